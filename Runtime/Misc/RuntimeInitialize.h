@@ -1,0 +1,5 @@
+#pragma once
+// Start-up and clean-up of the runtime services; each runs once per process.
+
+void RuntimeInitialize();
+void RuntimeCleanup();

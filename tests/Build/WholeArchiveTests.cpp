@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+#include "tests/Support/LinkProbe.h"
+
+TEST(WholeArchive, StaticObjectInUnreferencedUnitRuns)
+{
+    EXPECT_TRUE(gUnreferencedUnitInitialized);
+}

@@ -1,0 +1,3 @@
+#include "tests/Support/LinkProbe.h"
+
+bool gUnreferencedUnitInitialized = false;
