@@ -1,0 +1,33 @@
+#pragma once
+// Recursive mutex: the same thread may lock it again; each lock needs its own unlock.
+#include <pthread.h>
+
+class Mutex
+{
+public:
+    Mutex();
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    void Lock();
+    void Unlock();
+    bool TryLock();
+    // Returns once no other thread holds the mutex.
+    void BlockUntilUnlocked();
+
+    class AutoLock
+    {
+    public:
+        explicit AutoLock(Mutex& mutex) : m_Mutex(mutex) { m_Mutex.Lock(); }
+        ~AutoLock() { m_Mutex.Unlock(); }
+        AutoLock(const AutoLock&) = delete;
+        AutoLock& operator=(const AutoLock&) = delete;
+
+    private:
+        Mutex& m_Mutex;
+    };
+
+private:
+    pthread_mutex_t m_Mutex;
+};
