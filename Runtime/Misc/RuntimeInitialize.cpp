@@ -1,5 +1,6 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
 {
@@ -13,6 +14,7 @@ void RuntimeInitialize()
         return;
     gRuntimeInitialized = true;
     GetMemoryManager()->EnsureInitialized();
+    RunStaticInitializers();
 }
 
 void RuntimeCleanup()
@@ -20,6 +22,7 @@ void RuntimeCleanup()
     if (gRuntimeCleanedUp)
         return;
     gRuntimeCleanedUp = true;
+    RunStaticCleanups();
     GetMemoryManager()->FrameMaintenance(true);
     GetMemoryManager()->ThreadCleanup();
 }

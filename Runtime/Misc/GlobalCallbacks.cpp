@@ -1,0 +1,16 @@
+#include "Runtime/Misc/GlobalCallbacks.h"
+
+namespace
+{
+constinit GlobalCallbacks gGlobalCallbacks;
+}
+
+GlobalCallbacks& GlobalCallbacks::Get()
+{
+    return gGlobalCallbacks;
+}
+
+void GlobalCallbacks::ResetForTests()
+{
+    gGlobalCallbacks.logHandlers.Clear();
+}
