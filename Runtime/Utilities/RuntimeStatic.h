@@ -7,6 +7,11 @@
 //     static RuntimeStatic<LogOnceSet> gLogOnceSet(kMemUtility, "Log System", "LogMessages");
 //     ...
 //     gLogOnceSet->Insert(...);
+//
+// Like every static initialiser, the constructor only records the label and
+// names and links the entry: ask for the instance from engine code, never from
+// another unit's static constructor. At process exit the object only unlinks its
+// entry; the instance is freed by the clean-up pass.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
