@@ -84,7 +84,7 @@ int PlatformThread::Create(Thread& thread, ThreadBodyFunction body, size_t stack
 
 void PlatformThread::Join(const Thread& thread)
 {
-    if (IsCurrentThread(m_Handle))
+    if (m_Handle != 0 && IsCurrentThread(m_Handle))
     {
         char message[512];
         snprintf(message, sizeof(message), "***Thread '%s' tried to join itself!***", thread.GetName());
