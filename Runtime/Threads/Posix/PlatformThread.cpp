@@ -11,7 +11,6 @@ namespace
 constexpr const char* kSourceFile = "Runtime/Threads/Posix/PlatformThread";
 constexpr int kJoinSelfLine = 126;
 constexpr int kJoinErrorLine = 133;
-constexpr int kCreateErrorLine = 95;
 
 constexpr int kLevelPriorities[] = {15, 20, 25, 25, 35, 45};
 constexpr int kDefaultLevel = 2;
@@ -66,7 +65,7 @@ int PlatformThread::Create(Thread& thread, ThreadBodyFunction body, size_t stack
     {
         char message[512];
         snprintf(message, sizeof(message), "Failed to create thread '%s': error %d", thread.GetName(), error);
-        LogThreadError(message, kCreateErrorLine);
+        LogThreadError(message, __LINE__);
         m_Handle = 0;
         return error;
     }

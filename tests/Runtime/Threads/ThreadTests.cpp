@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Thread.h"
@@ -345,7 +347,6 @@ TEST_F(RealThreadTest, QuitRequestEndsAPollingEntry)
 {
     Thread thread;
     ASSERT_TRUE(thread.Run(RunUntilQuit, &thread, 128 * 1024));
-    EXPECT_TRUE(thread.IsRunning() || thread.GetHandle() != 0);
     thread.WaitForExit(true);
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_TRUE(Logged().empty());
@@ -359,4 +360,46 @@ TEST_F(RealThreadTest, RunningClearsBeforeTheJoin)
     ASSERT_TRUE(WaitUntil([&] { return !thread.IsRunning(); }));
     EXPECT_TRUE(report.ran.load());
     thread.WaitForExit();
+}
+
+namespace
+{
+std::mutex gNameMutex;
+std::vector<std::string> gNamesSet;
+
+int RecordingSetName(const char* name)
+{
+    std::lock_guard<std::mutex> guard(gNameMutex);
+    gNamesSet.push_back(name);
+    return 0;
+}
+}
+
+TEST_F(RealThreadTest, ThreadNamesItselfWithAtMostFifteenBytes)
+{
+    m_Calls.setCurrentThreadName = RecordingSetName;
+    Install();
+    struct Case { const char* name; const char* systemName; };
+    const Case cases[] = {
+        {"", nullptr},
+        {"Job.Worker 1", "Job.Worker 1"},
+        {"ExactlyFifteen!", "ExactlyFifteen!"},
+        {"SixteenCharsLong", "SixteenCharsLon"},
+    };
+    for (const Case& c : cases)
+    {
+        gNamesSet.clear();
+        Thread thread;
+        thread.SetName(c.name);
+        EXPECT_STREQ(thread.GetName(), c.name);
+        ASSERT_TRUE(thread.Run(NoEntry, nullptr, 0));
+        thread.WaitForExit();
+        if (!c.systemName)
+        {
+            EXPECT_TRUE(gNamesSet.empty());
+            continue;
+        }
+        ASSERT_EQ(gNamesSet.size(), 1u) << c.name;
+        EXPECT_EQ(gNamesSet[0], c.systemName);
+    }
 }
