@@ -1,5 +1,6 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
@@ -13,6 +14,7 @@ void RuntimeInitialize()
     if (gRuntimeInitialized)
         return;
     gRuntimeInitialized = true;
+    SetMainThreadID(GetCurrentThreadID());
     GetMemoryManager()->EnsureInitialized();
     RunStaticInitializers();
 }

@@ -35,7 +35,16 @@ void ThreadLocalSetValue(ThreadLocalKey key, void* value)
     pthread_setspecific(static_cast<pthread_key_t>(key), value);
 }
 
-ThreadLocalKeyHolder::ThreadLocalKeyHolder() : m_Key(ThreadLocalKeyCreate()) {}
+ThreadLocalKeyHolder::ThreadLocalKeyHolder()
+    : m_Key(ThreadLocalKeyCreate())
+    , m_CleanupEntry(nullptr, &ThreadLocalKeyHolder::RenewCallback, -1000000, this)
+{
+}
+
+void ThreadLocalKeyHolder::RenewCallback(void* holder)
+{
+    static_cast<ThreadLocalKeyHolder*>(holder)->Renew();
+}
 
 ThreadLocalKeyHolder::~ThreadLocalKeyHolder()
 {

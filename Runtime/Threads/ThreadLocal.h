@@ -1,6 +1,7 @@
 #pragma once
 // Thread-local storage keys and the key holder used by the job system and the profiler.
 #include <cstdint>
+#include "Runtime/Utilities/StaticInitCleanup.h"
 
 using ThreadLocalKey = int64_t;
 constexpr ThreadLocalKey kInvalidThreadLocalKey = -1;
@@ -27,12 +28,13 @@ public:
     void* GetValue() const { return ThreadLocalGetValue(m_Key); }
     void SetValue(void* value) const { ThreadLocalSetValue(m_Key, value); }
 
-    // Static clean-up calls this (order -1000000) once the ordered static
-    // initialisation is in place; until then it is called explicitly.
+    // Called by the static clean-up (order -1000000, after every other clean-up)
+    // so that thread-local state keeps working through the rest of shut-down.
     void Renew();
 
 private:
+    static void RenewCallback(void* holder);
+
     ThreadLocalKey m_Key = kInvalidThreadLocalKey;
-    // Place of the static clean-up entry (no init callback, clean-up = Renew,
-    // order -1000000), registered in the constructor and unlinked in the destructor.
+    StaticInitCleanupEntry m_CleanupEntry;
 };

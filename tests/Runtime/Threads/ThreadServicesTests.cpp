@@ -258,3 +258,24 @@ TEST(OsCallsTable, ResetRestoresTheSystemCalls)
     EXPECT_EQ(GetOsCalls().yieldThread, GetSystemOsCalls().yieldThread);
     EXPECT_EQ(GetOsCalls().mapPages, nullptr); // declared, not yet provided
 }
+
+namespace
+{
+int CountListedEntriesOfOrder(int32_t order)
+{
+    int count = 0;
+    for (const StaticInitCleanupEntry* entry = gStaticInitCleanupList.head; entry; entry = entry->GetNext())
+        count += entry->GetOrder() == order ? 1 : 0;
+    return count;
+}
+}
+
+TEST(ThreadLocalKeys, HolderListsItsRenewalFirstAmongStaticCleanups)
+{
+    const int before = CountListedEntriesOfOrder(-1000000);
+    {
+        ThreadLocalKeyHolder holder;
+        EXPECT_EQ(CountListedEntriesOfOrder(-1000000), before + 1);
+    }
+    EXPECT_EQ(CountListedEntriesOfOrder(-1000000), before);
+}
