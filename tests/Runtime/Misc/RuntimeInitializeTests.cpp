@@ -2,8 +2,22 @@
 #include <thread>
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 
-TEST(RuntimeInitialize, RecordsTheStartingThreadAsMainAndRunsOnce)
+namespace
+{
+int gStartupRuns = 0;
+void CountStartup(void*) { ++gStartupRuns; }
+
+TEST(RuntimeInitializeTest, RunsTheGlobalInitialisersOnce)
+{
+    // The test main has already started the runtime.
+    EXPECT_EQ(gStartupRuns, 1);
+    RuntimeInitialize();
+    EXPECT_EQ(gStartupRuns, 1);
+}
+
+TEST(RuntimeInitializeTest, RecordsTheStartingThreadAsMain)
 {
     EXPECT_TRUE(IsMainThread());
     bool otherIsMain = true;
@@ -14,4 +28,8 @@ TEST(RuntimeInitialize, RecordsTheStartingThreadAsMainAndRunsOnce)
     other.join();
     EXPECT_FALSE(otherIsMain);
     EXPECT_TRUE(IsMainThread());
+}
+
+// This unit's static initialiser.
+StaticInitCleanupEntry gRuntimeInitializeTestsStaticInit(&CountStartup, nullptr, 0);
 }
