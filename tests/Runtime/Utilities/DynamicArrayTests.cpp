@@ -239,7 +239,8 @@ TEST(DynamicArray, CopyAndSwap)
     target = a;
     EXPECT_EQ(kMemDefault, target.get_memory_label());
     EXPECT_EQ(5u, target.size());
-    target = target;
+    const dynamic_array<int>& alias = target;
+    target = alias; // self-assignment
     EXPECT_EQ(5u, target.size());
 
     dynamic_array<int> other(kMemDefault);
