@@ -1,6 +1,8 @@
 #include "Runtime/Containers/CoreString.h"
+#include <cstdlib>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace core
 {
@@ -10,6 +12,14 @@ constexpr const char* kSourceFile = "Runtime/Containers/CoreString";
 constexpr size_t kHeapAlignment = 16;
 // Temporary copies below this size live on the stack.
 constexpr size_t kStackScratchLimit = 2000;
+
+// Text that cannot be stored cannot be honoured: a shorter string would be
+// written past by callers that asked for the size.
+[[noreturn]] void StorageFailed()
+{
+    SubmitLogEntry(MakeLogEntry("core::string: could not allocate storage for the text", kLogModeError | kLogModeFatal, kSourceFile, __LINE__));
+    abort();
+}
 
 bool PointsInto(const char* p, const char* first, const char* last) { return p >= first && p < last; }
 } // namespace
@@ -118,7 +128,7 @@ bool string::SetupStorage(size_type n)
     }
     char* block = static_cast<char*>(AllocateMemory(n + 1, kHeapAlignment, m_label, kAllocateOptionNone, kSourceFile, __LINE__));
     if (!block)
-        return false;
+        StorageFailed(); // the memory manager has reported it
     block[0] = '\0';
     m_data = block;
     m_storage.capacity = n;
@@ -139,7 +149,7 @@ bool string::ReserveStorage(size_type n)
             return true;
         char* block = static_cast<char*>(AllocateMemory(n + 1, kHeapAlignment, m_label, kAllocateOptionNone, kSourceFile, __LINE__));
         if (!block)
-            return false;
+            StorageFailed(); // the memory manager has reported it
         memcpy(block, m_storage.inlineText, m_size + 1);
         m_data = block;
         m_storage.capacity = n;
@@ -161,7 +171,7 @@ bool string::ReserveStorage(size_type n)
         }
         char* block = static_cast<char*>(ReallocateMemory(m_data, n + 1, kHeapAlignment, m_label, kAllocateOptionNone, kSourceFile, __LINE__));
         if (!block)
-            return false;
+            StorageFailed(); // the memory manager has reported it
         m_data = block;
         m_storage.capacity = n;
         return true;

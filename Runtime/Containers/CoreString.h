@@ -29,10 +29,10 @@ public:
     string(const char* text, size_type length, MemLabelId label = kMemString);
     string(const char* first, const char* last, MemLabelId label = kMemString);
     explicit string(TextSpan text, MemLabelId label = kMemString);
-    // From a standard-library string (anything with traits and an allocator),
-    // without making this header depend on <string>.
+    // From a standard-library string or string view (anything with character
+    // traits), without making this header depend on <string>.
     template <class StdString>
-        requires requires(const StdString& s) { typename StdString::traits_type; typename StdString::allocator_type; s.data(); s.size(); }
+        requires requires(const StdString& s) { typename StdString::traits_type; s.data(); s.size(); }
     explicit string(const StdString& text, MemLabelId label = kMemString) : string(text.data(), text.size(), label)
     {
     }

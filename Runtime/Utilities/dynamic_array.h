@@ -23,7 +23,7 @@ class dynamic_block_array;
 void* dynamic_block_array_allocate(size_t bytes, size_t alignment, MemLabelId label);
 void dynamic_block_array_free(void* ptr, MemLabelId label);
 
-// Logs that an array that must hand out a new element could not grow, and stops.
+// Logs that an array could not grow as asked, and stops.
 [[noreturn]] void dynamic_array_growth_failed();
 
 // Untyped state and growth of every dynamic_array. Fields and their order are
@@ -96,8 +96,7 @@ public:
         static_assert(TriviallyRelocatable<T>, "dynamic_array moves elements bytewise; this element type is not trivially relocatable");
         if (other.m_size == 0)
             return;
-        if (!set_capacity(other.m_size, sizeof(T), kAlignment))
-            return;
+        ensure(set_capacity(other.m_size, sizeof(T), kAlignment));
         copy_construct(data(), other.data(), other.m_size);
         m_size = other.m_size;
     }
@@ -110,8 +109,8 @@ public:
             return *this;
         destroy_range(0, m_size);
         m_size = 0;
-        if (capacity() < other.m_size && !reserve_capacity(other.m_size, true, sizeof(T), kAlignment))
-            return *this;
+        if (capacity() < other.m_size)
+            ensure(reserve_capacity(other.m_size, true, sizeof(T), kAlignment));
         copy_construct(data(), other.data(), other.m_size);
         m_size = other.m_size;
         return *this;
@@ -156,7 +155,7 @@ public:
         requires TriviallyRelocatable<T>
     {
         if (capacity() < n)
-            reserve_capacity(n, exact, sizeof(T), kAlignment);
+            ensure(reserve_capacity(n, exact, sizeof(T), kAlignment));
     }
 
     // New elements are default-initialised: constructed for class types,
@@ -164,8 +163,7 @@ public:
     void resize(size_type n, bool exact = false)
         requires TriviallyRelocatable<T>
     {
-        if (!resize_storage(n, exact))
-            return;
+        resize_storage(n, exact);
         if constexpr (!std::is_trivially_default_constructible_v<T>)
         {
             for (size_type i = m_size; i < n; ++i)
@@ -177,8 +175,7 @@ public:
         requires TriviallyRelocatable<T>
     {
         static_assert(std::is_trivially_copyable_v<T>, "zero bytes are only a valid value of plain data");
-        if (!resize_storage(n, exact))
-            return;
+        resize_storage(n, exact);
         if (n > m_size)
             __builtin_memset(static_cast<void*>(data() + m_size), 0, (n - m_size) * sizeof(T));
         m_size = n;
@@ -187,8 +184,7 @@ public:
         requires TriviallyRelocatable<T>
     {
         const size_type index = index_of(&value);
-        if (!resize_storage(n, exact))
-            return;
+        resize_storage(n, exact);
         const T& fill = index < m_size ? data()[index] : value; // the value may live in this array
         for (size_type i = m_size; i < n; ++i)
             ::new (static_cast<void*>(data() + i)) T(fill);
@@ -198,32 +194,30 @@ public:
     void push_back(const T& value)
         requires TriviallyRelocatable<T>
     {
-        const size_type index = index_of(&value);
-        if (capacity() < m_size + 1 && !grow(sizeof(T), kAlignment))
-            return;
-        const T& source = index < m_size ? data()[index] : value; // the value may live in this array
-        ::new (static_cast<void*>(data() + m_size)) T(source);
-        ++m_size;
+        emplace_back(value);
     }
     void push_back(T&& value)
         requires TriviallyRelocatable<T>
     {
-        const size_type index = index_of(&value);
-        if (capacity() < m_size + 1 && !grow(sizeof(T), kAlignment))
-            return;
-        T& source = index < m_size ? data()[index] : value;
-        ::new (static_cast<void*>(data() + m_size)) T(std::move(source));
-        ++m_size;
+        emplace_back(std::move(value));
     }
+    // The arguments may refer to elements of this array: when the buffer has
+    // to grow, the element is built first and relocated in afterwards.
     template <class... Args>
     T& emplace_back(Args&&... args)
         requires TriviallyRelocatable<T>
     {
-        if (capacity() < m_size + 1 && !grow(sizeof(T), kAlignment))
-            dynamic_array_growth_failed(); // no element to refer to: stop here
-        T* slot = ::new (static_cast<void*>(data() + m_size)) T(std::forward<Args>(args)...);
-        ++m_size;
-        return *slot;
+        if (capacity() >= m_size + 1)
+        {
+            T* slot = ::new (static_cast<void*>(data() + m_size)) T(std::forward<Args>(args)...);
+            ++m_size;
+            return *slot;
+        }
+        alignas(T) unsigned char staging[sizeof(T)];
+        ::new (static_cast<void*>(staging)) T(std::forward<Args>(args)...);
+        ensure(grow(sizeof(T), kAlignment));
+        __builtin_memcpy(static_cast<void*>(data() + m_size), staging, sizeof(T));
+        return data()[m_size++];
     }
     void pop_back()
     {
@@ -239,8 +233,8 @@ public:
         const size_type index = static_cast<size_type>(pos - data());
         if (count == 0)
             return pos;
-        if (capacity() < m_size + count && !reserve_capacity(m_size + count, false, sizeof(T), kAlignment))
-            return data() + index;
+        if (capacity() < m_size + count)
+            ensure(reserve_capacity(m_size + count, false, sizeof(T), kAlignment));
         T* at = data() + index;
         __builtin_memmove(static_cast<void*>(at + count), static_cast<const void*>(at), (m_size - index) * sizeof(T));
         copy_construct(at, first, count);
@@ -252,8 +246,8 @@ public:
     {
         T copy(value); // the value may live in this array
         const size_type index = static_cast<size_type>(pos - data());
-        if (capacity() < m_size + 1 && !grow(sizeof(T), kAlignment))
-            return data() + index;
+        if (capacity() < m_size + 1)
+            ensure(grow(sizeof(T), kAlignment));
         T* at = data() + index;
         __builtin_memmove(static_cast<void*>(at + 1), static_cast<const void*>(at), (m_size - index) * sizeof(T));
         ::new (static_cast<void*>(at)) T(std::move(copy));
@@ -322,17 +316,24 @@ private:
     template <class U, size_t N>
     friend class dynamic_block_array;
 
-    bool resize_storage(size_type n, bool exact)
+    void resize_storage(size_type n, bool exact)
     {
         if (n < m_size)
         {
             destroy_range(n, m_size);
             m_size = n;
-            return true;
+            return;
         }
         if (capacity() < n)
-            return reserve_capacity(n, exact, sizeof(T), kAlignment);
-        return true;
+            ensure(reserve_capacity(n, exact, sizeof(T), kAlignment));
+    }
+
+    // Growth that cannot be honoured would leave callers writing past the
+    // buffer, so it stops the program (the memory manager has reported why).
+    static void ensure(bool grown)
+    {
+        if (!grown)
+            dynamic_array_growth_failed();
     }
 
     // The index of an element of this array at `p`, or ~0 when p is elsewhere.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include "Runtime/Containers/CoreString.h"
 
 namespace
@@ -60,6 +61,7 @@ TEST(CoreString, ConstructorsAndDefaultLabel)
     EXPECT_TRUE(fromRange == "hello");
     EXPECT_TRUE(fromSpan == "world");
     EXPECT_TRUE(fromStd == "from std");
+    EXPECT_TRUE(string(std::string_view("view")) == "view");
 
     const string labelled("abc", kMemTest);
     const string copy(labelled);

@@ -155,6 +155,8 @@ TEST(DynamicArray, StringsSurviveRelocation)
         const std::string text = (i % 2 ? "short " : "a text long enough for the heap ") + std::to_string(i);
         EXPECT_TRUE(a[i] == text.c_str()) << i;
     }
+    while (a.size() < a.capacity())
+        a.push_back(core::string("pad"));
     a.push_back(a[0]); // an element of the array itself, while it grows
     EXPECT_TRUE(a.back() == "a text long enough for the heap 0");
 }
