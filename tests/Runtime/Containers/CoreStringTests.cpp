@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include "Runtime/Containers/CoreString.h"
+#include "tests/Runtime/Containers/LabelAllocationWatch.h"
 
 namespace
 {
@@ -428,5 +429,62 @@ TEST(CoreString, SubstrAndSpan)
     const TextSpan span = s;
     EXPECT_EQ(11u, span.size());
     EXPECT_EQ(s.c_str(), span.data());
+}
+} // namespace
+
+namespace
+{
+TEST(CoreStringAllocation, InlineUpToFifteenHeapFromSixteen)
+{
+    const LabelAllocationWatch watch(kMemString);
+    {
+        const string fifteen("123456789012345");
+        EXPECT_EQ(0, watch.Blocks());
+        const string sixteen("1234567890123456");
+        EXPECT_EQ(1, watch.Blocks());
+        EXPECT_EQ(17, watch.Bytes());
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(sixteen.c_str()) % 16);
+    }
+    EXPECT_EQ(0, watch.Blocks());
+    EXPECT_EQ(0, watch.Bytes());
+}
+
+TEST(CoreStringAllocation, OperationsThatMustNotAllocate)
+{
+    string heap("a text long enough for the heap", kMemTest);
+    string other("another text long enough for it", kMemTest);
+    static const char kBorrowed[] = "borrowed text, long enough to be on the heap";
+    const string borrowed(core::not_owned, kBorrowed, sizeof(kBorrowed) - 1, kMemTest);
+
+    const LabelAllocationWatch watch(kMemTest);
+    heap.assign(heap.c_str() + 2, 20); // own substring
+    heap.swap(other);                  // same label
+    string copy(borrowed);             // borrowed text is shared
+    string assigned(kMemTest);
+    assigned = borrowed;
+    string moved(std::move(other));
+    EXPECT_EQ(0, watch.Blocks());
+    EXPECT_EQ(0, watch.Bytes());
+
+    copy.begin(); // writing makes a private copy
+    EXPECT_EQ(1, watch.Blocks());
+    EXPECT_EQ(static_cast<int64_t>(sizeof(kBorrowed)), watch.Bytes());
+}
+
+TEST(CoreStringAllocation, ReleaseAndLabelledSwapFreeUnderOwnLabels)
+{
+    const LabelAllocationWatch strings(kMemString);
+    {
+        string a("a text long enough for the heap", kMemString);
+        a.release_storage();
+        EXPECT_EQ(0, strings.Blocks());
+        string b("b text long enough for the heap, too", kMemTest);
+        a = "a new text that is long enough again";
+        a.swap(b); // different labels: copies, each string keeps its label
+        EXPECT_EQ(kMemString, a.get_memory_label());
+        EXPECT_EQ(kMemTest, b.get_memory_label());
+    }
+    EXPECT_EQ(0, strings.Blocks());
+    EXPECT_EQ(0, strings.Bytes());
 }
 } // namespace

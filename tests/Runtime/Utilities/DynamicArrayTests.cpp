@@ -6,6 +6,7 @@
 #include <vector>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "tests/Runtime/Containers/LabelAllocationWatch.h"
 
 namespace
 {
@@ -276,5 +277,49 @@ TEST(DynamicArray, AlignmentArgument)
     dynamic_array<Vec4> v(kMemTest);
     v.resize_zeroed(3);
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(v.data()) % alignof(Vec4));
+}
+} // namespace
+
+namespace
+{
+TEST(DynamicArrayAllocation, BytesFollowCapacity)
+{
+    const LabelAllocationWatch watch(kMemTest);
+    {
+        dynamic_array<uint64_t> a(kMemTest);
+        EXPECT_EQ(0, watch.Blocks());
+        a.push_back(1);
+        EXPECT_EQ(1, watch.Blocks());
+        EXPECT_EQ(8, watch.Bytes()); // exactly one element
+        for (uint64_t i = 0; i < 4; ++i)
+            a.push_back(i);
+        EXPECT_EQ(1, watch.Blocks()); // reallocated, not added
+        EXPECT_EQ(64, watch.Bytes());
+        a.reserve(a.capacity() + 1, true);
+        EXPECT_EQ(72, watch.Bytes());
+        a.shrink_to_fit();
+        EXPECT_EQ(40, watch.Bytes());
+        a.clear_dealloc();
+        EXPECT_EQ(0, watch.Blocks());
+    }
+    EXPECT_EQ(0, watch.Bytes());
+}
+
+TEST(DynamicArrayAllocation, NotOwnedNeverFreedOwnedCopyIs)
+{
+    int stack[2] = {1, 2};
+    const LabelAllocationWatch watch(kMemTest);
+    {
+        dynamic_array<int> a(stack, 2, 2, kMemTest);
+        EXPECT_EQ(0, watch.Blocks());
+        a.push_back(3);
+        EXPECT_EQ(1, watch.Blocks());
+        EXPECT_EQ(16, watch.Bytes());
+    }
+    EXPECT_EQ(0, watch.Blocks());
+    {
+        dynamic_array<int> b(stack, 2, 2, kMemTest);
+    } // neither allocated nor freed
+    EXPECT_EQ(0, watch.Blocks());
 }
 } // namespace

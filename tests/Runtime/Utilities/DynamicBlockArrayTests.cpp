@@ -2,6 +2,7 @@
 #include <string>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/dynamic_block_array.h"
+#include "tests/Runtime/Containers/LabelAllocationWatch.h"
 
 namespace
 {
@@ -48,5 +49,23 @@ TEST(DynamicBlockArray, EngineStrings)
     a[3] = "a string long enough to be on the heap";
     a.resize(4);
     EXPECT_TRUE(a.back() == "a string long enough to be on the heap");
+}
+} // namespace
+
+namespace
+{
+TEST(DynamicBlockArrayAllocation, BlocksUnderContainerLabel)
+{
+    const LabelAllocationWatch watch(kMemTest);
+    {
+        dynamic_block_array<int, 64> a(kMemTest);
+        a.resize(64);
+        const int32_t oneBlock = watch.Blocks();
+        EXPECT_EQ(3, oneBlock); // block list, block header, block storage
+        a.resize(65);
+        EXPECT_EQ(oneBlock + 2, watch.Blocks()); // one more header and storage; the list reallocates
+    }
+    EXPECT_EQ(0, watch.Blocks());
+    EXPECT_EQ(0, watch.Bytes());
 }
 } // namespace
