@@ -306,6 +306,14 @@ string& string::append(const char* text, size_type length)
 {
     if (length == 0 || !text)
         return *this;
+    if (owns_data() && length <= capacity() - m_size)
+    {
+        // Fits: no storage change, so a source inside our text stays valid.
+        char* own = MutableText();
+        memmove(own + m_size, text, length);
+        SetSize(m_size + length);
+        return *this;
+    }
     const char* oldText = c_str();
     const size_type oldSize = m_size;
     const bool fromSelf = PointsInto(text, oldText, oldText + oldSize);
@@ -323,7 +331,16 @@ string& string::append(const char* text, size_type length)
 
 string& string::append(const char* text) { return append(text, text ? strlen(text) : 0); }
 
-void string::push_back(char c) { append(&c, 1); }
+void string::PushBackSlow(char c)
+{
+    if (m_data && m_storage.capacity > m_size)
+    {
+        m_data[m_size++] = c;
+        m_data[m_size] = '\0';
+        return;
+    }
+    append(&c, 1);
+}
 
 string& string::erase(size_type pos, size_type count)
 {

@@ -93,7 +93,16 @@ public:
             push_back(static_cast<char>(*first));
         return *this;
     }
-    void push_back(char c);
+    void push_back(char c)
+    {
+        if (m_size < kInlineCapacity && !m_data)
+        {
+            m_storage.inlineText[m_size++] = c;
+            m_storage.inlineText[m_size] = '\0';
+            return;
+        }
+        PushBackSlow(c);
+    }
     string& operator+=(const string& other) { return append(other.c_str(), other.size()); }
     string& operator+=(const char* text) { return append(text); }
     string& operator+=(char c)
@@ -135,6 +144,7 @@ private:
     void MakeOwned();
     void FreeOwnedBlock();
     void SetSize(size_type n);
+    void PushBackSlow(char c);
 
     // While m_data is null the area is the inline buffer (15 characters and
     // the NUL); while it is set, `capacity` is the heap capacity in characters,
