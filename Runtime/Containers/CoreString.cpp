@@ -371,6 +371,9 @@ string& string::replace(size_type pos, size_type count, const char* text, size_t
     const char* own = c_str();
     if (text && text >= own && text <= own + m_size)
     {
+        const size_type available = static_cast<size_type>(own + m_size - text);
+        if (length > available)
+            length = available; // never read past our own text
         scratch = length < kStackScratchLimit ? stackScratch
                                               : static_cast<char*>(AllocateMemory(length, 16, kMemTempAlloc, kAllocateOptionNone, kSourceFile, __LINE__));
         if (!scratch)

@@ -349,6 +349,8 @@ TEST(CoreString, EraseAndReplace)
     string self("abcdef");
     self.replace(1, 2, self.c_str() + 3, 3); // source inside the string
     EXPECT_TRUE(self == "adefdef");
+    self.replace(0, 1, self.c_str() + 5, 100); // a length past our own text reads only what is there
+    EXPECT_TRUE(self == "efdefdef");
     string longSelf(std::string(3000, 'q').c_str());
     longSelf.replace(0, 1, longSelf.c_str(), 2500); // scratch copy off the stack
     EXPECT_EQ(5499u, longSelf.size());
