@@ -1,40 +1,411 @@
-// Placeholder until the labelled memory manager lands: serves every label from the C heap.
 #include "Runtime/Allocator/MemoryManager.h"
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <pthread.h>
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+#include "Runtime/Allocator/OutOfMemoryReport.h"
+#include "Runtime/Allocator/QuarnDefaultAllocator.h"
+#include "Runtime/Allocator/SystemHeap.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-alignas(MemoryManager) unsigned char gManagerStorage[sizeof(MemoryManager)];
-}
+constexpr const char* kSourceFile = "Runtime/Allocator/MemoryManager";
+constexpr int32_t kOutOfMemoryLogMode = 0x8011;
+constexpr size_t kReportBufferSize = 32768;
+constexpr size_t kReportStackBufferSize = 512;
 
-MemoryManager* GetMemoryManager() { return reinterpret_cast<MemoryManager*>(gManagerStorage); }
+using DefaultAllocator = QuarnDefaultAllocator<SystemLowLevelAllocator>;
 
-void* AllocateMemory(size_t size, size_t alignment, MemLabelId, uint32_t, const char*, int)
+constexpr size_t AlignUp(size_t value, size_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+
+// Everything the manager ever creates, with worst-case alignment padding.
+constexpr size_t kStaticRegionNeed = AlignUp(sizeof(MemoryManager), 64) + 2 * AlignUp(sizeof(IphoneNewLabelAllocator), 64) +
+                                     3 * AlignUp(sizeof(DefaultAllocator), 64);
+static_assert(kStaticRegionNeed <= MemoryManager::kStaticRegionSize, "the allocators no longer fit the static region");
+
+// Handed out front to back and never returned; the objects in it are never destroyed.
+alignas(64) unsigned char gStaticRegion[MemoryManager::kStaticRegionSize];
+size_t gStaticRegionUsed = 0;
+
+void* TakeFromStaticRegion(size_t size, size_t alignment)
 {
-    alignment = ((alignment - 1) | 15) + 1;
-    void* p = nullptr;
-    if (posix_memalign(&p, alignment, size ? size : 1) != 0)
-        return nullptr;
-    return p;
+    const size_t offset = AlignUp(gStaticRegionUsed, alignment < 64 ? 64 : alignment);
+    if (offset + size > MemoryManager::kStaticRegionSize)
+        __builtin_trap();
+    gStaticRegionUsed = offset + size;
+    return gStaticRegion + offset;
 }
-void* AllocateMemoryForLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line) { return AllocateMemory(size, alignment, label, 0, file, line); }
+
+template <class T, class... Args>
+T* NewInStaticRegion(Args... args)
+{
+    return new (TakeFromStaticRegion(sizeof(T), alignof(T))) T(args...);
+}
+
+MemoryManager* gMemoryManager = nullptr;
+
+inline size_t RoundAlignment(size_t alignment) { return alignment <= 16 ? 16 : ((alignment - 1) | 15) + 1; }
+
+// size + alignment + 65536 must fit in 64 bits.
+inline bool Overflows(size_t size, size_t alignment)
+{
+    size_t total = 0;
+    return __builtin_add_overflow(size, alignment, &total) || __builtin_add_overflow(total, size_t(65536), &total);
+}
+
+void LogOverflow(uint32_t options, int errorLine, int warningLine)
+{
+    if (options & kAllocateOptionReturnNullIfOutOfMemory)
+        SubmitLogEntry(MakeLogEntry("Overflow in memory allocator.", kLogModeWarningWithFileLine, kSourceFile, warningLine));
+    else
+        SubmitLogEntry(MakeLogEntry("Overflow in memory allocator.", kLogModeError | kLogModeFatal, kSourceFile, errorLine));
+}
+
+inline bool IsValidLabel(MemLabelId label) { return label.identifier >= 0 && label.identifier < kMemLabelCount; }
+}
+
+MemoryManager* CreateMemoryManager()
+{
+    gMemoryManager = new (TakeFromStaticRegion(sizeof(MemoryManager), alignof(MemoryManager))) MemoryManager();
+    return gMemoryManager;
+}
+
+MemoryManager* GetMemoryManager()
+{
+    if (__builtin_expect(gMemoryManager != nullptr, 1))
+        return gMemoryManager;
+    return CreateMemoryManager();
+}
+
+MemoryManager::MemoryManager()
+    : m_Labels(), m_Allocators(), m_AllocatorCount(0), m_Retired(), m_RetiredCount(0), m_Bootstrap(nullptr), m_TempAllocator(nullptr),
+      m_DefaultAllocator(nullptr), m_NewDeleteAllocator(nullptr), m_GameObjectAllocator(nullptr), m_GfxAllocator(nullptr), m_MainThread(0),
+      m_Initialized(false), m_Active(false), m_DebugAllocatorInstalled(false)
+{
+    m_Bootstrap = NewInStaticRegion<IphoneNewLabelAllocator>("IOS new_delete");
+    PointAllLabelsAt(m_Bootstrap);
+    // Mesh data shared beyond a temporary scope lives on under TempJobAlloc.
+    m_Labels[kMemTempAllocId].remapLabel = kMemTempJobAllocId;
+}
+
+void MemoryManager::PointAllLabelsAt(BaseAllocator* allocator)
+{
+    for (LabelEntry& entry : m_Labels)
+        entry.allocator = allocator;
+}
+
+void MemoryManager::AddAllocator(BaseAllocator* allocator)
+{
+    if (m_AllocatorCount >= kMaxAllocators)
+        __builtin_trap();
+    m_Allocators[m_AllocatorCount++] = allocator;
+}
+
+bool MemoryManager::IsMainThread() const { return static_cast<unsigned long>(pthread_self()) == m_MainThread; }
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    if (size == 0)
+        size = 1;
+    alignment = RoundAlignment(alignment);
+    if (Overflows(size, alignment))
+    {
+        LogOverflow(options, 1277, 1281);
+        return nullptr;
+    }
+    if (!m_Active)
+        return m_Bootstrap->Allocate(size, alignment);
+    // Without a stack allocator for the thread, temporary memory overflows to label 2.
+    if (label.identifier == kMemTempAllocId)
+        label = kMemTempOverflow;
+    BaseAllocator* allocator = GetAllocator(label);
+    if (!allocator)
+    {
+        SubmitLogEntry(MakeLogEntry("Allocation with an invalid memory label.", kLogModeError, kSourceFile, 1300));
+        return nullptr;
+    }
+    void* ptr = allocator->Allocate(size, alignment);
+    if (!ptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, alignment, label, line, file);
+    return ptr;
+}
+
+void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    if (!ptr)
+        return;
+    if (!m_Active)
+        return DeallocateAny(ptr);
+    if (label.identifier == kMemTempAllocId)
+        label = kMemTempOverflow;
+    // Every allocator here records its blocks exactly, so the ownership test
+    // is part of the free and a block of another allocator still finds home.
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator && allocator->TryDeallocate(ptr))
+        return;
+    DeallocateAny(ptr);
+}
+
+void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    if (!ptr)
+        return Allocate(size, alignment, label, options, file, line);
+    if (size == 0)
+    {
+        Deallocate(ptr, label);
+        return nullptr;
+    }
+    alignment = RoundAlignment(alignment);
+    if (Overflows(size, alignment))
+    {
+        LogOverflow(options, 1400, 1404);
+        return nullptr;
+    }
+    if (!m_Active)
+    {
+        if (m_Bootstrap->Contains(ptr))
+            return m_Bootstrap->Reallocate(ptr, size, alignment);
+        return MoveToAllocator(m_Bootstrap, ptr, size, alignment, label, options, file, line);
+    }
+    if (label.identifier == kMemTempAllocId)
+        label = kMemTempOverflow;
+    BaseAllocator* allocator = GetAllocator(label);
+    if (!allocator)
+    {
+        SubmitLogEntry(MakeLogEntry("Reallocation with an invalid memory label.", kLogModeError, kSourceFile, 1410));
+        return nullptr;
+    }
+    if (!allocator->Contains(ptr))
+        return MoveToAllocator(allocator, ptr, size, alignment, label, options, file, line);
+    void* moved = allocator->Reallocate(ptr, size, alignment);
+    if (!moved && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, alignment, label, line, file);
+    return moved;
+}
+
+void* MemoryManager::MoveToAllocator(BaseAllocator* target, void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    BaseAllocator* owner = GetAllocatorContainingPtr(ptr);
+    if (!owner)
+    {
+        // Its size is unknown, so nothing can be copied safely.
+        SubmitLogEntry(MakeLogEntry("Reallocating a block that no allocator owns; it is left untouched.", kLogModeError, kSourceFile, 1430));
+        return nullptr;
+    }
+    void* moved = target->Allocate(size, alignment);
+    if (!moved)
+    {
+        if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+            OutOfMemoryError(size, alignment, label, line, file);
+        return nullptr;
+    }
+    const size_t oldSize = owner->GetPtrSize(ptr);
+    memcpy(moved, ptr, oldSize < size ? oldSize : size);
+    owner->Deallocate(ptr);
+    return moved;
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
+{
+    if (!IsValidLabel(label))
+        return nullptr;
+    return m_Labels[label.identifier].allocator;
+}
+
+BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr) const
+{
+    if (!ptr)
+        return nullptr;
+    for (int i = 0; i < m_AllocatorCount; ++i)
+    {
+        BaseAllocator* allocator = m_Allocators[i];
+        if (allocator->IsAssigned() && allocator->Contains(ptr))
+            return allocator;
+    }
+    if (m_Bootstrap->Contains(ptr))
+        return m_Bootstrap;
+    if (m_TempAllocator && m_TempAllocator->Contains(ptr))
+        return m_TempAllocator;
+    if (m_Active)
+        return nullptr;
+    for (int i = 0; i < m_RetiredCount; ++i)
+        if (m_Retired[i]->Contains(ptr))
+            return m_Retired[i];
+    return nullptr;
+}
+
+void MemoryManager::DeallocateAny(void* ptr)
+{
+    if (!ptr)
+        return;
+    if (BaseAllocator* owner = GetAllocatorContainingPtr(ptr))
+        return owner->Deallocate(ptr);
+    // Unclaimed: a block of the C heap that was never ours, else ignored.
+    if (m_Active)
+        free(ptr);
+}
+
+MemLabelId MemoryManager::RemapLabel(MemLabelId label) const
+{
+    if (!IsValidLabel(label))
+        return label;
+    const int32_t remap = m_Labels[label.identifier].remapLabel;
+    return remap != 0 ? MemLabelId{remap} : label;
+}
+
+void MemoryManager::EnsureInitialized()
+{
+    if (!m_Initialized)
+        ThreadInitialize(kMainThreadTempSize);
+}
+
+void MemoryManager::ThreadInitialize(size_t /*tempStackSize*/)
+{
+    if (!m_Initialized)
+    {
+        m_MainThread = static_cast<unsigned long>(pthread_self());
+        InitializeMemory();
+    }
+    // The per-thread stack allocators arrive with the temporary allocator.
+}
+
+void MemoryManager::InitializeMemory()
+{
+    // The debug allocator is not part of this build; asked all the same so the
+    // flag keeps its meaning once it is.
+    m_DebugAllocatorInstalled = false;
+    (void)HasCommandLineArgument("debugallocator");
+    InstallDefaultAllocators();
+    (void)HasCommandLineArgument("systemallocator");
+    m_Initialized = true;
+    m_Active = true;
+}
+
+void MemoryManager::InstallDefaultAllocators()
+{
+    if (!m_DefaultAllocator)
+    {
+        m_DefaultAllocator = NewInStaticRegion<DefaultAllocator>("ALLOC_DEFAULT");
+        m_NewDeleteAllocator = NewInStaticRegion<IphoneNewLabelAllocator>("IOS new_delete");
+        m_GameObjectAllocator = NewInStaticRegion<DefaultAllocator>("ALLOC_GAMEOBJECT");
+        m_GfxAllocator = NewInStaticRegion<DefaultAllocator>("ALLOC_GFX");
+    }
+    m_AllocatorCount = 0;
+    m_RetiredCount = 0;
+    AddAllocator(m_DefaultAllocator);
+    AddAllocator(m_NewDeleteAllocator);
+    AddAllocator(m_GameObjectAllocator);
+    AddAllocator(m_GfxAllocator);
+
+    PointAllLabelsAt(m_DefaultAllocator);
+    m_Labels[kMemNewDeleteId].allocator = m_NewDeleteAllocator;
+    m_Labels[kMemBaseObjectId].allocator = m_GameObjectAllocator;
+    for (int label : {kMemDynamicGeometryId, kMemVertexDataId, kMemImmediateGeometryId, kMemGeometryId, kMemBatchedGeometryId, kMemTextureId})
+        m_Labels[label].allocator = m_GfxAllocator;
+    m_Labels[kMemBootstrapId].allocator = m_Bootstrap;
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        m_Allocators[i]->ThreadCleanup();
+    if (!m_Initialized || !IsMainThread())
+        return;
+    m_TempAllocator = nullptr;
+    m_Active = false;
+    m_Initialized = false;
+    // The allocators stay alive in the static region; late frees of their
+    // blocks still reach them.
+    memcpy(m_Retired, m_Allocators, sizeof(m_Allocators));
+    m_RetiredCount = m_AllocatorCount;
+    m_AllocatorCount = 0;
+    PointAllLabelsAt(m_Bootstrap);
+}
+
+void MemoryManager::FrameMaintenance(bool cleanup)
+{
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        m_Allocators[i]->FrameMaintenance(cleanup);
+}
+
+uint64_t MemoryManager::GetTotalAllocatedMemory() const
+{
+    uint64_t total = m_Bootstrap->GetUsedBytes();
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        total += m_Allocators[i]->GetUsedBytes();
+    return total;
+}
+
+uint64_t MemoryManager::GetTotalReservedMemory() const
+{
+    uint64_t total = m_Bootstrap->GetReservedBytes();
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        total += m_Allocators[i]->GetReservedBytes();
+    return total;
+}
+
+BaseAllocator* MemoryManager::GetAllocatorByIndex(int index) const
+{
+    if (index < 0 || index >= m_AllocatorCount)
+        return nullptr;
+    return m_Allocators[index];
+}
+
+void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file)
+{
+    char* heapBuffer = static_cast<char*>(Allocate(kReportBufferSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, 1141));
+    char stackBuffer[kReportStackBufferSize];
+    char* buffer = heapBuffer ? heapBuffer : stackBuffer;
+    const size_t capacity = heapBuffer ? kReportBufferSize : sizeof(stackBuffer);
+
+    const OutOfMemoryRequest request{size, alignment, label, line, file};
+    if (!FormatOutOfMemoryReport(buffer, capacity, request, m_Allocators, m_AllocatorCount, heapBuffer != nullptr))
+    {
+        ConsolePrintf("%s", kOutOfMemoryShortText);
+        SubmitLogEntry(MakeLogEntry(kOutOfMemoryShortText, kOutOfMemoryLogMode, kSourceFile, 1159));
+    }
+    else
+    {
+        ConsolePrintf("%s", buffer);
+        SubmitLogEntry(MakeLogEntry(buffer, kOutOfMemoryLogMode, kSourceFile, 1175));
+    }
+    if (heapBuffer)
+        Deallocate(heapBuffer, kMemTempAlloc);
+}
+
+void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    return GetMemoryManager()->Allocate(size, alignment, label, options, file, line);
+}
+
+void* AllocateMemoryForLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
+{
+    return GetMemoryManager()->Allocate(size, alignment, label, 0, file, line);
+}
+
 void* AllocateMemoryZeroed(size_t count, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    void* p = AllocateMemory(count * size, alignment, label, options, file, line);
-    if (p) memset(p, 0, count * size);
-    return p;
+    size_t total = 0;
+    if (__builtin_mul_overflow(count, size, &total))
+    {
+        LogOverflow(options, 1277, 1281);
+        return nullptr;
+    }
+    void* ptr = GetMemoryManager()->Allocate(total, alignment, label, options, file, line);
+    if (ptr)
+        memset(ptr, 0, total);
+    return ptr;
 }
+
 void* ReallocateMemory(void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    if (!ptr) return AllocateMemory(size, alignment, label, options, file, line);
-    if (size == 0) { free(ptr); return nullptr; }
-    return realloc(ptr, size);
+    return GetMemoryManager()->Reallocate(ptr, size, alignment, label, options, file, line);
 }
-void FreeMemory(void* ptr, MemLabelId) { free(ptr); }
-void FreeMemoryNoThrow(void* ptr, MemLabelId) { free(ptr); }
 
-void MemoryManager::EnsureInitialized() {}
-void MemoryManager::ThreadInitialize(size_t) {}
-void MemoryManager::ThreadCleanup() {}
-void MemoryManager::FrameMaintenance(bool) {}
+void FreeMemory(void* ptr, MemLabelId label) { GetMemoryManager()->Deallocate(ptr, label); }
+
+void FreeMemoryNoThrow(void* ptr, MemLabelId label) { GetMemoryManager()->Deallocate(ptr, label); }

@@ -1,10 +1,13 @@
 #pragma once
 // The allocation API: every request names a size, an alignment, a memory
-// label and the source file and line that asked for it.
+// label and the source file and line that asked for it. The manager turns
+// the label into an allocator, reports overflow and exhaustion, and owns the
+// start-up and shut-down of all allocators.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 
+class BaseAllocator;
 class MemoryManager;
 
 // The process-wide memory manager, created on first use.
@@ -20,8 +23,70 @@ void FreeMemoryNoThrow(void* ptr, MemLabelId label);
 class MemoryManager
 {
 public:
-    void EnsureInitialized();
+    static constexpr int kMaxAllocators = 16;
+    // The manager and every allocator it creates live in this static region.
+    static constexpr size_t kStaticRegionSize = 24448;
+    static constexpr size_t kMainThreadTempSize = 1048576;
+
+    void* Allocate(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
+    void* Reallocate(void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
+    void Deallocate(void* ptr, MemLabelId label);
+
+    BaseAllocator* GetAllocator(MemLabelId label) const;
+    BaseAllocator* GetAllocatorContainingPtr(const void* ptr) const;
+    // Frees a pointer whose label is not known.
+    void DeallocateAny(void* ptr);
+    MemLabelId RemapLabel(MemLabelId label) const;
+
     void ThreadInitialize(size_t tempStackSize);
     void ThreadCleanup();
+    void EnsureInitialized();
     void FrameMaintenance(bool cleanup);
+
+    uint64_t GetTotalAllocatedMemory() const;
+    uint64_t GetTotalReservedMemory() const;
+    BaseAllocator* GetAllocatorByIndex(int index) const;
+    int GetAllocatorCount() const { return m_AllocatorCount; }
+    BaseAllocator* GetBootstrapAllocator() const { return m_Bootstrap; }
+    bool IsActive() const { return m_Active; }
+    bool IsInitialized() const { return m_Initialized; }
+
+    // Writes the out-of-memory report to the console and the log.
+    void OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file);
+
+private:
+    friend MemoryManager* CreateMemoryManager();
+    MemoryManager();
+
+    struct LabelEntry
+    {
+        BaseAllocator* allocator;
+        int32_t remapLabel;
+    };
+
+    void InitializeMemory();
+    void InstallDefaultAllocators();
+    void AddAllocator(BaseAllocator* allocator);
+    void PointAllLabelsAt(BaseAllocator* allocator);
+    bool IsMainThread() const;
+    void* MoveToAllocator(BaseAllocator* target, void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
+
+    LabelEntry m_Labels[kMemLabelCount];
+    BaseAllocator* m_Allocators[kMaxAllocators];
+    int32_t m_AllocatorCount;
+    // The list as it was before the main thread's clean-up: the allocators
+    // live on, and blocks they still hold are freed through them.
+    BaseAllocator* m_Retired[kMaxAllocators];
+    int32_t m_RetiredCount;
+    BaseAllocator* m_Bootstrap;
+    BaseAllocator* m_TempAllocator;
+    // The default allocators, created once in the static region.
+    BaseAllocator* m_DefaultAllocator;
+    BaseAllocator* m_NewDeleteAllocator;
+    BaseAllocator* m_GameObjectAllocator;
+    BaseAllocator* m_GfxAllocator;
+    unsigned long m_MainThread;
+    bool m_Initialized;
+    bool m_Active;
+    bool m_DebugAllocatorInstalled;
 };

@@ -1,0 +1,4 @@
+#include "Runtime/Allocator/QuarnDefaultAllocatorImpl.h"
+#include "Runtime/Allocator/SystemHeap.h"
+
+template class QuarnDefaultAllocator<SystemLowLevelAllocator>;

@@ -1,0 +1,41 @@
+#include "Runtime/Allocator/SystemHeap.h"
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+void* HeapAllocate(size_t size) { return malloc(size); }
+void HeapFree(void* ptr) { free(ptr); }
+
+const SystemHeapFunctions kDefaultHeap = {HeapAllocate, HeapFree};
+std::atomic<const SystemHeapFunctions*> gSystemHeap{&kDefaultHeap};
+}
+
+const SystemHeapFunctions& GetDefaultSystemHeapFunctions() { return kDefaultHeap; }
+
+const SystemHeapFunctions* SetSystemHeapFunctions(const SystemHeapFunctions* functions)
+{
+    return gSystemHeap.exchange(functions ? functions : &kDefaultHeap);
+}
+
+void ResetSystemHeapFunctions() { gSystemHeap.store(&kDefaultHeap); }
+
+void* SystemLowLevelAllocator::Malloc(size_t size) { return gSystemHeap.load(std::memory_order_relaxed)->allocate(size); }
+
+void SystemLowLevelAllocator::Free(void* ptr) { gSystemHeap.load(std::memory_order_relaxed)->free(ptr); }
+
+void* SystemLowLevelAllocator::AllocateZeroed(size_t count, size_t size)
+{
+    size_t total = 0;
+    if (__builtin_mul_overflow(count, size, &total))
+    {
+        SubmitLogEntry(MakeLogEntry("Overflow in memory allocator.", kLogModeError | kLogModeFatal, "Runtime/Allocator/MemoryManager", 932));
+        return nullptr;
+    }
+    void* block = Malloc(total);
+    if (block)
+        memset(block, 0, total);
+    return block;
+}

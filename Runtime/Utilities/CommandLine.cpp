@@ -1,0 +1,5 @@
+#include "Runtime/Utilities/CommandLine.h"
+
+bool HasCommandLineArgument(const char* /*name*/) { return false; }
+
+const char* GetFirstValueForCommandLineArgument(const char* /*name*/) { return ""; }
