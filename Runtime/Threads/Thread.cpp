@@ -1,7 +1,6 @@
 #include "Runtime/Threads/Thread.h"
 #include <cstdio>
 #include <cstring>
-#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -13,22 +12,11 @@ constexpr size_t kMaxSystemNameLength = 15;
 
 Thread::Thread() = default;
 
-Thread::~Thread()
-{
-    FreeMemory(m_Name, kMemThread);
-    m_Name = nullptr;
-}
+Thread::~Thread() = default;
 
 void Thread::SetName(const char* name)
 {
-    FreeMemory(m_Name, kMemThread);
-    m_Name = nullptr;
-    if (!name || !name[0])
-        return;
-    const size_t length = strlen(name);
-    m_Name = static_cast<char*>(AllocateMemory(length + 1, 1, kMemThread, 0, kSourceFile, __LINE__));
-    if (m_Name)
-        memcpy(m_Name, name, length + 1);
+    m_Name.assign(name ? name : "");
 }
 
 bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int processor)
@@ -77,11 +65,11 @@ void* Thread::RunThreadWrapper(void* argument)
     GetMemoryManager()->ThreadInitialize(thread->m_TempAllocatorSize);
     // The processor request has no effect here: affinity is left to the system.
 
-    if (thread->m_Name && thread->m_Name[0])
+    if (thread->m_Name.size() != 0)
     {
         char systemName[kMaxSystemNameLength + 1];
-        const size_t length = strnlen(thread->m_Name, kMaxSystemNameLength);
-        memcpy(systemName, thread->m_Name, length);
+        const size_t length = strnlen(thread->m_Name.c_str(), kMaxSystemNameLength);
+        memcpy(systemName, thread->m_Name.c_str(), length);
         systemName[length] = '\0';
         GetOsCalls().setCurrentThreadName(systemName);
     }

@@ -3,6 +3,7 @@
 // temporary allocator, under a priority level and a name.
 #include <atomic>
 #include <cstddef>
+#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/Posix/PlatformThread.h"
 
 class Thread
@@ -35,7 +36,7 @@ public:
 
     // Set before Run: the thread names itself when it starts.
     void SetName(const char* name);
-    const char* GetName() const { return m_Name ? m_Name : ""; }
+    const char* GetName() const { return m_Name.c_str(); }
 
     void SetTempAllocatorSize(size_t size) { m_TempAllocatorSize = size; }
     size_t GetTempAllocatorSize() const { return m_TempAllocatorSize; }
@@ -55,6 +56,5 @@ private:
     std::atomic<bool> m_QuitRequested{false};
     int m_Priority = kDefaultPriority;
     size_t m_TempAllocatorSize = kDefaultTempAllocatorSize;
-    // A plain copy under the thread label until the engine string takes its place.
-    char* m_Name = nullptr;
+    core::string m_Name{kMemThread};
 };
