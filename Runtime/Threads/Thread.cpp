@@ -1,6 +1,7 @@
 #include "Runtime/Threads/Thread.h"
 #include <cstdio>
 #include <cstring>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
