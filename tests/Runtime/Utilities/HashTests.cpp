@@ -27,7 +27,7 @@ uint32_t ZlibCrc(const std::vector<unsigned char>& bytes)
 
 TEST(Crc32, BothPathsMatchZlibOverManyLengths)
 {
-    const size_t lengths[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 63, 64, 255, 256, 1000, 4097, 65536 + 5};
+    const size_t lengths[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 63, 64, 255, 256, 1000, 1023, 1024, 1025, 1031, 1055, 4097, 65536 + 5, (1 << 20) + 3};
     for (const size_t length : lengths)
     {
         const std::vector<unsigned char> bytes = MakeInput(length);
