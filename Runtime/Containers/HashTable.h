@@ -155,47 +155,31 @@ public:
     bool contains(const Key& key) const { return const_cast<HashTable*>(this)->FindBucket(key) != EndBucket(); }
 
     // Inserts the element built from args unless its key is present; an existing
-    // element is returned untouched with the flag clear. Returns (end, false)
-    // only when the table could not grow.
+    // element is returned untouched with the flag clear. When no free slot is
+    // left the table is rebuilt first. Returns (end, false) only when it could not grow.
     template<typename... Args>
     std::pair<iterator, bool> emplace_key(const Key& key, Args&&... args)
     {
-        if (m_FreeSlots == 0)
-        {
-            const uint32_t grown = ComputeGrowBucketCount(bucket_count(), m_Count, uses_shared_empty_bucket());
-            if (grown == 0 || !RehashTo(grown))
-                return {end(), false};
-        }
+        if (m_FreeSlots != 0)
+            return FindOrConstruct(key, std::forward<Args>(args)...);
 
-        const uint32_t hash = StoredHash(key);
-        uint32_t position = hash & m_Mask;
-        unsigned char* tombstone = nullptr;
-        unsigned char* bucket;
-        for (uint32_t step = Layout::kUnit;; step += Layout::kUnit)
-        {
-            bucket = BucketAt(position);
-            const uint32_t word = HashWord(bucket);
-            if (word == hash && m_Equal(KeyOf()(AsBucket(bucket)->value()), key))
-                return {iterator(bucket, EndBucket()), false};
-            if (word == kEmptyHash)
-                break;
-            if (word == kDeletedHash && tombstone == nullptr)
-                tombstone = bucket;
-            position = (position + step) & m_Mask;
-        }
-
-        if (tombstone != nullptr)
-            bucket = tombstone;
-        else
-            --m_FreeSlots;
-        ::new (static_cast<void*>(AsBucket(bucket)->storage)) Value(std::forward<Args>(args)...);
-        AsBucket(bucket)->hash = hash;
-        ++m_Count;
-        return {iterator(bucket, EndBucket()), true};
+        unsigned char* const existing = FindBucket(key);
+        if (existing != EndBucket())
+            return {iterator(existing, EndBucket()), false};
+        // The key or the arguments may refer into the array the rehash frees, so
+        // the element is built before the table moves.
+        Value staged(std::forward<Args>(args)...);
+        const uint32_t grown = ComputeGrowBucketCount(bucket_count(), m_Count, uses_shared_empty_bucket());
+        if (grown == 0 || !RehashTo(grown))
+            return {end(), false};
+        const Key& stagedKey = KeyOf()(staged);
+        return FindOrConstruct(stagedKey, std::move(staged));
     }
 
     void erase(iterator position)
     {
+        if (position.m_Bucket == EndBucket())
+            return;
         BucketType* bucket = position.Get();
         bucket->value().~Value();
         bucket->hash = kDeletedHash;
@@ -269,6 +253,38 @@ private:
         Iterator<kConst> it(m_Buckets, EndBucket());
         it.SkipMarkers();
         return it;
+    }
+
+    // Probes for key; builds the element from args in the first tombstone met
+    // or else in the empty bucket that ends the probe. Needs a free slot.
+    template<typename... Args>
+    std::pair<iterator, bool> FindOrConstruct(const Key& key, Args&&... args)
+    {
+        const uint32_t hash = StoredHash(key);
+        uint32_t position = hash & m_Mask;
+        unsigned char* tombstone = nullptr;
+        unsigned char* bucket;
+        for (uint32_t step = Layout::kUnit;; step += Layout::kUnit)
+        {
+            bucket = BucketAt(position);
+            const uint32_t word = HashWord(bucket);
+            if (word == hash && m_Equal(KeyOf()(AsBucket(bucket)->value()), key))
+                return {iterator(bucket, EndBucket()), false};
+            if (word == kEmptyHash)
+                break;
+            if (word == kDeletedHash && tombstone == nullptr)
+                tombstone = bucket;
+            position = (position + step) & m_Mask;
+        }
+
+        if (tombstone != nullptr)
+            bucket = tombstone;
+        else
+            --m_FreeSlots;
+        ::new (static_cast<void*>(AsBucket(bucket)->storage)) Value(std::forward<Args>(args)...);
+        AsBucket(bucket)->hash = hash;
+        ++m_Count;
+        return {iterator(bucket, EndBucket()), true};
     }
 
     unsigned char* FindBucket(const Key& key)

@@ -184,6 +184,31 @@ TEST(HashMap, PresentKeyKeepsItsValue)
     EXPECT_EQ(5, *map.find_or_insert(2));
 }
 
+TEST(HashMap, InsertingFromItsOwnElementsSurvivesTheRehash)
+{
+    core::hash_map<int, std::string> map;
+    for (int i = 0; i < 42; ++i)
+        map.insert(i, std::string(40, static_cast<char>('a' + i % 26)));
+    ASSERT_EQ(0u, map.free_slots());
+
+    // An existing key found through its own element: no rehash is needed.
+    const auto same = map.insert(*map.find(3));
+    EXPECT_FALSE(same.second);
+    EXPECT_EQ(64u, map.bucket_count());
+
+    // A new key whose value lives in the array that the rehash replaces.
+    const auto added = map.insert(100, map.find(5)->second);
+    ASSERT_TRUE(added.second);
+    EXPECT_EQ(128u, map.bucket_count());
+    EXPECT_EQ(std::string(40, 'f'), map.find(100)->second);
+
+    core::hash_set<int> set;
+    for (int i = 0; i < 42; ++i)
+        set.insert(i);
+    EXPECT_FALSE(set.insert(*set.begin()).second);
+    EXPECT_EQ(42u, set.size());
+}
+
 TEST(HashMap, PointerAndHashKeys)
 {
     int objects[100];
