@@ -155,8 +155,8 @@ public:
     bool contains(const Key& key) const { return const_cast<HashTable*>(this)->FindBucket(key) != EndBucket(); }
 
     // Inserts the element built from args unless its key is present; an existing
-    // element is returned untouched with the flag clear. When no free slot is
-    // left the table is rebuilt first. Returns (end, false) only when it could not grow.
+    // element is returned untouched with the flag clear. A new element that finds
+    // no free slot left rebuilds the table first. Returns (end, false) only when it could not grow.
     template<typename... Args>
     std::pair<iterator, bool> emplace_key(const Key& key, Args&&... args)
     {
