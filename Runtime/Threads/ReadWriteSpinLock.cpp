@@ -1,19 +1,18 @@
 #include "Runtime/Threads/ReadWriteSpinLock.h"
-#include <sched.h>
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/YieldProcessor.h"
 
 namespace
 {
 inline void SpinOnce(int& spins)
 {
-    if (++spins > 99)
+    if (++spins > ReadWriteSpinLock::kSpinsBeforeYield)
     {
-        sched_yield();
+        ThreadYield();
         spins = 0;
+        return;
     }
-    else
-    {
-        __builtin_ia32_pause();
-    }
+    YieldProcessor();
 }
 }
 

@@ -1,0 +1,95 @@
+#include "Runtime/Threads/Thread.h"
+#include <cstdio>
+#include <cstring>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+constexpr const char* kSourceFile = "Runtime/Threads/Thread";
+// The system keeps at most 15 bytes of a thread name.
+constexpr size_t kMaxSystemNameLength = 15;
+}
+
+Thread::Thread() = default;
+
+Thread::~Thread()
+{
+    FreeMemory(m_Name, kMemThread);
+    m_Name = nullptr;
+}
+
+void Thread::SetName(const char* name)
+{
+    FreeMemory(m_Name, kMemThread);
+    m_Name = nullptr;
+    if (!name || !name[0])
+        return;
+    const size_t length = strlen(name);
+    m_Name = static_cast<char*>(AllocateMemory(length + 1, 1, kMemThread, 0, kSourceFile, __LINE__));
+    if (m_Name)
+        memcpy(m_Name, name, length + 1);
+}
+
+bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int processor)
+{
+    if (m_Thread.m_Handle != 0)
+    {
+        char message[512];
+        snprintf(message, sizeof(message), "Thread '%s' is already running; join it before running it again", GetName());
+        SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, __LINE__));
+        return false;
+    }
+    m_QuitRequested.store(false);
+    m_UserData = userData;
+    m_EntryPoint = entry;
+    m_Running.store(true);
+    if (m_Thread.Create(*this, RunThreadWrapper, stackSize, processor) != 0)
+    {
+        m_Running.store(false);
+        return false;
+    }
+    return true;
+}
+
+void Thread::WaitForExit(bool signalQuit)
+{
+    if (IsRunning() && signalQuit)
+        SignalQuit();
+    m_Thread.Join(*this);
+    m_Running.store(false);
+}
+
+void Thread::SignalQuit() { m_QuitRequested.store(true); }
+
+void Thread::SetPriority(int level)
+{
+    if (level == m_Priority)
+        return;
+    m_Priority = level;
+    if (IsRunning() && m_Thread.m_Handle != 0)
+        m_Thread.ApplyPriority(*this);
+}
+
+void* Thread::RunThreadWrapper(void* argument)
+{
+    Thread* thread = static_cast<Thread*>(argument);
+    GetMemoryManager()->ThreadInitialize(thread->m_TempAllocatorSize);
+    // The processor request has no effect here: affinity is left to the system.
+
+    if (thread->m_Name && thread->m_Name[0])
+    {
+        char systemName[kMaxSystemNameLength + 1];
+        const size_t length = strnlen(thread->m_Name, kMaxSystemNameLength);
+        memcpy(systemName, thread->m_Name, length);
+        systemName[length] = '\0';
+        GetOsCalls().setCurrentThreadName(systemName);
+    }
+
+    void* const result = thread->m_EntryPoint(thread->m_UserData);
+
+    // The owner may reuse the Thread once running is clear: no member access after this.
+    thread->m_Running.store(false);
+    GetMemoryManager()->ThreadCleanup();
+    return result;
+}

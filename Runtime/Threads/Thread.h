@@ -1,0 +1,60 @@
+#pragma once
+// An engine thread: runs one entry function on its own system thread with its own
+// temporary allocator, under a priority level and a name.
+#include <atomic>
+#include <cstddef>
+#include "Runtime/Threads/Posix/PlatformThread.h"
+
+class Thread
+{
+public:
+    using EntryFunction = void* (*)(void* userData);
+
+    static constexpr int kDefaultPriority = 2;
+    static constexpr size_t kDefaultTempAllocatorSize = 65536;
+
+    Thread();
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // Starts the entry function on a new thread. A stack size of 0 means the
+    // system default. Returns false (logged; the thread stays idle) when the
+    // system cannot create the thread.
+    bool Run(EntryFunction entry, void* userData, size_t stackSize = 0, int processor = -1);
+    // Optionally asks the entry to finish, then joins the thread.
+    void WaitForExit(bool signalQuit = true);
+    void SignalQuit();
+
+    bool IsRunning() const { return m_Running.load(); }
+    bool IsQuitSignaled() const { return m_QuitRequested.load(); }
+
+    // Priority level 0..5; re-applied at once while the thread runs.
+    void SetPriority(int level);
+    int GetPriority() const { return m_Priority; }
+
+    // Set before Run: the thread names itself when it starts.
+    void SetName(const char* name);
+    const char* GetName() const { return m_Name ? m_Name : ""; }
+
+    void SetTempAllocatorSize(size_t size) { m_TempAllocatorSize = size; }
+    size_t GetTempAllocatorSize() const { return m_TempAllocatorSize; }
+
+    ThreadHandle GetHandle() const { return m_Thread.m_Handle; }
+    int GetDefaultPriority() const { return m_Thread.m_DefaultPriority; }
+    int GetProcessor() const { return m_Thread.m_Processor; }
+
+private:
+    friend struct PlatformThread;
+    static void* RunThreadWrapper(void* argument);
+
+    PlatformThread m_Thread;
+    void* m_UserData = nullptr;
+    EntryFunction m_EntryPoint = nullptr;
+    std::atomic<bool> m_Running{false};
+    std::atomic<bool> m_QuitRequested{false};
+    int m_Priority = kDefaultPriority;
+    size_t m_TempAllocatorSize = kDefaultTempAllocatorSize;
+    // A plain copy under the thread label until the engine string takes its place.
+    char* m_Name = nullptr;
+};

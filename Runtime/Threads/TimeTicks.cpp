@@ -1,0 +1,21 @@
+#include "Runtime/Threads/TimeTicks.h"
+#include "Runtime/Threads/Posix/OsCalls.h"
+
+namespace
+{
+constexpr double kTicksToNanoseconds = 1.0;
+}
+
+uint64_t GetTimeTicks() { return GetOsCalls().monotonicNanoseconds(); }
+double GetTicksToNanosecondsRatio() { return kTicksToNanoseconds; }
+double TicksToSeconds(uint64_t ticks) { return static_cast<double>(ticks) * kTicksToNanoseconds * 1e-9; }
+
+double GetUptimeSeconds() { return TicksToSeconds(GetTimeTicks()); }
+
+double GetTimeSinceStartup()
+{
+    // Becomes a runtime static filled at start-up once ordered static
+    // initialisation exists; until then the first call sets it.
+    static const double sStartSeconds = GetUptimeSeconds();
+    return GetUptimeSeconds() - sStartSeconds;
+}
