@@ -6,11 +6,12 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 
 struct LogEntry;
+enum class LogType : int32_t;
 
 struct GlobalCallbacks
 {
     // Called for every written log entry: (entry, log type, is-main-thread).
-    CallbackArray<const LogEntry&, int32_t, bool> logHandlers;
+    CallbackArray<const LogEntry&, LogType, bool> logHandlers;
 
     static GlobalCallbacks& Get();
     // Drops every listener of every list (tests).

@@ -7,11 +7,11 @@ namespace
 struct Seen
 {
     const LogEntry* entry = nullptr;
-    int32_t logType = -1;
+    LogType logType = LogType::Debug;
     bool isMainThread = false;
 };
 
-void Handler(void* userData, const LogEntry& entry, int32_t logType, bool isMainThread)
+void Handler(void* userData, const LogEntry& entry, LogType logType, bool isMainThread)
 {
     Seen* seen = static_cast<Seen*>(userData);
     seen->entry = &entry;
@@ -24,9 +24,9 @@ TEST(GlobalCallbacksTest, LogHandlersReceiveEntryTypeAndThreadFlag)
     Seen seen;
     GlobalCallbacks::Get().logHandlers.Register(&Handler, &seen);
     const LogEntry entry = MakeLogEntry("message", kLogModeError, "Runtime/Misc/GlobalCallbacksTests", __LINE__);
-    GlobalCallbacks::Get().logHandlers.Invoke(entry, 3, true);
+    GlobalCallbacks::Get().logHandlers.Invoke(entry, LogType::Log, true);
     EXPECT_EQ(seen.entry, &entry);
-    EXPECT_EQ(seen.logType, 3);
+    EXPECT_EQ(seen.logType, LogType::Log);
     EXPECT_TRUE(seen.isMainThread);
 
     GlobalCallbacks::ResetForTests();

@@ -3,6 +3,7 @@
 #include <vector>
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -168,12 +169,6 @@ TEST(CallbackArrayTest, EntriesRecordWhichFormWasRegistered)
     EXPECT_TRUE(array.IsRegistered(&WithUserData, &sum));
 }
 
-struct CapturedLogs
-{
-    std::vector<LogEntry> entries;
-    static void Capture(const LogEntry& entry, void* userData) { static_cast<CapturedLogs*>(userData)->entries.push_back(entry); }
-};
-
 TEST(CallbackArrayTest, RegistrationBeyondCapacityIsLoggedAndIgnored)
 {
     IntArray array;
@@ -181,17 +176,18 @@ TEST(CallbackArrayTest, RegistrationBeyondCapacityIsLoggedAndIgnored)
     for (uint32_t i = 0; i < CallbackArrayBase::kMaxCallback; ++i)
         array.Register(&WithUserData, &sums[i]);
 
-    CapturedLogs logs;
-    SetLogCaptureHook(&CapturedLogs::Capture, &logs);
-    array.Register(&WithUserData, &sums[CallbackArrayBase::kMaxCallback]);
-    SetLogCaptureHook(nullptr, nullptr);
+    {
+        ScopedLogCapture logs;
+        array.Register(&WithUserData, &sums[CallbackArrayBase::kMaxCallback]);
 
-    ASSERT_EQ(logs.entries.size(), 1u);
-    EXPECT_STREQ(logs.entries[0].message, "Callback registration failed. Increase kMaxCallback.");
-    EXPECT_EQ(logs.entries[0].mode, 0x11);
-    EXPECT_STREQ(logs.entries[0].file, "Runtime/Core/Callbacks/CallbackArray");
-    EXPECT_EQ(logs.entries[0].line, 191);
-    EXPECT_EQ(logs.entries[0].instanceID, -1);
+        ASSERT_EQ(logs.Count(), 1u);
+        const CapturedLogEntry entry = logs.Entry(0);
+        EXPECT_EQ(entry.message, "Callback registration failed. Increase kMaxCallback.");
+        EXPECT_EQ(entry.mode, 0x11);
+        EXPECT_EQ(entry.file, "Runtime/Core/Callbacks/CallbackArray");
+        EXPECT_EQ(entry.line, 191);
+        EXPECT_EQ(entry.instanceID, -1);
+    }
 
     EXPECT_EQ(array.GetCount(), CallbackArrayBase::kMaxCallback);
     EXPECT_FALSE(array.IsRegistered(&WithUserData, &sums[CallbackArrayBase::kMaxCallback]));

@@ -1,0 +1,15 @@
+#pragma once
+// Seam through which the scripting layer supplies script stack traces for log
+// entries. The log system only stores the callback; until one is installed, log
+// types set to script-only traces get none.
+#include <cstdint>
+
+class StackTraceString;
+
+// (message, out stripped trace, out trace, in/out file, in/out line, instance id, mode, identifier)
+using ScriptStackTraceCallback = void (*)(const char* message, StackTraceString& strippedStackTrace,
+                                          StackTraceString& stackTrace, StackTraceString& file, int32_t& line,
+                                          int32_t instanceID, int32_t mode, int32_t identifier);
+
+void SetScriptStackTraceCallback(ScriptStackTraceCallback callback);
+ScriptStackTraceCallback GetScriptStackTraceCallback();
