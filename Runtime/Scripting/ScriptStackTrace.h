@@ -4,11 +4,11 @@
 // types set to script-only traces get none.
 #include <cstdint>
 
-class StackTraceString;
+namespace core { class string; }
 
 // (message, out stripped trace, out trace, in/out file, in/out line, instance id, mode, identifier)
-using ScriptStackTraceCallback = void (*)(const char* message, StackTraceString& strippedStackTrace,
-                                          StackTraceString& stackTrace, StackTraceString& file, int32_t& line,
+using ScriptStackTraceCallback = void (*)(const char* message, core::string& strippedStackTrace,
+                                          core::string& stackTrace, core::string& file, int32_t& line,
                                           int32_t instanceID, int32_t mode, int32_t identifier);
 
 void SetScriptStackTraceCallback(ScriptStackTraceCallback callback);

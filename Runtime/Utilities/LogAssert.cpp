@@ -6,7 +6,7 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
-#include "Runtime/Scripting/StackTraceString.h"
+#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
@@ -245,13 +245,9 @@ void WriteToSystemLog(const LogEntry& entry, LogType type)
         SystemLogPrintf(1, "Assertion failed: %s\n\n", message);
         return;
     }
-    StackTraceString text;
-    if (!text.Assign(message) || !text.Append("\n", 1) ||
-        !text.Append(entry.strippedStackTrace, strlen(entry.strippedStackTrace)))
-    {
-        SystemLogPrintf(1, "Assertion failed: %s\n\n", message);
-        return;
-    }
+    core::string text(message, kMemTempAlloc);
+    text.append("\n", 1);
+    text.append(entry.strippedStackTrace);
     SystemLogPrintf(1, "Assertion failed: %s\n\n", text.c_str());
 }
 
@@ -272,14 +268,15 @@ void WriteToConsole(const LogEntry& entry, LogType type)
     // The console text is the message itself unless a trace must be appended:
     // a message without a trace is never copied.
     const char* text = message;
-    StackTraceString ownedText;
+    core::string ownedText(kMemTempAlloc);
     const char* separator = "";
     const char* terminator = "\n";
     if (entry.stackTrace)
     {
-        if (ownedText.Assign(message) && ownedText.Append("\n", 1) &&
-            ownedText.Append(entry.stackTrace, strlen(entry.stackTrace)))
-            text = ownedText.c_str();
+        ownedText.assign(message);
+        ownedText.append("\n", 1);
+        ownedText.append(entry.stackTrace);
+        text = ownedText.c_str();
         separator = "\n";
         terminator = "\n\n";
     }
@@ -348,9 +345,9 @@ void SubmitLogEntry(const LogEntry& entry)
     }
 
     LogEntry finished = entry;
-    StackTraceString strippedStackTrace;
-    StackTraceString stackTrace;
-    StackTraceString file;
+    core::string strippedStackTrace(kMemTempAlloc);
+    core::string stackTrace(kMemTempAlloc);
+    core::string file(kMemTempAlloc);
     finished.strippedStackTrace = "";
     finished.stackTrace = "";
 
@@ -361,7 +358,7 @@ void SubmitLogEntry(const LogEntry& entry)
     {
         if (ScriptStackTraceCallback callback = GetScriptStackTraceCallback())
         {
-            file.Assign(entry.file);
+            file.assign(entry.file ? entry.file : "");
             callback(entry.message ? entry.message : "", strippedStackTrace, stackTrace, file, finished.line,
                      entry.instanceID, entry.mode, entry.identifier);
             finished.file = file.c_str();

@@ -4,20 +4,12 @@
 // wait for conditions that other threads make true.
 #include <gtest/gtest.h>
 #include <functional>
-#include <mutex>
-#include <string>
+#include <memory>
 #include <vector>
 #include "Runtime/Threads/FatalStop.h"
 #include "Runtime/Threads/Posix/OsCalls.h"
 #include "Runtime/Utilities/LogAssert.h"
-
-struct CapturedLogEntry
-{
-    std::string message;
-    std::string file;
-    int line;
-    int mode;
-};
+#include "tests/Support/LogCapture.h"
 
 class OsCallsTest : public ::testing::Test
 {
@@ -25,37 +17,25 @@ protected:
     void SetUp() override
     {
         m_Calls = GetSystemOsCalls();
-        SetLogCaptureHook(&OsCallsTest::Capture, this);
+        m_Capture = std::make_unique<ScopedLogCapture>();
     }
 
     void TearDown() override
     {
         ResetOsCalls();
         ResetFatalStopCallback();
-        SetLogCaptureHook(nullptr, nullptr);
+        m_Capture.reset();
     }
 
     // Installs m_Calls after the test changed entries.
     void Install() { SetOsCalls(m_Calls); }
 
-    std::vector<CapturedLogEntry> Logged()
-    {
-        std::lock_guard<std::mutex> guard(m_LogMutex);
-        return m_Logged;
-    }
+    std::vector<CapturedLogEntry> Logged() const { return m_Capture->Entries(); }
 
     OsCalls m_Calls;
 
 private:
-    static void Capture(const LogEntry& entry, void* userData)
-    {
-        OsCallsTest* self = static_cast<OsCallsTest*>(userData);
-        std::lock_guard<std::mutex> guard(self->m_LogMutex);
-        self->m_Logged.push_back({entry.message, entry.file, entry.line, entry.mode});
-    }
-
-    std::mutex m_LogMutex;
-    std::vector<CapturedLogEntry> m_Logged;
+    std::unique_ptr<ScopedLogCapture> m_Capture;
 };
 
 // Waits until the condition holds, yielding between checks; gives up after a

@@ -5,7 +5,7 @@
 #include <thread>
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
-#include "Runtime/Scripting/StackTraceString.h"
+#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
@@ -161,12 +161,12 @@ TEST_F(LogAssertTest, FullTraceModeAttachesUnsupportedText)
               "boom\nStacktrace is not supported on this platform. \n(Filename: Foo.cpp Line: 7)\n\n");
 }
 
-void FakeScriptStackTrace(const char* message, StackTraceString& stripped, StackTraceString& trace,
-                          StackTraceString& file, int32_t& line, int32_t instanceID, int32_t mode, int32_t)
+void FakeScriptStackTrace(const char* message, core::string& stripped, core::string& trace,
+                          core::string& file, int32_t& line, int32_t instanceID, int32_t mode, int32_t)
 {
-    stripped.Assign("Game.Update()");
-    trace.Assign((std::string("Game.Update() for ") + message + " " + file.c_str()).c_str());
-    file.Assign("Assets/Game.cs");
+    stripped.assign("Game.Update()");
+    trace.assign((std::string("Game.Update() for ") + message + " " + file.c_str()).c_str());
+    file.assign("Assets/Game.cs");
     line = 40 + instanceID + (mode == 0x100 ? 1 : 0);
 }
 
