@@ -42,6 +42,20 @@ protected:
     void BeginInvoke() { ++m_InvokeDepth; }
     void EndInvoke();
 
+    // Marks one running pass; ends it on every exit, so a throwing listener
+    // leaves the array usable.
+    class InvokeScope
+    {
+    public:
+        explicit InvokeScope(CallbackArrayBase& array) : m_Array(array) { m_Array.BeginInvoke(); }
+        ~InvokeScope() { m_Array.EndInvoke(); }
+        InvokeScope(const InvokeScope&) = delete;
+        InvokeScope& operator=(const InvokeScope&) = delete;
+
+    private:
+        CallbackArrayBase& m_Array;
+    };
+
     Entry m_Entries[kMaxCallback] = {};
     uint32_t m_Count = 0;
     // Nesting depth of running invocations; clean-up waits for the outermost.
@@ -78,7 +92,7 @@ public:
 
     void Invoke(Args... args)
     {
-        BeginInvoke();
+        const InvokeScope scope(*this);
         // The count is read again every round: listeners added by a listener run in this pass.
         for (uint32_t i = 0; i < m_Count; ++i)
         {
@@ -90,6 +104,5 @@ public:
             else
                 reinterpret_cast<Function>(entry.function)(args...);
         }
-        EndInvoke();
     }
 };

@@ -228,3 +228,22 @@ TEST(CallbackArrayTest, ArraysAreConstantInitialised)
     EXPECT_EQ(gConstantInitialised.GetCount(), 0u);
 }
 }
+
+namespace
+{
+void ThrowingListener() { throw 1; }
+
+}
+
+TEST(CallbackArrayTest, ThrowingListenerEndsThePass)
+{
+    CallbackArray<> array;
+    array.Register(&ThrowingListener);
+    EXPECT_THROW(array.Invoke(), int);
+    EXPECT_FALSE(array.IsInvoking());
+
+    // Removal outside a pass compacts at once again.
+    array.Unregister(&ThrowingListener);
+    EXPECT_EQ(array.GetCount(), 0u);
+
+}
