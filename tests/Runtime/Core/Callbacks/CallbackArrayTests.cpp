@@ -232,7 +232,6 @@ TEST(CallbackArrayTest, ArraysAreConstantInitialised)
 namespace
 {
 void ThrowingListener() { throw 1; }
-
 }
 
 TEST(CallbackArrayTest, ThrowingListenerEndsThePass)
@@ -245,5 +244,4 @@ TEST(CallbackArrayTest, ThrowingListenerEndsThePass)
     // Removal outside a pass compacts at once again.
     array.Unregister(&ThrowingListener);
     EXPECT_EQ(array.GetCount(), 0u);
-
 }
