@@ -32,10 +32,10 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
     }
     if (!ptr)
         return nullptr;
-    m_Lock.WriteLock();
+    m_Lock.Lock();
     const bool registered = m_Tree.Register(ptr);
     const bool notice = m_Tree.TakeOverflowRegionNotice();
-    m_Lock.WriteUnlock();
+    m_Lock.Unlock();
     if (!registered)
     {
         free(ptr);
@@ -67,9 +67,9 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
 {
     if (!ptr)
         return false;
-    m_Lock.WriteLock();
+    m_Lock.Lock();
     const bool owned = m_Tree.Unregister(ptr);
-    m_Lock.WriteUnlock();
+    m_Lock.Unlock();
     if (owned)
         free(ptr);
     return owned;
@@ -86,9 +86,9 @@ bool IphoneNewLabelAllocator::Contains(const void* ptr) const
 {
     if (!ptr)
         return false;
-    m_Lock.WriteLock();
+    m_Lock.Lock();
     const bool owned = m_Tree.Contains(ptr);
-    m_Lock.WriteUnlock();
+    m_Lock.Unlock();
     return owned;
 }
 
