@@ -31,7 +31,7 @@ private:
     void* LayOutBlock(void* systemBlock, size_t size, size_t alignment) const;
     bool RegisterLocked(void* ptr, size_t size);
     bool ReleaseLocked(void* ptr);
-    void LogOverflowRegionIfPending();
+    void LogOverflowRegion();
 
     PointerTrackingTree m_Tree;
     mutable AllocatorSpinLock m_Lock;

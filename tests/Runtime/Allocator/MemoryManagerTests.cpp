@@ -283,10 +283,15 @@ TEST(MemoryManager, GlobalNewAndDelete)
     void* nothrow = operator new(0, std::nothrow);
     EXPECT_NE(nothrow, nullptr);
     operator delete(nothrow, std::nothrow);
+    void* aligned = operator new(8, std::align_val_t(64), std::nothrow);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+#if defined(__cpp_sized_deallocation)
     void* sized = operator new[](40);
     operator delete[](sized, size_t(40));
-    void* aligned = operator new(8, std::align_val_t(64), std::nothrow);
     operator delete(aligned, size_t(8), std::align_val_t(64));
+#else
+    operator delete(aligned, std::align_val_t(64));
+#endif
 }
 
 TEST(MemoryManager, BootstrapServesBeforeActivationAndAfterCleanup)
