@@ -89,6 +89,9 @@ endfunction()
 
 # One benchmark executable per folder below bench/, sharing bench/Support.
 # Each is also registered as a short smoke test so a broken benchmark fails CI.
+# mimalloc is a baseline of the allocator benchmarks only.
+find_library(QUARN_MIMALLOC_LIBRARY NAMES mimalloc)
+
 function(quarn_benchmarks folder)
     file(GLOB_RECURSE support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/Support/*.cpp)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
@@ -113,6 +116,11 @@ function(quarn_benchmarks folder)
         quarn_apply_warnings(${exe})
         target_link_libraries(${exe} PRIVATE quarn_all benchmark::benchmark)
         set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+        if(QUARN_MIMALLOC_LIBRARY)
+            # Loaded at run time with local symbols: its shared library exports
+            # malloc, and linking it would replace the C heap of the baseline.
+            target_compile_definitions(${exe} PRIVATE QUARN_MIMALLOC_LIBRARY="${QUARN_MIMALLOC_LIBRARY}")
+        endif()
         if(NOT QUARN_SANITIZE)
             add_test(NAME ${exe}_smoke COMMAND ${exe} --benchmark_min_time=0.001)
             set_tests_properties(${exe}_smoke PROPERTIES LABELS bench)

@@ -38,26 +38,3 @@ void BaseAllocator::RegisterDeallocation(size_t size, size_t overhead)
     RegisterDeallocationLocked(size, overhead);
     m_CounterLock.WriteUnlock();
 }
-
-void BaseAllocator::RegisterAllocationLocked(size_t size, size_t overhead)
-{
-    m_UsedBytes += size;
-    m_BookkeepingBytes += overhead;
-    m_ReservedBytes += size + overhead;
-    ++m_NumberOfAllocations;
-    if (m_UsedBytes > m_PeakUsedBytes)
-        m_PeakUsedBytes = m_UsedBytes;
-}
-
-void BaseAllocator::RegisterDeallocationLocked(size_t size, size_t overhead)
-{
-    m_UsedBytes -= size;
-    m_BookkeepingBytes -= overhead;
-    m_ReservedBytes -= size + overhead;
-    --m_NumberOfAllocations;
-}
-
-void BaseAllocator::AdjustBookkeepingLocked(int64_t delta)
-{
-    m_BookkeepingBytes += static_cast<uint64_t>(delta);
-}

@@ -48,9 +48,23 @@ protected:
     void RegisterAllocation(size_t size, size_t overhead);
     void RegisterDeallocation(size_t size, size_t overhead);
     // The same for callers that already hold their own critical section.
-    void RegisterAllocationLocked(size_t size, size_t overhead);
-    void RegisterDeallocationLocked(size_t size, size_t overhead);
-    void AdjustBookkeepingLocked(int64_t delta);
+    void RegisterAllocationLocked(size_t size, size_t overhead)
+    {
+        m_UsedBytes += size;
+        m_BookkeepingBytes += overhead;
+        m_ReservedBytes += size + overhead;
+        ++m_NumberOfAllocations;
+        if (m_UsedBytes > m_PeakUsedBytes)
+            m_PeakUsedBytes = m_UsedBytes;
+    }
+    void RegisterDeallocationLocked(size_t size, size_t overhead)
+    {
+        m_UsedBytes -= size;
+        m_BookkeepingBytes -= overhead;
+        m_ReservedBytes -= size + overhead;
+        --m_NumberOfAllocations;
+    }
+    void AdjustBookkeepingLocked(int64_t delta) { m_BookkeepingBytes += static_cast<uint64_t>(delta); }
 
 private:
     const char* m_Name;

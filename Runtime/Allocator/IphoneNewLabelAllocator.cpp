@@ -32,17 +32,16 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
     }
     if (!ptr)
         return nullptr;
-    m_Lock.WriteLock();
+    // Regions beyond the slots are recorded in the overflow table without a
+    // notice: logging from inside operator new could recurse into it.
+    m_Lock.Lock();
     const bool registered = m_Tree.Register(ptr);
-    const bool notice = m_Tree.TakeOverflowRegionNotice();
-    m_Lock.WriteUnlock();
+    m_Lock.Unlock();
     if (!registered)
     {
         free(ptr);
         return nullptr;
     }
-    if (notice)
-        SubmitLogEntry(MakeLogEntry("Using memoryadresses from more than 16GB of memory", kLogModeError, "Runtime/Allocator/QuarnDefaultAllocator", 120));
     return ptr;
 }
 
@@ -67,9 +66,9 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
 {
     if (!ptr)
         return false;
-    m_Lock.WriteLock();
+    m_Lock.Lock();
     const bool owned = m_Tree.Unregister(ptr);
-    m_Lock.WriteUnlock();
+    m_Lock.Unlock();
     if (owned)
         free(ptr);
     return owned;
@@ -86,9 +85,9 @@ bool IphoneNewLabelAllocator::Contains(const void* ptr) const
 {
     if (!ptr)
         return false;
-    m_Lock.WriteLock();
+    m_Lock.Lock();
     const bool owned = m_Tree.Contains(ptr);
-    m_Lock.WriteUnlock();
+    m_Lock.Unlock();
     return owned;
 }
 

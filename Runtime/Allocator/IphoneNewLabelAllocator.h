@@ -5,7 +5,7 @@
 // exact record of its own blocks and claims only those.
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/PointerTrackingTree.h"
-#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Allocator/AllocatorSpinLock.h"
 
 class IphoneNewLabelAllocator : public BaseAllocator
 {
@@ -21,6 +21,6 @@ public:
     size_t GetPtrSize(const void* ptr) const override;
 
 private:
-    mutable ReadWriteSpinLock m_Lock;
+    mutable AllocatorSpinLock m_Lock;
     PointerTrackingTree m_Tree;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/PointerTrackingTree.h"
 #include <cstring>
+#include <initializer_list>
 
 // Table layouts: child pointers plus the count of registered pointers below.
 struct PointerTrackingTree::Node128
@@ -49,12 +50,41 @@ PointerTrackingTree::~PointerTrackingTree()
     // Owners are never destroyed while they hold blocks; only the overflow
     // table may be left from a region that is empty now.
     if (m_Overflow && m_OverflowCount == 0)
-        FreeTable(m_Overflow, m_OverflowCapacity * sizeof(uintptr_t));
+        m_FreeTable(m_Overflow);
+    for (void* spare : {m_SpareNode128[0], m_SpareNode128[1], m_SpareNode32, m_SpareLeaf})
+        if (spare)
+            m_FreeTable(spare);
+}
+
+// The slot to take a spare from (or to park one in when forFree).
+void** PointerTrackingTree::SpareFor(size_t size, bool forFree)
+{
+    switch (size)
+    {
+    case sizeof(Node128):
+        // Root and second level share a size: two spares.
+        if (forFree)
+            return m_SpareNode128[0] ? &m_SpareNode128[1] : &m_SpareNode128[0];
+        return m_SpareNode128[1] ? &m_SpareNode128[1] : &m_SpareNode128[0];
+    case sizeof(Node32): return &m_SpareNode32;
+    case sizeof(Leaf): return &m_SpareLeaf;
+    default: return nullptr;
+    }
 }
 
 void* PointerTrackingTree::NewTable(size_t size)
 {
-    void* table = m_AllocateTable(1, size);
+    void* table = nullptr;
+    void** spare = SpareFor(size, false);
+    if (spare && *spare)
+    {
+        table = *spare; // emptied tables are all zero again
+        *spare = nullptr;
+    }
+    else
+    {
+        table = m_AllocateTable(1, size);
+    }
     if (table)
         m_BookkeepingBytes += size;
     return table;
@@ -62,8 +92,14 @@ void* PointerTrackingTree::NewTable(size_t size)
 
 void PointerTrackingTree::FreeTable(void* table, size_t size)
 {
-    m_FreeTable(table);
     m_BookkeepingBytes -= size;
+    void** spare = SpareFor(size, true);
+    if (spare && !*spare)
+    {
+        *spare = table;
+        return;
+    }
+    m_FreeTable(table);
 }
 
 PointerTrackingTree::RegionSlot* PointerTrackingTree::FindRegion(uint32_t upper) const

@@ -25,7 +25,7 @@ public:
     bool Unregister(const void* ptr);
     bool Contains(const void* ptr) const;
 
-    // Bytes of tables currently held.
+    // Bytes of the tables in use.
     uint64_t GetBookkeepingBytes() const { return m_BookkeepingBytes; }
     // True once, after the first pointer had to go to the overflow table
     // because every region slot was taken; the owner logs it outside its lock.
@@ -49,6 +49,7 @@ private:
     bool UnregisterInRegion(RegionSlot& slot, uint32_t lower);
     void* NewTable(size_t size);
     void FreeTable(void* table, size_t size);
+    void** SpareFor(size_t size, bool forFree);
 
     bool OverflowInsert(uintptr_t key);
     bool OverflowErase(uintptr_t key);
@@ -58,7 +59,13 @@ private:
     TableAllocateFunction m_AllocateTable;
     TableFreeFunction m_FreeTable;
     RegionSlot m_Regions[kRegionSlotCount] = {};
+    // Bytes of tables in the tree (spares are not counted).
     uint64_t m_BookkeepingBytes = 0;
+    // One emptied table of each size is kept for reuse, so a block that comes
+    // and goes alone does not create and release four tables every time.
+    void* m_SpareNode128[2] = {};
+    void* m_SpareNode32 = nullptr;
+    void* m_SpareLeaf = nullptr;
     // Open-addressing set of pointers in regions beyond the slots.
     uintptr_t* m_Overflow = nullptr;
     uint64_t m_OverflowCapacity = 0;

@@ -4,7 +4,7 @@
 // tree, so ownership of any pointer is answered without reading it.
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/PointerTrackingTree.h"
-#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Allocator/AllocatorSpinLock.h"
 
 template <class LowLevelAllocator>
 class QuarnDefaultAllocator : public BaseAllocator
@@ -26,13 +26,13 @@ public:
 private:
     // One plain spin lock guards the tree and the counters: both are updated
     // in the same short critical section.
-    void Lock() const { m_Lock.WriteLock(); }
-    void Unlock() const { m_Lock.WriteUnlock(); }
+    void Lock() const { m_Lock.Lock(); }
+    void Unlock() const { m_Lock.Unlock(); }
     void* LayOutBlock(void* systemBlock, size_t size, size_t alignment) const;
     bool RegisterLocked(void* ptr, size_t size);
     bool ReleaseLocked(void* ptr);
-    void LogOverflowRegionIfPending();
+    void LogOverflowRegion();
 
     PointerTrackingTree m_Tree;
-    mutable ReadWriteSpinLock m_Lock;
+    mutable AllocatorSpinLock m_Lock;
 };

@@ -83,13 +83,9 @@ bool QuarnDefaultAllocator<LowLevelAllocator>::ReleaseLocked(void* ptr)
 }
 
 template <class LowLevelAllocator>
-void QuarnDefaultAllocator<LowLevelAllocator>::LogOverflowRegionIfPending()
+void QuarnDefaultAllocator<LowLevelAllocator>::LogOverflowRegion()
 {
-    Lock();
-    const bool notice = m_Tree.TakeOverflowRegionNotice();
-    Unlock();
-    if (notice)
-        SubmitLogEntry(MakeLogEntry("Using memoryadresses from more than 16GB of memory", kLogModeError, "Runtime/Allocator/QuarnDefaultAllocator", 120));
+    SubmitLogEntry(MakeLogEntry("Using memoryadresses from more than 16GB of memory", kLogModeError, "Runtime/Allocator/QuarnDefaultAllocator", 120));
 }
 
 template <class LowLevelAllocator>
@@ -106,15 +102,15 @@ void* QuarnDefaultAllocator<LowLevelAllocator>::Allocate(size_t size, size_t ali
     void* ptr = LayOutBlock(systemBlock, size, alignment);
     Lock();
     const bool registered = RegisterLocked(ptr, size);
-    const uint64_t overflowCount = m_Tree.GetOverflowCount();
+    const bool overflowNotice = m_Tree.TakeOverflowRegionNotice();
     Unlock();
+    if (overflowNotice)
+        LogOverflowRegion(); // outside the lock: the log may allocate
     if (!registered)
     {
         LowLevelAllocator::Free(systemBlock);
         return nullptr;
     }
-    if (overflowCount != 0)
-        LogOverflowRegionIfPending();
     return ptr;
 }
 

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/OutOfMemoryReport.h"
+#include "Runtime/Allocator/SystemHeap.h"
+#include "tests/Runtime/Allocator/LogCapture.h"
+
+namespace
+{
+struct LimitedHeap
+{
+    static inline size_t s_Limit = 0;
+    static void* Allocate(size_t size) { return size >= s_Limit ? nullptr : malloc(size); }
+    static void Free(void* ptr) { free(ptr); }
+    static inline const SystemHeapFunctions kFunctions = {&LimitedHeap::Allocate, &LimitedHeap::Free};
+};
+
+class FailingHeapScope
+{
+public:
+    explicit FailingHeapScope(size_t limit)
+    {
+        LimitedHeap::s_Limit = limit;
+        SetSystemHeapFunctions(&LimitedHeap::kFunctions);
+    }
+    ~FailingHeapScope() { ResetSystemHeapFunctions(); }
+};
+
+class NamedAllocator : public BaseAllocator
+{
+public:
+    explicit NamedAllocator(const char* name) : BaseAllocator(name, true) {}
+    void* Allocate(size_t, size_t) override { return nullptr; }
+    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
+    void Deallocate(void*) override {}
+    bool Contains(const void*) const override { return false; }
+    size_t GetPtrSize(const void*) const override { return 0; }
+};
+
+const std::string kHead = "Could not allocate memory: System out of memory!\nTrying to allocate: 1048576B with 32 alignment. MemoryLabel: Texture\n"
+                          "Allocation happened at: Line:77 in Some/File\n";
+}
+
+TEST(OutOfMemoryReport, ReportWithMemoryOverview)
+{
+    LogCapture log;
+    {
+        FailingHeapScope heap(1 << 20);
+        EXPECT_EQ(AllocateMemory(1 << 20, 24, kMemTexture, 0, "Some/File", 77), nullptr);
+    }
+    ASSERT_EQ(log.Entries().size(), 1u);
+    const CapturedLogEntry& entry = log.Entries()[0];
+    EXPECT_EQ(entry.mode, 0x8011);
+    EXPECT_EQ(entry.line, 1175);
+    EXPECT_EQ(entry.file, "Runtime/Allocator/MemoryManager");
+    ASSERT_EQ(entry.message.rfind(kHead + "Memory overview\n\n[ ALLOC_DEFAULT ] used: ", 0), 0u) << entry.message;
+    for (const char* name : {"IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX"})
+        EXPECT_NE(entry.message.find(std::string("\n[ ") + name + " ] used: "), std::string::npos);
+    EXPECT_EQ(entry.message.back(), '\n');
+}
+
+TEST(OutOfMemoryReport, StackBufferWhenTheReportBufferFails)
+{
+    LogCapture log;
+    {
+        FailingHeapScope heap(32768);
+        EXPECT_EQ(AllocateMemory(1 << 20, 32, kMemTexture, 0, "Some/File", 77), nullptr);
+    }
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, kHead);
+    EXPECT_EQ(log.Entries()[0].line, 1175);
+}
+
+TEST(OutOfMemoryReport, ShortTextWhenTheReportDoesNotFit)
+{
+    const std::string longFile(600, 'f');
+    LogCapture log;
+    {
+        FailingHeapScope heap(32768);
+        EXPECT_EQ(AllocateMemory(1 << 20, 32, kMemTexture, 0, longFile.c_str(), 77), nullptr);
+    }
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, kOutOfMemoryShortText);
+    EXPECT_EQ(log.Entries()[0].line, 1159);
+    EXPECT_EQ(log.Entries()[0].mode, 0x8011);
+}
+
+TEST(OutOfMemoryReport, MayFailOptionIsSilent)
+{
+    LogCapture log;
+    FailingHeapScope heap(1 << 20);
+    EXPECT_EQ(AllocateMemory(1 << 20, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, "Some/File", 1), nullptr);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST(OutOfMemoryReport, OverviewLineRules)
+{
+    const std::string longName(300, 'n');
+    NamedAllocator first("FIRST");
+    NamedAllocator tooLong(longName.c_str());
+    NamedAllocator third("THIRD");
+    BaseAllocator* const list[] = {&first, &tooLong, &third};
+    const OutOfMemoryRequest request{100, 16, MemLabelId{200}, 5, "F"};
+    const std::string head = "Could not allocate memory: System out of memory!\nTrying to allocate: 100B with 16 alignment. MemoryLabel: Custom\n"
+                             "Allocation happened at: Line:5 in F\n";
+    const std::string line1 = "[ FIRST ] used: 0B | peak: 0B | reserved: 0B \n";
+    const std::string line3 = "[ THIRD ] used: 0B | peak: 0B | reserved: 0B \n";
+
+    char buffer[1024];
+    ASSERT_TRUE(FormatOutOfMemoryReport(buffer, sizeof(buffer), request, list, 3, true));
+    EXPECT_EQ(std::string(buffer), head + "Memory overview\n\n" + line1 + line3); // the 300-byte line is skipped
+
+    ASSERT_TRUE(FormatOutOfMemoryReport(buffer, sizeof(buffer), request, list, 3, false));
+    EXPECT_EQ(std::string(buffer), head);
+
+    // Stops at the first line that no longer fits.
+    const size_t tight = head.size() + 17 + line1.size() + 10;
+    ASSERT_TRUE(FormatOutOfMemoryReport(buffer, tight, request, list, 3, true));
+    EXPECT_EQ(std::string(buffer), head + "Memory overview\n\n" + line1);
+
+    // No overview when fewer than 18 bytes remain.
+    ASSERT_TRUE(FormatOutOfMemoryReport(buffer, head.size() + 17, request, list, 3, true));
+    EXPECT_EQ(std::string(buffer), head);
+
+    EXPECT_FALSE(FormatOutOfMemoryReport(buffer, head.size(), request, list, 3, true));
+}
