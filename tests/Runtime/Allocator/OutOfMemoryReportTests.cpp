@@ -51,7 +51,7 @@ TEST(OutOfMemoryReport, ReportWithMemoryOverview)
         EXPECT_EQ(AllocateMemory(1 << 20, 24, kMemTexture, 0, "Some/File", 77), nullptr);
     }
     ASSERT_EQ(log.Entries().size(), 1u);
-    const CapturedLogEntry& entry = log.Entries()[0];
+    const CapturedLogEntry entry = log.Entries()[0];
     EXPECT_EQ(entry.mode, 0x8011);
     EXPECT_EQ(entry.line, 1175);
     EXPECT_EQ(entry.file, "Runtime/Allocator/MemoryManager");
