@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -37,4 +38,14 @@ void BaseAllocator::RegisterDeallocation(size_t size, size_t overhead)
     m_CounterLock.WriteLock();
     RegisterDeallocationLocked(size, overhead);
     m_CounterLock.WriteUnlock();
+}
+
+void* BaseAllocator::MoveToNewBlock(void* ptr, size_t oldSize, size_t size, size_t alignment)
+{
+    void* moved = Allocate(size, alignment);
+    if (!moved)
+        return nullptr;
+    memcpy(moved, ptr, oldSize < size ? oldSize : size);
+    Deallocate(ptr);
+    return moved;
 }

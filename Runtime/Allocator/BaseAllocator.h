@@ -44,6 +44,11 @@ public:
     int32_t GetAllocatorIdentifier() const { return m_AllocatorIdentifier; }
 
 protected:
+    // Reallocation by a fresh block and a copy of min(old, new) bytes: the old
+    // block stays valid, recorded and counted until the new one exists, so a
+    // failure (null) leaves it untouched.
+    void* MoveToNewBlock(void* ptr, size_t oldSize, size_t size, size_t alignment);
+
     // Counter updates under the counter lock (skipped when counters are unlocked).
     void RegisterAllocation(size_t size, size_t overhead);
     void RegisterDeallocation(size_t size, size_t overhead);

@@ -1,6 +1,5 @@
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include <cstdlib>
-#include <cstring>
 #include <malloc.h>
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -53,13 +52,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
         return nullptr;
     // A fresh block and a copy keep the record exact: the old block is
     // unrecorded before the heap can hand its address out again.
-    void* moved = Allocate(size, alignment);
-    if (!moved)
-        return nullptr;
-    const size_t oldSize = malloc_usable_size(ptr);
-    memcpy(moved, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return moved;
+    return MoveToNewBlock(ptr, malloc_usable_size(ptr), size, alignment);
 }
 
 bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)

@@ -121,15 +121,7 @@ void* QuarnDefaultAllocator<LowLevelAllocator>::Reallocate(void* ptr, size_t siz
         return Allocate(size, alignment);
     if (!Contains(ptr))
         return nullptr;
-    // A fresh block, then the move: the old block stays valid, registered and
-    // counted until the new one is recorded, so a failure leaves it untouched.
-    void* moved = Allocate(size, alignment);
-    if (!moved)
-        return nullptr;
-    const size_t oldSize = GetPtrSize(ptr);
-    memcpy(moved, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return moved;
+    return MoveToNewBlock(ptr, GetPtrSize(ptr), size, alignment);
 }
 
 template <class LowLevelAllocator>

@@ -8,32 +8,13 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/SystemHeap.h"
+#include "tests/Runtime/Allocator/FailingHeap.h"
 #include "tests/Runtime/Allocator/LogCapture.h"
 
 namespace
 {
 constexpr const char* kFile = "tests/Runtime/Allocator/MemoryManagerTests";
 constexpr size_t kMaxSize = std::numeric_limits<size_t>::max();
-
-// System heap that refuses requests of at least s_Limit bytes.
-struct LimitedHeap
-{
-    static inline size_t s_Limit = kMaxSize;
-    static void* Allocate(size_t size) { return size >= s_Limit ? nullptr : malloc(size); }
-    static void Free(void* ptr) { free(ptr); }
-    static inline const SystemHeapFunctions kFunctions = {&LimitedHeap::Allocate, &LimitedHeap::Free};
-};
-
-class FailingHeapScope
-{
-public:
-    explicit FailingHeapScope(size_t limit)
-    {
-        LimitedHeap::s_Limit = limit;
-        SetSystemHeapFunctions(&LimitedHeap::kFunctions);
-    }
-    ~FailingHeapScope() { ResetSystemHeapFunctions(); }
-};
 
 MemoryManager& Manager() { return *GetMemoryManager(); }
 BaseAllocator* Owner(const void* ptr) { return Manager().GetAllocatorContainingPtr(ptr); }

@@ -5,29 +5,11 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/OutOfMemoryReport.h"
 #include "Runtime/Allocator/SystemHeap.h"
+#include "tests/Runtime/Allocator/FailingHeap.h"
 #include "tests/Runtime/Allocator/LogCapture.h"
 
 namespace
 {
-struct LimitedHeap
-{
-    static inline size_t s_Limit = 0;
-    static void* Allocate(size_t size) { return size >= s_Limit ? nullptr : malloc(size); }
-    static void Free(void* ptr) { free(ptr); }
-    static inline const SystemHeapFunctions kFunctions = {&LimitedHeap::Allocate, &LimitedHeap::Free};
-};
-
-class FailingHeapScope
-{
-public:
-    explicit FailingHeapScope(size_t limit)
-    {
-        LimitedHeap::s_Limit = limit;
-        SetSystemHeapFunctions(&LimitedHeap::kFunctions);
-    }
-    ~FailingHeapScope() { ResetSystemHeapFunctions(); }
-};
-
 class NamedAllocator : public BaseAllocator
 {
 public:
