@@ -160,7 +160,7 @@ bool FileEntryData::CreateAsDirectory()
 {
     if (!IsValid())
         return false;
-    if (mkdir(m_Path, 0777) != 0)
+    if (GetLocalFileCalls().makeDirectory(m_Path, 0777) != 0)
         return Fail(errno);
     return true;
 }

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "Runtime/VirtualFileSystem/FileSystemErrors.h"
 
@@ -9,10 +10,12 @@ namespace
 {
 int SystemOpen(const char* path, int flags, int permissions) { return ::open(path, flags | O_CLOEXEC, permissions); }
 int SystemClose(int descriptor) { return ::close(descriptor); }
+int SystemMakeDirectory(const char* path, int permissions) { return ::mkdir(path, static_cast<mode_t>(permissions)); }
 
 constexpr LocalFileCalls kSystemCalls = {
     .open = SystemOpen,
     .close = SystemClose,
+    .makeDirectory = SystemMakeDirectory,
 };
 
 LocalFileCalls gCalls = kSystemCalls;

@@ -1,8 +1,8 @@
 #pragma once
 // The local (POSIX) file handler: the system calls behind file entries and
 // accessors, the last system error of the calling thread, and the working
-// directory. The open and close calls go through a table that tests replace to
-// inject failures.
+// directory. The open, close and mkdir calls go through a table that tests
+// replace to inject failures.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 
@@ -10,6 +10,7 @@ struct LocalFileCalls
 {
     int (*open)(const char* path, int flags, int permissions); // -1 with errno on failure
     int (*close)(int descriptor);                                // -1 with errno on failure
+    int (*makeDirectory)(const char* path, int permissions);     // -1 with errno on failure
 };
 
 const LocalFileCalls& GetLocalFileCalls();
