@@ -16,7 +16,7 @@ protected:
         ResetLogSystemForTests();
         GetBootConfig().Clear();
     }
-    void Setup(std::vector<const char*> arguments)
+    void Start(std::vector<const char*> arguments)
     {
         m_Arguments = std::move(arguments);
         SetupCommandLine(static_cast<int>(m_Arguments.size()), m_Arguments.data());
@@ -49,7 +49,7 @@ class CommandLineQuery : public CommandLineTest, public ::testing::WithParamInte
 TEST_P(CommandLineQuery, FindsOptionAndValues)
 {
     const QueryCase& c = GetParam();
-    Setup(c.arguments);
+    Start(c.arguments);
     EXPECT_EQ(HasCommandLineArgument(c.option), c.present);
     EXPECT_EQ(Values(c.option), c.values);
     EXPECT_EQ(std::string(GetFirstValueForCommandLineArgument(c.option)), c.values.empty() ? std::string() : c.values[0]);
@@ -83,20 +83,20 @@ TEST_F(CommandLineTest, NothingIsPresentBeforeSetup)
 
 TEST_F(CommandLineTest, StackTraceLogTypeSetsAllModes)
 {
-    Setup({"player", "-stackTraceLogType", "Full", "-x"});
+    Start({"player", "-stackTraceLogType", "Full", "-x"});
     for (int type = 0; type < kLogTypeCount; ++type)
         EXPECT_EQ(GetStackTraceMode(static_cast<LogType>(type)), kStackTraceFull);
-    Setup({"player", "-stackTraceLogType", "none"}); // compared exactly: ignored
+    Start({"player", "-stackTraceLogType", "none"}); // compared exactly: ignored
     EXPECT_EQ(GetStackTraceMode(LogType::Error), kStackTraceFull);
-    Setup({"player", "-stackTraceLogType", "ScriptOnly"});
+    Start({"player", "-stackTraceLogType", "ScriptOnly"});
     EXPECT_EQ(GetStackTraceMode(LogType::Error), kStackTraceScriptOnly);
-    Setup({"player", "-stackTraceLogType", "None"});
+    Start({"player", "-stackTraceLogType", "None"});
     EXPECT_EQ(GetStackTraceMode(LogType::Error), kStackTraceNone);
 }
 
 TEST_F(CommandLineTest, ForceFullStacktraceOverridesSurviveSetAll)
 {
-    Setup({"player", "-forceFullStacktrace", "Warning", "error", "Exception"});
+    Start({"player", "-forceFullStacktrace", "Warning", "error", "Exception"});
     SetStackTraceModeForAll(kStackTraceNone);
     EXPECT_EQ(GetStackTraceMode(LogType::Warning), kStackTraceFull);
     EXPECT_EQ(GetStackTraceMode(LogType::Exception), kStackTraceFull);
@@ -106,30 +106,30 @@ TEST_F(CommandLineTest, ForceFullStacktraceOverridesSurviveSetAll)
 
 TEST_F(CommandLineTest, RunModeFlags)
 {
-    Setup({"player"});
+    Start({"player"});
     EXPECT_FALSE(IsBatchmode());
     EXPECT_FALSE(IsHeadless());
     EXPECT_TRUE(IsInteractiveSession());
     EXPECT_FALSE(IsGeneratingBindingsOnly());
     EXPECT_FALSE(IsAudioOutputDisabledByRunMode());
 
-    Setup({"player", "-batchmode"});
+    Start({"player", "-batchmode"});
     EXPECT_TRUE(IsBatchmode());
     EXPECT_FALSE(IsHeadless());
     EXPECT_FALSE(IsInteractiveSession());
     SetBatchmode(false);
     EXPECT_TRUE(IsInteractiveSession());
 
-    Setup({"player", "-batchmode", "-nographics"});
+    Start({"player", "-batchmode", "-nographics"});
     EXPECT_TRUE(IsHeadless());
-    Setup({"player", "-HEADLESS"});
+    Start({"player", "-HEADLESS"});
     EXPECT_TRUE(IsHeadless());
-    Setup({"player", "-automated"});
+    Start({"player", "-automated"});
     EXPECT_FALSE(IsInteractiveSession());
-    Setup({"player", "-runNativeTests"});
+    Start({"player", "-runNativeTests"});
     EXPECT_FALSE(IsInteractiveSession());
 
-    Setup({"player"});
+    Start({"player"});
     GetBootConfig().Parse(nullptr, 0, "headless\n");
     EXPECT_TRUE(IsHeadless());
 }
