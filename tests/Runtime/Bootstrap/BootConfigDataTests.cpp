@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Bootstrap/BootConfigOptions.h"
 #include "Runtime/GfxDevice/GfxDeviceBootOptions.h"
@@ -101,6 +102,19 @@ TEST(BootConfigData, AppendAndSet)
     EXPECT_EQ(Dump(data), "k{}");
     data.Clear();
     EXPECT_EQ(data.GetKeyCount(), 0u);
+}
+
+TEST(BootConfigData, EntriesComeFromTheCHeap)
+{
+    // The global instance is filled before the memory manager starts.
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "key" + std::to_string(i) + "=value\n";
+    const uint64_t before = GetMemoryManager()->GetTotalAllocatedMemory();
+    BootConfigData data;
+    data.Parse(nullptr, 0, text.c_str());
+    EXPECT_EQ(data.GetKeyCount(), 200u);
+    EXPECT_EQ(GetMemoryManager()->GetTotalAllocatedMemory(), before);
 }
 
 TEST(BootConfigData, InitFromArgsDropsEarlierContent)
