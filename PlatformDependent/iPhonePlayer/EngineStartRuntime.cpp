@@ -1,0 +1,109 @@
+#include "PlatformDependent/iPhonePlayer/EngineStartRuntime.h"
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include "Runtime/Bootstrap/BootConfigData.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+constexpr const char* kSourceFile = "PlatformDependent/iPhonePlayer/EngineStartRuntime";
+constexpr size_t kPathSize = 4096;
+
+char gDataFolder[kPathSize];
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool EqualsIgnoringCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+    {
+        if (FoldCase(*a) != FoldCase(*b))
+            return false;
+    }
+    return *a == *b;
+}
+
+// The value of "-data-folder" (the argument after it), or null.
+const char* FindDataFolderArgument(int argumentCount, const char* const* arguments)
+{
+    for (int i = 1; i + 1 < argumentCount; ++i)
+    {
+        if (arguments[i] && arguments[i + 1] && EqualsIgnoringCase(arguments[i], "-data-folder") && arguments[i + 1][0] != '\0')
+            return arguments[i + 1];
+    }
+    return nullptr;
+}
+
+// "Data" in the executable's folder; false when the executable cannot be found.
+bool DataFolderBesideExecutable(char* out, size_t size)
+{
+    char executable[kPathSize];
+    const ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
+    if (length <= 0)
+        return false;
+    executable[length] = '\0';
+    char* slash = strrchr(executable, '/');
+    if (!slash)
+        return false;
+    *slash = '\0';
+    const int written = snprintf(out, size, "%s/Data", executable);
+    return written > 0 && static_cast<size_t>(written) < size;
+}
+
+// Splits "/a/b/Data" into the holding folder "/a/b" and the name "Data".
+// A bare name is held by ".".
+void SplitFolder(char* path, const char** holder, const char** name)
+{
+    size_t length = strlen(path);
+    while (length > 1 && path[length - 1] == '/')
+        path[--length] = '\0';
+    char* slash = strrchr(path, '/');
+    if (!slash)
+    {
+        *holder = ".";
+        *name = path;
+        return;
+    }
+    *slash = '\0';
+    *holder = path;
+    *name = slash + 1;
+}
+}
+
+void EngineStartRuntime(int argumentCount, const char* const* arguments, const char* dataFolder)
+{
+    if (argumentCount < 0 || !arguments)
+        argumentCount = 0;
+    ConsolePrintf("Quarn engine runtime starting (Linux)\n");
+
+    if (!dataFolder)
+        dataFolder = FindDataFolderArgument(argumentCount, arguments);
+    gDataFolder[0] = '\0';
+    if (dataFolder)
+        snprintf(gDataFolder, sizeof(gDataFolder), "%s", dataFolder);
+    else if (!DataFolderBesideExecutable(gDataFolder, sizeof(gDataFolder)))
+        snprintf(gDataFolder, sizeof(gDataFolder), "Data");
+
+    char split[kPathSize];
+    snprintf(split, sizeof(split), "%s", gDataFolder);
+    const char* holder = "";
+    const char* name = "";
+    SplitFolder(split, &holder, &name);
+
+    const int bootArgumentCount = argumentCount > 1 ? argumentCount - 1 : 0;
+    const char* const* bootArguments = bootArgumentCount ? arguments + 1 : nullptr;
+    if (!LoadGlobalBootConfig(bootArguments, bootArgumentCount, "%s/%s/%s", holder, name, "boot.config"))
+    {
+        SubmitLogEntry(MakeLogEntry("no boot config - using default values", kLogModeAssetWarning, kSourceFile, __LINE__));
+        GetBootConfig().InitFromArgs(bootArguments, bootArgumentCount);
+    }
+
+    SetupCommandLine(argumentCount, arguments);
+    RuntimeInitialize();
+}
+
+const char* GetDataFolderPath() { return gDataFolder; }
+void ResetDataFolderPathForTests() { gDataFolder[0] = '\0'; }

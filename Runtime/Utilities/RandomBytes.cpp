@@ -1,0 +1,58 @@
+#include "Runtime/Utilities/RandomBytes.h"
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+#include "Runtime/Utilities/GUID.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+constexpr const char* kSourceFile = "Runtime/Utilities/RandomBytes";
+
+bool FillFromKernel(unsigned char* bytes, size_t size)
+{
+    size_t filled = 0;
+    while (filled < size)
+    {
+        const ssize_t result = getrandom(bytes + filled, size - filled, 0);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return false;
+        filled += static_cast<size_t>(result);
+    }
+    return true;
+}
+}
+
+bool ReadRandomBytes(void* buffer, size_t size)
+{
+    if (!buffer && size)
+        return false;
+    int descriptor = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        descriptor = open("/dev/random", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const ssize_t result = read(descriptor, buffer, size);
+    close(descriptor);
+    return result >= 0 && static_cast<size_t>(result) == size;
+}
+
+GUID CreateGUID()
+{
+    unsigned char bytes[16];
+    if (!FillFromKernel(bytes, sizeof(bytes)) && !ReadRandomBytes(bytes, sizeof(bytes)))
+    {
+        SubmitLogEntry(MakeLogEntry("CreateGUID: no random source is available", kLogModeError, kSourceFile, __LINE__));
+        return GUID();
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // variant 1
+    GUID guid;
+    memcpy(guid.data, bytes, sizeof(bytes));
+    return guid;
+}
