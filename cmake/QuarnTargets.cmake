@@ -14,6 +14,10 @@ if(QUARN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+if(QUARN_FUZZ)
+    # Coverage for the code the fuzz targets reach, not only for the targets.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # quarn_area_library(name folder [EXCLUDE files...]): every .cpp under the folder.
 function(quarn_area_library name folder)
