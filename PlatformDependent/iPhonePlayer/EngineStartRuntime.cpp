@@ -9,7 +9,10 @@
 
 namespace
 {
-constexpr const char* kSourceFile = "PlatformDependent/iPhonePlayer/EngineStartRuntime";
+constexpr const char* kSourceFile = "PlatformDependent/iPhonePlayer/LibEntryPoint";
+// Build banner values.
+constexpr const char* kBranchName = "main";
+constexpr const char* kVersionText = "1.0.0f1";
 constexpr size_t kPathSize = 4096;
 
 char gDataFolder[kPathSize];
@@ -77,7 +80,8 @@ void EngineStartRuntime(int argumentCount, const char* const* arguments, const c
 {
     if (argumentCount < 0 || !arguments)
         argumentCount = 0;
-    ConsolePrintf("Quarn engine runtime starting (Linux)\n");
+    ConsolePrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", kBranchName,
+                  kVersionText, "Release", "kavex");
 
     if (!dataFolder)
         dataFolder = FindDataFolderArgument(argumentCount, arguments);
@@ -97,7 +101,7 @@ void EngineStartRuntime(int argumentCount, const char* const* arguments, const c
     const char* const* bootArguments = bootArgumentCount ? arguments + 1 : nullptr;
     if (!LoadGlobalBootConfig(bootArguments, bootArgumentCount, "%s/%s/%s", holder, name, "boot.config"))
     {
-        SubmitLogEntry(MakeLogEntry("no boot config - using default values", kLogModeAssetWarning, kSourceFile, __LINE__));
+        SubmitLogEntry(MakeLogEntry("no boot config - using default values", kLogModeAssetWarning, kSourceFile, 167));
         GetBootConfig().InitFromArgs(bootArguments, bootArgumentCount);
     }
 
