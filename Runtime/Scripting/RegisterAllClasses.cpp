@@ -1,0 +1,5 @@
+#include "Runtime/Scripting/RegisterAllClasses.h"
+
+void RegisterAllClasses()
+{
+}

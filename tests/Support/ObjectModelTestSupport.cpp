@@ -1,0 +1,54 @@
+#include "tests/Support/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+namespace
+{
+ObjectModelTest* gCurrentFixture = nullptr;
+
+void RegisterFixtureClasses()
+{
+    if (gCurrentFixture)
+        gCurrentFixture->RegisterTestClassesForSupport();
+}
+}
+
+void StartObjectModelForTests(RegisterTestClassesFunction registerTestClasses)
+{
+    CleanupBaseObjectModule();
+    InitializeBaseObjectModule();
+    RegisterAllClasses();
+    if (registerTestClasses)
+        registerTestClasses();
+    TypeManager* types = TypeManager::Get();
+    types->InitializeAllTypes();
+    types->CallInitializeClasses();
+}
+
+void StopObjectModelForTests()
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedObjectIDs(Object::GetClassType(), ids, true);
+    for (int32_t id : ids)
+        DestroySingleObject(Object::IDToPointer(id));
+    TypeManager::Get()->CallCleanupClasses();
+    ResetPersistentManagerForTests();
+    SetMessageRestrictionFlags(0);
+    SetIsWorldPlaying(false);
+    CleanupBaseObjectModule();
+    InitializeBaseObjectModule();
+}
+
+void ObjectModelTest::SetUp()
+{
+    gCurrentFixture = this;
+    StartObjectModelForTests(&RegisterFixtureClasses);
+}
+
+void ObjectModelTest::TearDown()
+{
+    StopObjectModelForTests();
+    gCurrentFixture = nullptr;
+}
