@@ -1,4 +1,5 @@
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
@@ -24,6 +25,7 @@ void StartObjectModelForTests(RegisterTestClassesFunction registerTestClasses)
         registerTestClasses();
     TypeManager* types = TypeManager::Get();
     types->InitializeAllTypes();
+    InitGameManagerTypes();
     types->CallInitializeClasses();
 }
 
@@ -34,6 +36,7 @@ void StopObjectModelForTests()
     for (int32_t id : ids)
         DestroySingleObject(Object::IDToPointer(id));
     TypeManager::Get()->CallCleanupClasses();
+    ResetGameManagerTableForTests();
     ResetPersistentManagerForTests();
     SetMessageRestrictionFlags(0);
     SetIsWorldPlaying(false);
