@@ -1,8 +1,10 @@
 #include "tests/Support/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 namespace
@@ -25,8 +27,10 @@ void StartObjectModelForTests(RegisterTestClassesFunction registerTestClasses)
         registerTestClasses();
     TypeManager* types = TypeManager::Get();
     types->InitializeAllTypes();
+    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
     InitGameManagerTypes();
     types->CallInitializeClasses();
+    GetMessageHandler().Initialize();
 }
 
 void StopObjectModelForTests()
@@ -35,7 +39,9 @@ void StopObjectModelForTests()
     Object::FindAllDerivedObjectIDs(Object::GetClassType(), ids, true);
     for (int32_t id : ids)
         DestroySingleObject(Object::IDToPointer(id));
+    GetMessageHandler().Cleanup();
     TypeManager::Get()->CallCleanupClasses();
+    ResetSceneManagerForTests();
     ResetGameManagerTableForTests();
     ResetPersistentManagerForTests();
     SetMessageRestrictionFlags(0);
