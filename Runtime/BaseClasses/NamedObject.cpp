@@ -1,0 +1,61 @@
+#include "Runtime/BaseClasses/NamedObject.h"
+#include <cstring>
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+
+namespace
+{
+Type gNamedObjectType;
+}
+
+NamedObject::NamedObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode), m_Name(label)
+{
+}
+
+const Type* NamedObject::GetClassType()
+{
+    return &gNamedObjectType;
+}
+
+const Type* NamedObject::GetType() const
+{
+    return &gNamedObjectType;
+}
+
+void NamedObject::RegisterClass(const char* moduleName)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(&gNamedObjectType, EditorExtension::GetClassType(), "NamedObject", "", 130,
+                                                     sizeof(NamedObject), true);
+    desc.init.moduleName = moduleName;
+    RegisterRuntimeType(desc);
+}
+
+void NamedObject::SetName(const char* name)
+{
+    const char* text = name ? name : "";
+    const size_t length = strlen(text);
+    if (length == m_Name.size() && memcmp(text, m_Name.c_str(), length) == 0)
+        return;
+    m_Name.assign(text, length);
+}
+
+template <class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    EditorExtension::Transfer(transfer);
+    transfer.Transfer(m_Name, "m_Name", kHideInEditorMask | kDontAnimate);
+}
+
+template void NamedObject::Transfer(BinaryWriteTransfer&);
+template void NamedObject::Transfer(BinaryReadTransfer&);
+
+void NamedObject::VirtualTransfer(BinaryWriteTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void NamedObject::VirtualTransfer(BinaryReadTransfer& transfer)
+{
+    Transfer(transfer);
+}

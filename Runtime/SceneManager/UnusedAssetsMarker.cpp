@@ -1,0 +1,5 @@
+#include "Runtime/SceneManager/UnusedAssetsMarker.h"
+
+void MarkInstanceIDAsUsed(int32_t)
+{
+}

@@ -1,0 +1,24 @@
+#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+
+void RegisterAllClasses()
+{
+    // Core module.
+    EditorExtension::RegisterClass("Core");
+    NamedObject::RegisterClass("Core");
+    GameManager::RegisterClass("Core");
+    GlobalGameManager::RegisterClass("Core");
+    LevelGameManager::RegisterClass("Core");
+    TagManager::RegisterClass("Core");
+    GameObject::RegisterClass("Core");
+    Component::RegisterClass("Core");
+
+    // The message parameter pseudo-types come after the classes.
+    RegisterMessageParameterTypes();
+}

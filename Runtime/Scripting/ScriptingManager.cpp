@@ -1,0 +1,6 @@
+#include "Runtime/Scripting/ScriptingManager.h"
+
+ScriptingManager* GetScriptingManagerPtr()
+{
+    return nullptr;
+}

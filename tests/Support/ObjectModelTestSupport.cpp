@@ -1,0 +1,63 @@
+#include "tests/Support/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+namespace
+{
+ObjectModelTest* gCurrentFixture = nullptr;
+
+void RegisterFixtureClasses()
+{
+    if (gCurrentFixture)
+        gCurrentFixture->RegisterTestClassesForSupport();
+}
+}
+
+void StartObjectModelForTests(RegisterTestClassesFunction registerTestClasses)
+{
+    CleanupBaseObjectModule();
+    InitializeBaseObjectModule();
+    RegisterAllClasses();
+    if (registerTestClasses)
+        registerTestClasses();
+    TypeManager* types = TypeManager::Get();
+    types->InitializeAllTypes();
+    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
+    InitGameManagerTypes();
+    types->CallInitializeClasses();
+    GetMessageHandler().Initialize();
+}
+
+void StopObjectModelForTests()
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedObjectIDs(Object::GetClassType(), ids, true);
+    for (int32_t id : ids)
+        DestroySingleObject(Object::IDToPointer(id));
+    GetMessageHandler().Cleanup();
+    TypeManager::Get()->CallCleanupClasses();
+    ResetSceneManagerForTests();
+    ResetGameManagerTableForTests();
+    ResetPersistentManagerForTests();
+    SetMessageRestrictionFlags(0);
+    SetIsWorldPlaying(false);
+    CleanupBaseObjectModule();
+    InitializeBaseObjectModule();
+}
+
+void ObjectModelTest::SetUp()
+{
+    gCurrentFixture = this;
+    StartObjectModelForTests(&RegisterFixtureClasses);
+}
+
+void ObjectModelTest::TearDown()
+{
+    StopObjectModelForTests();
+    gCurrentFixture = nullptr;
+}
