@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Serialize/PreloadData.h"
 
 void RegisterAllClasses()
 {
@@ -18,6 +19,7 @@ void RegisterAllClasses()
     TagManager::RegisterClass("Core");
     GameObject::RegisterClass("Core");
     Component::RegisterClass("Core");
+    PreloadData::RegisterClass("Core");
 
     // The message parameter pseudo-types come after the classes.
     RegisterMessageParameterTypes();
