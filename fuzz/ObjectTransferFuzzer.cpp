@@ -1,0 +1,65 @@
+// Reads arbitrary bytes into engine objects through the binary transfer: the
+// reader must reject short and inconsistent data without reading past it.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/TransferOptionFlags.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+// Reading errors are expected by the thousand; keep the console quiet.
+int SwallowConsoleLine(int32_t, const char*, va_list) { return 0; }
+
+bool StartObjectModel()
+{
+    RuntimeInitialize();
+    SetConsolePrintHook(&SwallowConsoleLine);
+    InitializeBaseObjectModule();
+    RegisterAllClasses();
+    if (!TypeManager::Get()->InitializeAllTypes())
+        return false;
+    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
+    InitGameManagerTypes();
+    TypeManager::Get()->CallInitializeClasses();
+    GetMessageHandler().Initialize();
+    return true;
+}
+
+template <class T>
+void ReadInto(uint32_t options, const uint8_t* data, size_t size)
+{
+    T* object = NewRegisteredObject<T>();
+    if (!object)
+        return;
+    BinaryReadTransfer reader(options, data, size);
+    object->VirtualTransfer(reader);
+    DestroySingleObject(object);
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool sStarted = StartObjectModel();
+    if (!sStarted || size < 1)
+        return 0;
+    const uint8_t selector = data[0];
+    const uint32_t options = (selector & 0x80) ? kSkipGameObjectComponentLinks : 0;
+    switch (selector % 3)
+    {
+        case 0: ReadInto<GameObject>(options, data + 1, size - 1); break;
+        case 1: ReadInto<TagManager>(options, data + 1, size - 1); break;
+        default: ReadInto<PreloadData>(options, data + 1, size - 1); break;
+    }
+    return 0;
+}
