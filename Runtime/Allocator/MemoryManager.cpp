@@ -74,7 +74,7 @@ void LogOverflow(uint32_t options, int errorLine, int warningLine)
 inline bool IsValidLabel(MemLabelId label) { return label.identifier >= 0 && label.identifier < kMemLabelCount; }
 }
 
-MemoryManager* CreateMemoryManager()
+__attribute__((noinline, cold)) MemoryManager* CreateMemoryManager()
 {
     gMemoryManager = new (TakeFromStaticRegion(sizeof(MemoryManager), alignof(MemoryManager))) MemoryManager();
     return gMemoryManager;
@@ -449,9 +449,41 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
         Deallocate(heapBuffer, kMemTempAlloc);
 }
 
-void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+inline void* MemoryManager::TryAllocateTempFast(size_t size, size_t alignment)
+{
+    // The temporary allocator is set only while active. Sizes of 0, huge
+    // ones and wide alignments take the full path, which rounds and checks them.
+    if (!m_TempAllocator || size - 1 >= StackAllocator::kMaxBlockRequest || alignment > 16)
+        return nullptr;
+    StackAllocator* stack = TempAllocator::GetThreadAllocator();
+    return stack ? stack->TryAllocateSmall(size) : nullptr;
+}
+
+inline bool MemoryManager::TryFreeTempFast(void* ptr)
+{
+    if (!m_TempAllocator)
+        return false;
+    StackAllocator* stack = TempAllocator::GetThreadAllocator();
+    return stack && stack->TryFreeTop(ptr);
+}
+
+namespace
+{
+// Out of line, so that the label-1 fast paths need no stack frame.
+__attribute__((noinline)) void* AllocateMemorySlow(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
     return GetMemoryManager()->Allocate(size, alignment, label, options, file, line);
+}
+
+__attribute__((noinline)) void FreeMemorySlow(void* ptr, MemLabelId label) { GetMemoryManager()->Deallocate(ptr, label); }
+}
+
+void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    if (label.identifier == kMemTempAllocId && gMemoryManager)
+        if (void* ptr = gMemoryManager->TryAllocateTempFast(size, alignment))
+            return ptr;
+    return AllocateMemorySlow(size, alignment, label, options, file, line);
 }
 
 void* AllocateMemoryForLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
@@ -478,6 +510,11 @@ void* ReallocateMemory(void* ptr, size_t size, size_t alignment, MemLabelId labe
     return GetMemoryManager()->Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
-void FreeMemory(void* ptr, MemLabelId label) { GetMemoryManager()->Deallocate(ptr, label); }
+void FreeMemory(void* ptr, MemLabelId label)
+{
+    if (label.identifier == kMemTempAllocId && gMemoryManager && gMemoryManager->TryFreeTempFast(ptr))
+        return;
+    FreeMemorySlow(ptr, label);
+}
 
 void FreeMemoryNoThrow(void* ptr, MemLabelId label) { GetMemoryManager()->Deallocate(ptr, label); }

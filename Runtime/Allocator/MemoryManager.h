@@ -79,6 +79,11 @@ private:
     void AddAllocator(BaseAllocator* allocator);
     void PointAllLabelsAt(BaseAllocator* allocator);
     bool IsMainThread() const;
+    // Label 1 without detours: the calling thread's stack when the request fits.
+    void* TryAllocateTempFast(size_t size, size_t alignment);
+    bool TryFreeTempFast(void* ptr);
+    friend void* AllocateMemory(size_t, size_t, MemLabelId, uint32_t, const char*, int);
+    friend void FreeMemory(void*, MemLabelId);
     void* ReallocateTemp(void* ptr, size_t size, size_t alignment, uint32_t options, const char* file, int line);
     void* MoveToAllocator(BaseAllocator* target, void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
 

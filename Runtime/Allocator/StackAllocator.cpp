@@ -21,6 +21,7 @@ StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const
         return;
     m_BlockSize = blockSize;
     m_BlockEnd = m_Block + blockSize;
+    m_Free = m_Block;
 }
 
 StackAllocator::~StackAllocator()
@@ -85,7 +86,7 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     char* block = static_cast<char*>(ptr);
     const size_t oldSize = SizeOf(block);
     const size_t align = EffectiveAlignment(alignment);
-    const uintptr_t freeStart = AlignUp(reinterpret_cast<uintptr_t>(FreeStart()), align);
+    const uintptr_t freeStart = AlignUp(reinterpret_cast<uintptr_t>(m_Free), align);
     const uintptr_t end = reinterpret_cast<uintptr_t>(m_BlockEnd);
     const size_t freeSpace = freeStart < end ? end - freeStart : 0;
     const bool aligned = reinterpret_cast<uintptr_t>(block) % align == 0;
@@ -94,6 +95,11 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
         SizeWord(block) = static_cast<uint32_t>(size << 1) | (SizeWord(block) & 1u);
         Uncount(oldSize);
         Count(size);
+        // Count and Uncount each move the number of allocations: keep it.
+        --m_FreeCount;
+        --m_AllocationCount;
+        if (block == m_Top)
+            m_Free = block + size;
         return block;
     }
     void* moved = Allocate(size, alignment);
@@ -132,4 +138,5 @@ void StackAllocator::ReleaseAll()
         SizeWord(top) |= 1u;
     }
     m_Top = nullptr;
+    m_Free = m_Block;
 }

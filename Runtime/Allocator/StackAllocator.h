@@ -46,14 +46,43 @@ public:
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
 
-    uint64_t GetUsedBytes() const override { return m_UsedBytes; }
+    uint64_t GetUsedBytes() const override { return m_AllocatedBytes - m_FreedBytes; }
     uint64_t GetReservedBytes() const override { return m_BlockSize; }
     uint64_t GetPeakUsedBytes() const override { return m_PeakUsedBytes; }
-    uint64_t GetBookkeepingBytes() const override { return uint64_t(m_NumberOfAllocations) * kHeaderSize; }
-    int32_t GetNumberOfAllocations() const override { return m_NumberOfAllocations; }
+    uint64_t GetBookkeepingBytes() const override { return uint64_t(GetNumberOfAllocations()) * kHeaderSize; }
+    int32_t GetNumberOfAllocations() const override { return static_cast<int32_t>(m_AllocationCount - m_FreeCount); }
 
     // Marks everything still on the stack as freed and empties it.
     void ReleaseAll();
+
+    // The fast paths of label 1: null when the request does not fit the block,
+    // false when the pointer is not the top. Neither touches the fallback.
+    void* TryAllocateInBlock(size_t size, size_t alignment)
+    {
+        // The common alignment gets its own, constant-folded copy.
+        return alignment <= 16 ? PlaceInBlock(size, 16) : PlaceInBlock(size, alignment);
+    }
+    // The same for alignments up to 16 and sizes below kMaxBlockRequest.
+    void* TryAllocateSmall(size_t size)
+    {
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(m_Free) + 15) & ~uintptr_t(15);
+        if (start + ((size + kHeaderSize + 15) & ~size_t(15)) > reinterpret_cast<uintptr_t>(m_BlockEnd))
+            return nullptr;
+        char* ptr = reinterpret_cast<char*>(start + kHeaderSize);
+        PreviousTop(ptr) = m_Top;
+        SizeWord(ptr) = static_cast<uint32_t>(size << 1);
+        m_Top = ptr;
+        m_Free = ptr + size;
+        Count(size);
+        return ptr;
+    }
+    bool TryFreeTop(void* ptr)
+    {
+        if (!ptr || ptr != m_Top)
+            return false;
+        PopTop();
+        return true;
+    }
 
     bool IsInBlock(const void* ptr) const
     {
@@ -65,6 +94,23 @@ public:
     MemLabelId GetFallbackLabel() const { return m_FallbackLabel; }
 
 private:
+    // align is at least 16; the header with its gap takes 16 bytes rounded up to it.
+    void* PlaceInBlock(size_t size, size_t align)
+    {
+        const uintptr_t start = AlignUp(reinterpret_cast<uintptr_t>(m_Free), align);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(m_BlockEnd);
+        const size_t header = align;
+        if (size >= kMaxBlockRequest || start >= end || end - start < AlignUp(size + header, align))
+            return nullptr;
+        char* ptr = reinterpret_cast<char*>(start + header);
+        PreviousTop(ptr) = m_Top;
+        SizeWord(ptr) = static_cast<uint32_t>(size << 1);
+        m_Top = ptr;
+        m_Free = ptr + size;
+        Count(size);
+        return ptr;
+    }
+
     static uint32_t& SizeWord(const char* ptr) { return *reinterpret_cast<uint32_t*>(const_cast<char*>(ptr) - 8); }
     static char*& PreviousTop(const char* ptr) { return *reinterpret_cast<char**>(const_cast<char*>(ptr) - 16); }
     static size_t SizeOf(const char* ptr) { return SizeWord(ptr) >> 1; }
@@ -77,25 +123,7 @@ private:
         return (value + alignment - 1) / alignment * alignment;
     }
 
-    char* FreeStart() const { return m_Top ? m_Top + SizeOf(m_Top) : m_Block; }
-
-    // Null when the request does not fit in the block.
-    void* TryAllocateInBlock(size_t size, size_t alignment)
-    {
-        const size_t align = EffectiveAlignment(alignment);
-        const uintptr_t start = AlignUp(reinterpret_cast<uintptr_t>(FreeStart()), align);
-        const uintptr_t end = reinterpret_cast<uintptr_t>(m_BlockEnd);
-        // The header with its gap takes 16 bytes rounded up to the alignment.
-        const size_t header = align;
-        if (size >= kMaxBlockRequest || start >= end || end - start < AlignUp(size + header, align))
-            return nullptr;
-        char* ptr = reinterpret_cast<char*>(start + header);
-        PreviousTop(ptr) = m_Top;
-        SizeWord(ptr) = static_cast<uint32_t>(size << 1);
-        m_Top = ptr;
-        Count(size);
-        return ptr;
-    }
+    void UpdateFreeStart() { m_Free = m_Top ? m_Top + SizeOf(m_Top) : m_Block; }
 
     void PopTop()
     {
@@ -105,31 +133,39 @@ private:
         while (top && IsFreed(top))
             top = PreviousTop(top);
         m_Top = top;
+        UpdateFreeStart();
     }
 
+    // Allocations and frees count into separate totals, so that an allocation
+    // and the free after it do not wait on each other's counter update.
     void Count(size_t size)
     {
-        m_UsedBytes += size;
-        ++m_NumberOfAllocations;
-        if (m_UsedBytes > m_PeakUsedBytes)
-            m_PeakUsedBytes = m_UsedBytes;
+        m_AllocatedBytes += size;
+        ++m_AllocationCount;
+        const uint64_t used = m_AllocatedBytes - m_FreedBytes;
+        if (__builtin_expect(used > m_PeakUsedBytes, 0))
+            m_PeakUsedBytes = used;
     }
     void Uncount(size_t size)
     {
-        m_UsedBytes -= size;
-        --m_NumberOfAllocations;
+        m_FreedBytes += size;
+        ++m_FreeCount;
     }
 
     void* AllocateFallback(size_t size, size_t alignment);
     bool TryDeallocateSlow(void* ptr);
 
-    char* m_Block = nullptr;
-    char* m_BlockEnd = nullptr;
     char* m_Top = nullptr;
+    // Where the next allocation may start: the end of the top, or the block start.
+    char* m_Free = nullptr;
+    char* m_BlockEnd = nullptr;
+    char* m_Block = nullptr;
+    uint64_t m_AllocatedBytes = 0;
+    uint64_t m_FreedBytes = 0;
+    uint64_t m_AllocationCount = 0;
+    uint64_t m_FreeCount = 0;
+    uint64_t m_PeakUsedBytes = 0;
     size_t m_BlockSize = 0;
     size_t m_ConfiguredSize;
     MemLabelId m_FallbackLabel;
-    uint64_t m_UsedBytes = 0;
-    uint64_t m_PeakUsedBytes = 0;
-    int32_t m_NumberOfAllocations = 0;
 };
