@@ -60,6 +60,20 @@ void TLSAllocator<ThreadAllocator>::Deallocate(void* ptr)
 }
 
 template <class ThreadAllocator>
+bool TLSAllocator<ThreadAllocator>::TryDeallocate(void* ptr)
+{
+    ThreadAllocator* allocator = GetThreadAllocator();
+    return allocator && allocator->TryDeallocate(ptr);
+}
+
+template <class ThreadAllocator>
+bool TLSAllocator<ThreadAllocator>::Contains(const void* ptr) const
+{
+    const ThreadAllocator* allocator = GetThreadAllocator();
+    return allocator && allocator->Contains(ptr);
+}
+
+template <class ThreadAllocator>
 size_t TLSAllocator<ThreadAllocator>::GetPtrSize(const void* ptr) const
 {
     const ThreadAllocator* allocator = GetThreadAllocator();

@@ -33,16 +33,8 @@ public:
         return allocator ? allocator->Reallocate(ptr, size, alignment) : nullptr;
     }
     void Deallocate(void* ptr) override;
-    bool TryDeallocate(void* ptr) override
-    {
-        ThreadAllocator* allocator = GetThreadAllocator();
-        return allocator && allocator->TryDeallocate(ptr);
-    }
-    bool Contains(const void* ptr) const override
-    {
-        const ThreadAllocator* allocator = GetThreadAllocator();
-        return allocator && allocator->Contains(ptr);
-    }
+    bool TryDeallocate(void* ptr) override;
+    bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
     bool IsAssigned() const override { return GetThreadAllocator() != nullptr; }
 
