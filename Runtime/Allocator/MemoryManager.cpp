@@ -275,9 +275,15 @@ void MemoryManager::DeallocateAny(void* ptr)
         return;
     if (BaseAllocator* owner = GetAllocatorContainingPtr(ptr))
         return owner->Deallocate(ptr);
-    // Unclaimed: a block of the C heap that was never ours, else ignored.
-    if (m_Active)
-        free(ptr);
+    if (!m_Active)
+        return;
+    // Scratch memory of another thread's stack: handing it to the C heap would
+    // corrupt it, and that stack is not ours to change. It stays where it is.
+    if (m_TempAllocator && m_TempAllocator->IsInAnyThreadBlock(ptr))
+        return SubmitLogEntry(MakeLogEntry("A TempAlloc block was freed on another thread than the one that allocated it; it is left in place.",
+                                           kLogModeError | kLogModeFatal, kSourceFile, 1090));
+    // Unclaimed: a block of the C heap that was never ours.
+    free(ptr);
 }
 
 MemLabelId MemoryManager::RemapLabel(MemLabelId label) const

@@ -170,4 +170,17 @@ int TLSAllocator<ThreadAllocator>::GetRegisteredCount() const
     return count;
 }
 
+template <class ThreadAllocator>
+bool TLSAllocator<ThreadAllocator>::IsInAnyThreadBlock(const void* ptr) const
+{
+    Mutex::AutoLock lock(RegistryMutex());
+    for (const std::atomic<ThreadAllocator*>& slot : m_Registry)
+    {
+        const ThreadAllocator* allocator = slot.load(std::memory_order_acquire);
+        if (allocator && allocator->IsInBlock(ptr))
+            return true;
+    }
+    return false;
+}
+
 template class TLSAllocator<StackAllocator>;

@@ -51,6 +51,9 @@ public:
     void FrameMaintenance(bool cleanup) override;
 
     int GetRegisteredCount() const;
+    // Whether the pointer lies in the block of any registered thread
+    // allocator, the calling thread's or another's.
+    bool IsInAnyThreadBlock(const void* ptr) const;
 
 private:
     std::atomic<ThreadAllocator*> m_Registry[kMaxRegisteredThreads];

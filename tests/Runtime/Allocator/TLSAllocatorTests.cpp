@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstring>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -133,4 +134,19 @@ TEST(TLSAllocator, EngineThreadsGetTheirOwnStack)
         EXPECT_EQ(temp.GetRegisteredCount(), registered);
         EXPECT_EQ(temp.GetReservedBytes(), reserved);
     }
+}
+
+TEST(TLSAllocator, ScratchFreedOnAnotherThreadIsLeftAlone)
+{
+    StackAllocator* stack = TempAllocator::GetThreadAllocator();
+    ASSERT_NE(stack, nullptr);
+    char* ptr = static_cast<char*>(AllocateMemory(64, 16, kMemTempAlloc, 0, kFile, __LINE__));
+    memset(ptr, 9, 64);
+    LogCapture log;
+    std::thread other([ptr] { FreeMemory(ptr, kMemTempAlloc); });
+    other.join();
+    EXPECT_EQ(log.CountMessage("A TempAlloc block was freed on another thread than the one that allocated it; it is left in place."), 1);
+    EXPECT_EQ(ptr[63], 9);
+    EXPECT_TRUE(stack->Contains(ptr));
+    FreeMemory(ptr, kMemTempAlloc);
 }
