@@ -26,7 +26,7 @@ void AppendArgument(core::string& out, const FormatPlaceholderArg& arg)
 }
 }
 
-core::string FormatPlaceholders(const char* format, size_t length, const FormatPlaceholderArg* args, size_t count)
+core::string FormatPlaceholdersFromTable(const char* format, size_t length, const FormatPlaceholderArg* args, size_t count)
 {
     core::string out(kMemTempAlloc);
     out.reserve(length);

@@ -45,16 +45,17 @@ struct FormatPlaceholderArg
 
 // "{n}" with n below the argument count becomes that argument; any other
 // text, including a placeholder without a matching argument, is copied.
-core::string FormatPlaceholders(const char* format, size_t length, const FormatPlaceholderArg* args, size_t count);
+core::string FormatPlaceholdersFromTable(const char* format, size_t length, const FormatPlaceholderArg* args, size_t count);
 
 template <class... Args>
+    requires(std::is_constructible_v<FormatPlaceholderArg, const Args&> && ...)
 core::string FormatPlaceholders(TextSpan format, const Args&... args)
 {
     if constexpr (sizeof...(Args) == 0)
-        return FormatPlaceholders(format.data(), format.size(), nullptr, 0);
+        return FormatPlaceholdersFromTable(format.data(), format.size(), nullptr, 0);
     else
     {
         const FormatPlaceholderArg table[] = {FormatPlaceholderArg(args)...};
-        return FormatPlaceholders(format.data(), format.size(), table, sizeof...(Args));
+        return FormatPlaceholdersFromTable(format.data(), format.size(), table, sizeof...(Args));
     }
 }
