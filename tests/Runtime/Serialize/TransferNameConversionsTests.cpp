@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include "Runtime/Serialize/TransferNameConversions.h"
-#include "Runtime/Utilities/LogAssert.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -11,23 +12,18 @@ protected:
     void SetUp() override
     {
         TransferNameConversions::Clear();
-        SetLogCaptureHook(&TransferNameConversionsTest::Capture, this);
+        m_Capture = std::make_unique<ScopedLogCapture>();
     }
     void TearDown() override
     {
-        SetLogCaptureHook(nullptr, nullptr);
+        m_Capture.reset();
         TransferNameConversions::Clear();
     }
 
-    static void Capture(const LogEntry& entry, void* self)
-    {
-        auto* test = static_cast<TransferNameConversionsTest*>(self);
-        ++test->m_Errors;
-        test->m_LastFile = entry.file;
-    }
+    int Errors() const { return static_cast<int>(m_Capture->Count()); }
+    std::string LastFile() const { return m_Capture->Count() ? m_Capture->Entry(m_Capture->Count() - 1).file : std::string(); }
 
-    int m_Errors = 0;
-    std::string m_LastFile;
+    std::unique_ptr<ScopedLogCapture> m_Capture;
 };
 
 TEST_F(TransferNameConversionsTest, RegisteredRenameIsFoundByClassAndOldName)
@@ -62,7 +58,7 @@ TEST_F(TransferNameConversionsTest, RegisteredRenameIsFoundByClassAndOldName)
         else
             EXPECT_STREQ(c.expected, found);
     }
-    EXPECT_EQ(0, m_Errors);
+    EXPECT_EQ(0, Errors());
 }
 
 TEST_F(TransferNameConversionsTest, CallerTextsAreCopied)
@@ -81,16 +77,16 @@ TEST_F(TransferNameConversionsTest, DuplicatesAndInvalidNames)
 {
     EXPECT_TRUE(TransferNameConversions::Add("Light", "m_Spot", "m_SpotAngle"));
     EXPECT_TRUE(TransferNameConversions::Add("Light", "m_Spot", "m_SpotAngle"));
-    EXPECT_EQ(0, m_Errors);
+    EXPECT_EQ(0, Errors());
     EXPECT_FALSE(TransferNameConversions::Add("Light", "m_Spot", "m_Other"));
-    EXPECT_EQ(1, m_Errors);
-    EXPECT_EQ("Runtime/Serialize/TransferNameConversions", m_LastFile);
+    EXPECT_EQ(1, Errors());
+    EXPECT_EQ("Runtime/Serialize/TransferNameConversions", LastFile());
     EXPECT_STREQ("m_SpotAngle", TransferNameConversions::Find("Light", "m_Spot"));
 
     EXPECT_FALSE(TransferNameConversions::Add(nullptr, "a", "b"));
     EXPECT_FALSE(TransferNameConversions::Add("Light", "", "b"));
     EXPECT_FALSE(TransferNameConversions::Add("Light", "a", nullptr));
-    EXPECT_EQ(4, m_Errors);
+    EXPECT_EQ(4, Errors());
     EXPECT_EQ(1u, TransferNameConversions::GetCount());
 }
 
