@@ -143,7 +143,9 @@ TEST(DebugAllocator, CountersFollowBlocks)
 TEST(DebugAllocator, ReallocateCopiesAndMoves)
 {
     DebugAllocator allocator("test");
-    EXPECT_EQ(allocator.Reallocate(nullptr, 8, 16) != nullptr, true);
+    void* fresh = allocator.Reallocate(nullptr, 8, 16);
+    EXPECT_TRUE(allocator.Contains(fresh));
+    allocator.Deallocate(fresh);
     char* block = static_cast<char*>(allocator.Allocate(32, 16));
     for (int i = 0; i < 32; ++i)
         block[i] = static_cast<char>(i);
@@ -157,7 +159,7 @@ TEST(DebugAllocator, ReallocateCopiesAndMoves)
     EXPECT_EQ(shrunk[3], 3);
     EXPECT_EQ(allocator.GetPtrSize(shrunk), 4u);
     allocator.Deallocate(shrunk);
-    EXPECT_EQ(allocator.GetNumberOfAllocations(), 1); // the block from Reallocate(null, ...)
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
 
 TEST(DebugAllocator, RefusedRequests)
