@@ -294,11 +294,11 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, int32_t mode, uint32_t)
 
     // A directory opens on POSIX, but it is not a file to the engine.
     struct stat info;
-    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))
+    const int statError = fstat(descriptor, &info) != 0 ? errno : (S_ISDIR(info.st_mode) ? EISDIR : 0);
+    if (statError != 0)
     {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         gCalls.close(descriptor);
-        return Fail(entry, error);
+        return Fail(entry, statError);
     }
     if (mode == kFileAppend)
         lseek(descriptor, 0, SEEK_END);

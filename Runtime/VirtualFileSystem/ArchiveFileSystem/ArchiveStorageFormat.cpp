@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageFormat";
 constexpr uint64_t kStringChunk = 64;
 // Smallest encodings: a current node (offset, size, flags, one-character
 // path and its NUL), a legacy node (path, offset, size).
