@@ -28,6 +28,7 @@ public:
     // Registers a list of static markers at once: a name seen before gives its
     // id to every later marker of that name, whatever the category.
     void RegisterMarkers(ProfilerMarker* head);
+    // Static markers must outlive the manager that registers them.
     // Registers one static marker: a known name in the same category shares the
     // id silently; otherwise the marker gets a new id and the marker-created
     // callbacks run.
