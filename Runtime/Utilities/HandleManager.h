@@ -3,7 +3,8 @@
 // as the graphics device's resource maps use them. A freed handle is reused at
 // once (delay 0) or only after `delay` later frees (queue order). The manager
 // grows the clients' bit sets and columns as its capacity doubles; it frees
-// that storage when it is destroyed and clears the clients' pointers.
+// that storage when it is destroyed and clears the clients' pointers, so
+// those pointers (and the counters and values) must outlive the manager.
 // Takes no locks.
 #include <cstdint>
 #include "Runtime/Utilities/dynamic_array.h"

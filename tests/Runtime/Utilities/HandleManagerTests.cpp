@@ -40,13 +40,14 @@ TEST(HandleManager, DelayTwoReusesAHandleOnlyAfterTwoMoreFrees)
 
 TEST(HandleManager, BitSetsAndColumnsFollowAllocation)
 {
-    HandleManager handles(0);
+    // The client's storage pointers outlive the manager, which frees them.
     uint32_t* liveBits = nullptr;
     uint32_t* dirtyBits = nullptr;
     int32_t liveCount = -1;
     int32_t* values = nullptr;
     const int32_t onAllocate = 7;
     const int32_t onFree = -1;
+    HandleManager handles(0);
     handles.AddBitSet(&liveBits, &liveCount, true);
     handles.AddBitSet(&dirtyBits, nullptr, false);
     handles.AddDataColumn(sizeof(int32_t), reinterpret_cast<void**>(&values), &onAllocate, &onFree);
@@ -76,9 +77,9 @@ TEST(HandleManager, BitSetsAndColumnsFollowAllocation)
 
 TEST(HandleManager, GrowingFrom32To64GivesBitSetsTwoWords)
 {
-    HandleManager handles(0);
     uint32_t* bits = nullptr;
     int32_t live = 0;
+    HandleManager handles(0);
     handles.AddBitSet(&bits, &live, true);
     for (int i = 0; i < 32; ++i)
         handles.Allocate();
