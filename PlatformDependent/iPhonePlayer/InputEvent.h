@@ -2,14 +2,9 @@
 // The native input event: 64 bytes, its type first. The input back ends fill it,
 // the GUI event queue keeps copies, the immediate-mode GUI dispatches them.
 #include <cstdint>
+#include "Runtime/Math/Vector2.h"
 
 // A point in pixels with the origin at the top left.
-struct InputEventPoint
-{
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
 struct InputEvent
 {
     // Type codes used by the input back ends; the queue only filters on numbers.
@@ -35,8 +30,8 @@ struct InputEvent
     const char* GetCommandName() const { return commandName ? commandName : ""; }
 
     int64_t type;
-    InputEventPoint mousePosition;
-    InputEventPoint delta;
+    Vector2f mousePosition{0.0f, 0.0f};
+    Vector2f delta{0.0f, 0.0f};
     int32_t button;
     int32_t modifiers;
     float pressure;

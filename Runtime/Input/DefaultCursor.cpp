@@ -7,7 +7,7 @@ namespace
 RuntimeStatic<DefaultCursorRecord> gDefaultCursor(kMemInput, nullptr, nullptr, RuntimeStaticCreation::kOnFirstUse);
 } // namespace
 
-void SetDefaultCursor(const Object* texture, CursorHotspot hotspot)
+void SetDefaultCursor(const Object* texture, Vector2f hotspot)
 {
     DefaultCursorRecord& record = *gDefaultCursor;
     if (!texture)

@@ -1,20 +1,15 @@
 #pragma once
 // The default cursor that the player settings install: a texture and its hotspot.
 #include <cstdint>
+#include "Runtime/Math/Vector2.h"
 
 class Object;
-
-struct CursorHotspot
-{
-    float x = 0.0f;
-    float y = 0.0f;
-};
 
 struct CursorState
 {
     int32_t kind = 0;
     int32_t textureInstanceID = 0;
-    CursorHotspot hotspot;
+    Vector2f hotspot{0.0f, 0.0f};
 };
 
 struct DefaultCursorRecord
@@ -26,7 +21,7 @@ struct DefaultCursorRecord
 
 // With a texture, current and default cursor become that texture with the hotspot;
 // with null nothing changes.
-void SetDefaultCursor(const Object* texture, CursorHotspot hotspot);
+void SetDefaultCursor(const Object* texture, Vector2f hotspot);
 // The record, created on first use.
 const DefaultCursorRecord& GetDefaultCursorRecord();
 // Back to the state at creation (tests).

@@ -2,9 +2,9 @@
 
 namespace
 {
-constexpr SplashScreenUVRect kWholeTexture{0.0f, 0.0f, 1.0f, 1.0f};
+constexpr Rectf kWholeTexture{0.0f, 0.0f, 1.0f, 1.0f};
 // The dark grey behind the logos: 35, 31, 32 out of 255.
-constexpr SplashScreenColor kBackgroundColor{35.0f / 255.0f, 31.0f / 255.0f, 32.0f / 255.0f, 1.0f};
+constexpr ColorRGBAf kBackgroundColor{35.0f / 255.0f, 31.0f / 255.0f, 32.0f / 255.0f, 1.0f};
 } // namespace
 
 SplashScreenSettings::SplashScreenSettings(PlayerSettings* owner, MemLabelId logoLabel)
@@ -12,8 +12,8 @@ SplashScreenSettings::SplashScreenSettings(PlayerSettings* owner, MemLabelId log
 {
     // Everything else comes from the reset that the player settings run next; these
     // are cleared here so a block is never read uninitialised.
-    m_SplashScreenBackgroundLandscapeUvs = SplashScreenUVRect();
-    m_SplashScreenBackgroundPortraitUvs = SplashScreenUVRect();
+    m_SplashScreenBackgroundLandscapeUvs = Rectf();
+    m_SplashScreenBackgroundPortraitUvs = Rectf();
     m_SplashScreenBackgroundLandscape = PPtr<Texture2D>();
     m_SplashScreenBackgroundPortrait = PPtr<Texture2D>();
     m_VirtualRealitySplashScreen = PPtr<Texture2D>();

@@ -5,27 +5,13 @@
 // under the names below.
 #include <cstdint>
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class PlayerSettings;
 class Sprite;
 class Texture2D;
-
-struct SplashScreenUVRect
-{
-    float x = 0.0f;
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-};
-
-struct SplashScreenColor
-{
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
-    float a = 0.0f;
-};
 
 struct SplashScreenLogo
 {
@@ -47,8 +33,8 @@ public:
     bool GetShowSplashScreen() const { return m_ShowQuarnSplashScreen; }
     float GetBackgroundLandscapeAspect() const { return m_SplashScreenBackgroundLandscapeAspect; }
     float GetBackgroundPortraitAspect() const { return m_SplashScreenBackgroundPortraitAspect; }
-    const SplashScreenUVRect& GetBackgroundLandscapeUvs() const { return m_SplashScreenBackgroundLandscapeUvs; }
-    const SplashScreenUVRect& GetBackgroundPortraitUvs() const { return m_SplashScreenBackgroundPortraitUvs; }
+    const Rectf& GetBackgroundLandscapeUvs() const { return m_SplashScreenBackgroundLandscapeUvs; }
+    const Rectf& GetBackgroundPortraitUvs() const { return m_SplashScreenBackgroundPortraitUvs; }
     int32_t GetBackgroundLandscapeTextureID() const { return m_SplashScreenBackgroundLandscape.GetInstanceID(); }
     int32_t GetBackgroundPortraitTextureID() const { return m_SplashScreenBackgroundPortrait.GetInstanceID(); }
 
@@ -63,11 +49,11 @@ public:
     float m_SplashScreenBackgroundLandscapeAspect;
     float m_SplashScreenBackgroundPortraitAspect;
     float m_SplashScreenOverlayOpacity;
-    SplashScreenUVRect m_SplashScreenBackgroundLandscapeUvs;
-    SplashScreenUVRect m_SplashScreenBackgroundPortraitUvs;
+    Rectf m_SplashScreenBackgroundLandscapeUvs{};
+    Rectf m_SplashScreenBackgroundPortraitUvs{};
     dynamic_array<SplashScreenLogo> m_SplashScreenLogos;
     PPtr<Texture2D> m_SplashScreenBackgroundLandscape;
     PPtr<Texture2D> m_SplashScreenBackgroundPortrait;
-    SplashScreenColor m_SplashScreenBackgroundColor;
+    ColorRGBAf m_SplashScreenBackgroundColor{};
     PPtr<Texture2D> m_VirtualRealitySplashScreen;
 };

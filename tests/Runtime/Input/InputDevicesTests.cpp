@@ -65,7 +65,7 @@ protected:
 TEST_F(DefaultCursorTest, TextureSetsCurrentAndDefaultNullChangesNothing)
 {
     CursorTexture* texture = NewRegisteredObject<CursorTexture>();
-    SetDefaultCursor(texture, CursorHotspot{4.0f, 6.0f});
+    SetDefaultCursor(texture, Vector2f(4.0f, 6.0f));
     const DefaultCursorRecord& record = GetDefaultCursorRecord();
     EXPECT_TRUE(record.set);
     EXPECT_EQ(record.current.textureInstanceID, texture->GetInstanceID());
@@ -73,14 +73,14 @@ TEST_F(DefaultCursorTest, TextureSetsCurrentAndDefaultNullChangesNothing)
     EXPECT_EQ(record.current.hotspot.x, 4.0f);
     EXPECT_EQ(record.defaultCursor.hotspot.y, 6.0f);
 
-    SetDefaultCursor(nullptr, CursorHotspot{1.0f, 1.0f});
+    SetDefaultCursor(nullptr, Vector2f(1.0f, 1.0f));
     EXPECT_EQ(record.current.textureInstanceID, texture->GetInstanceID());
     EXPECT_EQ(record.current.hotspot.x, 4.0f);
 }
 
 TEST_F(DefaultCursorTest, NullTextureLeavesAFreshRecordUnset)
 {
-    SetDefaultCursor(nullptr, CursorHotspot{2.0f, 3.0f});
+    SetDefaultCursor(nullptr, Vector2f(2.0f, 3.0f));
     const DefaultCursorRecord& record = GetDefaultCursorRecord();
     EXPECT_FALSE(record.set);
     EXPECT_EQ(record.current.textureInstanceID, 0);

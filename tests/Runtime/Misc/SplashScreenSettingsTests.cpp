@@ -10,7 +10,7 @@ PlayerSettings* FakeOwner()
     return reinterpret_cast<PlayerSettings*>(&storage);
 }
 
-void ExpectWholeTexture(const SplashScreenUVRect& rect)
+void ExpectWholeTexture(const Rectf& rect)
 {
     EXPECT_EQ(rect.x, 0.0f);
     EXPECT_EQ(rect.y, 0.0f);
@@ -23,7 +23,7 @@ TEST(SplashScreenSettings, ResetGivesTheDefaultsOfANewProject)
     SplashScreenSettings settings(FakeOwner());
     settings.m_ShowQuarnSplashScreen = false;
     settings.m_SplashScreenDrawMode = 1;
-    settings.m_SplashScreenBackgroundLandscapeUvs = SplashScreenUVRect{0.5f, 0.5f, 0.25f, 0.25f};
+    settings.m_SplashScreenBackgroundLandscapeUvs = Rectf(0.5f, 0.5f, 0.25f, 0.25f);
     settings.m_SplashScreenBackgroundPortrait.SetInstanceID(42);
     settings.Reset();
 
@@ -44,7 +44,7 @@ TEST(SplashScreenSettings, ResetGivesTheDefaultsOfANewProject)
     EXPECT_EQ(settings.GetBackgroundPortraitTextureID(), 0);
     EXPECT_EQ(settings.m_VirtualRealitySplashScreen.GetInstanceID(), 0);
 
-    const SplashScreenColor& color = settings.m_SplashScreenBackgroundColor;
+    const ColorRGBAf& color = settings.m_SplashScreenBackgroundColor;
     EXPECT_FLOAT_EQ(color.r, 35.0f / 255.0f);
     EXPECT_FLOAT_EQ(color.g, 31.0f / 255.0f);
     EXPECT_FLOAT_EQ(color.b, 32.0f / 255.0f);
