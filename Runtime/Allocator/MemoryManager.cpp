@@ -4,6 +4,7 @@
 #include <new>
 #include <pthread.h>
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include "Runtime/Allocator/OutOfMemoryReport.h"
 #include "Runtime/Allocator/QuarnDefaultAllocator.h"
@@ -32,6 +33,11 @@ constexpr size_t kStaticRegionNeed = AlignUp(sizeof(MemoryManager), 64) + 2 * Al
                                      3 * AlignUp(sizeof(DefaultAllocator), 64) + 4 * AlignUp(sizeof(ThreadsafeLinearAllocator), 64) +
                                      AlignUp(sizeof(TempAllocator), 64);
 static_assert(kStaticRegionNeed <= MemoryManager::kStaticRegionSize, "the allocators no longer fit the static region");
+// Under "debugallocator" the debug allocator takes the default allocators' place.
+static_assert(AlignUp(sizeof(MemoryManager), 64) + AlignUp(sizeof(IphoneNewLabelAllocator), 64) + AlignUp(sizeof(DebugAllocator), 64) +
+                      AlignUp(sizeof(TempAllocator), 64) <=
+                  MemoryManager::kStaticRegionSize,
+              "the debug allocator no longer fits the static region");
 
 // Handed out front to back and never returned; the objects in it are never destroyed.
 alignas(64) unsigned char gStaticRegion[MemoryManager::kStaticRegionSize];
@@ -244,6 +250,8 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
 {
     if (!IsValidLabel(label))
         return nullptr;
+    if (m_DebugAllocatorInstalled)
+        return m_DebugAllocator;
     return m_Labels[label.identifier].allocator;
 }
 
@@ -319,11 +327,11 @@ int32_t MemoryManager::GetJobTempBlockSize(uint32_t physicalMemoryMB) { return p
 
 void MemoryManager::InitializeMemory()
 {
-    // The debug allocator is not part of this build; asked all the same so the
-    // flag keeps its meaning once it is.
-    m_DebugAllocatorInstalled = false;
-    (void)HasCommandLineArgument("debugallocator");
-    InstallDefaultAllocators();
+    m_DebugAllocatorInstalled = HasCommandLineArgument("debugallocator");
+    if (m_DebugAllocatorInstalled)
+        InstallDebugAllocator(DebugAllocator::GuardModeFromArgument(GetFirstValueForCommandLineArgument("debugallocator")));
+    else
+        InstallDefaultAllocators();
     (void)HasCommandLineArgument("systemallocator");
     if (!m_ThreadTempAllocator)
         m_ThreadTempAllocator = NewInStaticRegion<TempAllocator>("ALLOC_TEMP_THREAD");
@@ -333,6 +341,17 @@ void MemoryManager::InitializeMemory()
     AddAllocator(m_TempAllocator);
     m_Initialized = true;
     m_Active = true;
+}
+
+void MemoryManager::InstallDebugAllocator(int32_t guardMode)
+{
+    if (!m_DebugAllocator)
+        m_DebugAllocator = NewInStaticRegion<DebugAllocator>("ALLOC_DEBUG");
+    m_DebugAllocator->SetGuardMode(guardMode);
+    m_AllocatorCount = 0;
+    m_RetiredCount = 0;
+    AddAllocator(m_DebugAllocator);
+    PointAllLabelsAt(m_DebugAllocator);
 }
 
 void MemoryManager::InstallDefaultAllocators()

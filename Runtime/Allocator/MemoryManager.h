@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 
 class BaseAllocator;
+class DebugAllocator;
 class MemoryManager;
 class StackAllocator;
 class ThreadsafeLinearAllocator;
@@ -60,6 +61,8 @@ public:
     TLSAllocator<StackAllocator>* GetTempAllocator() const { return m_TempAllocator; }
     bool IsActive() const { return m_Active; }
     bool IsInitialized() const { return m_Initialized; }
+    // Null unless "debugallocator" installed it.
+    DebugAllocator* GetDebugAllocator() const { return m_DebugAllocatorInstalled ? m_DebugAllocator : nullptr; }
 
     // Writes the out-of-memory report to the console and the log.
     void OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file);
@@ -76,6 +79,7 @@ private:
 
     void InitializeMemory();
     void InstallDefaultAllocators();
+    void InstallDebugAllocator(int32_t guardMode);
     void AddAllocator(BaseAllocator* allocator);
     void PointAllLabelsAt(BaseAllocator* allocator);
     bool IsMainThread() const;
@@ -107,4 +111,6 @@ private:
     bool m_Initialized;
     bool m_Active;
     bool m_DebugAllocatorInstalled;
+    // Serves every label when installed.
+    DebugAllocator* m_DebugAllocator = nullptr;
 };
