@@ -44,7 +44,7 @@ void ResetAsyncOperationScripting()
     gScripting.store(nullptr, std::memory_order_release);
 }
 
-AsyncOperation::AsyncOperation(MemLabelId label) : ThreadSharedObject<AsyncOperation>(label) {}
+AsyncOperation::AsyncOperation(MemLabelId label) : ThreadSharedObject(label) {}
 
 AsyncOperation::~AsyncOperation()
 {

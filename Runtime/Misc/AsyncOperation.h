@@ -6,12 +6,12 @@
 // and the main thread through the reference count; the callbacks and the managed
 // event run on the main thread.
 #include <cstdint>
-#include "Runtime/Misc/ThreadSharedObject.h"
+#include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 
 class Object;
 
-class AsyncOperation : public ThreadSharedObject<AsyncOperation>
+class AsyncOperation : public ThreadSharedObject
 {
 public:
     using CompletionCallback = void (*)(Object* target, void* userData);

@@ -10,32 +10,8 @@
 //
 // Counts change atomically on any thread; reading the target is meant for the
 // thread that also destroys the owner.
-#include <atomic>
 #include <cstdint>
-#include "Runtime/Allocator/MemoryLabels.h"
-
-// A record with an atomic reference count (1 at creation), freed under its
-// label through its virtual destructor when the count reaches zero.
-class ThreadSharedObject
-{
-public:
-    ThreadSharedObject(const ThreadSharedObject&) = delete;
-    ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
-
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Destroys the record when this was the last reference.
-    void Release();
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
-    MemLabelId GetLabel() const { return m_Label; }
-
-protected:
-    explicit ThreadSharedObject(MemLabelId label) : m_Label(label) {}
-    virtual ~ThreadSharedObject() = 0;
-
-private:
-    MemLabelId m_Label;
-    std::atomic<int32_t> m_RefCount{1};
-};
+#include "Runtime/Utilities/ThreadSharedObject.h"
 
 // The shared control record behind weak pointers.
 class WeakPtrSharedData : public ThreadSharedObject
