@@ -11,8 +11,6 @@
 namespace
 {
 constexpr const char* kSourceFile = "PlatformDependent/iPhonePlayer/LibEntryPoint";
-// The branch the build banner names.
-constexpr const char* kBranchName = "main";
 constexpr size_t kPathSize = 4096;
 
 char gDataFolder[kPathSize];
@@ -80,8 +78,8 @@ void EngineStartRuntime(int argumentCount, const char* const* arguments, const c
 {
     if (argumentCount < 0 || !arguments)
         argumentCount = 0;
-    ConsolePrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", kBranchName,
-                  kQuarnVersionText, "Release", "kavex");
+    ConsolePrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", GetQuarnBuildBranch(),
+                  GetQuarnVersionWithChangeset(), "Release", "kavex");
 
     if (!dataFolder)
         dataFolder = FindDataFolderArgument(argumentCount, arguments);
