@@ -7,13 +7,11 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/QuarnVersion.h"
 
 namespace
 {
 constexpr const char* kSourceFile = "PlatformDependent/iPhonePlayer/LibEntryPoint";
-// Build banner values.
-constexpr const char* kBranchName = "main";
-constexpr const char* kVersionText = "1.0.0f1";
 constexpr size_t kPathSize = 4096;
 
 char gDataFolder[kPathSize];
@@ -81,8 +79,8 @@ void EngineStartRuntime(int argumentCount, const char* const* arguments, const c
 {
     if (argumentCount < 0 || !arguments)
         argumentCount = 0;
-    ConsolePrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", kBranchName,
-                  kVersionText, "Release", "kavex");
+    ConsolePrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", GetQuarnBuildBranch(),
+                  GetQuarnVersionWithChangeset(), "Release", "kavex");
 
     if (!dataFolder)
         dataFolder = FindDataFolderArgument(argumentCount, arguments);
