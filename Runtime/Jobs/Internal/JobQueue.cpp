@@ -22,6 +22,7 @@ constexpr const char* kSourceFile = "Runtime/Jobs/Internal/JobQueue";
 constinit BootConfigIntOption gMaxLoopsNoJobBeforeGoingIdle("max-num-loops-no-job-before-going-idle", 10);
 
 thread_local bool tIsJobWorker = false;
+JobQueue::ManualFenceHook gManualFenceHook = nullptr;
 
 // The semaphore a non-worker thread blocks on while it waits for a group;
 // created on first use and freed when the thread ends.
@@ -589,6 +590,8 @@ bool JobQueue::CompleteManualJobFenceGroup(const JobFence& fence)
         return false;
     const TaggedAtomicCell::Value first = group->m_Cell.Load();
     const uint8_t manual = group->m_Manual.load(std::memory_order_acquire);
+    if (gManualFenceHook)
+        gManualFenceHook(0, fence);
     const uint64_t again = group->m_Cell.GetTag();
     const char* error = nullptr;
     if (again != first.tag)
@@ -597,6 +600,8 @@ bool JobQueue::CompleteManualJobFenceGroup(const JobFence& fence)
         error = "JobQueue::CompleteManualJobFenceGroup was called on a fence that has already completed";
     else if (manual == 0)
         error = "JobQueue::CompleteManualJobFenceGroup was called on a non-manual JobFence";
+    if (!error && gManualFenceHook)
+        gManualFenceHook(1, fence);
     while (!error)
     {
         const TaggedAtomicCell::Value cell = group->m_Cell.Load();
@@ -633,6 +638,11 @@ bool JobQueue::CompleteManualJobFenceGroup(const JobFence& fence)
     }
     SubmitLogEntry(MakeLogEntry(error, kLogModeError, kSourceFile, __LINE__));
     return false;
+}
+
+void JobQueue::SetManualFenceHookForTests(ManualFenceHook hook)
+{
+    gManualFenceHook = hook;
 }
 
 // ---------------------------------------------------------------- workers

@@ -51,6 +51,11 @@ public:
     // only through CompleteManualJobFenceGroup.
     JobFence CreateManualJobGroup();
     bool CompleteManualJobFenceGroup(const JobFence& fence);
+    // Called between the reads of CompleteManualJobFenceGroup (stage 0: between
+    // the two tag reads, 1: before the completing loop), so tests can move a
+    // group on at exactly those points. Null in normal use.
+    using ManualFenceHook = void (*)(int stage, const JobFence& fence);
+    static void SetManualFenceHookForTests(ManualFenceHook hook);
     // Hands a chain of held groups (linked through their group nodes) to the workers.
     void KickGroups(JobGroup* first, JobGroup* last);
     // Counts jobs that enter the queue outside ScheduleGroup (batches).
