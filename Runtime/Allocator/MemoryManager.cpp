@@ -4,10 +4,15 @@
 #include <new>
 #include <pthread.h>
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include "Runtime/Allocator/OutOfMemoryReport.h"
 #include "Runtime/Allocator/QuarnDefaultAllocator.h"
+#include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/SystemHeap.h"
+#include "Runtime/Allocator/TLSAllocator.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -19,13 +24,20 @@ constexpr size_t kReportBufferSize = 32768;
 constexpr size_t kReportStackBufferSize = 512;
 
 using DefaultAllocator = QuarnDefaultAllocator<SystemLowLevelAllocator>;
+using TempAllocator = TLSAllocator<StackAllocator>;
 
 constexpr size_t AlignUp(size_t value, size_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 
 // Everything the manager ever creates, with worst-case alignment padding.
 constexpr size_t kStaticRegionNeed = AlignUp(sizeof(MemoryManager), 64) + 2 * AlignUp(sizeof(IphoneNewLabelAllocator), 64) +
-                                     3 * AlignUp(sizeof(DefaultAllocator), 64);
+                                     3 * AlignUp(sizeof(DefaultAllocator), 64) + 4 * AlignUp(sizeof(ThreadsafeLinearAllocator), 64) +
+                                     AlignUp(sizeof(TempAllocator), 64);
 static_assert(kStaticRegionNeed <= MemoryManager::kStaticRegionSize, "the allocators no longer fit the static region");
+// Under "debugallocator" the debug allocator takes the default allocators' place.
+static_assert(AlignUp(sizeof(MemoryManager), 64) + AlignUp(sizeof(IphoneNewLabelAllocator), 64) + AlignUp(sizeof(DebugAllocator), 64) +
+                      AlignUp(sizeof(TempAllocator), 64) <=
+                  MemoryManager::kStaticRegionSize,
+              "the debug allocator no longer fits the static region");
 
 // Handed out front to back and never returned; the objects in it are never destroyed.
 alignas(64) unsigned char gStaticRegion[MemoryManager::kStaticRegionSize];
@@ -68,7 +80,7 @@ void LogOverflow(uint32_t options, int errorLine, int warningLine)
 inline bool IsValidLabel(MemLabelId label) { return label.identifier >= 0 && label.identifier < kMemLabelCount; }
 }
 
-MemoryManager* CreateMemoryManager()
+__attribute__((noinline, cold)) MemoryManager* CreateMemoryManager()
 {
     gMemoryManager = new (TakeFromStaticRegion(sizeof(MemoryManager), alignof(MemoryManager))) MemoryManager();
     return gMemoryManager;
@@ -83,7 +95,7 @@ MemoryManager* GetMemoryManager()
 
 MemoryManager::MemoryManager()
     : m_Labels(), m_Allocators(), m_AllocatorCount(0), m_Retired(), m_RetiredCount(0), m_Bootstrap(nullptr), m_TempAllocator(nullptr),
-      m_DefaultAllocator(nullptr), m_NewDeleteAllocator(nullptr), m_GameObjectAllocator(nullptr), m_GfxAllocator(nullptr), m_MainThread(0),
+      m_DefaultAllocator(nullptr), m_JobAllocators(), m_ThreadTempAllocator(nullptr), m_NewDeleteAllocator(nullptr), m_GameObjectAllocator(nullptr), m_GfxAllocator(nullptr), m_MainThread(0),
       m_Initialized(false), m_Active(false), m_DebugAllocatorInstalled(false)
 {
     m_Bootstrap = NewInStaticRegion<IphoneNewLabelAllocator>("IOS new_delete");
@@ -119,9 +131,15 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, u
     }
     if (!m_Active)
         return m_Bootstrap->Allocate(size, alignment);
-    // Without a stack allocator for the thread, temporary memory overflows to label 2.
     if (label.identifier == kMemTempAllocId)
+    {
+        // The calling thread's stack; without one (or when even its fallback
+        // failed) temporary memory is served under label 2.
+        if (m_TempAllocator)
+            if (void* ptr = m_TempAllocator->Allocate(size, alignment))
+                return ptr;
         label = kMemTempOverflow;
+    }
     BaseAllocator* allocator = GetAllocator(label);
     if (!allocator)
     {
@@ -141,7 +159,11 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     if (!m_Active)
         return DeallocateAny(ptr);
     if (label.identifier == kMemTempAllocId)
+    {
+        if (m_TempAllocator && m_TempAllocator->TryDeallocate(ptr))
+            return;
         label = kMemTempOverflow;
+    }
     // Every allocator here records its blocks exactly, so the ownership test
     // is part of the free and a block of another allocator still finds home.
     BaseAllocator* allocator = GetAllocator(label);
@@ -172,7 +194,11 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLab
         return MoveToAllocator(m_Bootstrap, ptr, size, alignment, label, options, file, line);
     }
     if (label.identifier == kMemTempAllocId)
+    {
+        if (m_TempAllocator && m_TempAllocator->IsAssigned())
+            return ReallocateTemp(ptr, size, alignment, options, file, line);
         label = kMemTempOverflow;
+    }
     BaseAllocator* allocator = GetAllocator(label);
     if (!allocator)
     {
@@ -184,6 +210,17 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLab
     void* moved = allocator->Reallocate(ptr, size, alignment);
     if (!moved && !(options & kAllocateOptionReturnNullIfOutOfMemory))
         OutOfMemoryError(size, alignment, label, line, file);
+    return moved;
+}
+
+void* MemoryManager::ReallocateTemp(void* ptr, size_t size, size_t alignment, uint32_t options, const char* file, int line)
+{
+    // A block that neither the thread's stack nor its fallback knows (made
+    // before the stack existed, or under label 2) moves onto the stack.
+    void* moved = m_TempAllocator->Contains(ptr) ? m_TempAllocator->Reallocate(ptr, size, alignment)
+                                                 : MoveToAllocator(m_TempAllocator, ptr, size, alignment, kMemTempAlloc, options | kAllocateOptionReturnNullIfOutOfMemory, file, line);
+    if (!moved && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, alignment, kMemTempAlloc, line, file);
     return moved;
 }
 
@@ -213,6 +250,8 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
 {
     if (!IsValidLabel(label))
         return nullptr;
+    if (m_DebugAllocatorInstalled)
+        return m_DebugAllocator;
     return m_Labels[label.identifier].allocator;
 }
 
@@ -244,9 +283,15 @@ void MemoryManager::DeallocateAny(void* ptr)
         return;
     if (BaseAllocator* owner = GetAllocatorContainingPtr(ptr))
         return owner->Deallocate(ptr);
-    // Unclaimed: a block of the C heap that was never ours, else ignored.
-    if (m_Active)
-        free(ptr);
+    if (!m_Active)
+        return;
+    // Scratch memory of another thread's stack: handing it to the C heap would
+    // corrupt it, and that stack is not ours to change. It stays where it is.
+    if (m_TempAllocator && m_TempAllocator->IsInAnyThreadBlock(ptr))
+        return SubmitLogEntry(MakeLogEntry("A TempAlloc block was freed on another thread than the one that allocated it; it is left in place.",
+                                           kLogModeError | kLogModeFatal, kSourceFile, 1090));
+    // Unclaimed: a block of the C heap that was never ours.
+    free(ptr);
 }
 
 MemLabelId MemoryManager::RemapLabel(MemLabelId label) const
@@ -263,26 +308,50 @@ void MemoryManager::EnsureInitialized()
         ThreadInitialize(kMainThreadTempSize);
 }
 
-void MemoryManager::ThreadInitialize(size_t /*tempStackSize*/)
+void MemoryManager::ThreadInitialize(size_t tempStackSize)
 {
     if (!m_Initialized)
     {
         m_MainThread = static_cast<unsigned long>(pthread_self());
         InitializeMemory();
     }
-    // The per-thread stack allocators arrive with the temporary allocator.
+    if (m_DebugAllocatorInstalled || !m_TempAllocator || m_TempAllocator->IsAssigned())
+        return;
+    const MemLabelId fallback = IsMainThread() ? kMemTempJobAlloc : kMemTempOverflow;
+    StackAllocator* stack = StackAllocator::Create(tempStackSize, fallback, "ALLOC_TEMP_THREAD", kSourceFile, 984);
+    if (stack)
+        m_TempAllocator->ThreadInitialize(stack);
 }
+
+int32_t MemoryManager::GetJobTempBlockSize(uint32_t physicalMemoryMB) { return physicalMemoryMB < 2048 ? 262144 : 1048576; }
 
 void MemoryManager::InitializeMemory()
 {
-    // The debug allocator is not part of this build; asked all the same so the
-    // flag keeps its meaning once it is.
-    m_DebugAllocatorInstalled = false;
-    (void)HasCommandLineArgument("debugallocator");
-    InstallDefaultAllocators();
+    m_DebugAllocatorInstalled = HasCommandLineArgument("debugallocator");
+    if (m_DebugAllocatorInstalled)
+        InstallDebugAllocator(DebugAllocator::GuardModeFromArgument(GetFirstValueForCommandLineArgument("debugallocator")));
+    else
+        InstallDefaultAllocators();
     (void)HasCommandLineArgument("systemallocator");
+    if (!m_ThreadTempAllocator)
+        m_ThreadTempAllocator = NewInStaticRegion<TempAllocator>("ALLOC_TEMP_THREAD");
+    m_TempAllocator = m_ThreadTempAllocator;
+    m_Labels[kMemTempAllocId].allocator = m_TempAllocator;
+    m_Labels[kMemTempAllocId].remapLabel = kMemTempJobAllocId;
+    AddAllocator(m_TempAllocator);
     m_Initialized = true;
     m_Active = true;
+}
+
+void MemoryManager::InstallDebugAllocator(int32_t guardMode)
+{
+    if (!m_DebugAllocator)
+        m_DebugAllocator = NewInStaticRegion<DebugAllocator>("ALLOC_DEBUG");
+    m_DebugAllocator->SetGuardMode(guardMode);
+    m_AllocatorCount = 0;
+    m_RetiredCount = 0;
+    AddAllocator(m_DebugAllocator);
+    PointAllLabelsAt(m_DebugAllocator);
 }
 
 void MemoryManager::InstallDefaultAllocators()
@@ -290,6 +359,22 @@ void MemoryManager::InstallDefaultAllocators()
     if (!m_DefaultAllocator)
     {
         m_DefaultAllocator = NewInStaticRegion<DefaultAllocator>("ALLOC_DEFAULT");
+        const int32_t blockSize = GetJobTempBlockSize(GetPhysicalMemoryMB());
+        struct JobAllocatorConfig
+        {
+            int32_t frames;
+            bool ageChecks;
+            const char* name;
+        };
+        const JobAllocatorConfig configs[4] = {
+            {1, true, "ALLOC_TEMP_JOB_1_FRAME"},
+            {2, true, "ALLOC_TEMP_JOB_2_FRAMES"},
+            {4, true, "ALLOC_TEMP_JOB_4_FRAMES"},
+            {15, false, "ALLOC_TEMP_JOB_ASYNC"},
+        };
+        for (int i = 0; i < 4; ++i)
+            m_JobAllocators[i] = NewInStaticRegion<ThreadsafeLinearAllocator>(blockSize, kJobTempMaxBlockCount, configs[i].frames, configs[i].ageChecks,
+                                                                              configs[i].name, nullptr);
         m_NewDeleteAllocator = NewInStaticRegion<IphoneNewLabelAllocator>("IOS new_delete");
         m_GameObjectAllocator = NewInStaticRegion<DefaultAllocator>("ALLOC_GAMEOBJECT");
         m_GfxAllocator = NewInStaticRegion<DefaultAllocator>("ALLOC_GFX");
@@ -297,11 +382,19 @@ void MemoryManager::InstallDefaultAllocators()
     m_AllocatorCount = 0;
     m_RetiredCount = 0;
     AddAllocator(m_DefaultAllocator);
+    for (ThreadsafeLinearAllocator* jobAllocator : m_JobAllocators)
+        AddAllocator(jobAllocator);
     AddAllocator(m_NewDeleteAllocator);
     AddAllocator(m_GameObjectAllocator);
     AddAllocator(m_GfxAllocator);
 
     PointAllLabelsAt(m_DefaultAllocator);
+    m_Labels[kMemTempJob1FrameId].allocator = m_JobAllocators[0];
+    m_Labels[kMemTempJob2FrameId].allocator = m_JobAllocators[1];
+    m_Labels[kMemTempJob4FrameId].allocator = m_JobAllocators[2];
+    m_Labels[kMemTempJobAllocId].allocator = m_JobAllocators[2];
+    m_Labels[kMemTempJobAsyncId].allocator = m_JobAllocators[3];
+    m_Labels[kMemTempBackgroundJobAllocId].allocator = m_JobAllocators[3];
     m_Labels[kMemNewDeleteId].allocator = m_NewDeleteAllocator;
     m_Labels[kMemBaseObjectId].allocator = m_GameObjectAllocator;
     for (int label : {kMemDynamicGeometryId, kMemVertexDataId, kMemImmediateGeometryId, kMemGeometryId, kMemBatchedGeometryId, kMemTextureId})
@@ -311,8 +404,12 @@ void MemoryManager::InstallDefaultAllocators()
 
 void MemoryManager::ThreadCleanup()
 {
-    for (int i = 0; i < m_AllocatorCount; ++i)
-        m_Allocators[i]->ThreadCleanup();
+    // A thread that ends after the main thread's clean-up still hands its
+    // stack allocator back through the retired list.
+    BaseAllocator* const* allocators = m_Active ? m_Allocators : m_Retired;
+    const int32_t count = m_Active ? m_AllocatorCount : m_RetiredCount;
+    for (int i = 0; i < count; ++i)
+        allocators[i]->ThreadCleanup();
     if (!m_Initialized || !IsMainThread())
         return;
     m_TempAllocator = nullptr;
@@ -377,9 +474,41 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
         Deallocate(heapBuffer, kMemTempAlloc);
 }
 
-void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+inline void* MemoryManager::TryAllocateTempFast(size_t size, size_t alignment)
+{
+    // The temporary allocator is set only while active. Sizes of 0, huge
+    // ones and wide alignments take the full path, which rounds and checks them.
+    if (!m_TempAllocator || size - 1 >= StackAllocator::kMaxBlockRequest || alignment > 16)
+        return nullptr;
+    StackAllocator* stack = TempAllocator::GetThreadAllocator();
+    return stack ? stack->TryAllocateSmall(size) : nullptr;
+}
+
+inline bool MemoryManager::TryFreeTempFast(void* ptr)
+{
+    if (!m_TempAllocator)
+        return false;
+    StackAllocator* stack = TempAllocator::GetThreadAllocator();
+    return stack && stack->TryFreeTop(ptr);
+}
+
+namespace
+{
+// Out of line, so that the label-1 fast paths need no stack frame.
+__attribute__((noinline)) void* AllocateMemorySlow(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
     return GetMemoryManager()->Allocate(size, alignment, label, options, file, line);
+}
+
+__attribute__((noinline)) void FreeMemorySlow(void* ptr, MemLabelId label) { GetMemoryManager()->Deallocate(ptr, label); }
+}
+
+void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    if (label.identifier == kMemTempAllocId && gMemoryManager)
+        if (void* ptr = gMemoryManager->TryAllocateTempFast(size, alignment))
+            return ptr;
+    return AllocateMemorySlow(size, alignment, label, options, file, line);
 }
 
 void* AllocateMemoryForLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
@@ -406,6 +535,11 @@ void* ReallocateMemory(void* ptr, size_t size, size_t alignment, MemLabelId labe
     return GetMemoryManager()->Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
-void FreeMemory(void* ptr, MemLabelId label) { GetMemoryManager()->Deallocate(ptr, label); }
+void FreeMemory(void* ptr, MemLabelId label)
+{
+    if (label.identifier == kMemTempAllocId && gMemoryManager && gMemoryManager->TryFreeTempFast(ptr))
+        return;
+    FreeMemorySlow(ptr, label);
+}
 
 void FreeMemoryNoThrow(void* ptr, MemLabelId label) { GetMemoryManager()->Deallocate(ptr, label); }

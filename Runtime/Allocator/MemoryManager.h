@@ -8,7 +8,12 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 
 class BaseAllocator;
+class DebugAllocator;
 class MemoryManager;
+class StackAllocator;
+class ThreadsafeLinearAllocator;
+template <class ThreadAllocator>
+class TLSAllocator;
 
 // The process-wide memory manager, created on first use.
 MemoryManager* GetMemoryManager();
@@ -27,6 +32,10 @@ public:
     // The manager and every allocator it creates live in this static region.
     static constexpr size_t kStaticRegionSize = 24448;
     static constexpr size_t kMainThreadTempSize = 1048576;
+    static constexpr int32_t kJobTempMaxBlockCount = 64;
+
+    // Block size of the job allocators: small devices get smaller blocks.
+    static int32_t GetJobTempBlockSize(uint32_t physicalMemoryMB);
 
     void* Allocate(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
     void* Reallocate(void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
@@ -48,8 +57,12 @@ public:
     BaseAllocator* GetAllocatorByIndex(int index) const;
     int GetAllocatorCount() const { return m_AllocatorCount; }
     BaseAllocator* GetBootstrapAllocator() const { return m_Bootstrap; }
+    // The allocator of label 1; null while inactive.
+    TLSAllocator<StackAllocator>* GetTempAllocator() const { return m_TempAllocator; }
     bool IsActive() const { return m_Active; }
     bool IsInitialized() const { return m_Initialized; }
+    // Null unless "debugallocator" installed it.
+    DebugAllocator* GetDebugAllocator() const { return m_DebugAllocatorInstalled ? m_DebugAllocator : nullptr; }
 
     // Writes the out-of-memory report to the console and the log.
     void OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file);
@@ -66,9 +79,16 @@ private:
 
     void InitializeMemory();
     void InstallDefaultAllocators();
+    void InstallDebugAllocator(int32_t guardMode);
     void AddAllocator(BaseAllocator* allocator);
     void PointAllLabelsAt(BaseAllocator* allocator);
     bool IsMainThread() const;
+    // Label 1 without detours: the calling thread's stack when the request fits.
+    void* TryAllocateTempFast(size_t size, size_t alignment);
+    bool TryFreeTempFast(void* ptr);
+    friend void* AllocateMemory(size_t, size_t, MemLabelId, uint32_t, const char*, int);
+    friend void FreeMemory(void*, MemLabelId);
+    void* ReallocateTemp(void* ptr, size_t size, size_t alignment, uint32_t options, const char* file, int line);
     void* MoveToAllocator(BaseAllocator* target, void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
 
     LabelEntry m_Labels[kMemLabelCount];
@@ -79,9 +99,11 @@ private:
     BaseAllocator* m_Retired[kMaxAllocators];
     int32_t m_RetiredCount;
     BaseAllocator* m_Bootstrap;
-    BaseAllocator* m_TempAllocator;
+    TLSAllocator<StackAllocator>* m_TempAllocator;
     // The default allocators, created once in the static region.
     BaseAllocator* m_DefaultAllocator;
+    ThreadsafeLinearAllocator* m_JobAllocators[4];
+    TLSAllocator<StackAllocator>* m_ThreadTempAllocator;
     BaseAllocator* m_NewDeleteAllocator;
     BaseAllocator* m_GameObjectAllocator;
     BaseAllocator* m_GfxAllocator;
@@ -89,4 +111,6 @@ private:
     bool m_Initialized;
     bool m_Active;
     bool m_DebugAllocatorInstalled;
+    // Serves every label when installed.
+    DebugAllocator* m_DebugAllocator = nullptr;
 };

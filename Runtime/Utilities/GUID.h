@@ -1,13 +1,15 @@
 #pragma once
 // A globally unique identifier: four 32-bit words, stored and compared as such.
+// All zero is the empty value.
 #include <cstdint>
 
 struct GUID
 {
     uint32_t data[4] = {0, 0, 0, 0};
 
-    friend bool operator==(const GUID& a, const GUID& b)
-    {
-        return a.data[0] == b.data[0] && a.data[1] == b.data[1] && a.data[2] == b.data[2] && a.data[3] == b.data[3];
-    }
+    constexpr GUID() = default;
+    constexpr GUID(uint32_t a, uint32_t b, uint32_t c, uint32_t d) : data{a, b, c, d} {}
+
+    constexpr bool IsValid() const { return (data[0] | data[1] | data[2] | data[3]) != 0; }
+    constexpr bool operator==(const GUID&) const = default;
 };

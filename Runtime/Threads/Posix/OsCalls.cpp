@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -106,6 +108,41 @@ int SystemThreadLocalKeyCreate(pthread_key_t* key) { return pthread_key_create(k
 int SystemThreadLocalKeyDelete(pthread_key_t key) { return pthread_key_delete(key); }
 void SystemAbortProcess() { abort(); }
 
+void* SystemMapPages(void* hint, size_t size)
+{
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (hint ? MAP_FIXED_NOREPLACE : 0);
+    void* mapping = mmap(hint, size, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    // Kernels older than the no-replace flag take it as a plain hint.
+    if (hint && mapping != hint)
+    {
+        munmap(mapping, size);
+        return nullptr;
+    }
+    return mapping;
+}
+
+int SystemUnmapPages(void* address, size_t size) { return ErrnoOf(munmap(address, size)); }
+
+int SystemProtectPages(void* address, size_t size, PageAccess access)
+{
+    int protection = PROT_NONE;
+    if (access == PageAccess::kRead)
+        protection = PROT_READ;
+    else if (access == PageAccess::kReadWrite)
+        protection = PROT_READ | PROT_WRITE;
+    return ErrnoOf(mprotect(address, size, protection));
+}
+
+int SystemReleasePages(void* address, size_t size) { return ErrnoOf(madvise(address, size, MADV_DONTNEED)); }
+
+size_t SystemPageSize()
+{
+    const long size = sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<size_t>(size) : 4096;
+}
+
 constexpr OsCalls kSystemOsCalls = {
     .createThread = SystemCreateThread,
     .joinThread = SystemJoinThread,
@@ -127,11 +164,12 @@ constexpr OsCalls kSystemOsCalls = {
     .threadLocalKeyCreate = SystemThreadLocalKeyCreate,
     .threadLocalKeyDelete = SystemThreadLocalKeyDelete,
     .abortProcess = SystemAbortProcess,
-    // Page mapping and the blocking alert arrive with the debug allocator and the
-    // debugger prompts.
-    .mapPages = nullptr,
-    .unmapPages = nullptr,
-    .protectPages = nullptr,
+    .mapPages = SystemMapPages,
+    .unmapPages = SystemUnmapPages,
+    .protectPages = SystemProtectPages,
+    .releasePages = SystemReleasePages,
+    .pageSize = SystemPageSize,
+    // The blocking alert arrives with the debugger prompts.
     .showBlockingAlert = nullptr,
 };
 

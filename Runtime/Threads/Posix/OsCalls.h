@@ -26,6 +26,13 @@ struct alignas(16) Atomic128
     uint64_t high;
 };
 
+enum class PageAccess
+{
+    kNone,
+    kRead,
+    kReadWrite,
+};
+
 // Every call returns 0 on success or the system's error number.
 struct OsCalls
 {
@@ -63,11 +70,17 @@ struct OsCalls
     // Ends the process; reached only when no fatal-stop callback handles the stop.
     void (*abortProcess)();
 
-    // Declared for the allocators and the debugger prompts that come later; the
-    // real table leaves them null until those land.
-    void* (*mapPages)(size_t size);
+    // Page mapping (the debug allocator). mapPages maps readable and writable
+    // pages: anywhere for a null hint, else exactly at the hint and never over an
+    // existing mapping; null when it cannot. releasePages gives the pages' memory
+    // back to the system while the range stays mapped.
+    void* (*mapPages)(void* hint, size_t size);
     int (*unmapPages)(void* address, size_t size);
-    int (*protectPages)(void* address, size_t size, bool readWrite);
+    int (*protectPages)(void* address, size_t size, PageAccess access);
+    int (*releasePages)(void* address, size_t size);
+    size_t (*pageSize)();
+
+    // Declared for the debugger prompts that come later; null until they land.
     int (*showBlockingAlert)(const char* title, const char* message, const char* button);
 };
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <thread>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/SystemHeap.h"
@@ -158,15 +159,17 @@ TEST(MemoryManager, InstalledAllocatorsAndLabels)
 {
     MemoryManager& manager = Manager();
     ASSERT_TRUE(manager.IsActive());
-    const char* const names[] = {"ALLOC_DEFAULT", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX"};
-    ASSERT_EQ(manager.GetAllocatorCount(), 4);
-    for (int i = 0; i < 4; ++i)
+    const char* const names[] = {"ALLOC_DEFAULT",        "ALLOC_TEMP_JOB_1_FRAME", "ALLOC_TEMP_JOB_2_FRAMES",
+                                 "ALLOC_TEMP_JOB_4_FRAMES", "ALLOC_TEMP_JOB_ASYNC", "IOS new_delete",
+                                 "ALLOC_GAMEOBJECT",     "ALLOC_GFX",              "ALLOC_TEMP_THREAD"};
+    ASSERT_EQ(manager.GetAllocatorCount(), 9);
+    for (int i = 0; i < 9; ++i)
         EXPECT_STREQ(manager.GetAllocatorByIndex(i)->GetName(), names[i]);
-    EXPECT_EQ(manager.GetAllocatorByIndex(4), nullptr);
+    EXPECT_EQ(manager.GetAllocatorByIndex(9), nullptr);
     EXPECT_EQ(manager.GetAllocatorByIndex(-1), nullptr);
 
-    BaseAllocator* byIndex[4];
-    for (int i = 0; i < 4; ++i)
+    BaseAllocator* byIndex[9];
+    for (int i = 0; i < 9; ++i)
         byIndex[i] = manager.GetAllocatorByIndex(i);
     struct Case
     {
@@ -174,27 +177,33 @@ TEST(MemoryManager, InstalledAllocatorsAndLabels)
         BaseAllocator* expected;
     };
     const Case cases[] = {
-        {kMemDefault, byIndex[0]}, {kMemTempAlloc, byIndex[0]}, {kMemTempJobAlloc, byIndex[0]}, {kMemTempJobAsync, byIndex[0]},
-        {kMemNewDelete, byIndex[1]}, {kMemBaseObject, byIndex[2]}, {kMemDynamicGeometry, byIndex[3]}, {kMemVertexData, byIndex[3]},
-        {kMemImmediateGeometry, byIndex[3]}, {kMemGeometry, byIndex[3]}, {kMemBatchedGeometry, byIndex[3]}, {kMemTexture, byIndex[3]},
+        {kMemDefault, byIndex[0]}, {kMemTempOverflow, byIndex[0]}, {kMemTempJob1Frame, byIndex[1]}, {kMemTempJob2Frame, byIndex[2]},
+        {kMemTempJob4Frame, byIndex[3]}, {kMemTempJobAlloc, byIndex[3]}, {kMemTempJobAsync, byIndex[4]}, {kMemTempBackgroundJobAlloc, byIndex[4]},
+        {kMemTempAlloc, byIndex[8]}, {kMemNewDelete, byIndex[5]}, {kMemBaseObject, byIndex[6]}, {kMemDynamicGeometry, byIndex[7]},
+        {kMemVertexData, byIndex[7]}, {kMemImmediateGeometry, byIndex[7]}, {kMemGeometry, byIndex[7]}, {kMemBatchedGeometry, byIndex[7]},
+        {kMemTexture, byIndex[7]},
         {kMemShader, byIndex[0]}, {kMemBootstrap, manager.GetBootstrapAllocator()}, {MemLabelId{156}, nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(manager.GetAllocator(c.label), c.expected) << c.label.identifier;
     EXPECT_STREQ(manager.GetBootstrapAllocator()->GetName(), "IOS new_delete");
-    EXPECT_NE(manager.GetBootstrapAllocator(), byIndex[1]);
+    EXPECT_NE(manager.GetBootstrapAllocator(), byIndex[5]);
 
     EXPECT_EQ(manager.RemapLabel(kMemTempAlloc), kMemTempJobAlloc);
     EXPECT_EQ(manager.RemapLabel(kMemDefault), kMemDefault);
     EXPECT_EQ(manager.RemapLabel(kMemTempOverflow), kMemTempOverflow);
 }
 
-TEST(MemoryManager, TempAllocIsServedAsTempOverflow)
+TEST(MemoryManager, TempAllocWithoutAThreadStackIsServedAsTempOverflow)
 {
-    void* ptr = AllocateMemory(100, 16, kMemTempAlloc, 0, kFile, __LINE__);
-    EXPECT_EQ(Owner(ptr), Manager().GetAllocator(kMemTempOverflow));
-    FreeMemory(ptr, kMemTempAlloc);
-    EXPECT_EQ(OwnerAt(AddressOf(ptr)), nullptr);
+    // A plain thread never called ThreadInitialize: it has no stack allocator.
+    std::thread thread([] {
+        void* ptr = AllocateMemory(100, 16, kMemTempAlloc, 0, kFile, __LINE__);
+        EXPECT_EQ(Owner(ptr), Manager().GetAllocator(kMemTempOverflow));
+        FreeMemory(ptr, kMemTempAlloc);
+        EXPECT_EQ(OwnerAt(AddressOf(ptr)), nullptr);
+    });
+    thread.join();
 }
 
 TEST(MemoryManager, CountersAndTotals)
@@ -300,7 +309,7 @@ TEST(MemoryManager, BootstrapServesBeforeActivationAndAfterCleanup)
     manager.EnsureInitialized();
     ASSERT_TRUE(manager.IsActive());
     EXPECT_EQ(manager.GetAllocator(kMemDefault), defaultAllocator);
-    EXPECT_EQ(manager.GetAllocatorCount(), 4);
+    EXPECT_EQ(manager.GetAllocatorCount(), 9);
     // Blocks from before activation are found by the owner search.
     char* grown = static_cast<char*>(ReallocateMemory(early13, 100, 16, kMemDefault, 0, kFile, __LINE__));
     EXPECT_EQ(Owner(grown), defaultAllocator);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/OutOfMemoryReport.h"
@@ -20,6 +21,15 @@ public:
     bool Contains(const void*) const override { return false; }
     size_t GetPtrSize(const void*) const override { return 0; }
 };
+
+// On a thread without a stack allocator the report's label-1 buffer comes
+// from the (failing) system heap, as label 2.
+template <class Function>
+void OnPlainThread(Function function)
+{
+    std::thread thread(function);
+    thread.join();
+}
 
 const std::string kHead = "Could not allocate memory: System out of memory!\nTrying to allocate: 1048576B with 32 alignment. MemoryLabel: Texture\n"
                           "Allocation happened at: Line:77 in Some/File\n";
@@ -48,7 +58,7 @@ TEST(OutOfMemoryReport, StackBufferWhenTheReportBufferFails)
     LogCapture log;
     {
         FailingHeapScope heap(32768);
-        EXPECT_EQ(AllocateMemory(1 << 20, 32, kMemTexture, 0, "Some/File", 77), nullptr);
+        OnPlainThread([] { EXPECT_EQ(AllocateMemory(1 << 20, 32, kMemTexture, 0, "Some/File", 77), nullptr); });
     }
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, kHead);
@@ -61,7 +71,7 @@ TEST(OutOfMemoryReport, ShortTextWhenTheReportDoesNotFit)
     LogCapture log;
     {
         FailingHeapScope heap(32768);
-        EXPECT_EQ(AllocateMemory(1 << 20, 32, kMemTexture, 0, longFile.c_str(), 77), nullptr);
+        OnPlainThread([&longFile] { EXPECT_EQ(AllocateMemory(1 << 20, 32, kMemTexture, 0, longFile.c_str(), 77), nullptr); });
     }
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, kOutOfMemoryShortText);

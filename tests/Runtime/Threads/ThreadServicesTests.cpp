@@ -256,7 +256,7 @@ TEST(OsCallsTable, ResetRestoresTheSystemCalls)
     EXPECT_EQ(GetOsCalls().yieldThread, &FakeYield);
     ResetOsCalls();
     EXPECT_EQ(GetOsCalls().yieldThread, GetSystemOsCalls().yieldThread);
-    EXPECT_EQ(GetOsCalls().mapPages, nullptr); // declared, not yet provided
+    EXPECT_EQ(GetOsCalls().mapPages, GetSystemOsCalls().mapPages);
 }
 
 namespace

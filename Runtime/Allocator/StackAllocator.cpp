@@ -1,0 +1,142 @@
+#include "Runtime/Allocator/StackAllocator.h"
+#include <cstring>
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/SystemHeap.h"
+
+namespace
+{
+constexpr const char* kSourceFile = "Runtime/Allocator/StackAllocator";
+}
+
+StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name)
+    : BaseAllocator(name, true), m_ConfiguredSize(blockSize),
+      // Label 1 is served by the stacks themselves: what does not fit cannot go back there.
+      m_FallbackLabel(fallbackLabel == kMemTempAlloc ? kMemTempOverflow : fallbackLabel)
+{
+    if (blockSize == 0)
+        return;
+    m_Block = static_cast<char*>(SystemLowLevelAllocator::Malloc(blockSize));
+    if (!m_Block)
+        return;
+    m_BlockSize = blockSize;
+    m_BlockEnd = m_Block + blockSize;
+    m_Free = m_Block;
+}
+
+StackAllocator::~StackAllocator()
+{
+    if (m_Block)
+        SystemLowLevelAllocator::Free(m_Block);
+}
+
+StackAllocator* StackAllocator::Create(size_t blockSize, MemLabelId fallbackLabel, const char* name, const char* file, int line)
+{
+    void* memory = AllocateMemory(sizeof(StackAllocator), 64, kMemManager, kAllocateOptionReturnNullIfOutOfMemory, file, line);
+    if (!memory)
+        return nullptr;
+    return new (memory) StackAllocator(blockSize, fallbackLabel, name);
+}
+
+void StackAllocator::Destroy(StackAllocator* allocator)
+{
+    if (!allocator)
+        return;
+    allocator->~StackAllocator();
+    FreeMemory(allocator, kMemManager);
+}
+
+void* StackAllocator::AllocateFallback(size_t size, size_t alignment)
+{
+    // May fail: the memory manager reports once it has tried label 2 as well.
+    return GetMemoryManager()->Allocate(size, alignment, m_FallbackLabel, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__);
+}
+
+bool StackAllocator::TryDeallocateSlow(void* ptr)
+{
+    if (!ptr)
+        return true;
+    if (IsInBlock(ptr))
+    {
+        // Below the top: freed now, its space returns once everything above is popped.
+        // An empty stack or a freed header means a second free; it is ignored.
+        char* block = static_cast<char*>(ptr);
+        if (m_Top && !IsFreed(block))
+        {
+            Uncount(SizeOf(block));
+            SizeWord(block) |= 1u;
+        }
+        return true;
+    }
+    MemoryManager* manager = GetMemoryManager();
+    BaseAllocator* fallback = manager->GetAllocator(m_FallbackLabel);
+    if (!fallback || !fallback->Contains(ptr))
+        return false;
+    manager->Deallocate(ptr, m_FallbackLabel);
+    return true;
+}
+
+void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
+{
+    if (!ptr)
+        return Allocate(size, alignment);
+    if (!IsInBlock(ptr))
+        return GetMemoryManager()->Reallocate(ptr, size, alignment, m_FallbackLabel, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__);
+
+    char* block = static_cast<char*>(ptr);
+    const size_t oldSize = SizeOf(block);
+    const size_t align = EffectiveAlignment(alignment);
+    const uintptr_t freeStart = AlignUp(reinterpret_cast<uintptr_t>(m_Free), align);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(m_BlockEnd);
+    const size_t freeSpace = freeStart < end ? end - freeStart : 0;
+    const bool aligned = reinterpret_cast<uintptr_t>(block) % align == 0;
+    if ((oldSize >= size || block == m_Top) && aligned && oldSize + freeSpace > size && size < kMaxBlockRequest)
+    {
+        SizeWord(block) = static_cast<uint32_t>(size << 1) | (SizeWord(block) & 1u);
+        Uncount(oldSize);
+        Count(size);
+        // Count and Uncount each move the number of allocations: keep it.
+        --m_FreeCount;
+        --m_AllocationCount;
+        if (block == m_Top)
+            m_Free = block + size;
+        return block;
+    }
+    void* moved = Allocate(size, alignment);
+    if (!moved)
+        return nullptr;
+    memcpy(moved, block, oldSize < size ? oldSize : size);
+    Deallocate(block);
+    return moved;
+}
+
+bool StackAllocator::Contains(const void* ptr) const
+{
+    if (!ptr)
+        return false;
+    if (ptr == m_Top || (m_Top && IsInBlock(ptr)))
+        return true;
+    const BaseAllocator* fallback = GetMemoryManager()->GetAllocator(m_FallbackLabel);
+    return fallback && fallback->Contains(ptr);
+}
+
+size_t StackAllocator::GetPtrSize(const void* ptr) const
+{
+    if (IsInBlock(ptr))
+        return SizeOf(static_cast<const char*>(ptr));
+    const BaseAllocator* owner = GetMemoryManager()->GetAllocatorContainingPtr(ptr);
+    return owner ? owner->GetPtrSize(ptr) : 0;
+}
+
+void StackAllocator::ReleaseAll()
+{
+    for (char* top = m_Top; top; top = PreviousTop(top))
+    {
+        if (IsFreed(top))
+            continue;
+        Uncount(SizeOf(top));
+        SizeWord(top) |= 1u;
+    }
+    m_Top = nullptr;
+    m_Free = m_Block;
+}

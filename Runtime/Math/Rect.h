@@ -1,0 +1,27 @@
+#pragma once
+// Rectangles as origin and size.
+#include <cstdint>
+
+struct Rectf
+{
+    float x, y, width, height;
+
+    Rectf() = default;
+    constexpr Rectf(float inX, float inY, float inWidth, float inHeight)
+        : x(inX), y(inY), width(inWidth), height(inHeight) {}
+
+    constexpr float GetXMax() const { return x + width; }
+    constexpr float GetYMax() const { return y + height; }
+    constexpr bool operator==(const Rectf&) const = default;
+};
+
+struct RectInt
+{
+    int32_t x, y, width, height;
+
+    RectInt() = default;
+    constexpr RectInt(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight)
+        : x(inX), y(inY), width(inWidth), height(inHeight) {}
+
+    constexpr bool operator==(const RectInt&) const = default;
+};
