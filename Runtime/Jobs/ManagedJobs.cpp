@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"
+#include "Runtime/Tarnel/Tarnel.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Threads/ThreadLocal.h"
 #include "Runtime/Threads/YieldProcessor.h"
@@ -32,7 +33,6 @@ struct RecoverySlot
 RecoverySlot gSlots[kJobRecoverySlotCount];
 std::atomic<int32_t> gFreeHead{0};
 ThreadLocalKeyHolder gSlotValue;
-std::atomic<bool> gCompiledCodeEnabled{true};
 
 ReadWriteSpinLock gRegistryLock;
 dynamic_array<JobReflectionData*>* gRegistry = nullptr;
@@ -243,12 +243,12 @@ void TarnelAbortHook(const char* message, const char* detail)
 
 void SetCompiledJobCodeEnabled(bool enabled)
 {
-    gCompiledCodeEnabled.store(enabled);
+    SetTarnelCompiledCodeEnabled(enabled);
 }
 
 bool IsCompiledJobCodeEnabled()
 {
-    return gCompiledCodeEnabled.load();
+    return IsTarnelCompiledCodeEnabled();
 }
 
 uint32_t GetCurrentJobRecoverySlotValue()

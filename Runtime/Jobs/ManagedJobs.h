@@ -63,7 +63,7 @@ void ExecuteJobWithRecovery(const ManagedJobItem* items, int count, int methodIn
 // as "tarnel_abort".
 void TarnelAbortHook(const char* message, const char* detail);
 
-// The process-wide switch for running compiled entries (on by default).
+// The job-compiler glue's process-wide switch for running compiled entries (on by default).
 void SetCompiledJobCodeEnabled(bool enabled);
 bool IsCompiledJobCodeEnabled();
 

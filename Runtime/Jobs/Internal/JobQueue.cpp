@@ -5,6 +5,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigOptions.h"
+#include "Runtime/File/FormatPlaceholders.h"
 #include "Runtime/Jobs/Internal/JobGroup.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/AtomicStack.h"
@@ -111,18 +112,25 @@ JobQueue::JobQueue(int workerCount, size_t tempAllocatorSize, int firstProcessor
         return;
     void* const memory = AllocateMemory(sizeof(Worker) * m_WorkerCount, alignof(Worker), kMemDynamicArray, 0, kSourceFile, __LINE__);
     m_Workers = static_cast<Worker*>(memory);
+    Semaphore started;
+    m_StartedSemaphore = &started;
+    int running = 0;
     for (int i = 0; i < m_WorkerCount; ++i)
     {
         Worker* const worker = new (&m_Workers[i]) Worker();
         worker->queue = this;
-        char name[160];
-        // The worker pattern is "{0}.{1} {2}": thread name, worker name, index.
-        snprintf(name, sizeof(name), "%s.%s %d", m_ThreadName, m_WorkerName, i);
-        worker->thread.SetName(name);
+        const core::string name = FormatPlaceholders("{0}.{1} {2}", m_ThreadName, m_WorkerName, i);
+        worker->thread.SetName(name.c_str());
         worker->thread.SetTempAllocatorSize(tempAllocatorSize);
         const int processor = firstProcessor < 0 ? -1 : static_cast<int>(1u << ((firstProcessor + i) % 32));
-        worker->thread.Run(&JobQueue::WorkerEntry, worker, 0, processor);
+        if (worker->thread.Run(&JobQueue::WorkerEntry, worker, 0, processor))
+            ++running;
     }
+    // The queue is ready when construction returns: every worker has set up its
+    // thread (temporary allocator included) and entered its loop.
+    for (int i = 0; i < running; ++i)
+        started.WaitForSignal();
+    m_StartedSemaphore = nullptr;
 }
 
 JobQueue::~JobQueue()
@@ -651,6 +659,7 @@ void* JobQueue::WorkerEntry(void* userData)
 {
     Worker* const worker = static_cast<Worker*>(userData);
     tIsJobWorker = true;
+    worker->queue->m_StartedSemaphore->Signal();
     worker->queue->WorkerLoop();
     return nullptr;
 }

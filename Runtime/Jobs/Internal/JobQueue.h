@@ -115,6 +115,8 @@ private:
     std::atomic<int32_t> m_ActiveLimit{0};
     std::atomic<int32_t> m_Quit{kRunning};
     std::atomic<bool> m_ShutDown{false};
+    // Signalled by each worker once its thread is set up; construction waits for all.
+    Semaphore* m_StartedSemaphore = nullptr;
     char m_ThreadName[64];
     char m_WorkerName[64];
     bool m_Flag1;

@@ -121,7 +121,7 @@ TEST_F(ScriptingSeamTest, ScopesNestPerThreadAndAttachOffTheMainThread)
         EXPECT_EQ(m_Invoker.attaches, 0) << "the main thread is never attached";
     }
     EXPECT_EQ(ManagedTempMemScope::GetDepth(), 0);
-    std::thread other([this] {
+    std::thread other([] {
         ScriptingThreadAttachScope attach;
         attach.Enter(1);
         attach.Enter(1);
