@@ -20,6 +20,9 @@ namespace
 {
 const char kFile[] = "Platform/Kavex/KavexGC";
 
+constexpr size_t kInitialHeapBytes = 32u << 20;
+constexpr GC_word kFreeSpaceDivisor = 1;
+
 bool gStarted = false;
 pthread_t gCollectorThread{};
 pthread_key_t gThreadKey;
@@ -63,8 +66,15 @@ bool KavexGCStart()
         ReportError("The scripting collector must start on the main thread", __LINE__);
         return false;
     }
+    // One marker: on few cores parallel marking mostly waits for its helpers,
+    // and a collector without helper threads stays clear of the sanitizers.
+    GC_set_markers_count(1);
     GC_INIT();
     GC_allow_register_threads();
+    // Room to allocate before the first collections: a small live heap would
+    // otherwise be collected every few hundred kilobytes.
+    GC_set_free_space_divisor(kFreeSpaceDivisor);
+    GC_expand_hp(kInitialHeapBytes);
     if (pthread_key_create(&gThreadKey, &ThreadExited) != 0)
     {
         ReportError("Could not create the thread key of the scripting collector", __LINE__);
