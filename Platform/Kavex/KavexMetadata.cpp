@@ -384,9 +384,9 @@ KavexClass* KavexClassGetArrayClass(KavexClass* elementClass, int32_t rank)
         return nullptr;
     InitClassCommon(klass);
     const size_t length = strlen(elementClass->m_Name);
-    klass->m_OwnedName = CopyText(elementClass->m_Name, length + 2);
+    klass->m_OwnedName = static_cast<char*>(AllocateMemory(length + 3, 1, kMemKavex, 0, kFile, __LINE__));
     if (klass->m_OwnedName)
-        memcpy(klass->m_OwnedName + length, "[]", 2);
+        snprintf(klass->m_OwnedName, length + 3, "%s[]", elementClass->m_Name);
     klass->m_Name = klass->m_OwnedName ? klass->m_OwnedName : "[]";
     klass->m_Namespace = elementClass->m_Namespace;
     klass->m_Image = elementClass->m_Image;
