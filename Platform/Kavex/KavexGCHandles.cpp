@@ -157,6 +157,16 @@ KavexObject* KavexGCHandleGetTarget(uint32_t handle)
         const Slot* slot = LiveSlot(handle);
         return slot ? reinterpret_cast<KavexObject*>(slot->m_Value) : nullptr;
     }
+    // Fast path: when no collection ran between the two counter reads, the
+    // object was not reclaimed while its pointer was hidden, and from the
+    // return on the pointer is in a register or on the stack, where the
+    // collector sees it. Otherwise read again under the allocation lock.
+    const GC_word collections = GC_get_gc_no();
+    const Slot* slot = LiveSlot(handle);
+    const uintptr_t hidden = slot ? __atomic_load_n(&slot->m_Value, __ATOMIC_ACQUIRE) : 0;
+    KavexObject* const result = hidden ? static_cast<KavexObject*>(GC_REVEAL_POINTER(hidden)) : nullptr;
+    if (GC_get_gc_no() == collections)
+        return result;
     WeakRead read{handle, nullptr};
     GC_call_with_alloc_lock(&ReadWeakLocked, &read);
     return read.m_Result;
