@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/EngineStartRuntime.h"
+#include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -6,13 +7,11 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/QuarnVersion.h"
 
 namespace
 {
 constexpr const char* kSourceFile = "PlatformDependent/iPhonePlayer/LibEntryPoint";
-// Build banner values.
-constexpr const char* kBranchName = "main";
-constexpr const char* kVersionText = "1.0.0f1";
 constexpr size_t kPathSize = 4096;
 
 char gDataFolder[kPathSize];
@@ -80,8 +79,8 @@ void EngineStartRuntime(int argumentCount, const char* const* arguments, const c
 {
     if (argumentCount < 0 || !arguments)
         argumentCount = 0;
-    ConsolePrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", kBranchName,
-                  kVersionText, "Release", "kavex");
+    ConsolePrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", GetQuarnBuildBranch(),
+                  GetQuarnVersionWithChangeset(), "Release", "kavex");
 
     if (!dataFolder)
         dataFolder = FindDataFolderArgument(argumentCount, arguments);
@@ -107,6 +106,9 @@ void EngineStartRuntime(int argumentCount, const char* const* arguments, const c
 
     SetupCommandLine(argumentCount, arguments);
     RuntimeInitialize();
+    // "res:" paths reach the asset catalog from here on; the engine's
+    // start without graphics follows.
+    MountAssetCatalogHandler();
 }
 
 const char* GetDataFolderPath() { return gDataFolder; }

@@ -13,4 +13,5 @@ GlobalCallbacks& GlobalCallbacks::Get()
 void GlobalCallbacks::ResetForTests()
 {
     gGlobalCallbacks.logHandlers.Clear();
+    gGlobalCallbacks.beforeDomainUnload.Clear();
 }

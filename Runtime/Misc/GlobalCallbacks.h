@@ -12,6 +12,8 @@ struct GlobalCallbacks
 {
     // Called for every written log entry: (entry, log type, is-main-thread).
     CallbackArray<const LogEntry&, LogType, bool> logHandlers;
+    // Fired before the scripting domain unloads.
+    CallbackArray<> beforeDomainUnload;
 
     static GlobalCallbacks& Get();
     // Drops every listener of every list (tests).

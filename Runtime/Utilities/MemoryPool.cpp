@@ -1,11 +1,25 @@
 #include "Runtime/Utilities/MemoryPool.h"
 #include <cstdio>
+#include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
 const char* const kSourceFile = "Runtime/Utilities/MemoryPool";
+
+// Bubble sizes need not be multiples of the pointer size, so links are copied bytewise.
+void* LoadLink(const void* bubble)
+{
+    void* next;
+    memcpy(&next, bubble, sizeof(next));
+    return next;
+}
+
+void StoreLink(void* bubble, void* next)
+{
+    memcpy(bubble, &next, sizeof(next));
+}
 
 uint32_t RoundUpToBlockGranularity(uint32_t size)
 {
@@ -50,7 +64,7 @@ void* MemoryPool::Allocate(size_t size)
     if (!m_FreeHead)
         return nullptr;
     void* bubble = m_FreeHead;
-    m_FreeHead = *static_cast<void**>(bubble);
+    m_FreeHead = LoadLink(bubble);
     return bubble;
 }
 
@@ -58,20 +72,20 @@ void MemoryPool::Deallocate(void* bubble)
 {
     if (!bubble)
         return;
-    *static_cast<void**>(bubble) = m_FreeHead;
+    StoreLink(bubble, m_FreeHead);
     m_FreeHead = bubble;
 }
 
 void MemoryPool::AllocNewBlock()
 {
-    char* block = static_cast<char*>(AllocateMemory(m_BlockSize, static_cast<size_t>(m_BlockAlignment), m_Label, 0, kSourceFile, __LINE__));
+    char* block = static_cast<char*>(AllocateMemory(m_BlockSize, static_cast<size_t>(m_BlockAlignment), m_Label, 0, kSourceFile, 118));
     if (block)
     {
         m_Blocks.push_back(block);
         // Front to back; the last bubble continues with the previous free list.
         for (uint32_t i = 0; i + 1 < m_BubblesPerBlock; ++i)
-            *reinterpret_cast<void**>(block + i * m_BubbleSize) = block + (i + 1) * m_BubbleSize;
-        *reinterpret_cast<void**>(block + (m_BubblesPerBlock - 1) * m_BubbleSize) = m_FreeHead;
+            StoreLink(block + i * m_BubbleSize, block + (i + 1) * m_BubbleSize);
+        StoreLink(block + (m_BubblesPerBlock - 1) * m_BubbleSize, m_FreeHead);
         m_FreeHead = block;
     }
     if (!m_FreeHead)

@@ -1,0 +1,100 @@
+#include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
+#include <atomic>
+#include "Runtime/Misc/ApplicationInfoCache.h"
+
+namespace
+{
+// The bundle of the Linux player: fixed at build time.
+constexpr const char* kBundleIdentifier = "com.quarn.player";
+constexpr const char* kBuildVersion = "1";
+constexpr const char* kPlayerVersionText = "1.0.0";
+
+ApplicationBundleValues BuildConstants()
+{
+    return ApplicationBundleValues{kBundleIdentifier, kBuildVersion, nullptr, nullptr, kInstallModeDeveloperBuild};
+}
+
+std::atomic<ApplicationBundleSource> gSource{&BuildConstants};
+
+ApplicationBundleValues ReadBundle()
+{
+    return gSource.load(std::memory_order_acquire)();
+}
+
+core::string Text(const char* text)
+{
+    return core::string(text ? text : "", kMemString);
+}
+
+core::string FillBundleIdentifier()
+{
+    return Text(ReadBundle().bundleIdentifier);
+}
+
+core::string FillBuildVersion()
+{
+    return Text(ReadBundle().buildVersion);
+}
+
+core::string FillShortVersion()
+{
+    const ApplicationBundleValues values = ReadBundle();
+    if (values.shortVersion && *values.shortVersion)
+        return Text(values.shortVersion);
+    if (values.buildVersion && *values.buildVersion)
+        return Text(values.buildVersion);
+    return Text(kPlayerVersionText);
+}
+
+int32_t FillInstallMode()
+{
+    return ReadBundle().installMode;
+}
+
+core::string FillInstallerName()
+{
+    if (GetApplicationInstallMode() != kInstallModeStore)
+        return Text(nullptr);
+    return Text(ReadBundle().installerName);
+}
+} // namespace
+
+core::string GetApplicationBundleIdentifier()
+{
+    return GetApplicationInfoCache().GetOrFill(ApplicationInfoCache::kBundleIdentifier, &FillBundleIdentifier);
+}
+
+core::string GetApplicationBuildVersion()
+{
+    return GetApplicationInfoCache().GetOrFill(ApplicationInfoCache::kBuildVersion, &FillBuildVersion);
+}
+
+core::string GetApplicationShortVersion()
+{
+    return GetApplicationInfoCache().GetOrFill(ApplicationInfoCache::kShortVersion, &FillShortVersion);
+}
+
+core::string GetApplicationInstallerName()
+{
+    return GetApplicationInfoCache().GetOrFill(ApplicationInfoCache::kInstallerName, &FillInstallerName);
+}
+
+int32_t GetApplicationInstallMode()
+{
+    return GetApplicationInfoCache().GetOrFillInstallMode(&FillInstallMode);
+}
+
+void SetApplicationBundleSource(ApplicationBundleSource source)
+{
+    gSource.store(source ? source : &BuildConstants, std::memory_order_release);
+}
+
+void ResetApplicationBundleSource()
+{
+    gSource.store(&BuildConstants, std::memory_order_release);
+}
+
+const char* GetPlayerVersionText()
+{
+    return kPlayerVersionText;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The platform readers of the application's identity. Each fills its field of the
+// application information cache on first use and returns a copy. On this platform
+// the bundle's values are build constants; tests may install another source.
+#include <cstdint>
+#include "Runtime/Containers/CoreString.h"
+
+enum ApplicationInstallMode : int32_t
+{
+    kInstallModeUnknown = 0,
+    kInstallModeStore = 1,
+    kInstallModeDeveloperBuild = 2,
+    kInstallModeAdhoc = 3,
+    kInstallModeEnterprise = 4,
+};
+
+core::string GetApplicationBundleIdentifier();
+core::string GetApplicationBuildVersion();
+// The short version string, else the build version, else the player's version text.
+core::string GetApplicationShortVersion();
+// The installer's name for store installs, else empty.
+core::string GetApplicationInstallerName();
+int32_t GetApplicationInstallMode();
+
+// What the application bundle holds; null texts read as absent.
+struct ApplicationBundleValues
+{
+    const char* bundleIdentifier;
+    const char* buildVersion;
+    const char* shortVersion;
+    const char* installerName;
+    int32_t installMode;
+};
+using ApplicationBundleSource = ApplicationBundleValues (*)();
+void SetApplicationBundleSource(ApplicationBundleSource source);
+void ResetApplicationBundleSource();
+// The player's version text, the last fallback of the short version.
+const char* GetPlayerVersionText();

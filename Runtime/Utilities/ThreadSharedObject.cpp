@@ -1,0 +1,13 @@
+#include "Runtime/Utilities/ThreadSharedObject.h"
+
+ThreadSharedObject::~ThreadSharedObject() = default;
+
+void ThreadSharedObject::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_release) != 1)
+        return;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const MemLabelId label = m_Label;
+    this->~ThreadSharedObject();
+    FreeMemory(this, label);
+}
