@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/DateTime.h"
+#include "Runtime/Utilities/QuarnVersion.h"
 #include "Runtime/Utilities/RandomBytes.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
@@ -19,8 +20,6 @@ constexpr const char* kSourceFile = "Runtime/Math/Random/rand";
 constexpr int kGlobalStateLine = 26;
 constexpr uint32_t kLaneSeedStep = 367;
 constexpr uint32_t kSeedMultiplier = 1812433253u;
-// The engine's version and changeset, a stable input of the fallback hash.
-constexpr const char* kEngineVersionText = "1.0.0f1_000000000000";
 
 Rand* gGlobalRandomState = nullptr;
 std::atomic<int64_t> gSeedCounter{0};
@@ -117,10 +116,11 @@ void StepRandomLanesFloat(RandomLanes& state, float out[4])
 void GenerateFallbackRandomSeed(void* out16)
 {
     const char* device = GetDeviceUniqueIdentifier();
+    const char* version = GetQuarnVersionUnderscoreChangeset();
     const uint64_t record[6] = {
         GetCurrentTicks(),
         GetTimeTicks(),
-        FoldedSpookyHash(kEngineVersionText, std::strlen(kEngineVersionText)),
+        FoldedSpookyHash(version, std::strlen(version)),
         static_cast<uint64_t>(gSeedCounter.fetch_add(1, std::memory_order_relaxed) + 1),
         static_cast<uint64_t>(static_cast<int64_t>(getpid())),
         FoldedSpookyHash(device, std::strlen(device)),
