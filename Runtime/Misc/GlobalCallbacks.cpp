@@ -13,4 +13,6 @@ GlobalCallbacks& GlobalCallbacks::Get()
 void GlobalCallbacks::ResetForTests()
 {
     gGlobalCallbacks.logHandlers.Clear();
+    gGlobalCallbacks.afterSceneLoaded.Clear();
+    gGlobalCallbacks.afterGraphicsManagersLoaded.Clear();
 }
