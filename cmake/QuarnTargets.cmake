@@ -132,9 +132,9 @@ function(quarn_benchmarks folder)
     endforeach()
 endfunction()
 
-# One libFuzzer executable per .cpp under fuzz/ (clang only).
+# One libFuzzer executable per .cpp directly under fuzz/ (clang only).
 function(quarn_fuzz_targets folder)
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     foreach(source ${sources})
         get_filename_component(stem ${source} NAME_WE)
         set(exe fuzz_${stem})
@@ -144,5 +144,21 @@ function(quarn_fuzz_targets folder)
         target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
         target_link_libraries(${exe} PRIVATE quarn_all)
         set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    endforeach()
+endfunction()
+
+# Without libFuzzer, each fuzz target is linked with a small main that runs it
+# over its seeds (fuzz/seeds/<name>/), registered with CTest.
+function(quarn_fuzz_replays folder)
+    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+    foreach(source ${sources})
+        get_filename_component(stem ${source} NAME_WE)
+        set(exe fuzz_replay_${stem})
+        add_executable(${exe} ${source} ${PROJECT_SOURCE_DIR}/${folder}/Support/FuzzReplayMain.cpp)
+        quarn_apply_warnings(${exe})
+        target_link_libraries(${exe} PRIVATE quarn_all)
+        set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+        add_test(NAME ${exe} COMMAND ${exe} ${PROJECT_SOURCE_DIR}/${folder}/seeds/${stem})
+        set_tests_properties(${exe} PROPERTIES LABELS fuzz)
     endforeach()
 endfunction()

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!sStarted || size < 1)
         return 0;
     const uint8_t selector = data[0];
-    const uint32_t options = (selector & 0x80) ? kSkipGameObjectComponentLinks : 0;
+    const uint32_t options = (selector & 0x80) ? static_cast<uint32_t>(kSkipGameObjectComponentLinks) : 0u;
     switch (selector % 3)
     {
         case 0: ReadInto<GameObject>(options, data + 1, size - 1); break;

@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/EngineStartRuntime.h"
+#include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -105,6 +106,9 @@ void EngineStartRuntime(int argumentCount, const char* const* arguments, const c
 
     SetupCommandLine(argumentCount, arguments);
     RuntimeInitialize();
+    // "res:" paths reach the asset catalog from here on; the engine's
+    // start without graphics follows.
+    MountAssetCatalogHandler();
 }
 
 const char* GetDataFolderPath() { return gDataFolder; }

@@ -14,6 +14,8 @@ struct GlobalCallbacks
 {
     // Called for every written log entry: (entry, log type, is-main-thread).
     CallbackArray<const LogEntry&, LogType, bool> logHandlers;
+    // Fired before the scripting domain unloads.
+    CallbackArray<> beforeDomainUnload;
     // A scene's objects are read and not yet awake: (scene, the queue of loaded
     // objects, load mode).
     CallbackArray<RuntimeScene*, AwakeFromLoadQueue&, int32_t> afterSceneLoaded;

@@ -2,6 +2,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 namespace
 {
@@ -16,6 +17,8 @@ void RuntimeInitialize()
     gRuntimeInitialized = true;
     SetMainThreadID(GetCurrentThreadID());
     GetMemoryManager()->EnsureInitialized();
+    // Static initialisers may already read files.
+    CreateFileSystem();
     RunStaticInitializers();
 }
 
@@ -25,6 +28,8 @@ void RuntimeCleanup()
         return;
     gRuntimeCleanedUp = true;
     RunStaticCleanups();
+    DestroyFileSystem();
+    SetCurrentDirectory(core::string(kMemFile));
     GetMemoryManager()->FrameMaintenance(true);
     GetMemoryManager()->ThreadCleanup();
 }

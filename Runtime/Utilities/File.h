@@ -25,7 +25,7 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Mode: kFileOpenRead or kFileOpenWrite. False without a message on failure.
+    // Mode: a FileOpenMode (kFileRead is 0). False without a message on failure.
     bool Open(const char* path, int32_t mode, uint32_t behaviour = kFileBehaviourNone);
     bool Open(const FileEntryData& entry, int32_t mode, uint32_t behaviour = kFileBehaviourNone);
     // False (after logging) when the system reported an error while closing.

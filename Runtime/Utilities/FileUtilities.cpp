@@ -3,15 +3,20 @@
 #include <cstring>
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/VirtualFileSystem/FileAccessor.h"
+#include "Runtime/Utilities/dynamic_block_array.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
-#include "Runtime/VirtualFileSystem/FileSystemErrors.h"
-#include "Runtime/VirtualFileSystem/LocalFileSystemPosix.h"
+#include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 namespace
 {
-core::string Resolve(const char* path) { return GetFileSystem()->ToLocalPath(path); }
+core::string Resolve(const char* path)
+{
+    VirtualFileSystem* fileSystem = GetFileSystem();
+    if (!fileSystem)
+        return core::string(path ? path : "", kMemFile);
+    return fileSystem->ToLocalPath(path);
+}
 
 // The path without its last component ("a/b" -> "a", "/a" -> "/", "a" -> "").
 core::string ParentOf(const core::string& path)
@@ -25,32 +30,13 @@ core::string ParentOf(const core::string& path)
         --end;
     return path.substr(0, end);
 }
-
-struct FolderWalk
-{
-    dynamic_array<core::string>* contents;
-    const char* strip;
-    uint64_t stripLength;
-};
-
-bool CollectEntry(const char* path, bool /*isDirectory*/, void* userData)
-{
-    FolderWalk& walk = *static_cast<FolderWalk*>(userData);
-    const char* name = path;
-    if (walk.stripLength && strncmp(path, walk.strip, walk.stripLength) == 0)
-        name += walk.stripLength;
-    while (walk.stripLength && *name == '/')
-        ++name;
-    walk.contents->emplace_back(name, walk.contents->get_memory_label());
-    return true;
-}
 }
 
 bool ReadFileContents(const char* path, dynamic_array<uint8_t>& contents)
 {
     const core::string local = Resolve(path);
     File file;
-    if (!file.Open(local.c_str(), kFileOpenRead))
+    if (!file.Open(local.c_str(), kFileRead))
     {
         contents.clear_dealloc();
         return false;
@@ -71,7 +57,7 @@ bool WriteBytesToFile(const void* data, uint64_t size, const char* path)
 {
     const core::string local = Resolve(path);
     File file;
-    if (!file.Open(local.c_str(), kFileOpenWrite))
+    if (!file.Open(local.c_str(), kFileWrite))
         return false;
     const bool written = file.Write(data, size);
     const bool closed = file.Close();
@@ -82,7 +68,7 @@ bool ReadFromFile(const char* path, void* buffer, uint64_t position, uint64_t si
 {
     const core::string local = Resolve(path);
     File file;
-    if (!file.Open(local.c_str(), kFileOpenRead))
+    if (!file.Open(local.c_str(), kFileRead))
         return false;
     const uint64_t read = file.Read(position, buffer, size);
     file.Close();
@@ -92,7 +78,9 @@ bool ReadFromFile(const char* path, void* buffer, uint64_t position, uint64_t si
 uint64_t GetFileLength(const char* path)
 {
     FileEntryData entry(Resolve(path).c_str());
-    return entry.GetFileSize();
+    if (entry.IsDir())
+        return 0;
+    return entry.Size();
 }
 
 bool IsFileCreated(const char* path)
@@ -106,37 +94,51 @@ bool IsFileCreated(const char* path)
 bool IsDirectoryCreated(const char* path)
 {
     FileEntryData entry(Resolve(path).c_str());
-    return entry.Exists() && entry.IsDirectory();
+    return entry.DirectoryExists();
 }
 
-bool IsAbsoluteFilePath(const char* path) { return GetFileSystem()->IsAbsolute(path); }
+bool IsAbsoluteFilePath(const char* path)
+{
+    VirtualFileSystem* fileSystem = GetFileSystem();
+    return fileSystem ? fileSystem->IsAbsolute(path) : (path && path[0] == '/');
+}
 
-bool SetFileAttributes(const char* path, uint32_t attributes, uint32_t mask)
+bool SetFileAttributes(const char* path, uint32_t mask, uint32_t value)
 {
     FileEntryData entry(Resolve(path).c_str());
-    return entry.SetAttributes(attributes, mask);
+    if (!entry.Exists())
+        return false;
+    return entry.SetAttributes(mask, value);
 }
 
-bool IsFileLocked(const char* path)
+bool SetFileReadOnly(const char* path, bool readOnly)
+{
+    FileEntryData entry(Resolve(path).c_str());
+    return entry.m_Handler && entry.m_Handler->SetReadOnly(entry, readOnly);
+}
+
+bool IsFileOrDirectoryInUse(const char* path)
 {
     FileEntryData entry(Resolve(path).c_str());
     return entry.IsLocked();
 }
+
+bool IsFileLocked(const char* path) { return IsFileOrDirectoryInUse(path); }
 
 bool CreateDirectory(const char* path)
 {
     const core::string local = Resolve(path);
     FileEntryData entry(local.c_str());
     if (entry.Exists())
-        return entry.IsDirectory();
-    if (entry.CreateAsDirectory())
+        return entry.IsDir();
+    if (entry.CreateDir())
         return true;
     // Someone else may have created it meanwhile.
-    if (entry.GetLastError() == kFileSystemErrorAlreadyExists && entry.IsDirectory())
+    if (entry.Error() == kFileErrorAlreadyExists && entry.IsDir())
         return true;
-    const core::string errorText = LocalFileSystemiPhone::GetLastErrorText();
-    ConsolePrintf("CreateDirectory '%s' failed: %s (current dir: %s)\n", local.c_str(), errorText.c_str(),
-                  GetFileSystem()->GetCurrentDirectory());
+    VirtualFileSystem* fileSystem = GetFileSystem();
+    const core::string errorText = fileSystem ? fileSystem->GetLastErrorText() : core::string(kMemFile);
+    ConsolePrintf("CreateDirectory '%s' failed: %s (current dir: %s)\n", local.c_str(), errorText.c_str(), GetCurrentDirectory().c_str());
     return false;
 }
 
@@ -156,7 +158,7 @@ bool CreateDirectoryAtPath(const char* path, bool recursive)
 {
     FileEntryData entry(Resolve(path).c_str());
     if (entry.Exists())
-        return entry.IsDirectory();
+        return entry.IsDir();
     return recursive ? CreateDirectoryRecursive(path) : CreateDirectory(path);
 }
 
@@ -164,8 +166,8 @@ bool CreateFileAtPath(const char* path)
 {
     FileEntryData entry(Resolve(path).c_str());
     if (entry.Exists())
-        return !entry.IsDirectory();
-    return entry.CreateAsFile();
+        return !entry.IsDir();
+    return entry.CreateFile();
 }
 
 bool DeleteFileOrDirectory(const char* path, bool recursive)
@@ -176,11 +178,12 @@ bool DeleteFileOrDirectory(const char* path, bool recursive)
     return entry.Delete(recursive);
 }
 
-core::string GetCurrentDirectory() { return LocalFileSystemiPhone::GetCurrentDirectory(); }
-
 bool GetFolderContentsAtPath(const char* path, bool recursive, dynamic_array<core::string>& contents, int32_t naming,
                              const char* prefix)
 {
+    VirtualFileSystem* fileSystem = GetFileSystem();
+    if (!fileSystem)
+        return false;
     const core::string local = Resolve(path);
     core::string strip(contents.get_memory_label());
     if (naming == kFolderContentsRelativeToCurrentDirectory)
@@ -188,8 +191,19 @@ bool GetFolderContentsAtPath(const char* path, bool recursive, dynamic_array<cor
     else if (naming == kFolderContentsRelativeToPrefix)
         strip = prefix ? prefix : "";
 
-    FolderWalk walk{&contents, strip.c_str(), strip.size()};
-    const bool ok = GetFileSystem()->Enumerate(local.c_str(), CollectEntry, &walk, recursive);
+    FileEntryInfoList found(kMemTempAlloc);
+    const bool ok = fileSystem->Enumerate(local.c_str(), found, recursive, 0);
+    for (uint64_t i = 0; i < found.size(); ++i)
+    {
+        const char* name = found[i].path;
+        if (!strip.empty() && strncmp(name, strip.c_str(), strip.size()) == 0)
+        {
+            name += strip.size();
+            while (*name == '/')
+                ++name;
+        }
+        contents.emplace_back(name, contents.get_memory_label());
+    }
     std::sort(contents.begin(), contents.end());
     contents.erase(std::unique(contents.begin(), contents.end()), contents.end());
     return ok;

@@ -23,7 +23,12 @@ uint64_t GetFileLength(const char* path);
 bool IsFileCreated(const char* path);
 bool IsDirectoryCreated(const char* path);
 bool IsAbsoluteFilePath(const char* path);
-bool SetFileAttributes(const char* path, uint32_t attributes, uint32_t mask);
+// The handler's attribute bits: bits = value | (old bits & ~mask).
+bool SetFileAttributes(const char* path, uint32_t mask, uint32_t value);
+// Clears the write bits (or gives the owner write access back).
+bool SetFileReadOnly(const char* path, bool readOnly);
+// Whether another user holds the file (or, for a folder, any file in it).
+bool IsFileOrDirectoryInUse(const char* path);
 bool IsFileLocked(const char* path);
 
 bool CreateDirectory(const char* path);
@@ -34,7 +39,7 @@ bool CreateDirectoryAtPath(const char* path, bool recursive);
 bool CreateFileAtPath(const char* path);
 bool DeleteFileOrDirectory(const char* path, bool recursive);
 
-// The local file system's working directory.
+// The virtual file system's current directory (empty at start).
 core::string GetCurrentDirectory();
 // Adds the path of every entry below the directory to `contents`, which is
 // kept sorted and free of repeats. The naming mode strips the working

@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
+#include "Runtime/VirtualFileSystem/FileSystemTypes.h"
 
 namespace
 {
@@ -49,7 +50,9 @@ bool File::Open(const char* path, int32_t mode, uint32_t behaviour)
 bool File::Open(const FileEntryData& entry, int32_t mode, uint32_t behaviour)
 {
     Close();
-    m_Entry = NewFileObject<FileEntryData>(__LINE__, entry.GetPath());
+    if (!entry.m_FileHandler)
+        return false;
+    m_Entry = NewFileObject<FileEntryData>(__LINE__, entry);
     m_Accessor = NewFileObject<FileAccessor>(__LINE__);
 
     const int attempts = (behaviour & kFileBehaviourSingleAttempt) ? 1 : kOpenAttempts;
@@ -71,8 +74,8 @@ bool File::Close()
 {
     if (m_Accessor && !m_Accessor->Close())
     {
-        char message[32 + FileEntryData::kMaxPathSize];
-        snprintf(message, sizeof(message), "Closing file %s", m_Entry ? m_Entry->GetPath() : "");
+        char message[32 + kMaxFilePathSize];
+        snprintf(message, sizeof(message), "Closing file %s", m_Entry ? m_Entry->Path() : "");
         SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, kCloseErrorLine));
         Release();
         return false;
@@ -100,7 +103,7 @@ uint64_t File::Read(uint64_t position, void* buffer, uint64_t size)
 
 bool File::Write(const void* data, uint64_t size)
 {
-    if (!IsOpen() || !m_Accessor->Seek(static_cast<int64_t>(m_Position), 1))
+    if (!IsOpen() || !m_Accessor->Seek(static_cast<int64_t>(m_Position), kSeekBegin))
         return false;
     uint64_t actual = 0;
     const bool ok = m_Accessor->Write(size, data, &actual);
@@ -113,7 +116,7 @@ bool File::Seek(int64_t offset, int32_t origin)
     if (!IsOpen())
         return false;
     // Reads go by position; the accessor's own position is moved from ours.
-    if (!m_Accessor->Seek(static_cast<int64_t>(m_Position), 1) || !m_Accessor->Seek(offset, origin))
+    if (!m_Accessor->Seek(static_cast<int64_t>(m_Position), kSeekBegin) || !m_Accessor->Seek(offset, origin))
         return false;
     m_Position = m_Accessor->Position();
     return true;

@@ -1,43 +1,38 @@
 #pragma once
-// An open file of the local handler, read or written through positions.
+// Opens an entry and reads, writes and seeks it through the handler that
+// opened it.
 #include <cstdint>
-
-class FileEntryData;
-
-enum FileOpenMode : int32_t
-{
-    kFileOpenRead = 0,
-    kFileOpenWrite = 1, // created when missing, truncated otherwise
-};
-
-enum FileSeekOrigin : int32_t
-{
-    kFileSeekBegin = 1,
-    kFileSeekCurrent = 2,
-    kFileSeekEnd = 3,
-};
+#include "Runtime/VirtualFileSystem/FileEntryData.h"
 
 class FileAccessor
 {
 public:
-    FileAccessor() = default;
-    ~FileAccessor();
+    FileAccessor();
+    virtual ~FileAccessor();
     FileAccessor(const FileAccessor&) = delete;
     FileAccessor& operator=(const FileAccessor&) = delete;
 
-    // False on failure without logging; the entry keeps the error code.
-    bool Open(FileEntryData& entry, int32_t mode, uint32_t behaviour = 0);
-    // True when it was not open; false when the system reported an error.
+    // False when the entry is unbound or the handler cannot open it; the
+    // entry's error tells why.
+    bool Open(const FileEntryData& entry, int32_t mode, uint32_t behaviour = 0);
+    bool Open(const char* path, int32_t mode, uint32_t behaviour = 0);
+    // True when not open; harmless when repeated.
     bool Close();
-    bool IsOpen() const { return m_Descriptor >= 0; }
+    bool IsOpen() const { return m_IsOpen && m_Entry.m_FileHandle != nullptr; }
 
-    bool Read(uint64_t size, void* buffer, uint64_t* actual);
-    bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* actual);
-    bool Write(uint64_t size, const void* data, uint64_t* actual);
+    bool Read(uint64_t size, void* buffer, uint64_t* bytesRead);
+    bool ReadAt(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
+    bool Write(uint64_t size, const void* data, uint64_t* bytesWritten);
+    bool WriteAt(uint64_t offset, uint64_t size, const void* data, uint64_t* bytesWritten);
     bool Seek(int64_t offset, int32_t origin);
-    uint64_t Position() const;
-    uint64_t Size() const;
+    uint64_t Position();
+    uint64_t Size();
+
+    FileEntryData& Entry() { return m_Entry; }
+    const FileEntryData& Entry() const { return m_Entry; }
 
 private:
-    int m_Descriptor = -1;
+    friend class FileEntryData;
+    FileEntryData m_Entry;
+    bool m_IsOpen;
 };

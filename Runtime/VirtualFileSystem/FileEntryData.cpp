@@ -1,181 +1,130 @@
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include "Runtime/VirtualFileSystem/FileSystemErrors.h"
-#include "Runtime/VirtualFileSystem/LocalFileSystemPosix.h"
+#include "Runtime/VirtualFileSystem/FileAccessor.h"
+#include "Runtime/VirtualFileSystem/FileSystemHandler.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
-namespace
-{
-bool DeleteTree(const char* path, int depth)
-{
-    // Deeper trees than this are not made by the engine; refuse rather than
-    // recurse without bound.
-    if (depth > 256)
-    {
-        errno = ELOOP;
-        return false;
-    }
-    struct stat info;
-    if (lstat(path, &info) != 0)
-        return false;
-    if (!S_ISDIR(info.st_mode))
-        return unlink(path) == 0;
-
-    DIR* directory = opendir(path);
-    if (!directory)
-        return false;
-    bool ok = true;
-    char child[FileEntryData::kMaxPathSize];
-    while (dirent* item = readdir(directory))
-    {
-        if (strcmp(item->d_name, ".") == 0 || strcmp(item->d_name, "..") == 0)
-            continue;
-        const int length = snprintf(child, sizeof(child), "%s/%s", path, item->d_name);
-        if (length < 0 || static_cast<size_t>(length) >= sizeof(child))
-        {
-            errno = ENAMETOOLONG;
-            ok = false;
-            break;
-        }
-        if (!DeleteTree(child, depth + 1))
-        {
-            ok = false;
-            break;
-        }
-    }
-    const int savedError = errno;
-    closedir(directory);
-    errno = savedError;
-    return ok && rmdir(path) == 0;
-}
-}
-
-FileEntryData::FileEntryData(const char* path) : m_LastError(kFileSystemErrorNone)
+FileEntryData::FileEntryData() : m_Handler(nullptr), m_FileHandler(nullptr), m_FileHandle(nullptr), m_Error(kFileErrorNone)
 {
     m_Path[0] = '\0';
-    const size_t length = path ? strnlen(path, kMaxPathSize) : 0;
-    if (length == 0 || length >= kMaxPathSize)
+}
+
+FileEntryData::FileEntryData(const char* path) : FileEntryData() { SetPath(path); }
+
+FileEntryData::FileEntryData(const FileEntryData& other) : FileEntryData()
+{
+    memcpy(m_Path, other.m_Path, sizeof(m_Path));
+    m_Handler = other.m_Handler;
+    m_FileHandler = other.m_FileHandler;
+    if (m_Handler)
+        m_Handler->BindEntry(*this);
+}
+
+FileEntryData& FileEntryData::operator=(const FileEntryData& other)
+{
+    if (this == &other)
+        return *this;
+    if (m_Handler)
+        m_Handler->ReleaseEntry(*this);
+    memcpy(m_Path, other.m_Path, sizeof(m_Path));
+    m_Handler = other.m_Handler;
+    m_FileHandler = other.m_FileHandler;
+    m_FileHandle = nullptr;
+    m_Error = kFileErrorNone;
+    if (m_Handler)
+        m_Handler->BindEntry(*this);
+    return *this;
+}
+
+FileEntryData::~FileEntryData()
+{
+    if (m_Handler)
+        m_Handler->ReleaseEntry(*this);
+}
+
+void FileEntryData::Reset()
+{
+    if (m_Handler)
+        m_Handler->ReleaseEntry(*this);
+    m_Path[0] = '\0';
+    m_Handler = nullptr;
+    m_FileHandler = nullptr;
+    m_FileHandle = nullptr;
+    m_Error = kFileErrorNone;
+}
+
+void FileEntryData::SetPath(const char* path)
+{
+    Reset();
+    if (!path)
+        return;
+    const size_t length = strnlen(path, kMaxFilePathSize);
+    if (length > kMaxPathLength)
     {
-        m_LastError = kFileSystemErrorInvalidPath;
+        // A cut path would name another file; refuse it instead.
+        m_Error = kFileErrorFailed;
         return;
     }
     memcpy(m_Path, path, length);
-    size_t end = length;
-    while (end > 1 && m_Path[end - 1] == '/')
-        --end;
-    m_Path[end] = '\0';
-}
-
-FileEntryData::~FileEntryData() = default;
-
-bool FileEntryData::Fail(int systemError)
-{
-    m_LastError = LocalFileSystemPosix::SaveLastError(systemError);
-    return false;
-}
-
-bool FileEntryData::Exists()
-{
-    struct stat info;
-    if (!IsValid())
-        return false;
-    if (stat(m_Path, &info) != 0)
-        return Fail(errno);
-    return true;
-}
-
-bool FileEntryData::IsDirectory()
-{
-    struct stat info;
-    if (!IsValid())
-        return false;
-    if (stat(m_Path, &info) != 0)
-        return Fail(errno);
-    return S_ISDIR(info.st_mode);
-}
-
-uint64_t FileEntryData::GetFileSize()
-{
-    struct stat info;
-    if (!IsValid())
-        return 0;
-    if (stat(m_Path, &info) != 0)
+    m_Path[length] = '\0';
+    for (size_t i = 0; i < length; ++i)
     {
-        Fail(errno);
-        return 0;
+        if (m_Path[i] == '\\')
+            m_Path[i] = '/';
     }
-    return S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    VirtualFileSystem* fileSystem = GetFileSystem();
+    if (!fileSystem)
+        return;
+    // Handler choice sees the caller's text, before the separator change.
+    FileSystemHandler* handler = fileSystem->FindHandlerForPath(path);
+    if (handler)
+        handler->BindEntry(*this);
 }
 
-bool FileEntryData::IsLocked()
+void FileEntryData::SetPathAndBind(const char* path, FileSystemHandler* handler)
 {
-    if (!IsValid())
-        return false;
-    const int descriptor = GetLocalFileCalls().open(m_Path, O_RDONLY, 0);
-    if (descriptor < 0)
-        return Fail(errno);
-    const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    GetLocalFileCalls().close(descriptor);
-    return locked;
+    Reset();
+    if (!path)
+        return;
+    const size_t length = strnlen(path, kMaxFilePathSize);
+    if (length > kMaxPathLength)
+    {
+        m_Error = kFileErrorFailed;
+        return;
+    }
+    memcpy(m_Path, path, length);
+    m_Path[length] = '\0';
+    if (handler)
+        handler->BindEntry(*this);
 }
 
-bool FileEntryData::SetAttributes(uint32_t attributes, uint32_t mask)
+bool FileEntryData::Exists() { return m_Handler && m_Handler->Exists(*this); }
+bool FileEntryData::IsDir() { return m_Handler && m_Handler->IsDir(*this); }
+bool FileEntryData::Delete(bool recursive) { return m_Handler && m_Handler->Delete(*this, recursive); }
+bool FileEntryData::CreateDir() { return m_Handler && m_Handler->CreateDir(*this); }
+bool FileEntryData::CreateFile() { return m_Handler && m_Handler->CreateFile(*this); }
+bool FileEntryData::SetAttributes(uint32_t mask, uint32_t value) { return m_Handler && m_Handler->SetAttributes(*this, mask, value); }
+bool FileEntryData::IsLocked() { return m_Handler && m_Handler->IsLocked(*this); }
+
+bool FileEntryData::GetPhysicalLocation(core::string& file, uint64_t* offset, uint64_t* size)
 {
-    struct stat info;
-    if (!IsValid())
+    return m_Handler && m_Handler->GetPhysicalLocation(*this, file, offset, size);
+}
+
+uint64_t FileEntryData::Size() { return m_FileHandler ? m_FileHandler->Size(*this) : 0; }
+
+bool FileEntryData::Lock(int32_t mode, FileAccessor* accessor)
+{
+    if (!m_Handler || !m_Handler->Lock(*this, mode))
         return false;
-    if (stat(m_Path, &info) != 0)
-        return Fail(errno);
-    if ((mask & kFileAttributeReadOnly) == 0)
-        return true;
-    mode_t mode = info.st_mode & 07777;
-    if (attributes & kFileAttributeReadOnly)
-        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    else
-        mode |= S_IWUSR;
-    if (chmod(m_Path, mode) != 0)
-        return Fail(errno);
+    if (accessor)
+    {
+        accessor->Close();
+        accessor->m_Entry = *this;
+        accessor->m_Entry.m_FileHandle = m_FileHandle;
+        accessor->m_IsOpen = m_FileHandle != nullptr;
+        // The accessor now owns the open file.
+        m_FileHandle = nullptr;
+    }
     return true;
-}
-
-bool FileEntryData::CreateAsFile()
-{
-    if (!IsValid())
-        return false;
-    const int descriptor = GetLocalFileCalls().open(m_Path, O_WRONLY | O_CREAT, 0666);
-    if (descriptor < 0)
-        return Fail(errno);
-    if (GetLocalFileCalls().close(descriptor) != 0)
-        return Fail(errno);
-    return true;
-}
-
-bool FileEntryData::CreateAsDirectory()
-{
-    if (!IsValid())
-        return false;
-    if (GetLocalFileCalls().makeDirectory(m_Path, 0777) != 0)
-        return Fail(errno);
-    return true;
-}
-
-bool FileEntryData::Delete(bool recursive)
-{
-    if (!IsValid())
-        return false;
-    struct stat info;
-    if (lstat(m_Path, &info) != 0)
-        return Fail(errno);
-    bool ok;
-    if (S_ISDIR(info.st_mode))
-        ok = recursive ? DeleteTree(m_Path, 0) : rmdir(m_Path) == 0;
-    else
-        ok = unlink(m_Path) == 0;
-    return ok ? true : Fail(errno);
 }

@@ -1,43 +1,57 @@
 #pragma once
-// One path in the file system and the queries on it. The entry keeps the
-// error code of its last failed operation (see FileSystemErrors.h).
+// One path and the handler that serves it. Building an entry allocates
+// nothing: the path lives in a fixed buffer, so entries are made on the stack.
 #include <cstdint>
+#include "Runtime/Containers/CoreString.h"
+#include "Runtime/VirtualFileSystem/FileSystemTypes.h"
 
-enum FileAttributes : uint32_t
-{
-    kFileAttributeReadOnly = 1 << 0,
-};
+class FileAccessor;
+class FileAccessorHandler;
+class FileSystemHandler;
 
 class FileEntryData
 {
 public:
-    static constexpr uint32_t kMaxPathSize = 1040;
+    static constexpr uint32_t kMaxPathLength = kMaxFilePathSize - 1;
 
-    // Copies the path and drops trailing "/" (the root stays "/"). A path that
-    // does not fit leaves the entry empty with kFileSystemErrorInvalidPath.
+    FileEntryData();
+    // Binds to the handler that the global file system chooses for the path.
     explicit FileEntryData(const char* path);
+    // Copies path and binding; the open file and the error are not copied.
+    FileEntryData(const FileEntryData& other);
+    FileEntryData& operator=(const FileEntryData& other);
     ~FileEntryData();
 
-    const char* GetPath() const { return m_Path; }
-    bool IsValid() const { return m_Path[0] != '\0'; }
-    int32_t GetLastError() const { return m_LastError; }
-    void SetLastError(int32_t error) { m_LastError = error; }
+    // Releases the old binding, copies the path with '\\' turned into '/'
+    // and binds to the handler chosen for the caller's text. A path longer
+    // than kMaxPathLength is refused: the entry stays unbound with
+    // kFileErrorFailed, so every operation on it fails.
+    void SetPath(const char* path);
+    // Copies the text as it is (no separator change) and binds it to handler.
+    void SetPathAndBind(const char* path, FileSystemHandler* handler);
+    // Drops the binding and the path.
+    void Reset();
+
+    const char* Path() const { return m_Path; }
+    int32_t Error() const { return m_Error; }
 
     bool Exists();
-    bool IsDirectory();
-    uint64_t GetFileSize();
-    // True while another open description holds an exclusive lock on the file.
-    bool IsLocked();
-    // Applies the attribute bits selected by the mask.
-    bool SetAttributes(uint32_t attributes, uint32_t mask);
-    bool CreateAsFile();
-    bool CreateAsDirectory();
-    // A directory only when empty, unless recursive.
+    bool IsDir();
+    bool DirectoryExists() { return IsDir() && Exists(); }
     bool Delete(bool recursive);
+    bool CreateDir();
+    bool CreateFile();
+    bool SetAttributes(uint32_t mask, uint32_t value);
+    bool IsLocked();
+    bool GetPhysicalLocation(core::string& file, uint64_t* offset, uint64_t* size);
+    uint64_t Size();
+    // On success with an accessor, the accessor takes over this entry and its open file.
+    bool Lock(int32_t mode, FileAccessor* accessor);
 
-private:
-    bool Fail(int systemError);
-
-    char m_Path[kMaxPathSize];
-    int32_t m_LastError;
+    // Fields are set by the handlers.
+    char m_Path[kMaxFilePathSize];
+    FileSystemHandler* m_Handler;
+    FileAccessorHandler* m_FileHandler;
+    void* m_FileHandle; // the serving handler's open file; null when closed
+    int32_t m_Error;    // FileErrorCode of the last failed operation
 };

@@ -1,81 +1,162 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
+#include "Runtime/Utilities/dynamic_block_array.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
+#include "Runtime/VirtualFileSystem/FileSystemMemory.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystemPosix.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 
 namespace
 {
-// Directory trees the engine walks are shallow; deeper ones are cut off.
-constexpr int kMaxEnumerateDepth = 256;
+constexpr const char* kSourceFile = "Runtime/VirtualFileSystem/VirtualFileSystem";
 
-VirtualFileSystem gFileSystem;
+VirtualFileSystem* gFileSystem = nullptr;
+// Not locked: set during start-up before other threads read files.
+char gCurrentDirectory[VirtualFileSystem::kCurrentDirectorySize];
+}
 
-bool EnumerateDirectory(const char* path, FileEnumerateCallback callback, void* userData, bool recursive, int depth)
+VirtualFileSystem::VirtualFileSystem(MemLabelId label) : m_Label(label), m_Root(nullptr), m_Local(nullptr), m_Memory(nullptr), m_Mounted(label)
 {
-    DIR* directory = opendir(path);
-    if (!directory)
+    m_Local = NewFileSystemObject<LocalFileSystemiPhone>(label, kSourceFile, __LINE__);
+    m_Root = m_Local;
+    m_Memory = NewFileSystemObject<MemoryFileSystem>(label, kSourceFile, __LINE__, "mem:/");
+}
+
+VirtualFileSystem::~VirtualFileSystem()
+{
+    DeleteFileSystemObject(m_Memory, m_Label);
+    if (m_Root != m_Local)
+        DeleteFileSystemObject(m_Root, m_Label);
+    DeleteFileSystemObject(m_Local, m_Label);
+}
+
+FileSystemHandler* VirtualFileSystem::FindHandlerForPath(const char* path)
+{
+    SemaphoreReadWriteLock::AutoReadLock lock(m_Lock);
+    if (path)
     {
-        LocalFileSystemPosix::SaveLastError(errno);
+        for (uint64_t i = m_Mounted.size(); i-- > 0;)
+        {
+            if (m_Mounted[i]->Handles(path))
+                return m_Mounted[i];
+        }
+    }
+    return m_Root;
+}
+
+FileSystemHandler* VirtualFileSystem::GetRoot()
+{
+    SemaphoreReadWriteLock::AutoReadLock lock(m_Lock);
+    return m_Root;
+}
+
+bool VirtualFileSystem::MountHandler(FileSystemHandler* handler)
+{
+    if (!handler)
         return false;
-    }
-    bool ok = true;
-    char child[FileEntryData::kMaxPathSize];
-    const bool rootIsSlash = strcmp(path, "/") == 0;
-    while (dirent* item = readdir(directory))
+    SemaphoreReadWriteLock::AutoWriteLock lock(m_Lock);
+    for (FileSystemHandler* mounted : m_Mounted)
     {
-        if (strcmp(item->d_name, ".") == 0 || strcmp(item->d_name, "..") == 0)
-            continue;
-        const int length = snprintf(child, sizeof(child), rootIsSlash ? "%s%s" : "%s/%s", path, item->d_name);
-        if (length < 0 || static_cast<size_t>(length) >= sizeof(child))
-            continue; // no entry of the engine has such a path
-        struct stat info;
-        const bool isDirectory = lstat(child, &info) == 0 && S_ISDIR(info.st_mode);
-        if (!callback(child, isDirectory, userData))
+        if (mounted == handler)
+            return false;
+    }
+    m_Mounted.push_back(handler);
+    return true;
+}
+
+bool VirtualFileSystem::UnmountHandler(FileSystemHandler* handler)
+{
+    SemaphoreReadWriteLock::AutoWriteLock lock(m_Lock);
+    for (uint64_t i = 0; i < m_Mounted.size(); ++i)
+    {
+        if (m_Mounted[i] == handler)
         {
-            ok = false;
-            break;
-        }
-        if (recursive && isDirectory && depth < kMaxEnumerateDepth)
-        {
-            if (!EnumerateDirectory(child, callback, userData, true, depth + 1))
-            {
-                ok = false;
-                break;
-            }
+            m_Mounted.erase(m_Mounted.begin() + i);
+            return true;
         }
     }
-    closedir(directory);
-    return ok;
-}
+    return false;
 }
 
-VirtualFileSystem::VirtualFileSystem() { m_CurrentDirectory[0] = '\0'; }
-
-core::string VirtualFileSystem::ToLocalPath(const char* path) const { return core::string(path ? path : "", kMemFile); }
-
-bool VirtualFileSystem::IsAbsolute(const char* path) const { return path && path[0] == '/'; }
-
-core::string VirtualFileSystem::SetCurrentDirectory(const char* path)
+bool VirtualFileSystem::Enumerate(const char* path, FileEntryInfoList& out, bool recursive, uint32_t flags)
 {
-    core::string previous(m_CurrentDirectory, kMemFile);
-    snprintf(m_CurrentDirectory, sizeof(m_CurrentDirectory), "%s", path ? path : "");
+    FileSystemHandler* handler = FindHandlerForPath(path);
+    FileEntryData entry;
+    entry.SetPathAndBind(path, handler);
+    if (!entry.m_Handler)
+        return false;
+    uint64_t total = 0;
+    return entry.m_Handler->Enumerate(entry, out, recursive, &total, flags);
+}
+
+core::string VirtualFileSystem::ToLocalPath(const char* path)
+{
+    const char* text = path ? path : "";
+    {
+        SemaphoreReadWriteLock::AutoReadLock lock(m_Lock);
+        for (uint64_t i = m_Mounted.size(); i-- > 0;)
+        {
+            FileSystemHandler* handler = m_Mounted[i];
+            if (handler->IsAbsolute(text))
+                return core::string(text, kMemFile);
+            if (handler->ResolvesRelativePaths())
+                return handler->ToAbsolute(text);
+        }
+    }
+    return m_Local->ToAbsolute(text);
+}
+
+bool VirtualFileSystem::IsAbsolute(const char* path)
+{
+    if (!path)
+        return false;
+    {
+        SemaphoreReadWriteLock::AutoReadLock lock(m_Lock);
+        for (uint64_t i = m_Mounted.size(); i-- > 0;)
+        {
+            if (m_Mounted[i]->IsAbsolute(path))
+                return true;
+        }
+    }
+    return m_Local->IsAbsolute(path);
+}
+
+core::string VirtualFileSystem::SetCurrentDirectory(const core::string& path) { return ::SetCurrentDirectory(path); }
+core::string VirtualFileSystem::GetCurrentDirectory() const { return ::GetCurrentDirectory(); }
+const char* VirtualFileSystem::GetCurrentDirectoryText() const { return gCurrentDirectory; }
+core::string VirtualFileSystem::GetApplicationContentsPath() { return m_Local->GetApplicationContentsPath(); }
+core::string VirtualFileSystem::GetLastErrorText() { return m_Local->GetLastErrorText(); }
+
+core::string SetCurrentDirectory(const core::string& path)
+{
+    core::string previous(gCurrentDirectory, kMemFile);
+    uint64_t length = path.size();
+    if (length >= sizeof(gCurrentDirectory))
+        length = sizeof(gCurrentDirectory) - 1;
+    memcpy(gCurrentDirectory, path.c_str(), length);
+    gCurrentDirectory[length] = '\0';
     return previous;
 }
 
-bool VirtualFileSystem::Enumerate(const char* path, FileEnumerateCallback callback, void* userData, bool recursive) const
+core::string GetCurrentDirectory() { return core::string(gCurrentDirectory, kMemFile); }
+
+void CreateFileSystem()
 {
-    if (!path || !callback || path[0] == '\0')
-        return false;
-    const FileEntryData entry(path);
-    if (!entry.IsValid())
-        return false;
-    return EnumerateDirectory(entry.GetPath(), callback, userData, recursive, 0);
+    if (gFileSystem)
+        return;
+    gFileSystem = NewFileSystemObject<VirtualFileSystem>(kMemFile, kSourceFile, __LINE__, kMemFile);
 }
 
-VirtualFileSystem* GetFileSystem() { return &gFileSystem; }
+VirtualFileSystem* GetFileSystem() { return gFileSystem; }
 
-void ResetFileSystemForTests() { gFileSystem.SetCurrentDirectory(""); }
+void DestroyFileSystem()
+{
+    VirtualFileSystem* fileSystem = gFileSystem;
+    gFileSystem = nullptr;
+    DeleteFileSystemObject(fileSystem, kMemFile);
+}
+
+void ResetFileSystemForTests()
+{
+    SetCurrentDirectory(core::string(kMemFile));
+}

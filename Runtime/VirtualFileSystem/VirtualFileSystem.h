@@ -1,36 +1,73 @@
 #pragma once
-// The process-wide file system: path resolution, the current-directory text
-// and directory enumeration. Only the local handler serves paths for now.
+// The process-wide file system: the local handler, the memory file system,
+// the handlers mounted at run time, and the current directory. A path is
+// served by the last mounted handler that claims it, else by the root.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Threads/SemaphoreReadWriteLock.h"
+#include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/VirtualFileSystem/FileSystemTypes.h"
 
-// Called for each entry below an enumerated directory; false stops the walk.
-using FileEnumerateCallback = bool (*)(const char* path, bool isDirectory, void* userData);
+class FileSystemHandler;
+class LocalFileSystemiPhone;
+class MemoryFileSystem;
 
 class VirtualFileSystem
 {
 public:
-    static constexpr uint32_t kCurrentDirectorySize = 1040;
+    static constexpr uint32_t kCurrentDirectorySize = kMaxFilePathSize;
 
-    VirtualFileSystem();
+    explicit VirtualFileSystem(MemLabelId label);
+    ~VirtualFileSystem();
+    VirtualFileSystem(const VirtualFileSystem&) = delete;
+    VirtualFileSystem& operator=(const VirtualFileSystem&) = delete;
 
-    // The path as the serving handler understands it; local paths are unchanged.
-    core::string ToLocalPath(const char* path) const;
-    // Absolute for the local handler: a leading "/".
-    bool IsAbsolute(const char* path) const;
-    // Replaces the current-directory text (cut to the buffer) and returns the previous one.
-    core::string SetCurrentDirectory(const char* path);
-    const char* GetCurrentDirectory() const { return m_CurrentDirectory; }
-    // Walks the directory's entries ("path/name"), depth first when recursive;
-    // symbolic links are reported but not followed. False when the directory
-    // cannot be read or the callback stopped the walk.
-    bool Enumerate(const char* path, FileEnumerateCallback callback, void* userData, bool recursive) const;
+    // Never null.
+    FileSystemHandler* FindHandlerForPath(const char* path);
+    // False for null or a handler already mounted; the newest has the highest priority.
+    bool MountHandler(FileSystemHandler* handler);
+    // Removes the handler; false when it is not mounted. It must stay alive
+    // until it is unmounted.
+    bool UnmountHandler(FileSystemHandler* handler);
+
+    // Appends the entries below the directory; never clears out.
+    bool Enumerate(const char* path, FileEntryInfoList& out, bool recursive, uint32_t flags);
+    // A mounted handler's absolute path stays as it is; other paths are
+    // completed by the local handler.
+    core::string ToLocalPath(const char* path);
+    bool IsAbsolute(const char* path);
+
+    // Stores at most kCurrentDirectorySize - 1 characters; returns the previous text.
+    core::string SetCurrentDirectory(const core::string& path);
+    core::string GetCurrentDirectory() const;
+    const char* GetCurrentDirectoryText() const;
+
+    core::string GetApplicationContentsPath();
+    core::string GetLastErrorText();
+
+    FileSystemHandler* GetRoot();
+    LocalFileSystemiPhone* GetLocal() { return m_Local; }
+    MemoryFileSystem* GetMemory() { return m_Memory; }
+    MemLabelId GetMemLabel() const { return m_Label; }
 
 private:
-    char m_CurrentDirectory[kCurrentDirectorySize];
+    MemLabelId m_Label;
+    FileSystemHandler* m_Root;
+    LocalFileSystemiPhone* m_Local;
+    MemoryFileSystem* m_Memory;
+    dynamic_array<FileSystemHandler*> m_Mounted;
+    SemaphoreReadWriteLock m_Lock;
 };
 
-// Never null.
+// The global file system: created at runtime start, null before and after.
+void CreateFileSystem();
 VirtualFileSystem* GetFileSystem();
-// Empties the current-directory text (tests).
+void DestroyFileSystem();
+
+// Free functions over the current-directory buffer, usable with or without
+// a file system.
+core::string SetCurrentDirectory(const core::string& path);
+core::string GetCurrentDirectory();
+
+// Empties the current directory (tests).
 void ResetFileSystemForTests();

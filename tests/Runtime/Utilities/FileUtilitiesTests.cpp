@@ -13,9 +13,8 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/VirtualFileSystem/FileAccessor.h"
-#include "Runtime/VirtualFileSystem/FileEntryData.h"
-#include "Runtime/VirtualFileSystem/LocalFileSystemPosix.h"
+#include "Runtime/VirtualFileSystem/FileSystemTypes.h"
+#include "Runtime/VirtualFileSystem/LocalFileCalls.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/Support/LogCapture.h"
 
@@ -87,7 +86,7 @@ protected:
         OsCalls calls = GetSystemOsCalls();
         calls.sleep = FakeSleep;
         SetOsCalls(calls);
-        SetLocalFileCalls({.open = CountingOpen, .close = FailingClose, .makeDirectory = RacingMkdir});
+        SetLocalFileCalls({.open = CountingOpen, .close = FailingClose, .makeDirectory = RacingMkdir, .write = GetSystemLocalFileCalls().write});
     }
     void TearDown() override
     {
@@ -110,7 +109,7 @@ protected:
 TEST_F(FileTest, OpenOfMissingFileRetriesThreeTimesWithTwoWaits)
 {
     File file;
-    EXPECT_FALSE(file.Open(Path("missing").c_str(), kFileOpenRead));
+    EXPECT_FALSE(file.Open(Path("missing").c_str(), kFileRead));
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(gOpenCalls, 3);
     const SleepRequest wait = GetSleepRequest(0.2);
@@ -127,7 +126,7 @@ TEST_F(FileTest, OpenOfMissingFileRetriesThreeTimesWithTwoWaits)
 TEST_F(FileTest, OpenWithSingleAttemptFlagTriesOnce)
 {
     File file;
-    EXPECT_FALSE(file.Open(Path("missing").c_str(), kFileOpenRead, kFileBehaviourSingleAttempt));
+    EXPECT_FALSE(file.Open(Path("missing").c_str(), kFileRead, kFileBehaviourSingleAttempt));
     EXPECT_EQ(gOpenCalls, 1);
     EXPECT_TRUE(gSleeps.empty());
 }
@@ -136,7 +135,7 @@ TEST_F(FileTest, FailedCloseLogsThePath)
 {
     const std::string path = Write("data", "abc");
     File file;
-    ASSERT_TRUE(file.Open(path.c_str(), kFileOpenRead));
+    ASSERT_TRUE(file.Open(path.c_str(), kFileRead));
     gFailClose = true;
     ScopedLogCapture capture;
     EXPECT_FALSE(file.Close());
@@ -155,7 +154,7 @@ TEST_F(FileTest, ReadsAtPositionsAndSeeks)
 {
     const std::string path = Write("data", "0123456789");
     File file;
-    ASSERT_TRUE(file.Open(path.c_str(), kFileOpenRead));
+    ASSERT_TRUE(file.Open(path.c_str(), kFileRead));
     EXPECT_EQ(file.GetFileLength(), 10u);
     char buffer[16] = {};
     EXPECT_EQ(file.Read(buffer, 4), 4u);
@@ -166,9 +165,9 @@ TEST_F(FileTest, ReadsAtPositionsAndSeeks)
     EXPECT_EQ(file.GetPosition(), 10u);
     EXPECT_EQ(file.Read(1, buffer, 3), 3u);
     EXPECT_EQ(std::string(buffer, 3), "123");
-    EXPECT_TRUE(file.Seek(-2, kFileSeekEnd));
+    EXPECT_TRUE(file.Seek(-2, kSeekEnd));
     EXPECT_EQ(file.GetPosition(), 8u);
-    EXPECT_TRUE(file.Seek(-1, kFileSeekCurrent));
+    EXPECT_TRUE(file.Seek(-1, kSeekCurrent));
     EXPECT_EQ(file.GetPosition(), 7u);
     EXPECT_FALSE(file.Seek(0, 9));
     EXPECT_TRUE(file.Close());
@@ -212,7 +211,7 @@ TEST_F(FileTest, ReadFileContentsFailureReleasesTheArray)
 
 TEST_F(FileTest, CreateDirectoryAcceptsARaceThatMadeTheDirectory)
 {
-    GetFileSystem()->SetCurrentDirectory("/current");
+    SetCurrentDirectory("/current");
     gMkdirFault = MkdirFault::RaceMakesDirectory;
     ScopedConsoleCapture console;
     EXPECT_TRUE(CreateDirectory(Path("raced").c_str()));
@@ -221,7 +220,7 @@ TEST_F(FileTest, CreateDirectoryAcceptsARaceThatMadeTheDirectory)
 
 TEST_F(FileTest, CreateDirectoryReportsARaceThatMadeAFile)
 {
-    GetFileSystem()->SetCurrentDirectory("/current");
+    SetCurrentDirectory("/current");
     gMkdirFault = MkdirFault::RaceMakesFile;
     const std::string path = Path("raced");
     ScopedConsoleCapture console;
@@ -268,14 +267,17 @@ TEST_F(FileTest, DirectoryAndFileCreation)
 TEST_F(FileTest, AttributesLocksAndAbsolutePaths)
 {
     const std::string file = Write("file", "x");
-    EXPECT_TRUE(SetFileAttributes(file.c_str(), kFileAttributeReadOnly, kFileAttributeReadOnly));
+    EXPECT_TRUE(SetFileReadOnly(file.c_str(), true));
     struct stat info;
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & S_IWUSR, 0u);
-    EXPECT_TRUE(SetFileAttributes(file.c_str(), 0, kFileAttributeReadOnly));
+    EXPECT_TRUE(SetFileReadOnly(file.c_str(), false));
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_NE(info.st_mode & S_IWUSR, 0u);
-    EXPECT_FALSE(SetFileAttributes(Path("missing").c_str(), 0, kFileAttributeReadOnly));
+    EXPECT_FALSE(SetFileReadOnly(Path("missing").c_str(), false));
+    // The backup mark does not exist on Linux: marking succeeds and changes nothing.
+    EXPECT_TRUE(SetFileAttributes(file.c_str(), 10, 10));
+    EXPECT_FALSE(SetFileAttributes(Path("missing").c_str(), 10, 10));
 
     EXPECT_FALSE(IsFileLocked(file.c_str()));
     EXPECT_TRUE(IsAbsoluteFilePath("/x"));
@@ -304,11 +306,8 @@ TEST_F(FileTest, GetFolderContentsNamingModes)
     EXPECT_TRUE(GetFolderContentsAtPath(root.c_str(), false, contents, kFolderContentsRelativeToPrefix, root.c_str()));
     EXPECT_EQ(names(), (std::vector<std::string>{"f1", "sub"}));
 
-    const std::string previous = GetCurrentDirectory().c_str();
-    ASSERT_EQ(chdir(m_Folder.c_str()), 0);
-    const bool ok = GetFolderContentsAtPath(root.c_str(), true, contents, kFolderContentsRelativeToCurrentDirectory);
-    ASSERT_EQ(chdir(previous.c_str()), 0);
-    EXPECT_TRUE(ok);
+    SetCurrentDirectory(m_Folder.c_str());
+    EXPECT_TRUE(GetFolderContentsAtPath("x", true, contents, kFolderContentsRelativeToCurrentDirectory));
     EXPECT_EQ(names(), (std::vector<std::string>{"x/f1", "x/sub", "x/sub/f2"}));
 
     // Adding to a set that already holds entries keeps it sorted and free of repeats.

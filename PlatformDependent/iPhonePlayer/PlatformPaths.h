@@ -1,0 +1,17 @@
+#pragma once
+// The application's folders as the platform names them. On Linux the
+// bundle is the folder holding the player's Data folder; library and caches
+// follow the XDG folders (else under HOME), each with "quarn3d" appended.
+// Each is computed once and kept; null when unavailable.
+
+const char* PlatformBundlePath();
+const char* PlatformLibraryPath();
+const char* PlatformCachesPath();
+const char* PlatformDocumentsPath();
+
+// Marks a path as kept out of device backups. Linux has no such mark: the
+// call succeeds and changes nothing.
+bool SetExcludedFromBackup(const char* path, bool exclude);
+
+// Forgets the kept folders so the next calls compute them again (tests).
+void ResetPlatformPathsForTests();
