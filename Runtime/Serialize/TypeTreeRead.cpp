@@ -169,6 +169,7 @@ private:
     const uint8_t* m_End;
     int32_t m_Version;
     bool m_Swap;
+    uint64_t m_Announced = 1;
 };
 
 uint32_t CommonReference(const char* name)
@@ -216,8 +217,10 @@ bool OldFormReader::ReadNode(uint64_t index, uint32_t level)
     uint32_t children = 0;
     if (!ReadU32(children))
         return false;
-    if (children > kMaxOldFormChildren || level >= kMaxOldFormLevel ||
-        m_Data.m_Nodes.size() + children > kMaxOldFormNodes)
+    // Announced nodes are counted before any is read, so that a deep chain
+    // of large counts fails at once instead of after millions of records.
+    m_Announced += children;
+    if (children > kMaxOldFormChildren || level >= kMaxOldFormLevel || m_Announced > kMaxOldFormNodes)
     {
         HeaderInvalid();
         return false;

@@ -10,6 +10,7 @@
 // position that End returns shows where reading went wrong.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include "Runtime/Serialize/SerializationCaching/ResourceImageGroup.h"
 
 class CacheReaderBase;
@@ -44,10 +45,12 @@ public:
 
     // Reads a fixed-size value at an absolute position (the tolerant reader's
     // random access); the cursor ends after it.
+    // Only numbers and enums: arrays and pointers go to the byte read above.
     template <class T>
+        requires((std::is_arithmetic_v<T> || std::is_enum_v<T>) &&
+                 (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8))
     void Read(T& value, int64_t position)
     {
-        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
         const uint64_t blockStart = GetBlockStart();
         const uint64_t blockLength = static_cast<uint64_t>(m_BlockEnd - m_BlockBegin);
         if (!m_OutOfBoundsRead && m_Block >= 0 && position >= 0 && static_cast<uint64_t>(position) >= blockStart &&
