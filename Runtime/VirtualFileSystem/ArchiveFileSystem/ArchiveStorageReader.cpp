@@ -405,7 +405,8 @@ CachedBlock* ArchiveStorageReader::LockBlock(uint64_t index, uint64_t offset, in
         }
         if (!TakeFlag(block->busy))
             continue;
-        if (offset >= block->dataStart && offset <= uint64_t(block->dataStart) + block->data.size())
+        // Forwards the window moves on; backwards the stream starts again.
+        if (offset >= block->dataStart)
         {
             block->users.fetch_add(1);
             block->lastUse = m_UseCounter++;
