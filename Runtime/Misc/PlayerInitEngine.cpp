@@ -20,7 +20,8 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
     // Before any asynchronous read.
     CreateAsyncReadManager();
 
-    FileEntryData managers(kGlobalGameManagers);
+    // Under the mount point: the archive's node, else the file on disk.
+    FileEntryData managers(AppendPathName(dataPath, kGlobalGameManagers).c_str());
     if (!managers.Exists())
     {
         ConsolePrintf("No GlobalGameManagers file was found at %s, quitting player!\n", dataPath.c_str());
