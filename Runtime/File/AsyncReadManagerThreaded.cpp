@@ -142,7 +142,9 @@ void AsyncReadManagerThreaded::WorkerLoop()
     dynamic_array<AsyncReadCommand*> high(kMemFile);
     normal.reserve(kInitialQueueRoom);
     high.reserve(kInitialQueueRoom);
-    while (!m_Thread.IsQuitSignaled())
+    // Shutdown signals the semaphore too, so what was queued before it is
+    // always served before the worker leaves.
+    for (;;)
     {
         m_WorkSemaphore.WaitForSignal();
         AsyncReadCommand* command = nullptr;
@@ -152,6 +154,8 @@ void AsyncReadManagerThreaded::WorkerLoop()
             const int32_t result = Perform(command);
             Complete(command, result);
         }
+        if (m_Thread.IsQuitSignaled())
+            break;
     }
 }
 
