@@ -63,7 +63,7 @@ ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
     : m_MemLabel(label), m_RefCount(1), m_DataHash(), m_Blocks(label), m_Nodes(label), m_BlockUncompressedOffsets(kMemDynamicArray),
       m_BlockCompressedOffsets(kMemDynamicArray), m_DirectoryBuffer(nullptr), m_DirectoryRead(false), m_DirectoryAbandoned(false),
       m_CloseFileWhenUnused(true), m_SkipLzmaLength(false), m_DataOffset(0), m_OpenCount(0), m_Prefix(label), m_Folder(label),
-      m_CachedBlocks(label), m_UseCounter(0), m_Decompressors()
+      m_CachedBlocks(label), m_UseCounter(0)
 {
 }
 
@@ -71,11 +71,8 @@ ArchiveStorageReader::~ArchiveStorageReader()
 {
     DeleteFileSystemObject(m_DirectoryBuffer, m_MemLabel);
     FreeCachedBlocks(true);
-    for (IDecompressor*& decompressor : m_Decompressors)
-    {
-        DestroyDecompressor(decompressor, m_MemLabel);
-        decompressor = nullptr;
-    }
+    for (std::atomic<IDecompressor*>& decompressor : m_Decompressors)
+        DestroyDecompressor(decompressor.exchange(nullptr), m_MemLabel);
     m_ArchiveFile.Close();
 }
 
@@ -229,10 +226,17 @@ IDecompressor* ArchiveStorageReader::GetDecompressor(int32_t type)
 {
     if (type <= kCompressionNone || type >= kCompressionTypeCount)
         return nullptr;
+    // Created once and never replaced: readers need no lock once it is there.
+    if (IDecompressor* existing = m_Decompressors[type].load(std::memory_order_acquire))
+        return existing;
     Mutex::AutoLock lock(m_CacheMutex);
-    if (!m_Decompressors[type])
-        m_Decompressors[type] = CreateDecompressor(type, m_MemLabel);
-    return m_Decompressors[type];
+    IDecompressor* decompressor = m_Decompressors[type].load(std::memory_order_relaxed);
+    if (!decompressor)
+    {
+        decompressor = CreateDecompressor(type, m_MemLabel);
+        m_Decompressors[type].store(decompressor, std::memory_order_release);
+    }
+    return decompressor;
 }
 
 bool ArchiveStorageReader::Read(uint64_t position, uint64_t size, void* dst, uint64_t* bytesRead)
@@ -312,8 +316,9 @@ bool ArchiveStorageReader::ReadWholeBlock(uint64_t index, void* dst, uint64_t* b
         return ok;
     }
 
-    // A block of our own whose data borrows the destination.
-    CachedBlock block(m_MemLabel);
+    // A block of our own whose data borrows the destination; its compressed
+    // bytes live on the thread's temporary allocator.
+    CachedBlock block(kMemTempAlloc);
     block.data.assign_external(static_cast<uint8_t*>(dst), 0, info.uncompressedSize);
     ResetBlock(block, static_cast<int32_t>(index));
     const int32_t result = IsStreamed(index) ? DecodeStreamedChunk(block, info.uncompressedSize) : DecodeWholeBlock(block);

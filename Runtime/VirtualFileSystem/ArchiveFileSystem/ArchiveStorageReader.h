@@ -124,6 +124,6 @@ private:
     dynamic_array<CachedBlock*> m_CachedBlocks;
     Mutex m_CacheMutex;
     int32_t m_UseCounter;
-    IDecompressor* m_Decompressors[5];
+    std::atomic<IDecompressor*> m_Decompressors[5] = {};
     ArchiveReadStats m_Stats;
 };
