@@ -12,3 +12,29 @@ uint32_t GetPhysicalMemoryMB()
     }();
     return sMegabytes;
 }
+
+namespace
+{
+uint32_t gProcessorCountOverride = 0;
+}
+
+uint32_t GetProcessorCount()
+{
+    if (gProcessorCountOverride != 0)
+        return gProcessorCountOverride;
+    static const uint32_t sCount = [] {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        return online > 0 ? static_cast<uint32_t>(online) : 1u;
+    }();
+    return sCount;
+}
+
+void SetProcessorCountForTests(uint32_t count)
+{
+    gProcessorCountOverride = count;
+}
+
+void ResetProcessorCountForTests()
+{
+    gProcessorCountOverride = 0;
+}

@@ -13,4 +13,7 @@ GlobalCallbacks& GlobalCallbacks::Get()
 void GlobalCallbacks::ResetForTests()
 {
     gGlobalCallbacks.logHandlers.Clear();
+    gGlobalCallbacks.beforeDomainUnload.Clear();
+    gGlobalCallbacks.afterSceneLoaded.Clear();
+    gGlobalCallbacks.afterGraphicsManagersLoaded.Clear();
 }

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Serialize/PreloadData.h"
 
 void RegisterAllClasses()
@@ -20,6 +21,7 @@ void RegisterAllClasses()
     GameObject::RegisterClass("Core");
     Component::RegisterClass("Core");
     PreloadData::RegisterClass("Core");
+    BuildSettings::RegisterClass("Core");
 
     // The message parameter pseudo-types come after the classes.
     RegisterMessageParameterTypes();

@@ -1,11 +1,8 @@
 #pragma once
-// The record through which a native object holds its managed wrapper. Until the
-// scripting runtime is in place no handle is ever taken: a record stays empty
-// (handle -1) and no wrapper exists.
+// The record through which a native object holds its managed wrapper. Handles
+// are freed and resolved through the installed ScriptingInvoker.
 #include <cstdint>
-
-struct KavexObject;
-using ScriptingObjectPtr = KavexObject*;
+#include "Runtime/Scripting/ScriptingTypes.h"
 
 enum ScriptingGCHandleWeakness : int32_t
 {
@@ -25,6 +22,13 @@ struct ScriptingGCHandle
     bool HasTarget() const { return m_Handle != kNoHandle; }
     // The cached object for a strong handle; null otherwise.
     ScriptingObjectPtr GetCachedTarget() const { return m_Weakness == kGCHandleStrong ? m_Object : nullptr; }
-    // Resets to the empty record (handle -1, weakness 0).
+    // Frees the runtime handle when there is one, then resets to the empty
+    // record (handle -1, weakness 0).
     void ReleaseAndClear();
 };
+
+namespace Scripting
+{
+// The object a runtime handle refers to; null for -1 or a collected target.
+ScriptingObjectPtr GCHandleGetTarget(int64_t handle);
+}

@@ -1,7 +1,8 @@
 #include "Runtime/Tarnel/Tarnel.h"
 #include <atomic>
 #include "Runtime/Tarnel/TarnelCompilerService.h"
-#include "Runtime/Tarnel/TarnelHost.h"
+#include "Runtime/Jobs/ManagedJobs.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
@@ -17,8 +18,8 @@ class RegisteredTarnelCompilerService : public TarnelCompilerService
 public:
     RegisteredTarnelCompilerService()
     {
-        TarnelAddInternalCallListener(&EnterInternalCall);
-        AddFunction(kTarnelAbortFunctionName, TarnelGetAbortHook());
+        AddInternalCallRegistrationListener(&EnterInternalCall);
+        AddFunction(kTarnelAbortFunctionName, reinterpret_cast<const void*>(&TarnelAbortHook));
     }
 };
 

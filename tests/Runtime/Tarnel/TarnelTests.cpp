@@ -3,7 +3,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Tarnel/Tarnel.h"
 #include "Runtime/Tarnel/TarnelCompilerService.h"
-#include "Runtime/Tarnel/TarnelHost.h"
+#include "Runtime/Jobs/ManagedJobs.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
 
@@ -15,8 +16,7 @@ void OtherFunction() {}
 
 const void* AsPointer(void (*function)()) { return reinterpret_cast<const void*>(function); }
 
-// What the scripting bridge does for every internal call it registers.
-void RegisterInternalCall(const char* name, void (*function)()) { TarnelRegisterInternalCallStandIn(name, AsPointer(function)); }
+void RegisterTestCall(const char* name, void (*function)()) { RegisterInternalCall(name, AsPointer(function)); }
 }
 
 TEST(TarnelCompilerService, ExistsAfterStartupWithTheAbortEntry)
@@ -25,7 +25,7 @@ TEST(TarnelCompilerService, ExistsAfterStartupWithTheAbortEntry)
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(service->GetMemoryLabel().identifier, kMemManager.identifier);
     EXPECT_NE(service->FindFunction(kTarnelAbortFunctionName), nullptr);
-    EXPECT_EQ(service->FindFunction("tarnel_abort"), TarnelGetAbortHook());
+    EXPECT_EQ(service->FindFunction("tarnel_abort"), reinterpret_cast<const void*>(&TarnelAbortHook));
     EXPECT_TRUE(IsTarnelCompiledCodeEnabled());
 }
 
@@ -33,8 +33,8 @@ TEST(TarnelCompilerService, InternalCallsLandInTheTable)
 {
     TarnelCompilerService* service = GetTarnelCompilerService();
     const size_t before = service->GetFunctionCount();
-    RegisterInternalCall("QuarnEngine.Transform::GetParent", &FirstFunction);
-    RegisterInternalCall("QuarnEngine.Transform::SetParent", &OtherFunction);
+    RegisterTestCall("QuarnEngine.Transform::GetParent", &FirstFunction);
+    RegisterTestCall("QuarnEngine.Transform::SetParent", &OtherFunction);
     EXPECT_EQ(service->GetFunctionCount(), before + 2);
     EXPECT_EQ(service->FindFunction("QuarnEngine.Transform::GetParent"), AsPointer(&FirstFunction));
     EXPECT_EQ(service->FindFunction("QuarnEngine.Transform::SetParent"), AsPointer(&OtherFunction));
@@ -51,8 +51,8 @@ TEST(TarnelCompilerService, SecondRegistrationReplacesTheFunction)
 
     TarnelCompilerService* registered = GetTarnelCompilerService();
     const size_t before = registered->GetFunctionCount();
-    RegisterInternalCall("QuarnEngine.Time::get_deltaTime", &FirstFunction);
-    RegisterInternalCall("QuarnEngine.Time::get_deltaTime", &SecondFunction);
+    RegisterTestCall("QuarnEngine.Time::get_deltaTime", &FirstFunction);
+    RegisterTestCall("QuarnEngine.Time::get_deltaTime", &SecondFunction);
     EXPECT_EQ(registered->GetFunctionCount(), before + 1);
     EXPECT_EQ(registered->FindFunction("QuarnEngine.Time::get_deltaTime"), AsPointer(&SecondFunction));
 }
@@ -77,21 +77,4 @@ TEST(TarnelCompilerService, NullNamesAreIgnored)
     service.AddFunction(nullptr, AsPointer(&FirstFunction));
     EXPECT_EQ(service.GetFunctionCount(), 0u);
     EXPECT_EQ(service.FindFunction(nullptr), nullptr);
-}
-
-TEST(TarnelAbortHook, LogsTheExceptionText)
-{
-    using AbortHook = void (*)(const char* message, const char* detail);
-    const AbortHook hook = reinterpret_cast<AbortHook>(const_cast<void*>(TarnelGetAbortHook()));
-    ScopedLogCapture capture;
-    hook("IndexOutOfRangeException", "Index was outside the bounds of the array.");
-    ASSERT_EQ(capture.Count(), 1u);
-    const CapturedLogEntry entry = capture.Entry(0);
-    EXPECT_EQ(entry.message.rfind("IndexOutOfRangeException: Index was outside the bounds of the array.\n"
-                                  "This Exception was thrown from a job compiled with Tarnel",
-                                  0),
-              0u);
-    EXPECT_EQ(entry.file, "");
-    EXPECT_EQ(entry.line, -1);
-    EXPECT_NE(entry.mode & kLogModeException, 0);
 }

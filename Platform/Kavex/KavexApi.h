@@ -1,0 +1,201 @@
+#pragma once
+// The runtime's interface: everything the scripting layer calls. Plain
+// functions over opaque descriptors; null stands for none throughout.
+#include <cstddef>
+#include <cstdint>
+#include "Platform/Kavex/KavexTypes.h"
+
+// Invoker of one method: a qualified (never virtual) call of its C++ body
+// with the arguments unpacked from the pointer array. Returns the boxed result.
+using KavexInvoker = KavexObject* (*)(const KavexMethod* method, void* target, void** arguments);
+
+// ---- Images and classes ----
+KavexImage* KavexGetCorlib();
+// Finds an image by assembly file name ("mscorlib.dll") or assembly name ("mscorlib").
+KavexImage* KavexFindImage(const char* name);
+const char* KavexImageGetName(const KavexImage* image);
+const char* KavexImageGetAssemblyName(const KavexImage* image);
+int32_t KavexImageGetClassCount(const KavexImage* image);
+KavexClass* KavexImageGetClass(const KavexImage* image, int32_t index);
+// Top-level classes only: nested classes are reached through their declaring class.
+KavexClass* KavexClassFromName(const KavexImage* image, const char* nameSpace, const char* name);
+
+const char* KavexClassGetName(const KavexClass* klass);
+const char* KavexClassGetNamespace(const KavexClass* klass);
+KavexImage* KavexClassGetImage(const KavexClass* klass);
+KavexClass* KavexClassGetParent(const KavexClass* klass);
+KavexClass* KavexClassGetDeclaringClass(const KavexClass* klass);
+KavexClass* KavexClassGetGenericDefinition(const KavexClass* klass);
+uint32_t KavexClassGetFlags(const KavexClass* klass);
+bool KavexClassIsInterface(const KavexClass* klass);
+bool KavexClassIsAbstract(const KavexClass* klass);
+bool KavexClassIsValueType(const KavexClass* klass);
+bool KavexClassIsEnum(const KavexClass* klass);
+bool KavexClassIsGeneric(const KavexClass* klass); // an open generic definition
+bool KavexClassIsInflated(const KavexClass* klass); // a closed generic instance
+const KavexType* KavexClassGetEnumBaseType(const KavexClass* klass);
+// Derivation; with checkInterfaces the implemented interfaces count as well.
+// A class counts as its own subclass.
+bool KavexClassIsSubclassOf(const KavexClass* klass, const KavexClass* base, bool checkInterfaces);
+int32_t KavexClassGetInstanceSize(const KavexClass* klass); // header included
+int32_t KavexClassGetArrayElementSize(const KavexClass* klass); // as stored in an array
+int32_t KavexClassGetValueSize(const KavexClass* klass); // unboxed size of a value type
+KavexClass* KavexClassGetArrayClass(KavexClass* elementClass, int32_t rank);
+KavexClass* KavexClassGetElementClass(const KavexClass* arrayClass);
+const KavexType* KavexClassGetType(KavexClass* klass);
+KavexObject* KavexClassGetSystemType(KavexClass* klass);
+KavexClass* KavexClassFromSystemType(const KavexObject* systemType);
+// Iterators: start with *iterator null; each call returns the next item or null.
+KavexClass* KavexClassGetNestedTypes(KavexClass* klass, void** iterator);
+KavexField* KavexClassGetFields(KavexClass* klass, void** iterator);
+KavexMethod* KavexClassGetMethods(KavexClass* klass, void** iterator);
+KavexField* KavexClassGetFieldFromName(KavexClass* klass, const char* name);
+KavexClass* KavexClassGetInterface(const KavexClass* klass, int32_t index); // null past the end
+// Offset of the pointer-sized word in every class descriptor that the engine owns.
+size_t KavexClassGetUserDataOffset();
+
+// ---- Methods ----
+const char* KavexMethodGetName(const KavexMethod* method);
+KavexClass* KavexMethodGetClass(const KavexMethod* method);
+uint32_t KavexMethodGetFlags(const KavexMethod* method);
+int32_t KavexMethodGetParamCount(const KavexMethod* method);
+const KavexType* KavexMethodGetParam(const KavexMethod* method, int32_t index);
+const KavexType* KavexMethodGetReturnType(const KavexMethod* method);
+bool KavexMethodIsGeneric(const KavexMethod* method);
+bool KavexMethodIsInflated(const KavexMethod* method);
+// The method the object's class runs for a virtual or interface method.
+KavexMethod* KavexObjectGetVirtualMethod(const KavexObject* object, KavexMethod* method);
+// Plain invoke: each argument points at its value (value types) or is the
+// object (reference types). A thrown exception lands in *exception.
+KavexObject* KavexRuntimeInvoke(const KavexMethod* method, void* target, void** arguments, KavexObject** exception);
+// Converting invoke: value-type arguments are boxed objects, unboxed here.
+KavexObject* KavexRuntimeInvokeConverting(const KavexMethod* method, void* target, void** arguments,
+                                          int32_t argumentCount, KavexObject** exception);
+// Runs the parameterless constructor (".ctor") when the class has one.
+void KavexRuntimeObjectInit(KavexObject* object, KavexObject** exception);
+
+// ---- Fields and types ----
+const char* KavexFieldGetName(const KavexField* field);
+uint32_t KavexFieldGetFlags(const KavexField* field);
+KavexClass* KavexFieldGetParent(const KavexField* field);
+const KavexType* KavexFieldGetType(const KavexField* field);
+int32_t KavexFieldGetOffset(const KavexField* field); // header included; 0 for statics
+void* KavexFieldGetStaticAddress(const KavexField* field); // null for instance fields
+
+int32_t KavexTypeGetKind(const KavexType* type);
+bool KavexTypeIsByRef(const KavexType* type);
+uint32_t KavexTypeGetParamAttributes(const KavexType* type);
+KavexClass* KavexTypeGetClass(const KavexType* type);
+KavexClass* KavexTypeGetClassOrElementClass(const KavexType* type);
+// "System.Int32", "System.String[]"; freed by the caller with KavexFree.
+char* KavexTypeGetName(const KavexType* type);
+void KavexFree(void* memory);
+
+// ---- Objects, strings, arrays ----
+// Zeroed memory with the class in the header; no constructor runs. Null on failure.
+KavexObject* KavexObjectNew(KavexClass* klass);
+KavexClass* KavexObjectGetClass(const KavexObject* object);
+void* KavexObjectUnbox(KavexObject* object);
+KavexObject* KavexValueBox(KavexClass* klass, const void* value);
+KavexString* KavexStringNew(const char* utf8);
+KavexString* KavexStringNewLength(const char* utf8, int32_t length);
+KavexString* KavexStringNewUTF16(const char16_t* chars, int32_t length);
+int32_t KavexStringGetLength(const KavexString* string);
+const char16_t* KavexStringGetChars(const KavexString* string);
+KavexArray* KavexArrayNew(KavexClass* elementClass, uintptr_t length);
+uintptr_t KavexArrayGetLength(const KavexArray* array);
+
+// ---- Exceptions ----
+// Throws into the nearest invoke on this thread.
+[[noreturn]] void KavexRaiseException(KavexObject* exception);
+// An exception of the class, with the message (may be null); null when the class is missing.
+KavexObject* KavexExceptionFromNameMessage(const KavexImage* image, const char* nameSpace, const char* name,
+                                           const char* message);
+KavexObject* KavexGetArgumentNullException(const char* parameterName);
+// The frames of the invokes running on this thread, innermost first, one per line.
+KavexString* KavexGetCurrentStackTrace();
+
+// ---- GC handles ----
+uint32_t KavexGCHandleNew(KavexObject* object, bool pinned);
+uint32_t KavexGCHandleNewWeak(KavexObject* object, bool trackResurrection);
+// Null for a freed, stale or collected handle.
+KavexObject* KavexGCHandleGetTarget(uint32_t handle);
+// A freed or stale number is ignored.
+void KavexGCHandleFree(uint32_t handle);
+int32_t KavexGCHandleGetLiveCount();
+
+// ---- Collector ----
+void KavexGCCollect(int32_t generation);
+int32_t KavexGCMaxGeneration();
+bool KavexGCIsIncremental();
+int64_t KavexGCGetMaxTimeSliceNs();
+void KavexGCSetMaxTimeSliceNs(int64_t nanoseconds);
+// One incremental step; false when no work remains.
+bool KavexGCCollectStep();
+uint64_t KavexGCGetCollectionCount();
+// The one store through which native code writes a managed reference.
+void KavexGCWriteBarrier(void* destination, KavexObject* value);
+
+// ---- Domain and threads ----
+void KavexSetUnhandledExceptionPolicy(int32_t policy);
+int32_t KavexGetUnhandledExceptionPolicy();
+void KavexSetCommandLineArguments(int32_t argumentCount, const char* const* arguments, const char* baseDirectory);
+void KavexSetDirectories(const char* configFolder, const char* dataFolder);
+void KavexSetDebuggerOptions(const char* options);
+void KavexSetConfigFileName(const char* fileName);
+const char* KavexGetConfigFolder();
+const char* KavexGetDataFolder();
+int32_t KavexGetCommandLineArgumentCount();
+const char* KavexGetCommandLineArgument(int32_t index);
+// Starts the collector (on the main thread) and the root domain; null on failure.
+// Starting again after a shutdown brings the same domain back.
+KavexDomain* KavexDomainInit(const char* name);
+KavexDomain* KavexDomainGet();
+const char* KavexDomainGetName(const KavexDomain* domain);
+void KavexDomainShutdown();
+KavexImage* KavexDomainAssemblyOpen(KavexDomain* domain, const char* name);
+int32_t KavexDomainGetImageCount(const KavexDomain* domain);
+KavexImage* KavexDomainGetImage(const KavexDomain* domain, int32_t index);
+// Registers the calling thread with the collector; it leaves the collector at thread exit.
+KavexThread* KavexThreadAttach(KavexDomain* domain);
+KavexThread* KavexThreadCurrent();
+
+// ---- Profiler hooks and engine callbacks ----
+void KavexProfilerInstall(void* userData);
+void KavexProfilerInstallGC(void (*callback)(void* userData, int32_t event), void* userData);
+
+struct KavexCallbacks
+{
+    void (*m_UnhandledException)(KavexObject* exception, void* userData);
+    void (*m_Log)(const char* message, void* userData);
+    void* m_UserData;
+};
+// The runtime keeps a copy of the table.
+void KavexSetCallbacks(const KavexCallbacks& callbacks);
+const KavexCallbacks& KavexGetCallbacks();
+
+// ---- Registration (used by KavexClassBuilder.h) ----
+struct KavexClassDefinition
+{
+    const char* m_ImageName;
+    const char* m_Namespace;
+    const char* m_Name;
+    KavexClass** m_Slot;
+    KavexClass* const* m_ParentSlot;
+    int32_t m_InstanceSize;
+    int32_t m_ValueSize; // value types: unboxed size; 0 for reference types
+    bool m_IsValueType;
+    bool m_IsEnum;
+    const KavexType* m_EnumBaseType;
+};
+KavexClass* KavexRegisterClass(const KavexClassDefinition& definition);
+void KavexUnregisterClass(KavexClass* klass);
+void KavexClassSetFlags(KavexClass* klass, uint32_t flags);
+void KavexClassSetDeclaringClass(KavexClass* klass, KavexClass* const* declaringSlot);
+void KavexClassAddInterface(KavexClass* klass, KavexClass* const* interfaceSlot);
+void KavexClassSetGeneric(KavexClass* klass, KavexClass* const* definitionSlot); // null slot: a definition
+void KavexClassSetReferenceKind(KavexClass* klass, int32_t kind);
+KavexField* KavexRegisterField(KavexClass* klass, const char* name, const KavexType* type, int32_t offset,
+                               void* staticAddress, uint32_t flags);
+KavexMethod* KavexRegisterMethod(KavexClass* klass, const char* name, KavexInvoker invoker, const KavexType* returnType,
+                                 const KavexType* const* params, int32_t paramCount, uint32_t flags);

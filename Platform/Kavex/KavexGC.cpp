@@ -1,0 +1,188 @@
+// The collector: start-up, allocation, collection, the write barrier and the
+// registration of threads.
+#include "Platform/Kavex/KavexGC.h"
+#include <cstring>
+#include <new>
+#include <pthread.h>
+#include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexGCInclude.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+struct KavexThread
+{
+    pthread_t m_Thread;
+    bool m_RegisteredByUs; // leaves the collector when the thread ends
+};
+
+namespace
+{
+const char kFile[] = "Platform/Kavex/KavexGC";
+
+constexpr size_t kInitialHeapBytes = 32u << 20;
+constexpr GC_word kFreeSpaceDivisor = 1;
+
+bool gStarted = false;
+pthread_t gCollectorThread{};
+pthread_key_t gThreadKey;
+thread_local KavexThread* tCurrentThread = nullptr;
+
+void ReportError(const char* message, int line)
+{
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kFile, line));
+}
+
+KavexThread* NewThreadRecord(bool registeredByUs)
+{
+    void* memory = AllocateMemory(sizeof(KavexThread), alignof(KavexThread), kMemKavex, 0, kFile, __LINE__);
+    if (!memory)
+        return nullptr;
+    KavexThread* thread = new (memory) KavexThread{pthread_self(), registeredByUs};
+    tCurrentThread = thread;
+    pthread_setspecific(gThreadKey, thread);
+    return thread;
+}
+
+// Runs on the exiting thread: a registered thread that died would hang the
+// next collection, which waits for every registered thread to stop.
+void ThreadExited(void* value)
+{
+    KavexThread* thread = static_cast<KavexThread*>(value);
+    if (thread->m_RegisteredByUs)
+        GC_unregister_my_thread();
+    tCurrentThread = nullptr;
+    FreeMemory(thread, kMemKavex);
+}
+} // namespace
+
+bool KavexGCStart()
+{
+    if (gStarted)
+        return true;
+    const ThreadId mainThread = GetMainThreadID();
+    if (mainThread != ThreadId() && !IsCurrentThread(mainThread))
+    {
+        ReportError("The scripting collector must start on the main thread", __LINE__);
+        return false;
+    }
+    // One marker: on few cores parallel marking mostly waits for its helpers,
+    // and a collector without helper threads stays clear of the sanitizers.
+    GC_set_markers_count(1);
+    GC_INIT();
+    GC_allow_register_threads();
+    // Room to allocate before the first collections: a small live heap would
+    // otherwise be collected every few hundred kilobytes.
+    GC_set_free_space_divisor(kFreeSpaceDivisor);
+    GC_expand_hp(kInitialHeapBytes);
+    if (pthread_key_create(&gThreadKey, &ThreadExited) != 0)
+    {
+        ReportError("Could not create the thread key of the scripting collector", __LINE__);
+        return false;
+    }
+    gCollectorThread = pthread_self();
+    gStarted = true;
+    return true;
+}
+
+bool KavexGCIsStarted()
+{
+    return gStarted;
+}
+
+void KavexGCAttachMainThread()
+{
+    if (!tCurrentThread)
+        NewThreadRecord(false);
+}
+
+void* KavexGCAllocate(size_t size)
+{
+    return gStarted ? GC_MALLOC(size) : nullptr;
+}
+
+void* KavexGCAllocateAtomic(size_t size)
+{
+    if (!gStarted)
+        return nullptr;
+    void* memory = GC_MALLOC_ATOMIC(size);
+    if (memory)
+        memset(memory, 0, size);
+    return memory;
+}
+
+void* KavexGCAllocateUncollectable(size_t size)
+{
+    return gStarted ? GC_MALLOC_UNCOLLECTABLE(size) : nullptr;
+}
+
+void KavexGCFree(void* memory)
+{
+    if (memory && gStarted)
+        GC_FREE(memory);
+}
+
+void KavexGCCollect(int32_t)
+{
+    if (gStarted)
+        GC_gcollect();
+}
+
+int32_t KavexGCMaxGeneration()
+{
+    return 0;
+}
+
+bool KavexGCIsIncremental()
+{
+    return gStarted && GC_is_incremental_mode() != 0;
+}
+
+int64_t KavexGCGetMaxTimeSliceNs()
+{
+    return int64_t(GC_get_time_limit()) * 1000000;
+}
+
+void KavexGCSetMaxTimeSliceNs(int64_t nanoseconds)
+{
+    GC_set_time_limit(static_cast<unsigned long>(nanoseconds / 1000000));
+}
+
+bool KavexGCCollectStep()
+{
+    return gStarted && GC_collect_a_little() != 0;
+}
+
+uint64_t KavexGCGetCollectionCount()
+{
+    return gStarted ? GC_get_gc_no() : 0;
+}
+
+void KavexGCWriteBarrier(void* destination, KavexObject* value)
+{
+    // Nothing moves and the collector is not incremental: the store is all.
+    *static_cast<KavexObject**>(destination) = value;
+}
+
+KavexThread* KavexThreadAttach(KavexDomain* domain)
+{
+    if (tCurrentThread)
+        return tCurrentThread;
+    if (!domain || !gStarted)
+        return nullptr;
+    if (pthread_equal(pthread_self(), gCollectorThread))
+        return NewThreadRecord(false);
+    GC_stack_base base;
+    if (GC_get_stack_base(&base) != GC_SUCCESS)
+    {
+        ReportError("Could not find the stack of a thread attaching to the scripting domain", __LINE__);
+        return nullptr;
+    }
+    const int result = GC_register_my_thread(&base);
+    return NewThreadRecord(result == GC_SUCCESS);
+}
+
+KavexThread* KavexThreadCurrent()
+{
+    return tCurrentThread;
+}

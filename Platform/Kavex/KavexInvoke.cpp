@@ -1,0 +1,213 @@
+// Invocation and exceptions. A managed throw is a C++ throw of a strong GC
+// handle to the exception object: the thrown object lives in memory the
+// collector does not scan, so the handle keeps the exception alive until the
+// nearest invoke takes it. Every invoke pushes its method on a thread-local
+// stack; a throw formats that stack as the exception's stack trace.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+#include "Platform/Kavex/KavexMetadata.h"
+
+namespace
+{
+constexpr int32_t kMaxFrames = 128;
+constexpr int32_t kMaxArguments = 16;
+
+struct MethodStack
+{
+    const KavexMethod* m_Frames[kMaxFrames];
+    int32_t m_Depth;
+};
+constinit thread_local MethodStack tMethodStack{};
+
+struct ManagedThrow
+{
+    uint32_t m_Handle;
+};
+
+class FramePush
+{
+public:
+    explicit FramePush(const KavexMethod* method)
+    {
+        MethodStack& stack = tMethodStack;
+        if (stack.m_Depth < kMaxFrames)
+            stack.m_Frames[stack.m_Depth] = method;
+        ++stack.m_Depth;
+    }
+    ~FramePush() { --tMethodStack.m_Depth; }
+    FramePush(const FramePush&) = delete;
+    FramePush& operator=(const FramePush&) = delete;
+};
+
+KavexCachedCorlibClass gExceptionClass("System", "Exception");
+KavexCachedCorlibClass gNullReferenceClass("System", "NullReferenceException");
+KavexCachedCorlibClass gMissingMethodClass("System", "MissingMethodException");
+
+KavexObject* NewException(KavexClass* klass, const char* message)
+{
+    if (!klass || !KavexClassIsSubclassOf(klass, gExceptionClass.Get(), false))
+        return nullptr;
+    KavexException* exception = static_cast<KavexException*>(KavexObjectNew(klass));
+    if (exception && message)
+        exception->m_Message = KavexStringNew(message);
+    return exception;
+}
+
+KavexObject* NewExceptionWithTrace(KavexClass* klass, const char* message)
+{
+    KavexException* exception = static_cast<KavexException*>(NewException(klass, message));
+    if (exception)
+        exception->m_StackTrace = KavexGetCurrentStackTrace();
+    return exception;
+}
+
+KavexObject* TakeThrown(const ManagedThrow& thrown)
+{
+    KavexObject* exception = KavexGCHandleGetTarget(thrown.m_Handle);
+    KavexGCHandleFree(thrown.m_Handle);
+    return exception;
+}
+
+KavexObject* Call(const KavexMethod* method, void* target, void** arguments, KavexObject** exception)
+{
+    if (exception)
+        *exception = nullptr;
+    if (!(method->m_Flags & kKavexMethodStatic) && !target)
+    {
+        if (exception)
+            *exception = NewException(gNullReferenceClass.Get(), "Object reference not set to an instance of an object");
+        return nullptr;
+    }
+    FramePush frame(method);
+    try
+    {
+        return method->m_Invoker(method, target, arguments);
+    }
+    catch (const ManagedThrow& thrown)
+    {
+        KavexObject* caught = TakeThrown(thrown);
+        if (exception)
+            *exception = caught;
+    }
+    catch (const std::exception& nativeException)
+    {
+        if (exception)
+            *exception = NewExceptionWithTrace(gExceptionClass.Get(), nativeException.what());
+    }
+    catch (...)
+    {
+        if (exception)
+            *exception = NewExceptionWithTrace(gExceptionClass.Get(), "Unknown native exception");
+    }
+    return nullptr;
+}
+
+bool IsValueParameter(const KavexType* type)
+{
+    if (type->m_ByRef)
+        return false;
+    const int32_t kind = KavexTypeGetKind(type);
+    return kind == kKavexTypeValueType || kind == kKavexTypeIntPtr || (kind >= kKavexTypeBoolean && kind <= kKavexTypeR8);
+}
+
+void AppendText(char* buffer, size_t capacity, size_t& used, const char* text)
+{
+    const size_t length = strlen(text);
+    const size_t room = used < capacity ? capacity - used - 1 : 0;
+    const size_t count = length < room ? length : room;
+    memcpy(buffer + used, text, count);
+    used += count;
+    buffer[used] = '\0';
+}
+} // namespace
+
+KavexObject* KavexBinding::AbstractMethodInvoker(const KavexMethod* method, void*, void**)
+{
+    char message[256];
+    snprintf(message, sizeof(message), "Abstract method %s::%s has no body", method->m_Class->m_Name, method->m_Name);
+    KavexRaiseException(NewExceptionWithTrace(gMissingMethodClass.Get(), message));
+}
+
+KavexObject* KavexRuntimeInvoke(const KavexMethod* method, void* target, void** arguments, KavexObject** exception)
+{
+    return Call(method, target, arguments, exception);
+}
+
+KavexObject* KavexRuntimeInvokeConverting(const KavexMethod* method, void* target, void** arguments,
+                                          int32_t argumentCount, KavexObject** exception)
+{
+    void* converted[kMaxArguments] = {};
+    const int32_t count = method->m_ParamCount < kMaxArguments ? method->m_ParamCount : kMaxArguments;
+    for (int32_t i = 0; i < count && i < argumentCount; ++i)
+    {
+        KavexObject* boxed = static_cast<KavexObject*>(arguments[i]);
+        converted[i] = IsValueParameter(method->m_Params[i]) ? KavexObjectUnbox(boxed) : boxed;
+    }
+    return Call(method, target, converted, exception);
+}
+
+void KavexRuntimeObjectInit(KavexObject* object, KavexObject** exception)
+{
+    if (exception)
+        *exception = nullptr;
+    if (!object)
+        return;
+    for (const KavexMethod* method : object->m_Class->m_Methods)
+    {
+        if (method->m_ParamCount == 0 && !(method->m_Flags & kKavexMethodStatic) && strcmp(method->m_Name, ".ctor") == 0)
+        {
+            Call(method, object, nullptr, exception);
+            return;
+        }
+    }
+}
+
+void KavexRaiseException(KavexObject* exception)
+{
+    if (!exception)
+        exception = NewException(gNullReferenceClass.Get(), "A null exception was thrown");
+    KavexException* managed = static_cast<KavexException*>(exception);
+    if (managed && !managed->m_StackTrace)
+        managed->m_StackTrace = KavexGetCurrentStackTrace();
+    throw ManagedThrow{KavexGCHandleNew(exception, true)};
+}
+
+KavexObject* KavexExceptionFromNameMessage(const KavexImage* image, const char* nameSpace, const char* name,
+                                           const char* message)
+{
+    return NewException(KavexClassFromName(image, nameSpace, name), message);
+}
+
+KavexObject* KavexGetArgumentNullException(const char* parameterName)
+{
+    char message[512];
+    snprintf(message, sizeof(message), "Value cannot be null.\nParameter name: %s", parameterName ? parameterName : "");
+    return KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "ArgumentNullException", message);
+}
+
+KavexString* KavexGetCurrentStackTrace()
+{
+    const MethodStack& stack = tMethodStack;
+    char text[4096];
+    size_t used = 0;
+    text[0] = '\0';
+    const int32_t top = stack.m_Depth < kMaxFrames ? stack.m_Depth : kMaxFrames;
+    for (int32_t i = top - 1; i >= 0; --i)
+    {
+        const KavexMethod* method = stack.m_Frames[i];
+        const KavexClass* klass = method->m_Class;
+        if (klass->m_Namespace && *klass->m_Namespace)
+        {
+            AppendText(text, sizeof(text), used, klass->m_Namespace);
+            AppendText(text, sizeof(text), used, ".");
+        }
+        AppendText(text, sizeof(text), used, klass->m_Name);
+        AppendText(text, sizeof(text), used, ":");
+        AppendText(text, sizeof(text), used, method->m_Name);
+        AppendText(text, sizeof(text), used, " ()\n");
+    }
+    return KavexStringNewLength(text, static_cast<int32_t>(used));
+}

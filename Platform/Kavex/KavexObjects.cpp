@@ -1,0 +1,157 @@
+// Objects, boxes, strings, arrays and System.Type objects.
+#include <cstring>
+#include <limits>
+#include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexGC.h"
+#include "Platform/Kavex/KavexMetadata.h"
+#include "Runtime/Utilities/UTF8.h"
+
+namespace
+{
+KavexCachedCorlibClass gStringClass("System", "String");
+KavexCachedCorlibClass gTypeClass("System", "Type");
+
+void* AllocateFor(KavexClass* klass, size_t size, bool traced)
+{
+    void* memory = traced ? KavexGCAllocate(size) : KavexGCAllocateAtomic(size);
+    if (memory)
+        static_cast<KavexObject*>(memory)->m_Class = klass;
+    return memory;
+}
+
+KavexString* AllocateString(int32_t length)
+{
+    if (length < 0 || length > (std::numeric_limits<int32_t>::max() - 64) / 2)
+        return nullptr;
+    const size_t size = kKavexStringCharsOffset + sizeof(char16_t) * (size_t(length) + 1);
+    KavexString* string = static_cast<KavexString*>(AllocateFor(gStringClass.Get(), size, false));
+    if (string)
+        string->m_Length = length;
+    return string;
+}
+} // namespace
+
+void KavexFreeSystemType(KavexObject* systemType)
+{
+    KavexGCFree(systemType);
+}
+
+KavexObject* KavexObjectNew(KavexClass* klass)
+{
+    if (!klass || (klass->m_Kinds & kKavexClassArray) || KavexClassIsInterface(klass))
+        return nullptr;
+    const bool traced = !KavexClassIsValueType(klass) || KavexClassHasReferences(klass);
+    return static_cast<KavexObject*>(AllocateFor(klass, size_t(klass->m_InstanceSize), traced));
+}
+
+KavexClass* KavexObjectGetClass(const KavexObject* object)
+{
+    return object ? object->m_Class : nullptr;
+}
+
+void* KavexObjectUnbox(KavexObject* object)
+{
+    return object ? reinterpret_cast<char*>(object) + kKavexBoxPayloadOffset : nullptr;
+}
+
+KavexObject* KavexValueBox(KavexClass* klass, const void* value)
+{
+    if (!klass || !KavexClassIsValueType(klass))
+        return nullptr;
+    KavexObject* box = KavexObjectNew(klass);
+    if (box && value)
+        memcpy(KavexObjectUnbox(box), value, size_t(klass->m_ValueSize));
+    return box;
+}
+
+KavexString* KavexStringNewUTF16(const char16_t* chars, int32_t length)
+{
+    KavexString* string = AllocateString(chars ? length : 0);
+    if (string && chars && length > 0)
+        memcpy(string->m_Chars, chars, sizeof(char16_t) * size_t(length));
+    return string;
+}
+
+KavexString* KavexStringNewLength(const char* utf8, int32_t length)
+{
+    if (!utf8 || length <= 0)
+        return AllocateString(0);
+    // UTF-16 never needs more units than UTF-8 has bytes; convert into the
+    // string's own buffer, then record the real length.
+    KavexString* string = AllocateString(length);
+    if (!string)
+        return nullptr;
+    int32_t written = 0;
+    ConvertUTF8toUTF16(utf8, length, string->m_Chars, written);
+    string->m_Chars[written] = 0;
+    string->m_Length = written;
+    return string;
+}
+
+KavexString* KavexStringNew(const char* utf8)
+{
+    const size_t length = utf8 ? strlen(utf8) : 0;
+    if (length > size_t(std::numeric_limits<int32_t>::max() / 2))
+        return nullptr;
+    return KavexStringNewLength(utf8, static_cast<int32_t>(length));
+}
+
+int32_t KavexStringGetLength(const KavexString* string)
+{
+    return string ? string->m_Length : 0;
+}
+
+const char16_t* KavexStringGetChars(const KavexString* string)
+{
+    return string ? string->m_Chars : nullptr;
+}
+
+KavexArray* KavexArrayNew(KavexClass* elementClass, uintptr_t length)
+{
+    KavexClass* arrayClass = KavexClassGetArrayClass(elementClass, 1);
+    if (!arrayClass)
+        return nullptr;
+    const size_t elementSize = size_t(KavexClassGetArrayElementSize(elementClass));
+    if (elementSize != 0 && length > (std::numeric_limits<int32_t>::max() - KavexArray::kDataOffset) / elementSize)
+        return nullptr;
+    const size_t size = KavexArray::kDataOffset + elementSize * length;
+    KavexArray* array = static_cast<KavexArray*>(AllocateFor(arrayClass, size, KavexClassHasReferences(arrayClass)));
+    if (array)
+        array->m_Length = length;
+    return array;
+}
+
+uintptr_t KavexArrayGetLength(const KavexArray* array)
+{
+    return array ? array->m_Length : 0;
+}
+
+KavexObject* KavexClassGetSystemType(KavexClass* klass)
+{
+    if (!klass)
+        return nullptr;
+    if (KavexObject* existing = klass->m_SystemType.load(std::memory_order_acquire))
+        return existing;
+    KavexClass* typeClass = gTypeClass.Get();
+    if (!typeClass)
+        return nullptr;
+    // Never collected: classes keep their Type objects for the whole run.
+    const size_t size = std::max(sizeof(KavexTypeObject), size_t(typeClass->m_InstanceSize));
+    KavexTypeObject* type = static_cast<KavexTypeObject*>(KavexGCAllocateUncollectable(size));
+    if (!type)
+        return nullptr;
+    type->m_Class = typeClass;
+    type->m_TypeClass = klass;
+    KavexObject* expected = nullptr;
+    if (klass->m_SystemType.compare_exchange_strong(expected, type, std::memory_order_acq_rel))
+        return type;
+    KavexGCFree(type);
+    return expected;
+}
+
+KavexClass* KavexClassFromSystemType(const KavexObject* systemType)
+{
+    if (!systemType || !KavexClassIsSubclassOf(systemType->m_Class, gTypeClass.Get(), false))
+        return nullptr;
+    return static_cast<const KavexTypeObject*>(systemType)->m_TypeClass;
+}

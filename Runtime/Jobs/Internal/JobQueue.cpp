@@ -1,0 +1,764 @@
+#include "Runtime/Jobs/Internal/JobQueue.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Bootstrap/BootConfigOptions.h"
+#include "Runtime/File/FormatPlaceholders.h"
+#include "Runtime/Jobs/Internal/JobGroup.h"
+#include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/YieldProcessor.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+constexpr const char* kSourceFile = "Runtime/Jobs/Internal/JobQueue";
+
+// Rounds an idle worker spins (zero-length sleeps) before it blocks.
+constinit BootConfigIntOption gMaxLoopsNoJobBeforeGoingIdle("max-num-loops-no-job-before-going-idle", 10);
+
+thread_local bool tIsJobWorker = false;
+JobQueue::ManualFenceHook gManualFenceHook = nullptr;
+
+// The semaphore a non-worker thread blocks on while it waits for a group;
+// created on first use and freed when the thread ends.
+struct WaitSemaphoreHolder
+{
+    Semaphore* semaphore = nullptr;
+    ~WaitSemaphoreHolder()
+    {
+        if (!semaphore)
+            return;
+        semaphore->~Semaphore();
+        FreeMemory(semaphore, kMemThread);
+    }
+};
+thread_local WaitSemaphoreHolder tWaitSemaphore;
+
+Semaphore* GetWaitSemaphore()
+{
+    if (!tWaitSemaphore.semaphore)
+    {
+        void* const memory = AllocateMemory(sizeof(Semaphore), alignof(Semaphore), kMemThread, 0, kSourceFile, __LINE__);
+        tWaitSemaphore.semaphore = new (memory) Semaphore();
+    }
+    return tWaitSemaphore.semaphore;
+}
+
+// The function of waiter nodes; never called.
+void WaiterMarker(void*) {}
+// The body of dependency-group nodes and of manual placeholders.
+void NoOpIndexedJob(void*, uint32_t) {}
+
+template <class F>
+void* AsPointer(F function)
+{
+    return reinterpret_cast<void*>(function);
+}
+
+uint32_t Low32(uint64_t tag)
+{
+    return static_cast<uint32_t>(tag);
+}
+
+void CopyName(char (&target)[64], const char* name)
+{
+    snprintf(target, sizeof(target), "%s", name ? name : "");
+}
+}
+
+bool IsJobWorkerThread()
+{
+    return tIsJobWorker;
+}
+
+struct JobQueue::Worker
+{
+    Thread thread;
+    JobQueue* queue = nullptr;
+};
+
+JobQueue::JobQueue(int workerCount, size_t tempAllocatorSize, int firstProcessor, uint32_t flags, const char* threadName,
+                   const char* workerName)
+    : m_JobStack(nullptr)
+    , m_GroupQueue(nullptr)
+    , m_Workers(nullptr)
+    , m_WorkerCount(std::max(workerCount, 0))
+    , m_IdleSemaphore(static_cast<uint64_t>(std::max(workerCount, 0)))
+    , m_ThrottleSemaphore(static_cast<uint64_t>(std::max(workerCount, 0)))
+    , m_Flag1((flags & 2) != 0)
+{
+    EnsureJobPools();
+    CopyName(m_ThreadName, threadName);
+    CopyName(m_WorkerName, workerName);
+    m_JobStack = CreateAtomicStack();
+    m_GroupQueue = CreateAtomicQueue(kMemThread);
+    // Trade the queue's own first dummy for a pooled node, so every node the
+    // queue ever hands back belongs to the pools.
+    AtomicNode* const pooled = AllocateJobGroupNode();
+    m_GroupQueue->Enqueue(pooled);
+    FreeMemory(m_GroupQueue->Dequeue(), kMemThread);
+
+    JobGroup* const root = CreateJobGroup(0, JobFence());
+    m_RootFence = JobFence{root, Low32(root->m_Cell.GetTag()) + 2};
+    m_ActiveLimit.store(m_WorkerCount);
+
+    if (m_WorkerCount == 0)
+        return;
+    void* const memory = AllocateMemory(sizeof(Worker) * m_WorkerCount, alignof(Worker), kMemDynamicArray, 0, kSourceFile, __LINE__);
+    m_Workers = static_cast<Worker*>(memory);
+    Semaphore started;
+    m_StartedSemaphore = &started;
+    int running = 0;
+    for (int i = 0; i < m_WorkerCount; ++i)
+    {
+        Worker* const worker = new (&m_Workers[i]) Worker();
+        worker->queue = this;
+        const core::string name = FormatPlaceholders("{0}.{1} {2}", m_ThreadName, m_WorkerName, i);
+        worker->thread.SetName(name.c_str());
+        worker->thread.SetTempAllocatorSize(tempAllocatorSize);
+        const int processor = firstProcessor < 0 ? -1 : static_cast<int>(1u << ((firstProcessor + i) % 32));
+        if (worker->thread.Run(&JobQueue::WorkerEntry, worker, 0, processor))
+            ++running;
+    }
+    // The queue is ready when construction returns: every worker has set up its
+    // thread (temporary allocator included) and entered its loop.
+    for (int i = 0; i < running; ++i)
+        started.WaitForSignal();
+    m_StartedSemaphore = nullptr;
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(kQuitNow);
+}
+
+const Thread& JobQueue::GetWorker(int index) const
+{
+    return m_Workers[index].thread;
+}
+
+// ---------------------------------------------------------------- groups
+
+JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency)
+{
+    JobGroup* const group = AcquireJobGroup();
+    group->m_Node->m_Next = nullptr;
+    group->m_Tail = nullptr;
+    group->m_Count.store(0, std::memory_order_relaxed);
+    if (jobCount > 0)
+    {
+        JobNode* first = nullptr;
+        JobNode* last = nullptr;
+        for (uint32_t i = 0; i < jobCount; ++i)
+        {
+            JobNode* const node = AcquireJobNode();
+            node->SetGroup(group);
+            node->m_Next = nullptr;
+            if (last)
+                last->m_Next = node;
+            else
+                first = node;
+            last = node;
+        }
+        group->m_Tail = last;
+        group->m_Count.store(jobCount, std::memory_order_relaxed);
+        group->m_Cell.Store(first, group->m_Cell.GetTag());
+    }
+    group->m_CompletionFunction = nullptr;
+    group->m_CompletionData = nullptr;
+    group->m_Dependencies = nullptr;
+    group->m_DependencyCount = 0;
+    group->m_Mode = 0;
+    group->m_Manual.store(0, std::memory_order_relaxed);
+    group->m_DependencyLabel = 0;
+    group->m_Dependency = dependency;
+    return group;
+}
+
+JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
+{
+    if (!group->m_Tail)
+    {
+        RecycleJobGroup(group);
+        return JobFence();
+    }
+    const int32_t jobs = static_cast<int32_t>(group->m_Count.load(std::memory_order_relaxed) & kJobGroupCountMask) -
+                         (group->m_CompletionFunction ? 1 : 0);
+    m_PendingJobs.fetch_add(jobs);
+    group->m_Mode = static_cast<uint8_t>(mode);
+    const uint64_t tag = group->m_Cell.GetTag();
+    if (mode == kJobScheduleReleaseNow)
+    {
+        JobNode* const last = group->m_Tail;
+        const JobFence dependency = group->m_Dependency;
+        JobNode* const first = static_cast<JobNode*>(group->m_Cell.Exchange(tag + 1));
+        ReleaseChain(first, last, dependency);
+    }
+    else
+    {
+        group->m_Count.fetch_or(kJobGroupSchedulerReference);
+        m_GroupQueue->Enqueue(group->m_Node);
+    }
+    SignalWorkers(jobs);
+    return JobFence{group, Low32(tag + 2)};
+}
+
+JobFence JobQueue::CreateSingleJobGroup(JobFunc function, void* userData, const JobFence& dependency, int mode)
+{
+    JobGroup* const group = CreateJobGroup(1, dependency);
+    JobNode* const node = static_cast<JobNode*>(group->m_Cell.GetHead());
+    node->Set(AsPointer(function), userData, 0);
+    return ScheduleGroup(group, mode);
+}
+
+JobFence JobQueue::CreateForEachGroup(JobForEachFunc function, void* userData, uint32_t count, JobFunc completion,
+                                      const JobFence& dependency, int mode)
+{
+    JobGroup* const group = CreateJobGroup(count, dependency);
+    uint32_t index = 0;
+    for (JobNode* node = static_cast<JobNode*>(group->m_Cell.GetHead()); node; node = static_cast<JobNode*>(node->m_Next))
+        node->Set(AsPointer(function), userData, kJobNodeWithIndex | kJobNodeFromList | index++);
+    if (count > 0 && completion)
+    {
+        group->m_CompletionFunction = completion;
+        group->m_CompletionData = userData;
+        group->m_Count.fetch_add(1, std::memory_order_relaxed);
+    }
+    return ScheduleGroup(group, mode);
+}
+
+JobFence JobQueue::CreateJobListGroup(const JobListEntry* jobs, uint32_t count, const JobFence& dependency, int mode)
+{
+    JobGroup* const group = CreateJobGroup(count, dependency);
+    uint32_t index = 0;
+    for (JobNode* node = static_cast<JobNode*>(group->m_Cell.GetHead()); node; node = static_cast<JobNode*>(node->m_Next))
+    {
+        node->Set(AsPointer(jobs[index].function), jobs[index].userData, kJobNodeFromList);
+        ++index;
+    }
+    return ScheduleGroup(group, mode);
+}
+
+JobFence JobQueue::ScheduleDependencyGroup(const JobFence* fences, int count, JobFunc completion, void* userData, MemLabelId label)
+{
+    if (count <= 0)
+        return JobFence();
+    JobGroup* const group = CreateJobGroup(static_cast<uint32_t>(count), JobFence());
+    void* const memory = AllocateMemory(sizeof(JobFence) * count, 16, label, 0, kSourceFile, __LINE__);
+    group->m_Dependencies = static_cast<JobFence*>(memory);
+    memcpy(group->m_Dependencies, fences, sizeof(JobFence) * count);
+    group->m_DependencyCount = count;
+    group->m_DependencyLabel = static_cast<uint16_t>(label.identifier);
+    if (completion)
+    {
+        group->m_CompletionFunction = completion;
+        group->m_CompletionData = userData;
+        group->m_Count.fetch_add(1, std::memory_order_relaxed);
+    }
+    uint32_t index = 0;
+    for (JobNode* node = static_cast<JobNode*>(group->m_Cell.GetHead()); node; node = static_cast<JobNode*>(node->m_Next))
+    {
+        node->Set(AsPointer(&NoOpIndexedJob), group, index | kJobNodeWithIndex | kJobNodeFromList | kJobNodeDependency);
+        ++index;
+    }
+    m_PendingJobs.fetch_add(count);
+    group->m_Mode = kJobScheduleReleaseNow;
+    const uint64_t tag = group->m_Cell.GetTag();
+    JobNode* node = static_cast<JobNode*>(group->m_Cell.Exchange(tag + 1));
+    for (int i = 0; i < count && node; ++i)
+    {
+        JobNode* const next = static_cast<JobNode*>(node->m_Next);
+        const JobFence fence = fences[i];
+        if (IsRealDependency(fence))
+            AttachToDependency(node, node, fence);
+        else
+            m_JobStack->Push(node);
+        node = next;
+    }
+    SignalWorkers(count);
+    return JobFence{group, Low32(tag + 2)};
+}
+
+JobFence JobQueue::CreateManualJobGroup()
+{
+    JobGroup* const group = CreateJobGroup(1, JobFence());
+    JobNode* const node = static_cast<JobNode*>(group->m_Cell.GetHead());
+    node->Set(AsPointer(&NoOpIndexedJob), group, kJobNodeWithIndex);
+    group->m_Manual.store(1, std::memory_order_release);
+    const uint64_t tag = group->m_Cell.GetTag();
+    // Released with its placeholder left in the list: waiters queue in front of it.
+    group->m_Cell.Store(node, tag + 1);
+    return JobFence{group, Low32(tag + 2)};
+}
+
+void JobQueue::KickGroups(JobGroup* first, JobGroup* last)
+{
+    if (!first)
+        return;
+    int32_t jobs = 0;
+    for (JobGroup* group = first;;)
+    {
+        jobs += static_cast<int32_t>(group->m_Count.load(std::memory_order_relaxed) & kJobGroupCountMask) -
+                (group->m_CompletionFunction ? 1 : 0);
+        if (group == last)
+            break;
+        AtomicNode* const next = group->m_Node->m_Next;
+        group = static_cast<JobGroup*>(next->m_Data[0]);
+    }
+    m_GroupQueue->EnqueueAll(first->m_Node, last->m_Node);
+    SignalWorkers(jobs);
+}
+
+void JobQueue::SignalWorkers(int32_t jobCount)
+{
+    const int32_t wake = std::min(jobCount, m_WorkerCount);
+    if (wake > 0)
+        m_IdleSemaphore.Signal(wake);
+}
+
+// ---------------------------------------------------------------- releasing and running
+
+void JobQueue::PushJobs(JobNode* first, JobNode* last, int32_t count)
+{
+    m_JobStack->PushAll(first, last);
+    SignalWorkers(count);
+}
+
+void JobQueue::ReleaseChain(JobNode* first, JobNode* last, const JobFence& dependency)
+{
+    if (IsRealDependency(dependency))
+        AttachToDependency(first, last, dependency);
+    else
+        m_JobStack->PushAll(first, last);
+}
+
+void JobQueue::AttachToDependency(JobNode* first, JobNode* last, JobFence fence)
+{
+    while (IsRealDependency(fence))
+    {
+        JobGroup* const parent = fence.group;
+        const TaggedAtomicCell::Value cell = parent->m_Cell.Load();
+        const uint32_t tag = Low32(cell.tag);
+        if (tag == fence.tag - 1)
+        {
+            // The parent's jobs are out: wait behind them, unless it just completed.
+            if (!parent->m_Cell.PrependIfTag(first, last, cell.tag))
+                PushJobs(first, last, 1);
+            return;
+        }
+        if (tag != fence.tag - 2)
+        {
+            PushJobs(first, last, 1);
+            return;
+        }
+        // The parent is still held: release it here and wait behind it, then
+        // send its own jobs down its dependency.
+        JobNode* const own = static_cast<JobNode*>(parent->m_Cell.TakeIfEqual(cell.head, cell.tag));
+        if (!own)
+            continue; // changed meanwhile (or a torn read): look again
+        if (!parent->m_Cell.PrependIfTag(first, last, cell.tag + 1))
+            PushJobs(first, last, 1);
+        first = own;
+        last = parent->m_Tail;
+        fence = parent->m_Dependency;
+    }
+    PushJobs(first, last, 1);
+}
+
+int JobQueue::ProcessGroup(JobGroup* group, AtomicNode* head, uint64_t tag, uint32_t dropCount, bool runHere)
+{
+    AtomicNode* taken = nullptr;
+    while (head)
+    {
+        taken = group->m_Cell.TakeIfEqual(head, tag);
+        if (taken)
+            break;
+        const TaggedAtomicCell::Value cell = group->m_Cell.Load();
+        if (cell.tag != tag)
+            break;
+        head = cell.head;
+    }
+    if (taken)
+    {
+        JobNode* const first = static_cast<JobNode*>(taken);
+        JobNode* const last = group->m_Tail;
+        const JobFence dependency = group->m_Dependency;
+        if (IsRealDependency(dependency))
+        {
+            AttachToDependency(first, last, dependency);
+        }
+        else if (!runHere)
+        {
+            PushJobs(first, last, static_cast<int32_t>(group->m_Count.load() & kJobGroupCountMask));
+            return -1;
+        }
+        else
+        {
+            const bool onlyNode = first == last;
+            if (!onlyNode)
+                PushJobs(static_cast<JobNode*>(first->m_Next), last, static_cast<int32_t>(group->m_Count.load() & kJobGroupCountMask) - 1);
+            ExecuteJob(first, tag + 2, dropCount);
+            return onlyNode ? 1 : -1;
+        }
+    }
+    if ((dropCount & kJobGroupSchedulerReference) == 0)
+        return 0;
+    ClearSchedulerReference(group);
+    return 0;
+}
+
+void JobQueue::ClearSchedulerReference(JobGroup* group)
+{
+    const uint32_t remaining = group->m_Count.fetch_and(kJobGroupCountMask) & kJobGroupCountMask;
+    if (remaining != 0)
+        return;
+    // Every job has finished; wait until the completion is published.
+    while ((group->m_Cell.GetTag() & 1) != 0)
+        YieldProcessor();
+    RecycleJobGroup(group);
+}
+
+int JobQueue::ExecuteJob(JobNode* node, uint64_t completionTag, uint32_t dropCount)
+{
+    m_PendingJobs.fetch_sub(1);
+    JobGroup* const group = node->GetGroup();
+    const uint32_t flags = node->m_Flags;
+    if (flags & kJobNodeWithIndex)
+        reinterpret_cast<JobForEachFunc>(node->GetFunction())(node->GetUserData(), flags & kJobNodeIndexMask);
+    else
+        reinterpret_cast<JobFunc>(node->GetFunction())(node->GetUserData());
+
+    uint32_t left = group->m_Count.fetch_sub(dropCount) - dropCount;
+    if (group->m_CompletionFunction && (left & kJobGroupCountMask) == 1)
+    {
+        group->m_CompletionFunction(group->m_CompletionData);
+        left = group->m_Count.fetch_sub(1) - 1;
+    }
+    else if ((left & kJobGroupCountMask) != 0)
+    {
+        ReleaseJobNode(node);
+        return 0;
+    }
+    ReleaseDependants(group->m_Cell.Exchange(completionTag));
+    if (left == 0)
+        RecycleJobGroup(group);
+    ReleaseJobNode(node);
+    return 1;
+}
+
+void JobQueue::ReleaseDependants(AtomicNode* chain)
+{
+    JobNode* first = nullptr;
+    JobNode* last = nullptr;
+    int32_t count = 0;
+    for (JobNode* node = static_cast<JobNode*>(chain); node;)
+    {
+        JobNode* const next = static_cast<JobNode*>(node->m_Next);
+        if (node->GetFunction() == AsPointer(&WaiterMarker))
+        {
+            Semaphore* const semaphore = static_cast<Semaphore*>(node->GetUserData());
+            ReleaseJobNode(node);
+            semaphore->Signal();
+        }
+        else
+        {
+            node->m_Next = first;
+            first = node;
+            if (!last)
+                last = node;
+            ++count;
+        }
+        node = next;
+    }
+    if (first)
+        PushJobs(first, last, count);
+}
+
+bool JobQueue::RunOneJobFromStack()
+{
+    JobNode* const node = static_cast<JobNode*>(m_JobStack->Pop());
+    if (!node)
+        return false;
+    // Released groups sit at an odd tag; completion is the next one.
+    ExecuteJob(node, node->GetGroup()->m_Cell.GetTag() + 1, 1);
+    return true;
+}
+
+bool JobQueue::ProcessQueuedGroup()
+{
+    AtomicNode* const node = m_GroupQueue->Dequeue();
+    if (!node)
+        return false;
+    JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
+    group->m_Node = node;
+    node->m_Next = nullptr;
+    const TaggedAtomicCell::Value cell = group->m_Cell.Load();
+    if (cell.head && (cell.tag & 1) == 0)
+        ProcessGroup(group, cell.head, cell.tag, kJobGroupSchedulerReference | 1, true);
+    else
+        ClearSchedulerReference(group);
+    return true;
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    if (m_ShutDown.load())
+        return false;
+    return RunOneJobFromStack() || ProcessQueuedGroup();
+}
+
+// ---------------------------------------------------------------- waiting
+
+bool JobQueue::IsGroupDone(const JobGroup* group, uint32_t tag)
+{
+    if (!group)
+        return true;
+    const uint32_t current = Low32(group->m_Cell.GetTag());
+    return current != tag - 2 && current != tag - 1;
+}
+
+bool JobQueue::AddWaiter(JobGroup* group, uint32_t tag, Semaphore* semaphore)
+{
+    const TaggedAtomicCell::Value cell = group->m_Cell.Load();
+    if (Low32(cell.tag) == tag - 2)
+        ProcessGroup(group, cell.head, cell.tag, 1, false);
+    const uint64_t current = group->m_Cell.GetTag();
+    if (Low32(current) != tag - 1)
+        return false;
+    JobNode* const node = AcquireJobNode();
+    node->Set(AsPointer(&WaiterMarker), semaphore, 0);
+    node->SetGroup(group);
+    if (group->m_Cell.PrependIfTag(node, node, current))
+        return true;
+    ReleaseJobNode(node);
+    return false;
+}
+
+void JobQueue::WaitForGroup(JobGroup* group, uint32_t tag, int mode)
+{
+    if (!group)
+        return;
+    const TaggedAtomicCell::Value cell = group->m_Cell.Load();
+    if (Low32(cell.tag) == tag - 2)
+    {
+        // Still held: release it here, running its first job at once when helping.
+        if (ProcessGroup(group, cell.head, cell.tag, 1, mode == kJobWaitRunJobs) == 1)
+            return;
+    }
+    if (Low32(group->m_Cell.GetTag()) != tag - 1)
+        return;
+
+    const bool isWorker = IsJobWorkerThread();
+    bool blocking = IsMainThread();
+    while (Low32(group->m_Cell.GetTag()) == tag - 1)
+    {
+        if (mode == kJobWaitNoJobs)
+        {
+            SignalWorkers(std::min(m_PendingJobs.load(), m_WorkerCount));
+            if (isWorker)
+                mode = kJobWaitRunJobs;
+        }
+        if (mode == kJobWaitRunJobs)
+        {
+            JobNode* const node = static_cast<JobNode*>(m_JobStack->Pop());
+            if (node)
+            {
+                JobGroup* const owner = node->GetGroup();
+                const int completed = ExecuteJob(node, owner->m_Cell.GetTag() + 1, 1);
+                if (owner == group && completed == 1)
+                    return;
+                continue;
+            }
+        }
+        if ((mode == kJobWaitNoJobs || blocking) && !isWorker)
+        {
+            Semaphore* const semaphore = GetWaitSemaphore();
+            if (AddWaiter(group, tag, semaphore))
+                semaphore->WaitForSignal();
+            blocking = true;
+        }
+        else
+        {
+            YieldProcessor();
+            blocking = false;
+        }
+    }
+}
+
+bool JobQueue::CompleteManualJobFenceGroup(const JobFence& fence)
+{
+    JobGroup* const group = fence.group;
+    if (!group)
+        return false;
+    const TaggedAtomicCell::Value first = group->m_Cell.Load();
+    const uint8_t manual = group->m_Manual.load(std::memory_order_acquire);
+    if (gManualFenceHook)
+        gManualFenceHook(0, fence);
+    const uint64_t again = group->m_Cell.GetTag();
+    const char* error = nullptr;
+    if (again != first.tag)
+        error = "JobQueue::CompleteManualJobFenceGroup tag changed on another thread";
+    else if (Low32(first.tag) != fence.tag - 1 && Low32(first.tag) != fence.tag - 2)
+        error = "JobQueue::CompleteManualJobFenceGroup was called on a fence that has already completed";
+    else if (manual == 0)
+        error = "JobQueue::CompleteManualJobFenceGroup was called on a non-manual JobFence";
+    if (!error && gManualFenceHook)
+        gManualFenceHook(1, fence);
+    while (!error)
+    {
+        const TaggedAtomicCell::Value cell = group->m_Cell.Load();
+        if (Low32(cell.tag) != fence.tag - 1)
+        {
+            error = "JobQueue::CompleteManualJobFenceGroup was called on a fence that has already completed.";
+            break;
+        }
+        AtomicNode* const chain = group->m_Cell.TakeIfEqual(cell.head, cell.tag);
+        if (!chain)
+            continue;
+        // Take the group's own placeholder out of the chain; the rest are dependants.
+        AtomicNode* rest = nullptr;
+        AtomicNode** link = &rest;
+        for (AtomicNode* node = chain; node;)
+        {
+            AtomicNode* const next = node->m_Next;
+            if (static_cast<JobNode*>(node)->GetGroup() == group && static_cast<JobNode*>(node)->GetFunction() != AsPointer(&WaiterMarker))
+            {
+                ReleaseJobNode(static_cast<JobNode*>(node));
+            }
+            else
+            {
+                *link = node;
+                link = &node->m_Next;
+            }
+            node = next;
+        }
+        *link = nullptr;
+        ReleaseDependants(rest);
+        group->m_Manual.store(0, std::memory_order_relaxed);
+        RecycleJobGroup(group);
+        return true;
+    }
+    SubmitLogEntry(MakeLogEntry(error, kLogModeError, kSourceFile, __LINE__));
+    return false;
+}
+
+void JobQueue::SetManualFenceHookForTests(ManualFenceHook hook)
+{
+    gManualFenceHook = hook;
+}
+
+// ---------------------------------------------------------------- workers
+
+void* JobQueue::WorkerEntry(void* userData)
+{
+    Worker* const worker = static_cast<Worker*>(userData);
+    tIsJobWorker = true;
+    worker->queue->m_StartedSemaphore->Signal();
+    worker->queue->WorkerLoop();
+    return nullptr;
+}
+
+void JobQueue::WorkerLoop()
+{
+    const int32_t maxLoops = gMaxLoopsNoJobBeforeGoingIdle.Get();
+    int32_t loops = 0;
+    m_ActiveWorkers.fetch_add(1);
+    while (m_Quit.load() != kQuitNow)
+    {
+        if (m_ActiveLimit.load() < m_ActiveWorkers.load())
+        {
+            m_ActiveWorkers.fetch_sub(1);
+            m_ThrottleSemaphore.WaitForSignal();
+            m_ActiveWorkers.fetch_add(1);
+        }
+        if (RunOneJobFromStack() || ProcessQueuedGroup())
+        {
+            loops = 0;
+            continue;
+        }
+        if (m_Quit.load() == kQuitWhenNoJob)
+            break;
+        if (loops == maxLoops || static_cast<uint32_t>(m_PendingJobs.load()) < static_cast<uint32_t>(m_ActiveWorkers.load()))
+        {
+            m_ActiveWorkers.fetch_sub(1);
+            m_IdleSemaphore.WaitForSignal();
+            m_ActiveWorkers.fetch_add(1);
+            loops = 0;
+        }
+        else
+        {
+            ThreadSleep(0);
+            ++loops;
+        }
+    }
+    m_ActiveWorkers.fetch_sub(1);
+}
+
+void JobQueue::SetWorkerPriority(int level)
+{
+    for (int i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].thread.SetPriority(level);
+}
+
+void JobQueue::Shutdown(int mode)
+{
+    if (m_ShutDown.exchange(true))
+        return;
+    m_Quit.store(mode);
+    m_ActiveLimit.store(m_WorkerCount);
+    m_IdleSemaphore.Signal(m_WorkerCount);
+    m_ThrottleSemaphore.Signal(m_WorkerCount);
+    for (int i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].thread.WaitForExit(true);
+    for (int i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].~Worker();
+    FreeMemory(m_Workers, kMemDynamicArray);
+    m_Workers = nullptr;
+    DrainAfterWorkersLeft();
+    RecycleJobGroup(m_RootFence.group);
+    DestroyAtomicStack(m_JobStack);
+    m_JobStack = nullptr;
+}
+
+void JobQueue::DrainAfterWorkersLeft()
+{
+    // Work left behind by a stop at once goes back to the pools unrun; the
+    // pools free everything when they are destroyed.
+    while (AtomicNode* node = m_GroupQueue->Dequeue())
+    {
+        JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
+        group->m_Node = node;
+        const TaggedAtomicCell::Value cell = group->m_Cell.Load();
+        if (cell.head && (cell.tag & 1) == 0 && group->m_Cell.TakeIfEqual(cell.head, cell.tag))
+        {
+            for (JobNode* job = static_cast<JobNode*>(cell.head); job;)
+            {
+                JobNode* const next = static_cast<JobNode*>(job->m_Next);
+                ReleaseJobNode(job);
+                job = next;
+            }
+            group->m_Cell.Exchange(cell.tag + 2);
+            RecycleJobGroup(group);
+        }
+        else
+        {
+            ClearSchedulerReference(group);
+        }
+    }
+    while (AtomicNode* node = m_JobStack->Pop())
+        ReleaseJobNode(static_cast<JobNode*>(node));
+    // Leave an untracked dummy for the queue to free; the pooled one stays pooled.
+    AtomicNode* const plain = static_cast<AtomicNode*>(AllocateMemory(sizeof(AtomicNode), 8, kMemThread, 0, kSourceFile, __LINE__));
+    plain->m_Next = nullptr;
+    plain->m_Data[0] = plain->m_Data[1] = plain->m_Data[2] = nullptr;
+    m_GroupQueue->Enqueue(plain);
+    m_GroupQueue->Dequeue();
+    DestroyAtomicQueue(m_GroupQueue, kMemThread);
+    m_GroupQueue = nullptr;
+}

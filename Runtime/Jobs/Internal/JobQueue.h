@@ -1,0 +1,126 @@
+#pragma once
+// A queue of short jobs run by a fixed set of worker threads. Work is scheduled
+// as job groups (one job, a list, or the iterations of a parallel-for, with an
+// optional completion) that may depend on one earlier group; callers get a
+// JobFence and wait on it later. Lock-free: groups and nodes are pooled, and a
+// growing tag in each group makes old fences on a reused group read complete.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Threads/CappedSemaphore.h"
+
+class AtomicQueue;
+class AtomicStack;
+class Semaphore;
+class Thread;
+struct AtomicNode;
+struct JobNode;
+
+class JobQueue
+{
+public:
+    enum QuitState : int32_t
+    {
+        kRunning = 0,
+        kQuitNow = 1,
+        kQuitWhenNoJob = 2,
+    };
+
+    // Worker i is named "{thread name}.{worker name} {i}". A first processor of
+    // -1 leaves affinity to the system.
+    JobQueue(int workerCount, size_t tempAllocatorSize, int firstProcessor, uint32_t flags, const char* threadName,
+             const char* workerName);
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    // Groups. A created group holds its jobs until it is scheduled.
+    JobGroup* CreateJobGroup(uint32_t jobCount, const JobFence& dependency);
+    JobFence ScheduleGroup(JobGroup* group, int mode);
+    JobFence CreateSingleJobGroup(JobFunc function, void* userData, const JobFence& dependency, int mode);
+    JobFence CreateForEachGroup(JobForEachFunc function, void* userData, uint32_t count, JobFunc completion,
+                                const JobFence& dependency, int mode);
+    JobFence CreateJobListGroup(const JobListEntry* jobs, uint32_t count, const JobFence& dependency, int mode);
+    // A group over several fences that completes when all of them have; its
+    // copy of the fences lives under the label.
+    JobFence ScheduleDependencyGroup(const JobFence* fences, int count, JobFunc completion, void* userData,
+                                     MemLabelId label);
+    // A group released at once whose placeholder job never runs: it completes
+    // only through CompleteManualJobFenceGroup.
+    JobFence CreateManualJobGroup();
+    bool CompleteManualJobFenceGroup(const JobFence& fence);
+    // Called between the reads of CompleteManualJobFenceGroup (stage 0: between
+    // the two tag reads, 1: before the completing loop), so tests can move a
+    // group on at exactly those points. Null in normal use.
+    using ManualFenceHook = void (*)(int stage, const JobFence& fence);
+    static void SetManualFenceHookForTests(ManualFenceHook hook);
+    // Hands a chain of held groups (linked through their group nodes) to the workers.
+    void KickGroups(JobGroup* first, JobGroup* last);
+    // Counts jobs that enter the queue outside ScheduleGroup (batches).
+    void AddPendingJobs(int32_t count) { m_PendingJobs.fetch_add(count); }
+    void SignalWorkers(int32_t jobCount);
+
+    // Waiting.
+    void WaitForGroup(JobGroup* group, uint32_t tag, int mode);
+    static bool IsGroupDone(const JobGroup* group, uint32_t tag);
+    bool IsFenceDone(const JobFence& fence) const { return !fence.group || IsGroupDone(fence.group, fence.tag); }
+    // Runs one ready job, else releases one queued group; true when it did either.
+    bool ExecuteOneJob();
+
+    // Only the first call acts; mode 1 stops at once, 2 when no job is found.
+    void Shutdown(int mode);
+    void SetWorkerPriority(int level);
+
+    int GetWorkerCount() const { return m_WorkerCount; }
+    const Thread& GetWorker(int index) const;
+    const JobFence& GetRootFence() const { return m_RootFence; }
+    JobGroup* GetRootGroup() const { return m_RootFence.group; }
+    int32_t GetPendingJobs() const { return m_PendingJobs.load(); }
+    int32_t GetQuitState() const { return m_Quit.load(); }
+    bool IsShutDown() const { return m_ShutDown.load(); }
+    bool GetFlag1() const { return m_Flag1; }
+    const char* GetThreadName() const { return m_ThreadName; }
+    const char* GetWorkerName() const { return m_WorkerName; }
+
+private:
+    struct Worker;
+
+    static void* WorkerEntry(void* userData);
+    void WorkerLoop();
+
+    bool RunOneJobFromStack();
+    bool ProcessQueuedGroup();
+    int ProcessGroup(JobGroup* group, AtomicNode* head, uint64_t tag, uint32_t dropCount, bool runHere);
+    void ClearSchedulerReference(JobGroup* group);
+    int ExecuteJob(JobNode* node, uint64_t completionTag, uint32_t dropCount);
+    void ReleaseDependants(AtomicNode* chain);
+    void ReleaseChain(JobNode* first, JobNode* last, const JobFence& dependency);
+    void AttachToDependency(JobNode* first, JobNode* last, JobFence fence);
+    void PushJobs(JobNode* first, JobNode* last, int32_t count);
+    bool AddWaiter(JobGroup* group, uint32_t tag, Semaphore* semaphore);
+    void DrainAfterWorkersLeft();
+    bool IsRealDependency(const JobFence& fence) const { return fence.group && fence.group != m_RootFence.group; }
+
+    AtomicStack* m_JobStack;
+    AtomicQueue* m_GroupQueue;
+    JobFence m_RootFence;
+    Worker* m_Workers;
+    int m_WorkerCount;
+    CappedSemaphore m_IdleSemaphore;
+    CappedSemaphore m_ThrottleSemaphore;
+    std::atomic<int32_t> m_PendingJobs{0};
+    std::atomic<int32_t> m_ActiveWorkers{0};
+    std::atomic<int32_t> m_ActiveLimit{0};
+    std::atomic<int32_t> m_Quit{kRunning};
+    std::atomic<bool> m_ShutDown{false};
+    // Signalled by each worker once its thread is set up; construction waits for all.
+    Semaphore* m_StartedSemaphore = nullptr;
+    char m_ThreadName[64];
+    char m_WorkerName[64];
+    bool m_Flag1;
+};
+
+// True on job worker threads (of any queue).
+bool IsJobWorkerThread();

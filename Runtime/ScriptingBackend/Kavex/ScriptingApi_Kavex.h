@@ -1,0 +1,152 @@
+#pragma once
+// The scripting layer: the engine's only way into the Kavex runtime. Each
+// operation is one runtime call, at most with a null check, a write-barrier
+// store or a loop.
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+namespace core { class string; }
+
+// Search flags of Scripting::GetMethodWithSearchFlags.
+enum ScriptingMethodSearchFlags : int32_t
+{
+    kScriptingSearchInstanceOnly = 1,
+    kScriptingSearchStaticOnly = 2,
+    kScriptingSearchNoArguments = 4,
+    kScriptingSearchDontSearchBaseClasses = 8,
+};
+
+// Bit 0 of the invoke flags: arguments are boxed and converted to the parameter types.
+constexpr int32_t kScriptingInvokeConvertArguments = 1;
+
+namespace Scripting
+{
+// ---- Images and classes ----
+ScriptingImagePtr GetCorlibImage();
+ScriptingClassPtr GetClassFromName(ScriptingImagePtr image, const char* nameSpace, const char* name);
+ScriptingClassPtr GetClassFromImage(const char* assemblyFileName, const char* nameSpace, const char* name);
+const char* GetClassName(ScriptingClassPtr klass);
+const char* GetClassNamespace(ScriptingClassPtr klass);
+const char* GetClassAssemblyName(ScriptingClassPtr klass);
+ScriptingImagePtr GetClassImage(ScriptingClassPtr klass);
+ScriptingClassPtr GetParentClass(ScriptingClassPtr klass);
+ScriptingClassPtr GetDeclaringClass(ScriptingClassPtr klass);
+uint32_t GetClassFlags(ScriptingClassPtr klass);
+bool ClassIsInterface(ScriptingClassPtr klass);
+bool ClassIsAbstract(ScriptingClassPtr klass);
+bool ClassIsValueType(ScriptingClassPtr klass);
+bool ClassIsEnum(ScriptingClassPtr klass);
+bool ClassIsGeneric(ScriptingClassPtr klass);
+bool ClassIsInflated(ScriptingClassPtr klass);
+ScriptingTypePtr GetEnumBaseType(ScriptingClassPtr enumClass);
+ScriptingClassPtr SkipGenericClasses(ScriptingClassPtr klass, ScriptingClassPtr stopClass);
+bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base);
+bool ClassHasParent(ScriptingClassPtr klass, ScriptingClassPtr base);
+int32_t GetClassInstanceSize(ScriptingClassPtr klass);
+int32_t GetClassArrayElementSize(ScriptingClassPtr klass);
+int32_t GetArrayElementSize(ScriptingClassPtr arrayClass);
+ScriptingClassPtr GetArrayClass(ScriptingClassPtr elementClass, int32_t rank);
+ScriptingTypePtr GetClassType(ScriptingClassPtr klass);
+ScriptingObjectPtr ClassToSystemType(ScriptingClassPtr klass);
+ScriptingClassPtr ClassFromSystemType(ScriptingObjectPtr systemType);
+ScriptingClassPtr ClassFromType(ScriptingTypePtr type);
+void SetClassUserData(ScriptingClassPtr klass, const void* engineType);
+const void* GetClassUserData(ScriptingClassPtr klass);
+size_t GetClassUserDataOffset();
+int32_t GetImageClassCount(ScriptingImagePtr image);
+ScriptingClassPtr GetImageClass(ScriptingImagePtr image, int32_t index);
+void GetNestedClasses(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out);
+void GetClassFields(ScriptingClassPtr klass, dynamic_array<ScriptingFieldPtr>& out);
+void GetClassMethods(ScriptingClassPtr klass, dynamic_array<ScriptingMethodPtr>& out);
+
+// ---- Methods ----
+ScriptingMethodPtr GetMethodWithSearchFlags(ScriptingClassPtr klass, const char* name, int32_t argumentCount = -1,
+                                            int32_t searchFlags = 0, const ScriptingTypePtr* argumentTypes = nullptr);
+ScriptingMethodPtr GetMethodWithArgCount(ScriptingClassPtr klass, const char* name, int32_t argumentCount);
+ScriptingMethodPtr GetMethod(ScriptingClassPtr klass, const char* name);
+ScriptingMethodPtr GetMethodFromImage(const char* assemblyFileName, const char* nameSpace, const char* className,
+                                      const char* methodName);
+ScriptingMethodPtr FindMethodInHierarchy(ScriptingClassPtr klass, const char* name, int32_t searchFlags);
+ScriptingMethodPtr FindMethodBelow(const char* name, ScriptingClassPtr klass, ScriptingClassPtr stopClass);
+const char* GetMethodName(ScriptingMethodPtr method);
+int32_t GetMethodParamCount(ScriptingMethodPtr method);
+ScriptingTypePtr GetMethodParamType(ScriptingMethodPtr method, int32_t index);
+ScriptingTypePtr GetMethodReturnType(ScriptingMethodPtr method);
+ScriptingClassPtr GetMethodClass(ScriptingMethodPtr method);
+bool MethodIsInstance(ScriptingMethodPtr method);
+ScriptingMethodPtr GetObjectVirtualMethod(ScriptingObjectPtr object, ScriptingMethodPtr method);
+// The argument pointers as ScriptingArguments fills them; the result is the
+// boxed return value (null for void). A thrown exception lands in *exception.
+ScriptingObjectPtr InvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr target, void** arguments,
+                                int32_t argumentCount, ScriptingExceptionPtr* exception, int32_t flags);
+
+// ---- Fields and types ----
+ScriptingFieldPtr GetFieldFromName(ScriptingClassPtr klass, const char* name);
+const char* GetFieldName(ScriptingFieldPtr field);
+uint32_t GetFieldFlags(ScriptingFieldPtr field);
+ScriptingClassPtr GetFieldParentClass(ScriptingFieldPtr field);
+ScriptingTypePtr GetFieldType(ScriptingFieldPtr field);
+int32_t GetFieldOffset(ScriptingFieldPtr field);
+int32_t GetTypeKind(ScriptingTypePtr type);
+bool TypeIsByRef(ScriptingTypePtr type);
+bool TypeIsOutParameter(ScriptingTypePtr type);
+ScriptingClassPtr ClassFromTypeOrElement(ScriptingTypePtr type);
+// Freed by the caller with FreeTypeName.
+char* GetTypeName(ScriptingTypePtr type);
+void FreeTypeName(char* name);
+
+// ---- Objects ----
+ScriptingObjectPtr NewObject(ScriptingClassPtr klass);
+ScriptingObjectPtr NewObjectConstructed(ScriptingClassPtr klass, ScriptingExceptionPtr* exception);
+ScriptingObjectPtr NewObjectConstructedLogged(ScriptingClassPtr klass);
+void RunDefaultConstructor(ScriptingObjectPtr object);
+ScriptingClassPtr GetObjectClass(ScriptingObjectPtr object);
+void* UnboxObject(ScriptingObjectPtr boxed);
+
+// ---- Strings ----
+ScriptingStringObjectPtr NewString(const char* utf8);
+ScriptingStringObjectPtr NewStringUTF16(const char16_t* chars, int32_t count);
+int32_t GetStringLength(ScriptingStringObjectPtr string);
+const char16_t* GetStringChars(ScriptingStringObjectPtr string);
+core::string ScriptingStringToCoreString(ScriptingStringObjectPtr string);
+
+// ---- Arrays ----
+// The element size is not passed on: the runtime derives it from the class.
+ScriptingArrayPtr NewScriptingArray(ScriptingClassPtr elementClass, int32_t elementSize, uint32_t length);
+uint32_t GetScriptingArrayLength(ScriptingArrayPtr array);
+size_t GetScriptingArraySize(ScriptingArrayPtr array);
+size_t GetScriptingArraySizeNoNullCheck(ScriptingArrayPtr array);
+void SetScriptingArrayObjectElement(ScriptingArrayPtr array, uint32_t index, ScriptingObjectPtr object);
+
+// ---- Exceptions ----
+// Throws into the nearest invoke; never returns.
+[[noreturn]] void RaiseManagedException(ScriptingExceptionPtr exception);
+// Until the exception reporting is built: one exception entry with message,
+// class name and context id. Returns whether it was handled (false).
+bool LogException(ScriptingExceptionPtr exception, int32_t instanceID, const char* prefix = nullptr,
+                  bool notify = true);
+
+// ---- GC handles (used by ScriptingGCHandle) ----
+uint32_t GCHandleNewStrong(ScriptingObjectPtr object);
+uint32_t GCHandleNewWeak(ScriptingObjectPtr object);
+void GCHandleFree(uint32_t handle);
+ScriptingObjectPtr GCHandleGetTarget(uint32_t handle);
+
+// ---- Domain, threads, collector ----
+// Starts the root domain: policy, arguments, folders, then the domain itself.
+bool StartDomain(const char* domainName, const char* configFolder, const char* dataFolder, int32_t argumentCount,
+                 const char* const* arguments, int32_t unhandledExceptionPolicy);
+void ShutdownDomain();
+ScriptingDomainPtr GetDomain();
+ScriptingImagePtr OpenAssembly(const char* name);
+ScriptingThreadPtr ThreadAttach(ScriptingDomainPtr domain);
+bool IsThreadAttached();
+int32_t GetMaxGCGeneration();
+void GarbageCollect(int32_t generation);
+bool GarbageCollectIncremental(int64_t nanoseconds);
+bool IsIncrementalGC();
+void ProfilerInstall(void* userData);
+void ProfilerInstallGC(void (*callback)(void* userData, int32_t event), void* userData);
+} // namespace Scripting

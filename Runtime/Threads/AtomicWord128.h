@@ -1,0 +1,48 @@
+#pragma once
+// A 16-byte word changed as one unit with a double-width compare-and-swap. x86-64
+// has no exclusive load/store pairs, so cells that could suffer from reuse of a
+// freed node pair their pointer with a counter that every change moves on.
+#include <cstdint>
+
+struct alignas(16) AtomicWord128
+{
+    uint64_t low;
+    uint64_t high;
+};
+
+// Replaces *destination by desired when it equals expected; otherwise expected
+// receives the current value. A full barrier either way.
+inline bool CompareAndSwap128(AtomicWord128* destination, AtomicWord128& expected, const AtomicWord128& desired)
+{
+#if defined(__x86_64__)
+    bool swapped;
+    __asm__ __volatile__("lock cmpxchg16b %1"
+                         : "=@ccz"(swapped), "+m"(*destination), "+a"(expected.low), "+d"(expected.high)
+                         : "b"(desired.low), "c"(desired.high)
+                         : "memory");
+    return swapped;
+#else
+    auto* target = reinterpret_cast<unsigned __int128*>(destination);
+    auto* current = reinterpret_cast<unsigned __int128*>(&expected);
+    const unsigned __int128 value = (static_cast<unsigned __int128>(desired.high) << 64) | desired.low;
+    return __atomic_compare_exchange_n(target, current, value, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+#endif
+}
+
+// Two acquire loads, high half first. The halves may come from different
+// moments; callers validate with CompareAndSwap128.
+inline AtomicWord128 LoadTorn128(const AtomicWord128* source)
+{
+    AtomicWord128 value;
+    value.high = __atomic_load_n(&source->high, __ATOMIC_ACQUIRE);
+    value.low = __atomic_load_n(&source->low, __ATOMIC_ACQUIRE);
+    return value;
+}
+
+// A consistent snapshot: a compare-and-swap that writes back what it finds.
+inline AtomicWord128 LoadExact128(AtomicWord128* source)
+{
+    AtomicWord128 value = LoadTorn128(source);
+    CompareAndSwap128(source, value, value);
+    return value;
+}

@@ -1,0 +1,151 @@
+// Empty jobs (single jobs and parallel-for iterations) per worker, and a
+// parallel-for over 10M floats against TBB's parallel_for in the same run.
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+#include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/Jobs.h"
+#ifdef QUARN_HAVE_TBB
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#endif
+
+namespace
+{
+constexpr int kSingleJobs = 1024;
+constexpr uint32_t kIterations = 16384;
+constexpr size_t kFloats = 10000000;
+
+void EmptyJob(void*) {}
+void EmptyIteration(void*, uint32_t) {}
+
+// Threads that run jobs: the workers and the waiting main thread.
+double RunningThreads()
+{
+    return static_cast<double>(GetJobQueueThreadCount() + 1);
+}
+
+void BM_EmptySingleJobs(benchmark::State& state)
+{
+    std::vector<JobFence> fences(kSingleJobs);
+    for (auto _ : state)
+    {
+        for (JobFence& fence : fences)
+            ScheduleJob(fence, &EmptyJob, nullptr, kJobScheduleReleaseNow);
+        for (JobFence& fence : fences)
+            SyncFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * kSingleJobs);
+    state.counters["jobs_per_thread"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kSingleJobs) / RunningThreads(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EmptySingleJobs)->UseRealTime();
+
+// The same single-job groups handed over by a batch: one queue operation and
+// one wake-up for all of them, then one wait over all fences.
+void BM_EmptySingleJobsBatched(benchmark::State& state)
+{
+    std::vector<JobFence> fences(kSingleJobs);
+    for (auto _ : state)
+    {
+        {
+            JobBatch batch(0, JobBatch::kUnlimited);
+            for (JobFence& fence : fences)
+                batch.ScheduleJob(fence, &EmptyJob, nullptr);
+        }
+        SyncFences(fences.data(), kSingleJobs);
+        for (JobFence& fence : fences)
+            fence = JobFence();
+    }
+    state.SetItemsProcessed(state.iterations() * kSingleJobs);
+    state.counters["jobs_per_thread"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kSingleJobs) / RunningThreads(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EmptySingleJobsBatched)->UseRealTime();
+
+void BM_EmptyParallelForIterations(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, &EmptyIteration, nullptr, kIterations, nullptr, kJobScheduleReleaseNow);
+        SyncFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * kIterations);
+    state.counters["jobs_per_thread"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kIterations) / RunningThreads(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EmptyParallelForIterations)->UseRealTime();
+
+std::vector<float>& Floats()
+{
+    static std::vector<float> values(kFloats, 1.0f);
+    return values;
+}
+
+inline void Transform(float* values, size_t begin, size_t end)
+{
+    for (size_t i = begin; i < end; ++i)
+        values[i] = values[i] * 0.5f + 1.0f;
+}
+
+struct ParallelForData
+{
+    BlockRange ranges[kMaxBlockRanges];
+    float* values;
+};
+
+void TransformBlock(void* userData, uint32_t index)
+{
+    ParallelForData* const data = static_cast<ParallelForData*>(userData);
+    const BlockRange& range = data->ranges[index];
+    Transform(data->values, range.startIndex, range.startIndex + range.rangeSize);
+}
+
+void BM_ParallelForFloats_Jobs(benchmark::State& state)
+{
+    ParallelForData data;
+    data.values = Floats().data();
+    for (auto _ : state)
+    {
+        const int blocks = SplitIntoBlockRangesForWorkers(data.ranges, kFloats, 4096);
+        JobFence fence;
+        ScheduleJobForEach(fence, &TransformBlock, &data, static_cast<uint32_t>(blocks), nullptr, kJobScheduleReleaseNow);
+        SyncFence(fence);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFloats);
+}
+BENCHMARK(BM_ParallelForFloats_Jobs)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+#ifdef QUARN_HAVE_TBB
+void BM_ParallelForFloats_TBB(benchmark::State& state)
+{
+    // The same threads as the job system: its workers plus the calling thread.
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(RunningThreads()));
+    float* const values = Floats().data();
+    for (auto _ : state)
+    {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, kFloats),
+                          [values](const tbb::blocked_range<size_t>& range) { Transform(values, range.begin(), range.end()); });
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFloats);
+}
+BENCHMARK(BM_ParallelForFloats_TBB)->UseRealTime()->Unit(benchmark::kMillisecond);
+#endif
+
+void BM_ParallelForFloats_Serial(benchmark::State& state)
+{
+    float* const values = Floats().data();
+    for (auto _ : state)
+    {
+        Transform(values, 0, kFloats);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFloats);
+}
+BENCHMARK(BM_ParallelForFloats_Serial)->UseRealTime()->Unit(benchmark::kMillisecond);
+}

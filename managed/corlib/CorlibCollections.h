@@ -1,0 +1,211 @@
+#pragma once
+// Collections of the base class library: the interfaces, the untyped
+// ArrayList and Hashtable, and the generic List`1 and Dictionary`2.
+#include "managed/corlib/CorlibTypes.h"
+#include "Platform/Kavex/KavexApi.h"
+
+namespace System::Collections
+{
+struct IEnumerator : KavexObject {};
+struct IList : KavexObject {};
+struct IDictionary : KavexObject {};
+
+struct ArrayList : KavexObject
+{
+    KavexArrayOf<KavexObject*>* m_Items;
+    int32_t m_Size;
+    int32_t m_Version;
+};
+
+struct Hashtable : KavexObject
+{
+    KavexArrayOf<KavexObject*>* m_Keys;
+    KavexArrayOf<KavexObject*>* m_Values;
+    int32_t m_Count;
+    int32_t m_Version;
+};
+} // namespace System::Collections
+
+namespace System::Collections::Generic
+{
+template <class T>
+KavexClass* ElementClassOf()
+{
+    return KavexTypeGetClass(&KavexTypeOf<T>::kType);
+}
+
+// Items at +16, then the size and the version.
+template <class T>
+struct List : KavexObject
+{
+    KavexArrayOf<T>* m_Items;
+    int32_t m_Size;
+    int32_t m_Version;
+
+    void ctor() {}
+    int32_t get_Count() { return m_Size; }
+    void Add(T item)
+    {
+        if (!m_Items || uintptr_t(m_Size) == m_Items->Length())
+            Grow();
+        KavexGCWriteBarrierValue(&(*m_Items)[m_Size], item);
+        ++m_Size;
+        ++m_Version;
+    }
+    T get_Item(int32_t index)
+    {
+        CheckIndex(index);
+        return (*m_Items)[index];
+    }
+    void set_Item(int32_t index, T item)
+    {
+        CheckIndex(index);
+        KavexGCWriteBarrierValue(&(*m_Items)[index], item);
+        ++m_Version;
+    }
+    void Clear()
+    {
+        for (int32_t i = 0; i < m_Size; ++i)
+            (*m_Items)[i] = T();
+        m_Size = 0;
+        ++m_Version;
+    }
+
+private:
+    void CheckIndex(int32_t index)
+    {
+        if (index < 0 || index >= m_Size)
+            CorlibRaise("ArgumentOutOfRangeException", "Index was out of range. Must be non-negative and less than the size of the collection.");
+    }
+    void Grow()
+    {
+        const uintptr_t capacity = m_Items ? m_Items->Length() * 2 : 4;
+        auto* items = static_cast<KavexArrayOf<T>*>(KavexArrayNew(ElementClassOf<T>(), capacity));
+        if (!items)
+            CorlibRaise("InvalidOperationException", "Out of memory growing a list");
+        for (int32_t i = 0; i < m_Size; ++i)
+            (*items)[i] = (*m_Items)[i];
+        KavexGCWriteBarrier(&m_Items, items);
+    }
+    static void KavexGCWriteBarrierValue(T* slot, const T& value)
+    {
+        if constexpr (std::is_pointer_v<T> && std::is_base_of_v<KavexObject, std::remove_pointer_t<T>>)
+            KavexGCWriteBarrier(slot, value);
+        else
+            *slot = value;
+    }
+};
+
+// Keys and values in parallel arrays; lookups compare keys by value
+// (references by identity, strings by their text).
+template <class K, class V>
+struct Dictionary : KavexObject
+{
+    KavexArrayOf<K>* m_Keys;
+    KavexArrayOf<V>* m_Values;
+    int32_t m_Count;
+    int32_t m_Version;
+
+    void ctor() {}
+    int32_t get_Count() { return m_Count; }
+    void Add(K key, V value)
+    {
+        if (Find(key) >= 0)
+            CorlibRaise("ArgumentException", "An item with the same key has already been added.");
+        Set(key, value);
+    }
+    void set_Item(K key, V value) { Set(key, value); }
+    V get_Item(K key)
+    {
+        const int32_t index = Find(key);
+        if (index < 0)
+            CorlibRaise("ArgumentException", "The given key was not present in the dictionary.");
+        return (*m_Values)[index];
+    }
+    bool ContainsKey(K key) { return Find(key) >= 0; }
+    bool TryGetValue(K key, KavexOut<V> value)
+    {
+        const int32_t index = Find(key);
+        value.Set(index >= 0 ? (*m_Values)[index] : V());
+        return index >= 0;
+    }
+    bool Remove(K key)
+    {
+        const int32_t index = Find(key);
+        if (index < 0)
+            return false;
+        --m_Count;
+        (*m_Keys)[index] = (*m_Keys)[m_Count];
+        (*m_Values)[index] = (*m_Values)[m_Count];
+        (*m_Keys)[m_Count] = K();
+        (*m_Values)[m_Count] = V();
+        ++m_Version;
+        return true;
+    }
+
+private:
+    static bool KeysEqual(const K& a, const K& b)
+    {
+        if constexpr (std::is_same_v<K, KavexString*>)
+        {
+            if (a == b)
+                return true;
+            if (!a || !b || a->m_Length != b->m_Length)
+                return false;
+            for (int32_t i = 0; i < a->m_Length; ++i)
+            {
+                if (a->m_Chars[i] != b->m_Chars[i])
+                    return false;
+            }
+            return true;
+        }
+        else
+            return a == b;
+    }
+    int32_t Find(const K& key)
+    {
+        for (int32_t i = 0; i < m_Count; ++i)
+        {
+            if (KeysEqual((*m_Keys)[i], key))
+                return i;
+        }
+        return -1;
+    }
+    void Set(K key, V value)
+    {
+        int32_t index = Find(key);
+        if (index < 0)
+        {
+            if (!m_Keys || uintptr_t(m_Count) == m_Keys->Length())
+                Grow();
+            index = m_Count++;
+            Store(&(*m_Keys)[index], key);
+        }
+        Store(&(*m_Values)[index], value);
+        ++m_Version;
+    }
+    void Grow()
+    {
+        const uintptr_t capacity = m_Keys ? m_Keys->Length() * 2 : 4;
+        auto* keys = static_cast<KavexArrayOf<K>*>(KavexArrayNew(ElementClassOf<K>(), capacity));
+        auto* values = static_cast<KavexArrayOf<V>*>(KavexArrayNew(ElementClassOf<V>(), capacity));
+        if (!keys || !values)
+            CorlibRaise("InvalidOperationException", "Out of memory growing a dictionary");
+        for (int32_t i = 0; i < m_Count; ++i)
+        {
+            (*keys)[i] = (*m_Keys)[i];
+            (*values)[i] = (*m_Values)[i];
+        }
+        KavexGCWriteBarrier(&m_Keys, keys);
+        KavexGCWriteBarrier(&m_Values, values);
+    }
+    template <class E>
+    static void Store(E* slot, const E& value)
+    {
+        if constexpr (std::is_pointer_v<E> && std::is_base_of_v<KavexObject, std::remove_pointer_t<E>>)
+            KavexGCWriteBarrier(slot, value);
+        else
+            *slot = value;
+    }
+};
+} // namespace System::Collections::Generic

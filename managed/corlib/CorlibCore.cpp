@@ -1,0 +1,114 @@
+// Object, value types, primitives, strings, arrays, types and delegates.
+#include "managed/corlib/CorlibTypes.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+
+namespace
+{
+// Virtual members of System.Object.
+struct ObjectMembers : KavexObject
+{
+    KavexString* ToString() { return KavexStringNew(KavexClassGetName(m_Class)); }
+    int32_t GetHashCode() { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(this) >> 3); }
+    bool Equals(KavexObject* other) { return other == this; }
+    KavexTypeObject* GetType() { return static_cast<KavexTypeObject*>(KavexClassGetSystemType(m_Class)); }
+};
+
+struct StringMembers : KavexString
+{
+    int32_t get_Length() { return m_Length; }
+    static bool IsNullOrEmpty(KavexString* text) { return !text || text->m_Length == 0; }
+};
+} // namespace
+
+void CorlibRaise(const char* name, const char* message)
+{
+    KavexRaiseException(KavexExceptionFromNameMessage(KavexGetCorlib(), "System", name, message));
+}
+
+KX_CLASS(kCorlibImage, "System", "Object", KavexObject, void)
+    kx.ReferenceKind(kKavexTypeObject);
+    kx.Method<&ObjectMembers::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&ObjectMembers::GetHashCode>("GetHashCode", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&ObjectMembers::Equals>("Equals", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&ObjectMembers::GetType>("GetType");
+KX_END()
+
+KX_CLASS(kCorlibImage, "System", "ValueType", System::ValueType, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSerializable);
+KX_END()
+
+KX_CLASS(kCorlibImage, "System", "Enum", System::Enum, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSerializable);
+KX_END()
+
+KX_CLASS(kCorlibImage, "System", "String", KavexString, KavexObject)
+    kx.ReferenceKind(kKavexTypeString);
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+    KX_FIELD(m_Length)
+    kx.Method<&StringMembers::get_Length>("get_Length");
+    kx.StaticMethod<&StringMembers::IsNullOrEmpty>("IsNullOrEmpty");
+KX_END()
+
+KX_CLASS(kCorlibImage, "System", "Array", KavexArray, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSerializable);
+KX_END()
+
+KX_CLASS(kCorlibImage, "System", "Type", KavexTypeObject, KavexObject)
+KX_END()
+
+// Primitives: the C++ type is the value.
+KX_CLASS(kCorlibImage, "System", "Boolean", bool, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "Char", char16_t, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "SByte", int8_t, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "Byte", uint8_t, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "Int16", int16_t, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "UInt16", uint16_t, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "Int32", int32_t, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "UInt32", uint32_t, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "Int64", int64_t, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "UInt64", uint64_t, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "Single", float, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "Double", double, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "IntPtr", void*, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+KX_END()
+
+KX_CLASS(kCorlibImage, "System", "DateTime", System::DateTime, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+    kx.Field("m_DateData", &Self::m_DateData, kKavexFieldPrivate);
+KX_END()
+
+KX_CLASS(kCorlibImage, "System", "Delegate", System::Delegate, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSerializable);
+    KX_FIELD(m_MethodPointer)
+    KX_FIELD(m_Target)
+KX_END()
+
+KX_CLASS(kCorlibImage, "System", "MulticastDelegate", System::MulticastDelegate, System::Delegate)
+    kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSerializable);
+    KX_FIELD(m_Invocations)
+KX_END()

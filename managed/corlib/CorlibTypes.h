@@ -1,0 +1,74 @@
+#pragma once
+// The base class library ("mscorlib.dll"): the C++ layouts of its classes.
+// Object, String, Array, Type and Exception are the runtime's own layouts.
+#include <cstdint>
+#include "Platform/Kavex/KavexObject.h"
+
+inline constexpr const char kCorlibImage[] = "mscorlib.dll";
+
+namespace System
+{
+using Object = KavexObject;
+using String = KavexString;
+using Array = KavexArray;
+using Type = KavexTypeObject;
+using Exception = KavexException;
+
+struct ValueType : KavexObject {};
+struct Enum : ValueType {};
+
+struct DateTime
+{
+    uint64_t m_DateData;
+};
+
+struct Delegate : KavexObject
+{
+    void* m_MethodPointer;
+    KavexObject* m_Target;
+    void* m_Method;
+};
+struct MulticastDelegate : Delegate
+{
+    KavexArrayOf<Delegate*>* m_Invocations;
+};
+
+struct IDisposable : KavexObject {};
+
+struct Attribute : KavexObject {};
+struct AttributeUsageAttribute : Attribute
+{
+    int32_t m_attributeTarget;
+    bool m_inherited;
+    bool m_allowMultiple;
+};
+
+// System exceptions.
+struct SystemException : Exception {};
+struct ArgumentException : SystemException
+{
+    KavexString* m_ParamName;
+};
+struct ArgumentNullException : ArgumentException {};
+struct ArgumentOutOfRangeException : ArgumentException {};
+struct NullReferenceException : SystemException {};
+struct InvalidOperationException : SystemException {};
+struct IndexOutOfRangeException : SystemException {};
+struct InvalidCastException : SystemException {};
+struct NotSupportedException : SystemException {};
+struct MemberAccessException : SystemException {};
+struct MissingMemberException : MemberAccessException {};
+struct MissingMethodException : MissingMemberException {};
+} // namespace System
+
+namespace System::Runtime::CompilerServices
+{
+struct FixedBufferAttribute : System::Attribute
+{
+    KavexTypeObject* m_ElementType;
+    int32_t m_Length;
+};
+} // namespace System::Runtime::CompilerServices
+
+// Raises the corlib exception of that name with the message.
+[[noreturn]] void CorlibRaise(const char* name, const char* message);

@@ -1,0 +1,351 @@
+// The runtime itself: layouts, registration, invoke, exceptions, GC handles, threads.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <thread>
+#include "Platform/Kavex/KavexApi.h"
+#include "tests/Platform/Kavex/KavexTestClasses.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+
+using namespace KavexTests;
+
+namespace
+{
+KavexMethod* FindMethod(KavexClass* klass, const char* name, int32_t index = 0)
+{
+    void* iterator = nullptr;
+    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
+    {
+        if (strcmp(KavexMethodGetName(method), name) == 0 && index-- == 0)
+            return method;
+    }
+    return nullptr;
+}
+
+KavexClass* TestClass(const char* name)
+{
+    return KavexClassFromName(KavexFindImage(kImage), "KavexTests", name);
+}
+
+std::u16string Chars(KavexString* string)
+{
+    return std::u16string(KavexStringGetChars(string), size_t(KavexStringGetLength(string)));
+}
+
+class KavexRuntime : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(EnsureKavexTestDomain(), nullptr); }
+};
+
+TEST_F(KavexRuntime, LayoutsCountTheHeader)
+{
+    EXPECT_EQ(sizeof(KavexObject), 16u);
+    KavexClass* square = TestClass("Square");
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(KavexClassGetInstanceSize(square), int32_t(sizeof(Square)));
+    EXPECT_EQ(KavexFieldGetOffset(KavexClassGetFieldFromName(TestClass("Shape"), "m_Sides")), 16);
+    // Value-type fields are counted as in the boxed value.
+    KavexClass* point = TestClass("Point");
+    EXPECT_EQ(KavexFieldGetOffset(KavexClassGetFieldFromName(point, "m_Y")), 20);
+    EXPECT_EQ(KavexClassGetInstanceSize(point), 24);
+    EXPECT_EQ(KavexClassGetArrayElementSize(point), 8);
+
+    const Point value{3, 4};
+    KavexObject* box = KavexValueBox(point, &value);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(reinterpret_cast<char*>(KavexObjectUnbox(box)) - reinterpret_cast<char*>(box), 16);
+    EXPECT_EQ(static_cast<Point*>(KavexObjectUnbox(box))->m_Y, 4);
+
+    KavexArray* array = KavexArrayNew(point, 3);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(static_cast<char*>(array->GetData()) - reinterpret_cast<char*>(array), 32);
+    EXPECT_EQ(KavexArrayGetLength(array), 3u);
+    KavexArray* empty = KavexArrayNew(point, 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(KavexArrayGetLength(empty), 0u);
+
+    KavexString* text = KavexStringNew("h\xC3\xA9llo");
+    EXPECT_EQ(KavexStringGetLength(text), 5);
+    EXPECT_EQ(Chars(text), u"h\u00e9llo");
+}
+
+TEST_F(KavexRuntime, RegistrationFindsTopLevelClassesInOrder)
+{
+    EXPECT_EQ(TestClass("Inner"), nullptr);
+    EXPECT_EQ(TestClass("Missing"), nullptr);
+    KavexClass* outer = TestClass("Outer");
+    void* iterator = nullptr;
+    KavexClass* inner = KavexClassGetNestedTypes(outer, &iterator);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_STREQ(KavexClassGetName(inner), "Inner");
+    EXPECT_EQ(KavexClassGetDeclaringClass(inner), outer);
+    EXPECT_EQ(KavexClassGetNestedTypes(outer, &iterator), nullptr);
+
+    const char* expected[] = {"m_Length", "m_Values", "m_Corner"};
+    iterator = nullptr;
+    for (const char* name : expected)
+    {
+        KavexField* field = KavexClassGetFields(TestClass("Square"), &iterator);
+        ASSERT_NE(field, nullptr);
+        EXPECT_STREQ(KavexFieldGetName(field), name);
+    }
+    EXPECT_STREQ(KavexClassGetName(KavexClassFromName(KavexGetCorlib(), "System.Collections.Generic", "List`1")), "List`1");
+}
+
+TEST_F(KavexRuntime, TypeKindsAndFlagsAreDeduced)
+{
+    KavexClass* shape = TestClass("Shape");
+    KavexClass* square = TestClass("Square");
+    struct Case
+    {
+        KavexClass* klass;
+        const char* field;
+        int32_t kind;
+    } cases[] = {
+        {shape, "m_Sides", 0x08}, {shape, "m_Name", 0x0E}, {shape, "m_Scale", 0x0C}, {square, "m_Length", 0x0D},
+        {square, "m_Values", 0x1D}, {square, "m_Corner", 0x11}, {TestClass("Pair"), "m_First", 0x1C},
+        {TestClass("Small32"), "m_A", 0x0A},
+    };
+    for (const Case& c : cases)
+    {
+        KavexField* field = KavexClassGetFieldFromName(c.klass, c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        EXPECT_EQ(KavexTypeGetKind(KavexFieldGetType(field)), c.kind) << c.field;
+    }
+    EXPECT_EQ(KavexTypeGetKind(KavexClassGetType(square)), 0x12);
+    KavexClass* listOfInt = KavexTypeGetClass(KavexMethodGetReturnType(FindMethod(square, "Echo")));
+    EXPECT_STREQ(KavexClassGetName(listOfInt), "String");
+
+    EXPECT_EQ(KavexFieldGetFlags(KavexClassGetFieldFromName(shape, "m_Sides")), 0x6u);
+    EXPECT_EQ(KavexFieldGetFlags(KavexClassGetFieldFromName(shape, "m_Id")), 0x6u | 0x20u);
+    EXPECT_EQ(KavexFieldGetFlags(KavexClassGetFieldFromName(shape, "m_Scale")), 0x1u | 0x80u);
+    KavexField* count = KavexClassGetFieldFromName(shape, "s_Count");
+    EXPECT_EQ(KavexFieldGetFlags(count) & 0x10u, 0x10u);
+    EXPECT_EQ(KavexFieldGetStaticAddress(count), &Shape::s_Count);
+    EXPECT_EQ(KavexClassGetFlags(shape) & 0x2000u, 0x2000u);
+
+    KavexMethod* fill = FindMethod(square, "Fill");
+    const KavexType* out = KavexMethodGetParam(fill, 0);
+    const KavexType* ref = KavexMethodGetParam(fill, 1);
+    EXPECT_TRUE(KavexTypeIsByRef(out));
+    EXPECT_EQ(KavexTypeGetParamAttributes(out) & 0x2u, 0x2u);
+    EXPECT_TRUE(KavexTypeIsByRef(ref));
+    EXPECT_EQ(KavexTypeGetParamAttributes(ref) & 0x2u, 0u);
+    EXPECT_TRUE(KavexClassIsEnum(TestClass("Color")));
+    EXPECT_EQ(KavexTypeGetKind(KavexClassGetEnumBaseType(TestClass("Color"))), 0x06);
+}
+
+TEST_F(KavexRuntime, InvokeUnpacksArgumentsAndBoxesResults)
+{
+    KavexClass* square = TestClass("Square");
+    Square* object = static_cast<Square*>(KavexObjectNew(square));
+    ASSERT_NE(object, nullptr);
+    int32_t a = 1;
+    int64_t b = 2;
+    float c = 3.5f;
+    void* arguments[] = {&a, &b, &c};
+    KavexObject* exception = nullptr;
+    KavexObject* result = KavexRuntimeInvoke(FindMethod(square, "Add"), object, arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(result)), "Int32");
+    EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(result)), 6);
+
+    KavexString* text = KavexStringNew("echo");
+    void* textArgument[] = {text};
+    EXPECT_EQ(KavexRuntimeInvoke(FindMethod(square, "Echo"), object, textArgument, &exception), text);
+
+    int32_t outValue = 0;
+    int32_t refValue = 5;
+    void* outArguments[] = {&outValue, &refValue};
+    EXPECT_EQ(KavexRuntimeInvoke(FindMethod(square, "Fill"), object, outArguments, &exception), nullptr);
+    EXPECT_EQ(outValue, 7);
+    EXPECT_EQ(refValue, 6);
+
+    int32_t x = 5;
+    void* pointArgument[] = {&x};
+    KavexObject* point = KavexRuntimeInvoke(FindMethod(square, "MakePoint"), object, pointArgument, &exception);
+    EXPECT_EQ(static_cast<Point*>(KavexObjectUnbox(point))->m_Y, 10);
+
+    int32_t value = 21;
+    void* staticArgument[] = {&value};
+    KavexObject* twice = KavexRuntimeInvoke(FindMethod(square, "Twice"), nullptr, staticArgument, &exception);
+    EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(twice)), 42);
+
+    // Converting invoke: boxed arguments.
+    KavexObject* boxed = KavexValueBox(KavexTypeGetClass(&KavexTypeOf<int32_t>::kType), &value);
+    void* boxedArguments[] = {boxed};
+    twice = KavexRuntimeInvokeConverting(FindMethod(square, "Twice"), nullptr, boxedArguments, 1, &exception);
+    EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(twice)), 42);
+
+    // A value type's method runs on the boxed payload.
+    const Point p{2, 3};
+    KavexObject* pointBox = KavexValueBox(TestClass("Point"), &p);
+    KavexObject* sum = KavexRuntimeInvoke(FindMethod(TestClass("Point"), "Sum"), pointBox, nullptr, &exception);
+    EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(sum)), 5);
+}
+
+TEST_F(KavexRuntime, InvokeIsQualifiedAndVirtualLookupFindsOverrides)
+{
+    KavexClass* shape = TestClass("Shape");
+    KavexClass* square = TestClass("Square");
+    KavexObject* object = KavexObjectNew(square);
+    KavexObject* exception = nullptr;
+    KavexMethod* baseSpeak = FindMethod(shape, "Speak");
+    KavexObject* result = KavexRuntimeInvoke(baseSpeak, object, nullptr, &exception);
+    EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(result)), 1);
+
+    KavexMethod* override = KavexObjectGetVirtualMethod(object, baseSpeak);
+    EXPECT_EQ(override, FindMethod(square, "Speak"));
+    // Not virtual: stays the base method.
+    KavexMethod* describe = FindMethod(shape, "Describe");
+    EXPECT_EQ(KavexObjectGetVirtualMethod(object, describe), describe);
+    // Interface implementation.
+    KavexClass* disposable = KavexClassFromName(KavexGetCorlib(), "System", "IDisposable");
+    EXPECT_EQ(KavexObjectGetVirtualMethod(object, FindMethod(disposable, "Dispose")), FindMethod(square, "Dispose"));
+    // Boxed value type: Object.ToString resolves to itself, Point has no override.
+    KavexClass* objectClass = KavexClassFromName(KavexGetCorlib(), "System", "Object");
+    const Point p{1, 1};
+    KavexObject* box = KavexValueBox(TestClass("Point"), &p);
+    EXPECT_EQ(KavexObjectGetVirtualMethod(box, FindMethod(objectClass, "ToString")), FindMethod(objectClass, "ToString"));
+    // Calling an interface method without a body raises.
+    KavexRuntimeInvoke(FindMethod(disposable, "Dispose"), object, nullptr, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "MissingMethodException");
+}
+
+TEST_F(KavexRuntime, ExceptionsLandInTheNearestInvoke)
+{
+    KavexClass* square = TestClass("Square");
+    KavexObject* object = KavexObjectNew(square);
+    KavexObject* exception = nullptr;
+    EXPECT_EQ(KavexRuntimeInvoke(FindMethod(square, "Throw"), object, nullptr, &exception), nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "InvalidOperationException");
+    KavexException* managed = static_cast<KavexException*>(exception);
+    EXPECT_EQ(Chars(managed->m_Message), u"square failed");
+    EXPECT_EQ(Chars(managed->m_StackTrace), u"KavexTests.Square:Throw ()\n");
+
+    KavexRuntimeInvoke(FindMethod(square, "ThrowNative"), object, nullptr, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "Exception");
+    EXPECT_EQ(Chars(static_cast<KavexException*>(exception)->m_Message), u"native failure");
+
+    // The inner invoke takes the inner throw; the outer call returns normally.
+    const int32_t handles = KavexGCHandleGetLiveCount();
+    KavexObject* nested = KavexRuntimeInvoke(FindMethod(square, "CallNested"), object, nullptr, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(nested)), 99);
+    EXPECT_EQ(KavexGCHandleGetLiveCount(), handles); // the throw's handle was freed
+
+    // A null target of an instance method.
+    KavexRuntimeInvoke(FindMethod(square, "Nothing"), nullptr, nullptr, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "NullReferenceException");
+}
+
+__attribute__((noinline)) uint32_t MakeWeakHandleToGarbage()
+{
+    return KavexGCHandleNewWeak(KavexObjectNew(TestClass("Small32")), false);
+}
+
+__attribute__((noinline)) uint32_t MakeStrongHandleToGarbage()
+{
+    KavexObject* object = KavexObjectNew(TestClass("Small32"));
+    static_cast<Small32*>(object)->m_A = 1234;
+    return KavexGCHandleNew(object, true);
+}
+
+TEST_F(KavexRuntime, HandlesKeepObserveAndRejectStaleNumbers)
+{
+    const uint32_t weak = MakeWeakHandleToGarbage();
+    const uint32_t strong = MakeStrongHandleToGarbage();
+    EXPECT_NE(weak, 0u);
+    EXPECT_NE(strong, 0u);
+    ScrubKavexTestStack();
+    KavexGCCollect(0);
+    EXPECT_EQ(KavexGCHandleGetTarget(weak), nullptr);
+    KavexObject* kept = KavexGCHandleGetTarget(strong);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(static_cast<Small32*>(kept)->m_A, 1234);
+
+    KavexObject* live = KavexObjectNew(TestClass("Small32"));
+    const uint32_t weakLive = KavexGCHandleNewWeak(live, false);
+    KavexGCCollect(0);
+    EXPECT_EQ(KavexGCHandleGetTarget(weakLive), live); // still on the stack
+
+    const int32_t before = KavexGCHandleGetLiveCount();
+    KavexGCHandleFree(strong);
+    KavexGCHandleFree(strong); // freed twice: ignored
+    EXPECT_EQ(KavexGCHandleGetLiveCount(), before - 1);
+    EXPECT_EQ(KavexGCHandleGetTarget(strong), nullptr);
+    // Reusing slots never revives an old number.
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint32_t fresh = KavexGCHandleNew(live, true);
+        EXPECT_NE(fresh, strong);
+        EXPECT_EQ(KavexGCHandleGetTarget(strong), nullptr);
+        KavexGCHandleFree(fresh);
+    }
+    KavexGCHandleFree(weak);
+    KavexGCHandleFree(weakLive);
+    EXPECT_EQ(KavexGCHandleNew(nullptr, true), 0u);
+}
+
+TEST_F(KavexRuntime, AttachedThreadsLeaveTheCollectorWhenTheyEnd)
+{
+    EXPECT_NE(KavexThreadCurrent(), nullptr); // the main thread attached at start
+    uint32_t handle = 0;
+    std::thread worker([&handle] {
+        EXPECT_EQ(KavexThreadCurrent(), nullptr);
+        KavexThread* thread = KavexThreadAttach(KavexDomainGet());
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(KavexThreadAttach(KavexDomainGet()), thread);
+        KavexObject* object = KavexObjectNew(TestClass("Pair"));
+        static_cast<Pair*>(object)->m_First = KavexStringNew("from worker");
+        KavexGCCollect(0);
+        handle = KavexGCHandleNew(object, true);
+    });
+    worker.join();
+    // A dead registered thread would hang this collection.
+    KavexGCCollect(0);
+    Pair* pair = static_cast<Pair*>(KavexGCHandleGetTarget(handle));
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(Chars(static_cast<KavexString*>(pair->m_First)), u"from worker");
+    KavexGCHandleFree(handle);
+}
+
+TEST_F(KavexRuntime, DomainSettingsAndAssemblies)
+{
+    EXPECT_EQ(KavexDomainInit("again"), KavexDomainGet());
+    EXPECT_STREQ(KavexDomainGetName(KavexDomainGet()), "KAVEX Root Domain");
+    EXPECT_EQ(KavexDomainAssemblyOpen(KavexDomainGet(), "Missing.dll"), nullptr);
+    EXPECT_EQ(KavexDomainAssemblyOpen(KavexDomainGet(), "Managed/mscorlib.dll"), KavexGetCorlib());
+    bool foundTests = false;
+    for (int32_t i = 0; i < KavexDomainGetImageCount(KavexDomainGet()); ++i)
+        foundTests |= strcmp(KavexImageGetName(KavexDomainGetImage(KavexDomainGet(), i)), kImage) == 0;
+    EXPECT_TRUE(foundTests);
+
+    const KavexCallbacks callbacks{nullptr, nullptr, &foundTests};
+    KavexSetCallbacks(callbacks);
+    EXPECT_EQ(KavexGetCallbacks().m_UserData, &foundTests);
+    KavexSetCallbacks(KavexCallbacks{});
+
+    const char* arguments[] = {"player", "-batch"};
+    KavexSetCommandLineArguments(2, arguments, nullptr);
+    EXPECT_EQ(KavexGetCommandLineArgumentCount(), 2);
+    EXPECT_STREQ(KavexGetCommandLineArgument(1), "-batch");
+    EXPECT_EQ(KavexGetCommandLineArgument(2), nullptr);
+}
+
+TEST_F(KavexRuntime, TypeNamesAndSystemTypes)
+{
+    char* name = KavexTypeGetName(KavexFieldGetType(KavexClassGetFieldFromName(TestClass("Square"), "m_Values")));
+    EXPECT_STREQ(name, "System.Int32[]");
+    KavexFree(name);
+    KavexObject* type = KavexClassGetSystemType(TestClass("Square"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(KavexClassGetSystemType(TestClass("Square")), type);
+    EXPECT_EQ(KavexClassFromSystemType(type), TestClass("Square"));
+    EXPECT_EQ(KavexClassFromSystemType(KavexObjectNew(TestClass("Pair"))), nullptr);
+}
+} // namespace

@@ -1,0 +1,110 @@
+// The background queue, main-thread jobs, and the job system's start and stop.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <string>
+#include <thread>
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Thread.h"
+#include "tests/Runtime/Jobs/JobTestSupport.h"
+
+namespace
+{
+void Increment(void* counter)
+{
+    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
+}
+}
+
+TEST(BackgroundJobQueue, SixteenWorkersAtLevelZero)
+{
+    BackgroundJobQueue* const background = GetBackgroundJobQueue();
+    ASSERT_NE(background, nullptr);
+    JobQueue& queue = background->GetQueue();
+    ASSERT_EQ(queue.GetWorkerCount(), 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        const Thread& worker = queue.GetWorker(i);
+        EXPECT_EQ(std::string(worker.GetName()), "Background Job.Worker " + std::to_string(i));
+        EXPECT_EQ(worker.GetPriority(), 0);
+        EXPECT_EQ(worker.GetTempAllocatorSize(), 32768u);
+    }
+}
+
+TEST(BackgroundJobQueue, DependentJobRunsAfterItsFence)
+{
+    BackgroundJobQueue* const background = GetBackgroundJobQueue();
+    std::atomic<int> counter{0};
+    JobFence first = background->ScheduleDependentJob(&Increment, &counter, JobFence());
+    JobFence second = background->ScheduleDependentJob(
+        [](void* data) {
+            std::atomic<int>* const c = static_cast<std::atomic<int>*>(data);
+            c->fetch_add(c->load() == 1 ? 10 : 100);
+        },
+        &counter, first);
+    background->WaitForFence(second);
+    EXPECT_TRUE(background->IsFenceDone(first));
+    EXPECT_EQ(counter.load(), 11);
+}
+
+TEST(BackgroundJobQueue, MainThreadJobsRunOnlyInExecute)
+{
+    BackgroundJobQueue* const background = GetBackgroundJobQueue();
+    background->ExecuteMainThreadJobs(); // nothing posted: nothing happens
+
+    struct State
+    {
+        std::atomic<int> runs{0};
+        std::atomic<int> offMain{0};
+    } state;
+    const JobFunc record = [](void* data) {
+        State* const s = static_cast<State*>(data);
+        s->runs.fetch_add(1);
+        if (!IsMainThread())
+            s->offMain.fetch_add(1);
+    };
+    std::thread poster([&] {
+        for (int i = 0; i < 50; ++i)
+            background->ScheduleMainThreadJob(record, &state);
+    });
+    poster.join();
+    for (int i = 0; i < 10; ++i)
+        background->ScheduleMainThreadJob(record, &state);
+    EXPECT_EQ(state.runs.load(), 0);
+    background->ExecuteMainThreadJobs();
+    EXPECT_EQ(state.runs.load(), 60);
+    EXPECT_EQ(state.offMain.load(), 0);
+    background->ExecuteMainThreadJobs();
+    EXPECT_EQ(state.runs.load(), 60);
+}
+
+TEST(JobSystem, ShutdownAndDestroyInOrderThenStartAgain)
+{
+    ASSERT_TRUE(IsJobSystemRunning());
+    JobQueue* const queue = GetJobQueue();
+    BackgroundJobQueue* const background = GetBackgroundJobQueue();
+    std::atomic<int> counter{0};
+    JobFence fence;
+    GetGlobalJobBatch()->ScheduleJob(fence, &Increment, &counter);
+    ShutdownJobSystem();
+    EXPECT_FALSE(GetGlobalJobBatch()->HasPendingGroups()) << "the batch is kicked first";
+    EXPECT_EQ(queue->GetQuitState(), JobQueue::kQuitNow);
+    EXPECT_EQ(background->GetQueue().GetQuitState(), JobQueue::kQuitWhenNoJob);
+    DestroyJobSystem();
+    EXPECT_EQ(GetGlobalJobBatch(), nullptr);
+    EXPECT_EQ(GetBackgroundJobQueue(), nullptr);
+    EXPECT_EQ(GetJobQueue(), nullptr);
+    EXPECT_TRUE(IsFenceDone(fence)) << "no queue: every fence reads done";
+
+    StartJobSystem();
+    ASSERT_NE(GetJobQueue(), nullptr);
+    ASSERT_NE(GetBackgroundJobQueue(), nullptr);
+    ASSERT_NE(GetGlobalJobBatch(), nullptr);
+    JobFence again;
+    ScheduleJob(again, &Increment, &counter);
+    SyncFence(again);
+    EXPECT_GE(counter.load(), 1);
+}

@@ -1,0 +1,490 @@
+// Groups, fences, dependencies, waiting, workers and manual fences.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+#include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Thread.h"
+#include "tests/Runtime/Jobs/JobTestSupport.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+void Increment(void* counter)
+{
+    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
+}
+
+struct OrderLog
+{
+    std::atomic<int> next{0};
+    int order[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+struct OrderedJob
+{
+    OrderLog* log;
+    int id;
+};
+
+void RecordOrder(void* data)
+{
+    OrderedJob* const job = static_cast<OrderedJob*>(data);
+    job->log->order[job->id] = job->log->next.fetch_add(1);
+}
+
+class JobQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_Queue = MakeTestQueue(1); }
+    void TearDown() override
+    {
+        m_Blocker.Release();
+        m_Queue->WaitForGroup(m_Blocker.fence.group, m_Blocker.fence.tag, kJobWaitRunJobs);
+        m_Queue.reset();
+    }
+
+    std::unique_ptr<JobQueue> m_Queue;
+    WorkerBlocker m_Blocker;
+};
+}
+
+TEST_F(JobQueueTest, FenceNamesTheGroupAtTagPlusTwo)
+{
+    std::atomic<int> counter{0};
+    JobGroup* const group = m_Queue->CreateJobGroup(1, m_Queue->GetRootFence());
+    static_cast<JobNode*>(group->m_Cell.GetHead())->Set(reinterpret_cast<void*>(&Increment), &counter, 0);
+    const uint32_t tag = TagOf(group);
+    const JobFence fence = m_Queue->ScheduleGroup(group, kJobScheduleReleaseNow);
+    EXPECT_EQ(fence.group, group);
+    EXPECT_EQ(fence.tag, tag + 2);
+    m_Queue->WaitForGroup(fence.group, fence.tag, kJobWaitRunJobs);
+    EXPECT_TRUE(m_Queue->IsFenceDone(fence));
+    EXPECT_EQ(counter.load(), 1);
+}
+
+TEST_F(JobQueueTest, EmptyGroupGivesCompleteNullFence)
+{
+    const JobFence fence = m_Queue->ScheduleGroup(m_Queue->CreateJobGroup(0, m_Queue->GetRootFence()), kJobScheduleReleaseNow);
+    EXPECT_EQ(fence, JobFence());
+    EXPECT_TRUE(m_Queue->IsFenceDone(fence));
+}
+
+TEST_F(JobQueueTest, FenceOfRecycledGroupReadsComplete)
+{
+    std::atomic<int> counter{0};
+    m_Blocker.Block(*m_Queue);
+    // With the worker held, this thread runs the job and recycles the group.
+    JobFence old = m_Queue->CreateSingleJobGroup(&Increment, &counter, m_Queue->GetRootFence(), kJobScheduleReleaseNow);
+    m_Queue->WaitForGroup(old.group, old.tag, kJobWaitRunJobs);
+    ASSERT_EQ(counter.load(), 1);
+    // The pool hands back the most recently recycled group: find its next use.
+    JobFence reuse;
+    std::vector<JobFence> held;
+    for (int i = 0; i < 64 && reuse.group != old.group; ++i)
+    {
+        reuse = m_Queue->CreateSingleJobGroup(&Increment, &counter, m_Queue->GetRootFence(), kJobScheduleDeferred);
+        held.push_back(reuse);
+    }
+    ASSERT_EQ(reuse.group, old.group);
+    EXPECT_GE(reuse.tag, old.tag + 2);
+    EXPECT_FALSE(m_Queue->IsFenceDone(reuse));
+    EXPECT_TRUE(m_Queue->IsFenceDone(old)) << "the old use's tag has moved on";
+    m_Blocker.Release();
+    for (const JobFence& fence : held)
+        m_Queue->WaitForGroup(fence.group, fence.tag, kJobWaitRunJobs);
+}
+
+TEST_F(JobQueueTest, ExactlyOnePartyRecyclesWhenWaiterFinishesQueuedGroup)
+{
+    std::atomic<int> counter{0};
+    m_Blocker.Block(*m_Queue);
+    const JobFence fence = m_Queue->CreateSingleJobGroup(&Increment, &counter, m_Queue->GetRootFence(), kJobScheduleDeferred);
+    EXPECT_NE(fence.group->m_Count.load() & kJobGroupSchedulerReference, 0u);
+    // The waiter releases and runs the held group; the queue still holds it.
+    m_Queue->WaitForGroup(fence.group, fence.tag, kJobWaitRunJobs);
+    EXPECT_EQ(counter.load(), 1);
+    EXPECT_TRUE(m_Queue->IsFenceDone(fence));
+    EXPECT_EQ(fence.group->m_Count.load(), kJobGroupSchedulerReference) << "not recycled by the finishing thread";
+    JobGroup* const other = m_Queue->CreateJobGroup(0, JobFence());
+    EXPECT_NE(other, fence.group);
+    m_Queue->ScheduleGroup(other, kJobScheduleReleaseNow);
+    // The worker dequeues it, clears bit 31 and recycles it.
+    m_Blocker.Release();
+    m_Queue->WaitForGroup(m_Blocker.fence.group, m_Blocker.fence.tag, kJobWaitRunJobs);
+    ASSERT_TRUE(WaitUntilTrue([&] { return fence.group->m_Count.load() == 0; }));
+    bool reused = false;
+    for (int i = 0; i < 8 && !reused; ++i)
+    {
+        JobGroup* const next = m_Queue->CreateJobGroup(0, JobFence());
+        reused = next == fence.group;
+        m_Queue->ScheduleGroup(next, kJobScheduleReleaseNow);
+    }
+    EXPECT_TRUE(reused);
+}
+
+TEST_F(JobQueueTest, ForEachCompletionRunsOnceAfterAllIterationsBeforeFence)
+{
+    struct State
+    {
+        std::atomic<int> iterations{0};
+        std::atomic<int> completions{0};
+        int iterationsAtCompletion = -1;
+        bool fenceDoneAtCompletion = true;
+        JobFence fence;
+        std::mutex mutex;
+        std::set<ThreadId> iterationThreads;
+        ThreadId completionThread{};
+    } state;
+    m_Blocker.Block(*m_Queue);
+    state.fence = m_Queue->CreateForEachGroup(
+        [](void* data, uint32_t) {
+            State* const s = static_cast<State*>(data);
+            {
+                std::lock_guard<std::mutex> lock(s->mutex);
+                s->iterationThreads.insert(GetCurrentThreadID());
+            }
+            s->iterations.fetch_add(1);
+        },
+        &state, 4,
+        [](void* data) {
+            State* const s = static_cast<State*>(data);
+            s->completions.fetch_add(1);
+            s->iterationsAtCompletion = s->iterations.load();
+            s->fenceDoneAtCompletion = JobQueue::IsGroupDone(s->fence.group, s->fence.tag);
+            s->completionThread = GetCurrentThreadID();
+        },
+        m_Queue->GetRootFence(), kJobScheduleDeferred);
+    m_Blocker.Release();
+    m_Queue->WaitForGroup(state.fence.group, state.fence.tag, kJobWaitRunJobs);
+    EXPECT_EQ(state.completions.load(), 1);
+    EXPECT_EQ(state.iterationsAtCompletion, 4);
+    EXPECT_FALSE(state.fenceDoneAtCompletion);
+    EXPECT_EQ(state.iterationThreads.count(state.completionThread), 1u);
+    EXPECT_TRUE(m_Queue->IsFenceDone(state.fence));
+}
+
+TEST_F(JobQueueTest, JobOnHeldDeferredGroupIsReleasedWithIt)
+{
+    OrderLog log;
+    OrderedJob first{&log, 0};
+    OrderedJob second{&log, 1};
+    m_Blocker.Block(*m_Queue);
+    const JobFence held = m_Queue->CreateSingleJobGroup(&RecordOrder, &first, m_Queue->GetRootFence(), kJobScheduleDeferred);
+    EXPECT_EQ(TagOf(held.group), held.tag - 2);
+    const JobFence dependent = m_Queue->CreateSingleJobGroup(&RecordOrder, &second, held, kJobScheduleReleaseNow);
+    EXPECT_EQ(TagOf(held.group), held.tag - 1) << "released by the dependent's schedule";
+    EXPECT_EQ(TagOf(dependent.group), dependent.tag - 1);
+    m_Blocker.Release();
+    m_Queue->WaitForGroup(dependent.group, dependent.tag, kJobWaitRunJobs);
+    EXPECT_EQ(log.order[0], 0);
+    EXPECT_EQ(log.order[1], 1);
+}
+
+TEST_F(JobQueueTest, DependencyWalkOverChainOfThree)
+{
+    OrderLog log;
+    OrderedJob jobs[4] = {{&log, 0}, {&log, 1}, {&log, 2}, {&log, 3}};
+    m_Blocker.Block(*m_Queue);
+    const JobFence a = m_Queue->CreateSingleJobGroup(&RecordOrder, &jobs[0], m_Queue->GetRootFence(), kJobScheduleDeferred);
+    const JobFence b = m_Queue->CreateSingleJobGroup(&RecordOrder, &jobs[1], a, kJobScheduleDeferred);
+    const JobFence c = m_Queue->CreateSingleJobGroup(&RecordOrder, &jobs[2], b, kJobScheduleDeferred);
+    const JobFence d = m_Queue->CreateSingleJobGroup(&RecordOrder, &jobs[3], c, kJobScheduleReleaseNow);
+    for (const JobFence& fence : {a, b, c, d})
+        EXPECT_EQ(TagOf(fence.group), fence.tag - 1);
+    m_Blocker.Release();
+    m_Queue->WaitForGroup(d.group, d.tag, kJobWaitRunJobs);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(log.order[i], i);
+}
+
+TEST_F(JobQueueTest, WaitingOnHeldGroupRunsItsFirstJobHere)
+{
+    struct State
+    {
+        std::atomic<int> ran{0};
+        ThreadId thread{};
+    } state;
+    m_Blocker.Block(*m_Queue);
+    const JobFence fence = m_Queue->CreateSingleJobGroup(
+        [](void* data) {
+            State* const s = static_cast<State*>(data);
+            s->thread = GetCurrentThreadID();
+            s->ran.fetch_add(1);
+        },
+        &state, m_Queue->GetRootFence(), kJobScheduleDeferred);
+    m_Queue->WaitForGroup(fence.group, fence.tag, kJobWaitRunJobs);
+    EXPECT_EQ(state.ran.load(), 1);
+    EXPECT_TRUE(IsCurrentThread(state.thread));
+}
+
+TEST_F(JobQueueTest, WorkerWaitingOnFenceRunsThatJobItself)
+{
+    struct State
+    {
+        JobQueue* queue;
+        ThreadId outer{};
+        ThreadId inner{};
+    } state{m_Queue.get()};
+    const JobFence outer = m_Queue->CreateSingleJobGroup(
+        [](void* data) {
+            State* const s = static_cast<State*>(data);
+            s->outer = GetCurrentThreadID();
+            const JobFence inner = s->queue->CreateSingleJobGroup(
+                [](void* innerData) { static_cast<State*>(innerData)->inner = GetCurrentThreadID(); }, s,
+                s->queue->GetRootFence(), kJobScheduleReleaseNow);
+            s->queue->WaitForGroup(inner.group, inner.tag, kJobWaitNoJobs);
+        },
+        &state, m_Queue->GetRootFence(), kJobScheduleReleaseNow);
+    // The main thread does not help, so only the worker can run the inner job.
+    m_Queue->WaitForGroup(outer.group, outer.tag, kJobWaitNoJobs);
+    EXPECT_FALSE(IsCurrentThread(state.outer));
+    EXPECT_EQ(state.inner, state.outer);
+}
+
+TEST_F(JobQueueTest, MainThreadBlocksOnItsWaitingSemaphore)
+{
+    ASSERT_TRUE(IsMainThread());
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+    struct State
+    {
+        std::atomic<bool>* release;
+        std::atomic<bool>* started;
+    } state{&release, &started};
+    const JobFence fence = m_Queue->CreateSingleJobGroup(
+        [](void* data) {
+            State* const s = static_cast<State*>(data);
+            s->started->store(true);
+            WaitUntilTrue([s] { return s->release->load(); });
+        },
+        &state, m_Queue->GetRootFence(), kJobScheduleReleaseNow);
+    ASSERT_TRUE(WaitUntilTrue([&] { return started.load(); }));
+    std::atomic<bool> waiterSeen{false};
+    std::thread helper([&] {
+        // A waiter node in the running group's dependants: the main thread sleeps.
+        waiterSeen = WaitUntilTrue([&] { return fence.group->m_Cell.GetHead() != nullptr; });
+        release.store(true);
+    });
+    m_Queue->WaitForGroup(fence.group, fence.tag, kJobWaitRunJobs);
+    helper.join();
+    EXPECT_TRUE(waiterSeen.load());
+    EXPECT_TRUE(m_Queue->IsFenceDone(fence));
+}
+
+TEST_F(JobQueueTest, ShutdownTwiceActsOnce)
+{
+    m_Queue->Shutdown(JobQueue::kQuitWhenNoJob);
+    EXPECT_TRUE(m_Queue->IsShutDown());
+    m_Queue->Shutdown(JobQueue::kQuitNow);
+    EXPECT_EQ(m_Queue->GetQuitState(), JobQueue::kQuitWhenNoJob);
+}
+
+TEST_F(JobQueueTest, WorkersAreNamedByThePattern)
+{
+    std::unique_ptr<JobQueue> queue = MakeTestQueue(2, "Job");
+    EXPECT_STREQ(queue->GetWorker(0).GetName(), "Job.Worker 0");
+    EXPECT_STREQ(queue->GetWorker(1).GetName(), "Job.Worker 1");
+    EXPECT_EQ(queue->GetWorker(0).GetTempAllocatorSize(), 65536u);
+}
+
+TEST_F(JobQueueTest, CombineFencesOfEqualFencesSchedulesNothing)
+{
+    std::atomic<int> counter{0};
+    JobBatch batch(0, JobBatch::kUnlimited, m_Queue.get());
+    const JobFence fence = m_Queue->CreateSingleJobGroup(&Increment, &counter, m_Queue->GetRootFence(), kJobScheduleReleaseNow);
+    m_Queue->WaitForGroup(fence.group, fence.tag, kJobWaitRunJobs);
+    const int32_t pending = m_Queue->GetPendingJobs();
+    JobFence fences[3] = {fence, fence, fence};
+    JobFence combined;
+    CombineFences(combined, batch, fences, 3, kMemTempJobAlloc);
+    EXPECT_EQ(combined, fence);
+    EXPECT_EQ(m_Queue->GetPendingJobs(), pending);
+    CombineFences(combined, batch, fences, 0, kMemTempJobAlloc);
+    EXPECT_EQ(combined, JobFence());
+}
+
+TEST_F(JobQueueTest, CombineFencesWaitsForAll)
+{
+    std::atomic<int> counter{0};
+    JobBatch batch(0, JobBatch::kUnlimited, m_Queue.get());
+    m_Blocker.Block(*m_Queue);
+    JobFence fences[3];
+    batch.ScheduleJob(fences[0], &Increment, &counter);
+    batch.ScheduleJob(fences[1], &Increment, &counter);
+    fences[2] = m_Queue->CreateSingleJobGroup(&Increment, &counter, m_Queue->GetRootFence(), kJobScheduleDeferred);
+    JobFence combined;
+    CombineFences(combined, batch, fences, 3, kMemTempJobAlloc);
+    EXPECT_FALSE(batch.HasPendingGroups()) << "kicked before combining";
+    EXPECT_FALSE(m_Queue->IsFenceDone(combined));
+    m_Blocker.Release();
+    m_Queue->WaitForGroup(combined.group, combined.tag, kJobWaitRunJobs);
+    EXPECT_EQ(counter.load(), 3);
+    for (const JobFence& fence : fences)
+        EXPECT_TRUE(m_Queue->IsFenceDone(fence));
+}
+
+// ---------------------------------------------------------------- manual fences
+
+namespace
+{
+JobQueue* gHookQueue = nullptr;
+int gHookStage = -1;
+
+void CompleteInsideHook(int stage, const JobFence& fence)
+{
+    if (stage != gHookStage)
+        return;
+    gHookStage = -1; // the inner call must not recurse
+    EXPECT_TRUE(gHookQueue->CompleteManualJobFenceGroup(fence));
+}
+}
+
+TEST_F(JobQueueTest, ManualFenceCompletesAndReleasesDependants)
+{
+    std::atomic<int> counter{0};
+    const JobFence manual = m_Queue->CreateManualJobGroup();
+    const JobFence dependent = m_Queue->CreateSingleJobGroup(&Increment, &counter, manual, kJobScheduleReleaseNow);
+    EXPECT_FALSE(m_Queue->IsFenceDone(manual));
+    EXPECT_TRUE(m_Queue->CompleteManualJobFenceGroup(manual));
+    EXPECT_TRUE(m_Queue->IsFenceDone(manual));
+    m_Queue->WaitForGroup(dependent.group, dependent.tag, kJobWaitRunJobs);
+    EXPECT_EQ(counter.load(), 1);
+}
+
+TEST_F(JobQueueTest, ManualFenceErrorsLogEachTextAndAnswerFalse)
+{
+    ScopedLogCapture capture;
+    EXPECT_FALSE(m_Queue->CompleteManualJobFenceGroup(JobFence()));
+
+    const JobFence done = m_Queue->CreateManualJobGroup();
+    ASSERT_TRUE(m_Queue->CompleteManualJobFenceGroup(done));
+    EXPECT_FALSE(m_Queue->CompleteManualJobFenceGroup(done));
+
+    m_Blocker.Block(*m_Queue);
+    EXPECT_FALSE(m_Queue->CompleteManualJobFenceGroup(m_Blocker.fence));
+
+    gHookQueue = m_Queue.get();
+    JobQueue::SetManualFenceHookForTests(&CompleteInsideHook);
+    gHookStage = 0;
+    EXPECT_FALSE(m_Queue->CompleteManualJobFenceGroup(m_Queue->CreateManualJobGroup()));
+    gHookStage = 1;
+    EXPECT_FALSE(m_Queue->CompleteManualJobFenceGroup(m_Queue->CreateManualJobGroup()));
+    JobQueue::SetManualFenceHookForTests(nullptr);
+
+    const char* const expected[] = {
+        "JobQueue::CompleteManualJobFenceGroup was called on a fence that has already completed",
+        "JobQueue::CompleteManualJobFenceGroup was called on a non-manual JobFence",
+        "JobQueue::CompleteManualJobFenceGroup tag changed on another thread",
+        "JobQueue::CompleteManualJobFenceGroup was called on a fence that has already completed.",
+    };
+    ASSERT_EQ(capture.Count(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(capture.Entry(i).message, expected[i]);
+        EXPECT_EQ(capture.Entry(i).file, "Runtime/Jobs/Internal/JobQueue");
+    }
+}
+
+// ---------------------------------------------------------------- the main queue
+
+TEST(MainJobQueue, WorkerCountFromProcessorCount)
+{
+    struct Case
+    {
+        int requested;
+        int processors;
+        int expected;
+    };
+    const Case cases[] = {{-1, 1, 1}, {-1, 2, 1}, {-1, 8, 7}, {-1, 200, 128}, {0, 8, 1}, {500, 8, 128}, {3, 1, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeJobQueueWorkerCount(c.requested, c.processors), c.expected) << c.requested << " " << c.processors;
+}
+
+TEST(MainJobQueue, StartedWithTheRuntimeAndNamedJobWorker)
+{
+    JobQueue* const queue = GetJobQueue();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_GE(GetJobQueueThreadCount(), 1);
+    EXPECT_STREQ(queue->GetWorker(0).GetName(), "Job.Worker 0");
+    EXPECT_EQ(queue->GetWorker(0).GetTempAllocatorSize(), 262144u);
+    EXPECT_TRUE(queue->GetFlag1());
+}
+
+TEST(MainJobQueue, ScheduleOnFenceOfRunningGroupWaitsFirst)
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+    std::atomic<bool> firstDone{false};
+    struct State
+    {
+        std::atomic<bool>* release;
+        std::atomic<bool>* started;
+        std::atomic<bool>* done;
+    } state{&release, &started, &firstDone};
+    JobFence fence;
+    ScheduleJob(
+        fence,
+        [](void* data) {
+            State* const s = static_cast<State*>(data);
+            s->started->store(true);
+            WaitUntilTrue([s] { return s->release->load(); });
+            s->done->store(true);
+        },
+        &state, kJobScheduleReleaseNow);
+    const JobFence first = fence;
+    ASSERT_TRUE(WaitUntilTrue([&] { return started.load(); }));
+    std::thread helper([&] {
+        WaitUntilTrue([&] { return first.group->m_Cell.GetHead() != nullptr; });
+        release.store(true);
+    });
+    std::atomic<int> counter{0};
+    ScheduleJob(fence, &Increment, &counter);
+    EXPECT_TRUE(firstDone.load()) << "the earlier group finished before the fence was reused";
+    helper.join();
+    SyncFence(fence);
+    EXPECT_EQ(counter.load(), 1);
+    EXPECT_EQ(fence, JobFence());
+}
+
+TEST(MainJobQueue, ListForEachAndSyncFences)
+{
+    std::atomic<int> counter{0};
+    JobListEntry list[3] = {{&Increment, &counter}, {&Increment, &counter}, {&Increment, &counter}};
+    JobFence fences[3];
+    ScheduleJobList(fences[0], list, 3);
+    ScheduleJobForEach(
+        fences[1], [](void* data, uint32_t) { Increment(data); }, &counter, 10, nullptr);
+    ScheduleJobDepends(fences[2], &Increment, &counter, fences[1]);
+    JobFence untouched;
+    ScheduleJobList(untouched, list, 0);
+    EXPECT_EQ(untouched, JobFence());
+    SyncFences(fences, 3);
+    EXPECT_EQ(counter.load(), 14);
+    for (const JobFence& fence : fences)
+        EXPECT_TRUE(IsFenceDone(fence));
+}
+
+TEST(MainJobQueue, ManyJobsFromSeveralThreads)
+{
+    std::atomic<int> counter{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&counter] {
+            for (int i = 0; i < 500; ++i)
+            {
+                JobFence fence;
+                ScheduleJobForEach(
+                    fence, [](void* data, uint32_t) { Increment(data); }, &counter, 4, nullptr, i % 2);
+                SyncFence(fence, i % 3 == 0 ? kJobWaitNoJobs : kJobWaitRunJobs);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter.load(), 4 * 500 * 4);
+}

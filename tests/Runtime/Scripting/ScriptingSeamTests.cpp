@@ -1,0 +1,134 @@
+// The scripting seams the engine core reaches before the runtime layer exists.
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingInvoker.h"
+#include "Runtime/Scripting/ScriptingThreadAttachScope.h"
+
+namespace
+{
+std::vector<std::pair<std::string, const void*>> gRegistered;
+
+void Listen(const char* name, const void* function)
+{
+    gRegistered.emplace_back(name, function);
+}
+
+class CountingInvoker : public ScriptingInvoker
+{
+public:
+    ScriptingObjectPtr Invoke(const ScriptingInvocation&, uint32_t flags, ScriptingExceptionPtr* exception) override
+    {
+        lastFlags = flags;
+        if (throwing)
+            *exception = reinterpret_cast<ScriptingExceptionPtr>(0x10);
+        return reinterpret_cast<ScriptingObjectPtr>(0x20);
+    }
+    void LogException(ScriptingExceptionPtr) override { ++logged; }
+    void AttachThread(int32_t) override { ++attaches; }
+    void DetachThread() override { ++detaches; }
+    void FreeGCHandle(int64_t handle) override { freed.push_back(handle); }
+    ScriptingObjectPtr GetGCHandleTarget(int64_t) override { return reinterpret_cast<ScriptingObjectPtr>(0x30); }
+
+    bool throwing = false;
+    uint32_t lastFlags = 0;
+    int logged = 0;
+    int attaches = 0;
+    int detaches = 0;
+    std::vector<int64_t> freed;
+};
+
+class ScriptingSeamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetScriptingInvoker(&m_Invoker); }
+    void TearDown() override
+    {
+        ResetScriptingInvoker();
+        ResetInternalCallRegistrationListeners();
+        gRegistered.clear();
+    }
+    CountingInvoker m_Invoker;
+};
+}
+
+TEST_F(ScriptingSeamTest, RegisterInternalCallNotifiesEveryListener)
+{
+    static int function;
+    AddInternalCallRegistrationListener(&Listen);
+    RegisterInternalCall("QuarnEngine.Transform::GetParent", &function);
+    ASSERT_EQ(gRegistered.size(), 1u);
+    EXPECT_EQ(gRegistered[0].first, "QuarnEngine.Transform::GetParent");
+    EXPECT_EQ(gRegistered[0].second, &function);
+}
+
+TEST_F(ScriptingSeamTest, GCHandleReleaseFreesOnlyRealHandles)
+{
+    ScriptingGCHandle handle;
+    handle.ReleaseAndClear();
+    EXPECT_TRUE(m_Invoker.freed.empty());
+    handle.m_Handle = 42;
+    handle.m_Weakness = kGCHandleStrong;
+    handle.ReleaseAndClear();
+    EXPECT_EQ(m_Invoker.freed, (std::vector<int64_t>{42}));
+    EXPECT_EQ(handle.m_Handle, ScriptingGCHandle::kNoHandle);
+    EXPECT_EQ(handle.m_Weakness, kGCHandleNone);
+    EXPECT_EQ(Scripting::GCHandleGetTarget(-1), nullptr);
+    EXPECT_EQ(Scripting::GCHandleGetTarget(7), reinterpret_cast<ScriptingObjectPtr>(0x30));
+}
+
+TEST_F(ScriptingSeamTest, InvocationLogsThrownExceptionAndReturns)
+{
+    ScriptingInvocation invocation(reinterpret_cast<ScriptingMethodPtr>(0x1));
+    EXPECT_TRUE(invocation.Arguments().AddInt(3));
+    m_Invoker.throwing = true;
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(invocation.InvokeChecked(&exception, 5), reinterpret_cast<ScriptingObjectPtr>(0x20));
+    EXPECT_EQ(exception, reinterpret_cast<ScriptingExceptionPtr>(0x10));
+    EXPECT_EQ(m_Invoker.logged, 1);
+    EXPECT_EQ(m_Invoker.lastFlags, 5u);
+    ScriptingArguments full;
+    for (int i = 0; i < ScriptingArguments::kMaxArguments; ++i)
+        EXPECT_TRUE(full.AddPointer(static_cast<intptr_t>(i)));
+    EXPECT_FALSE(full.AddObject(nullptr));
+    EXPECT_EQ(full.GetCount(), ScriptingArguments::kMaxArguments);
+}
+
+TEST_F(ScriptingSeamTest, DefaultInvokerDoesNothing)
+{
+    ResetScriptingInvoker();
+    ScriptingInvocation invocation(nullptr, nullptr);
+    ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(0x1);
+    EXPECT_EQ(invocation.InvokeChecked(&exception), nullptr);
+    EXPECT_EQ(exception, nullptr);
+}
+
+TEST_F(ScriptingSeamTest, ScopesNestPerThreadAndAttachOffTheMainThread)
+{
+    EXPECT_EQ(ManagedTempMemScope::GetDepth(), 0);
+    {
+        ManagedTempMemScope outer(true);
+        ManagedTempMemScope disabled(false);
+        EXPECT_EQ(ManagedTempMemScope::GetDepth(), 1);
+        ScriptingThreadAttachScope attach;
+        attach.Enter(1);
+        EXPECT_EQ(ManagedTempMemScope::GetDepth(), 2);
+        EXPECT_EQ(m_Invoker.attaches, 0) << "the main thread is never attached";
+    }
+    EXPECT_EQ(ManagedTempMemScope::GetDepth(), 0);
+    std::thread other([] {
+        ScriptingThreadAttachScope attach;
+        attach.Enter(1);
+        attach.Enter(1);
+        attach.Leave();
+        attach.Leave();
+    });
+    other.join();
+    EXPECT_EQ(m_Invoker.attaches, 1);
+    EXPECT_EQ(m_Invoker.detaches, 1);
+}
