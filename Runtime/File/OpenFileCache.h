@@ -22,6 +22,7 @@ public:
     void ForceCloseFile(const core::string& path);
     void CloseAll();
     bool IsCached(const core::string& path) const;
+    MemLabelId GetMemLabel() const { return m_MemLabel; }
 
 private:
     void CloseSlot(uint32_t slot);
