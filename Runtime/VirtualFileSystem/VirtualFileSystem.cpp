@@ -1,8 +1,11 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include <cstring>
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_block_array.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
 #include "Runtime/VirtualFileSystem/FileSystemMemory.h"
+#include "Runtime/VirtualFileSystem/HandlerChain.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystemPosix.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 
@@ -15,7 +18,7 @@ VirtualFileSystem* gFileSystem = nullptr;
 char gCurrentDirectory[VirtualFileSystem::kCurrentDirectorySize];
 }
 
-VirtualFileSystem::VirtualFileSystem(MemLabelId label) : m_Label(label), m_Root(nullptr), m_Local(nullptr), m_Memory(nullptr), m_Mounted(label)
+VirtualFileSystem::VirtualFileSystem(MemLabelId label) : m_Label(label), m_Root(nullptr), m_Local(nullptr), m_Archive(nullptr), m_Memory(nullptr), m_Mounted(label)
 {
     m_Local = NewFileSystemObject<LocalFileSystemiPhone>(label, kSourceFile, __LINE__);
     m_Root = m_Local;
@@ -25,6 +28,7 @@ VirtualFileSystem::VirtualFileSystem(MemLabelId label) : m_Label(label), m_Root(
 VirtualFileSystem::~VirtualFileSystem()
 {
     DeleteFileSystemObject(m_Memory, m_Label);
+    DeleteFileSystemObject(m_Archive, m_Label);
     if (m_Root != m_Local)
         DeleteFileSystemObject(m_Root, m_Label);
     DeleteFileSystemObject(m_Local, m_Label);
@@ -76,6 +80,32 @@ bool VirtualFileSystem::UnmountHandler(FileSystemHandler* handler)
         }
     }
     return false;
+}
+
+bool VirtualFileSystem::MountPlayerDataArchive(const core::string& mountPoint, const core::string& archivePath)
+{
+    FileEntryData entry(archivePath.c_str());
+    if (!entry.m_Handler || !entry.Exists())
+        return false;
+    ConsolePrintf("Loading player data from %s\n", archivePath.c_str());
+    {
+        SemaphoreReadWriteLock::AutoWriteLock lock(m_Lock);
+        if (!m_Archive)
+        {
+            m_Archive = NewFileSystemObject<ArchiveFileSystem>(m_Label, kSourceFile, __LINE__, m_Label, mountPoint.c_str());
+            HandlerChain* chain = NewFileSystemObject<HandlerChain>(m_Label, kSourceFile, __LINE__, m_Label);
+            // Added last, the archive is asked first.
+            chain->AddHandler(m_Local);
+            chain->AddHandler(m_Archive);
+            m_Root = chain;
+        }
+    }
+    if (!m_Archive->Mount(archivePath.c_str(), nullptr))
+    {
+        ConsolePrintf("Failed to install Player data archive: %s!\n", archivePath.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool VirtualFileSystem::Enumerate(const char* path, FileEntryInfoList& out, bool recursive, uint32_t flags)

@@ -8,7 +8,9 @@
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/VirtualFileSystem/FileSystemTypes.h"
 
+class ArchiveFileSystem;
 class FileSystemHandler;
+class HandlerChain;
 class LocalFileSystemiPhone;
 class MemoryFileSystem;
 
@@ -29,6 +31,13 @@ public:
     // Removes the handler; false when it is not mounted. It must stay alive
     // until it is unmounted.
     bool UnmountHandler(FileSystemHandler* handler);
+
+    // Once: makes the chain {archive file system at mountPoint, local} the
+    // root, then mounts the archive. False without a message when the file
+    // is missing; false with "Failed to install Player data archive" when it
+    // cannot be mounted (the chain stays the root).
+    bool MountPlayerDataArchive(const core::string& mountPoint, const core::string& archivePath);
+    ArchiveFileSystem* GetArchive() { return m_Archive; }
 
     // Appends the entries below the directory; never clears out.
     bool Enumerate(const char* path, FileEntryInfoList& out, bool recursive, uint32_t flags);
@@ -54,6 +63,7 @@ private:
     MemLabelId m_Label;
     FileSystemHandler* m_Root;
     LocalFileSystemiPhone* m_Local;
+    ArchiveFileSystem* m_Archive;
     MemoryFileSystem* m_Memory;
     dynamic_array<FileSystemHandler*> m_Mounted;
     SemaphoreReadWriteLock m_Lock;

@@ -1,0 +1,75 @@
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveReadFile.h"
+#include <algorithm>
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
+
+ArchiveReadFile::ArchiveReadFile(ArchiveStorageReader* reader, const ArchiveNode* node) : m_Reader(reader), m_Node(node), m_Position(0) {}
+
+ArchiveReadFile::~ArchiveReadFile() { Close(); }
+
+bool ArchiveReadFile::Close()
+{
+    if (!m_Reader)
+        return true;
+    ArchiveStorageReader* reader = m_Reader;
+    m_Reader = nullptr;
+    reader->ReleaseFile();
+    reader->Release();
+    return true;
+}
+
+bool ArchiveReadFile::ReadAt(uint64_t position, uint64_t size, void* dst, uint64_t* bytesRead)
+{
+    if (bytesRead)
+        *bytesRead = 0;
+    if (!m_Reader || position > m_Node->size)
+        return false;
+    const uint64_t n = std::min(size, m_Node->size - position);
+    m_Position = position;
+    if (n == 0)
+        return true;
+    uint64_t got = 0;
+    if (!m_Reader->Read(m_Node->offset + position, n, dst, &got))
+        return false;
+    m_Position = position + got;
+    if (bytesRead)
+        *bytesRead = got;
+    return true;
+}
+
+bool ArchiveReadFile::Read(uint64_t size, void* dst, uint64_t* bytesRead) { return ReadAt(m_Position, size, dst, bytesRead); }
+
+bool ArchiveReadFile::WriteAt(uint64_t, uint64_t, const void*, uint64_t* bytesWritten)
+{
+    if (bytesWritten)
+        *bytesWritten = 0;
+    return false;
+}
+
+bool ArchiveReadFile::Write(uint64_t, const void*, uint64_t* bytesWritten)
+{
+    if (bytesWritten)
+        *bytesWritten = 0;
+    return false;
+}
+
+bool ArchiveReadFile::Seek(int64_t offset, int32_t origin)
+{
+    if (!m_Reader)
+        return false;
+    const uint64_t size = m_Node->size;
+    uint64_t base = 0;
+    if (origin == kSeekCurrent)
+        base = m_Position;
+    else if (origin == kSeekEnd)
+        base = size;
+    else if (origin != kSeekBegin)
+        return false;
+    // Node sizes are bounded by the archive file, so base fits an i64.
+    int64_t target = 0;
+    if (__builtin_add_overflow(static_cast<int64_t>(base), offset, &target) || target < 0 || static_cast<uint64_t>(target) > size)
+        return false;
+    m_Position = static_cast<uint64_t>(target);
+    return true;
+}
+
+uint64_t ArchiveReadFile::Size() { return m_Node->size; }
