@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -258,6 +259,8 @@ TEST(AtomicContainers, QueueStressDeliversEachPayloadOnceInProducerOrder)
     std::atomic<int> received{0};
     std::atomic<bool> orderBroken{false};
     std::vector<std::vector<char>> seen(kThreads, std::vector<char>(kRounds, 0));
+    std::mutex leftoversMutex;
+    std::vector<AtomicNode*> leftovers;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
@@ -285,12 +288,16 @@ TEST(AtomicContainers, QueueStressDeliversEachPayloadOnceInProducerOrder)
                 received++;
                 own.push_back(got);
             }
-            for (AtomicNode* node : own)
-                FreeMemory(node, kMemThread);
+            // Another thread may still read a node it saw as the dummy: nodes
+            // stay allocated until every thread has left the queue.
+            std::lock_guard<std::mutex> guard(leftoversMutex);
+            leftovers.insert(leftovers.end(), own.begin(), own.end());
         });
     }
     for (std::thread& thread : threads)
         thread.join();
+    for (AtomicNode* node : leftovers)
+        FreeMemory(node, kMemThread);
     EXPECT_EQ(received.load(), kThreads * kRounds);
     EXPECT_FALSE(orderBroken.load());
     for (int t = 0; t < kThreads; ++t)
