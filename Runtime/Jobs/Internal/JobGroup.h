@@ -72,7 +72,13 @@ struct alignas(16) JobGroup
 JobGroup* AcquireJobGroup();
 void RecycleJobGroup(JobGroup* group);
 JobNode* AcquireJobNode();
+// A chain of count (> 0) nodes linked through their next words; last receives its end.
+JobNode* AcquireJobNodes(uint32_t count, JobNode*& last);
+// Returned nodes may wait in a short chain of the calling thread before they
+// reach the shared pool.
 void ReleaseJobNode(JobNode* node);
+// Hands the calling thread's chain of returned nodes to the shared pool.
+void FlushLocalJobNodes();
 // A group node that belongs to the pools, not yet carrying a group.
 AtomicNode* AllocateJobGroupNode();
 void EnsureJobPools();

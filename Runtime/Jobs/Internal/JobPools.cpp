@@ -14,6 +14,32 @@ std::atomic<JobGroup*> gAllGroups{nullptr};
 std::atomic<JobGroupNode*> gAllGroupNodes{nullptr};
 std::atomic<JobNode*> gAllJobNodes{nullptr};
 
+// Job nodes a thread returns gather in a short chain of its own that goes to
+// the shared pool in one push, and a thread that needs nodes takes the shared
+// pool's whole chain in one pop and keeps what it did not use as spares. Either
+// way the pool's head does not bounce between cores once per job. The
+// generation tells chains left from pools since destroyed.
+constexpr int kReturnedChainFlush = 64;
+struct LocalNodes
+{
+    uint64_t generation;
+    JobNode* returnedFirst;
+    JobNode* returnedLast;
+    int returnedCount;
+    JobNode* spares;
+};
+thread_local LocalNodes tLocalNodes;
+std::atomic<uint64_t> gPoolGeneration{1};
+
+LocalNodes& GetLocalNodes()
+{
+    LocalNodes& local = tLocalNodes;
+    const uint64_t generation = gPoolGeneration.load(std::memory_order_relaxed);
+    if (local.generation != generation)
+        local = LocalNodes{generation, nullptr, nullptr, 0, nullptr};
+    return local;
+}
+
 template <class T>
 void Track(std::atomic<T*>& list, T* item)
 {
@@ -95,20 +121,94 @@ void RecycleJobGroup(JobGroup* group)
     gGroupPool->Push(node);
 }
 
-JobNode* AcquireJobNode()
+namespace
 {
-    if (AtomicNode* const node = gNodePool->Pop())
-        return static_cast<JobNode*>(node);
+JobNode* NewJobNode()
+{
     void* const memory = AllocateMemory(sizeof(JobNode), 16, kMemThread, 0, kSourceFile, __LINE__);
     JobNode* const node = new (memory) JobNode();
     node->m_Next = nullptr;
     Track(gAllJobNodes, node);
     return node;
 }
+}
+
+JobNode* AcquireJobNode()
+{
+    JobNode* last = nullptr;
+    return AcquireJobNodes(1, last);
+}
+
+JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
+{
+    LocalNodes& local = GetLocalNodes();
+    JobNode* first = nullptr;
+    last = nullptr;
+    uint32_t taken = 0;
+    // Moves nodes from the front of a private chain to the result.
+    auto take = [&](JobNode*& chain) {
+        while (chain && taken < count)
+        {
+            JobNode* const node = chain;
+            chain = static_cast<JobNode*>(node->m_Next);
+            node->m_Next = nullptr;
+            if (last)
+                last->m_Next = node;
+            else
+                first = node;
+            last = node;
+            ++taken;
+        }
+    };
+    take(local.returnedFirst);
+    local.returnedCount -= static_cast<int>(taken);
+    if (!local.returnedFirst)
+        local.returnedLast = nullptr;
+    take(local.spares);
+    if (taken < count && !local.spares)
+    {
+        local.spares = static_cast<JobNode*>(gNodePool->PopAll());
+        take(local.spares);
+    }
+    for (; taken < count; ++taken)
+    {
+        JobNode* const node = NewJobNode();
+        if (last)
+            last->m_Next = node;
+        else
+            first = node;
+        last = node;
+    }
+    return first;
+}
 
 void ReleaseJobNode(JobNode* node)
 {
-    gNodePool->Push(node);
+    LocalNodes& local = GetLocalNodes();
+    node->Link(local.returnedFirst);
+    local.returnedFirst = node;
+    if (!local.returnedLast)
+        local.returnedLast = node;
+    if (++local.returnedCount < kReturnedChainFlush)
+        return;
+    gNodePool->PushAll(local.returnedFirst, local.returnedLast);
+    local.returnedFirst = local.returnedLast = nullptr;
+    local.returnedCount = 0;
+}
+
+void FlushLocalJobNodes()
+{
+    LocalNodes& local = GetLocalNodes();
+    if (local.returnedFirst)
+        gNodePool->PushAll(local.returnedFirst, local.returnedLast);
+    if (local.spares)
+    {
+        JobNode* spareLast = local.spares;
+        while (spareLast->m_Next)
+            spareLast = static_cast<JobNode*>(spareLast->m_Next);
+        gNodePool->PushAll(local.spares, spareLast);
+    }
+    local = LocalNodes{local.generation, nullptr, nullptr, 0, nullptr};
 }
 
 void DestroyJobPools()
@@ -123,6 +223,7 @@ void DestroyJobPools()
     FreeAll(gAllGroups);
     FreeAll(gAllGroupNodes);
     FreeAll(gAllJobNodes);
+    gPoolGeneration.fetch_add(1);
     DestroyAtomicStack(gGroupPool);
     DestroyAtomicStack(gNodePool);
     gGroupPool = nullptr;
