@@ -11,6 +11,7 @@
 class alignas(64) AtomicQueue
 {
 public:
+    static constexpr uint32_t kDequeueMaxPauses = 1024;
     AtomicQueue(const AtomicQueue&) = delete;
     AtomicQueue& operator=(const AtomicQueue&) = delete;
 
@@ -29,7 +30,7 @@ public:
     AtomicNode* Dequeue()
     {
         AtomicWord128 head = LoadTorn128(&m_Head);
-        CompareAndSwapBackoff backoff;
+        CompareAndSwapBackoff<kDequeueMaxPauses> backoff;
         for (;;)
         {
             AtomicNode* const dummy = reinterpret_cast<AtomicNode*>(head.low);

@@ -21,7 +21,7 @@ public:
     void PushAll(AtomicNode* first, AtomicNode* last)
     {
         AtomicWord128 head = LoadTorn128(&m_Head);
-        CompareAndSwapBackoff backoff;
+        CompareAndSwapBackoff<> backoff;
         for (;;)
         {
             last->Link(reinterpret_cast<AtomicNode*>(head.low));
@@ -35,7 +35,7 @@ public:
     AtomicNode* Pop()
     {
         AtomicWord128 head = LoadTorn128(&m_Head);
-        CompareAndSwapBackoff backoff;
+        CompareAndSwapBackoff<> backoff;
         for (;;)
         {
             AtomicNode* const node = reinterpret_cast<AtomicNode*>(head.low);

@@ -51,6 +51,7 @@ inline AtomicWord128 LoadExact128(AtomicWord128* source)
 // Pauses after a lost compare-and-swap, twice as long after every further loss
 // (up to a bound), so threads that fight over one cell take turns instead of
 // failing each other's swaps.
+template <uint32_t kMaxPauses = 64>
 class CompareAndSwapBackoff
 {
 public:
@@ -63,6 +64,5 @@ public:
     }
 
 private:
-    static constexpr uint32_t kMaxPauses = 64;
     uint32_t m_Pauses = 1;
 };
