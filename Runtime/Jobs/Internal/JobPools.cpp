@@ -29,6 +29,18 @@ struct LocalNodes
     JobNode* spares;
 };
 thread_local LocalNodes tLocalNodes;
+
+// Groups a worker completes gather the same way; every other recycling goes
+// straight to the shared pool, so the thread that schedules next sees it first.
+constexpr int kLocalGroupChainFlush = 16;
+struct LocalGroups
+{
+    uint64_t generation;
+    AtomicNode* first;
+    AtomicNode* last;
+    int count;
+};
+thread_local LocalGroups tLocalGroups;
 std::atomic<uint64_t> gPoolGeneration{1};
 
 LocalNodes& GetLocalNodes()
@@ -38,6 +50,36 @@ LocalNodes& GetLocalNodes()
     if (local.generation != generation)
         local = LocalNodes{generation, nullptr, nullptr, 0, nullptr};
     return local;
+}
+
+LocalGroups& GetLocalGroups()
+{
+    LocalGroups& local = tLocalGroups;
+    const uint64_t generation = gPoolGeneration.load(std::memory_order_relaxed);
+    if (local.generation != generation)
+        local = LocalGroups{generation, nullptr, nullptr, 0};
+    return local;
+}
+
+void FlushLocalGroups(LocalGroups& local)
+{
+    if (local.first)
+        gGroupPool->PushAll(local.first, local.last);
+    local.first = local.last = nullptr;
+    local.count = 0;
+}
+
+// Detaches the dependency array; the group node then carries the group to a pool.
+AtomicNode* PrepareForPool(JobGroup* group)
+{
+    if (group->m_Dependencies)
+    {
+        FreeMemory(group->m_Dependencies, MemLabelId{group->m_DependencyLabel});
+        group->m_Dependencies = nullptr;
+    }
+    AtomicNode* const node = group->m_Node;
+    node->m_Data[0] = group;
+    return node;
 }
 
 template <class T>
@@ -88,7 +130,19 @@ AtomicNode* AllocateJobGroupNode()
 
 JobGroup* AcquireJobGroup()
 {
-    if (AtomicNode* const node = gGroupPool->Pop())
+    LocalGroups& local = GetLocalGroups();
+    AtomicNode* node = local.first;
+    if (node)
+    {
+        local.first = node->m_Next;
+        if (--local.count == 0)
+            local.last = nullptr;
+    }
+    else
+    {
+        node = gGroupPool->Pop();
+    }
+    if (node)
     {
         JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
         node->m_Next = nullptr;
@@ -96,7 +150,7 @@ JobGroup* AcquireJobGroup()
         group->m_Node = node;
         return group;
     }
-    AtomicNode* const node = AllocateJobGroupNode();
+    node = AllocateJobGroupNode();
     void* const memory = AllocateMemory(sizeof(JobGroup), 16, kMemThread, 0, kSourceFile, __LINE__);
     JobGroup* const group = new (memory) JobGroup();
     group->m_Cell.Clear();
@@ -111,14 +165,22 @@ JobGroup* AcquireJobGroup()
 
 void RecycleJobGroup(JobGroup* group)
 {
-    if (group->m_Dependencies)
-    {
-        FreeMemory(group->m_Dependencies, MemLabelId{group->m_DependencyLabel});
-        group->m_Dependencies = nullptr;
-    }
-    AtomicNode* const node = group->m_Node;
-    node->m_Data[0] = group;
-    gGroupPool->Push(node);
+    // Groups this thread recycled earlier go first, so the pool stays in the
+    // order of recycling: the last one recycled is the next one handed out.
+    FlushLocalGroups(GetLocalGroups());
+    gGroupPool->Push(PrepareForPool(group));
+}
+
+void RecycleJobGroupLocally(JobGroup* group)
+{
+    AtomicNode* const node = PrepareForPool(group);
+    LocalGroups& local = GetLocalGroups();
+    node->Link(local.first);
+    local.first = node;
+    if (!local.last)
+        local.last = node;
+    if (++local.count >= kLocalGroupChainFlush)
+        FlushLocalGroups(local);
 }
 
 namespace
@@ -196,19 +258,23 @@ void ReleaseJobNode(JobNode* node)
     local.returnedCount = 0;
 }
 
-void FlushLocalJobNodes()
+void FlushLocalPoolChains(bool withSpares)
 {
+    FlushLocalGroups(GetLocalGroups());
     LocalNodes& local = GetLocalNodes();
     if (local.returnedFirst)
         gNodePool->PushAll(local.returnedFirst, local.returnedLast);
-    if (local.spares)
+    local.returnedFirst = local.returnedLast = nullptr;
+    local.returnedCount = 0;
+    // The spares' end is found by walking them: only when the thread is done.
+    if (withSpares && local.spares)
     {
         JobNode* spareLast = local.spares;
         while (spareLast->m_Next)
             spareLast = static_cast<JobNode*>(spareLast->m_Next);
         gNodePool->PushAll(local.spares, spareLast);
+        local.spares = nullptr;
     }
-    local = LocalNodes{local.generation, nullptr, nullptr, 0, nullptr};
 }
 
 void DestroyJobPools()

@@ -451,7 +451,12 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionTag, uint32_t dropCou
     }
     ReleaseDependants(group->m_Cell.Exchange(completionTag));
     if (left == 0)
-        RecycleJobGroup(group);
+    {
+        if (tIsJobWorker)
+            RecycleJobGroupLocally(group);
+        else
+            RecycleJobGroup(group);
+    }
     ReleaseJobNode(node);
     return 1;
 }
@@ -713,7 +718,7 @@ void JobQueue::WorkerLoop()
         }
     }
     m_ActiveWorkers.fetch_sub(1);
-    FlushLocalJobNodes();
+    FlushLocalPoolChains(true);
 }
 
 void JobQueue::IdleRound()
@@ -735,6 +740,8 @@ void JobQueue::WaitWhileIdle()
             return;
         YieldProcessor();
     }
+    // What this worker holds for the pools goes back before it sleeps.
+    FlushLocalPoolChains(false);
     m_IdleSemaphore.WaitForSignal();
 }
 
