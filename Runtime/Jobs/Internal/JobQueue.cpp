@@ -19,7 +19,7 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Jobs/Internal/JobQueue";
 
-// Rounds an idle worker spins (zero-length sleeps) before it blocks.
+// Idle rounds (pauses, then a yield) a worker spins before it blocks.
 constinit BootConfigIntOption gMaxLoopsNoJobBeforeGoingIdle("max-num-loops-no-job-before-going-idle", 10);
 
 // An idle round of a worker: pauses that end as soon as work shows up, then a
