@@ -39,6 +39,7 @@ void DestroyAtomicStack(AtomicStack* stack)
 
 AtomicQueue* CreateAtomicQueue(MemLabelId label)
 {
+    static_assert(sizeof(AtomicQueue) == 128, "head and tail lines");
     void* const memory = AllocateMemory(sizeof(AtomicQueue), 64, label, 0, kSourceFile, __LINE__);
     void* const dummyMemory = AllocateMemory(sizeof(AtomicNode), 8, label, 0, kSourceFile, __LINE__);
     if (!memory || !dummyMemory)

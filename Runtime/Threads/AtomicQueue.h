@@ -11,6 +11,7 @@
 class alignas(64) AtomicQueue
 {
 public:
+    static constexpr uint32_t kDequeueMaxPauses = 1024;
     AtomicQueue(const AtomicQueue&) = delete;
     AtomicQueue& operator=(const AtomicQueue&) = delete;
 
@@ -29,6 +30,7 @@ public:
     AtomicNode* Dequeue()
     {
         AtomicWord128 head = LoadTorn128(&m_Head);
+        CompareAndSwapBackoff<kDequeueMaxPauses> backoff;
         for (;;)
         {
             AtomicNode* const dummy = reinterpret_cast<AtomicNode*>(head.low);
@@ -53,6 +55,7 @@ public:
                 dummy->m_Data[2] = payload2;
                 return dummy;
             }
+            backoff.Pause();
         }
     }
 
@@ -69,9 +72,11 @@ private:
     friend void DestroyAtomicQueue(AtomicQueue* queue, MemLabelId label);
     AtomicQueue() = default;
 
+    // Consumers swap the head and producers the tail: each has a cache line of
+    // its own, so the two sides do not slow each other down.
     AtomicWord128 m_Head; // {dummy node, version}
-    AtomicNode* m_Tail;
     MemLabelId m_Label;
+    alignas(64) AtomicNode* m_Tail;
 };
 
 // A queue in one 64-byte block under the label, with its first dummy node.

@@ -21,18 +21,21 @@ public:
     void PushAll(AtomicNode* first, AtomicNode* last)
     {
         AtomicWord128 head = LoadTorn128(&m_Head);
+        CompareAndSwapBackoff<> backoff;
         for (;;)
         {
             last->Link(reinterpret_cast<AtomicNode*>(head.low));
             const AtomicWord128 desired{reinterpret_cast<uint64_t>(first), head.high + 1};
             if (CompareAndSwap128(&m_Head, head, desired))
                 return;
+            backoff.Pause();
         }
     }
 
     AtomicNode* Pop()
     {
         AtomicWord128 head = LoadTorn128(&m_Head);
+        CompareAndSwapBackoff<> backoff;
         for (;;)
         {
             AtomicNode* const node = reinterpret_cast<AtomicNode*>(head.low);
@@ -43,6 +46,7 @@ public:
             const AtomicWord128 desired{reinterpret_cast<uint64_t>(node->Next()), head.high + 1};
             if (CompareAndSwap128(&m_Head, head, desired))
                 return node;
+            backoff.Pause();
         }
     }
 

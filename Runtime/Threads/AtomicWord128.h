@@ -3,6 +3,7 @@
 // has no exclusive load/store pairs, so cells that could suffer from reuse of a
 // freed node pair their pointer with a counter that every change moves on.
 #include <cstdint>
+#include "Runtime/Threads/YieldProcessor.h"
 
 struct alignas(16) AtomicWord128
 {
@@ -46,3 +47,22 @@ inline AtomicWord128 LoadExact128(AtomicWord128* source)
     CompareAndSwap128(source, value, value);
     return value;
 }
+
+// Pauses after a lost compare-and-swap, twice as long after every further loss
+// (up to a bound), so threads that fight over one cell take turns instead of
+// failing each other's swaps.
+template <uint32_t kMaxPauses = 64>
+class CompareAndSwapBackoff
+{
+public:
+    void Pause()
+    {
+        for (uint32_t i = 0; i < m_Pauses; ++i)
+            YieldProcessor();
+        if (m_Pauses < kMaxPauses)
+            m_Pauses *= 2;
+    }
+
+private:
+    uint32_t m_Pauses = 1;
+};

@@ -35,3 +35,17 @@ void CappedSemaphore::WaitForSignal(int)
         m_Semaphore.WaitForSignal(-1);
     std::atomic_thread_fence(std::memory_order_seq_cst);
 }
+
+bool CappedSemaphore::TryWaitForSignal()
+{
+    int32_t current = m_Count.load(std::memory_order_relaxed);
+    while (current > 0)
+    {
+        if (m_Count.compare_exchange_weak(current, current - 1))
+        {
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            return true;
+        }
+    }
+    return false;
+}

@@ -20,6 +20,8 @@ public:
     int32_t Signal(int32_t n = 1);
     // Takes one wake-up, blocking while none is banked. The timeout is ignored.
     void WaitForSignal(int timeoutMs = -1);
+    // Takes one banked wake-up without blocking; false when none is banked.
+    bool TryWaitForSignal();
 
 private:
     std::atomic<int32_t> m_Count{0};

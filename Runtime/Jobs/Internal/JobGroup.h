@@ -71,8 +71,18 @@ struct alignas(16) JobGroup
 // DestroyJobPools. Nothing is freed while a queue lives.
 JobGroup* AcquireJobGroup();
 void RecycleJobGroup(JobGroup* group);
+// The same through a short chain of the calling thread (workers completing
+// groups); the chain reaches the shared pool when full or when flushed.
+void RecycleJobGroupLocally(JobGroup* group);
 JobNode* AcquireJobNode();
+// A chain of count (> 0) nodes linked through their next words; last receives its end.
+JobNode* AcquireJobNodes(uint32_t count, JobNode*& last);
+// Returned nodes may wait in a short chain of the calling thread before they
+// reach the shared pool.
 void ReleaseJobNode(JobNode* node);
+// Hands the calling thread's chains of returned groups and nodes to the shared
+// pools, with the spare nodes it took when asked (a thread that is done).
+void FlushLocalPoolChains(bool withSpares);
 // A group node that belongs to the pools, not yet carrying a group.
 AtomicNode* AllocateJobGroupNode();
 void EnsureJobPools();

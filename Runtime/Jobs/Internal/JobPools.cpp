@@ -14,6 +14,74 @@ std::atomic<JobGroup*> gAllGroups{nullptr};
 std::atomic<JobGroupNode*> gAllGroupNodes{nullptr};
 std::atomic<JobNode*> gAllJobNodes{nullptr};
 
+// Job nodes a thread returns gather in a short chain of its own that goes to
+// the shared pool in one push, and a thread that needs nodes takes the shared
+// pool's whole chain in one pop and keeps what it did not use as spares. Either
+// way the pool's head does not bounce between cores once per job. The
+// generation tells chains left from pools since destroyed.
+constexpr int kReturnedChainFlush = 64;
+struct LocalNodes
+{
+    uint64_t generation;
+    JobNode* returnedFirst;
+    JobNode* returnedLast;
+    int returnedCount;
+    JobNode* spares;
+};
+thread_local LocalNodes tLocalNodes;
+
+// Groups a worker completes gather the same way; every other recycling goes
+// straight to the shared pool, so the thread that schedules next sees it first.
+constexpr int kLocalGroupChainFlush = 16;
+struct LocalGroups
+{
+    uint64_t generation;
+    AtomicNode* first;
+    AtomicNode* last;
+    int count;
+};
+thread_local LocalGroups tLocalGroups;
+std::atomic<uint64_t> gPoolGeneration{1};
+
+LocalNodes& GetLocalNodes()
+{
+    LocalNodes& local = tLocalNodes;
+    const uint64_t generation = gPoolGeneration.load(std::memory_order_relaxed);
+    if (local.generation != generation)
+        local = LocalNodes{generation, nullptr, nullptr, 0, nullptr};
+    return local;
+}
+
+LocalGroups& GetLocalGroups()
+{
+    LocalGroups& local = tLocalGroups;
+    const uint64_t generation = gPoolGeneration.load(std::memory_order_relaxed);
+    if (local.generation != generation)
+        local = LocalGroups{generation, nullptr, nullptr, 0};
+    return local;
+}
+
+void FlushLocalGroups(LocalGroups& local)
+{
+    if (local.first)
+        gGroupPool->PushAll(local.first, local.last);
+    local.first = local.last = nullptr;
+    local.count = 0;
+}
+
+// Detaches the dependency array; the group node then carries the group to a pool.
+AtomicNode* PrepareForPool(JobGroup* group)
+{
+    if (group->m_Dependencies)
+    {
+        FreeMemory(group->m_Dependencies, MemLabelId{group->m_DependencyLabel});
+        group->m_Dependencies = nullptr;
+    }
+    AtomicNode* const node = group->m_Node;
+    node->m_Data[0] = group;
+    return node;
+}
+
 template <class T>
 void Track(std::atomic<T*>& list, T* item)
 {
@@ -62,7 +130,19 @@ AtomicNode* AllocateJobGroupNode()
 
 JobGroup* AcquireJobGroup()
 {
-    if (AtomicNode* const node = gGroupPool->Pop())
+    LocalGroups& local = GetLocalGroups();
+    AtomicNode* node = local.first;
+    if (node)
+    {
+        local.first = node->m_Next;
+        if (--local.count == 0)
+            local.last = nullptr;
+    }
+    else
+    {
+        node = gGroupPool->Pop();
+    }
+    if (node)
     {
         JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
         node->m_Next = nullptr;
@@ -70,7 +150,7 @@ JobGroup* AcquireJobGroup()
         group->m_Node = node;
         return group;
     }
-    AtomicNode* const node = AllocateJobGroupNode();
+    node = AllocateJobGroupNode();
     void* const memory = AllocateMemory(sizeof(JobGroup), 16, kMemThread, 0, kSourceFile, __LINE__);
     JobGroup* const group = new (memory) JobGroup();
     group->m_Cell.Clear();
@@ -85,30 +165,116 @@ JobGroup* AcquireJobGroup()
 
 void RecycleJobGroup(JobGroup* group)
 {
-    if (group->m_Dependencies)
-    {
-        FreeMemory(group->m_Dependencies, MemLabelId{group->m_DependencyLabel});
-        group->m_Dependencies = nullptr;
-    }
-    AtomicNode* const node = group->m_Node;
-    node->m_Data[0] = group;
-    gGroupPool->Push(node);
+    // Groups this thread recycled earlier go first, so the pool stays in the
+    // order of recycling: the last one recycled is the next one handed out.
+    FlushLocalGroups(GetLocalGroups());
+    gGroupPool->Push(PrepareForPool(group));
 }
 
-JobNode* AcquireJobNode()
+void RecycleJobGroupLocally(JobGroup* group)
 {
-    if (AtomicNode* const node = gNodePool->Pop())
-        return static_cast<JobNode*>(node);
+    AtomicNode* const node = PrepareForPool(group);
+    LocalGroups& local = GetLocalGroups();
+    node->Link(local.first);
+    local.first = node;
+    if (!local.last)
+        local.last = node;
+    if (++local.count >= kLocalGroupChainFlush)
+        FlushLocalGroups(local);
+}
+
+namespace
+{
+JobNode* NewJobNode()
+{
     void* const memory = AllocateMemory(sizeof(JobNode), 16, kMemThread, 0, kSourceFile, __LINE__);
     JobNode* const node = new (memory) JobNode();
     node->m_Next = nullptr;
     Track(gAllJobNodes, node);
     return node;
 }
+}
+
+JobNode* AcquireJobNode()
+{
+    JobNode* last = nullptr;
+    return AcquireJobNodes(1, last);
+}
+
+JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
+{
+    LocalNodes& local = GetLocalNodes();
+    JobNode* first = nullptr;
+    last = nullptr;
+    uint32_t taken = 0;
+    // Moves nodes from the front of a private chain to the result.
+    auto take = [&](JobNode*& chain) {
+        while (chain && taken < count)
+        {
+            JobNode* const node = chain;
+            chain = static_cast<JobNode*>(node->m_Next);
+            node->m_Next = nullptr;
+            if (last)
+                last->m_Next = node;
+            else
+                first = node;
+            last = node;
+            ++taken;
+        }
+    };
+    take(local.returnedFirst);
+    local.returnedCount -= static_cast<int>(taken);
+    if (!local.returnedFirst)
+        local.returnedLast = nullptr;
+    take(local.spares);
+    if (taken < count && !local.spares)
+    {
+        local.spares = static_cast<JobNode*>(gNodePool->PopAll());
+        take(local.spares);
+    }
+    for (; taken < count; ++taken)
+    {
+        JobNode* const node = NewJobNode();
+        if (last)
+            last->m_Next = node;
+        else
+            first = node;
+        last = node;
+    }
+    return first;
+}
 
 void ReleaseJobNode(JobNode* node)
 {
-    gNodePool->Push(node);
+    LocalNodes& local = GetLocalNodes();
+    node->Link(local.returnedFirst);
+    local.returnedFirst = node;
+    if (!local.returnedLast)
+        local.returnedLast = node;
+    if (++local.returnedCount < kReturnedChainFlush)
+        return;
+    gNodePool->PushAll(local.returnedFirst, local.returnedLast);
+    local.returnedFirst = local.returnedLast = nullptr;
+    local.returnedCount = 0;
+}
+
+void FlushLocalPoolChains(bool withSpares)
+{
+    FlushLocalGroups(GetLocalGroups());
+    LocalNodes& local = GetLocalNodes();
+    if (local.returnedFirst)
+        gNodePool->PushAll(local.returnedFirst, local.returnedLast);
+    local.returnedFirst = local.returnedLast = nullptr;
+    local.returnedCount = 0;
+    // The spares' end is found by walking them: only when the thread is done.
+    if (withSpares && local.spares)
+    {
+        JobNode* spareLast = local.spares;
+        while (spareLast->m_Next)
+            spareLast = static_cast<JobNode*>(spareLast->m_Next);
+        gNodePool->PushAll(local.spares, spareLast);
+        local.spares = nullptr;
+    }
 }
 
 void DestroyJobPools()
@@ -123,6 +289,7 @@ void DestroyJobPools()
     FreeAll(gAllGroups);
     FreeAll(gAllGroupNodes);
     FreeAll(gAllJobNodes);
+    gPoolGeneration.fetch_add(1);
     DestroyAtomicStack(gGroupPool);
     DestroyAtomicStack(gNodePool);
     gGroupPool = nullptr;

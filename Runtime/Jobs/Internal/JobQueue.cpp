@@ -19,8 +19,19 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Jobs/Internal/JobQueue";
 
-// Rounds an idle worker spins (zero-length sleeps) before it blocks.
+// Idle rounds (pauses, then a yield) a worker spins before it blocks.
 constinit BootConfigIntOption gMaxLoopsNoJobBeforeGoingIdle("max-num-loops-no-job-before-going-idle", 10);
+
+// An idle round of a worker: pauses that end as soon as work shows up, then a
+// yield of the time slice. A zero-length sleep would cost tens of microseconds
+// of timer slack per round.
+constexpr int kIdleRoundPauses = 256;
+// How long a worker that goes idle, or a waiting main thread, watches for the
+// wake-up before it sleeps on its semaphore: a wake-up that arrives meanwhile
+// costs no system call on either side.
+constexpr int kIdleWaitPauses = 2048;
+constexpr int kWaitSpinRounds = 64;
+constexpr int kWaitSpinRoundPauses = 32;
 
 thread_local bool tIsJobWorker = false;
 JobQueue::ManualFenceHook gManualFenceHook = nullptr;
@@ -153,19 +164,10 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency
     group->m_Count.store(0, std::memory_order_relaxed);
     if (jobCount > 0)
     {
-        JobNode* first = nullptr;
         JobNode* last = nullptr;
-        for (uint32_t i = 0; i < jobCount; ++i)
-        {
-            JobNode* const node = AcquireJobNode();
+        JobNode* const first = AcquireJobNodes(jobCount, last);
+        for (JobNode* node = first; node; node = static_cast<JobNode*>(node->m_Next))
             node->SetGroup(group);
-            node->m_Next = nullptr;
-            if (last)
-                last->m_Next = node;
-            else
-                first = node;
-            last = node;
-        }
         group->m_Tail = last;
         group->m_Count.store(jobCount, std::memory_order_relaxed);
         group->m_Cell.Store(first, group->m_Cell.GetTag());
@@ -449,7 +451,12 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionTag, uint32_t dropCou
     }
     ReleaseDependants(group->m_Cell.Exchange(completionTag));
     if (left == 0)
-        RecycleJobGroup(group);
+    {
+        if (tIsJobWorker)
+            RecycleJobGroupLocally(group);
+        else
+            RecycleJobGroup(group);
+    }
     ReleaseJobNode(node);
     return 1;
 }
@@ -558,6 +565,7 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t tag, int mode)
 
     const bool isWorker = IsJobWorkerThread();
     bool blocking = IsMainThread();
+    int spinRounds = 0;
     while (Low32(group->m_Cell.GetTag()) == tag - 1)
     {
         if (mode == kJobWaitNoJobs)
@@ -580,6 +588,16 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t tag, int mode)
         }
         if ((mode == kJobWaitNoJobs || blocking) && !isWorker)
         {
+            // The job a worker holds usually ends within microseconds: watch
+            // the tag a moment before paying for a sleep and a wake-up.
+            if (spinRounds < kWaitSpinRounds)
+            {
+                ++spinRounds;
+                for (int i = 0; i < kWaitSpinRoundPauses && Low32(group->m_Cell.GetTag()) == tag - 1; ++i)
+                    YieldProcessor();
+                continue;
+            }
+            spinRounds = 0;
             Semaphore* const semaphore = GetWaitSemaphore();
             if (AddWaiter(group, tag, semaphore))
                 semaphore->WaitForSignal();
@@ -689,17 +707,42 @@ void JobQueue::WorkerLoop()
         if (loops == maxLoops || static_cast<uint32_t>(m_PendingJobs.load()) < static_cast<uint32_t>(m_ActiveWorkers.load()))
         {
             m_ActiveWorkers.fetch_sub(1);
-            m_IdleSemaphore.WaitForSignal();
+            WaitWhileIdle();
             m_ActiveWorkers.fetch_add(1);
             loops = 0;
         }
         else
         {
-            ThreadSleep(0);
+            IdleRound();
             ++loops;
         }
     }
     m_ActiveWorkers.fetch_sub(1);
+    FlushLocalPoolChains(true);
+}
+
+void JobQueue::IdleRound()
+{
+    for (int i = 0; i < kIdleRoundPauses; ++i)
+    {
+        if (!m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty())
+            return;
+        YieldProcessor();
+    }
+    ThreadYield();
+}
+
+void JobQueue::WaitWhileIdle()
+{
+    for (int i = 0; i < kIdleWaitPauses; ++i)
+    {
+        if (m_IdleSemaphore.TryWaitForSignal())
+            return;
+        YieldProcessor();
+    }
+    // What this worker holds for the pools goes back before it sleeps.
+    FlushLocalPoolChains(false);
+    m_IdleSemaphore.WaitForSignal();
 }
 
 void JobQueue::SetWorkerPriority(int level)

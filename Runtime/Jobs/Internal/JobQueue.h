@@ -89,6 +89,8 @@ private:
 
     static void* WorkerEntry(void* userData);
     void WorkerLoop();
+    void IdleRound();
+    void WaitWhileIdle();
 
     bool RunOneJobFromStack();
     bool ProcessQueuedGroup();

@@ -65,6 +65,37 @@ void BM_EmptySingleJobsBatched(benchmark::State& state)
 }
 BENCHMARK(BM_EmptySingleJobsBatched)->UseRealTime();
 
+// Single jobs produced on every running thread at once: one parallel-for
+// iteration per thread schedules its share and waits for it. One producer
+// cannot feed every worker a million jobs a second, so this is the measure of
+// what each thread sustains when the jobs come from everywhere, as they do
+// when jobs schedule jobs.
+constexpr int kJobsPerProducer = 1024;
+
+void ProduceSingleJobs(void*, uint32_t)
+{
+    JobFence fences[kJobsPerProducer];
+    for (JobFence& fence : fences)
+        ScheduleJob(fence, &EmptyJob, nullptr, kJobScheduleReleaseNow);
+    for (JobFence& fence : fences)
+        SyncFence(fence);
+}
+
+void BM_EmptySingleJobsFromEveryThread(benchmark::State& state)
+{
+    const uint32_t producers = static_cast<uint32_t>(RunningThreads());
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, &ProduceSingleJobs, nullptr, producers, nullptr, kJobScheduleReleaseNow);
+        SyncFence(fence);
+    }
+    const double jobs = static_cast<double>(state.iterations()) * producers * kJobsPerProducer;
+    state.SetItemsProcessed(static_cast<int64_t>(jobs));
+    state.counters["jobs_per_thread"] = benchmark::Counter(jobs / RunningThreads(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EmptySingleJobsFromEveryThread)->UseRealTime();
+
 void BM_EmptyParallelForIterations(benchmark::State& state)
 {
     for (auto _ : state)

@@ -43,6 +43,34 @@ void BM_AtomicQueue(benchmark::State& state)
 }
 BENCHMARK(BM_AtomicQueue)->Threads(4)->UseRealTime();
 
+// Bursts: each thread enqueues all its nodes, then takes as many back, so the
+// queue holds many items while both ends are busy.
+void BM_AtomicQueueBurst(benchmark::State& state)
+{
+    AtomicQueue* const queue = SharedQueue();
+    std::vector<AtomicNode*> own;
+    for (int i = 0; i < kNodesPerThread; ++i)
+        own.push_back(AllocAtomicNode());
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kOperations; i += kNodesPerThread)
+        {
+            for (AtomicNode* node : own)
+                queue->Enqueue(node);
+            for (AtomicNode*& slot : own)
+            {
+                while (!(slot = queue->Dequeue()))
+                {
+                }
+            }
+        }
+    }
+    for (AtomicNode* node : own)
+        FreeMemory(node, kMemThread);
+    state.SetItemsProcessed(state.iterations() * kOperations);
+}
+BENCHMARK(BM_AtomicQueueBurst)->Threads(4)->UseRealTime();
+
 struct LockedDeque
 {
     std::mutex mutex;
@@ -77,4 +105,32 @@ void BM_MutexDeque(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kOperations);
 }
 BENCHMARK(BM_MutexDeque)->Threads(4)->UseRealTime();
+
+void BM_MutexDequeBurst(benchmark::State& state)
+{
+    static LockedDeque shared;
+    int tokens[kNodesPerThread];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kOperations; i += kNodesPerThread)
+        {
+            for (int& token : tokens)
+            {
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                shared.items.push_back(&token);
+            }
+            for (int taken = 0; taken < kNodesPerThread;)
+            {
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                if (shared.items.empty())
+                    continue;
+                benchmark::DoNotOptimize(shared.items.front());
+                shared.items.pop_front();
+                ++taken;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kOperations);
+}
+BENCHMARK(BM_MutexDequeBurst)->Threads(4)->UseRealTime();
 }

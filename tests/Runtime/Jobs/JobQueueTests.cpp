@@ -116,13 +116,12 @@ TEST_F(JobQueueTest, ExactlyOnePartyRecyclesWhenWaiterFinishesQueuedGroup)
     m_Blocker.Release();
     m_Queue->WaitForGroup(m_Blocker.fence.group, m_Blocker.fence.tag, kJobWaitRunJobs);
     ASSERT_TRUE(WaitUntilTrue([&] { return fence.group->m_Count.load() == 0; }));
-    bool reused = false;
-    for (int i = 0; i < 8 && !reused; ++i)
-    {
+    // The count reads 0 a moment before the worker's push reaches the pool.
+    const bool reused = WaitUntilTrue([&] {
         JobGroup* const next = m_Queue->CreateJobGroup(0, JobFence());
-        reused = next == fence.group;
         m_Queue->ScheduleGroup(next, kJobScheduleReleaseNow);
-    }
+        return next == fence.group;
+    });
     EXPECT_TRUE(reused);
 }
 
