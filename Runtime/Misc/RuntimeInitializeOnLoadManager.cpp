@@ -178,7 +178,7 @@ void UnregisterHooks()
 } // namespace
 
 template <class TransferFunction>
-void RuntimeInitializeOnLoadManager::ClassInfo::Transfer(TransferFunction& transfer)
+void RuntimeInitializeClassInfo::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_AssemblyNameIndex, "m_AssemblyNameIndex");
     transfer.Transfer(m_NamespaceIndex, "m_NamespaceIndex");
@@ -193,7 +193,7 @@ void RuntimeInitializeOnLoadManager::ClassInfo::Transfer(TransferFunction& trans
 }
 
 template <class TransferFunction>
-void RuntimeInitializeOnLoadManager::ClassMethodInfo::Transfer(TransferFunction& transfer)
+void RuntimeInitializeClassMethodInfo::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_ClassIndex, "m_ClassIndex");
     transfer.Transfer(m_MethodName, "m_MethodName");

@@ -23,36 +23,49 @@ enum RuntimeInitializeLoadType : int32_t
     kRuntimeInitializeLoadTypeCount = 5,
 };
 
+// One class with recorded methods. Only the names are used at run time;
+// the other fields are carried unchanged.
+struct RuntimeInitializeClassInfo
+{
+    int32_t m_AssemblyNameIndex = 0;
+    int32_t m_NamespaceIndex = 0;
+    core::string m_ClassName;
+    int32_t m_NumOfMethods = 0;
+    int32_t m_MethodIndex = 0;
+    // Kept as the stored byte so that any value survives a read and write.
+    uint8_t m_IsQuarnClass = 0;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+struct RuntimeInitializeClassMethodInfo
+{
+    int32_t m_ClassIndex = 0;
+    core::string m_MethodName;
+    int32_t m_OrderNumber = 0;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+template <>
+struct IsTriviallyRelocatable<RuntimeInitializeClassInfo> : std::true_type
+{
+};
+
+template <>
+struct IsTriviallyRelocatable<RuntimeInitializeClassMethodInfo> : std::true_type
+{
+};
+
 class RuntimeInitializeOnLoadManager : public GlobalGameManager
 {
 public:
     static constexpr int32_t kPersistentTypeID = 300;
 
-    // One class with recorded methods. Only the names are used at run time;
-    // the other fields are carried unchanged.
-    struct ClassInfo
-    {
-        int32_t m_AssemblyNameIndex = 0;
-        int32_t m_NamespaceIndex = 0;
-        core::string m_ClassName;
-        int32_t m_NumOfMethods = 0;
-        int32_t m_MethodIndex = 0;
-        // Kept as the stored byte so that any value survives a read and write.
-        uint8_t m_IsQuarnClass = 0;
-
-        template <class TransferFunction>
-        void Transfer(TransferFunction& transfer);
-    };
-
-    struct ClassMethodInfo
-    {
-        int32_t m_ClassIndex = 0;
-        core::string m_MethodName;
-        int32_t m_OrderNumber = 0;
-
-        template <class TransferFunction>
-        void Transfer(TransferFunction& transfer);
-    };
+    using ClassInfo = RuntimeInitializeClassInfo;
+    using ClassMethodInfo = RuntimeInitializeClassMethodInfo;
 
     RuntimeInitializeOnLoadManager(MemLabelId label, ObjectCreationMode mode);
     ~RuntimeInitializeOnLoadManager() override;
@@ -97,16 +110,6 @@ private:
     dynamic_array<int32_t> m_BeforeSplashScreenMethodExecutionOrders;
     dynamic_array<int32_t> m_SubsystemRegistrationQuarnMethodExecutionOrders;
     dynamic_array<int32_t> m_SubsystemRegistrationMethodExecutionOrders;
-};
-
-template <>
-struct IsTriviallyRelocatable<RuntimeInitializeOnLoadManager::ClassInfo> : std::true_type
-{
-};
-
-template <>
-struct IsTriviallyRelocatable<RuntimeInitializeOnLoadManager::ClassMethodInfo> : std::true_type
-{
 };
 
 // The manager in its table slot; null before the global managers are loaded.
