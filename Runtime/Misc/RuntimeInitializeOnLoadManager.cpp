@@ -72,12 +72,13 @@ bool ResolveNames(const RuntimeInitializeOnLoadManager& manager, int32_t methodI
     return true;
 }
 
-void ReportBadEntries(int32_t kind, bool quarnMethods, uint64_t count)
+void ReportBadEntries(int32_t kind, bool quarnMethods, uint64_t badCount, uint64_t totalCount)
 {
     char message[256];
     snprintf(message, sizeof(message),
-             "RuntimeInitializeOnLoadManager: %llu entries of %s refer past the stored tables and were skipped.",
-             static_cast<unsigned long long>(count), RuntimeInitializeOnLoadManager::GetExecutionOrdersName(kind, quarnMethods));
+             "RuntimeInitializeOnLoadManager: skipped the entries of %s that point past the stored tables (%llu of %llu).",
+             RuntimeInitializeOnLoadManager::GetExecutionOrdersName(kind, quarnMethods), static_cast<unsigned long long>(badCount),
+             static_cast<unsigned long long>(totalCount));
     SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, __LINE__));
 }
 
@@ -145,7 +146,7 @@ bool RunList(RuntimeInitializeOnLoadManager& manager, int32_t kind, bool quarnMe
         CallRecordedMethod(names);
     }
     if (badEntries != 0)
-        ReportBadEntries(kind, quarnMethods, badEntries);
+        ReportBadEntries(kind, quarnMethods, badEntries, order.size());
     return IsStillAlive(manager, instanceID, wasRegistered);
 }
 

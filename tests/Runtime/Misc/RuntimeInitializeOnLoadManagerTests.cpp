@@ -477,8 +477,8 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, EntriesPastTheTablesAreSkippedWithOne
     RunInitializeOnLoadMethods(m_Manager, kind);
     EXPECT_EQ(m_Invoker.m_Calls, (Calls{"EngineHooks::Register", "GameHooks::Second"}));
     ASSERT_EQ(log.Count(), 2u);
-    EXPECT_EQ(log.CountContaining("1 entries of m_AfterAssembliesLoadedQuarnMethodExecutionOrders"), 1u);
-    EXPECT_EQ(log.CountContaining("4 entries of m_AfterAssembliesLoadedMethodExecutionOrders"), 1u);
+    EXPECT_EQ(log.CountContaining("m_AfterAssembliesLoadedQuarnMethodExecutionOrders that point past the stored tables (1 of 2)"), 1u);
+    EXPECT_EQ(log.CountContaining("m_AfterAssembliesLoadedMethodExecutionOrders that point past the stored tables (4 of 5)"), 1u);
 }
 
 TEST_F(RuntimeInitializeOnLoadManagerTest, AMethodThatTakesParametersIsNotCalled)
