@@ -13,6 +13,7 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -33,7 +34,7 @@ public:
     }
     void LogException(ScriptingExceptionPtr) override {}
     void AttachThread(int32_t) override {}
-    void DetachThread() override {}
+    int64_t NewGCHandle(ScriptingObjectPtr, bool) override { return ScriptingGCHandle::kNoHandle; }
     void FreeGCHandle(int64_t) override {}
     ScriptingObjectPtr GetGCHandleTarget(int64_t) override { return nullptr; }
 

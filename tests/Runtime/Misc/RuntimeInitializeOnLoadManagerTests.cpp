@@ -13,6 +13,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -83,7 +84,7 @@ public:
     }
     void LogException(ScriptingExceptionPtr exception) override { m_Logged.push_back(exception); }
     void AttachThread(int32_t) override {}
-    void DetachThread() override {}
+    int64_t NewGCHandle(ScriptingObjectPtr, bool) override { return ScriptingGCHandle::kNoHandle; }
     void FreeGCHandle(int64_t) override {}
     ScriptingObjectPtr GetGCHandleTarget(int64_t) override { return nullptr; }
 
