@@ -24,10 +24,13 @@
 
 namespace InitOnLoadTests
 {
-// Bodies never run: the fake invoker records the calls instead.
+// Bodies run only through the linked runtime's invoker; the fake one records
+// the calls instead.
+std::vector<std::string> gRan;
+
 struct EngineHooks : KavexObject
 {
-    static void Register() {}
+    static void Register() { gRan.push_back("Register"); }
     static void Early() {}
 };
 struct GameBase : KavexObject
@@ -36,9 +39,9 @@ struct GameBase : KavexObject
 };
 struct GameHooks : GameBase
 {
-    static void First() {}
+    static void First() { gRan.push_back("First"); }
     static void Second() {}
-    static void Throws() {}
+    static void Throws() { Scripting::RaiseManagedException(KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "ArgumentException", "hook failed")); }
     static void Change() {}
     static void WithParameter(int32_t) {}
 };
@@ -457,6 +460,20 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, AThrowingMethodIsLoggedAndTheRestRun)
     EXPECT_EQ(m_Invoker.m_Calls, (Calls{"GameHooks::Throws", "EngineHooks::Register", "GameHooks::Throws", "GameHooks::First"}));
     ASSERT_EQ(m_Invoker.m_Logged.size(), 2u);
     EXPECT_EQ(m_Invoker.m_Logged[0], reinterpret_cast<ScriptingExceptionPtr>(&m_Invoker.m_Thrown));
+}
+
+TEST_F(RuntimeInitializeOnLoadManagerTest, TheRuntimeRunsTheMethodsAndLogsTheirExceptions)
+{
+    ResetScriptingInvoker();
+    gRan.clear();
+    const int32_t kind = kRuntimeInitializeAfterSceneLoad;
+    Record(kind, false, 1, "Throws");
+    Record(kind, false, 1, "First");
+    Record(kind, true, 0, "Register");
+    ScopedLogCapture log;
+    RunInitializeOnLoadMethods(m_Manager, kind);
+    EXPECT_EQ(gRan, (std::vector<std::string>{"Register", "First"}));
+    EXPECT_EQ(log.CountContaining("hook failed"), 1u);
 }
 
 TEST_F(RuntimeInitializeOnLoadManagerTest, EntriesPastTheTablesAreSkippedWithOneErrorPerList)
