@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 
 void RegisterAllClasses()
@@ -22,6 +23,7 @@ void RegisterAllClasses()
     Component::RegisterClass("Core");
     PreloadData::RegisterClass("Core");
     BuildSettings::RegisterClass("Core");
+    RuntimeInitializeOnLoadManager::RegisterClass("Core"); // class id 300
 
     // The message parameter pseudo-types come after the classes.
     RegisterMessageParameterTypes();
