@@ -16,4 +16,5 @@ void GlobalCallbacks::ResetForTests()
     gGlobalCallbacks.beforeDomainUnload.Clear();
     gGlobalCallbacks.afterSceneLoaded.Clear();
     gGlobalCallbacks.afterGraphicsManagersLoaded.Clear();
+    gGlobalCallbacks.beforeFirstSceneLoad.Clear();
 }

@@ -21,6 +21,8 @@ struct GlobalCallbacks
     CallbackArray<RuntimeScene*, AwakeFromLoadQueue&, int32_t> afterSceneLoaded;
     // "globalgamemanagers.assets" is loaded and the device state is set.
     CallbackArray<> afterGraphicsManagersLoaded;
+    // The player is about to load its first scene.
+    CallbackArray<> beforeFirstSceneLoad;
 
     static GlobalCallbacks& Get();
     // Drops every listener of every list (tests).

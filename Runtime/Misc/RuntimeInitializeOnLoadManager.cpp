@@ -163,6 +163,7 @@ void RegisterHooks()
     callbacks.afterSceneLoaded.Register(&RuntimeInitializeOnLoadCalls::AfterSceneLoaded);
     callbacks.afterGraphicsManagersLoaded.Register(&RuntimeInitializeOnLoadCalls::SubsystemRegistration);
     callbacks.afterGraphicsManagersLoaded.Register(&RuntimeInitializeOnLoadCalls::AfterAssembliesLoaded);
+    callbacks.beforeFirstSceneLoad.Register(&RuntimeInitializeOnLoadCalls::BeforeSplashScreen);
     gHooksRegistered = true;
 }
 
@@ -171,6 +172,7 @@ void UnregisterHooks()
     if (!gHooksRegistered)
         return;
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.beforeFirstSceneLoad.Unregister(&RuntimeInitializeOnLoadCalls::BeforeSplashScreen);
     callbacks.afterGraphicsManagersLoaded.Unregister(&RuntimeInitializeOnLoadCalls::AfterAssembliesLoaded);
     callbacks.afterGraphicsManagersLoaded.Unregister(&RuntimeInitializeOnLoadCalls::SubsystemRegistration);
     callbacks.afterSceneLoaded.Unregister(&RuntimeInitializeOnLoadCalls::AfterSceneLoaded);

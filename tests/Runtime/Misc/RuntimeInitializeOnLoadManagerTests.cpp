@@ -381,7 +381,7 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, CallPointsRunTheirKinds)
     const Case cases[] = {
         {"graphics managers loaded", [] { GlobalCallbacks::Get().afterGraphicsManagersLoaded.Invoke(); },
          {"EngineHooks::Register", "GameHooks::Throws", "EngineHooks::Register", "GameBase::Inherited"}},
-        {"before first scene", [] { RuntimeInitializeOnLoadCalls::BeforeSplashScreen(); }, {"EngineHooks::Register", "GameHooks::Change"}},
+        {"before first scene", [] { GlobalCallbacks::Get().beforeFirstSceneLoad.Invoke(); }, {"EngineHooks::Register", "GameHooks::Change"}},
         {"scene mode 2", [this] { FireSceneLoaded(2); }, {"EngineHooks::Register", "GameHooks::Second"}},
         {"scene mode 4", [this] { FireSceneLoaded(4); },
          {"EngineHooks::Register", "GameHooks::Throws", "EngineHooks::Register", "GameHooks::Second"}},
