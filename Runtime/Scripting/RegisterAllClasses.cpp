@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Transform/Transform.h"
 
 void RegisterAllClasses()
 {
@@ -19,6 +20,7 @@ void RegisterAllClasses()
     TagManager::RegisterClass("Core");
     GameObject::RegisterClass("Core");
     Component::RegisterClass("Core");
+    Transform::RegisterClass("Core");
     PreloadData::RegisterClass("Core");
 
     // The message parameter pseudo-types come after the classes.
