@@ -60,11 +60,8 @@ void InitializeTransformClass()
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(&gTransformType, kOnDidAddComponent, &OnDidAddComponent, Component::GetClassType());
     handler.RegisterMessageCallback(&gTransformType, kOnDidRemoveComponent, &OnDidRemoveComponent, Component::GetClassType());
-}
 
-void PostInitializeTransformClass()
-{
-    // The type's runtime index and descendants are known only once every class is numbered.
+    // Classes are numbered before their initialisation hooks run, so the type's descendants are known.
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     if (gHasChangedSystem >= 0)
         dispatch.UnregisterSystem(gHasChangedSystem);
@@ -137,7 +134,6 @@ void Transform::RegisterClass(const char* moduleName)
     desc.init.factory = &ProduceObjectOfClass<Transform>;
     desc.init.moduleName = moduleName;
     desc.initializeClass = &InitializeTransformClass;
-    desc.postInitializeClass = &PostInitializeTransformClass;
     desc.cleanupClass = &CleanupTransformClass;
     RegisterRuntimeType(desc);
 }
