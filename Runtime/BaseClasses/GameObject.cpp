@@ -551,12 +551,103 @@ void GameObject::CheckConsistency()
         m_Component.erase(m_Component.begin() + (i - 1));
     }
 
+    // 5 and 6. Exactly one transform, at index 0 (prefab assets are only reported).
+    EnsureSingleTransform();
+
     // Data may name a layer past the mask's width.
     if (m_Layer >= kMaxLayers)
     {
         LogConsistencyError(kLayerRangeError);
         m_Layer = 0;
     }
+}
+
+bool GameObject::EnsureSingleTransform()
+{
+    int32_t keeper = -1;
+    int32_t found = 0;
+    bool merged = false;
+    bool failed = false;
+    for (int32_t i = 0; i < GetComponentCount(); ++i)
+    {
+        if (!Type::IsDerivedFromRuntimeIndex(m_Component[i].typeIndex, Transform::GetClassType()))
+            continue;
+        ++found;
+        if (keeper < 0)
+        {
+            keeper = i;
+            continue;
+        }
+        if (IsPersistent())
+        {
+            failed = true;
+            break;
+        }
+        Transform* kept = static_cast<Transform*>(m_Component[keeper].component);
+        Transform* further = static_cast<Transform*>(m_Component[i].component);
+        const bool sameClass = kept->GetType() == further->GetType();
+        Transform* absorbed = further;
+        if (sameClass || merged)
+        {
+            kept->MergeFrom(*further, !sameClass);
+        }
+        else
+        {
+            // A derived transform class keeps its own data: it absorbs the plain one.
+            further->MergeFrom(*kept, true);
+            absorbed = kept;
+            keeper = i;
+        }
+        merged = true;
+        const int32_t absorbedIndex = GetComponentIndex(absorbed);
+        m_Component.erase(m_Component.begin() + absorbedIndex);
+        if (absorbedIndex < keeper)
+            --keeper;
+        --i;
+        absorbed->m_GameObject = nullptr;
+        DestroySingleObject(absorbed);
+    }
+
+    if (found == 0)
+    {
+        LogConsistencyError("Transform component could not be found on game object. Adding one!");
+        Object* created = Object::Produce(Transform::GetClassType(), Transform::GetClassType(), 0, GetMemoryLabel(), kCreateRegistered);
+        if (!created)
+            return false;
+        Transform* transform = static_cast<Transform*>(created);
+        AddComponentAtFront(transform);
+        RuntimeScene* last = GetSceneManager().GetLastLoadedScene();
+        if (last && transform->GetScene() != last && !transform->GetParent())
+        {
+            transform->LeaveScene();
+            transform->SetSceneRoot(last);
+        }
+        keeper = 0;
+    }
+    if (keeper > 0)
+    {
+        const ComponentPair pair = m_Component[keeper];
+        m_Component.erase(m_Component.begin() + keeper);
+        m_Component.insert(m_Component.begin(), pair);
+    }
+    if (found > 1)
+        LogConsistencyError(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
+                                           : "GameObject has multiple Transform components! Merged into single one.");
+    return !failed;
+}
+
+void GameObject::ReplaceTransform(Transform& replacement)
+{
+    if (m_Component.empty() || !Type::IsDerivedFromRuntimeIndex(m_Component[0].typeIndex, Transform::GetClassType()))
+        return;
+    Transform* old = static_cast<Transform*>(m_Component[0].component);
+    if (old == &replacement)
+        return;
+    replacement.TakeOverFrom(*old);
+    m_Component[0] = ComponentPair::FromComponent(&replacement);
+    old->m_GameObject = nullptr;
+    FinishAddingComponent(&replacement);
+    DestroySingleObject(old);
 }
 
 template <class TransferFunction>

@@ -112,6 +112,12 @@ public:
     void EnsureCapacity(uint32_t added);
     void Resize(uint32_t newCapacity);
 
+    // Takes over absorbed's parent link, scene-root entry and children (and
+    // its local values when asked); absorbed is left without links.
+    void MergeFrom(Transform& absorbed, bool takeValues);
+    // As MergeFrom with the values, plus old's slot in its block.
+    void TakeOverFrom(Transform& old);
+
     // Serialized copies (refreshed from the block when written).
     const Vector3f& GetSerializedPosition() const { return m_LocalPosition; }
     const Quaternionf& GetSerializedRotation() const { return m_LocalRotation; }
