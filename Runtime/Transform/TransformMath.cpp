@@ -192,6 +192,30 @@ Matrix4x4f CalculateLocalToWorldMatrix(const TransformAccess& access)
 {
     const TransformHierarchy& block = *access.hierarchy;
     const TransformTRS& own = block.localTransforms[access.index];
+    // Ancestors with exactly equal, positive scale components compose without
+    // shear: position, rotation and one scale factor, no matrix per level.
+    bool rigid = true;
+    for (int32_t s = block.parentIndices[access.index]; s != -1 && rigid; s = block.parentIndices[s])
+    {
+        const Vector3f& k = block.localTransforms[s].s;
+        rigid = k.x == k.y && k.x == k.z && k.x > 0.0f;
+    }
+    if (rigid)
+    {
+        Vector3f position = own.t;
+        Quaternionf rotation = own.q;
+        float factor = 1.0f;
+        for (int32_t s = block.parentIndices[access.index]; s != -1; s = block.parentIndices[s])
+        {
+            const TransformTRS& trs = block.localTransforms[s];
+            position = trs.t + RotateVector(trs.q, position * trs.s.x);
+            rotation = trs.q * rotation;
+            factor *= trs.s.x;
+        }
+        Matrix4x4f fast;
+        fast.SetTRS(position, rotation, own.s * factor);
+        return fast;
+    }
     Matrix4x4f m;
     m.SetTRS(own.t, own.q, own.s);
     for (int32_t s = block.parentIndices[access.index]; s != -1; s = block.parentIndices[s])
@@ -206,6 +230,46 @@ Matrix4x4f CalculateLocalToWorldMatrix(const TransformAccess& access)
     m.Get(3, 0) = m.Get(3, 1) = m.Get(3, 2) = 0.0f;
     m.Get(3, 3) = 1.0f;
     return m;
+}
+
+void CalculateLocalToWorldMatrices(const TransformAccess* accesses, uint64_t count, Matrix4x4f* out)
+{
+    // The chain of entries from the current one up through its ancestors that were also in the list.
+    constexpr int kMaxChain = 64;
+    struct Link
+    {
+        const TransformHierarchy* hierarchy;
+        int32_t slot;
+        uint64_t entry;
+    };
+    Link chain[kMaxChain];
+    int depth = 0;
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        const TransformHierarchy& block = *accesses[i].hierarchy;
+        const int32_t slot = static_cast<int32_t>(accesses[i].index);
+        const int32_t parent = block.parentIndices[slot];
+        while (depth > 0 && (chain[depth - 1].hierarchy != &block || chain[depth - 1].slot != parent))
+            --depth;
+        if (depth > 0)
+        {
+            const TransformTRS& trs = block.localTransforms[slot];
+            Matrix4x4f local;
+            local.SetTRS(trs.t, trs.q, trs.s);
+            MultiplyMatrices3x4(out[chain[depth - 1].entry], local, out[i]);
+        }
+        else
+        {
+            out[i] = CalculateLocalToWorldMatrix(accesses[i]);
+        }
+        if (depth == kMaxChain)
+        {
+            for (int k = 1; k < kMaxChain; ++k)
+                chain[k - 1] = chain[k];
+            --depth;
+        }
+        chain[depth++] = Link{&block, slot, i};
+    }
 }
 
 Matrix4x4f CalculateWorldToLocalMatrix(const TransformAccess& access)

@@ -18,6 +18,9 @@ Matrix3x3f CalculateWorldScale(const TransformAccess& access);
 Vector3f CalculateWorldScaleLossy(const TransformAccess& access);
 Matrix4x4f CalculateLocalToWorldMatrix(const TransformAccess& access);
 Matrix4x4f CalculateWorldToLocalMatrix(const TransformAccess& access);
+// The matrices of many transforms at once. Entries that follow their parent
+// (the depth-first order gathers deliver) reuse the parent's result.
+void CalculateLocalToWorldMatrices(const TransformAccess* accesses, uint64_t count, Matrix4x4f* out);
 Matrix4x4f CalculateLocalToWorldMatrixNoScale(const TransformAccess& access);
 Matrix4x4f CalculateWorldToLocalMatrixNoScale(const TransformAccess& access);
 

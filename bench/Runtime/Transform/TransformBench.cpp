@@ -73,6 +73,7 @@ void BM_TransformBlocksGatherAndMatrices(benchmark::State& state)
         roots.push_back(nodes[0]);
     }
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    std::vector<Matrix4x4f> matrices(static_cast<size_t>(kHierarchies) * kPerHierarchy);
     dispatch.GetChangedTransforms(system, changed);
     float x = 0;
     float sink = 0;
@@ -82,8 +83,8 @@ void BM_TransformBlocksGatherAndMatrices(benchmark::State& state)
         for (Transform* root : roots)
             root->SetLocalPosition(Vector3f(x, 0, 0));
         dispatch.GetChangedTransforms(system, changed);
-        for (const TransformAccess& access : changed)
-            sink += CalculateLocalToWorldMatrix(access).m_Data[12];
+        CalculateLocalToWorldMatrices(changed.data(), changed.size(), matrices.data());
+        sink += matrices[changed.size() - 1].m_Data[12];
     }
     benchmark::DoNotOptimize(sink);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kHierarchies) * kPerHierarchy);
@@ -120,6 +121,7 @@ void BM_HeapNodesRecursiveMatrices(benchmark::State& state)
     std::vector<std::unique_ptr<HeapNode>> storage;
     std::vector<HeapNode*> roots;
     std::vector<HeapNode*> all;
+    std::vector<Matrix4x4f> matrices(static_cast<size_t>(kHierarchies) * kPerHierarchy);
     for (int h = 0; h < kHierarchies; ++h)
     {
         std::vector<HeapNode*> nodes;
@@ -145,8 +147,9 @@ void BM_HeapNodesRecursiveMatrices(benchmark::State& state)
         x += 1.0f;
         for (HeapNode* root : roots)
             root->t = Vector3f(x, 0, 0);
-        for (const HeapNode* node : all)
-            sink += WorldOf(*node).m_Data[12];
+        for (size_t i = 0; i < all.size(); ++i)
+            matrices[i] = WorldOf(*all[i]);
+        sink += matrices.back().m_Data[12];
     }
     benchmark::DoNotOptimize(sink);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kHierarchies) * kPerHierarchy);

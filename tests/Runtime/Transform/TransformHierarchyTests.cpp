@@ -106,6 +106,41 @@ TEST_F(TransformHierarchyTest, WorldValuesMatchTheComposedMatrices)
     ExpectNear(noScaleInverse.MultiplyPoint3(noScale.MultiplyPoint3(Vector3f(1, 2, 3))), Vector3f(1, 2, 3));
 }
 
+TEST_F(TransformHierarchyTest, LocalToWorldEqualsTheProductOfLocalMatrices)
+{
+    Transform* a = Make("a");
+    Transform* b = Make("b", a);
+    Transform* c = Make("c", b);
+    b->SetLocalPosition(Vector3f(0, 3, 1));
+    b->SetLocalRotation(AxisAngle(Vector3f::xAxis, 0.3f));
+    c->SetLocalPosition(Vector3f(1, 0, 2));
+    c->SetLocalScale(Vector3f(1, 2, 3));
+    a->SetLocalRotation(AxisAngle(Vector3f::zAxis, 1.0f));
+    // Uniform ancestors take the shear-free path, the others the matrix path.
+    for (const Vector3f& scale : {Vector3f(2, 2, 2), Vector3f(1, 3, 0.5f), Vector3f(-2, -2, -2)})
+    {
+        a->SetLocalScale(scale);
+        Matrix4x4f expected;
+        expected.SetTRS(a->GetLocalPosition(), a->GetLocalRotation(), a->GetLocalScale());
+        for (Transform* t : {b, c})
+        {
+            Matrix4x4f local;
+            local.SetTRS(t->GetLocalPosition(), t->GetLocalRotation(), t->GetLocalScale());
+            Matrix4x4f product;
+            MultiplyMatrices3x4(expected, local, product);
+            expected = product;
+        }
+        EXPECT_TRUE(CompareApproximately(c->GetLocalToWorldMatrix(), expected, 1e-4f)) << scale.y;
+        // The batch form reuses parents listed before their children, and stands alone otherwise.
+        const TransformAccess accesses[] = {a->GetTransformAccess(), b->GetTransformAccess(), c->GetTransformAccess(),
+                                            c->GetTransformAccess(), b->GetTransformAccess()};
+        Matrix4x4f batch[5];
+        CalculateLocalToWorldMatrices(accesses, 5, batch);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(CompareApproximately(batch[i], CalculateLocalToWorldMatrix(accesses[i]), 1e-4f)) << i;
+    }
+}
+
 TEST_F(TransformHierarchyTest, MirroringParentKeepsWorldRotationPure)
 {
     Transform* parent = Make("parent");
