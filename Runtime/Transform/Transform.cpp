@@ -196,7 +196,7 @@ void Transform::WriteRotation(const Quaternionf& local, uint64_t extraSystems, b
         GetTransformChangeDispatch().QueueHierarchy(block);
 }
 
-void Transform::WriteScale(const Vector3f& scale, uint64_t extraSystems)
+void Transform::WriteScale(const Vector3f& scale, uint64_t extraSystems, bool queue)
 {
     const TransformAccess access = GetTransformAccess();
     TransformHierarchy& block = *access.hierarchy;
@@ -208,7 +208,8 @@ void Transform::WriteScale(const Vector3f& scale, uint64_t extraSystems)
     UpdateScaleKind(block, static_cast<int32_t>(access.index));
     MarkSubtree(block, static_cast<int32_t>(access.index), block.selfChangeSystems | block.scaleSystems | extraSystems,
                 block.translationSystems | block.rotationSystems | block.scaleSystems | extraSystems);
-    GetTransformChangeDispatch().QueueHierarchy(block);
+    if (queue)
+        GetTransformChangeDispatch().QueueHierarchy(block);
 }
 
 Vector3f Transform::GetLocalPosition()
@@ -231,14 +232,15 @@ Vector3f Transform::GetLocalScale()
 
 void Transform::SetLocalPosition(const Vector3f& position) { WritePosition(position, 0, 0, true); }
 void Transform::SetLocalRotation(const Quaternionf& rotation) { WriteRotation(NormalizeSafe(rotation), 0, true); }
-void Transform::SetLocalScale(const Vector3f& scale) { WriteScale(scale, 0); }
-void Transform::SetLocalPositionExcluding(const Vector3f& position, uint64_t excludedSystems) { WritePosition(position, 0, excludedSystems, true); }
+void Transform::SetLocalScale(const Vector3f& scale) { WriteScale(scale, 0, true); }
+// The variants below leave queueing to their callers.
+void Transform::SetLocalPositionExcluding(const Vector3f& position, uint64_t excludedSystems) { WritePosition(position, 0, excludedSystems, false); }
 void Transform::SetLocalPositionWithSystems(const Vector3f& position, uint64_t extraSystems) { WritePosition(position, extraSystems, 0, false); }
 void Transform::SetLocalRotationWithSystems(const Quaternionf& rotation, uint64_t extraSystems)
 {
     WriteRotation(NormalizeSafe(rotation), extraSystems, false);
 }
-void Transform::SetLocalScaleWithSystems(const Vector3f& scale, uint64_t extraSystems) { WriteScale(scale, extraSystems); }
+void Transform::SetLocalScaleWithSystems(const Vector3f& scale, uint64_t extraSystems) { WriteScale(scale, extraSystems, false); }
 
 void Transform::SetPosition(const Vector3f& position)
 {

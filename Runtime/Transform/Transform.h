@@ -136,7 +136,7 @@ private:
     friend class GameObject;
     void WritePosition(const Vector3f& local, uint64_t extraSystems, uint64_t excludedSystems, bool queue);
     void WriteRotation(const Quaternionf& local, uint64_t extraSystems, bool queue);
-    void WriteScale(const Vector3f& scale, uint64_t extraSystems);
+    void WriteScale(const Vector3f& scale, uint64_t extraSystems, bool queue);
     int32_t GetParentSlot() const;
     void QueueHierarchy();
     void SetSceneRoot(RuntimeScene* scene);

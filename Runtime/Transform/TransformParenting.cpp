@@ -51,9 +51,11 @@ void CollectSubtreeIDs(const Transform& root, dynamic_array<int32_t>& ids)
         const Transform* t = stack.back();
         stack.resize(stack.size() - 1);
         ids.push_back(t->GetInstanceID());
+        // Only children that name t as their parent: lists of loaded data may point in circles.
         for (int32_t i = t->GetChildrenCount(); i > 0; --i)
         {
-            if (Transform* child = t->GetChild(i - 1))
+            Transform* child = t->GetChild(i - 1);
+            if (child && child->GetParent() == t)
                 stack.push_back(child);
         }
     }
@@ -250,7 +252,8 @@ void Transform::RebuildHierarchy()
             ++block->deepChildCount[s];
         for (uint64_t i = t->m_Children.size(); i > 0; --i)
         {
-            if (Transform* child = t->m_Children[i - 1])
+            Transform* child = t->m_Children[i - 1];
+            if (child && child->m_Father == t)
                 stack.push_back(Pending{child, slot});
         }
     }

@@ -155,6 +155,31 @@ TEST_F(TransformComponentTest, SettersMarkTheirKinds)
     EXPECT_EQ(dispatch.GetQueuedHierarchyCount(), 0u);
 }
 
+TEST_F(TransformComponentTest, VariantsMarkButLeaveQueueingToTheCaller)
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    const int32_t translation = dispatch.RegisterSystem("T", 1u << kTransformChangeTranslation);
+    const int32_t animation = dispatch.RegisterSystem("Anim", 1u << kTransformChangeAnimation);
+    Transform* parent = Make("parent");
+    Transform* child = Make("child", parent);
+    for (Transform* x : {parent, child})
+    {
+        const TransformAccess access = x->GetTransformAccess();
+        dispatch.SetSystemInterested(*access.hierarchy, access.index, translation, true);
+        dispatch.SetSystemInterested(*access.hierarchy, access.index, animation, true);
+    }
+    ClearChanges(parent);
+    parent->SetLocalPositionExcluding(Vector3f(1, 0, 0), 1ull << translation);
+    EXPECT_EQ(Changed(parent) & (1ull << translation), 0u);
+    EXPECT_EQ(Changed(child) & (1ull << translation), 0u);
+    parent->SetLocalScaleWithSystems(Vector3f(2, 2, 2), 1ull << animation);
+    EXPECT_NE(Changed(child) & (1ull << animation), 0u);
+    EXPECT_NE(Changed(child) & (1ull << translation), 0u);
+    EXPECT_EQ(dispatch.GetQueuedHierarchyCount(), 0u);
+    dispatch.QueueHierarchy(*parent->GetHierarchyUnchecked());
+    EXPECT_EQ(dispatch.GetQueuedHierarchyCount(), 1u);
+}
+
 TEST_F(TransformComponentTest, DegenerateRotationStoresIdentity)
 {
     Transform* t = Make("t");
@@ -361,6 +386,22 @@ TEST_F(TransformComponentTest, ParentCycleIsCutAndWalksEnd)
     a->AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_EQ(CheckTree(a), "");
     EXPECT_EQ(a->GetHierarchyTransformCount(), 2u);
+}
+
+TEST_F(TransformComponentTest, CircularChildListsBuildAConsistentBlock)
+{
+    Transform* a = NewRegisteredObject<Transform>();
+    Transform* b = NewRegisteredObject<Transform>();
+    b->SetParentLinkUnchecked(a);
+    a->GetChildrenInternal().push_back(b);
+    b->GetChildrenInternal().push_back(a);
+    b->GetChildrenInternal().push_back(b);
+    a->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(a->GetHierarchyTransformCount(), 2u);
+    EXPECT_EQ(a->CountTransformsInSubtree(), 2u);
+    a->GetChildrenInternal().clear();
+    b->GetChildrenInternal().clear();
+    b->SetParentLinkUnchecked(nullptr);
 }
 
 TEST_F(TransformComponentTest, RelativePaths)
