@@ -14,4 +14,6 @@ void GlobalCallbacks::ResetForTests()
 {
     gGlobalCallbacks.logHandlers.Clear();
     gGlobalCallbacks.beforeDomainUnload.Clear();
+    gGlobalCallbacks.afterSceneLoaded.Clear();
+    gGlobalCallbacks.afterGraphicsManagersLoaded.Clear();
 }

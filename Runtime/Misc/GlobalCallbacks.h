@@ -7,6 +7,8 @@
 
 struct LogEntry;
 enum class LogType : int32_t;
+class RuntimeScene;
+class AwakeFromLoadQueue;
 
 struct GlobalCallbacks
 {
@@ -14,6 +16,11 @@ struct GlobalCallbacks
     CallbackArray<const LogEntry&, LogType, bool> logHandlers;
     // Fired before the scripting domain unloads.
     CallbackArray<> beforeDomainUnload;
+    // A scene's objects are read and not yet awake: (scene, the queue of loaded
+    // objects, load mode).
+    CallbackArray<RuntimeScene*, AwakeFromLoadQueue&, int32_t> afterSceneLoaded;
+    // "globalgamemanagers.assets" is loaded and the device state is set.
+    CallbackArray<> afterGraphicsManagersLoaded;
 
     static GlobalCallbacks& Get();
     // Drops every listener of every list (tests).

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -22,6 +23,7 @@ void RegisterAllClasses()
     Component::RegisterClass("Core");
     Transform::RegisterClass("Core");
     PreloadData::RegisterClass("Core");
+    BuildSettings::RegisterClass("Core");
 
     // The message parameter pseudo-types come after the classes.
     RegisterMessageParameterTypes();

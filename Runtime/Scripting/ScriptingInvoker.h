@@ -1,8 +1,7 @@
 #pragma once
 // The one seam through which native code reaches the scripting runtime: calls,
-// thread attachment and GC handles. Until the runtime layer installs its own,
-// the default does nothing (no call runs, no thread attaches, no handle
-// exists). Tests install fakes.
+// exception logging, thread attachment and GC handles. The default is the
+// linked runtime's (Runtime/ScriptingBackend/Kavex); tests install fakes.
 #include <cstdint>
 #include "Runtime/Scripting/ScriptingTypes.h"
 
@@ -16,8 +15,13 @@ public:
     // Runs the call; a thrown exception is stored through the pointer.
     virtual ScriptingObjectPtr Invoke(const ScriptingInvocation& invocation, uint32_t flags, ScriptingExceptionPtr* exception) = 0;
     virtual void LogException(ScriptingExceptionPtr exception) = 0;
+    // Attaches the calling thread unless it is attached already. Threads are
+    // never detached: an attached thread leaves the runtime when it ends.
     virtual void AttachThread(int32_t attachValue) = 0;
-    virtual void DetachThread() = 0;
+    // A new handle number for a non-null object; ScriptingGCHandle::kNoHandle
+    // when none can be had.
+    virtual int64_t NewGCHandle(ScriptingObjectPtr object, bool weak) = 0;
+    // Numbers freed before, or never given out, are ignored.
     virtual void FreeGCHandle(int64_t handle) = 0;
     virtual ScriptingObjectPtr GetGCHandleTarget(int64_t handle) = 0;
 };

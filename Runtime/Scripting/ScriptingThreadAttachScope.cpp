@@ -8,8 +8,7 @@ void ScriptingThreadAttachScope::Enter(int32_t attachValue)
         return;
     m_Entered = true;
     m_TempMem.Open();
-    m_Attached = !IsMainThread();
-    if (m_Attached)
+    if (!IsMainThread())
         GetScriptingInvoker().AttachThread(attachValue);
 }
 
@@ -17,9 +16,6 @@ void ScriptingThreadAttachScope::Leave()
 {
     if (!m_Entered)
         return;
-    if (m_Attached)
-        GetScriptingInvoker().DetachThread();
     m_TempMem.Close();
-    m_Attached = false;
     m_Entered = false;
 }

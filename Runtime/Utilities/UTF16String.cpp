@@ -1,7 +1,7 @@
 #include "Runtime/Utilities/UTF16String.h"
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Scripting/ScriptingStringPtr.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/UTF8.h"
 
@@ -26,7 +26,7 @@ UTF16String::UTF16String(const char* utf8, int32_t length, MemLabelId label) : U
     Assign(utf8, length);
 }
 
-UTF16String::UTF16String(const ScriptingStringPtr& managed, MemLabelId label) : UTF16String(label)
+UTF16String::UTF16String(ScriptingStringPtr managed, MemLabelId label) : UTF16String(label)
 {
     BorrowFrom(managed);
 }
@@ -111,10 +111,12 @@ UTF16String& UTF16String::operator=(const UTF16String& other)
     return *this;
 }
 
-void UTF16String::BorrowFrom(const ScriptingStringPtr& managed)
+void UTF16String::BorrowFrom(ScriptingStringPtr managed)
 {
     Release();
-    m_Text = managed.GetChars();
-    m_Length = managed.GetChars() && managed.GetLength() > 0 ? managed.GetLength() : 0;
-    m_Owns = false;
+    if (!managed)
+        return;
+    m_Text = Scripting::GetStringChars(managed);
+    const int32_t length = Scripting::GetStringLength(managed);
+    m_Length = m_Text && length > 0 ? length : 0;
 }

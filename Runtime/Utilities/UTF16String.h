@@ -3,8 +3,7 @@
 // converted from UTF-8, or the borrowed characters of a managed string.
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
-
-struct ScriptingStringPtr;
+#include "Runtime/Scripting/ScriptingTypes.h"
 
 class UTF16String
 {
@@ -13,8 +12,9 @@ public:
     // Converts NUL-terminated UTF-8 text (null counts as empty).
     explicit UTF16String(const char* utf8, MemLabelId label = kMemString);
     UTF16String(const char* utf8, int32_t length, MemLabelId label);
-    // Borrows the managed string's characters: no copy, never freed.
-    explicit UTF16String(const ScriptingStringPtr& managed, MemLabelId label = kMemString);
+    // Borrows the managed string's characters: no copy, never freed. The
+    // caller keeps the string alive while the text is in use.
+    explicit UTF16String(ScriptingStringPtr managed, MemLabelId label = kMemString);
     // Owning copy, whatever the source does.
     UTF16String(const UTF16String& other);
     ~UTF16String();
@@ -22,7 +22,7 @@ public:
     UTF16String& operator=(const UTF16String& other);
     UTF16String& operator=(const char* utf8);
     void Assign(const char* utf8, int32_t length);
-    void BorrowFrom(const ScriptingStringPtr& managed);
+    void BorrowFrom(ScriptingStringPtr managed);
 
     const char16_t* GetText() const { return m_Text; }
     int32_t GetLength() const { return m_Length; }

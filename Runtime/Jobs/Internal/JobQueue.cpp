@@ -312,7 +312,9 @@ void JobQueue::KickGroups(JobGroup* first, JobGroup* last)
         group = static_cast<JobGroup*>(next->m_Data[0]);
     }
     m_GroupQueue->EnqueueAll(first->m_Node, last->m_Node);
-    SignalWorkers(jobs);
+    // Groups whose jobs already ran (a waiter ran them) still need a worker to
+    // take them off the queue and drop their references: wake one at least.
+    SignalWorkers(jobs > 0 ? jobs : 1);
 }
 
 void JobQueue::SignalWorkers(int32_t jobCount)

@@ -1,7 +1,9 @@
 // The scripting layer over the Kavex runtime.
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include <cstring>
+#include <cstdio>
 #include "Platform/Kavex/KavexApi.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Threads/TimeTicks.h"
 
 namespace
@@ -231,6 +233,30 @@ ScriptingObjectPtr InvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr ta
     return result;
 }
 
+ScriptingObjectPtr InvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr target, const ScriptingArguments& arguments,
+                                ScriptingExceptionPtr* exception, int32_t flags)
+{
+    if (exception)
+        *exception = nullptr;
+    if (!method)
+        return nullptr;
+    const int32_t parameterCount = KavexMethodGetParamCount(method);
+    if (arguments.GetCount() < parameterCount)
+    {
+        // The invoker would read argument pointers that were never set.
+        char message[256];
+        snprintf(message, sizeof(message), "%s::%s takes %d arguments; the call has %d",
+                 KavexClassGetName(KavexMethodGetClass(method)), KavexMethodGetName(method), parameterCount,
+                 arguments.GetCount());
+        ScriptingExceptionPtr refused = KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "ArgumentException", message);
+        if (exception)
+            KavexGCWriteBarrier(exception, refused);
+        return nullptr;
+    }
+    // The runtime only reads the argument pointers.
+    return InvokeMethod(method, target, const_cast<void**>(arguments.GetArguments()), parameterCount, exception, flags);
+}
+
 // ---- Fields and types ----
 
 ScriptingFieldPtr GetFieldFromName(ScriptingClassPtr klass, const char* name) { return KavexClassGetFieldFromName(klass, name); }
@@ -253,6 +279,7 @@ void FreeTypeName(char* name) { KavexFree(name); }
 
 // ---- Objects ----
 
+void GCWriteBarrier(void* destination, ScriptingObjectPtr value) { KavexGCWriteBarrier(destination, value); }
 ScriptingObjectPtr NewObject(ScriptingClassPtr klass) { return KavexObjectNew(klass); }
 
 ScriptingObjectPtr NewObjectConstructed(ScriptingClassPtr klass, ScriptingExceptionPtr* exception)
@@ -287,10 +314,10 @@ void* UnboxObject(ScriptingObjectPtr boxed) { return KavexObjectUnbox(boxed); }
 
 // ---- Strings ----
 
-ScriptingStringObjectPtr NewString(const char* utf8) { return KavexStringNew(utf8); }
-ScriptingStringObjectPtr NewStringUTF16(const char16_t* chars, int32_t count) { return KavexStringNewUTF16(chars, count); }
-int32_t GetStringLength(ScriptingStringObjectPtr string) { return KavexStringGetLength(string); }
-const char16_t* GetStringChars(ScriptingStringObjectPtr string) { return KavexStringGetChars(string); }
+ScriptingStringPtr NewString(const char* utf8) { return KavexStringNew(utf8); }
+ScriptingStringPtr NewStringUTF16(const char16_t* chars, int32_t count) { return KavexStringNewUTF16(chars, count); }
+int32_t GetStringLength(ScriptingStringPtr string) { return KavexStringGetLength(string); }
+const char16_t* GetStringChars(ScriptingStringPtr string) { return KavexStringGetChars(string); }
 
 // ---- Arrays ----
 

@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace core { class string; }
+class ScriptingArguments;
 
 // Search flags of Scripting::GetMethodWithSearchFlags.
 enum ScriptingMethodSearchFlags : int32_t
@@ -81,6 +82,11 @@ ScriptingMethodPtr GetObjectVirtualMethod(ScriptingObjectPtr object, ScriptingMe
 // boxed return value (null for void). A thrown exception lands in *exception.
 ScriptingObjectPtr InvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr target, void** arguments,
                                 int32_t argumentCount, ScriptingExceptionPtr* exception, int32_t flags);
+// The same with the block's argument pointers, trimmed to the parameter count.
+// A block with fewer arguments than parameters is refused: *exception gets a
+// System.ArgumentException and nothing runs.
+ScriptingObjectPtr InvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr target, const ScriptingArguments& arguments,
+                                ScriptingExceptionPtr* exception, int32_t flags);
 
 // ---- Fields and types ----
 ScriptingFieldPtr GetFieldFromName(ScriptingClassPtr klass, const char* name);
@@ -98,6 +104,8 @@ char* GetTypeName(ScriptingTypePtr type);
 void FreeTypeName(char* name);
 
 // ---- Objects ----
+// The one store through which native code writes a managed reference.
+void GCWriteBarrier(void* destination, ScriptingObjectPtr value);
 ScriptingObjectPtr NewObject(ScriptingClassPtr klass);
 ScriptingObjectPtr NewObjectConstructed(ScriptingClassPtr klass, ScriptingExceptionPtr* exception);
 ScriptingObjectPtr NewObjectConstructedLogged(ScriptingClassPtr klass);
@@ -106,11 +114,11 @@ ScriptingClassPtr GetObjectClass(ScriptingObjectPtr object);
 void* UnboxObject(ScriptingObjectPtr boxed);
 
 // ---- Strings ----
-ScriptingStringObjectPtr NewString(const char* utf8);
-ScriptingStringObjectPtr NewStringUTF16(const char16_t* chars, int32_t count);
-int32_t GetStringLength(ScriptingStringObjectPtr string);
-const char16_t* GetStringChars(ScriptingStringObjectPtr string);
-core::string ScriptingStringToCoreString(ScriptingStringObjectPtr string);
+ScriptingStringPtr NewString(const char* utf8);
+ScriptingStringPtr NewStringUTF16(const char16_t* chars, int32_t count);
+int32_t GetStringLength(ScriptingStringPtr string);
+const char16_t* GetStringChars(ScriptingStringPtr string);
+core::string ScriptingStringToCoreString(ScriptingStringPtr string);
 
 // ---- Arrays ----
 // The element size is not passed on: the runtime derives it from the class.
@@ -128,7 +136,7 @@ void SetScriptingArrayObjectElement(ScriptingArrayPtr array, uint32_t index, Scr
 bool LogException(ScriptingExceptionPtr exception, int32_t instanceID, const char* prefix = nullptr,
                   bool notify = true);
 
-// ---- GC handles (used by ScriptingGCHandle) ----
+// ---- GC handles (used by ScriptingGCHandle, through the default invoker) ----
 uint32_t GCHandleNewStrong(ScriptingObjectPtr object);
 uint32_t GCHandleNewWeak(ScriptingObjectPtr object);
 void GCHandleFree(uint32_t handle);

@@ -57,7 +57,7 @@ size_t ConvertUTF16ToUTF8(const char16_t* units, int32_t count, char* out)
     return written;
 }
 
-core::string Scripting::ScriptingStringToCoreString(ScriptingStringObjectPtr string)
+core::string Scripting::ScriptingStringToCoreString(ScriptingStringPtr string)
 {
     if (!string)
         return core::string();

@@ -10,8 +10,6 @@ struct KavexType;
 struct KavexImage;
 struct KavexDomain;
 struct KavexThread;
-struct KavexString;
-struct KavexArray;
 
 using ScriptingClassPtr = KavexClass*;
 using ScriptingMethodPtr = KavexMethod*;
@@ -20,8 +18,6 @@ using ScriptingTypePtr = const KavexType*;
 using ScriptingImagePtr = KavexImage*;
 using ScriptingDomainPtr = KavexDomain*;
 using ScriptingThreadPtr = KavexThread*;
-using ScriptingArrayPtr = KavexArray*;
-using ScriptingExceptionPtr = ScriptingObjectPtr;
-// A managed string object. (ScriptingStringPtr is still the {chars, length}
-// view of the text utilities.)
-using ScriptingStringObjectPtr = KavexString*;
+// ScriptingObjectPtr, ScriptingStringPtr, ScriptingArrayPtr and
+// ScriptingExceptionPtr come from Runtime/Scripting/ScriptingTypes.h.
+

@@ -19,6 +19,13 @@ void WorkerBlocker::Run(void* self, uint32_t)
     WorkerBlocker* const blocker = static_cast<WorkerBlocker*>(self);
     blocker->m_Started.fetch_add(1);
     WaitUntilTrue([blocker] { return blocker->m_Release.load(); });
+    blocker->m_Finished.fetch_add(1); // the last touch of the blocker
+}
+
+WorkerBlocker::~WorkerBlocker()
+{
+    Release();
+    WaitUntilTrue([this] { return m_Finished.load() == m_Started.load(); });
 }
 
 void WorkerBlocker::Block(JobQueue& queue)

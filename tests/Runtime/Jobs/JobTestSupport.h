@@ -19,13 +19,15 @@ public:
     // Schedules one blocker per worker and waits until all are running.
     void Block(JobQueue& queue);
     void Release() { m_Release.store(true); }
-    ~WorkerBlocker() { Release(); }
+    // Releases the blockers and waits until none of them touches this object.
+    ~WorkerBlocker();
 
     JobFence fence;
 
 private:
     static void Run(void* self, uint32_t index);
     std::atomic<int> m_Started{0};
+    std::atomic<int> m_Finished{0};
     std::atomic<bool> m_Release{false};
 };
 

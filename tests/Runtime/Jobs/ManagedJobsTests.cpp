@@ -31,14 +31,13 @@ public:
     }
     void LogException(ScriptingExceptionPtr) override { ++loggedExceptions; }
     void AttachThread(int32_t value) override { attachedWith = value; ++attaches; }
-    void DetachThread() override { ++detaches; }
+    int64_t NewGCHandle(ScriptingObjectPtr, bool) override { return -1; }
     void FreeGCHandle(int64_t handle) override { freedHandles.push_back(handle); }
     ScriptingObjectPtr GetGCHandleTarget(int64_t handle) override { return reinterpret_cast<ScriptingObjectPtr>(handle * 16); }
 
     int invokes = 0;
     int loggedExceptions = 0;
     int attaches = 0;
-    int detaches = 0;
     int32_t attachedWith = 0;
     bool throwOnInvoke = false;
     uint32_t slotValueDuringCall = 0;
@@ -205,17 +204,20 @@ TEST_F(ManagedJobsTest, ScriptMethodPathGoesThroughTheInvoker)
     EXPECT_EQ(m_Invoker.method, reinterpret_cast<ScriptingMethodPtr>(0x40));
     EXPECT_EQ(m_Invoker.slotValueDuringCall & kJobSlotScriptMethod, kJobSlotScriptMethod);
     EXPECT_EQ(m_Invoker.attaches, 1) << "attached off the main thread";
-    EXPECT_EQ(m_Invoker.attachedWith, 9);
-    EXPECT_EQ(m_Invoker.detaches, 1);
+    // The executor's scope enters on construction (value 0); its Enter with
+    // the reflection's value then finds it entered.
+    EXPECT_EQ(m_Invoker.attachedWith, 0);
+    // The copy the fake kept points at its own value slots.
     const ScriptingArguments& arguments = m_Invoker.arguments;
+    const auto pointerAt = [&arguments](int index) { return *static_cast<const intptr_t*>(arguments.GetArgument(index)); };
     ASSERT_EQ(arguments.GetCount(), 5);
-    EXPECT_EQ(arguments.Get(0).kind, ScriptingArguments::kPointer);
-    EXPECT_EQ(arguments.Get(0).pointerValue, reinterpret_cast<intptr_t>(data));
-    EXPECT_EQ(arguments.Get(1).pointerValue, 0);
-    EXPECT_EQ(arguments.Get(2).pointerValue, reinterpret_cast<intptr_t>(&argumentB));
-    EXPECT_EQ(arguments.Get(3).kind, ScriptingArguments::kStruct);
-    EXPECT_EQ(arguments.Get(4).kind, ScriptingArguments::kInt);
-    EXPECT_EQ(arguments.Get(4).intValue, -1);
+    EXPECT_EQ(arguments.GetKind(0), ScriptingArguments::kPointer);
+    EXPECT_EQ(pointerAt(0), reinterpret_cast<intptr_t>(data));
+    EXPECT_EQ(pointerAt(1), 0);
+    EXPECT_EQ(pointerAt(2), reinterpret_cast<intptr_t>(&argumentB));
+    EXPECT_EQ(arguments.GetKind(3), ScriptingArguments::kStruct);
+    EXPECT_EQ(arguments.GetKind(4), ScriptingArguments::kInt);
+    EXPECT_EQ(*static_cast<const int32_t*>(arguments.GetArgument(4)), -1);
     EXPECT_EQ(CountFreeJobRecoverySlots(), kJobRecoverySlotCount);
 
     reflection->methods[2].kind = JobMethodEntry::kDirectObject;

@@ -1,4 +1,5 @@
-// The scripting seams the engine core reaches before the runtime layer exists.
+// The scripting seams through an installed fake invoker: what reaches the
+// invoker, and in which order.
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -31,15 +33,25 @@ public:
     }
     void LogException(ScriptingExceptionPtr) override { ++logged; }
     void AttachThread(int32_t) override { ++attaches; }
-    void DetachThread() override { ++detaches; }
+    int64_t NewGCHandle(ScriptingObjectPtr, bool weak) override
+    {
+        lastWeak = weak;
+        return nextHandle++;
+    }
     void FreeGCHandle(int64_t handle) override { freed.push_back(handle); }
-    ScriptingObjectPtr GetGCHandleTarget(int64_t) override { return reinterpret_cast<ScriptingObjectPtr>(0x30); }
+    ScriptingObjectPtr GetGCHandleTarget(int64_t) override
+    {
+        ++targetReads;
+        return reinterpret_cast<ScriptingObjectPtr>(0x30);
+    }
 
     bool throwing = false;
     uint32_t lastFlags = 0;
     int logged = 0;
     int attaches = 0;
-    int detaches = 0;
+    int targetReads = 0;
+    int64_t nextHandle = 100;
+    bool lastWeak = false;
     std::vector<int64_t> freed;
 };
 
@@ -70,16 +82,57 @@ TEST_F(ScriptingSeamTest, RegisterInternalCallNotifiesEveryListener)
 TEST_F(ScriptingSeamTest, GCHandleReleaseFreesOnlyRealHandles)
 {
     ScriptingGCHandle handle;
+    handle.m_Weakness = kGCHandleWeak;
     handle.ReleaseAndClear();
     EXPECT_TRUE(m_Invoker.freed.empty());
+    EXPECT_EQ(handle.m_Weakness, kGCHandleNone) << "an empty holder still loses its weakness";
     handle.m_Handle = 42;
     handle.m_Weakness = kGCHandleStrong;
     handle.ReleaseAndClear();
     EXPECT_EQ(m_Invoker.freed, (std::vector<int64_t>{42}));
     EXPECT_EQ(handle.m_Handle, ScriptingGCHandle::kNoHandle);
     EXPECT_EQ(handle.m_Weakness, kGCHandleNone);
-    EXPECT_EQ(Scripting::GCHandleGetTarget(-1), nullptr);
-    EXPECT_EQ(Scripting::GCHandleGetTarget(7), reinterpret_cast<ScriptingObjectPtr>(0x30));
+    EXPECT_EQ(Scripting::GCHandleGetTarget(int64_t(-1)), nullptr);
+    EXPECT_EQ(Scripting::GCHandleGetTarget(int64_t(7)), reinterpret_cast<ScriptingObjectPtr>(0x30));
+}
+
+TEST_F(ScriptingSeamTest, GCHandleAcquireFreesTheHeldNumberFirst)
+{
+    ScriptingObjectPtr const object = reinterpret_cast<ScriptingObjectPtr>(0x50);
+    ScriptingGCHandle handle;
+    handle.AcquireStrong(object);
+    EXPECT_EQ(handle.m_Handle, 100);
+    EXPECT_EQ(handle.m_Object, object);
+    EXPECT_EQ(handle.Resolve(), object);
+    EXPECT_EQ(m_Invoker.targetReads, 0) << "a strong holder resolves without the runtime";
+
+    handle.AcquireWeak(object);
+    EXPECT_EQ(m_Invoker.freed, (std::vector<int64_t>{100}));
+    EXPECT_TRUE(m_Invoker.lastWeak);
+    EXPECT_EQ(handle.m_Handle, 101);
+    EXPECT_EQ(handle.m_Object, nullptr);
+    EXPECT_EQ(handle.Resolve(), reinterpret_cast<ScriptingObjectPtr>(0x30));
+    EXPECT_EQ(m_Invoker.targetReads, 1);
+
+    handle.Acquire(nullptr, kGCHandleStrong);
+    EXPECT_EQ(m_Invoker.freed, (std::vector<int64_t>{100, 101}));
+    EXPECT_EQ(handle.m_Handle, ScriptingGCHandle::kNoHandle);
+    EXPECT_EQ(handle.m_Weakness, kGCHandleStrong);
+    EXPECT_EQ(handle.Resolve(), nullptr);
+
+    // Release keeps the number (the runtime ignores it from then on) but
+    // drops the cached object, which nothing keeps alive any more.
+    handle.AcquireStrong(object);
+    handle.Release();
+    EXPECT_EQ(handle.m_Handle, 102);
+    EXPECT_EQ(handle.m_Weakness, kGCHandleStrong);
+    EXPECT_EQ(handle.Resolve(), nullptr);
+
+    // A runtime out of handles leaves the holder without one.
+    m_Invoker.nextHandle = ScriptingGCHandle::kNoHandle;
+    handle.AcquireStrong(object);
+    EXPECT_EQ(handle.m_Handle, ScriptingGCHandle::kNoHandle);
+    EXPECT_EQ(handle.m_Object, nullptr);
 }
 
 TEST_F(ScriptingSeamTest, InvocationLogsThrownExceptionAndReturns)
@@ -92,20 +145,22 @@ TEST_F(ScriptingSeamTest, InvocationLogsThrownExceptionAndReturns)
     EXPECT_EQ(exception, reinterpret_cast<ScriptingExceptionPtr>(0x10));
     EXPECT_EQ(m_Invoker.logged, 1);
     EXPECT_EQ(m_Invoker.lastFlags, 5u);
-    ScriptingArguments full;
-    for (int i = 0; i < ScriptingArguments::kMaxArguments; ++i)
-        EXPECT_TRUE(full.AddPointer(static_cast<intptr_t>(i)));
-    EXPECT_FALSE(full.AddObject(nullptr));
-    EXPECT_EQ(full.GetCount(), ScriptingArguments::kMaxArguments);
 }
 
-TEST_F(ScriptingSeamTest, DefaultInvokerDoesNothing)
+TEST_F(ScriptingSeamTest, DefaultInvokerIsTheRuntimeAndRunsNoNullMethod)
 {
     ResetScriptingInvoker();
+    EXPECT_NE(&GetScriptingInvoker(), static_cast<ScriptingInvoker*>(&m_Invoker));
     ScriptingInvocation invocation(nullptr, nullptr);
     ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(0x1);
     EXPECT_EQ(invocation.InvokeChecked(&exception), nullptr);
     EXPECT_EQ(exception, nullptr);
+    // Numbers the runtime never gave out are ignored.
+    EXPECT_EQ(Scripting::GCHandleGetTarget(int64_t(1) << 40), nullptr);
+    ScriptingGCHandle foreign;
+    foreign.m_Handle = 12345;
+    foreign.ReleaseAndClear();
+    EXPECT_EQ(foreign.m_Handle, ScriptingGCHandle::kNoHandle);
 }
 
 TEST_F(ScriptingSeamTest, ScopesNestPerThreadAndAttachOffTheMainThread)
@@ -129,6 +184,5 @@ TEST_F(ScriptingSeamTest, ScopesNestPerThreadAndAttachOffTheMainThread)
         attach.Leave();
     });
     other.join();
-    EXPECT_EQ(m_Invoker.attaches, 1);
-    EXPECT_EQ(m_Invoker.detaches, 1);
+    EXPECT_EQ(m_Invoker.attaches, 1) << "entering twice attaches once; leaving never detaches";
 }

@@ -2,9 +2,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include "Runtime/Scripting/ScriptingStringPtr.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "Runtime/Utilities/UTF8.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Containers/LabelAllocationWatch.h"
 
 namespace
@@ -96,11 +97,15 @@ TEST(UTF16String, ConvertsAndOwnsUnderItsLabel)
 
 TEST(UTF16String, BorrowsManagedCharactersAndCopiesOnAssignment)
 {
-    const char16_t managed[] = u"managed";
+    ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+    ScriptingStringPtr const managed = Scripting::NewString("managed");
+    ScriptingStringPtr const shorter = Scripting::NewString("man");
+    ASSERT_NE(managed, nullptr);
+    const char16_t* const chars = Scripting::GetStringChars(managed);
     LabelAllocationWatch watch(kMemTest);
     {
-        UTF16String borrowed(ScriptingStringPtr(managed, 7), kMemTest);
-        EXPECT_EQ(managed, borrowed.GetText());
+        UTF16String borrowed(managed, kMemTest);
+        EXPECT_EQ(chars, borrowed.GetText());
         EXPECT_EQ(7, borrowed.GetLength());
         EXPECT_FALSE(borrowed.OwnsText());
         EXPECT_EQ(0, watch.Blocks());
@@ -108,18 +113,19 @@ TEST(UTF16String, BorrowsManagedCharactersAndCopiesOnAssignment)
         UTF16String owned(kMemTest);
         owned = borrowed;
         EXPECT_TRUE(owned.OwnsText());
-        EXPECT_NE(managed, owned.GetText());
+        EXPECT_NE(chars, owned.GetText());
         EXPECT_EQ(1, watch.Blocks());
 
         // Borrowing releases what the string owned.
-        owned.BorrowFrom(ScriptingStringPtr(managed, 3));
+        owned.BorrowFrom(shorter);
         EXPECT_EQ(0, watch.Blocks());
         EXPECT_EQ(3, owned.GetLength());
 
-        UTF16String none(ScriptingStringPtr(), kMemTest);
+        UTF16String none(ScriptingStringPtr(nullptr), kMemTest);
         EXPECT_EQ(0, none.GetLength());
+        EXPECT_EQ(nullptr, none.GetText());
     }
     EXPECT_EQ(0, watch.Blocks());
-    EXPECT_EQ(std::u16string(u"managed"), managed);
+    EXPECT_EQ(std::u16string(u"managed"), std::u16string(chars, 7));
 }
 }

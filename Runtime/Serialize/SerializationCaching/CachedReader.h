@@ -1,0 +1,105 @@
+#pragma once
+// The read cursor of every binary transfer: walks the byte range
+// [start, start + size) of a block source one locked block at a time. Values
+// inside the locked block are copied inline; only block crossings, large
+// reads and failures leave the header.
+//
+// A read outside the range, past the source's length or over bytes the source
+// could not deliver raises the out-of-bounds flag once (with one logged
+// error); from then on every read delivers zeros and the cursor stops, so the
+// position that End returns shows where reading went wrong.
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include "Runtime/Serialize/SerializationCaching/ResourceImageGroup.h"
+
+class CacheReaderBase;
+
+class CachedReader
+{
+public:
+    CachedReader();
+    ~CachedReader();
+    CachedReader(const CachedReader&) = delete;
+    CachedReader& operator=(const CachedReader&) = delete;
+
+    // Binds the reader to [position, position + size) of the cacher and moves
+    // to position.
+    void InitRead(CacheReaderBase* cacher, uint64_t position, uint64_t size);
+    void SetPosition(uint64_t position);
+    uint64_t GetPosition() const;
+    // Releases the locked block and returns the position reached.
+    uint64_t End();
+
+    void Read(void* dst, uint64_t size)
+    {
+        if (size <= static_cast<uint64_t>(m_BlockEnd - m_Cursor))
+        {
+            if (size != 0)
+                std::memcpy(dst, m_Cursor, size);
+            m_Cursor += size;
+            return;
+        }
+        ReadSlow(dst, size);
+    }
+
+    // Reads a fixed-size value at an absolute position (the tolerant reader's
+    // random access); the cursor ends after it.
+    // Only numbers and enums: arrays and pointers go to the byte read above.
+    template <class T>
+        requires((std::is_arithmetic_v<T> || std::is_enum_v<T>) &&
+                 (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8))
+    void Read(T& value, int64_t position)
+    {
+        const uint64_t blockStart = GetBlockStart();
+        const uint64_t blockLength = static_cast<uint64_t>(m_BlockEnd - m_BlockBegin);
+        if (!m_OutOfBoundsRead && m_Block >= 0 && position >= 0 && static_cast<uint64_t>(position) >= blockStart &&
+            static_cast<uint64_t>(position) >= m_MinimumPosition && blockLength >= sizeof(T) &&
+            static_cast<uint64_t>(position) - blockStart <= blockLength - sizeof(T))
+        {
+            m_Cursor = m_BlockBegin + (static_cast<uint64_t>(position) - blockStart);
+            std::memcpy(&value, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+            return;
+        }
+        ReadAt(&value, position, sizeof(T));
+    }
+
+    // The slow path of fixed-size reads (at most one block): the bytes at the
+    // cursor, taken from as many blocks as they span.
+    void ReadAcrossBlocks(void* dst, uint64_t size);
+    void Skip(uint64_t count);
+    // Moves the cursor to the next multiple of 4 from the block start.
+    void Align4();
+
+    // False (after logging) when [position, position + size) leaves the range
+    // or the source; does nothing once the flag is set.
+    bool CheckBounds(uint64_t position, uint64_t size);
+
+    bool IsOutOfBounds() const { return m_OutOfBoundsRead; }
+    CacheReaderBase* GetCacher() const { return m_Cacher; }
+    ResourceImageGroup& GetResourceImageGroup() { return m_ResourceImageGroup; }
+    void SetResourceImageGroup(const ResourceImageGroup& group) { m_ResourceImageGroup = group; }
+
+private:
+    uint64_t GetBlockStart() const { return m_Block < 0 ? 0 : static_cast<uint64_t>(m_Block) * m_CacheSize; }
+    void ReadSlow(void* dst, uint64_t size);
+    void ReadAt(void* dst, int64_t position, uint64_t size);
+    void LockBlock(uint64_t block);
+    void UnlockBlock();
+    // Raises the flag for bytes the source did not deliver, logging once.
+    void ReadFailed();
+    void LogCorruption(const char* reason);
+    void Unbind();
+
+    uint8_t* m_Cursor;
+    uint8_t* m_BlockBegin;
+    uint8_t* m_BlockEnd;
+    CacheReaderBase* m_Cacher;
+    int32_t m_Block;
+    uint64_t m_CacheSize;
+    uint64_t m_MinimumPosition;
+    uint64_t m_MaximumPosition;
+    bool m_OutOfBoundsRead;
+    ResourceImageGroup m_ResourceImageGroup;
+};

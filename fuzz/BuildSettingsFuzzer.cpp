@@ -1,0 +1,62 @@
+// Reads arbitrary bytes into the build settings through the binary transfer:
+// counts, strings and class ids must be refused or accepted without reading
+// past the data, and an old stored version must go through the exit hook.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ProcessExit.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+// Reading errors are expected by the thousand; keep the console quiet.
+int SwallowConsoleLine(int32_t, const char*, va_list) { return 0; }
+
+// Refused data is the expected outcome here, not the end of the run.
+void IgnoreExit(int32_t) {}
+
+bool StartObjectModel()
+{
+    RuntimeInitialize();
+    SetConsolePrintHook(&SwallowConsoleLine);
+    SetProcessExitHook(&IgnoreExit);
+    InitializeBaseObjectModule();
+    RegisterAllClasses();
+    if (!TypeManager::Get()->InitializeAllTypes())
+        return false;
+    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
+    InitGameManagerTypes();
+    TypeManager::Get()->CallInitializeClasses();
+    GetMessageHandler().Initialize();
+    return true;
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool sStarted = StartObjectModel();
+    if (!sStarted)
+        return 0;
+    BuildSettings* settings = NewRegisteredObject<BuildSettings>();
+    if (!settings)
+        return 0;
+    BinaryReadTransfer reader(0, data, size);
+    settings->VirtualTransfer(reader);
+    settings->AwakeFromLoad(kAwakeFromLoadDefault);
+    settings->GetSceneBuildIndex("Scenes/Main");
+    // Whatever was accepted must write back out.
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    BinaryWriteTransfer writer(0, out);
+    settings->VirtualTransfer(writer);
+    DestroySingleObject(settings);
+    return 0;
+}

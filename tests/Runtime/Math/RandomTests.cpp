@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
+#include "Runtime/Math/Random/Rand.h"
+
+namespace
+{
+TEST(Rand, StepsMatchHandComputedValues)
+{
+    Rand r{1, 2, 3, 4};
+    EXPECT_EQ(r.Get(), 2061u);
+    EXPECT_EQ(r.Get(), 6175u);
+    EXPECT_EQ(r.x, 3u);
+    EXPECT_EQ(r.y, 4u);
+    EXPECT_EQ(r.z, 2061u);
+    EXPECT_EQ(r.w, 6175u);
+
+    // The first outputs of the generator's published example state.
+    Rand reference{123456789u, 362436069u, 521288629u, 88675123u};
+    EXPECT_EQ(reference.Get(), 3701687786u);
+    EXPECT_EQ(reference.Get(), 458299110u);
+}
+
+TEST(Rand, FloatConversionStaysBelowOne)
+{
+    EXPECT_EQ(Rand::RandomToFloat(0x007FFFFFu), 0.99999988f);
+    EXPECT_LT(Rand::RandomToFloat(0xFFFFFFFFu), 1.0f);
+    EXPECT_EQ(Rand::RandomToFloat(0xFF800000u), 0.0f);
+    EXPECT_EQ(Rand::RandomToFloat(0x00400000u), 0.5f);
+}
+
+TEST(RandomLanes, SeedZeroGivesTheDocumentedWords)
+{
+    RandomLanes lanes;
+    SeedRandomLanes(lanes, 0);
+    EXPECT_EQ(lanes.x[0], 0u);
+    EXPECT_EQ(lanes.y[0], 1u);
+    EXPECT_EQ(lanes.z[0], 1812433254u);
+    EXPECT_EQ(lanes.w[0], 1900727103u);
+    EXPECT_EQ(lanes.x[1], 367u);
+    EXPECT_EQ(lanes.y[1], 1812433253u * 367u + 1u);
+    EXPECT_EQ(lanes.x[2], 734u);
+    EXPECT_EQ(lanes.x[3], 1101u);
+}
+
+TEST(RandomLanes, SeedsWrapAndEachLaneStepsLikeRand)
+{
+    RandomLanes lanes;
+    SeedRandomLanes(lanes, 0xFFFFFF00u);
+    EXPECT_EQ(lanes.x[1], 0xFFFFFF00u + 367u);
+    EXPECT_EQ(lanes.x[3], 0xFFFFFF00u + 1101u);
+
+    Rand single[4];
+    for (int i = 0; i < 4; ++i)
+        single[i] = Rand{lanes.x[i], lanes.y[i], lanes.z[i], lanes.w[i]};
+    for (int step = 0; step < 8; ++step)
+    {
+        uint32_t out[4];
+        StepRandomLanes(lanes, out);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(out[i], single[i].Get()) << "lane " << i << " step " << step;
+    }
+    float floats[4];
+    StepRandomLanesFloat(lanes, floats);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(floats[i], single[i].GetFloat());
+}
+
+TEST(RandomLanes, EqualSeedsGiveEqualStreams)
+{
+    RandomLanes a;
+    RandomLanes b;
+    SeedRandomLanes(a, 42);
+    SeedRandomLanes(b, 42);
+    uint32_t outA[4];
+    uint32_t outB[4];
+    StepRandomLanes(a, outA);
+    StepRandomLanes(b, outB);
+    EXPECT_EQ(std::memcmp(outA, outB, sizeof(outA)), 0);
+}
+
+bool FailingReader(void*, uint64_t)
+{
+    return false;
+}
+
+bool PatternReader(void* buffer, uint64_t size)
+{
+    for (uint64_t i = 0; i < size; ++i)
+        static_cast<uint8_t*>(buffer)[i] = static_cast<uint8_t>(i + 1);
+    return true;
+}
+
+class RandomSeedTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetRandomBytesReaderForTests(nullptr); }
+};
+
+TEST_F(RandomSeedTest, EntropyBytesAreTheSeed)
+{
+    SetRandomBytesReaderForTests(&PatternReader);
+    uint8_t seed[16];
+    GenerateRandomSeed(seed);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(seed[i], i + 1);
+}
+
+TEST_F(RandomSeedTest, FallbackSeedsDifferWithinOneProcess)
+{
+    SetRandomBytesReaderForTests(&FailingReader);
+    uint8_t first[16];
+    uint8_t second[16];
+    GenerateRandomSeed(first);
+    GenerateRandomSeed(second);
+    EXPECT_NE(std::memcmp(first, second, sizeof(first)), 0);
+}
+
+TEST_F(RandomSeedTest, SystemEntropyGivesDifferentSeeds)
+{
+    uint8_t first[16];
+    uint8_t second[16];
+    GenerateRandomSeed(first);
+    GenerateRandomSeed(second);
+    EXPECT_NE(std::memcmp(first, second, sizeof(first)), 0);
+}
+
+TEST(GlobalRandomState, ExistsAfterStartupAndSteps)
+{
+    Rand* state = GetGlobalRandomState();
+    ASSERT_NE(state, nullptr);
+    const Rand before = *state;
+    const uint32_t value = state->Get();
+    EXPECT_EQ(state->w, value);
+    EXPECT_EQ(state->x, before.y);
+}
+
+class DeviceIdentifierTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::snprintf(m_Path, sizeof(m_Path), "/tmp/quarn-machine-id-%d", static_cast<int>(getpid()));
+    }
+    void TearDown() override { std::remove(m_Path); }
+    void Write(const char* text)
+    {
+        FILE* file = std::fopen(m_Path, "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(text, file);
+        std::fclose(file);
+    }
+    char m_Path[128];
+};
+
+TEST_F(DeviceIdentifierTest, TrailingNewlineIsRemoved)
+{
+    Write("0123456789abcdef\n");
+    char out[64];
+    EXPECT_EQ(ReadDeviceUniqueIdentifier(m_Path, out, sizeof(out)), 16u);
+    EXPECT_STREQ(out, "0123456789abcdef");
+}
+
+TEST_F(DeviceIdentifierTest, MissingFileGivesEmptyText)
+{
+    char out[8] = "junk";
+    EXPECT_EQ(ReadDeviceUniqueIdentifier("/nonexistent/machine-id", out, sizeof(out)), 0u);
+    EXPECT_STREQ(out, "");
+}
+
+TEST_F(DeviceIdentifierTest, LongTextIsBoundedByTheCapacity)
+{
+    Write("abcdefghijklmnop");
+    char out[5];
+    EXPECT_EQ(ReadDeviceUniqueIdentifier(m_Path, out, sizeof(out)), 4u);
+    EXPECT_STREQ(out, "abcd");
+}
+
+TEST(DeviceIdentifier, MatchesMachineIdFile)
+{
+    char expected[128];
+    ReadDeviceUniqueIdentifier("/etc/machine-id", expected, sizeof(expected));
+    EXPECT_STREQ(GetDeviceUniqueIdentifier(), expected);
+}
+} // namespace
