@@ -89,7 +89,7 @@ void BM_TransformBlocksGatherAndMatrices(benchmark::State& state)
     benchmark::DoNotOptimize(sink);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kHierarchies) * kPerHierarchy);
     state.counters["changed"] = static_cast<double>(changed.size());
-    state.counters["block_bytes_per_slot"] = static_cast<double>(sizeof(TransformTRS) + sizeof(int32_t) * 4 + sizeof(uint32_t) * 2 +
+    state.counters["block_bytes_per_slot"] = static_cast<double>(sizeof(TransformTRS) + sizeof(int32_t) * 3 + sizeof(uint32_t) * 2 +
                                                                  sizeof(Transform*) + sizeof(uint64_t) * 2 + sizeof(ScaleKind));
     state.counters["transform_object_bytes"] = static_cast<double>(sizeof(Transform));
     dispatch.UnregisterSystem(system);
