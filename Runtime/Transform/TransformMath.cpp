@@ -388,8 +388,9 @@ bool SetWorldTRS(TransformHierarchy& block, int32_t slot, const Vector3f& positi
         MarkSubtree(block, slot, block.selfChangeSystems | k, k | (rotationChanged ? block.translationSystems : 0));
     }
 
+    // The rotation matrix of an unnormalised quaternion would carry its length into the scale.
     Matrix3x3f m;
-    QuaternionToMatrix3x3(rotation, m);
+    QuaternionToMatrix3x3(NormalizeSafe(rotation), m);
     m.Multiply(worldScale);
     if (slot != 0 && parent != -1)
     {
