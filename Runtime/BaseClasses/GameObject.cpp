@@ -12,7 +12,11 @@
 #include "Runtime/SceneManager/UnusedAssetsMarker.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -189,9 +193,126 @@ bool GameObject::IsActive() const
 {
     if (m_IsActiveCached != kActiveUnknown)
         return m_IsActiveCached != 0;
-    // No transform hierarchy yet: the object's own flag decides.
     m_IsActiveCached = (m_IsActive != 0 && !IsPersistent()) ? 1 : 0;
+    const Transform* transform = GetTransformPtr();
+    const Transform* parent = transform ? transform->GetParent() : nullptr;
+    GameObject* parentObject = parent ? parent->GetGameObjectPtr() : nullptr;
+    if (!parentObject)
+        return m_IsActiveCached != 0;
+    if (m_IsActiveCached)
+        m_IsActiveCached = parentObject->IsActive() ? 1 : 0;
     return m_IsActiveCached != 0;
+}
+
+Transform* GameObject::GetTransformPtr() const
+{
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (pair.component && Type::IsDerivedFromRuntimeIndex(pair.typeIndex, Transform::GetClassType()))
+            return static_cast<Transform*>(pair.component);
+    }
+    return nullptr;
+}
+
+void GameObject::SetSelfActive(bool active)
+{
+    if (active)
+        Activate();
+    else
+        Deactivate(0);
+}
+
+void GameObject::Activate()
+{
+    if (IsActive())
+        return;
+    if (m_ActivationState & kBeingDestroyed)
+    {
+        Log("GameObjects can not be made active when they are being destroyed.", kLogModeError, GetInstanceID(), __LINE__);
+        return;
+    }
+    m_IsActive = 1;
+    ActivateAwakeRecursively(*this, 0);
+}
+
+void GameObject::Deactivate(int32_t mode)
+{
+    const bool wasActive = IsActive();
+    m_IsActive = 0;
+    if (wasActive)
+        ActivateAwakeRecursively(*this, mode);
+}
+
+void GameObject::RefreshActivation()
+{
+    if (m_IsActiveCached != kActiveUnknown)
+        ActivateAwakeRecursively(*this, 0);
+}
+
+void GameObject::ActivateAwakeRecursively(GameObject& gameObject, int32_t mode)
+{
+    AwakeFromLoadQueue queue;
+    ActivateAwakeRecursivelyInternal(gameObject, mode, queue);
+    queue.AwakeAllAfterActivation(kAwakeFromLoadActivation);
+}
+
+void GameObject::ActivateAwakeRecursivelyInternal(GameObject& go, int32_t mode, AwakeFromLoadQueue& queue)
+{
+    constexpr uint32_t kPhaseMask = 15;
+    if (go.m_ActivationState & kPhaseMask)
+    {
+        Log("GameObject is already being activated or deactivated.", kLogModeError, go.GetInstanceID(), __LINE__);
+        return;
+    }
+    const uint8_t remembered = go.m_IsActiveCached;
+    go.m_IsActiveCached = kActiveUnknown;
+    const bool active = go.IsActive();
+    const bool changed = remembered == kActiveUnknown || (remembered != 0) != active;
+    const uint32_t destroyed = go.m_ActivationState & kBeingDestroyed;
+    go.m_ActivationState = destroyed | (active ? 1u : 4u);
+
+    // Children first, through a snapshot of ids: a component call may destroy parts of the tree.
+    if (Transform* transform = go.GetTransformPtr())
+    {
+        dynamic_array<int32_t> children(kMemTempAlloc);
+        for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
+        {
+            const Transform* child = transform->GetChild(i);
+            if (child && child->GetGameObjectPtr())
+                children.push_back(child->GetGameObjectPtr()->GetInstanceID());
+        }
+        for (const int32_t id : children)
+        {
+            Object* object = Object::IDToPointer(id);
+            if (object && object->Is<GameObject>())
+                ActivateAwakeRecursivelyInternal(*static_cast<GameObject*>(object), mode, queue);
+        }
+    }
+
+    if (changed)
+    {
+        go.m_ActivationState = destroyed | (active ? 2u : 8u);
+        const int32_t selfID = go.GetInstanceID();
+        for (int32_t i = 0; i < go.GetComponentCount(); ++i)
+        {
+            Component* component = go.m_Component[i].component;
+            if (!component)
+                continue;
+            if (active)
+            {
+                component->m_GameObject = &go;
+                queue.Add(*component);
+            }
+            else
+            {
+                component->Deactivate(mode);
+                if (Object::IDToPointer(selfID) != &go)
+                    return;
+            }
+        }
+        go.UpdateActiveGOList();
+    }
+    go.m_ActivationState = destroyed;
 }
 
 int32_t GameObject::GetComponentIndex(const Component* component) const
@@ -347,6 +468,11 @@ void GameObject::WillDestroyGameObject()
 
 int32_t GameObject::GetScene() const
 {
+    if (Transform* transform = GetTransformPtr())
+    {
+        if (const RuntimeScene* scene = transform->GetScene())
+            return scene->GetHandle();
+    }
     const RuntimeScene* scene = GetSceneManager().GetCurrentScene();
     return scene ? scene->GetHandle() : -1;
 }
@@ -425,12 +551,103 @@ void GameObject::CheckConsistency()
         m_Component.erase(m_Component.begin() + (i - 1));
     }
 
+    // 5 and 6. Exactly one transform, at index 0 (prefab assets are only reported).
+    EnsureSingleTransform();
+
     // Data may name a layer past the mask's width.
     if (m_Layer >= kMaxLayers)
     {
         LogConsistencyError(kLayerRangeError);
         m_Layer = 0;
     }
+}
+
+bool GameObject::EnsureSingleTransform()
+{
+    int32_t keeper = -1;
+    int32_t found = 0;
+    bool merged = false;
+    bool failed = false;
+    for (int32_t i = 0; i < GetComponentCount(); ++i)
+    {
+        if (!Type::IsDerivedFromRuntimeIndex(m_Component[i].typeIndex, Transform::GetClassType()))
+            continue;
+        ++found;
+        if (keeper < 0)
+        {
+            keeper = i;
+            continue;
+        }
+        if (IsPersistent())
+        {
+            failed = true;
+            break;
+        }
+        Transform* kept = static_cast<Transform*>(m_Component[keeper].component);
+        Transform* further = static_cast<Transform*>(m_Component[i].component);
+        const bool sameClass = kept->GetType() == further->GetType();
+        Transform* absorbed = further;
+        if (sameClass || merged)
+        {
+            kept->MergeFrom(*further, !sameClass);
+        }
+        else
+        {
+            // A derived transform class keeps its own data: it absorbs the plain one.
+            further->MergeFrom(*kept, true);
+            absorbed = kept;
+            keeper = i;
+        }
+        merged = true;
+        const int32_t absorbedIndex = GetComponentIndex(absorbed);
+        m_Component.erase(m_Component.begin() + absorbedIndex);
+        if (absorbedIndex < keeper)
+            --keeper;
+        --i;
+        absorbed->m_GameObject = nullptr;
+        DestroySingleObject(absorbed);
+    }
+
+    if (found == 0)
+    {
+        LogConsistencyError("Transform component could not be found on game object. Adding one!");
+        Object* created = Object::Produce(Transform::GetClassType(), Transform::GetClassType(), 0, GetMemoryLabel(), kCreateRegistered);
+        if (!created)
+            return false;
+        Transform* transform = static_cast<Transform*>(created);
+        AddComponentAtFront(transform);
+        RuntimeScene* last = GetSceneManager().GetLastLoadedScene();
+        if (last && transform->GetScene() != last && !transform->GetParent())
+        {
+            transform->LeaveScene();
+            transform->SetSceneRoot(last);
+        }
+        keeper = 0;
+    }
+    if (keeper > 0)
+    {
+        const ComponentPair pair = m_Component[keeper];
+        m_Component.erase(m_Component.begin() + keeper);
+        m_Component.insert(m_Component.begin(), pair);
+    }
+    if (found > 1)
+        LogConsistencyError(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
+                                           : "GameObject has multiple Transform components! Merged into single one.");
+    return !failed;
+}
+
+void GameObject::ReplaceTransform(Transform& replacement)
+{
+    if (m_Component.empty() || !Type::IsDerivedFromRuntimeIndex(m_Component[0].typeIndex, Transform::GetClassType()))
+        return;
+    Transform* old = static_cast<Transform*>(m_Component[0].component);
+    if (old == &replacement)
+        return;
+    replacement.TakeOverFrom(*old);
+    m_Component[0] = ComponentPair::FromComponent(&replacement);
+    old->m_GameObject = nullptr;
+    FinishAddingComponent(&replacement);
+    DestroySingleObject(old);
 }
 
 template <class TransferFunction>

@@ -4,8 +4,10 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Containers/CoreString.h"
 
+class AwakeFromLoadQueue;
 class Component;
 class GameObject;
+class Transform;
 class MessageIdentifier;
 struct MessageData;
 
@@ -71,6 +73,20 @@ public:
     bool IsSelfActive() const { return m_IsActive != 0; }
     uint32_t GetActivationState() const { return m_ActivationState; }
 
+    // Activation: the own flag, and the walk over the subtree it starts.
+    void SetSelfActive(bool active);
+    void Activate();
+    void Deactivate(int32_t mode);
+    static void ActivateAwakeRecursively(GameObject& gameObject, int32_t mode);
+    static void ActivateAwakeRecursivelyInternal(GameObject& gameObject, int32_t mode, AwakeFromLoadQueue& queue);
+    // Re-runs the walk when the cached state is known (after re-parenting).
+    void RefreshActivation();
+    // The own flag as loading sets it; no walk.
+    void SetSelfActiveFlagForLoading(bool active) { m_IsActive = active ? 1 : 0; }
+    Transform* GetTransformPtr() const;
+    // Takes over the first entry's place, parent, children and slot.
+    void ReplaceTransform(Transform& replacement);
+
     int32_t GetComponentCount() const { return static_cast<int32_t>(m_Component.size()); }
     Component& GetComponentAtIndex(int32_t index) const { return *m_Component[index].component; }
     const ComponentPair& GetComponentPairAtIndex(int32_t index) const { return m_Component[index]; }
@@ -103,6 +119,7 @@ public:
 
 private:
     void FinishAddingComponent(Component* component);
+    bool EnsureSingleTransform();
     void LogConsistencyError(const char* message) const;
 
     dynamic_array<ComponentPair> m_Component;

@@ -4,6 +4,20 @@
 #include <cstdint>
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Transform;
+
+// A link of a scene's list of root transforms; a list's head has no owner.
+// A transform's node is unlinked while next is null.
+struct SceneRootNode
+{
+    SceneRootNode* next = nullptr;
+    SceneRootNode* previous = nullptr;
+    Transform* owner = nullptr;
+
+    bool IsLinked() const { return next != nullptr; }
+    void Unlink();
+};
+
 class RuntimeScene
 {
 public:
@@ -15,14 +29,31 @@ public:
         kUnloading = 3,
     };
 
-    explicit RuntimeScene(int32_t handle) : m_Handle(handle), m_LoadState(kLoaded) {}
+    explicit RuntimeScene(int32_t handle);
+    ~RuntimeScene();
+    RuntimeScene(const RuntimeScene&) = delete;
+    RuntimeScene& operator=(const RuntimeScene&) = delete;
     int32_t GetHandle() const { return m_Handle; }
     LoadState GetLoadState() const { return m_LoadState; }
     void SetLoadState(LoadState state) { m_LoadState = state; }
 
+    // Root transforms, newest first.
+    uint64_t GetRootCount() const;
+    Transform* GetRootAt(uint64_t index) const;
+    const SceneRootNode& GetRootList() const { return m_Roots; }
+
 private:
+    friend class RuntimeSceneManager;
     int32_t m_Handle;
     LoadState m_LoadState;
+    SceneRootNode m_Roots;
+};
+
+struct SceneChangeRecord
+{
+    int32_t gameObjectInstanceID;
+    int32_t previousSceneHandle;
+    int32_t newSceneHandle;
 };
 
 class RuntimeSceneManager
@@ -46,12 +77,31 @@ public:
     RuntimeScene* GetCurrentScene() const { return m_CurrentScene; }
     void SetCurrentScene(RuntimeScene* scene) { m_CurrentScene = scene; }
 
+    // The scene that receives new roots: the current one, else the last loaded.
+    RuntimeScene* GetActiveScene() const { return m_CurrentScene ? m_CurrentScene : GetLastLoadedScene(); }
+
+    // Scenes being loaded, innermost last; new roots go to the top one.
+    void PushLoadingScene(RuntimeScene* scene);
+    void PopLoadingScene();
+    RuntimeScene* GetLoadingScene() const { return m_LoadingScenes.empty() ? nullptr : m_LoadingScenes.back(); }
+
+    // Links the transform at the front of the scene's roots, unless it is linked already.
+    void AddRootToScene(RuntimeScene& scene, Transform& root, SceneRootNode& node);
+    void RemoveRootFromScene(SceneRootNode& node);
+
+    // Records that a game object moved between scenes (the player reacts later).
+    void NotifyGameObjectSceneChanged(int32_t gameObjectInstanceID, const RuntimeScene* previous, const RuntimeScene* now);
+    const dynamic_array<SceneChangeRecord>& GetSceneChangeRecords() const { return m_SceneChanges; }
+    void ClearSceneChangeRecords() { m_SceneChanges.clear(); }
+
     // Destroys every scene (tests and shut-down).
     void Clear();
 
 private:
     dynamic_array<RuntimeScene*> m_Scenes;
     RuntimeScene* m_CurrentScene;
+    dynamic_array<RuntimeScene*> m_LoadingScenes;
+    dynamic_array<SceneChangeRecord> m_SceneChanges;
 };
 
 RuntimeSceneManager& GetSceneManager();

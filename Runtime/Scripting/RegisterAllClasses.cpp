@@ -9,6 +9,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Transform/Transform.h"
 
 void RegisterAllClasses()
 {
@@ -21,6 +22,7 @@ void RegisterAllClasses()
     TagManager::RegisterClass("Core");
     GameObject::RegisterClass("Core");
     Component::RegisterClass("Core");
+    Transform::RegisterClass("Core");
     PreloadData::RegisterClass("Core");
     BuildSettings::RegisterClass("Core");
     RuntimeInitializeOnLoadManager::RegisterClass("Core"); // class id 300

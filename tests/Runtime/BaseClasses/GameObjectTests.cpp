@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -285,19 +286,22 @@ TEST_F(GameObjectTest, CheckConsistencyRepairsWithOneErrorEach)
         "Component could not be loaded when loading game object. Cleaning up!",
         "Component (Probe) added to multiple GameObjects! Removing it!",
         "Component (Probe) has a broken GameObject reference. Fixing!",
+        // No transform was listed: one is added at the front.
+        "Transform component could not be found on game object. Adding one!",
         "A game object can only be in one layer. The layer needs to be in the range [0...31]",
     };
-    ASSERT_EQ(capture.Count(), 5u);
-    for (size_t i = 0; i < 5; ++i)
+    ASSERT_EQ(capture.Count(), 6u);
+    for (size_t i = 0; i < 6; ++i)
     {
         EXPECT_EQ(capture.Entry(i).message, expected[i]);
         EXPECT_EQ(capture.Entry(i).instanceID, go->GetInstanceID());
     }
-    ASSERT_EQ(go->GetComponentCount(), 2);
-    EXPECT_EQ(&go->GetComponentAtIndex(0), duplicated);
-    EXPECT_EQ(&go->GetComponentAtIndex(1), orphan);
+    ASSERT_EQ(go->GetComponentCount(), 3);
+    EXPECT_TRUE(go->GetComponentAtIndex(0).Is<Transform>());
+    EXPECT_EQ(&go->GetComponentAtIndex(1), duplicated);
+    EXPECT_EQ(&go->GetComponentAtIndex(2), orphan);
     EXPECT_EQ(orphan->GetGameObjectPtr(), go);
-    EXPECT_EQ(go->GetComponentPairAtIndex(1).typeIndex, gProbeType.runtimeTypeIndex);
+    EXPECT_EQ(go->GetComponentPairAtIndex(2).typeIndex, gProbeType.runtimeTypeIndex);
     EXPECT_EQ(go->GetLayer(), 0u);
 }
 

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include <vector>
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace
+{
+Type gAwakeProbeType;
+std::vector<int32_t> gAwoken;
+
+class AwakeProbe : public Component
+{
+public:
+    AwakeProbe(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    static const Type* GetClassType() { return &gAwakeProbeType; }
+    const Type* GetType() const override { return &gAwakeProbeType; }
+    void AwakeFromLoad(int32_t) override
+    {
+        gAwoken.push_back(GetInstanceID());
+        if (victim)
+            DestroySingleObject(victim);
+        victim = nullptr;
+    }
+    Object* victim = nullptr;
+};
+
+class AwakeFromLoadQueueTest : public ObjectModelTest
+{
+protected:
+    void RegisterTestClasses() override
+    {
+        TypeRegistrationDesc desc =
+            MakeTypeRegistration(&gAwakeProbeType, Component::GetClassType(), "AwakeProbe", "", 5600, sizeof(AwakeProbe), false);
+        desc.init.factory = &ProduceObjectOfClass<AwakeProbe>;
+        RegisterRuntimeType(desc);
+    }
+};
+
+TEST_F(AwakeFromLoadQueueTest, BucketsByClass)
+{
+    GameObject* go = NewRegisteredObject<GameObject>();
+    Transform* transform = NewRegisteredObject<Transform>();
+    AwakeProbe* probe = NewRegisteredObject<AwakeProbe>();
+    TagManager* manager = NewRegisteredObject<TagManager>();
+    EXPECT_EQ(AwakeFromLoadQueue::GetBucketForObject(*go), 1);
+    EXPECT_EQ(AwakeFromLoadQueue::GetBucketForObject(*transform), 2);
+    EXPECT_EQ(AwakeFromLoadQueue::GetBucketForObject(*probe), 16);
+    EXPECT_EQ(AwakeFromLoadQueue::GetBucketForObject(*manager), 0);
+}
+
+TEST_F(AwakeFromLoadQueueTest, DestroyedEntriesAreSkippedAndTheSortedBucketRunsDescending)
+{
+    gAwoken.clear();
+    AwakeProbe* first = NewRegisteredObject<AwakeProbe>();
+    AwakeProbe* second = NewRegisteredObject<AwakeProbe>();
+    AwakeProbe* low = NewRegisteredObject<AwakeProbe>();
+    AwakeProbe* high = NewRegisteredObject<AwakeProbe>();
+    first->victim = second;
+    const int32_t lowID = low->GetInstanceID();
+    const int32_t highID = high->GetInstanceID();
+    AwakeFromLoadQueue queue;
+    queue.Add(*first);
+    queue.Add(*second);
+    queue.AddToBucket(*low, AwakeFromLoadQueue::kSortedBucket);
+    queue.AddToBucket(*high, AwakeFromLoadQueue::kSortedBucket);
+    EXPECT_EQ(queue.GetCount(), 4u);
+    queue.AwakeAllAfterActivation(8);
+    const int32_t bigger = lowID > highID ? lowID : highID;
+    const int32_t smaller = lowID > highID ? highID : lowID;
+    EXPECT_EQ(gAwoken, (std::vector<int32_t>{first->GetInstanceID(), bigger, smaller}));
+}
+}
