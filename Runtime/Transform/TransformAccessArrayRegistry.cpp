@@ -1,5 +1,6 @@
 #include "Runtime/Transform/TransformAccessArrayRegistry.h"
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/hash_set.h"
@@ -11,6 +12,9 @@
 namespace
 {
 const char* const kSourceFile = "Runtime/Transform/TransformAccessArrayRegistry";
+const char* const kChangeName = "kTransformAccessArrayChangeHandle";
+const char* const kDestroyName = "kTransformAccessArrayDestroyHandle";
+const char* const kClearName = "kTransformAccessArrayClearHandle";
 
 struct RegistryEntry
 {
@@ -89,22 +93,28 @@ void RegisterTransformAccessArraySystems()
 {
     TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
     if (gChangeHandle < 0)
-        gChangeHandle = dispatch.RegisterSystem("kTransformAccessArrayChangeHandle", kHierarchyChangeStorageMoved, &OnStorageMoved);
+        gChangeHandle = dispatch.RegisterSystem(kChangeName, kHierarchyChangeStorageMoved, &OnStorageMoved);
     if (gDestroyHandle < 0)
-        gDestroyHandle = dispatch.RegisterSystem("kTransformAccessArrayDestroyHandle", kHierarchyChangeDestroyed, &OnDestroyed);
+        gDestroyHandle = dispatch.RegisterSystem(kDestroyName, kHierarchyChangeDestroyed, &OnDestroyed);
     if (gClearHandle < 0)
-        gClearHandle = dispatch.RegisterSystem("kTransformAccessArrayClearHandle", kHierarchyChangeCleared, &OnCleared);
+        gClearHandle = dispatch.RegisterSystem(kClearName, kHierarchyChangeCleared, &OnCleared);
 }
 
 void UnregisterTransformAccessArraySystems()
 {
     TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
-    int32_t* handles[] = {&gClearHandle, &gDestroyHandle, &gChangeHandle};
-    for (int32_t* handle : handles)
+    struct Registration
     {
-        if (dispatch && *handle >= 0)
-            dispatch->UnregisterSystem(*handle);
-        *handle = -1;
+        int32_t* handle;
+        const char* name;
+    };
+    const Registration registrations[] = {{&gClearHandle, kClearName}, {&gDestroyHandle, kDestroyName}, {&gChangeHandle, kChangeName}};
+    for (const Registration& registration : registrations)
+    {
+        // A dispatch rebuilt since registration no longer holds our systems at these indices.
+        if (dispatch && *registration.handle >= 0 && std::strcmp(dispatch->GetSystemName(*registration.handle), registration.name) == 0)
+            dispatch->UnregisterSystem(*registration.handle);
+        *registration.handle = -1;
     }
     DestroyRegistry();
 }
