@@ -149,7 +149,7 @@ bool SphereOverlapsUniformlyScaledAABB(const AABB& box, const Matrix4x4f& matrix
     const Vector3f local(e * e * Dot(offset, Column(matrix, 0)), e * e * Dot(offset, Column(matrix, 1)),
                          e * e * Dot(offset, Column(matrix, 2)));
     const float radius = e * sphere.m_Radius;
-    return SquaredDistancePointAABB(local, AABB(box.m_Center, box.m_Extent)) < radius * radius;
+    return SquaredDistancePointAABB(local, box) < radius * radius;
 }
 
 bool SphereOverlapsLinearlyTransformedAABB(const AABB& box, const Matrix4x4f& matrix, const Sphere& sphere)
