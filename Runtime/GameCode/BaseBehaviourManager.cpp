@@ -69,10 +69,15 @@ public:
     {
         if (IsEmpty(m_Remaining))
             return nullptr;
-        m_Current = m_Remaining.m_Next;
-        m_Current->RemoveFromList();
-        PushBack(m_Active, *m_Current);
-        return m_Current->m_Behaviour;
+        // Unlink from the front and append to the active list in one step:
+        // the pointers are rewritten directly, without clearing them between.
+        BehaviourListNode* node = m_Remaining.m_Next;
+        BehaviourListNode* next = node->m_Next;
+        m_Remaining.m_Next = next;
+        next->m_Prev = &m_Remaining;
+        PushBack(m_Active, *node);
+        m_Current = node;
+        return node->m_Behaviour;
     }
 
 private:

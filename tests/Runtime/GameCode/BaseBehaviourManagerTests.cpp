@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -171,5 +172,24 @@ TEST_F(BehaviourManagerTest, ManagerDeletedBeforeItsBehavioursLeavesNoDanglingNo
     EXPECT_EQ(GetBehaviourManagerPtr(), nullptr);
     // Tear-down destroys A, whose node must not touch the freed heads.
     InitializeBehaviourManagers();
+}
+} // namespace
+
+namespace
+{
+TEST_F(BehaviourManagerTest, APassAllocatesNothingOnceItsOrdersExist)
+{
+    PassProbe* a = Make("A", -5);
+    Make("B", 0);
+    Make("C", 0);
+    gCalls.reserve(16);
+    GetBehaviourManager().Update(); // warms the temporary-memory pool
+    a->SetEnabled(false);
+    a->SetEnabled(true); // re-registration under a known order
+    gCalls.clear();
+    const uint64_t before = GetMemoryManager()->GetTotalAllocatedMemory();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(GetMemoryManager()->GetTotalAllocatedMemory(), before);
+    EXPECT_EQ(gCalls, (Calls{"A", "B", "C"}));
 }
 } // namespace
