@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -22,6 +23,7 @@ void RegisterAllClasses()
     TagManager::RegisterClass("Core");
     GameObject::RegisterClass("Core");
     Component::RegisterClass("Core");
+    Behaviour::RegisterClass("Core");
     Transform::RegisterClass("Core");
     PreloadData::RegisterClass("Core");
     BuildSettings::RegisterClass("Core");

@@ -1,0 +1,106 @@
+#include "Runtime/Modules/ModuleInterfaces.h"
+
+namespace
+{
+IAnalytics* gAnalytics = nullptr;
+IAnimationStateNetworkProvider* gAnimationStateNetworkProvider = nullptr;
+IAudio* gAudio = nullptr;
+IGlobalIllumination* gGlobalIllumination = nullptr;
+IInput* gInput = nullptr;
+void* gLowLevelNetworkingManager = nullptr;
+void* gXRDisplayDescriptor = nullptr;
+IVRDevice* gVRDevice = nullptr;
+} // namespace
+
+void SetIAnalytics(IAnalytics* analytics)
+{
+    gAnalytics = analytics;
+}
+
+void SendAnalyticsEvent(const char* eventName, const char* parameters)
+{
+    if (gAnalytics)
+        gAnalytics->SendEvent(eventName, parameters);
+}
+
+IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider()
+{
+    return gAnimationStateNetworkProvider;
+}
+
+void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* provider)
+{
+    gAnimationStateNetworkProvider = provider;
+}
+
+void* GetUnregisteredModuleInterface()
+{
+    return nullptr;
+}
+
+IAudio* GetIAudio()
+{
+    return gAudio;
+}
+
+void SetIAudio(IAudio* audio)
+{
+    gAudio = audio;
+}
+
+IPhysics* GetIPhysics()
+{
+    return nullptr;
+}
+
+IGlobalIllumination* GetIGlobalIllumination()
+{
+    return gGlobalIllumination;
+}
+
+void SetIGlobalIllumination(IGlobalIllumination* globalIllumination)
+{
+    gGlobalIllumination = globalIllumination;
+}
+
+IInput* GetIInput()
+{
+    return gInput;
+}
+
+void SetIInput(IInput* input)
+{
+    gInput = input;
+}
+
+void SetLowLevelNetworkingManager(void* manager)
+{
+    gLowLevelNetworkingManager = manager;
+}
+
+void SetXRDisplayDescriptor(void* descriptor)
+{
+    gXRDisplayDescriptor = descriptor;
+}
+
+IVRDevice* GetIVRDevice()
+{
+    return gVRDevice;
+}
+
+void SetIVRDevice(IVRDevice* device)
+{
+    gVRDevice = device;
+}
+
+void ResetModuleInterfacesForTests()
+{
+    gAnalytics = nullptr;
+    gAnimationStateNetworkProvider = nullptr;
+    gAudio = nullptr;
+    gGlobalIllumination = nullptr;
+    gInput = nullptr;
+    gLowLevelNetworkingManager = nullptr;
+    gXRDisplayDescriptor = nullptr;
+    gVRDevice = nullptr;
+}
