@@ -10,6 +10,7 @@ struct KavexType;
 struct KavexImage;
 struct KavexDomain;
 struct KavexThread;
+struct KavexCustomAttrInfo;
 
 using ScriptingClassPtr = KavexClass*;
 using ScriptingMethodPtr = KavexMethod*;
@@ -18,6 +19,7 @@ using ScriptingTypePtr = const KavexType*;
 using ScriptingImagePtr = KavexImage*;
 using ScriptingDomainPtr = KavexDomain*;
 using ScriptingThreadPtr = KavexThread*;
+using ScriptingCustomAttrInfoPtr = KavexCustomAttrInfo*;
 // ScriptingObjectPtr, ScriptingStringPtr, ScriptingArrayPtr and
 // ScriptingExceptionPtr come from Runtime/Scripting/ScriptingTypes.h.
 
