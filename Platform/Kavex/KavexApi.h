@@ -136,6 +136,10 @@ uint64_t KavexGCGetCollectionCount();
 // The one store through which native code writes a managed reference.
 void KavexGCWriteBarrier(void* destination, KavexObject* value);
 
+// Runs the finalizers of the objects the collector found unreachable; main
+// thread only. Returns how many ran.
+int32_t KavexRunPendingFinalizers();
+
 // ---- Domain and threads ----
 void KavexSetUnhandledExceptionPolicy(int32_t policy);
 int32_t KavexGetUnhandledExceptionPolicy();

@@ -80,6 +80,7 @@ struct KavexClass
     std::atomic<KavexClass*> m_ArrayClass; // the rank-1 array of this class, made on demand
     std::atomic<KavexObject*> m_SystemType;
     std::atomic<int32_t> m_HasReferences; // -1 not yet known
+    std::atomic<int32_t> m_HasFinalizer{-1}; // -1 not yet known
     char* m_OwnedName; // array classes own their name
     dynamic_array<KavexField*> m_Fields{kMemKavex};
     dynamic_array<KavexMethod*> m_Methods{kMemKavex};

@@ -441,4 +441,6 @@ bool FieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass
 // ---- Internal calls ----
 
 bool AddInternalCall(const char* name, const void* function) { return KavexAddInternalCall(name, function); }
+
+int32_t RunPendingFinalizers() { return KavexRunPendingFinalizers(); }
 } // namespace Scripting

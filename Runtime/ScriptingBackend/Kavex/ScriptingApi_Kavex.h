@@ -175,6 +175,8 @@ bool FieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass
 // Adds the pair to the runtime's table; false once the domain runs.
 bool AddInternalCall(const char* name, const void* function);
 
+// Runs the finalizers that the collector queued (main thread; memory maintenance and tests).
+int32_t RunPendingFinalizers();
 void ProfilerInstall(void* userData);
 void ProfilerInstallGC(void (*callback)(void* userData, int32_t event), void* userData);
 } // namespace Scripting
