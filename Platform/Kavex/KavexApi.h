@@ -140,6 +140,22 @@ void KavexGCWriteBarrier(void* destination, KavexObject* value);
 // thread only. Returns how many ran.
 int32_t KavexRunPendingFinalizers();
 
+// ---- Liveness walk ----
+// Reports every object reachable from the added roots along declared reference
+// fields and reference-array elements whose class derives from the filter
+// (null: every class), each once, in batches of at most the maximum count.
+// The collector is disabled from Begin to End; run it on the main thread.
+struct KavexLivenessState;
+using KavexLivenessReport = void (*)(KavexObject** objects, int32_t count, void* userData);
+using KavexLivenessWorldCallback = void (*)();
+KavexLivenessState* KavexLivenessBegin(KavexClass* filter, int32_t maxCount, KavexLivenessReport report, void* userData,
+                                       KavexLivenessWorldCallback worldStopped, KavexLivenessWorldCallback worldStarted);
+// The static reference fields of every class as roots.
+void KavexLivenessFromStatics(KavexLivenessState* state);
+void KavexLivenessFromRoot(KavexObject* root, KavexLivenessState* state);
+// Reports the last batch, runs world-started, enables the collector and frees the state.
+void KavexLivenessEnd(KavexLivenessState* state);
+
 // ---- Domain and threads ----
 void KavexSetUnhandledExceptionPolicy(int32_t policy);
 int32_t KavexGetUnhandledExceptionPolicy();

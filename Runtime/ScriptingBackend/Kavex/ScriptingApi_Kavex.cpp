@@ -443,4 +443,17 @@ bool FieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass
 bool AddInternalCall(const char* name, const void* function) { return KavexAddInternalCall(name, function); }
 
 int32_t RunPendingFinalizers() { return KavexRunPendingFinalizers(); }
+
+// ---- Liveness walk ----
+
+ScriptingLivenessState* LivenessBegin(ScriptingClassPtr filter, int32_t maxCount, ScriptingLivenessReport report,
+                                      void* userData, ScriptingLivenessWorldCallback worldStopped,
+                                      ScriptingLivenessWorldCallback worldStarted)
+{
+    return KavexLivenessBegin(filter, maxCount, report, userData, worldStopped, worldStarted);
+}
+
+void LivenessFromStatics(ScriptingLivenessState* state) { KavexLivenessFromStatics(state); }
+void LivenessFromRoot(ScriptingObjectPtr root, ScriptingLivenessState* state) { KavexLivenessFromRoot(root, state); }
+void LivenessEnd(ScriptingLivenessState* state) { KavexLivenessEnd(state); }
 } // namespace Scripting

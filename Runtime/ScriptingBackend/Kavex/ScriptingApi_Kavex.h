@@ -175,6 +175,16 @@ bool FieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass
 // Adds the pair to the runtime's table; false once the domain runs.
 bool AddInternalCall(const char* name, const void* function);
 
+// ---- Liveness walk (main thread) ----
+using ScriptingLivenessReport = void (*)(ScriptingObjectPtr* objects, int32_t count, void* userData);
+using ScriptingLivenessWorldCallback = void (*)();
+ScriptingLivenessState* LivenessBegin(ScriptingClassPtr filter, int32_t maxCount, ScriptingLivenessReport report,
+                                      void* userData, ScriptingLivenessWorldCallback worldStopped,
+                                      ScriptingLivenessWorldCallback worldStarted);
+void LivenessFromStatics(ScriptingLivenessState* state);
+void LivenessFromRoot(ScriptingObjectPtr root, ScriptingLivenessState* state);
+void LivenessEnd(ScriptingLivenessState* state);
+
 // Runs the finalizers that the collector queued (main thread; memory maintenance and tests).
 int32_t RunPendingFinalizers();
 void ProfilerInstall(void* userData);

@@ -11,6 +11,7 @@ struct KavexImage;
 struct KavexDomain;
 struct KavexThread;
 struct KavexCustomAttrInfo;
+struct KavexLivenessState;
 
 using ScriptingClassPtr = KavexClass*;
 using ScriptingMethodPtr = KavexMethod*;
@@ -20,6 +21,7 @@ using ScriptingImagePtr = KavexImage*;
 using ScriptingDomainPtr = KavexDomain*;
 using ScriptingThreadPtr = KavexThread*;
 using ScriptingCustomAttrInfoPtr = KavexCustomAttrInfo*;
+using ScriptingLivenessState = KavexLivenessState;
 // ScriptingObjectPtr, ScriptingStringPtr, ScriptingArrayPtr and
 // ScriptingExceptionPtr come from Runtime/Scripting/ScriptingTypes.h.
 
