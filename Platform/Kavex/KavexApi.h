@@ -136,6 +136,26 @@ uint64_t KavexGCGetCollectionCount();
 // The one store through which native code writes a managed reference.
 void KavexGCWriteBarrier(void* destination, KavexObject* value);
 
+// Runs the finalizers of the objects the collector found unreachable; main
+// thread only. Returns how many ran.
+int32_t KavexRunPendingFinalizers();
+
+// ---- Liveness walk ----
+// Reports every object reachable from the added roots along declared reference
+// fields and reference-array elements whose class derives from the filter
+// (null: every class), each once, in batches of at most the maximum count.
+// The collector is disabled from Begin to End; run it on the main thread.
+struct KavexLivenessState;
+using KavexLivenessReport = void (*)(KavexObject** objects, int32_t count, void* userData);
+using KavexLivenessWorldCallback = void (*)();
+KavexLivenessState* KavexLivenessBegin(KavexClass* filter, int32_t maxCount, KavexLivenessReport report, void* userData,
+                                       KavexLivenessWorldCallback worldStopped, KavexLivenessWorldCallback worldStarted);
+// The static reference fields of every class as roots.
+void KavexLivenessFromStatics(KavexLivenessState* state);
+void KavexLivenessFromRoot(KavexObject* root, KavexLivenessState* state);
+// Reports the last batch, runs world-started, enables the collector and frees the state.
+void KavexLivenessEnd(KavexLivenessState* state);
+
 // ---- Domain and threads ----
 void KavexSetUnhandledExceptionPolicy(int32_t policy);
 int32_t KavexGetUnhandledExceptionPolicy();
@@ -159,6 +179,44 @@ KavexImage* KavexDomainGetImage(const KavexDomain* domain, int32_t index);
 // Registers the calling thread with the collector; it leaves the collector at thread exit.
 KavexThread* KavexThreadAttach(KavexDomain* domain);
 KavexThread* KavexThreadCurrent();
+
+// ---- Internal calls ----
+// Adds a native function under the full name of the managed method it implements.
+// The table is frozen while the domain runs: false then (and logged). A name
+// registered twice keeps the later function.
+bool KavexAddInternalCall(const char* name, const void* function);
+// The function registered under exactly that name; null when none.
+const void* KavexLookupInternalCall(const char* name);
+int32_t KavexInternalCallCount();
+// The name an internal call is registered under, with its parameter list:
+// "QuarnEngine.Transform::get_position_Injected(QuarnEngine.Vector3&)". Freed with KavexFree.
+char* KavexMethodGetFullName(const KavexMethod* method);
+// The native function of an internal-call method, bound on its first call by the
+// full name, then by the part before "(". Raises MissingMethodException when unbound.
+const void* KavexMethodResolveInternalCall(const KavexMethod* method);
+// Empties the table (tests).
+void KavexResetInternalCalls();
+
+// ---- Custom attributes ----
+struct KavexCustomAttrInfo;
+void KavexClassAddAttribute(KavexClass* klass, KavexClass* const* attributeSlot, KavexAttributeInit init);
+void KavexMethodAddAttribute(KavexMethod* method, KavexClass* const* attributeSlot, KavexAttributeInit init);
+void KavexFieldAddAttribute(KavexField* field, KavexClass* const* attributeSlot, KavexAttributeInit init);
+// Null when the member declares no attribute; otherwise freed with KavexCustomAttrsFree.
+KavexCustomAttrInfo* KavexCustomAttrsFromClass(const KavexClass* klass);
+KavexCustomAttrInfo* KavexCustomAttrsFromMethod(const KavexMethod* method);
+KavexCustomAttrInfo* KavexCustomAttrsFromField(const KavexField* field);
+// Attributes of the class or of a class derived from it match.
+bool KavexCustomAttrsHas(const KavexCustomAttrInfo* info, const KavexClass* attributeClass);
+// A new instance of the first matching attribute; null when none matches.
+KavexObject* KavexCustomAttrsGet(const KavexCustomAttrInfo* info, const KavexClass* attributeClass);
+// A new array of new instances of every attribute, in declaration order.
+KavexArray* KavexCustomAttrsConstruct(const KavexCustomAttrInfo* info);
+void KavexCustomAttrsFree(KavexCustomAttrInfo* info);
+int32_t KavexCustomAttrsGetLiveCount();
+bool KavexClassHasAttribute(const KavexClass* klass, const KavexClass* attributeClass);
+bool KavexMethodHasAttribute(const KavexMethod* method, const KavexClass* attributeClass);
+bool KavexFieldHasAttribute(const KavexField* field, const KavexClass* attributeClass);
 
 // ---- Profiler hooks and engine callbacks ----
 void KavexProfilerInstall(void* userData);

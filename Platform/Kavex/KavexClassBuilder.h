@@ -150,6 +150,47 @@ struct AbstractSignature<R(A...)>
 
 KavexObject* AbstractMethodInvoker(const KavexMethod* method, void* target, void** arguments);
 
+template <class R, class F, class... Args>
+KavexObject* CallNative(F function, Args&&... arguments)
+{
+    if constexpr (std::is_void_v<R>)
+    {
+        function(std::forward<Args>(arguments)...);
+        return nullptr;
+    }
+    else
+        return Box<R>(function(std::forward<Args>(arguments)...));
+}
+
+// An internal call: the native function is found by name on the first call.
+// Static ones take the parameters; instance ones take the object first.
+template <class T, bool IsStatic, class Signature>
+struct InternalCallInvoker;
+
+template <class T, bool IsStatic, class R, class... A>
+struct InternalCallInvoker<T, IsStatic, R(A...)>
+{
+    using Function = std::conditional_t<IsStatic, R (*)(A...), R (*)(T*, A...)>;
+    static KavexObject* Invoke(const KavexMethod* method, void* target, void** arguments)
+    {
+        const Function function =
+            reinterpret_cast<Function>(const_cast<void*>(KavexMethodResolveInternalCall(method)));
+        return Call(function, target, arguments, std::index_sequence_for<A...>());
+    }
+    template <size_t... I>
+    static KavexObject* Call(Function function, [[maybe_unused]] void* target, [[maybe_unused]] void** arguments,
+                             std::index_sequence<I...>)
+    {
+        if constexpr (IsStatic)
+            return CallNative<R>(function, Unpack<A>(arguments[I])...);
+        else
+            return CallNative<R>(function, Self<T>(target), Unpack<A>(arguments[I])...);
+    }
+    using Params = ParamList<A...>;
+    using Result = R;
+    static constexpr int32_t kParamCount = sizeof...(A);
+};
+
 template <class T, class F>
 int32_t FieldOffset(F T::*member)
 {
@@ -177,7 +218,7 @@ public:
             offset += static_cast<int32_t>(kKavexObjectHeaderSize);
         if constexpr (std::is_const_v<F>)
             flags |= kKavexFieldInitOnly;
-        KavexRegisterField(m_Class, name, &KavexTypeOf<std::remove_cv_t<F>>::kType, offset, nullptr, flags);
+        m_LastField = KavexRegisterField(m_Class, name, &KavexTypeOf<std::remove_cv_t<F>>::kType, offset, nullptr, flags);
         return *this;
     }
 
@@ -185,8 +226,8 @@ public:
     KavexClassBuilder& Method(const char* name, uint32_t flags = kKavexMethodPublic)
     {
         using Binding = KavexBinding::InstanceInvoker<T, Fn>;
-        KavexRegisterMethod(m_Class, name, &Binding::Invoke, &KavexTypeOf<typename Binding::Result>::kType,
-                            Binding::Params::kTypes, Binding::kParamCount, flags);
+        m_LastMethod = KavexRegisterMethod(m_Class, name, &Binding::Invoke, &KavexTypeOf<typename Binding::Result>::kType,
+                                           Binding::Params::kTypes, Binding::kParamCount, flags);
         return *this;
     }
 
@@ -194,8 +235,8 @@ public:
     KavexClassBuilder& StaticMethod(const char* name, uint32_t flags = kKavexMethodPublic)
     {
         using Binding = KavexBinding::StaticInvoker<Fn>;
-        KavexRegisterMethod(m_Class, name, &Binding::Invoke, &KavexTypeOf<typename Binding::Result>::kType,
-                            Binding::Params::kTypes, Binding::kParamCount, flags | kKavexMethodStatic);
+        m_LastMethod = KavexRegisterMethod(m_Class, name, &Binding::Invoke, &KavexTypeOf<typename Binding::Result>::kType,
+                                           Binding::Params::kTypes, Binding::kParamCount, flags | kKavexMethodStatic);
         return *this;
     }
 
@@ -204,8 +245,8 @@ public:
     {
         if constexpr (std::is_const_v<F>)
             flags |= kKavexFieldInitOnly;
-        KavexRegisterField(m_Class, name, &KavexTypeOf<std::remove_cv_t<F>>::kType, 0,
-                           const_cast<std::remove_cv_t<F>*>(address), flags | kKavexFieldStatic);
+        m_LastField = KavexRegisterField(m_Class, name, &KavexTypeOf<std::remove_cv_t<F>>::kType, 0,
+                                         const_cast<std::remove_cv_t<F>*>(address), flags | kKavexFieldStatic);
         return *this;
     }
 
@@ -217,6 +258,49 @@ public:
         KavexRegisterMethod(m_Class, name, &KavexBinding::AbstractMethodInvoker,
                             &KavexTypeOf<typename Binding::Result>::kType, Binding::Params::kTypes,
                             Binding::kParamCount, flags | kKavexMethodAbstract);
+        return *this;
+    }
+
+    // A method whose body is a native function registered under its full name.
+    // Instance ones receive the object as the first native parameter.
+    template <class Signature>
+    KavexClassBuilder& InternalCall(const char* name, uint32_t flags = kKavexMethodPublic)
+    {
+        using Binding = KavexBinding::InternalCallInvoker<T, false, Signature>;
+        m_LastMethod = KavexRegisterMethod(m_Class, name, &Binding::Invoke, &KavexTypeOf<typename Binding::Result>::kType,
+                                           Binding::Params::kTypes, Binding::kParamCount,
+                                           flags | kKavexMethodInternalCall);
+        return *this;
+    }
+    template <class Signature>
+    KavexClassBuilder& StaticInternalCall(const char* name, uint32_t flags = kKavexMethodPublic)
+    {
+        using Binding = KavexBinding::InternalCallInvoker<T, true, Signature>;
+        m_LastMethod = KavexRegisterMethod(m_Class, name, &Binding::Invoke, &KavexTypeOf<typename Binding::Result>::kType,
+                                           Binding::Params::kTypes, Binding::kParamCount,
+                                           flags | kKavexMethodInternalCall | kKavexMethodStatic);
+        return *this;
+    }
+
+    // Custom attributes, in declaration order. Init (may be null) sets the
+    // constructor and field values of each new instance.
+    template <class Attribute>
+    KavexClassBuilder& ClassAttribute(KavexAttributeInit init = nullptr)
+    {
+        KavexClassAddAttribute(m_Class, &gKavexClassSlot<Attribute>, init);
+        return *this;
+    }
+    // On the method or field registered last.
+    template <class Attribute>
+    KavexClassBuilder& MethodAttribute(KavexAttributeInit init = nullptr)
+    {
+        KavexMethodAddAttribute(m_LastMethod, &gKavexClassSlot<Attribute>, init);
+        return *this;
+    }
+    template <class Attribute>
+    KavexClassBuilder& FieldAttribute(KavexAttributeInit init = nullptr)
+    {
+        KavexFieldAddAttribute(m_LastField, &gKavexClassSlot<Attribute>, init);
         return *this;
     }
 
@@ -259,6 +343,8 @@ public:
 
 private:
     KavexClass* m_Class;
+    KavexMethod* m_LastMethod = nullptr;
+    KavexField* m_LastField = nullptr;
 };
 
 // One registration: an entry of the static initialiser pass (order 0) whose

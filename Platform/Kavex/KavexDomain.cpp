@@ -102,6 +102,7 @@ void KavexDomainShutdown()
 {
     if (!gDomainRunning)
         return;
+    KavexRunPendingFinalizers();
     // The collector cannot stop in a running process; the domain drops its roots.
     KavexGCHandlesReset();
     FreeArguments();

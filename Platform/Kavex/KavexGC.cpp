@@ -69,6 +69,8 @@ bool KavexGCStart()
     // One marker: on few cores parallel marking mostly waits for its helpers,
     // and a collector without helper threads stays clear of the sanitizers.
     GC_set_markers_count(1);
+    // Finalizers wait until the main thread asks for them.
+    GC_set_finalize_on_demand(1);
     GC_INIT();
     GC_allow_register_threads();
     // Room to allocate before the first collections: a small live heap would

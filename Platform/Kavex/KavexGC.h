@@ -15,5 +15,11 @@ void* KavexGCAllocateUncollectable(size_t size);
 void KavexGCFree(void* memory);
 // Registers the main thread's managed thread record (domain start).
 void KavexGCAttachMainThread();
+struct KavexClass;
+struct KavexObject;
+// Whether the class or a base declares an instance Finalize without parameters.
+bool KavexClassHasFinalizer(KavexClass* klass);
+// Queues the object's finalizer with the collector (at allocation).
+void KavexRegisterFinalizer(KavexObject* object);
 // Frees every GC handle (domain shutdown).
 void KavexGCHandlesReset();

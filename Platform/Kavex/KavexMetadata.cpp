@@ -245,7 +245,12 @@ KavexField* KavexRegisterField(KavexClass* klass, const char* name, const KavexT
     KavexField* field = NewDescriptor<KavexField>();
     if (!field)
         return nullptr;
-    *field = KavexField{name, klass, type, offset, flags, staticAddress};
+    field->m_Name = name;
+    field->m_Parent = klass;
+    field->m_Type = type;
+    field->m_Offset = offset;
+    field->m_Flags = flags;
+    field->m_StaticAddress = staticAddress;
     klass->m_Fields.push_back(field);
     return field;
 }
@@ -256,7 +261,13 @@ KavexMethod* KavexRegisterMethod(KavexClass* klass, const char* name, KavexInvok
     KavexMethod* method = NewDescriptor<KavexMethod>();
     if (!method)
         return nullptr;
-    *method = KavexMethod{name, klass, invoker, returnType, params, paramCount, flags};
+    method->m_Name = name;
+    method->m_Class = klass;
+    method->m_Invoker = invoker;
+    method->m_ReturnType = returnType;
+    method->m_Params = params;
+    method->m_ParamCount = paramCount;
+    method->m_Flags = flags;
     klass->m_Methods.push_back(method);
     return method;
 }

@@ -4,25 +4,46 @@
 #include "Platform/Kavex/KavexTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+// One custom attribute as declared in C++: its class and what fills a new instance.
+struct KavexAttribute
+{
+    KavexClass* const* m_ClassSlot;
+    KavexAttributeInit m_Init;
+};
+
 struct KavexField
 {
-    const char* m_Name;
-    KavexClass* m_Parent;
-    const KavexType* m_Type;
-    int32_t m_Offset;
-    uint32_t m_Flags;
-    void* m_StaticAddress;
+    const char* m_Name = nullptr;
+    KavexClass* m_Parent = nullptr;
+    const KavexType* m_Type = nullptr;
+    int32_t m_Offset = 0;
+    uint32_t m_Flags = 0;
+    void* m_StaticAddress = nullptr;
+    dynamic_array<KavexAttribute> m_Attributes{kMemKavex};
+};
+
+// Resolution states of an internal call.
+enum : int32_t
+{
+    kKavexInternalCallUnresolved = 0,
+    kKavexInternalCallResolving = 1,
+    kKavexInternalCallBound = 2,
+    kKavexInternalCallMissing = 3,
 };
 
 struct KavexMethod
 {
-    const char* m_Name;
-    KavexClass* m_Class;
-    KavexInvoker m_Invoker;
-    const KavexType* m_ReturnType;
-    const KavexType* const* m_Params;
-    int32_t m_ParamCount;
-    uint32_t m_Flags;
+    const char* m_Name = nullptr;
+    KavexClass* m_Class = nullptr;
+    KavexInvoker m_Invoker = nullptr;
+    const KavexType* m_ReturnType = nullptr;
+    const KavexType* const* m_Params = nullptr;
+    int32_t m_ParamCount = 0;
+    uint32_t m_Flags = 0;
+    dynamic_array<KavexAttribute> m_Attributes{kMemKavex};
+    // Internal calls: bound on the first call, once.
+    std::atomic<int32_t> m_InternalCallState{kKavexInternalCallUnresolved};
+    const void* m_InternalCallFunction = nullptr;
 };
 
 enum : uint32_t
@@ -59,10 +80,12 @@ struct KavexClass
     std::atomic<KavexClass*> m_ArrayClass; // the rank-1 array of this class, made on demand
     std::atomic<KavexObject*> m_SystemType;
     std::atomic<int32_t> m_HasReferences; // -1 not yet known
+    std::atomic<int32_t> m_HasFinalizer{-1}; // -1 not yet known
     char* m_OwnedName; // array classes own their name
     dynamic_array<KavexField*> m_Fields{kMemKavex};
     dynamic_array<KavexMethod*> m_Methods{kMemKavex};
     dynamic_array<KavexClass* const*> m_Interfaces{kMemKavex};
+    dynamic_array<KavexAttribute> m_Attributes{kMemKavex};
 };
 
 struct KavexImage

@@ -41,7 +41,10 @@ KavexObject* KavexObjectNew(KavexClass* klass)
     if (!klass || (klass->m_Kinds & kKavexClassArray) || KavexClassIsInterface(klass))
         return nullptr;
     const bool traced = !KavexClassIsValueType(klass) || KavexClassHasReferences(klass);
-    return static_cast<KavexObject*>(AllocateFor(klass, size_t(klass->m_InstanceSize), traced));
+    KavexObject* object = static_cast<KavexObject*>(AllocateFor(klass, size_t(klass->m_InstanceSize), traced));
+    if (traced)
+        KavexRegisterFinalizer(object);
+    return object;
 }
 
 KavexClass* KavexObjectGetClass(const KavexObject* object)

@@ -59,7 +59,11 @@ enum : uint32_t
     kKavexMethodAbstract = 0x400,
     kKavexMethodGenericDefinition = 0x10000,
     kKavexMethodInflated = 0x20000,
+    kKavexMethodInternalCall = 0x40000, // the body is a native function bound by name
 };
+
+// Fills a newly allocated custom attribute: its constructor values and its field values.
+using KavexAttributeInit = void (*)(KavexObject* attribute);
 
 // Type attributes.
 enum : uint32_t

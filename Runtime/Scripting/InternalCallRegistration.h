@@ -1,7 +1,8 @@
 #pragma once
 // Registration of internal calls (native functions reached from scripts by
-// name). Listeners see every (name, function) pair before it goes to the
-// scripting runtime's table; until that runtime exists, listeners are all.
+// name). Listeners see every (name, function) pair, in order of addition,
+// before it goes to the scripting runtime's table. Registration happens before
+// the domain starts; the table refuses later pairs.
 using InternalCallRegistrationListener = void (*)(const char* name, const void* function);
 
 void AddInternalCallRegistrationListener(InternalCallRegistrationListener listener);

@@ -398,4 +398,62 @@ void ProfilerInstallGC(void (*callback)(void* userData, int32_t event), void* us
 {
     KavexProfilerInstallGC(callback, userData);
 }
+// ---- Custom attributes ----
+
+ScriptingCustomAttrInfoPtr GetCustomAttributesOfClass(ScriptingClassPtr klass) { return KavexCustomAttrsFromClass(klass); }
+
+ScriptingCustomAttrInfoPtr GetCustomAttributesOfMethod(ScriptingMethodPtr method)
+{
+    return KavexCustomAttrsFromMethod(method);
+}
+
+ScriptingCustomAttrInfoPtr GetCustomAttributesOfField(ScriptingFieldPtr field) { return KavexCustomAttrsFromField(field); }
+
+bool CustomAttributesHas(ScriptingCustomAttrInfoPtr info, ScriptingClassPtr attributeClass)
+{
+    return KavexCustomAttrsHas(info, attributeClass);
+}
+
+ScriptingObjectPtr CustomAttributesGet(ScriptingCustomAttrInfoPtr info, ScriptingClassPtr attributeClass)
+{
+    return KavexCustomAttrsGet(info, attributeClass);
+}
+
+ScriptingArrayPtr CustomAttributesConstruct(ScriptingCustomAttrInfoPtr info) { return KavexCustomAttrsConstruct(info); }
+
+void FreeCustomAttributes(ScriptingCustomAttrInfoPtr info) { KavexCustomAttrsFree(info); }
+
+bool ClassHasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attributeClass)
+{
+    return KavexClassHasAttribute(klass, attributeClass);
+}
+
+bool MethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass)
+{
+    return KavexMethodHasAttribute(method, attributeClass);
+}
+
+bool FieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass)
+{
+    return KavexFieldHasAttribute(field, attributeClass);
+}
+
+// ---- Internal calls ----
+
+bool AddInternalCall(const char* name, const void* function) { return KavexAddInternalCall(name, function); }
+
+int32_t RunPendingFinalizers() { return KavexRunPendingFinalizers(); }
+
+// ---- Liveness walk ----
+
+ScriptingLivenessState* LivenessBegin(ScriptingClassPtr filter, int32_t maxCount, ScriptingLivenessReport report,
+                                      void* userData, ScriptingLivenessWorldCallback worldStopped,
+                                      ScriptingLivenessWorldCallback worldStarted)
+{
+    return KavexLivenessBegin(filter, maxCount, report, userData, worldStopped, worldStarted);
+}
+
+void LivenessFromStatics(ScriptingLivenessState* state) { KavexLivenessFromStatics(state); }
+void LivenessFromRoot(ScriptingObjectPtr root, ScriptingLivenessState* state) { KavexLivenessFromRoot(root, state); }
+void LivenessEnd(ScriptingLivenessState* state) { KavexLivenessEnd(state); }
 } // namespace Scripting

@@ -155,6 +155,38 @@ int32_t GetMaxGCGeneration();
 void GarbageCollect(int32_t generation);
 bool GarbageCollectIncremental(int64_t nanoseconds);
 bool IsIncrementalGC();
+
+// ---- Custom attributes ----
+// Null when the member declares none; every information is freed with FreeCustomAttributes.
+ScriptingCustomAttrInfoPtr GetCustomAttributesOfClass(ScriptingClassPtr klass);
+ScriptingCustomAttrInfoPtr GetCustomAttributesOfMethod(ScriptingMethodPtr method);
+ScriptingCustomAttrInfoPtr GetCustomAttributesOfField(ScriptingFieldPtr field);
+// The attribute class and classes derived from it match.
+bool CustomAttributesHas(ScriptingCustomAttrInfoPtr info, ScriptingClassPtr attributeClass);
+ScriptingObjectPtr CustomAttributesGet(ScriptingCustomAttrInfoPtr info, ScriptingClassPtr attributeClass);
+// A new array in declaration order on each call.
+ScriptingArrayPtr CustomAttributesConstruct(ScriptingCustomAttrInfoPtr info);
+void FreeCustomAttributes(ScriptingCustomAttrInfoPtr info);
+bool ClassHasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attributeClass);
+bool MethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass);
+bool FieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
+
+// ---- Internal calls ----
+// Adds the pair to the runtime's table; false once the domain runs.
+bool AddInternalCall(const char* name, const void* function);
+
+// ---- Liveness walk (main thread) ----
+using ScriptingLivenessReport = void (*)(ScriptingObjectPtr* objects, int32_t count, void* userData);
+using ScriptingLivenessWorldCallback = void (*)();
+ScriptingLivenessState* LivenessBegin(ScriptingClassPtr filter, int32_t maxCount, ScriptingLivenessReport report,
+                                      void* userData, ScriptingLivenessWorldCallback worldStopped,
+                                      ScriptingLivenessWorldCallback worldStarted);
+void LivenessFromStatics(ScriptingLivenessState* state);
+void LivenessFromRoot(ScriptingObjectPtr root, ScriptingLivenessState* state);
+void LivenessEnd(ScriptingLivenessState* state);
+
+// Runs the finalizers that the collector queued (main thread; memory maintenance and tests).
+int32_t RunPendingFinalizers();
 void ProfilerInstall(void* userData);
 void ProfilerInstallGC(void (*callback)(void* userData, int32_t event), void* userData);
 } // namespace Scripting

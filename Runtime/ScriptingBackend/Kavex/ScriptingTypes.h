@@ -10,6 +10,8 @@ struct KavexType;
 struct KavexImage;
 struct KavexDomain;
 struct KavexThread;
+struct KavexCustomAttrInfo;
+struct KavexLivenessState;
 
 using ScriptingClassPtr = KavexClass*;
 using ScriptingMethodPtr = KavexMethod*;
@@ -18,6 +20,8 @@ using ScriptingTypePtr = const KavexType*;
 using ScriptingImagePtr = KavexImage*;
 using ScriptingDomainPtr = KavexDomain*;
 using ScriptingThreadPtr = KavexThread*;
+using ScriptingCustomAttrInfoPtr = KavexCustomAttrInfo*;
+using ScriptingLivenessState = KavexLivenessState;
 // ScriptingObjectPtr, ScriptingStringPtr, ScriptingArrayPtr and
 // ScriptingExceptionPtr come from Runtime/Scripting/ScriptingTypes.h.
 
