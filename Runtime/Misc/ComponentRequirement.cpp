@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Modules/ModuleRegistry.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
 {
@@ -149,3 +150,6 @@ void CleanupComponentRequirements()
     FreeMemory(gTables, kMemResource);
     gTables = nullptr;
 }
+
+// The tables are built on the first query; shut-down frees them.
+static StaticInitCleanupEntry gComponentRequirementStaticInit(nullptr, [](void*) { CleanupComponentRequirements(); }, 0);
