@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/QuarnVersion.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -16,24 +17,12 @@ constexpr size_t kPathSize = 4096;
 
 char gDataFolder[kPathSize];
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool EqualsIgnoringCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-    {
-        if (FoldCase(*a) != FoldCase(*b))
-            return false;
-    }
-    return *a == *b;
-}
-
 // The value of "-data-folder" (the argument after it), or null.
 const char* FindDataFolderArgument(int argumentCount, const char* const* arguments)
 {
     for (int i = 1; i + 1 < argumentCount; ++i)
     {
-        if (arguments[i] && arguments[i + 1] && EqualsIgnoringCase(arguments[i], "-data-folder") && arguments[i + 1][0] != '\0')
+        if (arguments[i] && arguments[i + 1] && StrICmp(arguments[i], "-data-folder") == 0 && arguments[i + 1][0] != '\0')
             return arguments[i + 1];
     }
     return nullptr;

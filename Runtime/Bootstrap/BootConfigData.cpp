@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -19,23 +20,13 @@ constexpr size_t kMaxPathLength = 4096;
 
 BootConfigData gBootConfig;
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // The stored key (NUL-terminated) equals the first `length` characters of `key`.
 bool KeyEquals(const char* stored, const char* key, uint64_t length)
 {
-    for (uint64_t i = 0; i < length; ++i)
-    {
-        if (stored[i] == '\0' || FoldCase(stored[i]) != FoldCase(key[i]))
-            return false;
-    }
-    return stored[length] == '\0';
+    return StrNICmp(stored, key, length) == 0 && strnlen(stored, length + 1) == length;
 }
 
-bool WordEquals(const char* value, const char* word)
-{
-    return KeyEquals(value, word, strlen(word));
-}
+bool WordEquals(const char* value, const char* word) { return StrICmp(value, word) == 0; }
 
 bool IsLineEnd(char c) { return c == '\0' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

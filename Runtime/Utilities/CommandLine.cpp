@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -18,19 +19,9 @@ struct CommandLineState
 
 CommandLineState gCommandLine;
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 bool IsOptionFor(const char* argument, const char* name)
 {
-    if (!argument || argument[0] != '-')
-        return false;
-    const char* text = argument + 1;
-    for (; *name; ++name, ++text)
-    {
-        if (*text == '\0' || FoldCase(*text) != FoldCase(*name))
-            return false;
-    }
-    return *text == '\0';
+    return argument && argument[0] == '-' && StrICmp(argument + 1, name) == 0;
 }
 
 // Index of the first "-name", or -1.

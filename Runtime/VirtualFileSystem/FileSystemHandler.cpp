@@ -1,26 +1,15 @@
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 #include <cstring>
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
 
 namespace
 {
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-    {
-        if (FoldCase(*a) != FoldCase(*b))
-            return false;
-    }
-    return *a == *b;
-}
+bool EqualsNoCase(const char* a, const char* b) { return StrICmp(a, b) == 0; }
 
 bool EndsWithNoCase(const char* text, const char* suffix)
 {
-    const size_t length = strlen(text);
-    const size_t suffixLength = strlen(suffix);
-    return length >= suffixLength && EqualsNoCase(text + length - suffixLength, suffix);
+    return EndsWithCaseInsensitive(text, strlen(text), suffix, strlen(suffix));
 }
 }
 
