@@ -121,6 +121,34 @@ TEST_F(KavexMetadataFileTest, HashFollowsTheRegistry)
     EXPECT_EQ(KavexMetadataRegistryHash(), hash);
 }
 
+TEST_F(KavexMetadataFileTest, HashDoesNotDependOnRegistrationOrder)
+{
+    // Static initialisers register in link order, which differs between programs.
+    const auto registerInOrder = [](bool reversed) {
+        static const char* const kNames[] = {"First", "Second"};
+        KavexClass* classes[2] = {};
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            KavexClassDefinition definition{};
+            definition.m_ImageName = "MetadataOrder.dll";
+            definition.m_Namespace = "Order";
+            definition.m_Name = kNames[reversed ? 1 - i : i];
+            definition.m_InstanceSize = static_cast<int32_t>(sizeof(KavexObject) + 8);
+            classes[i] = KavexRegisterClass(definition);
+            KavexRegisterField(classes[i], "m_Value", &KavexTypeOf<int32_t>::kType,
+                               static_cast<int32_t>(sizeof(KavexObject)), nullptr, kKavexFieldPublic);
+        }
+        const uint64_t hash = KavexMetadataRegistryHash();
+        for (KavexClass* klass : classes)
+            KavexUnregisterClass(klass);
+        return hash;
+    };
+    const uint64_t before = KavexMetadataRegistryHash();
+    EXPECT_EQ(registerInOrder(false), registerInOrder(true));
+    EXPECT_NE(registerInOrder(false), before);
+    EXPECT_EQ(KavexMetadataRegistryHash(), before);
+}
+
 TEST_F(KavexMetadataFileTest, MalformedOrForeignFilesAreRejected)
 {
     using Edit = std::function<void(std::vector<uint8_t>&)>;
