@@ -235,6 +235,12 @@ void RecordHook(GameObject& gameObject)
     gHookCalls.push_back(std::string(gameObject.GetName()) + ":" + std::to_string(gameObject.GetActivationState()));
 }
 
+std::vector<std::string> gDeleted;
+void RecordDeleted(void*, Object* sender, int32_t)
+{
+    gDeleted.push_back(std::string(sender->GetType()->GetName()) + ":" + sender->GetName() + (sender->IsPersistent() ? ":persistent" : ""));
+}
+
 TEST_F(DestroyTest, GameObjectGoesWithItsWholeSubtreeOutOfSceneAndHierarchy)
 {
     GameObject* root = MakeObject("Root");
@@ -256,10 +262,18 @@ TEST_F(DestroyTest, GameObjectGoesWithItsWholeSubtreeOutOfSceneAndHierarchy)
         for (int32_t i = 0; i < go->GetComponentCount(); ++i)
             ids.push_back(go->GetComponentAtIndex(i).GetInstanceID());
     }
+    for (int32_t id : ids)
+        Object::IDToPointer(id)->AddEvent(&RecordDeleted, nullptr);
+    a->GetComponentAtIndex(1).SetIsPersistent(true);
     gHookCalls.clear();
     gRuleCalls.clear();
+    gDeleted.clear();
     SetGameObjectDestroyHook(&RecordHook);
     DestroyObjectChecked(root, false);
+
+    // Children before their parents, components before their game object, none persistent any more.
+    EXPECT_EQ(gDeleted, (std::vector<std::string>{"Transform:A1", "Rigidbody:A1", "GameObject:A1", "Transform:A", "Camera:A", "GameObject:A",
+                                                  "Transform:B", "AudioSource:B", "GameObject:B", "Transform:Root", "GameObject:Root"}));
 
     for (int32_t id : ids)
         EXPECT_FALSE(Alive(id)) << id;
