@@ -90,7 +90,7 @@ TEST_F(DestroyTest, EachRefusalLogsItsReasonAndChangesNothing)
          "Can't destroy Transform component of 'Subject'. If you want to destroy the game object, please call 'Destroy' on the game object "
          "instead. Destroying the transform component is not allowed."},
         {"a derived transform",
-         [this](GameObject* go) {
+         [](GameObject* go) {
              Object* sub = Object::Produce(SubTransformType(), SubTransformType(), 0, kMemBaseObject, kCreateRegistered);
              go->ReplaceTransform(*static_cast<Transform*>(sub));
              return sub;
