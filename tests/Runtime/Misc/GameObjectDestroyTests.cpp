@@ -326,6 +326,27 @@ TEST_F(DestroyTest, GameObjectsInActivationAreRefused)
     walker->onDeactivate = nullptr;
 }
 
+TEST_F(DestroyTest, AParentIsNotFreedUnderAChildInActivation)
+{
+    GameObject* parent = MakeObject("Parent");
+    GameObject* child = MakeObject("Child", parent);
+    RecordingComponent* probe = static_cast<RecordingComponent*>(Attach(child, T(kRuleCamera)));
+    probe->onDeactivate = [parent] { DestroyObjectChecked(parent, false); };
+    {
+        ScopedLogCapture capture;
+        child->SetSelfActive(false);
+        EXPECT_EQ(Messages(capture), (std::vector<std::string>{"Cannot destroy GameObject while it is being activated or deactivated."}));
+    }
+    probe->onDeactivate = nullptr;
+    EXPECT_EQ(child->GetTransformPtr()->GetParent(), parent->GetTransformPtr());
+    EXPECT_EQ(parent->GetActivationState(), 0u);
+
+    // Once the walk is over the tree goes as usual.
+    const int32_t childID = child->GetInstanceID();
+    DestroyObjectChecked(parent, false);
+    EXPECT_FALSE(Alive(childID));
+}
+
 TEST_F(DestroyTest, HideFlag64ForbidsDestructionNow)
 {
     GameObject* go = MakeObject("Pinned");
