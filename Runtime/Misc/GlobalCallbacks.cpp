@@ -18,4 +18,5 @@ void GlobalCallbacks::ResetForTests()
     gGlobalCallbacks.afterSceneUnload.Clear();
     gGlobalCallbacks.afterGraphicsManagersLoaded.Clear();
     gGlobalCallbacks.beforeFirstSceneLoad.Clear();
+    gGlobalCallbacks.clearSerializationCaches.Clear();
 }
