@@ -49,6 +49,9 @@ struct GfxDoubleCacheDefaultEmptyDeletedGenerator
 
 // Queues a retired table for destruction at the end of the frame.
 void GfxDoubleCacheDeleteAtEndOfFrame(void* table, void (*destroy)(void* table));
+// Destroys every retired table (the end of the frame).
+void RunGfxDoubleCacheDeletions();
+uint64_t GetGfxDoubleCachePendingDeletionCount();
 
 template <class Key, class Value>
 struct GfxDoubleCacheEntry
@@ -204,7 +207,8 @@ private:
 
     static Table* CreateEmptyTable()
     {
-        Table* table = new (Allocate()) Table(kInitialBuckets, Hash(), Equal(), ExtractKey(), SetKey(),
+        // No expected count: the table starts at its default of 32 buckets.
+        Table* table = new (Allocate()) Table(0, Hash(), Equal(), ExtractKey(), SetKey(),
                                               LabelledAllocator<Entry>(kLabel));
         // Grows past half full, shrinks below a fifth.
         table->set_resizing_parameters(0.2f, 0.5f);
@@ -212,6 +216,7 @@ private:
         table->set_deleted_key(KeyGenerator::GetDeletedKey());
         return table;
     }
+    static_assert(Table::HT_DEFAULT_STARTING_BUCKETS == kInitialBuckets);
 
     static void DestroyTable(void* table)
     {
