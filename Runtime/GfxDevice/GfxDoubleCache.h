@@ -153,10 +153,19 @@ public:
     // Publishes an empty table; the old one goes to the end-of-frame queue.
     void Clear()
     {
+        ForEachAndClear([](const Key&, const Value&) {});
+    }
+    // Visits every entry and clears, under one lock: no entry stored in
+    // between escapes the visit.
+    template <class Function>
+    void ForEachAndClear(Function&& function)
+    {
         Mutex::AutoLock lock(m_Mutex);
         Table* table = m_Table.load(std::memory_order_relaxed);
         if (!table)
             return;
+        for (const Entry& entry : *table)
+            function(entry.LoadKey(), entry.value);
         m_Table.store(CreateEmptyTable(), std::memory_order_release);
         GfxDoubleCacheDeleteAtEndOfFrame(table, &DestroyTable);
     }
