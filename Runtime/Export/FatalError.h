@@ -1,13 +1,14 @@
 #pragma once
-// Ending the process on an error the engine cannot continue from.
+// Fatal errors raised on behalf of the scripting API and the serialization
+// code, for states the engine cannot continue from.
 #include <cstdint>
 
 enum FatalErrorKind : int32_t
 {
-    // Flush what was logged and end the process at once.
-    kFatalErrorExitNow = 2,
+    // Ends the process at once (after flushing the log).
+    kFatalErrorExitImmediately = 2,
 };
 
-// Kind 2 flushes the console and ends the process with status 1 (through
-// ExitProcess, so tests can catch it); other kinds do nothing.
+// Kind 2 flushes the log streams and ends the process with status 1; other
+// kinds are not raised by the engine and do nothing.
 void ProduceFatalError(int32_t kind);

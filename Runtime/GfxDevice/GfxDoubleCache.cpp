@@ -1,59 +1,22 @@
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
+#include "Runtime/Misc/EndOfFrameCallback.h"
 
-// Retired tables wait here until the end of the frame. The frame's
-// end-of-frame queue will take them over; until then whoever ends the frame
-// (the tests, later the frame loop) calls RunGfxDoubleCacheDeletions.
 namespace
 {
-struct PendingDeletion
+// Destroys one retired table once the frame that might still read it is over.
+class DelayedDeletor : public EndOfFrameCallback
 {
-    void* table;
-    void (*destroy)(void*);
-    PendingDeletion* next;
+public:
+    DelayedDeletor(void* table, void (*destroy)(void*)) : m_Table(table), m_Destroy(destroy) {}
+    void Invoke() override { m_Destroy(m_Table); }
+
+private:
+    void* m_Table;
+    void (*m_Destroy)(void*);
 };
-
-PendingDeletion* gPendingDeletions = nullptr;
-uint64_t gPendingDeletionCount = 0;
-
-Mutex& PendingMutex()
-{
-    static Mutex mutex;
-    return mutex;
-}
 }
 
 void GfxDoubleCacheDeleteAtEndOfFrame(void* table, void (*destroy)(void* table))
 {
-    void* memory = AllocateMemory(sizeof(PendingDeletion), alignof(PendingDeletion), kMemGfxDevice, kAllocateOptionNone,
-                                  "Runtime/GfxDevice/GfxDoubleCache", __LINE__);
-    // Without a record the table stays alive rather than being freed under a reader.
-    if (!memory)
-        return;
-    Mutex::AutoLock lock(PendingMutex());
-    gPendingDeletions = new (memory) PendingDeletion{table, destroy, gPendingDeletions};
-    ++gPendingDeletionCount;
-}
-
-void RunGfxDoubleCacheDeletions()
-{
-    PendingDeletion* due = nullptr;
-    {
-        Mutex::AutoLock lock(PendingMutex());
-        due = gPendingDeletions;
-        gPendingDeletions = nullptr;
-        gPendingDeletionCount = 0;
-    }
-    while (due)
-    {
-        PendingDeletion* next = due->next;
-        due->destroy(due->table);
-        FreeMemory(due, kMemGfxDevice);
-        due = next;
-    }
-}
-
-uint64_t GetGfxDoubleCachePendingDeletionCount()
-{
-    Mutex::AutoLock lock(PendingMutex());
-    return gPendingDeletionCount;
+    EndOfFrameCallback::Enqueue(new DelayedDeletor(table, destroy), EndOfFrameCallback::kDeleteAfterInvoke);
 }

@@ -47,11 +47,9 @@ struct GfxDoubleCacheDefaultEmptyDeletedGenerator
     }
 };
 
-// Queues a retired table for destruction at the end of the frame.
+// Queues a retired table (or anything readers may still hold) for
+// destruction at the end of the frame (EndOfFrameCallback).
 void GfxDoubleCacheDeleteAtEndOfFrame(void* table, void (*destroy)(void* table));
-// Destroys every retired table (the end of the frame).
-void RunGfxDoubleCacheDeletions();
-uint64_t GetGfxDoubleCachePendingDeletionCount();
 
 template <class Key, class Value>
 struct GfxDoubleCacheEntry

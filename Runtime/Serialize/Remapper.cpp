@@ -97,7 +97,7 @@ bool Remapper::AdvanceHighestID(int32_t n)
     {
         SubmitLogEntry(MakeLogEntry("The highest instance ID in the Remapper has overflown. The application will now exit.",
                                     kLogModeError, kSourceFile, __LINE__));
-        ProduceFatalError(kFatalErrorExitNow);
+        ProduceFatalError(kFatalErrorExitImmediately);
         return false;
     }
     m_HighestID += n;

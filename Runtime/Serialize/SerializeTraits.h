@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -153,4 +154,19 @@ template <class Container>
 void ResizeSerializedContainer(Container& container, uint64_t size)
 {
     container.resize(size);
+}
+
+// Tolerant read only: a field opened without the type-name test (a stored
+// layout whose node type was named differently). False when not stored.
+template <class TransferFunction, class T>
+bool TransferFieldIgnoringTypeName(TransferFunction& transfer, T& value, const char* name, uint32_t metaFlags = 0)
+{
+    ConversionFunction conversion = nullptr;
+    const int32_t answer = transfer.BeginTransfer(name, SerializeTraits<T>::GetTypeString(), &conversion, true);
+    if (answer == 0)
+        return false;
+    (void)metaFlags;
+    SerializeTraits<T>::Transfer(value, transfer);
+    transfer.EndTransfer();
+    return true;
 }

@@ -23,6 +23,10 @@ class PPtrRemapTransfer;
 class TypeTreeBuildTransfer;
 class SafeBinaryRead;
 
+// A registered conversion of the tolerant reader: reads the stored value of
+// the field open on top and writes it to data in the running type.
+using ConversionFunction = bool (*)(void* data, SafeBinaryRead& transfer);
+
 // True for the tolerant reader: classes keep their old-layout branches behind it.
 template <class TransferFunction>
 struct IsTolerantReadTransfer : std::false_type

@@ -4,11 +4,9 @@
 // (same protocol, plus BeginTransfer/EndTransfer with stored-tree lookups).
 #include <cstdint>
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferFunctionsFwd.h"
 
 struct StreamingInfo;
-class SafeBinaryRead;
-
-using ConversionFunction = bool (*)(void* data, SafeBinaryRead& transfer);
 
 class SafeBinaryRead
 {

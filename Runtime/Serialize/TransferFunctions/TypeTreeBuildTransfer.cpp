@@ -8,7 +8,7 @@ constexpr uint32_t kManagedOffsetBit = 0x80000000u;
 
 TypeTreeBuildTransfer::TypeTreeBuildTransfer(TypeTree& tree, uint32_t options, void* objectStart, int32_t objectSize)
     : m_Options(options), m_TypeTree(&tree), m_ObjectStart(static_cast<const uint8_t*>(objectStart)), m_ObjectSize(objectSize),
-      m_ManagedStart(nullptr), m_ManagedSize(0), m_FieldIndex(0)
+      m_ManagedStart(nullptr), m_ManagedSize(0), m_FieldIndex(0), m_FoldedDepth(0)
 {
 }
 
@@ -22,19 +22,19 @@ TypeTreeNode& TypeTreeBuildTransfer::CurrentNode() { return m_TypeTree->GetData(
 
 void TypeTreeBuildTransfer::SetCurrentByteSize(int32_t size)
 {
-    if (!m_Current.IsNull())
+    if (IsRecording())
         CurrentNode().m_ByteSize = size;
 }
 
 void TypeTreeBuildTransfer::SetVersion(int32_t version)
 {
-    if (!m_Current.IsNull())
+    if (IsRecording())
         CurrentNode().m_Version = static_cast<int16_t>(version);
 }
 
 void TypeTreeBuildTransfer::AddMetaFlag(uint32_t flags)
 {
-    if (!m_Current.IsNull())
+    if (IsRecording())
         CurrentNode().m_MetaFlag |= flags;
 }
 
@@ -54,7 +54,10 @@ void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName
         const int64_t child = m_TypeTree->AddChildNode(static_cast<int64_t>(m_Current.GetNodeIndex()));
         // A tree deeper than a node can record: the field is folded into its parent.
         if (child < 0)
+        {
+            ++m_FoldedDepth;
             return;
+        }
         index = static_cast<uint64_t>(child);
         body.m_Nodes[index].m_MetaFlag = metaFlags | inherited;
     }
@@ -83,6 +86,11 @@ void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName
 
 void TypeTreeBuildTransfer::EndTransfer()
 {
+    if (m_FoldedDepth > 0)
+    {
+        --m_FoldedDepth;
+        return;
+    }
     if (m_Current.IsNull())
         return;
     const TypeTreeIterator father = m_Current.Father();
@@ -102,7 +110,8 @@ void TypeTreeBuildTransfer::EndTransfer()
 void TypeTreeBuildTransfer::BeginArrayTransfer(const char* name, const char* typeName, int32_t* size, uint32_t metaFlags)
 {
     BeginTransfer(name, typeName, nullptr, metaFlags);
-    CurrentNode().m_NodeFlags |= kTypeTreeNodeIsArray;
+    if (IsRecording())
+        CurrentNode().m_NodeFlags |= kTypeTreeNodeIsArray;
     BeginTransfer("size", "int", size, 0);
     SetCurrentByteSize(4);
     EndTransfer();
@@ -116,7 +125,7 @@ void TypeTreeBuildTransfer::EndArrayTransfer()
 
 void TypeTreeBuildTransfer::Align()
 {
-    if (m_Current.IsNull())
+    if (!IsRecording())
         return;
     const TypeTreeIterator first = m_Current.Children();
     if (first.IsNull())

@@ -57,7 +57,7 @@ public:
         using Element = typename SerializeTraits<Container>::value_type;
         int32_t size = 0;
         BeginArrayTransfer("Array", "Array", &size, metaFlags);
-        Element sample{};
+        Element sample;
         Transfer(sample, "data");
         EndArrayTransfer();
     }
@@ -84,6 +84,7 @@ public:
 
 private:
     TypeTreeNode& CurrentNode();
+    bool IsRecording() const { return !m_Current.IsNull() && m_FoldedDepth == 0; }
     void SetCurrentByteSize(int32_t size);
 
     uint32_t m_Options;
@@ -94,4 +95,6 @@ private:
     const uint8_t* m_ManagedStart;
     int32_t m_ManagedSize;
     int32_t m_FieldIndex;
+    // Fields opened below the deepest level a node can record.
+    int32_t m_FoldedDepth;
 };

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
+#include "Runtime/Misc/EndOfFrameCallback.h"
 
 namespace
 {
@@ -12,7 +13,7 @@ constexpr uint64_t kNotFound = ~0ull;
 
 uint64_t ValueOf(uint64_t key) { return key * 7 + 1; }
 
-void DrainEndOfFrame() { RunGfxDoubleCacheDeletions(); }
+void DrainEndOfFrame() { EndOfFrameCallback::InvokeQueued(); }
 
 class GfxDoubleCacheTest : public ::testing::Test
 {
@@ -43,15 +44,15 @@ TEST_F(GfxDoubleCacheTest, GrowsPastHalfIntoACopyAndRetiresTheOldTable)
     for (uint64_t key = 1; key <= 16; ++key)
         cache.Insert(key, ValueOf(key));
     EXPECT_EQ(cache.GetBucketCount(), 32u);
-    EXPECT_EQ(GetGfxDoubleCachePendingDeletionCount(), 0u);
+    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 0u);
 
     cache.Insert(17, ValueOf(17));
     EXPECT_EQ(cache.GetBucketCount(), 64u);
-    EXPECT_EQ(GetGfxDoubleCachePendingDeletionCount(), 1u);
+    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 1u);
     for (uint64_t key = 1; key <= 17; ++key)
         EXPECT_EQ(cache.Find(key, kNotFound), ValueOf(key)) << key;
     DrainEndOfFrame();
-    EXPECT_EQ(GetGfxDoubleCachePendingDeletionCount(), 0u);
+    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 0u);
 }
 
 TEST_F(GfxDoubleCacheTest, ForEachVisitsEveryEntryAndClearEmpties)
@@ -116,6 +117,6 @@ TEST_F(GfxDoubleCacheTest, ConcurrentFindDuringGrowthNeverMissesAStoredKey)
 
     EXPECT_EQ(misses.load(), 0u);
     EXPECT_GE(cache.GetBucketCount(), 2 * kKeys);
-    EXPECT_GT(GetGfxDoubleCachePendingDeletionCount(), 5u);
+    EXPECT_GT(EndOfFrameCallback::GetQueuedCount(), 5u);
 }
 }

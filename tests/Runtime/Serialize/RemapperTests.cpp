@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
 #include <limits>
-#include "Runtime/Misc/ProcessExit.h"
 #include "Runtime/Serialize/Remapper.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
 {
-int32_t gExitStatus = -1;
-void RecordExit(int32_t status) { gExitStatus = status; }
-
-constexpr const char* kOverflowMessage =
-    "The highest instance ID in the Remapper has overflown. The application will now exit.";
-
 TEST(Remapper, HandsOutStableEvenIDsPerIdentifier)
 {
     Remapper remapper;
@@ -94,24 +88,21 @@ TEST(Remapper, BlockPastTheLargestIDIsRefused)
     EXPECT_EQ(remapper.FileRefToInstanceID({5, 0}), 4);
 }
 
-TEST(Remapper, ExhaustionLogsAndEndsTheProcess)
+TEST(RemapperDeathTest, ExhaustionLogsAndEndsTheProcess)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Remapper remapper;
     int32_t first = 0;
     int32_t last = 0;
     // The largest block that fits leaves the highest id one below the maximum.
     ASSERT_TRUE(remapper.ReserveIDBlock(1073741822, 5, first, last));
     EXPECT_EQ(last, 2147483646);
-
-    gExitStatus = -1;
-    SetProcessExitHook(&RecordExit);
-    ScopedLogCapture capture;
-    EXPECT_EQ(remapper.FileRefToInstanceID({1, 1}), 0);
-    ResetProcessExitHookForTests();
-    EXPECT_EQ(gExitStatus, 1);
-    ASSERT_EQ(capture.Count(), 1u);
-    EXPECT_EQ(capture.Entry(0).message, kOverflowMessage);
+    EXPECT_EXIT(
+        {
+            SetConsoleStream(stderr);
+            remapper.FileRefToInstanceID({1, 1});
+        },
+        ::testing::ExitedWithCode(1), "has overflown. The application will now exit.");
     EXPECT_EQ(remapper.GetHighestID(), 2147483646);
-    EXPECT_EQ(remapper.GetMappedCount(), 0u);
 }
 }
