@@ -2,6 +2,8 @@
 #include <cstring>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Scripting/SerializableManagedRef.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -73,12 +75,16 @@ bool StoreTree(uint64_t key, int32_t options, TypeTreeData* data)
     return false;
 }
 
-uint64_t TreeKey(const Object& object, uint32_t options)
+// Option word, persistent class id and, for a script object, its script class.
+uint64_t TreeKey(const Object& object, uint32_t options, ScriptingClassPtr scriptClass)
 {
     uint64_t hash = CityHash64(&options, sizeof(options));
     const int32_t persistentTypeID = object.GetType()->GetPersistentTypeID();
     hash = CityHash64WithSeed(&persistentTypeID, sizeof(persistentTypeID), hash);
-    return hash;
+    if (!scriptClass)
+        return hash;
+    const uint64_t classHash = TypeTreeCache::GetClassHash(scriptClass);
+    return CityHash64WithSeed(&classHash, sizeof(classHash), hash);
 }
 }
 
@@ -143,12 +149,14 @@ void Initialize()
         return;
     gTrees = CreateTable<TreeTable>();
     gClassHashes = CreateTable<ClassHashTable>();
+    GlobalCallbacks::Get().clearSerializationCaches.Register(&Clear);
 }
 
 void Cleanup()
 {
     if (!gTrees)
         return;
+    GlobalCallbacks::Get().clearSerializationCaches.Unregister(&Clear);
     gTrees->ForEach([](uint64_t, const CachedTypeTreeData& entry) { TypeTree::ReleaseData(entry.data); });
     DestroyTable(gTrees);
     DestroyTable(gClassHashes);
@@ -163,7 +171,10 @@ bool GenerateTypeTree(Object* object, uint32_t options, TypeTree& out)
         out.Assign(empty);
         return false;
     }
-    const uint64_t key = TreeKey(*object, options);
+    IManagedObjectHost* const host = IManagedObjectHost::GetManagedObjectHost(*object);
+    SerializableManagedRef* const reference = host ? host->GetManagedReference() : nullptr;
+    const ScriptingClassPtr scriptClass = reference ? reference->GetScriptClass(*object) : nullptr;
+    const uint64_t key = TreeKey(*object, options, scriptClass);
     if (gTrees)
     {
         const TypeTreeCache::CachedTypeTreeData found = gTrees->Find(UsableKey(key), kNotFound);
@@ -180,7 +191,21 @@ bool GenerateTypeTree(Object* object, uint32_t options, TypeTree& out)
         out.Assign(fresh);
     }
     TypeTreeBuildTransfer transfer(out, options, object, object->GetType()->GetSize());
-    object->VirtualTransfer(transfer);
+    if (reference)
+    {
+        // Field offsets inside the managed instance are recorded too.
+        const ScriptingObjectPtr instance = reference->GetInstance(*object);
+        const int32_t instanceSize = instance ? Scripting::GetClassInstanceSize(Scripting::GetObjectClass(instance)) : 0;
+        transfer.SetManagedRegion(instance, instanceSize);
+        const bool cacheable = reference->CanCacheTypeTree(*object);
+        object->VirtualTransfer(transfer);
+        if (!cacheable)
+            return false;
+    }
+    else
+    {
+        object->VirtualTransfer(transfer);
+    }
     if (gTrees)
         StoreTree(key, static_cast<int32_t>(options), out.GetData());
     return true;
