@@ -4,6 +4,8 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
+#include "Runtime/Serialize/TypeTreeQueries.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -69,9 +71,25 @@ bool ReadObjectFromBytes(Object& object, const dynamic_array<uint8_t>& data, uin
     return true;
 }
 
+namespace
+{
+// Classes whose layout depends on the instance (script components) must also
+// agree in their built trees.
+bool LayoutsMatch(Object& source, Object& destination)
+{
+    if (!source.TypeTreeDependsOnInstance(&destination))
+        return true;
+    TypeTree sourceTree(kMemTempAlloc);
+    TypeTree destinationTree(kMemTempAlloc);
+    GenerateTypeTree(&source, kDuplicatingObject, sourceTree);
+    GenerateTypeTree(&destination, kDuplicatingObject, destinationTree);
+    return IsSameTypeTree(sourceTree.Root(), destinationTree.Root());
+}
+}
+
 bool CopySerializedState(Object& source, Object& destination)
 {
-    if (source.GetType() != destination.GetType())
+    if (source.GetType() != destination.GetType() || !LayoutsMatch(source, destination))
     {
         LogTransferError("Source and Destination Types do not match", __LINE__);
         return false;

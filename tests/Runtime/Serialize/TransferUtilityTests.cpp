@@ -67,6 +67,18 @@ using namespace TransferUtilityTests;
 namespace
 {
 
+Type gDependentType;
+
+// A class whose layout is checked before a copy (as script components are).
+class Dependent : public Node
+{
+public:
+    Dependent(MemLabelId label, ObjectCreationMode mode) : Node(label, mode) {}
+    static const Type* GetClassType() { return &gDependentType; }
+    const Type* GetType() const override { return &gDependentType; }
+    bool TypeTreeDependsOnInstance(const Object*) const override { return true; }
+};
+
 class Other : public Object
 {
 public:
@@ -100,6 +112,10 @@ protected:
         TypeRegistrationDesc other = MakeTypeRegistration(&gOtherType, Object::GetClassType(), "Other", "", 5301, sizeof(Other), false);
         other.init.factory = &ProduceObjectOfClass<Other>;
         RegisterRuntimeType(other);
+        TypeRegistrationDesc dependent =
+            MakeTypeRegistration(&gDependentType, Node::GetClassType(), "Dependent", "", 5302, sizeof(Dependent), false);
+        dependent.init.factory = &ProduceObjectOfClass<Dependent>;
+        RegisterRuntimeType(dependent);
     }
 };
 
@@ -217,6 +233,12 @@ TEST_F(TransferUtilityTest, CopySerializedStateCopiesWithinAClassOnly)
     EXPECT_EQ(destination->consistencyChecks, 1);
     ASSERT_EQ(destination->awakeModes.size(), 1u);
     EXPECT_EQ(destination->awakeModes[0], kAwakeFromLoadDefault);
+
+    Dependent* checkedSource = NewRegisteredObject<Dependent>();
+    checkedSource->value = 9;
+    Dependent* checkedDestination = NewRegisteredObject<Dependent>();
+    EXPECT_TRUE(CopySerializedState(*checkedSource, *checkedDestination));
+    EXPECT_EQ(checkedDestination->value, 9);
 
     Other* other = NewRegisteredObject<Other>();
     ScopedLogCapture capture;
