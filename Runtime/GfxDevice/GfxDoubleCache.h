@@ -10,7 +10,9 @@
 //
 // In-place stores are safe for readers because an entry's key is written
 // last, with release order, and read with acquire order: a reader that sees
-// the key also sees the value. Keys and values must be plain data.
+// the key also sees the value. Keys and values must be plain data. (The
+// table's element count, which a lookup reads first, is a plain word: a
+// reader that sees a stale count only misses entries stored after it began.)
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -160,7 +162,8 @@ public:
     {
         Mutex::AutoLock lock(m_Mutex);
         Table* table = m_Table.load(std::memory_order_relaxed);
-        if (!table)
+        // An empty table stays: nothing to clear, nothing to retire.
+        if (!table || table->empty())
             return;
         for (const Entry& entry : *table)
             function(entry.LoadKey(), entry.value);

@@ -173,6 +173,37 @@ TEST_F(TransferUtilityTest, RemapSeesEffectiveFlagsAndWritesBackOnlyWhenAsked)
     }
 }
 
+// A field that marks itself strong from inside its own transfer.
+struct SelfMarked
+{
+    PPtr<Node> reference;
+    static const char* GetTypeString() { return "SelfMarked"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.AddMetaFlag(kStrongReferenceFlag);
+        transfer.Transfer(reference, "reference");
+    }
+};
+
+TEST_F(TransferUtilityTest, AddedMetaFlagsReachTheFieldsMembersOnly)
+{
+    RecordingFunctor functor;
+    PPtrRemapTransfer transfer(kNoTransferOptions, false);
+    transfer.SetGenerateIDFunctor(&functor);
+    // Outside any field there is nothing to mark.
+    transfer.AddMetaFlag(kStrongReferenceFlag);
+    EXPECT_EQ(transfer.GetCurrentMetaFlags(), 0u);
+
+    SelfMarked marked;
+    marked.reference = PPtr<Node>::FromInstanceID(8);
+    PPtr<Node> plain = PPtr<Node>::FromInstanceID(6);
+    transfer.Transfer(marked, "marked");
+    transfer.Transfer(plain, "plain");
+    const std::vector<std::pair<int32_t, uint32_t>> expected = {{8, kStrongReferenceFlag}, {6, 0}};
+    EXPECT_EQ(functor.seen, expected);
+}
+
 TEST_F(TransferUtilityTest, WritesExactlyTheObjectsBytesAndReadsThemBack)
 {
     Node* source = NewRegisteredObject<Node>();
