@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -185,6 +188,34 @@ TEST_F(TypeTreeCacheTest, TreeHandedOutBeforeClearingStaysValid)
     TypeTree again(kMemTypeTree);
     ASSERT_TRUE(GenerateTypeTree(plain, 0, again));
     EXPECT_EQ(TypeTreeCache::GetTreeCount(), 1u);
+}
+
+// Threads asking for the same trees at once all get complete trees, and each
+// option word ends up stored once.
+TEST_F(TypeTreeCacheTest, ConcurrentGenerationStoresEachKeyOnce)
+{
+    constexpr uint32_t kOptionWords = 40;
+    constexpr int kThreads = 4;
+    Plain* plain = NewRegisteredObject<Plain>();
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (uint32_t i = 0; i < kOptionWords; ++i)
+            {
+                TypeTree tree(kMemTypeTree);
+                const uint32_t options = (i + static_cast<uint32_t>(t) * 7) % kOptionWords << 8;
+                if (!GenerateTypeTree(plain, options, tree) || tree.GetNodes().size() != 3 ||
+                    std::strcmp(tree.Root().Children().Next().Name(), "weight") != 0)
+                    bad.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(TypeTreeCache::GetTreeCount(), kOptionWords);
 }
 
 TEST_F(TypeTreeCacheTest, ManagedClassTreesAreKeyedByClassAndOptions)
