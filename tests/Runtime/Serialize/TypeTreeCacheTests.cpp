@@ -87,7 +87,7 @@ void FillTree(TypeTree& tree, const char* fieldName)
 {
     const int64_t child = tree.AddChildNode(0);
     tree.SetNameString(tree.Root(), "Base");
-    tree.SetTypeString(tree.Root(), "MonoBehaviour");
+    tree.SetTypeString(tree.Root(), "KavexBehaviour");
     TypeTreeIterator it = tree.Root().Children();
     ASSERT_EQ(static_cast<int64_t>(it.GetNodeIndex()), child);
     tree.SetNameString(it, fieldName);
