@@ -46,6 +46,31 @@ struct Root
     }
 };
 
+// A structure that points at another of its kind: each opens its own section
+// when the pointer before it asked for one.
+struct Chain
+{
+    int32_t value = 0;
+    const Chain* next = nullptr;
+
+    void Transfer(BlobBuilderTransfer& transfer) const
+    {
+        const bool opened = transfer.IsOpenSectionPending();
+        if (opened)
+            transfer.PushSection(sizeof(Chain), this, 8);
+        int32_t copy = value;
+        transfer.Transfer(copy, "value");
+        transfer.AlignCursor(8);
+        OffsetPtrRecord record;
+        transfer.WriteOffsetPtr(next != nullptr, &record, 8);
+        if (next)
+            next->Transfer(transfer);
+        transfer.DeduplicateLast(record, 8);
+        if (opened)
+            transfer.PopSection();
+    }
+};
+
 int64_t ReadOffset(const dynamic_array<uint8_t>& blob, uint64_t slot, bool wide)
 {
     if (wide)
@@ -135,6 +160,39 @@ TEST(BlobBuilderTransfer, OffsetWidthFollowsThePlatform)
         const uint64_t secondSlot = c.wide ? 8 : 4;
         EXPECT_EQ(ReadOffset(blob, secondSlot, c.wide), 16 - static_cast<int64_t>(secondSlot)) << c.platform;
         EXPECT_TRUE(transfer.IsOpenSectionPending());
+    }
+}
+
+TEST(BlobBuilderTransfer, NestedStructuresRelocateAtEitherOffsetWidth)
+{
+    const Chain third{3, nullptr};
+    const Chain second{2, &third};
+    const Chain first{1, &second};
+    for (const int32_t platform : {-2, 7})
+    {
+        dynamic_array<uint8_t> blob;
+        BlobBuilderTransfer transfer(blob, 0, platform);
+        first.Transfer(transfer);
+        ASSERT_EQ(blob.size(), 3 * sizeof(Chain)) << platform;
+        EXPECT_EQ(transfer.GetSectionDepth(), 0u);
+
+        // Copied elsewhere, the offsets still lead from link to link.
+        dynamic_array<uint8_t> moved;
+        moved.resize_filled(blob.size() + 8, 0);
+        std::memcpy(moved.data() + 8, blob.data(), blob.size());
+        const bool wide = platform == -2;
+        uint64_t at = 8;
+        for (int32_t expected = 1; expected <= 3; ++expected)
+        {
+            int32_t value;
+            std::memcpy(&value, moved.data() + at, sizeof(value));
+            EXPECT_EQ(value, expected) << platform;
+            const int64_t offset = ReadOffset(moved, at + 8, wide);
+            if (expected == 3)
+                EXPECT_EQ(offset, 0);
+            else
+                at = at + 8 + static_cast<uint64_t>(offset);
+        }
     }
 }
 
