@@ -17,4 +17,9 @@ void GlobalCallbacks::ResetForTests()
     gGlobalCallbacks.afterSceneLoaded.Clear();
     gGlobalCallbacks.afterGraphicsManagersLoaded.Clear();
     gGlobalCallbacks.beforeFirstSceneLoad.Clear();
+    gGlobalCallbacks.afterGraphicsStarted.Clear();
+    gGlobalCallbacks.beforeObjectCleanup.Clear();
+    gGlobalCallbacks.afterSceneObjectsDestroyed.Clear();
+    gGlobalCallbacks.afterAllObjectsDestroyed.Clear();
+    gGlobalCallbacks.afterSceneLoadCleanup.Clear();
 }

@@ -1,0 +1,17 @@
+#pragma once
+// Managed-heap and script-component housekeeping that engine start-up, scene
+// loading and shutdown ask for. Without a running scripting domain there is
+// nothing to collect and no managed instance to clean up.
+
+#include <cstdint>
+
+class Object;
+
+// Runs a full collection of the managed heap.
+void CollectGarbage();
+uint32_t GetGarbageCollectionCount();
+// Invokes the script's destroy-time methods on the component's managed
+// instance when that instance is still alive.
+void CleanupManagedScriptComponent(Object& scriptComponent);
+
+void ResetScriptingLifecycleForTests();
