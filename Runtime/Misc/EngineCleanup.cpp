@@ -14,12 +14,13 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Graphics/TextRenderingModule.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/BatchDeleteThread.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/EngineInitialize.h"
+#include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
@@ -33,15 +34,6 @@ namespace
 {
 constexpr int32_t kDelayedCallAfterLoadMask = 16;
 constexpr int32_t kManagerAwakenedAfterLoad = 9;
-
-// Until the checked destruction of game objects joins the build, a scene root
-// goes with its own components.
-void DestroyGameObjectChecked(GameObject& gameObject)
-{
-    for (int32_t i = gameObject.GetComponentCount() - 1; i >= 0; --i)
-        DestroySingleObject(&gameObject.GetComponentAtIndex(i));
-    DestroySingleObject(&gameObject);
-}
 
 void CollectLiveIDs(const Type* type, dynamic_array<int32_t>& ids)
 {
@@ -74,7 +66,7 @@ void DestroySceneRoots(bool spareHidden)
         }
         else if (!gameObject.GetTransformPtr() || gameObject.GetTransformPtr()->GetParent())
             continue;
-        DestroyGameObjectChecked(gameObject);
+        DestroyObjectChecked(&gameObject, false);
     }
 }
 

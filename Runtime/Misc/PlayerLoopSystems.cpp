@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -100,9 +101,4 @@ PlayerLoopSystemCallback FindPlayerLoopSystem(const char* name)
 void ResetPlayerLoopSystemsForTests()
 {
     gSystemCount = 0;
-}
-
-void RunDelayedCallPass(int32_t)
-{
-    // The delayed-call manager joins here once it is part of the build.
 }

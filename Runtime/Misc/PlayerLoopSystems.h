@@ -16,7 +16,3 @@ const char* GetPlayerLoopSystemName(uint32_t index);
 // Null when no system has the name.
 PlayerLoopSystemCallback FindPlayerLoopSystem(const char* name);
 void ResetPlayerLoopSystemsForTests();
-
-// Runs one pass of the delayed-call manager with the mode mask when the
-// manager exists.
-void RunDelayedCallPass(int32_t modeMask);

@@ -427,7 +427,9 @@ protected:
 
 TEST_F(EngineObjectCleanupTest, EachKindOfObjectDiesInItsPass)
 {
-    MakeGameObject(true, false, 0);                         // scene root
+    GameObject* root = MakeGameObject(true, false, 0);      // scene root
+    GameObject* child = MakeGameObject(true, false, Object::kHideFlagDontSave);
+    ASSERT_TRUE(child->GetTransformPtr()->SetParent(root->GetTransformPtr())); // goes with its root
     MakeGameObject(false, false, 0);                        // root without a transform
     MakeGameObject(true, false, Object::kHideFlagDontSave); // hidden root: second pass
     MakeGameObject(false, true, 0);                         // persistent: unconditional pass
@@ -439,10 +441,10 @@ TEST_F(EngineObjectCleanupTest, EachKindOfObjectDiesInItsPass)
     CleanupAllObjects();
     const std::vector<std::string> expected = {
         "before object cleanup",
-        "after game-object passes 0 0 0 1 1 1 1",
+        "after game-object passes 0 0 0 0 1 1 1 1",
         "render buffers collect 0",
         "render buffers released",
-        "after scene objects 0 0 0 0 1 1 1",
+        "after scene objects 0 0 0 0 0 1 1 1",
         "after all objects destroyed",
     };
     EXPECT_EQ(TakeLog(), expected);
