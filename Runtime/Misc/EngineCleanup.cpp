@@ -24,6 +24,7 @@
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
+#include "Runtime/Scripting/ScriptComponentQueries.h"
 #include "Runtime/Scripting/ScriptingLifecycle.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -74,7 +75,7 @@ void DestroySceneRoots(bool spareHidden)
 // in script execution order.
 void CleanupInactiveScriptComponents()
 {
-    const Type* scriptType = FindTypeByNameGlobal("KavexBehaviour");
+    const Type* scriptType = GetScriptComponentQueries().GetScriptComponentType();
     if (!scriptType)
         return;
     dynamic_array<int32_t> ids(kMemTempAlloc);

@@ -4,6 +4,7 @@
 namespace
 {
 uint32_t gGarbageCollectionCount = 0;
+ManagedScriptCleanupFunction gManagedScriptCleanup = nullptr;
 }
 
 void CollectGarbage()
@@ -16,11 +17,19 @@ uint32_t GetGarbageCollectionCount()
     return gGarbageCollectionCount;
 }
 
-void CleanupManagedScriptComponent(Object&)
+void CleanupManagedScriptComponent(Object& scriptComponent)
 {
+    if (gManagedScriptCleanup)
+        gManagedScriptCleanup(scriptComponent);
+}
+
+void SetManagedScriptCleanupFunction(ManagedScriptCleanupFunction function)
+{
+    gManagedScriptCleanup = function;
 }
 
 void ResetScriptingLifecycleForTests()
 {
     gGarbageCollectionCount = 0;
+    gManagedScriptCleanup = nullptr;
 }

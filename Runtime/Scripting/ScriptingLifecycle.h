@@ -14,4 +14,9 @@ uint32_t GetGarbageCollectionCount();
 // instance when that instance is still alive.
 void CleanupManagedScriptComponent(Object& scriptComponent);
 
+// The scripting layer installs the clean-up of script components; null puts
+// back the one that does nothing.
+using ManagedScriptCleanupFunction = void (*)(Object& scriptComponent);
+void SetManagedScriptCleanupFunction(ManagedScriptCleanupFunction function);
+
 void ResetScriptingLifecycleForTests();

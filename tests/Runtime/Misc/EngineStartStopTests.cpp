@@ -9,6 +9,8 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -25,7 +27,9 @@
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/ScriptComponentQueries.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingLifecycle.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -49,13 +53,15 @@ std::string Flag(const char* name, bool value)
     return std::string(" ") + name + "=" + (value ? "1" : "0");
 }
 
-// A class whose callbacks show which services exist when the registry calls them.
-class EngineProbe : public Object
+// A manager class whose callbacks show which services exist when the registry
+// calls them.
+class EngineProbe : public GlobalGameManager
 {
 public:
-    EngineProbe(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+    EngineProbe(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
     static const Type* GetClassType() { return &gProbeType; }
     const Type* GetType() const override { return &gProbeType; }
+    void AwakeFromLoad(int32_t mode) override { Record("probe awake " + std::to_string(mode)); }
 
     static void InitializeClass()
     {
@@ -76,9 +82,60 @@ public:
     }
 };
 
+// Script components of two execution orders.
+Type gScriptType;
+Type gEarlyScriptType;
+Type gLateScriptType;
+
+class TestScript : public Behaviour
+{
+public:
+    TestScript(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    static const Type* GetClassType() { return &gScriptType; }
+    const Type* GetType() const override { return &gScriptType; }
+
+protected:
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+class EarlyScript : public TestScript
+{
+public:
+    EarlyScript(MemLabelId label, ObjectCreationMode mode) : TestScript(label, mode) {}
+    static const Type* GetClassType() { return &gEarlyScriptType; }
+    const Type* GetType() const override { return &gEarlyScriptType; }
+};
+
+class LateScript : public TestScript
+{
+public:
+    LateScript(MemLabelId label, ObjectCreationMode mode) : TestScript(label, mode) {}
+    static const Type* GetClassType() { return &gLateScriptType; }
+    const Type* GetType() const override { return &gLateScriptType; }
+};
+
+class TestScriptQueries : public ScriptComponentQueries
+{
+public:
+    const Type* GetScriptComponentType() const override { return &gScriptType; }
+};
+
+template <class T>
+void RegisterScriptClass(Type* storage, const Type* base, const char* name, int32_t id)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(storage, base, name, "", id, sizeof(T), false);
+    desc.init.factory = &ProduceObjectOfClass<T>;
+    RegisterRuntimeType(desc);
+}
+
 void RegisterProbeClass()
 {
-    TypeRegistrationDesc desc = MakeTypeRegistration(&gProbeType, Object::GetClassType(), "EngineProbe", "", 9100, sizeof(EngineProbe), false);
+    RegisterScriptClass<TestScript>(&gScriptType, Behaviour::GetClassType(), "TestScript", 9101);
+    RegisterScriptClass<EarlyScript>(&gEarlyScriptType, &gScriptType, "EarlyScript", 9102);
+    RegisterScriptClass<LateScript>(&gLateScriptType, &gScriptType, "LateScript", 9103);
+
+    TypeRegistrationDesc desc = MakeTypeRegistration(&gProbeType, GlobalGameManager::GetClassType(), "EngineProbe", "", 9100, sizeof(EngineProbe), false);
     desc.init.factory = &ProduceObjectOfClass<EngineProbe>;
     desc.initializeClass = &EngineProbe::InitializeClass;
     desc.postInitializeClass = &EngineProbe::PostInitializeClass;
@@ -122,6 +179,10 @@ GraphicsHooks MakeRecordingHooks()
     hooks.selectCurrentTierSettings = [](GraphicsSettings&) { Record("select tier settings"); };
     hooks.refreshRenderersAfterSceneLoad = [] { Record("refresh renderers"); };
     hooks.releaseRenderStateCaches = [] { Record("release render state caches"); };
+    hooks.getQualitySettings = [] { return reinterpret_cast<QualitySettings*>(gSettingsStorage); };
+    hooks.applyQualityLevel = [](QualitySettings&, int32_t level, int32_t flags) {
+        Record("apply quality " + std::to_string(level) + " " + std::to_string(flags));
+    };
     hooks.textModuleRegistered = true;
     hooks.cleanupTextModule = [] { Record("text module cleanup"); };
     return hooks;
@@ -184,6 +245,7 @@ protected:
         ResetPlayerLoopSystemsForTests();
         ResetGameManagerTableForTests();
         ResetScriptingLifecycleForTests();
+        ResetScriptComponentQueriesForTests();
         ClearEngineCallbackLists();
         GlobalCallbacks& callbacks = GlobalCallbacks::Get();
         callbacks.afterGraphicsStarted.Register(&RecordGraphicsStarted);
@@ -198,6 +260,8 @@ protected:
         if (m_Started)
             CleanupEngine();
         SetGraphicsHooks(nullptr);
+        ResetScriptComponentQueriesForTests();
+        ResetScriptingLifecycleForTests();
         ClearEngineCallbackLists();
         // The runtime's job system, as the other suites expect it.
         DestroyJobSystem();
@@ -367,6 +431,17 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
 TEST_F(EngineStartStopTest, TheSceneLoadTidyUpRunsItsStepsInOrder)
 {
     Start();
+    // Slot 9's manager wakes again; the delayed calls of the after-load pass run.
+    EngineProbe* probe = NewRegisteredObject<EngineProbe>();
+    SetManagerAtIndex(kManagerPhysicsManager, probe);
+    DelayedCallManager* delayed = NewRegisteredObject<DelayedCallManager>();
+    SetManagerAtIndex(kManagerDelayedCallManager, delayed);
+    const auto call = [](Object*, void*) {
+        Record("after-load call");
+        return 1;
+    };
+    delayed->CallDelayed(call, probe->GetInstanceID(), nullptr, nullptr, kDelayedAfterLoad, 0.0f, 0.0f);
+    delayed->CallDelayed(call, probe->GetInstanceID(), nullptr, nullptr, kDelayedFramePass, 0.0f, 0.0f);
     TakeLog();
     CleanupAfterSceneLoad();
     const std::vector<std::string> expected = {
@@ -374,6 +449,9 @@ TEST_F(EngineStartStopTest, TheSceneLoadTidyUpRunsItsStepsInOrder)
         "render buffers collect 0",
         "invalidate state",
         "refresh renderers",
+        "probe awake 0",
+        "after-load call",
+        "apply quality -1 0",
     };
     EXPECT_EQ(TakeLog(), expected);
     EXPECT_EQ(GetGarbageCollectionCount(), 1u);
@@ -487,5 +565,48 @@ TEST_F(EngineObjectCleanupTest, TheManagerInSlotZeroDiesInTheFinalPass)
     }
     EXPECT_EQ(unpersistent, std::vector<std::string>{"unpersistent 1 mode 0 slot0=1 slot0alive=1"});
     EXPECT_EQ(Object::IDToPointer(persistent.m_PlayerSettingsID), nullptr);
+}
+
+TEST_F(EngineObjectCleanupTest, ScriptComponentsThatDoNotRunAreCleanedUpInExecutionOrder)
+{
+    TestScriptQueries queries;
+    SetScriptComponentQueries(&queries);
+    GetExecutionOrderManager()->SetTypeOrder(&gEarlyScriptType, ExecutionOrderManager::kNoAwakeBucket, -5);
+    GetExecutionOrderManager()->SetTypeOrder(&gLateScriptType, ExecutionOrderManager::kNoAwakeBucket, 5);
+    // Both game objects keep their scripts through the game-object passes: a
+    // persistent one (never active) and a hidden one without a transform.
+    GameObject* inactive = MakeGameObject(false, true, 0);
+    GameObject* active = MakeGameObject(false, false, Object::kHideFlagDontSave);
+    std::vector<std::string> names;
+    auto add = [&names](GameObject* go, Component* script, const char* name) {
+        go->AddComponentInternal(script);
+        go->SetName(name);
+        names.push_back(name);
+    };
+    add(inactive, NewRegisteredObject<LateScript>(), "late");
+    add(inactive, NewRegisteredObject<EarlyScript>(), "early");
+    LateScript* disabled = NewRegisteredObject<LateScript>();
+    disabled->SetEnabled(false);
+    add(active, disabled, "disabled");
+    add(active, NewRegisteredObject<EarlyScript>(), "running");
+    active->SetSelfActive(true);
+    SetManagedScriptCleanupFunction([](Object& script) {
+        Record(std::string("script cleanup ") + script.GetType()->GetName() + Flag("enabled", static_cast<Behaviour&>(script).GetEnabled()));
+    });
+    TakeLog();
+    CleanupAllObjects();
+    SetScriptComponentQueries(nullptr);
+    std::vector<std::string> cleaned;
+    for (const std::string& entry : TakeLog())
+    {
+        if (entry.rfind("script cleanup", 0) == 0)
+            cleaned.push_back(entry);
+    }
+    // The running script is left alone; the two late ones keep their id order.
+    ASSERT_EQ(cleaned.size(), 3u);
+    EXPECT_EQ(cleaned[0], "script cleanup EarlyScript enabled=1");
+    EXPECT_EQ(cleaned[1].rfind("script cleanup LateScript", 0), 0u);
+    EXPECT_EQ(cleaned[2].rfind("script cleanup LateScript", 0), 0u);
+    EXPECT_NE(cleaned[1], cleaned[2]);
 }
 } // namespace
