@@ -2,14 +2,13 @@
 // The one table through which the graphics side of the engine reaches the
 // core until the device, shader, texture, mesh, camera, quality and text
 // systems exist. No table is installed by default: there is no device, no
-// graphics or quality settings, no text or animation module, and the screen
-// manager, render-buffer pools, shader pass context and vertex formats are
-// empty records. A test or a back end installs a table; every entry is
-// optional and a null entry does nothing.
+// graphics or quality settings, no text module, and the screen manager,
+// render-buffer pools, shader pass context and vertex formats are empty
+// records. A test or a back end installs a table; every entry is optional and
+// a null entry does nothing. (The animation module has its own interface slot.)
 #include <cstdint>
 
 class GraphicsSettings;
-class IKinoraAnimation;
 class Object;
 class QualitySettings;
 
@@ -51,7 +50,6 @@ struct GraphicsHooks
     void (*selectCurrentTierSettings)(GraphicsSettings& settings) = nullptr;
     void (*refreshRenderersAfterSceneLoad)() = nullptr;
     void (*releaseRenderStateCaches)() = nullptr;
-    IKinoraAnimation* (*getKinoraAnimation)() = nullptr;
 
     // Quality levels.
     QualitySettings* (*getQualitySettings)() = nullptr;

@@ -12,15 +12,15 @@ GlobalCallbacks& GlobalCallbacks::Get()
 
 void GlobalCallbacks::ResetForTests()
 {
+    gGlobalCallbacks.afterGraphicsStarted.Clear();
+    gGlobalCallbacks.beforeObjectCleanup.Clear();
+    gGlobalCallbacks.afterSceneObjectsDestroyed.Clear();
+    gGlobalCallbacks.afterAllObjectsDestroyed.Clear();
+    gGlobalCallbacks.afterSceneLoadCleanup.Clear();
     gGlobalCallbacks.logHandlers.Clear();
     gGlobalCallbacks.beforeDomainUnload.Clear();
     gGlobalCallbacks.afterSceneLoaded.Clear();
     gGlobalCallbacks.afterSceneUnload.Clear();
     gGlobalCallbacks.afterGraphicsManagersLoaded.Clear();
     gGlobalCallbacks.beforeFirstSceneLoad.Clear();
-    gGlobalCallbacks.afterGraphicsStarted.Clear();
-    gGlobalCallbacks.beforeObjectCleanup.Clear();
-    gGlobalCallbacks.afterSceneObjectsDestroyed.Clear();
-    gGlobalCallbacks.afterAllObjectsDestroyed.Clear();
-    gGlobalCallbacks.afterSceneLoadCleanup.Clear();
 }

@@ -1,8 +1,0 @@
-#include "Runtime/Camera/KinoraAnimation.h"
-#include "Runtime/GfxDevice/GraphicsHooks.h"
-
-IKinoraAnimation* GetKinoraAnimation()
-{
-    const GraphicsHooks* hooks = GetGraphicsHooks();
-    return hooks && hooks->getKinoraAnimation ? hooks->getKinoraAnimation() : nullptr;
-}
