@@ -59,3 +59,8 @@ void EnsureGraphicsStatics()
     if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->ensureGraphicsStatics)
         hooks->ensureGraphicsStatics();
 }
+
+void ResetGfxDeviceForTests()
+{
+    gGfxDevice = GfxDevice();
+}

@@ -29,3 +29,4 @@ GfxDevice& GetGfxDevice();
 GfxDevice& GetRealGfxDevice();
 // Creates the process-wide graphics static state on first use.
 void EnsureGraphicsStatics();
+void ResetGfxDeviceForTests();

@@ -23,6 +23,10 @@ void CleanupManagedScriptComponent(Object& scriptComponent)
         gManagedScriptCleanup(scriptComponent);
 }
 
+void SetupManagedObjectHostForClone(Object&, const Object&)
+{
+}
+
 void SetManagedScriptCleanupFunction(ManagedScriptCleanupFunction function)
 {
     gManagedScriptCleanup = function;

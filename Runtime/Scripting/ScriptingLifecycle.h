@@ -14,6 +14,11 @@ uint32_t GetGarbageCollectionCount();
 // instance when that instance is still alive.
 void CleanupManagedScriptComponent(Object& scriptComponent);
 
+// Prepares a clone's managed reference for the original's script (from the
+// original's script object, else its managed class). Nothing to prepare while
+// no object hosts a managed script.
+void SetupManagedObjectHostForClone(Object& clone, const Object& original);
+
 // The scripting layer installs the clean-up of script components; null puts
 // back the one that does nothing.
 using ManagedScriptCleanupFunction = void (*)(Object& scriptComponent);

@@ -9,7 +9,9 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Graphics/TextRenderingModule.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
@@ -260,6 +262,7 @@ protected:
         if (m_Started)
             CleanupEngine();
         SetGraphicsHooks(nullptr);
+        ResetGfxDeviceForTests();
         ResetScriptComponentQueriesForTests();
         ResetScriptingLifecycleForTests();
         ClearEngineCallbackLists();
@@ -381,11 +384,20 @@ TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
 {
     SetGraphicsHooks(nullptr);
     Start();
+    EXPECT_EQ(GetGraphicsSettings(), nullptr);
+    EXPECT_EQ(GetQualitySettings(), nullptr);
+    EXPECT_FALSE(HasTextRenderingModule());
     ScopedConsoleCapture console;
     EXPECT_TRUE(InitializeEngineGraphics());
     EXPECT_FALSE(IsGfxDeviceCreated());
     EXPECT_NE(GetShaderPassContext(), nullptr);
+    EXPECT_TRUE(IsErrorShaderRequested());
+    EXPECT_TRUE(AreStaticVertexFormatsResolved());
+    EXPECT_EQ(GetBuiltinResourceCount(), 0u);
+    CleanupAfterSceneLoad();
     Stop();
+    EXPECT_FALSE(IsErrorShaderRequested());
+    EXPECT_EQ(RenderBufferManager::Get(), nullptr);
     EXPECT_EQ(GetShaderPassContext(), nullptr);
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
 }
