@@ -112,8 +112,14 @@ private:
 DelayedCallManager* GetDelayedCallManagerPtr();
 DelayedCallManager& GetDelayedCallManager();
 
-// The player loop's delayed-call systems: one pass with the mask, nothing
-// while there is no manager.
+// One pass with the mask, nothing while there is no manager. The callers and
+// their masks: "EarlyUpdate/ScriptRunDelayedStartupFrame" kDelayedStartupPass;
+// "FixedUpdate/ScriptRunDelayedFixedFrameRate" kDelayedFixedPass (each fixed
+// step while the world plays, inside the time manager's fixed step);
+// "Update/ScriptRunDelayedDynamicFrameRate" and
+// "PostLateUpdate/ScriptRunDelayedDynamicFrameRate" kDelayedFramePass;
+// "PostLateUpdate/PlayerSendFrameComplete" kDelayedEndOfFrame; the end of the
+// clean-up after a scene load kDelayedAfterLoad.
 void RunDelayedCallPass(int32_t modeMask);
 
 // Schedules destroyCall once on the object (instance id 0 for none) after the

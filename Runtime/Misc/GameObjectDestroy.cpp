@@ -244,8 +244,33 @@ void CollectSubtree(GameObject& gameObject, dynamic_array<Object*>& list)
     AppendForDeletion(gameObject, list);
 }
 
+// Whether an activation walk is under way somewhere in the subtree.
+bool IsSubtreeInActivation(const GameObject& gameObject)
+{
+    if (IsInActivation(gameObject))
+        return true;
+    const Transform* transform = gameObject.GetTransformPtr();
+    if (!transform)
+        return false;
+    for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
+    {
+        const Transform* child = transform->GetChild(i);
+        if (child && child->GetGameObjectPtr() && IsSubtreeInActivation(*child->GetGameObjectPtr()))
+            return true;
+    }
+    return false;
+}
+
 void DestroyGameObject(GameObject& gameObject)
 {
+    // An object whose activation walk is on the stack must outlive it, and so
+    // must the ancestors its transform points at: refuse the whole subtree
+    // rather than free a parent under a live child.
+    if (IsSubtreeInActivation(gameObject))
+    {
+        LogError(kGameObjectInActivation, &gameObject, __LINE__);
+        return;
+    }
     const int32_t instanceID = gameObject.GetInstanceID();
     gameObject.Deactivate(2);
     // Deactivation callbacks may have destroyed it already.

@@ -178,6 +178,23 @@ TEST_F(DelayedCallManagerTest, PassesRunTheRecordsThatShareABitWithTheirMask)
     EXPECT_EQ(m_Manager->GetCallCount(), 1u);
 }
 
+TEST_F(DelayedCallManagerTest, PassesCompareDueTimesWithTheActiveClock)
+{
+    TimeManager& time = GetTimeManager();
+    time.SetFixedTime(5.0);
+    time.SetFrameTime(10.0);
+    Schedule("fixed step", kDelayedFixedPass, 1.0f);
+    time.SetInFixedStep(true);
+    EXPECT_TRUE(Pass(kDelayedFixedPass).empty());
+    time.SetFixedTime(6.0);
+    EXPECT_EQ(Pass(kDelayedFixedPass), (Log{"fixed step", "cleanup fixed step"}));
+
+    time.SetInFixedStep(false);
+    Schedule("frame", kDelayedFixedPass | kDelayedFramePass, 3.0f);
+    // Due at 9 from the fixed clock: the frame clock (10) has passed it.
+    EXPECT_EQ(Pass(kDelayedFramePass), (Log{"frame", "cleanup frame"}));
+}
+
 TEST_F(DelayedCallManagerTest, NotThisFrameWaitsForTheNextFrameEvenWhenDue)
 {
     GetTimeManager().SetFrameCount(5);

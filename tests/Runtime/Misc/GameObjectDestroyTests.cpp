@@ -90,7 +90,7 @@ TEST_F(DestroyTest, EachRefusalLogsItsReasonAndChangesNothing)
          "Can't destroy Transform component of 'Subject'. If you want to destroy the game object, please call 'Destroy' on the game object "
          "instead. Destroying the transform component is not allowed."},
         {"a derived transform",
-         [this](GameObject* go) {
+         [](GameObject* go) {
              Object* sub = Object::Produce(SubTransformType(), SubTransformType(), 0, kMemBaseObject, kCreateRegistered);
              go->ReplaceTransform(*static_cast<Transform*>(sub));
              return sub;
@@ -324,6 +324,27 @@ TEST_F(DestroyTest, GameObjectsInActivationAreRefused)
     EXPECT_TRUE(Alive(self->GetInstanceID()));
     probe->onDeactivate = nullptr;
     walker->onDeactivate = nullptr;
+}
+
+TEST_F(DestroyTest, AParentIsNotFreedUnderAChildInActivation)
+{
+    GameObject* parent = MakeObject("Parent");
+    GameObject* child = MakeObject("Child", parent);
+    RecordingComponent* probe = static_cast<RecordingComponent*>(Attach(child, T(kRuleCamera)));
+    probe->onDeactivate = [parent] { DestroyObjectChecked(parent, false); };
+    {
+        ScopedLogCapture capture;
+        child->SetSelfActive(false);
+        EXPECT_EQ(Messages(capture), (std::vector<std::string>{"Cannot destroy GameObject while it is being activated or deactivated."}));
+    }
+    probe->onDeactivate = nullptr;
+    EXPECT_EQ(child->GetTransformPtr()->GetParent(), parent->GetTransformPtr());
+    EXPECT_EQ(parent->GetActivationState(), 0u);
+
+    // Once the walk is over the tree goes as usual.
+    const int32_t childID = child->GetInstanceID();
+    DestroyObjectChecked(parent, false);
+    EXPECT_FALSE(Alive(childID));
 }
 
 TEST_F(DestroyTest, HideFlag64ForbidsDestructionNow)
