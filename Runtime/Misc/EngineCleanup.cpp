@@ -33,7 +33,6 @@
 
 namespace
 {
-constexpr int32_t kDelayedCallAfterLoadMask = 16;
 constexpr int32_t kManagerAwakenedAfterLoad = 9;
 
 void CollectLiveIDs(const Type* type, dynamic_array<int32_t>& ids)
@@ -87,10 +86,13 @@ void CleanupInactiveScriptComponents()
         Object* object = Object::IDToPointer(id);
         if (!object)
             continue;
-        const Behaviour& behaviour = static_cast<const Behaviour&>(*object);
-        const GameObject* gameObject = behaviour.GetGameObjectPtr();
-        if (behaviour.GetEnabled() && gameObject && gameObject->IsActive())
-            continue;
+        if (object->Is<Behaviour>())
+        {
+            const Behaviour& behaviour = static_cast<const Behaviour&>(*object);
+            const GameObject* gameObject = behaviour.GetGameObjectPtr();
+            if (behaviour.GetEnabled() && gameObject && gameObject->IsActive())
+                continue;
+        }
         CleanupManagedScriptComponent(*object);
     }
 }
@@ -231,7 +233,7 @@ void CleanupAfterSceneLoad()
     RefreshRenderersAfterSceneLoad();
     if (Object* manager = GetManagerPtrFromIndex(kManagerAwakenedAfterLoad))
         manager->AwakeFromLoad(kAwakeFromLoadDefault);
-    RunDelayedCallPass(kDelayedCallAfterLoadMask);
+    RunDelayedCallPass(kDelayedAfterLoad);
     if (QualitySettings* quality = GetQualitySettings())
         ApplyQualityLevel(*quality, -1, 0);
 }

@@ -20,14 +20,14 @@ struct PlayerLoopSystem
 PlayerLoopSystem gSystems[kMaxPlayerLoopSystems];
 uint32_t gSystemCount = 0;
 
-void DelayedStartupFrame() { RunDelayedCallPass(4); }
+void DelayedStartupFrame() { RunDelayedCallPass(kDelayedStartupPass); }
 void DelayedFixedFrameRate()
 {
     if (IsWorldPlaying())
-        RunDelayedCallPass(1);
+        RunDelayedCallPass(kDelayedFixedPass);
 }
-void DelayedDynamicFrameRate() { RunDelayedCallPass(2); }
-void SendFrameComplete() { RunDelayedCallPass(32); }
+void DelayedDynamicFrameRate() { RunDelayedCallPass(kDelayedFramePass); }
+void SendFrameComplete() { RunDelayedCallPass(kDelayedEndOfFrame); }
 
 void BehaviourFixedUpdate()
 {

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <vector>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
+#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
 {
@@ -37,5 +43,61 @@ TEST(PlayerLoopSystems, SystemsAreRecordedByFullNameAndReplacedOnReRegistration)
         FindPlayerLoopSystem(name)();
     ResetPlayerLoopSystemsForTests();
     EXPECT_EQ(GetPlayerLoopSystemCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+std::vector<int32_t> gPassModes;
+
+class PlayerLoopDelayedPassesTest : public ObjectModelTest
+{
+};
+
+TEST_F(PlayerLoopDelayedPassesTest, EachDelayedSystemRunsTheCallsOfItsMask)
+{
+    ResetPlayerLoopSystemsForTests();
+    RegisterPlayerLoopSystems();
+    DelayedCallManager* manager = NewRegisteredObject<DelayedCallManager>();
+    SetManagerAtIndex(kManagerDelayedCallManager, manager);
+    GameObject* target = NewRegisteredObject<GameObject>();
+    static int32_t modes[] = {kDelayedFixedPass, kDelayedFramePass, kDelayedStartupPass, kDelayedEndOfFrame};
+    const auto schedule = [&] {
+        for (int32_t& mode : modes)
+        {
+            manager->CallDelayed(
+                [](Object*, void* userData) {
+                    gPassModes.push_back(*static_cast<int32_t*>(userData));
+                    return 0;
+                },
+                target->GetInstanceID(), &mode, nullptr, mode, 0.0f, 0.0f);
+        }
+    };
+    struct Case
+    {
+        const char* system;
+        bool playing;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {"EarlyUpdate/ScriptRunDelayedStartupFrame", false, {kDelayedStartupPass}},
+        {"FixedUpdate/ScriptRunDelayedFixedFrameRate", false, {}},
+        {"FixedUpdate/ScriptRunDelayedFixedFrameRate", true, {kDelayedFixedPass}},
+        {"Update/ScriptRunDelayedDynamicFrameRate", false, {kDelayedFramePass}},
+        {"PostLateUpdate/ScriptRunDelayedDynamicFrameRate", false, {kDelayedFramePass}},
+        {"PostLateUpdate/PlayerSendFrameComplete", false, {kDelayedEndOfFrame}},
+    };
+    for (const Case& c : cases)
+    {
+        manager->ClearAll();
+        schedule();
+        gPassModes.clear();
+        SetIsWorldPlaying(c.playing);
+        FindPlayerLoopSystem(c.system)();
+        EXPECT_EQ(gPassModes, c.expected) << c.system << (c.playing ? " (playing)" : "");
+    }
+    manager->ClearAll();
+    SetIsWorldPlaying(false);
+    ResetPlayerLoopSystemsForTests();
 }
 } // namespace
