@@ -36,6 +36,7 @@
 #include "Runtime/Scripting/ScriptingLifecycle.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "tests/Support/LogCapture.h"
@@ -261,6 +262,7 @@ protected:
     {
         if (m_Started)
             CleanupEngine();
+        SetMainThreadID(GetCurrentThreadID());
         SetGraphicsHooks(nullptr);
         ResetGfxDeviceForTests();
         ResetScriptComponentQueriesForTests();
@@ -303,7 +305,10 @@ protected:
 
 TEST_F(EngineStartStopTest, TheCoreStartRunsItsStepsInOrder)
 {
+    ResetMainThreadID();
+    ASSERT_FALSE(IsMainThread());
     Start();
+    EXPECT_TRUE(IsMainThread()) << "the starting thread is the main thread";
     const std::vector<std::string> expected = {
         "render buffers init",
         "module start-up",
