@@ -97,6 +97,17 @@ void CleanupInactiveScriptComponents()
     }
 }
 
+// Game managers leave their table slots when destroyed; any other object in a
+// slot would leave it dangling for the manager loop.
+void ForgetManagerSlotsOf(const Object& object)
+{
+    for (int32_t index = 0; index < kManagerCount; ++index)
+    {
+        if (GetManagerPtrFromIndex(index) == &object)
+            SetManagerAtIndex(index, nullptr);
+    }
+}
+
 enum class DestroyFilter
 {
     kVisibleNonManagers,
@@ -118,6 +129,8 @@ void DestroyLiveObjects(DestroyFilter filter)
             continue;
         if (filter == DestroyFilter::kVisibleNonManagers && object->TestHideFlag4())
             continue;
+        if (!object->Is<GameManager>())
+            ForgetManagerSlotsOf(*object);
         DestroySingleObjectNoLock(object);
     }
 }

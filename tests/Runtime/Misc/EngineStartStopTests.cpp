@@ -584,6 +584,16 @@ TEST_F(EngineObjectCleanupTest, TheManagerInSlotZeroDiesInTheFinalPass)
     EXPECT_EQ(Object::IDToPointer(persistent.m_PlayerSettingsID), nullptr);
 }
 
+TEST_F(EngineObjectCleanupTest, AnObjectThatIsNotAManagerLeavesItsSlotWhenDestroyed)
+{
+    // Only game managers clear their slots themselves.
+    GameObject* stray = MakeGameObject(false, false, Object::kHideFlagDontSave);
+    SetManagerAtIndex(kManagerPhysicsManager, stray);
+    CleanupAllObjects();
+    EXPECT_EQ(GetManagerPtrFromIndex(kManagerPhysicsManager), nullptr);
+    EXPECT_EQ(Object::IDToPointer(gWatched.back()), nullptr);
+}
+
 TEST_F(EngineObjectCleanupTest, ScriptComponentsThatDoNotRunAreCleanedUpInExecutionOrder)
 {
     TestScriptQueries queries;
