@@ -18,6 +18,21 @@ constexpr uint32_t kSwapOption = 0x200u;
 constexpr uint32_t kAlignsAfter = 0x4000u;
 constexpr uint32_t kChildAligns = 0x8000u;
 constexpr uint64_t kInitialStackCapacity = 64;
+constexpr uint64_t kNoSibling = UINT64_MAX;
+
+// Field and type names are short and mostly share their first characters:
+// compared inline, and by address first (common strings are shared).
+inline bool SameName(const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    while (*a != '\0' && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
 
 bool IsVariable(const TypeTreeNode& node) { return node.m_ByteSize < 0 || (node.m_MetaFlag & kChildAligns) != 0; }
 
@@ -91,7 +106,8 @@ RuntimeStatic<ConversionRegistry> gConversions(kMemSerialization, "Serialize", "
 SafeBinaryRead::SafeBinaryRead()
     : m_Options(0), m_ObjectLabel(kMemSerialization), m_ObjectPosition(0), m_ObjectSize(0), m_TopField(nullptr),
       m_TopArray(nullptr), m_OpenFields(kMemSerialization), m_OpenArrays(kMemSerialization), m_FieldClosed(false),
-      m_LocalConversions(nullptr)
+      m_LocalConversions(nullptr), m_NodeCache(kMemSerialization), m_NextStamp(1),
+      m_StoredTree(nullptr), m_StoredNodes(nullptr), m_StoredNodeCount(0)
 {
     m_OpenFields.reserve(kInitialStackCapacity);
     m_OpenArrays.reserve(kInitialStackCapacity);
@@ -110,6 +126,22 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
     m_TopArray = nullptr;
     m_FieldClosed = false;
     m_LocalConversions = nullptr;
+    const TypeTree* tree = oldBase.IsNull() ? nullptr : oldBase.GetTree();
+    // The caches are indexed by node: only for an iterator over the tree's own nodes.
+    if (tree && oldBase.GetNodeIndex() < tree->GetNodes().size() && &tree->GetNodes()[oldBase.GetNodeIndex()] == &oldBase.GetNode())
+    {
+        m_StoredTree = tree;
+        m_StoredNodes = tree->GetNodes().data();
+        m_StoredNodeCount = tree->GetNodes().size();
+    }
+    else
+    {
+        m_StoredTree = nullptr;
+        m_StoredNodes = nullptr;
+        m_StoredNodeCount = 0;
+    }
+    m_NodeCache.resize_zeroed(m_StoredNodeCount);
+    m_NextStamp = 1;
     return m_Stream;
 }
 
@@ -192,7 +224,7 @@ void SafeBinaryRead::ReadStoredElements(void* out, uint32_t elementSize, uint32_
     }
     // The records end as an element-by-element walk leaves them.
     element.position = element.resumePosition = first + static_cast<int64_t>(count - 1) * stride;
-    element.resumeNode = element.storedNode.Children();
+    element.resumeNode = FirstChildOf(element.storedNode);
     if (m_TopArray)
         m_TopArray->nextIndex = static_cast<int32_t>(count);
 }
@@ -225,32 +257,157 @@ bool SafeBinaryRead::OpenArrayCountFits(int32_t count)
 
 void SafeBinaryRead::PushField(TypeTreeIterator node, const char* typeName, int64_t position)
 {
-    OpenFieldRecord record{node, typeName, position, 1, position, node.Children()};
-    m_OpenFields.push_back(record);
-    m_TopField = &m_OpenFields.back();
+    OpenFieldRecord& record = m_OpenFields.emplace_back();
+    record.storedNode = node;
+    record.runningTypeName = typeName;
+    record.position = position;
+    record.runningVersion = 1;
+    record.resumePosition = position;
+    record.resumeNode = FirstChildOf(node);
+    record.stamp = m_NextStamp++;
+    m_TopField = &record;
 }
 
-bool SafeBinaryRead::IsOldName(const char* storedName, const char* name) const
+SafeBinaryRead::StoredNodeCache* SafeBinaryRead::CacheOf(const TypeTreeIterator& node)
 {
-    const char* typeName = m_TopField->runningTypeName;
-    if (TransferNameConversions::Contains(TransferNameConversions::Find(m_LocalConversions, typeName, name), storedName))
-        return true;
-    return TransferNameConversions::Contains(TransferNameConversions::Find(GetTransferNameConversions(), typeName, name), storedName);
+    const uint64_t index = node.GetNodeIndex();
+    if (index >= m_NodeCache.size() || node.GetTree() != m_StoredTree)
+        return nullptr;
+    return &m_NodeCache[index];
 }
 
-bool SafeBinaryRead::FindChild(const char* name, bool renames, TypeTreeIterator& child, int64_t& position)
+TypeTreeIterator SafeBinaryRead::FirstChildOf(const TypeTreeIterator& node) const
+{
+    const uint64_t index = node.GetNodeIndex();
+    if (!m_StoredNodes || node.GetTree() != m_StoredTree || index >= m_StoredNodeCount)
+        return node.Children();
+    const uint64_t next = index + 1;
+    if (next >= m_StoredNodeCount || m_StoredNodes[next].m_Depth != m_StoredNodes[index].m_Depth + 1)
+        return TypeTreeIterator();
+    return TypeTreeIterator(m_StoredTree, m_StoredTree->GetData(), next);
+}
+
+TypeTreeIterator SafeBinaryRead::NextOf(const TypeTreeIterator& node) const
+{
+    const uint64_t index = node.GetNodeIndex();
+    if (!m_StoredNodes || node.GetTree() != m_StoredTree || index >= m_StoredNodeCount)
+        return node.Next();
+    const uint8_t depth = m_StoredNodes[index].m_Depth;
+    for (uint64_t i = index + 1; i < m_StoredNodeCount; ++i)
+    {
+        const uint8_t d = m_StoredNodes[i].m_Depth;
+        if (d == depth)
+            return TypeTreeIterator(m_StoredTree, m_StoredTree->GetData(), i);
+        if (d < depth)
+            break;
+    }
+    return TypeTreeIterator();
+}
+
+const char* SafeBinaryRead::StoredType(const TypeTreeIterator& node)
+{
+    StoredNodeCache* cache = CacheOf(node);
+    if (!cache)
+        return node.Type();
+    if (!cache->type)
+        cache->type = node.Type();
+    return cache->type;
+}
+
+const char* SafeBinaryRead::StoredName(const TypeTreeIterator& node)
+{
+    StoredNodeCache* cache = CacheOf(node);
+    if (!cache)
+        return node.Name();
+    if (!cache->name)
+        cache->name = node.Name();
+    return cache->name;
+}
+
+uint64_t SafeBinaryRead::NextSiblingIndex(uint64_t index)
+{
+    StoredNodeCache& cache = m_NodeCache[index];
+    if (cache.next != 0)
+        return cache.next == kNoSibling ? kNoSibling : cache.next - 1;
+    const uint8_t depth = m_StoredNodes[index].m_Depth;
+    uint64_t next = kNoSibling;
+    for (uint64_t i = index + 1; i < m_StoredNodeCount; ++i)
+    {
+        const uint8_t d = m_StoredNodes[i].m_Depth;
+        if (d == depth)
+        {
+            next = i;
+            break;
+        }
+        if (d < depth)
+            break;
+    }
+    cache.next = next == kNoSibling ? kNoSibling : next + 1;
+    return next;
+}
+
+bool SafeBinaryRead::FindChild(const char* name, const TransferNameConversions::NameSet* localOld,
+                               const TransferNameConversions::NameSet* globalOld, uint64_t stamp, TypeTreeIterator& child,
+                               int64_t& position)
 {
     const bool swap = SwapsEndianness();
-    for (; !child.IsNull(); child = child.Next())
+    if (child.IsNull())
+        return false;
+    if (!m_StoredNodes || child.GetTree() != m_StoredTree || child.GetNodeIndex() >= m_StoredNodeCount)
     {
-        const char* storedName = child.Name();
-        if (std::strcmp(storedName, name) == 0 || (renames && IsOldName(storedName, name)))
-            return true;
-        SkipStoredField(child, m_Stream, position, swap);
-        if (m_Stream.IsOutOfBounds())
-            return false;
+        // A tree whose nodes cannot be indexed: plain iterator walk.
+        for (; !child.IsNull(); child = child.Next())
+        {
+            const char* storedName = child.Name();
+            if (SameName(storedName, name) || TransferNameConversions::Contains(localOld, storedName) ||
+                TransferNameConversions::Contains(globalOld, storedName))
+                return true;
+            SkipStoredField(child, m_Stream, position, swap);
+            if (m_Stream.IsOutOfBounds())
+                return false;
+        }
+        return false;
     }
-    return false;
+
+    // Every child passed keeps its position under the parent's stamp, so that
+    // a later search among the same children jumps instead of skipping.
+    TypeTreeData* const data = m_StoredTree->GetData();
+    uint64_t index = child.GetNodeIndex();
+    for (;;)
+    {
+        StoredNodeCache& cache = m_NodeCache[index];
+        cache.position = position;
+        cache.stamp = stamp;
+        if (!cache.name)
+            cache.name = TypeTreeIterator(m_StoredTree, data, index).Name();
+        if (SameName(cache.name, name) || (localOld && TransferNameConversions::Contains(localOld, cache.name)) ||
+            (globalOld && TransferNameConversions::Contains(globalOld, cache.name)))
+        {
+            child = TypeTreeIterator(m_StoredTree, data, index);
+            return true;
+        }
+        const uint64_t next = NextSiblingIndex(index);
+        if (next != kNoSibling && m_NodeCache[next].stamp == stamp)
+        {
+            position = m_NodeCache[next].position;
+        }
+        else
+        {
+            const TypeTreeNode& node = m_StoredNodes[index];
+            if (!IsVariable(node) && (node.m_MetaFlag & kAlignsAfter) == 0)
+                position += node.m_ByteSize;
+            else
+                SkipStoredField(TypeTreeIterator(m_StoredTree, data, index), m_Stream, position, swap);
+            if (m_Stream.IsOutOfBounds())
+                return false;
+        }
+        if (next == kNoSibling)
+        {
+            child = TypeTreeIterator();
+            return false;
+        }
+        index = next;
+    }
 }
 
 int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** outConversion, bool ignoreTypeName)
@@ -262,7 +419,7 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
     {
         if (m_OldBaseType.IsNull())
             return kNotFound;
-        if (std::strcmp(name, m_OldBaseType.Name()) != 0)
+        if (std::strcmp(name, StoredName(m_OldBaseType)) != 0)
             SubmitLogEntry(MakeLogEntry("name != m_OldBaseType.Name()", kLogModeError, kSourceFile, __LINE__));
         PushField(m_OldBaseType, typeName, m_ObjectPosition);
         return kMatchesType;
@@ -275,20 +432,24 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
     OpenFieldRecord& parent = *m_TopField;
     TypeTreeIterator child = parent.resumeNode;
     int64_t position = parent.resumePosition;
-    if (!FindChild(name, false, child, position))
+    if (!FindChild(name, nullptr, nullptr, parent.stamp, child, position))
     {
         if (m_Stream.IsOutOfBounds())
             return kNotFound;
-        child = parent.storedNode.Children();
+        // Renames are registered under the running type of the parent.
+        const TransferNameConversions::NameSet* localOld = TransferNameConversions::Find(m_LocalConversions, parent.runningTypeName, name);
+        const TransferNameConversions::NameSet* globalOld =
+            TransferNameConversions::Find(GetTransferNameConversions(), parent.runningTypeName, name);
+        child = FirstChildOf(parent.storedNode);
         position = parent.position;
-        if (!FindChild(name, true, child, position))
+        if (!FindChild(name, localOld, globalOld, parent.stamp, child, position))
             return kNotFound;
     }
     parent.resumeNode = child;
     parent.resumePosition = position;
 
     const uint64_t parentIndex = m_OpenFields.size() - 1;
-    if (parent.storedNode.GetNode().IsArray() && child.GetNodeIndex() != parent.storedNode.Children().GetNodeIndex() && m_TopArray &&
+    if (parent.storedNode.GetNode().IsArray() && child.GetNodeIndex() != parent.storedNode.GetNodeIndex() + 1 && m_TopArray &&
         m_TopArray->fieldIndex == parentIndex)
     {
         OpenArrayRecord& array = *m_TopArray;
@@ -319,14 +480,15 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
 
     PushField(child, typeName, position);
     const TypeTreeNode& stored = child.GetNode();
-    if (ignoreTypeName || std::strcmp(child.Type(), typeName) == 0)
+    const char* storedType = StoredType(child);
+    if (ignoreTypeName || SameName(storedType, typeName))
     {
         if (stored.m_ByteSize < 0)
             return kMatchesType;
         return (stored.m_MetaFlag & (kAlignsAfter | kChildAligns)) == 0 ? kFastPathMatchesType : kMatchesType;
     }
     if (outConversion)
-        *outConversion = FindConversion(child.Type(), typeName);
+        *outConversion = FindConversion(storedType, typeName);
     return kNeedConversion;
 }
 

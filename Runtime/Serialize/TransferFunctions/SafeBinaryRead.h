@@ -17,7 +17,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class TransferNameConversions;
+#include "Runtime/Serialize/TransferNameConversions.h"
+
 struct StreamingInfo;
 namespace core
 {
@@ -131,6 +132,20 @@ private:
         int32_t runningVersion;
         int64_t resumePosition;
         TypeTreeIterator resumeNode;
+        // Identifies this opening of the field: child positions found while
+        // searching it are kept under it, so that a second search among the
+        // same children never walks stored data again.
+        uint64_t stamp;
+    };
+    // What one object read has learnt about a stored node.
+    struct StoredNodeCache
+    {
+        const char* name;
+        const char* type;
+        int64_t position;
+        uint64_t stamp;
+        // Index + 1 of the next sibling, kNoSibling for none, 0 until known.
+        uint64_t next;
     };
     struct OpenArrayRecord
     {
@@ -143,10 +158,19 @@ private:
     };
 
     void PushField(TypeTreeIterator node, const char* typeName, int64_t position);
-    // Searches the children of the top field for name (and its old names when
-    // renames is set) from the given child and position.
-    bool FindChild(const char* name, bool renames, TypeTreeIterator& child, int64_t& position);
-    bool IsOldName(const char* storedName, const char* name) const;
+    // Searches the children of the top field for name, or one of the old
+    // names in the two sets, from the given child and position.
+    bool FindChild(const char* name, const TransferNameConversions::NameSet* localOld, const TransferNameConversions::NameSet* globalOld,
+                   uint64_t stamp, TypeTreeIterator& child, int64_t& position);
+    // The cache entry of a node of the stored tree, or null.
+    StoredNodeCache* CacheOf(const TypeTreeIterator& node);
+    // Children and Next of the stored tree, walked over its node array.
+    TypeTreeIterator FirstChildOf(const TypeTreeIterator& node) const;
+    TypeTreeIterator NextOf(const TypeTreeIterator& node) const;
+    uint64_t NextSiblingIndex(uint64_t index);
+    // The stored field and type names of a node, looked up once per object read.
+    const char* StoredName(const TypeTreeIterator& node);
+    const char* StoredType(const TypeTreeIterator& node);
     void RaiseOutOfBounds();
     void ReadSwapped(void* out, uint32_t size, int64_t position);
 
@@ -162,6 +186,13 @@ private:
     dynamic_array<OpenArrayRecord> m_OpenArrays;
     bool m_FieldClosed;
     const TransferNameConversions* m_LocalConversions;
+    // By node index of the stored tree; cleared by Init.
+    dynamic_array<StoredNodeCache> m_NodeCache;
+    uint64_t m_NextStamp;
+    // The stored tree's nodes when the root iterator walks the tree's own body.
+    const TypeTree* m_StoredTree;
+    const TypeTreeNode* m_StoredNodes;
+    uint64_t m_StoredNodeCount;
 };
 
 template <class T>
