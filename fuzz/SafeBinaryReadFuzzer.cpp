@@ -50,7 +50,7 @@ void ReadField(SafeBinaryRead& reader, TypeTreeIterator field, int& budget)
         reader.EndArrayTransfer();
         return;
     }
-    SafeBinaryRead::ConversionFunction* conversion = nullptr;
+    ConversionFunction conversion = nullptr;
     const int32_t answer = reader.BeginTransfer(field.Name(), field.Type(), &conversion, budget % 2 == 0);
     if (answer == SafeBinaryRead::kNotFound)
         return;
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryCacheReader source(bytes);
 
     SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), swap ? 0x200u : 0u, kMemSerialization).InitRead(&source, 0, bytes.size());
+    reader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), swap ? static_cast<uint32_t>(kSwapEndianness) : 0u, kMemSerialization).InitRead(&source, 0, bytes.size());
     int budget = kBudget;
     if (reader.BeginTransfer(tree.Root().Name(), tree.Root().Type(), nullptr, true))
     {

@@ -6,8 +6,8 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/SceneManager/UnusedAssetsMarker.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -95,7 +95,7 @@ template <class TransferFunction>
 void Component::Transfer(TransferFunction& transfer)
 {
     EditorExtension::Transfer(transfer);
-    if ((transfer.GetFlags() & kSkipGameObjectComponentLinks) == 0)
+    if ((transfer.GetOptions() & kDuplicatingObject) == 0)
         TransferDirectPointer(transfer, m_GameObject);
 }
 

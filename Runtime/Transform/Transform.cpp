@@ -7,8 +7,8 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -512,7 +512,7 @@ void Transform::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LocalScale.x, "x");
     transfer.Transfer(m_LocalScale.y, "y");
     transfer.Transfer(m_LocalScale.z, "z");
-    if (transfer.GetFlags() & kSkipGameObjectComponentLinks)
+    if (transfer.GetOptions() & kDuplicatingObject)
         return;
 
     dynamic_array<TransformLink> children(kMemTempAlloc);
@@ -522,7 +522,7 @@ void Transform::Transfer(TransferFunction& transfer)
         for (uint64_t i = 0; i < m_Children.size(); ++i)
             children[i].pointer = m_Children[i];
     }
-    transfer.Transfer(children, "m_Children", kHideInEditorMask | kStrongPPtrMask);
+    transfer.Transfer(children, "m_Children", kHideInEditorMask | kStrongReferenceFlag);
     TransformLink father{m_Father};
     transfer.Transfer(father, "m_Father", kHideInEditorMask);
     if constexpr (TransferFunction::IsReading())

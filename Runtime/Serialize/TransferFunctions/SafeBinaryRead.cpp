@@ -12,11 +12,9 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Serialize/TransferFunctions/SafeBinaryRead";
 
-// The option bit for data of the other byte order and the two alignment bits
-// that the tree build leaves on stored nodes.
-constexpr uint32_t kSwapOption = 0x200u;
-constexpr uint32_t kAlignsAfter = 0x4000u;
-constexpr uint32_t kChildAligns = 0x8000u;
+// The two alignment bits that the tree build leaves on stored nodes.
+constexpr uint32_t kAlignsAfter = kAlignAfterFieldFlag;
+constexpr uint32_t kChildAligns = kAnyChildAlignsFlag;
 constexpr uint64_t kInitialStackCapacity = 64;
 constexpr uint64_t kNoSibling = UINT64_MAX;
 
@@ -62,7 +60,7 @@ struct ConversionEntry
 {
     const char* storedType;
     const char* runningType;
-    SafeBinaryRead::ConversionFunction* function;
+    ConversionFunction function;
 };
 
 int CompareEntry(const ConversionEntry& entry, const char* storedType, const char* runningType)
@@ -144,8 +142,6 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
     m_NextStamp = 1;
     return m_Stream;
 }
-
-bool SafeBinaryRead::SwapsEndianness() const { return (m_Options & kSwapOption) != 0; }
 
 TypeTreeIterator SafeBinaryRead::GetActiveOldTypeTree() const { return m_TopField ? m_TopField->storedNode : TypeTreeIterator(); }
 
@@ -410,7 +406,7 @@ bool SafeBinaryRead::FindChild(const char* name, const TransferNameConversions::
     }
 }
 
-int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** outConversion, bool ignoreTypeName)
+int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
 {
     if (outConversion)
         *outConversion = nullptr;
@@ -505,7 +501,7 @@ int32_t SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeNam
 {
     if (BeginTransfer(name, typeName, nullptr, false) == kNotFound)
         return 0;
-    ConversionFunction* conversion = nullptr;
+    ConversionFunction conversion = nullptr;
     const int32_t answer = BeginTransfer("size", "int", &conversion, false);
     if (answer != kNotFound)
     {
@@ -554,21 +550,9 @@ bool SafeBinaryRead::IsVersionAtMost(int32_t version) const
     return m_TopField ? m_TopField->storedNode.GetNode().m_Version <= version : 1 <= version;
 }
 
-namespace
-{
-// The characters of a string as the array rule sees them.
-struct StringElements
-{
-    core::string& text;
-    uint64_t size() const { return text.size(); }
-    void resize(uint64_t n) { text.resize(n); }
-    char& operator[](uint64_t i) { return text[i]; }
-};
-} // namespace
-
 void SafeBinaryRead::TransferString(core::string& text, const char* name)
 {
-    ConversionFunction* conversion = nullptr;
+    ConversionFunction conversion = nullptr;
     const int32_t answer = BeginTransfer(name, "string", &conversion, false);
     if (answer == kNotFound)
         return;
@@ -579,13 +563,12 @@ void SafeBinaryRead::TransferString(core::string& text, const char* name)
     }
     else
     {
-        StringElements elements{text};
-        TransferBasicArray(elements, "char");
+        TransferBasicArray(text, "char");
     }
     EndTransfer();
 }
 
-void SafeBinaryRead::TransferTypelessDataSize(uint32_t& size, const char* name)
+void SafeBinaryRead::TransferTypelessDataSize(uint32_t& size, const char* name, uint32_t)
 {
     int32_t count = 0;
     if (BeginArrayTransfer(name, "TypelessData", count) == kNotFound)
@@ -679,7 +662,7 @@ void SafeBinaryRead::SkipStoredField(TypeTreeIterator node, CachedReader& reader
         position = (position + 3) & ~static_cast<int64_t>(3);
 }
 
-void SafeBinaryRead::RegisterConversion(const char* storedType, const char* runningType, ConversionFunction* function)
+void SafeBinaryRead::RegisterConversion(const char* storedType, const char* runningType, ConversionFunction function)
 {
     ConversionRegistry* registry = gConversions.Get();
     if (!registry || !storedType || !runningType || !function)
@@ -694,7 +677,7 @@ void SafeBinaryRead::RegisterConversion(const char* storedType, const char* runn
     registry->entries.insert(registry->entries.begin() + index, ConversionEntry{storedType, runningType, function});
 }
 
-SafeBinaryRead::ConversionFunction* SafeBinaryRead::FindConversion(const char* storedType, const char* runningType)
+ConversionFunction SafeBinaryRead::FindConversion(const char* storedType, const char* runningType)
 {
     ConversionRegistry* registry = gConversions.Get();
     if (!registry || !storedType || !runningType)

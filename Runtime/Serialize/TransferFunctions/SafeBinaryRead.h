@@ -14,24 +14,18 @@
 #include <type_traits>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include "Runtime/Serialize/TransferNameConversions.h"
 
 struct StreamingInfo;
-namespace core
-{
-class string;
-}
 
 class SafeBinaryRead
 {
 public:
-    // Reads the stored value at the top field's position into the running
-    // field at data; true when it converted.
-    typedef bool ConversionFunction(void* data, SafeBinaryRead& transfer);
-
     // Answers of BeginTransfer.
     enum
     {
@@ -55,7 +49,7 @@ public:
     // basic value may be read in one piece at GetFieldPosition()) or
     // kNeedConversion (stored under another type name; *outConversion is the
     // registered function or null). Every answer but kNotFound needs EndTransfer.
-    int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction** outConversion, bool ignoreTypeName);
+    int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName);
     void EndTransfer();
     // 0 when the array is not stored (size unchanged); else reads the stored
     // count into size and returns 1; EndArrayTransfer closes it.
@@ -68,12 +62,38 @@ public:
     bool IsVersionAtMost(int32_t version) const;
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsWriting() { return false; }
+    static constexpr bool IsRemapping() { return false; }
+    // Meta flags only shape type trees.
+    void AddMetaFlag(uint32_t) {}
 
     uint32_t GetOptions() const { return m_Options; }
-    bool SwapsEndianness() const;
-    bool UsesFileLocalIdentifiers() const { return (m_Options & 1u) != 0; }
+    bool SwapsEndianness() const { return (m_Options & kSwapEndianness) != 0; }
+    bool UsesFileLocalIdentifiers() const { return (m_Options & kUseFileLocalIdentifiers) != 0; }
     MemLabelId GetMemoryLabel() const { return m_ObjectLabel; }
     bool IsOutOfBounds() const { return m_Stream.IsOutOfBounds(); }
+    bool HasFailed() const { return m_Stream.IsOutOfBounds(); }
+
+    // The protocol of the class Transfer templates. A field is looked up by
+    // name; absent it keeps its value, stored under another type it goes
+    // through the registered conversion (or keeps its value), else it is read.
+    template <class T>
+    void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
+    {
+        TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
+    }
+    template <class T>
+    void TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t metaFlags = 0);
+    // The bytes of a basic value at the open field's position.
+    template <class T>
+    void TransferBasicData(T& data);
+    // The "Array" child of an open container field.
+    template <class Container>
+    void TransferSTLStyleArray(Container& data, uint32_t metaFlags = 0);
+    // Stored positions come from the tree: nothing to align.
+    void Align() {}
+    // The root field "Base" of an object, opened without the type-name test.
+    template <class T>
+    void TransferRoot(T& object, const char* className);
 
     // The open field on top of the stack: its stored node and the position of
     // its first stored byte. Conversions read from there.
@@ -105,7 +125,9 @@ public:
     // A string field: a "string" node holding the characters as an array.
     void TransferString(core::string& text, const char* name);
 
-    void TransferTypelessDataSize(uint32_t& size, const char* name);
+    // The stored byte count of a typeless block, 0 when absent or when it
+    // cannot fit in the bytes left; the reader then stands at its first byte.
+    void TransferTypelessDataSize(uint32_t& size, const char* name, uint32_t metaFlags = 0);
     void TransferTypelessDataBytes(uint32_t size, void* dst);
     void TransferStreamingInfo(StreamingInfo& info, const char* name);
 
@@ -118,8 +140,8 @@ public:
 
     // The registry of value conversions by (stored type, running type).
     // Registering a pair again replaces its function.
-    static void RegisterConversion(const char* storedType, const char* runningType, ConversionFunction* function);
-    static ConversionFunction* FindConversion(const char* storedType, const char* runningType);
+    static void RegisterConversion(const char* storedType, const char* runningType, ConversionFunction function);
+    static ConversionFunction FindConversion(const char* storedType, const char* runningType);
     static void ClearConversions();
     static uint64_t GetConversionCount();
 
@@ -200,7 +222,7 @@ void SafeBinaryRead::TransferBasicValue(T& value, const char* name, const char* 
 {
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "basic values only");
     static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "basic values only");
-    ConversionFunction* conversion = nullptr;
+    ConversionFunction conversion = nullptr;
     const int32_t answer = BeginTransfer(name, typeName, &conversion, false);
     if (answer == kNotFound)
         return;
@@ -211,9 +233,94 @@ void SafeBinaryRead::TransferBasicValue(T& value, const char* name, const char* 
     }
     else
     {
-        ReadStoredValue(&value, sizeof(T));
+        TransferBasicData(value);
     }
     EndTransfer();
+}
+
+template <class T>
+void SafeBinaryRead::TransferBasicData(T& data)
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        uint8_t byte = 0;
+        ReadStoredValue(&byte, 1);
+        data = byte != 0;
+    }
+    else
+    {
+        ReadStoredValue(&data, sizeof(T));
+    }
+}
+
+template <class T>
+void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t)
+{
+    ConversionFunction conversion = nullptr;
+    const int32_t answer = BeginTransfer(name, typeName, &conversion, false);
+    if (answer == kNotFound)
+        return;
+    if (answer == kNeedConversion)
+    {
+        if (conversion)
+            conversion(&data, *this);
+    }
+    else
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+    EndTransfer();
+}
+
+template <class T>
+void SafeBinaryRead::TransferRoot(T& object, const char* className)
+{
+    ConversionFunction conversion = nullptr;
+    const int32_t answer = BeginTransfer("Base", className, &conversion, true);
+    if (answer == kNotFound)
+        return;
+    if (answer == kNeedConversion)
+    {
+        if (conversion)
+            conversion(&object, *this);
+    }
+    else
+    {
+        object.Transfer(*this);
+    }
+    EndTransfer();
+}
+
+template <class Container>
+void SafeBinaryRead::TransferSTLStyleArray(Container& data, uint32_t)
+{
+    using Element = typename SerializeTraits<Container>::value_type;
+    if constexpr (kIsMemcpyArrayElement<Element>)
+    {
+        TransferBasicArray(data, BasicTypeString<Element>());
+    }
+    else
+    {
+        int32_t size = static_cast<int32_t>(data.size());
+        if (BeginArrayTransfer("Array", "Array", size) == kNotFound)
+            return;
+        if (!OpenArrayCountFits(size))
+        {
+            ResizeSerializedContainer(data, 0);
+            EndArrayTransfer();
+            return;
+        }
+        ResizeSerializedContainer(data, static_cast<uint64_t>(size));
+        for (Element& element : data)
+        {
+            Transfer(element, "data");
+            if (IsOutOfBounds())
+                break;
+        }
+        EndArrayTransfer();
+        if (IsOutOfBounds())
+            ResizeSerializedContainer(data, 0);
+    }
 }
 
 template <class Container>
@@ -227,11 +334,11 @@ void SafeBinaryRead::TransferBasicArray(Container& container, const char* elemen
     // The stored count is checked before anything is allocated for it.
     if (!OpenArrayCountFits(size))
     {
-        container.resize(0);
+        ResizeSerializedContainer(container, 0);
         EndArrayTransfer();
         return;
     }
-    container.resize(static_cast<uint64_t>(size));
+    ResizeSerializedContainer(container, static_cast<uint64_t>(size));
     if (size > 0)
     {
         const int32_t answer = BeginTransfer("data", elementTypeName, nullptr, false);

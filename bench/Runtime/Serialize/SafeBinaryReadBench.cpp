@@ -4,7 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -15,52 +16,31 @@ namespace
 {
 constexpr int kWeightCount = 32;
 
+// One Transfer template serves both readers.
 struct Sample
 {
     int32_t m_Id = 0;
     float m_Speed = 0;
-    float m_Position[3] = {};
+    Vector3f m_Position;
     core::string m_Name{kMemString};
     dynamic_array<float> m_Weights{kMemSerialization};
     uint32_t m_Flags = 0;
     uint8_t m_Enabled = 0;
+
+    static const char* GetTypeString() { return "Sample"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Id, "m_Id");
+        transfer.Transfer(m_Speed, "m_Speed");
+        transfer.Transfer(m_Position, "m_Position");
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_Weights, "m_Weights");
+        transfer.Transfer(m_Flags, "m_Flags");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+    }
 };
-
-void ReadPlain(BinaryReadTransfer& transfer, Sample& sample)
-{
-    transfer.Transfer(sample.m_Id, "m_Id");
-    transfer.Transfer(sample.m_Speed, "m_Speed");
-    for (float& axis : sample.m_Position)
-        transfer.Transfer(axis, "x");
-    transfer.Transfer(sample.m_Name, "m_Name");
-    transfer.Transfer(sample.m_Weights, "m_Weights");
-    transfer.Transfer(sample.m_Flags, "m_Flags");
-    transfer.Transfer(sample.m_Enabled, "m_Enabled");
-    transfer.Align();
-}
-
-void ReadTolerant(SafeBinaryRead& transfer, Sample& sample)
-{
-    transfer.BeginTransfer("Base", "Sample", nullptr, true);
-    transfer.TransferBasicValue(sample.m_Id, "m_Id", "int");
-    transfer.TransferBasicValue(sample.m_Speed, "m_Speed", "float");
-    if (transfer.BeginTransfer("m_Position", "Vector3f", nullptr, true) != SafeBinaryRead::kNotFound)
-    {
-        transfer.TransferBasicValue(sample.m_Position[0], "x", "float");
-        transfer.TransferBasicValue(sample.m_Position[1], "y", "float");
-        transfer.TransferBasicValue(sample.m_Position[2], "z", "float");
-        transfer.EndTransfer();
-    }
-    transfer.TransferString(sample.m_Name, "m_Name");
-    if (transfer.BeginTransfer("m_Weights", "vector", nullptr, false) != SafeBinaryRead::kNotFound)
-    {
-        transfer.TransferBasicArray(sample.m_Weights, "float");
-        transfer.EndTransfer();
-    }
-    transfer.TransferBasicValue(sample.m_Flags, "m_Flags", "unsigned int");
-    transfer.TransferBasicValue(sample.m_Enabled, "m_Enabled", "UInt8");
-    transfer.EndTransfer();
-}
 
 // The running layout's bytes.
 StoredBytes RunningBytes()
@@ -121,9 +101,9 @@ void BM_PlainBinaryRead(benchmark::State& state)
     for (auto _ : state)
     {
         BinaryReadTransfer transfer(0, data.data(), data.size(), kMemSerialization);
-        ReadPlain(transfer, sample);
+        transfer.TransferRoot(sample, "Sample");
         benchmark::DoNotOptimize(sample.m_Id);
-        if (transfer.HasFailed() || transfer.GetPosition() != data.size())
+        if (transfer.HasFailed() || transfer.End() != data.size())
             state.SkipWithError("plain read failed");
     }
 }
@@ -142,7 +122,7 @@ void RunTolerant(benchmark::State& state, void (*build)(StoredTreeBuilder&, Stor
     for (auto _ : state)
     {
         transfer.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
-        ReadTolerant(transfer, sample);
+        transfer.TransferRoot(sample, "Sample");
         transfer.GetCachedReader().End();
         benchmark::DoNotOptimize(sample.m_Id);
     }

@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr uint32_t kSwap = 0x200;
 
 struct TypeInfo
 {
@@ -33,7 +32,7 @@ const TypeInfo kRunningIntegers[] = {
 // `width` bytes and returns the running field's bytes (zero above its width).
 uint64_t Convert(const char* storedType, uint32_t width, uint64_t storedBits, const char* runningType, bool bigEndian = false)
 {
-    SafeBinaryRead::ConversionFunction* conversion = SafeBinaryRead::FindConversion(storedType, runningType);
+    ConversionFunction conversion = SafeBinaryRead::FindConversion(storedType, runningType);
     EXPECT_NE(nullptr, conversion) << storedType << " -> " << runningType;
     if (!conversion)
         return 0;
@@ -52,7 +51,7 @@ uint64_t Convert(const char* storedType, uint32_t width, uint64_t storedBits, co
     FakeBlockSource source(bytes.Bytes().size(), 64);
     source.m_Bytes = bytes.Bytes();
     SafeBinaryRead reader;
-    reader.Init(padded.Root(), 0, static_cast<int64_t>(source.m_Bytes.size()), bigEndian ? kSwap : 0, kMemSerialization)
+    reader.Init(padded.Root(), 0, static_cast<int64_t>(source.m_Bytes.size()), bigEndian ? static_cast<uint32_t>(kSwapEndianness) : 0u, kMemSerialization)
         .InitRead(&source, 0, source.m_Bytes.size());
     reader.BeginTransfer("Base", "Thing", nullptr, true);
     uint64_t out = 0;

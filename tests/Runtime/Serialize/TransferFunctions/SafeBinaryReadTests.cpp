@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr uint32_t kSwap = 0x200;
 
 // One object's stored bytes behind a block source, read against a stored tree.
 class StoredObject
@@ -130,7 +129,7 @@ TEST_F(SafeBinaryReadTest, OtherStoredTypesConvertOrKeepTheValue)
     SafeBinaryRead& reader = object.Reader();
     reader.BeginTransfer("Base", "Thing", nullptr, true);
 
-    SafeBinaryRead::ConversionFunction* conversion = nullptr;
+    ConversionFunction conversion = nullptr;
     ASSERT_EQ(SafeBinaryRead::kNeedConversion, reader.BeginTransfer("speed", "float", &conversion, false));
     EXPECT_NE(nullptr, conversion);
     reader.EndTransfer();
@@ -264,7 +263,7 @@ TEST_F(SafeBinaryReadTest, OtherByteOrderSwapsWideValuesNotBytes)
     StoredBytes bytes(true);
     bytes.Put<uint32_t>(0x12345678u).Put<uint8_t>(0xAB).Put<uint16_t>(0x0102).Put<double>(2.5);
     bytes.Put<int32_t>(3).Put<int32_t>(1).Put<int32_t>(-2).Put<int32_t>(0x01000000);
-    StoredObject object(tree, bytes, kSwap);
+    StoredObject object(tree, bytes, kSwapEndianness);
     SafeBinaryRead& reader = object.Reader();
     EXPECT_TRUE(reader.SwapsEndianness());
 
@@ -462,7 +461,7 @@ TEST_F(SafeBinaryReadTest, TypelessDataLargerThanTheObjectReadsAsEmpty)
 TEST_F(SafeBinaryReadTest, ConversionRegistryReplacesAndClears)
 {
     const uint64_t registered = SafeBinaryRead::GetConversionCount();
-    SafeBinaryRead::ConversionFunction* original = SafeBinaryRead::FindConversion("int", "float");
+    ConversionFunction original = SafeBinaryRead::FindConversion("int", "float");
     ASSERT_NE(nullptr, original);
     auto replacement = [](void*, SafeBinaryRead&) { return false; };
     SafeBinaryRead::RegisterConversion("int", "float", replacement);
