@@ -1,6 +1,8 @@
 // The tolerant read of an object whose stored layout has its fields reordered
 // and one renamed, against the plain binary read of the same object from its
-// running layout, in the same run. Goal: at most 3x the plain read.
+// running layout, in the same run. Goal: at most 3x the plain read. The
+// argument is the length of the object's float array: 32 (the per-field
+// lookups dominate) and 4096 (the data dominates).
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
@@ -14,7 +16,6 @@
 
 namespace
 {
-constexpr int kWeightCount = 32;
 
 // One Transfer template serves both readers.
 struct Sample
@@ -43,12 +44,12 @@ struct Sample
 };
 
 // The running layout's bytes.
-StoredBytes RunningBytes()
+StoredBytes RunningBytes(int weightCount)
 {
     StoredBytes bytes;
     bytes.Put<int32_t>(42).Put<float>(2.5f).Put<float>(1).Put<float>(2).Put<float>(3).PutString("sample object");
-    bytes.Put<int32_t>(kWeightCount);
-    for (int i = 0; i < kWeightCount; ++i)
+    bytes.Put<int32_t>(weightCount);
+    for (int i = 0; i < weightCount; ++i)
         bytes.Put<float>(static_cast<float>(i));
     bytes.Put<uint32_t>(7).Put<uint8_t>(1).Align4();
     return bytes;
@@ -56,7 +57,7 @@ StoredBytes RunningBytes()
 
 // An older layout as classes change: the id under its old name, position
 // stored before speed, the flags after the enabled byte.
-void BuildStoredChanged(StoredTreeBuilder& tree, StoredBytes& bytes)
+void BuildStoredChanged(StoredTreeBuilder& tree, StoredBytes& bytes, int weightCount)
 {
     tree.Open("Base", "Sample").Leaf("m_Identifier", "int", 4);
     tree.Open("m_Position", "Vector3f").Leaf("x", "float", 4).Leaf("y", "float", 4).Leaf("z", "float", 4).Close();
@@ -64,14 +65,14 @@ void BuildStoredChanged(StoredTreeBuilder& tree, StoredBytes& bytes)
     tree.Open("m_Weights", "vector").OpenArray().Leaf("data", "float", 4).Close().Close().Align();
     tree.Leaf("m_Enabled", "UInt8", 1).Align().Leaf("m_Flags", "unsigned int", 4).Close();
     bytes.Put<int32_t>(42).Put<float>(1).Put<float>(2).Put<float>(3).Put<float>(2.5f).PutString("sample object");
-    bytes.Put<int32_t>(kWeightCount);
-    for (int i = 0; i < kWeightCount; ++i)
+    bytes.Put<int32_t>(weightCount);
+    for (int i = 0; i < weightCount; ++i)
         bytes.Put<float>(static_cast<float>(i));
     bytes.Put<uint8_t>(1).Align4().Put<uint32_t>(7);
 }
 
 // The worst order: every field moved, the id renamed.
-void BuildStoredShuffled(StoredTreeBuilder& tree, StoredBytes& bytes)
+void BuildStoredShuffled(StoredTreeBuilder& tree, StoredBytes& bytes, int weightCount)
 {
     tree.Open("Base", "Sample").String("m_Name").Leaf("m_Flags", "unsigned int", 4).Leaf("m_Identifier", "int", 4);
     tree.Open("m_Position", "Vector3f").Leaf("x", "float", 4).Leaf("y", "float", 4).Leaf("z", "float", 4).Close();
@@ -79,8 +80,8 @@ void BuildStoredShuffled(StoredTreeBuilder& tree, StoredBytes& bytes)
     tree.Open("m_Weights", "vector").OpenArray().Leaf("data", "float", 4).Close().Close().Align();
     tree.Leaf("m_Enabled", "UInt8", 1).Align().Close();
     bytes.PutString("sample object").Put<uint32_t>(7).Put<int32_t>(42).Put<float>(1).Put<float>(2).Put<float>(3).Put<float>(2.5f);
-    bytes.Put<int32_t>(kWeightCount);
-    for (int i = 0; i < kWeightCount; ++i)
+    bytes.Put<int32_t>(weightCount);
+    for (int i = 0; i < weightCount; ++i)
         bytes.Put<float>(static_cast<float>(i));
     bytes.Put<uint8_t>(1).Align4();
 }
@@ -96,7 +97,7 @@ dynamic_array<uint8_t> ToArray(const StoredBytes& bytes)
 
 void BM_PlainBinaryRead(benchmark::State& state)
 {
-    const dynamic_array<uint8_t> data = ToArray(RunningBytes());
+    const dynamic_array<uint8_t> data = ToArray(RunningBytes(static_cast<int>(state.range(0))));
     Sample sample;
     for (auto _ : state)
     {
@@ -107,14 +108,15 @@ void BM_PlainBinaryRead(benchmark::State& state)
             state.SkipWithError("plain read failed");
     }
 }
-BENCHMARK(BM_PlainBinaryRead);
+BENCHMARK(BM_PlainBinaryRead)->Arg(32)->Arg(4096);
 
-void RunTolerant(benchmark::State& state, void (*build)(StoredTreeBuilder&, StoredBytes&))
+void RunTolerant(benchmark::State& state, void (*build)(StoredTreeBuilder&, StoredBytes&, int))
 {
     RegisterAllowNameConversion("Sample", "m_Identifier", "m_Id");
     StoredTreeBuilder tree;
     StoredBytes bytes;
-    build(tree, bytes);
+    const int weightCount = static_cast<int>(state.range(0));
+    build(tree, bytes, weightCount);
     const dynamic_array<uint8_t> data = ToArray(bytes);
     MemoryCacheReader source(data);
     Sample sample;
@@ -126,13 +128,13 @@ void RunTolerant(benchmark::State& state, void (*build)(StoredTreeBuilder&, Stor
         transfer.GetCachedReader().End();
         benchmark::DoNotOptimize(sample.m_Id);
     }
-    if (sample.m_Id != 42 || sample.m_Weights.size() != kWeightCount || sample.m_Speed != 2.5f)
+    if (sample.m_Id != 42 || sample.m_Weights.size() != static_cast<uint64_t>(weightCount) || sample.m_Speed != 2.5f)
         state.SkipWithError("tolerant read gave wrong values");
 }
 
 void BM_TolerantReadRenamedReordered(benchmark::State& state) { RunTolerant(state, &BuildStoredChanged); }
-BENCHMARK(BM_TolerantReadRenamedReordered);
+BENCHMARK(BM_TolerantReadRenamedReordered)->Arg(32)->Arg(4096);
 
 void BM_TolerantReadEveryFieldMoved(benchmark::State& state) { RunTolerant(state, &BuildStoredShuffled); }
-BENCHMARK(BM_TolerantReadEveryFieldMoved);
+BENCHMARK(BM_TolerantReadEveryFieldMoved)->Arg(32)->Arg(4096);
 } // namespace
