@@ -6,8 +6,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/SceneManager/UnusedAssetsMarker.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -101,6 +100,24 @@ void Component::Transfer(TransferFunction& transfer)
 
 template void Component::Transfer(BinaryWriteTransfer&);
 template void Component::Transfer(BinaryReadTransfer&);
+template void Component::Transfer(PPtrRemapTransfer&);
+template void Component::Transfer(TypeTreeBuildTransfer&);
+template void Component::Transfer(SafeBinaryRead&);
+
+void Component::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void Component::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void Component::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void Component::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

@@ -10,8 +10,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/SceneManager/UnusedAssetsMarker.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -665,6 +664,24 @@ void GameObject::Transfer(TransferFunction& transfer)
 
 template void GameObject::Transfer(BinaryWriteTransfer&);
 template void GameObject::Transfer(BinaryReadTransfer&);
+template void GameObject::Transfer(PPtrRemapTransfer&);
+template void GameObject::Transfer(TypeTreeBuildTransfer&);
+template void GameObject::Transfer(SafeBinaryRead&);
+
+void GameObject::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void GameObject::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void GameObject::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void GameObject::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

@@ -7,8 +7,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -84,6 +83,7 @@ void CleanupTransformClass()
 // Lets the transfer read and write child and parent links as references.
 struct TransformLink
 {
+    static const char* GetTypeString() { return "PPtr<Transform>"; }
     Transform* pointer = nullptr;
 
     template <class TransferFunction>
@@ -536,6 +536,24 @@ void Transform::Transfer(TransferFunction& transfer)
 
 template void Transform::Transfer(BinaryWriteTransfer&);
 template void Transform::Transfer(BinaryReadTransfer&);
+template void Transform::Transfer(PPtrRemapTransfer&);
+template void Transform::Transfer(TypeTreeBuildTransfer&);
+template void Transform::Transfer(SafeBinaryRead&);
+
+void Transform::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void Transform::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void Transform::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void Transform::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

@@ -57,7 +57,7 @@ public:
         using Element = typename SerializeTraits<Container>::value_type;
         int32_t size = 0;
         BeginArrayTransfer("Array", "Array", &size, metaFlags);
-        Element sample{};
+        Element sample;
         Transfer(sample, "data");
         EndArrayTransfer();
     }
