@@ -33,8 +33,21 @@ void BinaryWriteTransfer::TransferTypelessDataSize(uint32_t& size, const char*, 
 
 void BinaryWriteTransfer::TransferTypelessDataBytes(uint32_t size, const void* data)
 {
-    if (size != 0 && data)
+    if (data)
+    {
         m_Stream.Write(data, size);
+    }
+    else
+    {
+        // No bytes given: zeros keep the stream as long as its count says.
+        static const uint8_t kZeros[64] = {};
+        for (uint32_t left = size; left != 0;)
+        {
+            const uint32_t n = left < sizeof(kZeros) ? left : static_cast<uint32_t>(sizeof(kZeros));
+            m_Stream.Write(kZeros, n);
+            left -= n;
+        }
+    }
     m_Stream.Align4();
 }
 

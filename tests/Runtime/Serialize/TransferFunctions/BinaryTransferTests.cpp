@@ -224,6 +224,16 @@ TEST(BinaryTransferTest, TypelessDataWithoutDestinationIsSkipped)
     reader.Transfer(next, "next");
     EXPECT_EQ(next, 9);
     EXPECT_FALSE(reader.HasFailed());
+
+    // Written without bytes: zeros as long as the count says, then padding.
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(0, written);
+        uint32_t count = 5;
+        writer.TransferTypelessDataSize(count, "m_Data");
+        writer.TransferTypelessDataBytes(count, nullptr);
+    }
+    EXPECT_EQ(written.size(), 12u);
 }
 
 TEST(BinaryTransferTest, CountsThatCannotFitEmptyTheContainerAndFail)
