@@ -167,11 +167,14 @@ const char* KavexGetConfigFolder();
 const char* KavexGetDataFolder();
 int32_t KavexGetCommandLineArgumentCount();
 const char* KavexGetCommandLineArgument(int32_t index);
-// Starts the collector (on the main thread) and the root domain; null on failure.
-// Starting again after a shutdown brings the same domain back.
+// Loads "Metadata/global-metadata.dat" from the data folder (KavexSetDirectories)
+// and checks it against the compiled classes, then starts the collector (on the
+// main thread) and the root domain; null on failure, logged. Starting again
+// after a shutdown brings the same domain back and reads the file again.
 KavexDomain* KavexDomainInit(const char* name);
 KavexDomain* KavexDomainGet();
 const char* KavexDomainGetName(const KavexDomain* domain);
+// Runs the pending finalizers, drops the handles and unloads the metadata file.
 void KavexDomainShutdown();
 KavexImage* KavexDomainAssemblyOpen(KavexDomain* domain, const char* name);
 int32_t KavexDomainGetImageCount(const KavexDomain* domain);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexGC.h"
+#include "Platform/Kavex/KavexMetadataFile.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 struct KavexDomain
@@ -80,8 +81,15 @@ KavexDomain* KavexDomainInit(const char* name)
 {
     if (gDomainRunning)
         return &gDomain;
-    if (!KavexGCStart())
+    // The metadata file must describe exactly the classes compiled in; its
+    // failures are logged by the reader.
+    if (!KavexMetadataLoad(gDataFolder))
         return nullptr;
+    if (!KavexGCStart())
+    {
+        KavexMetadataUnload();
+        return nullptr;
+    }
     KavexGCAttachMainThread();
     CopyBounded(gDomain.m_Name, sizeof(gDomain.m_Name), name);
     gDomainRunning = true;
@@ -106,6 +114,7 @@ void KavexDomainShutdown()
     // The collector cannot stop in a running process; the domain drops its roots.
     KavexGCHandlesReset();
     FreeArguments();
+    KavexMetadataUnload();
     gDomainRunning = false;
 }
 

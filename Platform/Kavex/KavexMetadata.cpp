@@ -286,6 +286,16 @@ KavexImage* KavexFindImage(const char* name)
     return nullptr;
 }
 
+int32_t KavexRegisteredImageCount()
+{
+    return gImages ? static_cast<int32_t>(gImages->size()) : 0;
+}
+
+KavexImage* KavexRegisteredImage(int32_t index)
+{
+    return index >= 0 && index < KavexRegisteredImageCount() ? (*gImages)[index] : nullptr;
+}
+
 KavexImage* KavexGetCorlib()
 {
     return KavexFindImage("mscorlib.dll");

@@ -107,6 +107,9 @@ bool KavexClassHasReferences(KavexClass* klass);
 KavexClass* KavexCorlibClass(const char* nameSpace, const char* name);
 // Counts registrations and unregistrations, so caches of lookups know when to refresh.
 uint32_t KavexRegistrationGeneration();
+// Every registered image, whether or not the domain runs.
+int32_t KavexRegisteredImageCount();
+KavexImage* KavexRegisteredImage(int32_t index);
 
 // A corlib class looked up once per registration generation.
 class KavexCachedCorlibClass

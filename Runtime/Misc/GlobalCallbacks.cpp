@@ -15,6 +15,7 @@ void GlobalCallbacks::ResetForTests()
     gGlobalCallbacks.logHandlers.Clear();
     gGlobalCallbacks.beforeDomainUnload.Clear();
     gGlobalCallbacks.afterSceneLoaded.Clear();
+    gGlobalCallbacks.afterSceneUnload.Clear();
     gGlobalCallbacks.afterGraphicsManagersLoaded.Clear();
     gGlobalCallbacks.beforeFirstSceneLoad.Clear();
     gGlobalCallbacks.clearSerializationCaches.Clear();

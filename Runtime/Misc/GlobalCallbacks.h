@@ -19,6 +19,8 @@ struct GlobalCallbacks
     // A scene's objects are read and not yet awake: (scene, the queue of loaded
     // objects, load mode).
     CallbackArray<RuntimeScene*, AwakeFromLoadQueue&, int32_t> afterSceneLoaded;
+    // UnloadGameScene has destroyed the previous scenes' objects and dropped the scenes.
+    CallbackArray<> afterSceneUnload;
     // "globalgamemanagers.assets" is loaded and the device state is set.
     CallbackArray<> afterGraphicsManagersLoaded;
     // The player is about to load its first scene.

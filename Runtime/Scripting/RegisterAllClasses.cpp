@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Serialize/PreloadData.h"
@@ -21,6 +22,7 @@ void RegisterAllClasses()
     GlobalGameManager::RegisterClass("Core");
     LevelGameManager::RegisterClass("Core");
     TagManager::RegisterClass("Core");
+    DelayedCallManager::RegisterClass("Core"); // class id 98
     GameObject::RegisterClass("Core");
     Component::RegisterClass("Core");
     Behaviour::RegisterClass("Core");

@@ -91,6 +91,8 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     int32_t GetSiblingIndex() const;
     void DetachForDestroy();
+    // Takes a root that is being destroyed out of its scene's root list.
+    void LeaveSceneForDestroy() { LeaveScene(); }
     Transform* GetParent() const { return m_Father; }
     Transform* GetChild(int32_t index) const;
     int32_t GetChildrenCount() const { return static_cast<int32_t>(m_Children.size()); }

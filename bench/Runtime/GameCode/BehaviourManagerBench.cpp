@@ -4,13 +4,11 @@
 #include <vector>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/BehaviourListNode.h"
-#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "bench/Runtime/GameCode/BenchObjectModel.h"
 
 namespace
 {
@@ -31,27 +29,19 @@ private:
     BehaviourListNode m_Node;
 };
 
-bool StartObjectModel()
+void RegisterBenchBehaviour()
 {
-    InitializeBaseObjectModule();
-    RegisterAllClasses();
     TypeRegistrationDesc desc = MakeTypeRegistration(&gBenchBehaviourType, Behaviour::GetClassType(), "BenchBehaviour", "", 5650,
                                                      sizeof(BenchBehaviour), false);
     desc.init.factory = &ProduceObjectOfClass<BenchBehaviour>;
     RegisterRuntimeType(desc);
-    if (!TypeManager::Get()->InitializeAllTypes())
-        return false;
-    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
-    InitGameManagerTypes();
-    TypeManager::Get()->CallInitializeClasses();
-    GetMessageHandler().Initialize();
-    return true;
 }
+
+const bool gBenchBehaviourAdded = AddBenchClassRegistration(&RegisterBenchBehaviour);
 
 bool ObjectModelStarted()
 {
-    static const bool started = StartObjectModel();
-    return started;
+    return gBenchBehaviourAdded && BenchObjectModelStarted();
 }
 
 std::vector<Behaviour*>& Behaviours()

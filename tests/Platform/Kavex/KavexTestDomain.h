@@ -2,13 +2,42 @@
 // Starts the root domain once for a test executable (on the main thread,
 // where gtest runs the tests), and a stack scrubber for weak-handle tests.
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexMetadataFile.h"
 
+// A fresh folder of this process for metadata files (its "Metadata" folder created).
+inline std::string MakeKavexTestDataFolder(const char* tag)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("quarn-kavex-" + std::to_string(getpid()) + "-" + tag);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / kKavexMetadataFolder);
+    return folder.string();
+}
+
+inline std::string KavexTestMetadataPath(const std::string& folder)
+{
+    return folder + "/" + kKavexMetadataFolder + "/" + kKavexMetadataFileName;
+}
+
+// The domain reads the metadata file at start: the test writes one for its own
+// registry, as the build does for the player's, and removes it once loaded.
 inline KavexDomain* EnsureKavexTestDomain()
 {
     if (KavexDomain* domain = KavexDomainGet())
         return domain;
-    return KavexDomainInit("KAVEX Root Domain");
+    const std::string folder = MakeKavexTestDataFolder("domain");
+    KavexDomain* domain = nullptr;
+    if (KavexMetadataWriteFile(KavexTestMetadataPath(folder).c_str()))
+    {
+        KavexSetDirectories(folder.c_str(), folder.c_str());
+        domain = KavexDomainInit("KAVEX Root Domain");
+    }
+    std::filesystem::remove_all(folder);
+    return domain;
 }
 
 // Overwrites the stack below the caller so that no stale copy of a pointer

@@ -1,0 +1,17 @@
+#include "Runtime/Misc/DestroyObjectDelayed.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/GameObjectDestroy.h"
+
+namespace
+{
+int DestroyObjectDelayedCall(Object* target, void*)
+{
+    DestroyObjectChecked(target, false);
+    return 0;
+}
+} // namespace
+
+void DestroyObjectDelayed(Object* object, float seconds)
+{
+    CallDelayedDestroy(&DestroyObjectDelayedCall, object, seconds);
+}
