@@ -13,6 +13,7 @@ GlobalCallbacks& GlobalCallbacks::Get()
 void GlobalCallbacks::ResetForTests()
 {
     gGlobalCallbacks.logHandlers.Clear();
+    gGlobalCallbacks.didLoadScriptingDomain.Clear();
     gGlobalCallbacks.beforeDomainUnload.Clear();
     gGlobalCallbacks.afterSceneLoaded.Clear();
     gGlobalCallbacks.afterSceneUnload.Clear();
