@@ -2,7 +2,8 @@
 #include <cstdio>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
@@ -12,6 +13,10 @@ namespace
 const char* const kSourceFile = "Runtime/Scripting/ScriptingManagedProxySupport";
 
 ScriptingManagedProxyRegistry* gScriptingManagedProxyRegistry = nullptr;
+
+// The domain's common-classes reset runs these around the classes' fill.
+void CleanupAllProxies() { CleanupScriptingManagedProxies(gScriptingManagedProxyRegistry); }
+void InitializeAllProxies() { InitializeScriptingManagedProxies(gScriptingManagedProxyRegistry); }
 } // namespace
 
 ScriptingManagedProxyRegistry::ScriptingManagedProxyRegistry() : m_Entries(kMemDynamicArray)
@@ -66,6 +71,7 @@ void CreateScriptingManagedProxyRegistry()
         FreeMemory(memory, kMemScriptingNativeRuntime);
         throw;
     }
+    SetScriptingManagedProxyFunctions(&CleanupAllProxies, &InitializeAllProxies);
 }
 
 void DestroyScriptingManagedProxyRegistry()
@@ -75,12 +81,13 @@ void DestroyScriptingManagedProxyRegistry()
     gScriptingManagedProxyRegistry->~ScriptingManagedProxyRegistry();
     FreeMemory(gScriptingManagedProxyRegistry, kMemScriptingNativeRuntime);
     gScriptingManagedProxyRegistry = nullptr;
+    SetScriptingManagedProxyFunctions(nullptr, nullptr);
 }
 
 void InitializeScriptingManagedProxy(const char* assembly, const char* nameSpace, const char* typeName,
                                      int32_t elementSize, ScriptingClassPtr& klass, ScriptingGCHandle& arrayHandle)
 {
-    klass = LookupScriptingClass(assembly, nameSpace, typeName);
+    klass = CommonScriptingClasses::GetClass(assembly, nameSpace, typeName);
     if (!klass)
         return;
     ScriptingArrayPtr const array = Scripting::NewScriptingArray(klass, elementSize, 0);

@@ -1,23 +1,8 @@
 #include "artifacts/iOS/codegenerator/ScriptingClassesTableDefinition.h"
-#include <cstdio>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Scripting/ScriptingClassLookup.h"
-#include "Runtime/Scripting/ScriptingInvoker.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
-#include "Runtime/Utilities/LogAssert.h"
 
 namespace ScriptingClassesTable
 {
-namespace
-{
-const char* const kSourceFile = "artifacts/iOS/codegenerator/ScriptingClassesTable";
-
-void LogLookupError(const char* message, int line)
-{
-    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, line));
-}
-} // namespace
-
 void* AllocateRecord(uint32_t slotCount, const char* file, int line)
 {
     return AllocateMemoryZeroed(slotCount, sizeof(void*), 8, kMemScriptManager, 0, file, line);
@@ -31,38 +16,23 @@ void FreeRecord(void* record)
 
 ScriptingClassPtr LookupQuietClass(const char* assembly, const char* nameSpace, const char* className, const char*)
 {
-    return LookupScriptingClass(assembly, nameSpace, className);
+    return CommonScriptingClasses::GetClass(assembly, nameSpace, className);
 }
 
 ScriptingClassPtr LookupClass(const char* assembly, const char* nameSpace, const char* className, const char*)
 {
-    ScriptingClassPtr const klass = LookupScriptingClass(assembly, nameSpace, className);
-    if (!klass)
-    {
-        char message[512];
-        snprintf(message, sizeof(message), "Unable to find type [%s]%s.%s", assembly, nameSpace, className);
-        LogLookupError(message, __LINE__);
-    }
-    return klass;
+    return CommonScriptingClasses::GetClassOrError(assembly, nameSpace, className);
 }
 
 ScriptingMethodPtr LookupQuietMethod(const char* assembly, const char* nameSpace, const char* className,
                                      const char* methodName)
 {
-    return LookupScriptingMethod(assembly, nameSpace, className, methodName);
+    return CommonScriptingClasses::GetMethod(assembly, nameSpace, className, methodName);
 }
 
 ScriptingMethodPtr LookupMethod(const char* assembly, const char* nameSpace, const char* className, const char* methodName)
 {
-    ScriptingMethodPtr const method = LookupScriptingMethod(assembly, nameSpace, className, methodName);
-    if (!method)
-    {
-        char message[512];
-        snprintf(message, sizeof(message), "Unable to find method %s in [%s]%s.%s", methodName, assembly, nameSpace,
-                 className);
-        LogLookupError(message, __LINE__);
-    }
-    return method;
+    return CommonScriptingClasses::GetMethodOrError(assembly, nameSpace, className, methodName);
 }
 
 InvokerCall::InvokerCall(ScriptingMethodPtr method, ScriptingObjectPtr* target)
@@ -94,58 +64,47 @@ void InvokerCall::Add(bool* byReference)
     m_Invocation.Arguments().AddBoolean(byReference ? *byReference : false);
 }
 
-ScriptingObjectPtr InvokerCall::Run(ScriptingExceptionPtr* exception, bool& threw)
+bool InvokerCall::Prepare(ScriptingExceptionPtr* exception)
 {
-    threw = false;
     if (exception)
         *exception = nullptr;
-    if (!m_Invocation.GetMethod())
-        return nullptr;
-    ScriptingExceptionPtr thrown = nullptr;
-    ScriptingObjectPtr result;
-    if (exception)
-        result = GetScriptingInvoker().Invoke(m_Invocation, 0, &thrown); // the caller takes it unlogged
-    else
-        result = m_Invocation.InvokeChecked(&thrown);
-    if (exception)
-        *exception = thrown;
-    threw = thrown != nullptr;
-    return threw ? nullptr : result;
+    m_Invocation.logException = exception == nullptr;
+    return m_Invocation.GetMethod() != nullptr;
 }
 
 void InvokerCall::FinishNone(ScriptingExceptionPtr* exception)
 {
-    bool threw;
-    Run(exception, threw);
+    if (Prepare(exception))
+        m_Invocation.InvokeChecked(exception);
 }
 
 ScriptingObjectPtr InvokerCall::FinishObject(ScriptingExceptionPtr* exception)
 {
-    bool threw;
-    return Run(exception, threw);
+    return Prepare(exception) ? m_Invocation.InvokeChecked(exception) : nullptr;
 }
 
 bool InvokerCall::FinishBool(ScriptingExceptionPtr* exception)
 {
-    bool threw;
-    ScriptingObjectPtr const result = Run(exception, threw);
-    return result && *static_cast<const bool*>(Scripting::UnboxObject(result));
+    return Prepare(exception) && m_Invocation.InvokeBool(exception);
 }
 
 int32_t InvokerCall::FinishInt(ScriptingExceptionPtr* exception)
 {
-    bool threw;
-    ScriptingObjectPtr const result = Run(exception, threw);
-    return result ? *static_cast<const int32_t*>(Scripting::UnboxObject(result)) : 0;
+    return Prepare(exception) ? m_Invocation.InvokeInt(exception) : 0;
 }
 
 bool InvokerCall::FinishBoolRef(ScriptingExceptionPtr* exception)
 {
     const bool previous = m_ByReference ? *m_ByReference : false;
-    bool threw;
-    Run(exception, threw);
-    if (!m_Invocation.GetMethod() || threw)
+    if (!Prepare(exception))
         return previous;
+    ScriptingExceptionPtr thrown = nullptr;
+    m_Invocation.InvokeChecked(&thrown);
+    if (exception)
+        *exception = thrown;
+    if (thrown)
+        return previous;
+    // The method wrote its answer into the argument's own slot.
     const bool written = m_Invocation.Arguments().GetBooleanAt(m_ByReferenceIndex);
     if (m_ByReference)
         *m_ByReference = written;

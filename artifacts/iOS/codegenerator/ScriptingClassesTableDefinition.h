@@ -2,7 +2,7 @@
 // Expands a table's row list into its record's build, free and accessor, and
 // an invoker list into invoker bodies. Included only by the generated units.
 #include "artifacts/iOS/codegenerator/ScriptingClassesTable.h"
-#include "artifacts/iOS/codegenerator/ScriptingClassesTableRegistry.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
 namespace ScriptingClassesTable
@@ -11,7 +11,8 @@ namespace ScriptingClassesTable
 void* AllocateRecord(uint32_t slotCount, const char* file, int line);
 void FreeRecord(void* record);
 
-// The row lookups; the method name is ignored by the class kinds.
+// The row lookups by kind; the class kinds ignore the method name. The
+// reported kinds log the common lookup errors.
 ScriptingClassPtr LookupClass(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
 ScriptingClassPtr LookupQuietClass(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
 ScriptingMethodPtr LookupMethod(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
@@ -52,8 +53,10 @@ private:
     void Add(ScriptingPointerValue value);
     void Add(bool* byReference);
 
-    // The boxed result, null when no call ran or the call threw.
-    ScriptingObjectPtr Run(ScriptingExceptionPtr* exception, bool& threw);
+    // Readies the call: a given exception variable is cleared and takes the
+    // exception unlogged; without one the invocation logs it. False when
+    // there is no method to call.
+    bool Prepare(ScriptingExceptionPtr* exception);
 
     ScriptingInvocation m_Invocation;
     bool* m_ByReference = nullptr;

@@ -17,11 +17,11 @@
 #include "artifacts/iOS/codegenerator/PhysicsScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/QuarnAnalyticsScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/QuarnWebRequestScriptingClasses.h"
-#include "artifacts/iOS/codegenerator/ScriptingClassesTableRegistry.h"
 #include "artifacts/iOS/codegenerator/TextRenderingScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/UIScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/VRScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/XRScriptingClasses.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
@@ -109,13 +109,13 @@ protected:
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         FreeScriptingClassesTables();
-        ResetScriptingClassesTableRegistry();
+        ResetScriptingClassesTablesForTests();
         CodegeneratorTests::ResetCalls();
     }
     void TearDown() override
     {
         FreeScriptingClassesTables();
-        ResetScriptingClassesTableRegistry();
+        ResetScriptingClassesTablesForTests();
     }
 };
 } // namespace
@@ -202,16 +202,24 @@ TEST(ScriptingClassesTableRows, GenericEntriesCarryTheirArity)
 TEST_F(ScriptingClassesTableTest, AccessorBuildsOnceAndRegistersItsPairOnce)
 {
     EXPECT_EQ(gInputLegacyScriptingClasses, nullptr);
-    InputLegacyScriptingClasses* const first = GetInputLegacyScriptingClasses();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(GetInputLegacyScriptingClasses(), first);
-    EXPECT_EQ(GetScriptingClassesTableCount(), 1u);
-    EXPECT_NE(first->SendMouseEvents_DoSendMouseEvents, nullptr);
-    EXPECT_NE(first->SendMouseEvents_SetMouseMoved, nullptr);
+    InputLegacyScriptingClasses* const legacy = GetInputLegacyScriptingClasses();
+    ASSERT_NE(legacy, nullptr);
+    EXPECT_EQ(GetInputLegacyScriptingClasses(), legacy);
+    EXPECT_NE(legacy->SendMouseEvents_DoSendMouseEvents, nullptr);
+    EXPECT_NE(legacy->SendMouseEvents_SetMouseMoved, nullptr);
 
-    // Registering the same pair again changes nothing.
-    RegisterScriptingClassesTable(&BuildInputLegacyScriptingClasses, &FreeInputLegacyScriptingClasses);
-    EXPECT_EQ(GetScriptingClassesTableCount(), 1u);
+    // Each build of the input table reports its one missing method.
+    ScopedLogCapture log;
+    InputScriptingClasses* const input = GetInputScriptingClasses();
+    EXPECT_EQ(GetInputScriptingClasses(), input);
+    EXPECT_EQ(log.Count(), 1u);
+    // Registering the same pair again keeps one entry: the rebuild runs once.
+    RegisterScriptingClassesTable(&BuildInputScriptingClasses, &FreeInputScriptingClasses);
+    FreeScriptingClassesTables();
+    EXPECT_EQ(gInputScriptingClasses, nullptr);
+    BuildScriptingClassesTables();
+    EXPECT_NE(gInputScriptingClasses, nullptr);
+    EXPECT_EQ(log.Count(), 2u);
 }
 
 TEST_F(ScriptingClassesTableTest, BuildPublishesTheRecordBeforeItsLookups)
@@ -221,7 +229,8 @@ TEST_F(ScriptingClassesTableTest, BuildPublishesTheRecordBeforeItsLookups)
     ASSERT_NE(record, nullptr);
     // A built record is the accessor's answer: no second build, no registration.
     EXPECT_EQ(GetInputLegacyScriptingClasses(), record);
-    EXPECT_EQ(GetScriptingClassesTableCount(), 0u);
+    FreeScriptingClassesTables();
+    EXPECT_EQ(gInputLegacyScriptingClasses, record);
     FreeInputLegacyScriptingClasses();
     EXPECT_EQ(gInputLegacyScriptingClasses, nullptr);
 }
@@ -252,7 +261,6 @@ TEST_F(ScriptingClassesTableTest, ReleaseFreesAndRebuildRestoresInFirstUseOrder)
     EXPECT_NE(log.Entry(1).message.find("ValidateCertificateNative"), std::string::npos);
     EXPECT_EQ(log.Entry(1).message, "Unable to find method ValidateCertificateNative in "
                                     "[QuarnEngine.QuarnWebRequestModule.dll]QuarnEngine.Networking.CertificateHandler");
-    EXPECT_EQ(GetScriptingClassesTableCount(), 2u);
 }
 
 TEST_F(ScriptingClassesTableTest, NestedGenericAndInheritedEntriesResolve)

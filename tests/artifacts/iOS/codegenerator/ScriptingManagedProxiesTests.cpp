@@ -171,6 +171,11 @@ TEST_F(ScriptingManagedProxiesTest, InitializeResolvesFoundTypesAndLeavesMissing
     EXPECT_GE(GUIContentProxy::s_Text.offset, 16);
     EXPECT_NE(GUIContentProxy::s_Tooltip.field, nullptr);
 
+    // The core module's Object keeps the native pointer right after the header.
+    ASSERT_NE(ObjectProxy::s_Class, nullptr);
+    EXPECT_EQ(ObjectProxy::s_CachedPtr.offset, 16);
+    EXPECT_NE(ObjectProxy::s_CachedPtr.field, nullptr);
+
     // Not in the test registry: unresolved, without a message.
     using TerrainData = Scripting::QuarnEngine::TerrainDataProxy;
     EXPECT_EQ(TerrainData::s_Class, nullptr);
@@ -199,6 +204,8 @@ TEST_F(ScriptingManagedProxiesTest, CleanupReleasesEveryHandleAndKeepsFieldNames
         EXPECT_EQ(field->field, nullptr);
     }
     EXPECT_STREQ(GUIContentProxy::s_Tooltip.name, "Tooltip");
+    EXPECT_EQ(ObjectProxy::s_CachedPtr.offset, -1);
+    EXPECT_STREQ(ObjectProxy::s_CachedPtr.name, "CachedPtr");
 }
 
 TEST_F(ScriptingManagedProxiesTest, DestroyingTheRegistryReleasesNoHandle)
