@@ -1,6 +1,7 @@
 #pragma once
 // Expands a table's row list into its record's build, free and accessor, and
-// an invoker list into invoker bodies. Included only by the generated units.
+// an invoker list into invoker bodies. Included by the generated units (and
+// by their tests, for the row lookups).
 #include "artifacts/iOS/codegenerator/ScriptingClassesTable.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"

@@ -31,7 +31,7 @@ struct SendMouseEvents : KavexObject
     static void SetMouseMoved();
 };
 
-// QuarnEngine.InputModule.dll: NotifyUpdate is missing on purpose.
+// QuarnEngine.InputModule.dll
 struct NativeInputSystem : KavexObject
 {
     static void NotifyBeforeUpdate(int32_t updateType);

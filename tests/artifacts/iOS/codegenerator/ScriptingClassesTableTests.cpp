@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 #include <gtest/gtest.h>
 #include "artifacts/iOS/codegenerator/AnimationScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/AudioScriptingClasses.h"
@@ -17,6 +18,7 @@
 #include "artifacts/iOS/codegenerator/PhysicsScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/QuarnAnalyticsScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/QuarnWebRequestScriptingClasses.h"
+#include "artifacts/iOS/codegenerator/ScriptingClassesTableDefinition.h"
 #include "artifacts/iOS/codegenerator/TextRenderingScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/UIScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/VRScriptingClasses.h"
@@ -102,6 +104,19 @@ void ExpectRow(const Row& actual, const Row& expected)
     EXPECT_STREQ(actual.methodName, expected.methodName);
 }
 
+// A table of the test's own: its build notes which real tables were built at that moment.
+std::vector<std::string> gBuildWitness;
+int gFakeBuilds = 0;
+
+void BuildFakeTable()
+{
+    ++gFakeBuilds;
+    gBuildWitness.push_back(std::string(gInputLegacyScriptingClasses ? "legacy" : "-") + "," +
+                            (gInputScriptingClasses ? "input" : "-"));
+}
+
+void FreeFakeTable() {}
+
 class ScriptingClassesTableTest : public ::testing::Test
 {
 protected:
@@ -111,6 +126,8 @@ protected:
         FreeScriptingClassesTables();
         ResetScriptingClassesTablesForTests();
         CodegeneratorTests::ResetCalls();
+        gBuildWitness.clear();
+        gFakeBuilds = 0;
     }
     void TearDown() override
     {
@@ -208,18 +225,15 @@ TEST_F(ScriptingClassesTableTest, AccessorBuildsOnceAndRegistersItsPairOnce)
     EXPECT_NE(legacy->SendMouseEvents_DoSendMouseEvents, nullptr);
     EXPECT_NE(legacy->SendMouseEvents_SetMouseMoved, nullptr);
 
-    // Each build of the input table reports its one missing method.
-    ScopedLogCapture log;
-    InputScriptingClasses* const input = GetInputScriptingClasses();
-    EXPECT_EQ(GetInputScriptingClasses(), input);
-    EXPECT_EQ(log.Count(), 1u);
-    // Registering the same pair again keeps one entry: the rebuild runs once.
-    RegisterScriptingClassesTable(&BuildInputScriptingClasses, &FreeInputScriptingClasses);
+    // A pair registered twice is held once: the rebuild runs it once.
+    RegisterScriptingClassesTable(&BuildFakeTable, &FreeFakeTable);
+    RegisterScriptingClassesTable(&BuildFakeTable, &FreeFakeTable);
+    RegisterScriptingClassesTable(&BuildInputLegacyScriptingClasses, &FreeInputLegacyScriptingClasses);
     FreeScriptingClassesTables();
-    EXPECT_EQ(gInputScriptingClasses, nullptr);
+    EXPECT_EQ(gInputLegacyScriptingClasses, nullptr);
     BuildScriptingClassesTables();
-    EXPECT_NE(gInputScriptingClasses, nullptr);
-    EXPECT_EQ(log.Count(), 2u);
+    EXPECT_EQ(gFakeBuilds, 1);
+    EXPECT_NE(gInputLegacyScriptingClasses, nullptr);
 }
 
 TEST_F(ScriptingClassesTableTest, BuildPublishesTheRecordBeforeItsLookups)
@@ -237,30 +251,21 @@ TEST_F(ScriptingClassesTableTest, BuildPublishesTheRecordBeforeItsLookups)
 
 TEST_F(ScriptingClassesTableTest, ReleaseFreesAndRebuildRestoresInFirstUseOrder)
 {
-    ScopedLogCapture log;
-    GetInputScriptingClasses(); // reports the missing NotifyUpdate
-    GetQuarnWebRequestScriptingClasses(); // reports its two missing methods
-    ASSERT_EQ(log.Count(), 3u);
-    EXPECT_EQ(log.Entry(0).message,
-              "Unable to find method NotifyUpdate in [QuarnEngine.InputModule.dll]QuarnEngineInternal.Input.NativeInputSystem");
-    log.Clear();
+    GetInputLegacyScriptingClasses();
+    RegisterScriptingClassesTable(&BuildFakeTable, &FreeFakeTable);
+    GetInputScriptingClasses();
 
     FreeScriptingClassesTables();
-    EXPECT_EQ(gInputScriptingClasses, nullptr);
-    EXPECT_EQ(gQuarnWebRequestScriptingClasses, nullptr);
     EXPECT_EQ(gInputLegacyScriptingClasses, nullptr);
-    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(gInputScriptingClasses, nullptr);
 
     BuildScriptingClassesTables();
+    ASSERT_NE(gInputLegacyScriptingClasses, nullptr);
     ASSERT_NE(gInputScriptingClasses, nullptr);
-    ASSERT_NE(gQuarnWebRequestScriptingClasses, nullptr);
+    // The table used before the fake one was rebuilt before it, the one used after it after.
+    EXPECT_EQ(gBuildWitness, (std::vector<std::string>{"legacy,-"}));
     // A table never used stays unbuilt.
-    EXPECT_EQ(gInputLegacyScriptingClasses, nullptr);
-    ASSERT_EQ(log.Count(), 3u);
-    EXPECT_NE(log.Entry(0).message.find("NotifyUpdate"), std::string::npos);
-    EXPECT_NE(log.Entry(1).message.find("ValidateCertificateNative"), std::string::npos);
-    EXPECT_EQ(log.Entry(1).message, "Unable to find method ValidateCertificateNative in "
-                                    "[QuarnEngine.QuarnWebRequestModule.dll]QuarnEngine.Networking.CertificateHandler");
+    EXPECT_EQ(gQuarnWebRequestScriptingClasses, nullptr);
 }
 
 TEST_F(ScriptingClassesTableTest, NestedGenericAndInheritedEntriesResolve)
@@ -283,24 +288,41 @@ TEST_F(ScriptingClassesTableTest, NestedGenericAndInheritedEntriesResolve)
     EXPECT_EQ(xr->IntegratedSubsystem, nullptr);
 }
 
-TEST_F(ScriptingClassesTableTest, QuietMissesLogNothingAndReportedMissesLogOnce)
+TEST_F(ScriptingClassesTableTest, ReportedRowKindsLogOnceAndQuietOnesNever)
+{
+    using namespace ScriptingClassesTable;
+    const char* const assembly = "QuarnEngine.InputModule.dll";
+    ScopedLogCapture log;
+    EXPECT_EQ(LookupQuietClass(assembly, "QuarnEngine", "Missing", ""), nullptr);
+    EXPECT_EQ(LookupQuietMethod(assembly, "QuarnEngineInternal.Input", "NativeInputSystem", "Missing"), nullptr);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(LookupClass(assembly, "QuarnEngine", "Missing", ""), nullptr);
+    EXPECT_EQ(LookupMethod(assembly, "QuarnEngineInternal.Input", "NativeInputSystem", "Missing"), nullptr);
+    EXPECT_EQ(LookupMethod(assembly, "QuarnEngine", "Absent", "Missing"), nullptr);
+    ASSERT_EQ(log.Count(), 3u);
+    EXPECT_EQ(log.Entry(0).message, "Unable to find type [QuarnEngine.InputModule.dll]QuarnEngine.Missing");
+    EXPECT_EQ(log.Entry(1).message,
+              "Unable to find method Missing in [QuarnEngine.InputModule.dll]QuarnEngineInternal.Input.NativeInputSystem");
+    EXPECT_EQ(log.Entry(2).message, "Unable to find method Missing in [QuarnEngine.InputModule.dll]QuarnEngine.Absent");
+    // The nested form through an outer class that is missing.
+    EXPECT_EQ(LookupQuietClass(assembly, "QuarnEngine", "Absent/Inner", ""), nullptr);
+    EXPECT_EQ(log.Count(), 3u);
+}
+
+TEST_F(ScriptingClassesTableTest, QuietSlotsOfABuiltTableStaySilent)
 {
     ScopedLogCapture log;
     QuarnWebRequestScriptingClasses* const web = GetQuarnWebRequestScriptingClasses();
+    // The download-handler callbacks and the async operation are quiet rows.
     EXPECT_EQ(web->DownloadHandler_ReceiveData, nullptr);
+    EXPECT_EQ(web->DownloadHandler_CompleteContent, nullptr);
     EXPECT_EQ(web->QuarnWebRequestAsyncOperation, nullptr);
-    ASSERT_EQ(log.Count(), 2u);
-    EXPECT_EQ(log.Entry(1).message,
-              "Unable to find method RedirectTo in [QuarnEngine.QuarnWebRequestModule.dll]QuarnEngineInternal.WebRequestUtils");
-    log.Clear();
+    EXPECT_EQ(log.CountContaining("DownloadHandler"), 0u);
+    EXPECT_EQ(log.CountContaining("QuarnWebRequestAsyncOperation"), 0u);
 
-    // A missing outer class leaves a nested slot null, reported as its kind says.
     GetXRScriptingClasses();
-    EXPECT_EQ(log.CountContaining("Unable to find type [QuarnEngine.XRModule.dll]QuarnEngine.XR.Bone"), 1u);
-    EXPECT_EQ(log.CountContaining("XRCameraSubsystem"), 0u);
+    EXPECT_EQ(log.CountContaining("XRCameraSubsystemDescriptor"), 0u);
     EXPECT_EQ(log.CountContaining("IntegratedSubsystemDescriptor"), 0u);
-    // XR: 7 reported classes and 25 reported methods, of which the test registry has one method.
-    EXPECT_EQ(log.Count(), 7u + 25u - 1u);
 }
 
 TEST_F(ScriptingClassesTableTest, InvokersPassArgumentsInOrder)
@@ -359,30 +381,31 @@ TEST_F(ScriptingClassesTableTest, ResultsAndExceptions)
 
 TEST_F(ScriptingClassesTableTest, NullSlotsGiveTheEmptyResultWithoutACall)
 {
-    // NotifyUpdate is missing from the test's input module; the core module's
-    // reflection-system and lightmapping classes are not in the test registry.
-    CoreScriptingClasses* const core = GetCoreScriptingClasses();
-    ASSERT_EQ(core->ScriptableRuntimeReflectionSystemWrapper_Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes,
-              nullptr);
-    ASSERT_EQ(core->BuiltinRuntimeReflectionSystem_Internal_BuiltinRuntimeReflectionSystem_New, nullptr);
-    ASSERT_EQ(core->Lightmapping_RequestLights, nullptr);
-    ASSERT_EQ(GetInputScriptingClasses()->NativeInputSystem_NotifyUpdate, nullptr);
+    // Slots are cleared in the records, as failed lookups leave them.
+    GetInputLegacyScriptingClasses()->SendMouseEvents_DoSendMouseEvents = nullptr;
+    GetInputScriptingClasses()->NativeInputSystem_ShouldRunUpdate = nullptr;
+    GetInputScriptingClasses()->NativeInputSystem_NotifyDeviceDiscovered = nullptr;
+    GetIMGUIScriptingClasses()->GUITargetAttribute_GetGUITargetAttrValue = nullptr;
+    GetIMGUIScriptingClasses()->GUIUtility_EndGUIFromException = nullptr;
+    GetCoreScriptingClasses()->BuiltinRuntimeReflectionSystem_Internal_BuiltinRuntimeReflectionSystem_New = nullptr;
 
     ScopedLogCapture log;
-    InputScriptingInvokers::NativeInputSystem_NotifyUpdate(ScriptingEnumValue{1}, ScriptingPointerValue{0});
-    bool probes = true;
-    EXPECT_TRUE(CoreScriptingInvokers::
-                    ScriptableRuntimeReflectionSystemWrapper_Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(
-                        nullptr, &probes));
-    EXPECT_TRUE(probes);
-    probes = false;
-    EXPECT_FALSE(CoreScriptingInvokers::
-                     ScriptableRuntimeReflectionSystemWrapper_Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(
-                         nullptr, &probes));
-    EXPECT_EQ(CoreScriptingInvokers::BuiltinRuntimeReflectionSystem_Internal_BuiltinRuntimeReflectionSystem_New(), nullptr);
-    ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(&probes);
-    CoreScriptingInvokers::Lightmapping_RequestLights(nullptr, ScriptingPointerValue{0}, 0, &exception);
+    InputLegacyScriptingInvokers::SendMouseEvents_DoSendMouseEvents(5);
+    EXPECT_EQ(CodegeneratorTests::GetCalls().doSendMouseEvents, 0);
+    InputScriptingInvokers::NativeInputSystem_NotifyDeviceDiscovered(3, "pad");
+    EXPECT_EQ(CodegeneratorTests::GetCalls().deviceId, 0);
+
+    bool run = true;
+    EXPECT_TRUE(InputScriptingInvokers::NativeInputSystem_ShouldRunUpdate(ScriptingEnumValue{2}, &run));
+    EXPECT_TRUE(run);
+    run = false;
+    EXPECT_FALSE(InputScriptingInvokers::NativeInputSystem_ShouldRunUpdate(ScriptingEnumValue{1}, &run));
+    EXPECT_FALSE(run);
+
+    ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(&run);
+    EXPECT_EQ(IMGUIScriptingInvokers::GUITargetAttribute_GetGUITargetAttrValue(nullptr, "OnGUI", &exception), 0);
     EXPECT_EQ(exception, nullptr);
-    // The failed lookups were reported when the tables were built.
+    EXPECT_FALSE(IMGUIScriptingInvokers::GUIUtility_EndGUIFromException(nullptr));
+    EXPECT_EQ(CoreScriptingInvokers::BuiltinRuntimeReflectionSystem_Internal_BuiltinRuntimeReflectionSystem_New(), nullptr);
     EXPECT_EQ(log.Count(), 0u);
 }
