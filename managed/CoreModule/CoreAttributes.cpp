@@ -54,8 +54,6 @@ struct HelpURLAttribute : System::Attribute
     KavexString* m_Url;
 };
 
-struct SharedBetweenAnimatorsAttribute : System::Attribute {};
-
 struct FormerlySerializedAsAttribute : System::Attribute
 {
     KavexString* m_oldName;
@@ -129,10 +127,6 @@ KX_END()
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "HelpURLAttribute", HelpURLAttribute, System::Attribute)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
     kx.Field("m_Url", &Self::m_Url, kKavexFieldPrivate);
-KX_END()
-
-KX_CLASS(kCoreModuleImage, "QuarnEngine", "SharedBetweenAnimatorsAttribute", SharedBetweenAnimatorsAttribute, System::Attribute)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine.Serialization", "FormerlySerializedAsAttribute", FormerlySerializedAsAttribute, System::Attribute)
