@@ -58,9 +58,10 @@ bool GUIUtility::EndGUIFromException(KavexObject* exception)
     return exception != nullptr;
 }
 
-void RemoteSettingsBase::RemoteSettingsUpdated(bool)
+bool DownloadHandlerBase::ReceiveData(KavexObject*)
 {
-    ++GetCalls().remoteSettingsUpdated;
+    ++GetCalls().receiveData;
+    return true;
 }
 
 void XRCameraSubsystem::InvokeFrameReceivedEvent()
@@ -100,11 +101,13 @@ KX_CLASS("QuarnEngine.IMGUIModule.dll", "QuarnEngine", "GUIUtility", GUIUtility,
     KX_STATIC(EndGUIFromException)
 KX_END()
 
-KX_CLASS("QuarnEngine.QuarnAnalyticsModule.dll", "QuarnEngine", "RemoteSettingsBase", RemoteSettingsBase, KavexObject)
-    KX_STATIC(RemoteSettingsUpdated)
+KX_CLASS("QuarnEngine.QuarnWebRequestModule.dll", "QuarnEngine.Networking", "DownloadHandlerBase", DownloadHandlerBase,
+         KavexObject)
+    KX_STATIC(ReceiveData)
 KX_END()
 
-KX_CLASS("QuarnEngine.QuarnAnalyticsModule.dll", "QuarnEngine", "RemoteSettings", RemoteSettings, RemoteSettingsBase)
+KX_CLASS("QuarnEngine.QuarnWebRequestModule.dll", "QuarnEngine.Networking", "DownloadHandler", DownloadHandler,
+         DownloadHandlerBase)
 KX_END()
 
 KX_CLASS("QuarnEngine.QuarnAnalyticsModule.dll", "QuarnEngine", "RemoteConfigSettingsHelper", RemoteConfigSettingsHelper,

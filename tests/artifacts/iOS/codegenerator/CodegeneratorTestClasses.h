@@ -19,7 +19,7 @@ struct Calls
     std::string descriptor;
     int32_t frameReceived = 0;
     KavexObject* frameTarget = nullptr;
-    int32_t remoteSettingsUpdated = 0;
+    int32_t receiveData = 0;
 };
 Calls& GetCalls();
 void ResetCalls();
@@ -63,16 +63,17 @@ struct GUIUtility : KavexObject
     static bool EndGUIFromException(KavexObject* exception);
 };
 
-// QuarnEngine.QuarnAnalyticsModule.dll: the update callback lives in a base class.
-struct RemoteSettingsBase : KavexObject
+// QuarnEngine.QuarnWebRequestModule.dll: the data callback lives in a base class.
+struct DownloadHandlerBase : KavexObject
 {
-    static void RemoteSettingsUpdated(bool wasUpdatedFromServer);
+    static bool ReceiveData(KavexObject* handler);
 };
 
-struct RemoteSettings : RemoteSettingsBase
+struct DownloadHandler : DownloadHandlerBase
 {
 };
 
+// QuarnEngine.QuarnAnalyticsModule.dll
 struct RemoteConfigSettingsHelper : KavexObject
 {
     struct Tag : KavexObject

@@ -277,10 +277,12 @@ TEST_F(ScriptingClassesTableTest, NestedGenericAndInheritedEntriesResolve)
     ASSERT_NE(analytics->RemoteConfigSettingsHelper_Tag, nullptr);
     EXPECT_STREQ(Scripting::GetClassName(analytics->RemoteConfigSettingsHelper_Tag), "Tag");
     EXPECT_EQ(Scripting::GetDeclaringClass(analytics->RemoteConfigSettingsHelper_Tag), helper);
-    // RemoteSettingsUpdated is declared by the base class of RemoteSettings.
-    ASSERT_NE(analytics->RemoteSettings_RemoteSettingsUpdated, nullptr);
-    EXPECT_STREQ(Scripting::GetClassName(Scripting::GetMethodClass(analytics->RemoteSettings_RemoteSettingsUpdated)),
-                 "RemoteSettingsBase");
+    // ReceiveData is declared by the base class of DownloadHandler.
+    QuarnWebRequestScriptingClasses* const web = GetQuarnWebRequestScriptingClasses();
+    ASSERT_NE(web->DownloadHandler_ReceiveData, nullptr);
+    EXPECT_STREQ(Scripting::GetClassName(Scripting::GetMethodClass(web->DownloadHandler_ReceiveData)),
+                 "DownloadHandlerBase");
+    EXPECT_EQ(web->DownloadHandler_CompleteContent, nullptr);
 
     XRScriptingClasses* const xr = GetXRScriptingClasses();
     ASSERT_NE(xr->IntegratedSubsystem_1, nullptr);
@@ -314,7 +316,7 @@ TEST_F(ScriptingClassesTableTest, QuietSlotsOfABuiltTableStaySilent)
     ScopedLogCapture log;
     QuarnWebRequestScriptingClasses* const web = GetQuarnWebRequestScriptingClasses();
     // The download-handler callbacks and the async operation are quiet rows.
-    EXPECT_EQ(web->DownloadHandler_ReceiveData, nullptr);
+    EXPECT_EQ(web->DownloadHandler_GetProgress, nullptr);
     EXPECT_EQ(web->DownloadHandler_CompleteContent, nullptr);
     EXPECT_EQ(web->QuarnWebRequestAsyncOperation, nullptr);
     EXPECT_EQ(log.CountContaining("DownloadHandler"), 0u);
@@ -344,9 +346,6 @@ TEST_F(ScriptingClassesTableTest, InvokersPassArgumentsInOrder)
     EXPECT_TRUE(run);
     EXPECT_FALSE(InputScriptingInvokers::NativeInputSystem_ShouldRunUpdate(ScriptingEnumValue{2}, &run));
     EXPECT_FALSE(run);
-
-    QuarnAnalyticsScriptingInvokers::RemoteSettings_RemoteSettingsUpdated(true);
-    EXPECT_EQ(CodegeneratorTests::GetCalls().remoteSettingsUpdated, 1);
 }
 
 TEST_F(ScriptingClassesTableTest, InstanceInvokersCallTheGivenTarget)
