@@ -1,8 +1,7 @@
 #pragma once
-// The managed classes and methods that the animation module's engine code calls, one slot
-// each in this order, resolved in "QuarnEngine.AnimationModule.dll" once per
-// scripting domain. Read slots through GetAnimationScriptingClasses every time:
-// a domain set-up replaces the record.
+// The managed classes and methods that the engine code of the animation module calls, one slot each
+// in this order, resolved in "QuarnEngine.AnimationModule.dll" once per scripting domain. Read
+// slots through GetAnimationScriptingClasses every time: a domain set-up replaces the record.
 #include "artifacts/iOS/codegenerator/ScriptingClassesTable.h"
 
 // Slot, lookup kind, namespace, class ("/" for nested, "`n" for generic), method.
