@@ -9,6 +9,7 @@
 #include "artifacts/iOS/codegenerator/ScriptingManagedProxies3.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/KavexManager.h"
@@ -20,6 +21,42 @@
 namespace
 {
 using GUIStyleProxy = Scripting::QuarnEngine::GUIStyleProxy;
+
+// What a lookup saw when it came back to the table's accessor mid-build.
+struct Reentry
+{
+    bool armed = false;
+    int calls = 0;
+    InputLegacyScriptingClasses* record = nullptr;
+    ScriptingMethodPtr firstSlot = nullptr;
+    ScriptingMethodPtr secondSlot = nullptr;
+};
+Reentry gReentry;
+
+Type gReentryManagerType;
+
+// A manager whose assembly lookups, which every class lookup makes, come back
+// to the legacy input table's accessor.
+class ReentryManager : public KavexManager
+{
+public:
+    ReentryManager(MemLabelId label, ObjectCreationMode mode) : KavexManager(label, mode) {}
+    static const Type* GetClassType() { return &gReentryManagerType; }
+    const Type* GetType() const override { return &gReentryManagerType; }
+
+    int32_t GetAssemblyIndexFromName(const char* name) const override
+    {
+        ++gReentry.calls;
+        if (gReentry.armed)
+        {
+            gReentry.armed = false;
+            gReentry.record = GetInputLegacyScriptingClasses();
+            gReentry.firstSlot = gReentry.record->SendMouseEvents_DoSendMouseEvents;
+            gReentry.secondSlot = gReentry.record->SendMouseEvents_SetMouseMoved;
+        }
+        return KavexManager::GetAssemblyIndexFromName(name);
+    }
+};
 
 class DomainSetupTest : public ObjectModelTest
 {
@@ -38,6 +75,14 @@ protected:
         FreeScriptingClassesTables();
         ResetScriptingClassesTablesForTests();
         ObjectModelTest::TearDown();
+    }
+
+    void RegisterTestClasses() override
+    {
+        TypeRegistrationDesc desc = MakeTypeRegistration(&gReentryManagerType, KavexManager::GetClassType(),
+                                                         "ReentryManager", "", 5710, sizeof(ReentryManager), false, true);
+        desc.init.factory = &ProduceObjectOfClass<ReentryManager>;
+        RegisterRuntimeType(desc);
     }
 
     static KavexManager* MakeManager()
@@ -86,4 +131,21 @@ TEST_F(DomainSetupTest, AwakeningRebuildsUsedTablesAndResolvesProxies)
 
     DestroySingleObject(manager);
     EXPECT_EQ(gInputLegacyScriptingClasses, nullptr);
+}
+
+TEST_F(DomainSetupTest, ALookupThatComesBackToTheAccessorSeesTheZeroedRecord)
+{
+    ReentryManager* manager = NewRegisteredObject<ReentryManager>();
+    ASSERT_NE(manager, nullptr);
+    gReentry = Reentry();
+    gReentry.armed = true;
+    ScopedLogCapture log; // the manager opened no assembly: both lookups are reported
+    InputLegacyScriptingClasses* const record = GetInputLegacyScriptingClasses();
+    EXPECT_GE(gReentry.calls, 2);
+    // The same record, still zero, and no second build.
+    EXPECT_EQ(gReentry.record, record);
+    EXPECT_EQ(gReentry.firstSlot, nullptr);
+    EXPECT_EQ(gReentry.secondSlot, nullptr);
+    EXPECT_EQ(log.CountContaining("Unable to find method"), 2u);
+    DestroySingleObject(manager);
 }
