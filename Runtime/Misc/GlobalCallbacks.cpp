@@ -12,6 +12,11 @@ GlobalCallbacks& GlobalCallbacks::Get()
 
 void GlobalCallbacks::ResetForTests()
 {
+    gGlobalCallbacks.afterGraphicsStarted.Clear();
+    gGlobalCallbacks.beforeObjectCleanup.Clear();
+    gGlobalCallbacks.afterSceneObjectsDestroyed.Clear();
+    gGlobalCallbacks.afterAllObjectsDestroyed.Clear();
+    gGlobalCallbacks.afterSceneLoadCleanup.Clear();
     gGlobalCallbacks.logHandlers.Clear();
     gGlobalCallbacks.didLoadScriptingDomain.Clear();
     gGlobalCallbacks.beforeDomainUnload.Clear();
@@ -19,4 +24,5 @@ void GlobalCallbacks::ResetForTests()
     gGlobalCallbacks.afterSceneUnload.Clear();
     gGlobalCallbacks.afterGraphicsManagersLoaded.Clear();
     gGlobalCallbacks.beforeFirstSceneLoad.Clear();
+    gGlobalCallbacks.clearSerializationCaches.Clear();
 }

@@ -12,6 +12,15 @@ class AwakeFromLoadQueue;
 
 struct GlobalCallbacks
 {
+    // The graphics start has finished.
+    CallbackArray<> afterGraphicsStarted;
+    // Object clean-up at shutdown: before the first destruction, once the scene
+    // objects are gone, and once every object is gone.
+    CallbackArray<> beforeObjectCleanup;
+    CallbackArray<> afterSceneObjectsDestroyed;
+    CallbackArray<> afterAllObjectsDestroyed;
+    // The tidy-up after a scene loaded in single mode.
+    CallbackArray<> afterSceneLoadCleanup;
     // Called for every written log entry: (entry, log type, is-main-thread).
     CallbackArray<const LogEntry&, LogType, bool> logHandlers;
     // The scripting domain is set up (the scripting manager's AwakeFromLoad).
@@ -27,6 +36,9 @@ struct GlobalCallbacks
     CallbackArray<> afterGraphicsManagersLoaded;
     // The player is about to load its first scene.
     CallbackArray<> beforeFirstSceneLoad;
+    // The caches of serialization layouts (built type trees, script
+    // serialization traits) drop everything they hold.
+    CallbackArray<> clearSerializationCaches;
 
     static GlobalCallbacks& Get();
     // Drops every listener of every list (tests).

@@ -86,7 +86,8 @@ int32_t KavexManager::GetAssemblyIndexFromName(const char* name) const
 {
     if (!name)
         return -1;
-    const auto found = m_AssemblyNameIndex.find(core::string(name));
+    // A borrowed key: lookups run for every class lookup and allocate nothing.
+    const auto found = m_AssemblyNameIndex.find(core::string(core::not_owned, name, strlen(name)));
     return found == m_AssemblyNameIndex.end() ? -1 : found->second;
 }
 

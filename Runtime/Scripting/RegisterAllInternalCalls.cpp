@@ -29,10 +29,19 @@ constexpr size_t kInternalCallCount = sizeof(kInternalCallNames) / sizeof(kInter
 static_assert(kInternalCallCount == 843);
 static_assert(sizeof(kInternalCallFunctions) / sizeof(kInternalCallFunctions[0]) == kInternalCallCount);
 
+// The runtime calls a stub through the signature of the managed method it
+// stands for; the stub reads no argument, so the type check of calls through
+// function pointers does not apply to it.
+#if defined(__clang__)
+#define QUARN_ANY_SIGNATURE_FUNCTION __attribute__((no_sanitize("function")))
+#else
+#define QUARN_ANY_SIGNATURE_FUNCTION
+#endif
+
 // A call whose implementation is not in this build: the caller gets the
 // runtime's missing-method exception naming the call.
 template <size_t Index>
-void InternalCallStub()
+QUARN_ANY_SIGNATURE_FUNCTION void InternalCallStub()
 {
     Scripting::RaiseSystemException("MissingMethodException", "%s", kInternalCallNames[Index]);
 }

@@ -35,7 +35,7 @@ const FixedPair kFixedPairs[] = {
 } // namespace
 
 ScriptingManager::ScriptingManager(MemLabelId label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_ClassPerRuntimeType(kMemScriptManager), m_ClassToType(kMemScriptManager),
+    : GlobalGameManager(label, mode), m_ScriptCaches(kMemScriptManager), m_ClassPerRuntimeType(kMemScriptManager), m_ClassToType(kMemScriptManager),
       m_AssemblyNames(kMemScriptManager), m_AssemblyTypes(kMemScriptManager), m_Images(kMemScriptManager)
 {
     m_CommonClasses.Clear();
@@ -126,6 +126,31 @@ ScriptingClassPtr ScriptingManager::GetClassFromAssembly(const char* assemblyFil
             return klass;
     }
     return nullptr;
+}
+
+KavexScriptCache* ScriptingManager::FindScriptCache(uint64_t key) const
+{
+    const auto found = m_ScriptCaches.find(key);
+    return found == m_ScriptCaches.end() ? nullptr : found->second;
+}
+
+bool ScriptingManager::AddScriptCache(uint64_t key, KavexScriptCache* cache)
+{
+    KavexScriptCache** slot = m_ScriptCaches.find_or_insert(key);
+    if (!slot || (*slot && *slot != cache))
+        return false;
+    *slot = cache;
+    return true;
+}
+
+KavexScriptCache* ScriptingManager::ReleaseScriptCache(uint64_t key)
+{
+    const auto found = m_ScriptCaches.find(key);
+    if (found == m_ScriptCaches.end())
+        return nullptr;
+    KavexScriptCache* cache = found->second;
+    m_ScriptCaches.erase(found);
+    return cache;
 }
 
 ScriptingClassPtr ScriptingManager::GetClassForRuntimeType(const Type* type) const

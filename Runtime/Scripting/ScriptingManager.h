@@ -6,8 +6,11 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Containers/hash_map.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Utilities/dynamic_array.h"
+
+class KavexScriptCache;
 
 class ScriptingManager : public GlobalGameManager
 {
@@ -38,6 +41,14 @@ public:
     ScriptingClassPtr GetClassForRuntimeType(const Type* type) const;
     const Type* GetEngineTypeForClass(ScriptingClassPtr klass) const;
 
+    // The script caches by their class key (the caches count their own references).
+    KavexScriptCache* FindScriptCache(uint64_t key) const;
+    // Stores the cache when the key is absent or holds none; false when another is there.
+    bool AddScriptCache(uint64_t key, KavexScriptCache* cache);
+    // Removes the entry and hands back the cache, whose reference the caller drops; null when absent.
+    KavexScriptCache* ReleaseScriptCache(uint64_t key);
+    size_t GetScriptCacheCount() const { return m_ScriptCaches.size(); }
+
     const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
     CommonScriptingClasses& GetCommonClasses() { return m_CommonClasses; }
 
@@ -60,6 +71,7 @@ protected:
     void FreeTables();
 
     CommonScriptingClasses m_CommonClasses;
+    core::hash_map<uint64_t, KavexScriptCache*> m_ScriptCaches;
     dynamic_array<ScriptingClassPtr> m_ClassPerRuntimeType;
     bool m_ClassToTypeSorted = false;
     dynamic_array<ClassTypePair> m_ClassToType;

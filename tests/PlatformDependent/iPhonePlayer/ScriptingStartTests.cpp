@@ -9,15 +9,28 @@
 #include <unistd.h>
 #include "PlatformDependent/iPhonePlayer/ScriptingStart.h"
 #include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
 #include "Platform/Kavex/KavexMetadataFile.h"
 #include "Runtime/Misc/ProcessExit.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingRoot_Kavex.h"
+#include "Runtime/Containers/CoreString.h"
 #include "tests/Support/LogCapture.h"
+
+namespace
+{
+// A managed method whose internal call is one of the list's stubs.
+struct Cursor : KavexObject {};
+} // namespace
+
+KX_CLASS("ScriptingStartTests.dll", "QuarnEngine", "Cursor", Cursor, KavexObject)
+    kx.StaticInternalCall<int32_t()>("get_lockState");
+KX_END()
 
 namespace
 {
@@ -102,6 +115,17 @@ TEST_F(ScriptingStartTest, GoodMetadataStartsTheRootDomainFromTheManagedFolder)
     EXPECT_EQ(KavexGetUnhandledExceptionPolicy(), 0);
     EXPECT_EQ(GetScriptingClassUserDataOffset(), Scripting::GetClassUserDataOffset());
     EXPECT_TRUE(ScriptingProfiler::IsInitialized());
+
+    // A call that is not implemented yet raises the missing-method exception with its name.
+    ScriptingInvocation lockState(Scripting::GetClassFromImage("ScriptingStartTests.dll", "QuarnEngine", "Cursor"), "get_lockState");
+    ASSERT_NE(lockState.GetMethod(), nullptr);
+    lockState.logException = false;
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(lockState.InvokeInt(&exception), 0);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "MissingMethodException");
+    EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<const KavexException*>(exception)->m_Message),
+              core::string("QuarnEngine.Cursor::get_lockState"));
 
     SetScriptStackTraceCallback(&IgnoreTrace);
     ShutdownScriptingRoot();

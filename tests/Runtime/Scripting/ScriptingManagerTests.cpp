@@ -92,6 +92,23 @@ TEST_F(ScriptingManagerTest, ManagerLivesInSlotFiveUntilDestroyed)
     EXPECT_EQ(GetScriptingManager(), nullptr);
 }
 
+TEST_F(ScriptingManagerTest, ScriptCacheMapFindsInsertsOnlyOverEmptyAndReleasesOnce)
+{
+    KavexManager* manager = MakePlayerManager();
+    KavexScriptCache* first = reinterpret_cast<KavexScriptCache*>(0x100);
+    KavexScriptCache* second = reinterpret_cast<KavexScriptCache*>(0x200);
+    EXPECT_EQ(manager->FindScriptCache(7), nullptr);
+    EXPECT_TRUE(manager->AddScriptCache(7, first));
+    EXPECT_TRUE(manager->AddScriptCache(7, first));
+    EXPECT_FALSE(manager->AddScriptCache(7, second));
+    EXPECT_EQ(manager->FindScriptCache(7), first);
+    EXPECT_EQ(manager->GetScriptCacheCount(), 1u);
+    EXPECT_EQ(manager->ReleaseScriptCache(7), first);
+    EXPECT_EQ(manager->ReleaseScriptCache(7), nullptr);
+    EXPECT_EQ(manager->FindScriptCache(7), nullptr);
+    EXPECT_TRUE(manager->AddScriptCache(7, second));
+}
+
 TEST_F(ScriptingManagerTest, AssemblyLookupsFallBackOnlyFromIndexZeroToFlaggedAssemblies)
 {
     KavexManager* manager = MakePlayerManager();
