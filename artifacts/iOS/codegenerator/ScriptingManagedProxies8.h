@@ -3,8 +3,9 @@
 // registration order.
 // Rows: P a type, G a generic definition (name, arity), N a type nested in
 // an outer type (looked up by its simple name in the empty namespace), F a
-// type whose field offsets are cached; then module, namespace, type and the
-// element size passed when the array is made.
+// type whose field offsets are cached; then the module, the namespace as a
+// C++ path (and as looked up), the type and the element size passed when
+// the array is made.
 #include "artifacts/iOS/codegenerator/ScriptingManagedProxy.h"
 
 #define QUARN_MANAGED_PROXIES_8(P, G, N, F) \
