@@ -10,6 +10,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
 void RegisterAllClasses()
@@ -25,6 +26,7 @@ void RegisterAllClasses()
     Component::RegisterClass("Core");
     Behaviour::RegisterClass("Core");
     Transform::RegisterClass("Core");
+    RectTransform::RegisterClass("Core");
     PreloadData::RegisterClass("Core");
     BuildSettings::RegisterClass("Core");
     RuntimeInitializeOnLoadManager::RegisterClass("Core"); // class id 300

@@ -1,6 +1,7 @@
 // One transform taking another's place: merging duplicates found when a game
 // object loads, and replacing a game object's transform component.
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -47,8 +48,11 @@ void Transform::MergeFrom(Transform& absorbed, bool takeValues)
         m_Children.push_back(child);
     }
     absorbed.m_Children.clear();
-    if (takeValues)
-        SetSerializedValues(absorbed.m_LocalPosition, absorbed.m_LocalRotation, absorbed.m_LocalScale);
+    if (!takeValues)
+        return;
+    SetSerializedValues(absorbed.m_LocalPosition, absorbed.m_LocalRotation, absorbed.m_LocalScale);
+    if (Is<RectTransform>() && !absorbed.Is<RectTransform>())
+        static_cast<RectTransform*>(this)->TakeReplacedPosition(absorbed.m_LocalPosition);
 }
 
 void Transform::TakeOverFrom(Transform& old)
