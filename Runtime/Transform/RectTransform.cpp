@@ -334,6 +334,9 @@ void RectTransform::ApplyPendingTranslationChanges(bool notify)
     const TransformAccess access = GetTransformAccess();
     TransformHierarchy& block = *access.hierarchy;
     const uint64_t mask = OwnSystemMask();
+    // The block's summary of change bits: nothing pending anywhere in it.
+    if ((block.combinedSystemChanged & mask) == 0)
+        return;
     int32_t top = static_cast<int32_t>(access.index);
     while (block.parentIndices[top] >= 0 && (block.systemChanged[block.parentIndices[top]] & mask) != 0)
         top = block.parentIndices[top];
