@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -462,10 +461,9 @@ void RectTransform::Deactivate(int32_t operation)
 void RectTransform::SendReapplyDrivenProperties()
 {
     ++gReapplyRequests;
-    // The managed side refreshes driven properties; without a scripting
-    // manager there is nobody to tell.
-    if (!GetScriptingManagerPtr())
-        return;
+    // The managed side refreshes driven properties through its static
+    // "SendReapplyDrivenProperties" once a scripting manager exists; this
+    // program starts none, so there is nobody to tell yet.
 }
 
 // Transfer ----------------------------------------------------------------------------

@@ -59,6 +59,14 @@ void Transform::TakeOverFrom(Transform& old)
 {
     TransformHierarchy* block = old.m_Hierarchy;
     const uint32_t slot = old.m_Slot;
+    // A replacement used before it took over owns a block holding only itself:
+    // it moves into old's slot, so that block would be lost.
+    if (m_Hierarchy && m_Hierarchy != block && m_Hierarchy->deepChildCount[0] == 1)
+    {
+        TransformHierarchy* own = m_Hierarchy;
+        m_Hierarchy = nullptr;
+        TransformHierarchy::Destroy(own);
+    }
     MergeFrom(old, true);
     if (!block)
         return;

@@ -304,6 +304,17 @@ TEST_F(RectTransformTest, ReplacingATransformKeepsItsPositionAndResetsTheRest)
     EXPECT_EQ(CheckTree(rect), "");
 }
 
+TEST_F(RectTransformTest, AReplacementUsedBeforehandLeavesNoBlockBehind)
+{
+    Transform* old = Make("go");
+    RectTransform* rect = NewRegisteredObject<RectTransform>();
+    rect->GetRect();
+    const uint64_t blocks = GetLiveTransformHierarchyCount();
+    old->GetGameObject().ReplaceTransform(*rect);
+    EXPECT_EQ(GetLiveTransformHierarchyCount(), blocks - 1);
+    EXPECT_EQ(CheckTree(rect), "");
+}
+
 TEST_F(RectTransformTest, ResetGivesTheDefaults)
 {
     RectTransform* t = MakeRect("t");
