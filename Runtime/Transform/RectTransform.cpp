@@ -58,9 +58,17 @@ void OnBeforeParentChanged(Object*, int32_t, MessageData&)
 
 void OnParentChanged(const TransformAccess* accesses, uint32_t count)
 {
+    // The updates send messages whose handlers may move blocks: hold ids, not slots.
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
     {
-        RectTransform* rect = AsRectTransform(accesses[i].hierarchy->transforms[accesses[i].index]);
+        if (const RectTransform* rect = AsRectTransform(accesses[i].hierarchy->transforms[accesses[i].index]))
+            ids.push_back(rect->GetInstanceID());
+    }
+    for (const int32_t id : ids)
+    {
+        RectTransform* rect = AsRectTransform(Object::IDToPointer(id));
         if (!rect)
             continue;
         UpdateDepthScope depth;
