@@ -271,8 +271,11 @@ TEST_F(RectTransformTest, KeepWorldReparentingKeepsSizeAndWorldPosition)
     ExpectNear(child->GetPosition(), worldBefore);
     EXPECT_EQ(CheckTree(child), "");
 
-    // Keeping the local values instead lets the new parent decide the size.
+    // Keeping the local values instead lets the new parent decide the size,
+    // announced during the move.
+    RectProbe::Messages().clear();
     ASSERT_TRUE(child->SetParent(first, Transform::kLocalPositionStays));
+    EXPECT_EQ(CountMessages("OnRectTransformDimensionsChange:child"), 1u);
     EXPECT_NE(child->GetRect().width, rectBefore.width);
 }
 
