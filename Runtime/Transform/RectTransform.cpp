@@ -348,6 +348,17 @@ void RectTransform::ApplyPendingTranslationChanges(bool notify)
     while (block.parentIndices[top] >= 0 && (block.systemChanged[block.parentIndices[top]] & mask) != 0)
         top = block.parentIndices[top];
 
+    // A leaf with nothing pending above it: the common case of a moved element.
+    if (block.deepChildCount[top] == 1)
+    {
+        const bool had = (block.systemChanged[top] & mask) != 0;
+        block.systemChanged[top] &= ~mask;
+        if (had && IsExactlyRectTransform(block.transforms[top]))
+            static_cast<RectTransform*>(block.transforms[top])->UpdateAnchoredPositionFromLocalPosition(notify);
+        if (TransformHierarchy* now = GetHierarchyUnchecked())
+            GetTransformChangeDispatch().QueueHierarchy(*now);
+        return;
+    }
     // Collect first: the updates send messages whose handlers may restructure the block.
     dynamic_array<int32_t> pending(kMemTempAlloc);
     int32_t slot = top;
