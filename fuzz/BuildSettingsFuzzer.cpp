@@ -12,8 +12,8 @@
 #include "Runtime/Misc/ProcessExit.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> out(kMemTempAlloc);
     BinaryWriteTransfer writer(0, out);
     settings->VirtualTransfer(writer);
+    writer.CompleteWriting();
     DestroySingleObject(settings);
     return 0;
 }

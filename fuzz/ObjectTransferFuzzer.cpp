@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!sStarted || size < 1)
         return 0;
     const uint8_t selector = data[0];
-    const uint32_t options = (selector & 0x80) ? static_cast<uint32_t>(kSkipGameObjectComponentLinks) : 0u;
+    const uint32_t options = (selector & 0x80) ? static_cast<uint32_t>(kDuplicatingObject) : 0u;
     switch (selector % 3)
     {
         case 0: ReadInto<GameObject>(options, data + 1, size - 1); break;

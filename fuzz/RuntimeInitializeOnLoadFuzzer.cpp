@@ -15,8 +15,8 @@
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> out(kMemTempAlloc);
     BinaryWriteTransfer writer(0, out);
     manager->VirtualTransfer(writer);
+    writer.CompleteWriting();
     DestroySingleObject(manager);
     return 0;
 }

@@ -2,8 +2,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
 namespace
 {
@@ -97,6 +96,24 @@ void Behaviour::Transfer(TransferFunction& transfer)
 
 template void Behaviour::Transfer(BinaryWriteTransfer&);
 template void Behaviour::Transfer(BinaryReadTransfer&);
+template void Behaviour::Transfer(PPtrRemapTransfer&);
+template void Behaviour::Transfer(TypeTreeBuildTransfer&);
+template void Behaviour::Transfer(SafeBinaryRead&);
+
+void Behaviour::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void Behaviour::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void Behaviour::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void Behaviour::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

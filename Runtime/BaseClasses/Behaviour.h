@@ -34,6 +34,9 @@ public:
     void Transfer(TransferFunction& transfer);
     void VirtualTransfer(BinaryWriteTransfer& transfer) override;
     void VirtualTransfer(BinaryReadTransfer& transfer) override;
+    void VirtualTransfer(PPtrRemapTransfer& transfer) override;
+    void VirtualTransfer(TypeTreeBuildTransfer& transfer) override;
+    void VirtualTransfer(SafeBinaryRead& transfer) override;
 
 protected:
     // Called right after m_IsAddedToManager changed.

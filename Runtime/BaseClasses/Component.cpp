@@ -6,8 +6,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/SceneManager/UnusedAssetsMarker.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -95,12 +94,30 @@ template <class TransferFunction>
 void Component::Transfer(TransferFunction& transfer)
 {
     EditorExtension::Transfer(transfer);
-    if ((transfer.GetFlags() & kSkipGameObjectComponentLinks) == 0)
+    if ((transfer.GetOptions() & kDuplicatingObject) == 0)
         TransferDirectPointer(transfer, m_GameObject);
 }
 
 template void Component::Transfer(BinaryWriteTransfer&);
 template void Component::Transfer(BinaryReadTransfer&);
+template void Component::Transfer(PPtrRemapTransfer&);
+template void Component::Transfer(TypeTreeBuildTransfer&);
+template void Component::Transfer(SafeBinaryRead&);
+
+void Component::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void Component::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void Component::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void Component::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

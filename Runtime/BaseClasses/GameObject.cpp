@@ -10,8 +10,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/SceneManager/UnusedAssetsMarker.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -655,8 +654,8 @@ void GameObject::Transfer(TransferFunction& transfer)
 {
     EditorExtension::Transfer(transfer);
     transfer.SetVersion(6);
-    if ((transfer.GetFlags() & kSkipGameObjectComponentLinks) == 0)
-        transfer.Transfer(m_Component, "m_Component", kHideInEditorMask | kStrongPPtrMask | (1u << 28));
+    if ((transfer.GetOptions() & kDuplicatingObject) == 0)
+        transfer.Transfer(m_Component, "m_Component", kHideInEditorMask | kStrongReferenceFlag | (1u << 28));
     transfer.Transfer(m_Layer, "m_Layer");
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
@@ -665,6 +664,24 @@ void GameObject::Transfer(TransferFunction& transfer)
 
 template void GameObject::Transfer(BinaryWriteTransfer&);
 template void GameObject::Transfer(BinaryReadTransfer&);
+template void GameObject::Transfer(PPtrRemapTransfer&);
+template void GameObject::Transfer(TypeTreeBuildTransfer&);
+template void GameObject::Transfer(SafeBinaryRead&);
+
+void GameObject::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void GameObject::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void GameObject::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void GameObject::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

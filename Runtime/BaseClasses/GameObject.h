@@ -13,6 +13,7 @@ struct MessageData;
 
 struct ComponentPair
 {
+    static const char* GetTypeString() { return "ComponentPair"; }
     uint32_t typeIndex = kRuntimeTypeIndexUnassigned;
     Component* component = nullptr;
 
@@ -116,6 +117,9 @@ public:
     void Transfer(TransferFunction& transfer);
     void VirtualTransfer(BinaryWriteTransfer& transfer) override;
     void VirtualTransfer(BinaryReadTransfer& transfer) override;
+    void VirtualTransfer(PPtrRemapTransfer& transfer) override;
+    void VirtualTransfer(TypeTreeBuildTransfer& transfer) override;
+    void VirtualTransfer(SafeBinaryRead& transfer) override;
 
 private:
     void FinishAddingComponent(Component* component);

@@ -1,8 +1,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include <cstring>
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
 namespace
 {
@@ -49,6 +48,24 @@ void NamedObject::Transfer(TransferFunction& transfer)
 
 template void NamedObject::Transfer(BinaryWriteTransfer&);
 template void NamedObject::Transfer(BinaryReadTransfer&);
+template void NamedObject::Transfer(PPtrRemapTransfer&);
+template void NamedObject::Transfer(TypeTreeBuildTransfer&);
+template void NamedObject::Transfer(SafeBinaryRead&);
+
+void NamedObject::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void NamedObject::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void NamedObject::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void NamedObject::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

@@ -21,6 +21,9 @@ public:
     void Transfer(TransferFunction& transfer);
     void VirtualTransfer(BinaryWriteTransfer& transfer) override;
     void VirtualTransfer(BinaryReadTransfer& transfer) override;
+    void VirtualTransfer(PPtrRemapTransfer& transfer) override;
+    void VirtualTransfer(TypeTreeBuildTransfer& transfer) override;
+    void VirtualTransfer(SafeBinaryRead& transfer) override;
 
 private:
     // Engine string until the common string table is in place.

@@ -5,8 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -270,6 +269,24 @@ void TagManager::Transfer(TransferFunction& transfer)
 
 template void TagManager::Transfer(BinaryWriteTransfer&);
 template void TagManager::Transfer(BinaryReadTransfer&);
+template void TagManager::Transfer(PPtrRemapTransfer&);
+template void TagManager::Transfer(TypeTreeBuildTransfer&);
+template void TagManager::Transfer(SafeBinaryRead&);
+
+void TagManager::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void TagManager::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void TagManager::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void TagManager::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

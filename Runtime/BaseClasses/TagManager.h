@@ -7,6 +7,7 @@
 
 struct SortingLayerEntry
 {
+    static const char* GetTypeString() { return "SortingLayerEntry"; }
     core::string name;
     uint32_t uniqueID = 0;
     uint8_t flag = 0; // not serialized
@@ -73,6 +74,9 @@ public:
     void Transfer(TransferFunction& transfer);
     void VirtualTransfer(BinaryWriteTransfer& transfer) override;
     void VirtualTransfer(BinaryReadTransfer& transfer) override;
+    void VirtualTransfer(PPtrRemapTransfer& transfer) override;
+    void VirtualTransfer(TypeTreeBuildTransfer& transfer) override;
+    void VirtualTransfer(SafeBinaryRead& transfer) override;
 
 private:
     using NameTable = dynamic_array<TagNameEntry>;

@@ -17,6 +17,15 @@ struct StreamedResource
         return m_Source == other.m_Source && m_Offset == other.m_Offset && m_Size == other.m_Size;
     }
     bool operator!=(const StreamedResource& other) const { return !(*this == other); }
+
+    static const char* GetTypeString() { return "StreamedResource"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Source, "m_Source", 1);
+        transfer.Transfer(m_Offset, "m_Offset", 1);
+        transfer.Transfer(m_Size, "m_Size", 1);
+    }
 };
 
 // The same kind of reference with 32-bit fields (texture and mesh data).

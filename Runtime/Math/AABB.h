@@ -13,6 +13,15 @@ struct AABB
     constexpr Vector3f GetMin() const { return m_Center - m_Extent; }
     constexpr Vector3f GetMax() const { return m_Center + m_Extent; }
     constexpr bool operator==(const AABB&) const = default;
+
+    static const char* GetTypeString() { return "AABB"; }
+    // The tolerant reader opens both members without the type-name test.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center");
+        transfer.Transfer(m_Extent, "m_Extent");
+    }
 };
 
 struct MinMaxAABB

@@ -14,6 +14,7 @@
 #include <utility>
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 enum KeyframeWeightedMode : int32_t
@@ -41,6 +42,19 @@ struct KeyframeTpl
     KeyframeTpl(float inTime, const T& inValue);
 
     bool operator==(const KeyframeTpl&) const = default;
+
+    static const char* GetTypeString() { return "Keyframe"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+        transfer.Transfer(weightedMode, "weightedMode");
+        transfer.Transfer(inWeight, "inWeight");
+        transfer.Transfer(outWeight, "outWeight");
+    }
 };
 
 // The cubic of one segment: d + x * (c + x * (b + x * a)), x = t - time, for
@@ -133,6 +147,24 @@ public:
     void CalculateCacheData(Cache& cache, int lhs, int rhs, float timeOffset) const;
 
     // Equal key counts, keys equal field by field, equal wrap modes and rotation order.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    // "m_Curve" (the keys, then alignment) and the three modes; the
+    // evaluation caches are reset after reading.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+            TransferFieldIgnoringTypeName(transfer, m_Curve, "m_Curve", kHideInEditorMask);
+        else
+            transfer.Transfer(m_Curve, "m_Curve", kHideInEditorMask);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", kHideInEditorMask);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", kHideInEditorMask);
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder", kHideInEditorMask);
+        if constexpr (TransferFunction::IsReading())
+            InvalidateCache();
+    }
+
     bool operator==(const AnimationCurveTpl& other) const;
     bool operator!=(const AnimationCurveTpl& other) const { return !(*this == other); }
 

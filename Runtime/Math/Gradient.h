@@ -4,6 +4,7 @@
 // standing for 0-1. The field order is the stored layout.
 #include <cstdint>
 #include "Runtime/Math/Color.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 struct GradientColorKey
 {
@@ -74,6 +75,13 @@ public:
     void EvaluateColor32x4ByMode(const float times[4], ColorRGBA out[4]) const;
 
     // Same mode, counts, used key times and used keys (all four floats, bytewise).
+    static const char* GetTypeString() { return "Gradient"; }
+    // Eight colour keys, their times, the alpha times, the mode and the two
+    // counts, then alignment; the counts are repaired after reading. Stored
+    // version 1 (tolerant read only) kept its keys as four bytes each.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     bool operator==(const Gradient& other) const;
     bool operator!=(const Gradient& other) const { return !(*this == other); }
 
@@ -95,6 +103,54 @@ private:
         &Gradient::atime0, &Gradient::atime1, &Gradient::atime2, &Gradient::atime3,
         &Gradient::atime4, &Gradient::atime5, &Gradient::atime6, &Gradient::atime7};
 };
+
+template <class TransferFunction>
+void Gradient::Transfer(TransferFunction& transfer)
+{
+    static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+    static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                          "ctime4", "ctime5", "ctime6", "ctime7"};
+    static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                          "atime4", "atime5", "atime6", "atime7"};
+    transfer.SetVersion(2);
+    bool keysDone = false;
+    if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+    {
+        for (int i = 0; i < kMaxKeys; ++i)
+        {
+            ColorRGBAf& key = GetKey(i);
+            if (transfer.IsVersionAtMost(1))
+            {
+                ColorRGBA bytes(0, 0, 0, 0);
+                if (TransferFieldIgnoringTypeName(transfer, bytes, kKeyNames[i], kHideInEditorMask))
+                    key = ColorRGBAf(bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f, bytes.a / 255.0f);
+            }
+            else
+            {
+                TransferFieldIgnoringTypeName(transfer, key, kKeyNames[i], kHideInEditorMask);
+            }
+        }
+        keysDone = true;
+    }
+    if (!keysDone)
+    {
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(GetKey(i), kKeyNames[i], kHideInEditorMask);
+    }
+    for (int i = 0; i < kMaxKeys; ++i)
+        transfer.Transfer(GetColorTime(i), kColorTimeNames[i], kHideInEditorMask);
+    for (int i = 0; i < kMaxKeys; ++i)
+        transfer.Transfer(GetAlphaTime(i), kAlphaTimeNames[i], kHideInEditorMask);
+    transfer.Transfer(m_Mode, "m_Mode", kHideInEditorMask);
+    transfer.Transfer(m_NumColorKeys, "m_NumColorKeys", kHideInEditorMask);
+    transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys", kHideInEditorMask);
+    transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+    {
+        ValidateColorKeys();
+        ValidateAlphaKeys();
+    }
+}
 
 // Placement construction of a default gradient, and the identity hook paired with it.
 void ConstructGradient(void* memory);

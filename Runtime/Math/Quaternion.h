@@ -3,6 +3,7 @@
 // a * b applies b first. Angles are in radians.
 #include <cmath>
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/TransferOptionFlags.h"
 
 struct Matrix3x3f;
 struct Matrix4x4f;
@@ -15,6 +16,17 @@ struct Quaternionf
     constexpr Quaternionf(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
 
     constexpr bool operator==(const Quaternionf&) const = default;
+
+    static const char* GetTypeString() { return "Quaternionf"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.AddMetaFlag(kMathValueFlag);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
     constexpr Quaternionf operator+(const Quaternionf& q) const { return Quaternionf(x + q.x, y + q.y, z + q.z, w + q.w); }
     constexpr Quaternionf operator-(const Quaternionf& q) const { return Quaternionf(x - q.x, y - q.y, z - q.z, w - q.w); }
     constexpr Quaternionf operator-() const { return Quaternionf(-x, -y, -z, -w); }

@@ -13,6 +13,17 @@ struct Rectf
     constexpr float GetXMax() const { return x + width; }
     constexpr float GetYMax() const { return y + height; }
     constexpr bool operator==(const Rectf&) const = default;
+
+    static const char* GetTypeString() { return "Rectf"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(width, "width");
+        transfer.Transfer(height, "height");
+    }
 };
 
 struct RectInt

@@ -10,6 +10,14 @@ struct Vector2f
     constexpr Vector2f(float inX, float inY) : x(inX), y(inY) {}
 
     constexpr bool operator==(const Vector2f&) const = default;
+
+    static const char* GetTypeString() { return "Vector2f"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
     constexpr Vector2f operator+(const Vector2f& v) const { return Vector2f(x + v.x, y + v.y); }
     constexpr Vector2f operator-(const Vector2f& v) const { return Vector2f(x - v.x, y - v.y); }
     constexpr Vector2f operator-() const { return Vector2f(-x, -y); }

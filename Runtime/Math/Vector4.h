@@ -1,6 +1,7 @@
 #pragma once
 // Four-component float vector.
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/TransferOptionFlags.h"
 
 struct Vector4f
 {
@@ -11,6 +12,17 @@ struct Vector4f
     constexpr Vector4f(const Vector3f& v, float inW) : x(v.x), y(v.y), z(v.z), w(inW) {}
 
     constexpr bool operator==(const Vector4f&) const = default;
+
+    static const char* GetTypeString() { return "Vector4f"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.AddMetaFlag(kMathValueFlag);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
     constexpr Vector4f operator+(const Vector4f& v) const { return Vector4f(x + v.x, y + v.y, z + v.z, w + v.w); }
     constexpr Vector4f operator-(const Vector4f& v) const { return Vector4f(x - v.x, y - v.y, z - v.z, w - v.w); }
     constexpr Vector4f operator-() const { return Vector4f(-x, -y, -z, -w); }

@@ -6,8 +6,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/ProcessExit.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 
@@ -21,6 +20,7 @@ Type gBuildSettingsType;
 // A class hash as stored: the class by persistent id.
 struct StoredClassHash
 {
+    static const char* GetTypeString() { return "pair"; }
     int32_t classID = kNoClassID;
     Hash128 hash;
 
@@ -51,6 +51,7 @@ void StoredClassHash::Transfer(TransferFunction& transfer)
 // A script hash pair has the same shape in memory and in the file.
 struct StoredScriptHash
 {
+    static const char* GetTypeString() { return "pair"; }
     ScriptHashEntry entry;
 
     template <class TransferFunction>
@@ -328,6 +329,24 @@ void BuildSettings::Transfer(TransferFunction& transfer)
 
 template void BuildSettings::Transfer(BinaryWriteTransfer&);
 template void BuildSettings::Transfer(BinaryReadTransfer&);
+template void BuildSettings::Transfer(PPtrRemapTransfer&);
+template void BuildSettings::Transfer(TypeTreeBuildTransfer&);
+template void BuildSettings::Transfer(SafeBinaryRead&);
+
+void BuildSettings::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void BuildSettings::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void BuildSettings::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void BuildSettings::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

@@ -51,6 +51,9 @@ public:
     void Transfer(TransferFunction& transfer);
     void VirtualTransfer(BinaryWriteTransfer& transfer) override;
     void VirtualTransfer(BinaryReadTransfer& transfer) override;
+    void VirtualTransfer(PPtrRemapTransfer& transfer) override;
+    void VirtualTransfer(TypeTreeBuildTransfer& transfer) override;
+    void VirtualTransfer(SafeBinaryRead& transfer) override;
 
     const dynamic_array<core::string>& GetScenes() const { return m_Scenes; }
     const dynamic_array<core::string>& GetPreloadedPlugins() const { return m_PreloadedPlugins; }

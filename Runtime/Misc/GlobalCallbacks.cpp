@@ -17,4 +17,5 @@ void GlobalCallbacks::ResetForTests()
     gGlobalCallbacks.afterSceneLoaded.Clear();
     gGlobalCallbacks.afterGraphicsManagersLoaded.Clear();
     gGlobalCallbacks.beforeFirstSceneLoad.Clear();
+    gGlobalCallbacks.clearSerializationCaches.Clear();
 }

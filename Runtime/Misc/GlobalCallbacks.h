@@ -23,6 +23,9 @@ struct GlobalCallbacks
     CallbackArray<> afterGraphicsManagersLoaded;
     // The player is about to load its first scene.
     CallbackArray<> beforeFirstSceneLoad;
+    // The caches of serialization layouts (built type trees, script
+    // serialization traits) drop everything they hold.
+    CallbackArray<> clearSerializationCaches;
 
     static GlobalCallbacks& Get();
     // Drops every listener of every list (tests).

@@ -6,8 +6,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -302,6 +301,24 @@ void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
 
 template void RuntimeInitializeOnLoadManager::Transfer(BinaryWriteTransfer&);
 template void RuntimeInitializeOnLoadManager::Transfer(BinaryReadTransfer&);
+template void RuntimeInitializeOnLoadManager::Transfer(PPtrRemapTransfer&);
+template void RuntimeInitializeOnLoadManager::Transfer(TypeTreeBuildTransfer&);
+template void RuntimeInitializeOnLoadManager::Transfer(SafeBinaryRead&);
+
+void RuntimeInitializeOnLoadManager::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void RuntimeInitializeOnLoadManager::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void RuntimeInitializeOnLoadManager::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void RuntimeInitializeOnLoadManager::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

@@ -27,6 +27,7 @@ enum RuntimeInitializeLoadType : int32_t
 // the other fields are carried unchanged.
 struct RuntimeInitializeClassInfo
 {
+    static const char* GetTypeString() { return "RuntimeInitializeClassInfo"; }
     int32_t m_AssemblyNameIndex = 0;
     int32_t m_NamespaceIndex = 0;
     core::string m_ClassName;
@@ -41,6 +42,7 @@ struct RuntimeInitializeClassInfo
 
 struct RuntimeInitializeClassMethodInfo
 {
+    static const char* GetTypeString() { return "RuntimeInitializeClassMethodInfo"; }
     int32_t m_ClassIndex = 0;
     core::string m_MethodName;
     int32_t m_OrderNumber = 0;
@@ -78,6 +80,9 @@ public:
     void Transfer(TransferFunction& transfer);
     void VirtualTransfer(BinaryWriteTransfer& transfer) override;
     void VirtualTransfer(BinaryReadTransfer& transfer) override;
+    void VirtualTransfer(PPtrRemapTransfer& transfer) override;
+    void VirtualTransfer(TypeTreeBuildTransfer& transfer) override;
+    void VirtualTransfer(SafeBinaryRead& transfer) override;
 
     const dynamic_array<core::string>& GetAssemblyNames() const { return m_AssemblyNames; }
     const dynamic_array<core::string>& GetNamespaceNames() const { return m_NamespaceNames; }

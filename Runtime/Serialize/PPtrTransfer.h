@@ -1,32 +1,47 @@
 #pragma once
 // Transfers of object references. A reference is two fields, "m_FileID" (i32)
-// and "m_PathID" (i64). In a serialized file they locate the object within the
-// file; in memory the file id is the instance id itself and the path id 0.
-// Direct pointers are written the same way and resolved at once when read.
+// and "m_PathID" (i64), 12 bytes with no alignment. With
+// kUseFileLocalIdentifiers they locate the object within a serialized file
+// and are converted through the persistent manager; without it the file id is
+// the instance id itself and the path id 0. Direct pointers are written the
+// same way and resolved at once when read.
+#include <cstdio>
 #include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
+
+// The two members are never animated.
+inline constexpr uint32_t kReferenceMemberFlags = kHideInEditorMask | kNotAnimatableFlag;
 
 template <class TransferFunction>
 void TransferInstanceIDAsReference(TransferFunction& transfer, int32_t& instanceID)
 {
-    LocalIdentifierInFile identifier;
-    if constexpr (TransferFunction::IsWriting())
+    if constexpr (TransferFunction::IsRemapping())
     {
-        if (transfer.NeedsInstanceIDRemapping())
-            identifier = InstanceIDToLocalIdentifier(instanceID);
-        else
-            identifier.fileID = instanceID;
+        transfer.RemapInstanceID(instanceID);
     }
-    transfer.Transfer(identifier.fileID, "m_FileID", kHideInEditorMask);
-    transfer.Transfer(identifier.pathID, "m_PathID", kHideInEditorMask);
-    if constexpr (TransferFunction::IsReading())
+    else if (transfer.UsesFileLocalIdentifiers() && (TransferFunction::IsWriting() || TransferFunction::IsReading()))
     {
-        if (transfer.HasFailed())
-            instanceID = 0;
-        else if (transfer.NeedsInstanceIDRemapping())
-            instanceID = LocalIdentifierToInstanceID(identifier);
-        else
-            instanceID = identifier.fileID;
+        LocalIdentifierInFile identifier{};
+        if constexpr (TransferFunction::IsWriting())
+            identifier = InstanceIDToLocalIdentifier(instanceID);
+        transfer.Transfer(identifier.fileID, "m_FileID", kReferenceMemberFlags);
+        transfer.Transfer(identifier.pathID, "m_PathID", kReferenceMemberFlags);
+        if constexpr (TransferFunction::IsReading())
+            instanceID = transfer.HasFailed() ? 0 : LocalIdentifierToInstanceID(identifier);
+    }
+    else
+    {
+        // The file id is the reference itself (so the type tree records its
+        // offset); the path id is written as 0 and dropped when read.
+        int64_t pathID = 0;
+        transfer.Transfer(instanceID, "m_FileID", kReferenceMemberFlags);
+        transfer.Transfer(pathID, "m_PathID", kReferenceMemberFlags);
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (transfer.HasFailed())
+                instanceID = 0;
+        }
     }
 }
 
@@ -37,18 +52,49 @@ void PPtr<T>::Transfer(TransferFunction& transfer)
     TransferInstanceIDAsReference(transfer, m_InstanceID);
 }
 
+// "PPtr<" + class name + ">", built once per referenced class.
+template <class T>
+const char* PPtrTypeString()
+{
+    struct Name
+    {
+        char text[128];
+        Name()
+        {
+            const char* const className = T::GetClassType() ? T::GetClassType()->GetName() : "Object";
+            snprintf(text, sizeof(text), "PPtr<%s>", className);
+        }
+    };
+    static const Name name;
+    return name.text;
+}
+
+template <class T>
+struct SerializeTraits<PPtr<T>>
+{
+    using value_type = PPtr<T>;
+    static constexpr bool kIsBasic = false;
+    static constexpr bool kIsContainer = false;
+    static const char* GetTypeString() { return PPtrTypeString<T>(); }
+    template <class TransferFunction>
+    static void Transfer(PPtr<T>& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+
 // A direct pointer is kept only when the referenced object's class derives
 // from T; anything else reads as null.
 template <class T, class TransferFunction>
 void TransferDirectPointer(TransferFunction& transfer, T*& pointer)
 {
     int32_t instanceID = 0;
-    if constexpr (TransferFunction::IsWriting())
+    if constexpr (!TransferFunction::IsReading())
         instanceID = pointer ? pointer->GetInstanceID() : 0;
     TransferInstanceIDAsReference(transfer, instanceID);
     if constexpr (TransferFunction::IsReading())
     {
-        const bool threadSafe = (transfer.GetFlags() & kThreadedSerialization) != 0;
+        const bool threadSafe = (transfer.GetOptions() & kThreadedSerialization) != 0;
         Object* object = instanceID == 0 ? nullptr : FindOrLoadObjectByInstanceID(instanceID, threadSafe);
         pointer = object && object->IsDerivedFrom(T::GetClassType()) ? static_cast<T*>(object) : nullptr;
     }

@@ -7,8 +7,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -84,6 +83,7 @@ void CleanupTransformClass()
 // Lets the transfer read and write child and parent links as references.
 struct TransformLink
 {
+    static const char* GetTypeString() { return "PPtr<Transform>"; }
     Transform* pointer = nullptr;
 
     template <class TransferFunction>
@@ -512,7 +512,7 @@ void Transform::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LocalScale.x, "x");
     transfer.Transfer(m_LocalScale.y, "y");
     transfer.Transfer(m_LocalScale.z, "z");
-    if (transfer.GetFlags() & kSkipGameObjectComponentLinks)
+    if (transfer.GetOptions() & kDuplicatingObject)
         return;
 
     dynamic_array<TransformLink> children(kMemTempAlloc);
@@ -522,7 +522,7 @@ void Transform::Transfer(TransferFunction& transfer)
         for (uint64_t i = 0; i < m_Children.size(); ++i)
             children[i].pointer = m_Children[i];
     }
-    transfer.Transfer(children, "m_Children", kHideInEditorMask | kStrongPPtrMask);
+    transfer.Transfer(children, "m_Children", kHideInEditorMask | kStrongReferenceFlag);
     TransformLink father{m_Father};
     transfer.Transfer(father, "m_Father", kHideInEditorMask);
     if constexpr (TransferFunction::IsReading())
@@ -536,6 +536,24 @@ void Transform::Transfer(TransferFunction& transfer)
 
 template void Transform::Transfer(BinaryWriteTransfer&);
 template void Transform::Transfer(BinaryReadTransfer&);
+template void Transform::Transfer(PPtrRemapTransfer&);
+template void Transform::Transfer(TypeTreeBuildTransfer&);
+template void Transform::Transfer(SafeBinaryRead&);
+
+void Transform::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void Transform::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void Transform::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void Transform::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

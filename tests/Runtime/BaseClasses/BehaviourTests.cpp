@@ -4,8 +4,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -134,8 +134,9 @@ TEST_F(BehaviourTest, EnabledIsOneBytePaddedToFourAndAnyNonZeroByteEnables)
 {
     CountingBehaviour* behaviour = NewRegisteredObject<CountingBehaviour>();
     dynamic_array<uint8_t> written;
-    BinaryWriteTransfer writer(kSkipGameObjectComponentLinks, written);
+    BinaryWriteTransfer writer(kDuplicatingObject, written);
     behaviour->VirtualTransfer(writer);
+    writer.CompleteWriting();
     ASSERT_EQ(written.size() % 4, 0u);
     ASSERT_GE(written.size(), 4u);
     EXPECT_EQ(written[written.size() - 4], 1);
@@ -144,7 +145,7 @@ TEST_F(BehaviourTest, EnabledIsOneBytePaddedToFourAndAnyNonZeroByteEnables)
 
     written[written.size() - 4] = 2;
     CountingBehaviour* loaded = NewRegisteredObject<CountingBehaviour>();
-    BinaryReadTransfer reader(kSkipGameObjectComponentLinks, written.data(), written.size());
+    BinaryReadTransfer reader(kDuplicatingObject, written.data(), written.size());
     loaded->VirtualTransfer(reader);
     EXPECT_FALSE(reader.HasFailed());
     EXPECT_TRUE(loaded->GetEnabled());

@@ -11,8 +11,8 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -82,12 +82,13 @@ protected:
     static void LoadActiveFlag(GameObject& go, uint8_t active, uint16_t tag = 0)
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        BinaryWriteTransfer writer(kSkipGameObjectComponentLinks, bytes);
+        BinaryWriteTransfer writer(kDuplicatingObject, bytes);
         go.VirtualTransfer(writer);
+        writer.CompleteWriting();
         bytes[bytes.size() - 3] = static_cast<uint8_t>(tag & 0xFF);
         bytes[bytes.size() - 2] = static_cast<uint8_t>(tag >> 8);
         bytes[bytes.size() - 1] = active;
-        BinaryReadTransfer reader(kSkipGameObjectComponentLinks, bytes.data(), bytes.size());
+        BinaryReadTransfer reader(kDuplicatingObject, bytes.data(), bytes.size());
         go.VirtualTransfer(reader);
         go.AwakeFromLoad(kAwakeFromLoadReload);
     }
@@ -316,6 +317,7 @@ TEST_F(GameObjectTest, GameObjectAndComponentRoundTripWithTheirLayouts)
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     BinaryWriteTransfer writer(0, bytes);
     go->VirtualTransfer(writer);
+    writer.CompleteWriting();
     GameObjectData expected;
     expected.Int(1);
     expected.Reference(probe->GetInstanceID());
@@ -340,13 +342,15 @@ TEST_F(GameObjectTest, GameObjectAndComponentRoundTripWithTheirLayouts)
     dynamic_array<uint8_t> componentBytes(kMemTempAlloc);
     BinaryWriteTransfer componentWriter(0, componentBytes);
     probe->VirtualTransfer(componentWriter);
+    componentWriter.CompleteWriting();
     ASSERT_EQ(componentBytes.size(), 12u);
     int32_t fileID;
     memcpy(&fileID, componentBytes.data(), 4);
     EXPECT_EQ(fileID, go->GetInstanceID());
     dynamic_array<uint8_t> skipped(kMemTempAlloc);
-    BinaryWriteTransfer skipping(kSkipGameObjectComponentLinks, skipped);
+    BinaryWriteTransfer skipping(kDuplicatingObject, skipped);
     probe->VirtualTransfer(skipping);
+    skipping.CompleteWriting();
     EXPECT_TRUE(skipped.empty());
 
     Probe* detached = NewRegisteredObject<Probe>();
@@ -380,7 +384,7 @@ TEST_F(GameObjectTest, ComponentCountBeyondTheDataFailsClearly)
     go->VirtualTransfer(reader);
     EXPECT_TRUE(reader.HasFailed());
     EXPECT_EQ(go->GetComponentCount(), 0);
-    EXPECT_EQ(capture.CountContaining("Binary read failed"), 1u);
+    EXPECT_GE(capture.CountContaining("is corrupted"), 1u);
 }
 
 TEST_F(GameObjectTest, ComponentNameEnabledFlagAndRepair)

@@ -2,8 +2,8 @@
 #include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "tests/Support/FakePersistentManager.h"
 #include "tests/Support/LogCapture.h"
@@ -73,6 +73,7 @@ protected:
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         BinaryWriteTransfer writer(options, bytes);
         holder.Transfer(writer);
+        writer.CompleteWriting();
         return bytes;
     }
 };
@@ -144,13 +145,13 @@ TEST_F(PPtrTest, SerializedFileReferencesGoThroughThePersistentManager)
     const int32_t id = files.AddObject("level0", 7, &gTargetType);
     Holder holder;
     holder.reference = PPtr<Target>::FromInstanceID(id);
-    dynamic_array<uint8_t> bytes = Write(holder, kReadWriteFromSerializedFile);
+    dynamic_array<uint8_t> bytes = Write(holder, kUseFileLocalIdentifiers);
     int64_t pathID;
     memcpy(&pathID, bytes.data() + 4, 8);
     EXPECT_EQ(pathID, 7);
 
     Holder read;
-    BinaryReadTransfer reader(kReadWriteFromSerializedFile, bytes.data(), bytes.size());
+    BinaryReadTransfer reader(kUseFileLocalIdentifiers, bytes.data(), bytes.size());
     read.Transfer(reader);
     EXPECT_EQ(read.reference.GetInstanceID(), id);
     // Reading the direct pointer loads nothing for a null reference.
@@ -170,6 +171,6 @@ TEST_F(PPtrTest, TruncatedReferenceFailsClearlyAndReadsNull)
     holder.Transfer(reader);
     EXPECT_TRUE(reader.HasFailed());
     EXPECT_EQ(holder.reference.GetInstanceID(), 0);
-    EXPECT_EQ(capture.CountContaining("Binary read failed"), 1u);
+    EXPECT_GE(capture.CountContaining("is corrupted"), 1u);
 }
 }

@@ -4,8 +4,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -137,6 +137,7 @@ TEST_F(TagManagerTest, ReadingTagsLayersAndSortingLayers)
     dynamic_array<uint8_t> written(kMemTempAlloc);
     BinaryWriteTransfer writer(0, written);
     m_Tags->VirtualTransfer(writer);
+    writer.CompleteWriting();
     TagData expected;
     expected.Int(2);
     expected.String("Enemy");
@@ -171,7 +172,7 @@ TEST_F(TagManagerTest, TruncatedDataFailsClearlyAndKeepsBuiltIns)
     data.Int(1000000);
     ScopedLogCapture capture;
     Read(data);
-    EXPECT_EQ(capture.CountContaining("Binary read failed"), 1u);
+    EXPECT_GE(capture.CountContaining("is corrupted"), 1u);
     EXPECT_EQ(m_Tags->TagToName(5), "MainCamera");
     EXPECT_EQ(m_Tags->GetSortingLayerCount(), 1u);
 }

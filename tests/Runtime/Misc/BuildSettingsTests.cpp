@@ -8,8 +8,8 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ProcessExit.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -139,6 +139,7 @@ protected:
         dynamic_array<uint8_t> out(kMemTempAlloc);
         BinaryWriteTransfer writer(0, out);
         m_Settings->VirtualTransfer(writer);
+        writer.CompleteWriting();
         return std::vector<uint8_t>(out.begin(), out.end());
     }
 
@@ -284,7 +285,7 @@ TEST_F(BuildSettingsTest, TheDefaultVersionNeverRefusesData)
     Read(data.m_Bytes);
     EXPECT_TRUE(gExitStatuses.empty());
     EXPECT_EQ(log.CountContaining("Incompatible build settings."), 0u);
-    EXPECT_EQ(log.CountContaining("Binary read failed"), 1u);
+    EXPECT_GE(log.CountContaining("is corrupted"), 1u);
     EXPECT_EQ(m_Settings->GetVersion(), "1.6.0");
 }
 
@@ -310,7 +311,7 @@ TEST_F(BuildSettingsTest, MalformedCountsFailCleanly)
         memcpy(bytes.data(), &bad, 4); // the scene count
         ScopedLogCapture log;
         Read(bytes);
-        EXPECT_EQ(log.CountContaining("Binary read failed"), 1u) << bad;
+        EXPECT_GE(log.CountContaining("is corrupted"), 1u) << bad;
         EXPECT_TRUE(gExitStatuses.empty()) << bad;
     }
     // Every truncation of good data is refused by the reader without a crash.

@@ -7,8 +7,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Transform/TransformMath.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -473,6 +473,7 @@ TEST_F(TransformComponentTest, BinaryForm)
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     BinaryWriteTransfer writer(0, bytes);
     t->VirtualTransfer(writer);
+    writer.CompleteWriting();
     // From the end: father {i32, i64}, one child {i32, i64}, the count, ten floats.
     ASSERT_GE(bytes.size(), 40u + 4u + 12u + 12u);
     const uint8_t* end = bytes.data() + bytes.size();
@@ -508,12 +509,14 @@ TEST_F(TransformComponentTest, BinaryForm)
 
     // The cloning option leaves the links out.
     dynamic_array<uint8_t> unlinked(kMemTempAlloc);
-    BinaryWriteTransfer unlinkedWriter(kSkipGameObjectComponentLinks, unlinked);
+    BinaryWriteTransfer unlinkedWriter(kDuplicatingObject, unlinked);
     t->VirtualTransfer(unlinkedWriter);
+    unlinkedWriter.CompleteWriting();
     dynamic_array<uint8_t> plain(kMemTempAlloc);
-    BinaryWriteTransfer plainWriter(kSkipGameObjectComponentLinks, plain);
+    BinaryWriteTransfer plainWriter(kDuplicatingObject, plain);
     Transform* lonely = NewRegisteredObject<Transform>();
     lonely->VirtualTransfer(plainWriter);
+    plainWriter.CompleteWriting();
     EXPECT_EQ(unlinked.size(), plain.size());
     DestroySingleObject(lonely);
 }
@@ -525,6 +528,7 @@ TEST_F(TransformComponentTest, TruncatedDataFailsCleanly)
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     BinaryWriteTransfer writer(0, bytes);
     t->VirtualTransfer(writer);
+    writer.CompleteWriting();
     ScopedLogCapture capture;
     for (uint64_t size = 0; size < bytes.size(); size += 3)
     {
