@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool sStarted = StartObjectModel();
     if (!sStarted || size < 1)
         return 0;
-    const uint32_t options = (data[0] & 0x80) ? static_cast<uint32_t>(kSkipGameObjectComponentLinks) : 0u;
+    const uint32_t options = (data[0] & 0x80) ? static_cast<uint32_t>(kDuplicatingObject) : 0u;
     RectTransform* rect = NewRegisteredObject<RectTransform>();
     if (!rect)
         return 0;

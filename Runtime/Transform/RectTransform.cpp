@@ -5,8 +5,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -109,12 +108,6 @@ void CleanupRectTransformClass()
         gUpdateHook = nullptr;
 }
 
-template <class TransferFunction>
-void TransferVector2(TransferFunction& transfer, Vector2f& value)
-{
-    transfer.Transfer(value.x, "x");
-    transfer.Transfer(value.y, "y");
-}
 }
 
 bool CompareApproximatelyUlps(float a, float b, int32_t ulps)
@@ -497,17 +490,35 @@ void RectTransform::Transfer(TransferFunction& transfer)
         ApplyPendingTranslationChanges(false);
     }
     Transform::Transfer(transfer);
-    TransferVector2(transfer, m_AnchorMin);
-    TransferVector2(transfer, m_AnchorMax);
-    TransferVector2(transfer, m_AnchoredPosition);
-    TransferVector2(transfer, m_SizeDelta);
-    TransferVector2(transfer, m_Pivot);
+    transfer.Transfer(m_AnchorMin, "m_AnchorMin");
+    transfer.Transfer(m_AnchorMax, "m_AnchorMax");
+    transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition");
+    transfer.Transfer(m_SizeDelta, "m_SizeDelta");
+    transfer.Transfer(m_Pivot, "m_Pivot");
     if constexpr (TransferFunction::IsReading())
         m_RectDirty = 1;
 }
 
 template void RectTransform::Transfer(BinaryWriteTransfer&);
 template void RectTransform::Transfer(BinaryReadTransfer&);
+template void RectTransform::Transfer(PPtrRemapTransfer&);
+template void RectTransform::Transfer(TypeTreeBuildTransfer&);
+template void RectTransform::Transfer(SafeBinaryRead&);
+
+void RectTransform::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void RectTransform::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
+
+void RectTransform::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, GetType()->GetName());
+}
 
 void RectTransform::VirtualTransfer(BinaryWriteTransfer& transfer)
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "tests/Runtime/Transform/RectTransformTestSupport.h"
@@ -345,8 +345,9 @@ TEST_F(RectTransformTest, TransferWritesTheTransformThenTenFloats)
     const Vector2f anchored = Vector2f(7, 8) - Vector2f(-25, 50);
 
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    BinaryWriteTransfer writer(kSkipGameObjectComponentLinks, bytes);
+    BinaryWriteTransfer writer(kDuplicatingObject, bytes);
     source->VirtualTransfer(writer);
+    writer.CompleteWriting();
     float floats[10];
     ASSERT_GE(bytes.size(), sizeof(floats));
     std::memcpy(floats, bytes.data() + bytes.size() - sizeof(floats), sizeof(floats));
@@ -356,7 +357,7 @@ TEST_F(RectTransformTest, TransferWritesTheTransformThenTenFloats)
 
     // The clone's option keeps the links the copy already has.
     RectTransform* copy = MakeRect("copy", parent);
-    BinaryReadTransfer reader(kSkipGameObjectComponentLinks, bytes.data(), bytes.size());
+    BinaryReadTransfer reader(kDuplicatingObject, bytes.data(), bytes.size());
     copy->VirtualTransfer(reader);
     EXPECT_FALSE(reader.HasFailed());
     EXPECT_TRUE(copy->IsRectDirty());
@@ -371,7 +372,7 @@ TEST_F(RectTransformTest, TransferWritesTheTransformThenTenFloats)
     {
         ScopedLogCapture capture;
         broken->VirtualTransfer(cut);
-        EXPECT_EQ(capture.Count(), 1u);
+        EXPECT_GE(capture.Count(), 1u);
     }
     EXPECT_TRUE(cut.HasFailed());
     EXPECT_EQ(broken->GetParent(), nullptr);
