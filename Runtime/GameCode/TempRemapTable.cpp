@@ -1,0 +1,22 @@
+#include "Runtime/GameCode/TempRemapTable.h"
+#include <algorithm>
+
+TempRemapTable::TempRemapTable() : m_Pairs(kMemTempAlloc), m_Scene(nullptr)
+{
+    m_Pairs.reserve(kInitialCapacity);
+}
+
+void TempRemapTable::Sort()
+{
+    std::sort(m_Pairs.begin(), m_Pairs.end(), [](const TempRemapPair& a, const TempRemapPair& b) { return a.original < b.original; });
+}
+
+bool TempRemapTable::Find(int32_t original, int32_t& copy) const
+{
+    const TempRemapPair* found =
+        std::lower_bound(m_Pairs.begin(), m_Pairs.end(), original, [](const TempRemapPair& pair, int32_t id) { return pair.original < id; });
+    if (found == m_Pairs.end() || found->original != original)
+        return false;
+    copy = found->copy;
+    return true;
+}
