@@ -99,7 +99,7 @@ void ProduceClones(Object& original, TempRemapTable& table)
         if (Transform* root = static_cast<GameObject&>(original).GetTransformPtr())
             ProduceHierarchyClones(*root, table);
         else if (Object* copy = ProduceObjectClone(original))
-            table.Add(original.GetInstanceID(), copy->GetInstanceID());
+            table.Add(original, *copy);
     }
     else if (original.Is<Component>() && static_cast<Component&>(original).GetGameObjectPtr() &&
              static_cast<Component&>(original).GetGameObject().GetTransformPtr())
@@ -108,7 +108,7 @@ void ProduceClones(Object& original, TempRemapTable& table)
     }
     else if (Object* copy = ProduceObjectClone(original))
     {
-        table.Add(original.GetInstanceID(), copy->GetInstanceID());
+        table.Add(original, *copy);
     }
     UnlockObjectCreation();
     table.Sort();
@@ -122,19 +122,18 @@ Object* CloneWithoutAwake(Object& original, TempRemapTable& table)
     RemapFunctorTempRemapTable functor(table);
     PPtrRemapTransfer remap(kCloneRemapOptions, true);
     remap.SetGenerateIDFunctor(&functor);
+    Object* copyOfOriginal = nullptr;
     for (const TempRemapPair& pair : table)
     {
-        Object* from = Object::IDToPointer(pair.original);
-        if (!from || IsCopiedWithHierarchy(*from))
-            continue;
-        Object* to = Object::IDToPointer(pair.copy);
-        if (!to)
+        Object* from = pair.originalObject ? pair.originalObject : Object::IDToPointer(pair.original);
+        Object* to = pair.copyObject ? pair.copyObject : Object::IDToPointer(pair.copy);
+        if (from == &original)
+            copyOfOriginal = to;
+        if (!from || !to || IsCopiedWithHierarchy(*from))
             continue;
         CopySerializedState(*from, *to, blocks, remap);
     }
-
-    int32_t copyID = 0;
-    return table.Find(original.GetInstanceID(), copyID) ? Object::IDToPointer(copyID) : nullptr;
+    return copyOfOriginal;
 }
 
 Object* CloneWithoutAwakeAt(Object& original, const Vector3f& position, const Quaternionf& rotation, TempRemapTable& table)
@@ -160,9 +159,10 @@ void AwakeClones(Object*& object, TempRemapTable& table)
         GameObject* owner = static_cast<Transform*>(object)->GetGameObjectPtr();
         transformOwnerID = owner ? owner->GetInstanceID() : 0;
     }
+    // Nothing has awoken yet, so every copy is still alive.
     for (const TempRemapPair& pair : table)
     {
-        Object* copy = Object::IDToPointer(pair.copy);
+        Object* copy = pair.copyObject ? pair.copyObject : Object::IDToPointer(pair.copy);
         if (!copy)
             continue;
         copy->SetHideFlags(0);

@@ -108,27 +108,65 @@ void RestoreLinksFromBlock(TransformHierarchy& block, uint32_t count)
     }
 }
 
+// Whether a class hosts a managed object is fixed per class: asked once per
+// class and clone operation instead of once per object.
+class ManagedHostQuery
+{
+public:
+    bool IsHost(Object& object)
+    {
+        const Type* type = object.GetType();
+        for (uint32_t i = 0; i < m_Count; ++i)
+        {
+            if (m_Types[i] == type)
+                return m_IsHost[i];
+        }
+        const bool isHost = IManagedObjectHost::GetManagedObjectHost(object) != nullptr;
+        if (m_Count < kEntries)
+        {
+            m_Types[m_Count] = type;
+            m_IsHost[m_Count++] = isHost;
+        }
+        return isHost;
+    }
+
+private:
+    static constexpr uint32_t kEntries = 16;
+    const Type* m_Types[kEntries];
+    bool m_IsHost[kEntries];
+    uint32_t m_Count = 0;
+};
+
+Object* ProduceObjectCloneOf(Object& original, ManagedHostQuery& hosts)
+{
+    Object* copy = Object::Produce(Object::GetClassType(), original.GetType(), 0, kMemBaseObject, kCreateRegisteredCallerLocked);
+    if (copy && hosts.IsHost(original))
+        SetupManagedObjectHostForClone(*copy, original);
+    return copy;
+}
+
 // The copy of one original game object with copies of its components; the
 // copy's transform, or null when the original had none.
-Transform* ProduceGameObjectClone(GameObject& original, TempRemapTable& table)
+Transform* ProduceGameObjectClone(GameObject& original, TempRemapTable& table, ManagedHostQuery& hosts)
 {
     const Type* type = GameObject::GetClassType();
     Object* produced = Object::Produce(type, type, 0, kMemBaseObject, kCreateRegisteredCallerLocked);
     if (!produced)
         return nullptr;
     GameObject& copy = *static_cast<GameObject*>(produced);
-    table.Add(original.GetInstanceID(), copy.GetInstanceID());
+    table.Add(original, copy);
     copy.CopyFrom(original);
+    copy.ReserveComponents(static_cast<uint64_t>(original.GetComponentCount()));
     for (int32_t i = 0; i < original.GetComponentCount(); ++i)
     {
         Component* component = original.GetComponentPairAtIndex(i).component;
         if (!component)
             continue;
-        Object* componentCopy = ProduceObjectClone(*component);
+        Object* componentCopy = ProduceObjectCloneOf(*component, hosts);
         if (!componentCopy)
             continue;
         copy.AddComponentNoNotify(static_cast<Component*>(componentCopy));
-        table.Add(component->GetInstanceID(), componentCopy->GetInstanceID());
+        table.Add(*component, *componentCopy);
     }
     return static_cast<Transform*>(copy.QueryComponentByType(Transform::GetClassType()));
 }
@@ -146,10 +184,8 @@ void ResetCloneStatisticsForTests()
 
 Object* ProduceObjectClone(Object& original)
 {
-    Object* copy = Object::Produce(Object::GetClassType(), original.GetType(), 0, kMemBaseObject, kCreateRegisteredCallerLocked);
-    if (copy && IManagedObjectHost::GetManagedObjectHost(original))
-        SetupManagedObjectHostForClone(*copy, original);
-    return copy;
+    ManagedHostQuery hosts;
+    return ProduceObjectCloneOf(original, hosts);
 }
 
 void ProduceHierarchyClones(Transform& root, TempRemapTable& table)
@@ -176,6 +212,7 @@ void ProduceHierarchyClones(Transform& root, TempRemapTable& table)
         return;
     }
 
+    ManagedHostQuery hosts;
     int32_t from = static_cast<int32_t>(access.index);
     int32_t slot = 0;
     for (uint32_t i = 0; i < count; ++i, slot = block->nextIndices[slot], from = source.nextIndices[from])
@@ -187,11 +224,11 @@ void ProduceHierarchyClones(Transform& root, TempRemapTable& table)
         Transform* copy = nullptr;
         if (originalObject)
         {
-            copy = ProduceGameObjectClone(*originalObject, table);
+            copy = ProduceGameObjectClone(*originalObject, table, hosts);
         }
-        else if (Object* alone = ProduceObjectClone(*original))
+        else if (Object* alone = ProduceObjectCloneOf(*original, hosts))
         {
-            table.Add(original->GetInstanceID(), alone->GetInstanceID());
+            table.Add(*original, *alone);
             copy = static_cast<Transform*>(alone);
         }
         if (!copy)

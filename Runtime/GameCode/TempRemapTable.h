@@ -5,12 +5,18 @@
 #include <cstdint>
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Object;
 class RuntimeScene;
 
+// The objects ride along with their ids so that the serialized copy needs no
+// registry lookups; they are valid until the copies start to awake, after
+// which only the ids count.
 struct TempRemapPair
 {
     int32_t original;
     int32_t copy;
+    Object* originalObject;
+    Object* copyObject;
 };
 
 class TempRemapTable
@@ -23,7 +29,8 @@ public:
     TempRemapTable& operator=(const TempRemapTable&) = delete;
 
     void Reserve(uint64_t count) { m_Pairs.reserve(count); }
-    void Add(int32_t original, int32_t copy) { m_Pairs.push_back(TempRemapPair{original, copy}); }
+    void Add(int32_t original, int32_t copy) { m_Pairs.push_back(TempRemapPair{original, copy, nullptr, nullptr}); }
+    void Add(Object& original, Object& copy);
     // Ascending original id (signed compare).
     void Sort();
     // The copy of `original`; false when the table does not hold it. Needs Sort.
