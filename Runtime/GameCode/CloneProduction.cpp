@@ -92,12 +92,13 @@ void ApplyCloningMasks(TransformHierarchy& block, const TransformHierarchy& sour
 
 // Back pointers, fathers and children of the new block's transforms, children
 // in the order of the originals' children (depth-first slot order).
-void RestoreLinksFromBlock(TransformHierarchy& block, uint32_t count)
+void RestoreLinksFromBlock(TransformHierarchy& block, Transform* const* originals, uint32_t count)
 {
     int32_t slot = 0;
     for (uint32_t i = 0; i < count; ++i, slot = block.nextIndices[slot])
     {
         Transform* transform = block.transforms[slot];
+        transform->GetChildrenInternal().reserve(static_cast<uint64_t>(originals[slot]->GetChildrenCount()));
         transform->SetHierarchyAccess(&block, static_cast<uint32_t>(slot));
         const TransformTRS& trs = block.localTransforms[slot];
         transform->SetSerializedValues(trs.t, trs.q, trs.s);
@@ -248,7 +249,7 @@ void ProduceHierarchyClones(Transform& root, TempRemapTable& table)
     slot = 0;
     for (uint32_t i = 0; i < count; ++i, slot = block->nextIndices[slot])
         block->parentIndices[slot] = slot == 0 ? -1 : newSlots.Get()[source.parentIndices[originals.Get()[slot]->GetSlotUnchecked()]];
-    RestoreLinksFromBlock(*block, count);
+    RestoreLinksFromBlock(*block, originals.Get(), count);
     ApplyCloningMasks(*block, source, originals.Get(), count);
 
     table.SetScene(root.GetScene());
