@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
+#include "tests/Support/LogCapture.h"
 
 // Named: the explicit instantiations of the test classes' Transfer must stay visible.
 namespace CloneObjectTests
@@ -19,6 +20,7 @@ namespace CloneObjectTests
 Type gProbeType;
 Type gAssetType;
 Type gProbeTransformType;
+Type gLopsidedType;
 
 // A script-like component: value fields, two references, and a record of its
 // awakening.
@@ -113,6 +115,28 @@ void ProbeTransform::Transfer(TransferFunction& transfer)
         ++gBinaryReads;
 }
 IMPLEMENT_OBJECT_TRANSFER(ProbeTransform)
+
+// Reads more than it writes: the read runs past the copied bytes.
+class Lopsided : public NamedObject
+{
+public:
+    Lopsided(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    static const Type* GetClassType() { return &gLopsidedType; }
+    const Type* GetType() const override { return &gLopsidedType; }
+    DECLARE_OBJECT_TRANSFER();
+    int32_t first = 0;
+    int32_t second = 0;
+};
+
+template <class TransferFunction>
+void Lopsided::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.Transfer(first, "first");
+    if constexpr (TransferFunction::IsReading())
+        transfer.Transfer(second, "second");
+}
+IMPLEMENT_OBJECT_TRANSFER(Lopsided)
 } // namespace CloneObjectTests
 
 using namespace CloneObjectTests;
@@ -161,6 +185,10 @@ protected:
                                                               7102, sizeof(ProbeTransform), false);
         transform.init.factory = &ProduceObjectOfClass<ProbeTransform>;
         RegisterRuntimeType(transform);
+        TypeRegistrationDesc lopsided =
+            MakeTypeRegistration(&gLopsidedType, NamedObject::GetClassType(), "CloneLopsided", "", 7103, sizeof(Lopsided), false);
+        lopsided.init.factory = &ProduceObjectOfClass<Lopsided>;
+        RegisterRuntimeType(lopsided);
     }
 
     Probe* AddProbe(Transform* transform, int32_t value)
@@ -464,6 +492,19 @@ TEST_F(CloneObjectTest, CopiedRootJoinsTheOriginalsScene)
 
     Object* fresh = CloneObject(*NewRegisteredObject<GameObject>());
     ASSERT_NE(fresh, nullptr);
+}
+
+TEST_F(CloneObjectTest, ReadPastTheCopiedBytesIsReportedAndTheCopyStillReturned)
+{
+    Lopsided* original = NewRegisteredObject<Lopsided>();
+    original->SetName("Odd");
+    original->first = 9;
+    ScopedLogCapture capture;
+    Object* copy = CloneObject(*original);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(static_cast<Lopsided*>(copy)->first, 9);
+    EXPECT_EQ(static_cast<Lopsided*>(copy)->second, 0);
+    EXPECT_EQ(capture.CountContaining("Error while reading the serialized state cloned from 'Odd'"), 1u);
 }
 
 TEST(RemapFunctorTempRemapTable, MapsOriginalsToCopiesAndLeavesEveryOtherIdAlone)
