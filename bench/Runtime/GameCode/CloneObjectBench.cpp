@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/GameCode/TempRemapTable.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
@@ -164,6 +165,26 @@ void BM_ClonePrefab(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
+// The first phase alone: empty copies made and registered, no round trip,
+// no awakening. Shows how much of a clone is object creation.
+void BM_ProducePrefabCopies(benchmark::State& state)
+{
+    if (!Started(state))
+        return;
+    const Prefab& prefab = GetPrefab();
+    for (auto _ : state)
+    {
+        TempRemapTable table;
+        ProduceClones(*prefab.root, table);
+        state.PauseTiming();
+        int32_t copyID = 0;
+        if (table.Find(prefab.root->GetInstanceID(), copyID))
+            DestroyObjectUnchecked(Object::IDToPointer(copyID), 0);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
 void BM_WriteAndReadPrefabObjects(benchmark::State& state)
 {
     if (!Started(state))
@@ -186,5 +207,6 @@ void BM_WriteAndReadPrefabObjects(benchmark::State& state)
 }
 
 BENCHMARK(BM_ClonePrefab);
+BENCHMARK(BM_ProducePrefabCopies);
 BENCHMARK(BM_WriteAndReadPrefabObjects);
 } // namespace
