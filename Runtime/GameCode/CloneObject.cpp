@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -142,11 +143,18 @@ Object* CloneWithoutAwakeAt(Object& original, const Vector3f& position, const Qu
     if (!copy)
         return nullptr;
     ApplyCloneName(*copy);
-    if (Transform* transform = GetTransformOfClone(*copy))
-    {
-        transform->SetPosition(position);
-        transform->SetRotation(rotation);
-    }
+    Transform* transform = GetTransformOfClone(*copy);
+    if (!transform)
+        return copy;
+    // A rect transform needs its rect before a world pose can be folded into
+    // its anchored position; further subclasses pose like plain transforms.
+    RectTransform* rect = transform->GetType() == RectTransform::GetClassType() ? static_cast<RectTransform*>(transform) : nullptr;
+    if (rect)
+        rect->AwakeFromLoad(0);
+    transform->SetPosition(position);
+    transform->SetRotation(rotation);
+    if (rect)
+        rect->ApplyPendingTranslationChanges(true);
     return copy;
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
@@ -535,3 +536,23 @@ TEST(RemapFunctorTempRemapTable, MapsOriginalsToCopiesAndLeavesEveryOtherIdAlone
     EXPECT_EQ(none.MapInstanceID(3, 0), 3);
 }
 } // namespace
+
+TEST_F(CloneObjectTest, InstantiatedRectTransformFoldsTheWorldPoseIntoItsAnchoredPosition)
+{
+    GameObject* panel = NewRegisteredObject<GameObject>();
+    panel->SetName("Panel");
+    RectTransform* rect = NewRegisteredObject<RectTransform>();
+    panel->AddComponentInternal(rect);
+    panel->SetSelfActive(true);
+    rect->SetAnchoredPosition(Vector2f(1.0f, 2.0f));
+
+    Object* copy = InstantiateObject(*panel, Vector3f(5.0f, 6.0f, 7.0f), Quaternionf::identity);
+    ASSERT_NE(copy, nullptr);
+    Transform* copiedTransform = ObjectOf(copy).GetTransformPtr();
+    ASSERT_EQ(copiedTransform->GetType(), RectTransform::GetClassType());
+    RectTransform* copiedRect = static_cast<RectTransform*>(copiedTransform);
+    ExpectNear(Vector3f(5.0f, 6.0f, 7.0f), copiedRect->GetPosition());
+    EXPECT_FLOAT_EQ(copiedRect->GetAnchoredPosition().x, 5.0f);
+    EXPECT_FLOAT_EQ(copiedRect->GetAnchoredPosition().y, 6.0f);
+    EXPECT_FLOAT_EQ(rect->GetAnchoredPosition().x, 1.0f);
+}
