@@ -61,7 +61,7 @@ class QuarnDefaultAllocatorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Arena = static_cast<char*>(aligned_alloc(64, kArenaSize));
+        m_Arena = static_cast<char*>(aligned_alloc(kArenaAlignment, kArenaSize));
         ArenaHeap::Use(m_Arena, kArenaSize);
         ArenaHeap::s_Ranges = {{m_Arena, kArenaSize}};
         ArenaHeap::s_Fail = false;
@@ -74,6 +74,10 @@ protected:
         free(m_Arena);
     }
     static constexpr size_t kArenaSize = 1 << 20;
+    // The tracking tree keeps one leaf table per 8 KB of addresses. Where the C
+    // heap places the arena varies from run to run; aligned like this, the
+    // first blocks always share a leaf and the table counts are exact.
+    static constexpr size_t kArenaAlignment = 1 << 16;
     char* m_Arena = nullptr;
 };
 }
