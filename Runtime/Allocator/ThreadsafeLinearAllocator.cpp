@@ -275,9 +275,13 @@ bool ThreadsafeLinearAllocator::NewBlockLocked(size_t need)
     if (memory)
     {
         // The old memory stays reserved until the allocator is destroyed.
+        // Owner searches read size, memory, size without the lock: a zero size
+        // while the pair changes keeps them from matching the old memory with
+        // the larger new size, a range that may cover another block.
         block.retired[block.retiredCount++] = block.memory.load(std::memory_order_relaxed);
-        block.memory.store(memory, std::memory_order_relaxed);
-        block.size.store(static_cast<int32_t>(size), std::memory_order_relaxed);
+        block.size.store(0, std::memory_order_release);
+        block.memory.store(memory, std::memory_order_release);
+        block.size.store(static_cast<int32_t>(size), std::memory_order_release);
         m_ReservedBytes.fetch_add(size, std::memory_order_relaxed);
     }
     block.abandoned.store(0, std::memory_order_relaxed);
@@ -297,8 +301,14 @@ int64_t ThreadsafeLinearAllocator::FindBlock(const void* ptr) const
     const int64_t count = m_BlockCount.load(std::memory_order_acquire);
     for (int64_t i = 0; i < count; ++i)
     {
-        const uintptr_t start = reinterpret_cast<uintptr_t>(m_Blocks[i].memory.load(std::memory_order_acquire));
-        const uintptr_t size = uintptr_t(m_Blocks[i].size.load(std::memory_order_relaxed));
+        // A record being replaced holds no live block; one whose size changed
+        // between the two reads is being replaced, so its pair is not trusted.
+        const Block& block = m_Blocks[i];
+        const int32_t blockSize = block.size.load(std::memory_order_acquire);
+        const uintptr_t start = reinterpret_cast<uintptr_t>(block.memory.load(std::memory_order_acquire));
+        if (blockSize == 0 || block.size.load(std::memory_order_acquire) != blockSize)
+            continue;
+        const uintptr_t size = uintptr_t(blockSize);
         // The 16-byte header must lie in the block too.
         if (address >= start + 16 && address <= start + size)
             return i;

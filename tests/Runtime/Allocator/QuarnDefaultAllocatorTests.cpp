@@ -61,7 +61,7 @@ class QuarnDefaultAllocatorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Arena = static_cast<char*>(aligned_alloc(64, kArenaSize));
+        m_Arena = static_cast<char*>(aligned_alloc(kArenaAlignment, kArenaSize));
         ArenaHeap::Use(m_Arena, kArenaSize);
         ArenaHeap::s_Ranges = {{m_Arena, kArenaSize}};
         ArenaHeap::s_Fail = false;
@@ -74,6 +74,10 @@ protected:
         free(m_Arena);
     }
     static constexpr size_t kArenaSize = 1 << 20;
+    // The tracking tree keeps one leaf table per 8 KB of addresses. Where the C
+    // heap places the arena varies from run to run; aligned like this, the
+    // first blocks always share a leaf and the table counts are exact.
+    static constexpr size_t kArenaAlignment = 1 << 16;
     char* m_Arena = nullptr;
 };
 }
@@ -128,16 +132,29 @@ TEST_F(QuarnDefaultAllocatorTest, AlignmentAndCounters)
 
 TEST_F(QuarnDefaultAllocatorTest, BookkeepingFollowsTheTablesAndReturnsToItsOldValue)
 {
-    TestAllocator allocator("ALLOC_TEST");
-    const uint64_t before = allocator.GetBookkeepingBytes();
-    void* first = allocator.Allocate(16, 16);
-    const uint64_t withOne = allocator.GetBookkeepingBytes();
-    EXPECT_EQ(withOne - before, 23u + 1032u + 1032u + 264u + 68u);
-    void* second = allocator.Allocate(16, 16);
-    EXPECT_EQ(allocator.GetBookkeepingBytes() - withOne, 23u);
-    allocator.Deallocate(first);
-    allocator.Deallocate(second);
-    EXPECT_EQ(allocator.GetBookkeepingBytes(), before);
+    struct Case
+    {
+        size_t arenaOffset;
+        uint64_t secondBlockTables;
+    };
+    // The two blocks lie 64 bytes apart: with an 8 KB boundary between them the
+    // second one needs a leaf table of its own.
+    const Case cases[] = {{0, 0}, {8192 - 64, 68}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arenaOffset);
+        ArenaHeap::Use(m_Arena + c.arenaOffset, kArenaSize - c.arenaOffset);
+        TestAllocator allocator("ALLOC_TEST");
+        const uint64_t before = allocator.GetBookkeepingBytes();
+        void* first = allocator.Allocate(16, 16);
+        const uint64_t withOne = allocator.GetBookkeepingBytes();
+        EXPECT_EQ(withOne - before, 23u + 1032u + 1032u + 264u + 68u);
+        void* second = allocator.Allocate(16, 16);
+        EXPECT_EQ(allocator.GetBookkeepingBytes() - withOne, 23u + c.secondBlockTables);
+        allocator.Deallocate(first);
+        allocator.Deallocate(second);
+        EXPECT_EQ(allocator.GetBookkeepingBytes(), before);
+    }
 }
 
 TEST_F(QuarnDefaultAllocatorTest, ReallocateKeepsDataAcrossADifferentOffset)
