@@ -32,6 +32,17 @@ inline bool SameName(const char* a, const char* b)
     return *a == *b;
 }
 
+// FNV-1a of a name, with its length.
+uint32_t HashName(const char* text, uint32_t& length)
+{
+    uint32_t hash = 2166136261u;
+    const char* at = text;
+    for (; *at != '\0'; ++at)
+        hash = (hash ^ static_cast<uint8_t>(*at)) * 16777619u;
+    length = static_cast<uint32_t>(at - text);
+    return hash;
+}
+
 bool IsVariable(const TypeTreeNode& node) { return node.m_ByteSize < 0 || (node.m_MetaFlag & kChildAligns) != 0; }
 
 void SwapBytes(void* value, uint32_t size)
@@ -191,6 +202,7 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
         StoredNodeInfo& info = m_NodeInfo[i];
         info.name = nameOf(node.m_FieldNameOffset);
         info.type = nameOf(node.m_TypeNameOffset);
+        info.nameHash = HashName(info.name, info.nameLength);
         info.next = nextAtDepth[depth];
         info.skipsBySize = !IsVariable(node) && (node.m_MetaFlag & kAlignsAfter) == 0;
         for (uint32_t d = depth + 1; d <= top; ++d)
@@ -308,22 +320,6 @@ bool SafeBinaryRead::OpenArrayCountFits(int32_t count)
     return true;
 }
 
-void SafeBinaryRead::PushField(TypeTreeIterator node, const char* typeName, int64_t position)
-{
-    // Built whole: a value-initialised record costs a block clear per field.
-    m_TopField = &m_OpenFields.emplace_back(OpenFieldRecord{node, typeName, position, position, FirstChildOf(node), m_NextStamp++, 1});
-}
-
-TypeTreeIterator SafeBinaryRead::FirstChildOf(const TypeTreeIterator& node) const
-{
-    if (!IsIndexed(node))
-        return node.Children();
-    const uint64_t next = node.GetNodeIndex() + 1;
-    if (next >= m_StoredNodeCount || m_StoredNodes[next].m_Depth != m_StoredNodes[next - 1].m_Depth + 1)
-        return TypeTreeIterator();
-    return NodeAt(next);
-}
-
 TypeTreeIterator SafeBinaryRead::NextOf(const TypeTreeIterator& node) const
 {
     if (!IsIndexed(node))
@@ -342,10 +338,11 @@ const char* SafeBinaryRead::StoredName(const TypeTreeIterator& node) const
     return IsIndexed(node) ? m_NodeInfo[node.GetNodeIndex()].name : node.Name();
 }
 
-bool SafeBinaryRead::FindChild(const char* name, const TransferNameConversions::NameSet* localOld,
+bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConversions::NameSet* localOld,
                                const TransferNameConversions::NameSet* globalOld, uint64_t stamp, TypeTreeIterator& child,
                                int64_t& position)
 {
+    const char* const name = asked.text;
     const bool swap = SwapsEndianness();
     if (child.IsNull())
         return false;
@@ -374,7 +371,10 @@ bool SafeBinaryRead::FindChild(const char* name, const TransferNameConversions::
         found.position = position;
         found.stamp = stamp;
         const StoredNodeInfo& info = m_NodeInfo[index];
-        if (SameName(info.name, name) || (localOld && TransferNameConversions::Contains(localOld, info.name)) ||
+        // Both names are known to be asked.length bytes long before they are compared.
+        const bool sameName = info.nameHash == asked.hash && info.nameLength == asked.length &&
+                              std::memcmp(info.name, name, asked.length) == 0;
+        if (sameName || (localOld && TransferNameConversions::Contains(localOld, info.name)) ||
             (globalOld && TransferNameConversions::Contains(globalOld, info.name)))
         {
             child = NodeAt(index);
@@ -425,7 +425,9 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
     OpenFieldRecord& parent = *m_TopField;
     TypeTreeIterator child = parent.resumeNode;
     int64_t position = parent.resumePosition;
-    if (!FindChild(name, nullptr, nullptr, parent.stamp, child, position))
+    AskedName asked{name, 0, 0};
+    asked.hash = HashName(name, asked.length);
+    if (!FindChild(asked, nullptr, nullptr, parent.stamp, child, position))
     {
         if (m_Stream.IsOutOfBounds())
             return kNotFound;
@@ -435,7 +437,7 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
             TransferNameConversions::Find(GetTransferNameConversions(), parent.runningTypeName, name);
         child = FirstChildOf(parent.storedNode);
         position = parent.position;
-        if (!FindChild(name, localOld, globalOld, parent.stamp, child, position))
+        if (!FindChild(asked, localOld, globalOld, parent.stamp, child, position))
             return kNotFound;
     }
     parent.resumeNode = child;

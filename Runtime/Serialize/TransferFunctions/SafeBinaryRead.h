@@ -166,6 +166,10 @@ private:
         // Into the common string table or the reader's copy of the strings.
         const char* name;
         const char* type;
+        // The field name's hash and length: most stored names a search passes
+        // differ from the asked one, and these tell so without a compare.
+        uint32_t nameHash;
+        uint32_t nameLength;
         // Index of the next sibling, kNoSiblingIndex for none.
         uint32_t next;
         // Passed over by its byte size alone (fixed size, no alignment).
@@ -187,10 +191,21 @@ private:
         uint64_t fieldIndex;
     };
 
-    void PushField(TypeTreeIterator node, const char* typeName, int64_t position);
+    void PushField(const TypeTreeIterator& node, const char* typeName, int64_t position)
+    {
+        // Built whole: a value-initialised record costs a block clear per field.
+        m_TopField = &m_OpenFields.emplace_back(OpenFieldRecord{node, typeName, position, position, FirstChildOf(node), m_NextStamp++, 1});
+    }
+    // A field name asked for, hashed once for all the stored names it meets.
+    struct AskedName
+    {
+        const char* text;
+        uint32_t hash;
+        uint32_t length;
+    };
     // Searches the children of the top field for name, or one of the old
     // names in the two sets, from the given child and position.
-    bool FindChild(const char* name, const TransferNameConversions::NameSet* localOld, const TransferNameConversions::NameSet* globalOld,
+    bool FindChild(const AskedName& name, const TransferNameConversions::NameSet* localOld, const TransferNameConversions::NameSet* globalOld,
                    uint64_t stamp, TypeTreeIterator& child, int64_t& position);
     // Makes m_NodeInfo describe the tree of the root being read.
     void PrepareStoredTree(const TypeTree* tree);
@@ -199,7 +214,15 @@ private:
         return node.GetTree() == m_StoredTree && node.GetNodeIndex() < m_StoredNodeCount && !node.IsNull();
     }
     // Children and Next of the stored tree, walked over its node array.
-    TypeTreeIterator FirstChildOf(const TypeTreeIterator& node) const;
+    TypeTreeIterator FirstChildOf(const TypeTreeIterator& node) const
+    {
+        if (!IsIndexed(node))
+            return node.Children();
+        const uint64_t next = node.GetNodeIndex() + 1;
+        if (next >= m_StoredNodeCount || m_StoredNodes[next].m_Depth != m_StoredNodes[next - 1].m_Depth + 1)
+            return TypeTreeIterator();
+        return NodeAt(next);
+    }
     TypeTreeIterator NextOf(const TypeTreeIterator& node) const;
     TypeTreeIterator NodeAt(uint64_t index) const { return TypeTreeIterator(m_StoredTree, m_StoredData, index); }
     // The stored field and type names of a node.

@@ -8,7 +8,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
+#include "Runtime/Serialize/SerializationCaching/ExternalMemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -129,7 +129,8 @@ void RunTolerant(benchmark::State& state, void (*build)(StoredTreeBuilder&, Stor
     const int weightCount = static_cast<int>(state.range(0));
     build(tree, bytes, weightCount);
     const dynamic_array<uint8_t> data = ToArray(bytes);
-    MemoryCacheReader source(data);
+    // The block source of the plain read: the caller's bytes as one block.
+    ExternalMemoryCacheReader source(data.data(), data.size());
     Sample sample;
     SafeBinaryRead transfer;
     for (auto _ : state)
