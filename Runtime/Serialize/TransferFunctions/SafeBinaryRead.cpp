@@ -204,7 +204,7 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
         info.type = nameOf(node.m_TypeNameOffset);
         info.nameHash = HashName(info.name, info.nameLength);
         info.next = nextAtDepth[depth];
-        info.skipsBySize = !IsVariable(node) && (node.m_MetaFlag & kAlignsAfter) == 0;
+        info.skipSize = !IsVariable(node) && (node.m_MetaFlag & kAlignsAfter) == 0 ? node.m_ByteSize : -1;
         for (uint32_t d = depth + 1; d <= top; ++d)
             nextAtDepth[d] = kNoSiblingIndex;
         nextAtDepth[depth] = static_cast<uint32_t>(i);
@@ -364,13 +364,13 @@ bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConvers
 
     // Every child passed keeps its position under the parent's stamp, so that
     // a later search among the same children jumps instead of skipping.
+    StoredNodePosition* const positions = m_NodePositions.data();
+    const StoredNodeInfo* const infos = m_NodeInfo.data();
     uint64_t index = child.GetNodeIndex();
     for (;;)
     {
-        StoredNodePosition& found = m_NodePositions[index];
-        found.position = position;
-        found.stamp = stamp;
-        const StoredNodeInfo& info = m_NodeInfo[index];
+        positions[index] = StoredNodePosition{position, stamp};
+        const StoredNodeInfo& info = infos[index];
         // Both names are known to be asked.length bytes long before they are compared.
         const bool sameName = info.nameHash == asked.hash && info.nameLength == asked.length &&
                               std::memcmp(info.name, name, asked.length) == 0;
@@ -381,16 +381,17 @@ bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConvers
             return true;
         }
         const uint32_t next = info.next;
-        if (next != kNoSiblingIndex && m_NodePositions[next].stamp == stamp)
+        if (next != kNoSiblingIndex && positions[next].stamp == stamp)
         {
-            position = m_NodePositions[next].position;
+            position = positions[next].position;
+        }
+        else if (info.skipSize >= 0)
+        {
+            position += info.skipSize;
         }
         else
         {
-            if (info.skipsBySize)
-                position += m_StoredNodes[index].m_ByteSize;
-            else
-                SkipStoredField(NodeAt(index), m_Stream, position, swap);
+            SkipStoredField(NodeAt(index), m_Stream, position, swap);
             if (m_Stream.IsOutOfBounds())
                 return false;
         }

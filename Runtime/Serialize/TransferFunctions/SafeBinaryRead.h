@@ -172,8 +172,9 @@ private:
         uint32_t nameLength;
         // Index of the next sibling, kNoSiblingIndex for none.
         uint32_t next;
-        // Passed over by its byte size alone (fixed size, no alignment).
-        bool skipsBySize;
+        // The byte size when the node is passed over by its size alone (fixed
+        // size, no alignment after it), else -1.
+        int32_t skipSize;
     };
     // Where one object read has found a stored node.
     struct StoredNodePosition
