@@ -68,7 +68,19 @@ void ReadChildren(SafeBinaryRead& reader, TypeTreeIterator node, int& budget)
     for (TypeTreeIterator child = node.Children(); !child.IsNull() && budget > 0; child = child.Next())
         ReadField(reader, child, budget);
 }
+
+void ReadObject(SafeBinaryRead& reader, const TypeTree& tree, MemoryCacheReader& source, uint64_t size, bool swap)
+{
+    reader.Init(tree.Root(), 0, static_cast<int64_t>(size), swap ? static_cast<uint32_t>(kSwapEndianness) : 0u, kMemSerialization).InitRead(&source, 0, size);
+    int budget = kBudget;
+    if (reader.BeginTransfer(tree.Root().Name(), tree.Root().Type(), nullptr, true))
+    {
+        ReadChildren(reader, tree.Root(), budget);
+        reader.EndTransfer();
+    }
+    reader.GetCachedReader().End();
 }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -88,15 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(bytes.data(), cursor, bytes.size());
     MemoryCacheReader source(bytes);
 
+    // The same reader reads the object again from its first half: what it
+    // kept of the stored tree must serve other bytes just as safely.
     SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), swap ? static_cast<uint32_t>(kSwapEndianness) : 0u, kMemSerialization).InitRead(&source, 0, bytes.size());
-    int budget = kBudget;
-    if (reader.BeginTransfer(tree.Root().Name(), tree.Root().Type(), nullptr, true))
-    {
-        ReadChildren(reader, tree.Root(), budget);
-        reader.EndTransfer();
-    }
-    reader.GetCachedReader().End();
+    ReadObject(reader, tree, source, bytes.size(), swap);
+    ReadObject(reader, tree, source, bytes.size() / 2, swap);
 
     CachedReader skipper;
     skipper.InitRead(&source, 0, bytes.size());

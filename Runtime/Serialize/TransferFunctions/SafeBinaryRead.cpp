@@ -16,7 +16,7 @@ constexpr const char* kSourceFile = "Runtime/Serialize/TransferFunctions/SafeBin
 constexpr uint32_t kAlignsAfter = kAlignAfterFieldFlag;
 constexpr uint32_t kChildAligns = kAnyChildAlignsFlag;
 constexpr uint64_t kInitialStackCapacity = 64;
-constexpr uint64_t kNoSibling = UINT64_MAX;
+constexpr uint32_t kNoSiblingIndex = UINT32_MAX;
 
 // Field and type names are short and mostly share their first characters:
 // compared inline, and by address first (common strings are shared).
@@ -30,6 +30,17 @@ inline bool SameName(const char* a, const char* b)
         ++b;
     }
     return *a == *b;
+}
+
+// FNV-1a of a name, with its length.
+uint32_t HashName(const char* text, uint32_t& length)
+{
+    uint32_t hash = 2166136261u;
+    const char* at = text;
+    for (; *at != '\0'; ++at)
+        hash = (hash ^ static_cast<uint8_t>(*at)) * 16777619u;
+    length = static_cast<uint32_t>(at - text);
+    return hash;
 }
 
 bool IsVariable(const TypeTreeNode& node) { return node.m_ByteSize < 0 || (node.m_MetaFlag & kChildAligns) != 0; }
@@ -104,8 +115,9 @@ RuntimeStatic<ConversionRegistry> gConversions(kMemSerialization, "Serialize", "
 SafeBinaryRead::SafeBinaryRead()
     : m_Options(0), m_ObjectLabel(kMemSerialization), m_ObjectPosition(0), m_ObjectSize(0), m_TopField(nullptr),
       m_TopArray(nullptr), m_OpenFields(kMemSerialization), m_OpenArrays(kMemSerialization), m_FieldClosed(false),
-      m_LocalConversions(nullptr), m_NodeCache(kMemSerialization), m_NextStamp(1),
-      m_StoredTree(nullptr), m_StoredNodes(nullptr), m_StoredNodeCount(0)
+      m_LocalConversions(nullptr), m_NextStamp(1), m_StoredTree(nullptr), m_StoredData(nullptr), m_StoredNodes(nullptr),
+      m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization), m_NodeInfo(kMemSerialization),
+      m_NodePositions(kMemSerialization)
 {
     m_OpenFields.reserve(kInitialStackCapacity);
     m_OpenArrays.reserve(kInitialStackCapacity);
@@ -126,21 +138,78 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
     m_LocalConversions = nullptr;
     const TypeTree* tree = oldBase.IsNull() ? nullptr : oldBase.GetTree();
     // The caches are indexed by node: only for an iterator over the tree's own nodes.
-    if (tree && oldBase.GetNodeIndex() < tree->GetNodes().size() && &tree->GetNodes()[oldBase.GetNodeIndex()] == &oldBase.GetNode())
+    if (tree && oldBase.GetNodeIndex() < tree->GetNodes().size() && &tree->GetNodes()[oldBase.GetNodeIndex()] == &oldBase.GetNode() &&
+        tree->GetNodes().size() < kNoSiblingIndex)
     {
-        m_StoredTree = tree;
-        m_StoredNodes = tree->GetNodes().data();
-        m_StoredNodeCount = tree->GetNodes().size();
+        PrepareStoredTree(tree);
     }
     else
     {
         m_StoredTree = nullptr;
+        m_StoredData = nullptr;
         m_StoredNodes = nullptr;
         m_StoredNodeCount = 0;
     }
-    m_NodeCache.resize_zeroed(m_StoredNodeCount);
-    m_NextStamp = 1;
     return m_Stream;
+}
+
+void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
+{
+    const TypeTreeData* data = tree->GetData();
+    const dynamic_array<TypeTreeNode>& nodes = data->m_Nodes;
+    const dynamic_array<char>& strings = data->m_StringBuffer;
+    const uint64_t count = nodes.size();
+    m_StoredTree = tree;
+    m_StoredData = data;
+    m_StoredNodes = nodes.data();
+    m_StoredNodeCount = count;
+    // Objects of one class come one after another with the same stored tree.
+    if (m_InfoNodes.size() == count && m_InfoStrings.size() == strings.size() &&
+        std::memcmp(m_InfoNodes.data(), nodes.data(), count * sizeof(TypeTreeNode)) == 0 &&
+        (strings.empty() || std::memcmp(m_InfoStrings.data(), strings.data(), strings.size()) == 0))
+        return;
+
+    m_InfoNodes.resize(count);
+    std::memcpy(m_InfoNodes.data(), nodes.data(), count * sizeof(TypeTreeNode));
+    m_InfoStrings.resize(strings.size());
+    if (!strings.empty())
+        std::memcpy(m_InfoStrings.data(), strings.data(), strings.size());
+    m_NodeInfo.resize(count);
+    if (m_NodePositions.size() < count)
+        m_NodePositions.resize_zeroed(count);
+
+    // Names in the tree's own buffer are taken from the copy, which lives as
+    // long as the information built from it.
+    const uintptr_t bufferStart = reinterpret_cast<uintptr_t>(strings.data());
+    auto nameOf = [&](uint32_t reference) -> const char* {
+        const char* text = data->GetString(reference);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(text);
+        if (!strings.empty() && at >= bufferStart && at - bufferStart < strings.size())
+            return m_InfoStrings.data() + (at - bufferStart);
+        return text;
+    };
+    // Walking backwards, nextAtDepth[d] is the closest following node of
+    // depth d with no shallower node in between: the next sibling of a node
+    // of depth d. Entries above `top` are always kNoSiblingIndex.
+    uint32_t nextAtDepth[UINT8_MAX + 1];
+    for (uint32_t& next : nextAtDepth)
+        next = kNoSiblingIndex;
+    uint32_t top = 0;
+    for (uint64_t i = count; i-- > 0;)
+    {
+        const TypeTreeNode& node = nodes[i];
+        const uint32_t depth = node.m_Depth;
+        StoredNodeInfo& info = m_NodeInfo[i];
+        info.name = nameOf(node.m_FieldNameOffset);
+        info.type = nameOf(node.m_TypeNameOffset);
+        info.nameHash = HashName(info.name, info.nameLength);
+        info.next = nextAtDepth[depth];
+        info.skipSize = !IsVariable(node) && (node.m_MetaFlag & kAlignsAfter) == 0 ? node.m_ByteSize : -1;
+        for (uint32_t d = depth + 1; d <= top; ++d)
+            nextAtDepth[d] = kNoSiblingIndex;
+        nextAtDepth[depth] = static_cast<uint32_t>(i);
+        top = depth;
+    }
 }
 
 TypeTreeIterator SafeBinaryRead::GetActiveOldTypeTree() const { return m_TopField ? m_TopField->storedNode : TypeTreeIterator(); }
@@ -234,8 +303,8 @@ bool SafeBinaryRead::OpenArrayCountFits(int32_t count)
         RaiseOutOfBounds();
         return false;
     }
-    const TypeTreeIterator sizeNode = m_TopField->storedNode.Children();
-    const TypeTreeIterator dataNode = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.Next();
+    const TypeTreeIterator sizeNode = FirstChildOf(m_TopField->storedNode);
+    const TypeTreeIterator dataNode = sizeNode.IsNull() ? TypeTreeIterator() : NextOf(sizeNode);
     // Every stored element takes at least one byte unless its fixed size says otherwise.
     int64_t elementSize = 1;
     if (!dataNode.IsNull() && dataNode.GetNode().m_ByteSize > 0)
@@ -251,105 +320,33 @@ bool SafeBinaryRead::OpenArrayCountFits(int32_t count)
     return true;
 }
 
-void SafeBinaryRead::PushField(TypeTreeIterator node, const char* typeName, int64_t position)
-{
-    OpenFieldRecord& record = m_OpenFields.emplace_back();
-    record.storedNode = node;
-    record.runningTypeName = typeName;
-    record.position = position;
-    record.runningVersion = 1;
-    record.resumePosition = position;
-    record.resumeNode = FirstChildOf(node);
-    record.stamp = m_NextStamp++;
-    m_TopField = &record;
-}
-
-SafeBinaryRead::StoredNodeCache* SafeBinaryRead::CacheOf(const TypeTreeIterator& node)
-{
-    const uint64_t index = node.GetNodeIndex();
-    if (index >= m_NodeCache.size() || node.GetTree() != m_StoredTree)
-        return nullptr;
-    return &m_NodeCache[index];
-}
-
-TypeTreeIterator SafeBinaryRead::FirstChildOf(const TypeTreeIterator& node) const
-{
-    const uint64_t index = node.GetNodeIndex();
-    if (!m_StoredNodes || node.GetTree() != m_StoredTree || index >= m_StoredNodeCount)
-        return node.Children();
-    const uint64_t next = index + 1;
-    if (next >= m_StoredNodeCount || m_StoredNodes[next].m_Depth != m_StoredNodes[index].m_Depth + 1)
-        return TypeTreeIterator();
-    return TypeTreeIterator(m_StoredTree, m_StoredTree->GetData(), next);
-}
-
 TypeTreeIterator SafeBinaryRead::NextOf(const TypeTreeIterator& node) const
 {
-    const uint64_t index = node.GetNodeIndex();
-    if (!m_StoredNodes || node.GetTree() != m_StoredTree || index >= m_StoredNodeCount)
+    if (!IsIndexed(node))
         return node.Next();
-    const uint8_t depth = m_StoredNodes[index].m_Depth;
-    for (uint64_t i = index + 1; i < m_StoredNodeCount; ++i)
-    {
-        const uint8_t d = m_StoredNodes[i].m_Depth;
-        if (d == depth)
-            return TypeTreeIterator(m_StoredTree, m_StoredTree->GetData(), i);
-        if (d < depth)
-            break;
-    }
-    return TypeTreeIterator();
+    const uint32_t next = m_NodeInfo[node.GetNodeIndex()].next;
+    return next == kNoSiblingIndex ? TypeTreeIterator() : NodeAt(next);
 }
 
-const char* SafeBinaryRead::StoredType(const TypeTreeIterator& node)
+const char* SafeBinaryRead::StoredType(const TypeTreeIterator& node) const
 {
-    StoredNodeCache* cache = CacheOf(node);
-    if (!cache)
-        return node.Type();
-    if (!cache->type)
-        cache->type = node.Type();
-    return cache->type;
+    return IsIndexed(node) ? m_NodeInfo[node.GetNodeIndex()].type : node.Type();
 }
 
-const char* SafeBinaryRead::StoredName(const TypeTreeIterator& node)
+const char* SafeBinaryRead::StoredName(const TypeTreeIterator& node) const
 {
-    StoredNodeCache* cache = CacheOf(node);
-    if (!cache)
-        return node.Name();
-    if (!cache->name)
-        cache->name = node.Name();
-    return cache->name;
+    return IsIndexed(node) ? m_NodeInfo[node.GetNodeIndex()].name : node.Name();
 }
 
-uint64_t SafeBinaryRead::NextSiblingIndex(uint64_t index)
-{
-    StoredNodeCache& cache = m_NodeCache[index];
-    if (cache.next != 0)
-        return cache.next == kNoSibling ? kNoSibling : cache.next - 1;
-    const uint8_t depth = m_StoredNodes[index].m_Depth;
-    uint64_t next = kNoSibling;
-    for (uint64_t i = index + 1; i < m_StoredNodeCount; ++i)
-    {
-        const uint8_t d = m_StoredNodes[i].m_Depth;
-        if (d == depth)
-        {
-            next = i;
-            break;
-        }
-        if (d < depth)
-            break;
-    }
-    cache.next = next == kNoSibling ? kNoSibling : next + 1;
-    return next;
-}
-
-bool SafeBinaryRead::FindChild(const char* name, const TransferNameConversions::NameSet* localOld,
+bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConversions::NameSet* localOld,
                                const TransferNameConversions::NameSet* globalOld, uint64_t stamp, TypeTreeIterator& child,
                                int64_t& position)
 {
+    const char* const name = asked.text;
     const bool swap = SwapsEndianness();
     if (child.IsNull())
         return false;
-    if (!m_StoredNodes || child.GetTree() != m_StoredTree || child.GetNodeIndex() >= m_StoredNodeCount)
+    if (!IsIndexed(child))
     {
         // A tree whose nodes cannot be indexed: plain iterator walk.
         for (; !child.IsNull(); child = child.Next())
@@ -367,37 +364,38 @@ bool SafeBinaryRead::FindChild(const char* name, const TransferNameConversions::
 
     // Every child passed keeps its position under the parent's stamp, so that
     // a later search among the same children jumps instead of skipping.
-    TypeTreeData* const data = m_StoredTree->GetData();
+    StoredNodePosition* const positions = m_NodePositions.data();
+    const StoredNodeInfo* const infos = m_NodeInfo.data();
     uint64_t index = child.GetNodeIndex();
     for (;;)
     {
-        StoredNodeCache& cache = m_NodeCache[index];
-        cache.position = position;
-        cache.stamp = stamp;
-        if (!cache.name)
-            cache.name = TypeTreeIterator(m_StoredTree, data, index).Name();
-        if (SameName(cache.name, name) || (localOld && TransferNameConversions::Contains(localOld, cache.name)) ||
-            (globalOld && TransferNameConversions::Contains(globalOld, cache.name)))
+        positions[index] = StoredNodePosition{position, stamp};
+        const StoredNodeInfo& info = infos[index];
+        // Both names are known to be asked.length bytes long before they are compared.
+        const bool sameName = info.nameHash == asked.hash && info.nameLength == asked.length &&
+                              std::memcmp(info.name, name, asked.length) == 0;
+        if (sameName || (localOld && TransferNameConversions::Contains(localOld, info.name)) ||
+            (globalOld && TransferNameConversions::Contains(globalOld, info.name)))
         {
-            child = TypeTreeIterator(m_StoredTree, data, index);
+            child = NodeAt(index);
             return true;
         }
-        const uint64_t next = NextSiblingIndex(index);
-        if (next != kNoSibling && m_NodeCache[next].stamp == stamp)
+        const uint32_t next = info.next;
+        if (next != kNoSiblingIndex && positions[next].stamp == stamp)
         {
-            position = m_NodeCache[next].position;
+            position = positions[next].position;
+        }
+        else if (info.skipSize >= 0)
+        {
+            position += info.skipSize;
         }
         else
         {
-            const TypeTreeNode& node = m_StoredNodes[index];
-            if (!IsVariable(node) && (node.m_MetaFlag & kAlignsAfter) == 0)
-                position += node.m_ByteSize;
-            else
-                SkipStoredField(TypeTreeIterator(m_StoredTree, data, index), m_Stream, position, swap);
+            SkipStoredField(NodeAt(index), m_Stream, position, swap);
             if (m_Stream.IsOutOfBounds())
                 return false;
         }
-        if (next == kNoSibling)
+        if (next == kNoSiblingIndex)
         {
             child = TypeTreeIterator();
             return false;
@@ -415,7 +413,7 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
     {
         if (m_OldBaseType.IsNull())
             return kNotFound;
-        if (std::strcmp(name, StoredName(m_OldBaseType)) != 0)
+        if (!SameName(name, StoredName(m_OldBaseType)))
             SubmitLogEntry(MakeLogEntry("name != m_OldBaseType.Name()", kLogModeError, kSourceFile, __LINE__));
         PushField(m_OldBaseType, typeName, m_ObjectPosition);
         return kMatchesType;
@@ -428,7 +426,9 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
     OpenFieldRecord& parent = *m_TopField;
     TypeTreeIterator child = parent.resumeNode;
     int64_t position = parent.resumePosition;
-    if (!FindChild(name, nullptr, nullptr, parent.stamp, child, position))
+    AskedName asked{name, 0, 0};
+    asked.hash = HashName(name, asked.length);
+    if (!FindChild(asked, nullptr, nullptr, parent.stamp, child, position))
     {
         if (m_Stream.IsOutOfBounds())
             return kNotFound;
@@ -438,7 +438,7 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
             TransferNameConversions::Find(GetTransferNameConversions(), parent.runningTypeName, name);
         child = FirstChildOf(parent.storedNode);
         position = parent.position;
-        if (!FindChild(name, localOld, globalOld, parent.stamp, child, position))
+        if (!FindChild(asked, localOld, globalOld, parent.stamp, child, position))
             return kNotFound;
     }
     parent.resumeNode = child;

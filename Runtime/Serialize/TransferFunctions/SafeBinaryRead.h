@@ -151,23 +151,36 @@ private:
         TypeTreeIterator storedNode;
         const char* runningTypeName;
         int64_t position;
-        int32_t runningVersion;
         int64_t resumePosition;
         TypeTreeIterator resumeNode;
         // Identifies this opening of the field: child positions found while
         // searching it are kept under it, so that a second search among the
         // same children never walks stored data again.
         uint64_t stamp;
+        int32_t runningVersion;
     };
-    // What one object read has learnt about a stored node.
-    struct StoredNodeCache
+    // What the stored tree says about one of its nodes; built once per tree
+    // and kept while the following reads use a tree of the same content.
+    struct StoredNodeInfo
     {
+        // Into the common string table or the reader's copy of the strings.
         const char* name;
         const char* type;
+        // The field name's hash and length: most stored names a search passes
+        // differ from the asked one, and these tell so without a compare.
+        uint32_t nameHash;
+        uint32_t nameLength;
+        // Index of the next sibling, kNoSiblingIndex for none.
+        uint32_t next;
+        // The byte size when the node is passed over by its size alone (fixed
+        // size, no alignment after it), else -1.
+        int32_t skipSize;
+    };
+    // Where one object read has found a stored node.
+    struct StoredNodePosition
+    {
         int64_t position;
         uint64_t stamp;
-        // Index + 1 of the next sibling, kNoSibling for none, 0 until known.
-        uint64_t next;
     };
     struct OpenArrayRecord
     {
@@ -179,20 +192,43 @@ private:
         uint64_t fieldIndex;
     };
 
-    void PushField(TypeTreeIterator node, const char* typeName, int64_t position);
+    void PushField(const TypeTreeIterator& node, const char* typeName, int64_t position)
+    {
+        // Built whole: a value-initialised record costs a block clear per field.
+        m_TopField = &m_OpenFields.emplace_back(OpenFieldRecord{node, typeName, position, position, FirstChildOf(node), m_NextStamp++, 1});
+    }
+    // A field name asked for, hashed once for all the stored names it meets.
+    struct AskedName
+    {
+        const char* text;
+        uint32_t hash;
+        uint32_t length;
+    };
     // Searches the children of the top field for name, or one of the old
     // names in the two sets, from the given child and position.
-    bool FindChild(const char* name, const TransferNameConversions::NameSet* localOld, const TransferNameConversions::NameSet* globalOld,
+    bool FindChild(const AskedName& name, const TransferNameConversions::NameSet* localOld, const TransferNameConversions::NameSet* globalOld,
                    uint64_t stamp, TypeTreeIterator& child, int64_t& position);
-    // The cache entry of a node of the stored tree, or null.
-    StoredNodeCache* CacheOf(const TypeTreeIterator& node);
+    // Makes m_NodeInfo describe the tree of the root being read.
+    void PrepareStoredTree(const TypeTree* tree);
+    bool IsIndexed(const TypeTreeIterator& node) const
+    {
+        return node.GetTree() == m_StoredTree && node.GetNodeIndex() < m_StoredNodeCount && !node.IsNull();
+    }
     // Children and Next of the stored tree, walked over its node array.
-    TypeTreeIterator FirstChildOf(const TypeTreeIterator& node) const;
+    TypeTreeIterator FirstChildOf(const TypeTreeIterator& node) const
+    {
+        if (!IsIndexed(node))
+            return node.Children();
+        const uint64_t next = node.GetNodeIndex() + 1;
+        if (next >= m_StoredNodeCount || m_StoredNodes[next].m_Depth != m_StoredNodes[next - 1].m_Depth + 1)
+            return TypeTreeIterator();
+        return NodeAt(next);
+    }
     TypeTreeIterator NextOf(const TypeTreeIterator& node) const;
-    uint64_t NextSiblingIndex(uint64_t index);
-    // The stored field and type names of a node, looked up once per object read.
-    const char* StoredName(const TypeTreeIterator& node);
-    const char* StoredType(const TypeTreeIterator& node);
+    TypeTreeIterator NodeAt(uint64_t index) const { return TypeTreeIterator(m_StoredTree, m_StoredData, index); }
+    // The stored field and type names of a node.
+    const char* StoredName(const TypeTreeIterator& node) const;
+    const char* StoredType(const TypeTreeIterator& node) const;
     void RaiseOutOfBounds();
     void ReadSwapped(void* out, uint32_t size, int64_t position);
 
@@ -208,13 +244,22 @@ private:
     dynamic_array<OpenArrayRecord> m_OpenArrays;
     bool m_FieldClosed;
     const TransferNameConversions* m_LocalConversions;
-    // By node index of the stored tree; cleared by Init.
-    dynamic_array<StoredNodeCache> m_NodeCache;
+    // Never reset: a stamp of an earlier read never matches a current one,
+    // so the positions need no clearing between reads.
     uint64_t m_NextStamp;
-    // The stored tree's nodes when the root iterator walks the tree's own body.
+    // The tree being read when the root iterator walks the tree's own body.
     const TypeTree* m_StoredTree;
+    const TypeTreeData* m_StoredData;
     const TypeTreeNode* m_StoredNodes;
     uint64_t m_StoredNodeCount;
+    // The nodes and strings m_NodeInfo was built from: a tree of the same
+    // content (compared byte for byte) reuses it. Trees are compared, not
+    // their addresses, since a body can be changed through any tree sharing
+    // it and a freed tree's address can come back with other content.
+    dynamic_array<TypeTreeNode> m_InfoNodes;
+    dynamic_array<char> m_InfoStrings;
+    dynamic_array<StoredNodeInfo> m_NodeInfo;
+    dynamic_array<StoredNodePosition> m_NodePositions;
 };
 
 template <class T>

@@ -8,7 +8,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
+#include "Runtime/Serialize/SerializationCaching/ExternalMemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -71,6 +71,17 @@ void BuildStoredChanged(StoredTreeBuilder& tree, StoredBytes& bytes, int weightC
     bytes.Put<uint8_t>(1).Align4().Put<uint32_t>(7);
 }
 
+// The running layout itself: no search ever fails, the floor of the lookups.
+void BuildStoredSame(StoredTreeBuilder& tree, StoredBytes& bytes, int weightCount)
+{
+    tree.Open("Base", "Sample").Leaf("m_Id", "int", 4).Leaf("m_Speed", "float", 4);
+    tree.Open("m_Position", "Vector3f").Leaf("x", "float", 4).Leaf("y", "float", 4).Leaf("z", "float", 4).Close();
+    tree.String("m_Name");
+    tree.Open("m_Weights", "vector").OpenArray().Leaf("data", "float", 4).Close().Close().Align();
+    tree.Leaf("m_Flags", "unsigned int", 4).Leaf("m_Enabled", "UInt8", 1).Align().Close();
+    bytes = RunningBytes(weightCount);
+}
+
 // The worst order: every field moved, the id renamed.
 void BuildStoredShuffled(StoredTreeBuilder& tree, StoredBytes& bytes, int weightCount)
 {
@@ -118,7 +129,8 @@ void RunTolerant(benchmark::State& state, void (*build)(StoredTreeBuilder&, Stor
     const int weightCount = static_cast<int>(state.range(0));
     build(tree, bytes, weightCount);
     const dynamic_array<uint8_t> data = ToArray(bytes);
-    MemoryCacheReader source(data);
+    // The block source of the plain read: the caller's bytes as one block.
+    ExternalMemoryCacheReader source(data.data(), data.size());
     Sample sample;
     SafeBinaryRead transfer;
     for (auto _ : state)
@@ -134,6 +146,9 @@ void RunTolerant(benchmark::State& state, void (*build)(StoredTreeBuilder&, Stor
 
 void BM_TolerantReadRenamedReordered(benchmark::State& state) { RunTolerant(state, &BuildStoredChanged); }
 BENCHMARK(BM_TolerantReadRenamedReordered)->Arg(32)->Arg(4096);
+
+void BM_TolerantReadSameLayout(benchmark::State& state) { RunTolerant(state, &BuildStoredSame); }
+BENCHMARK(BM_TolerantReadSameLayout)->Arg(32)->Arg(4096);
 
 void BM_TolerantReadEveryFieldMoved(benchmark::State& state) { RunTolerant(state, &BuildStoredShuffled); }
 BENCHMARK(BM_TolerantReadEveryFieldMoved)->Arg(32)->Arg(4096);
