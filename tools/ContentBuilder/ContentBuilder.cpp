@@ -10,7 +10,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "tools/ContentBuilder/ContentSources.h"
@@ -182,8 +182,7 @@ std::vector<uint8_t> WriteObject(Object& object)
 bool BuildObject(Object& object, const SourceObject& source, const std::string& fileName, ReferenceResolver& resolver,
                  FileReferenceMapper& mapper, TypeTree& tree, std::vector<uint8_t>& stored, ContentError& error)
 {
-    TypeTreeBuildTransfer builder(tree, 0, &object, object.GetType()->GetSize());
-    object.VirtualTransfer(builder);
+    GenerateTypeTree(&object, 0, tree);
 
     error = {fileName, source.line, ""};
     std::vector<uint8_t> patched;

@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
-#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
 
@@ -52,8 +52,7 @@ int Describe(const char* className)
     }
     Object* object = Object::Produce(type, type, 0, kMemBaseObject, kCreateRegistered);
     TypeTree tree(kMemTypeTree);
-    TypeTreeBuildTransfer builder(tree, 0, object, type->GetSize());
-    object->VirtualTransfer(builder);
+    GenerateTypeTree(object, 0, tree);
     for (const TypeTreeNode& node : tree.GetNodes())
     {
         printf("%*s%s (%s) size %d flags 0x%x\n", node.m_Depth * 2, "", tree.GetData()->GetString(node.m_FieldNameOffset),
