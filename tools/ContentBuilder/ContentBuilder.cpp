@@ -304,7 +304,8 @@ bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result
     }
 
     ArchiveWriteOptions archive;
-    archive.versionText = "6.x.x";
+    // The format generation: the engine's major version.
+    archive.versionText = std::to_string(QuarnVersion(kQuarnVersionText).GetMajor()) + ".x.x";
     archive.engineVersionText = kQuarnVersionText;
     archive.blockSize = options.blockSize;
     archive.blockCompression = static_cast<uint16_t>(options.compression);

@@ -7,6 +7,9 @@
 
 namespace
 {
+// Deeper sources are refused: the tree is walked and freed recursively.
+constexpr size_t kMaxJsonDepth = 64;
+
 // A string stream that counts the lines it has consumed.
 class LineCountingStream
 {
@@ -79,11 +82,7 @@ public:
         Add(JsonValue::kString)->text.assign(text, length);
         return true;
     }
-    bool StartObject()
-    {
-        m_Open.push_back(Add(JsonValue::kObject));
-        return true;
-    }
+    bool StartObject() { return Open(JsonValue::kObject); }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
         m_PendingKey.assign(text, length);
@@ -95,18 +94,27 @@ public:
         m_Open.pop_back();
         return true;
     }
-    bool StartArray()
-    {
-        m_Open.push_back(Add(JsonValue::kArray));
-        return true;
-    }
+    bool StartArray() { return Open(JsonValue::kArray); }
     bool EndArray(rapidjson::SizeType)
     {
         m_Open.pop_back();
         return true;
     }
 
+    bool TooDeep() const { return m_TooDeep; }
+
 private:
+    bool Open(JsonValue::Kind kind)
+    {
+        if (m_Open.size() >= kMaxJsonDepth)
+        {
+            m_TooDeep = true;
+            return false;
+        }
+        m_Open.push_back(Add(kind));
+        return true;
+    }
+
     JsonValue* Add(JsonValue::Kind kind)
     {
         JsonValue* value = nullptr;
@@ -132,6 +140,7 @@ private:
     std::vector<JsonValue*> m_Open;
     std::string m_PendingKey;
     int32_t m_KeyLine = 0;
+    bool m_TooDeep = false;
 };
 
 int32_t LineAt(const std::string& text, size_t offset)
@@ -192,7 +201,13 @@ bool ParseJsonSource(const std::string& file, const std::string& text, JsonValue
     LineCountingStream stream(text.c_str());
     TreeBuilder builder(stream, out);
     rapidjson::Reader reader;
-    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, builder);
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(stream, builder);
+    if (builder.TooDeep())
+    {
+        out = JsonValue();
+        error = {file, LineAt(text, result.Offset()), "values are nested more than " + std::to_string(kMaxJsonDepth) + " deep"};
+        return false;
+    }
     if (result.IsError())
     {
         error = {file, LineAt(text, result.Offset()), std::string("malformed JSON: ") + rapidjson::GetParseError_En(result.Code())};

@@ -78,6 +78,13 @@ TEST_F(ContentBuilderTest, ManifestFaultsNameTheManifest)
     }
 }
 
+TEST_F(ContentBuilderTest, DeeplyNestedSourcesAreRefused)
+{
+    EXPECT_FALSE(Build(kLevelManifest, {{"level0.json", std::string(100000, '[')}, {"shared.json", kShared}}));
+    EXPECT_EQ(m_Error.file, "level0.json");
+    EXPECT_NE(m_Error.message.find("nested more than 64 deep"), std::string::npos) << m_Error.message;
+}
+
 TEST_F(ContentBuilderTest, AMissingSourceFileIsNamed)
 {
     EXPECT_FALSE(Build(R"({"files": [{"name": "level0", "source": "absent.json"}]})", {}));
