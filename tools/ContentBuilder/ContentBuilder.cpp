@@ -82,9 +82,9 @@ public:
         size_t file = m_File;
         for (const auto& member : value.members)
         {
-            if (member.first != "ref" && member.first != "file")
+            if (member.name != "ref" && member.name != "file")
             {
-                message = "a reference has no member '" + member.first + "'";
+                message = "a reference has no member '" + member.name + "'";
                 return false;
             }
         }

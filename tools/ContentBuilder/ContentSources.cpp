@@ -20,8 +20,8 @@ bool CheckMembers(const JsonValue& object, const std::vector<const char*>& allow
 {
     for (const auto& member : object.members)
     {
-        if (std::find_if(allowed.begin(), allowed.end(), [&](const char* name) { return member.first == name; }) == allowed.end())
-            return Fail(error, file, member.second.line, std::string(what) + " has no member '" + member.first + "'");
+        if (std::find_if(allowed.begin(), allowed.end(), [&](const char* name) { return member.name == name; }) == allowed.end())
+            return Fail(error, file, member.value.line, std::string(what) + " has no member '" + member.name + "'");
     }
     return true;
 }
@@ -51,8 +51,10 @@ bool ReadBootConfig(const JsonValue& settings, ContentSources& out, ContentError
 {
     if (settings.kind != JsonValue::kObject)
         return Fail(error, kContentManifestName, settings.line, "\"bootConfig\" takes an object of key: value");
-    for (const auto& [key, value] : settings.members)
+    for (const JsonMember& member : settings.members)
     {
+        const std::string& key = member.name;
+        const JsonValue& value = member.value;
         std::vector<const JsonValue*> values;
         if (value.kind == JsonValue::kArray)
         {

@@ -125,7 +125,7 @@ private:
             value = &m_Open.back()->items.emplace_back();
         else
         {
-            value = &m_Open.back()->members.emplace_back(m_PendingKey, JsonValue()).second;
+            value = &m_Open.back()->members.emplace_back(JsonMember{m_PendingKey, JsonValue()}).value;
             line = m_KeyLine;
         }
         value->kind = kind;
@@ -156,8 +156,8 @@ const JsonValue* JsonValue::Find(const char* name) const
 {
     for (const auto& member : members)
     {
-        if (member.first == name)
-            return &member.second;
+        if (member.name == name)
+            return &member.value;
     }
     return nullptr;
 }

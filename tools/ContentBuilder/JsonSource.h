@@ -3,8 +3,9 @@
 // remembers the line it starts on, so that errors name file and line.
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
+
+struct JsonMember;
 
 struct JsonValue
 {
@@ -29,10 +30,16 @@ struct JsonValue
     double real = 0;
     std::string text;
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    std::vector<JsonMember> members;
 
     // The member of that name, or null.
     const JsonValue* Find(const char* name) const;
+};
+
+struct JsonMember
+{
+    std::string name;
+    JsonValue value;
 };
 
 // "array", "object", "string" ... for messages.

@@ -176,11 +176,11 @@ bool TreeWalk::WalkCompound(const TypeTreeIterator& node, const JsonValue* value
         {
             bool known = false;
             for (TypeTreeIterator child = first; !child.IsNull() && !known; child = child.Next())
-                known = member.first == child.Name();
+                known = member.name == child.Name();
             if (!known)
             {
                 const std::string owner = path.empty() ? std::string(type) : "field '" + path + "' (" + type + ")";
-                return Fail(member.second.line, owner + " has no field '" + member.first + "'");
+                return Fail(member.value.line, owner + " has no field '" + member.name + "'");
             }
         }
     }
@@ -312,24 +312,27 @@ bool TreeWalk::WalkEmpty(const TypeTreeIterator& node, const JsonValue* value, c
     if (value->kind != JsonValue::kObject)
         return WrongKind(path, node.Type(), "an object", *value);
     if (!value->members.empty())
-        return Fail(value->members.front().second.line, owner + " has no field '" + value->members.front().first + "'");
+        return Fail(value->members.front().value.line, owner + " has no field '" + value->members.front().name + "'");
     return true;
 }
 
 bool TreeWalk::WalkLeaf(const TypeTreeIterator& node, const JsonValue* value, const std::string& path)
 {
     const TypeTreeNode& data = node.GetNode();
-    if (data.m_ByteSize < 0 || data.m_ByteSize > 8)
-        return Fail(value ? value->line : 0, "field '" + path + "' (" + node.Type() + ") has no fixed size");
+    const char* type = node.Type();
+    if (!value)
+    {
+        std::vector<uint8_t> bytes(static_cast<size_t>(data.m_ByteSize));
+        if (!Take(bytes.data(), bytes.size(), path))
+            return false;
+        Put(bytes.data(), bytes.size());
+        return true;
+    }
+    if (data.m_ByteSize > 8)
+        return Fail(value->line, "field '" + path + "' (" + type + ") cannot be given in the sources");
     uint8_t bytes[8] = {};
     if (!Take(bytes, static_cast<uint64_t>(data.m_ByteSize), path))
         return false;
-    if (!value)
-    {
-        Put(bytes, static_cast<uint64_t>(data.m_ByteSize));
-        return true;
-    }
-    const char* type = node.Type();
     const LeafType* leaf = FindLeafType(type);
     if (!leaf || leaf->size != data.m_ByteSize)
         return Fail(value->line, "field '" + path + "' (" + type + ") cannot be given in the sources");
