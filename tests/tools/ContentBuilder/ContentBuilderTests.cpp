@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -246,7 +247,7 @@ TEST_F(ContentBuildTest, EveryObjectReadsBackEqualThroughTheBinaryReader)
             }
             const size_t compared = type == ContentProbe::GetClassType() ? stored.size() - 8 : stored.size();
             ASSERT_EQ(again.size(), stored.size());
-            EXPECT_EQ(memcmp(again.data(), stored.data(), compared), 0);
+            EXPECT_TRUE(std::equal(stored.begin(), stored.begin() + compared, again.begin()));
             DestroySingleObject(object);
         }
     }
