@@ -49,6 +49,20 @@ void StoreTypeTree(const TypeTree& tree, SerializedTypeSource& out)
 {
     out.nodes.assign(tree.GetNodes().begin(), tree.GetNodes().end());
     out.strings.assign(tree.GetStringBuffer().begin(), tree.GetStringBuffer().end());
+    // A class that transfers nothing keeps the fresh root, whose names point
+    // at offset 0 of an empty buffer: store the empty name there so that the
+    // references resolve when the tree is read back.
+    if (out.strings.empty())
+    {
+        for (const TypeTreeNode& node : out.nodes)
+        {
+            if ((node.m_TypeNameOffset & kCommonStringReferenceBit) == 0 || (node.m_FieldNameOffset & kCommonStringReferenceBit) == 0)
+            {
+                out.strings.push_back('\0');
+                break;
+            }
+        }
+    }
 }
 
 void HashStoredTypeTree(const SerializedTypeSource& type, uint8_t out[16])

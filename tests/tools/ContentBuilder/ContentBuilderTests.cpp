@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/SerializationCaching/ExternalMemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/QuarnVersion.h"
@@ -158,6 +159,11 @@ TEST_F(ContentBuildTest, SerializedFilesHaveTheWritersLayout)
             EXPECT_EQ(type.scriptIndex, -1);
             EXPECT_NE(std::vector<uint8_t>(type.typeHash, type.typeHash + 16), std::vector<uint8_t>(16, 0));
             ASSERT_GE(type.nodeCount, 1u);
+            // The engine's reader takes every stored tree.
+            TypeTree stored(kMemTypeTree);
+            const uint8_t* cursor = file.bytes.data() + type.treeOffset;
+            EXPECT_TRUE(stored.Read(cursor, file.bytes.data() + 20 + parsed.metadataSize, 20, false));
+            EXPECT_EQ(cursor, file.bytes.data() + type.treeOffset + 8 + type.nodes.size());
         }
     }
 }
@@ -219,38 +225,74 @@ TEST_F(ContentBuildTest, AStringFieldObjectReadsBackAtItsOffsetInTheFile)
     EXPECT_EQ(probe->m_Items[1].weight, 0) << "fields of added elements start from zero";
 }
 
-TEST_F(ContentBuildTest, EveryObjectReadsBackEqualThroughTheBinaryReader)
+// Reads each object of the sample build with the given reader kind, then
+// writes it again and compares with the stored bytes.
+class ObjectReadBackTest : public ContentBuildTest
 {
-    ASSERT_TRUE(BuildSample()) << m_Error.ToString();
-    for (const BuiltSerializedFile& file : m_Result.files)
+protected:
+    template <class ReadObject>
+    void ExpectEveryObjectReadsBackEqual(ReadObject readObject)
     {
-        ParsedSerializedFile parsed;
-        ASSERT_TRUE(ParseSerializedFile(file.bytes, parsed));
-        for (size_t i = 0; i < parsed.objects.size(); ++i)
+        ASSERT_TRUE(BuildSample()) << m_Error.ToString();
+        for (const BuiltSerializedFile& file : m_Result.files)
         {
-            SCOPED_TRACE(file.name + " " + std::to_string(parsed.objects[i].pathID));
-            const Type* type = FindTypeByNameGlobal(file.objects[i].className.c_str());
-            ASSERT_NE(type, nullptr);
-            Object* object = Object::Produce(type, type, 0, kMemBaseObject, kCreateRegistered);
-            const std::vector<uint8_t> stored = ObjectBytes(file, parsed, i);
-            BinaryReadTransfer reader(0, stored.data(), stored.size());
-            object->VirtualTransfer(reader);
-            EXPECT_FALSE(reader.HasFailed());
-            EXPECT_EQ(reader.End(), stored.size());
-            // Written again, the object gives the stored bytes (a reference
-            // read with file-local identifiers clear keeps its file id and
-            // drops its path id, so the probes' last 8 bytes are left out).
-            dynamic_array<uint8_t> again(kMemTempAlloc);
+            ParsedSerializedFile parsed;
+            ASSERT_TRUE(ParseSerializedFile(file.bytes, parsed));
+            for (size_t i = 0; i < parsed.objects.size(); ++i)
             {
-                BinaryWriteTransfer writer(0, again);
-                object->VirtualTransfer(writer);
+                SCOPED_TRACE(file.name + " " + std::to_string(parsed.objects[i].pathID));
+                const Type* type = FindTypeByNameGlobal(file.objects[i].className.c_str());
+                ASSERT_NE(type, nullptr);
+                Object* object = Object::Produce(type, type, 0, kMemBaseObject, kCreateRegistered);
+                readObject(*object, file, parsed, i);
+                ExpectWritesTheStoredBytes(*object, ObjectBytes(file, parsed, i));
+                DestroySingleObject(object);
             }
-            const size_t compared = type == ContentProbe::GetClassType() ? stored.size() - 8 : stored.size();
-            ASSERT_EQ(again.size(), stored.size());
-            EXPECT_TRUE(std::equal(stored.begin(), stored.begin() + compared, again.begin()));
-            DestroySingleObject(object);
         }
     }
+
+    static void ExpectWritesTheStoredBytes(Object& object, const std::vector<uint8_t>& stored)
+    {
+        // A reference read with file-local identifiers clear keeps its file
+        // id and drops its path id, so the probes' last 8 bytes are left out.
+        dynamic_array<uint8_t> again(kMemTempAlloc);
+        {
+            BinaryWriteTransfer writer(0, again);
+            object.VirtualTransfer(writer);
+        }
+        const size_t compared = object.GetType() == ContentProbe::GetClassType() ? stored.size() - 8 : stored.size();
+        ASSERT_EQ(again.size(), stored.size());
+        EXPECT_TRUE(std::equal(stored.begin(), stored.begin() + compared, again.begin()));
+    }
+};
+
+TEST_F(ObjectReadBackTest, EveryObjectReadsBackEqualThroughTheBinaryReader)
+{
+    ExpectEveryObjectReadsBackEqual([](Object& object, const BuiltSerializedFile& file, const ParsedSerializedFile& parsed, size_t i) {
+        const std::vector<uint8_t> stored = ObjectBytes(file, parsed, i);
+        BinaryReadTransfer reader(0, stored.data(), stored.size());
+        object.VirtualTransfer(reader);
+        EXPECT_FALSE(reader.HasFailed());
+        EXPECT_EQ(reader.End(), stored.size());
+    });
+}
+
+TEST_F(ObjectReadBackTest, EveryObjectReadsBackEqualThroughTheTolerantReaderAgainstTheStoredTree)
+{
+    ExpectEveryObjectReadsBackEqual([](Object& object, const BuiltSerializedFile& file, const ParsedSerializedFile& parsed, size_t i) {
+        const ParsedSerializedFile::TypeEntry& type = parsed.types[parsed.objects[i].typeIndex];
+        TypeTree stored(kMemTypeTree);
+        const uint8_t* cursor = file.bytes.data() + type.treeOffset;
+        ASSERT_TRUE(stored.Read(cursor, file.bytes.data() + 20 + parsed.metadataSize, 20, false));
+        const uint64_t start = uint64_t(parsed.dataOffset) + parsed.objects[i].byteStart;
+        const uint64_t size = parsed.objects[i].byteSize;
+        ExternalMemoryCacheReader source(file.bytes.data(), file.bytes.size());
+        SafeBinaryRead reader;
+        reader.Init(stored.Root(), static_cast<int64_t>(start), static_cast<int64_t>(size), 0, kMemSerialization)
+            .InitRead(&source, start, size);
+        object.VirtualTransfer(reader);
+        EXPECT_FALSE(reader.HasFailed());
+    });
 }
 
 TEST_F(ContentBuildTest, ReferencesAreStoredFileLocalWithExternalsByPlainName)

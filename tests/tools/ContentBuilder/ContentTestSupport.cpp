@@ -147,8 +147,9 @@ bool ParseSerializedFile(const std::vector<uint8_t>& bytes, ParsedSerializedFile
     for (int32_t i = 0; ok && i < typeCount; ++i)
     {
         ParsedSerializedFile::TypeEntry& type = out.types.emplace_back();
-        ok = cursor.Get(type.classID) && cursor.Get(type.stripped) && cursor.Get(type.scriptIndex) && cursor.GetBytes(type.typeHash, 16) &&
-             cursor.Get(type.nodeCount) && cursor.Get(type.stringSize);
+        ok = cursor.Get(type.classID) && cursor.Get(type.stripped) && cursor.Get(type.scriptIndex) && cursor.GetBytes(type.typeHash, 16);
+        type.treeOffset = cursor.At();
+        ok = ok && cursor.Get(type.nodeCount) && cursor.Get(type.stringSize);
         if (ok)
         {
             type.nodes.resize(uint64_t(type.nodeCount) * 32 + type.stringSize);

@@ -90,6 +90,7 @@ struct ParsedSerializedFile
         uint8_t stripped;
         int16_t scriptIndex;
         uint8_t typeHash[16];
+        uint64_t treeOffset; // of the node count, from the file's start
         uint32_t nodeCount;
         uint32_t stringSize;
         std::vector<uint8_t> nodes;
