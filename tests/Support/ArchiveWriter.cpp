@@ -1,17 +1,10 @@
 #include "tests/Support/ArchiveWriter.h"
 #include <cstdlib>
 #include <cstring>
-#include <lz4.h>
-#include <lz4hc.h>
 #include <stdexcept>
-#include <lzma/LzmaEnc.h>
 
 namespace
 {
-void* EncoderAlloc(void*, size_t size) { return std::malloc(size ? size : 1); }
-void EncoderFree(void*, void* address) { std::free(address); }
-ISzAlloc gEncoderAllocator = {EncoderAlloc, EncoderFree};
-
 void PutBytes(ArchiveBytes& out, const ArchiveBytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
 ArchiveBytes Stream(const std::vector<ArchiveWriterNode>& nodes)
@@ -103,158 +96,36 @@ ArchiveBytes LegacyHeader(const char* signature, uint32_t version, uint32_t data
 }
 }
 
-void PutU16(ArchiveBytes& out, uint16_t value)
-{
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
-}
-
-void PutU32(ArchiveBytes& out, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void PutU64(ArchiveBytes& out, uint64_t value)
-{
-    for (int shift = 56; shift >= 0; shift -= 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void PutString(ArchiveBytes& out, const std::string& text)
-{
-    out.insert(out.end(), text.begin(), text.end());
-    out.push_back(0);
-}
-
-void PatchU32(ArchiveBytes& bytes, uint64_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-void PatchU64(ArchiveBytes& bytes, uint64_t at, uint64_t value)
-{
-    for (int i = 0; i < 8; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (56 - 8 * i));
-}
-
 ArchiveBytes CompressLz4(const uint8_t* data, uint64_t size, bool highCompression)
 {
-    ArchiveBytes out(LZ4_compressBound(static_cast<int>(size)));
-    const int written = highCompression
-                            ? LZ4_compress_HC(reinterpret_cast<const char*>(data), reinterpret_cast<char*>(out.data()), static_cast<int>(size),
-                                              static_cast<int>(out.size()), LZ4HC_CLEVEL_DEFAULT)
-                            : LZ4_compress_default(reinterpret_cast<const char*>(data), reinterpret_cast<char*>(out.data()), static_cast<int>(size),
-                                                   static_cast<int>(out.size()));
-    if (written <= 0)
+    ArchiveBytes out;
+    if (!CompressLz4Block(data, size, highCompression, out))
         throw std::runtime_error("LZ4 compression failed");
-    out.resize(written);
     return out;
 }
 
 ArchiveBytes CompressLzma(const uint8_t* data, uint64_t size, uint32_t dictionarySize)
 {
-    CLzmaEncProps props;
-    LzmaEncProps_Init(&props);
-    props.dictSize = dictionarySize;
-    props.level = 5;
-    ArchiveBytes out(size + size / 3 + 256 + 5);
-    SizeT written = out.size() - 5;
-    SizeT propsSize = 5;
-    const SRes result = LzmaEncode(out.data() + 5, &written, data, size, &props, out.data(), &propsSize, 0, nullptr, &gEncoderAllocator,
-                                   &gEncoderAllocator);
-    if (result != SZ_OK || propsSize != 5)
+    ArchiveBytes out;
+    if (!CompressLzmaBlock(data, size, dictionarySize, out))
         throw std::runtime_error("LZMA compression failed");
-    out.resize(written + 5);
     return out;
 }
 
 ArchiveBytes CompressBlock(const uint8_t* data, uint64_t size, uint32_t type)
 {
-    switch (type)
-    {
-    case 1:
-        return CompressLzma(data, size);
-    case 2:
-        return CompressLz4(data, size, false);
-    case 3:
-        return CompressLz4(data, size, true);
-    default:
-        return ArchiveBytes(data, data + size);
-    }
+    ArchiveBytes out;
+    if (!CompressBlockData(data, size, type, out))
+        throw std::runtime_error("block compression failed");
+    return out;
 }
 
 ArchiveBytes WriteArchive(const std::vector<ArchiveWriterNode>& nodes, const ArchiveWriterOptions& options, ArchiveWriterLayout* layout)
 {
-    const ArchiveBytes stream = Stream(nodes);
-    const Blocks blocks = CutIntoBlocks(stream, options.blockSize, options.blockCompression);
-
-    ArchiveBytes info(16, 0xAB); // the data hash, never verified
-    PutU32(info, static_cast<uint32_t>(blocks.uncompressed.size()));
-    const uint16_t blockFlags = static_cast<uint16_t>((options.blockCompression & 0x3F) | (options.streamedBlocks ? 0x40 : 0));
-    for (size_t i = 0; i < blocks.uncompressed.size(); ++i)
-    {
-        PutU32(info, blocks.uncompressed[i]);
-        PutU32(info, blocks.compressed[i]);
-        PutU16(info, blockFlags);
-    }
-    if (options.directoryInBlocksInfo)
-    {
-        PutU32(info, static_cast<uint32_t>(nodes.size()));
-        const std::vector<uint64_t> offsets = Offsets(nodes, 0);
-        for (size_t i = 0; i < nodes.size(); ++i)
-        {
-            PutU64(info, offsets[i]);
-            PutU64(info, nodes[i].data.size());
-            PutU32(info, nodes[i].flags);
-            PutString(info, nodes[i].path);
-        }
-    }
-    const ArchiveBytes packedInfo = CompressBlock(info.data(), info.size(), options.blocksInfoCompression);
-
-    uint32_t flags = options.blocksInfoCompression & 0x3F;
-    if (options.directoryInBlocksInfo)
-        flags |= 0x40;
-    if (options.blocksInfoAtEnd)
-        flags |= 0x80;
-    if (options.webSignature)
-        flags |= 0x100;
-
-    ArchiveWriterLayout where;
     ArchiveBytes out;
-    PutString(out, options.webSignature ? "QuarnWeb" : "QuarnFS");
-    where.versionField = out.size();
-    PutU32(out, options.version);
-    PutString(out, options.versionText);
-    PutString(out, options.engineVersionText);
-    where.totalSizeField = out.size();
-    PutU64(out, 0);
-    where.blocksInfoSizesField = out.size();
-    PutU32(out, static_cast<uint32_t>(packedInfo.size()));
-    PutU32(out, static_cast<uint32_t>(info.size()));
-    where.flagsField = out.size();
-    PutU32(out, flags);
-    if (options.webSignature)
-        out.push_back(0); // the byte the reader skips after the flags
-    if (!options.blocksInfoAtEnd)
-    {
-        where.blocksInfo = out.size();
-        PutBytes(out, packedInfo);
-    }
-    where.dataStart = out.size();
-    PutBytes(out, blocks.data);
-    if (options.blocksInfoAtEnd)
-    {
-        where.blocksInfo = out.size();
-        PutBytes(out, packedInfo);
-    }
-    where.blocksInfoSize = packedInfo.size();
-    where.blockUncompressedSizes = blocks.uncompressed;
-    where.blockCompressedSizes = blocks.compressed;
-    PatchU64(out, where.totalSizeField, out.size());
-    if (layout)
-        *layout = where;
+    std::string error;
+    if (!WriteArchiveBytes(nodes, options, out, error, layout))
+        throw std::runtime_error(error);
     return out;
 }
 

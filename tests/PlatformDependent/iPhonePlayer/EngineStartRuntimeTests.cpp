@@ -82,6 +82,10 @@ TEST_F(EngineStart, DataFolderBesideTheExecutableByDefault)
     const std::string executableFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
     EXPECT_EQ(GetDataFolderPath(), executableFolder + "/Data");
     EngineStartRuntime(0, nullptr);
-    EXPECT_EQ(GetBootConfig().GetKeyCount(), 0u);
+    // The build puts the game's Data folder beside the executable; without
+    // arguments only its boot.config (when built) gives keys.
+    BootConfigData beside;
+    const bool built = beside.LoadFile(nullptr, 0, (executableFolder + "/Data/boot.config").c_str());
+    EXPECT_EQ(GetBootConfig().GetKeyCount(), built ? beside.GetKeyCount() : 0u);
 }
 }

@@ -25,6 +25,14 @@ std::vector<ArchiveWriterNode> SampleNodes()
     return {{"globalgamemanagers", Bytes(70000, 1), 4}, {"level0", Bytes(200000, 2), 4}, {"sharedassets0.resource", Bytes(5000, 3), 0}};
 }
 
+ArchiveBytes Concatenated(const std::vector<ArchiveWriterNode>& nodes)
+{
+    ArchiveBytes stream;
+    for (const ArchiveWriterNode& node : nodes)
+        stream.insert(stream.end(), node.data.begin(), node.data.end());
+    return stream;
+}
+
 // Reads the layout of bytes held in a memory file.
 struct Opened
 {
@@ -92,7 +100,9 @@ TEST(ArchiveStorageFormat, CurrentFormInEveryCombination)
         EXPECT_EQ(layout.header.engineVersionText, "1.0.0f1");
         EXPECT_EQ(layout.header.totalSize, archive.size());
         EXPECT_EQ(layout.dataOffset, where.dataStart);
-        EXPECT_EQ(layout.dataHash[0], 0xAB);
+        uint8_t hash[16];
+        HashArchiveStream(Concatenated(nodes), hash);
+        EXPECT_EQ(memcmp(layout.dataHash, hash, 16), 0);
         ASSERT_EQ(layout.blocks.size(), where.blockCompressedSizes.size());
         for (size_t i = 0; i < layout.blocks.size(); ++i)
         {

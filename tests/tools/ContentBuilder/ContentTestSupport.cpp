@@ -1,0 +1,216 @@
+#include "tests/tools/ContentBuilder/ContentTestSupport.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageFormat.h"
+#include "Runtime/VirtualFileSystem/FileAccessor.h"
+#include "Runtime/VirtualFileSystem/FileEntryData.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFile.h"
+
+namespace
+{
+Type gContentProbeType;
+
+class MetadataCursor
+{
+public:
+    MetadataCursor(const std::vector<uint8_t>& bytes, uint64_t start, uint64_t end) : m_Bytes(bytes), m_Start(start), m_At(start), m_End(end) {}
+
+    template <class T>
+    bool Get(T& value)
+    {
+        if (m_At + sizeof(T) > m_End)
+            return false;
+        memcpy(&value, m_Bytes.data() + m_At, sizeof(T));
+        m_At += sizeof(T);
+        return true;
+    }
+    bool GetBytes(void* dst, uint64_t size)
+    {
+        if (m_At + size > m_End)
+            return false;
+        memcpy(dst, m_Bytes.data() + m_At, size);
+        m_At += size;
+        return true;
+    }
+    bool GetText(std::string& text)
+    {
+        text.clear();
+        while (m_At < m_End && m_Bytes[m_At] != 0)
+            text.push_back(static_cast<char>(m_Bytes[m_At++]));
+        if (m_At >= m_End)
+            return false;
+        ++m_At;
+        return true;
+    }
+    void Align4() { m_At = m_Start + ((m_At - m_Start + 3) & ~uint64_t(3)); }
+    uint64_t At() const { return m_At; }
+    uint64_t FromStart() const { return m_At - m_Start; }
+
+private:
+    const std::vector<uint8_t>& m_Bytes;
+    uint64_t m_Start;
+    uint64_t m_At;
+    uint64_t m_End;
+};
+
+uint32_t BigEndian32(const std::vector<uint8_t>& bytes, uint64_t at)
+{
+    return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) | bytes[at + 3];
+}
+}
+
+template <class TransferFunction>
+void ContentProbeItem::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(name, "name");
+    transfer.Transfer(weight, "weight");
+}
+
+ContentProbe::ContentProbe(MemLabelId label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_Label("default", kMemString), m_Values(kMemDynamicArray), m_Items(kMemDynamicArray)
+{
+    m_Values.push_back(1);
+    m_Values.push_back(2);
+}
+
+const Type* ContentProbe::GetClassType() { return &gContentProbeType; }
+
+void ContentProbe::Register()
+{
+    TypeRegistrationDesc desc =
+        MakeTypeRegistration(&gContentProbeType, NamedObject::GetClassType(), "ContentProbe", "", kClassID, sizeof(ContentProbe), false);
+    desc.init.factory = &ProduceObjectOfClass<ContentProbe>;
+    RegisterRuntimeType(desc);
+}
+
+template <class TransferFunction>
+void ContentProbe::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.Transfer(m_Count, "m_Count");
+    transfer.Transfer(m_Scale, "m_Scale");
+    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Transfer(m_Byte, "m_Byte");
+    transfer.Align();
+    transfer.Transfer(m_Label, "m_Label");
+    transfer.Transfer(m_Values, "m_Values");
+    transfer.Transfer(m_Items, "m_Items");
+    transfer.Transfer(m_Target, "m_Target");
+}
+
+IMPLEMENT_OBJECT_TRANSFER(ContentProbe)
+
+ContentFolder::ContentFolder()
+{
+    char pattern[] = "/tmp/quarn-content-XXXXXX";
+    m_Path = mkdtemp(pattern) ? pattern : "/tmp/quarn-content";
+}
+
+ContentFolder::~ContentFolder() { std::filesystem::remove_all(m_Path); }
+
+void ContentFolder::Write(const std::string& name, const std::string& text) const
+{
+    std::ofstream out(m_Path + "/" + name, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+bool ContentBuilderTest::Build(const std::string& manifest, const std::vector<std::pair<std::string, std::string>>& sources,
+                               uint32_t compression)
+{
+    m_Folder.Write(kContentManifestName, manifest);
+    for (const auto& [name, text] : sources)
+        m_Folder.Write(name, text);
+    ContentBuildOptions options;
+    options.contentFolder = m_Folder.Path();
+    options.compression = compression;
+    m_Error = ContentError();
+    return BuildContent(options, m_Result, m_Error);
+}
+
+bool ParseSerializedFile(const std::vector<uint8_t>& bytes, ParsedSerializedFile& out)
+{
+    if (bytes.size() < 20)
+        return false;
+    out.metadataSize = BigEndian32(bytes, 0);
+    out.fileSize = BigEndian32(bytes, 4);
+    out.version = BigEndian32(bytes, 8);
+    out.dataOffset = BigEndian32(bytes, 12);
+    out.endianness = bytes[16];
+    MetadataCursor cursor(bytes, 20, bytes.size());
+    bool ok = cursor.GetText(out.engineVersion) && cursor.Get(out.platform) && cursor.Get(out.hasTypeTrees);
+    int32_t typeCount = 0;
+    ok = ok && cursor.Get(typeCount);
+    for (int32_t i = 0; ok && i < typeCount; ++i)
+    {
+        ParsedSerializedFile::TypeEntry& type = out.types.emplace_back();
+        ok = cursor.Get(type.classID) && cursor.Get(type.stripped) && cursor.Get(type.scriptIndex) && cursor.GetBytes(type.typeHash, 16);
+        type.treeOffset = cursor.At();
+        ok = ok && cursor.Get(type.nodeCount) && cursor.Get(type.stringSize);
+        if (ok)
+        {
+            type.nodes.resize(uint64_t(type.nodeCount) * 32 + type.stringSize);
+            ok = cursor.GetBytes(type.nodes.data(), type.nodes.size());
+        }
+    }
+    int32_t objectCount = 0;
+    ok = ok && cursor.Get(objectCount);
+    for (int32_t i = 0; ok && i < objectCount; ++i)
+    {
+        ParsedSerializedFile::ObjectEntry& object = out.objects.emplace_back();
+        cursor.Align4();
+        object.metadataOffset = cursor.FromStart();
+        ok = cursor.Get(object.pathID) && cursor.Get(object.byteStart) && cursor.Get(object.byteSize) && cursor.Get(object.typeIndex);
+    }
+    ok = ok && cursor.Get(out.scriptCount);
+    int32_t externalCount = 0;
+    ok = ok && cursor.Get(externalCount);
+    for (int32_t i = 0; ok && i < externalCount; ++i)
+    {
+        ParsedSerializedFile::External& external = out.externals.emplace_back();
+        ok = cursor.GetText(external.empty) && cursor.GetBytes(external.guid, 16) && cursor.Get(external.type) && cursor.GetText(external.path);
+    }
+    ok = ok && cursor.Get(out.referenceTypeCount) && cursor.GetText(out.userText);
+    out.metadataEnd = cursor.At();
+    return ok;
+}
+
+bool ReadArchiveLayout(const ArchiveBytes& archive, ArchiveStorageLayout& layout)
+{
+    uint8_t* copy = static_cast<uint8_t*>(AllocateMemory(archive.size() + 1, 16, kMemTest, kAllocateOptionNone, __FILE__, __LINE__));
+    memcpy(copy, archive.data(), archive.size());
+    FileEntryData entry = CreateMemoryFileEntry(kMemTest, kFileRead, copy, archive.size(), true);
+    FileAccessor accessor;
+    if (!accessor.Open(entry, kFileRead))
+        return false;
+    return ReadArchiveStorageLayout(accessor, 0, layout) == kArchiveReadOk;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> ReadNodesThroughArchiveFileSystem(const std::string& path,
+                                                                                              const std::vector<std::string>& names)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+    ArchiveFileSystem fs(kMemFile, "/content/Data/");
+    if (!fs.Mount(path.c_str()))
+        return out;
+    for (const std::string& name : names)
+    {
+        FileEntryData entry;
+        const std::string full = "/content/Data/" + name;
+        entry.SetPathAndBind(full.c_str(), &fs);
+        FileAccessor accessor;
+        std::vector<uint8_t> bytes;
+        if (accessor.Open(entry, kFileRead))
+        {
+            bytes.resize(accessor.Size());
+            uint64_t got = 0;
+            accessor.ReadAt(0, bytes.size(), bytes.data(), &got);
+            bytes.resize(got);
+        }
+        out.emplace_back(name, std::move(bytes));
+    }
+    return out;
+}

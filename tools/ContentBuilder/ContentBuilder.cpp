@@ -1,0 +1,352 @@
+#include "tools/ContentBuilder/ContentBuilder.h"
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Type.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/QuarnVersion.h"
+#include "tools/ContentBuilder/ContentSources.h"
+#include "tools/ContentBuilder/ObjectFields.h"
+#include "tools/ContentBuilder/SerializedFileWriter.h"
+
+namespace
+{
+// Where an object created for the build lives.
+struct ObjectPlace
+{
+    size_t file;
+    int64_t pathID;
+};
+
+// Every object of the build, created up front so that references between
+// them are instance ids while fields are set; destroyed at the end.
+class BuildObjects
+{
+public:
+    ~BuildObjects()
+    {
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+    }
+
+    Object* Create(const Type* type, size_t file, int64_t pathID)
+    {
+        Object* object = Object::Produce(type, type, 0, kMemBaseObject, kCreateRegistered);
+        if (!object)
+            return nullptr;
+        // The build settings name the engine that made the build.
+        if (object->Is<BuildSettings>())
+            static_cast<BuildSettings*>(object)->SetVersion(kQuarnVersionText);
+        m_Objects.push_back(object);
+        m_Places[object->GetInstanceID()] = {file, pathID};
+        m_ByPlace[{file, pathID}] = object;
+        return object;
+    }
+    Object* Find(size_t file, int64_t pathID) const
+    {
+        auto it = m_ByPlace.find({file, pathID});
+        return it == m_ByPlace.end() ? nullptr : it->second;
+    }
+    const ObjectPlace* Place(int32_t instanceID) const
+    {
+        auto it = m_Places.find(instanceID);
+        return it == m_Places.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::vector<Object*> m_Objects;
+    std::map<int32_t, ObjectPlace> m_Places;
+    std::map<std::pair<size_t, int64_t>, Object*> m_ByPlace;
+};
+
+std::string ExternalPathName(const std::string& node)
+{
+    return node == kDefaultResourcesName ? std::string(kDefaultResourcesExternalPath) : node;
+}
+
+class SourceResolver : public ReferenceResolver
+{
+public:
+    SourceResolver(const ContentSources& sources, const BuildObjects& objects, size_t file) : m_Sources(sources), m_Objects(objects), m_File(file) {}
+
+    bool Resolve(const JsonValue& value, const char* targetClass, int32_t& instanceID, std::string& message) override
+    {
+        size_t file = m_File;
+        for (const auto& member : value.members)
+        {
+            if (member.name != "ref" && member.name != "file")
+            {
+                message = "a reference has no member '" + member.name + "'";
+                return false;
+            }
+        }
+        const JsonValue* ref = value.Find("ref");
+        const JsonValue* fileName = value.Find("file");
+        if (!ref || !ref->isInteger || ref->isNegative || ref->unsignedValue == 0)
+        {
+            message = "a reference is {\"ref\": id} or {\"file\": name, \"ref\": id} with a positive id (null for none)";
+            return false;
+        }
+        if (fileName)
+        {
+            file = m_Sources.files.size();
+            for (size_t i = 0; fileName->kind == JsonValue::kString && i < m_Sources.files.size(); ++i)
+            {
+                if (m_Sources.files[i].name == fileName->text)
+                    file = i;
+            }
+            if (file == m_Sources.files.size())
+            {
+                message = "the reference names no file of the manifest";
+                return false;
+            }
+        }
+        const int64_t pathID = static_cast<int64_t>(ref->unsignedValue);
+        const Object* target = m_Objects.Find(file, pathID);
+        if (!target)
+        {
+            message = "dangling reference: no object " + std::to_string(pathID) + " in '" + m_Sources.files[file].name + "'";
+            return false;
+        }
+        const Type* expected = FindTypeByNameGlobal(targetClass);
+        if (expected && !target->IsDerivedFrom(expected))
+        {
+            message = "object " + std::to_string(pathID) + " is a " + target->GetType()->GetName() + ", not a " + targetClass;
+            return false;
+        }
+        instanceID = target->GetInstanceID();
+        return true;
+    }
+
+private:
+    const ContentSources& m_Sources;
+    const BuildObjects& m_Objects;
+    size_t m_File;
+};
+
+// Instance ids to file-local references of one file; collects its externals.
+class FileReferenceMapper : public ReferenceMapper
+{
+public:
+    FileReferenceMapper(const BuildObjects& objects, size_t file) : m_Objects(objects), m_File(file) {}
+
+    bool Map(int32_t instanceID, int32_t& fileID, int64_t& pathID, std::string& message) override
+    {
+        fileID = 0;
+        pathID = 0;
+        if (instanceID == 0)
+            return true;
+        const ObjectPlace* place = m_Objects.Place(instanceID);
+        if (!place)
+        {
+            message = "holds a reference to instance " + std::to_string(instanceID) + ", which is not part of the content";
+            return false;
+        }
+        pathID = place->pathID;
+        if (place->file == m_File)
+            return true;
+        auto it = std::find(m_Externals.begin(), m_Externals.end(), place->file);
+        if (it == m_Externals.end())
+            it = m_Externals.insert(m_Externals.end(), place->file);
+        fileID = static_cast<int32_t>(it - m_Externals.begin()) + 1;
+        return true;
+    }
+    const std::vector<size_t>& Externals() const { return m_Externals; }
+
+private:
+    const BuildObjects& m_Objects;
+    size_t m_File;
+    std::vector<size_t> m_Externals;
+};
+
+std::vector<uint8_t> WriteObject(Object& object)
+{
+    dynamic_array<uint8_t> buffer(kMemSerialization);
+    {
+        BinaryWriteTransfer writer(0, buffer);
+        object.VirtualTransfer(writer);
+        writer.CompleteWriting();
+    }
+    return std::vector<uint8_t>(buffer.begin(), buffer.end());
+}
+
+// Sets one object's fields and gives its bytes as the file stores them.
+bool BuildObject(Object& object, const SourceObject& source, const std::string& fileName, ReferenceResolver& resolver,
+                 FileReferenceMapper& mapper, TypeTree& tree, std::vector<uint8_t>& stored, ContentError& error)
+{
+    GenerateTypeTree(&object, 0, tree);
+
+    error = {fileName, source.line, ""};
+    std::vector<uint8_t> patched;
+    if (!ApplySourceFields(tree, WriteObject(object), source.fields, resolver, patched, error))
+        return false;
+    BinaryReadTransfer reader(0, patched.data(), patched.size(), object.GetMemoryLabel());
+    object.VirtualTransfer(reader);
+    if (reader.HasFailed() || reader.End() != patched.size())
+    {
+        error.message = std::string(object.GetType()->GetName()) + " did not read back the bytes of its fields";
+        return false;
+    }
+    std::string message;
+    if (!RewriteReferences(tree, WriteObject(object), mapper, stored, message))
+    {
+        error.message = std::string(object.GetType()->GetName()) + " " + std::to_string(source.pathID) + ": " + message;
+        return false;
+    }
+    return true;
+}
+
+bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t fileIndex, BuiltSerializedFile& out, ContentError& error)
+{
+    const SourceFile& file = sources.files[fileIndex];
+    const std::string& display = file.sourceName.empty() ? file.name : file.sourceName;
+    SerializedFileSource serialized;
+    serialized.engineVersion = kQuarnVersionText;
+    SourceResolver resolver(sources, objects, fileIndex);
+    FileReferenceMapper mapper(objects, fileIndex);
+    std::map<int32_t, uint32_t> typeIndices;
+    out.name = file.name;
+    for (const SourceObject& source : file.objects)
+    {
+        Object* object = objects.Find(fileIndex, source.pathID);
+        TypeTree tree(kMemTypeTree);
+        SerializedObjectSource stored;
+        stored.pathID = source.pathID;
+        if (!BuildObject(*object, source, display, resolver, mapper, tree, stored.data, error))
+            return false;
+        const int32_t classID = source.type->GetPersistentTypeID();
+        auto [it, added] = typeIndices.emplace(classID, static_cast<uint32_t>(serialized.types.size()));
+        if (added)
+        {
+            SerializedTypeSource& type = serialized.types.emplace_back();
+            type.classID = classID;
+            StoreTypeTree(tree, type);
+        }
+        stored.typeIndex = it->second;
+        serialized.objects.push_back(std::move(stored));
+        out.objects.push_back({source.pathID, source.type->GetName()});
+    }
+    for (size_t external : mapper.Externals())
+    {
+        SerializedExternalSource& entry = serialized.externals.emplace_back();
+        entry.pathName = ExternalPathName(sources.files[external].name);
+    }
+    std::string message;
+    if (!WriteSerializedFile(serialized, out.bytes, message))
+    {
+        error = {display, 0, message};
+        return false;
+    }
+    return true;
+}
+
+// The archive's nodes: a directory node before the first file of each folder.
+std::vector<ArchiveWriteNode> ArchiveNodes(const std::vector<BuiltSerializedFile>& files)
+{
+    std::vector<ArchiveWriteNode> nodes;
+    std::set<std::string> folders;
+    for (const BuiltSerializedFile& file : files)
+    {
+        for (size_t slash = file.name.find('/'); slash != std::string::npos; slash = file.name.find('/', slash + 1))
+        {
+            const std::string folder = file.name.substr(0, slash);
+            if (folders.insert(folder).second)
+                nodes.push_back({folder, {}, kNodeFlagDirectory});
+        }
+        nodes.push_back({file.name, file.bytes, kNodeFlagSerializedFile});
+    }
+    return nodes;
+}
+}
+
+bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result, ContentError& error)
+{
+    result = ContentBuildResult();
+    if (options.compression != 0 && options.compression != 1 && options.compression != 3)
+    {
+        error = {"", 0, "the archive compression is 0 (stored), 1 (LZMA) or 3 (LZ4HC), not " + std::to_string(options.compression)};
+        return false;
+    }
+    ContentSources sources;
+    if (!ReadContentSources(options.contentFolder, sources, error))
+        return false;
+    std::string message;
+    if (!FormatBootConfig(sources.bootConfig, result.bootConfig, message))
+    {
+        error = {kContentManifestName, 0, message};
+        return false;
+    }
+
+    BuildObjects objects;
+    for (size_t i = 0; i < sources.files.size(); ++i)
+    {
+        for (const SourceObject& source : sources.files[i].objects)
+        {
+            if (!objects.Create(source.type, i, source.pathID))
+            {
+                error = {sources.files[i].sourceName, source.line, std::string("cannot create a ") + source.type->GetName()};
+                return false;
+            }
+        }
+    }
+    for (size_t i = 0; i < sources.files.size(); ++i)
+    {
+        if (!BuildFile(sources, objects, i, result.files.emplace_back(), error))
+            return false;
+    }
+
+    ArchiveWriteOptions archive;
+    // The format generation: the engine's major version.
+    archive.versionText = std::to_string(QuarnVersion(kQuarnVersionText).GetMajor()) + ".x.x";
+    archive.engineVersionText = kQuarnVersionText;
+    archive.blockSize = options.blockSize;
+    archive.blockCompression = static_cast<uint16_t>(options.compression);
+    archive.blocksInfoCompression = options.compression;
+    if (!WriteArchiveBytes(ArchiveNodes(result.files), archive, result.archive, message, &result.archiveLayout))
+    {
+        error = {"data.quarn3d", 0, message};
+        return false;
+    }
+    return true;
+}
+
+bool WriteDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (code)
+    {
+        error = "cannot create " + folder + ": " + code.message();
+        return false;
+    }
+    const auto write = [&](const char* name, const void* data, size_t size) {
+        const std::string path = folder + "/" + name;
+        const std::string temporary = path + ".tmp";
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+            if (!out.good())
+            {
+                error = "cannot write " + temporary;
+                return false;
+            }
+        }
+        std::filesystem::rename(temporary, path, code);
+        if (code)
+        {
+            error = "cannot replace " + path + ": " + code.message();
+            return false;
+        }
+        return true;
+    };
+    return write("boot.config", result.bootConfig.data(), result.bootConfig.size()) &&
+           write("data.quarn3d", result.archive.data(), result.archive.size());
+}

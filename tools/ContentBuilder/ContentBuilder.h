@@ -1,0 +1,53 @@
+#pragma once
+// The content build: reads game/content (a manifest, one JSON source per
+// serialized file, the boot settings), creates every object with the
+// engine's object model, sets its fields by name, writes it with the class's
+// own Transfer into serialized files and packs them into "data.quarn3d".
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "tools/ContentBuilder/ArchiveWriter.h"
+#include "tools/ContentBuilder/JsonSource.h"
+
+inline constexpr const char* kContentManifestName = "manifest.json";
+inline constexpr const char* kBuiltinExtraName = "Resources/quarn_builtin_extra";
+inline constexpr const char* kDefaultResourcesName = "quarn default resources";
+// How other files name the default resources in their externals.
+inline constexpr const char* kDefaultResourcesExternalPath = "library/quarn default resources";
+
+struct ContentBuildOptions
+{
+    std::string contentFolder;
+    // CompressionType of the archive's blocks: 3 (LZ4HC) or 1 (LZMA); 0 stores.
+    uint32_t compression = 3;
+    uint32_t blockSize = 128 * 1024;
+};
+
+// One written serialized file and the objects in it.
+struct BuiltSerializedFile
+{
+    struct Object
+    {
+        int64_t pathID;
+        std::string className;
+    };
+
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::vector<Object> objects;
+};
+
+struct ContentBuildResult
+{
+    std::string bootConfig;
+    std::vector<BuiltSerializedFile> files; // archive order
+    ArchiveBytes archive;
+    ArchiveWriteLayout archiveLayout;
+};
+
+// False with the first error (file, line, message). Runs on the main thread
+// with the runtime initialised; the objects it creates are destroyed again.
+bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result, ContentError& error);
+
+// Writes "boot.config" and "data.quarn3d" into the folder (created when missing).
+bool WriteDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error);

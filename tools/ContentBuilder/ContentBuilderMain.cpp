@@ -1,0 +1,129 @@
+// quarn-content <content folder> <Data folder> [--compression lz4hc|lzma|none]:
+// builds "boot.config" and "data.quarn3d" from the readable sources.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "tools/ContentBuilder/ContentBuilder.h"
+
+namespace
+{
+// The object model with every engine class registered, as the player has it.
+void StartObjectModel()
+{
+    RegisterAllClasses();
+    TypeManager* types = TypeManager::Get();
+    types->InitializeAllTypes();
+    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
+    InitGameManagerTypes();
+    types->CallInitializeClasses();
+    GetMessageHandler().Initialize();
+}
+
+void StopObjectModel()
+{
+    GetMessageHandler().Cleanup();
+    TypeManager::Get()->CallCleanupClasses();
+}
+
+int Usage(const char* program)
+{
+    fprintf(stderr,
+            "usage: %s <content folder> <Data folder> [--compression lz4hc|lzma|none]\n"
+            "       %s --describe <class>   prints the fields a source can set\n",
+            program, program);
+    return 2;
+}
+
+int Describe(const char* className)
+{
+    const Type* type = FindTypeByNameGlobal(className);
+    if (!type || !type->factory || type->isAbstract)
+    {
+        fprintf(stderr, "quarn-content: no class '%s' can be created\n", className);
+        return 1;
+    }
+    Object* object = Object::Produce(type, type, 0, kMemBaseObject, kCreateRegistered);
+    TypeTree tree(kMemTypeTree);
+    GenerateTypeTree(object, 0, tree);
+    for (const TypeTreeNode& node : tree.GetNodes())
+    {
+        printf("%*s%s (%s) size %d flags 0x%x\n", node.m_Depth * 2, "", tree.GetData()->GetString(node.m_FieldNameOffset),
+               tree.GetData()->GetString(node.m_TypeNameOffset), node.m_ByteSize, node.m_MetaFlag);
+    }
+    DestroySingleObject(object);
+    return 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    const char* program = argc > 0 ? argv[0] : "quarn-content";
+    if (argc == 3 && strcmp(argv[1], "--describe") == 0)
+    {
+        RuntimeInitialize();
+        StartObjectModel();
+        const int status = Describe(argv[2]);
+        StopObjectModel();
+        RuntimeCleanup();
+        return status;
+    }
+    ContentBuildOptions options;
+    std::string dataFolder;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (strcmp(argv[i], "--compression") == 0 && i + 1 < argc)
+        {
+            const char* name = argv[++i];
+            if (strcmp(name, "lz4hc") == 0)
+                options.compression = 3;
+            else if (strcmp(name, "lzma") == 0)
+                options.compression = 1;
+            else if (strcmp(name, "none") == 0)
+                options.compression = 0;
+            else
+                return Usage(program);
+        }
+        else if (positional == 0 && argv[i][0] != '-')
+        {
+            options.contentFolder = argv[i];
+            ++positional;
+        }
+        else if (positional == 1 && argv[i][0] != '-')
+        {
+            dataFolder = argv[i];
+            ++positional;
+        }
+        else
+            return Usage(program);
+    }
+    if (positional != 2)
+        return Usage(program);
+
+    RuntimeInitialize();
+    StartObjectModel();
+    ContentBuildResult result;
+    ContentError error;
+    bool ok = BuildContent(options, result, error);
+    std::string message;
+    if (ok)
+        ok = WriteDataFolder(result, dataFolder, message);
+    else
+        message = error.ToString();
+    StopObjectModel();
+    RuntimeCleanup();
+    if (!ok)
+    {
+        fprintf(stderr, "quarn-content: %s\n", message.c_str());
+        return 1;
+    }
+    return 0;
+}

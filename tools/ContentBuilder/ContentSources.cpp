@@ -1,0 +1,212 @@
+#include "tools/ContentBuilder/ContentSources.h"
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Type.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "tools/ContentBuilder/ContentBuilder.h"
+
+namespace
+{
+bool Fail(ContentError& error, const std::string& file, int32_t line, std::string message)
+{
+    error = {file, line, std::move(message)};
+    return false;
+}
+
+bool CheckMembers(const JsonValue& object, const std::vector<const char*>& allowed, const std::string& file, const char* what,
+                  ContentError& error)
+{
+    for (const auto& member : object.members)
+    {
+        if (std::find_if(allowed.begin(), allowed.end(), [&](const char* name) { return member.name == name; }) == allowed.end())
+            return Fail(error, file, member.value.line, std::string(what) + " has no member '" + member.name + "'");
+    }
+    return true;
+}
+
+// A boot value: text, an integer or a boolean.
+bool BootValueText(const JsonValue& value, std::string& out)
+{
+    switch (value.kind)
+    {
+    case JsonValue::kString:
+        out = value.text;
+        return true;
+    case JsonValue::kBool:
+        out = value.boolean ? "1" : "0";
+        return true;
+    case JsonValue::kNumber:
+        if (!value.isInteger)
+            return false;
+        out = value.isNegative ? std::to_string(value.signedValue) : std::to_string(value.unsignedValue);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ReadBootConfig(const JsonValue& settings, ContentSources& out, ContentError& error)
+{
+    if (settings.kind != JsonValue::kObject)
+        return Fail(error, kContentManifestName, settings.line, "\"bootConfig\" takes an object of key: value");
+    for (const JsonMember& member : settings.members)
+    {
+        const std::string& key = member.name;
+        const JsonValue& value = member.value;
+        std::vector<const JsonValue*> values;
+        if (value.kind == JsonValue::kArray)
+        {
+            for (const JsonValue& item : value.items)
+                values.push_back(&item);
+        }
+        else
+            values.push_back(&value);
+        if (values.empty())
+            return Fail(error, kContentManifestName, value.line, "boot setting '" + key + "' has no value");
+        for (const JsonValue* item : values)
+        {
+            std::string text;
+            if (!BootValueText(*item, text))
+                return Fail(error, kContentManifestName, item->line,
+                            "boot setting '" + key + "' takes text, an integer or a boolean, not " + JsonKindName(item->kind));
+            out.bootConfig.emplace_back(key, text);
+        }
+    }
+    std::string formatted, message;
+    if (!FormatBootConfig(out.bootConfig, formatted, message))
+        return Fail(error, kContentManifestName, settings.line, message);
+    return true;
+}
+
+bool IsUsableClass(const Type* type) { return type && type->factory && !type->isAbstract; }
+
+bool ReadObjects(SourceFile& file, ContentError& error)
+{
+    const JsonValue& document = file.document;
+    if (document.kind != JsonValue::kArray)
+        return Fail(error, file.sourceName, document.line, "a source file is an array of objects");
+    std::map<int64_t, int32_t> lines;
+    for (const JsonValue& entry : document.items)
+    {
+        if (entry.kind != JsonValue::kObject)
+            return Fail(error, file.sourceName, entry.line, std::string("an object entry is an object, not ") + JsonKindName(entry.kind));
+        if (!CheckMembers(entry, {"id", "class", "fields"}, file.sourceName, "an object entry", error))
+            return false;
+        const JsonValue* id = entry.Find("id");
+        const JsonValue* className = entry.Find("class");
+        const JsonValue* fields = entry.Find("fields");
+        if (!id || !id->isInteger || id->isNegative || id->unsignedValue == 0 || id->unsignedValue > INT64_MAX)
+            return Fail(error, file.sourceName, id ? id->line : entry.line, "an object entry needs \"id\", a positive integer");
+        if (!className || className->kind != JsonValue::kString)
+            return Fail(error, file.sourceName, className ? className->line : entry.line, "an object entry needs \"class\", a class name");
+        if (fields && fields->kind != JsonValue::kObject)
+            return Fail(error, file.sourceName, fields->line, "\"fields\" takes an object of fields by name");
+        const Type* type = FindTypeByNameGlobal(className->text.c_str());
+        if (!type)
+            return Fail(error, file.sourceName, className->line, "unknown class '" + className->text + "'");
+        if (!IsUsableClass(type))
+            return Fail(error, file.sourceName, className->line, "class '" + className->text + "' is abstract and cannot be created");
+        const int64_t pathID = static_cast<int64_t>(id->unsignedValue);
+        const auto [it, inserted] = lines.emplace(pathID, id->line);
+        if (!inserted)
+            return Fail(error, file.sourceName, id->line,
+                        "duplicate id " + std::to_string(pathID) + " (first used on line " + std::to_string(it->second) + ")");
+        file.objects.push_back({pathID, type, fields, entry.line});
+    }
+    return true;
+}
+
+// The global managers registered in this build, manager i at path id i + 1;
+// a source object at such an id sets that manager's fields.
+bool AddGlobalManagers(SourceFile& file, ContentError& error)
+{
+    for (int32_t index = 0; index < kGlobalManagerCount; ++index)
+    {
+        const Type* type = FindTypeByNameGlobal(GetManagerClassName(index));
+        const int64_t pathID = index + 1;
+        auto given = std::find_if(file.objects.begin(), file.objects.end(), [&](const SourceObject& object) { return object.pathID == pathID; });
+        if (given != file.objects.end())
+        {
+            if (given->type != type)
+                return Fail(error, file.sourceName, given->line,
+                            "id " + std::to_string(pathID) + " belongs to the manager " + GetManagerClassName(index) + ", not to " +
+                                given->type->GetName());
+            continue;
+        }
+        if (IsUsableClass(type))
+            file.objects.push_back({pathID, type, nullptr, 0});
+    }
+    return true;
+}
+
+bool ReadFileEntry(const std::string& folder, const JsonValue& entry, ContentSources& out, ContentError& error)
+{
+    if (entry.kind != JsonValue::kObject)
+        return Fail(error, kContentManifestName, entry.line, "a file entry is an object");
+    if (!CheckMembers(entry, {"name", "source", "globalManagers"}, kContentManifestName, "a file entry", error))
+        return false;
+    const JsonValue* name = entry.Find("name");
+    const JsonValue* source = entry.Find("source");
+    const JsonValue* managers = entry.Find("globalManagers");
+    if (!name || name->kind != JsonValue::kString || name->text.empty() || name->text.front() == '/' || name->text.back() == '/' ||
+        name->text.find("//") != std::string::npos)
+        return Fail(error, kContentManifestName, name ? name->line : entry.line, "a file entry needs \"name\", a relative path");
+    for (const SourceFile& earlier : out.files)
+    {
+        if (earlier.name == name->text)
+            return Fail(error, kContentManifestName, name->line, "file '" + name->text + "' is listed twice");
+    }
+    if (source && (source->kind != JsonValue::kString || source->text.empty() || source->text.find("..") != std::string::npos ||
+                   source->text.front() == '/'))
+        return Fail(error, kContentManifestName, source->line, "\"source\" takes a file name inside the content folder");
+    if (managers && managers->kind != JsonValue::kBool)
+        return Fail(error, kContentManifestName, managers->line, "\"globalManagers\" takes a boolean");
+
+    SourceFile& file = out.files.emplace_back();
+    file.name = name->text;
+    file.globalManagers = managers && managers->boolean;
+    if (source)
+    {
+        file.sourceName = source->text;
+        if (!ReadJsonSource(folder + "/" + source->text, source->text, file.document, error) || !ReadObjects(file, error))
+            return false;
+    }
+    if (file.globalManagers && !AddGlobalManagers(file, error))
+        return false;
+    std::sort(file.objects.begin(), file.objects.end(), [](const SourceObject& a, const SourceObject& b) { return a.pathID < b.pathID; });
+    return true;
+}
+}
+
+bool ReadContentSources(const std::string& folder, ContentSources& out, ContentError& error)
+{
+    out = ContentSources();
+    if (!ReadJsonSource(folder + "/" + kContentManifestName, kContentManifestName, out.manifest, error))
+        return false;
+    const JsonValue& manifest = out.manifest;
+    if (manifest.kind != JsonValue::kObject)
+        return Fail(error, kContentManifestName, manifest.line, "the manifest is an object");
+    if (!CheckMembers(manifest, {"bootConfig", "files"}, kContentManifestName, "the manifest", error))
+        return false;
+    if (const JsonValue* boot = manifest.Find("bootConfig"); boot && !ReadBootConfig(*boot, out, error))
+        return false;
+    const JsonValue* files = manifest.Find("files");
+    if (!files || files->kind != JsonValue::kArray)
+        return Fail(error, kContentManifestName, files ? files->line : manifest.line, "the manifest needs \"files\", an array");
+    // Sources are parsed into documents that the objects point into: keep
+    // the vector from moving them.
+    out.files.reserve(files->items.size() + 2);
+    for (const JsonValue& entry : files->items)
+    {
+        if (!ReadFileEntry(folder, entry, out, error))
+            return false;
+    }
+    for (const char* builtin : {kBuiltinExtraName, kDefaultResourcesName})
+    {
+        if (std::none_of(out.files.begin(), out.files.end(), [&](const SourceFile& file) { return file.name == builtin; }))
+            out.files.emplace_back().name = builtin;
+    }
+    return true;
+}

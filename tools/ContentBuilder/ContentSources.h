@@ -1,0 +1,39 @@
+#pragma once
+// The parsed sources of a content build: the manifest's settings and output
+// files, and each file's objects with their classes and fields. Everything
+// is checked here except the fields themselves (checked against the
+// classes' running trees when the objects are built).
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "tools/ContentBuilder/BootConfigWriter.h"
+#include "tools/ContentBuilder/JsonSource.h"
+
+struct Type;
+
+struct SourceObject
+{
+    int64_t pathID = 0;
+    const Type* type = nullptr;
+    const JsonValue* fields = nullptr; // null: the class's defaults
+    int32_t line = 0;
+};
+
+struct SourceFile
+{
+    std::string name;       // the archive node's path
+    std::string sourceName; // for messages ("level0.json"), empty when none
+    bool globalManagers = false;
+    JsonValue document;
+    std::vector<SourceObject> objects; // ascending path ids
+};
+
+struct ContentSources
+{
+    JsonValue manifest;
+    BootConfigEntries bootConfig;
+    std::vector<SourceFile> files; // manifest order, built-in files last when the manifest left them out
+};
+
+// Reads the manifest and every source it names from the folder.
+bool ReadContentSources(const std::string& folder, ContentSources& out, ContentError& error);
