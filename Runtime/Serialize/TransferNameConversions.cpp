@@ -1,144 +1,191 @@
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include <cstring>
-#include "Runtime/Containers/ConstantString.h"
-#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
-#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Serialize/TransferNameConversions";
 
-struct Rename
-{
-    ConstantString className;
-    ConstantString oldName;
-    ConstantString newName;
-};
-} // namespace
-
-// The element holds only ConstantStrings, which relocate bytewise.
-template <>
-struct IsTriviallyRelocatable<Rename> : std::true_type
-{
-};
-
-namespace
-{
-
-int CompareKey(const Rename& rename, const char* className, const char* oldName)
-{
-    const int byClass = strcmp(rename.className.c_str(), className);
-    return byClass ? byClass : strcmp(rename.oldName.c_str(), oldName);
-}
-
-// Renames sorted by (class name, old name). Registrations happen at start-up;
-// the tolerant reader may look up from loading threads.
-class RenameTable
-{
-public:
-    RenameTable() : m_Renames(kMemSerialization) {}
-
-    bool Add(const char* className, const char* oldName, const char* newName)
-    {
-        ReadWriteSpinLock::AutoWriteLock lock(m_Lock);
-        const uint64_t index = LowerBound(className, oldName);
-        if (index < m_Renames.size() && CompareKey(m_Renames[index], className, oldName) == 0)
-            return m_Renames[index].newName == newName;
-        m_Renames.insert(m_Renames.begin() + index, Rename{ConstantString(className, kMemSerialization), ConstantString(oldName, kMemSerialization),
-                                                           ConstantString(newName, kMemSerialization)});
-        return true;
-    }
-
-    const char* Find(const char* className, const char* oldName)
-    {
-        ReadWriteSpinLock::AutoReadLock lock(m_Lock);
-        const uint64_t index = LowerBound(className, oldName);
-        if (index < m_Renames.size() && CompareKey(m_Renames[index], className, oldName) == 0)
-            return m_Renames[index].newName.c_str();
-        return nullptr;
-    }
-
-    unsigned GetCount()
-    {
-        ReadWriteSpinLock::AutoReadLock lock(m_Lock);
-        return static_cast<unsigned>(m_Renames.size());
-    }
-
-    void Clear()
-    {
-        ReadWriteSpinLock::AutoWriteLock lock(m_Lock);
-        m_Renames.clear_dealloc();
-    }
-
-private:
-    uint64_t LowerBound(const char* className, const char* oldName) const
-    {
-        uint64_t first = 0;
-        uint64_t count = m_Renames.size();
-        while (count > 0)
-        {
-            const uint64_t half = count / 2;
-            if (CompareKey(m_Renames[first + half], className, oldName) < 0)
-            {
-                first += half + 1;
-                count -= half + 1;
-            }
-            else
-            {
-                count = half;
-            }
-        }
-        return first;
-    }
-
-    dynamic_array<Rename> m_Renames;
-    ReadWriteSpinLock m_Lock;
-};
-
 bool IsValidName(const char* name) { return name && name[0] != '\0'; }
 
-RuntimeStatic<RenameTable> gRenameTable(kMemSerialization, "Serialize", "TransferNameConversions", RuntimeStaticCreation::kOnFirstUse);
+int CompareField(const char* typeA, const char* nameA, const char* typeB, const char* nameB)
+{
+    const int byType = std::strcmp(typeA, typeB);
+    return byType ? byType : std::strcmp(nameA, nameB);
+}
+
+// First index whose name is not below `name`.
+uint64_t LowerBoundName(const dynamic_array<const char*>& names, const char* name)
+{
+    uint64_t first = 0;
+    uint64_t count = names.size();
+    while (count > 0)
+    {
+        const uint64_t half = count / 2;
+        if (std::strcmp(names[first + half], name) < 0)
+        {
+            first += half + 1;
+            count -= half + 1;
+        }
+        else
+        {
+            count = half;
+        }
+    }
+    return first;
+}
+
+// The global registry keeps literals as given.
+struct GlobalNameConversions
+{
+    GlobalNameConversions() : registry(kMemSerialization, false) {}
+    TransferNameConversions registry;
+};
+
+RuntimeStatic<GlobalNameConversions> gNameConversions(kMemSerialization, "Serialize", "TransferNameConversions",
+                                                      RuntimeStaticCreation::kOnFirstUse);
 } // namespace
 
-bool TransferNameConversions::Add(const char* className, const char* oldName, const char* newName)
+TransferNameConversions::TransferNameConversions(MemLabelId label, bool ownsStrings)
+    : m_Fields(label), m_Label(label), m_OwnsStrings(ownsStrings)
 {
-    if (!IsValidName(className) || !IsValidName(oldName) || !IsValidName(newName))
+}
+
+TransferNameConversions::~TransferNameConversions() { Clear(); }
+
+const char* TransferNameConversions::Keep(const char* text)
+{
+    if (!m_OwnsStrings)
+        return text;
+    const size_t length = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(AllocateMemory(length, 1, m_Label, 1, kSourceFile, __LINE__));
+    if (copy)
+        std::memcpy(copy, text, length);
+    return copy;
+}
+
+void TransferNameConversions::Release(const char* text)
+{
+    if (m_OwnsStrings && text)
+        FreeMemory(const_cast<char*>(text), m_Label);
+}
+
+uint64_t TransferNameConversions::LowerBound(const char* typeName, const char* newName) const
+{
+    uint64_t first = 0;
+    uint64_t count = m_Fields.size();
+    while (count > 0)
     {
-        SubmitLogEntry(MakeLogEntry("Field rename needs a class name, an old and a new field name", kLogModeError, kSourceFile, __LINE__));
+        const uint64_t half = count / 2;
+        const Field& field = m_Fields[first + half];
+        if (CompareField(field.typeName, field.newName, typeName, newName) < 0)
+        {
+            first += half + 1;
+            count -= half + 1;
+        }
+        else
+        {
+            count = half;
+        }
+    }
+    return first;
+}
+
+bool TransferNameConversions::Add(const char* typeName, const char* oldName, const char* newName)
+{
+    if (!IsValidName(typeName) || !IsValidName(oldName) || !IsValidName(newName))
+    {
+        SubmitLogEntry(MakeLogEntry("Field rename needs a type name, an old and a new field name", kLogModeError, kSourceFile, __LINE__));
         return false;
     }
-    RenameTable* table = gRenameTable.Get();
-    if (!table)
-        return false;
-    if (table->Add(className, oldName, newName))
+    uint64_t index = LowerBound(typeName, newName);
+    if (index == m_Fields.size() || CompareField(m_Fields[index].typeName, m_Fields[index].newName, typeName, newName) != 0)
+    {
+        void* memory = AllocateMemory(sizeof(NameSet), alignof(NameSet), m_Label, 1, kSourceFile, __LINE__);
+        const char* keptType = Keep(typeName);
+        const char* keptNew = Keep(newName);
+        if (!memory || !keptType || !keptNew)
+        {
+            if (memory)
+                FreeMemory(memory, m_Label);
+            Release(keptType);
+            Release(keptNew);
+            SubmitLogEntry(MakeLogEntry("Out of memory registering a field rename", kLogModeError, kSourceFile, __LINE__));
+            return false;
+        }
+        Field field{keptType, keptNew, new (memory) NameSet(m_Label)};
+        m_Fields.insert(m_Fields.begin() + index, field);
+    }
+    dynamic_array<const char*>& names = m_Fields[index].oldNames->m_Names;
+    const uint64_t at = LowerBoundName(names, oldName);
+    if (at < names.size() && std::strcmp(names[at], oldName) == 0)
         return true;
-    SubmitLogEntry(MakeLogEntry("Field rename registered twice with different new names; the first is kept", kLogModeError, kSourceFile, __LINE__));
-    return false;
-}
-
-const char* TransferNameConversions::Find(const char* className, const char* oldName)
-{
-    if (!className || !oldName)
-        return nullptr;
-    RenameTable* table = gRenameTable.Get();
-    return table ? table->Find(className, oldName) : nullptr;
-}
-
-unsigned TransferNameConversions::GetCount()
-{
-    RenameTable* table = gRenameTable.Get();
-    return table ? table->GetCount() : 0;
+    const char* keptOld = Keep(oldName);
+    if (!keptOld)
+    {
+        SubmitLogEntry(MakeLogEntry("Out of memory registering a field rename", kLogModeError, kSourceFile, __LINE__));
+        return false;
+    }
+    names.insert(names.begin() + at, keptOld);
+    return true;
 }
 
 void TransferNameConversions::Clear()
 {
-    if (RenameTable* table = gRenameTable.Get())
-        table->Clear();
+    for (Field& field : m_Fields)
+    {
+        for (const char* name : field.oldNames->m_Names)
+            Release(name);
+        field.oldNames->~NameSet();
+        FreeMemory(field.oldNames, m_Label);
+        Release(field.typeName);
+        Release(field.newName);
+    }
+    m_Fields.clear_dealloc();
 }
 
-void RegisterAllowNameConversion(const char* className, const char* oldName, const char* newName)
+const TransferNameConversions::NameSet* TransferNameConversions::Find(const TransferNameConversions* registry, const char* typeName,
+                                                                      const char* newName)
 {
-    TransferNameConversions::Add(className, oldName, newName);
+    if (!registry || !typeName || !newName)
+        return nullptr;
+    const uint64_t index = registry->LowerBound(typeName, newName);
+    if (index == registry->m_Fields.size())
+        return nullptr;
+    const Field& field = registry->m_Fields[index];
+    return CompareField(field.typeName, field.newName, typeName, newName) == 0 ? field.oldNames : nullptr;
+}
+
+bool TransferNameConversions::Contains(const NameSet* set, const char* name)
+{
+    if (!set || !name)
+        return false;
+    const uint64_t at = LowerBoundName(set->m_Names, name);
+    return at < set->m_Names.size() && std::strcmp(set->m_Names[at], name) == 0;
+}
+
+TransferNameConversions* GetTransferNameConversions()
+{
+    GlobalNameConversions* global = gNameConversions.Get();
+    return global ? &global->registry : nullptr;
+}
+
+void ResetTransferNameConversionsForTests()
+{
+    if (TransferNameConversions* registry = GetTransferNameConversions())
+        registry->Clear();
+}
+
+void RegisterAllowNameConversion(const char* typeName, const char* oldName, const char* newName)
+{
+    TransferNameConversions* registry = GetTransferNameConversions();
+    if (!registry)
+    {
+        SubmitLogEntry(MakeLogEntry("Field rename registry is not available", kLogModeError, kSourceFile, __LINE__));
+        return;
+    }
+    registry->Add(typeName, oldName, newName);
 }

@@ -1,26 +1,72 @@
 #pragma once
-// Field renames that stored data may still use. Classes register at start-up
-// that a stored field named with an old name is read as the field with the
-// new name; the tolerant reader asks the table when a field is not found
-// under its current name.
+// Field renames that stored data may still use. A class registers, under its
+// type name and a field's current name, the old names that field had; the
+// tolerant reader and the JSON reader accept a stored field under any of them
+// when the current name is not stored.
+#include <cstdint>
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
-// Records that a stored field `oldName` of class `className` is read as the
-// field `newName`. Called at start-up; errors are logged.
-void RegisterAllowNameConversion(const char* className, const char* oldName, const char* newName);
+// Adds oldName to the old names of field newName of type typeName in the
+// global registry. Called from start-up registrations with string literals,
+// which the global registry keeps as given. Invalid names are logged.
+void RegisterAllowNameConversion(const char* typeName, const char* oldName, const char* newName);
 
 class TransferNameConversions
 {
 public:
-    // Adds the rename (class name, old field name) -> new field name. An
-    // identical registration is accepted again; a different new name for a
-    // pair already present is refused with an error and the first one kept.
-    // Returns true when the rename is in the table afterwards.
-    static bool Add(const char* className, const char* oldName, const char* newName);
-    // The new name for a stored field of the class, or null. The text stays
-    // valid until the table is cleared.
-    static const char* Find(const char* className, const char* oldName);
-    // Renames registered so far.
-    static unsigned GetCount();
-    // Forgets every rename (tests, and shut-down).
-    static void Clear();
+    // The old names of one field, ordered by strcmp.
+    class NameSet
+    {
+    public:
+        explicit NameSet(MemLabelId label) : m_Names(label) {}
+        uint64_t size() const { return m_Names.size(); }
+        const char* operator[](uint64_t i) const { return m_Names[i]; }
+
+    private:
+        friend class TransferNameConversions;
+        dynamic_array<const char*> m_Names;
+    };
+
+    // ownsStrings: every name is copied under the label and freed with the
+    // registry; otherwise the given pointers are kept and must outlive it.
+    TransferNameConversions(MemLabelId label, bool ownsStrings);
+    ~TransferNameConversions();
+    TransferNameConversions(const TransferNameConversions&) = delete;
+    TransferNameConversions& operator=(const TransferNameConversions&) = delete;
+
+    // Records oldName as an old name of (typeName, newName); an old name
+    // already there is not added twice. False (after logging) for a null or
+    // empty name or when memory ran out. Registrations happen before reads:
+    // the sets handed out by Find stay valid until Clear.
+    bool Add(const char* typeName, const char* oldName, const char* newName);
+    // Every registration is forgotten (tests, shut-down).
+    void Clear();
+    // Number of (type, field) pairs with old names.
+    uint64_t GetFieldCount() const { return m_Fields.size(); }
+
+    // The old names of (typeName, newName), or null (also for a null registry).
+    static const NameSet* Find(const TransferNameConversions* registry, const char* typeName, const char* newName);
+    static bool Contains(const NameSet* set, const char* name);
+
+private:
+    struct Field
+    {
+        const char* typeName;
+        const char* newName;
+        NameSet* oldNames;
+    };
+    uint64_t LowerBound(const char* typeName, const char* newName) const;
+    const char* Keep(const char* text);
+    void Release(const char* text);
+
+    dynamic_array<Field> m_Fields;
+    MemLabelId m_Label;
+    bool m_OwnsStrings;
 };
+
+// The process-wide registry (created on first use, destroyed by the static
+// clean-up; null only when memory ran out); it keeps the given pointers.
+TransferNameConversions* GetTransferNameConversions();
+// Empties the global registry (tests).
+void ResetTransferNameConversionsForTests();

@@ -1,69 +1,360 @@
 #pragma once
-// Placeholder of the tolerant reader: it reads nothing, so every field keeps
-// its value. The tolerant reader replaces this header with the working kind
-// (same protocol, plus BeginTransfer/EndTransfer with stored-tree lookups).
+// The tolerant reader: reads an object's bytes that were written with another
+// layout of its class (fields added, removed, reordered or renamed, basic
+// types changed, the other byte order) by walking the type tree stored with
+// the data beside the running class's Transfer. Each field the class asks for
+// is looked up by name among the stored fields of the same parent, stored
+// fields nobody asks for are skipped by their stored layout, and values of
+// another basic type go through the registered conversions.
+//
+// Stored trees and data come from files: every count is checked against the
+// bytes left in the object's range, and once the reader has gone out of
+// bounds every search and element loop stops where it stands.
 #include <cstdint>
+#include <type_traits>
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include "Runtime/Serialize/TransferNameConversions.h"
 
 struct StreamingInfo;
 
 class SafeBinaryRead
 {
 public:
-    SafeBinaryRead() : m_Options(0) {}
+    // Answers of BeginTransfer.
+    enum
+    {
+        kNotFound = 0,
+        kMatchesType = 1,
+        kFastPathMatchesType = 2,
+        kNeedConversion = -1,
+    };
 
+    SafeBinaryRead();
+    SafeBinaryRead(const SafeBinaryRead&) = delete;
+    SafeBinaryRead& operator=(const SafeBinaryRead&) = delete;
+
+    // Starts a read of the object whose bytes are [bytePosition, + byteSize)
+    // against the stored root oldBase; the caller binds the returned cursor
+    // with CachedReader::InitRead.
+    CachedReader& Init(TypeTreeIterator oldBase, int64_t bytePosition, int64_t byteSize, uint32_t options, MemLabelId label);
+
+    // Opens one field: kNotFound (nothing pushed), kMatchesType (read it member
+    // by member), kFastPathMatchesType (fixed size, no alignment inside: a
+    // basic value may be read in one piece at GetFieldPosition()) or
+    // kNeedConversion (stored under another type name; *outConversion is the
+    // registered function or null). Every answer but kNotFound needs EndTransfer.
+    int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName);
+    void EndTransfer();
+    // 0 when the array is not stored (size unchanged); else reads the stored
+    // count into size and returns 1; EndArrayTransfer closes it.
+    int32_t BeginArrayTransfer(const char* name, const char* typeName, int32_t& size);
+    void EndArrayTransfer();
+
+    void SetVersion(int32_t version);
+    bool IsCurrentVersion() const;
+    bool IsDataVersion(int32_t version) const;
+    bool IsVersionAtMost(int32_t version) const;
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsWriting() { return false; }
     static constexpr bool IsRemapping() { return false; }
-    uint32_t GetOptions() const { return m_Options; }
-    bool UsesFileLocalIdentifiers() const { return (m_Options & kUseFileLocalIdentifiers) != 0; }
-    bool SwapsEndianness() const { return (m_Options & kSwapEndianness) != 0; }
-    static constexpr bool HasFailed() { return false; }
-
-    void SetVersion(int32_t) {}
-    static constexpr bool IsCurrentVersion() { return true; }
-    static constexpr bool IsDataVersion(int32_t) { return false; }
-    static constexpr bool IsVersionAtMost(int32_t) { return false; }
+    // Meta flags only shape type trees.
     void AddMetaFlag(uint32_t) {}
 
-    // 0: the field is not stored.
-    int32_t BeginTransfer(const char*, const char*, ConversionFunction* outConversion, bool)
-    {
-        if (outConversion)
-            *outConversion = nullptr;
-        return 0;
-    }
-    void EndTransfer() {}
-    int32_t BeginArrayTransfer(const char*, const char*, int32_t&) { return 0; }
-    void EndArrayTransfer() {}
+    uint32_t GetOptions() const { return m_Options; }
+    bool SwapsEndianness() const { return (m_Options & kSwapEndianness) != 0; }
+    bool UsesFileLocalIdentifiers() const { return (m_Options & kUseFileLocalIdentifiers) != 0; }
+    MemLabelId GetMemoryLabel() const { return m_ObjectLabel; }
+    bool IsOutOfBounds() const { return m_Stream.IsOutOfBounds(); }
+    bool HasFailed() const { return m_Stream.IsOutOfBounds(); }
 
+    // The protocol of the class Transfer templates. A field is looked up by
+    // name; absent it keeps its value, stored under another type it goes
+    // through the registered conversion (or keeps its value), else it is read.
     template <class T>
-    void Transfer(T&, const char*, uint32_t = 0)
+    void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
     {
+        TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
     }
     template <class T>
-    void TransferWithTypeString(T&, const char*, const char*, uint32_t = 0)
-    {
-    }
+    void TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t metaFlags = 0);
+    // The bytes of a basic value at the open field's position.
     template <class T>
-    void TransferBasicData(T&)
-    {
-    }
+    void TransferBasicData(T& data);
+    // The "Array" child of an open container field.
     template <class Container>
-    void TransferSTLStyleArray(Container&, uint32_t = 0)
-    {
-    }
-    void TransferTypelessDataSize(uint32_t& size, const char*, uint32_t = 0) { size = 0; }
-    void TransferTypelessDataBytes(uint32_t, void*) {}
-    void TransferStreamingInfo(StreamingInfo&, const char*) {}
+    void TransferSTLStyleArray(Container& data, uint32_t metaFlags = 0);
+    // Stored positions come from the tree: nothing to align.
     void Align() {}
-
+    // The root field "Base" of an object, opened without the type-name test.
     template <class T>
-    void TransferRoot(T&, const char*)
-    {
-    }
+    void TransferRoot(T& object, const char* className);
+
+    // The open field on top of the stack: its stored node and the position of
+    // its first stored byte. Conversions read from there.
+    TypeTreeIterator GetActiveOldTypeTree() const;
+    int64_t GetFieldPosition() const;
+    CachedReader& GetCachedReader() { return m_Stream; }
+    // Reads the stored value of `size` bytes (1, 2, 4, 8) at the top field's
+    // position, swapped when the data has the other byte order.
+    void ReadStoredValue(void* out, uint32_t size);
+    // With the "data" element of the open array on top (fast answer): reads
+    // count elements of elementSize bytes in stored order into out.
+    void ReadStoredElements(void* out, uint32_t elementSize, uint32_t count);
+    // False, raising the out-of-bounds flag, when the open array's count is
+    // negative or its elements cannot lie in the bytes left of the range.
+    bool OpenArrayCountFits(int32_t count);
+
+    // A basic value by the tolerant rule: absent keeps the value, another
+    // stored type converts when a conversion is registered, else the bytes at
+    // the field's position (swapped when asked).
+    template <class T>
+    void TransferBasicValue(T& value, const char* name, const char* typeName);
+
+    // The "Array" member of an open container field whose elements are basic
+    // values of elementTypeName. A stored count that is negative or needs
+    // more bytes than the range has left raises the out-of-bounds flag and
+    // leaves the container empty. Container: size(), resize(n), operator[].
+    template <class Container>
+    void TransferBasicArray(Container& container, const char* elementTypeName);
+    // A string field: a "string" node holding the characters as an array.
+    void TransferString(core::string& text, const char* name);
+
+    // The stored byte count of a typeless block, 0 when absent or when it
+    // cannot fit in the bytes left; the reader then stands at its first byte.
+    void TransferTypelessDataSize(uint32_t& size, const char* name, uint32_t metaFlags = 0);
+    void TransferTypelessDataBytes(uint32_t size, void* dst);
+    void TransferStreamingInfo(StreamingInfo& info, const char* name);
+
+    // Advances position over one stored field. Stops as soon as the reader is
+    // out of bounds; a count that cannot fit in the bytes left raises the flag.
+    static void SkipStoredField(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap);
+
+    // Second rename registry consulted before the global one (null by default).
+    void SetLocalConversions(const TransferNameConversions* conversions) { m_LocalConversions = conversions; }
+
+    // The registry of value conversions by (stored type, running type).
+    // Registering a pair again replaces its function.
+    static void RegisterConversion(const char* storedType, const char* runningType, ConversionFunction function);
+    static ConversionFunction FindConversion(const char* storedType, const char* runningType);
+    static void ClearConversions();
+    static uint64_t GetConversionCount();
 
 private:
+    struct OpenFieldRecord
+    {
+        TypeTreeIterator storedNode;
+        const char* runningTypeName;
+        int64_t position;
+        int32_t runningVersion;
+        int64_t resumePosition;
+        TypeTreeIterator resumeNode;
+        // Identifies this opening of the field: child positions found while
+        // searching it are kept under it, so that a second search among the
+        // same children never walks stored data again.
+        uint64_t stamp;
+    };
+    // What one object read has learnt about a stored node.
+    struct StoredNodeCache
+    {
+        const char* name;
+        const char* type;
+        int64_t position;
+        uint64_t stamp;
+        // Index + 1 of the next sibling, kNoSibling for none, 0 until known.
+        uint64_t next;
+    };
+    struct OpenArrayRecord
+    {
+        int32_t nextIndex;
+        int64_t knownPosition;
+        int32_t knownIndex;
+        // Index in m_OpenFields of the array's own field, so that a malformed
+        // tree never steers the element cache of an enclosing array.
+        uint64_t fieldIndex;
+    };
+
+    void PushField(TypeTreeIterator node, const char* typeName, int64_t position);
+    // Searches the children of the top field for name, or one of the old
+    // names in the two sets, from the given child and position.
+    bool FindChild(const char* name, const TransferNameConversions::NameSet* localOld, const TransferNameConversions::NameSet* globalOld,
+                   uint64_t stamp, TypeTreeIterator& child, int64_t& position);
+    // The cache entry of a node of the stored tree, or null.
+    StoredNodeCache* CacheOf(const TypeTreeIterator& node);
+    // Children and Next of the stored tree, walked over its node array.
+    TypeTreeIterator FirstChildOf(const TypeTreeIterator& node) const;
+    TypeTreeIterator NextOf(const TypeTreeIterator& node) const;
+    uint64_t NextSiblingIndex(uint64_t index);
+    // The stored field and type names of a node, looked up once per object read.
+    const char* StoredName(const TypeTreeIterator& node);
+    const char* StoredType(const TypeTreeIterator& node);
+    void RaiseOutOfBounds();
+    void ReadSwapped(void* out, uint32_t size, int64_t position);
+
     uint32_t m_Options;
+    MemLabelId m_ObjectLabel;
+    CachedReader m_Stream;
+    int64_t m_ObjectPosition;
+    int64_t m_ObjectSize;
+    TypeTreeIterator m_OldBaseType;
+    OpenFieldRecord* m_TopField;
+    OpenArrayRecord* m_TopArray;
+    dynamic_array<OpenFieldRecord> m_OpenFields;
+    dynamic_array<OpenArrayRecord> m_OpenArrays;
+    bool m_FieldClosed;
+    const TransferNameConversions* m_LocalConversions;
+    // By node index of the stored tree; cleared by Init.
+    dynamic_array<StoredNodeCache> m_NodeCache;
+    uint64_t m_NextStamp;
+    // The stored tree's nodes when the root iterator walks the tree's own body.
+    const TypeTree* m_StoredTree;
+    const TypeTreeNode* m_StoredNodes;
+    uint64_t m_StoredNodeCount;
 };
+
+template <class T>
+void SafeBinaryRead::TransferBasicValue(T& value, const char* name, const char* typeName)
+{
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "basic values only");
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "basic values only");
+    ConversionFunction conversion = nullptr;
+    const int32_t answer = BeginTransfer(name, typeName, &conversion, false);
+    if (answer == kNotFound)
+        return;
+    if (answer == kNeedConversion)
+    {
+        if (conversion)
+            conversion(&value, *this);
+    }
+    else
+    {
+        TransferBasicData(value);
+    }
+    EndTransfer();
+}
+
+template <class T>
+void SafeBinaryRead::TransferBasicData(T& data)
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        uint8_t byte = 0;
+        ReadStoredValue(&byte, 1);
+        data = byte != 0;
+    }
+    else
+    {
+        ReadStoredValue(&data, sizeof(T));
+    }
+}
+
+template <class T>
+void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t)
+{
+    ConversionFunction conversion = nullptr;
+    const int32_t answer = BeginTransfer(name, typeName, &conversion, false);
+    if (answer == kNotFound)
+        return;
+    if (answer == kNeedConversion)
+    {
+        if (conversion)
+            conversion(&data, *this);
+    }
+    else
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+    EndTransfer();
+}
+
+template <class T>
+void SafeBinaryRead::TransferRoot(T& object, const char* className)
+{
+    ConversionFunction conversion = nullptr;
+    const int32_t answer = BeginTransfer("Base", className, &conversion, true);
+    if (answer == kNotFound)
+        return;
+    if (answer == kNeedConversion)
+    {
+        if (conversion)
+            conversion(&object, *this);
+    }
+    else
+    {
+        object.Transfer(*this);
+    }
+    EndTransfer();
+}
+
+template <class Container>
+void SafeBinaryRead::TransferSTLStyleArray(Container& data, uint32_t)
+{
+    using Element = typename SerializeTraits<Container>::value_type;
+    if constexpr (kIsMemcpyArrayElement<Element>)
+    {
+        TransferBasicArray(data, BasicTypeString<Element>());
+    }
+    else
+    {
+        int32_t size = static_cast<int32_t>(data.size());
+        if (BeginArrayTransfer("Array", "Array", size) == kNotFound)
+            return;
+        if (!OpenArrayCountFits(size))
+        {
+            ResizeSerializedContainer(data, 0);
+            EndArrayTransfer();
+            return;
+        }
+        ResizeSerializedContainer(data, static_cast<uint64_t>(size));
+        for (Element& element : data)
+        {
+            Transfer(element, "data");
+            if (IsOutOfBounds())
+                break;
+        }
+        EndArrayTransfer();
+        if (IsOutOfBounds())
+            ResizeSerializedContainer(data, 0);
+    }
+}
+
+template <class Container>
+void SafeBinaryRead::TransferBasicArray(Container& container, const char* elementTypeName)
+{
+    using Element = std::remove_reference_t<decltype(container[0])>;
+    static_assert(std::is_arithmetic_v<Element> || std::is_enum_v<Element>, "basic elements only");
+    int32_t size = static_cast<int32_t>(container.size());
+    if (BeginArrayTransfer("Array", "Array", size) == kNotFound)
+        return;
+    // The stored count is checked before anything is allocated for it.
+    if (!OpenArrayCountFits(size))
+    {
+        ResizeSerializedContainer(container, 0);
+        EndArrayTransfer();
+        return;
+    }
+    ResizeSerializedContainer(container, static_cast<uint64_t>(size));
+    if (size > 0)
+    {
+        const int32_t answer = BeginTransfer("data", elementTypeName, nullptr, false);
+        m_TopArray->nextIndex = 0;
+        if (answer == kFastPathMatchesType)
+        {
+            ReadStoredElements(&container[0], sizeof(Element), static_cast<uint32_t>(size));
+            EndTransfer();
+        }
+        else
+        {
+            if (answer != kNotFound)
+                EndTransfer();
+            for (int32_t i = 0; i < size && !m_Stream.IsOutOfBounds(); ++i)
+                TransferBasicValue(container[static_cast<uint64_t>(i)], "data", elementTypeName);
+        }
+    }
+    EndArrayTransfer();
+}

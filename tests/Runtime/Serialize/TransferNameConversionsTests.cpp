@@ -11,106 +11,116 @@ class TransferNameConversionsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TransferNameConversions::Clear();
+        ResetTransferNameConversionsForTests();
         m_Capture = std::make_unique<ScopedLogCapture>();
     }
     void TearDown() override
     {
         m_Capture.reset();
-        TransferNameConversions::Clear();
+        ResetTransferNameConversionsForTests();
     }
 
     int Errors() const { return static_cast<int>(m_Capture->Count()); }
-    std::string LastFile() const { return m_Capture->Count() ? m_Capture->Entry(m_Capture->Count() - 1).file : std::string(); }
 
     std::unique_ptr<ScopedLogCapture> m_Capture;
 };
 
-TEST_F(TransferNameConversionsTest, RegisteredRenameIsFoundByClassAndOldName)
+bool IsOldName(const TransferNameConversions* registry, const char* type, const char* newName, const char* oldName)
 {
-    RegisterAllowNameConversion("Transform", "m_LocalRotationOld", "m_LocalRotation");
-    RegisterAllowNameConversion("Camera", "m_Color", "m_BackGroundColor");
-    RegisterAllowNameConversion("Camera", "m_Aspect", "m_AspectRatio");
-    EXPECT_EQ(3u, TransferNameConversions::GetCount());
+    return TransferNameConversions::Contains(TransferNameConversions::Find(registry, type, newName), oldName);
+}
+
+TEST_F(TransferNameConversionsTest, OldNamesAreFoundUnderTypeAndNewName)
+{
+    RegisterAllowNameConversion("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterAllowNameConversion("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
+    RegisterAllowNameConversion("Animation", "m_OnlyVisible", "m_AnimateOnlyIfVisible");
+    const TransferNameConversions* global = GetTransferNameConversions();
+    ASSERT_NE(nullptr, global);
+    EXPECT_EQ(2u, global->GetFieldCount());
 
     struct Case
     {
-        const char* className;
+        const char* type;
+        const char* newName;
         const char* oldName;
-        const char* expected;
+        bool expected;
     };
     const Case cases[] = {
-        {"Transform", "m_LocalRotationOld", "m_LocalRotation"},
-        {"Camera", "m_Color", "m_BackGroundColor"},
-        {"Camera", "m_Aspect", "m_AspectRatio"},
-        {"Camera", "m_LocalRotationOld", nullptr}, // renames belong to their class
-        {"Transform", "m_Color", nullptr},
-        {"camera", "m_Color", nullptr},
-        {"Camera", "m_AspectRatio", nullptr}, // new names are not old names
-        {nullptr, "m_Color", nullptr},
-        {"Camera", nullptr, nullptr},
+        {"Animation", "m_AnimatePhysics", "m_PlayFixedFrameRate", true},
+        {"Animation", "m_AnimateOnlyIfVisible", "m_AnimateIfVisible", true},
+        {"Animation", "m_AnimateOnlyIfVisible", "m_OnlyVisible", true},
+        {"Animation", "m_AnimatePhysics", "m_AnimateIfVisible", false}, // another field's old name
+        {"Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics", false}, // renames have a direction
+        {"Camera", "m_AnimatePhysics", "m_PlayFixedFrameRate", false}, // renames belong to their type
+        {"animation", "m_AnimatePhysics", "m_PlayFixedFrameRate", false},
+        {nullptr, "m_AnimatePhysics", "m_PlayFixedFrameRate", false},
+        {"Animation", nullptr, "m_PlayFixedFrameRate", false},
+        {"Animation", "m_AnimatePhysics", nullptr, false},
     };
     for (const Case& c : cases)
-    {
-        const char* found = TransferNameConversions::Find(c.className, c.oldName);
-        if (!c.expected)
-            EXPECT_EQ(nullptr, found) << (c.className ? c.className : "null") << "." << (c.oldName ? c.oldName : "null");
-        else
-            EXPECT_STREQ(c.expected, found);
-    }
+        EXPECT_EQ(c.expected, IsOldName(global, c.type, c.newName, c.oldName)) << (c.oldName ? c.oldName : "null");
+    EXPECT_EQ(nullptr, TransferNameConversions::Find(nullptr, "Animation", "m_AnimatePhysics"));
     EXPECT_EQ(0, Errors());
 }
 
-TEST_F(TransferNameConversionsTest, CallerTextsAreCopied)
+TEST_F(TransferNameConversionsTest, AnOldNameIsKeptOnce)
 {
-    std::string className = "Light";
+    TransferNameConversions* global = GetTransferNameConversions();
+    ASSERT_NE(nullptr, global);
+    EXPECT_TRUE(global->Add("Light", "m_Spot", "m_SpotAngle"));
+    EXPECT_TRUE(global->Add("Light", "m_Spot", "m_SpotAngle"));
+    EXPECT_TRUE(global->Add("Light", "m_Cone", "m_SpotAngle"));
+    const TransferNameConversions::NameSet* set = TransferNameConversions::Find(global, "Light", "m_SpotAngle");
+    ASSERT_NE(nullptr, set);
+    ASSERT_EQ(2u, set->size());
+    EXPECT_STREQ("m_Cone", (*set)[0]); // ordered by strcmp
+    EXPECT_STREQ("m_Spot", (*set)[1]);
+}
+
+TEST_F(TransferNameConversionsTest, InvalidNamesAreRefused)
+{
+    TransferNameConversions* global = GetTransferNameConversions();
+    EXPECT_FALSE(global->Add(nullptr, "a", "b"));
+    EXPECT_FALSE(global->Add("Light", "", "b"));
+    EXPECT_FALSE(global->Add("Light", "a", nullptr));
+    RegisterAllowNameConversion("Light", nullptr, "b");
+    EXPECT_EQ(4, Errors());
+    EXPECT_EQ(0u, global->GetFieldCount());
+}
+
+TEST_F(TransferNameConversionsTest, AnOwningRegistryCopiesItsNames)
+{
+    TransferNameConversions local(kMemSerialization, true);
+    std::string type = "Light";
     std::string oldName = "m_Spot";
     std::string newName = "m_SpotAngle";
-    RegisterAllowNameConversion(className.c_str(), oldName.c_str(), newName.c_str());
-    className.assign("XXXXX");
+    ASSERT_TRUE(local.Add(type.c_str(), oldName.c_str(), newName.c_str()));
+    ASSERT_TRUE(local.Add(type.c_str(), oldName.c_str(), newName.c_str())); // the second copy is freed at once
+    type.assign("XXXXX");
     oldName.assign("XXXXXX");
     newName.assign("XXXXXXXXXXX");
-    EXPECT_STREQ("m_SpotAngle", TransferNameConversions::Find("Light", "m_Spot"));
+    EXPECT_TRUE(IsOldName(&local, "Light", "m_SpotAngle", "m_Spot"));
+    EXPECT_FALSE(IsOldName(GetTransferNameConversions(), "Light", "m_SpotAngle", "m_Spot"));
 }
 
-TEST_F(TransferNameConversionsTest, DuplicatesAndInvalidNames)
+TEST_F(TransferNameConversionsTest, ManyFieldsStaySearchable)
 {
-    EXPECT_TRUE(TransferNameConversions::Add("Light", "m_Spot", "m_SpotAngle"));
-    EXPECT_TRUE(TransferNameConversions::Add("Light", "m_Spot", "m_SpotAngle"));
-    EXPECT_EQ(0, Errors());
-    EXPECT_FALSE(TransferNameConversions::Add("Light", "m_Spot", "m_Other"));
-    EXPECT_EQ(1, Errors());
-    EXPECT_EQ("Runtime/Serialize/TransferNameConversions", LastFile());
-    EXPECT_STREQ("m_SpotAngle", TransferNameConversions::Find("Light", "m_Spot"));
-
-    EXPECT_FALSE(TransferNameConversions::Add(nullptr, "a", "b"));
-    EXPECT_FALSE(TransferNameConversions::Add("Light", "", "b"));
-    EXPECT_FALSE(TransferNameConversions::Add("Light", "a", nullptr));
-    EXPECT_EQ(4, Errors());
-    EXPECT_EQ(1u, TransferNameConversions::GetCount());
-}
-
-TEST_F(TransferNameConversionsTest, ManyRenamesStaySearchable)
-{
+    TransferNameConversions local(kMemSerialization, true);
     // Inserted out of order; the lookup must not depend on registration order.
     for (int i = 99; i >= 0; --i)
     {
-        const std::string oldName = "m_Old" + std::to_string((i * 37) % 100);
-        TransferNameConversions::Add("Mesh", oldName.c_str(), ("m_New" + oldName).c_str());
+        const std::string name = "m_Field" + std::to_string((i * 37) % 100);
+        local.Add("Mesh", ("m_Old" + name).c_str(), name.c_str());
     }
-    EXPECT_EQ(100u, TransferNameConversions::GetCount());
+    EXPECT_EQ(100u, local.GetFieldCount());
     for (int i = 0; i < 100; ++i)
     {
-        const std::string oldName = "m_Old" + std::to_string(i);
-        EXPECT_EQ("m_New" + oldName, TransferNameConversions::Find("Mesh", oldName.c_str()));
+        const std::string name = "m_Field" + std::to_string(i);
+        EXPECT_TRUE(IsOldName(&local, "Mesh", name.c_str(), ("m_Old" + name).c_str())) << name;
     }
-}
-
-TEST_F(TransferNameConversionsTest, ClearForgetsEverything)
-{
-    RegisterAllowNameConversion("Light", "m_Spot", "m_SpotAngle");
-    TransferNameConversions::Clear();
-    EXPECT_EQ(0u, TransferNameConversions::GetCount());
-    EXPECT_EQ(nullptr, TransferNameConversions::Find("Light", "m_Spot"));
+    local.Clear();
+    EXPECT_EQ(0u, local.GetFieldCount());
+    EXPECT_EQ(nullptr, TransferNameConversions::Find(&local, "Mesh", "m_Field1"));
 }
 } // namespace

@@ -1,0 +1,107 @@
+// Reads arbitrary bytes as a stored type tree followed by an object's data and
+// reads the object tolerantly: byte 0 is the tree's format version, bit 0 of
+// byte 1 the byte-swap flag, then the tree, then the data. Every stored field
+// is asked by its stored name, opened, read or descended into, and the whole
+// root is skipped once; nothing may be read outside the data.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+int SwallowConsoleLine(int32_t, const char*, va_list) { return 0; }
+
+bool Start()
+{
+    RuntimeInitialize();
+    SetConsolePrintHook(&SwallowConsoleLine);
+    RegisterSafeBinaryReadConversions();
+    return true;
+}
+
+// Bounds the work of deeply nested arrays of empty elements.
+constexpr int kBudget = 20000;
+
+void ReadChildren(SafeBinaryRead& reader, TypeTreeIterator node, int& budget);
+
+void ReadField(SafeBinaryRead& reader, TypeTreeIterator field, int& budget)
+{
+    if (--budget < 0 || reader.IsOutOfBounds())
+        return;
+    if (field.GetNode().IsArray())
+    {
+        int32_t count = 0;
+        if (!reader.BeginArrayTransfer(field.Name(), field.Type(), count))
+            return;
+        TypeTreeIterator element = field.Children();
+        element = element.IsNull() ? element : element.Next();
+        if (reader.OpenArrayCountFits(count) && !element.IsNull())
+        {
+            for (int32_t i = 0; i < count && budget > 0 && !reader.IsOutOfBounds(); ++i)
+                ReadField(reader, element, budget);
+        }
+        reader.EndArrayTransfer();
+        return;
+    }
+    ConversionFunction conversion = nullptr;
+    const int32_t answer = reader.BeginTransfer(field.Name(), field.Type(), &conversion, budget % 2 == 0);
+    if (answer == SafeBinaryRead::kNotFound)
+        return;
+    uint64_t value = 0;
+    const int32_t size = field.GetNode().m_ByteSize;
+    if (answer == SafeBinaryRead::kFastPathMatchesType && (size == 1 || size == 2 || size == 4 || size == 8) && field.Children().IsNull())
+        reader.ReadStoredValue(&value, static_cast<uint32_t>(size));
+    else
+        ReadChildren(reader, field, budget);
+    reader.EndTransfer();
+}
+
+void ReadChildren(SafeBinaryRead& reader, TypeTreeIterator node, int& budget)
+{
+    for (TypeTreeIterator child = node.Children(); !child.IsNull() && budget > 0; child = child.Next())
+        ReadField(reader, child, budget);
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool sStarted = Start();
+    if (!sStarted || size < 2)
+        return 0;
+    const int32_t version = data[0];
+    const bool swap = (data[1] & 1) != 0;
+    const uint8_t* cursor = data + 2;
+    const uint8_t* const end = data + size;
+    TypeTree tree(kMemTypeTree);
+    if (!tree.Read(cursor, end, version, swap))
+        return 0;
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    bytes.resize(static_cast<uint64_t>(end - cursor));
+    if (!bytes.empty())
+        std::memcpy(bytes.data(), cursor, bytes.size());
+    MemoryCacheReader source(bytes);
+
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), swap ? static_cast<uint32_t>(kSwapEndianness) : 0u, kMemSerialization).InitRead(&source, 0, bytes.size());
+    int budget = kBudget;
+    if (reader.BeginTransfer(tree.Root().Name(), tree.Root().Type(), nullptr, true))
+    {
+        ReadChildren(reader, tree.Root(), budget);
+        reader.EndTransfer();
+    }
+    reader.GetCachedReader().End();
+
+    CachedReader skipper;
+    skipper.InitRead(&source, 0, bytes.size());
+    int64_t position = 0;
+    SafeBinaryRead::SkipStoredField(tree.Root(), skipper, position, swap);
+    skipper.End();
+    return 0;
+}
