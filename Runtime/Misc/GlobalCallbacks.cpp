@@ -12,6 +12,11 @@ GlobalCallbacks& GlobalCallbacks::Get()
 
 void GlobalCallbacks::ResetForTests()
 {
+    gGlobalCallbacks.afterGraphicsStarted.Clear();
+    gGlobalCallbacks.beforeObjectCleanup.Clear();
+    gGlobalCallbacks.afterSceneObjectsDestroyed.Clear();
+    gGlobalCallbacks.afterAllObjectsDestroyed.Clear();
+    gGlobalCallbacks.afterSceneLoadCleanup.Clear();
     gGlobalCallbacks.logHandlers.Clear();
     gGlobalCallbacks.beforeDomainUnload.Clear();
     gGlobalCallbacks.afterSceneLoaded.Clear();

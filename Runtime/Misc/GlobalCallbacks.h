@@ -12,6 +12,15 @@ class AwakeFromLoadQueue;
 
 struct GlobalCallbacks
 {
+    // The graphics start has finished.
+    CallbackArray<> afterGraphicsStarted;
+    // Object clean-up at shutdown: before the first destruction, once the scene
+    // objects are gone, and once every object is gone.
+    CallbackArray<> beforeObjectCleanup;
+    CallbackArray<> afterSceneObjectsDestroyed;
+    CallbackArray<> afterAllObjectsDestroyed;
+    // The tidy-up after a scene loaded in single mode.
+    CallbackArray<> afterSceneLoadCleanup;
     // Called for every written log entry: (entry, log type, is-main-thread).
     CallbackArray<const LogEntry&, LogType, bool> logHandlers;
     // Fired before the scripting domain unloads.

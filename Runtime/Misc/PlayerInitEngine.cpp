@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerInitEngine.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/Misc/DebuggerPrompts.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
@@ -13,6 +14,7 @@ constexpr const char* kGlobalGameManagers = "globalgamemanagers";
 
 bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string&)
 {
+    WaitForNativeDebugger();
     SetCurrentDirectory(dataPath);
     if (VirtualFileSystem* fileSystem = GetFileSystem())
         fileSystem->MountPlayerDataArchive(dataPath, AppendPathName(dataPath, kArchiveName));

@@ -1,17 +1,30 @@
 #pragma once
-// Placeholder of the reference-remapping kind: it walks every field that may
-// hold a reference and leaves each one as it is. The remapper replaces this
-// header with the working kind (same protocol; references arrive through
-// RemapInstanceID).
+// The reference-remapping kind: walks every field that may hold an object
+// reference, skips plain data, and hands each reference, with the effective
+// meta flags of its field, to a GenerateIDFunctor. With write-back the
+// functor's answer replaces the reference.
+//
+// Effective flags: a field's own flags ORed with those of every field that
+// contains it, kept on a stack (one 0 at the bottom).
 #include <cstdint>
 #include "Runtime/Serialize/SerializeTraits.h"
 
 struct StreamingInfo;
 
+class GenerateIDFunctor
+{
+public:
+    // The instance id to store back for one reference.
+    virtual int32_t MapInstanceID(int32_t instanceID, uint32_t metaFlags) = 0;
+    virtual ~GenerateIDFunctor() = default;
+};
+
 class PPtrRemapTransfer
 {
 public:
-    explicit PPtrRemapTransfer(uint32_t options = 0) : m_Options(options) {}
+    explicit PPtrRemapTransfer(uint32_t options = 0, bool writeBack = true);
+    PPtrRemapTransfer(const PPtrRemapTransfer&) = delete;
+    PPtrRemapTransfer& operator=(const PPtrRemapTransfer&) = delete;
 
     static constexpr bool IsReading() { return false; }
     static constexpr bool IsWriting() { return false; }
@@ -25,13 +38,27 @@ public:
     static constexpr bool IsCurrentVersion() { return true; }
     static constexpr bool IsDataVersion(int32_t) { return false; }
     static constexpr bool IsVersionAtMost(int32_t) { return false; }
-    void AddMetaFlag(uint32_t) {}
+    // ORs flags into the field being visited (and so into its members).
+    void AddMetaFlag(uint32_t flags);
+
+    // Not owned; set by the creator before the walk.
+    void SetGenerateIDFunctor(GenerateIDFunctor* functor) { m_Functor = functor; }
+    GenerateIDFunctor* GetGenerateIDFunctor() const { return m_Functor; }
+    bool IsWriteBack() const { return m_WriteBack; }
+
+    void PushMetaFlag(uint32_t flags);
+    void PopMetaFlag();
+    uint32_t GetCurrentMetaFlags() const { return m_CurrentMetaFlags; }
 
     template <class T>
-    void Transfer(T& data, const char*, uint32_t = 0)
+    void Transfer(T& data, const char*, uint32_t metaFlags = 0)
     {
         if constexpr (!SerializeTraits<T>::kIsBasic)
+        {
+            PushMetaFlag(metaFlags);
             SerializeTraits<T>::Transfer(data, *this);
+            PopMetaFlag();
+        }
     }
     template <class T>
     void TransferWithTypeString(T& data, const char* name, const char*, uint32_t metaFlags = 0)
@@ -43,13 +70,15 @@ public:
     {
     }
     template <class Container>
-    void TransferSTLStyleArray(Container& data, uint32_t = 0)
+    void TransferSTLStyleArray(Container& data, uint32_t metaFlags = 0)
     {
         using Element = typename SerializeTraits<Container>::value_type;
         if constexpr (!SerializeTraits<Element>::kIsBasic)
         {
+            PushMetaFlag(metaFlags);
             for (Element& element : data)
                 Transfer(element, "data");
+            PopMetaFlag();
         }
     }
     void TransferTypelessDataSize(uint32_t&, const char*, uint32_t = 0) {}
@@ -58,7 +87,7 @@ public:
     void Align() {}
 
     // One object reference met by the walk.
-    void RemapInstanceID(int32_t&) {}
+    void RemapInstanceID(int32_t& instanceID);
 
     template <class T>
     void TransferRoot(T& object, const char*)
@@ -68,4 +97,8 @@ public:
 
 private:
     uint32_t m_Options;
+    GenerateIDFunctor* m_Functor;
+    dynamic_array<uint32_t> m_MetaFlagStack;
+    uint32_t m_CurrentMetaFlags;
+    bool m_WriteBack;
 };

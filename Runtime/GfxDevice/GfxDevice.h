@@ -1,0 +1,32 @@
+#pragma once
+// The graphics device as the engine core sees it while no back end exists:
+// the operations that start-up, shutdown and scene loading call, forwarded to
+// the installed graphics hooks. Without hooks (or with no device created) the
+// device does not exist and GetGfxDevice must not be called.
+
+class GfxDevice
+{
+public:
+    // Completes every graphics job the device still holds.
+    void FinishPendingGraphicsJobs();
+    // Waits until all submitted rendering has finished.
+    void SyncRendering();
+    // Forgets the cached render state.
+    void InvalidateState();
+    // Releases resources the device owns.
+    void ReleaseDeviceResources();
+    void SetColorSpaceLinear(bool linear);
+    bool IsColorSpaceLinear() const { return m_ColorSpaceLinear; }
+
+private:
+    bool m_ColorSpaceLinear = false;
+};
+
+bool IsGfxDeviceCreated();
+// The current device (the threaded proxy when rendering is threaded).
+GfxDevice& GetGfxDevice();
+// The underlying device behind a threaded proxy.
+GfxDevice& GetRealGfxDevice();
+// Creates the process-wide graphics static state on first use.
+void EnsureGraphicsStatics();
+void ResetGfxDeviceForTests();

@@ -1,0 +1,248 @@
+#pragma once
+// A hash map for caches that are read far more often than written: lookups
+// take no lock, inserts take the cache's mutex.
+//
+// The current table is reached through an atomic pointer. An insert that fits
+// stores into the current table in place; one that would make it more than
+// half full builds a larger copy, stores into the copy, publishes it, and
+// hands the old table to the end-of-frame queue, so that a reader still
+// probing it finishes safely. Clearing swaps in an empty table the same way.
+//
+// In-place stores are safe for readers because an entry's key is written
+// last, with release order, and read with acquire order: a reader that sees
+// the key also sees the value. Keys and values must be plain data. (The
+// table's element count, which a lookup reads first, is a plain word: a
+// reader that sees a stale count only misses entries stored after it began.)
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <sparsehash/internal/densehashtable.h>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxGenericHash.h"
+#include "Runtime/Serialize/LabelledAllocator.h"
+#include "Runtime/Threads/Mutex.h"
+
+namespace GfxDoubleCacheConcurrencyPolicy
+{
+// Find reads without locking; Insert and the rest lock.
+struct LocklessGet
+{
+};
+}
+
+// The reserved keys: all bytes 0xFE for empty buckets, all 0xFF for deleted ones.
+template <class Key>
+struct GfxDoubleCacheDefaultEmptyDeletedGenerator
+{
+    static Key GetEmptyKey()
+    {
+        Key key;
+        std::memset(&key, 0xFE, sizeof(Key));
+        return key;
+    }
+    static Key GetDeletedKey()
+    {
+        Key key;
+        std::memset(&key, 0xFF, sizeof(Key));
+        return key;
+    }
+};
+
+// Queues a retired table (or anything readers may still hold) for
+// destruction at the end of the frame (EndOfFrameCallback).
+void GfxDoubleCacheDeleteAtEndOfFrame(void* table, void (*destroy)(void* table));
+
+template <class Key, class Value>
+struct GfxDoubleCacheEntry
+{
+    static_assert(std::is_trivially_copyable_v<Key> && std::atomic_ref<Key>::is_always_lock_free);
+    static_assert(std::is_trivially_copyable_v<Value> && std::is_trivially_destructible_v<Value>);
+
+    GfxDoubleCacheEntry() : value(), key() {}
+    GfxDoubleCacheEntry(const Key& k, const Value& v) : value(v), key(k) {}
+    // The key is left as the bucket holds it until the value is in place.
+    GfxDoubleCacheEntry(const GfxDoubleCacheEntry& other) : value(other.value) { StoreKey(other.LoadKey()); }
+    GfxDoubleCacheEntry& operator=(const GfxDoubleCacheEntry& other)
+    {
+        value = other.value;
+        StoreKey(other.LoadKey());
+        return *this;
+    }
+
+    Key LoadKey() const { return std::atomic_ref<Key>(const_cast<Key&>(key)).load(std::memory_order_acquire); }
+    void StoreKey(const Key& k) { std::atomic_ref<Key>(key).store(k, std::memory_order_release); }
+
+    Value value;
+    Key key;
+};
+
+template <class Key, class Value, class Hash = GfxGenericHash<Key>, class Equal = std::equal_to<Key>,
+          class Concurrency = GfxDoubleCacheConcurrencyPolicy::LocklessGet,
+          class KeyGenerator = GfxDoubleCacheDefaultEmptyDeletedGenerator<Key>, int32_t kLabelId = kMemGfxDeviceId>
+class GfxDoubleCache
+{
+public:
+    static constexpr uint64_t kInitialBuckets = 32;
+    static constexpr MemLabelId kLabel{kLabelId};
+
+    GfxDoubleCache() : m_Table(nullptr) {}
+    ~GfxDoubleCache() { Release(); }
+    GfxDoubleCache(const GfxDoubleCache&) = delete;
+    GfxDoubleCache& operator=(const GfxDoubleCache&) = delete;
+
+    // Creates and publishes an empty table of 32 buckets.
+    void Init()
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        if (m_Table.load(std::memory_order_relaxed))
+            return;
+        m_Table.store(CreateEmptyTable(), std::memory_order_release);
+    }
+
+    // Any thread, no lock: the stored value, or notFound.
+    Value Find(const Key& key, const Value& notFound) const
+    {
+        const Table* table = m_Table.load(std::memory_order_acquire);
+        if (!table)
+            return notFound;
+        const auto found = table->find(key);
+        return found == table->end() ? notFound : found->value;
+    }
+
+    // The value stored under the key: an existing key keeps its value.
+    Value Insert(const Key& key, const Value& value)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        Table* table = m_Table.load(std::memory_order_relaxed);
+        if (!table)
+        {
+            table = CreateEmptyTable();
+            m_Table.store(table, std::memory_order_release);
+        }
+        const auto found = table->find(key);
+        if (found != table->end())
+            return found->value;
+
+        const Entry entry(key, value);
+        if (FitsInPlace(*table))
+        {
+            table->insert(entry);
+            return value;
+        }
+        // The copy is sized for one more entry, so the insert into it never resizes.
+        Table* grown = new (Allocate()) Table(*table, kInitialBuckets);
+        grown->insert(entry);
+        m_Table.store(grown, std::memory_order_release);
+        GfxDoubleCacheDeleteAtEndOfFrame(table, &DestroyTable);
+        return value;
+    }
+
+    // Visits every stored entry under the mutex: function(key, value).
+    template <class Function>
+    void ForEach(Function&& function) const
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        const Table* table = m_Table.load(std::memory_order_relaxed);
+        if (!table)
+            return;
+        for (const Entry& entry : *table)
+            function(entry.LoadKey(), entry.value);
+    }
+
+    // Publishes an empty table; the old one goes to the end-of-frame queue.
+    void Clear()
+    {
+        ForEachAndClear([](const Key&, const Value&) {});
+    }
+    // Visits every entry and clears, under one lock: no entry stored in
+    // between escapes the visit.
+    template <class Function>
+    void ForEachAndClear(Function&& function)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        Table* table = m_Table.load(std::memory_order_relaxed);
+        // An empty table stays: nothing to clear, nothing to retire.
+        if (!table || table->empty())
+            return;
+        for (const Entry& entry : *table)
+            function(entry.LoadKey(), entry.value);
+        m_Table.store(CreateEmptyTable(), std::memory_order_release);
+        GfxDoubleCacheDeleteAtEndOfFrame(table, &DestroyTable);
+    }
+
+    // Frees the table at once; no reader may be probing it.
+    void Release()
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        Table* table = m_Table.exchange(nullptr, std::memory_order_acq_rel);
+        if (table)
+            DestroyTable(table);
+    }
+
+    uint64_t GetSize() const
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        const Table* table = m_Table.load(std::memory_order_relaxed);
+        return table ? table->size() : 0;
+    }
+    uint64_t GetBucketCount() const
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        const Table* table = m_Table.load(std::memory_order_relaxed);
+        return table ? table->bucket_count() : 0;
+    }
+
+private:
+    using Entry = GfxDoubleCacheEntry<Key, Value>;
+    struct ExtractKey
+    {
+        using result_type = Key;
+        Key operator()(const Entry& entry) const { return entry.LoadKey(); }
+    };
+    struct SetKey
+    {
+        void operator()(Entry* entry, const Key& key) const { entry->StoreKey(key); }
+    };
+    using Table = google::dense_hashtable<Entry, Key, Hash, ExtractKey, SetKey, Equal, LabelledAllocator<Entry>>;
+
+    static void* Allocate()
+    {
+        void* memory = AllocateMemory(sizeof(Table), alignof(Table), kLabel, kAllocateOptionNone,
+                                      "Runtime/GfxDevice/GfxDoubleCache", __LINE__);
+        if (!memory)
+            throw std::bad_alloc();
+        return memory;
+    }
+
+    static Table* CreateEmptyTable()
+    {
+        // No expected count: the table starts at its default of 32 buckets.
+        Table* table = new (Allocate()) Table(0, Hash(), Equal(), ExtractKey(), SetKey(),
+                                              LabelledAllocator<Entry>(kLabel));
+        // Grows past half full, shrinks below a fifth.
+        table->set_resizing_parameters(0.2f, 0.5f);
+        table->set_empty_key(Entry(KeyGenerator::GetEmptyKey(), Value()));
+        table->set_deleted_key(KeyGenerator::GetDeletedKey());
+        return table;
+    }
+    static_assert(Table::HT_DEFAULT_STARTING_BUCKETS == kInitialBuckets);
+
+    static void DestroyTable(void* table)
+    {
+        static_cast<Table*>(table)->~Table();
+        FreeMemory(table, kLabel);
+    }
+
+    // True when one more entry stays within the table's growth threshold.
+    static bool FitsInPlace(const Table& table)
+    {
+        float shrink = 0;
+        float grow = 0;
+        table.get_resizing_parameters(&shrink, &grow);
+        return table.size() + 1 <= static_cast<uint64_t>(table.bucket_count() * grow);
+    }
+
+    std::atomic<Table*> m_Table;
+    mutable Mutex m_Mutex;
+};

@@ -1,0 +1,44 @@
+#include "Runtime/Graphics/ScreenManager.h"
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GraphicsHooks.h"
+
+class ScreenManager
+{
+public:
+    int m_Width = 0;
+    int m_Height = 0;
+};
+
+namespace
+{
+const char* const kSourceFile = "Runtime/Graphics/ScreenManager";
+ScreenManager* gScreenManager = nullptr;
+}
+
+void CreateScreenManager()
+{
+    if (!gScreenManager)
+    {
+        void* memory = AllocateMemory(sizeof(ScreenManager), alignof(ScreenManager), kMemManager, 0, kSourceFile, __LINE__);
+        gScreenManager = new (memory) ScreenManager();
+    }
+    if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->createScreenManager)
+        hooks->createScreenManager();
+}
+
+void DestroyScreenManager()
+{
+    if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->destroyScreenManager)
+        hooks->destroyScreenManager();
+    if (!gScreenManager)
+        return;
+    gScreenManager->~ScreenManager();
+    FreeMemory(gScreenManager, kMemManager);
+    gScreenManager = nullptr;
+}
+
+ScreenManager* GetScreenManagerPtr()
+{
+    return gScreenManager;
+}

@@ -1,0 +1,6 @@
+#include "Runtime/Misc/ActiveColorSpace.h"
+
+int32_t GetActiveColorSpace()
+{
+    return -1;
+}

@@ -1,0 +1,110 @@
+#include "Runtime/Misc/EngineInitialize.h"
+#include <climits>
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/StaticVertexFormats.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Misc/BatchDeleteThread.h"
+#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Modules/ModuleRegistry.h"
+#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
+#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/QuarnVersion.h"
+
+namespace
+{
+bool gGraphicsStarted = false;
+
+// Registered on beforeFirstSceneLoad without user data, so that a repeated
+// graphics start finds it there.
+void PrepareGraphicsSettingsShaders()
+{
+    if (GraphicsSettings* settings = GetGraphicsSettings())
+        PrepareListedShaders(*settings);
+}
+} // namespace
+
+bool InitializeEngineNoGraphics()
+{
+    SetMainThreadID(GetCurrentThreadID());
+    // Class registration may already schedule jobs.
+    StartJobSystem();
+    StartBatchDeleteThread();
+
+    RegisterAllClasses();
+    TypeManager::Get()->InitializeAllTypes();
+
+    CreatePerClassLoadOrderTable();
+    RegisterAwakeBuckets();
+    CreateManagedAttributeManager();
+    CollectNativeClassAttributes();
+    CreateAsyncReadManager();
+
+    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
+    InitGameManagerTypes();
+    RenderBufferManager::InitializeClass();
+
+    ModuleRegistry& modules = GetModuleRegistry();
+    InitializeModules(modules);
+    modules.m_Phase0.Invoke();
+
+    CreateScreenManager();
+    TypeManager::Get()->CallInitializeClasses();
+    RegisterPlayerLoopSystems();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (gGraphicsStarted)
+        return true;
+    ConsolePrintf("Initialize engine version: %s\n", GetQuarnVersionWithChangeset());
+
+    EnsureGraphicsStatics();
+    SetGlobalMaximumShaderLOD(INT_MAX);
+    CreateShaderPassContext();
+    TypeManager::Get()->CallPostInitializeClasses();
+    GetMessageHandler().Initialize();
+
+    RegisterBuiltinResources();
+    ResolveStaticVertexFormats();
+    GetErrorShader();
+
+    if (GraphicsSettings* settings = GetGraphicsSettings())
+    {
+        CallbackArray<>& beforeFirstSceneLoad = GlobalCallbacks::Get().beforeFirstSceneLoad;
+        if (!beforeFirstSceneLoad.IsRegistered(&PrepareGraphicsSettingsShaders))
+            beforeFirstSceneLoad.Register(&PrepareGraphicsSettingsShaders);
+        SelectCurrentTierSettings(*settings);
+    }
+
+    gGraphicsStarted = true;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetColorSpaceLinear(GetActiveColorSpace() == 1);
+    GlobalCallbacks::Get().afterGraphicsStarted.Invoke();
+    return true;
+}
+
+bool IsEngineGraphicsStarted()
+{
+    return gGraphicsStarted;
+}
+
+void ClearEngineGraphicsStarted()
+{
+    gGraphicsStarted = false;
+}

@@ -1,0 +1,110 @@
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include <climits>
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GraphicsHooks.h"
+
+struct ShaderPassContext
+{
+    uint32_t keywordCount = 0;
+};
+
+namespace
+{
+const char* const kSourceFile = "Runtime/Shaders/GlobalShaderState";
+constexpr int32_t kDefaultMaximumShaderLOD = INT_MAX;
+
+int32_t gGlobalMaximumShaderLOD = kDefaultMaximumShaderLOD;
+ShaderPassContext* gShaderPassContext = nullptr;
+bool gErrorShaderRequested = false;
+
+const GraphicsHooks* Hooks()
+{
+    return GetGraphicsHooks();
+}
+} // namespace
+
+void SetGlobalMaximumShaderLOD(int32_t lod)
+{
+    gGlobalMaximumShaderLOD = lod;
+    if (Hooks() && Hooks()->setGlobalMaximumShaderLOD)
+        Hooks()->setGlobalMaximumShaderLOD(lod);
+}
+
+int32_t GetGlobalMaximumShaderLOD()
+{
+    return gGlobalMaximumShaderLOD;
+}
+
+void CreateShaderPassContext()
+{
+    if (!gShaderPassContext)
+    {
+        void* memory = AllocateMemory(sizeof(ShaderPassContext), alignof(ShaderPassContext), kMemShader, 0, kSourceFile, __LINE__);
+        gShaderPassContext = new (memory) ShaderPassContext();
+    }
+    if (Hooks() && Hooks()->createShaderPassContext)
+        Hooks()->createShaderPassContext();
+}
+
+void DestroyShaderPassContext()
+{
+    if (Hooks() && Hooks()->destroyShaderPassContext)
+        Hooks()->destroyShaderPassContext();
+    if (!gShaderPassContext)
+        return;
+    gShaderPassContext->~ShaderPassContext();
+    FreeMemory(gShaderPassContext, kMemShader);
+    gShaderPassContext = nullptr;
+}
+
+ShaderPassContext* GetShaderPassContext()
+{
+    return gShaderPassContext;
+}
+
+Shader* GetErrorShader()
+{
+    if (gErrorShaderRequested)
+        return nullptr;
+    gErrorShaderRequested = true;
+    if (Hooks() && Hooks()->loadErrorShader)
+        Hooks()->loadErrorShader();
+    return nullptr;
+}
+
+void ForgetErrorShader()
+{
+    gErrorShaderRequested = false;
+    if (Hooks() && Hooks()->forgetErrorShader)
+        Hooks()->forgetErrorShader();
+}
+
+bool IsErrorShaderRequested()
+{
+    return gErrorShaderRequested;
+}
+
+void NotifyRenderBuffersReleased()
+{
+    if (Hooks() && Hooks()->notifyRenderBuffersReleased)
+        Hooks()->notifyRenderBuffersReleased();
+}
+
+void ReleaseMaterialShaderData(Object& material)
+{
+    if (Hooks() && Hooks()->releaseMaterialShaderData)
+        Hooks()->releaseMaterialShaderData(material);
+}
+
+void ResetGlobalShaderStateForTests()
+{
+    if (gShaderPassContext)
+    {
+        gShaderPassContext->~ShaderPassContext();
+        FreeMemory(gShaderPassContext, kMemShader);
+        gShaderPassContext = nullptr;
+    }
+    gGlobalMaximumShaderLOD = kDefaultMaximumShaderLOD;
+    gErrorShaderRequested = false;
+}

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+#include "Runtime/GfxDevice/GfxDoubleCache.h"
+#include "Runtime/Misc/EndOfFrameCallback.h"
+
+namespace
+{
+using Cache = GfxDoubleCache<uint64_t, uint64_t>;
+constexpr uint64_t kNotFound = ~0ull;
+
+uint64_t ValueOf(uint64_t key) { return key * 7 + 1; }
+
+void DrainEndOfFrame() { EndOfFrameCallback::InvokeQueued(); }
+
+class GfxDoubleCacheTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        cache.Release();
+        DrainEndOfFrame();
+    }
+    Cache cache;
+};
+
+TEST_F(GfxDoubleCacheTest, FindsWhatWasInsertedAndKeepsTheFirstValue)
+{
+    EXPECT_EQ(cache.Find(5, kNotFound), kNotFound);
+    cache.Init();
+    EXPECT_EQ(cache.GetBucketCount(), 32u);
+    EXPECT_EQ(cache.Insert(5, 50), 50u);
+    EXPECT_EQ(cache.Insert(5, 99), 50u);
+    EXPECT_EQ(cache.Find(5, kNotFound), 50u);
+    EXPECT_EQ(cache.Find(6, kNotFound), kNotFound);
+    EXPECT_EQ(cache.GetSize(), 1u);
+}
+
+TEST_F(GfxDoubleCacheTest, GrowsPastHalfIntoACopyAndRetiresTheOldTable)
+{
+    cache.Init();
+    for (uint64_t key = 1; key <= 16; ++key)
+        cache.Insert(key, ValueOf(key));
+    EXPECT_EQ(cache.GetBucketCount(), 32u);
+    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 0u);
+
+    cache.Insert(17, ValueOf(17));
+    EXPECT_EQ(cache.GetBucketCount(), 64u);
+    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 1u);
+    for (uint64_t key = 1; key <= 17; ++key)
+        EXPECT_EQ(cache.Find(key, kNotFound), ValueOf(key)) << key;
+    DrainEndOfFrame();
+    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 0u);
+}
+
+TEST_F(GfxDoubleCacheTest, ForEachVisitsEveryEntryAndClearEmpties)
+{
+    cache.Init();
+    for (uint64_t key = 1; key <= 40; ++key)
+        cache.Insert(key, ValueOf(key));
+    uint64_t visited = 0;
+    cache.ForEach([&](uint64_t key, uint64_t value) {
+        EXPECT_EQ(value, ValueOf(key));
+        ++visited;
+    });
+    EXPECT_EQ(visited, 40u);
+
+    cache.Clear();
+    EXPECT_EQ(cache.GetSize(), 0u);
+    EXPECT_EQ(cache.GetBucketCount(), 32u);
+    EXPECT_EQ(cache.Find(3, kNotFound), kNotFound);
+    EXPECT_EQ(cache.Insert(3, 30), 30u);
+}
+
+// Readers probe while one writer keeps growing the table: every key stored
+// before a reader asks must be found, whichever table the reader sees.
+TEST_F(GfxDoubleCacheTest, ConcurrentFindDuringGrowthNeverMissesAStoredKey)
+{
+    constexpr uint64_t kKeys = 20000;
+    constexpr int kReaders = 3;
+    cache.Init();
+    std::atomic<uint64_t> stored{0};
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> misses{0};
+
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r)
+    {
+        readers.emplace_back([&, r] {
+            uint64_t probe = static_cast<uint64_t>(r);
+            while (!done.load(std::memory_order_acquire))
+            {
+                const uint64_t high = stored.load(std::memory_order_acquire);
+                if (high == 0)
+                    continue;
+                // The newest key and a spread of older ones.
+                probe = (probe * 6364136223846793005ull + 1442695040888963407ull);
+                const uint64_t keys[] = {high, 1 + (probe >> 33) % high};
+                for (const uint64_t key : keys)
+                {
+                    if (cache.Find(key, kNotFound) != ValueOf(key))
+                        misses.fetch_add(1, std::memory_order_relaxed);
+                }
+            }
+        });
+    }
+    for (uint64_t key = 1; key <= kKeys; ++key)
+    {
+        cache.Insert(key, ValueOf(key));
+        stored.store(key, std::memory_order_release);
+    }
+    done.store(true, std::memory_order_release);
+    for (std::thread& reader : readers)
+        reader.join();
+
+    EXPECT_EQ(misses.load(), 0u);
+    EXPECT_GE(cache.GetBucketCount(), 2 * kKeys);
+    EXPECT_GT(EndOfFrameCallback::GetQueuedCount(), 5u);
+}
+}

@@ -1,0 +1,639 @@
+#include <gtest/gtest.h>
+#include <climits>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Graphics/TextRenderingModule.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsHooks.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/StaticVertexFormats.h"
+#include "Runtime/Jobs/Internal/JobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/BatchDeleteThread.h"
+#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Misc/EngineCleanup.h"
+#include "Runtime/Misc/EngineInitialize.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Modules/ModuleRegistry.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/ScriptComponentQueries.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
+#include "Runtime/Scripting/ScriptingLifecycle.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/QuarnVersion.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+std::vector<std::string> gLog;
+Type gProbeType;
+
+void Record(const std::string& text)
+{
+    gLog.push_back(text);
+}
+
+std::string Flag(const char* name, bool value)
+{
+    return std::string(" ") + name + "=" + (value ? "1" : "0");
+}
+
+// A manager class whose callbacks show which services exist when the registry
+// calls them.
+class EngineProbe : public GlobalGameManager
+{
+public:
+    EngineProbe(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    static const Type* GetClassType() { return &gProbeType; }
+    const Type* GetType() const override { return &gProbeType; }
+    void AwakeFromLoad(int32_t mode) override { Record("probe awake " + std::to_string(mode)); }
+
+    static void InitializeClass()
+    {
+        Record(std::string("class init") + Flag("jobs", GetJobQueue() != nullptr) + Flag("batch", IsBatchDeleteThreadRunning()) +
+               Flag("orders", GetExecutionOrderManager() != nullptr) + Flag("attributes", AreNativeClassAttributesCollected()) +
+               Flag("reader", GetAsyncReadManager() != nullptr) + Flag("screen", GetScreenManagerPtr() != nullptr) +
+               Flag("loop", GetPlayerLoopSystemCount() != 0));
+    }
+    static void PostInitializeClass()
+    {
+        Record(std::string("class graphics init") + Flag("context", GetShaderPassContext() != nullptr) +
+               Flag("lod", GetGlobalMaximumShaderLOD() == INT_MAX) + Flag("builtins", AreBuiltinResourcesRegistered()));
+    }
+    static void CleanupClass()
+    {
+        Record(std::string("class cleanup") + Flag("orders", GetExecutionOrderManager() != nullptr) +
+               Flag("attributes", GetManagedAttributeManager() != nullptr) + Flag("buffers", RenderBufferManager::Get() != nullptr));
+    }
+};
+
+// Script components of two execution orders.
+Type gScriptType;
+Type gEarlyScriptType;
+Type gLateScriptType;
+
+class TestScript : public Behaviour
+{
+public:
+    TestScript(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    static const Type* GetClassType() { return &gScriptType; }
+    const Type* GetType() const override { return &gScriptType; }
+
+protected:
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+class EarlyScript : public TestScript
+{
+public:
+    EarlyScript(MemLabelId label, ObjectCreationMode mode) : TestScript(label, mode) {}
+    static const Type* GetClassType() { return &gEarlyScriptType; }
+    const Type* GetType() const override { return &gEarlyScriptType; }
+};
+
+class LateScript : public TestScript
+{
+public:
+    LateScript(MemLabelId label, ObjectCreationMode mode) : TestScript(label, mode) {}
+    static const Type* GetClassType() { return &gLateScriptType; }
+    const Type* GetType() const override { return &gLateScriptType; }
+};
+
+class TestScriptQueries : public ScriptComponentQueries
+{
+public:
+    const Type* GetScriptComponentType() const override { return &gScriptType; }
+};
+
+template <class T>
+void RegisterScriptClass(Type* storage, const Type* base, const char* name, int32_t id)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(storage, base, name, "", id, sizeof(T), false);
+    desc.init.factory = &ProduceObjectOfClass<T>;
+    RegisterRuntimeType(desc);
+}
+
+void RegisterProbeClass()
+{
+    RegisterScriptClass<TestScript>(&gScriptType, Behaviour::GetClassType(), "TestScript", 9101);
+    RegisterScriptClass<EarlyScript>(&gEarlyScriptType, &gScriptType, "EarlyScript", 9102);
+    RegisterScriptClass<LateScript>(&gLateScriptType, &gScriptType, "LateScript", 9103);
+
+    TypeRegistrationDesc desc = MakeTypeRegistration(&gProbeType, GlobalGameManager::GetClassType(), "EngineProbe", "", 9100, sizeof(EngineProbe), false);
+    desc.init.factory = &ProduceObjectOfClass<EngineProbe>;
+    desc.initializeClass = &EngineProbe::InitializeClass;
+    desc.postInitializeClass = &EngineProbe::PostInitializeClass;
+    desc.cleanupClass = &EngineProbe::CleanupClass;
+    RegisterRuntimeType(desc);
+}
+
+// The graphics side as a recording fake; the settings pointer is never read.
+alignas(8) char gSettingsStorage[8];
+GraphicsSettings* FakeSettings()
+{
+    return reinterpret_cast<GraphicsSettings*>(gSettingsStorage);
+}
+
+GraphicsHooks MakeRecordingHooks()
+{
+    GraphicsHooks hooks;
+    hooks.deviceCreated = true;
+    hooks.finishPendingGraphicsJobs = [] { Record("finish graphics jobs"); };
+    hooks.syncRendering = [] { Record("sync rendering"); };
+    hooks.invalidateState = [] { Record("invalidate state"); };
+    hooks.releaseDeviceResources = [] { Record("release device resources"); };
+    hooks.setColorSpaceLinear = [](bool linear) { Record(std::string("color space linear=") + (linear ? "1" : "0")); };
+    hooks.ensureGraphicsStatics = [] { Record("graphics statics"); };
+    hooks.setGlobalMaximumShaderLOD = [](int32_t lod) { Record("shader lod " + std::to_string(lod)); };
+    hooks.createShaderPassContext = [] { Record("create pass context"); };
+    hooks.destroyShaderPassContext = [] { Record("destroy pass context"); };
+    hooks.loadErrorShader = [] { Record("load error shader"); };
+    hooks.forgetErrorShader = [] { Record("forget error shader"); };
+    hooks.notifyRenderBuffersReleased = [] { Record("render buffers released"); };
+    hooks.createScreenManager = [] { Record("create screen manager"); };
+    hooks.destroyScreenManager = [] { Record("destroy screen manager"); };
+    hooks.initializeRenderBuffers = [] { Record("render buffers init"); };
+    hooks.cleanupRenderBuffers = [] { Record("render buffers cleanup"); };
+    hooks.garbageCollectRenderBuffers = [](int32_t frames) { Record("render buffers collect " + std::to_string(frames)); };
+    hooks.resolveStaticVertexFormats = [] { Record("resolve vertex formats"); };
+    hooks.forgetStaticVertexFormats = [] { Record("forget vertex formats"); };
+    hooks.releaseVertexFormatCache = [] { Record("release vertex format cache"); };
+    hooks.getGraphicsSettings = &FakeSettings;
+    hooks.prepareListedShaders = [](GraphicsSettings&) { Record("prepare listed shaders"); };
+    hooks.selectCurrentTierSettings = [](GraphicsSettings&) { Record("select tier settings"); };
+    hooks.refreshRenderersAfterSceneLoad = [] { Record("refresh renderers"); };
+    hooks.releaseRenderStateCaches = [] { Record("release render state caches"); };
+    hooks.getQualitySettings = [] { return reinterpret_cast<QualitySettings*>(gSettingsStorage); };
+    hooks.applyQualityLevel = [](QualitySettings&, int32_t level, int32_t flags) {
+        Record("apply quality " + std::to_string(level) + " " + std::to_string(flags));
+    };
+    hooks.textModuleRegistered = true;
+    hooks.cleanupTextModule = [] { Record("text module cleanup"); };
+    return hooks;
+}
+
+void RecordModuleStartup()
+{
+    Record("module start-up");
+}
+void RecordModuleCleanup()
+{
+    Record("module clean-up");
+}
+void RecordGraphicsStarted()
+{
+    Record(std::string("after graphics started") + Flag("started", IsEngineGraphicsStarted()));
+}
+void RecordBeforeObjectCleanup()
+{
+    Record("before object cleanup");
+}
+void RecordSceneObjectsDestroyed()
+{
+    Record("after scene objects destroyed");
+}
+void RecordAllObjectsDestroyed()
+{
+    Record("after all objects destroyed");
+}
+void RecordAfterSceneLoadCleanup()
+{
+    Record("after scene load cleanup");
+}
+
+void ClearEngineCallbackLists()
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.beforeFirstSceneLoad.Clear();
+    callbacks.afterGraphicsStarted.Clear();
+    callbacks.beforeObjectCleanup.Clear();
+    callbacks.afterSceneObjectsDestroyed.Clear();
+    callbacks.afterAllObjectsDestroyed.Clear();
+    callbacks.afterSceneLoadCleanup.Clear();
+}
+
+class EngineStartStopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gLog.clear();
+        m_Hooks = MakeRecordingHooks();
+        SetGraphicsHooks(&m_Hooks);
+        CleanupBaseObjectModule();
+        InitializeBaseObjectModule();
+        RegisterProbeClass();
+        ResetModuleRegistryForTests();
+        GetModuleRegistry().m_Phase0.Register(&RecordModuleStartup);
+        GetModuleRegistry().m_Phase2.Register(&RecordModuleCleanup);
+        ResetPlayerLoopSystemsForTests();
+        ResetGameManagerTableForTests();
+        ResetScriptingLifecycleForTests();
+        ResetScriptComponentQueriesForTests();
+        ClearEngineCallbackLists();
+        GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+        callbacks.afterGraphicsStarted.Register(&RecordGraphicsStarted);
+        callbacks.beforeObjectCleanup.Register(&RecordBeforeObjectCleanup);
+        callbacks.afterSceneObjectsDestroyed.Register(&RecordSceneObjectsDestroyed);
+        callbacks.afterAllObjectsDestroyed.Register(&RecordAllObjectsDestroyed);
+        callbacks.afterSceneLoadCleanup.Register(&RecordAfterSceneLoadCleanup);
+    }
+
+    void TearDown() override
+    {
+        if (m_Started)
+            CleanupEngine();
+        SetMainThreadID(GetCurrentThreadID());
+        SetGraphicsHooks(nullptr);
+        ResetGfxDeviceForTests();
+        ResetScriptComponentQueriesForTests();
+        ResetScriptingLifecycleForTests();
+        ClearEngineCallbackLists();
+        // The runtime's job system, as the other suites expect it.
+        DestroyJobSystem();
+        StartJobSystem();
+        DestroyAsyncReadManager();
+        ResetPlayerLoopSystemsForTests();
+        ResetSceneManagerForTests();
+        ResetGameManagerTableForTests();
+        ResetPersistentManagerForTests();
+        ResetModuleRegistryForTests();
+        ResetGlobalShaderStateForTests();
+        CleanupBaseObjectModule();
+        InitializeBaseObjectModule();
+    }
+
+    void Start()
+    {
+        ASSERT_TRUE(InitializeEngineNoGraphics());
+        m_Started = true;
+    }
+    void Stop()
+    {
+        CleanupEngine();
+        m_Started = false;
+    }
+    std::vector<std::string> TakeLog()
+    {
+        std::vector<std::string> log;
+        log.swap(gLog);
+        return log;
+    }
+
+    GraphicsHooks m_Hooks;
+    bool m_Started = false;
+};
+
+TEST_F(EngineStartStopTest, TheCoreStartRunsItsStepsInOrder)
+{
+    ResetMainThreadID();
+    ASSERT_FALSE(IsMainThread());
+    Start();
+    EXPECT_TRUE(IsMainThread()) << "the starting thread is the main thread";
+    const std::vector<std::string> expected = {
+        "render buffers init",
+        "module start-up",
+        "create screen manager",
+        "class init jobs=1 batch=1 orders=1 attributes=1 reader=1 screen=1 loop=0",
+    };
+    EXPECT_EQ(TakeLog(), expected);
+    EXPECT_TRUE(GetModuleRegistry().IsDone());
+    EXPECT_NE(FindPlayerLoopSystem("Update/ScriptRunBehaviourUpdate"), nullptr);
+    EXPECT_NE(FindPlayerLoopSystem("PostLateUpdate/PlayerSendFrameComplete"), nullptr);
+    EXPECT_STREQ(GetBatchDeleteThreadName(), "BatchDeleteObjects");
+
+    // Start-up buckets for the classes this build has; others keep "none".
+    const ExecutionOrderManager* orders = GetExecutionOrderManager();
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->GetAwakeBucket(GameObject::GetClassType()), 1u);
+    EXPECT_EQ(orders->GetAwakeBucket(Transform::GetClassType()), ExecutionOrderManager::kNoAwakeBucket);
+    EXPECT_EQ(orders->GetEntryCount(), TypeManager::Get()->GetRuntimeTypes().count);
+}
+
+TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
+{
+    Start();
+    TakeLog();
+    // Other classes may listen there too; the graphics start adds one entry.
+    CallbackArray<>& beforeFirstSceneLoad = GlobalCallbacks::Get().beforeFirstSceneLoad;
+    const uint32_t otherListeners = beforeFirstSceneLoad.GetCount();
+    {
+        ScopedConsoleCapture console;
+        EXPECT_TRUE(InitializeEngineGraphics());
+        EXPECT_TRUE(InitializeEngineGraphics());
+        EXPECT_EQ(console.Text(), std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n");
+    }
+    const std::vector<std::string> expected = {
+        "graphics statics",
+        "shader lod " + std::to_string(INT_MAX),
+        "create pass context",
+        "class graphics init context=1 lod=1 builtins=0",
+        "resolve vertex formats",
+        "load error shader",
+        "select tier settings",
+        "color space linear=0",
+        "after graphics started started=1",
+    };
+    EXPECT_EQ(TakeLog(), expected);
+    EXPECT_TRUE(AreBuiltinResourcesRegistered());
+
+    ASSERT_EQ(beforeFirstSceneLoad.GetCount(), otherListeners + 1);
+    beforeFirstSceneLoad.Invoke();
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"prepare listed shaders"});
+
+    // After a graphics tear-down the restart prints again but finds its callback.
+    EXPECT_TRUE(CleanupEngineGraphics());
+    EXPECT_FALSE(IsEngineGraphicsStarted());
+    ScopedConsoleCapture console;
+    EXPECT_TRUE(InitializeEngineGraphics());
+    EXPECT_EQ(beforeFirstSceneLoad.GetCount(), otherListeners + 1);
+    EXPECT_NE(console.Text().find("Initialize engine version: "), std::string::npos);
+}
+
+TEST_F(EngineStartStopTest, WithoutGraphicsSettingsTheSettingsStepIsSkipped)
+{
+    m_Hooks.getGraphicsSettings = nullptr;
+    Start();
+    TakeLog();
+    const uint32_t otherListeners = GlobalCallbacks::Get().beforeFirstSceneLoad.GetCount();
+    ScopedConsoleCapture console;
+    EXPECT_TRUE(InitializeEngineGraphics());
+    const std::vector<std::string> log = TakeLog();
+    for (const std::string& entry : log)
+        EXPECT_NE(entry, "select tier settings");
+    EXPECT_EQ(GlobalCallbacks::Get().beforeFirstSceneLoad.GetCount(), otherListeners);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "after graphics started started=1");
+}
+
+TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
+{
+    SetGraphicsHooks(nullptr);
+    Start();
+    EXPECT_EQ(GetGraphicsSettings(), nullptr);
+    EXPECT_EQ(GetQualitySettings(), nullptr);
+    EXPECT_FALSE(HasTextRenderingModule());
+    ScopedConsoleCapture console;
+    EXPECT_TRUE(InitializeEngineGraphics());
+    EXPECT_FALSE(IsGfxDeviceCreated());
+    EXPECT_NE(GetShaderPassContext(), nullptr);
+    EXPECT_TRUE(IsErrorShaderRequested());
+    EXPECT_TRUE(AreStaticVertexFormatsResolved());
+    EXPECT_EQ(GetBuiltinResourceCount(), 0u);
+    CleanupAfterSceneLoad();
+    Stop();
+    EXPECT_FALSE(IsErrorShaderRequested());
+    EXPECT_EQ(RenderBufferManager::Get(), nullptr);
+    EXPECT_EQ(GetShaderPassContext(), nullptr);
+    EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+}
+
+TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
+{
+    Start();
+    {
+        ScopedConsoleCapture console;
+        InitializeEngineGraphics();
+    }
+    TakeLog();
+    Stop();
+    const std::vector<std::string> expected = {
+        "finish graphics jobs",
+        "sync rendering",
+        "before object cleanup",
+        "text module cleanup",
+        "render buffers collect 0",
+        "render buffers released",
+        "after scene objects destroyed",
+        "after all objects destroyed",
+        "class cleanup orders=0 attributes=0 buffers=1",
+        "module clean-up",
+        "release render state caches",
+        "release vertex format cache",
+        "render buffers cleanup",
+        "forget vertex formats",
+        "forget error shader",
+        "destroy pass context",
+        "release device resources",
+        "destroy screen manager",
+    };
+    EXPECT_EQ(TakeLog(), expected);
+    EXPECT_FALSE(IsEngineGraphicsStarted());
+    EXPECT_FALSE(IsBatchDeleteThreadRunning());
+    EXPECT_FALSE(AreNativeClassAttributesCollected());
+    EXPECT_FALSE(AreStaticVertexFormatsResolved());
+    ASSERT_NE(GetJobQueue(), nullptr);
+    EXPECT_EQ(GetJobQueue()->GetQuitState(), JobQueue::kQuitNow);
+}
+
+TEST_F(EngineStartStopTest, TheSceneLoadTidyUpRunsItsStepsInOrder)
+{
+    Start();
+    // Slot 9's manager wakes again; the delayed calls of the after-load pass run.
+    EngineProbe* probe = NewRegisteredObject<EngineProbe>();
+    SetManagerAtIndex(kManagerPhysicsManager, probe);
+    DelayedCallManager* delayed = NewRegisteredObject<DelayedCallManager>();
+    SetManagerAtIndex(kManagerDelayedCallManager, delayed);
+    const auto call = [](Object*, void*) {
+        Record("after-load call");
+        return 1;
+    };
+    delayed->CallDelayed(call, probe->GetInstanceID(), nullptr, nullptr, kDelayedAfterLoad, 0.0f, 0.0f);
+    delayed->CallDelayed(call, probe->GetInstanceID(), nullptr, nullptr, kDelayedFramePass, 0.0f, 0.0f);
+    TakeLog();
+    CleanupAfterSceneLoad();
+    const std::vector<std::string> expected = {
+        "after scene load cleanup",
+        "render buffers collect 0",
+        "invalidate state",
+        "refresh renderers",
+        "probe awake 0",
+        "after-load call",
+        "apply quality -1 0",
+    };
+    EXPECT_EQ(TakeLog(), expected);
+    EXPECT_EQ(GetGarbageCollectionCount(), 1u);
+}
+
+// Object clean-up ------------------------------------------------------------------
+
+std::vector<int32_t> gWatched;
+std::vector<std::string> gAlive;
+
+void RecordAliveObjects(const char* when)
+{
+    std::string text = when;
+    for (int32_t id : gWatched)
+        text += Object::IDToPointer(id) ? " 1" : " 0";
+    Record(text);
+}
+
+class EngineObjectCleanupTest : public EngineStartStopTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineStartStopTest::SetUp();
+        gWatched.clear();
+        m_Hooks.cleanupTextModule = [] { RecordAliveObjects("after game-object passes"); };
+        GlobalCallbacks::Get().afterSceneObjectsDestroyed.Unregister(&RecordSceneObjectsDestroyed);
+        GlobalCallbacks::Get().afterSceneObjectsDestroyed.Register([] { RecordAliveObjects("after scene objects"); });
+        Start();
+        GetSceneManager().SetCurrentScene(GetSceneManager().CreateScene());
+    }
+
+    GameObject* MakeGameObject(bool withTransform, bool persistent, uint32_t hideFlags)
+    {
+        GameObject* go = NewRegisteredObject<GameObject>();
+        if (withTransform)
+            go->AddComponentInternal(NewRegisteredObject<Transform>());
+        go->SetIsPersistent(persistent);
+        go->SetHideFlags(hideFlags);
+        gWatched.push_back(go->GetInstanceID());
+        return go;
+    }
+    Object* MakeManager(int32_t slot)
+    {
+        TagManager* manager = NewRegisteredObject<TagManager>();
+        SetManagerAtIndex(slot, manager);
+        gWatched.push_back(manager->GetInstanceID());
+        return manager;
+    }
+};
+
+TEST_F(EngineObjectCleanupTest, EachKindOfObjectDiesInItsPass)
+{
+    GameObject* root = MakeGameObject(true, false, 0);      // scene root
+    GameObject* child = MakeGameObject(true, false, Object::kHideFlagDontSave);
+    ASSERT_TRUE(child->GetTransformPtr()->SetParent(root->GetTransformPtr())); // goes with its root
+    MakeGameObject(false, false, 0);                        // root without a transform
+    MakeGameObject(true, false, Object::kHideFlagDontSave); // hidden root: second pass
+    MakeGameObject(false, true, 0);                         // persistent: unconditional pass
+    MakeGameObject(false, false, Object::kHideFlagDontSave); // hidden without transform
+    MakeManager(kManagerTagManager);
+    MakeManager(kManagerPlayerSettings);
+    TakeLog();
+
+    CleanupAllObjects();
+    const std::vector<std::string> expected = {
+        "before object cleanup",
+        "after game-object passes 0 0 0 0 1 1 1 1",
+        "render buffers collect 0",
+        "render buffers released",
+        "after scene objects 0 0 0 0 0 1 1 1",
+        "after all objects destroyed",
+    };
+    EXPECT_EQ(TakeLog(), expected);
+    for (int32_t id : gWatched)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    for (int32_t slot = 0; slot < kManagerCount; ++slot)
+        EXPECT_EQ(GetManagerPtrFromIndex(slot), nullptr) << slot;
+}
+
+// Slot 0 outlives the manager loop: it is still in the table when the final
+// pass destroys it, while the loop empties the slots it destroys.
+class SlotProbeManager : public PersistentManager
+{
+public:
+    void MakeObjectUnpersistent(int32_t instanceID, int32_t mode) override
+    {
+        Record("unpersistent " + std::to_string(instanceID == m_TagManagerID) + " mode " + std::to_string(mode) +
+               Flag("slot0", GetManagerPtrFromIndex(kManagerPlayerSettings) != nullptr) +
+               Flag("slot0alive", Object::IDToPointer(m_PlayerSettingsID) != nullptr));
+    }
+    int32_t m_TagManagerID = 0;
+    int32_t m_PlayerSettingsID = 0;
+};
+
+TEST_F(EngineObjectCleanupTest, TheManagerInSlotZeroDiesInTheFinalPass)
+{
+    SlotProbeManager persistent;
+    persistent.m_TagManagerID = MakeManager(kManagerTagManager)->GetInstanceID();
+    persistent.m_PlayerSettingsID = MakeManager(kManagerPlayerSettings)->GetInstanceID();
+    SetPersistentManager(&persistent);
+    TakeLog();
+    CleanupAllObjects();
+    SetPersistentManager(nullptr);
+    const std::vector<std::string> log = TakeLog();
+    std::vector<std::string> unpersistent;
+    for (const std::string& entry : log)
+    {
+        if (entry.rfind("unpersistent", 0) == 0)
+            unpersistent.push_back(entry);
+    }
+    EXPECT_EQ(unpersistent, std::vector<std::string>{"unpersistent 1 mode 0 slot0=1 slot0alive=1"});
+    EXPECT_EQ(Object::IDToPointer(persistent.m_PlayerSettingsID), nullptr);
+}
+
+TEST_F(EngineObjectCleanupTest, AnObjectThatIsNotAManagerLeavesItsSlotWhenDestroyed)
+{
+    // Only game managers clear their slots themselves.
+    GameObject* stray = MakeGameObject(false, false, Object::kHideFlagDontSave);
+    SetManagerAtIndex(kManagerPhysicsManager, stray);
+    CleanupAllObjects();
+    EXPECT_EQ(GetManagerPtrFromIndex(kManagerPhysicsManager), nullptr);
+    EXPECT_EQ(Object::IDToPointer(gWatched.back()), nullptr);
+}
+
+TEST_F(EngineObjectCleanupTest, ScriptComponentsThatDoNotRunAreCleanedUpInExecutionOrder)
+{
+    TestScriptQueries queries;
+    SetScriptComponentQueries(&queries);
+    GetExecutionOrderManager()->SetTypeOrder(&gEarlyScriptType, ExecutionOrderManager::kNoAwakeBucket, -5);
+    GetExecutionOrderManager()->SetTypeOrder(&gLateScriptType, ExecutionOrderManager::kNoAwakeBucket, 5);
+    // Both game objects keep their scripts through the game-object passes: a
+    // persistent one (never active) and a hidden one without a transform.
+    GameObject* inactive = MakeGameObject(false, true, 0);
+    GameObject* active = MakeGameObject(false, false, Object::kHideFlagDontSave);
+    std::vector<std::string> names;
+    auto add = [&names](GameObject* go, Component* script, const char* name) {
+        go->AddComponentInternal(script);
+        go->SetName(name);
+        names.push_back(name);
+    };
+    add(inactive, NewRegisteredObject<LateScript>(), "late");
+    add(inactive, NewRegisteredObject<EarlyScript>(), "early");
+    LateScript* disabled = NewRegisteredObject<LateScript>();
+    disabled->SetEnabled(false);
+    add(active, disabled, "disabled");
+    add(active, NewRegisteredObject<EarlyScript>(), "running");
+    active->SetSelfActive(true);
+    SetManagedScriptCleanupFunction([](Object& script) {
+        Record(std::string("script cleanup ") + script.GetType()->GetName() + Flag("enabled", static_cast<Behaviour&>(script).GetEnabled()));
+    });
+    TakeLog();
+    CleanupAllObjects();
+    SetScriptComponentQueries(nullptr);
+    std::vector<std::string> cleaned;
+    for (const std::string& entry : TakeLog())
+    {
+        if (entry.rfind("script cleanup", 0) == 0)
+            cleaned.push_back(entry);
+    }
+    // The running script is left alone; the two late ones keep their id order.
+    ASSERT_EQ(cleaned.size(), 3u);
+    EXPECT_EQ(cleaned[0], "script cleanup EarlyScript enabled=1");
+    EXPECT_EQ(cleaned[1].rfind("script cleanup LateScript", 0), 0u);
+    EXPECT_EQ(cleaned[2].rfind("script cleanup LateScript", 0), 0u);
+    EXPECT_NE(cleaned[1], cleaned[2]);
+}
+} // namespace

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace
+{
+class ExecutionOrderManagerTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        CreatePerClassLoadOrderTable();
+    }
+    void TearDown() override
+    {
+        DestroyPerClassLoadOrderTable();
+        ObjectModelTest::TearDown();
+    }
+};
+
+TEST_F(ExecutionOrderManagerTest, EveryRegisteredTypeStartsWithoutBucketAndTheStartUpBucketsApply)
+{
+    ExecutionOrderManager* orders = GetExecutionOrderManager();
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->GetEntryCount(), TypeManager::Get()->GetRuntimeTypes().count);
+    EXPECT_EQ(orders->GetAwakeBucket(GameObject::GetClassType()), ExecutionOrderManager::kNoAwakeBucket);
+    RegisterAwakeBuckets();
+    EXPECT_EQ(orders->GetAwakeBucket(GameObject::GetClassType()), 1u);
+    EXPECT_EQ(orders->GetAwakeBucket(Transform::GetClassType()), ExecutionOrderManager::kNoAwakeBucket);
+    EXPECT_EQ(orders->GetAwakeBucket(nullptr), ExecutionOrderManager::kNoAwakeBucket);
+    // A second table is not made while one exists.
+    CreatePerClassLoadOrderTable();
+    EXPECT_EQ(GetExecutionOrderManager(), orders);
+}
+
+TEST_F(ExecutionOrderManagerTest, OrdersComeFromTheObjectsClassAndUnknownIdsAnswerZero)
+{
+    ExecutionOrderManager& orders = *GetExecutionOrderManager();
+    orders.SetTypeOrder(Transform::GetClassType(), 2, -100);
+    orders.SetTypeOrder(nullptr, 3, 5);
+    GameObject* gameObject = NewRegisteredObject<GameObject>();
+    Transform* transform = NewRegisteredObject<Transform>();
+    EXPECT_EQ(orders.GetExecutionOrder(transform->GetInstanceID()), -100);
+    EXPECT_EQ(orders.GetExecutionOrder(gameObject->GetInstanceID()), 0);
+    EXPECT_EQ(orders.GetExecutionOrder(gameObject->GetInstanceID(), Transform::GetClassType()), -100);
+    EXPECT_EQ(orders.GetExecutionOrder(123456789), 0);
+    EXPECT_TRUE(orders.CompareExecutionOrder(transform->GetInstanceID(), gameObject->GetInstanceID()));
+    EXPECT_FALSE(orders.CompareExecutionOrder(gameObject->GetInstanceID(), transform->GetInstanceID()));
+    EXPECT_FALSE(orders.CompareExecutionOrder(gameObject->GetInstanceID(), gameObject->GetInstanceID()));
+    EXPECT_EQ(orders.GetAwakeBucket(Transform::GetClassType()), 2u);
+}
+} // namespace
