@@ -8,8 +8,8 @@
 #include "Runtime/Serialize/SerializedFileScript.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
-#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -235,8 +235,7 @@ void SerializedFile::CompareTypeOnce(SerializedType& type, Object& object)
     if (!m_Tables.m_HasTypeTrees || !type.m_Comparable || type.m_Differs != -1)
         return;
     TypeTree running(kMemTypeTree);
-    TypeTreeBuildTransfer build(running, m_Options | kSerializedFileTypeTreeOption, &object, object.GetType()->size);
-    object.VirtualTransfer(build);
+    GenerateTypeTree(&object, m_Options | kSerializedFileTypeTreeOption, running);
     TypeTree::CompareWithStored(type, &running);
 }
 

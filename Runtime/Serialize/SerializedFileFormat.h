@@ -38,19 +38,6 @@ struct LocalObjectRef
     bool operator==(const LocalObjectRef&) const = default;
 };
 
-// An object across all files: the stream's global index and its pathID.
-struct FileObjectRef
-{
-    int32_t fileIndex = 0;
-    int64_t pathID = 0;
-
-    bool operator==(const FileObjectRef&) const = default;
-    bool operator<(const FileObjectRef& other) const
-    {
-        return fileIndex != other.fileIndex ? fileIndex < other.fileIndex : pathID < other.pathID;
-    }
-};
-
 struct ExternalFileRef
 {
     core::string pathName;

@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StoredClassTypes.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -430,6 +431,7 @@ TEST_F(SerializedFileTest, RunningTreeIsBuiltOncePerTypeEntry)
 {
     OpenedFile file(WriteSerializedFile(ProbeFile(20)));
     ASSERT_EQ(kSerializedFileOpened, file.Result());
+    TypeTreeCache::Clear();
     for (int64_t pathID : {1, 2, 1})
     {
         SerializedProbe* probe = NewRegisteredObject<SerializedProbe>();
