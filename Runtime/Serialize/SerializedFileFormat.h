@@ -4,6 +4,7 @@
 // format that the reader accepts.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Serialize/LocalObjectRef.h"
 #include "Runtime/Utilities/Hash128.h"
 
 struct Type;
@@ -27,15 +28,6 @@ enum SerializedFileOpenResult : int32_t
     kSerializedFileOpened = 0,
     kSerializedFileNewerVersion = 1,
     kSerializedFileTooLarge = 2,
-};
-
-// An object inside one file: fileID 0 is the file itself, n > 0 its n-th external.
-struct LocalObjectRef
-{
-    int32_t fileID = 0;
-    int64_t pathID = 0;
-
-    bool operator==(const LocalObjectRef&) const = default;
 };
 
 struct ExternalFileRef
