@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
 namespace
@@ -14,6 +15,9 @@ Type gSerializedProbeType;
 int32_t SerializedProbe::sResets = 0;
 int32_t SerializedProbe::sTreeBuilds = 0;
 std::vector<int32_t> SerializedProbe::sAwoken;
+std::vector<int32_t> SerializedProbe::sReadLevels;
+int32_t SerializedProbe::sLoadDuringRead = 0;
+Object* SerializedProbe::sLoadedDuringRead = nullptr;
 
 const Type* SerializedProbe::GetClassType() { return &gSerializedProbeType; }
 const Type* SerializedProbe::GetType() const { return &gSerializedProbeType; }
@@ -35,6 +39,9 @@ void SerializedProbe::ResetCounters()
     sResets = 0;
     sTreeBuilds = 0;
     sAwoken.clear();
+    sReadLevels.clear();
+    sLoadDuringRead = 0;
+    sLoadedDuringRead = nullptr;
 }
 
 template <class TransferFunction>
@@ -45,6 +52,12 @@ void SerializedProbe::Transfer(TransferFunction& transfer)
     NamedObject::Transfer(transfer);
     transfer.Transfer(m_Level, "m_Level");
     transfer.Transfer(m_Weight, "m_Weight");
+    if constexpr (TransferFunction::IsReading())
+    {
+        sReadLevels.push_back(m_Level);
+        if (sLoadDuringRead != 0)
+            sLoadedDuringRead = GetPersistentManager().LoadObject(sLoadDuringRead);
+    }
     PPtr<Object> other = PPtr<Object>::FromInstanceID(m_Other);
     transfer.Transfer(other, "m_Other");
     m_Other = other.GetInstanceID();

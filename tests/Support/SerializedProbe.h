@@ -30,6 +30,11 @@ public:
     static int32_t sTreeBuilds;
     // Instance ids in the order their AwakeFromLoad ran.
     static std::vector<int32_t> sAwoken;
+    // The levels of the probes read, in reading order.
+    static std::vector<int32_t> sReadLevels;
+    // When set, every read asks the persistent manager to load this id.
+    static int32_t sLoadDuringRead;
+    static Object* sLoadedDuringRead;
     static void ResetCounters();
 };
 
