@@ -113,6 +113,10 @@ PersistentManager::~PersistentManager()
 {
     {
         Mutex::AutoLock lock(m_Impl->streamMutex);
+        // Objects produced or read but never integrated were never registered.
+        for (auto& item : m_Impl->loading)
+            DeleteObjectMemory(item.second.m_Object);
+        m_Impl->loading.clear();
         for (uint64_t i = 0; i < m_Impl->streams.size(); ++i)
         {
             StreamRecord& record = m_Impl->streams[i];
@@ -231,8 +235,6 @@ SerializedFile* PersistentManager::GetStream(int32_t index, uint32_t lockFlags)
         m_Impl->streams[index].m_OpenFailed = true;
         return nullptr;
     }
-    IndexMap& globalToLocal = *m_Impl->globalToLocal[index];
-    IndexMap& localToGlobal = *m_Impl->localToGlobal[index];
     const dynamic_block_array<ExternalFileRef, 64>& externals = file->GetExternals();
     for (uint64_t i = 0; i < externals.size(); ++i)
     {
@@ -255,8 +257,6 @@ SerializedFile* PersistentManager::GetStream(int32_t index, uint32_t lockFlags)
         m_Impl->globalToLocal[index]->Set(global, static_cast<int32_t>(i + 1));
         m_Impl->localToGlobal[index]->Set(static_cast<int32_t>(i + 1), global);
     }
-    (void)globalToLocal;
-    (void)localToGlobal;
     m_Impl->globalToLocal[index]->Set(index, 0);
     m_Impl->localToGlobal[index]->Set(0, index);
     m_Impl->streams[index].m_Stream = file;

@@ -19,6 +19,8 @@ constexpr const char* kSourceFile = "Runtime/Serialize/SerializedFileMetadata";
 constexpr uint64_t kMaxMetadataText = 4096;
 constexpr int32_t kScriptClassID = 114;
 constexpr int32_t kDifferingClassID = 0x7C90B5B3;
+// Substitutions add entries per object; a file may not make the table grow without end.
+constexpr uint64_t kMaxTypeEntries = 8192;
 
 void LogError(const core::string& message, int32_t line)
 {
@@ -41,6 +43,8 @@ public:
     {
         if (size > Left())
             return false;
+        if (size == 0)
+            return true;
         std::memcpy(out, m_Cursor, size);
         m_Cursor += size;
         return true;
@@ -79,6 +83,8 @@ public:
     bool Text(core::string& out)
     {
         const uint64_t limit = Left() < kMaxMetadataText + 1 ? Left() : kMaxMetadataText + 1;
+        if (limit == 0)
+            return false;
         const void* nul = std::memchr(m_Cursor, 0, limit);
         if (!nul)
             return false;
@@ -225,7 +231,7 @@ bool ReadTypeTable(MetadataCursor& cursor, uint32_t version, bool hasTypeTrees, 
                    dynamic_array<SerializedType>& types)
 {
     int32_t count = 0;
-    if (!cursor.Count(count, SmallestTypeEntry(version, hasTypeTrees)))
+    if (!cursor.Count(count, SmallestTypeEntry(version, hasTypeTrees)) || static_cast<uint64_t>(count) > kMaxTypeEntries)
         return false;
     types.reserve(static_cast<uint64_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -317,6 +323,8 @@ bool ResolveOldObjectType(const SerializedFileMetadataInput& input, SerializedFi
     else if (GetSerializedTypeClassID(chosen) != pending.classID)
     {
         entry.typeIndex = FindOrAddType(tables.m_Types, objectClass, pending.stripped != 0, pending.scriptIndex, entry.typeIndex);
+        if (entry.typeIndex < 0)
+            return false;
         tables.m_Types[static_cast<uint64_t>(entry.typeIndex)].m_Comparable = false;
     }
     if (version <= 10 && pending.classID == kScriptClassID)
@@ -357,6 +365,8 @@ bool ApplyPerObjectFlags(const SerializedFileMetadataInput& input, SerializedFil
     if (type.m_ScriptIndex != pending.scriptIndex)
     {
         entry.typeIndex = FindOrAddType(tables.m_Types, type.m_ClassType, type.m_Stripped, pending.scriptIndex, -1);
+        if (entry.typeIndex < 0)
+            return false;
         reached.resize_filled(tables.m_Types.size(), 0);
         reached[static_cast<uint64_t>(entry.typeIndex)] = 1;
     }
@@ -593,6 +603,8 @@ int32_t FindOrAddType(dynamic_array<SerializedType>& types, const Type* type, bo
                 return static_cast<int32_t>(i);
         }
     }
+    if (types.size() >= kMaxTypeEntries)
+        return -1;
     SerializedType added;
     added.m_ClassType = type;
     added.m_Stripped = stripped;
@@ -661,8 +673,9 @@ void ApplySerializedFileFixups(SerializedFileTables& tables)
             if (!NamesBuiltinResources(tables.m_Externals[static_cast<uint64_t>(script.fileID - 1)]))
                 continue;
             const Type* builtin = FindOrCreateStoredClassType(kBuiltinScriptClassID);
-            if (builtin)
-                object.typeIndex = FindOrAddType(tables.m_Types, builtin, type.m_Stripped, -1, -1);
+            const int32_t moved = builtin ? FindOrAddType(tables.m_Types, builtin, type.m_Stripped, -1, -1) : -1;
+            if (moved >= 0)
+                object.typeIndex = moved;
             continue;
         }
         const int32_t classID = type.m_ClassType->persistentTypeID;
@@ -672,8 +685,9 @@ void ApplySerializedFileFixups(SerializedFileTables& tables)
         const Type* current = mapped < 0 ? nullptr : FindOrCreateStoredClassType(mapped);
         if (mapped >= 0 && !current)
             continue;
-        const bool stripped = type.m_Stripped;
-        object.typeIndex = FindOrAddType(tables.m_Types, current, stripped, -1, -1);
+        const int32_t moved = FindOrAddType(tables.m_Types, current, type.m_Stripped, -1, -1);
+        if (moved >= 0)
+            object.typeIndex = moved;
     }
 }
 

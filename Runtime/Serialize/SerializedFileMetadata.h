@@ -71,7 +71,8 @@ struct SerializedFileMetadataInput
 bool ParseSerializedFileMetadata(const SerializedFileMetadataInput& input, SerializedFileTables& tables);
 
 // The entry with that class, stripped flag and script index, else a new one
-// (see the substitution rules of the metadata); returns its position.
+// (see the substitution rules of the metadata); returns its position, or -1
+// when the table is full.
 int32_t FindOrAddType(dynamic_array<SerializedType>& types, const Type* type, bool stripped, int16_t scriptIndex,
                       int32_t baseIndex);
 

@@ -2,6 +2,7 @@
 // streams, identities, unloading, and loading with integration. The tests
 // play the loading thread themselves.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -297,5 +298,29 @@ TEST_F(PersistentManagerTest, ReloadReadsTheFileAgain)
     ScopedLogCapture capture;
     EXPECT_FALSE(m_Manager->ReloadFromDisk(*loose));
     EXPECT_EQ(1u, capture.CountContaining("Trying to reload asset from disk that is not stored on disk"));
+}
+TEST_F(PersistentManagerTest, ResourceImagesAboveTheCapAreRefused)
+{
+    const std::string path = WriteProbes("a.assets", {{1, 10}});
+    std::ofstream(path + ".resG").put('x');
+    ASSERT_EQ(0, truncate((path + ".resG").c_str(), (1ll << 30) + 1));
+    std::ofstream(path + ".res").put('x');
+    ScopedLogCapture capture;
+    EXPECT_NE(nullptr, m_Manager->GetStream(m_Manager->InsertPathName("a.assets", true)));
+    ASSERT_EQ(1u, capture.Count());
+    EXPECT_EQ("The resource file '" + path + ".resG' is larger than 1 GB and is not loaded.", capture.Entry(0).message);
+}
+
+TEST_F(PersistentManagerTest, ObjectsOfTheBuiltinResourceFileAreHidden)
+{
+    std::filesystem::create_directories(m_Folder + "/library");
+    WriteProbes("library/quarn default resources", {{1, 10}});
+    WriteProbes("other.assets", {{1, 10}});
+    Object* builtin = m_Manager->LoadObject(IDOf("library/quarn default resources", 1));
+    Object* other = m_Manager->LoadObject(IDOf("other.assets", 1));
+    ASSERT_NE(nullptr, builtin);
+    ASSERT_NE(nullptr, other);
+    EXPECT_EQ(0x3Fu, builtin->GetHideFlags());
+    EXPECT_EQ(0u, other->GetHideFlags());
 }
 } // namespace
