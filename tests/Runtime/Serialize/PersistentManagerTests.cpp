@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -29,10 +30,18 @@ struct ProbeSpec
     int64_t otherPathID = 0;
 };
 
+Type gAbstractProbeType;
+constexpr int32_t kAbstractProbeClassID = 5405;
+
 class PersistentManagerTest : public ObjectModelTest
 {
 protected:
-    void RegisterTestClasses() override { RegisterSerializedProbe(); }
+    void RegisterTestClasses() override
+    {
+        RegisterSerializedProbe();
+        RegisterRuntimeType(MakeTypeRegistration(&gAbstractProbeType, SerializedProbe::GetClassType(), "AbstractProbe", "",
+                                                 kAbstractProbeClassID, sizeof(SerializedProbe), true));
+    }
     void SetUp() override
     {
         ObjectModelTest::SetUp();
@@ -322,5 +331,25 @@ TEST_F(PersistentManagerTest, ObjectsOfTheBuiltinResourceFileAreHidden)
     ASSERT_NE(nullptr, other);
     EXPECT_EQ(0x3Fu, builtin->GetHideFlags());
     EXPECT_EQ(0u, other->GetHideFlags());
+}
+TEST_F(PersistentManagerTest, ObjectsWithoutAProducibleClassAreNotAvailable)
+{
+    SerializedFileWriterInput input;
+    input.types.push_back({kAbstractProbeClassID, false, -1, m_Tree.get()});
+    input.types.push_back({5999, false, -1, m_Tree.get()});
+    SerializedFileWriterObject object;
+    object.data = WriteProbeData("x", 1, 1.0f);
+    object.pathID = 1;
+    input.objects.push_back(object);
+    object.pathID = 2;
+    object.type = 1;
+    input.objects.push_back(object);
+    WriteBytes("odd.assets", WriteSerializedFile(input));
+    EXPECT_FALSE(m_Manager->IsObjectAvailable(IDOf("odd.assets", 1))) << "abstract";
+    EXPECT_FALSE(m_Manager->IsObjectAvailable(IDOf("odd.assets", 2))) << "unknown class";
+    EXPECT_FALSE(m_Manager->IsObjectAvailable(IDOf("odd.assets", 3))) << "not in the file";
+    ScopedLogCapture capture;
+    EXPECT_EQ(nullptr, m_Manager->LoadObject(IDOf("odd.assets", 2)));
+    EXPECT_EQ(1u, capture.CountContaining("Could not produce class with ID 5999.\nThis could be caused by a class being stripped"));
 }
 } // namespace
