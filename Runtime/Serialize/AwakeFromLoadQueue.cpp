@@ -140,6 +140,20 @@ void AwakeFromLoadQueue::AwakeAllAfterActivation(int32_t mode)
     }
 }
 
+void AwakeFromLoadQueue::PrepareTransforms()
+{
+    for (const AwakeFromLoadItem& item : m_Buckets[kTransformBucket])
+    {
+        Object* object = Object::IDToPointer(item.instanceID);
+        if (!object || !object->Is<Transform>())
+            continue;
+        Transform* transform = static_cast<Transform*>(object);
+        // Rebuilding starts from the root, so the rest of its tree is done too.
+        if (!transform->GetHierarchyUnchecked())
+            transform->RebuildHierarchy();
+    }
+}
+
 void AwakeFromLoadQueue::Clear()
 {
     for (dynamic_array<AwakeFromLoadItem>& bucket : m_Buckets)

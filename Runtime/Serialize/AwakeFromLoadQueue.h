@@ -51,6 +51,8 @@ public:
     // Every bucket in queue order; the script bucket by execution order (ties:
     // the higher instance id first).
     void AwakeAllAfterActivation(int32_t mode);
+    // Builds the hierarchy of every queued transform whose tree has none yet.
+    void PrepareTransforms();
     // Frees all buckets.
     void Clear();
 

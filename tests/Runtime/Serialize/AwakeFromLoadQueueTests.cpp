@@ -152,4 +152,20 @@ TEST_F(AwakeFromLoadQueueTest, ReserveLeavesTheManagerBucketAlone)
     EXPECT_EQ(0u, queue.GetBucket(0).capacity());
     EXPECT_GE(queue.GetBucket(20).capacity(), 32u);
 }
+TEST_F(AwakeFromLoadQueueTest, PrepareTransformsBuildsTheTreeOfEachLoadedTransform)
+{
+    Transform* root = NewRegisteredObject<Transform>();
+    Transform* child = NewRegisteredObject<Transform>();
+    root->DissolveHierarchy();
+    child->DissolveHierarchy();
+    child->SetParentLinkUnchecked(root);
+    root->GetChildrenInternal().push_back(child);
+    ASSERT_EQ(nullptr, child->GetHierarchyUnchecked());
+    AwakeFromLoadQueue queue;
+    queue.Add(*child);
+    queue.PrepareTransforms();
+    ASSERT_NE(nullptr, child->GetHierarchyUnchecked());
+    EXPECT_EQ(root->GetHierarchyUnchecked(), child->GetHierarchyUnchecked());
+    EXPECT_EQ(2u, root->GetHierarchyTransformCount());
+}
 } // namespace
