@@ -250,6 +250,9 @@ struct KavexClassDefinition
     const KavexType* m_EnumBaseType;
 };
 KavexClass* KavexRegisterClass(const KavexClassDefinition& definition);
+// An image by file name even when it holds no class (an assembly that only
+// forwards to others); the image of that name when it exists.
+KavexImage* KavexRegisterImage(const char* imageName);
 void KavexUnregisterClass(KavexClass* klass);
 void KavexClassSetFlags(KavexClass* klass, uint32_t flags);
 void KavexClassSetDeclaringClass(KavexClass* klass, KavexClass* const* declaringSlot);

@@ -168,6 +168,14 @@ KavexClass* KavexRegisterClass(const KavexClassDefinition& definition)
     return klass;
 }
 
+KavexImage* KavexRegisterImage(const char* imageName)
+{
+    if (!imageName)
+        return nullptr;
+    gRegistrationGeneration.fetch_add(1, std::memory_order_acq_rel);
+    return FindOrCreateImage(imageName);
+}
+
 void KavexUnregisterClass(KavexClass* klass)
 {
     if (!klass)

@@ -98,6 +98,7 @@ public:
     void AddComponentInternal(Component* component);
     void AddComponentAtFront(Component* component);
     void AddComponentNoNotify(Component* component);
+    void ReserveComponents(uint64_t count) { m_Component.reserve(count); }
     void RemoveComponentAtIndex(int32_t index);
 
     void UpdateSupportedMessages();

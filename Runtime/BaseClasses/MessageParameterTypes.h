@@ -28,5 +28,5 @@ inline const Type* GetMessageParameterType(MessageParameterKind kind)
     return &gMessageParameterTypes[kind];
 }
 
-// Registers the pseudo-types with the global type manager, after the classes.
+// Registers the pseudo-types with the global type manager (the class list's first step).
 void RegisterMessageParameterTypes();

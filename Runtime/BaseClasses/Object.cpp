@@ -93,7 +93,7 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
     {
         // Binding needs the scripting runtime's GC handles; without a
         // scripting manager there is nothing to bind to.
-        if (!GetScriptingManagerPtr())
+        if (!GetScriptingManager())
             return;
         m_ScriptingHandle.m_Handle = 0;
         m_ScriptingHandle.m_Weakness = kGCHandleStrong;
@@ -189,7 +189,7 @@ void Object::UnregisterInstanceID()
 
     CleanupBeforeDelete();
     m_InstanceID = 0;
-    if (GetScriptingManagerPtr() && m_ScriptingHandle.HasTarget())
+    if (GetScriptingManager() && m_ScriptingHandle.HasTarget())
         SetCachedScriptingObject(nullptr);
 }
 

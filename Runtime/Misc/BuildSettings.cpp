@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/ProcessExit.h"
+#include "Runtime/Serialize/StoredClassTypes.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/QuarnVersion.h"
@@ -67,13 +68,13 @@ int32_t ClassIDOf(const Type* type)
     return type ? type->GetPersistentTypeID() : kNoClassID;
 }
 
-// A registered id gives its class, any other id but -1 the registry's placeholder.
+// A registered id gives its class, any other id but -1 a placeholder, within
+// the cap that every reader of stored class ids shares.
 const Type* ClassFromStoredID(int32_t classID)
 {
     if (classID == kNoClassID)
         return nullptr;
-    const Type* registered = FindTypeByClassIDGlobal(classID);
-    return registered ? registered : FindOrCreateTypeByClassIDGlobal(classID);
+    return FindOrCreateStoredClassType(classID);
 }
 
 bool ClassHashLess(const ClassHashEntry& a, const ClassHashEntry& b)

@@ -226,7 +226,7 @@ void CleanupEngine()
 
     ModuleRegistry& modules = GetModuleRegistry();
     InitializeModules(modules);
-    modules.m_Phase2.Invoke();
+    modules.cleanup.Invoke();
 
     ReleaseRenderStateCaches();
     ReleaseVertexFormatCache();

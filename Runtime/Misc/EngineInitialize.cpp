@@ -83,7 +83,7 @@ bool InitializeEngineNoGraphics()
 
     ModuleRegistry& modules = GetModuleRegistry();
     InitializeModules(modules);
-    modules.m_Phase0.Invoke();
+    modules.initialize.Invoke();
 
     CreateScreenManager();
     TypeManager::Get()->CallInitializeClasses();

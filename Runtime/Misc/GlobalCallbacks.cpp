@@ -18,6 +18,7 @@ void GlobalCallbacks::ResetForTests()
     gGlobalCallbacks.afterAllObjectsDestroyed.Clear();
     gGlobalCallbacks.afterSceneLoadCleanup.Clear();
     gGlobalCallbacks.logHandlers.Clear();
+    gGlobalCallbacks.didLoadScriptingDomain.Clear();
     gGlobalCallbacks.beforeDomainUnload.Clear();
     gGlobalCallbacks.afterSceneLoaded.Clear();
     gGlobalCallbacks.afterSceneUnload.Clear();

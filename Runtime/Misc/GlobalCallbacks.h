@@ -23,6 +23,8 @@ struct GlobalCallbacks
     CallbackArray<> afterSceneLoadCleanup;
     // Called for every written log entry: (entry, log type, is-main-thread).
     CallbackArray<const LogEntry&, LogType, bool> logHandlers;
+    // The scripting domain is set up (the scripting manager's AwakeFromLoad).
+    CallbackArray<> didLoadScriptingDomain;
     // Fired before the scripting domain unloads.
     CallbackArray<> beforeDomainUnload;
     // A scene's objects are read and not yet awake: (scene, the queue of loaded

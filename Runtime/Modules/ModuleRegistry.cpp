@@ -1,51 +1,55 @@
 #include "Runtime/Modules/ModuleRegistry.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Modules/ModuleFlag.h"
+#include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
 {
 const char* const kSourceFile = "Runtime/Modules/ModuleRegistry";
+constexpr size_t kRegistryAlignment = 16;
 ModuleRegistry* gModuleRegistry = nullptr;
-bool gJobModuleRunning = false;
+bool gRuntimeModuleInitialized = false;
 
-const ModuleDescriptor kJobsDescriptor = {nullptr, 0};
+ModuleDescriptor gRuntimeDescriptor = {nullptr, 0};
 
-void JobsPhase1()
+void RuntimeModuleReserved()
 {
 }
 
-void JobsStartup()
+void RuntimeModuleStartup()
 {
-    gJobModuleRunning = true;
+    ModuleBeginStartup(gRuntimeModuleInitialized);
 }
 
-void JobsCleanup()
+void RuntimeModuleShutdown()
 {
-    gJobModuleRunning = false;
+    ModuleBeginShutdown(gRuntimeModuleInitialized);
 }
 } // namespace
 
-ModuleRegistry::ModuleRegistry() : m_Descriptors(kMemDynamicArray)
+ModuleRegistry::ModuleRegistry() : descriptors(kMemDynamicArray)
 {
 }
 
-void ModuleRegistry::RegisterModule(const ModuleDescriptor* descriptor, PhaseCallback phase1, PhaseCallback phase0, PhaseCallback phase2)
+void ModuleRegistry::RegisterModule(const ModuleDescriptor* descriptor, ModuleFunction reservedFunction,
+                                    ModuleFunction startup, ModuleFunction shutdown)
 {
-    m_Descriptors.push_back(descriptor);
-    if (phase1)
-        m_Phase1.Register(phase1);
-    if (phase0)
-        m_Phase0.Register(phase0);
-    if (phase2)
-        m_Phase2.Register(phase2);
+    descriptors.push_back(descriptor);
+    if (reservedFunction)
+        reserved.Register(reservedFunction);
+    if (startup)
+        initialize.Register(startup);
+    if (shutdown)
+        cleanup.Register(shutdown);
 }
 
 ModuleRegistry& GetModuleRegistry()
 {
     if (!gModuleRegistry)
     {
-        void* memory = AllocateMemory(sizeof(ModuleRegistry), alignof(ModuleRegistry), kMemManager, 0, kSourceFile, __LINE__);
+        void* memory = AllocateMemory(sizeof(ModuleRegistry), kRegistryAlignment, kMemManager, 0, kSourceFile, __LINE__);
         gModuleRegistry = new (memory) ModuleRegistry();
     }
     return *gModuleRegistry;
@@ -53,7 +57,8 @@ ModuleRegistry& GetModuleRegistry()
 
 void ResetModuleRegistryForTests()
 {
-    gJobModuleRunning = false;
+    gRuntimeModuleInitialized = false;
+    ResetModuleFlagsForTests();
     if (!gModuleRegistry)
         return;
     gModuleRegistry->~ModuleRegistry();
@@ -63,21 +68,26 @@ void ResetModuleRegistryForTests()
 
 void InitializeModules(ModuleRegistry& registry)
 {
-    if (registry.m_Done)
+    if (registry.modulesRegistered)
         return;
-    RegisterModule_Jobs(registry);
-    RegisterStaticallyLinkedModules(registry);
+    // TLS first: the scripting runtime may need it before any other module
+    // starts. The list registers it again; its flag keeps the work single.
+    RegisterModule_TLS();
+    RegisterModule_Runtime();
+    RegisterAllModules();
     RunStaticInitializers();
-    registry.m_Phase3.Invoke(registry);
-    registry.m_Done = true;
+    registry.afterRegistration.Invoke(registry);
+    registry.modulesRegistered = true;
 }
 
-void RegisterModule_Jobs(ModuleRegistry& registry)
+void RegisterModule_Runtime()
 {
-    registry.RegisterModule(&kJobsDescriptor, &JobsPhase1, &JobsStartup, &JobsCleanup);
+    gRuntimeDescriptor.pairCount = 0;
+    GetModuleRegistry().RegisterModule(&gRuntimeDescriptor, &RuntimeModuleReserved, &RuntimeModuleStartup,
+                                       &RuntimeModuleShutdown);
 }
 
-bool IsJobModuleRunning()
+bool IsRuntimeModuleRunning()
 {
-    return gJobModuleRunning;
+    return gRuntimeModuleInitialized;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The meeting point of the engine's modules: each module hands in its
-// descriptor (its component requirement list) and its start-up and clean-up
-// callbacks; engine start-up and shutdown fire them at fixed points.
+// descriptor (its component requirement list) and its start-up and shutdown
+// functions; engine start-up and shutdown fire them at fixed points.
 #include <cstdint>
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -15,41 +15,49 @@ struct ModuleDescriptor
     uint64_t pairCount;
 };
 
+using ModuleFunction = void (*)();
+
 class ModuleRegistry
 {
 public:
-    using PhaseCallback = void (*)();
-
     ModuleRegistry();
 
-    // Appends the descriptor and registers the callbacks into phases 1, 0 and 2.
-    void RegisterModule(const ModuleDescriptor* descriptor, PhaseCallback phase1, PhaseCallback phase0, PhaseCallback phase2);
+    // Appends the descriptor (a descriptor given twice is kept twice) and
+    // registers the functions into reserved, initialize and cleanup; null
+    // functions are skipped.
+    void RegisterModule(const ModuleDescriptor* descriptor, ModuleFunction reservedFunction, ModuleFunction startup,
+                        ModuleFunction shutdown);
 
-    const dynamic_array<const ModuleDescriptor*>& GetDescriptors() const { return m_Descriptors; }
-    bool IsDone() const { return m_Done; }
+    const dynamic_array<const ModuleDescriptor*>& GetDescriptors() const { return descriptors; }
+    bool IsDone() const { return modulesRegistered; }
 
-    // Phase 0: start-up; phase 2: clean-up; phase 3: right after registration.
-    CallbackArray<> m_Phase0;
-    CallbackArray<> m_Phase1;
-    CallbackArray<> m_Phase2;
-    CallbackArray<ModuleRegistry&> m_Phase3;
+    // The modules' start-up functions, in registration order.
+    CallbackArray<> initialize;
+    // One empty function per module; never invoked.
+    CallbackArray<> reserved;
+    // The modules' shutdown functions, in registration order (not reversed).
+    CallbackArray<> cleanup;
+    // Invoked once, right after every module is registered.
+    CallbackArray<ModuleRegistry&> afterRegistration;
 
 private:
     friend void InitializeModules(ModuleRegistry& registry);
-    dynamic_array<const ModuleDescriptor*> m_Descriptors;
-    bool m_Done = false;
+    dynamic_array<const ModuleDescriptor*> descriptors;
+    bool modulesRegistered = false;
 };
 
 // Created on first use.
 ModuleRegistry& GetModuleRegistry();
 void ResetModuleRegistryForTests();
 
-// Registers every module once, runs the static initialisers, then fires phase 3.
+// Once: TLS, the core runtime's own entry, RegisterAllModules, the static
+// initialisers not run yet, then afterRegistration. Later calls return at once.
 void InitializeModules(ModuleRegistry& registry);
 
-// The job system's module: its running flag follows phases 0 and 2.
-void RegisterModule_Jobs(ModuleRegistry& registry);
-bool IsJobModuleRunning();
+// The core runtime's own entry: no pairs; its functions only move its flag,
+// which the job system reads as "the runtime module runs".
+void RegisterModule_Runtime();
+bool IsRuntimeModuleRunning();
 
-// Every other module's registration function, in one fixed list.
-void RegisterStaticallyLinkedModules(ModuleRegistry& registry);
+// The fixed list of the build's modules (Runtime/Modules/ModuleList.h).
+void RegisterAllModules();

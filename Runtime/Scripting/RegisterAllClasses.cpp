@@ -1,4 +1,7 @@
+// The class list expanded: one registration per built class, one static,
+// unregistered Type record per class not in the build yet.
 #include "Runtime/Scripting/RegisterAllClasses.h"
+#include <cstring>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -7,30 +10,76 @@
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Type.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+
+namespace
+{
+#define QUARN_CLASS(module, name, id) {#module, #name, id, true},
+#define QUARN_CLASS_NOT_BUILT(module, name, id) {#module, #name, id, false},
+constexpr ClassListRow kClassList[] = {
+#include "Runtime/Scripting/ClassList.h"
+};
+#undef QUARN_CLASS_NOT_BUILT
+#undef QUARN_CLASS
+
+constexpr int32_t kClassListCount = static_cast<int32_t>(sizeof(kClassList) / sizeof(kClassList[0]));
+static_assert(kClassListCount == 91);
+
+constexpr Type MakeNotBuiltRecord(const char* moduleName, const char* className, int32_t persistentTypeID)
+{
+    Type record{};
+    record.className = className;
+    record.classNamespace = "";
+    record.moduleName = moduleName;
+    record.persistentTypeID = persistentTypeID;
+    record.runtimeTypeIndex = kRuntimeTypeIndexUnassigned;
+    return record;
+}
+
+#define QUARN_CLASS(module, name, id)
+#define QUARN_CLASS_NOT_BUILT(module, name, id) MakeNotBuiltRecord(#module, #name, id),
+const Type kNotBuiltClassRecords[] = {
+#include "Runtime/Scripting/ClassList.h"
+};
+#undef QUARN_CLASS_NOT_BUILT
+#undef QUARN_CLASS
+} // namespace
 
 void RegisterAllClasses()
 {
-    // Core module.
-    EditorExtension::RegisterClass("Core");
-    NamedObject::RegisterClass("Core");
-    GameManager::RegisterClass("Core");
-    GlobalGameManager::RegisterClass("Core");
-    LevelGameManager::RegisterClass("Core");
-    TagManager::RegisterClass("Core");
-    DelayedCallManager::RegisterClass("Core"); // class id 98
-    GameObject::RegisterClass("Core");
-    Component::RegisterClass("Core");
-    Behaviour::RegisterClass("Core");
-    Transform::RegisterClass("Core");
-    PreloadData::RegisterClass("Core");
-    BuildSettings::RegisterClass("Core");
-    RuntimeInitializeOnLoadManager::RegisterClass("Core"); // class id 300
-
-    // The message parameter pseudo-types come after the classes.
     RegisterMessageParameterTypes();
+#define QUARN_CLASS(module, name, id) name::RegisterClass(#module);
+#define QUARN_CLASS_NOT_BUILT(module, name, id)
+#include "Runtime/Scripting/ClassList.h"
+#undef QUARN_CLASS_NOT_BUILT
+#undef QUARN_CLASS
+}
+
+int32_t GetClassListCount()
+{
+    return kClassListCount;
+}
+
+const ClassListRow* GetClassListRow(int32_t index)
+{
+    return index >= 0 && index < kClassListCount ? &kClassList[index] : nullptr;
+}
+
+const Type* FindNotBuiltClassRecord(const char* className)
+{
+    if (!className)
+        return nullptr;
+    for (const Type& record : kNotBuiltClassRecords)
+    {
+        if (strcmp(record.className, className) == 0)
+            return &record;
+    }
+    return nullptr;
 }

@@ -1,5 +1,24 @@
 #pragma once
-// Registers every engine class with the type registry under its module name.
-// Run once during engine start-up, before TypeManager::InitializeAllTypes.
-// Kept by hand until the scripting layer generates it.
+// The class list: registers the twelve non-object types, then every engine
+// class of the build with the type registry under its module name, in list
+// order (Runtime/Scripting/ClassList.h). Run once during engine start-up,
+// before TypeManager::InitializeAllTypes.
+#include <cstdint>
+
+struct Type;
+
 void RegisterAllClasses();
+
+// The list's rows (tests and tools).
+struct ClassListRow
+{
+    const char* moduleName;
+    const char* className;
+    int32_t persistentTypeID;
+    bool built;
+};
+int32_t GetClassListCount();
+// Null out of range.
+const ClassListRow* GetClassListRow(int32_t index);
+// The static record of a class not in the build yet, by name; null for others.
+const Type* FindNotBuiltClassRecord(const char* className);

@@ -1,12 +1,20 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include <cstring>
 #include "Runtime/Scripting/ScriptingInvoker.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingInvoker_Kavex.h"
 
 namespace
 {
 // Null while the linked runtime's invoker serves.
 ScriptingInvoker* gScriptingInvoker = nullptr;
+
+// The boxed result's payload, or null when there is none.
+const void* Payload(ScriptingObjectPtr boxed)
+{
+    return boxed ? Scripting::UnboxObject(boxed) : nullptr;
 }
+} // namespace
 
 ScriptingInvoker& GetScriptingInvoker()
 {
@@ -23,14 +31,59 @@ void ResetScriptingInvoker()
     gScriptingInvoker = nullptr;
 }
 
+ScriptingInvocation::ScriptingInvocation(ScriptingObjectPtr target, const char* methodName)
+    : m_Method(target ? Scripting::GetMethodWithArgCount(Scripting::GetObjectClass(target), methodName, -1) : nullptr),
+      m_Target(target)
+{
+}
+
+ScriptingInvocation::ScriptingInvocation(KavexClass* klass, const char* methodName)
+    : m_Method(klass ? Scripting::GetMethodWithArgCount(klass, methodName, -1) : nullptr)
+{
+}
+
+ScriptingInvocation::ScriptingInvocation(const char* assemblyFileName, const char* nameSpace, const char* className,
+                                         const char* methodName)
+    : m_Method(Scripting::GetMethodFromImage(assemblyFileName, nameSpace, className, methodName))
+{
+}
+
 ScriptingObjectPtr ScriptingInvocation::InvokeChecked(ScriptingExceptionPtr* exception, uint32_t flags) const
 {
     ScriptingExceptionPtr thrown = nullptr;
+    if (exception)
+        *exception = nullptr;
     ScriptingInvoker& invoker = GetScriptingInvoker();
     ScriptingObjectPtr const result = invoker.Invoke(*this, flags, &thrown);
-    if (thrown)
-        invoker.LogException(thrown);
     if (exception)
         *exception = thrown;
-    return result;
+    if (!thrown)
+        return result;
+    if (logException)
+        invoker.LogException(thrown, objectInstanceIDContextForException);
+    return nullptr;
+}
+
+bool ScriptingInvocation::InvokeBool(ScriptingExceptionPtr* exception, uint32_t flags) const
+{
+    ScriptingExceptionPtr thrown = nullptr;
+    const ScriptingObjectPtr result = InvokeChecked(&thrown, flags);
+    if (exception)
+        *exception = thrown;
+    const void* payload = thrown ? nullptr : Payload(result);
+    return payload && *static_cast<const uint8_t*>(payload) != 0;
+}
+
+int32_t ScriptingInvocation::InvokeInt(ScriptingExceptionPtr* exception, uint32_t flags) const
+{
+    ScriptingExceptionPtr thrown = nullptr;
+    const ScriptingObjectPtr result = InvokeChecked(&thrown, flags);
+    if (exception)
+        *exception = thrown;
+    const void* payload = thrown ? nullptr : Payload(result);
+    if (!payload)
+        return 0;
+    int32_t value = 0;
+    memcpy(&value, payload, sizeof(value));
+    return value;
 }

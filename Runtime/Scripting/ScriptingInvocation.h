@@ -1,27 +1,47 @@
 #pragma once
 // A prepared call of a managed method: static (from the method) or on a target
-// object, with its arguments in order. InvokeChecked runs it through the
-// installed ScriptingInvoker (by default Scripting::InvokeMethod); a thrown
-// managed exception is handed to the invoker's exception logging and the call
-// returns normally.
+// object, with its arguments in order. Every call runs through the installed
+// ScriptingInvoker (by default Scripting::InvokeMethod); an escaping managed
+// exception is reported with the context instance id unless logException is
+// cleared, and the call returns normally.
 #include <cstdint>
 #include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+
+struct KavexClass;
 
 class ScriptingInvocation
 {
 public:
     explicit ScriptingInvocation(ScriptingMethodPtr method) : m_Method(method) {}
     ScriptingInvocation(ScriptingObjectPtr target, ScriptingMethodPtr method) : m_Method(method), m_Target(target) {}
+    // The method of that name (any argument count) of the object's class, on the object.
+    ScriptingInvocation(ScriptingObjectPtr target, const char* methodName);
+    // The method of that name (any argument count) of the class; static.
+    ScriptingInvocation(KavexClass* klass, const char* methodName);
+    // The method found by assembly file, namespace, class and method name; static.
+    ScriptingInvocation(const char* assemblyFileName, const char* nameSpace, const char* className, const char* methodName);
 
     ScriptingArguments& Arguments() { return m_Arguments; }
     const ScriptingArguments& Arguments() const { return m_Arguments; }
     ScriptingMethodPtr GetMethod() const { return m_Method; }
     ScriptingObjectPtr GetTarget() const { return m_Target; }
 
-    // The call's result; the exception, when thrown, is logged and also
-    // stored through the pointer when one is given.
+    // The call's result, null after an exception. The exception is stored
+    // through the pointer when one is given (cleared first otherwise).
     ScriptingObjectPtr InvokeChecked(ScriptingExceptionPtr* exception = nullptr, uint32_t flags = 0) const;
+    // False after an exception, else whether the boxed result's first byte is set.
+    bool InvokeBool(ScriptingExceptionPtr* exception = nullptr, uint32_t flags = 0) const;
+    // 0 after an exception, else the boxed result's 32-bit payload.
+    int32_t InvokeInt(ScriptingExceptionPtr* exception = nullptr, uint32_t flags = 0) const;
+
+    // The engine object an escaping exception's log entry names; 0 none.
+    int32_t objectInstanceIDContextForException = 0;
+    // What coroutine calls record about the call; read by nothing here.
+    KavexClass* classContextForProfiler = nullptr;
+    ScriptingMethodPtr methodContextForProfiler = nullptr;
+    // Whether an escaping exception is reported.
+    bool logException = true;
 
 private:
     ScriptingMethodPtr m_Method;

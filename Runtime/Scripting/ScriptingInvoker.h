@@ -15,6 +15,12 @@ public:
     // Runs the call; a thrown exception is stored through the pointer.
     virtual ScriptingObjectPtr Invoke(const ScriptingInvocation& invocation, uint32_t flags, ScriptingExceptionPtr* exception) = 0;
     virtual void LogException(ScriptingExceptionPtr exception) = 0;
+    // The same with the engine object the log entry names (0 none).
+    virtual void LogException(ScriptingExceptionPtr exception, int32_t instanceID)
+    {
+        (void)instanceID;
+        LogException(exception);
+    }
     // Attaches the calling thread unless it is attached already. Threads are
     // never detached: an attached thread leaves the runtime when it ends.
     virtual void AttachThread(int32_t attachValue) = 0;

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -358,6 +359,11 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
         GetPositionAndRotation(savedPosition, savedRotation);
         savedScale = GetWorldScale();
     }
+    RectTransform* const rect = mode == kWorldPositionStays && Is<RectTransform>() ? static_cast<RectTransform*>(this) : nullptr;
+    Vector3f savedRectPosition = Vector3f::zero;
+    Vector2f savedRectSize(0.0f, 0.0f);
+    if (rect)
+        rect->SaveSizeAndWorldPosition(savedRectPosition, savedRectSize);
     RuntimeScene* previousScene = GetScene();
 
     Transform* oldParent = m_Father;
@@ -433,9 +439,17 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
         SetWorldTRS(block, static_cast<int32_t>(m_Slot), savedPosition, savedRotation, savedScale);
         dispatch.QueueHierarchy(block);
     }
+    if (rect)
+    {
+        // Its messages may run handlers that restructure the tree.
+        rect->RestoreSizeAndWorldPosition(savedRectPosition, savedRectSize, true);
+        if (Object::IDToPointer(selfID) != this || !m_Hierarchy)
+            return true;
+        dispatch.QueueHierarchy(*m_Hierarchy);
+    }
 
     TransformHierarchyChangeDispatch& hierarchyDispatch = GetTransformHierarchyChangeDispatch();
-    hierarchyDispatch.DispatchSelfAndAllChildren(block, static_cast<int32_t>(m_Slot), kinds);
+    hierarchyDispatch.DispatchSelfAndAllChildren(*m_Hierarchy, static_cast<int32_t>(m_Slot), kinds);
     if (oldParent && oldParent->m_Hierarchy)
         hierarchyDispatch.DispatchSelfAndParents(*oldParent->m_Hierarchy, static_cast<int32_t>(oldParent->m_Slot), kHierarchyChangeChildren);
     if (newParent)

@@ -1,6 +1,7 @@
 // One transform taking another's place: merging duplicates found when a game
 // object loads, and replacing a game object's transform component.
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -47,14 +48,25 @@ void Transform::MergeFrom(Transform& absorbed, bool takeValues)
         m_Children.push_back(child);
     }
     absorbed.m_Children.clear();
-    if (takeValues)
-        SetSerializedValues(absorbed.m_LocalPosition, absorbed.m_LocalRotation, absorbed.m_LocalScale);
+    if (!takeValues)
+        return;
+    SetSerializedValues(absorbed.m_LocalPosition, absorbed.m_LocalRotation, absorbed.m_LocalScale);
+    if (Is<RectTransform>() && !absorbed.Is<RectTransform>())
+        static_cast<RectTransform*>(this)->TakeReplacedPosition(absorbed.m_LocalPosition);
 }
 
 void Transform::TakeOverFrom(Transform& old)
 {
     TransformHierarchy* block = old.m_Hierarchy;
     const uint32_t slot = old.m_Slot;
+    // A replacement used before it took over owns a block holding only itself:
+    // it moves into old's slot, so that block would be lost.
+    if (m_Hierarchy && m_Hierarchy != block && m_Hierarchy->deepChildCount[0] == 1)
+    {
+        TransformHierarchy* own = m_Hierarchy;
+        m_Hierarchy = nullptr;
+        TransformHierarchy::Destroy(own);
+    }
     MergeFrom(old, true);
     if (!block)
         return;

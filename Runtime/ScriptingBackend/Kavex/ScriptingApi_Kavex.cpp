@@ -1,9 +1,11 @@
 // The scripting layer over the Kavex runtime.
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include <cstring>
+#include <cstdarg>
 #include <cstdio>
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Threads/TimeTicks.h"
 
 namespace
@@ -54,7 +56,9 @@ ScriptingClassPtr GetClassFromName(ScriptingImagePtr image, const char* nameSpac
 
 ScriptingClassPtr GetClassFromImage(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    // Until the scripting manager holds the project's assemblies, the runtime's images answer.
+    if (const ScriptingManager* manager = GetScriptingManager())
+        return manager->GetClassFromAssembly(assemblyFileName, nameSpace, name);
+    // Before the global managers are loaded the runtime's images answer.
     return KavexClassFromName(KavexFindImage(assemblyFileName), nameSpace, name);
 }
 
@@ -342,6 +346,16 @@ void SetScriptingArrayObjectElement(ScriptingArrayPtr array, uint32_t index, Scr
 // ---- Exceptions ----
 
 void RaiseManagedException(ScriptingExceptionPtr exception) { KavexRaiseException(exception); }
+
+void RaiseSystemException(const char* className, const char* format, ...)
+{
+    char message[5120];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(message, sizeof(message), format, arguments);
+    va_end(arguments);
+    KavexRaiseException(KavexExceptionFromNameMessage(KavexGetCorlib(), "System", className, message));
+}
 
 // ---- GC handles ----
 

@@ -131,6 +131,9 @@ void SetScriptingArrayObjectElement(ScriptingArrayPtr array, uint32_t index, Scr
 // ---- Exceptions ----
 // Throws into the nearest invoke; never returns.
 [[noreturn]] void RaiseManagedException(ScriptingExceptionPtr exception);
+// Raises the base class library's exception of that name (namespace "System")
+// with the message formatted into 5120 bytes (longer text is cut).
+[[noreturn]] void RaiseSystemException(const char* className, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Until the exception reporting is built: one exception entry with message,
 // class name and context id. Returns whether it was handled (false).
 bool LogException(ScriptingExceptionPtr exception, int32_t instanceID, const char* prefix = nullptr,

@@ -24,6 +24,10 @@ public:
     }
 
     void LogException(ScriptingExceptionPtr exception) override { Scripting::LogException(exception, 0); }
+    void LogException(ScriptingExceptionPtr exception, int32_t instanceID) override
+    {
+        Scripting::LogException(exception, instanceID);
+    }
 
     void AttachThread(int32_t) override
     {

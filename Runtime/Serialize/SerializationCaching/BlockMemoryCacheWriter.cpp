@@ -31,7 +31,12 @@ void BlockMemoryCacheWriter::ResizeBlocks(uint64_t count)
     }
     m_Blocks.resize_zeroed(count);
     for (uint64_t i = oldCount; i < count; ++i)
-        m_Blocks[i] = static_cast<uint8_t*>(AllocateMemory(kBlockSize, 16, m_Label, kAllocateOptionNone, kSourceFile, __LINE__));
+        m_Blocks[i] = AllocateBlock();
+}
+
+uint8_t* BlockMemoryCacheWriter::AllocateBlock() const
+{
+    return static_cast<uint8_t*>(AllocateMemory(kBlockSize, 16, m_Label, kAllocateOptionNone, kSourceFile, __LINE__));
 }
 
 bool BlockMemoryCacheWriter::CompleteWriting(uint64_t length)
@@ -45,6 +50,10 @@ void BlockMemoryCacheWriter::LockCacheBlock(uint32_t block, uint8_t** begin, uin
 {
     if (m_Blocks.size() < static_cast<uint64_t>(block) + 1)
         ResizeBlocks(static_cast<uint64_t>(block) + 1);
+    // A block the heap refused earlier is asked for again; while it stays
+    // missing the cached writer sees an empty range and fails the write.
+    if (!m_Blocks[block])
+        m_Blocks[block] = AllocateBlock();
     *begin = m_Blocks[block];
     *end = *begin ? *begin + kBlockSize : nullptr;
     ++m_LockCount;

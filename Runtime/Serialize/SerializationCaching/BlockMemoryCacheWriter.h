@@ -36,6 +36,7 @@ public:
 
 private:
     void ResizeBlocks(uint64_t count);
+    uint8_t* AllocateBlock() const;
 
     uint64_t m_Length;
     int32_t m_LockCount;

@@ -243,8 +243,8 @@ protected:
         InitializeBaseObjectModule();
         RegisterProbeClass();
         ResetModuleRegistryForTests();
-        GetModuleRegistry().m_Phase0.Register(&RecordModuleStartup);
-        GetModuleRegistry().m_Phase2.Register(&RecordModuleCleanup);
+        GetModuleRegistry().initialize.Register(&RecordModuleStartup);
+        GetModuleRegistry().cleanup.Register(&RecordModuleCleanup);
         ResetPlayerLoopSystemsForTests();
         ResetGameManagerTableForTests();
         ResetScriptingLifecycleForTests();

@@ -1,65 +1,164 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Input/SendMouseEvents.h"
+#include "Runtime/Misc/ComponentRequirement.h"
+#include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingTLS_Kavex.h"
 
 namespace
 {
-int gPhase3Calls = 0;
-ModuleRegistry* gPhase3Registry = nullptr;
+int gAfterRegistrationCalls = 0;
+ModuleRegistry* gAfterRegistrationRegistry = nullptr;
 
-void CountPhase3(ModuleRegistry& registry)
+void CountAfterRegistration(ModuleRegistry& registry)
 {
-    ++gPhase3Calls;
-    gPhase3Registry = &registry;
+    ++gAfterRegistrationCalls;
+    gAfterRegistrationRegistry = &registry;
 }
+
+// Start-up and shutdown functions in the order InitializeModules registers them.
+struct ModuleEntry
+{
+    const char* name;
+    ModuleFunction startup;
+    ModuleFunction shutdown;
+    const ModuleDescriptor* (*descriptor)();
+};
+
+const ModuleEntry kListedModules[] = {
+#define QUARN_MODULE_ENTRY(Name) {#Name, &Name##ModuleStartup, &Name##ModuleShutdown, &GetModuleDescriptor_##Name},
+    QUARN_MODULE_LIST(QUARN_MODULE_ENTRY)
+#undef QUARN_MODULE_ENTRY
+};
 
 class ModuleRegistryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset()
     {
         ResetModuleRegistryForTests();
-        gPhase3Calls = 0;
-        gPhase3Registry = nullptr;
+        Scripting::SetTLSCallbacks(nullptr);
+        ResetMouseEventsHookForTests();
+        gAfterRegistrationCalls = 0;
+        gAfterRegistrationRegistry = nullptr;
     }
-    void TearDown() override { ResetModuleRegistryForTests(); }
 };
 
-TEST_F(ModuleRegistryTest, InitializingTwiceRegistersOnceAndFiresPhase3WithTheRegistry)
+TEST_F(ModuleRegistryTest, InitializingTwiceRegistersOnceAndFiresAfterRegistrationWithTheRegistry)
 {
     ModuleRegistry& registry = GetModuleRegistry();
     EXPECT_EQ(&registry, &GetModuleRegistry());
-    registry.m_Phase3.Register(&CountPhase3);
+    registry.afterRegistration.Register(&CountAfterRegistration);
+    EXPECT_FALSE(registry.IsDone());
     InitializeModules(registry);
-    const size_t descriptors = registry.GetDescriptors().size();
-    const uint32_t startups = registry.m_Phase0.GetCount();
-    EXPECT_GE(descriptors, 1u);
     EXPECT_TRUE(registry.IsDone());
+    // TLS, the core runtime's entry and the 25 listed modules.
+    EXPECT_EQ(kModuleListCount, 25);
+    EXPECT_EQ(registry.GetDescriptors().size(), 27u);
+    EXPECT_EQ(registry.initialize.GetCount(), 27u);
+    EXPECT_EQ(registry.reserved.GetCount(), 27u);
+    EXPECT_EQ(registry.cleanup.GetCount(), 27u);
 
     InitializeModules(registry);
-    EXPECT_EQ(registry.GetDescriptors().size(), descriptors);
-    EXPECT_EQ(registry.m_Phase0.GetCount(), startups);
-    EXPECT_EQ(gPhase3Calls, 1);
-    EXPECT_EQ(gPhase3Registry, &registry);
+    EXPECT_EQ(registry.GetDescriptors().size(), 27u);
+    EXPECT_EQ(registry.initialize.GetCount(), 27u);
+    EXPECT_EQ(gAfterRegistrationCalls, 1);
+    EXPECT_EQ(gAfterRegistrationRegistry, &registry);
 }
 
-TEST_F(ModuleRegistryTest, JobModuleRunsBetweenPhase0AndPhase2)
+TEST_F(ModuleRegistryTest, StartupAndShutdownRunInRegistrationOrderWithTLSFirstAndTwice)
 {
     ModuleRegistry& registry = GetModuleRegistry();
     InitializeModules(registry);
-    ASSERT_FALSE(registry.GetDescriptors().empty());
-    const ModuleDescriptor* jobs = registry.GetDescriptors()[0];
-    EXPECT_EQ(jobs->pairs, nullptr);
-    EXPECT_EQ(jobs->pairCount, 0u);
+    auto function = [](const CallbackArray<>& array, uint32_t index) {
+        return reinterpret_cast<ModuleFunction>(array.GetEntry(index).function);
+    };
+    EXPECT_EQ(function(registry.initialize, 0), &TLSModuleStartup);
+    EXPECT_EQ(function(registry.cleanup, 0), &TLSModuleShutdown);
+    const size_t listed = sizeof(kListedModules) / sizeof(kListedModules[0]);
+    ASSERT_EQ(listed, 25u);
+    EXPECT_STREQ(kListedModules[0].name, "Core");
+    EXPECT_STREQ(kListedModules[listed - 1].name, "CrashReporting");
+    for (size_t i = 0; i < listed; ++i)
+    {
+        EXPECT_EQ(function(registry.initialize, uint32_t(i + 2)), kListedModules[i].startup) << kListedModules[i].name;
+        EXPECT_EQ(function(registry.cleanup, uint32_t(i + 2)), kListedModules[i].shutdown) << kListedModules[i].name;
+        EXPECT_EQ(registry.GetDescriptors()[i + 2], kListedModules[i].descriptor()) << kListedModules[i].name;
+    }
+    // TLS's descriptor is present twice; the core runtime's entry has no pairs.
+    EXPECT_EQ(registry.GetDescriptors()[0], GetModuleDescriptor_TLS());
+    EXPECT_EQ(registry.GetDescriptors()[23], GetModuleDescriptor_TLS());
+    EXPECT_EQ(registry.GetDescriptors()[1]->pairs, nullptr);
+    EXPECT_EQ(registry.GetDescriptors()[1]->pairCount, 0u);
+}
 
-    EXPECT_FALSE(IsJobModuleRunning());
-    registry.m_Phase1.Invoke();
-    EXPECT_FALSE(IsJobModuleRunning());
-    registry.m_Phase0.Invoke();
-    EXPECT_TRUE(IsJobModuleRunning());
-    registry.m_Phase2.Invoke();
-    EXPECT_FALSE(IsJobModuleRunning());
+TEST_F(ModuleRegistryTest, FlagsRunEachModulesWorkOnceAndIgnoreUnstartedShutdowns)
+{
+    ModuleRegistry& registry = GetModuleRegistry();
+    InitializeModules(registry);
+    // A shutdown before any start-up does nothing.
+    registry.cleanup.Invoke();
+    EXPECT_FALSE(IsRuntimeModuleRunning());
+
+    registry.reserved.Invoke();
+    EXPECT_FALSE(IsRuntimeModuleRunning());
+    registry.initialize.Invoke();
+    EXPECT_TRUE(IsRuntimeModuleRunning());
+    const ScriptingTLSCallbacks* table = Scripting::GetTLSCallbacks();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->m_Handshake, nullptr);
+    EXPECT_EQ(GetMouseEventsHook(), &SendMouseEventsIfUsed);
+
+    // TLS is registered twice and already started: nothing runs again.
+    Scripting::SetTLSCallbacks(nullptr);
+    SetMouseEventsHook(nullptr);
+    registry.initialize.Invoke();
+    EXPECT_EQ(Scripting::GetTLSCallbacks(), nullptr);
+    EXPECT_EQ(GetMouseEventsHook(), nullptr);
+
+    registry.cleanup.Invoke();
+    EXPECT_FALSE(IsRuntimeModuleRunning());
+    registry.initialize.Invoke();
+    EXPECT_EQ(Scripting::GetTLSCallbacks(), table);
+    EXPECT_EQ(GetMouseEventsHook(), &SendMouseEventsIfUsed);
+    registry.cleanup.Invoke();
+}
+
+TEST_F(ModuleRegistryTest, DescriptorsCarryTheirModulesPairsWithDuplicatesKept)
+{
+    struct Expected
+    {
+        const ModuleDescriptor* descriptor;
+        uint64_t count;
+        const char* firstClass;
+        const char* firstRequired;
+    };
+    const Expected cases[] = {
+        {GetModuleDescriptor_Audio(), 2, "AudioListener", "Transform"},
+        {GetModuleDescriptor_ParticleSystem(), 3, "ParticleSystem", "Transform"},
+        {GetModuleDescriptor_Physics(), 7, "Rigidbody", "Transform"},
+        {GetModuleDescriptor_Physics2D(), 2, "Rigidbody2D", "Transform"},
+        {GetModuleDescriptor_TextRendering(), 1, "GUIText", "Transform"},
+        {GetModuleDescriptor_UI(), 1, "Canvas", "RectTransform"},
+    };
+    for (const Expected& c : cases)
+    {
+        ASSERT_EQ(c.descriptor->pairCount, c.count) << c.firstClass;
+        EXPECT_STREQ(c.descriptor->pairs[0].className, c.firstClass);
+        EXPECT_STREQ(c.descriptor->pairs[0].requiredClassName, c.firstRequired);
+    }
+    const ModuleDescriptor* particles = GetModuleDescriptor_ParticleSystem();
+    EXPECT_STREQ(particles->pairs[1].className, "ParticleSystemRenderer");
+    EXPECT_STREQ(particles->pairs[2].className, "ParticleSystemRenderer");
+    for (const ModuleDescriptor* empty : {GetModuleDescriptor_QuarnConnect(), GetModuleDescriptor_TLS(), GetModuleDescriptor_XR()})
+    {
+        EXPECT_EQ(empty->pairs, nullptr);
+        EXPECT_EQ(empty->pairCount, 0u);
+    }
 }
 
 class RecordingAnalytics : public IAnalytics

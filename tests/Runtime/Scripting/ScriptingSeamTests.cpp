@@ -141,7 +141,7 @@ TEST_F(ScriptingSeamTest, InvocationLogsThrownExceptionAndReturns)
     EXPECT_TRUE(invocation.Arguments().AddInt(3));
     m_Invoker.throwing = true;
     ScriptingExceptionPtr exception = nullptr;
-    EXPECT_EQ(invocation.InvokeChecked(&exception, 5), reinterpret_cast<ScriptingObjectPtr>(0x20));
+    EXPECT_EQ(invocation.InvokeChecked(&exception, 5), nullptr);
     EXPECT_EQ(exception, reinterpret_cast<ScriptingExceptionPtr>(0x10));
     EXPECT_EQ(m_Invoker.logged, 1);
     EXPECT_EQ(m_Invoker.lastFlags, 5u);
@@ -151,7 +151,7 @@ TEST_F(ScriptingSeamTest, DefaultInvokerIsTheRuntimeAndRunsNoNullMethod)
 {
     ResetScriptingInvoker();
     EXPECT_NE(&GetScriptingInvoker(), static_cast<ScriptingInvoker*>(&m_Invoker));
-    ScriptingInvocation invocation(nullptr, nullptr);
+    ScriptingInvocation invocation(ScriptingObjectPtr(nullptr), ScriptingMethodPtr(nullptr));
     ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(0x1);
     EXPECT_EQ(invocation.InvokeChecked(&exception), nullptr);
     EXPECT_EQ(exception, nullptr);

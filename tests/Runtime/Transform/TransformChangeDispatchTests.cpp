@@ -37,8 +37,8 @@ TEST_F(TransformChangeDispatchTest, SixtyFifthSystemIsRefused)
 {
     ScopedLogCapture capture;
     std::vector<int32_t> systems;
-    // The has-changed system holds one index already.
-    for (int32_t i = 0; i < 63; ++i)
+    // The has-changed and the rect transform systems hold one index each already.
+    for (int32_t i = 0; i < 62; ++i)
         systems.push_back(Dispatch().RegisterSystem("s", kTRS));
     EXPECT_EQ(systems.back(), 63);
     EXPECT_EQ(capture.Count(), 0u);

@@ -35,16 +35,18 @@ TEST_F(TransformHierarchyChangeDispatchTest, ThirtySecondSystemIsRefusedAndIndic
 {
     ScopedLogCapture capture;
     std::vector<int32_t> systems;
-    for (int32_t i = 0; i < 31; ++i)
+    // The rect transform's parent-change system holds one index already.
+    for (int32_t i = 0; i < 30; ++i)
         systems.push_back(Dispatch().RegisterSystem("s", 4, &Record));
     EXPECT_EQ(systems.back(), 30);
     EXPECT_EQ(capture.Count(), 0u);
     EXPECT_EQ(Dispatch().RegisterSystem("too many", 4, &Record), -1);
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message, "TransformHierarchyChangeDispatch only supports up to 31 systems");
+    const int32_t freed = systems[5];
     Dispatch().UnregisterSystem(systems[5]);
     EXPECT_EQ(systems[5], -1);
-    EXPECT_EQ(Dispatch().RegisterSystem("again", 4, &Record), 5);
+    EXPECT_EQ(Dispatch().RegisterSystem("again", 4, &Record), freed);
 }
 
 TEST_F(TransformHierarchyChangeDispatchTest, ReparentingReportsParentBeforeChildInOneCall)

@@ -1,0 +1,32 @@
+// The Physics2D module's entry. Its start-up creates the 2D physics manager once the
+// module's own code is in the build; until then only the flag moves.
+#include "Runtime/Misc/ComponentRequirement.h"
+#include "Runtime/Modules/ModuleFlag.h"
+#include "Runtime/Modules/ModuleList.h"
+#include "Runtime/Modules/ModuleRegistry.h"
+
+namespace
+{
+ModuleFlag gPhysics2DModuleFlag;
+const ComponentRequirementPair kPhysics2DRequirements[] = {
+    {"Rigidbody2D", "Transform"},
+    {"Collider2D", "Transform"},
+};
+ModuleDescriptor gPhysics2DDescriptor;
+} // namespace
+
+const ModuleDescriptor* GetModuleDescriptor_Physics2D()
+{
+    gPhysics2DDescriptor = {kPhysics2DRequirements, sizeof(kPhysics2DRequirements) / sizeof(kPhysics2DRequirements[0])};
+    return &gPhysics2DDescriptor;
+}
+
+void Physics2DModuleStartup()
+{
+    gPhysics2DModuleFlag.BeginStartup();
+}
+
+void Physics2DModuleShutdown()
+{
+    gPhysics2DModuleFlag.BeginShutdown();
+}

@@ -1,0 +1,162 @@
+#include "Runtime/Scripting/KavexManager.h"
+#include <cstring>
+#include <xxhash.h>
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Scripting/ScriptStackTraceProvider.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/TransferFunctionScriptingTraits.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+namespace
+{
+Type gKavexManagerType;
+ScriptingDomainStepFunction gCleanupManagedProxies = nullptr;
+ScriptingDomainStepFunction gInitializeManagedProxies = nullptr;
+
+const char kCoreModuleAssembly[] = "QuarnEngine.CoreModule.dll";
+
+// "Folder/Name.dll" -> "Name".
+core::string AssemblyStem(const core::string& name)
+{
+    const char* text = name.c_str();
+    const char* slash = strrchr(text, '/');
+    const char* start = slash ? slash + 1 : text;
+    const char* dot = strrchr(start, '.');
+    const size_t length = dot ? size_t(dot - start) : strlen(start);
+    return core::string(start, length);
+}
+
+// A static method of the core module without arguments; an exception is logged.
+void CallCoreModuleStatic(const char* nameSpace, const char* className, const char* methodName)
+{
+    ScriptingMethodPtr method = CommonScriptingClasses::GetMethod(kCoreModuleAssembly, nameSpace, className, methodName);
+    if (!method)
+        return;
+    const ScriptingInvocation invocation(method);
+    invocation.InvokeChecked();
+}
+} // namespace
+
+uint32_t KavexAssemblyNameHasher::operator()(const core::string& name) const
+{
+    return XXH32(name.c_str(), name.size(), kSeed);
+}
+
+void SetScriptingManagedProxyFunctions(ScriptingDomainStepFunction cleanup, ScriptingDomainStepFunction initialize)
+{
+    gCleanupManagedProxies = cleanup;
+    gInitializeManagedProxies = initialize;
+}
+
+KavexManager::KavexManager(MemLabelId label, ObjectCreationMode mode)
+    : ScriptingManager(label, mode), m_AssemblyNameIndex(kMemHashMap)
+{
+}
+
+KavexManager::~KavexManager()
+{
+    // Every generated table built for this domain goes; a later use builds it again.
+    FreeScriptingClassesTables();
+}
+
+const Type* KavexManager::GetClassType()
+{
+    return &gKavexManagerType;
+}
+
+const Type* KavexManager::GetType() const
+{
+    return &gKavexManagerType;
+}
+
+void KavexManager::RegisterClass(const char* moduleName)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(&gKavexManagerType, GlobalGameManager::GetClassType(), "KavexManager",
+                                                     "", 116, sizeof(KavexManager), false, true);
+    desc.init.factory = &ProduceObjectOfClass<KavexManager>;
+    desc.init.moduleName = moduleName;
+    RegisterRuntimeType(desc);
+}
+
+int32_t KavexManager::GetAssemblyIndexFromName(const char* name) const
+{
+    if (!name)
+        return -1;
+    // A borrowed key: lookups run for every class lookup and allocate nothing.
+    const auto found = m_AssemblyNameIndex.find(core::string(core::not_owned, name, strlen(name)));
+    return found == m_AssemblyNameIndex.end() ? -1 : found->second;
+}
+
+void KavexManager::OpenAssemblies()
+{
+    m_AssemblyNameIndex.clear();
+    m_Images.clear();
+    m_Images.resize_filled(m_AssemblyNames.size(), nullptr);
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        const core::string& name = m_AssemblyNames[i];
+        if (name.empty())
+            continue;
+        // Assemblies are images compiled into the binary: opening one is a lookup by name.
+        ScriptingImagePtr image = Scripting::OpenAssembly(name.c_str());
+        if (!image)
+            continue;
+        m_Images[i] = image;
+        const int32_t index = static_cast<int32_t>(i);
+        m_AssemblyNameIndex.insert(name, index).first->second = index;
+        m_AssemblyNameIndex.insert(AssemblyStem(name), index).first->second = index;
+    }
+}
+
+void KavexManager::SetupCommonClasses()
+{
+    if (gCleanupManagedProxies)
+        gCleanupManagedProxies();
+    FreeScriptingClassesTables();
+    m_CommonClasses.Clear();
+    BuildScriptingClassesTables();
+    if (ScriptingClassPtr object = CommonScriptingClasses::GetClass(kCoreModuleAssembly, "QuarnEngine", "Object"))
+        m_CommonClasses.coreModuleImage = Scripting::GetClassImage(object);
+    m_CommonClasses.ResolveCorlib();
+    if (gInitializeManagedProxies)
+        gInitializeManagedProxies();
+}
+
+void KavexManager::SetProjectFolder()
+{
+    ScriptingMethodPtr method =
+        CommonScriptingClasses::GetMethod(kCoreModuleAssembly, "QuarnEngine", "StackTraceUtility", "SetProjectFolder");
+    if (!method)
+        return;
+    core::string folder;
+    if (const VirtualFileSystem* fileSystem = GetFileSystem())
+        folder = fileSystem->GetCurrentDirectory();
+    if (!folder.empty())
+        folder += "/";
+    ScriptingInvocation invocation(method);
+    invocation.Arguments().AddString(folder.c_str());
+    invocation.InvokeChecked();
+}
+
+void KavexManager::AwakeFromLoad(int32_t mode)
+{
+    ScriptingManager::AwakeFromLoad(mode);
+    OpenAssemblies();
+    CallCoreModuleStatic("QuarnEngine", "QuarnSynchronizationContext", "InitializeSynchronizationContext");
+    if (ScriptingMethodPtr catcher = Scripting::GetMethodFromImage("QuarnEngine.dll", "QuarnEngine", "UnhandledExceptionHandler",
+                                                                   "RegisterUECatcher"))
+    {
+        const ScriptingInvocation invocation(catcher);
+        invocation.InvokeChecked();
+    }
+    SetupCommonClasses();
+    SetProjectFolder();
+    RebuildClassTables();
+    SetScriptStackTraceCallback(&ProvideScriptStackTrace);
+    InitializeTransferFunctionScriptingTraitsCaches();
+    GlobalCallbacks::Get().didLoadScriptingDomain.Invoke();
+}

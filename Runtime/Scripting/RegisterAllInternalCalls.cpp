@@ -1,0 +1,104 @@
+// The internal-call list expanded: the names, the native functions of the rows
+// that have one, one distinct stub per row that has none, and the registration.
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include <array>
+#include <cstddef>
+#include <utility>
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+
+namespace
+{
+#define QUARN_INTERNAL_CALL_STUB(className, method) className "::" #method,
+#define QUARN_INTERNAL_CALL(className, method, function) className "::" #method,
+constexpr const char* kInternalCallNames[] = {
+#include "Runtime/Scripting/InternalCallList.h"
+};
+#undef QUARN_INTERNAL_CALL
+#undef QUARN_INTERNAL_CALL_STUB
+
+#define QUARN_INTERNAL_CALL_STUB(className, method) nullptr,
+#define QUARN_INTERNAL_CALL(className, method, function) reinterpret_cast<const void*>(&function),
+const void* const kInternalCallFunctions[] = {
+#include "Runtime/Scripting/InternalCallList.h"
+};
+#undef QUARN_INTERNAL_CALL
+#undef QUARN_INTERNAL_CALL_STUB
+
+constexpr size_t kInternalCallCount = sizeof(kInternalCallNames) / sizeof(kInternalCallNames[0]);
+static_assert(kInternalCallCount == 843);
+static_assert(sizeof(kInternalCallFunctions) / sizeof(kInternalCallFunctions[0]) == kInternalCallCount);
+
+// The runtime calls a stub through the signature of the managed method it
+// stands for; the stub reads no argument, so the type check of calls through
+// function pointers does not apply to it.
+#if defined(__clang__)
+#define QUARN_ANY_SIGNATURE_FUNCTION __attribute__((no_sanitize("function")))
+#else
+#define QUARN_ANY_SIGNATURE_FUNCTION
+#endif
+
+// A call whose implementation is not in this build: the caller gets the
+// runtime's missing-method exception naming the call.
+template <size_t Index>
+QUARN_ANY_SIGNATURE_FUNCTION void InternalCallStub()
+{
+    Scripting::RaiseSystemException("MissingMethodException", "%s", kInternalCallNames[Index]);
+}
+
+using StubFunction = void (*)();
+
+template <size_t... Index>
+constexpr std::array<StubFunction, sizeof...(Index)> MakeStubs(std::index_sequence<Index...>)
+{
+    return {&InternalCallStub<Index>...};
+}
+
+constexpr std::array<StubFunction, kInternalCallCount> kInternalCallStubs =
+    MakeStubs(std::make_index_sequence<kInternalCallCount>());
+
+bool gInternalCallsRegistered = false;
+
+bool InRange(int32_t index)
+{
+    return index >= 0 && size_t(index) < kInternalCallCount;
+}
+} // namespace
+
+void RegisterAllInternalCalls()
+{
+    if (gInternalCallsRegistered)
+        return;
+    gInternalCallsRegistered = true;
+    for (size_t i = 0; i < kInternalCallCount; ++i)
+        RegisterInternalCall(kInternalCallNames[i], GetInternalCallListFunction(static_cast<int32_t>(i)));
+}
+
+int32_t GetInternalCallListCount()
+{
+    return static_cast<int32_t>(kInternalCallCount);
+}
+
+const char* GetInternalCallListName(int32_t index)
+{
+    return InRange(index) ? kInternalCallNames[index] : nullptr;
+}
+
+const void* GetInternalCallListFunction(int32_t index)
+{
+    if (!InRange(index))
+        return nullptr;
+    if (kInternalCallFunctions[index])
+        return kInternalCallFunctions[index];
+    return reinterpret_cast<const void*>(kInternalCallStubs[index]);
+}
+
+bool IsInternalCallListStub(int32_t index)
+{
+    return InRange(index) && !kInternalCallFunctions[index];
+}
+
+void ResetRegisterAllInternalCallsForTests()
+{
+    gInternalCallsRegistered = false;
+}

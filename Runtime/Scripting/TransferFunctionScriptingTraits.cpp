@@ -1,0 +1,5 @@
+#include "Runtime/Scripting/TransferFunctionScriptingTraits.h"
+
+void InitializeTransferFunctionScriptingTraitsCaches()
+{
+}

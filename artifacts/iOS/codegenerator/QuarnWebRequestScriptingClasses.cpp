@@ -1,0 +1,4 @@
+#include "artifacts/iOS/codegenerator/QuarnWebRequestScriptingClasses.h"
+#include "artifacts/iOS/codegenerator/ScriptingClassesTableDefinition.h"
+
+QUARN_DEFINE_SCRIPTING_CLASSES_TABLE(QuarnWebRequest, QUARN_QUARN_WEB_REQUEST_SCRIPTING_CLASSES)

@@ -1,0 +1,118 @@
+// Coroutines: the handle of a running coroutine, the instructions a coroutine
+// yields, and the helper through which the engine resumes coroutines.
+#include <cstring>
+#include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/corlib/CorlibCollections.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+
+using namespace QuarnEngine;
+
+namespace
+{
+// The first method of that name in the class or its bases taking the given
+// number of parameters (-1: any).
+KavexMethod* FindMethod(KavexClass* klass, const char* name, int32_t parameterCount)
+{
+    for (KavexClass* current = klass; current; current = KavexClassGetParent(current))
+    {
+        void* iterator = nullptr;
+        while (KavexMethod* method = KavexClassGetMethods(current, &iterator))
+        {
+            if (strcmp(KavexMethodGetName(method), name) != 0)
+                continue;
+            if (parameterCount < 0 || KavexMethodGetParamCount(method) == parameterCount)
+                return method;
+        }
+    }
+    return nullptr;
+}
+
+KavexObject* InvokeOrRaise(KavexMethod* method, KavexObject* target, void** arguments)
+{
+    KavexObject* exception = nullptr;
+    KavexObject* result = KavexRuntimeInvoke(method, target, arguments, &exception);
+    if (exception)
+        KavexRaiseException(exception);
+    return result;
+}
+
+struct WaitForSecondsMembers : WaitForSeconds
+{
+    void ctor(float seconds) { m_Seconds = seconds; }
+};
+
+struct SetupCoroutine : KavexObject
+{
+    // Advances the enumerator and writes whether it moved into the engine's bool.
+    static void InvokeMoveNext(System::Collections::IEnumerator* enumerator, void* returnValueAddress)
+    {
+        if (!enumerator)
+            CorlibRaise("ArgumentNullException", "enumerator");
+        KavexMethod* declared = FindMethod(gKavexClassSlot<System::Collections::IEnumerator>, "MoveNext", 0);
+        KavexMethod* method = declared ? KavexObjectGetVirtualMethod(enumerator, declared) : nullptr;
+        if (!method)
+            CorlibRaise("MissingMethodException", "MoveNext");
+        KavexObject* boxed = InvokeOrRaise(method, enumerator, nullptr);
+        const bool advanced = boxed && *static_cast<const bool*>(KavexObjectUnbox(boxed));
+        if (returnValueAddress)
+            *static_cast<bool*>(returnValueAddress) = advanced;
+    }
+
+    // The named method of the behaviour's class, with the argument when it takes one.
+    static KavexObject* InvokeMember(KavexObject* behaviour, KavexString* name, KavexObject* argument)
+    {
+        if (!behaviour || !name)
+            CorlibRaise("ArgumentNullException", behaviour ? "name" : "behaviour");
+        char utf8[256];
+        int32_t length = 0;
+        for (; length < name->m_Length && length < int32_t(sizeof(utf8)) - 1; ++length)
+            utf8[length] = static_cast<char>(name->m_Chars[length]);
+        utf8[length] = '\0';
+        KavexClass* klass = KavexObjectGetClass(behaviour);
+        if (KavexMethod* withArgument = argument ? FindMethod(klass, utf8, 1) : nullptr)
+        {
+            void* arguments[] = {argument};
+            return InvokeOrRaise(withArgument, behaviour, arguments);
+        }
+        KavexMethod* method = FindMethod(klass, utf8, 0);
+        if (!method)
+            CorlibRaise("MissingMethodException", utf8);
+        return InvokeOrRaise(method, behaviour, nullptr);
+    }
+};
+} // namespace
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "YieldInstruction", YieldInstruction, KavexObject)
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "Coroutine", Coroutine, YieldInstruction)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Field("m_Ptr", &Self::m_Ptr, kKavexFieldPrivate);
+    kx.InternalCall<void()>("ReleaseCoroutine");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "WaitForSeconds", WaitForSeconds, YieldInstruction)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Field("m_Seconds", &Self::m_Seconds, kKavexFieldPrivate);
+    kx.Method<&WaitForSecondsMembers::ctor>(".ctor");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "WaitForEndOfFrame", WaitForEndOfFrame, YieldInstruction)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "WaitForFixedUpdate", WaitForFixedUpdate, YieldInstruction)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "CustomYieldInstruction", CustomYieldInstruction, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassAbstract);
+    kx.Implements<System::Collections::IEnumerator>();
+    kx.Abstract<bool()>("get_keepWaiting");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "SetupCoroutine", SetupCoroutine, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassAbstract);
+    KX_STATIC(InvokeMoveNext)
+    KX_STATIC(InvokeMember)
+KX_END()

@@ -1,0 +1,44 @@
+#pragma once
+// "QuarnEngine.CoreModule.dll": the C++ layouts of the core module's managed
+// classes that engine code creates, reads or calls.
+#include <cstdint>
+#include "managed/corlib/CorlibTypes.h"
+
+inline constexpr const char kCoreModuleImage[] = "QuarnEngine.CoreModule.dll";
+
+namespace QuarnEngine
+{
+// The root of every engine object's wrapper: the native object's address.
+struct Object : KavexObject
+{
+    void* m_CachedPtr;
+};
+static_assert(sizeof(KavexObject) == 16, "m_CachedPtr follows the 16-byte header");
+
+struct GameObject : Object {};
+struct Component : Object {};
+struct Transform : Component {};
+struct Behaviour : Component {};
+struct KavexBehaviour : Behaviour
+{
+    KavexObject* m_CancellationTokenSource;
+};
+struct ScriptableObject : Object {};
+struct TextAsset : Object {};
+
+// Coroutines and what they wait for.
+struct YieldInstruction : KavexObject {};
+struct Coroutine : YieldInstruction
+{
+    void* m_Ptr; // the native coroutine
+};
+struct WaitForSeconds : YieldInstruction
+{
+    float m_Seconds;
+};
+struct WaitForEndOfFrame : YieldInstruction {};
+struct WaitForFixedUpdate : YieldInstruction {};
+struct CustomYieldInstruction : KavexObject {};
+
+struct QuarnException : System::SystemException {};
+} // namespace QuarnEngine

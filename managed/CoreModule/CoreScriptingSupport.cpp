@@ -1,0 +1,78 @@
+// What the engine calls in the core module while it sets up the domain and
+// reports exceptions: stack traces, the unhandled-exception hook, the
+// synchronization context, and the engine's own exception class.
+#include "managed/CoreModule/CoreModuleTypes.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+
+using namespace QuarnEngine;
+
+namespace
+{
+// Managed strings: the statics below are roots of the conservative collector.
+KavexString* gProjectFolder = nullptr;
+bool gUnhandledExceptionCatcherRegistered = false;
+bool gSynchronizationContextInitialized = false;
+
+struct StackTraceUtility : KavexObject
+{
+    static void SetProjectFolder(KavexString* folder) { KavexGCWriteBarrier(&gProjectFolder, folder); }
+    static KavexString* ExtractStackTrace() { return KavexGetCurrentStackTrace(); }
+    // The trace as it is: frames carry no file names to strip the project folder from.
+    static KavexString* PostprocessStacktrace(KavexString* trace, bool) { return trace; }
+    static void ExtractStringFromExceptionInternal(KavexObject* exception, KavexOut<KavexString*> message,
+                                                   KavexOut<KavexString*> stackTrace)
+    {
+        if (!exception)
+            CorlibRaise("ArgumentException", "ExtractStringFromException called with null exception");
+        const KavexException* thrown = static_cast<const KavexException*>(exception);
+        KavexGCWriteBarrier(message.m_Target, thrown->m_Message);
+        KavexGCWriteBarrier(stackTrace.m_Target, thrown->m_StackTrace);
+    }
+};
+
+struct UnhandledExceptionHandler : KavexObject
+{
+    static void RegisterUECatcher() { gUnhandledExceptionCatcherRegistered = true; }
+};
+
+struct QuarnSynchronizationContext : KavexObject
+{
+    static void InitializeSynchronizationContext() { gSynchronizationContextInitialized = true; }
+    // No task is ever posted: there is nothing to run.
+    static void ExecuteTasks() {}
+};
+
+struct QuarnExceptionMembers : QuarnException
+{
+    void ctor() {}
+    void ctorMessage(KavexString* message) { KavexGCWriteBarrier(&m_Message, message); }
+};
+} // namespace
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "StackTraceUtility", StackTraceUtility, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassAbstract);
+    kx.StaticField("projectFolder", &gProjectFolder, kKavexFieldPrivate);
+    KX_STATIC(SetProjectFolder)
+    KX_STATIC(ExtractStackTrace)
+    KX_STATIC(PostprocessStacktrace)
+    KX_STATIC(ExtractStringFromExceptionInternal)
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "UnhandledExceptionHandler", UnhandledExceptionHandler, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassAbstract);
+    KX_STATIC(RegisterUECatcher)
+    kx.StaticField("registered", &gUnhandledExceptionCatcherRegistered, kKavexFieldPrivate);
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "QuarnSynchronizationContext", QuarnSynchronizationContext, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    KX_STATIC(InitializeSynchronizationContext)
+    KX_STATIC(ExecuteTasks)
+    kx.StaticField("initialized", &gSynchronizationContextInitialized, kKavexFieldPrivate);
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "QuarnException", QuarnException, System::SystemException)
+    kx.Flags(kKavexClassPublic | kKavexClassSerializable);
+    kx.Method<&QuarnExceptionMembers::ctor>(".ctor");
+    kx.Method<&QuarnExceptionMembers::ctorMessage>(".ctor");
+KX_END()

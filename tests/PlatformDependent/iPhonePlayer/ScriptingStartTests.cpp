@@ -1,0 +1,136 @@
+// The platform's scripting start over the real runtime: a metadata file that
+// does not match ends the process with the fixed message; a good one starts
+// the root domain with every internal call registered.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include "PlatformDependent/iPhonePlayer/ScriptingStart.h"
+#include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+#include "Platform/Kavex/KavexMetadataFile.h"
+#include "Runtime/Misc/ProcessExit.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingProfiler.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingRoot_Kavex.h"
+#include "Runtime/Containers/CoreString.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+// A managed method whose internal call is one of the list's stubs.
+struct Cursor : KavexObject {};
+} // namespace
+
+KX_CLASS("ScriptingStartTests.dll", "QuarnEngine", "Cursor", Cursor, KavexObject)
+    kx.StaticInternalCall<int32_t()>("get_lockState");
+KX_END()
+
+namespace
+{
+std::vector<int32_t> gExitStatuses;
+std::set<std::string> gRegisteredNames;
+std::set<const void*> gRegisteredFunctions;
+
+void RecordExit(int32_t status) { gExitStatuses.push_back(status); }
+
+void RecordRegistration(const char* name, const void* function)
+{
+    gRegisteredNames.insert(name);
+    gRegisteredFunctions.insert(function);
+}
+
+void IgnoreTrace(const char*, core::string&, core::string&, core::string&, int32_t&, int32_t, int32_t, int32_t) {}
+
+class ScriptingStartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(KavexDomainGet(), nullptr) << "this suite starts the root domain itself";
+        m_Data = std::filesystem::temp_directory_path() / ("quarn-scripting-start-" + std::to_string(getpid())) / "Data";
+        std::filesystem::remove_all(m_Data.parent_path());
+        std::filesystem::create_directories(m_Data / "Managed" / kKavexMetadataFolder);
+        gExitStatuses.clear();
+        SetProcessExitHook(&RecordExit);
+    }
+    void TearDown() override
+    {
+        ShutdownScriptingRoot();
+        ResetProcessExitHookForTests();
+        std::filesystem::remove_all(m_Data.parent_path());
+    }
+    std::string MetadataPath() const
+    {
+        return (m_Data / "Managed" / kKavexMetadataFolder / kKavexMetadataFileName).string();
+    }
+
+    std::filesystem::path m_Data;
+};
+
+TEST_F(ScriptingStartTest, CorruptMetadataPrintsTheFailureAndExitsWithOne)
+{
+    std::ofstream(MetadataPath(), std::ios::binary) << "not a metadata file at all";
+    ResetRegisterAllInternalCallsForTests();
+    KavexResetInternalCalls();
+    AddInternalCallRegistrationListener(&RecordRegistration);
+    {
+        ScopedLogCapture logs;
+        ScopedConsoleCapture console;
+        EXPECT_FALSE(StartScriptingRuntime(m_Data.string().c_str()));
+        // The reader's entry names the failed check; the start's own line comes last.
+        const std::string text = console.Text();
+        const std::string line = "   KAVEX initialization failed\n";
+        ASSERT_GE(text.size(), line.size());
+        EXPECT_EQ(text.substr(text.size() - line.size()), line);
+        EXPECT_EQ(logs.CountContaining("rejected"), 1u);
+    }
+    EXPECT_EQ(gExitStatuses, std::vector<int32_t>{1});
+    EXPECT_EQ(KavexDomainGet(), nullptr);
+
+    // The list ran first, before the runtime was asked to start.
+    EXPECT_EQ(gRegisteredNames.size(), 843u);
+    EXPECT_EQ(gRegisteredFunctions.size(), 843u);
+    EXPECT_EQ(KavexInternalCallCount(), 843);
+    EXPECT_NE(KavexLookupInternalCall("QuarnEngine.Transform::GetParent"), nullptr);
+}
+
+TEST_F(ScriptingStartTest, GoodMetadataStartsTheRootDomainFromTheManagedFolder)
+{
+    ASSERT_TRUE(KavexMetadataWriteFile(MetadataPath().c_str()));
+    const std::string managed = (m_Data / "Managed").string();
+    ASSERT_TRUE(StartScriptingRuntime(m_Data.string().c_str()));
+    EXPECT_TRUE(gExitStatuses.empty());
+    ASSERT_NE(KavexDomainGet(), nullptr);
+    EXPECT_STREQ(KavexDomainGetName(KavexDomainGet()), "KAVEX Root Domain");
+    EXPECT_EQ(std::string(KavexGetConfigFolder()), managed);
+    EXPECT_EQ(std::string(KavexGetDataFolder()), managed);
+    EXPECT_EQ(KavexGetCommandLineArgumentCount(), 1);
+    EXPECT_EQ(KavexGetUnhandledExceptionPolicy(), 0);
+    EXPECT_EQ(GetScriptingClassUserDataOffset(), Scripting::GetClassUserDataOffset());
+    EXPECT_TRUE(ScriptingProfiler::IsInitialized());
+
+    // A call that is not implemented yet raises the missing-method exception with its name.
+    ScriptingInvocation lockState(Scripting::GetClassFromImage("ScriptingStartTests.dll", "QuarnEngine", "Cursor"), "get_lockState");
+    ASSERT_NE(lockState.GetMethod(), nullptr);
+    lockState.logException = false;
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(lockState.InvokeInt(&exception), 0);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "MissingMethodException");
+    EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<const KavexException*>(exception)->m_Message),
+              core::string("QuarnEngine.Cursor::get_lockState"));
+
+    SetScriptStackTraceCallback(&IgnoreTrace);
+    ShutdownScriptingRoot();
+    EXPECT_EQ(KavexDomainGet(), nullptr);
+    EXPECT_EQ(GetScriptStackTraceCallback(), nullptr);
+    EXPECT_FALSE(ScriptingProfiler::IsInitialized());
+}
+} // namespace
