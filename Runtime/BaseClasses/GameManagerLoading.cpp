@@ -73,8 +73,8 @@ core::string LoadGlobalGameManagersGraphics(const char* path, const char* preloa
     for (const PPtr<Object>& asset : assets)
         ids.push_back(asset.GetInstanceID());
     FilterLoadedInstanceIDs(ids.data(), ids.size());
-    persistent.LoadObjects(ids.data(), ids.size());
-    if (persistent.FinishLoadingFile(preloadDataPath) != 0)
+    persistent.LoadObjectsThreaded(ids.data(), ids.size(), nullptr, true);
+    if (persistent.LoadFileCompletely(preloadDataPath))
         return core::string("PlayerInitEngineGraphics: Loading game manager assets failed", kMemTempAlloc);
     return core::string(kMemTempAlloc);
 }

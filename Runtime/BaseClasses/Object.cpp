@@ -365,13 +365,20 @@ Object* FindObjectByInstanceIDLocked(int32_t instanceID, uint32_t flags)
         if (Object* object = Object::IDToPointer(instanceID))
             return object;
     }
-    return GetPersistentManager().FindLoadingObject(instanceID);
+    return GetPersistentManager().FindLoadedObject(instanceID);
 }
 
 Object* FindOrLoadObjectByInstanceID(int32_t instanceID, bool threadSafe)
 {
     if (threadSafe)
-        return GetPersistentManager().FindOrLoadObjectThreadSafe(instanceID);
+    {
+        {
+            Mutex::AutoLock lock(RegistryLock());
+            if (Object* object = Object::IDToPointer(instanceID))
+                return object;
+        }
+        return LoadObjectByInstanceID(instanceID);
+    }
     if (Object* object = Object::IDToPointer(instanceID))
         return object;
     return LoadObjectByInstanceID(instanceID);

@@ -21,5 +21,5 @@ int32_t LocalIdentifierToInstanceID(const LocalIdentifierInFile& identifier)
 {
     if (identifier.fileID == 0 && identifier.pathID == 0)
         return 0;
-    return GetPersistentManager().LocalIdentifierToInstanceID(identifier);
+    return GetPersistentManager().LocalIdentifierToInstanceID(-1, identifier);
 }

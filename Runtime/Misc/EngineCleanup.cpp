@@ -1,4 +1,6 @@
 #include "Runtime/Misc/EngineCleanup.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -213,6 +215,8 @@ void CleanupEngine()
         GetGfxDevice().SyncRendering();
     }
     CleanupAllObjects();
+    ClearConversionsAtShutdown();
+    CleanupPersistentManager();
 
     ReleaseNativeClassAttributes();
     DestroyManagedAttributeManager();

@@ -18,6 +18,10 @@
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -38,6 +42,23 @@ void PrepareGraphicsSettingsShaders()
 }
 } // namespace
 
+namespace
+{
+// The built-in resource files live beside the data, under their own names.
+void RemapBuiltinResourcePaths()
+{
+    PersistentManager& persistent = GetPersistentManager();
+    VirtualFileSystem* fileSystem = GetFileSystem();
+    const core::string application = fileSystem ? fileSystem->GetApplicationContentsPath() : core::string(kMemTempAlloc);
+    const core::string resources = AppendPathName(application, "Data/quarn default resources");
+    // Data names the file in either spelling.
+    persistent.SetPathRemap("library/quarn default resources", resources.c_str());
+    persistent.SetPathRemap("Library/quarn default resources", resources.c_str());
+    const core::string extra("Resources/quarn_builtin_extra", kMemTempAlloc);
+    persistent.SetPathRemap(ToLower(extra).c_str(), extra.c_str());
+}
+} // namespace
+
 bool InitializeEngineNoGraphics()
 {
     SetMainThreadID(GetCurrentThreadID());
@@ -50,6 +71,8 @@ bool InitializeEngineNoGraphics()
 
     CreatePerClassLoadOrderTable();
     RegisterAwakeBuckets();
+    InitPersistentManager();
+    RemapBuiltinResourcePaths();
     CreateManagedAttributeManager();
     CollectNativeClassAttributes();
     CreateAsyncReadManager();

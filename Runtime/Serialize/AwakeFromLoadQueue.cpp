@@ -4,23 +4,60 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/SerializableManagedRef.h"
 #include "Runtime/Transform/Transform.h"
 
-AwakeFromLoadQueue::AwakeFromLoadQueue()
+namespace
+{
+constexpr uint32_t kGameObjectRestrictionFlags = 4;
+
+bool IsDerivedFromNamed(const Object& object, const char* className)
+{
+    const Type* type = FindTypeByNameGlobal(className, 0);
+    return type && object.IsDerivedFrom(type);
+}
+} // namespace
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelId label)
+    : m_Buckets{dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label),
+                dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label),
+                dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label),
+                dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label),
+                dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label),
+                dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label),
+                dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label), dynamic_array<AwakeFromLoadItem>(label)}
 {
 }
 
 int32_t AwakeFromLoadQueue::GetBucketForObject(const Object& object)
 {
-    if (object.Is<GameManager>())
-        return kManagerBucket;
-    if (object.Is<GameObject>())
-        return kGameObjectBucket;
+    if (const ExecutionOrderManager* orders = GetExecutionOrderManager())
+    {
+        const uint32_t bucket = orders->GetAwakeBucket(object.GetType());
+        if (bucket < static_cast<uint32_t>(kBucketCount))
+            return static_cast<int32_t>(bucket);
+    }
     if (object.Is<Transform>())
         return kTransformBucket;
+    if (IManagedObjectHost::GetManagedObjectHost(const_cast<Object&>(object)))
+        return kSortedBucket;
+    if (IsDerivedFromNamed(object, "Collider2D") || IsDerivedFromNamed(object, "Collider"))
+        return kColliderBucket;
     if (object.Is<Component>())
         return kComponentBucket;
+    if (object.Is<GameManager>())
+        return kManagerBucket;
+    if (IsDerivedFromNamed(object, "Texture"))
+        return kTextureBucket;
     return kOtherBucket;
+}
+
+void AwakeFromLoadQueue::Reserve(uint64_t count)
+{
+    for (int32_t i = 1; i < kBucketCount; ++i)
+        m_Buckets[i].reserve(count);
 }
 
 void AwakeFromLoadQueue::Add(Object& object)
@@ -32,33 +69,98 @@ void AwakeFromLoadQueue::AddToBucket(Object& object, int32_t bucket)
 {
     if (bucket < 0 || bucket >= kBucketCount)
         bucket = kOtherBucket;
-    m_Buckets[bucket].push_back(object.GetInstanceID());
+    m_Buckets[bucket].push_back(AwakeFromLoadItem{&object, object.GetInstanceID(), object.GetType()});
 }
 
 uint64_t AwakeFromLoadQueue::GetCount() const
 {
     uint64_t count = 0;
-    for (const dynamic_array<int32_t>& bucket : m_Buckets)
+    for (const dynamic_array<AwakeFromLoadItem>& bucket : m_Buckets)
         count += bucket.size();
     return count;
 }
 
+void AwakeFromLoadQueue::RegisterAll()
+{
+    LockObjectCreation();
+    for (dynamic_array<AwakeFromLoadItem>& bucket : m_Buckets)
+    {
+        for (const AwakeFromLoadItem& item : bucket)
+        {
+            if (Object::IDToPointer(item.instanceID) != item.object)
+                item.object->RegisterInstanceIDWithType(item.instanceID);
+        }
+    }
+    UnlockObjectCreation();
+}
+
+void AwakeFromLoadQueue::AwakeBucket(dynamic_array<AwakeFromLoadItem>& bucket, int32_t index, int32_t mode)
+{
+    const bool restrict = index == kGameObjectBucket;
+    const uint32_t previous = restrict ? SetMessageRestrictionFlags(kGameObjectRestrictionFlags) : 0;
+    // An awake call may destroy later entries: each is looked up again.
+    for (uint64_t i = 0; i < bucket.size(); ++i)
+    {
+        if (Object* object = Object::IDToPointer(bucket[i].instanceID))
+            object->AwakeFromLoad(mode);
+    }
+    if (restrict)
+        SetMessageRestrictionFlags(previous);
+}
+
+void AwakeFromLoadQueue::AwakeAll()
+{
+    for (int32_t i = 0; i < kBucketCount; ++i)
+    {
+        dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[i];
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const AwakeFromLoadItem& a, const AwakeFromLoadItem& b) { return a.instanceID < b.instanceID; });
+        AwakeBucket(bucket, i, kAwakeFromLoadReload);
+    }
+}
+
 void AwakeFromLoadQueue::AwakeAllAfterActivation(int32_t mode)
 {
-    std::sort(m_Buckets[kSortedBucket].begin(), m_Buckets[kSortedBucket].end(), [](int32_t a, int32_t b) { return a > b; });
-    for (dynamic_array<int32_t>& bucket : m_Buckets)
+    const ExecutionOrderManager* orders = GetExecutionOrderManager();
+    auto order = [orders](const AwakeFromLoadItem& item) { return orders ? orders->GetExecutionOrder(item.instanceID, item.type) : 0; };
+    dynamic_array<AwakeFromLoadItem>& scripts = m_Buckets[kSortedBucket];
+    std::stable_sort(scripts.begin(), scripts.end(), [&order](const AwakeFromLoadItem& a, const AwakeFromLoadItem& b) {
+        const int32_t left = order(a);
+        const int32_t right = order(b);
+        return left != right ? left < right : a.instanceID > b.instanceID;
+    });
+    for (int32_t i = 0; i < kBucketCount; ++i)
     {
-        // An awake call may queue nothing here, but may destroy later entries.
-        for (uint64_t i = 0; i < bucket.size(); ++i)
+        dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[i];
+        for (uint64_t j = 0; j < bucket.size(); ++j)
         {
-            if (Object* object = Object::IDToPointer(bucket[i]))
+            if (Object* object = Object::IDToPointer(bucket[j].instanceID))
                 object->AwakeFromLoad(mode);
         }
     }
 }
 
+void AwakeFromLoadQueue::PrepareTransforms()
+{
+    for (const AwakeFromLoadItem& item : m_Buckets[kTransformBucket])
+    {
+        Object* object = Object::IDToPointer(item.instanceID);
+        if (!object || !object->Is<Transform>())
+            continue;
+        Transform* transform = static_cast<Transform*>(object);
+        // Rebuilding starts from the root, so the rest of its tree is done too.
+        if (!transform->GetHierarchyUnchecked())
+            transform->RebuildHierarchy();
+    }
+}
+
 void AwakeFromLoadQueue::Clear()
 {
-    for (dynamic_array<int32_t>& bucket : m_Buckets)
-        bucket.clear();
+    for (dynamic_array<AwakeFromLoadItem>& bucket : m_Buckets)
+        bucket.clear_dealloc();
+}
+
+void AwakeSingleObject(Object& object, int32_t mode)
+{
+    object.AwakeFromLoad(mode);
 }

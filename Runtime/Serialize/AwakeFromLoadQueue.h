@@ -1,11 +1,22 @@
 #pragma once
-// Objects waiting for their AwakeFromLoad, in buckets by class so that game
-// managers wake before game objects, game objects before transforms, and
-// transforms before the other components.
+// Objects waiting for their AwakeFromLoad, in 21 buckets by class so that game
+// managers wake before textures, shaders before materials, game objects
+// before transforms and components, and script components last. The bucket
+// of a class comes from the load-order table, else from its base classes.
+// No lock of its own: one thread uses a queue at a time.
 #include <cstdint>
+#include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
+struct Type;
+
+struct AwakeFromLoadItem
+{
+    Object* object;
+    int32_t instanceID;
+    const Type* type;
+};
 
 class AwakeFromLoadQueue
 {
@@ -14,24 +25,42 @@ public:
     static constexpr int32_t kManagerBucket = 0;
     static constexpr int32_t kGameObjectBucket = 1;
     static constexpr int32_t kTransformBucket = 2;
+    static constexpr int32_t kTextureBucket = 3;
     static constexpr int32_t kOtherBucket = 7;
+    static constexpr int32_t kColliderBucket = 13;
     static constexpr int32_t kComponentBucket = 16;
-    // Woken in descending instance-id order.
+    // Script components; after an activation woken in execution order.
     static constexpr int32_t kSortedBucket = 20;
 
-    AwakeFromLoadQueue();
+    explicit AwakeFromLoadQueue(MemLabelId label = kMemTempAlloc);
     AwakeFromLoadQueue(const AwakeFromLoadQueue&) = delete;
     AwakeFromLoadQueue& operator=(const AwakeFromLoadQueue&) = delete;
 
     static int32_t GetBucketForObject(const Object& object);
+    // Room for count items in each of buckets 1 to 20.
+    void Reserve(uint64_t count);
     void Add(Object& object);
     void AddToBucket(Object& object, int32_t bucket);
     uint64_t GetCount() const;
-    // Each entry is looked up again by instance id: an object destroyed by an
-    // earlier awake call is skipped.
+    const dynamic_array<AwakeFromLoadItem>& GetBucket(int32_t bucket) const { return m_Buckets[bucket]; }
+
+    // Registers every queued object under its instance id (one registry lock).
+    void RegisterAll();
+    // Every bucket in order, each sorted by ascending instance id, with mode 3.
+    void AwakeAll();
+    // Every bucket in queue order; the script bucket by execution order (ties:
+    // the higher instance id first).
     void AwakeAllAfterActivation(int32_t mode);
+    // Builds the hierarchy of every queued transform whose tree has none yet.
+    void PrepareTransforms();
+    // Frees all buckets.
     void Clear();
 
 private:
-    dynamic_array<int32_t> m_Buckets[kBucketCount];
+    void AwakeBucket(dynamic_array<AwakeFromLoadItem>& bucket, int32_t index, int32_t mode);
+
+    dynamic_array<AwakeFromLoadItem> m_Buckets[kBucketCount];
 };
+
+// One object's AwakeFromLoad inside the same guard as the queue's.
+void AwakeSingleObject(Object& object, int32_t mode);

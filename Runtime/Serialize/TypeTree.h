@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class TypeTreeIterator;
+struct SerializedType;
 
 // Bit 31 of a string reference: the low bits are an offset into the common
 // string table rather than into the tree's own buffer.
@@ -101,6 +102,10 @@ public:
     const dynamic_array<char>& GetStringBuffer() const { return m_Data->m_StringBuffer; }
     const dynamic_array<int32_t>& GetByteOffsets() const { return m_Data->m_ByteOffsets; }
     MemLabelId GetLabel() const { return m_PrivateData.m_MemLabel; }
+
+    // Marks the stored type equal (0) or differing (1) from the running
+    // tree; either tree missing counts as differing.
+    static void CompareWithStored(SerializedType& type, const TypeTree* running);
 
     // The body's count + 1 / - 1, freeing it at 0.
     static void RetainData(TypeTreeData* data);

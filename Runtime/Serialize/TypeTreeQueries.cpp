@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/TypeTreeQueries.h"
+#include "Runtime/Serialize/SerializedFileFormat.h"
 #include <cstring>
 #include "Runtime/Serialize/TransferOptionFlags.h"
 
@@ -53,4 +54,14 @@ TypeTreeIterator FindTypeTreeNodeByPath(const TypeTreeIterator& start, const cha
         path = dot + 1;
     }
     return TypeTreeIterator();
+}
+
+void TypeTree::CompareWithStored(SerializedType& type, const TypeTree* running)
+{
+    if (!running || !type.m_StoredTree)
+    {
+        type.m_Differs = 1;
+        return;
+    }
+    type.m_Differs = IsSameTypeTree(running->Root(), type.m_StoredTree->Root()) ? 0 : 1;
 }

@@ -33,20 +33,13 @@ Object* FakePersistentManager::LoadObject(int32_t instanceID)
     return object;
 }
 
-Object* FakePersistentManager::FindOrLoadObjectThreadSafe(int32_t instanceID)
-{
-    if (Object* live = FindObjectByInstanceIDLocked(instanceID, kFindObjectThreadSafe))
-        return live;
-    return LoadObject(instanceID);
-}
-
 bool FakePersistentManager::IsObjectAvailable(int32_t instanceID)
 {
     auto it = m_Entries.find(instanceID);
     return it != m_Entries.end() && it->second.type;
 }
 
-void FakePersistentManager::LoadObjects(const int32_t* instanceIDs, uint64_t count)
+void FakePersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, uint64_t count, LoadProgress*, bool, uint32_t)
 {
     for (uint64_t i = 0; i < count; ++i)
     {
@@ -56,10 +49,10 @@ void FakePersistentManager::LoadObjects(const int32_t* instanceIDs, uint64_t cou
     }
 }
 
-int32_t FakePersistentManager::FinishLoadingFile(const char* path)
+bool FakePersistentManager::LoadFileCompletely(const char* path)
 {
     finishedFiles.push_back(path);
-    return m_FinishResult;
+    return m_FinishResult != 0;
 }
 
 int32_t FakePersistentManager::GetInstanceIDFromPathAndLocalID(const char* path, int64_t localIdentifier)
@@ -83,7 +76,7 @@ LocalIdentifierInFile FakePersistentManager::InstanceIDToLocalIdentifier(int32_t
     return {0, it->second.localIdentifier};
 }
 
-int32_t FakePersistentManager::LocalIdentifierToInstanceID(const LocalIdentifierInFile& identifier)
+int32_t FakePersistentManager::LocalIdentifierToInstanceID(int32_t, const LocalIdentifierInFile& identifier, uint32_t)
 {
     for (const auto& entry : m_Entries)
     {

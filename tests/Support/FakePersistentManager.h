@@ -22,14 +22,14 @@ public:
     void SetFinishLoadingResult(int32_t result) { m_FinishResult = result; }
 
     Object* LoadObject(int32_t instanceID) override;
-    Object* FindOrLoadObjectThreadSafe(int32_t instanceID) override;
     bool IsObjectAvailable(int32_t instanceID) override;
-    void LoadObjects(const int32_t* instanceIDs, uint64_t count) override;
-    int32_t FinishLoadingFile(const char* path) override;
+    void LoadObjectsThreaded(const int32_t* instanceIDs, uint64_t count, LoadProgress* progress, bool sort, uint32_t lockFlags) override;
+    // True (failed) when the result set is not 0.
+    bool LoadFileCompletely(const char* path) override;
     int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localIdentifier) override;
     // Objects of the current file: {0, local identifier}.
     LocalIdentifierInFile InstanceIDToLocalIdentifier(int32_t instanceID) override;
-    int32_t LocalIdentifierToInstanceID(const LocalIdentifierInFile& identifier) override;
+    int32_t LocalIdentifierToInstanceID(int32_t fileIndex, const LocalIdentifierInFile& identifier, uint32_t lockFlags) override;
 
     // Local identifiers in the order their objects were loaded.
     std::vector<int64_t> loadedLocalIdentifiers;

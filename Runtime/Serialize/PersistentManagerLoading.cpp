@@ -1,0 +1,524 @@
+// Loading and integration: objects are produced, read from their stream,
+// held in the loading set and then registered and awoken.
+#include <algorithm>
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/PersistentManagerImpl.h"
+#include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+constexpr const char* kSourceFile = "Runtime/Serialize/PersistentManagerLoading";
+constexpr uint64_t kWholeFileCacheSize = 0x100000;
+// An id block covers pathIDs 0..highest; beyond this many ids per object
+// (plus a margin) a file gets one id per object instead.
+constexpr int64_t kMaxBlockIDsPerObject = 4;
+constexpr int64_t kBlockMargin = 1024;
+
+void LogError(const core::string& message, int32_t line)
+{
+    SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, line));
+}
+
+struct PendingLoad
+{
+    FileObjectRef ref;
+    int32_t instanceID;
+};
+
+void SortByFile(dynamic_array<PendingLoad>& loads)
+{
+    std::sort(loads.begin(), loads.end(), [](const PendingLoad& a, const PendingLoad& b) { return a.ref < b.ref; });
+}
+} // namespace
+
+void LoadProgress::AddCallback(Callback callback, void* data)
+{
+    if (callbackCount >= kMaxCallbacks)
+        return;
+    callbacks[callbackCount] = callback;
+    userData[callbackCount] = data;
+    ++callbackCount;
+}
+
+void LoadProgress::Step()
+{
+    done = std::min(done + 1.0f, total);
+    if (output)
+        *output = total == 0.0f ? 1.0f : scale * done / total;
+}
+
+void LoadProgress::Loaded(Object* object)
+{
+    for (int32_t i = 0; i < callbackCount; ++i)
+        callbacks[i](object, userData[i]);
+}
+
+// The loading set --------------------------------------------------------------
+
+namespace
+{
+Object* ProduceObject(PersistentManager& manager, SerializedFile& stream, int32_t fileIndex, int64_t pathID, int32_t instanceID)
+{
+    SerializedProduceData data;
+    if (!stream.GetProduceData(pathID, data))
+        return nullptr;
+    Object* object = Object::Produce(nullptr, data.type, instanceID, data.label, kCreateUnregistered);
+    if (!object)
+    {
+        if (data.type)
+            LogError(Format("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even "
+                            "though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                            data.type->persistentTypeID),
+                     __LINE__);
+        else
+            LogError("Could not produce class with NULL type.", __LINE__);
+        return nullptr;
+    }
+    // Script components learn their script once script hosts exist.
+    (void)manager;
+    (void)fileIndex;
+    return object;
+}
+} // namespace
+
+uint64_t PersistentManager::GetLoadingCount()
+{
+    Mutex::AutoLock lock(m_Impl->loadingMutex);
+    return m_Impl->loading.size();
+}
+
+bool PersistentManager::TryLockLoadingSet()
+{
+    return m_Impl->loadingMutex.TryLock();
+}
+
+namespace
+{
+LoadingObjectEntry* FindOrProduceLoadingEntry(PersistentManager& manager, PersistentManager::Impl& impl, SerializedFile& stream,
+                                              int32_t fileIndex, int64_t pathID, int32_t instanceID, bool readRequested)
+{
+    Mutex::AutoLock lock(impl.loadingMutex);
+    auto it = impl.loading.find(instanceID);
+    if (it != impl.loading.end())
+    {
+        if (readRequested)
+            it->second.m_ReadRequested = true;
+        return &it->second;
+    }
+    Object* object = ProduceObject(manager, stream, fileIndex, pathID, instanceID);
+    if (!object)
+        return nullptr;
+    LoadingObjectEntry entry;
+    entry.m_InstanceID = instanceID;
+    entry.m_Object = object;
+    entry.m_ReadRequested = readRequested;
+    return &impl.loading.insert(instanceID, entry).first->second;
+}
+
+void MarkObjectRead(PersistentManager::Impl& impl, int32_t instanceID, const TypeTree* tree, bool usedTolerant)
+{
+    Mutex::AutoLock lock(impl.loadingMutex);
+    auto it = impl.loading.find(instanceID);
+    if (it == impl.loading.end())
+        return;
+    it->second.m_Object->AfterDataRead();
+    it->second.m_StoredTree = tree;
+    it->second.m_UsedTolerantRead = usedTolerant;
+    it->second.m_IsRead = true;
+}
+
+// Called with the loading set locked.
+Object* TakeLoadedObject(PersistentManager::Impl& impl, int32_t instanceID)
+{
+    auto it = impl.loading.find(instanceID);
+    if (it == impl.loading.end() || !it->second.m_IsRead)
+        return nullptr;
+    Object* object = it->second.m_Object;
+    impl.loading.erase(it);
+    object->RegisterInstanceID();
+    return object;
+}
+} // namespace
+
+Object* PersistentManager::FindLoadedObject(int32_t instanceID)
+{
+    Mutex::AutoLock lock(m_Impl->loadingMutex);
+    auto it = m_Impl->loading.find(instanceID);
+    return it != m_Impl->loading.end() && it->second.m_IsRead ? it->second.m_Object : nullptr;
+}
+
+// Reading ----------------------------------------------------------------------
+
+namespace
+{
+// Reads one object on this thread; the stream mutex is held.
+Object* LoadObjectThreaded(PersistentManager& manager, PersistentManager::Impl& impl, int32_t instanceID, const FileObjectRef& ref,
+                           SerializedFile* stream, bool persistent)
+{
+    if (!stream)
+        stream = manager.GetStreamIfObjectAvailable(ref.fileIndex, ref.localIdentifier, kStreamMutexHeld);
+    if (!stream)
+        return nullptr;
+    LoadingObjectEntry* entry = FindOrProduceLoadingEntry(manager, impl, *stream, ref.fileIndex, ref.localIdentifier, instanceID, true);
+    if (!entry)
+        return nullptr;
+    Object* object = entry->m_Object;
+    impl.readingStream = ref.fileIndex;
+    const SerializedReadResult read = stream->ReadObject(ref.localIdentifier, true, persistent, *object);
+    impl.readingStream = -1;
+    MarkObjectRead(impl, instanceID, read.storedTree, read.usedTolerantRead);
+    return object;
+}
+
+void LoadPendingReferences(PersistentManager& manager, PersistentManager::Impl& impl)
+{
+    for (;;)
+    {
+        dynamic_array<int32_t> pending(kMemTempAlloc);
+        pending.reserve(100);
+        {
+            Mutex::AutoLock lock(impl.loadingMutex);
+            for (const auto& item : impl.loading)
+            {
+                if (!item.second.m_ReadRequested)
+                    pending.push_back(item.first);
+            }
+        }
+        if (pending.empty())
+            return;
+        dynamic_array<PendingLoad> loads(kMemTempAlloc);
+        for (int32_t id : pending)
+        {
+            FileObjectRef ref;
+            if (impl.remapper.InstanceIDToFileRef(id, ref))
+                loads.push_back(PendingLoad{ref, id});
+            else
+            {
+                // Nothing can read it: it leaves the set as produced.
+                Mutex::AutoLock lock(impl.loadingMutex);
+                auto it = impl.loading.find(id);
+                if (it != impl.loading.end())
+                    it->second.m_ReadRequested = true;
+            }
+        }
+        SortByFile(loads);
+        for (const PendingLoad& load : loads)
+        {
+            if (!LoadObjectThreaded(manager, impl, load.instanceID, load.ref, nullptr, true))
+            {
+                // A target that cannot be read stays unread but is not asked for again.
+                Mutex::AutoLock lock(impl.loadingMutex);
+                auto it = impl.loading.find(load.instanceID);
+                if (it != impl.loading.end())
+                    it->second.m_ReadRequested = true;
+            }
+        }
+    }
+}
+} // namespace
+
+Object* PersistentManager::LoadObject(int32_t instanceID)
+{
+    // Read by the loading thread but not integrated yet: awoken here.
+    m_Impl->loadingMutex.Lock();
+    Object* taken = TakeLoadedObject(*m_Impl, instanceID);
+    m_Impl->loadingMutex.Unlock();
+    if (taken)
+    {
+        taken->AwakeFromLoad(kAwakeFromLoadReload);
+        return taken;
+    }
+    Object* object = nullptr;
+    {
+        Mutex::AutoLock lock(m_Impl->streamMutex);
+        if (m_Impl->readingStream != -1)
+        {
+            LogError("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of managed "
+                     "classes may not load objects either. See stacktrace.)",
+                     __LINE__);
+            return nullptr;
+        }
+        {
+            Mutex::AutoLock loadingLock(m_Impl->loadingMutex);
+            auto it = m_Impl->loading.find(instanceID);
+            if (it != m_Impl->loading.end() && it->second.m_ReadRequested)
+                return it->second.m_Object;
+        }
+        FileObjectRef ref;
+        if (!m_Impl->remapper.InstanceIDToFileRef(instanceID, ref))
+            return nullptr;
+        object = LoadObjectThreaded(*this, *m_Impl, instanceID, ref, nullptr, true);
+        if (!object)
+            return nullptr;
+        while (GetLoadingCount() != 0)
+        {
+            LoadPendingReferences(*this, *m_Impl);
+            IntegrateAllObjects();
+        }
+    }
+    return object;
+}
+
+Object* PersistentManager::FindOrProduceObject(int32_t instanceID, uint32_t lockFlags)
+{
+    {
+        LockObjectCreation();
+        Object* object = Object::IDToPointer(instanceID);
+        UnlockObjectCreation();
+        if (object)
+            return object;
+    }
+    PersistentLock lock(*this, lockFlags, kStreamMutexHeld);
+    {
+        Mutex::AutoLock loadingLock(m_Impl->loadingMutex);
+        auto it = m_Impl->loading.find(instanceID);
+        if (it != m_Impl->loading.end())
+            return it->second.m_Object;
+    }
+    FileObjectRef ref;
+    if (!m_Impl->remapper.InstanceIDToFileRef(instanceID, ref))
+        return nullptr;
+    SerializedFile* stream = GetStreamIfObjectAvailable(ref.fileIndex, ref.localIdentifier, lockFlags);
+    if (!stream)
+        return nullptr;
+    LoadingObjectEntry* entry = FindOrProduceLoadingEntry(*this, *m_Impl, *stream, ref.fileIndex, ref.localIdentifier, instanceID, false);
+    return entry ? entry->m_Object : nullptr;
+}
+
+void PersistentManager::IntegrateAllObjects()
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    {
+        Mutex::AutoLock lock(m_Impl->loadingMutex);
+        for (const auto& item : m_Impl->loading)
+            queue.Add(*item.second.m_Object);
+        m_Impl->loading.clear();
+    }
+    queue.RegisterAll();
+    queue.AwakeAll();
+}
+
+void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, uint64_t count, LoadProgress* progress, bool sort, uint32_t lockFlags)
+{
+    if (count == 0)
+        return;
+    PersistentLock lock(*this, lockFlags, kStreamMutexHeld);
+    dynamic_array<PendingLoad> loads(kMemTempAlloc);
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        const int32_t id = instanceIDs[i];
+        if (id == 0 || Object::IDToPointer(id))
+            continue;
+        {
+            Mutex::AutoLock loadingLock(m_Impl->loadingMutex);
+            if (m_Impl->loading.contains(id))
+                continue;
+        }
+        FileObjectRef ref;
+        if (m_Impl->remapper.InstanceIDToFileRef(id, ref))
+            loads.push_back(PendingLoad{ref, id});
+    }
+    if (sort)
+        SortByFile(loads);
+    for (const PendingLoad& load : loads)
+    {
+        if (progress)
+            progress->Step();
+        Object* object = LoadObjectThreaded(*this, *m_Impl, load.instanceID, load.ref, nullptr, true);
+        if (progress && object)
+            progress->Loaded(object);
+    }
+    LoadPendingReferences(*this, *m_Impl);
+}
+
+void PersistentManager::GetLoadableObjects(const char* path, dynamic_array<int64_t>& outPathIDs)
+{
+    Mutex::AutoLock lock(m_Impl->streamMutex);
+    const int32_t index = InsertPathName(path, true);
+    SerializedFile* stream = GetStream(index, kStreamMutexHeld);
+    if (!stream)
+        return;
+    dynamic_array<int64_t> all(kMemTempAlloc);
+    stream->GetProducibleObjects(all);
+    const dynamic_array<int64_t>* destroyed = m_Impl->streams[index].m_DestroyedObjects;
+    for (int64_t pathID : all)
+    {
+        if (!destroyed || std::find(destroyed->begin(), destroyed->end(), pathID) == destroyed->end())
+            outPathIDs.push_back(pathID);
+    }
+}
+
+void PersistentManager::GetLoadableObjectsWithClasses(const char* path, dynamic_array<int64_t>& outPathIDs,
+                                                      dynamic_array<const Type*>& outClasses)
+{
+    Mutex::AutoLock lock(m_Impl->streamMutex);
+    const uint64_t first = outPathIDs.size();
+    GetLoadableObjects(path, outPathIDs);
+    SerializedFile* stream = GetStreamForPath(path, kStreamMutexHeld);
+    for (uint64_t i = first; i < outPathIDs.size(); ++i)
+        outClasses.push_back(stream ? stream->GetClassOfObject(outPathIDs[i]) : nullptr);
+}
+
+bool PersistentManager::LoadFileCompletelyThreaded(const char* path, const int64_t* pathIDs, int32_t* outInstanceIDs, int64_t count,
+                                                   uint32_t options, LoadProgress* progress, uint32_t lockFlags)
+{
+    PersistentLock lock(*this, lockFlags, kStreamMutexHeld);
+    const bool preallocate = m_Impl->preallocateReferences;
+    if (options & kPreallocateReferences)
+        m_Impl->preallocateReferences = true;
+    const int32_t index = InsertPathName(path, true);
+    SerializedFile* stream = GetStream(index, lockFlags);
+    if (!stream)
+    {
+        m_Impl->preallocateReferences = preallocate;
+        return true;
+    }
+    // The whole file is read front to back through a large read-ahead reader.
+    void* memory = AllocateMemory(sizeof(FileCacherRead), alignof(FileCacherRead), m_MemLabel, 0, kSourceFile, __LINE__);
+    FileCacherRead* wholeFile = new (memory) FileCacherRead(m_MemLabel, stream->GetPath().c_str(), kWholeFileCacheSize, true);
+    CacheReaderBase* previousReader = wholeFile->IsOpen() ? stream->SwapReader(wholeFile) : nullptr;
+
+    dynamic_array<int64_t> listed(kMemTempAlloc);
+    if (count < 0)
+    {
+        GetLoadableObjects(path, listed);
+        pathIDs = listed.data();
+        count = static_cast<int64_t>(listed.size());
+        if (progress)
+            progress->total += static_cast<float>(count);
+    }
+    const bool useBlock = (options & kLoadWithIDBlock) != 0;
+    int32_t first = 0;
+    bool reserved = false;
+    if (useBlock && count > 0)
+    {
+        int64_t highest = 0;
+        for (int64_t i = 0; i < count; ++i)
+            highest = std::max(highest, pathIDs[i]);
+        // Only a densely numbered file gets a block; a sparse one would burn ids.
+        int32_t last = 0;
+        if (highest <= kMaxBlockIDsPerObject * count + kBlockMargin)
+            reserved = m_Impl->remapper.ReserveIDBlock(static_cast<int32_t>(highest), index, first, last);
+    }
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.resize_filled(static_cast<uint64_t>(std::max<int64_t>(count, 0)), 0);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        if (reserved && pathIDs[i] >= 0)
+        {
+            ids[i] = first + static_cast<int32_t>(2 * pathIDs[i]);
+            continue;
+        }
+        const int32_t id = m_Impl->remapper.FileRefToInstanceID(FileObjectRef{index, pathIDs[i]});
+        bool known = Object::IDToPointer(id) != nullptr;
+        {
+            Mutex::AutoLock loadingLock(m_Impl->loadingMutex);
+            known = known || m_Impl->loading.contains(id);
+        }
+        ids[i] = known && !useBlock ? 0 : id;
+    }
+    for (int64_t i = 0; i < count; ++i)
+    {
+        if (outInstanceIDs)
+            outInstanceIDs[i] = ids[i];
+        if (ids[i] == 0)
+            continue;
+        if (progress)
+            progress->Step();
+        Object* object = LoadObjectThreaded(*this, *m_Impl, ids[i], FileObjectRef{index, pathIDs[i]}, stream, !reserved);
+        if (progress && object)
+            progress->Loaded(object);
+    }
+    LoadPendingReferences(*this, *m_Impl);
+    if (reserved)
+        m_Impl->remapper.ClearIDBlock();
+    if (previousReader)
+        stream->SwapReader(previousReader);
+    wholeFile->~FileCacherRead();
+    FreeMemory(wholeFile, m_MemLabel);
+    m_Impl->preallocateReferences = preallocate;
+    return false;
+}
+
+bool PersistentManager::LoadFileCompletely(const char* path)
+{
+    bool failed = false;
+    {
+        Mutex::AutoLock lock(m_Impl->streamMutex);
+        LoadProgress progress;
+        failed = LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, 0, &progress, kStreamMutexHeld);
+    }
+    IntegrateAllObjects();
+    return failed;
+}
+
+// Handing objects to the main thread --------------------------------------------
+
+void PersistentManager::ExtractToAwakeQueue(const int32_t* instanceIDs, uint64_t count, AwakeFromLoadQueue& queue, uint32_t lockFlags)
+{
+    PersistentLock lock(*this, lockFlags, kLoadingMutexHeld);
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        auto it = m_Impl->loading.find(instanceIDs[i]);
+        if (it == m_Impl->loading.end())
+            continue;
+        queue.Add(*it->second.m_Object);
+        m_Impl->loading.erase(it);
+    }
+}
+
+void PersistentManager::ScheduleIntegration(dynamic_array<int32_t>& integrationQueue, uint32_t lockFlags)
+{
+    PersistentLock lock(*this, lockFlags, kLoadingMutexHeld);
+    AwakeFromLoadQueue buckets(kMemTempAlloc);
+    for (const auto& item : m_Impl->loading)
+        buckets.Add(*item.second.m_Object);
+    for (int32_t b = 0; b < AwakeFromLoadQueue::kBucketCount; ++b)
+    {
+        for (const AwakeFromLoadItem& item : buckets.GetBucket(b))
+            integrationQueue.push_back(item.instanceID);
+    }
+}
+
+void PersistentManager::IntegrateObject(int32_t instanceID)
+{
+    Object* object = TakeLoadedObject(*m_Impl, instanceID);
+    m_Impl->loadingMutex.Unlock();
+    if (object)
+        object->AwakeFromLoad(kAwakeFromLoadReload);
+}
+
+bool PersistentManager::ReloadFromDisk(Object& object)
+{
+    Mutex::AutoLock lock(m_Impl->streamMutex);
+    FileObjectRef ref;
+    if (!m_Impl->remapper.InstanceIDToFileRef(object.GetInstanceID(), ref))
+    {
+        LogError("Trying to reload asset from disk that is not stored on disk", __LINE__);
+        return false;
+    }
+    SerializedFile* stream = GetStreamIfObjectAvailable(ref.fileIndex, ref.localIdentifier, kStreamMutexHeld);
+    if (!stream)
+    {
+        LogError("Trying to reload asset but can't find object on disk", __LINE__);
+        return false;
+    }
+    m_Impl->readingStream = ref.fileIndex;
+    stream->ReadObject(ref.localIdentifier, true, true, object);
+    object.AfterDataRead();
+    m_Impl->readingStream = -1;
+    object.AwakeFromLoad(kAwakeFromLoadReload);
+    while (GetLoadingCount() != 0)
+    {
+        LoadPendingReferences(*this, *m_Impl);
+        IntegrateAllObjects();
+    }
+    return true;
+}

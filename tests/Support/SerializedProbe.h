@@ -1,0 +1,45 @@
+#pragma once
+// A small engine class for serialized-file tests: a name, an int and a float,
+// with counters of its resets and type-tree builds. Register it in a
+// fixture's RegisterTestClasses with RegisterSerializedProbe.
+#include <cstdint>
+#include <vector>
+#include "Runtime/BaseClasses/NamedObject.h"
+
+class TypeTree;
+
+inline constexpr int32_t kSerializedProbeClassID = 5401;
+
+class SerializedProbe : public NamedObject
+{
+public:
+    SerializedProbe(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    DECLARE_OBJECT_TRANSFER();
+
+    void Reset() override;
+    void AwakeFromLoad(int32_t mode) override;
+
+    int32_t m_Level = 0;
+    float m_Weight = 0.0f;
+    // The instance id of another probe (stored as a reference).
+    int32_t m_Other = 0;
+
+    static int32_t sResets;
+    static int32_t sTreeBuilds;
+    // Instance ids in the order their AwakeFromLoad ran.
+    static std::vector<int32_t> sAwoken;
+    // The levels of the probes read, in reading order.
+    static std::vector<int32_t> sReadLevels;
+    // When set, every read asks the persistent manager to load this id.
+    static int32_t sLoadDuringRead;
+    static Object* sLoadedDuringRead;
+    static void ResetCounters();
+};
+
+void RegisterSerializedProbe();
+
+// The probe's stored bytes (little-endian) and its type tree.
+std::vector<uint8_t> WriteProbeData(const char* name, int32_t level, float weight, int32_t otherFileID = 0, int64_t otherPathID = 0);
+void BuildProbeTree(TypeTree& tree);
