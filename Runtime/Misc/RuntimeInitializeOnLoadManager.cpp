@@ -6,6 +6,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -17,7 +18,7 @@ constexpr int32_t kLoadModeSubsystems = 4;
 
 Type gRuntimeInitializeOnLoadManagerType;
 bool gHooksRegistered = false;
-LoadedTransformHierarchyBuilder gHierarchyBuilder = nullptr;
+LoadedTransformHierarchyBuilder gHierarchyBuilder = &BuildLoadedTransformHierarchies;
 
 // Stored field names by kind: the engine's list, then the game's.
 const char* const kOrderListNames[kRuntimeInitializeLoadTypeCount][2] = {
@@ -373,6 +374,11 @@ void RuntimeInitializeOnLoadCalls::BeforeSplashScreen()
     RunKind(kRuntimeInitializeBeforeSplashScreen);
 }
 
+void BuildLoadedTransformHierarchies(AwakeFromLoadQueue& loadedObjects)
+{
+    loadedObjects.PrepareTransforms();
+}
+
 void SetLoadedTransformHierarchyBuilder(LoadedTransformHierarchyBuilder builder)
 {
     gHierarchyBuilder = builder;
@@ -381,5 +387,5 @@ void SetLoadedTransformHierarchyBuilder(LoadedTransformHierarchyBuilder builder)
 void ResetRuntimeInitializeOnLoadForTests()
 {
     UnregisterHooks();
-    gHierarchyBuilder = nullptr;
+    gHierarchyBuilder = &BuildLoadedTransformHierarchies;
 }

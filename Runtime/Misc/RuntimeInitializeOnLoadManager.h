@@ -144,9 +144,11 @@ void BeforeSplashScreen();
 
 // Before the game's before-scene-load methods run, every loaded transform must
 // have its hierarchy data built so that the methods can use transforms. The
-// transform system installs the function that does it; none by default.
+// default builder prepares the queue's transforms; tests may replace it
+// (null builds nothing).
 using LoadedTransformHierarchyBuilder = void (*)(AwakeFromLoadQueue& loadedObjects);
+void BuildLoadedTransformHierarchies(AwakeFromLoadQueue& loadedObjects);
 void SetLoadedTransformHierarchyBuilder(LoadedTransformHierarchyBuilder builder);
 
-// Removes the hooks when registered and drops the installed builder (tests).
+// Removes the hooks when registered and restores the default builder (tests).
 void ResetRuntimeInitializeOnLoadForTests();

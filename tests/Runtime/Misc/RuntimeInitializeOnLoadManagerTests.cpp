@@ -15,7 +15,9 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
@@ -207,7 +209,7 @@ protected:
     void TearDown() override
     {
         ResetScriptingInvoker();
-        SetLoadedTransformHierarchyBuilder(nullptr);
+        SetLoadedTransformHierarchyBuilder(&BuildLoadedTransformHierarchies);
         gEvents = nullptr;
         gBuiltFor = nullptr;
         ObjectModelTest::TearDown();
@@ -268,12 +270,11 @@ protected:
         GlobalCallbacks::Get().afterSceneLoaded.Invoke(nullptr, Queue(), mode);
     }
 
-    // The queue is only passed through to the hierarchy builder.
-    AwakeFromLoadQueue& Queue() { return *reinterpret_cast<AwakeFromLoadQueue*>(m_QueueStorage); }
+    AwakeFromLoadQueue& Queue() { return m_Queue; }
 
     RecordingInvoker m_Invoker;
     RuntimeInitializeOnLoadManager* m_Manager = nullptr;
-    alignas(16) unsigned char m_QueueStorage[64] = {};
+    AwakeFromLoadQueue m_Queue;
 };
 
 using Calls = std::vector<std::string>;
@@ -428,6 +429,23 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, HierarchiesAreBuiltOnlyForGameBeforeS
     FireSceneLoaded(4);
     EXPECT_EQ(gBuiltFor, &Queue());
     EXPECT_EQ(m_Invoker.m_Calls, (Calls{"hierarchies", "GameHooks::Second", "EngineHooks::Register", "GameHooks::First"}));
+}
+
+TEST_F(RuntimeInitializeOnLoadManagerTest, DefaultBuilderPreparesTheLoadedTransformsForGameMethods)
+{
+    Transform* root = NewRegisteredObject<Transform>();
+    Transform* child = NewRegisteredObject<Transform>();
+    root->DissolveHierarchy();
+    child->DissolveHierarchy();
+    child->SetParentLinkUnchecked(root);
+    root->GetChildrenInternal().push_back(child);
+    Queue().Add(*child);
+    Record(kRuntimeInitializeBeforeSceneLoad, false, 1, "First");
+
+    FireSceneLoaded(2);
+    ASSERT_NE(child->GetHierarchyUnchecked(), nullptr);
+    EXPECT_EQ(root->GetHierarchyUnchecked(), child->GetHierarchyUnchecked());
+    Queue().Clear();
 }
 
 TEST_F(RuntimeInitializeOnLoadManagerTest, MissingClassesAndMethodsAreSkippedSilently)
