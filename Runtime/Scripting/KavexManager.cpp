@@ -28,7 +28,6 @@ core::string AssemblyStem(const core::string& name)
     const size_t length = dot ? size_t(dot - start) : strlen(start);
     return core::string(start, length);
 }
-
 } // namespace
 
 uint32_t KavexAssemblyNameHasher::operator()(const core::string& name) const
