@@ -219,7 +219,7 @@ void CleanupEngine()
     CleanupPersistentManager();
 
     ReleaseNativeClassAttributes();
-    DestroyManagedAttributeManager();
+    ManagedAttributeManager::Cleanup();
     DestroyPerClassLoadOrderTable();
     GetMessageHandler().Cleanup();
     TypeManager::Get()->CallCleanupClasses();

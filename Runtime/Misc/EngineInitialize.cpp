@@ -73,7 +73,7 @@ bool InitializeEngineNoGraphics()
     RegisterAwakeBuckets();
     InitPersistentManager();
     RemapBuiltinResourcePaths();
-    CreateManagedAttributeManager();
+    ManagedAttributeManager::Initialize();
     CollectNativeClassAttributes();
     CreateAsyncReadManager();
 

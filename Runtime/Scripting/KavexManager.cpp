@@ -10,14 +10,13 @@
 #include "Runtime/Scripting/TransferFunctionScriptingTraits.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 
 namespace
 {
 Type gKavexManagerType;
 ScriptingDomainStepFunction gCleanupManagedProxies = nullptr;
 ScriptingDomainStepFunction gInitializeManagedProxies = nullptr;
-
-const char kCoreModuleAssembly[] = "QuarnEngine.CoreModule.dll";
 
 // "Folder/Name.dll" -> "Name".
 core::string AssemblyStem(const core::string& name)
@@ -28,16 +27,6 @@ core::string AssemblyStem(const core::string& name)
     const char* dot = strrchr(start, '.');
     const size_t length = dot ? size_t(dot - start) : strlen(start);
     return core::string(start, length);
-}
-
-// A static method of the core module without arguments; an exception is logged.
-void CallCoreModuleStatic(const char* nameSpace, const char* className, const char* methodName)
-{
-    ScriptingMethodPtr method = CommonScriptingClasses::GetMethod(kCoreModuleAssembly, nameSpace, className, methodName);
-    if (!method)
-        return;
-    const ScriptingInvocation invocation(method);
-    invocation.InvokeChecked();
 }
 } // namespace
 
@@ -59,7 +48,10 @@ KavexManager::KavexManager(MemLabelId label, ObjectCreationMode mode)
 
 KavexManager::~KavexManager()
 {
-    // Every generated table built for this domain goes; a later use builds it again.
+    // The proxies hold classes and arrays of this domain: they go first, then
+    // every generated table built for it (a later use builds it again).
+    if (gCleanupManagedProxies)
+        gCleanupManagedProxies();
     FreeScriptingClassesTables();
 }
 
@@ -119,7 +111,7 @@ void KavexManager::SetupCommonClasses()
     FreeScriptingClassesTables();
     m_CommonClasses.Clear();
     BuildScriptingClassesTables();
-    if (ScriptingClassPtr object = CommonScriptingClasses::GetClass(kCoreModuleAssembly, "QuarnEngine", "Object"))
+    if (ScriptingClassPtr object = GetCoreScriptingClasses()->Object)
         m_CommonClasses.coreModuleImage = Scripting::GetClassImage(object);
     m_CommonClasses.ResolveCorlib();
     if (gInitializeManagedProxies)
@@ -128,8 +120,7 @@ void KavexManager::SetupCommonClasses()
 
 void KavexManager::SetProjectFolder()
 {
-    ScriptingMethodPtr method =
-        CommonScriptingClasses::GetMethod(kCoreModuleAssembly, "QuarnEngine", "StackTraceUtility", "SetProjectFolder");
+    ScriptingMethodPtr method = GetCoreScriptingClasses()->StackTraceUtility_SetProjectFolder;
     if (!method)
         return;
     core::string folder;
@@ -146,7 +137,8 @@ void KavexManager::AwakeFromLoad(int32_t mode)
 {
     ScriptingManager::AwakeFromLoad(mode);
     OpenAssemblies();
-    CallCoreModuleStatic("QuarnEngine", "QuarnSynchronizationContext", "InitializeSynchronizationContext");
+    // The core table's first use: built here, rebuilt with the others below.
+    CoreScriptingInvokers::QuarnSynchronizationContext_InitializeSynchronizationContext();
     if (ScriptingMethodPtr catcher = Scripting::GetMethodFromImage("QuarnEngine.dll", "QuarnEngine", "UnhandledExceptionHandler",
                                                                    "RegisterUECatcher"))
     {

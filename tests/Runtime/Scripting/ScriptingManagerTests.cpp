@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/ScriptStackTrace.h"
 #include "Runtime/Scripting/ScriptStackTraceProvider.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "artifacts/iOS/codegenerator/ScriptingManagedProxies5.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Scripting/ScriptingManagerTestClasses.h"
 #include "tests/Support/LogCapture.h"
@@ -255,9 +256,12 @@ TEST_F(ScriptingManagerTest, AwakeFromLoadSetsUpTheDomainWithoutLookupErrors)
     EXPECT_TRUE(staticBool("UnhandledExceptionHandler", "registered"));
     EXPECT_TRUE(staticBool("QuarnSynchronizationContext", "initialized"));
 
-    // Destroying the manager releases the tables.
+    // Destroying the manager cleans the proxies up and releases the tables.
+    using ObjectProxy = Scripting::QuarnEngine::ObjectProxy;
+    EXPECT_NE(ObjectProxy::s_Class, nullptr);
     gTableEvents.clear();
     DestroySingleObject(manager);
+    EXPECT_EQ(ObjectProxy::s_Class, nullptr);
     EXPECT_EQ(gTableEvents, (std::vector<std::string>{"free first", "free second"}));
     EXPECT_EQ(GetCommonScriptingClasses(), nullptr);
 }
