@@ -38,6 +38,14 @@ void GfxDevice::SetColorSpaceLinear(bool linear)
         hooks->setColorSpaceLinear(linear);
 }
 
+void GfxDevice::InsertPluginEvent(GfxPluginEventFunction callback, uint64_t value)
+{
+    if (!callback)
+        return;
+    if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->insertPluginEvent)
+        hooks->insertPluginEvent(callback, value);
+}
+
 bool IsGfxDeviceCreated()
 {
     const GraphicsHooks* hooks = GetGraphicsHooks();

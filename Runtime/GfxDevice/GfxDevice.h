@@ -3,6 +3,10 @@
 // the operations that start-up, shutdown and scene loading call, forwarded to
 // the installed graphics hooks. Without hooks (or with no device created) the
 // device does not exist and GetGfxDevice must not be called.
+#include <cstdint>
+
+// A plug-in's rendering callback: (value, 0) when run as a device command.
+using GfxPluginEventFunction = void (*)(uint64_t a, uint64_t b);
 
 class GfxDevice
 {
@@ -17,6 +21,8 @@ public:
     void ReleaseDeviceResources();
     void SetColorSpaceLinear(bool linear);
     bool IsColorSpaceLinear() const { return m_ColorSpaceLinear; }
+    // Queues the plug-in's callback as a device command that runs it with the value.
+    void InsertPluginEvent(GfxPluginEventFunction callback, uint64_t value);
 
 private:
     bool m_ColorSpaceLinear = false;

@@ -22,6 +22,7 @@ struct GraphicsHooks
     void (*releaseDeviceResources)() = nullptr;
     void (*setColorSpaceLinear)(bool linear) = nullptr;
     void (*ensureGraphicsStatics)() = nullptr;
+    void (*insertPluginEvent)(void (*callback)(uint64_t a, uint64_t b), uint64_t value) = nullptr;
 
     // Shaders and materials.
     void (*setGlobalMaximumShaderLOD)(int32_t lod) = nullptr;

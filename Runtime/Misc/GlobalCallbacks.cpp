@@ -25,4 +25,5 @@ void GlobalCallbacks::ResetForTests()
     gGlobalCallbacks.afterGraphicsManagersLoaded.Clear();
     gGlobalCallbacks.beforeFirstSceneLoad.Clear();
     gGlobalCallbacks.clearSerializationCaches.Clear();
+    gGlobalCallbacks.gfxDeviceEvents.Clear();
 }

@@ -39,6 +39,8 @@ struct GlobalCallbacks
     // The caches of serialization layouts (built type trees, script
     // serialization traits) drop everything they hold.
     CallbackArray<> clearSerializationCaches;
+    // Native plug-ins' graphics-device event callbacks: (device event type).
+    CallbackArray<int32_t> gfxDeviceEvents;
 
     static GlobalCallbacks& Get();
     // Drops every listener of every list (tests).
