@@ -5,11 +5,15 @@
 #include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class KavexScriptCache;
 class Object;
 
 class SerializableManagedRef
 {
 public:
+    virtual ~SerializableManagedRef() = default;
+    // The message-method cache of the attached script class; null without one.
+    virtual const KavexScriptCache* GetScriptCache() const { return nullptr; }
     // The class of the reference's script cache; null without one.
     ScriptingClassPtr GetClass() const { return nullptr; }
     // The script class attached for `host`; null when none is.
