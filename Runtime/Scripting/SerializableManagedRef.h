@@ -7,6 +7,7 @@
 
 class KavexScriptCache;
 class Object;
+struct Type;
 
 class SerializableManagedRef
 {
@@ -30,6 +31,12 @@ public:
     virtual ~IManagedObjectHost() = default;
     virtual SerializableManagedRef* GetManagedReference() = 0;
 
-    // The host interface of an object, or null when its class has none.
+    // The host interface of an object, or null when its class has none: the
+    // getter registered for its class or the nearest base that has one.
     static IManagedObjectHost* GetManagedObjectHost(Object& object);
+
+    using Getter = IManagedObjectHost* (*)(Object& object);
+    // The interface entry of a class (one per class; a second replaces the first).
+    static void RegisterInterface(const Type* type, Getter getter);
+    static void UnregisterInterface(const Type* type);
 };
