@@ -1,5 +1,47 @@
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectDestroy.h"
+
+std::vector<std::string> gScriptCalls;
+
+namespace KavexTests
+{
+int32_t Lifecycle::s_Mode = Lifecycle::kNormal;
+float Receiver::s_Float = 0.0f;
+int32_t Receiver::s_Int = 0;
+double Receiver::s_Double = 0.0;
+
+void Lifecycle::Awake()
+{
+    gScriptCalls.push_back("Awake");
+    if (s_Mode == kAwakeThrows)
+        CorlibRaise("InvalidOperationException", "Awake failed");
+    if (s_Mode == kAwakeDestroysGameObject)
+    {
+        ::Component* self = static_cast<::Component*>(m_CachedPtr);
+        DestroyObjectChecked(self->GetGameObjectPtr(), false);
+    }
+}
+void Lifecycle::OnEnableInternal() { gScriptCalls.push_back("OnEnableINTERNAL"); }
+void Lifecycle::OnEnable() { gScriptCalls.push_back("OnEnable"); }
+void Lifecycle::Start() { gScriptCalls.push_back("Start"); }
+void Lifecycle::Main() { gScriptCalls.push_back("Main"); }
+void Lifecycle::Update()
+{
+    gScriptCalls.push_back("Update");
+    if (s_Mode == kUpdateThrows)
+        CorlibRaise("InvalidOperationException", "Update failed");
+}
+void Lifecycle::FixedUpdate() { gScriptCalls.push_back("FixedUpdate"); }
+void Lifecycle::LateUpdate() { gScriptCalls.push_back("LateUpdate"); }
+void Lifecycle::OnDisable() { gScriptCalls.push_back("OnDisable"); }
+void Lifecycle::OnDisableInternal() { gScriptCalls.push_back("OnDisableINTERNAL"); }
+void Lifecycle::OnDestroy() { gScriptCalls.push_back("OnDestroy"); }
+void AwakeOnly::Awake() { gScriptCalls.push_back("Awake"); }
+void AwakeOnly::OnEnable() { gScriptCalls.push_back("OnEnable"); }
+} // namespace KavexTests
 
 using namespace KavexTests;
 using QuarnEngine::KavexBehaviour;
@@ -71,4 +113,32 @@ KX_END()
 
 KX_CLASS(kImage, "KavexTests", "Colliding", Colliding, KavexBehaviour)
     KX_METHOD(Method16992)
+KX_END()
+
+KX_CLASS(kImage, "KavexTests", "Lifecycle", Lifecycle, KavexBehaviour)
+    KX_METHOD(Awake)
+    kx.Method<&Self::OnEnableInternal>("OnEnableINTERNAL");
+    KX_METHOD(OnEnable)
+    KX_METHOD(Start)
+    KX_METHOD(Main)
+    KX_METHOD(Update)
+    KX_METHOD(FixedUpdate)
+    KX_METHOD(LateUpdate)
+    KX_METHOD(OnDisable)
+    kx.Method<&Self::OnDisableInternal>("OnDisableINTERNAL");
+    KX_METHOD(OnDestroy)
+KX_END()
+
+KX_CLASS(kImage, "KavexTests", "AwakeOnly", AwakeOnly, KavexBehaviour)
+    KX_METHOD(Awake)
+    KX_METHOD(OnEnable)
+KX_END()
+
+KX_CLASS(kImage, "KavexTests", "Receiver", Receiver, KavexBehaviour)
+    KX_METHOD(TakeFloat)
+    KX_METHOD(TakeInt)
+    KX_METHOD(TakeDouble)
+    KX_METHOD(TakeTwo)
+    KX_METHOD(TakeNone)
+    KX_METHOD(TakeReceiver)
 KX_END()

@@ -62,4 +62,50 @@ struct Colliding : QuarnEngine::KavexBehaviour
 {
     void Method16992() {}
 };
+// Records every call in gScriptCalls; s_Mode picks what Awake does.
+struct Lifecycle : QuarnEngine::KavexBehaviour
+{
+    enum Mode : int32_t
+    {
+        kNormal = 0,
+        kAwakeThrows = 1,
+        kAwakeDestroysGameObject = 2,
+        kUpdateThrows = 3,
+    };
+    static int32_t s_Mode;
+    void Awake();
+    void OnEnableInternal();
+    void OnEnable();
+    void Start();
+    void Main();
+    void Update();
+    void FixedUpdate();
+    void LateUpdate();
+    void OnDisable();
+    void OnDisableInternal();
+    void OnDestroy();
+};
+// Only Awake and OnEnable: no manager list and no Start.
+struct AwakeOnly : QuarnEngine::KavexBehaviour
+{
+    void Awake();
+    void OnEnable();
+};
+// Calls by name.
+struct Receiver : QuarnEngine::KavexBehaviour
+{
+    static float s_Float;
+    static int32_t s_Int;
+    static double s_Double;
+    void TakeFloat(float value) { s_Float = value; }
+    void TakeInt(int32_t value) { s_Int = value; }
+    void TakeDouble(double value) { s_Double = value; }
+    void TakeTwo(int32_t, int32_t) {}
+    void TakeNone() { ++s_Int; }
+    void TakeReceiver(Receiver*) { s_Int = -1; }
+};
 } // namespace KavexTests
+
+#include <string>
+#include <vector>
+extern std::vector<std::string> gScriptCalls;
