@@ -11,6 +11,7 @@
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -190,30 +191,50 @@ void KavexBehaviour::CallStart()
 
 void KavexBehaviour::CallUpdateMethod(int32_t slot)
 {
-    if (IsStateMachineBehaviour() || !GetInstance())
-        return;
-    if (!m_DidStart)
-        CallStart();
-    ScriptingMethodPtr method = m_ScriptRef.GetMethod(slot);
     const GameObject* gameObject = GetGameObjectPtr();
-    if (!method || !gameObject || !gameObject->IsActive() || !IsInstanceAlive())
+    if (!gameObject || !gameObject->IsActive())
         return;
-    m_ScriptRef.CallMethod(*this, method);
+    CallUpdateMethodOfMember(slot);
 }
 
+void KavexBehaviour::CallUpdateMethodOfMember(int32_t slot)
+{
+    // Every frame for every script: the cache and the instance are read once.
+    const KavexScriptCache* cache = m_ScriptRef.GetCache();
+    if (!cache || cache->isStateMachineBehaviour)
+        return;
+    if (!m_DidStart)
+    {
+        if (!GetInstance())
+            return;
+        CallStart();
+    }
+    ScriptingMethodPtr method = m_ScriptRef.GetMethod(slot);
+    if (!method)
+        return;
+    ScriptingObjectPtr instance = GetInstance();
+    if (!instance || !ManagedKavexBehaviourRef::IsConnected(instance))
+        return;
+    ScriptingInvocation invocation(instance, method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.InvokeChecked();
+}
+
+// The managers hold a behaviour only while it is added, that is while its game
+// object is active: their calls skip that test.
 void KavexBehaviour::Update()
 {
-    CallUpdateMethod(kSlotUpdate);
+    CallUpdateMethodOfMember(kSlotUpdate);
 }
 
 void KavexBehaviour::FixedUpdate()
 {
-    CallUpdateMethod(kSlotFixedUpdate);
+    CallUpdateMethodOfMember(kSlotFixedUpdate);
 }
 
 void KavexBehaviour::LateUpdate()
 {
-    CallUpdateMethod(kSlotLateUpdate);
+    CallUpdateMethodOfMember(kSlotLateUpdate);
 }
 
 void KavexBehaviour::CallOnRenderObject()

@@ -88,6 +88,8 @@ protected:
     void RemoveFromManager() override;
 
 private:
+    // CallUpdateMethod for a member of a manager's list (its game object is active).
+    void CallUpdateMethodOfMember(int32_t slot);
     void AddToUpdateLists();
     void RemoveFromAllLists();
     bool HasStartMethod() const;

@@ -61,11 +61,6 @@ ManagedKavexBehaviourRef::~ManagedKavexBehaviourRef()
     SetScriptCache(nullptr);
 }
 
-ScriptingMethodPtr ManagedKavexBehaviourRef::GetMethod(int32_t slot) const
-{
-    return m_Cache ? m_Cache->GetMethod(slot) : nullptr;
-}
-
 ScriptingObjectPtr ManagedKavexBehaviourRef::GetInstance(const KavexBehaviour& host)
 {
     return host.GetScriptingHandle().Resolve();
@@ -84,6 +79,7 @@ void ManagedKavexBehaviourRef::SetScriptCache(KavexScriptCache* cache)
     KavexScriptCache* old = m_Cache;
     m_Cache = cache;
     m_Methods = cache && !cache->methods.empty() ? cache->methods.data() : nullptr;
+    m_MethodCount = m_Methods ? static_cast<int32_t>(cache->methods.size()) : 0;
     if (old)
         old->Release();
 }

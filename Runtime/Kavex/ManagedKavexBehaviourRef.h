@@ -22,7 +22,7 @@ public:
     KavexScriptCache* GetCache() const { return m_Cache; }
     // The cache's method table; null without a cache or for unusable classes.
     ScriptingMethodPtr const* GetMethods() const { return m_Methods; }
-    ScriptingMethodPtr GetMethod(int32_t slot) const;
+    ScriptingMethodPtr GetMethod(int32_t slot) const { return m_Methods && slot >= 0 && slot < m_MethodCount ? m_Methods[slot] : nullptr; }
 
     int32_t GetScriptInstanceID() const { return m_ScriptID; }
     int32_t& ScriptInstanceIDForTransfer() { return m_ScriptID; }
@@ -30,6 +30,11 @@ public:
     // The host's wrapper when it is alive (its native pointer still set).
     static ScriptingObjectPtr GetInstance(const KavexBehaviour& host);
     static bool IsInstanceAlive(const KavexBehaviour& host);
+    // Whether the wrapper still points at its native object (m_CachedPtr follows the 16-byte header).
+    static bool IsConnected(ScriptingObjectPtr instance)
+    {
+        return *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(instance) + 16) != nullptr;
+    }
 
     // Assigns the script (0 for none) and rebuilds the instance; a script of
     // a scriptable-object kind is refused for a component.
@@ -51,4 +56,5 @@ private:
     int32_t m_ScriptID = 0;
     KavexScriptCache* m_Cache = nullptr;
     ScriptingMethodPtr const* m_Methods = nullptr;
+    int32_t m_MethodCount = 0;
 };
