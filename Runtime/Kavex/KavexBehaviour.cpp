@@ -10,6 +10,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
+#include "Runtime/Kavex/KavexScriptComponentQueries.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
@@ -53,6 +54,14 @@ bool IsScriptableKind(int32_t type)
     return type == kScriptTypeScriptableObject || type == kScriptTypeScriptableObjectKind;
 }
 
+// A script may destroy its own object (and this behaviour with it) from any
+// call: after each call the id is looked up before anything of the behaviour
+// is touched again.
+bool Survived(int32_t instanceID, const KavexBehaviour* self)
+{
+    return Object::IDToPointer(instanceID) == self && self->IsInstanceAlive();
+}
+
 IManagedObjectHost* HostOfKavexBehaviour(Object& object)
 {
     return static_cast<KavexBehaviour*>(&object);
@@ -65,11 +74,13 @@ void InitializeKavexBehaviourClass()
     RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     RegisterAllowNameConversion("KavexBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     IManagedObjectHost::RegisterInterface(&gKavexBehaviourType, &HostOfKavexBehaviour);
+    InstallKavexScriptComponentQueries();
     GetRenderManager().SetRenderObjectCall([](Behaviour& behaviour) { static_cast<KavexBehaviour&>(behaviour).CallOnRenderObject(); });
 }
 
 void CleanupKavexBehaviourClass()
 {
+    UninstallKavexScriptComponentQueries();
     IManagedObjectHost::UnregisterInterface(&gKavexBehaviourType);
     GetRenderManager().SetRenderObjectCall(nullptr);
 }
@@ -166,13 +177,14 @@ bool KavexBehaviour::CallSlot(int32_t slot)
 
 void KavexBehaviour::CallAwake()
 {
+    const int32_t id = GetInstanceID();
     m_DidAwake = true;
     CallSlot(kSlotInternalAwake);
-    if (!IsInstanceAlive())
+    if (!Survived(id, this))
         return;
     const bool completed = CallSlot(kSlotAwake);
     // A throwing Awake leaves the behaviour off at once.
-    if (!completed && IsInstanceAlive())
+    if (!completed && Survived(id, this))
         SetEnabled(false);
 }
 
@@ -180,10 +192,11 @@ void KavexBehaviour::CallStart()
 {
     if (m_DidStart)
         return;
+    const int32_t id = GetInstanceID();
     m_DidStart = true;
     if (ScriptingMethodPtr main = m_ScriptRef.GetMethod(kSlotMainCoroutine))
         CallMethodOrCoroutine(main, nullptr);
-    if (!IsInstanceAlive())
+    if (!Survived(id, this))
         return;
     if (ScriptingMethodPtr start = m_ScriptRef.GetMethod(kSlotStartCoroutine))
         CallMethodOrCoroutine(start, nullptr);
@@ -207,7 +220,10 @@ void KavexBehaviour::CallUpdateMethodOfMember(int32_t slot)
     {
         if (!GetInstance())
             return;
+        const int32_t id = GetInstanceID();
         CallStart();
+        if (!Survived(id, this))
+            return;
     }
     ScriptingMethodPtr method = m_ScriptRef.GetMethod(slot);
     if (!method)
@@ -288,16 +304,20 @@ void KavexBehaviour::AddToManager()
             delayed->CallDelayed(&DelayedCallStart, GetInstanceID(), nullptr, nullptr, kStartDelayedCallMode, kStartDelay, 0.0f);
     }
     AddToUpdateLists();
+    const int32_t id = GetInstanceID();
     if (!m_DidAwake)
     {
         CallAwake();
-        if (!IsInstanceAlive() || !GetEnabled())
+        if (!Survived(id, this) || !GetEnabled())
             return;
     }
-    const GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject && gameObject->IsActive())
+    if (GetGameObjectPtr() && GetGameObjectPtr()->IsActive())
+    {
         CallSlot(kSlotOnEnableInternal);
-    if (IsInstanceAlive() && gameObject && gameObject->IsActive())
+        if (!Survived(id, this))
+            return;
+    }
+    if (GetGameObjectPtr() && GetGameObjectPtr()->IsActive())
         CallSlot(kSlotOnEnable);
 }
 
@@ -306,11 +326,15 @@ void KavexBehaviour::RemoveFromManager()
     RemoveFromAllLists();
     if (IsStateMachineBehaviour() || !GetInstance())
         return;
+    const int32_t id = GetInstanceID();
     if (m_DidAwake)
     {
         CallSlot(kSlotOnDisable);
-        if (IsInstanceAlive())
-            CallSlot(kSlotOnDisableInternal);
+        if (!Survived(id, this))
+            return;
+        CallSlot(kSlotOnDisableInternal);
+        if (!Survived(id, this))
+            return;
     }
     if (HasStartMethod())
     {
@@ -361,10 +385,15 @@ void KavexBehaviour::AwakeFromLoad(int32_t mode)
         Behaviour::AwakeFromLoad(mode);
         return;
     }
+    const int32_t id = GetInstanceID();
     const bool stateMachine = IsStateMachineBehaviour();
     const bool active = gameObject && gameObject->IsActive();
     if ((mode & kAwakeFromLoadAnimatedProperties) && active && !stateMachine)
+    {
         CallSlot(kSlotOnDidApplyAnimationProperties);
+        if (!Survived(id, this))
+            return;
+    }
     if (!stateMachine && GetEnabled() && active)
     {
         Behaviour::AwakeFromLoad(mode);
@@ -386,14 +415,14 @@ void KavexBehaviour::AwakeFromLoad(int32_t mode)
     else if (scriptable || stateMachineAwake)
     {
         CallAwake();
-        if (!IsInstanceAlive())
+        if (!Survived(id, this))
             return;
         CallSlot(kSlotOnEnableInternal);
-        if (!IsInstanceAlive())
+        if (!Survived(id, this))
             return;
         CallSlot(kSlotOnEnable);
     }
-    if (!IsInstanceAlive())
+    if (!Survived(id, this))
         return;
     Behaviour::AwakeFromLoad(mode);
 }
@@ -408,12 +437,15 @@ void KavexBehaviour::WillDestroyComponent()
     m_IsDestroying = true;
     if (!GetInstance() || !m_DidAwake)
         return;
+    const int32_t id = GetInstanceID();
     if (IsScriptableKind(GetScriptType()))
     {
         CallSlot(kSlotOnDisable);
+        if (!Survived(id, this))
+            return;
         CallSlot(kSlotOnDisableInternal);
     }
-    if (IsInstanceAlive())
+    if (Survived(id, this))
         CallSlot(kSlotOnDestroy);
 }
 

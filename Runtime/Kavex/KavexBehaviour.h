@@ -51,6 +51,7 @@ public:
     bool IsInstanceAlive() const { return ManagedKavexBehaviourRef::IsInstanceAlive(*this); }
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
+    bool IsDestroying() const { return m_IsDestroying; }
     bool IsStateMachineBehaviour() const;
     int32_t GetScriptType() const;
 

@@ -5,6 +5,9 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
@@ -14,6 +17,7 @@
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Scripting/KavexManager.h"
+#include "Runtime/Scripting/ScriptComponentQueries.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -291,5 +295,77 @@ TEST_F(KavexBehaviourTest, DestroyNotificationReenteredLogsItsError)
     behaviour->WillDestroyComponent();
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message, "DestroyImmediate should not be called on the same game object when destroying a KavexBehaviour");
+}
+
+const MessageIdentifier* FindMessage(const char* name)
+{
+    for (const MessageIdentifier* message : GetMessageIdentifierList())
+    {
+        if (std::string(message->GetName()) == name)
+            return message;
+    }
+    return nullptr;
+}
+
+TEST_F(KavexBehaviourTest, MessagesFlaggedForEnabledOnlySkipDisabledBehavioursAndOthersArrive)
+{
+    const MessageIdentifier* preCull = FindMessage("OnPreCull");
+    const MessageIdentifier* pause = FindMessage("OnApplicationPause");
+    const MessageIdentifier* triggerStay = FindMessage("OnTriggerStay");
+    ASSERT_TRUE(preCull && pause && triggerStay);
+    KavexBehaviour* behaviour = Make("Messaged");
+    MessageData none;
+    EXPECT_TRUE(KavexBehaviour::CanHandleNotifyMessage(behaviour, preCull->GetMessageID(), none));
+    KavexBehaviour::HandleNotifyMessage(behaviour, preCull->GetMessageID(), none);
+    MessageData paused;
+    paused.type = GetMessageParameterType(kMessageParameterBool);
+    paused.value = 1;
+    KavexBehaviour::HandleNotifyMessage(behaviour, pause->GetMessageID(), paused);
+    EXPECT_EQ(gScriptCalls, (Calls{"OnPreCull", "OnApplicationPause:true"}));
+
+    behaviour->SetEnabled(false);
+    gScriptCalls.clear();
+    KavexBehaviour::HandleNotifyMessage(behaviour, preCull->GetMessageID(), none);
+    KavexBehaviour::HandleNotifyMessage(behaviour, pause->GetMessageID(), paused);
+    EXPECT_EQ(gScriptCalls, (Calls{"OnApplicationPause:true"}));
+
+    // Script messages with a mask bit report it.
+    EXPECT_NE(behaviour->GetSupportedMessages() & (1u << triggerStay->GetMessageID()), 0u);
+    EXPECT_EQ(NewRegisteredObject<KavexBehaviour>()->GetSupportedMessages(), 0u) << "no instance";
+}
+
+TEST_F(KavexBehaviourTest, ArgumentsThatCannotBePlacedGoThroughSetupCoroutineInvokeMember)
+{
+    KavexBehaviour* behaviour = Make("Receiver");
+    ScriptingClassPtr klass = Scripting::GetObjectClass(behaviour->GetInstance());
+    ScriptingClassPtr int32 = Scripting::GetClassFromName(Scripting::GetCorlibImage(), "System", "Int32");
+    const int32_t seven = 7;
+    KavexTests::Receiver::s_Int = 0;
+    ScriptingExceptionPtr exception = nullptr;
+    behaviour->InvokeMethodOrCoroutineChecked(Scripting::GetMethod(klass, "TakeReceiver"), KavexValueBox(int32, &seven), &exception);
+    EXPECT_EQ(KavexTests::Receiver::s_Int, -1) << "the call went through the managed side's reflection";
+}
+
+TEST_F(KavexBehaviourTest, ComponentRulesAskTheRealScriptComponents)
+{
+    ScriptComponentQueries& queries = GetScriptComponentQueries();
+    EXPECT_EQ(queries.GetScriptComponentType(), KavexBehaviour::GetClassType());
+    KavexScript* script = Script("AwakeOnly");
+    EXPECT_EQ(queries.FindScriptByClassName("KavexTests.AwakeOnly"), script);
+    EXPECT_EQ(queries.GetScriptClassStatus(*script), kScriptClassUsable);
+    ScriptingClassPtr lifecycle = Scripting::GetClassFromName(Scripting::OpenAssembly(KavexTests::kImage), "KavexTests", "Lifecycle");
+    EXPECT_EQ(queries.FindScriptForClass(lifecycle), nullptr);
+
+    GameObject* gameObject = NewRegisteredObject<GameObject>();
+    gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+    gameObject->AddComponentInternal(behaviour);
+    EXPECT_FALSE(queries.HasManagedInstance(*behaviour));
+    // A class without a script gets one made at run time.
+    EXPECT_TRUE(queries.SetScriptOfComponent(*behaviour, nullptr, lifecycle));
+    EXPECT_TRUE(queries.HasManagedInstance(*behaviour));
+    EXPECT_EQ(queries.GetComponentScriptClass(*behaviour), lifecycle);
+    EXPECT_NE(queries.FindScriptForClass(lifecycle), nullptr);
+    EXPECT_FALSE(queries.IsBeingDestroyed(*behaviour));
 }
 } // namespace

@@ -39,6 +39,8 @@ void Lifecycle::LateUpdate() { gScriptCalls.push_back("LateUpdate"); }
 void Lifecycle::OnDisable() { gScriptCalls.push_back("OnDisable"); }
 void Lifecycle::OnDisableInternal() { gScriptCalls.push_back("OnDisableINTERNAL"); }
 void Lifecycle::OnDestroy() { gScriptCalls.push_back("OnDestroy"); }
+void Messaged::OnPreCull() { gScriptCalls.push_back("OnPreCull"); }
+void Messaged::OnApplicationPause(bool paused) { gScriptCalls.push_back(paused ? "OnApplicationPause:true" : "OnApplicationPause:false"); }
 void AwakeOnly::Awake() { gScriptCalls.push_back("Awake"); }
 void AwakeOnly::OnEnable() { gScriptCalls.push_back("OnEnable"); }
 } // namespace KavexTests
@@ -141,4 +143,10 @@ KX_CLASS(kImage, "KavexTests", "Receiver", Receiver, KavexBehaviour)
     KX_METHOD(TakeTwo)
     KX_METHOD(TakeNone)
     KX_METHOD(TakeReceiver)
+KX_END()
+
+KX_CLASS(kImage, "KavexTests", "Messaged", Messaged, KavexBehaviour)
+    KX_METHOD(OnPreCull)
+    KX_METHOD(OnApplicationPause)
+    KX_METHOD(OnTriggerStay)
 KX_END()

@@ -104,6 +104,13 @@ struct Receiver : QuarnEngine::KavexBehaviour
     void TakeNone() { ++s_Int; }
     void TakeReceiver(Receiver*) { s_Int = -1; }
 };
+// Engine messages: OnPreCull is not sent to disabled behaviours, OnApplicationPause is.
+struct Messaged : QuarnEngine::KavexBehaviour
+{
+    void OnPreCull();
+    void OnApplicationPause(bool paused);
+    void OnTriggerStay() {}
+};
 } // namespace KavexTests
 
 #include <string>
