@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Containers/hash_set.h"
-#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
@@ -91,19 +91,13 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
 {
     if (wrapper)
     {
-        // Binding needs the scripting runtime's GC handles; without a
-        // scripting manager there is nothing to bind to.
-        if (!GetScriptingManager())
-            return;
-        m_ScriptingHandle.m_Handle = 0;
-        m_ScriptingHandle.m_Weakness = kGCHandleStrong;
-        m_ScriptingHandle.m_Object = wrapper;
+        m_ScriptingHandle.AcquireStrong(wrapper);
         return;
     }
     if (!m_ScriptingHandle.HasTarget())
         return;
-    // The wrapper's native pointer is cleared by the scripting runtime when
-    // it releases the handle.
+    // Scripts may keep the old wrapper: it must no longer reach this object.
+    Scripting::SetCachedPtrOnScriptingWrapper(m_ScriptingHandle.Resolve(), nullptr);
     m_ScriptingHandle.ReleaseAndClear();
 }
 
@@ -189,7 +183,9 @@ void Object::UnregisterInstanceID()
 
     CleanupBeforeDelete();
     m_InstanceID = 0;
-    if (GetScriptingManager() && m_ScriptingHandle.HasTarget())
+    // Cut the wrapper off even when the scripting manager went first: scripts
+    // may still hold it, and its native pointer is about to dangle.
+    if (m_ScriptingHandle.HasTarget())
         SetCachedScriptingObject(nullptr);
 }
 

@@ -44,13 +44,17 @@ public:
     virtual void CheckConsistency() {}
     virtual void Reset() {}
     virtual void AfterReset() {}
-    virtual bool WrapperRequiresScript() const { return false; }
+    // True for objects whose managed object their own machinery creates
+    // (script components): no generic wrapper is ever made for them.
+    virtual bool HasOwnScriptingObject() const { return false; }
     virtual const Type* GetType() const;
     virtual const char* GetName() const;
     virtual void SetName(const char* name);
     virtual bool QueryClassFlag() const { return false; }
     virtual void SetHideFlags(uint32_t flags);
     virtual uint64_t GetRuntimeMemorySize() const { return 0; }
+    // A wrapper: held strongly. Null: the wrapper is cut off (its m_CachedPtr
+    // cleared) and the handle released.
     virtual void SetCachedScriptingObject(ScriptingObjectPtr wrapper);
     virtual bool TypeTreeDependsOnInstance(const Object* /*other*/) const { return false; }
     virtual void VirtualTransfer(BinaryWriteTransfer& transfer);

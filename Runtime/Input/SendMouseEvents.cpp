@@ -1,8 +1,7 @@
 #include "Runtime/Input/SendMouseEvents.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "artifacts/iOS/codegenerator/InputLegacyScriptingClasses.h"
 
 namespace
 {
@@ -34,13 +33,8 @@ void SendMouseEventsIfUsed()
     const BuildSettings* settings = GetBuildSettingsPtr();
     if (!settings || !settings->UsesOnMouseEvents())
         return;
-    ScriptingMethodPtr method = CommonScriptingClasses::GetMethod("QuarnEngine.InputLegacyModule.dll", "QuarnEngine",
-                                                                  "SendMouseEvents", "DoSendMouseEvents");
-    if (!method)
-        return;
-    ScriptingInvocation invocation(method);
-    invocation.Arguments().AddInt(kSendMouseEventsMode);
-    invocation.InvokeChecked();
+    // The table's invoker: no lookup by name per frame; a missing slot makes no call.
+    InputLegacyScriptingInvokers::SendMouseEvents_DoSendMouseEvents(kSendMouseEventsMode);
 }
 
 void ResetMouseEventsHookForTests()

@@ -27,7 +27,7 @@ public:
     void AfterDataRead() override;
     void AfterReset() override;
     // The managed object of a script component comes from its script, never on demand.
-    bool WrapperRequiresScript() const override { return true; }
+    bool HasOwnScriptingObject() const override { return true; }
     const char* GetName() const override;
     void SetName(const char* name) override;
     uint32_t GetSupportedMessages() override;

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Containers/hash_map.h"
-#include "Runtime/Kavex/KavexScriptDefaultOrder.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
@@ -354,7 +354,10 @@ void KavexScriptCache::Populate(Object* host)
     }
 
     if (executionOrder == 0)
-        executionOrder = GetDefaultExecutionOrderOfClass(klass);
+    {
+        if (const ManagedAttributeManager* attributes = GetManagedAttributeManager())
+            executionOrder = attributes->GetDefaultExecutionOrder(klass);
+    }
 }
 
 void KavexScriptCache::Retain()

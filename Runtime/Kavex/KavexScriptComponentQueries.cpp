@@ -4,6 +4,7 @@
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/KavexManager.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 
 namespace
@@ -50,6 +51,24 @@ int32_t KavexScriptComponentQueries::GetScriptClassStatus(const Object& script) 
     if (!cache || cache->scriptType == kScriptTypeNoClass || cache->scriptType == kScriptTypeNotInitialized)
         return kScriptClassNotCompiled;
     return cache->scriptType >= 0 ? kScriptClassUsable : cache->scriptType;
+}
+
+ScriptingClassPtr KavexScriptComponentQueries::GetDisallowMultipleClass(ScriptingClassPtr klass) const
+{
+    const ManagedAttributeManager* attributes = GetManagedAttributeManager();
+    return attributes && klass ? attributes->GetDisallowMultipleComponentClass(klass) : nullptr;
+}
+
+void KavexScriptComponentQueries::GetRequiredScriptClasses(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out) const
+{
+    // Appended, as the rules expect: the manager fills a list of its own.
+    const ManagedAttributeManager* attributes = GetManagedAttributeManager();
+    if (!attributes || !klass)
+        return;
+    dynamic_array<ScriptingClassPtr> required(kMemTempAlloc);
+    attributes->GetRequiredComponentClasses(klass, required);
+    for (ScriptingClassPtr entry : required)
+        out.push_back(entry);
 }
 
 ScriptingClassPtr KavexScriptComponentQueries::GetManagedClassForType(const Type* type) const

@@ -12,6 +12,8 @@ public:
     Object* FindScriptByClassName(const char* name) const override;
     ScriptingClassPtr GetScriptClass(const Object& script) const override;
     int32_t GetScriptClassStatus(const Object& script) const override;
+    ScriptingClassPtr GetDisallowMultipleClass(ScriptingClassPtr klass) const override;
+    void GetRequiredScriptClasses(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out) const override;
     ScriptingClassPtr GetManagedClassForType(const Type* type) const override;
     bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) const override;
     const char* GetClassName(ScriptingClassPtr klass) const override;

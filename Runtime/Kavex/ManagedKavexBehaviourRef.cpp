@@ -13,21 +13,6 @@
 namespace
 {
 const char* const kSourceFile = "Runtime/Kavex/ManagedKavexBehaviourRef";
-// m_CachedPtr, the first field of every engine object's wrapper, follows the header.
-constexpr size_t kCachedPtrOffset = 16;
-
-void* CachedPtrOf(ScriptingObjectPtr wrapper)
-{
-    void* native = nullptr;
-    memcpy(&native, reinterpret_cast<const char*>(wrapper) + kCachedPtrOffset, sizeof(native));
-    return native;
-}
-
-void SetCachedPtr(ScriptingObjectPtr wrapper, const void* native)
-{
-    memcpy(reinterpret_cast<char*>(wrapper) + kCachedPtrOffset, &native, sizeof(native));
-}
-
 bool IsValidScriptType(int32_t type)
 {
     return type == kScriptTypeKavexBehaviour || type == kScriptTypeScriptableObject || type == kScriptTypeScriptableObjectKind;
@@ -69,7 +54,7 @@ ScriptingObjectPtr ManagedKavexBehaviourRef::GetInstance(const KavexBehaviour& h
 bool ManagedKavexBehaviourRef::IsInstanceAlive(const KavexBehaviour& host)
 {
     ScriptingObjectPtr instance = GetInstance(host);
-    return instance && CachedPtrOf(instance) != nullptr;
+    return instance && IsConnected(instance);
 }
 
 void ManagedKavexBehaviourRef::SetScriptCache(KavexScriptCache* cache)
@@ -105,7 +90,7 @@ void ManagedKavexBehaviourRef::Release(KavexBehaviour& host)
 {
     if (ScriptingObjectPtr instance = GetInstance(host))
     {
-        SetCachedPtr(instance, nullptr);
+        Scripting::SetCachedPtrOnScriptingWrapper(instance, nullptr);
         host.SetCachedScriptingObject(nullptr);
     }
     SetScriptCache(nullptr);
@@ -113,11 +98,9 @@ void ManagedKavexBehaviourRef::Release(KavexBehaviour& host)
 
 void ManagedKavexBehaviourRef::CreateInstance(KavexBehaviour& host, ScriptingClassPtr klass)
 {
-    ScriptingObjectPtr instance = Scripting::NewObject(klass);
-    if (instance)
+    if (ScriptingObjectPtr instance = Scripting::NewObjectConnected(klass, &host))
     {
-        SetCachedPtr(instance, &host);
-        host.SetCachedScriptingObject(instance);
+        // The constructor runs with the host's id as the context of its exceptions.
         if (ScriptingMethodPtr constructor = Scripting::GetMethodWithSearchFlags(klass, ".ctor", 0, 1 | 8))
         {
             ScriptingInvocation invocation(instance, constructor);

@@ -5,6 +5,7 @@
 // wrapper. Building the instance allocates it, connects it to the host and
 // runs its parameterless constructor.
 #include <cstdint>
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
 
 class KavexBehaviour;
@@ -30,10 +31,10 @@ public:
     // The host's wrapper when it is alive (its native pointer still set).
     static ScriptingObjectPtr GetInstance(const KavexBehaviour& host);
     static bool IsInstanceAlive(const KavexBehaviour& host);
-    // Whether the wrapper still points at its native object (m_CachedPtr follows the 16-byte header).
+    // Whether the wrapper still points at its native object (its m_CachedPtr); inline for the per-frame path.
     static bool IsConnected(ScriptingObjectPtr instance)
     {
-        return *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(instance) + 16) != nullptr;
+        return *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(instance) + Scripting::kCachedPtrOffset) != nullptr;
     }
 
     // Assigns the script (0 for none) and rebuilds the instance; a script of

@@ -3,20 +3,13 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
 {
 const char* const kSourceFile = "Runtime/Misc/ComponentRequirement";
-
-// Classes of the core that others require; duplicates are harmless.
-const ComponentRequirementPair kCoreRequirements[] = {
-    {"Camera", "Transform"},       {"FlareLayer", "Camera"},       {"TrailRenderer", "Transform"}, {"LineRenderer", "Transform"},
-    {"Renderer", "Transform"},     {"Light", "Transform"},         {"Light", "Transform"},         {"MeshFilter", "Transform"},
-    {"MeshRenderer", "Transform"}, {"GUIElement", "Transform"},    {"GUITexture", "Transform"},    {"GUILayer", "Camera"},
-    {"SpriteRenderer", "Transform"}, {"SpriteRenderer", "Transform"},
-};
 
 // Directed conflict pairs, in the order they are added.
 const ComponentRequirementPair kConflicts[] = {
@@ -93,6 +86,14 @@ void AddPair(SetTable& table, const ComponentRequirementPair& pair)
     }
 }
 
+void AddPairs(SetTable& table, const ModuleDescriptor* descriptor)
+{
+    if (!descriptor || !descriptor->pairs)
+        return;
+    for (uint64_t i = 0; i < descriptor->pairCount; ++i)
+        AddPair(table, descriptor->pairs[i]);
+}
+
 RequirementTables& GetTables()
 {
     if (gTables)
@@ -100,14 +101,13 @@ RequirementTables& GetTables()
     void* memory = AllocateMemory(sizeof(RequirementTables), alignof(RequirementTables), kMemResource, 0, kSourceFile, __LINE__);
     gTables = new (memory) RequirementTables(TypeManager::Get()->GetRuntimeTypes().count);
 
-    for (const ComponentRequirementPair& pair : kCoreRequirements)
-        AddPair(gTables->required, pair);
+    // The core's pairs hold whether or not the modules are registered yet.
+    const ModuleDescriptor* core = GetModuleDescriptor_Core();
+    AddPairs(gTables->required, core);
     for (const ModuleDescriptor* descriptor : GetModuleRegistry().GetDescriptors())
     {
-        if (!descriptor || !descriptor->pairs)
-            continue;
-        for (uint64_t i = 0; i < descriptor->pairCount; ++i)
-            AddPair(gTables->required, descriptor->pairs[i]);
+        if (descriptor != core)
+            AddPairs(gTables->required, descriptor);
     }
     for (const ComponentRequirementPair& pair : kConflicts)
         AddPair(gTables->conflicts, pair);

@@ -215,7 +215,7 @@ void CleanupEngine()
     CleanupAllObjects();
 
     ReleaseNativeClassAttributes();
-    DestroyManagedAttributeManager();
+    ManagedAttributeManager::Cleanup();
     DestroyPerClassLoadOrderTable();
     GetMessageHandler().Cleanup();
     TypeManager::Get()->CallCleanupClasses();

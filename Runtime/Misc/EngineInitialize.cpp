@@ -50,7 +50,7 @@ bool InitializeEngineNoGraphics()
 
     CreatePerClassLoadOrderTable();
     RegisterAwakeBuckets();
-    CreateManagedAttributeManager();
+    ManagedAttributeManager::Initialize();
     CollectNativeClassAttributes();
     CreateAsyncReadManager();
 

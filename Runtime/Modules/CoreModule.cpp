@@ -1,5 +1,6 @@
-// The core module's entry: its start-up and shutdown only move its flag. The
-// core's requirement pairs are read by the component requirement tables directly.
+// The core module's entry: the requirement pairs of the core's classes; its
+// start-up and shutdown only move its flag.
+#include "Runtime/Misc/ComponentRequirement.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
@@ -7,13 +8,21 @@
 namespace
 {
 ModuleFlag gCoreModuleFlag;
-ModuleDescriptor gCoreDescriptor;
+
+// Classes of the core that others require; duplicates are harmless.
+const ComponentRequirementPair kCoreRequirements[] = {
+    {"Camera", "Transform"},       {"FlareLayer", "Camera"},       {"TrailRenderer", "Transform"}, {"LineRenderer", "Transform"},
+    {"Renderer", "Transform"},     {"Light", "Transform"},         {"Light", "Transform"},         {"MeshFilter", "Transform"},
+    {"MeshRenderer", "Transform"}, {"GUIElement", "Transform"},    {"GUITexture", "Transform"},    {"GUILayer", "Camera"},
+    {"SpriteRenderer", "Transform"}, {"SpriteRenderer", "Transform"},
+};
+
+constexpr ModuleDescriptor kCoreDescriptor = {kCoreRequirements, sizeof(kCoreRequirements) / sizeof(kCoreRequirements[0])};
 } // namespace
 
 const ModuleDescriptor* GetModuleDescriptor_Core()
 {
-    gCoreDescriptor = {nullptr, 0};
-    return &gCoreDescriptor;
+    return &kCoreDescriptor;
 }
 
 void CoreModuleStartup()

@@ -13,14 +13,13 @@
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 
 namespace
 {
 Type gKavexManagerType;
 ScriptingDomainStepFunction gCleanupManagedProxies = nullptr;
 ScriptingDomainStepFunction gInitializeManagedProxies = nullptr;
-
-const char kCoreModuleAssembly[] = "QuarnEngine.CoreModule.dll";
 
 // "Folder/Name.dll" -> "Name".
 core::string AssemblyStem(const core::string& name)
@@ -33,15 +32,6 @@ core::string AssemblyStem(const core::string& name)
     return core::string(start, length);
 }
 
-// A static method of the core module without arguments; an exception is logged.
-void CallCoreModuleStatic(const char* nameSpace, const char* className, const char* methodName)
-{
-    ScriptingMethodPtr method = CommonScriptingClasses::GetMethod(kCoreModuleAssembly, nameSpace, className, methodName);
-    if (!method)
-        return;
-    const ScriptingInvocation invocation(method);
-    invocation.InvokeChecked();
-}
 } // namespace
 
 uint32_t KavexAssemblyNameHasher::operator()(const core::string& name) const
@@ -64,7 +54,10 @@ KavexManager::~KavexManager()
 {
     SetScriptStackTraceCallback(nullptr);
     m_AssemblyNameIndex.clear();
-    // Every generated table built for this domain goes; a later use builds it again.
+    // The proxies hold classes and arrays of this domain: they go first, then
+    // every generated table built for it (a later use builds it again).
+    if (gCleanupManagedProxies)
+        gCleanupManagedProxies();
     FreeScriptingClassesTables();
 }
 
@@ -124,7 +117,7 @@ void KavexManager::SetupCommonClasses()
     FreeScriptingClassesTables();
     m_CommonClasses.Clear();
     BuildScriptingClassesTables();
-    if (ScriptingClassPtr object = CommonScriptingClasses::GetClass(kCoreModuleAssembly, "QuarnEngine", "Object"))
+    if (ScriptingClassPtr object = GetCoreScriptingClasses()->Object)
         m_CommonClasses.coreModuleImage = Scripting::GetClassImage(object);
     m_CommonClasses.ResolveCorlib();
     if (gInitializeManagedProxies)
@@ -133,8 +126,7 @@ void KavexManager::SetupCommonClasses()
 
 void KavexManager::SetProjectFolder()
 {
-    ScriptingMethodPtr method =
-        CommonScriptingClasses::GetMethod(kCoreModuleAssembly, "QuarnEngine", "StackTraceUtility", "SetProjectFolder");
+    ScriptingMethodPtr method = GetCoreScriptingClasses()->StackTraceUtility_SetProjectFolder;
     if (!method)
         return;
     core::string folder;
@@ -151,7 +143,8 @@ void KavexManager::AwakeFromLoad(int32_t mode)
 {
     ScriptingManager::AwakeFromLoad(mode);
     OpenAssemblies();
-    CallCoreModuleStatic("QuarnEngine", "QuarnSynchronizationContext", "InitializeSynchronizationContext");
+    // The core table's first use: built here, rebuilt with the others below.
+    CoreScriptingInvokers::QuarnSynchronizationContext_InitializeSynchronizationContext();
     if (ScriptingMethodPtr catcher = Scripting::GetMethodFromImage("QuarnEngine.dll", "QuarnEngine", "UnhandledExceptionHandler",
                                                                    "RegisterUECatcher"))
     {

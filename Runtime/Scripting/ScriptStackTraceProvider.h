@@ -1,7 +1,8 @@
 #pragma once
 // The log system's provider of script stack traces, installed when the
-// scripting domain is set up. Until managed stack traces are in the build it
-// returns at once and leaves every output as it is.
+// scripting domain is set up: the managed trace of the calling thread's
+// running invokes, with the entry's file and line appended unless the entry
+// comes from the scripting debug calls, then post-processed by managed code.
 #include "Runtime/Scripting/ScriptStackTrace.h"
 
 void ProvideScriptStackTrace(const char* message, core::string& strippedStackTrace, core::string& stackTrace,

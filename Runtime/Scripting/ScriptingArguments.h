@@ -57,6 +57,12 @@ public:
     bool AddOutArgument(void* variable);
 
     int GetCount() const { return m_Count; }
+    // Drops the arguments from index count on; a larger count changes nothing.
+    void TrimCount(int count)
+    {
+        if (count >= 0 && count < m_Count)
+            m_Count = count;
+    }
     Kind GetKind(int index) const { return static_cast<Kind>(m_Kinds[index]); }
     // What the runtime receives for the argument at index (below the count).
     void* GetArgument(int index) const { return m_Arguments[index]; }

@@ -3,9 +3,12 @@
 #include "Runtime/Scripting/ScriptingInvoker.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingInvoker_Kavex.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
+const char* const kSourceFile = "Runtime/Scripting/ScriptingInvocation";
+
 // Null while the linked runtime's invoker serves.
 ScriptingInvoker* gScriptingInvoker = nullptr;
 
@@ -48,6 +51,26 @@ ScriptingInvocation::ScriptingInvocation(const char* assemblyFileName, const cha
 {
 }
 
+void ScriptingInvocation::AdjustArgumentCount()
+{
+    if (m_Method)
+        m_Arguments.TrimCount(Scripting::GetMethodParamCount(m_Method));
+}
+
+ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exception) const
+{
+    if (exception)
+        *exception = nullptr;
+    if (!m_Method)
+    {
+        SubmitLogEntry(MakeLogEntry("Failed to call function because it was null", kLogModeError, kSourceFile, __LINE__));
+        return nullptr;
+    }
+    if (m_Arguments.GetCount() != Scripting::GetMethodParamCount(m_Method))
+        return nullptr;
+    return InvokeChecked(exception, 0);
+}
+
 ScriptingObjectPtr ScriptingInvocation::InvokeChecked(ScriptingExceptionPtr* exception, uint32_t flags) const
 {
     ScriptingExceptionPtr thrown = nullptr;
@@ -59,7 +82,8 @@ ScriptingObjectPtr ScriptingInvocation::InvokeChecked(ScriptingExceptionPtr* exc
         *exception = thrown;
     if (!thrown)
         return result;
-    if (logException)
+    // A report's own managed calls stay silent: their failures have texts of their own.
+    if (logException && !Scripting::IsReportingException())
         invoker.LogException(thrown, objectInstanceIDContextForException);
     return nullptr;
 }
@@ -86,4 +110,9 @@ int32_t ScriptingInvocation::InvokeInt(ScriptingExceptionPtr* exception, uint32_
     int32_t value = 0;
     memcpy(&value, payload, sizeof(value));
     return value;
+}
+
+ScriptingStringPtr ScriptingInvocation::InvokeString(ScriptingExceptionPtr* exception, uint32_t flags) const
+{
+    return reinterpret_cast<ScriptingStringPtr>(InvokeChecked(exception, flags));
 }

@@ -3,7 +3,8 @@
 // object, with its arguments in order. Every call runs through the installed
 // ScriptingInvoker (by default Scripting::InvokeMethod); an escaping managed
 // exception is reported with the context instance id unless logException is
-// cleared, and the call returns normally.
+// cleared, and the call returns normally. While an exception is being
+// reported on the thread, calls report nothing of their own.
 #include <cstdint>
 #include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -27,6 +28,12 @@ public:
     ScriptingMethodPtr GetMethod() const { return m_Method; }
     ScriptingObjectPtr GetTarget() const { return m_Target; }
 
+    // Drops the arguments beyond the method's parameter count.
+    void AdjustArgumentCount();
+    // Checks first: a null method logs "Failed to call function because it
+    // was null", an argument count other than the parameter count fails
+    // silently; either returns null without a call. Then InvokeChecked.
+    ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception = nullptr) const;
     // The call's result, null after an exception. The exception is stored
     // through the pointer when one is given (cleared first otherwise).
     ScriptingObjectPtr InvokeChecked(ScriptingExceptionPtr* exception = nullptr, uint32_t flags = 0) const;
@@ -34,6 +41,8 @@ public:
     bool InvokeBool(ScriptingExceptionPtr* exception = nullptr, uint32_t flags = 0) const;
     // 0 after an exception, else the boxed result's 32-bit payload.
     int32_t InvokeInt(ScriptingExceptionPtr* exception = nullptr, uint32_t flags = 0) const;
+
+    ScriptingStringPtr InvokeString(ScriptingExceptionPtr* exception = nullptr, uint32_t flags = 0) const;
 
     // The engine object an escaping exception's log entry names; 0 none.
     int32_t objectInstanceIDContextForException = 0;

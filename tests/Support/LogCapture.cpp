@@ -26,6 +26,7 @@ void ScopedLogCapture::Handle(void* userData, const LogEntry& entry, LogType typ
 {
     CapturedLogEntry captured;
     captured.message = CopyText(entry.message);
+    captured.secondText = CopyText(entry.secondText);
     captured.file = CopyText(entry.file);
     captured.strippedStackTrace = CopyText(entry.strippedStackTrace);
     captured.stackTrace = CopyText(entry.stackTrace);

@@ -21,6 +21,7 @@ enum class LogType : int32_t;
 struct CapturedLogEntry
 {
     std::string message;
+    std::string secondText;
     std::string file;
     std::string strippedStackTrace;
     std::string stackTrace;

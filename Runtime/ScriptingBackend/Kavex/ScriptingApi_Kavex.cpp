@@ -313,6 +313,14 @@ void RunDefaultConstructor(ScriptingObjectPtr object)
         LogException(exception, 0, nullptr, true);
 }
 
+void RunDefaultConstructor(ScriptingObjectPtr object, ScriptingExceptionPtr* exception)
+{
+    if (exception)
+        *exception = nullptr;
+    if (object)
+        KavexRuntimeObjectInit(object, exception);
+}
+
 ScriptingClassPtr GetObjectClass(ScriptingObjectPtr object) { return KavexObjectGetClass(object); }
 void* UnboxObject(ScriptingObjectPtr boxed) { return KavexObjectUnbox(boxed); }
 
@@ -344,18 +352,6 @@ void SetScriptingArrayObjectElement(ScriptingArrayPtr array, uint32_t index, Scr
 }
 
 // ---- Exceptions ----
-
-void RaiseManagedException(ScriptingExceptionPtr exception) { KavexRaiseException(exception); }
-
-void RaiseSystemException(const char* className, const char* format, ...)
-{
-    char message[5120];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(message, sizeof(message), format, arguments);
-    va_end(arguments);
-    KavexRaiseException(KavexExceptionFromNameMessage(KavexGetCorlib(), "System", className, message));
-}
 
 // ---- GC handles ----
 

@@ -2,6 +2,7 @@
 // The scripting layer: the engine's only way into the Kavex runtime. Each
 // operation is one runtime call, at most with a null check, a write-barrier
 // store or a loop.
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
@@ -9,6 +10,7 @@
 
 namespace core { class string; }
 class ScriptingArguments;
+struct ScriptingExceptionInfo;
 
 // Search flags of Scripting::GetMethodWithSearchFlags.
 enum ScriptingMethodSearchFlags : int32_t
@@ -110,6 +112,8 @@ ScriptingObjectPtr NewObject(ScriptingClassPtr klass);
 ScriptingObjectPtr NewObjectConstructed(ScriptingClassPtr klass, ScriptingExceptionPtr* exception);
 ScriptingObjectPtr NewObjectConstructedLogged(ScriptingClassPtr klass);
 void RunDefaultConstructor(ScriptingObjectPtr object);
+// The same, the exception handed back through the out-parameter instead of logged.
+void RunDefaultConstructor(ScriptingObjectPtr object, ScriptingExceptionPtr* exception);
 ScriptingClassPtr GetObjectClass(ScriptingObjectPtr object);
 void* UnboxObject(ScriptingObjectPtr boxed);
 
@@ -129,15 +133,48 @@ size_t GetScriptingArraySizeNoNullCheck(ScriptingArrayPtr array);
 void SetScriptingArrayObjectElement(ScriptingArrayPtr array, uint32_t index, ScriptingObjectPtr object);
 
 // ---- Exceptions ----
+// Messages are formatted printf-style into 5120 bytes; longer text is cut
+// (5119 bytes kept). The Create forms never return null.
+constexpr size_t kExceptionMessageBufferSize = 5120;
+
 // Throws into the nearest invoke; never returns.
 [[noreturn]] void RaiseManagedException(ScriptingExceptionPtr exception);
-// Raises the base class library's exception of that name (namespace "System")
-// with the message formatted into 5120 bytes (longer text is cut).
+// The class of the base class library; System.Exception when it is missing.
+ScriptingExceptionPtr CreateManagedExceptionFormatted(const char* nameSpace, const char* className, const char* format,
+                                                      va_list arguments) __attribute__((format(printf, 3, 0)));
+ScriptingExceptionPtr CreateArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+ScriptingExceptionPtr CreateNullReferenceExceptionFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+ScriptingExceptionPtr CreateInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+ScriptingExceptionPtr CreateIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+ScriptingExceptionPtr CreateNullReferenceException();
+ScriptingExceptionPtr CreateArgumentNullException(const char* parameterName);
+// QuarnEngine.QuarnException of "QuarnEngine.CoreModule.dll"; System.Exception
+// with the message while that assembly is not loaded.
+ScriptingExceptionPtr CreateQuarnException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+[[noreturn]] void RaiseManagedExceptionFormatted(const char* nameSpace, const char* className, const char* format,
+                                                 va_list arguments) __attribute__((format(printf, 3, 0)));
+// Raises the base class library's exception of that name (namespace "System").
 [[noreturn]] void RaiseSystemException(const char* className, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Until the exception reporting is built: one exception entry with message,
-// class name and context id. Returns whether it was handled (false).
+[[noreturn]] void RaiseNullReferenceExceptionFormatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseQuarnException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseNullReferenceException();
+
+// Offers the exception to the managed log handler, else logs it as one
+// exception entry. Returns whether the managed handler took it. While an
+// exception is being reported on this thread, a nested report is dropped and
+// the managed calls of the report do not report their own exceptions.
 bool LogException(ScriptingExceptionPtr exception, int32_t instanceID, const char* prefix = nullptr,
                   bool notify = true);
+void LogExceptionToConsole(ScriptingExceptionPtr exception, int32_t instanceID, const char* prefix, bool notify);
+// True on this thread from the start to the end of a report.
+bool IsReportingException();
+void ExtractExceptionMessageAndStackTrace(ScriptingExceptionPtr exception, ScriptingExceptionInfo& info);
+// The managed post-processing of a stack trace; the output stays as it is
+// when there is none or it throws.
+void PostprocessStacktrace(const char* stackTrace, core::string& out);
 
 // ---- GC handles (used by ScriptingGCHandle, through the default invoker) ----
 uint32_t GCHandleNewStrong(ScriptingObjectPtr object);

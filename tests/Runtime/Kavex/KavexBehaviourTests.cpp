@@ -107,7 +107,7 @@ TEST_F(KavexBehaviourTest, RegisteredAsABehaviourWithItsHostInterface)
     KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
     EXPECT_EQ(IManagedObjectHost::GetManagedObjectHost(*behaviour), static_cast<IManagedObjectHost*>(behaviour));
     EXPECT_EQ(behaviour->GetManagedReference(), &behaviour->GetScriptRef());
-    EXPECT_TRUE(behaviour->WrapperRequiresScript());
+    EXPECT_TRUE(behaviour->HasOwnScriptingObject());
 }
 
 TEST_F(KavexBehaviourTest, LoadOrderIsAwakeEnableThenMainAndStartOnceBeforeTheFirstUpdate)

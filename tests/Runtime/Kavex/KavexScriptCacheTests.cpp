@@ -6,6 +6,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
@@ -202,9 +203,14 @@ TEST_F(KavexScriptCacheTest, OrderZeroTakesDefaultExecutionOrderAndAGivenOrderSt
         });
         added = true;
     }
+    const bool ownManager = GetManagedAttributeManager() == nullptr;
+    if (ownManager)
+        ManagedAttributeManager::Initialize();
     EXPECT_EQ(Cache(ordered)->executionOrder, 42);
     EXPECT_EQ(Cache(ordered, -5)->executionOrder, -5);
     EXPECT_EQ(Cache(Class("Plain"))->executionOrder, 0);
+    if (ownManager)
+        ManagedAttributeManager::Cleanup();
 }
 
 TEST_F(KavexScriptCacheTest, CreationCallbacksSeeEveryNewCache)

@@ -138,6 +138,7 @@ TEST_F(ModuleRegistryTest, DescriptorsCarryTheirModulesPairsWithDuplicatesKept)
         const char* firstRequired;
     };
     const Expected cases[] = {
+        {GetModuleDescriptor_Core(), 14, "Camera", "Transform"},
         {GetModuleDescriptor_Audio(), 2, "AudioListener", "Transform"},
         {GetModuleDescriptor_ParticleSystem(), 3, "ParticleSystem", "Transform"},
         {GetModuleDescriptor_Physics(), 7, "Rigidbody", "Transform"},

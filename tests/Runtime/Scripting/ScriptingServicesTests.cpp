@@ -1,6 +1,7 @@
 // The small services of the domain set-up: the profiler record, the log
 // stack-trace provider, the serialization traits caches.
 #include <gtest/gtest.h>
+#include <thread>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Scripting/ScriptStackTraceProvider.h"
 #include "Runtime/Scripting/ScriptingProfiler.h"
@@ -24,13 +25,15 @@ TEST(ScriptingProfilerTest, OneRecordFromInitializeToCleanup)
     EXPECT_FALSE(ScriptingProfiler::IsInitialized());
 }
 
-TEST(ScriptStackTraceProviderTest, ReturnsAtOnceLeavingEveryOutput)
+TEST(ScriptStackTraceProviderTest, OnAThreadWithoutManagedThreadItReturnsAtOnce)
 {
     core::string stripped("stripped");
     core::string full("full");
     core::string file("File.cs");
     int32_t line = 12;
-    ProvideScriptStackTrace("message", stripped, full, file, line, 5, 0, 0);
+    // A thread of its own: never attached to the scripting domain.
+    std::thread worker([&] { ProvideScriptStackTrace("message", stripped, full, file, line, 5, 0, 0); });
+    worker.join();
     EXPECT_EQ(stripped, core::string("stripped"));
     EXPECT_EQ(full, core::string("full"));
     EXPECT_EQ(file, core::string("File.cs"));
