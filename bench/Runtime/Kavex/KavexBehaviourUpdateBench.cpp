@@ -48,6 +48,21 @@ struct CounterBody final : UpdateBody
     __attribute__((noinline)) void Run(KavexBench::Counter* instance) override { ++instance->m_Count; }
 };
 
+// The same body reached from each component, as a native behaviour would:
+// the component is touched, then its instance.
+struct ComponentBody
+{
+    virtual ~ComponentBody() = default;
+    virtual void Run(const KavexBehaviour* behaviour) = 0;
+};
+struct CounterComponentBody final : ComponentBody
+{
+    __attribute__((noinline)) void Run(const KavexBehaviour* behaviour) override
+    {
+        ++static_cast<KavexBench::Counter*>(behaviour->GetScriptingHandle().GetCachedTarget())->m_Count;
+    }
+};
+
 bool StartEngineParts()
 {
     if (!EnsureKavexTestDomain())
@@ -134,7 +149,27 @@ void BM_NonInlinedVirtualBodyLoop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kComponents);
 }
+void BM_NonInlinedVirtualBodyOnComponents(benchmark::State& state)
+{
+    std::vector<KavexBehaviour*>* components = Components();
+    if (!components)
+    {
+        state.SkipWithError("script components did not start");
+        return;
+    }
+    CounterComponentBody body;
+    ComponentBody* volatile dispatch = &body;
+    for (auto _ : state)
+    {
+        ComponentBody* target = dispatch;
+        for (const KavexBehaviour* behaviour : *components)
+            target->Run(behaviour);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kComponents);
+}
 } // namespace
 
 BENCHMARK(BM_ScriptComponentUpdatePass);
 BENCHMARK(BM_NonInlinedVirtualBodyLoop);
+BENCHMARK(BM_NonInlinedVirtualBodyOnComponents);
