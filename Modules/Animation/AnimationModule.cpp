@@ -1,5 +1,6 @@
-// The Animation module's entry. Its start-up creates the animation module interface and installs the animation hooks once the
-// module's own code is in the build; until then only the flag moves.
+// The Animation module's entry. Its start-up fills the script caches' state-machine message slots; the animation module
+// interface and hooks follow once the module's own code is in the build.
+#include "Modules/Animation/AnimationScriptMessages.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
@@ -18,10 +19,15 @@ const ModuleDescriptor* GetModuleDescriptor_Animation()
 
 void AnimationModuleStartup()
 {
-    gAnimationModuleFlag.BeginStartup();
+    if (!gAnimationModuleFlag.BeginStartup())
+        return;
+    // Before any script cache is populated.
+    RegisterAnimationScriptMessages();
 }
 
 void AnimationModuleShutdown()
 {
-    gAnimationModuleFlag.BeginShutdown();
+    if (!gAnimationModuleFlag.BeginShutdown())
+        return;
+    UnregisterAnimationScriptMessages();
 }

@@ -3,6 +3,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Kavex/KavexScriptCache.h"
+#include "Runtime/Scripting/SerializableManagedRef.h"
 
 namespace
 {
@@ -52,9 +54,16 @@ int32_t ExecutionOrderManager::GetTypeOrder(const Type* type) const
 
 int32_t ExecutionOrderManager::GetExecutionOrder(int32_t instanceID, const Type* type) const
 {
-    const Object* object = Object::IDToPointer(instanceID);
+    Object* object = Object::IDToPointer(instanceID);
     if (!object)
         return 0;
+    // Objects that host a managed instance run in their script's order.
+    if (IManagedObjectHost* host = IManagedObjectHost::GetManagedObjectHost(*object))
+    {
+        const SerializableManagedRef* reference = host->GetManagedReference();
+        const KavexScriptCache* cache = reference ? reference->GetScriptCache() : nullptr;
+        return cache ? cache->executionOrder : 0;
+    }
     return GetTypeOrder(type ? type : object->GetType());
 }
 

@@ -28,7 +28,8 @@ public:
     // kNoAwakeBucket for types without an entry.
     uint32_t GetAwakeBucket(const Type* type) const;
     // The object's order: its class's entry (or the given type's); 0 for an id
-    // that does not resolve. Script components will answer their script's order.
+    // that does not resolve. Objects hosting a managed instance answer their
+    // script cache's order (0 without a cache).
     int32_t GetExecutionOrder(int32_t instanceID, const Type* type = nullptr) const;
     // True when the first object's order is less than the second's.
     bool CompareExecutionOrder(int32_t lhsInstanceID, int32_t rhsInstanceID) const;

@@ -9,6 +9,9 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/TransferFunctionScriptingTraits.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 
@@ -48,6 +51,8 @@ KavexManager::KavexManager(MemLabelId label, ObjectCreationMode mode)
 
 KavexManager::~KavexManager()
 {
+    SetScriptStackTraceCallback(nullptr);
+    m_AssemblyNameIndex.clear();
     // The proxies hold classes and arrays of this domain: they go first, then
     // every generated table built for it (a later use builds it again).
     if (gCleanupManagedProxies)
@@ -152,3 +157,18 @@ void KavexManager::AwakeFromLoad(int32_t mode)
     InitializeTransferFunctionScriptingTraitsCaches();
     GlobalCallbacks::Get().didLoadScriptingDomain.Invoke();
 }
+
+template <class TransferFunction>
+void KavexManager::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    ScriptingManager::Transfer(transfer);
+    transfer.Transfer(m_Scripts, "m_Scripts");
+    // Registration and the lookups rely on the order: stored lists need not have it.
+    if constexpr (TransferFunction::IsReading())
+        m_Scripts.SortAndRemoveDuplicates();
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    transfer.Transfer(m_AssemblyTypes, "m_AssemblyTypes");
+}
+
+IMPLEMENT_OBJECT_TRANSFER(KavexManager)

@@ -5,6 +5,7 @@
 // generated tables, the class tables, the log stack-trace provider, the
 // serialization traits caches and the domain-loaded callbacks.
 #include "Runtime/Containers/hash_map.h"
+#include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
 struct KavexAssemblyNameHasher
@@ -27,12 +28,19 @@ public:
     void AwakeFromLoad(int32_t mode) override;
     int32_t GetAssemblyIndexFromName(const char* name) const override;
 
+    // Every script asset of the build, ascending by instance id.
+    KavexScriptList& GetScriptList() { return m_Scripts; }
+    const KavexScriptList& GetScriptList() const { return m_Scripts; }
+
+    DECLARE_OBJECT_TRANSFER();
+
 private:
     void OpenAssemblies();
     void SetupCommonClasses();
     void SetProjectFolder();
 
     core::hash_map<core::string, int32_t, KavexAssemblyNameHasher> m_AssemblyNameIndex;
+    KavexScriptList m_Scripts;
 };
 
 // The managed class proxies' release and set-up around the common classes'

@@ -18,9 +18,11 @@ bool IsPassedPointerKind(int32_t kind)
 }
 } // namespace
 
+// Only the first m_Count slots are ever read (the invoke refuses a block with
+// fewer arguments than the method takes), so a new block clears nothing: an
+// invocation is built for every per-frame script call.
 ScriptingArguments::ScriptingArguments() : m_Count(0)
 {
-    memset(m_Arguments, 0, sizeof(m_Arguments));
 }
 
 ScriptingArguments::ScriptingArguments(const ScriptingArguments& other) : ScriptingArguments()

@@ -5,11 +5,16 @@
 #include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class KavexScriptCache;
 class Object;
+struct Type;
 
 class SerializableManagedRef
 {
 public:
+    virtual ~SerializableManagedRef() = default;
+    // The message-method cache of the attached script class; null without one.
+    virtual const KavexScriptCache* GetScriptCache() const { return nullptr; }
     // The class of the reference's script cache; null without one.
     ScriptingClassPtr GetClass() const { return nullptr; }
     // The script class attached for `host`; null when none is.
@@ -26,6 +31,12 @@ public:
     virtual ~IManagedObjectHost() = default;
     virtual SerializableManagedRef* GetManagedReference() = 0;
 
-    // The host interface of an object, or null when its class has none.
+    // The host interface of an object, or null when its class has none: the
+    // getter registered for its class or the nearest base that has one.
     static IManagedObjectHost* GetManagedObjectHost(Object& object);
+
+    using Getter = IManagedObjectHost* (*)(Object& object);
+    // The interface entry of a class (one per class; a second replaces the first).
+    static void RegisterInterface(const Type* type, Getter getter);
+    static void UnregisterInterface(const Type* type);
 };

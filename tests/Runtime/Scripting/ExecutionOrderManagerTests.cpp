@@ -2,15 +2,45 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/SerializableManagedRef.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
 {
+Type gHostProbeType;
+
+// A reference that answers a given cache.
+class CacheReference : public SerializableManagedRef
+{
+public:
+    const KavexScriptCache* GetScriptCache() const override { return cache; }
+    const KavexScriptCache* cache = nullptr;
+};
+
+// An object hosting a managed instance, as script components do.
+class HostProbe : public Object, public IManagedObjectHost
+{
+public:
+    HostProbe(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+    static const Type* GetClassType() { return &gHostProbeType; }
+    const Type* GetType() const override { return &gHostProbeType; }
+    SerializableManagedRef* GetManagedReference() override { return &reference; }
+    CacheReference reference;
+};
+
 class ExecutionOrderManagerTest : public ObjectModelTest
 {
 protected:
+    void RegisterTestClasses() override
+    {
+        TypeRegistrationDesc desc =
+            MakeTypeRegistration(&gHostProbeType, Object::GetClassType(), "HostProbe", "", 5920, sizeof(HostProbe), false);
+        desc.init.factory = &ProduceObjectOfClass<HostProbe>;
+        RegisterRuntimeType(desc);
+    }
     void SetUp() override
     {
         ObjectModelTest::SetUp();
@@ -53,5 +83,18 @@ TEST_F(ExecutionOrderManagerTest, OrdersComeFromTheObjectsClassAndUnknownIdsAnsw
     EXPECT_FALSE(orders.CompareExecutionOrder(gameObject->GetInstanceID(), transform->GetInstanceID()));
     EXPECT_FALSE(orders.CompareExecutionOrder(gameObject->GetInstanceID(), gameObject->GetInstanceID()));
     EXPECT_EQ(orders.GetAwakeBucket(Transform::GetClassType()), 2u);
+}
+
+TEST_F(ExecutionOrderManagerTest, HostsAnswerTheirScriptCachesOrderNotTheirTypes)
+{
+    ExecutionOrderManager& orders = *GetExecutionOrderManager();
+    orders.SetTypeOrder(HostProbe::GetClassType(), 21, 99);
+    HostProbe* host = NewRegisteredObject<HostProbe>();
+    EXPECT_EQ(orders.GetExecutionOrder(host->GetInstanceID()), 0) << "no cache";
+    KavexScriptCache* cache = KavexScriptCache::PopulateMethods(nullptr, nullptr, 17);
+    host->reference.cache = cache;
+    EXPECT_EQ(orders.GetExecutionOrder(host->GetInstanceID()), 17);
+    host->reference.cache = nullptr;
+    cache->Release();
 }
 } // namespace

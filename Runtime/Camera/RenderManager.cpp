@@ -1,0 +1,64 @@
+#include "Runtime/Camera/RenderManager.h"
+
+namespace
+{
+RenderManager gRenderManager;
+}
+
+RenderManager::RenderManager()
+{
+    m_RenderObjects.m_Prev = &m_RenderObjects;
+    m_RenderObjects.m_Next = &m_RenderObjects;
+}
+
+RenderManager::~RenderManager()
+{
+    Clear();
+}
+
+void RenderManager::Clear()
+{
+    while (HasOnRenderObjects())
+        m_RenderObjects.m_Next->RemoveFromList();
+}
+
+void RenderManager::AddOnRenderObject(BehaviourListNode& node)
+{
+    node.RemoveFromList();
+    node.m_Prev = m_RenderObjects.m_Prev;
+    node.m_Next = &m_RenderObjects;
+    m_RenderObjects.m_Prev->m_Next = &node;
+    m_RenderObjects.m_Prev = &node;
+}
+
+void RenderManager::CallOnRenderObjects()
+{
+    if (!m_Call)
+        return;
+    // A cursor node keeps the walk valid when the current member leaves.
+    BehaviourListNode cursor;
+    BehaviourListNode* node = m_RenderObjects.m_Next;
+    while (node != &m_RenderObjects)
+    {
+        cursor.m_Prev = node;
+        cursor.m_Next = node->m_Next;
+        node->m_Next->m_Prev = &cursor;
+        node->m_Next = &cursor;
+        if (node->m_Behaviour)
+            m_Call(*node->m_Behaviour);
+        BehaviourListNode* next = cursor.m_Next;
+        cursor.RemoveFromList();
+        node = next;
+    }
+}
+
+RenderManager& GetRenderManager()
+{
+    return gRenderManager;
+}
+
+void ResetRenderManagerForTests()
+{
+    gRenderManager.Clear();
+    gRenderManager.SetRenderObjectCall(nullptr);
+}

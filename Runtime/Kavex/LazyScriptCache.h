@@ -1,0 +1,15 @@
+#pragma once
+// Method lookup by name with memory, for send-message and animation events:
+// one entry per (class, name hash), a failed lookup remembered as null. The
+// entry keeps its name, so two names whose hashes collide never share a method.
+#include <cstddef>
+#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+
+namespace LazyScriptCache
+{
+// The instance method of that name in the class or its bases; null when none.
+ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* methodName);
+// Drops every entry (the domain's methods are about to go).
+void Clear();
+size_t GetEntryCount();
+} // namespace LazyScriptCache

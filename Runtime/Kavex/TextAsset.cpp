@@ -1,0 +1,60 @@
+#include "Runtime/Kavex/TextAsset.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+
+namespace
+{
+Type gTextAssetType;
+// The content field: hidden and flagged as raw content (0x4000000).
+constexpr uint32_t kScriptFieldFlags = 0x04000000u | kHideInEditorMask;
+} // namespace
+
+TextAsset::TextAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_Script(kMemString)
+{
+}
+
+const Type* TextAsset::GetClassType()
+{
+    return &gTextAssetType;
+}
+
+const Type* TextAsset::GetType() const
+{
+    return &gTextAssetType;
+}
+
+void TextAsset::RegisterClass(const char* moduleName)
+{
+    TypeRegistrationDesc desc =
+        MakeTypeRegistration(&gTextAssetType, NamedObject::GetClassType(), "TextAsset", "", 49, sizeof(TextAsset), false);
+    desc.init.factory = &ProduceObjectOfClass<TextAsset>;
+    desc.init.moduleName = moduleName;
+    RegisterRuntimeType(desc);
+}
+
+void TextAsset::SetScriptText(const char* text, size_t length)
+{
+    m_Script.assign(text ? text : "", text ? length : 0);
+}
+
+template <class TransferFunction>
+void TextAsset::TransferNamedPart(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+}
+
+template <class TransferFunction>
+void TextAsset::Transfer(TransferFunction& transfer)
+{
+    TransferNamedPart(transfer);
+    transfer.Transfer(m_Script, "m_Script", kScriptFieldFlags);
+}
+
+template void TextAsset::TransferNamedPart(BinaryWriteTransfer&);
+template void TextAsset::TransferNamedPart(BinaryReadTransfer&);
+template void TextAsset::TransferNamedPart(PPtrRemapTransfer&);
+template void TextAsset::TransferNamedPart(TypeTreeBuildTransfer&);
+template void TextAsset::TransferNamedPart(SafeBinaryRead&);
+
+IMPLEMENT_OBJECT_TRANSFER(TextAsset)

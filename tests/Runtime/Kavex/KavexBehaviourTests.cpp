@@ -1,0 +1,371 @@
+// Script components from their script to their calls: the stored form, the
+// lifecycle order and its edge cases, engine messages and calls by name.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Kavex/KavexScriptCache.h"
+#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/Scripting/KavexManager.h"
+#include "Runtime/Scripting/ScriptComponentQueries.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Transform/Transform.h"
+#include "managed/corlib/CorlibTypes.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Runtime/Kavex/KavexTestClasses.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace
+{
+using Calls = std::vector<std::string>;
+
+class KavexBehaviourTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+        ObjectModelTest::SetUp();
+        m_Manager = NewRegisteredObject<KavexManager>();
+        dynamic_array<core::string> names(kMemTempAlloc);
+        dynamic_array<int32_t> types(kMemTempAlloc);
+        for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", KavexTests::kImage})
+        {
+            names.push_back(core::string(name));
+            types.push_back(0);
+        }
+        m_Manager->SetAssemblies(names, types);
+        m_Manager->AwakeFromLoad(0);
+        m_Delayed = NewRegisteredObject<DelayedCallManager>();
+        SetManagerAtIndex(kManagerDelayedCallManager, m_Delayed);
+        gScriptCalls.clear();
+        KavexTests::Lifecycle::s_Mode = KavexTests::Lifecycle::kNormal;
+    }
+    void TearDown() override
+    {
+        KavexTests::Lifecycle::s_Mode = KavexTests::Lifecycle::kNormal;
+        SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
+        ObjectModelTest::TearDown();
+        gScriptCalls.clear();
+    }
+
+    KavexScript* Script(const char* className)
+    {
+        KavexScript* script = NewRegisteredObject<KavexScript>();
+        script->Init(core::string(), core::string(className), core::string("KavexTests"), core::string(KavexTests::kImage));
+        script->AwakeFromLoad(0);
+        RegisterScript(m_Manager->GetScriptList(), script);
+        return script;
+    }
+
+    // A game object with a transform and the script component; activated when asked.
+    KavexBehaviour* Make(const char* className, bool active = true, bool enabled = true)
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+        gameObject->AddComponentInternal(behaviour);
+        behaviour->SetScript(Script(className));
+        if (!enabled)
+            behaviour->SetEnabled(false);
+        if (active)
+            gameObject->SetSelfActive(true);
+        return behaviour;
+    }
+
+    static void Frame()
+    {
+        RunDelayedCallPass(kDelayedStartupPass);
+        GetFixedBehaviourManager().Update();
+        GetBehaviourManager().Update();
+        RunDelayedCallPass(kDelayedFramePass);
+        GetLateBehaviourManager().Update();
+    }
+
+    KavexManager* m_Manager = nullptr;
+    DelayedCallManager* m_Delayed = nullptr;
+};
+
+TEST_F(KavexBehaviourTest, RegisteredAsABehaviourWithItsHostInterface)
+{
+    const Type* type = KavexBehaviour::GetClassType();
+    EXPECT_EQ(FindTypeByClassIDGlobal(114), type);
+    EXPECT_EQ(type->GetBaseClass(), Behaviour::GetClassType());
+    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+    EXPECT_EQ(IManagedObjectHost::GetManagedObjectHost(*behaviour), static_cast<IManagedObjectHost*>(behaviour));
+    EXPECT_EQ(behaviour->GetManagedReference(), &behaviour->GetScriptRef());
+    EXPECT_TRUE(behaviour->HasOwnScriptingObject());
+}
+
+TEST_F(KavexBehaviourTest, LoadOrderIsAwakeEnableThenMainAndStartOnceBeforeTheFirstUpdate)
+{
+    KavexBehaviour* behaviour = Make("Lifecycle");
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(gScriptCalls, (Calls{"Awake", "OnEnableINTERNAL", "OnEnable"}));
+    EXPECT_TRUE(behaviour->IsInUpdateList());
+    EXPECT_TRUE(behaviour->IsInFixedUpdateList());
+    EXPECT_TRUE(behaviour->IsInLateUpdateList());
+    gScriptCalls.clear();
+    Frame();
+    EXPECT_EQ(gScriptCalls, (Calls{"Main", "Start", "FixedUpdate", "Update", "LateUpdate"}));
+    gScriptCalls.clear();
+    Frame();
+    EXPECT_EQ(gScriptCalls, (Calls{"FixedUpdate", "Update", "LateUpdate"}));
+    EXPECT_TRUE(behaviour->DidStart());
+}
+
+TEST_F(KavexBehaviourTest, FirstUpdateBeforeTheDelayedPassRunsStartFirstAndNeverTwice)
+{
+    Make("Lifecycle");
+    gScriptCalls.clear();
+    GetBehaviourManager().Update();
+    RunDelayedCallPass(kDelayedStartupPass | kDelayedFramePass | kDelayedFixedPass);
+    EXPECT_EQ(gScriptCalls, (Calls{"Main", "Start", "Update"}));
+}
+
+TEST_F(KavexBehaviourTest, DisablingRunsDisableAndCancelsTheStartThatWasNotRunYet)
+{
+    KavexBehaviour* behaviour = Make("Lifecycle");
+    gScriptCalls.clear();
+    behaviour->SetEnabled(false);
+    EXPECT_EQ(gScriptCalls, (Calls{"OnDisable", "OnDisableINTERNAL"}));
+    EXPECT_FALSE(behaviour->IsInUpdateList());
+    gScriptCalls.clear();
+    Frame();
+    EXPECT_TRUE(gScriptCalls.empty());
+    behaviour->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(gScriptCalls, (Calls{"OnEnableINTERNAL", "OnEnable", "Main", "Start", "FixedUpdate", "Update", "LateUpdate"}));
+}
+
+TEST_F(KavexBehaviourTest, DisabledBehaviourOnAnActiveObjectGetsAwakeOnly)
+{
+    KavexBehaviour* behaviour = Make("Lifecycle", true, false);
+    EXPECT_EQ(gScriptCalls, (Calls{"Awake"}));
+    EXPECT_FALSE(behaviour->IsInUpdateList());
+    gScriptCalls.clear();
+    Frame();
+    EXPECT_TRUE(gScriptCalls.empty());
+}
+
+TEST_F(KavexBehaviourTest, ThrowingAwakeDisablesAtOnceWithoutOnEnable)
+{
+    KavexTests::Lifecycle::s_Mode = KavexTests::Lifecycle::kAwakeThrows;
+    ScopedLogCapture capture;
+    KavexBehaviour* behaviour = Make("Lifecycle");
+    EXPECT_FALSE(behaviour->GetEnabled());
+    EXPECT_EQ(gScriptCalls, (Calls{"Awake", "OnDisable", "OnDisableINTERNAL"}));
+    EXPECT_FALSE(behaviour->IsInUpdateList());
+    ASSERT_GE(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).instanceID, behaviour->GetInstanceID());
+    gScriptCalls.clear();
+    Frame();
+    EXPECT_TRUE(gScriptCalls.empty()) << "the delayed Start was cancelled";
+}
+
+TEST_F(KavexBehaviourTest, DestroyingTheObjectInAwakeStopsTheSequence)
+{
+    KavexTests::Lifecycle::s_Mode = KavexTests::Lifecycle::kAwakeDestroysGameObject;
+    Make("Lifecycle");
+    ASSERT_FALSE(gScriptCalls.empty());
+    EXPECT_EQ(gScriptCalls.front(), "Awake");
+    for (const std::string& call : gScriptCalls)
+        EXPECT_NE(call, "OnEnable");
+    gScriptCalls.clear();
+    Frame();
+    EXPECT_TRUE(gScriptCalls.empty());
+}
+
+TEST_F(KavexBehaviourTest, AnExceptionInUpdateIsLoggedWithTheIdAndTheFrameGoesOn)
+{
+    KavexBehaviour* first = Make("Lifecycle");
+    Frame();
+    KavexTests::Lifecycle::s_Mode = KavexTests::Lifecycle::kUpdateThrows;
+    gScriptCalls.clear();
+    ScopedLogCapture capture;
+    Frame();
+    EXPECT_EQ(gScriptCalls, (Calls{"FixedUpdate", "Update", "LateUpdate"}));
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).instanceID, first->GetInstanceID());
+}
+
+TEST_F(KavexBehaviourTest, AClassWithoutUpdatesJoinsNoListAndDestroyRunsOnDestroyAfterAwake)
+{
+    KavexBehaviour* behaviour = Make("AwakeOnly");
+    EXPECT_FALSE(behaviour->IsInUpdateList());
+    EXPECT_FALSE(behaviour->IsInFixedUpdateList());
+    EXPECT_FALSE(behaviour->IsInLateUpdateList());
+
+    KavexBehaviour* lifecycle = Make("Lifecycle");
+    gScriptCalls.clear();
+    DestroyObjectChecked(lifecycle, false);
+    EXPECT_EQ(gScriptCalls, (Calls{"OnDisable", "OnDisableINTERNAL", "OnDestroy"}));
+}
+
+TEST_F(KavexBehaviourTest, InactiveObjectGetsNothingUntilActivated)
+{
+    KavexBehaviour* behaviour = Make("Lifecycle", false);
+    EXPECT_TRUE(gScriptCalls.empty());
+    behaviour->GetGameObjectPtr()->SetSelfActive(true);
+    EXPECT_EQ(gScriptCalls, (Calls{"Awake", "OnEnableINTERNAL", "OnEnable"}));
+}
+
+TEST_F(KavexBehaviourTest, StoredFormIsBehaviourThenScriptThenName)
+{
+    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+    behaviour->SetName("Asset");
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(tree, 0, behaviour, behaviour->GetType()->GetSize());
+    behaviour->VirtualTransfer(builder);
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    // After the component part (its game-object reference).
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()), (std::vector<std::string>{"m_Enabled", "m_Script", "m_Name"}));
+    EXPECT_STREQ(tree.Root().Type(), "KavexBehaviour");
+
+    KavexScript* script = Script("Lifecycle");
+    behaviour->SetScript(script);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(0, bytes);
+        behaviour->VirtualTransfer(writer);
+    }
+    KavexBehaviour* copy = NewRegisteredObject<KavexBehaviour>();
+    BinaryReadTransfer reader(0, bytes.data(), bytes.size());
+    copy->VirtualTransfer(reader);
+    copy->AfterDataRead();
+    EXPECT_STREQ(copy->GetName(), "Asset");
+    EXPECT_EQ(copy->GetScriptRef().GetScriptInstanceID(), script->GetInstanceID());
+    EXPECT_NE(copy->GetInstance(), nullptr) << "the stored script builds the instance after the read";
+}
+
+TEST_F(KavexBehaviourTest, CallsByNameConvertNumbersAndRejectWrongCounts)
+{
+    KavexBehaviour* behaviour = Make("Receiver");
+    ScriptingClassPtr klass = Scripting::GetObjectClass(behaviour->GetInstance());
+    ScriptingClassPtr int32 = Scripting::GetClassFromName(Scripting::GetCorlibImage(), "System", "Int32");
+    ScriptingClassPtr single = Scripting::GetClassFromName(Scripting::GetCorlibImage(), "System", "Single");
+    const int32_t seven = 7;
+    const float half = 2.5f;
+    ScriptingObjectPtr boxedInt = KavexValueBox(int32, &seven);
+    ScriptingObjectPtr boxedFloat = KavexValueBox(single, &half);
+    ScriptingExceptionPtr exception = nullptr;
+
+    behaviour->InvokeMethodOrCoroutineChecked(Scripting::GetMethod(klass, "TakeFloat"), boxedInt, &exception);
+    EXPECT_EQ(KavexTests::Receiver::s_Float, 7.0f);
+    behaviour->InvokeMethodOrCoroutineChecked(Scripting::GetMethod(klass, "TakeInt"), boxedFloat, &exception);
+    EXPECT_EQ(KavexTests::Receiver::s_Int, 2);
+    behaviour->InvokeMethodOrCoroutineChecked(Scripting::GetMethod(klass, "TakeDouble"), boxedFloat, &exception);
+    EXPECT_EQ(KavexTests::Receiver::s_Double, 2.5);
+    EXPECT_EQ(exception, nullptr);
+
+    ScopedLogCapture capture;
+    EXPECT_EQ(behaviour->InvokeMethodOrCoroutineChecked(Scripting::GetMethod(klass, "TakeInt"), nullptr, &exception), nullptr);
+    EXPECT_EQ(behaviour->InvokeMethodOrCoroutineChecked(Scripting::GetMethod(klass, "TakeTwo"), boxedInt, &exception), nullptr);
+    ASSERT_EQ(capture.Count(), 2u);
+    EXPECT_EQ(capture.Entry(0).message,
+              "Failed to call function TakeInt of class Receiver\nCalling function TakeInt with no parameters but the function requires 1.");
+    EXPECT_EQ(capture.Entry(1).message,
+              "Failed to call function TakeTwo of class Receiver\nCalling function TakeTwo with 1 parameter but the function requires 2.");
+    KavexTests::Receiver::s_Int = 0;
+    behaviour->InvokeMethodOrCoroutineChecked(Scripting::GetMethod(klass, "TakeNone"), nullptr, &exception);
+    EXPECT_EQ(KavexTests::Receiver::s_Int, 1);
+}
+
+TEST_F(KavexBehaviourTest, DestroyNotificationReenteredLogsItsError)
+{
+    KavexBehaviour* behaviour = Make("AwakeOnly");
+    behaviour->WillDestroyComponent();
+    ScopedLogCapture capture;
+    behaviour->WillDestroyComponent();
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "DestroyImmediate should not be called on the same game object when destroying a KavexBehaviour");
+}
+
+const MessageIdentifier* FindMessage(const char* name)
+{
+    for (const MessageIdentifier* message : GetMessageIdentifierList())
+    {
+        if (std::string(message->GetName()) == name)
+            return message;
+    }
+    return nullptr;
+}
+
+TEST_F(KavexBehaviourTest, MessagesFlaggedForEnabledOnlySkipDisabledBehavioursAndOthersArrive)
+{
+    const MessageIdentifier* preCull = FindMessage("OnPreCull");
+    const MessageIdentifier* pause = FindMessage("OnApplicationPause");
+    const MessageIdentifier* triggerStay = FindMessage("OnTriggerStay");
+    ASSERT_TRUE(preCull && pause && triggerStay);
+    KavexBehaviour* behaviour = Make("Messaged");
+    MessageData none;
+    EXPECT_TRUE(KavexBehaviour::CanHandleNotifyMessage(behaviour, preCull->GetMessageID(), none));
+    KavexBehaviour::HandleNotifyMessage(behaviour, preCull->GetMessageID(), none);
+    MessageData paused;
+    paused.type = GetMessageParameterType(kMessageParameterBool);
+    paused.value = 1;
+    KavexBehaviour::HandleNotifyMessage(behaviour, pause->GetMessageID(), paused);
+    EXPECT_EQ(gScriptCalls, (Calls{"OnPreCull", "OnApplicationPause:true"}));
+
+    behaviour->SetEnabled(false);
+    gScriptCalls.clear();
+    KavexBehaviour::HandleNotifyMessage(behaviour, preCull->GetMessageID(), none);
+    KavexBehaviour::HandleNotifyMessage(behaviour, pause->GetMessageID(), paused);
+    EXPECT_EQ(gScriptCalls, (Calls{"OnApplicationPause:true"}));
+
+    // Script messages with a mask bit report it.
+    EXPECT_NE(behaviour->GetSupportedMessages() & (1u << triggerStay->GetMessageID()), 0u);
+    EXPECT_EQ(NewRegisteredObject<KavexBehaviour>()->GetSupportedMessages(), 0u) << "no instance";
+}
+
+TEST_F(KavexBehaviourTest, ArgumentsThatCannotBePlacedGoThroughSetupCoroutineInvokeMember)
+{
+    KavexBehaviour* behaviour = Make("Receiver");
+    ScriptingClassPtr klass = Scripting::GetObjectClass(behaviour->GetInstance());
+    ScriptingClassPtr int32 = Scripting::GetClassFromName(Scripting::GetCorlibImage(), "System", "Int32");
+    const int32_t seven = 7;
+    KavexTests::Receiver::s_Int = 0;
+    ScriptingExceptionPtr exception = nullptr;
+    behaviour->InvokeMethodOrCoroutineChecked(Scripting::GetMethod(klass, "TakeReceiver"), KavexValueBox(int32, &seven), &exception);
+    EXPECT_EQ(KavexTests::Receiver::s_Int, -1) << "the call went through the managed side's reflection";
+}
+
+TEST_F(KavexBehaviourTest, ComponentRulesAskTheRealScriptComponents)
+{
+    ScriptComponentQueries& queries = GetScriptComponentQueries();
+    EXPECT_EQ(queries.GetScriptComponentType(), KavexBehaviour::GetClassType());
+    KavexScript* script = Script("AwakeOnly");
+    EXPECT_EQ(queries.FindScriptByClassName("KavexTests.AwakeOnly"), script);
+    EXPECT_EQ(queries.GetScriptClassStatus(*script), kScriptClassUsable);
+    ScriptingClassPtr lifecycle = Scripting::GetClassFromName(Scripting::OpenAssembly(KavexTests::kImage), "KavexTests", "Lifecycle");
+    EXPECT_EQ(queries.FindScriptForClass(lifecycle), nullptr);
+
+    GameObject* gameObject = NewRegisteredObject<GameObject>();
+    gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+    gameObject->AddComponentInternal(behaviour);
+    EXPECT_FALSE(queries.HasManagedInstance(*behaviour));
+    // A class without a script gets one made at run time.
+    EXPECT_TRUE(queries.SetScriptOfComponent(*behaviour, nullptr, lifecycle));
+    EXPECT_TRUE(queries.HasManagedInstance(*behaviour));
+    EXPECT_EQ(queries.GetComponentScriptClass(*behaviour), lifecycle);
+    EXPECT_NE(queries.FindScriptForClass(lifecycle), nullptr);
+    EXPECT_FALSE(queries.IsBeingDestroyed(*behaviour));
+}
+} // namespace
