@@ -95,7 +95,7 @@ void Component::Transfer(TransferFunction& transfer)
 {
     EditorExtension::Transfer(transfer);
     if ((transfer.GetOptions() & kDuplicatingObject) == 0)
-        TransferDirectPointer(transfer, m_GameObject);
+        TransferDirectPointerField(transfer, m_GameObject, "m_GameObject", kHideInEditorMask | kStrongReferenceFlag);
 }
 
 template void Component::Transfer(BinaryWriteTransfer&);

@@ -88,7 +88,7 @@ ComponentPair ComponentPair::FromComponent(Component* component)
 template <class TransferFunction>
 void ComponentPair::Transfer(TransferFunction& transfer)
 {
-    TransferDirectPointer(transfer, component);
+    TransferDirectPointerField(transfer, component, "component");
     if constexpr (TransferFunction::IsReading())
         typeIndex = component ? component->GetRuntimeTypeIndex() : kRuntimeTypeIndexUnassigned;
 }

@@ -99,3 +99,26 @@ void TransferDirectPointer(TransferFunction& transfer, T*& pointer)
         pointer = object && object->IsDerivedFrom(T::GetClassType()) ? static_cast<T*>(object) : nullptr;
     }
 }
+
+// A direct pointer as a named "PPtr<T>" field: type trees get the reference
+// node, and the remap transfer sees the field's own meta flags (a strong
+// reference is followed only through them).
+template <class T>
+struct DirectPointerField
+{
+    static const char* GetTypeString() { return PPtrTypeString<T>(); }
+    T*& pointer;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferDirectPointer(transfer, pointer);
+    }
+};
+
+template <class T, class TransferFunction>
+void TransferDirectPointerField(TransferFunction& transfer, T*& pointer, const char* name, uint32_t metaFlags = 0)
+{
+    DirectPointerField<T> field{pointer};
+    transfer.Transfer(field, name, metaFlags);
+}
