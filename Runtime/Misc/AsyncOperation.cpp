@@ -1,54 +1,35 @@
 #include "Runtime/Misc/AsyncOperation.h"
-#include <atomic>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Misc/AsyncOperationScripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 
 namespace
 {
-std::atomic<const AsyncOperationScripting*> gScripting{nullptr};
-
-void ReleaseHandle(ScriptingGCHandle& handle)
-{
-    if (!handle.HasTarget())
-        return;
-    const AsyncOperationScripting* scripting = GetAsyncOperationScripting();
-    if (scripting && scripting->freeHandle)
-        scripting->freeHandle(handle.m_Handle);
-    handle = ScriptingGCHandle();
-}
-
+// A strong handle caches its object; any other set handle is asked of the runtime.
 ScriptingObjectPtr ResolveWrapper(const ScriptingGCHandle& handle)
 {
     if (ScriptingObjectPtr cached = handle.GetCachedTarget())
         return cached;
-    if (!handle.HasTarget())
-        return nullptr;
-    const AsyncOperationScripting* scripting = GetAsyncOperationScripting();
-    return scripting && scripting->getHandleTarget ? scripting->getHandleTarget(handle.m_Handle) : nullptr;
+    return handle.HasTarget() ? Scripting::GCHandleGetTarget(handle.m_Handle) : nullptr;
+}
+
+void RaiseManagedCompletionEvent(ScriptingObjectPtr wrapper)
+{
+    // A domain without the managed class leaves the slot null: nothing to call.
+    const ScriptingMethodPtr method = GetCoreScriptingClasses()->AsyncOperation_InvokeCompletionEvent;
+    if (!method)
+        return;
+    ScriptingInvocation invocation(wrapper, method);
+    invocation.InvokeChecked();
 }
 } // namespace
-
-const AsyncOperationScripting* GetAsyncOperationScripting()
-{
-    return gScripting.load(std::memory_order_acquire);
-}
-
-void SetAsyncOperationScripting(const AsyncOperationScripting* scripting)
-{
-    gScripting.store(scripting, std::memory_order_release);
-}
-
-void ResetAsyncOperationScripting()
-{
-    gScripting.store(nullptr, std::memory_order_release);
-}
 
 AsyncOperation::AsyncOperation(MemLabelId label) : ThreadSharedObject(label) {}
 
 AsyncOperation::~AsyncOperation()
 {
-    ReleaseHandle(m_ManagedWrapper);
+    m_ManagedWrapper.ReleaseAndClear();
 }
 
 void AsyncOperation::InvokeCompletionEvent()
@@ -70,10 +51,9 @@ void AsyncOperation::InvokeCompletionEvent()
     const ScriptingObjectPtr wrapper = ResolveWrapper(m_ManagedWrapper);
     if (!wrapper)
         return;
-    const AsyncOperationScripting* scripting = GetAsyncOperationScripting();
-    if (scripting && scripting->invokeCompletionEvent)
-        scripting->invokeCompletionEvent(wrapper);
-    ReleaseHandle(m_ManagedWrapper);
+    RaiseManagedCompletionEvent(wrapper);
+    // Released after the call, so the event is raised at most once.
+    m_ManagedWrapper.ReleaseAndClear();
 }
 
 void SetCompletionCallback(AsyncOperation& operation, AsyncOperation::CompletionCallback completion, Object* target,
@@ -103,19 +83,13 @@ void AbandonCompletionCallback(AsyncOperation& operation)
 
 void SetManagedWrapper(AsyncOperation& operation, ScriptingObjectPtr wrapper)
 {
-    ReleaseHandle(operation.m_ManagedWrapper);
-    const AsyncOperationScripting* scripting = GetAsyncOperationScripting();
-    if (!wrapper || !scripting || !scripting->newStrongHandle)
-        return;
-    const int64_t handle = scripting->newStrongHandle(wrapper);
-    if (handle == ScriptingGCHandle::kNoHandle)
-        return;
-    operation.m_ManagedWrapper.m_Handle = handle;
-    operation.m_ManagedWrapper.m_Weakness = kGCHandleStrong;
-    operation.m_ManagedWrapper.m_Object = wrapper;
+    // A null wrapper, or a runtime out of handles, leaves the operation without one.
+    operation.m_ManagedWrapper.AcquireStrong(wrapper);
+    if (!operation.m_ManagedWrapper.HasTarget())
+        operation.m_ManagedWrapper.ReleaseAndClear();
 }
 
 void ReleaseManagedWrapper(AsyncOperation& operation)
 {
-    ReleaseHandle(operation.m_ManagedWrapper);
+    operation.m_ManagedWrapper.ReleaseAndClear();
 }

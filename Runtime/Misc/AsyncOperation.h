@@ -53,6 +53,6 @@ void SetCompletionCallback(AsyncOperation& operation, AsyncOperation::Completion
 void SetCompletionTarget(AsyncOperation& operation, Object* target);
 // Drops a pending continuation: the clean-up runs, the completion never does.
 void AbandonCompletionCallback(AsyncOperation& operation);
-// Holds the script-side object through a strong GC handle.
+// Holds the script-side object through a strong GC handle (none for null).
 void SetManagedWrapper(AsyncOperation& operation, ScriptingObjectPtr wrapper);
 void ReleaseManagedWrapper(AsyncOperation& operation);

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Type.h"
+#include "Runtime/Scripting/ScriptComponentQueries.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -73,6 +74,31 @@ void GetComponentsInChildren(const GameObject& gameObject, uint32_t flags, const
     if (!type)
         return;
     CollectInChildren(gameObject, flags, type, out);
+}
+
+Component* FindComponentByTypeAndScript(const GameObject& gameObject, const Type* type, const Object* script)
+{
+    if (!type)
+        return nullptr;
+    const ScriptComponentQueries& queries = GetScriptComponentQueries();
+    const Type* scriptComponentType = queries.GetScriptComponentType();
+    if (!scriptComponentType || type != scriptComponentType)
+        return gameObject.QueryComponentByType(type);
+    if (!script)
+        return nullptr;
+    const ScriptingClassPtr scriptClass = queries.GetScriptClass(*script);
+    if (!scriptClass)
+        return nullptr;
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (!component.IsDerivedFrom(scriptComponentType))
+            continue;
+        const ScriptingClassPtr componentClass = queries.GetComponentScriptClass(component);
+        if (componentClass && queries.ClassIsSubclassOf(componentClass, scriptClass))
+            return &component;
+    }
+    return nullptr;
 }
 
 Transform* GetTransformOfObject(Object* object)

@@ -18,6 +18,11 @@ constexpr uint32_t kComponentsIncludeInactive = 1;
 
 Component* GetComponentInParent(const GameObject& gameObject, const Type* type);
 void GetComponentsInChildren(const GameObject& gameObject, uint32_t flags, const Type* type, dynamic_array<Component*>& out);
+// For the script component class: the first script component (in list order)
+// whose script class is the script's class or derives from it; null without a
+// script or when the script has no class. For any other class: the first
+// component deriving from it.
+Component* FindComponentByTypeAndScript(const GameObject& gameObject, const Type* type, const Object* script);
 Transform* GetTransformOfObject(Object* object);
 
 // The camera class lives outside the object model; it tells the query which

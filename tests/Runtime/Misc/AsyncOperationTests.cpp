@@ -1,10 +1,29 @@
+// AsyncOperation's native continuation and its script-side completion event,
+// the latter over the linked runtime with a small managed AsyncOperation class.
 #include <gtest/gtest.h>
 #include <vector>
+#include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/AsyncOperation.h"
-#include "Runtime/Misc/AsyncOperationScripting.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+
+namespace
+{
+// The managed events raised, by wrapper, in order.
+std::vector<KavexObject*> gManagedEvents;
+
+struct ManagedAsyncOperation : KavexObject
+{
+    void InvokeCompletionEvent() { gManagedEvents.push_back(this); }
+};
+} // namespace
+
+KX_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine", "AsyncOperation", ManagedAsyncOperation, KavexObject)
+    KX_METHOD(InvokeCompletionEvent)
+KX_END()
 
 namespace
 {
@@ -30,14 +49,11 @@ public:
     void SetAllowSceneActivation(bool) override {}
 };
 
-// What the callbacks and the fake scripting runtime saw, in order.
+// What the callbacks saw.
 struct Journal
 {
     std::vector<int32_t> completedTargets;
     int cleanups = 0;
-    std::vector<ScriptingObjectPtr> managedEvents;
-    std::vector<int64_t> freedHandles;
-    int64_t nextHandle = 100;
 };
 Journal gJournal;
 
@@ -50,24 +66,10 @@ void OnCleanup(void* userData)
     ++static_cast<Journal*>(userData)->cleanups;
 }
 
-int64_t FakeNewHandle(ScriptingObjectPtr)
+KavexObject* NewManagedWrapper()
 {
-    return gJournal.nextHandle++;
-}
-void FakeFreeHandle(int64_t handle)
-{
-    gJournal.freedHandles.push_back(handle);
-}
-void FakeInvoke(ScriptingObjectPtr wrapper)
-{
-    gJournal.managedEvents.push_back(wrapper);
-}
-const AsyncOperationScripting kFakeScripting{&FakeNewHandle, nullptr, &FakeFreeHandle, &FakeInvoke};
-
-ScriptingObjectPtr FakeWrapper()
-{
-    static int storage;
-    return reinterpret_cast<ScriptingObjectPtr>(&storage);
+    KavexClass* klass = KavexClassFromName(KavexFindImage("QuarnEngine.CoreModule.dll"), "QuarnEngine", "AsyncOperation");
+    return klass ? KavexObjectNew(klass) : nullptr;
 }
 
 class AsyncOperationTest : public ObjectModelTest
@@ -81,19 +83,22 @@ protected:
     }
     void SetUp() override
     {
+        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
         gJournal = Journal();
+        gManagedEvents.clear();
+        m_LiveHandles = KavexGCHandleGetLiveCount();
         m_Operation = NewThreadShared<TestOperation>(kMemDefault, __FILE__, __LINE__);
     }
     void TearDown() override
     {
         if (m_Operation)
             m_Operation->Release();
-        ResetAsyncOperationScripting();
         ObjectModelTest::TearDown();
     }
 
     TestOperation* m_Operation = nullptr;
+    int32_t m_LiveHandles = 0;
 };
 
 TEST_F(AsyncOperationTest, CompletionRunsCallbackThenCleanupOnce)
@@ -146,52 +151,63 @@ TEST_F(AsyncOperationTest, AbandoningRunsTheCleanupAndAfterCompletionDoesNothing
 
 TEST_F(AsyncOperationTest, WithoutAWrapperNoScriptIsCalled)
 {
-    SetAsyncOperationScripting(&kFakeScripting);
     m_Operation->InvokeCompletionEvent();
-    EXPECT_TRUE(gJournal.managedEvents.empty());
-}
-
-TEST_F(AsyncOperationTest, WithoutAScriptingRuntimeNoWrapperIsHeld)
-{
-    SetManagedWrapper(*m_Operation, FakeWrapper());
+    SetManagedWrapper(*m_Operation, nullptr);
     EXPECT_FALSE(m_Operation->GetManagedWrapperHandle().HasTarget());
     m_Operation->InvokeCompletionEvent();
-    EXPECT_TRUE(gJournal.managedEvents.empty());
+    EXPECT_TRUE(gManagedEvents.empty());
+    EXPECT_EQ(KavexGCHandleGetLiveCount(), m_LiveHandles);
 }
 
 TEST_F(AsyncOperationTest, ManagedEventIsRaisedOnceAndTheHandleFreed)
 {
-    SetAsyncOperationScripting(&kFakeScripting);
-    SetManagedWrapper(*m_Operation, FakeWrapper());
+    KavexObject* wrapper = NewManagedWrapper();
+    ASSERT_NE(wrapper, nullptr);
+    Waiter* waiter = NewRegisteredObject<Waiter>();
+    SetCompletionCallback(*m_Operation, &OnComplete, waiter, &gJournal, &OnCleanup);
+    SetManagedWrapper(*m_Operation, wrapper);
     ASSERT_TRUE(m_Operation->GetManagedWrapperHandle().HasTarget());
+    EXPECT_EQ(KavexGCHandleGetLiveCount(), m_LiveHandles + 1);
+
     m_Operation->InvokeCompletionEvent();
     m_Operation->InvokeCompletionEvent();
-    EXPECT_EQ(gJournal.managedEvents, std::vector<ScriptingObjectPtr>{FakeWrapper()});
-    EXPECT_EQ(gJournal.freedHandles, std::vector<int64_t>{100});
+    EXPECT_EQ(gManagedEvents, std::vector<KavexObject*>{wrapper});
+    EXPECT_EQ(gJournal.completedTargets.size(), 1u);
+    EXPECT_EQ(gJournal.cleanups, 1);
     EXPECT_FALSE(m_Operation->GetManagedWrapperHandle().HasTarget());
+    EXPECT_EQ(KavexGCHandleGetLiveCount(), m_LiveHandles);
+}
+
+TEST_F(AsyncOperationTest, ReplacingTheWrapperFreesTheFirstHandle)
+{
+    KavexObject* first = NewManagedWrapper();
+    KavexObject* second = NewManagedWrapper();
+    SetManagedWrapper(*m_Operation, first);
+    SetManagedWrapper(*m_Operation, second);
+    EXPECT_EQ(KavexGCHandleGetLiveCount(), m_LiveHandles + 1);
+    m_Operation->InvokeCompletionEvent();
+    EXPECT_EQ(gManagedEvents, std::vector<KavexObject*>{second});
 }
 
 TEST_F(AsyncOperationTest, ReleasingTheLastReferenceFreesTheWrapperHandle)
 {
-    SetAsyncOperationScripting(&kFakeScripting);
-    SetManagedWrapper(*m_Operation, FakeWrapper());
+    SetManagedWrapper(*m_Operation, NewManagedWrapper());
     m_Operation->Retain();
     EXPECT_EQ(m_Operation->GetRefCount(), 2);
     m_Operation->Release();
-    EXPECT_TRUE(gJournal.freedHandles.empty());
+    EXPECT_EQ(KavexGCHandleGetLiveCount(), m_LiveHandles + 1);
     m_Operation->Release();
     m_Operation = nullptr;
-    EXPECT_EQ(gJournal.freedHandles, std::vector<int64_t>{100});
-    EXPECT_TRUE(gJournal.managedEvents.empty());
+    EXPECT_EQ(KavexGCHandleGetLiveCount(), m_LiveHandles);
+    EXPECT_TRUE(gManagedEvents.empty());
 }
 
 TEST_F(AsyncOperationTest, ReleasedWrapperIsNotCalled)
 {
-    SetAsyncOperationScripting(&kFakeScripting);
-    SetManagedWrapper(*m_Operation, FakeWrapper());
+    SetManagedWrapper(*m_Operation, NewManagedWrapper());
     ReleaseManagedWrapper(*m_Operation);
+    EXPECT_EQ(KavexGCHandleGetLiveCount(), m_LiveHandles);
     m_Operation->InvokeCompletionEvent();
-    EXPECT_TRUE(gJournal.managedEvents.empty());
-    EXPECT_EQ(gJournal.freedHandles, std::vector<int64_t>{100});
+    EXPECT_TRUE(gManagedEvents.empty());
 }
 } // namespace
