@@ -251,6 +251,13 @@ Object* PersistentManager::LoadObject(int32_t instanceID)
             if (it != m_Impl->loading.end() && it->second.m_ReadRequested)
                 return it->second.m_Object;
         }
+        // Already loaded and registered: reading it again would register a
+        // second object under the same id.
+        LockObjectCreation();
+        Object* loaded = Object::IDToPointer(instanceID);
+        UnlockObjectCreation();
+        if (loaded)
+            return loaded;
         FileObjectRef ref;
         if (!m_Impl->remapper.InstanceIDToFileRef(instanceID, ref))
             return nullptr;

@@ -63,29 +63,7 @@ void WriteOldForm(ByteSink& sink, const TypeTree& tree, uint64_t index, uint32_t
         WriteOldForm(sink, tree, child, version);
 }
 
-void WriteType(ByteSink& sink, const SerializedFileWriterType& type, const SerializedFileWriterInput& input)
-{
-    const uint32_t version = input.version;
-    sink.Put<int32_t>(type.classID);
-    if (version >= 16)
-        sink.Put<uint8_t>(type.stripped ? 1 : 0);
-    if (version >= 17)
-        sink.Put<int16_t>(type.scriptIndex);
-    if (version >= 13)
-    {
-        if (type.classID == -1 || type.classID == 114 || type.scriptIndex >= 0)
-        {
-            for (int i = 0; i < 4; ++i)
-                sink.Put<uint32_t>(0x5C000000u + i);
-        }
-        for (int i = 0; i < 4; ++i)
-            sink.Put<uint32_t>(0x7E000000u + i);
-    }
-    if (input.hasTypeTrees && type.tree)
-        sink.Raw(WriteStoredTypeTree(*type.tree, version, input.bigEndian));
-}
-} // namespace
-
+// Stored bytes of a tree in the form the version uses.
 std::vector<uint8_t> WriteStoredTypeTree(const TypeTree& tree, uint32_t version, bool bigEndian)
 {
     ByteSink sink(bigEndian);
@@ -114,6 +92,29 @@ std::vector<uint8_t> WriteStoredTypeTree(const TypeTree& tree, uint32_t version,
     WriteOldForm(sink, tree, 0, version);
     return sink.bytes;
 }
+
+void WriteType(ByteSink& sink, const SerializedFileWriterType& type, const SerializedFileWriterInput& input)
+{
+    const uint32_t version = input.version;
+    sink.Put<int32_t>(type.classID);
+    if (version >= 16)
+        sink.Put<uint8_t>(type.stripped ? 1 : 0);
+    if (version >= 17)
+        sink.Put<int16_t>(type.scriptIndex);
+    if (version >= 13)
+    {
+        if (type.classID == -1 || type.classID == 114 || type.scriptIndex >= 0)
+        {
+            for (int i = 0; i < 4; ++i)
+                sink.Put<uint32_t>(0x5C000000u + i);
+        }
+        for (int i = 0; i < 4; ++i)
+            sink.Put<uint32_t>(0x7E000000u + i);
+    }
+    if (input.hasTypeTrees && type.tree)
+        sink.Raw(WriteStoredTypeTree(*type.tree, version, input.bigEndian));
+}
+} // namespace
 
 void PatchU32(std::vector<uint8_t>& bytes, uint64_t offset, uint32_t value, bool bigEndian)
 {
@@ -161,14 +162,10 @@ std::vector<uint8_t> WriteSerializedFile(const SerializedFileWriterInput& input,
         if (version >= 14)
         {
             meta.Align();
-            if (i == 0)
-                out.firstObjectOffset = meta.bytes.size();
             meta.Put<int64_t>(object.pathID);
         }
         else
         {
-            if (i == 0)
-                out.firstObjectOffset = meta.bytes.size();
             meta.Put<int32_t>(static_cast<int32_t>(object.pathID));
         }
         startFields.push_back(meta.bytes.size());

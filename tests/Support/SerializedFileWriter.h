@@ -1,9 +1,12 @@
 #pragma once
-// Writes serialized files of every format version for fixtures: header,
-// metadata (types with their stored trees, objects, script references,
-// externals, reference types, user text) and the objects' bytes. Every
-// number can be overridden afterwards through the layout it reports, so
-// tests and seeds can break one field at a time.
+// Writes serialized files of every format version for the reader's fixtures:
+// header, metadata (types with their stored trees, objects, script
+// references, externals, reference types, user text) and the objects' bytes.
+// Every number can be overridden afterwards through the layout it reports, so
+// tests and seeds can break one field at a time. Well-formed files of the
+// current version come from the content builder's writer instead
+// (tools/ContentBuilder/SerializedFileWriter.h); this one serves older
+// versions, big-endian and tree-less files, and malformed ones.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,14 +75,9 @@ struct SerializedFileLayout
     uint64_t objectCountField = 0;
     uint64_t scriptCountField = 0;
     uint64_t externalCountField = 0;
-    // Offset in the metadata block (from its start) of the first object's pathID.
-    uint64_t firstObjectOffset = 0;
 };
 
 std::vector<uint8_t> WriteSerializedFile(const SerializedFileWriterInput& input, SerializedFileLayout* layout = nullptr);
-
-// Stored bytes of a tree in the form the version uses.
-std::vector<uint8_t> WriteStoredTypeTree(const TypeTree& tree, uint32_t version, bool bigEndian);
 
 // Numbers patched into written bytes.
 void PatchU32(std::vector<uint8_t>& bytes, uint64_t offset, uint32_t value, bool bigEndian);

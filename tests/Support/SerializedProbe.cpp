@@ -1,4 +1,5 @@
 #include "tests/Support/SerializedProbe.h"
+#include <gtest/gtest.h>
 #include <type_traits>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -6,6 +7,8 @@
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Utilities/QuarnVersion.h"
+#include "tools/ContentBuilder/SerializedFileWriter.h"
 
 namespace
 {
@@ -100,4 +103,25 @@ void BuildProbeTree(TypeTree& tree)
     probe->VirtualTransfer(builder);
     --SerializedProbe::sTreeBuilds;
     DestroySingleObject(probe);
+}
+
+std::vector<uint8_t> WriteProbeFile(const TypeTree& tree, const std::vector<ProbeFileObject>& objects,
+                                    const std::vector<std::string>& externals, const std::vector<int32_t>& classIDs)
+{
+    SerializedFileSource source;
+    source.engineVersion = kQuarnVersionText;
+    for (int32_t classID : classIDs)
+    {
+        SerializedTypeSource& type = source.types.emplace_back();
+        type.classID = classID;
+        StoreTypeTree(tree, type);
+    }
+    for (const ProbeFileObject& object : objects)
+        source.objects.push_back({object.pathID, object.typeIndex, object.data});
+    for (const std::string& external : externals)
+        source.externals.emplace_back().pathName = external;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(WriteSerializedFile(source, bytes, error)) << error;
+    return bytes;
 }

@@ -3,6 +3,7 @@
 // with counters of its resets and type-tree builds. Register it in a
 // fixture's RegisterTestClasses with RegisterSerializedProbe.
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "Runtime/BaseClasses/NamedObject.h"
 
@@ -43,3 +44,17 @@ void RegisterSerializedProbe();
 // The probe's stored bytes (little-endian) and its type tree.
 std::vector<uint8_t> WriteProbeData(const char* name, int32_t level, float weight, int32_t otherFileID = 0, int64_t otherPathID = 0);
 void BuildProbeTree(TypeTree& tree);
+
+struct ProbeFileObject
+{
+    int64_t pathID = 0;
+    std::vector<uint8_t> data;
+    uint32_t typeIndex = 0;
+};
+
+// A file as the content builder writes it (version 20): one type entry per
+// class id, each with the given tree, the objects in ascending pathIDs and
+// the externals by name. Empty (with a test failure) when the writer refuses.
+std::vector<uint8_t> WriteProbeFile(const TypeTree& tree, const std::vector<ProbeFileObject>& objects,
+                                    const std::vector<std::string>& externals = {},
+                                    const std::vector<int32_t>& classIDs = {kSerializedProbeClassID});

@@ -1,7 +1,8 @@
 // End to end: a data archive mounted at the data folder holds
 // "globalgamemanagers" and "globalgamemanagers.assets"; resolving a reference
 // into the first loads it through the archive, and its reference into the
-// second loads from the other node.
+// second loads from the other node. The files come from the content
+// builder's writer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <filesystem>
@@ -16,7 +17,6 @@
 #include "tests/Support/ArchiveWriter.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
-#include "tests/Support/SerializedFileWriter.h"
 #include "tests/Support/SerializedProbe.h"
 
 namespace
@@ -49,18 +49,8 @@ protected:
     std::vector<uint8_t> Probes(const TypeTree& tree, int32_t level, int32_t otherFileID, int64_t otherPathID,
                                 const std::vector<std::string>& externals)
     {
-        SerializedFileWriterInput input;
-        input.types.push_back({kSerializedProbeClassID, false, -1, &tree});
-        SerializedFileWriterObject object;
-        object.pathID = 1;
-        object.data = WriteProbeData("manager", level, 2.0f, otherFileID, otherPathID);
-        input.objects.push_back(object);
-        object.pathID = 5;
-        object.data = WriteProbeData("asset", level + 1, 3.0f);
-        input.objects.push_back(object);
-        for (const std::string& external : externals)
-            input.externals.push_back({external, {}, 0});
-        return WriteSerializedFile(input);
+        return WriteProbeFile(tree, {{1, WriteProbeData("manager", level, 2.0f, otherFileID, otherPathID)}, {5, WriteProbeData("asset", level + 1, 3.0f)}},
+                              externals);
     }
 
     std::string m_Data;

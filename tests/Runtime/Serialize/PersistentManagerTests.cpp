@@ -17,7 +17,6 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
-#include "tests/Support/SerializedFileWriter.h"
 #include "tests/Support/SerializedProbe.h"
 
 namespace
@@ -66,18 +65,10 @@ protected:
     std::string WriteProbes(const std::string& name, const std::vector<ProbeSpec>& probes,
                             const std::vector<std::string>& externals = {})
     {
-        SerializedFileWriterInput input;
-        input.types.push_back({kSerializedProbeClassID, false, -1, m_Tree.get()});
+        std::vector<ProbeFileObject> objects;
         for (const ProbeSpec& probe : probes)
-        {
-            SerializedFileWriterObject object;
-            object.pathID = probe.pathID;
-            object.data = WriteProbeData(name.c_str(), probe.level, 1.0f, probe.otherFileID, probe.otherPathID);
-            input.objects.push_back(object);
-        }
-        for (const std::string& external : externals)
-            input.externals.push_back({external, {}, 0});
-        return WriteBytes(name, WriteSerializedFile(input));
+            objects.push_back({probe.pathID, WriteProbeData(name.c_str(), probe.level, 1.0f, probe.otherFileID, probe.otherPathID)});
+        return WriteBytes(name, WriteProbeFile(*m_Tree, objects, externals));
     }
     std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes)
     {
@@ -334,17 +325,8 @@ TEST_F(PersistentManagerTest, ObjectsOfTheBuiltinResourceFileAreHidden)
 }
 TEST_F(PersistentManagerTest, ObjectsWithoutAProducibleClassAreNotAvailable)
 {
-    SerializedFileWriterInput input;
-    input.types.push_back({kAbstractProbeClassID, false, -1, m_Tree.get()});
-    input.types.push_back({5999, false, -1, m_Tree.get()});
-    SerializedFileWriterObject object;
-    object.data = WriteProbeData("x", 1, 1.0f);
-    object.pathID = 1;
-    input.objects.push_back(object);
-    object.pathID = 2;
-    object.type = 1;
-    input.objects.push_back(object);
-    WriteBytes("odd.assets", WriteSerializedFile(input));
+    const std::vector<uint8_t> data = WriteProbeData("x", 1, 1.0f);
+    WriteBytes("odd.assets", WriteProbeFile(*m_Tree, {{1, data, 0}, {2, data, 1}}, {}, {kAbstractProbeClassID, 5999}));
     EXPECT_FALSE(m_Manager->IsObjectAvailable(IDOf("odd.assets", 1))) << "abstract";
     EXPECT_FALSE(m_Manager->IsObjectAvailable(IDOf("odd.assets", 2))) << "unknown class";
     EXPECT_FALSE(m_Manager->IsObjectAvailable(IDOf("odd.assets", 3))) << "not in the file";

@@ -88,6 +88,11 @@ protected:
         }
         return input;
     }
+    // The same two probes as the content builder writes them.
+    std::vector<uint8_t> CurrentProbeFile() const
+    {
+        return WriteProbeFile(*m_Tree, {{1, WriteProbeData("probe", 10, 0.5f)}, {2, WriteProbeData("probe", 11, 1.0f)}});
+    }
 
     std::unique_ptr<TypeTree> m_Tree;
 };
@@ -429,7 +434,7 @@ TEST_F(SerializedFileTest, FixupsMoveBuiltinScriptsAndFormerClasses)
 
 TEST_F(SerializedFileTest, RunningTreeIsBuiltOncePerTypeEntry)
 {
-    OpenedFile file(WriteSerializedFile(ProbeFile(20)));
+    OpenedFile file(CurrentProbeFile());
     ASSERT_EQ(kSerializedFileOpened, file.Result());
     TypeTreeCache::Clear();
     for (int64_t pathID : {1, 2, 1})
@@ -531,7 +536,7 @@ TEST_F(SerializedFileTest, ReadingObjects)
 
 TEST_F(SerializedFileTest, BuiltinResourceObjectsAreHidden)
 {
-    OpenedFile file(WriteSerializedFile(ProbeFile(20)), kBuiltinResourcesFileOption);
+    OpenedFile file(CurrentProbeFile(), kBuiltinResourcesFileOption);
     ASSERT_EQ(kSerializedFileOpened, file.Result());
     SerializedProbe* probe = NewRegisteredObject<SerializedProbe>();
     file.File().ReadObject(1, true, true, *probe);

@@ -19,37 +19,6 @@
 
 namespace
 {
-const char* const kManifest = R"({
-    "bootConfig": {"gfx-enable-gfx-jobs": true, "gfx-jobs-sync": ["640", "480"]},
-    "files": [
-        {"name": "globalgamemanagers", "globalManagers": true},
-        {"name": "level0", "source": "level0.json"},
-        {"name": "sharedassets0.assets", "source": "shared.json"},
-        {"name": "quarn default resources", "source": "resources.json"}
-    ]})";
-
-// Strings of lengths 1, 2 and 5 put every later field off a multiple of 4
-// unless the writer pads them.
-const char* const kLevel = R"([
-    {"id": 9, "class": "ContentProbe", "fields": {"m_Name": "c", "m_Target": {"ref": 1}}},
-    {"id": 1, "class": "ContentProbe", "fields": {"m_Name": "ab", "m_Count": -5, "m_Enabled": false, "m_Label": "hello",
-                                                  "m_Values": [10, 20, 30], "m_Items": [{"name": "x", "weight": 4}, {"name": "yz"}]}},
-    {"id": 5, "class": "ContentProbe", "fields": {"m_Target": {"file": "sharedassets0.assets", "ref": 4}}},
-    {"id": 6, "class": "ContentProbe", "fields": {"m_Target": {"file": "quarn default resources", "ref": 7}}}
-])";
-const char* const kShared = R"([{"id": 4, "class": "ContentProbe", "fields": {"m_Target": {"file": "level0", "ref": 1}}}])";
-const char* const kResources = R"([{"id": 7, "class": "ContentProbe"}])";
-
-const BuiltSerializedFile* FindFile(const ContentBuildResult& result, const std::string& name)
-{
-    for (const BuiltSerializedFile& file : result.files)
-    {
-        if (file.name == name)
-            return &file;
-    }
-    return nullptr;
-}
-
 std::vector<uint8_t> ObjectBytes(const BuiltSerializedFile& file, const ParsedSerializedFile& parsed, size_t index)
 {
     const auto begin = file.bytes.begin() + parsed.dataOffset + parsed.objects[index].byteStart;
@@ -65,15 +34,6 @@ std::pair<int32_t, int64_t> StoredTarget(const std::vector<uint8_t>& object)
     memcpy(&pathID, object.data() + object.size() - 8, 8);
     return {fileID, pathID};
 }
-
-class ContentBuildTest : public ContentBuilderTest
-{
-protected:
-    bool BuildSample(uint32_t compression = 3)
-    {
-        return Build(kManifest, {{"level0.json", kLevel}, {"shared.json", kShared}, {"resources.json", kResources}}, compression);
-    }
-};
 
 TEST_F(ContentBuildTest, EqualInputsGiveByteEqualOutput)
 {

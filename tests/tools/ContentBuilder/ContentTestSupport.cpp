@@ -131,6 +131,45 @@ bool ContentBuilderTest::Build(const std::string& manifest, const std::vector<st
     return BuildContent(options, m_Result, m_Error);
 }
 
+namespace
+{
+const char* const kManifest = R"({
+    "bootConfig": {"gfx-enable-gfx-jobs": true, "gfx-jobs-sync": ["640", "480"]},
+    "files": [
+        {"name": "globalgamemanagers", "globalManagers": true},
+        {"name": "level0", "source": "level0.json"},
+        {"name": "sharedassets0.assets", "source": "shared.json"},
+        {"name": "quarn default resources", "source": "resources.json"}
+    ]})";
+
+// Strings of lengths 1, 2 and 5 put every later field off a multiple of 4
+// unless the writer pads them.
+const char* const kLevel = R"([
+    {"id": 9, "class": "ContentProbe", "fields": {"m_Name": "c", "m_Target": {"ref": 1}}},
+    {"id": 1, "class": "ContentProbe", "fields": {"m_Name": "ab", "m_Count": -5, "m_Enabled": false, "m_Label": "hello",
+                                                  "m_Values": [10, 20, 30], "m_Items": [{"name": "x", "weight": 4}, {"name": "yz"}]}},
+    {"id": 5, "class": "ContentProbe", "fields": {"m_Target": {"file": "sharedassets0.assets", "ref": 4}}},
+    {"id": 6, "class": "ContentProbe", "fields": {"m_Target": {"file": "quarn default resources", "ref": 7}}}
+])";
+const char* const kShared = R"([{"id": 4, "class": "ContentProbe", "fields": {"m_Target": {"file": "level0", "ref": 1}}}])";
+const char* const kResources = R"([{"id": 7, "class": "ContentProbe"}])";
+} // namespace
+
+bool ContentBuildTest::BuildSample(uint32_t compression)
+{
+    return Build(kManifest, {{"level0.json", kLevel}, {"shared.json", kShared}, {"resources.json", kResources}}, compression);
+}
+
+const BuiltSerializedFile* FindFile(const ContentBuildResult& result, const std::string& name)
+{
+    for (const BuiltSerializedFile& file : result.files)
+    {
+        if (file.name == name)
+            return &file;
+    }
+    return nullptr;
+}
+
 bool ParseSerializedFile(const std::vector<uint8_t>& bytes, ParsedSerializedFile& out)
 {
     if (bytes.size() < 20)

@@ -81,6 +81,17 @@ protected:
     ContentError m_Error;
 };
 
+// The sample content: the global managers; "level0" whose probes reference
+// each other, "sharedassets0.assets" (which references back) and the
+// default resources; a boot setting with two values.
+class ContentBuildTest : public ContentBuilderTest
+{
+protected:
+    bool BuildSample(uint32_t compression = 3);
+};
+
+const BuiltSerializedFile* FindFile(const ContentBuildResult& result, const std::string& name);
+
 // The serialized-file layout as the writer lays it out (little-endian metadata).
 struct ParsedSerializedFile
 {

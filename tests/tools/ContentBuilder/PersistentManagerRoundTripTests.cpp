@@ -1,0 +1,156 @@
+// The builder's Data folder mounted as the player mounts it: the persistent
+// manager loads every object of every file, resolves its references within
+// the file and through the externals, and the object it gives writes the
+// stored bytes again (fields as the source set them, references back to the
+// same {fileID, pathID}).
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Misc/PlayerInitEngine.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferOptionFlags.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/tools/ContentBuilder/ContentTestSupport.h"
+
+namespace
+{
+class PersistentManagerRoundTripTest : public ContentBuildTest
+{
+protected:
+    void SetUp() override
+    {
+        ContentBuildTest::SetUp();
+        DestroyFileSystem();
+        CreateFileSystem();
+    }
+    void TearDown() override
+    {
+        ContentBuildTest::TearDown();
+        SetPersistentManager(nullptr);
+        m_Manager.reset();
+        PlayerShutdownEngineNoGraphics();
+        DestroyFileSystem();
+        CreateFileSystem();
+        ResetFileSystemForTests();
+    }
+
+    // The player's start: the archive mounted at the Data folder, which is
+    // the current directory, and the built-in files remapped beside it.
+    void StartPlayer(const std::string& data)
+    {
+        const core::string dataPath(data.c_str(), kMemFile);
+        ScopedConsoleCapture console;
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(dataPath, core::string(kMemFile)));
+        ASSERT_NE(GetFileSystem()->GetArchive(), nullptr);
+        m_Manager = std::make_unique<PathNamePersistentManager>(kMemManager);
+        SetPersistentManager(m_Manager.get());
+        m_Manager->SetPathRemap(kDefaultResourcesExternalPath, (data + "/" + kDefaultResourcesName).c_str());
+        m_Manager->SetPathRemap("resources/quarn_builtin_extra", kBuiltinExtraName);
+    }
+
+    // The player names the default resources as the externals do.
+    static std::string PlayerPath(const std::string& file) { return file == kDefaultResourcesName ? kDefaultResourcesExternalPath : file; }
+    int32_t IDOf(const std::string& file, int64_t pathID)
+    {
+        return m_Manager->GetInstanceIDFromPathAndLocalID(PlayerPath(file).c_str(), pathID);
+    }
+
+    // Every object of every built file loads as its class and, written with
+    // the file as the writing stream, gives the bytes the builder stored.
+    void ExpectEveryObjectLoadsAndWritesItsStoredBytes(const ContentBuildResult& built)
+    {
+        ScopedLogCapture capture;
+        size_t loaded = 0;
+        for (const BuiltSerializedFile& file : built.files)
+        {
+            ParsedSerializedFile parsed;
+            ASSERT_TRUE(ParseSerializedFile(file.bytes, parsed)) << file.name;
+            ASSERT_EQ(parsed.objects.size(), file.objects.size());
+            for (size_t i = 0; i < file.objects.size(); ++i)
+            {
+                SCOPED_TRACE(file.name + " " + std::to_string(file.objects[i].pathID));
+                Object* object = m_Manager->LoadObject(IDOf(file.name, file.objects[i].pathID));
+                ASSERT_NE(object, nullptr);
+                EXPECT_STREQ(object->GetType()->GetName(), file.objects[i].className.c_str());
+                ++loaded;
+
+                m_Manager->SetWritingStream(m_Manager->InsertPathName(PlayerPath(file.name).c_str(), false));
+                dynamic_array<uint8_t> again(kMemTempAlloc);
+                {
+                    BinaryWriteTransfer writer(kUseFileLocalIdentifiers, again);
+                    object->VirtualTransfer(writer);
+                }
+                m_Manager->SetWritingStream(-1);
+                const auto stored = file.bytes.begin() + parsed.dataOffset + parsed.objects[i].byteStart;
+                ASSERT_EQ(again.size(), parsed.objects[i].byteSize);
+                EXPECT_TRUE(std::equal(again.begin(), again.end(), stored));
+            }
+        }
+        EXPECT_GT(loaded, 0u);
+        EXPECT_EQ(capture.Count(), 0u) << (capture.Count() ? capture.Entry(0).message : std::string());
+    }
+
+    std::unique_ptr<PathNamePersistentManager> m_Manager;
+};
+
+TEST_F(PersistentManagerRoundTripTest, TheSampleLoadsWithItsReferencesResolvedAcrossFiles)
+{
+    ASSERT_TRUE(BuildSample()) << m_Error.ToString();
+    std::string error;
+    const std::string data = m_Folder.Path() + "/Data";
+    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+    StartPlayer(data);
+    ExpectEveryObjectLoadsAndWritesItsStoredBytes(m_Result);
+    if (HasFatalFailure())
+        return;
+
+    const auto probe = [&](const char* file, int64_t pathID) {
+        return static_cast<ContentProbe*>(m_Manager->LoadObject(IDOf(file, pathID)));
+    };
+    ContentProbe* first = probe("level0", 1);
+    EXPECT_EQ(first, Object::IDToPointer(IDOf("level0", 1))) << "a loaded object is not read again";
+    EXPECT_STREQ(first->GetName(), "ab");
+    EXPECT_EQ(first->m_Count, -5);
+    EXPECT_FLOAT_EQ(first->m_Scale, 1.5f) << "silent fields keep the class's default";
+    EXPECT_FALSE(first->m_Enabled);
+    EXPECT_STREQ(first->m_Label.c_str(), "hello");
+    ASSERT_EQ(first->m_Values.size(), 3u);
+    EXPECT_EQ(first->m_Values[0], 10);
+    EXPECT_EQ(first->m_Values[2], 30);
+    ASSERT_EQ(first->m_Items.size(), 2u);
+    EXPECT_STREQ(first->m_Items[1].name.c_str(), "yz");
+    EXPECT_EQ(first->m_Items[0].weight, 4);
+    EXPECT_EQ(first->m_Target.GetInstanceID(), 0);
+
+    // Within the file, into the shared assets and back, into the default
+    // resources (named "library/…" by the external, remapped into Data).
+    EXPECT_EQ(probe("level0", 9)->m_Target.Resolve(), first);
+    ContentProbe* shared = probe("sharedassets0.assets", 4);
+    EXPECT_EQ(probe("level0", 5)->m_Target.Resolve(), shared);
+    EXPECT_EQ(shared->m_Target.Resolve(), first);
+    Object* resource = probe("level0", 6)->m_Target.Resolve();
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource, probe("quarn default resources", 7));
+    EXPECT_EQ(resource->GetHideFlags(), 0x3Fu);
+}
+
+// The Data folder the build made from game/content (a CTest fixture).
+TEST_F(PersistentManagerRoundTripTest, TheBuildsDataFolderLoadsEveryObject)
+{
+    const char* data = getenv("QUARN_TEST_DATA");
+    const char* content = getenv("QUARN_CONTENT_SOURCE");
+    if (!data || !content)
+        GTEST_SKIP() << "run through ctest, which builds the Data folder first";
+    ContentBuildOptions options;
+    options.contentFolder = content;
+    ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();
+    StartPlayer(data);
+    ExpectEveryObjectLoadsAndWritesItsStoredBytes(m_Result);
+}
+} // namespace
