@@ -1,42 +1,25 @@
 // Reads arbitrary bytes into the build settings through the binary transfer:
 // counts, strings and class ids must be refused or accepted without reading
 // past the data, and an old stored version must go through the exit hook.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ProcessExit.h"
-#include "Runtime/Misc/RuntimeInitialize.h"
-#include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
-#include "Runtime/Utilities/LogAssert.h"
+#include "fuzz/Support/FuzzObjectModel.h"
 
 namespace
 {
-// Reading errors are expected by the thousand; keep the console quiet.
-int SwallowConsoleLine(int32_t, const char*, va_list) { return 0; }
-
 // Refused data is the expected outcome here, not the end of the run.
 void IgnoreExit(int32_t) {}
 
 bool StartObjectModel()
 {
-    RuntimeInitialize();
-    SetConsolePrintHook(&SwallowConsoleLine);
-    SetProcessExitHook(&IgnoreExit);
-    InitializeBaseObjectModule();
-    RegisterAllClasses();
-    if (!TypeManager::Get()->InitializeAllTypes())
+    if (!StartFuzzObjectModel())
         return false;
-    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
-    InitGameManagerTypes();
-    TypeManager::Get()->CallInitializeClasses();
-    GetMessageHandler().Initialize();
+    SetProcessExitHook(&IgnoreExit);
     return true;
 }
 }

@@ -1,40 +1,17 @@
 // Reads arbitrary bytes into engine objects through the binary transfer: the
 // reader must reject short and inconsistent data without reading past it.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/RuntimeInitialize.h"
-#include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
-#include "Runtime/Utilities/LogAssert.h"
+#include "fuzz/Support/FuzzObjectModel.h"
 
 namespace
 {
-// Reading errors are expected by the thousand; keep the console quiet.
-int SwallowConsoleLine(int32_t, const char*, va_list) { return 0; }
-
-bool StartObjectModel()
-{
-    RuntimeInitialize();
-    SetConsolePrintHook(&SwallowConsoleLine);
-    InitializeBaseObjectModule();
-    RegisterAllClasses();
-    if (!TypeManager::Get()->InitializeAllTypes())
-        return false;
-    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
-    InitGameManagerTypes();
-    TypeManager::Get()->CallInitializeClasses();
-    GetMessageHandler().Initialize();
-    return true;
-}
 
 template <class T>
 void ReadInto(uint32_t options, const uint8_t* data, size_t size)
@@ -50,7 +27,7 @@ void ReadInto(uint32_t options, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool sStarted = StartObjectModel();
+    static const bool sStarted = StartFuzzObjectModel();
     if (!sStarted || size < 1)
         return 0;
     const uint8_t selector = data[0];

@@ -2,28 +2,20 @@
 // transfer, then runs every call point with an invoker that only counts: counts
 // and strings must be refused without reading past the data, and stored
 // indices that point past the tables must be skipped, never followed.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
-#include "Runtime/Utilities/LogAssert.h"
+#include "fuzz/Support/FuzzObjectModel.h"
 
 namespace
 {
-// Reading errors are expected by the thousand; keep the console quiet.
-int SwallowConsoleLine(int32_t, const char*, va_list) { return 0; }
-
 class CountingInvoker : public ScriptingInvoker
 {
 public:
@@ -47,16 +39,8 @@ void IgnoreHierarchies(AwakeFromLoadQueue&) {}
 
 bool StartObjectModel()
 {
-    RuntimeInitialize();
-    SetConsolePrintHook(&SwallowConsoleLine);
-    InitializeBaseObjectModule();
-    RegisterAllClasses();
-    if (!TypeManager::Get()->InitializeAllTypes())
+    if (!StartFuzzObjectModel())
         return false;
-    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
-    InitGameManagerTypes();
-    TypeManager::Get()->CallInitializeClasses();
-    GetMessageHandler().Initialize();
     SetScriptingInvoker(&gInvoker);
     SetLoadedTransformHierarchyBuilder(&IgnoreHierarchies);
     return true;

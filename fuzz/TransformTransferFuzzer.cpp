@@ -1,45 +1,17 @@
 // Reads arbitrary bytes into a transform through the binary transfer, then
 // runs its load-time repair: short data, bad counts and references to
 // anything (itself included) must end in a clean error or a repaired object.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/RuntimeInitialize.h"
-#include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/LogAssert.h"
-
-namespace
-{
-// Reading errors are expected by the thousand; keep the console quiet.
-int SwallowConsoleLine(int32_t, const char*, va_list) { return 0; }
-
-bool StartObjectModel()
-{
-    RuntimeInitialize();
-    SetConsolePrintHook(&SwallowConsoleLine);
-    InitializeBaseObjectModule();
-    RegisterAllClasses();
-    if (!TypeManager::Get()->InitializeAllTypes())
-        return false;
-    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
-    InitGameManagerTypes();
-    TypeManager::Get()->CallInitializeClasses();
-    GetMessageHandler().Initialize();
-    return true;
-}
-
-}
+#include "fuzz/Support/FuzzObjectModel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool sStarted = StartObjectModel();
+    static const bool sStarted = StartFuzzObjectModel();
     if (!sStarted || size < 1)
         return 0;
     const uint32_t options = (data[0] & 0x80) ? static_cast<uint32_t>(kDuplicatingObject) : 0u;

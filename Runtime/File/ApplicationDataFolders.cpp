@@ -1,4 +1,4 @@
-#include "Runtime/File/ApplicationSpecificPersistentDataPath.h"
+#include "Runtime/File/ApplicationDataFolders.h"
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
 #include "Runtime/Utilities/FileUtilities.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
-#include "Runtime/File/ApplicationSpecificPersistentDataPath.h"
+#include "Runtime/File/ApplicationDataFolders.h"
 
 namespace
 {
