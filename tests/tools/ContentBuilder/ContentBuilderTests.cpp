@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Serialize/SerializationCaching/ExternalMemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
@@ -57,7 +58,8 @@ TEST_F(ContentBuildTest, TheGlobalManagersOfTheBuildSitAtTheirTableIndexPlusOne)
     for (int32_t index = 0; index < kGlobalManagerCount; ++index)
     {
         const Type* type = FindTypeByNameGlobal(GetManagerClassName(index));
-        if (type && type->factory && !type->isAbstract)
+        // The scripting manager waits for the script assets it lists.
+        if (type && type->factory && !type->isAbstract && !type->IsDerivedFrom(KavexManager::GetClassType()))
             expected.push_back({index + 1, GetManagerClassName(index)});
     }
     ASSERT_EQ(managers->objects.size(), expected.size());
