@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -22,15 +22,7 @@ void StartObjectModelForTests(RegisterTestClassesFunction registerTestClasses)
 {
     CleanupBaseObjectModule();
     InitializeBaseObjectModule();
-    RegisterAllClasses();
-    if (registerTestClasses)
-        registerTestClasses();
-    TypeManager* types = TypeManager::Get();
-    types->InitializeAllTypes();
-    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
-    InitGameManagerTypes();
-    types->CallInitializeClasses();
-    GetMessageHandler().Initialize();
+    StartObjectModelClasses(registerTestClasses);
 }
 
 void StopObjectModelForTests()

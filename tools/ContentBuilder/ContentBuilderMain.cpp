@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
-#include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
@@ -18,13 +17,7 @@ namespace
 // The object model with every engine class registered, as the player has it.
 void StartObjectModel()
 {
-    RegisterAllClasses();
-    TypeManager* types = TypeManager::Get();
-    types->InitializeAllTypes();
-    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
-    InitGameManagerTypes();
-    types->CallInitializeClasses();
-    GetMessageHandler().Initialize();
+    StartObjectModelClasses();
 }
 
 void StopObjectModel()

@@ -1,9 +1,6 @@
 #include "bench/Runtime/GameCode/BenchObjectModel.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/Misc/ObjectModelStart.h"
 
 namespace
 {
@@ -14,16 +11,10 @@ int gRegistrationCount = 0;
 bool StartObjectModel()
 {
     InitializeBaseObjectModule();
-    RegisterAllClasses();
-    for (int i = 0; i < gRegistrationCount; ++i)
-        gRegistrations[i]();
-    if (!TypeManager::Get()->InitializeAllTypes())
-        return false;
-    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
-    InitGameManagerTypes();
-    TypeManager::Get()->CallInitializeClasses();
-    GetMessageHandler().Initialize();
-    return true;
+    return StartObjectModelClasses([] {
+        for (int i = 0; i < gRegistrationCount; ++i)
+            gRegistrations[i]();
+    });
 }
 }
 

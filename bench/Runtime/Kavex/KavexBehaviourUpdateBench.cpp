@@ -5,15 +5,12 @@
 #include <vector>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Scripting/KavexManager.h"
-#include "Runtime/Scripting/RegisterAllClasses.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 
@@ -68,13 +65,8 @@ bool StartEngineParts()
     if (!EnsureKavexTestDomain())
         return false;
     InitializeBaseObjectModule();
-    RegisterAllClasses();
-    if (!TypeManager::Get()->InitializeAllTypes())
+    if (!StartObjectModelClasses())
         return false;
-    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
-    InitGameManagerTypes();
-    TypeManager::Get()->CallInitializeClasses();
-    GetMessageHandler().Initialize();
     KavexManager* manager = NewRegisteredObject<KavexManager>();
     dynamic_array<core::string> names(kMemTempAlloc);
     dynamic_array<int32_t> types(kMemTempAlloc);

@@ -5,11 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Transform/RectTransform.h"
 
 namespace
@@ -19,14 +16,7 @@ constexpr int kCount = 1000;
 bool StartObjectModelOnce()
 {
     InitializeBaseObjectModule();
-    RegisterAllClasses();
-    if (!TypeManager::Get()->InitializeAllTypes())
-        return false;
-    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
-    InitGameManagerTypes();
-    TypeManager::Get()->CallInitializeClasses();
-    GetMessageHandler().Initialize();
-    return true;
+    return StartObjectModelClasses();
 }
 
 bool StartObjectModel()

@@ -6,13 +6,10 @@
 #include <memory>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Scripting/RegisterAllClasses.h"
+#include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformMath.h"
@@ -25,14 +22,7 @@ constexpr int kPerHierarchy = 100;
 bool StartObjectModel()
 {
     InitializeBaseObjectModule();
-    RegisterAllClasses();
-    if (!TypeManager::Get()->InitializeAllTypes())
-        return false;
-    GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
-    InitGameManagerTypes();
-    TypeManager::Get()->CallInitializeClasses();
-    GetMessageHandler().Initialize();
-    return true;
+    return StartObjectModelClasses();
 }
 
 // Parent index of node i in a breadth-first tree of branching 3: 1 + 3 + 9 + 27 + 60 nodes.
