@@ -7,11 +7,13 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Behaviour;
-class RenderTexture;
+class Object;
 
 struct ImageFilter
 {
-    using Callback = void (*)(Behaviour* target, RenderTexture* source, RenderTexture* destination);
+    // Source and destination are the render textures of the pass (engine
+    // objects, handed on to scripts as their wrappers).
+    using Callback = void (*)(Behaviour* target, Object* source, Object* destination);
 
     Behaviour* target = nullptr;
     Callback callback = nullptr;

@@ -258,15 +258,6 @@ void KavexBehaviour::CallOnRenderObject()
     CallUpdateMethod(kSlotOnRenderObject);
 }
 
-bool KavexBehaviour::DoGUI(int32_t, int32_t, int32_t)
-{
-    if (!GetInstance() || !m_ScriptRef.GetMethod(kSlotOnGUI))
-        return false;
-    if (!m_DidStart)
-        CallStart();
-    return false;
-}
-
 // ---- Managers ----------------------------------------------------------------------------
 
 void KavexBehaviour::AddToUpdateLists()
@@ -318,12 +309,19 @@ void KavexBehaviour::AddToManager()
             return;
     }
     if (GetGameObjectPtr() && GetGameObjectPtr()->IsActive())
+    {
         CallSlot(kSlotOnEnable);
+        if (!Survived(id, this) || !GetEnabled())
+            return;
+    }
+    AddImageFilter();
+    SetAudioFilterBypass(false);
 }
 
 void KavexBehaviour::RemoveFromManager()
 {
     RemoveFromAllLists();
+    RemoveImageFilter();
     if (IsStateMachineBehaviour() || !GetInstance())
         return;
     const int32_t id = GetInstanceID();
@@ -341,6 +339,7 @@ void KavexBehaviour::RemoveFromManager()
         if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
             delayed->CancelCallDelayed(GetInstanceID(), &DelayedCallStart, nullptr, nullptr);
     }
+    SetAudioFilterBypass(true);
 }
 
 void KavexBehaviour::Deactivate(int32_t mode)
@@ -355,6 +354,9 @@ void KavexBehaviour::Deactivate(int32_t mode)
 void KavexBehaviour::CleanupBeforeDelete()
 {
     RemoveFromAllLists();
+    // No camera keeps a filter whose target is gone. The audio filter would be
+    // destroyed by the audio module, which is not in the build: there is none.
+    RemoveImageFilter();
     m_ScriptRef.Release(*this);
     Behaviour::CleanupBeforeDelete();
 }

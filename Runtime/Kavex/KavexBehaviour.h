@@ -8,7 +8,10 @@
 #include "Runtime/GameCode/BehaviourListNode.h"
 #include "Runtime/Kavex/ManagedKavexBehaviourRef.h"
 
+class AudioCustomFilter;
 class KavexScript;
+struct GUIStateBlock;
+struct ImageFilter;
 struct MessageData;
 
 class KavexBehaviour : public Behaviour, public IManagedObjectHost
@@ -28,6 +31,8 @@ public:
     void AfterReset() override;
     // The managed object of a script component comes from its script, never on demand.
     bool HasOwnScriptingObject() const override { return true; }
+    // The stored layout depends on the script: copies compare their trees.
+    bool TypeTreeDependsOnInstance(const Object*) const override { return true; }
     const char* GetName() const override;
     void SetName(const char* name) override;
     uint32_t GetSupportedMessages() override;
@@ -59,8 +64,18 @@ public:
     void CallStart();
     void CallUpdateMethod(int32_t slot);
     void CallOnRenderObject();
-    // GUI, audio and image filters come with their modules; none is in the build.
+
+    // The neighbours' calls: image filters, immediate-mode GUI and the audio
+    // filter (KavexBehaviourModules.cpp). The GUI and audio modules are not
+    // in the build, so those take their absent paths.
+    static void RenderImageFilter(Behaviour* target, Object* source, Object* destination);
     bool DoGUI(int32_t layoutType, int32_t first, int32_t second);
+    // The audio module's DSP object of the filter; null without one.
+    void* GetOrCreateAudioFilterDSP();
+    void* GetAudioFilterDSP() const;
+    void SetAudioFilterBypass(bool bypass);
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     // One script method with zero or one argument, for calls by name: counts
     // are checked, int, float and double converted, and what cannot be
@@ -96,6 +111,10 @@ private:
     bool HasStartMethod() const;
     // The method of the slot on the instance; false after an exception.
     bool CallSlot(int32_t slot);
+    // The camera filter of OnRenderImage, when the class has it.
+    bool MakeImageFilter(ImageFilter& filter) const;
+    void AddImageFilter();
+    void RemoveImageFilter();
 
     core::string m_Name;
     BehaviourListNode m_UpdateNode;
@@ -104,11 +123,13 @@ private:
     BehaviourListNode m_GUINode;
     ManagedKavexBehaviourRef m_ScriptRef;
     BehaviourListNode m_RenderObjectNode;
+    GUIStateBlock* m_GUIState = nullptr;
     int32_t m_GUITargetMask = 1;
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };
 
 // Coroutines come with their own part: until then a returned enumerator is

@@ -7,6 +7,7 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -115,6 +116,51 @@ bool ReturnsEnumerator(ScriptingMethodPtr method)
     ScriptingTypePtr type = Scripting::GetMethodReturnType(method);
     return type && Scripting::ClassFromType(type) == Scripting::GetClassFromName(Scripting::GetCorlibImage(), "System.Collections", "IEnumerator");
 }
+
+// The message's data as the argument of the method's one parameter, by the
+// message's parameter type; false when the method must not be called.
+bool PlaceMessageArgument(ScriptingInvocation& invocation, const Type* parameter, const MessageData& data, int32_t instanceID)
+{
+    ScriptingArguments& arguments = invocation.Arguments();
+    if (parameter == GetMessageParameterType(kMessageParameterInt))
+        return arguments.AddInt(static_cast<int32_t>(data.value));
+    if (parameter == GetMessageParameterType(kMessageParameterFloat))
+    {
+        float value;
+        const uint32_t bits = static_cast<uint32_t>(data.value);
+        memcpy(&value, &bits, sizeof(value));
+        return arguments.AddFloat(value);
+    }
+    if (parameter == GetMessageParameterType(kMessageParameterBool))
+        return arguments.AddBoolean(data.value != 0);
+    if (parameter == GetMessageParameterType(kMessageParameterCollision) ||
+        parameter == GetMessageParameterType(kMessageParameterCollision2D))
+    {
+        // The physics modules turn the contact into its managed collision
+        // object; neither module is in the build, so the script gets null.
+        return arguments.AddObject(nullptr);
+    }
+    if (parameter == GetMessageParameterType(kMessageParameterKavexObject))
+    {
+        // The data already is a managed object: passed as it is when the
+        // parameter's class accepts it.
+        ScriptingObjectPtr object = static_cast<ScriptingObjectPtr>(data.GetPointer());
+        ScriptingMethodPtr method = invocation.GetMethod();
+        ScriptingTypePtr parameterType = Scripting::GetMethodParamType(method, 0);
+        ScriptingClassPtr expected = parameterType ? Scripting::ClassFromType(parameterType) : nullptr;
+        ScriptingClassPtr actual = object ? Scripting::GetObjectClass(object) : nullptr;
+        if (actual && expected && !Scripting::ClassIsSubclassOf(actual, expected))
+        {
+            LogError(Format("%s couldn't be called because the expected parameter %s doesn't match %s.", Scripting::GetMethodName(method),
+                            Scripting::GetClassName(expected), Scripting::GetClassName(actual)),
+                     instanceID);
+            return false;
+        }
+        return arguments.AddObject(object);
+    }
+    // Any other engine object: its wrapper, made when it has none yet.
+    return arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(data.GetPointer())));
+}
 } // namespace
 
 ScriptingObjectPtr KavexBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument,
@@ -193,41 +239,10 @@ void KavexBehaviour::HandleNotifyMessage(Object* receiver, int32_t messageID, Me
     ScriptingInvocation invocation(behaviour->GetInstance(), method);
     invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
     const Type* parameter = message->GetParameterType();
-    if (parameter && parameter != GetMessageParameterType(kMessageParameterVoid) && Scripting::GetMethodParamCount(method) == 1)
-    {
-        if (parameter == GetMessageParameterType(kMessageParameterInt))
-            invocation.Arguments().AddInt(static_cast<int32_t>(data.value));
-        else if (parameter == GetMessageParameterType(kMessageParameterFloat))
-        {
-            float value;
-            const uint32_t bits = static_cast<uint32_t>(data.value);
-            memcpy(&value, &bits, sizeof(value));
-            invocation.Arguments().AddFloat(value);
-        }
-        else if (parameter == GetMessageParameterType(kMessageParameterBool))
-            invocation.Arguments().AddBoolean(data.value != 0);
-        else if (parameter == GetMessageParameterType(kMessageParameterKavexObject))
-        {
-            ScriptingObjectPtr object = static_cast<ScriptingObjectPtr>(data.GetPointer());
-            ScriptingClassPtr expected = Scripting::ClassFromType(Scripting::GetMethodParamType(method, 0));
-            ScriptingClassPtr actual = object ? Scripting::GetObjectClass(object) : nullptr;
-            if (actual && expected && !Scripting::ClassIsSubclassOf(actual, expected))
-            {
-                LogError(Format("%s couldn't be called because the expected parameter %s doesn't match %s.", Scripting::GetMethodName(method),
-                                Scripting::GetClassName(expected), Scripting::GetClassName(actual)),
-                         behaviour->GetInstanceID());
-                return;
-            }
-            invocation.Arguments().AddObject(object);
-        }
-        else
-        {
-            // Another engine object: its wrapper (none until one exists); the
-            // physics kinds come with their modules.
-            const Object* object = static_cast<const Object*>(data.GetPointer());
-            invocation.Arguments().AddObject(object && parameter->GetSize() > 0 ? object->GetScriptingHandle().Resolve() : nullptr);
-        }
-    }
+    const bool takesArgument = parameter && parameter != GetMessageParameterType(kMessageParameterVoid) &&
+                               Scripting::GetMethodParamCount(method) == 1;
+    if (takesArgument && !PlaceMessageArgument(invocation, parameter, data, behaviour->GetInstanceID()))
+        return;
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = invocation.InvokeChecked(&exception);
     if (result && !exception && ReturnsEnumerator(method))

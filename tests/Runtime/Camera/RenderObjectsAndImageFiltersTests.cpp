@@ -54,8 +54,8 @@ TEST_F(RenderObjectsTest, MembersAreCalledInOrderAndMayLeaveDuringThePass)
     EXPECT_FALSE(manager.HasOnRenderObjects());
 }
 
-void FilterCallback(Behaviour*, RenderTexture*, RenderTexture*) {}
-void OtherCallback(Behaviour*, RenderTexture*, RenderTexture*) {}
+void FilterCallback(Behaviour*, Object*, Object*) {}
+void OtherCallback(Behaviour*, Object*, Object*) {}
 
 TEST(ImageFiltersTest, StageZeroAndOthersAreKeptApartSortedByStageAndCommandBuffersCounted)
 {

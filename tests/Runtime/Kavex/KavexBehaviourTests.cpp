@@ -24,80 +24,14 @@
 #include "Runtime/Transform/Transform.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Runtime/Kavex/KavexBehaviourTestsFixture.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
 {
-using Calls = std::vector<std::string>;
-
-class KavexBehaviourTest : public ObjectModelTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        ObjectModelTest::SetUp();
-        m_Manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", KavexTests::kImage})
-        {
-            names.push_back(core::string(name));
-            types.push_back(0);
-        }
-        m_Manager->SetAssemblies(names, types);
-        m_Manager->AwakeFromLoad(0);
-        m_Delayed = NewRegisteredObject<DelayedCallManager>();
-        SetManagerAtIndex(kManagerDelayedCallManager, m_Delayed);
-        gScriptCalls.clear();
-        KavexTests::Lifecycle::s_Mode = KavexTests::Lifecycle::kNormal;
-    }
-    void TearDown() override
-    {
-        KavexTests::Lifecycle::s_Mode = KavexTests::Lifecycle::kNormal;
-        SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
-        ObjectModelTest::TearDown();
-        gScriptCalls.clear();
-    }
-
-    KavexScript* Script(const char* className)
-    {
-        KavexScript* script = NewRegisteredObject<KavexScript>();
-        script->Init(core::string(), core::string(className), core::string("KavexTests"), core::string(KavexTests::kImage));
-        script->AwakeFromLoad(0);
-        RegisterScript(m_Manager->GetScriptList(), script);
-        return script;
-    }
-
-    // A game object with a transform and the script component; activated when asked.
-    KavexBehaviour* Make(const char* className, bool active = true, bool enabled = true)
-    {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
-        KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
-        gameObject->AddComponentInternal(behaviour);
-        behaviour->SetScript(Script(className));
-        if (!enabled)
-            behaviour->SetEnabled(false);
-        if (active)
-            gameObject->SetSelfActive(true);
-        return behaviour;
-    }
-
-    static void Frame()
-    {
-        RunDelayedCallPass(kDelayedStartupPass);
-        GetFixedBehaviourManager().Update();
-        GetBehaviourManager().Update();
-        RunDelayedCallPass(kDelayedFramePass);
-        GetLateBehaviourManager().Update();
-    }
-
-    KavexManager* m_Manager = nullptr;
-    DelayedCallManager* m_Delayed = nullptr;
-};
+using namespace KavexBehaviourTesting;
 
 TEST_F(KavexBehaviourTest, RegisteredAsABehaviourWithItsHostInterface)
 {
@@ -295,16 +229,6 @@ TEST_F(KavexBehaviourTest, DestroyNotificationReenteredLogsItsError)
     behaviour->WillDestroyComponent();
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message, "DestroyImmediate should not be called on the same game object when destroying a KavexBehaviour");
-}
-
-const MessageIdentifier* FindMessage(const char* name)
-{
-    for (const MessageIdentifier* message : GetMessageIdentifierList())
-    {
-        if (std::string(message->GetName()) == name)
-            return message;
-    }
-    return nullptr;
 }
 
 TEST_F(KavexBehaviourTest, MessagesFlaggedForEnabledOnlySkipDisabledBehavioursAndOthersArrive)

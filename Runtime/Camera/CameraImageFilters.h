@@ -1,0 +1,15 @@
+#pragma once
+// The image filters of a game object's camera. Script components with
+// OnRenderImage add their filter here when they are added to the managers and
+// remove it when they leave. The camera class answers the lookup once it is in
+// the build; until then no game object has a camera and nothing is added.
+class GameObject;
+class ImageFilters;
+
+using CameraImageFiltersLookup = ImageFilters* (*)(GameObject& gameObject);
+
+// Null forgets the lookup.
+void SetCameraImageFiltersLookup(CameraImageFiltersLookup lookup);
+// The filters of the game object's camera; null when it has no camera.
+ImageFilters* GetCameraImageFilters(GameObject& gameObject);
+void ResetCameraImageFiltersForTests();

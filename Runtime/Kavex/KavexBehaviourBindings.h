@@ -1,0 +1,11 @@
+#pragma once
+// The native bodies of the managed KavexBehaviour's internal calls. Instance
+// calls take the managed object first; a wrapper whose native object is gone
+// raises a NullReferenceException into the calling script.
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+bool KavexBehaviourGetUseGUILayout(ScriptingObjectPtr self);
+void KavexBehaviourSetUseGUILayout(ScriptingObjectPtr self, bool value);
+// Whether the object is a live engine object of the script-component class
+// (scriptable objects are too); false for null and for destroyed objects.
+bool KavexBehaviourIsObjectKavexBehaviour(ScriptingObjectPtr object);

@@ -1,0 +1,147 @@
+// A script component's calls from its neighbours: the camera's image filter
+// (OnRenderImage), the immediate-mode GUI (OnGUI) and the audio filter
+// (OnAudioFilterRead). The GUI and audio modules are not in this build: their
+// operations answer as a build without them does.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/CameraImageFilters.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexScriptCache.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+
+namespace
+{
+// Stages of a filter: before transparent geometry, the default, after scaling.
+constexpr int32_t kStageOpaque = 0;
+constexpr int32_t kStageDefault = 1;
+constexpr int32_t kStageAfterScale = 2;
+
+// An attribute class the core table lacks counts as absent.
+bool HasCoreAttribute(ScriptingMethodPtr method, ScriptingClassPtr CoreScriptingClasses::*slot)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClasses();
+    ScriptingClassPtr attribute = core ? core->*slot : nullptr;
+    return attribute && Scripting::MethodHasAttribute(method, attribute);
+}
+
+ImageFilters* CameraFiltersOf(KavexBehaviour& behaviour)
+{
+    GameObject* gameObject = behaviour.GetGameObjectPtr();
+    return gameObject ? GetCameraImageFilters(*gameObject) : nullptr;
+}
+
+// The script may destroy its own object from any call.
+bool StillThere(int32_t instanceID, const KavexBehaviour* behaviour)
+{
+    return Object::IDToPointer(instanceID) == behaviour && behaviour->IsInstanceAlive();
+}
+
+// Start runs before the first call of any per-frame method; false when the
+// behaviour did not survive it.
+bool StartedAndAlive(KavexBehaviour& behaviour)
+{
+    if (behaviour.DidStart())
+        return true;
+    const int32_t id = behaviour.GetInstanceID();
+    behaviour.CallStart();
+    return StillThere(id, &behaviour);
+}
+} // namespace
+
+// ---- Image filters -----------------------------------------------------------------------
+
+bool KavexBehaviour::MakeImageFilter(ImageFilter& filter) const
+{
+    ScriptingMethodPtr method = m_ScriptRef.GetMethod(kSlotOnRenderImage);
+    if (!method)
+        return false;
+    filter.target = const_cast<KavexBehaviour*>(this);
+    filter.callback = &KavexBehaviour::RenderImageFilter;
+    filter.transformsToLDR = HasCoreAttribute(method, &CoreScriptingClasses::ImageEffectTransformsToLDR) ? 1 : 0;
+    filter.usesCommandBuffer = HasCoreAttribute(method, &CoreScriptingClasses::ImageEffectUsesCommandBuffer) ? 1 : 0;
+    if (HasCoreAttribute(method, &CoreScriptingClasses::ImageEffectOpaque))
+        filter.stage = kStageOpaque;
+    else if (HasCoreAttribute(method, &CoreScriptingClasses::ImageEffectAfterScale))
+        filter.stage = kStageAfterScale;
+    else
+        filter.stage = kStageDefault;
+    return true;
+}
+
+void KavexBehaviour::AddImageFilter()
+{
+    ImageFilter filter;
+    if (!MakeImageFilter(filter))
+        return;
+    if (ImageFilters* filters = CameraFiltersOf(*this))
+        filters->AddImageFilter(filter);
+}
+
+void KavexBehaviour::RemoveImageFilter()
+{
+    ImageFilter filter;
+    if (!MakeImageFilter(filter))
+        return;
+    if (ImageFilters* filters = CameraFiltersOf(*this))
+        filters->RemoveImageFilter(filter);
+}
+
+void KavexBehaviour::RenderImageFilter(Behaviour* target, Object* source, Object* destination)
+{
+    KavexBehaviour* behaviour = static_cast<KavexBehaviour*>(target);
+    if (!behaviour || behaviour->IsStateMachineBehaviour() || !behaviour->GetInstance())
+        return;
+    if (!StartedAndAlive(*behaviour))
+        return;
+    ScriptingMethodPtr method = behaviour->m_ScriptRef.GetMethod(kSlotOnRenderImage);
+    if (!method)
+        return;
+    ScriptingInvocation invocation(behaviour->GetInstance(), method);
+    invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
+    invocation.Arguments().AddObject(Scripting::ScriptingWrapperFor(source));
+    invocation.Arguments().AddObject(Scripting::ScriptingWrapperFor(destination));
+    invocation.InvokeChecked();
+}
+
+// ---- Immediate-mode GUI ------------------------------------------------------------------
+
+bool KavexBehaviour::DoGUI(int32_t, int32_t, int32_t)
+{
+    if (!GetInstance() || !m_ScriptRef.GetMethod(kSlotOnGUI))
+        return false;
+    if (!StartedAndAlive(*this))
+        return false;
+    // The GUI module runs OnGUI with the layout type, m_GUIState and the two
+    // values; without the module nothing is drawn and m_GUIState stays null.
+    return false;
+}
+
+// ---- Audio filter ------------------------------------------------------------------------
+
+void* KavexBehaviour::GetOrCreateAudioFilterDSP()
+{
+    if (m_AudioCustomFilter)
+        return GetAudioFilterDSP();
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (!m_ScriptRef.GetMethod(kSlotOnAudioFilterRead) || !gameObject || !gameObject->IsActive())
+        return nullptr;
+    // The audio module creates the filter that feeds OnAudioFilterRead;
+    // without the module there is none.
+    return nullptr;
+}
+
+void* KavexBehaviour::GetAudioFilterDSP() const
+{
+    // Filters come only from the audio module, so none exists here.
+    return nullptr;
+}
+
+void KavexBehaviour::SetAudioFilterBypass(bool)
+{
+    // The audio module sets the bypass flag of the DSP object; without a DSP
+    // object there is nothing to set.
+    GetOrCreateAudioFilterDSP();
+}
