@@ -314,14 +314,14 @@ void KavexBehaviour::AddToManager()
         if (!Survived(id, this) || !GetEnabled())
             return;
     }
-    AddImageFilter();
+    SetImageFilterOnCamera(true);
     SetAudioFilterBypass(false);
 }
 
 void KavexBehaviour::RemoveFromManager()
 {
     RemoveFromAllLists();
-    RemoveImageFilter();
+    SetImageFilterOnCamera(false);
     if (IsStateMachineBehaviour() || !GetInstance())
         return;
     const int32_t id = GetInstanceID();
@@ -356,7 +356,7 @@ void KavexBehaviour::CleanupBeforeDelete()
     RemoveFromAllLists();
     // No camera keeps a filter whose target is gone. The audio filter would be
     // destroyed by the audio module, which is not in the build: there is none.
-    RemoveImageFilter();
+    SetImageFilterOnCamera(false);
     m_ScriptRef.Release(*this);
     Behaviour::CleanupBeforeDelete();
 }

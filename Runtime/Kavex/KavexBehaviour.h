@@ -113,8 +113,7 @@ private:
     bool CallSlot(int32_t slot);
     // The camera filter of OnRenderImage, when the class has it.
     bool MakeImageFilter(ImageFilter& filter) const;
-    void AddImageFilter();
-    void RemoveImageFilter();
+    void SetImageFilterOnCamera(bool added);
 
     core::string m_Name;
     BehaviourListNode m_UpdateNode;
@@ -123,7 +122,7 @@ private:
     BehaviourListNode m_GUINode;
     ManagedKavexBehaviourRef m_ScriptRef;
     BehaviourListNode m_RenderObjectNode;
-    GUIStateBlock* m_GUIState = nullptr;
+    GUIStateBlock* m_GUIState = nullptr; // the GUI module's block; none without the module
     int32_t m_GUITargetMask = 1;
     bool m_DidAwake = false;
     bool m_DidStart = false;

@@ -71,21 +71,17 @@ bool KavexBehaviour::MakeImageFilter(ImageFilter& filter) const
     return true;
 }
 
-void KavexBehaviour::AddImageFilter()
+void KavexBehaviour::SetImageFilterOnCamera(bool added)
 {
     ImageFilter filter;
     if (!MakeImageFilter(filter))
         return;
-    if (ImageFilters* filters = CameraFiltersOf(*this))
+    ImageFilters* filters = CameraFiltersOf(*this);
+    if (!filters)
+        return;
+    if (added)
         filters->AddImageFilter(filter);
-}
-
-void KavexBehaviour::RemoveImageFilter()
-{
-    ImageFilter filter;
-    if (!MakeImageFilter(filter))
-        return;
-    if (ImageFilters* filters = CameraFiltersOf(*this))
+    else
         filters->RemoveImageFilter(filter);
 }
 
