@@ -12,7 +12,6 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
-#include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -21,6 +20,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
+#include "tests/Runtime/Kavex/KavexTestManager.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -35,16 +35,7 @@ protected:
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
-        m_Manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"QuarnEngine.CoreModule.dll", KavexTests::kImage})
-        {
-            names.push_back(core::string(name));
-            types.push_back(0);
-        }
-        m_Manager->SetAssemblies(names, types);
-        m_Manager->AwakeFromLoad(0);
+        m_Manager = MakeKavexTestManager({"QuarnEngine.CoreModule.dll", KavexTests::kImage});
         SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>());
         gScriptCalls.clear();
     }
@@ -56,15 +47,7 @@ protected:
         gScriptCalls.clear();
     }
 
-    KavexScript* Script(const char* className)
-    {
-        KavexScript* script = NewRegisteredObject<KavexScript>();
-        script->Init(core::string(), core::string(className), core::string(*className ? "KavexTests" : ""),
-                     core::string(KavexTests::kImage));
-        script->AwakeFromLoad(0);
-        RegisterScript(m_Manager->GetScriptList(), script);
-        return script;
-    }
+    KavexScript* Script(const char* className) { return MakeKavexTestScript(*m_Manager, className); }
 
     // A behaviour on an active game object named "Hero", or on none.
     KavexBehaviour* MakeBehaviour(bool onGameObject = true)
