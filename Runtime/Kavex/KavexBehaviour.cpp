@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Kavex/KavexBehaviourAnimationBinding.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Kavex/KavexScriptComponentQueries.h"
@@ -76,6 +77,7 @@ void InitializeKavexBehaviourClass()
     IManagedObjectHost::RegisterInterface(&gKavexBehaviourType, &HostOfKavexBehaviour);
     InstallKavexScriptComponentQueries();
     GetRenderManager().SetRenderObjectCall([](Behaviour& behaviour) { static_cast<KavexBehaviour&>(behaviour).CallOnRenderObject(); });
+    RegisterKavexBehaviourAnimationBinding();
 }
 
 void CleanupKavexBehaviourClass()
@@ -83,6 +85,7 @@ void CleanupKavexBehaviourClass()
     UninstallKavexScriptComponentQueries();
     IManagedObjectHost::UnregisterInterface(&gKavexBehaviourType);
     GetRenderManager().SetRenderObjectCall(nullptr);
+    ReleaseKavexBehaviourAnimationBinding();
 }
 } // namespace
 

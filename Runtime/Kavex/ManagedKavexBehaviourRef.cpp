@@ -1,5 +1,4 @@
 #include "Runtime/Kavex/ManagedKavexBehaviourRef.h"
-#include <cstring>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
@@ -13,16 +12,17 @@
 namespace
 {
 const char* const kSourceFile = "Runtime/Kavex/ManagedKavexBehaviourRef";
-bool IsValidScriptType(int32_t type)
-{
-    return type == kScriptTypeKavexBehaviour || type == kScriptTypeScriptableObject || type == kScriptTypeScriptableObjectKind;
-}
 
-void LogWarning(const core::string& text, int32_t instanceID)
+void Log(const core::string& text, int32_t mode, int32_t instanceID, int32_t line)
 {
-    LogEntry entry = MakeLogEntry(text.c_str(), kLogModeWarningWithFileLine, kSourceFile, __LINE__);
+    LogEntry entry = MakeLogEntry(text.c_str(), mode, kSourceFile, line);
     entry.instanceID = instanceID;
     SubmitLogEntry(entry);
+}
+
+bool IsScriptableKind(int32_t type)
+{
+    return type == kScriptTypeScriptableObject || type == kScriptTypeScriptableObjectKind;
 }
 
 const char* ScriptErrorFormat(int32_t type)
@@ -38,6 +38,42 @@ const char* ScriptErrorFormat(int32_t type)
     case kScriptTypeNotInitialized: return "The class named '%s' is not yet initialized!";
     default: return nullptr;
     }
+}
+
+// The owning behaviour: the host of this reference is always one; anything
+// else is treated as no host at all.
+const KavexBehaviour* AsBehaviour(const Object& host)
+{
+    return host.Is<KavexBehaviour>() ? static_cast<const KavexBehaviour*>(&host) : nullptr;
+}
+
+KavexBehaviour* AsBehaviour(Object& host)
+{
+    return host.Is<KavexBehaviour>() ? static_cast<KavexBehaviour*>(&host) : nullptr;
+}
+
+KavexScript* ResolveScript(int32_t instanceID)
+{
+    return instanceID != 0 ? PPtr<KavexScript>::FromInstanceID(instanceID).Resolve() : nullptr;
+}
+
+// The script's kind, -1 without cache.
+int32_t ScriptKind(const KavexScript& script)
+{
+    const KavexScriptCache* cache = script.GetScriptCache();
+    return cache ? cache->scriptType : kScriptTypeNotInitialized;
+}
+
+// The full class name of the class: "Namespace.Name", or the name alone.
+core::string ClassFullName(ScriptingClassPtr klass)
+{
+    if (!klass)
+        return core::string();
+    const char* name = Scripting::GetClassName(klass);
+    const char* space = Scripting::GetClassNamespace(klass);
+    if (!space || !*space)
+        return core::string(name ? name : "");
+    return Format("%s.%s", space, name ? name : "");
 }
 } // namespace
 
@@ -57,6 +93,11 @@ bool ManagedKavexBehaviourRef::IsInstanceAlive(const KavexBehaviour& host)
     return instance && IsConnected(instance);
 }
 
+void ManagedKavexBehaviourRef::SetInstance(KavexBehaviour& host, ScriptingObjectPtr instance)
+{
+    host.SetCachedScriptingObject(instance);
+}
+
 void ManagedKavexBehaviourRef::SetScriptCache(KavexScriptCache* cache)
 {
     if (cache)
@@ -71,28 +112,28 @@ void ManagedKavexBehaviourRef::SetScriptCache(KavexScriptCache* cache)
 
 void ManagedKavexBehaviourRef::SetScript(KavexBehaviour& host, int32_t scriptInstanceID)
 {
-    KavexScript* script = PPtr<KavexScript>::FromInstanceID(scriptInstanceID).Resolve();
-    // A scriptable-object script cannot back a component.
-    if (script && host.GetGameObjectPtr() && script->GetScriptCache())
+    if (scriptInstanceID != 0 && scriptInstanceID == m_ScriptID)
     {
-        const int32_t kind = script->GetScriptCache()->scriptType;
-        if (kind == kScriptTypeScriptableObject || kind == kScriptTypeScriptableObjectKind)
+        // The script already held: built once when it has a class (a stored
+        // reference after its read), else reported as missing.
+        const KavexScript* held = ResolveScript(scriptInstanceID);
+        if (IsInstanceAlive(host) || !held || !held->GetClass())
         {
-            scriptInstanceID = 0;
-            script = nullptr;
+            ReportMissingScript(host);
+            return;
         }
     }
+    if (!IsCompatibleScript(host, scriptInstanceID))
+        scriptInstanceID = 0;
+    KavexScript* script = ResolveScript(scriptInstanceID);
     m_ScriptID = scriptInstanceID;
     Rebuild(host, script ? script->GetClass() : nullptr, script);
 }
 
 void ManagedKavexBehaviourRef::Release(KavexBehaviour& host)
 {
-    if (ScriptingObjectPtr instance = GetInstance(host))
-    {
-        Scripting::SetCachedPtrOnScriptingWrapper(instance, nullptr);
-        host.SetCachedScriptingObject(nullptr);
-    }
+    if (GetInstance(host))
+        SetInstance(host, nullptr);
     SetScriptCache(nullptr);
 }
 
@@ -109,11 +150,14 @@ void ManagedKavexBehaviourRef::CreateInstance(KavexBehaviour& host, ScriptingCla
         }
     }
     if (!GetInstance(host) && IsWorldPlaying())
-        LogWarning(Format("The script '%s' could not be instantiated!", Scripting::GetClassName(klass)), host.GetInstanceID());
+        Log(Format("The script '%s' could not be instantiated!", Scripting::GetClassName(klass)), kLogModeWarningWithFileLine,
+            host.GetInstanceID(), __LINE__);
 }
 
 void ManagedKavexBehaviourRef::Rebuild(KavexBehaviour& host, ScriptingClassPtr klass, KavexScript* script)
 {
+    // The old instance leaves the managers (OnDisable) before it goes, and the
+    // new one joins them again; the awake flag stays set, so no second Awake.
     const bool wasAdded = host.IsAddedToManager();
     if (wasAdded)
         host.RemoveFromManagerForRebuild();
@@ -126,11 +170,7 @@ void ManagedKavexBehaviourRef::Rebuild(KavexBehaviour& host, ScriptingClassPtr k
     if (IsValidScriptType(type) && klass)
         CreateInstance(host, klass);
     else if (m_Cache && IsWorldPlaying())
-    {
-        const core::string name = script ? script->GetScriptFullClassName() : core::string();
-        if (const char* format = ScriptErrorFormat(type))
-            LogWarning(Format(format, name.empty() ? "Unknown" : name.c_str()), host.GetInstanceID());
-    }
+        Log(ScriptErrorText(script), kLogModeWarningWithFileLine, host.GetInstanceID(), __LINE__);
     if (wasAdded && host.IsAddedToManager())
         host.AddToManagerForRebuild();
 }
@@ -145,4 +185,113 @@ bool ManagedKavexBehaviourRef::CallMethod(KavexBehaviour& host, ScriptingMethodP
     ScriptingExceptionPtr exception = nullptr;
     invocation.InvokeChecked(&exception);
     return exception == nullptr;
+}
+
+// ---- Rules and texts ---------------------------------------------------------------------
+
+bool ManagedKavexBehaviourRef::HasInstance(const Object& host) const
+{
+    const KavexBehaviour* behaviour = AsBehaviour(host);
+    return behaviour && IsInstanceAlive(*behaviour);
+}
+
+bool ManagedKavexBehaviourRef::WillUnload(Object& host)
+{
+    KavexBehaviour* behaviour = AsBehaviour(host);
+    if (!behaviour)
+        return false;
+    // Instances that no component lifecycle disables get their last calls here.
+    const bool unloadsItself = m_Cache && (IsScriptableKind(m_Cache->scriptType) ||
+                                           (m_Cache->isStateMachineBehaviour &&
+                                            (m_Cache->isSharedBetweenAnimators || !behaviour->IsPersistent())));
+    if (unloadsItself)
+    {
+        const int32_t id = behaviour->GetInstanceID();
+        if (ScriptingMethodPtr disable = GetMethod(kSlotOnDisable))
+            CallMethod(*behaviour, disable);
+        // The script may have destroyed its own object.
+        if (Object::IDToPointer(id) != behaviour)
+            return false;
+        if (ScriptingMethodPtr disableInternal = GetMethod(kSlotOnDisableInternal); disableInternal && IsInstanceAlive(*behaviour))
+            CallMethod(*behaviour, disableInternal);
+        if (Object::IDToPointer(id) != behaviour)
+            return false;
+    }
+    return IsInstanceAlive(*behaviour);
+}
+
+void ManagedKavexBehaviourRef::ReportMissingScript(const Object& host) const
+{
+    if (!IsWorldPlaying() || (m_Cache && m_Cache->klass))
+        return;
+    const KavexBehaviour* behaviour = AsBehaviour(host);
+    const GameObject* gameObject = behaviour ? behaviour->GetGameObjectPtr() : nullptr;
+    const char* name = gameObject ? gameObject->GetName() : nullptr;
+    Log(Format("The referenced script on this Behaviour (Game Object '%s') is missing!", name ? name : "<null>"),
+        kLogModeWarningWithFileLine, host.GetInstanceID(), __LINE__);
+}
+
+core::string ManagedKavexBehaviourRef::ScriptErrorText(const KavexScript* script) const
+{
+    const char* format = m_Cache ? ScriptErrorFormat(m_Cache->scriptType) : nullptr;
+    if (!format)
+        return core::string();
+    core::string name = script ? script->GetScriptFullClassName() : ClassFullName(m_Cache->klass);
+    return Format(format, name.empty() ? "Unknown" : name.c_str());
+}
+
+core::string ManagedKavexBehaviourRef::GetScriptErrorText(const Object&) const
+{
+    return ScriptErrorText(ResolveScript(m_ScriptID));
+}
+
+bool ManagedKavexBehaviourRef::IsCompatibleScript(const Object& host, int32_t scriptInstanceID) const
+{
+    const KavexScript* script = ResolveScript(scriptInstanceID);
+    // A script that does not resolve reports itself missing later.
+    if (!script)
+        return true;
+    const int32_t kind = ScriptKind(*script);
+    const KavexBehaviour* behaviour = AsBehaviour(host);
+    // A scriptable-object script cannot back a component.
+    if (behaviour && behaviour->GetGameObjectPtr())
+        return !IsScriptableKind(kind);
+    if (m_ScriptID == 0)
+        return true;
+    if (m_Cache && IsScriptableKind(m_Cache->scriptType))
+        return kind != kScriptTypeKavexBehaviour;
+    return !IsScriptableKind(kind);
+}
+
+bool ManagedKavexBehaviourRef::CanCreateInstanceFromScript(const KavexScript* script, ScriptingClassPtr klass) const
+{
+    int32_t type = kScriptTypeNotInitialized;
+    if (script && script->GetScriptCache())
+        type = ScriptKind(*script);
+    else if (klass)
+    {
+        if (KavexScriptCache* cache = GetOrCreateScriptCache(klass, nullptr, 0))
+        {
+            // Held for the question only: a cache nobody else holds goes again.
+            cache->Retain();
+            type = cache->scriptType;
+            cache->Release();
+        }
+    }
+    if (IsValidScriptType(type))
+        return true;
+    const char* name = klass ? Scripting::GetClassName(klass) : nullptr;
+    if (!name)
+        name = script ? script->GetScriptClassName().c_str() : "";
+    if (type == kScriptTypeAbstract)
+        Log(Format("Can not create instance of abstract class '%s'.", name), kLogModeError, 0, __LINE__);
+    else
+        Log(Format("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", name),
+            kLogModeError, 0, __LINE__);
+    return false;
+}
+
+bool ManagedKavexBehaviourRef::IsValidScriptType(int32_t scriptType) const
+{
+    return scriptType == kScriptTypeKavexBehaviour || IsScriptableKind(scriptType);
 }

@@ -3,7 +3,8 @@
 // class's message-method cache (counted) and a direct pointer to the cache's
 // method table. The managed instance itself is the host's cached scripting
 // wrapper. Building the instance allocates it, connects it to the host and
-// runs its parameterless constructor.
+// runs its parameterless constructor. The overrides add the component rules:
+// which scripts may be assigned, which script kinds are valid, the texts.
 #include <cstdint>
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
@@ -36,9 +37,12 @@ public:
     {
         return *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(instance) + Scripting::kCachedPtrOffset) != nullptr;
     }
+    // Makes the object the host's managed instance; null releases it.
+    static void SetInstance(KavexBehaviour& host, ScriptingObjectPtr instance);
 
-    // Assigns the script (0 for none) and rebuilds the instance; a script of
-    // a scriptable-object kind is refused for a component.
+    // Assigns the script (0 for none) when it is compatible, else none, and
+    // rebuilds the instance. Assigning the script already held only reports
+    // it when it is missing.
     void SetScript(KavexBehaviour& host, int32_t scriptInstanceID);
     // Replaces the instance of the class (with the script's order), taking
     // the host out of its managers and back around the change.
@@ -50,9 +54,21 @@ public:
     // true when no exception escaped.
     bool CallMethod(KavexBehaviour& host, ScriptingMethodPtr method) const;
 
+    // The rules of script components. The host is the owning KavexBehaviour;
+    // any other object counts as no host.
+    bool HasInstance(const Object& host) const override;
+    bool WillUnload(Object& host) override;
+    void ReportMissingScript(const Object& host) const override;
+    core::string GetScriptErrorText(const Object& host) const override;
+    bool IsCompatibleScript(const Object& host, int32_t scriptInstanceID) const override;
+    bool CanCreateInstanceFromScript(const KavexScript* script, ScriptingClassPtr klass) const override;
+    // Only KavexBehaviour and the scriptable-object kinds (0 to 2).
+    bool IsValidScriptType(int32_t scriptType) const override;
+
 private:
     void SetScriptCache(KavexScriptCache* cache);
     void CreateInstance(KavexBehaviour& host, ScriptingClassPtr klass);
+    core::string ScriptErrorText(const KavexScript* script) const;
 
     int32_t m_ScriptID = 0;
     KavexScriptCache* m_Cache = nullptr;

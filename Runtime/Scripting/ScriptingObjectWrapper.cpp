@@ -5,6 +5,7 @@
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Serialize/TransferOptionFlags.h"
 
 namespace
 {
@@ -75,6 +76,21 @@ ScriptingObjectPtr ScriptingWrapperForInstanceID(int32_t instanceID)
     if (instanceID == 0)
         return nullptr;
     return ScriptingWrapperFor(ResolvePPtrInstanceID(instanceID));
+}
+
+ScriptingObjectPtr ScriptingWrapperForInstanceIDForTransfer(int32_t instanceID, ScriptingClassPtr, uint32_t transferOptions)
+{
+    if ((transferOptions & kThreadedSerialization) == 0)
+        return ScriptingWrapperForInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    {
+        // The object cannot be destroyed between the lookup and the binding.
+        const ObjectCreationLock lock;
+        if (Object* loaded = Object::IDToPointer(instanceID))
+            return ScriptingWrapperFor(loaded);
+    }
+    return ScriptingWrapperFor(LoadObjectByInstanceID(instanceID));
 }
 
 Object* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper)

@@ -66,10 +66,16 @@ class RectTransformWithoutAnimationTest : public RectTransformTest
 
 TEST_F(RectTransformAnimationBindingTest, RegisteredOnceForRectTransformUnderId28)
 {
-    ASSERT_EQ(m_Module.registrations.size(), 1u);
-    EXPECT_EQ(m_Module.registrations[0].type, RectTransform::GetClassType());
-    EXPECT_EQ(m_Module.registrations[0].bindingID, 28);
-    EXPECT_EQ(m_Module.registrations[0].binding, GetRectTransformAnimationBinding());
+    // Other classes (script components) register their own bindings as well.
+    std::vector<RecordingAnimationModule::Registration> ours;
+    for (const RecordingAnimationModule::Registration& registration : m_Module.registrations)
+    {
+        if (registration.type == RectTransform::GetClassType())
+            ours.push_back(registration);
+    }
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(ours[0].bindingID, 28);
+    EXPECT_EQ(ours[0].binding, GetRectTransformAnimationBinding());
 }
 
 TEST_F(RectTransformAnimationBindingTest, ElevenFloatPathsInOrderFoundByCrc32)
