@@ -4,11 +4,14 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Scripting/SerializableManagedRef.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PersistentManagerImpl.h"
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/SerializedFileScript.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -64,7 +67,33 @@ void LoadProgress::Loaded(Object* object)
 
 namespace
 {
-Object* ProduceObject(PersistentManager& manager, SerializedFile& stream, int32_t fileIndex, int64_t pathID, int32_t instanceID)
+// The script a produced host is stored with: read or produced in the loading
+// set, else already in memory, else not loaded yet (the host then builds its
+// instance once its data names the script). Both mutexes are held.
+KavexScript* FindScriptForHost(PersistentManager::Impl& impl, int32_t scriptID)
+{
+    Object* script = nullptr;
+    auto it = impl.loading.find(scriptID);
+    if (it != impl.loading.end())
+        script = it->second.m_Object;
+    else
+    {
+        LockObjectCreation();
+        script = Object::IDToPointer(scriptID);
+        UnlockObjectCreation();
+    }
+    return script && script->IsDerivedFrom(KavexScript::GetClassType()) ? static_cast<KavexScript*>(script) : nullptr;
+}
+
+void SetupScriptHost(PersistentManager& manager, PersistentManager::Impl& impl, Object& object, int32_t fileIndex,
+                     const LocalObjectRef& scriptRef)
+{
+    const int32_t scriptID = manager.LocalIdentifierToInstanceID(fileIndex, scriptRef, kStreamMutexHeld | kLoadingMutexHeld);
+    SetupProducedScriptHost(object, scriptID, scriptID != 0 ? FindScriptForHost(impl, scriptID) : nullptr);
+}
+
+Object* ProduceObject(PersistentManager& manager, PersistentManager::Impl& impl, SerializedFile& stream, int32_t fileIndex, int64_t pathID,
+                      int32_t instanceID)
 {
     SerializedProduceData data;
     if (!stream.GetProduceData(pathID, data))
@@ -81,9 +110,8 @@ Object* ProduceObject(PersistentManager& manager, SerializedFile& stream, int32_
             LogError("Could not produce class with NULL type.", __LINE__);
         return nullptr;
     }
-    // Script components learn their script once script hosts exist.
-    (void)manager;
-    (void)fileIndex;
+    if (data.script.pathID != 0 && IManagedObjectHost::GetManagedObjectHost(*object))
+        SetupScriptHost(manager, impl, *object, fileIndex, data.script);
     return object;
 }
 } // namespace
@@ -112,7 +140,7 @@ LoadingObjectEntry* FindOrProduceLoadingEntry(PersistentManager& manager, Persis
             it->second.m_ReadRequested = true;
         return &it->second;
     }
-    Object* object = ProduceObject(manager, stream, fileIndex, pathID, instanceID);
+    Object* object = ProduceObject(manager, impl, stream, fileIndex, pathID, instanceID);
     if (!object)
         return nullptr;
     LoadingObjectEntry entry;
@@ -129,6 +157,11 @@ void MarkObjectRead(PersistentManager::Impl& impl, int32_t instanceID, const Typ
     if (it == impl.loading.end())
         return;
     it->second.m_Object->AfterDataRead();
+    // What runs after the read may load further objects, which moves the
+    // set's entries or integrates this one: look it up again.
+    it = impl.loading.find(instanceID);
+    if (it == impl.loading.end())
+        return;
     it->second.m_StoredTree = tree;
     it->second.m_UsedTolerantRead = usedTolerant;
     it->second.m_IsRead = true;

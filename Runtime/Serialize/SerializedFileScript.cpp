@@ -2,6 +2,9 @@
 #include <cstring>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Scripting/SerializableManagedRef.h"
 #include "Runtime/Serialize/SerializationCaching/CacheReaderBase.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -46,12 +49,43 @@ bool FindScriptInStoredData(const TypeTree& storedTree, uint64_t position, Cache
 
 namespace
 {
-// The name of the script behind a script component; none until script
-// components can name their script.
-const char* DescribeScript(Object*)
+// The script component behind a host; the only holder that names a script.
+KavexBehaviour* ScriptComponentOfHost(Object& object)
 {
-    return "script unknown or not yet loaded";
+    IManagedObjectHost* host = IManagedObjectHost::GetManagedObjectHost(object);
+    if (!host || !dynamic_cast<ManagedKavexBehaviourRef*>(host->GetManagedReference()))
+        return nullptr;
+    return dynamic_cast<KavexBehaviour*>(&object);
 }
+
+// The name of the script behind a script component, when its script is in memory.
+core::string DescribeScript(Object* object)
+{
+    const int32_t scriptID = object ? GetHostScriptInstanceID(*object) : 0;
+    // Called while the object is read: only objects already in memory or read count.
+    Object* script = scriptID != 0 ? FindObjectByInstanceIDLocked(scriptID, kFindObjectThreadSafe) : nullptr;
+    if (!script || !script->IsDerivedFrom(KavexScript::GetClassType()))
+        return core::string("script unknown or not yet loaded", kMemTempAlloc);
+    return Format("probably %s?", static_cast<KavexScript*>(script)->GetScriptFullClassName().c_str());
+}
+} // namespace
+
+int32_t GetHostScriptInstanceID(Object& object)
+{
+    const KavexBehaviour* behaviour = ScriptComponentOfHost(object);
+    return behaviour ? behaviour->GetScriptRef().GetScriptInstanceID() : 0;
+}
+
+bool SetupProducedScriptHost(Object& object, int32_t scriptInstanceID, KavexScript* script)
+{
+    KavexBehaviour* behaviour = ScriptComponentOfHost(object);
+    if (!behaviour)
+        return false;
+    ManagedKavexBehaviourRef& reference = behaviour->GetScriptRef();
+    reference.ScriptInstanceIDForTransfer() = scriptInstanceID;
+    // No wrapper exists yet: the reference makes the instance of the script's class.
+    reference.Rebuild(*behaviour, script ? script->GetClass() : nullptr, script);
+    return true;
 }
 
 void ReportMismatchedSize(const Type* type, int32_t expectedSize, int32_t readSize, Object* object)
@@ -63,7 +97,7 @@ void ReportMismatchedSize(const Type* type, int32_t expectedSize, int32_t readSi
     else if ((script && type->IsDerivedFrom(script)) || type->persistentTypeID == kScriptClassID)
         message = Format("A scripted object (%s) has a different serialization layout when loading. (Read %d bytes but expected "
                          "%d bytes)\nDid you #ifdef QUARN_EDITOR a section of your serialized properties in any of your scripts?",
-                         DescribeScript(object), readSize, expectedSize);
+                         DescribeScript(object).c_str(), readSize, expectedSize);
     else if (type->factory)
         message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
                          type->className, readSize, expectedSize);

@@ -1,12 +1,15 @@
 #include "tools/ContentBuilder/ContentBuilder.h"
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <tuple>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
@@ -204,6 +207,16 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
     return true;
 }
 
+// The script a script component names, as the file refers to it; none for other objects.
+bool ScriptOfObject(Object& object, FileReferenceMapper& mapper, SerializedScriptSource& out, std::string& message)
+{
+    out = SerializedScriptSource();
+    if (!object.Is<KavexBehaviour>())
+        return true;
+    const int32_t scriptID = static_cast<KavexBehaviour&>(object).GetScriptRef().GetScriptInstanceID();
+    return mapper.Map(scriptID, out.fileID, out.pathID, message);
+}
+
 bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t fileIndex, BuiltSerializedFile& out, ContentError& error)
 {
     const SourceFile& file = sources.files[fileIndex];
@@ -212,7 +225,8 @@ bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t file
     serialized.engineVersion = kQuarnVersionText;
     SourceResolver resolver(sources, objects, fileIndex);
     FileReferenceMapper mapper(objects, fileIndex);
-    std::map<int32_t, uint32_t> typeIndices;
+    // One type entry per class, and per script for script components.
+    std::map<std::tuple<int32_t, int32_t, int64_t>, uint32_t> typeIndices;
     out.name = file.name;
     for (const SourceObject& source : file.objects)
     {
@@ -223,12 +237,29 @@ bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t file
         if (!BuildObject(*object, source, display, resolver, mapper, tree, stored.data, error))
             return false;
         const int32_t classID = source.type->GetPersistentTypeID();
-        auto [it, added] = typeIndices.emplace(classID, static_cast<uint32_t>(serialized.types.size()));
+        SerializedScriptSource script;
+        if (!ScriptOfObject(*object, mapper, script, error.message))
+        {
+            error = {display, source.line, error.message};
+            return false;
+        }
+        auto [it, added] = typeIndices.emplace(std::make_tuple(classID, script.fileID, script.pathID),
+                                               static_cast<uint32_t>(serialized.types.size()));
         if (added)
         {
             SerializedTypeSource& type = serialized.types.emplace_back();
             type.classID = classID;
             StoreTypeTree(tree, type);
+            if (script.pathID != 0)
+            {
+                if (serialized.scripts.size() >= static_cast<size_t>(INT16_MAX))
+                {
+                    error = {display, source.line, "more scripts than a file's type entries can name"};
+                    return false;
+                }
+                type.scriptIndex = static_cast<int16_t>(serialized.scripts.size());
+                serialized.scripts.push_back(script);
+            }
         }
         stored.typeIndex = it->second;
         serialized.objects.push_back(std::move(stored));

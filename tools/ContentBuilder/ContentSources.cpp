@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Scripting/KavexManager.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
 
 namespace
@@ -119,14 +118,6 @@ bool ReadObjects(SourceFile& file, ContentError& error)
     return true;
 }
 
-// The scripting manager's assembly and script lists come with the script
-// assets, which the content does not hold yet: without them its set-up could
-// find no managed class at all.
-bool IsScriptingManagerClass(const Type* type)
-{
-    return type && type->IsDerivedFrom(KavexManager::GetClassType());
-}
-
 // The global managers registered in this build, manager i at path id i + 1;
 // a source object at such an id sets that manager's fields.
 bool AddGlobalManagers(SourceFile& file, ContentError& error)
@@ -134,8 +125,6 @@ bool AddGlobalManagers(SourceFile& file, ContentError& error)
     for (int32_t index = 0; index < kGlobalManagerCount; ++index)
     {
         const Type* type = FindTypeByNameGlobal(GetManagerClassName(index));
-        if (IsScriptingManagerClass(type))
-            continue;
         const int64_t pathID = index + 1;
         auto given = std::find_if(file.objects.begin(), file.objects.end(), [&](const SourceObject& object) { return object.pathID == pathID; });
         if (given != file.objects.end())

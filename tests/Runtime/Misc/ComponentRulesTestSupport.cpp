@@ -19,7 +19,6 @@ std::vector<std::string> gRuleCalls;
 namespace
 {
 Type gRecordingType;
-Type gScriptComponentType;
 Type gScriptAssetType;
 Type gSubTransformType;
 Type gRuleTypes[kRuleClassCount];
@@ -90,15 +89,17 @@ const FakeScriptClass* ClassOf(const Component& component)
 const Type* RecordingComponent::GetClassType() { return &gRecordingType; }
 const Type* RecordingComponent::GetType() const { return &gRecordingType; }
 
-void RecordingComponent::Record(const char* what) const
+namespace
 {
-    gRuleCalls.push_back(std::string(what) + ":" + GetType()->GetName());
+void RecordCall(const Object& object, const std::string& what)
+{
+    gRuleCalls.push_back(what + ":" + object.GetType()->GetName());
 }
+} // namespace
 
-void RecordingComponent::Record(const char* what, int32_t mode) const
-{
-    gRuleCalls.push_back(std::string(what) + std::to_string(mode) + ":" + GetType()->GetName());
-}
+void RecordingComponent::Record(const char* what) const { RecordCall(*this, what); }
+
+void RecordingComponent::Record(const char* what, int32_t mode) const { RecordCall(*this, what + std::to_string(mode)); }
 
 void RecordingComponent::Reset() { Record("reset"); }
 void RecordingComponent::AfterReset() { Record("afterReset"); }
@@ -137,25 +138,46 @@ const FakeScriptClass* FakeScriptClass::From(ScriptingClassPtr klass)
     return reinterpret_cast<const FakeScriptClass*>(klass);
 }
 
-const Type* FakeScriptComponent::GetClassType() { return &gScriptComponentType; }
-const Type* FakeScriptComponent::GetType() const { return &gScriptComponentType; }
+void FakeScriptComponent::Reset()
+{
+    RecordCall(*this, "reset");
+    KavexBehaviour::Reset();
+}
+
+void FakeScriptComponent::AfterReset()
+{
+    RecordCall(*this, "afterReset");
+    KavexBehaviour::AfterReset();
+}
+
+void FakeScriptComponent::AwakeFromLoad(int32_t mode)
+{
+    RecordCall(*this, "awake" + std::to_string(mode));
+    KavexBehaviour::AwakeFromLoad(mode);
+}
+
+void FakeScriptComponent::Deactivate(int32_t mode)
+{
+    RecordCall(*this, "deactivate" + std::to_string(mode));
+    KavexBehaviour::Deactivate(mode);
+    if (const std::function<void()> hook = onDeactivate)
+        hook();
+}
 
 void FakeScriptComponent::WillDestroyComponent()
 {
-    if (beingDestroyed)
-    {
-        LogEntry entry = MakeLogEntry("DestroyImmediate should not be called on the same game object when destroying a KavexBehaviour",
-                                      kLogModeError, "tests/Runtime/Misc/ComponentRulesTestSupport", __LINE__);
-        SubmitLogEntry(entry);
-    }
+    // The component's own rule logs a second destruction begun from inside the first.
+    KavexBehaviour::WillDestroyComponent();
     beingDestroyed = true;
-    RecordingComponent::WillDestroyComponent();
+    RecordCall(*this, "willDestroy");
+    if (const std::function<void()> hook = onWillDestroy)
+        hook();
 }
 
 const Type* FakeScriptAsset::GetClassType() { return &gScriptAssetType; }
 const Type* FakeScriptAsset::GetType() const { return &gScriptAssetType; }
 
-const Type* FakeScriptProvider::GetScriptComponentType() const { return &gScriptComponentType; }
+const Type* FakeScriptProvider::GetScriptComponentType() const { return KavexBehaviour::GetClassType(); }
 
 Object* FakeScriptProvider::FindScriptForClass(ScriptingClassPtr klass) const
 {
@@ -243,7 +265,8 @@ bool FakeScriptProvider::HasManagedInstance(const Component& component) const
 
 bool FakeScriptProvider::IsBeingDestroyed(const Component& component) const
 {
-    return static_cast<const FakeScriptComponent&>(component).beingDestroyed;
+    const FakeScriptComponent& script = static_cast<const FakeScriptComponent&>(component);
+    return script.beingDestroyed || script.IsDestroying();
 }
 
 bool FakeScriptProvider::SetScriptOfComponent(Component& component, Object* script, ScriptingClassPtr klass)
@@ -286,8 +309,6 @@ void ComponentRulesTest::RegisterTestClasses()
              FactoryFor<kRuleColliderUser>(), false);
     Register(&gRuleTypes[kRuleScriptUser], &gRecordingType, "ScriptUser", 5814, sizeof(RecordingComponent),
              FactoryFor<kRuleScriptUser>(), false);
-    Register(&gScriptComponentType, &gRecordingType, "KavexBehaviour", 5811, sizeof(FakeScriptComponent),
-             &ProduceObjectOfClass<FakeScriptComponent>, false);
     Register(&gScriptAssetType, Object::GetClassType(), "FakeScriptAsset", 5812, sizeof(FakeScriptAsset),
              &ProduceObjectOfClass<FakeScriptAsset>, false);
     Register(&gSubTransformType, Transform::GetClassType(), "SubTransform", 5813, sizeof(SubTransform), &ProduceObjectOfClass<SubTransform>,
@@ -303,6 +324,11 @@ void ComponentRulesTest::SetUp()
     CleanupComponentRequirements();
     GlobalCallbacks::ResetForTests();
     ObjectModelTest::SetUp();
+    // Script components of these tests record their calls; the class stays the engine's own.
+    EXPECT_EQ(FindTypeByNameGlobal("KavexBehaviour"), KavexBehaviour::GetClassType());
+    Type* scriptComponent = const_cast<Type*>(KavexBehaviour::GetClassType());
+    m_ScriptComponentFactory = scriptComponent->factory;
+    scriptComponent->factory = &ProduceObjectOfClass<FakeScriptComponent>;
     GetModuleRegistry().RegisterModule(&kTestModule, nullptr, nullptr, nullptr);
     GetSceneManager().SetCurrentScene(GetSceneManager().CreateScene());
     SetScriptComponentQueries(&m_Scripts);
@@ -316,6 +342,7 @@ void ComponentRulesTest::TearDown()
     SetMessageRestrictionFlags(0);
     CleanupComponentRequirements();
     ObjectModelTest::TearDown();
+    const_cast<Type*>(KavexBehaviour::GetClassType())->factory = m_ScriptComponentFactory;
     ResetModuleRegistryForTests();
     ResetSceneManagerForTests();
     GlobalCallbacks::ResetForTests();

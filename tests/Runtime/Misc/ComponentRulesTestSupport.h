@@ -1,12 +1,14 @@
 #pragma once
 // Small component classes under the names the requirement tables use
-// (Camera, FlareLayer, Rigidbody, ...), a script component with a scriptable
-// set of managed classes and script assets behind a fake script provider, and
-// a fixture that brings them up for the add and destroy rules.
+// (Camera, FlareLayer, Rigidbody, ...), the engine's script component
+// (KavexBehaviour) recording its calls, a scriptable set of managed classes
+// and script assets behind a fake script provider, and a fixture that brings
+// them up for the add and destroy rules.
 #include <functional>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Scripting/ScriptComponentQueries.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -66,17 +68,27 @@ struct FakeScriptClass
     static const FakeScriptClass* From(ScriptingClassPtr klass);
 };
 
-// The script component class ("KavexBehaviour").
-class FakeScriptComponent : public RecordingComponent
+// The engine's script component as the fixture produces it: a KavexBehaviour
+// (its class, its re-entry rule on destruction) that records its calls like
+// the other test components and holds the fake script state the provider
+// answers with. Produced for the KavexBehaviour class while the fixture runs.
+class FakeScriptComponent : public KavexBehaviour
 {
 public:
-    FakeScriptComponent(MemLabelId label, ObjectCreationMode mode) : RecordingComponent(label, mode) {}
-    static const Type* GetClassType();
-    const Type* GetType() const override;
+    FakeScriptComponent(MemLabelId label, ObjectCreationMode mode) : KavexBehaviour(label, mode) {}
+    static const Type* GetClassType() { return KavexBehaviour::GetClassType(); }
+
+    void Reset() override;
+    void AfterReset() override;
+    void AwakeFromLoad(int32_t mode) override;
+    void Deactivate(int32_t mode) override;
     void WillDestroyComponent() override;
 
+    std::function<void()> onDeactivate;
+    std::function<void()> onWillDestroy;
     const FakeScriptClass* scriptClass = nullptr;
     bool hasInstance = false;
+    // Set by the fixture to stand for a destruction already under way.
     bool beingDestroyed = false;
 };
 
@@ -152,4 +164,7 @@ protected:
     void GiveScript(FakeScriptClass& klass, const char* assetName);
 
     FakeScriptProvider m_Scripts;
+
+private:
+    ObjectFactory m_ScriptComponentFactory = nullptr;
 };

@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Scripting/KavexManager.h"
+#include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Serialize/SerializationCaching/ExternalMemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
@@ -58,8 +58,7 @@ TEST_F(ContentBuildTest, TheGlobalManagersOfTheBuildSitAtTheirTableIndexPlusOne)
     for (int32_t index = 0; index < kGlobalManagerCount; ++index)
     {
         const Type* type = FindTypeByNameGlobal(GetManagerClassName(index));
-        // The scripting manager waits for the script assets it lists.
-        if (type && type->factory && !type->isAbstract && !type->IsDerivedFrom(KavexManager::GetClassType()))
+        if (type && type->factory && !type->isAbstract)
             expected.push_back({index + 1, GetManagerClassName(index)});
     }
     ASSERT_EQ(managers->objects.size(), expected.size());
@@ -79,6 +78,61 @@ TEST_F(ContentBuildTest, TheGlobalManagersOfTheBuildSitAtTheirTableIndexPlusOne)
     };
     EXPECT_TRUE(has(kManagerTagManager + 1, "TagManager"));
     EXPECT_TRUE(has(kManagerBuildSettings + 1, "BuildSettings"));
+    EXPECT_TRUE(has(kManagerKavexManager + 1, "KavexManager"));
+}
+
+// Script assets keep all five stored fields; each script component's type
+// entry names its script through the file's script table, one entry per script.
+TEST_F(ContentBuilderTest, ScriptComponentsNameTheirScriptsInTheFilesScriptTable)
+{
+    const char* const manifest = R"({"files": [
+        {"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true},
+        {"name": "level0", "source": "level0.json"}]})";
+    const char* const managers = R"([
+        {"id": 6, "class": "KavexManager", "fields": {"m_Scripts": [{"ref": 40}, {"file": "level0", "ref": 30}],
+                                                      "m_AssemblyNames": ["Game.dll"], "m_AssemblyTypes": [4]}},
+        {"id": 40, "class": "KavexScript", "fields": {"m_Name": "Spinner", "m_ClassName": "Spinner", "m_AssemblyName": "Game.dll"}}
+    ])";
+    const char* const level = R"([
+        {"id": 30, "class": "KavexScript", "fields": {"m_Name": "Mover", "m_ClassName": "Outer/Mover", "m_Namespace": "Game",
+                                                      "m_AssemblyName": "Game.dll", "m_ExecutionOrder": -3}},
+        {"id": 1, "class": "KavexBehaviour", "fields": {"m_Script": {"ref": 30}}},
+        {"id": 2, "class": "KavexBehaviour", "fields": {"m_Script": {"file": "globalgamemanagers", "ref": 40}}},
+        {"id": 3, "class": "KavexBehaviour", "fields": {"m_Script": {"ref": 30}}},
+        {"id": 4, "class": "KavexBehaviour"}
+    ])";
+    ASSERT_TRUE(Build(manifest, {{"managers.json", managers}, {"level0.json", level}})) << m_Error.ToString();
+    const BuiltSerializedFile* file = FindFile(m_Result, "level0");
+    ASSERT_NE(file, nullptr);
+    ParsedSerializedFile parsed;
+    ASSERT_TRUE(ParseSerializedFile(file->bytes, parsed));
+    ASSERT_EQ(parsed.objects.size(), 5u);
+    // Objects ascend by id: the components 1..4, then the script 30.
+    const auto typeOf = [&](size_t index) { return parsed.types[parsed.objects[index].typeIndex]; };
+    EXPECT_EQ(typeOf(0).scriptIndex, 0);
+    EXPECT_EQ(typeOf(1).scriptIndex, 1);
+    EXPECT_EQ(parsed.objects[2].typeIndex, parsed.objects[0].typeIndex) << "one entry per script";
+    EXPECT_EQ(typeOf(3).scriptIndex, -1) << "no script, no script index";
+    EXPECT_EQ(typeOf(3).classID, 114);
+    EXPECT_EQ(typeOf(4).classID, 115);
+    EXPECT_EQ(parsed.scriptCount, 2);
+
+    // The script table: {0, 30} in the file, then {1, 40} through the first external.
+    ASSERT_EQ(parsed.externals.size(), 1u);
+    EXPECT_EQ(parsed.externals[0].path, "globalgamemanagers");
+    const std::vector<std::pair<int32_t, int64_t>> expected = {{0, 30}, {1, 40}};
+    EXPECT_EQ(parsed.scripts, expected);
+
+    // The script's stored form: the name, then the five fields.
+    BinaryReadTransfer reader(0, file->bytes.data() + parsed.dataOffset + parsed.objects[4].byteStart, parsed.objects[4].byteSize,
+                              kMemTempAlloc);
+    KavexScript* script = NewRegisteredObject<KavexScript>();
+    script->VirtualTransfer(reader);
+    EXPECT_EQ(reader.End(), parsed.objects[4].byteSize);
+    EXPECT_STREQ(script->GetName(), "Mover");
+    EXPECT_EQ(script->GetExecutionOrder(), -3);
+    EXPECT_EQ(script->GetScriptFullClassName(), "Game.Outer/Mover");
+    EXPECT_EQ(script->GetAssemblyName(), "Game.dll");
 }
 
 TEST_F(ContentBuildTest, SerializedFilesHaveTheWritersLayout)
@@ -98,7 +152,7 @@ TEST_F(ContentBuildTest, SerializedFilesHaveTheWritersLayout)
         EXPECT_EQ(parsed.engineVersion, kQuarnVersionText);
         EXPECT_EQ(parsed.platform, 9);
         EXPECT_EQ(parsed.hasTypeTrees, 1);
-        EXPECT_EQ(parsed.scriptCount, 0);
+        EXPECT_EQ(parsed.scriptCount, 0) << "the sample holds no script components";
         EXPECT_EQ(parsed.referenceTypeCount, 0);
         EXPECT_EQ(parsed.userText, "");
         ASSERT_EQ(parsed.objects.size(), file.objects.size());

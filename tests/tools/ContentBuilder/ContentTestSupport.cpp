@@ -136,7 +136,7 @@ namespace
 const char* const kManifest = R"({
     "bootConfig": {"gfx-enable-gfx-jobs": true, "gfx-jobs-sync": ["640", "480"]},
     "files": [
-        {"name": "globalgamemanagers", "globalManagers": true},
+        {"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true},
         {"name": "level0", "source": "level0.json"},
         {"name": "sharedassets0.assets", "source": "shared.json"},
         {"name": "quarn default resources", "source": "resources.json"}
@@ -151,13 +151,16 @@ const char* const kLevel = R"([
     {"id": 5, "class": "ContentProbe", "fields": {"m_Target": {"file": "sharedassets0.assets", "ref": 4}}},
     {"id": 6, "class": "ContentProbe", "fields": {"m_Target": {"file": "quarn default resources", "ref": 7}}}
 ])";
+// The scripting manager opens the engine's assemblies when it is loaded.
+const char* const kManagers = R"([{"id": 6, "class": "KavexManager", "fields": {
+    "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll"], "m_AssemblyTypes": [2, 2]}}])";
 const char* const kShared = R"([{"id": 4, "class": "ContentProbe", "fields": {"m_Target": {"file": "level0", "ref": 1}}}])";
 const char* const kResources = R"([{"id": 7, "class": "ContentProbe"}])";
 } // namespace
 
 bool ContentBuildTest::BuildSample(uint32_t compression)
 {
-    return Build(kManifest, {{"level0.json", kLevel}, {"shared.json", kShared}, {"resources.json", kResources}}, compression);
+    return Build(kManifest, {{"managers.json", kManagers}, {"level0.json", kLevel}, {"shared.json", kShared}, {"resources.json", kResources}}, compression);
 }
 
 const BuiltSerializedFile* FindFile(const ContentBuildResult& result, const std::string& name)
@@ -186,7 +189,11 @@ bool ParseSerializedFile(const std::vector<uint8_t>& bytes, ParsedSerializedFile
     for (int32_t i = 0; ok && i < typeCount; ++i)
     {
         ParsedSerializedFile::TypeEntry& type = out.types.emplace_back();
-        ok = cursor.Get(type.classID) && cursor.Get(type.stripped) && cursor.Get(type.scriptIndex) && cursor.GetBytes(type.typeHash, 16);
+        ok = cursor.Get(type.classID) && cursor.Get(type.stripped) && cursor.Get(type.scriptIndex);
+        // Script components and types that name a script carry the script's hash first.
+        if (ok && (type.classID == 114 || type.scriptIndex >= 0))
+            ok = cursor.GetBytes(type.scriptHash, 16);
+        ok = ok && cursor.GetBytes(type.typeHash, 16);
         type.treeOffset = cursor.At();
         ok = ok && cursor.Get(type.nodeCount) && cursor.Get(type.stringSize);
         if (ok)
@@ -205,6 +212,13 @@ bool ParseSerializedFile(const std::vector<uint8_t>& bytes, ParsedSerializedFile
         ok = cursor.Get(object.pathID) && cursor.Get(object.byteStart) && cursor.Get(object.byteSize) && cursor.Get(object.typeIndex);
     }
     ok = ok && cursor.Get(out.scriptCount);
+    for (int32_t i = 0; ok && i < out.scriptCount; ++i)
+    {
+        std::pair<int32_t, int64_t>& script = out.scripts.emplace_back();
+        ok = cursor.Get(script.first);
+        cursor.Align4();
+        ok = ok && cursor.Get(script.second);
+    }
     int32_t externalCount = 0;
     ok = ok && cursor.Get(externalCount);
     for (int32_t i = 0; ok && i < externalCount; ++i)

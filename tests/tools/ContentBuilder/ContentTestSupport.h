@@ -81,7 +81,8 @@ protected:
     ContentError m_Error;
 };
 
-// The sample content: the global managers; "level0" whose probes reference
+// The sample content: the global managers (the scripting manager with the
+// engine's assemblies); "level0" whose probes reference
 // each other, "sharedassets0.assets" (which references back) and the
 // default resources; a boot setting with two values.
 class ContentBuildTest : public ContentBuilderTest
@@ -100,6 +101,7 @@ struct ParsedSerializedFile
         int32_t classID;
         uint8_t stripped;
         int16_t scriptIndex;
+        uint8_t scriptHash[16] = {};
         uint8_t typeHash[16];
         uint64_t treeOffset; // of the node count, from the file's start
         uint32_t nodeCount;
@@ -130,6 +132,7 @@ struct ParsedSerializedFile
     std::vector<TypeEntry> types;
     std::vector<ObjectEntry> objects;
     int32_t scriptCount = -1;
+    std::vector<std::pair<int32_t, int64_t>> scripts; // {fileID, pathID}
     std::vector<External> externals;
     int32_t referenceTypeCount = -1;
     std::string userText;

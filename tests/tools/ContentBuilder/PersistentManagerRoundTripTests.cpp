@@ -9,12 +9,17 @@
 #include <memory>
 #include <string>
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Misc/PlayerInitEngine.h"
+#include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/tools/ContentBuilder/ContentTestSupport.h"
 
@@ -25,6 +30,8 @@ class PersistentManagerRoundTripTest : public ContentBuildTest
 protected:
     void SetUp() override
     {
+        // The scripting manager's set-up opens its assemblies in the domain.
+        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ContentBuildTest::SetUp();
         DestroyFileSystem();
         CreateFileSystem();
@@ -138,6 +145,51 @@ TEST_F(PersistentManagerRoundTripTest, TheSampleLoadsWithItsReferencesResolvedAc
     ASSERT_NE(resource, nullptr);
     EXPECT_EQ(resource, probe("quarn default resources", 7));
     EXPECT_EQ(resource->GetHideFlags(), 0x3Fu);
+}
+
+// A "globalgamemanagers" holding the scripting manager loads it with its
+// script list and runs its set-up: the listed assemblies are open and the
+// scripts, wherever they are stored, are found by name.
+TEST_F(PersistentManagerRoundTripTest, TheScriptingManagerLoadsWithItsScriptsAndSetsTheDomainUp)
+{
+    const char* const manifest = R"({"files": [
+        {"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true},
+        {"name": "level0", "source": "level0.json"}]})";
+    const char* const managers = R"([
+        {"id": 6, "class": "KavexManager", "fields": {"m_Scripts": [{"file": "level0", "ref": 30}, {"ref": 40}],
+                                                      "m_AssemblyNames": ["QuarnEngine.CoreModule.dll", "Missing.dll"],
+                                                      "m_AssemblyTypes": [2, 4]}},
+        {"id": 40, "class": "KavexScript", "fields": {"m_Name": "Behaviour", "m_ClassName": "KavexBehaviour",
+                                                      "m_Namespace": "QuarnEngine", "m_AssemblyName": "QuarnEngine.CoreModule.dll"}}
+    ])";
+    const char* const level = R"([
+        {"id": 30, "class": "KavexScript", "fields": {"m_Name": "Mover", "m_ClassName": "Mover", "m_Namespace": "Game",
+                                                      "m_AssemblyName": "Game.dll", "m_ExecutionOrder": 7}}
+    ])";
+    ASSERT_TRUE(Build(manifest, {{"managers.json", managers}, {"level0.json", level}})) << m_Error.ToString();
+    const std::string data = m_Folder.Path() + "/Data";
+    std::string error;
+    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+    StartPlayer(data);
+    ExpectEveryObjectLoadsAndWritesItsStoredBytes(m_Result);
+    if (HasFatalFailure())
+        return;
+
+    auto* manager = dynamic_cast<KavexManager*>(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetAssemblyCount(), 2);
+    EXPECT_EQ(manager->GetAssemblyIndexFromName("QuarnEngine.CoreModule.dll"), 0) << "the set-up opened the assembly";
+    EXPECT_EQ(manager->GetAssemblyIndexFromName("Missing.dll"), -1) << "an assembly the build lacks stays closed";
+    ASSERT_EQ(manager->GetScriptList().size(), 2u);
+
+    KavexScript* mover = FindScriptByFullName(manager->GetScriptList(), "Game.Mover");
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(mover, Object::IDToPointer(IDOf("level0", 30)));
+    EXPECT_EQ(mover->GetExecutionOrder(), 7);
+    EXPECT_EQ(mover->GetAssemblyName(), "Game.dll");
+    KavexScript* behaviour = FindScriptByFullName(manager->GetScriptList(), "QuarnEngine.KavexBehaviour");
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->GetAssemblyName(), "QuarnEngine.CoreModule.dll");
 }
 
 // The Data folder the build made from game/content (a CTest fixture).

@@ -1,0 +1,429 @@
+// Script components from a serialized file to their calls: two game objects
+// with a script component each, stored beside their script assets with the
+// writer the persistent-manager tests use, are loaded through the persistent
+// manager and driven as the player loop drives them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Scripting/KavexManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFileScript.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/QuarnVersion.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Runtime/Kavex/KavexTestClasses.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+#include "tools/ContentBuilder/ObjectFields.h"
+#include "tools/ContentBuilder/SerializedFileWriter.h"
+
+namespace KavexEndToEnd
+{
+// Runs after Lifecycle in every pass; records with its own prefix.
+struct Follower : QuarnEngine::KavexBehaviour
+{
+    void Start() { gScriptCalls.push_back("Follower.Start"); }
+    void Update() { gScriptCalls.push_back("Follower.Update"); }
+    void FixedUpdate() { gScriptCalls.push_back("Follower.FixedUpdate"); }
+    void LateUpdate() { gScriptCalls.push_back("Follower.LateUpdate"); }
+};
+} // namespace KavexEndToEnd
+
+KX_CLASS(KavexTests::kImage, "KavexEndToEnd", "Follower", KavexEndToEnd::Follower, QuarnEngine::KavexBehaviour)
+    KX_METHOD(Start)
+    KX_METHOD(Update)
+    KX_METHOD(FixedUpdate)
+    KX_METHOD(LateUpdate)
+KX_END()
+
+namespace
+{
+using Calls = std::vector<std::string>;
+constexpr const char* kFileName = "level0";
+
+// Path ids of the written file.
+enum : int64_t
+{
+    kLifecycleScript = 1,
+    kFollowerScript = 2,
+    kLeaderObject = 3,
+    kLeaderTransform = 4,
+    kLeaderBehaviour = 5,
+    kFollowerObject = 6,
+    kFollowerTransform = 7,
+    kFollowerBehaviour = 8,
+};
+
+// The file's objects, made in memory and mapped to their path ids.
+class StoredScene : public ReferenceMapper
+{
+public:
+    ~StoredScene() override
+    {
+        for (auto& [pathID, object] : m_Objects)
+            DestroySingleObject(object);
+    }
+
+    template <class T>
+    T* Add(int64_t pathID)
+    {
+        T* object = NewRegisteredObject<T>();
+        m_Objects[pathID] = object;
+        m_PathIDs[object->GetInstanceID()] = pathID;
+        return object;
+    }
+
+    KavexScript* AddScript(int64_t pathID, const char* nameSpace, const char* className, int32_t order)
+    {
+        KavexScript* script = Add<KavexScript>(pathID);
+        script->Init(core::string(), core::string(className), core::string(nameSpace), core::string(KavexTests::kImage));
+        script->SetExecutionOrder(order);
+        return script;
+    }
+
+    // An active game object with a transform and a script component naming the script.
+    void AddScriptedObject(int64_t objectID, int64_t transformID, int64_t behaviourID, const KavexScript& script)
+    {
+        GameObject* gameObject = Add<GameObject>(objectID);
+        gameObject->AddComponentInternal(Add<Transform>(transformID));
+        KavexBehaviour* behaviour = Add<KavexBehaviour>(behaviourID);
+        gameObject->AddComponentInternal(behaviour);
+        behaviour->GetScriptRef().ScriptInstanceIDForTransfer() = script.GetInstanceID();
+        gameObject->SetSelfActiveFlagForLoading(true);
+    }
+
+    bool Map(int32_t instanceID, int32_t& fileID, int64_t& pathID, std::string& message) override
+    {
+        fileID = 0;
+        pathID = 0;
+        if (instanceID == 0)
+            return true;
+        auto it = m_PathIDs.find(instanceID);
+        if (it == m_PathIDs.end())
+        {
+            message = "refers outside the file";
+            return false;
+        }
+        pathID = it->second;
+        return true;
+    }
+
+    // One type entry per class, and per script for script components.
+    std::vector<uint8_t> Write()
+    {
+        SerializedFileSource source;
+        source.engineVersion = kQuarnVersionText;
+        std::map<std::pair<int32_t, int64_t>, uint32_t> typeIndices;
+        for (auto& [pathID, object] : m_Objects)
+        {
+            TypeTree tree(kMemTypeTree);
+            GenerateTypeTree(object, 0, tree);
+            dynamic_array<uint8_t> written(kMemTempAlloc);
+            {
+                BinaryWriteTransfer writer(0, written);
+                object->VirtualTransfer(writer);
+                writer.CompleteWriting();
+            }
+            SerializedObjectSource& stored = source.objects.emplace_back();
+            stored.pathID = pathID;
+            std::string message;
+            EXPECT_TRUE(RewriteReferences(tree, std::vector<uint8_t>(written.begin(), written.end()), *this, stored.data, message))
+                << message;
+
+            int64_t script = 0;
+            if (object->Is<KavexBehaviour>())
+                script = m_PathIDs[static_cast<KavexBehaviour*>(object)->GetScriptRef().GetScriptInstanceID()];
+            const int32_t classID = object->GetType()->GetPersistentTypeID();
+            auto [it, added] = typeIndices.emplace(std::make_pair(classID, script), static_cast<uint32_t>(source.types.size()));
+            if (added)
+            {
+                SerializedTypeSource& type = source.types.emplace_back();
+                type.classID = classID;
+                StoreTypeTree(tree, type);
+                if (script != 0)
+                {
+                    type.scriptIndex = static_cast<int16_t>(source.scripts.size());
+                    source.scripts.push_back({0, script});
+                }
+            }
+            stored.typeIndex = it->second;
+        }
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(WriteSerializedFile(source, bytes, error)) << error;
+        return bytes;
+    }
+
+private:
+    std::map<int64_t, Object*> m_Objects;
+    std::map<int32_t, int64_t> m_PathIDs;
+};
+
+// Direct pointers (a game object's components, a component's game object)
+// are resolved while their holder is read, through LoadObject, which refuses
+// to load during a read. Until that path produces its targets for the
+// pending-reference pass, this manager does so during its bulk loads.
+class ProducingPersistentManager : public PathNamePersistentManager
+{
+public:
+    ProducingPersistentManager() : PathNamePersistentManager(kMemManager) {}
+    bool LoadFileCompletely(const char* path) override
+    {
+        m_InBulkLoad = true;
+        const bool failed = PathNamePersistentManager::LoadFileCompletely(path);
+        m_InBulkLoad = false;
+        return failed;
+    }
+    // As a scene loads: every object of the file, read as not persistent, then integrated.
+    bool LoadScene(const char* path, const std::vector<int64_t>& pathIDs, std::vector<int32_t>& instanceIDs)
+    {
+        instanceIDs.assign(pathIDs.size(), 0);
+        LoadProgress progress;
+        m_InBulkLoad = true;
+        const bool failed = LoadFileCompletelyThreaded(path, pathIDs.data(), instanceIDs.data(), static_cast<int64_t>(pathIDs.size()),
+                                                       kLoadWithIDBlock, &progress);
+        m_InBulkLoad = false;
+        IntegrateAllObjects();
+        return failed;
+    }
+    Object* LoadObject(int32_t instanceID) override
+    {
+        if (m_InBulkLoad)
+            return FindOrProduceObject(instanceID, kPersistentLockNone);
+        return PathNamePersistentManager::LoadObject(instanceID);
+    }
+
+private:
+    bool m_InBulkLoad = false;
+};
+
+class ScriptComponentEndToEndTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+        ObjectModelTest::SetUp();
+        m_Scripting = NewRegisteredObject<KavexManager>();
+        dynamic_array<core::string> names(kMemTempAlloc);
+        dynamic_array<int32_t> types(kMemTempAlloc);
+        for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", KavexTests::kImage})
+        {
+            names.push_back(core::string(name));
+            types.push_back(0);
+        }
+        m_Scripting->SetAssemblies(names, types);
+        m_Scripting->AwakeFromLoad(0);
+        m_Delayed = NewRegisteredObject<DelayedCallManager>();
+        SetManagerAtIndex(kManagerDelayedCallManager, m_Delayed);
+        gScriptCalls.clear();
+        KavexTests::Lifecycle::s_Mode = KavexTests::Lifecycle::kNormal;
+
+        char pattern[] = "/tmp/script-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        m_Manager = std::make_unique<ProducingPersistentManager>();
+        SetPersistentManager(m_Manager.get());
+    }
+    void TearDown() override
+    {
+        KavexTests::Lifecycle::s_Mode = KavexTests::Lifecycle::kNormal;
+        SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
+        ObjectModelTest::TearDown();
+        SetPersistentManager(nullptr);
+        m_Manager.reset();
+        std::filesystem::remove_all(m_Folder);
+        gScriptCalls.clear();
+    }
+
+    // Lifecycle (order -5) leads, Follower (order 10) follows, whatever the file order.
+    void WriteScene()
+    {
+        std::vector<uint8_t> bytes;
+        {
+            StoredScene scene;
+            const KavexScript* lifecycle = scene.AddScript(kLifecycleScript, "KavexTests", "Lifecycle", -5);
+            const KavexScript* follower = scene.AddScript(kFollowerScript, "KavexEndToEnd", "Follower", 10);
+            scene.AddScriptedObject(kFollowerObject, kFollowerTransform, kFollowerBehaviour, *follower);
+            scene.AddScriptedObject(kLeaderObject, kLeaderTransform, kLeaderBehaviour, *lifecycle);
+            bytes = scene.Write();
+        }
+        const std::string path = m_Folder + "/" + kFileName;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        m_Manager->SetPathRemap(kFileName, path.c_str());
+    }
+
+    bool LoadScene()
+    {
+        const std::vector<int64_t> pathIDs = {kLifecycleScript,  kFollowerScript, kLeaderObject,      kLeaderTransform,
+                                              kLeaderBehaviour, kFollowerObject, kFollowerTransform, kFollowerBehaviour};
+        std::vector<int32_t> ids;
+        const bool failed = m_Manager->LoadScene(kFileName, pathIDs, ids);
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            m_IDs[pathIDs[i]] = ids[i];
+        return !failed;
+    }
+    int32_t IDOf(int64_t pathID)
+    {
+        auto it = m_IDs.find(pathID);
+        return it != m_IDs.end() ? it->second : m_Manager->GetInstanceIDFromPathAndLocalID(kFileName, pathID);
+    }
+    KavexBehaviour* Behaviour(int64_t pathID) { return dynamic_cast<KavexBehaviour*>(Object::IDToPointer(IDOf(pathID))); }
+
+    KavexManager* m_Scripting = nullptr;
+    DelayedCallManager* m_Delayed = nullptr;
+    std::string m_Folder;
+    std::unique_ptr<ProducingPersistentManager> m_Manager;
+    std::map<int64_t, int32_t> m_IDs;
+};
+
+TEST_F(ScriptComponentEndToEndTest, LoadedComponentsRunTheirLifecycleInExecutionOrder)
+{
+    WriteScene();
+    ScopedLogCapture capture;
+    ASSERT_TRUE(LoadScene());
+    KavexBehaviour* leader = Behaviour(kLeaderBehaviour);
+    KavexBehaviour* follower = Behaviour(kFollowerBehaviour);
+    ASSERT_NE(leader, nullptr);
+    ASSERT_NE(follower, nullptr);
+    ASSERT_NE(leader->GetInstance(), nullptr);
+    ASSERT_NE(follower->GetInstance(), nullptr);
+    EXPECT_EQ(leader->GetScriptRef().GetScriptInstanceID(), IDOf(kLifecycleScript));
+    EXPECT_EQ(follower->GetScriptRef().GetScriptInstanceID(), IDOf(kFollowerScript));
+    EXPECT_EQ(capture.Count(), 0u) << (capture.Count() ? capture.Entry(0).message : std::string());
+    ASSERT_NE(leader->GetGameObjectPtr(), nullptr);
+    EXPECT_EQ(leader->GetGameObjectPtr()->GetComponentCount(), 2);
+    EXPECT_TRUE(leader->GetGameObjectPtr()->IsActive());
+
+    // Awake and the enables while the file is integrated; Start waits.
+    EXPECT_EQ(gScriptCalls, (Calls{"Awake", "OnEnableINTERNAL", "OnEnable"}));
+    EXPECT_FALSE(leader->DidStart());
+
+    gScriptCalls.clear();
+    RunDelayedCallPass(kDelayedStartupPass);
+    EXPECT_EQ(gScriptCalls.size(), 3u);
+    const auto at = [](const char* call) { return std::find(gScriptCalls.begin(), gScriptCalls.end(), call) - gScriptCalls.begin(); };
+    EXPECT_LT(at("Main"), at("Start"));
+    EXPECT_LT(at("Follower.Start"), 3);
+
+    gScriptCalls.clear();
+    GetFixedBehaviourManager().Update();
+    GetBehaviourManager().Update();
+    GetLateBehaviourManager().Update();
+    EXPECT_EQ(gScriptCalls, (Calls{"FixedUpdate", "Follower.FixedUpdate", "Update", "Follower.Update", "LateUpdate", "Follower.LateUpdate"}));
+    EXPECT_TRUE(leader->DidStart());
+    EXPECT_TRUE(follower->DidStart());
+}
+
+TEST_F(ScriptComponentEndToEndTest, AnUpdateThatThrowsIsLoggedWithItsComponentAndTheFrameGoesOn)
+{
+    WriteScene();
+    ASSERT_TRUE(LoadScene());
+    RunDelayedCallPass(kDelayedStartupPass);
+    gScriptCalls.clear();
+    KavexTests::Lifecycle::s_Mode = KavexTests::Lifecycle::kUpdateThrows;
+    ScopedLogCapture capture;
+    GetBehaviourManager().Update();
+    EXPECT_EQ(gScriptCalls, (Calls{"Update", "Follower.Update"}));
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_NE(capture.Entry(0).message.find("Update failed"), std::string::npos) << capture.Entry(0).message;
+    EXPECT_EQ(capture.Entry(0).instanceID, IDOf(kLeaderBehaviour));
+    // The throwing component stays in its list for the next frame.
+    gScriptCalls.clear();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(gScriptCalls, (Calls{"Update", "Follower.Update"}));
+}
+
+// A component produced before its data is read (only referred to) already
+// names the stored script and holds the instance of its class.
+TEST_F(ScriptComponentEndToEndTest, AProducedComponentGetsItsScriptAndInstanceBeforeItsDataIsRead)
+{
+    WriteScene();
+    Object* script = m_Manager->LoadObject(IDOf(kLifecycleScript));
+    ASSERT_NE(script, nullptr);
+    Object* produced = m_Manager->FindOrProduceObject(IDOf(kLeaderBehaviour), kPersistentLockNone);
+    ASSERT_NE(produced, nullptr);
+    KavexBehaviour* behaviour = dynamic_cast<KavexBehaviour*>(produced);
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->GetGameObjectPtr(), nullptr) << "not read yet";
+    EXPECT_EQ(behaviour->GetScriptRef().GetScriptInstanceID(), IDOf(kLifecycleScript));
+    EXPECT_EQ(GetHostScriptInstanceID(*behaviour), IDOf(kLifecycleScript));
+    EXPECT_NE(behaviour->GetInstance(), nullptr);
+    EXPECT_TRUE(gScriptCalls.empty()) << "no message before the load completes";
+
+    // Its script not loaded yet: the id is recorded, the instance waits for the read.
+    Object* other = m_Manager->FindOrProduceObject(IDOf(kFollowerBehaviour), kPersistentLockNone);
+    KavexBehaviour* waiting = dynamic_cast<KavexBehaviour*>(other);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->GetScriptRef().GetScriptInstanceID(), IDOf(kFollowerScript));
+    EXPECT_EQ(waiting->GetInstance(), nullptr);
+
+    // Reading them completes both.
+    ASSERT_FALSE(m_Manager->LoadFileCompletely(kFileName));
+    EXPECT_NE(Behaviour(kFollowerBehaviour)->GetInstance(), nullptr);
+    EXPECT_EQ(Behaviour(kLeaderBehaviour), behaviour);
+}
+
+// The script text of a mismatched script component, beside the other three messages.
+TEST_F(ScriptComponentEndToEndTest, MismatchedSizesNameTheScriptWhenItIsLoaded)
+{
+    KavexScript* script = NewRegisteredObject<KavexScript>();
+    script->Init(core::string(), core::string("Lifecycle"), core::string("KavexTests"), core::string(KavexTests::kImage));
+    KavexBehaviour* named = NewRegisteredObject<KavexBehaviour>();
+    named->GetScriptRef().ScriptInstanceIDForTransfer() = script->GetInstanceID();
+    KavexBehaviour* unnamed = NewRegisteredObject<KavexBehaviour>();
+    KavexBehaviour* dangling = NewRegisteredObject<KavexBehaviour>();
+    // A script id that resolves to something other than a script.
+    dangling->GetScriptRef().ScriptInstanceIDForTransfer() = unnamed->GetInstanceID();
+    Type noFactory{};
+    noFactory.persistentTypeID = 4321;
+    noFactory.className = "Unlisted";
+
+    const char* const kScripted = "A scripted object (%s) has a different serialization layout when loading. (Read 12 bytes but expected "
+                                  "16 bytes)\nDid you #ifdef QUARN_EDITOR a section of your serialized properties in any of your scripts?";
+    struct Case
+    {
+        const Type* type;
+        Object* object;
+        std::string message;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "Mismatched serialization in an unknown class. (Read 12 bytes but expected 16 bytes)"},
+        {KavexBehaviour::GetClassType(), named, Format(kScripted, "probably KavexTests.Lifecycle?").c_str()},
+        {KavexBehaviour::GetClassType(), unnamed, Format(kScripted, "script unknown or not yet loaded").c_str()},
+        {KavexBehaviour::GetClassType(), dangling, Format(kScripted, "script unknown or not yet loaded").c_str()},
+        {KavexBehaviour::GetClassType(), nullptr, Format(kScripted, "script unknown or not yet loaded").c_str()},
+        {Transform::GetClassType(), nullptr, "Mismatched serialization in the builtin class 'Transform'. (Read 12 bytes but expected 16 bytes)"},
+        {&noFactory, nullptr, "Mismatched serialization in the unknown class with type id '4321'. (Read 12 bytes but expected 16 bytes)"},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture capture;
+        ReportMismatchedSize(c.type, 16, 12, c.object);
+        ASSERT_EQ(capture.Count(), 1u) << c.message;
+        EXPECT_EQ(capture.Entry(0).message, c.message);
+        EXPECT_EQ(capture.Entry(0).logType, LogType::Error);
+    }
+}
+} // namespace
