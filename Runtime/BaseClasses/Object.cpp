@@ -380,6 +380,16 @@ Object* FindOrLoadObjectByInstanceID(int32_t instanceID, bool threadSafe)
     return LoadObjectByInstanceID(instanceID);
 }
 
+Object* FindOrProduceObjectByInstanceID(int32_t instanceID)
+{
+    if (instanceID <= 0)
+    {
+        Mutex::AutoLock lock(RegistryLock());
+        return Object::IDToPointer(instanceID);
+    }
+    return GetPersistentManager().FindOrProduceObject(instanceID);
+}
+
 Object* LoadObjectByInstanceID(int32_t instanceID)
 {
     if (instanceID <= 0)

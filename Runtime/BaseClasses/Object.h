@@ -140,6 +140,9 @@ enum FindObjectFlags : uint32_t
 };
 Object* FindObjectByInstanceIDLocked(int32_t instanceID, uint32_t flags);
 Object* FindOrLoadObjectByInstanceID(int32_t instanceID, bool threadSafe);
+// The object if it exists or is being loaded, else produced (not read) by the
+// persistent manager; for references met while reading a serialized file.
+Object* FindOrProduceObjectByInstanceID(int32_t instanceID);
 // Ids of 0 or below give null without asking the persistent manager.
 Object* LoadObjectByInstanceID(int32_t instanceID);
 // Sets to 0 every id that is already in memory.

@@ -94,8 +94,14 @@ void TransferDirectPointer(TransferFunction& transfer, T*& pointer)
     TransferInstanceIDAsReference(transfer, instanceID);
     if constexpr (TransferFunction::IsReading())
     {
-        const bool threadSafe = (transfer.GetOptions() & kThreadedSerialization) != 0;
-        Object* object = instanceID == 0 ? nullptr : FindOrLoadObjectByInstanceID(instanceID, threadSafe);
+        // Read from a file, the target may be an unread object of the same
+        // load: it is produced for the pending-reference pass, never loaded
+        // from inside this read.
+        Object* object = nullptr;
+        if (instanceID != 0 && transfer.UsesFileLocalIdentifiers())
+            object = FindOrProduceObjectByInstanceID(instanceID);
+        else if (instanceID != 0)
+            object = FindOrLoadObjectByInstanceID(instanceID, (transfer.GetOptions() & kThreadedSerialization) != 0);
         pointer = object && object->IsDerivedFrom(T::GetClassType()) ? static_cast<T*>(object) : nullptr;
     }
 }

@@ -178,42 +178,20 @@ private:
     std::map<int32_t, int64_t> m_PathIDs;
 };
 
-// Direct pointers (a game object's components, a component's game object)
-// are resolved while their holder is read, through LoadObject, which refuses
-// to load during a read. Until that path produces its targets for the
-// pending-reference pass, this manager does so during its bulk loads.
-class ProducingPersistentManager : public PathNamePersistentManager
+// Loads a file as a scene does: every object read as not persistent, then integrated.
+class ScenePersistentManager : public PathNamePersistentManager
 {
 public:
-    ProducingPersistentManager() : PathNamePersistentManager(kMemManager) {}
-    bool LoadFileCompletely(const char* path) override
-    {
-        m_InBulkLoad = true;
-        const bool failed = PathNamePersistentManager::LoadFileCompletely(path);
-        m_InBulkLoad = false;
-        return failed;
-    }
-    // As a scene loads: every object of the file, read as not persistent, then integrated.
+    ScenePersistentManager() : PathNamePersistentManager(kMemManager) {}
     bool LoadScene(const char* path, const std::vector<int64_t>& pathIDs, std::vector<int32_t>& instanceIDs)
     {
         instanceIDs.assign(pathIDs.size(), 0);
         LoadProgress progress;
-        m_InBulkLoad = true;
         const bool failed = LoadFileCompletelyThreaded(path, pathIDs.data(), instanceIDs.data(), static_cast<int64_t>(pathIDs.size()),
                                                        kLoadWithIDBlock, &progress);
-        m_InBulkLoad = false;
         IntegrateAllObjects();
         return failed;
     }
-    Object* LoadObject(int32_t instanceID) override
-    {
-        if (m_InBulkLoad)
-            return FindOrProduceObject(instanceID, kPersistentLockNone);
-        return PathNamePersistentManager::LoadObject(instanceID);
-    }
-
-private:
-    bool m_InBulkLoad = false;
 };
 
 class ScriptComponentEndToEndTest : public ObjectModelTest
@@ -241,7 +219,7 @@ protected:
         char pattern[] = "/tmp/script-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
-        m_Manager = std::make_unique<ProducingPersistentManager>();
+        m_Manager = std::make_unique<ScenePersistentManager>();
         SetPersistentManager(m_Manager.get());
     }
     void TearDown() override
@@ -294,7 +272,7 @@ protected:
     KavexManager* m_Scripting = nullptr;
     DelayedCallManager* m_Delayed = nullptr;
     std::string m_Folder;
-    std::unique_ptr<ProducingPersistentManager> m_Manager;
+    std::unique_ptr<ScenePersistentManager> m_Manager;
     std::map<int64_t, int32_t> m_IDs;
 };
 
