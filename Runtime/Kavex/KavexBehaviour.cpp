@@ -23,8 +23,6 @@ namespace
 {
 const char* const kSourceFile = "Runtime/Kavex/KavexBehaviour";
 Type gKavexBehaviourType;
-KavexStartCoroutineHook gStartCoroutine = nullptr;
-KavexStopAllCoroutinesHook gStopAllCoroutines = nullptr;
 
 // The name is kept out of the inspector and never animated.
 constexpr uint32_t kNameFieldFlags = 0x80001;
@@ -85,17 +83,6 @@ void CleanupKavexBehaviourClass()
     GetRenderManager().SetRenderObjectCall(nullptr);
 }
 } // namespace
-
-void SetKavexCoroutineHooks(KavexStartCoroutineHook start, KavexStopAllCoroutinesHook stopAll)
-{
-    gStartCoroutine = start;
-    gStopAllCoroutines = stopAll;
-}
-
-void* StartKavexCoroutine(KavexBehaviour& behaviour, ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
-{
-    return gStartCoroutine ? gStartCoroutine(behaviour, enumerator, method) : nullptr;
-}
 
 KavexBehaviour::KavexBehaviour(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this),
@@ -345,8 +332,7 @@ void KavexBehaviour::RemoveFromManager()
 
 void KavexBehaviour::Deactivate(int32_t mode)
 {
-    if (gStopAllCoroutines)
-        gStopAllCoroutines(*this);
+    StopAllCoroutines();
     Behaviour::Deactivate(mode);
 }
 
@@ -354,6 +340,8 @@ void KavexBehaviour::Deactivate(int32_t mode)
 
 void KavexBehaviour::CleanupBeforeDelete()
 {
+    // Also without a deactivation (a scriptable object): no record keeps a dangling owner.
+    StopAllCoroutines();
     RemoveFromAllLists();
     m_ScriptRef.Release(*this);
     Behaviour::CleanupBeforeDelete();
