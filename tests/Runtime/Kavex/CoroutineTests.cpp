@@ -213,6 +213,23 @@ TEST_F(CoroutineTest, AStoppedOwnerSkipsTheOperationsContinuationButItsCleanUpSt
     operation->Release();
 }
 
+// The innermost pending step may be an operation: it loses its owner too.
+TEST_F(CoroutineTest, StoppingAnOuterCoroutineDetachesTheOperationItsNestedOneWaitsFor)
+{
+    KavexBehaviour* host = MakeHost();
+    TestOperation* operation = NewThreadShared<TestOperation>(kMemDefault, "tests/Runtime/Kavex/CoroutineTests", __LINE__);
+    KavexObject* outer = Start(*host, NewSteps(1, {NewSteps(2, {NewOperationWrapper(operation), nullptr}), nullptr}));
+    ASSERT_NE(outer, nullptr);
+    host->StopCoroutineRecord(Coroutine::FromWrapper(outer));
+    operation->m_Done = true;
+    operation->InvokeCompletionEvent();
+    Frame();
+    EXPECT_EQ(gSteps, (StepList{"1:0", "2:0"}));
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    EXPECT_TRUE(host->GetCoroutineList().IsEmpty());
+    operation->Release();
+}
+
 TEST_F(CoroutineTest, AThrowingStepEndsTheCoroutineAndLogsWithTheOwnersId)
 {
     KavexBehaviour* host = MakeHost();
