@@ -24,8 +24,6 @@ namespace
 {
 const char* const kSourceFile = "Runtime/Kavex/KavexBehaviour";
 Type gKavexBehaviourType;
-KavexStartCoroutineHook gStartCoroutine = nullptr;
-KavexStopAllCoroutinesHook gStopAllCoroutines = nullptr;
 
 // The name is kept out of the inspector and never animated.
 constexpr uint32_t kNameFieldFlags = 0x80001;
@@ -88,17 +86,6 @@ void CleanupKavexBehaviourClass()
     ReleaseKavexBehaviourAnimationBinding();
 }
 } // namespace
-
-void SetKavexCoroutineHooks(KavexStartCoroutineHook start, KavexStopAllCoroutinesHook stopAll)
-{
-    gStartCoroutine = start;
-    gStopAllCoroutines = stopAll;
-}
-
-void* StartKavexCoroutine(KavexBehaviour& behaviour, ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
-{
-    return gStartCoroutine ? gStartCoroutine(behaviour, enumerator, method) : nullptr;
-}
 
 KavexBehaviour::KavexBehaviour(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this),
@@ -347,8 +334,7 @@ void KavexBehaviour::RemoveFromManager()
 
 void KavexBehaviour::Deactivate(int32_t mode)
 {
-    if (gStopAllCoroutines)
-        gStopAllCoroutines(*this);
+    StopAllCoroutines();
     Behaviour::Deactivate(mode);
 }
 
@@ -356,6 +342,8 @@ void KavexBehaviour::Deactivate(int32_t mode)
 
 void KavexBehaviour::CleanupBeforeDelete()
 {
+    // Also without a deactivation (a scriptable object): no record keeps a dangling owner.
+    StopAllCoroutines();
     RemoveFromAllLists();
     // No camera keeps a filter whose target is gone. The audio filter would be
     // destroyed by the audio module, which is not in the build: there is none.

@@ -6,10 +6,12 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/Kavex/CoroutineList.h"
 #include "Runtime/Kavex/ManagedKavexBehaviourRef.h"
 
 class AudioCustomFilter;
 class KavexScript;
+struct Coroutine;
 struct GUIStateBlock;
 struct ImageFilter;
 struct MessageData;
@@ -82,8 +84,21 @@ public:
     // placed goes through SetupCoroutine.InvokeMember.
     ScriptingObjectPtr InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument,
                                                       ScriptingExceptionPtr* exception);
-    // As above with the exception logged; an enumerator result starts a coroutine.
-    void* CallMethodOrCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // As above with the exception logged; an enumerator result starts a
+    // coroutine, whose record is returned while it is pending.
+    Coroutine* CallMethodOrCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+
+    // Coroutines (Runtime/Kavex/CoroutineBehaviour.cpp). The starts return
+    // the QuarnEngine.Coroutine wrapper, null when the coroutine did not
+    // start or already finished.
+    ScriptingObjectPtr StartCoroutineByName(const char* name, ScriptingObjectPtr argument);
+    ScriptingObjectPtr StartCoroutineByEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutineRecord(Coroutine* coroutine);
+    void StopAllCoroutines();
+    CoroutineList& GetCoroutineList() { return m_Coroutines; }
+    const CoroutineList& GetCoroutineList() const { return m_Coroutines; }
 
     // The message handler's dispatch of engine messages to scripts.
     static void HandleNotifyMessage(Object* receiver, int32_t messageID, MessageData& data);
@@ -116,6 +131,7 @@ private:
     void SetImageFilterOnCamera(bool added);
 
     core::string m_Name;
+    CoroutineList m_Coroutines;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
@@ -131,10 +147,6 @@ private:
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };
 
-// Coroutines come with their own part: until then a returned enumerator is
-// dropped and stopping does nothing. The hooks are set there.
-using KavexStartCoroutineHook = void* (*)(KavexBehaviour& behaviour, ScriptingObjectPtr enumerator, ScriptingMethodPtr method);
-using KavexStopAllCoroutinesHook = void (*)(KavexBehaviour& behaviour);
-void SetKavexCoroutineHooks(KavexStartCoroutineHook start, KavexStopAllCoroutinesHook stopAll);
-// The coroutine record of the started enumerator; null without the hook.
-void* StartKavexCoroutine(KavexBehaviour& behaviour, ScriptingObjectPtr enumerator, ScriptingMethodPtr method);
+// Starts a coroutine on the enumerator that the method returned (method null
+// for an enumerator object); the record while it is pending, else null.
+Coroutine* StartKavexCoroutine(KavexBehaviour& behaviour, ScriptingObjectPtr enumerator, ScriptingMethodPtr method);

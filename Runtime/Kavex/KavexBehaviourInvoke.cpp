@@ -205,13 +205,12 @@ ScriptingObjectPtr KavexBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMetho
     return invocation.InvokeChecked(exception);
 }
 
-void* KavexBehaviour::CallMethodOrCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+Coroutine* KavexBehaviour::CallMethodOrCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = InvokeMethodOrCoroutineChecked(method, argument, &exception);
     if (!result || exception || !ReturnsEnumerator(method))
         return nullptr;
-    // Without the coroutine part the enumerator is dropped.
     return StartKavexCoroutine(*this, result, method);
 }
 

@@ -250,7 +250,7 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.Component", get_transform)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.ComputeShader", FindKernel)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Coroutine", ReleaseCoroutine)
+QUARN_INTERNAL_CALL("QuarnEngine.Coroutine", ReleaseCoroutine, CoroutineReleaseCoroutine)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Cubemap", Internal_CreateImpl)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Cubemap", get_isReadable)
@@ -508,13 +508,13 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.KavexBehaviour", GetScriptClassName)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.KavexBehaviour", CancelInvoke)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.KavexBehaviour", Internal_CancelInvokeAll)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.KavexBehaviour", InvokeDelayed)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.KavexBehaviour", StopAllCoroutines)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.KavexBehaviour", StopCoroutine)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.KavexBehaviour", StopCoroutineFromEnumeratorManaged)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.KavexBehaviour", StopCoroutineManaged)
+QUARN_INTERNAL_CALL("QuarnEngine.KavexBehaviour", StopAllCoroutines, KavexBehaviourStopAllCoroutines)
+QUARN_INTERNAL_CALL("QuarnEngine.KavexBehaviour", StopCoroutine, KavexBehaviourStopCoroutine)
+QUARN_INTERNAL_CALL("QuarnEngine.KavexBehaviour", StopCoroutineFromEnumeratorManaged, KavexBehaviourStopCoroutineFromEnumeratorManaged)
+QUARN_INTERNAL_CALL("QuarnEngine.KavexBehaviour", StopCoroutineManaged, KavexBehaviourStopCoroutineManaged)
 QUARN_INTERNAL_CALL("QuarnEngine.KavexBehaviour", set_useGUILayout, KavexBehaviourSetUseGUILayout)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.KavexBehaviour", StartCoroutineManaged)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.KavexBehaviour", StartCoroutineManaged2)
+QUARN_INTERNAL_CALL("QuarnEngine.KavexBehaviour", StartCoroutineManaged, KavexBehaviourStartCoroutineManaged)
+QUARN_INTERNAL_CALL("QuarnEngine.KavexBehaviour", StartCoroutineManaged2, KavexBehaviourStartCoroutineManaged2)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Networking.CertificateHandler", Release)
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
+#include "Runtime/Kavex/CoroutineInternalCalls.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 

@@ -36,6 +36,22 @@ KavexObject* InvokeOrRaise(KavexMethod* method, KavexObject* target, void** argu
     return result;
 }
 
+// The finaliser hands the record to the engine once and forgets it.
+struct CoroutineMembers : Coroutine
+{
+    void Finalize()
+    {
+        void* record = m_Ptr;
+        if (!record)
+            return;
+        m_Ptr = nullptr;
+        KavexMethod* release = FindMethod(gKavexClassSlot<Coroutine>, "ReleaseCoroutine", 1);
+        void* arguments[] = {&record};
+        if (release)
+            InvokeOrRaise(release, nullptr, arguments);
+    }
+};
+
 struct WaitForSecondsMembers : WaitForSeconds
 {
     void ctor(float seconds) { m_Seconds = seconds; }
@@ -88,7 +104,8 @@ KX_END()
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Coroutine", Coroutine, YieldInstruction)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
     kx.Field("m_Ptr", &Self::m_Ptr, kKavexFieldPrivate);
-    kx.InternalCall<void()>("ReleaseCoroutine");
+    kx.StaticInternalCall<void(void*)>("ReleaseCoroutine");
+    kx.Method<&CoroutineMembers::Finalize>("Finalize");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "WaitForSeconds", WaitForSeconds, YieldInstruction)

@@ -1,6 +1,7 @@
 // The engine object wrappers of the core module: Object with the native
 // object's address, and the classes engine types map to.
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/corlib/CorlibCollections.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 using namespace QuarnEngine;
@@ -25,6 +26,13 @@ KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "KavexBehaviour", KavexBehaviour, Behaviour)
     kx.Field("m_CancellationTokenSource", &Self::m_CancellationTokenSource, kKavexFieldPrivate);
+    // Coroutines.
+    kx.InternalCall<Coroutine*(KavexString*, KavexObject*)>("StartCoroutineManaged");
+    kx.InternalCall<Coroutine*(System::Collections::IEnumerator*)>("StartCoroutineManaged2");
+    kx.InternalCall<void(Coroutine*)>("StopCoroutineManaged");
+    kx.InternalCall<void(System::Collections::IEnumerator*)>("StopCoroutineFromEnumeratorManaged");
+    kx.InternalCall<void(KavexString*)>("StopCoroutine");
+    kx.InternalCall<void()>("StopAllCoroutines");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "ScriptableObject", ScriptableObject, Object)
