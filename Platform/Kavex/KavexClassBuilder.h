@@ -150,8 +150,17 @@ struct AbstractSignature<R(A...)>
 
 KavexObject* AbstractMethodInvoker(const KavexMethod* method, void* target, void** arguments);
 
+// Internal calls are bound by name to native functions written against the
+// engine's own types (a managed object is a KavexObject* there), so the
+// function-type check of indirect calls does not apply to the native call.
+#if defined(__clang__)
+#define KAVEX_BOUND_BY_NAME __attribute__((no_sanitize("function")))
+#else
+#define KAVEX_BOUND_BY_NAME
+#endif
+
 template <class R, class F, class... Args>
-KavexObject* CallNative(F function, Args&&... arguments)
+KAVEX_BOUND_BY_NAME KavexObject* CallNative(F function, Args&&... arguments)
 {
     if constexpr (std::is_void_v<R>)
     {

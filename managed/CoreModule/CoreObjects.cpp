@@ -33,6 +33,9 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "KavexBehaviour", KavexBehaviour, Beha
     kx.InternalCall<void(System::Collections::IEnumerator*)>("StopCoroutineFromEnumeratorManaged");
     kx.InternalCall<void(KavexString*)>("StopCoroutine");
     kx.InternalCall<void()>("StopAllCoroutines");
+    kx.InternalCall<bool()>("get_useGUILayout");
+    kx.InternalCall<void(bool)>("set_useGUILayout");
+    kx.StaticInternalCall<bool(Object*)>("IsObjectKavexBehaviour");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "ScriptableObject", ScriptableObject, Object)

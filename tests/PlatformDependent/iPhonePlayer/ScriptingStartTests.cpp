@@ -127,6 +127,16 @@ TEST_F(ScriptingStartTest, GoodMetadataStartsTheRootDomainFromTheManagedFolder)
     EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<const KavexException*>(exception)->m_Message),
               core::string("QuarnEngine.Cursor::get_lockState"));
 
+    // An implemented call is reached through its managed declaration, whose
+    // parameter types are the managed classes rather than the engine's.
+    ScriptingInvocation isBehaviour(Scripting::GetClassFromImage("QuarnEngine.CoreModule.dll", "QuarnEngine", "KavexBehaviour"),
+                                    "IsObjectKavexBehaviour");
+    ASSERT_NE(isBehaviour.GetMethod(), nullptr);
+    isBehaviour.Arguments().AddObject(nullptr);
+    exception = nullptr;
+    EXPECT_FALSE(isBehaviour.InvokeBool(&exception));
+    EXPECT_EQ(exception, nullptr);
+
     SetScriptStackTraceCallback(&IgnoreTrace);
     ShutdownScriptingRoot();
     EXPECT_EQ(KavexDomainGet(), nullptr);
