@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingServicesBindings.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 
 namespace
