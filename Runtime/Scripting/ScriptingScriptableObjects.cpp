@@ -13,34 +13,32 @@ namespace
 {
 const char kSourceFile[] = "Runtime/Scripting/Scripting";
 
-// The script asset of the class: the one in the manager's list, else one made
-// for it at run time. Null without a scripting manager.
-KavexScript* ScriptForClass(ScriptingClassPtr klass)
+KavexScript* FindScriptForClass(ScriptingClassPtr klass)
 {
     KavexManager* manager = static_cast<KavexManager*>(GetScriptingManager());
-    if (!manager)
-        return nullptr;
-    if (KavexScript* script = FindScriptByClass(manager->GetScriptList(), klass))
-        return script;
-    return CreateKavexScriptForClass(klass);
+    return manager ? FindScriptByClass(manager->GetScriptList(), klass) : nullptr;
 }
 
-// Binds the class to the behaviour's script reference: a new managed instance
-// when none is given, else the given object.
-void BindClass(KavexBehaviour& behaviour, ScriptingClassPtr klass, ScriptingObjectPtr existing)
+// A new managed instance of the class for the behaviour, through the class's
+// script asset when the manager lists one.
+void CreateInstance(KavexBehaviour& behaviour, ScriptingClassPtr klass)
 {
-    KavexScript* script = ScriptForClass(klass);
+    if (KavexScript* script = FindScriptForClass(klass))
+        behaviour.SetScript(script);
+    else
+        behaviour.GetScriptRef().Rebuild(behaviour, klass, nullptr);
+}
+
+// Makes the given managed object the behaviour's instance. The class of a
+// live object is a script class: an asset is made for it when none is listed.
+void BindExisting(KavexBehaviour& behaviour, ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    KavexScript* script = FindScriptForClass(klass);
+    if (!script && GetScriptingManager())
+        script = CreateKavexScriptForClass(klass);
     ManagedKavexBehaviourRef& reference = behaviour.GetScriptRef();
-    if (!existing)
-    {
-        if (script)
-            behaviour.SetScript(script);
-        else
-            reference.Rebuild(behaviour, klass, nullptr);
-        return;
-    }
-    // Without a class the rebuild takes the script's cache and makes no instance.
     reference.ScriptInstanceIDForTransfer() = script ? script->GetInstanceID() : 0;
+    // Without a class the rebuild takes the script's cache and makes no instance.
     reference.Rebuild(behaviour, nullptr, script);
     Scripting::ConnectScriptingWrapperToObject(existing, &behaviour);
 }
@@ -55,7 +53,7 @@ ScriptingObjectPtr Scripting::CreateScriptableObjectWithType(ScriptingObjectPtr 
     if (!behaviour)
         return nullptr;
     const int32_t id = behaviour->GetInstanceID();
-    BindClass(*behaviour, klass, nullptr);
+    CreateInstance(*behaviour, klass);
     // A native object without its managed instance would be unreachable from scripts.
     if (!behaviour->GetInstance())
     {
@@ -88,6 +86,6 @@ void Scripting::CreateScriptableObjectFromManaged(ScriptingObjectPtr object)
     KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
     if (!behaviour)
         return;
-    BindClass(*behaviour, klass, object);
+    BindExisting(*behaviour, klass, object);
     behaviour->ResetAndAwake(true);
 }

@@ -1,5 +1,6 @@
 // The managed half of unused-asset collection.
 #include <algorithm>
+#include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingReachability.h"
 #include "tests/Runtime/Scripting/ScriptingServicesTestFixture.h"
@@ -40,7 +41,7 @@ TEST_F(ScriptingReachabilityTest, StaticsAndScriptInstancesKeepTheObjectsTheyRea
 
     // A wrapper whose native object is gone names nothing.
     const int32_t staticID = fromStatic->GetInstanceID();
-    DestroySingleObject(fromStatic);
+    DestroyObjectChecked(fromStatic, false);
     used.clear();
     Scripting::CollectObjectsUsedByManagedCode(used);
     EXPECT_EQ(std::find(used.begin(), used.end(), staticID), used.end());

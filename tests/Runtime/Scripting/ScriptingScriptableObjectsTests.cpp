@@ -74,4 +74,16 @@ TEST_F(ScriptingScriptableObjectsTest, FromManagedNewItWarnsAndBindsThatObject)
     EXPECT_EQ(capture.Count(), 0u);
     EXPECT_EQ(NativeOf(object), native);
 }
+TEST_F(ScriptingScriptableObjectsTest, AClassThatCannotBeInstantiatedLeavesNoNativeObject)
+{
+    ScopedLogCapture capture;
+    EXPECT_EQ(Scripting::CreateScriptableObjectWithType(SystemTypeOf(Class("WithWideEnum")), true), nullptr);
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    Object::FindObjectsOfType(KavexBehaviour::GetClassType(), behaviours);
+    EXPECT_TRUE(behaviours.empty());
+    dynamic_array<Object*> scripts(kMemTempAlloc);
+    Object::FindObjectsOfType(KavexScript::GetClassType(), scripts);
+    EXPECT_TRUE(scripts.empty()) << "no script asset is made for a class that is no script";
+    EXPECT_TRUE(gCalls.empty());
+}
 } // namespace
