@@ -62,6 +62,10 @@ public:
     bool IsStateMachineBehaviour() const;
     int32_t GetScriptType() const;
 
+    // Reset, the after-reset step, then (when asked) the awake of objects
+    // created from code; for scriptable objects made for a managed class.
+    void ResetAndAwake(bool awake);
+
     void CallAwake();
     void CallStart();
     void CallUpdateMethod(int32_t slot);

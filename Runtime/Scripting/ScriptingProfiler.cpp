@@ -51,3 +51,8 @@ void ScriptingProfiler::OnGCEvent(void*, int32_t event)
     else if (event == kGCEventCollectEnd)
         ProfilerEnd(gGCCollectMarker);
 }
+
+ProfilerMarker& ScriptingProfiler::GetGCCollectMarker()
+{
+    return gGCCollectMarker;
+}

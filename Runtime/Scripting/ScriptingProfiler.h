@@ -4,6 +4,8 @@
 // and end the "GC.Collect" marker; the runtime's hooks are empty, so none arrives.
 #include <cstdint>
 
+class ProfilerMarker;
+
 namespace ScriptingProfiler
 {
 constexpr int32_t kGCEventCollectBegin = 6;
@@ -15,4 +17,6 @@ void Cleanup();
 bool IsInitialized();
 // What the runtime's GC-event hook calls.
 void OnGCEvent(void* userData, int32_t event);
+// "GC.Collect" (category 17, flags 8), around each collection the runtime reports.
+ProfilerMarker& GetGCCollectMarker();
 } // namespace ScriptingProfiler

@@ -1,0 +1,59 @@
+#include "Runtime/Scripting/ScriptingCollections.h"
+#include <cstring>
+#include "Runtime/Containers/CoreString.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Utilities/Format.h"
+
+namespace
+{
+// Right after the object header.
+constexpr int32_t kListItemsOffset = 16;
+
+bool IsCorlibClassNamed(ScriptingClassPtr klass, const char* name)
+{
+    if (!klass)
+        return false;
+    const char* className = Scripting::GetClassName(klass);
+    return className && strcmp(className, name) == 0 && Scripting::GetClassImage(klass) == Scripting::GetCorlibImage();
+}
+
+const char* NameOrEmpty(const char* name)
+{
+    return name ? name : "";
+}
+} // namespace
+
+bool Scripting::IsGenericListClass(ScriptingClassPtr klass)
+{
+    return IsCorlibClassNamed(klass, "List`1");
+}
+
+ScriptingFieldPtr Scripting::GetListItemsField(ScriptingClassPtr klass)
+{
+    if (!IsGenericListClass(klass))
+        return nullptr;
+    dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
+    Scripting::GetClassFields(klass, fields);
+    for (ScriptingFieldPtr field : fields)
+    {
+        if (Scripting::GetFieldOffset(field) == kListItemsOffset)
+            return field;
+    }
+    return nullptr;
+}
+
+bool Scripting::IsGenericDictionaryClass(ScriptingClassPtr klass)
+{
+    return IsCorlibClassNamed(klass, "Dictionary`2");
+}
+
+core::string Scripting::FormatUnsupportedEnumTypeMessage(ScriptingFieldPtr field)
+{
+    if (!field)
+        return core::string();
+    ScriptingClassPtr enumClass = Scripting::ClassFromType(Scripting::GetFieldType(field));
+    const char* enumName = enumClass ? Scripting::GetClassName(enumClass) : nullptr;
+    const char* declaring = Scripting::GetClassName(Scripting::GetFieldParentClass(field));
+    return Format("Unsupported enum type '%s' used for field '%s' in class '%s'", NameOrEmpty(enumName),
+                  NameOrEmpty(Scripting::GetFieldName(field)), NameOrEmpty(declaring));
+}
