@@ -46,7 +46,7 @@ public:
         outBinding.flags = 0;
         return true;
     }
-    int32_t GetBindingValueType(const GenericBinding&) const override { return kKavexBehaviourBindingValueTypeBool; }
+    int32_t GetBindingValueType(const GenericBinding&) const override { return kAnimationBindBool; }
     core::string CurveAttributeToPropertyPath(const GenericBinding&) const override { return core::string(); }
     core::string PropertyPathToCurveAttribute(const char*) const override { return core::string(); }
 };

@@ -8,8 +8,6 @@ class IAnimationBinding;
 
 // The binding kind of script components in the animation module's table.
 constexpr int32_t kKavexBehaviourAnimationBindingID = 24;
-// The value type the binding reports: an on/off value.
-constexpr int32_t kKavexBehaviourBindingValueTypeBool = 2;
 
 // Creates the binding and hands it to the animation module; nothing when the
 // program has no animation module or the binding exists already.

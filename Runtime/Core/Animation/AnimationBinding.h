@@ -12,6 +12,7 @@ enum AnimationBindingValueType : int32_t
 {
     kAnimationBindFloat = 0,
     kAnimationBindObjectReference = 1,
+    kAnimationBindBool = 2,
 };
 
 // A curve bound to a property: the object it animates and the property's

@@ -103,7 +103,7 @@ TEST_F(KavexBehaviourAnimationBindingTest, BindsOnlyAFloatCurveOnEnabled)
     }
     GenericBinding out;
     ASSERT_TRUE(binding.GenerateBinding("m_Enabled", false, out));
-    EXPECT_EQ(binding.GetBindingValueType(out), kKavexBehaviourBindingValueTypeBool);
+    EXPECT_EQ(binding.GetBindingValueType(out), kAnimationBindBool);
     EXPECT_TRUE(binding.CurveAttributeToPropertyPath(out).empty());
     EXPECT_TRUE(binding.PropertyPathToCurveAttribute("m_Enabled").empty());
 }
