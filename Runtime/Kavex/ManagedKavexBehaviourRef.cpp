@@ -167,8 +167,12 @@ void ManagedKavexBehaviourRef::Rebuild(KavexBehaviour& host, ScriptingClassPtr k
     else if (klass)
         SetScriptCache(GetOrCreateScriptCache(klass, &host, script ? script->GetExecutionOrder() : 0));
     const int32_t type = m_Cache ? m_Cache->scriptType : kScriptTypeNotInitialized;
-    if (IsValidScriptType(type) && klass)
-        CreateInstance(host, klass);
+    // Without a class the caller connects an instance of its own.
+    if (IsValidScriptType(type))
+    {
+        if (klass)
+            CreateInstance(host, klass);
+    }
     else if (m_Cache && IsWorldPlaying())
         Log(ScriptErrorText(script), kLogModeWarningWithFileLine, host.GetInstanceID(), __LINE__);
     if (wasAdded && host.IsAddedToManager())

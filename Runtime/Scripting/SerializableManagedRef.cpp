@@ -169,11 +169,9 @@ IManagedObjectHost* IManagedObjectHost::GetManagedObjectHost(Object* object)
     if (!object)
         return nullptr;
     const Type* type = object->GetType();
-    if (const void* found = FindTypeInterface(type, &kManagedObjectHostInterfaceKey))
-    {
-        const ManagedObjectHostRecord* record = static_cast<const ManagedObjectHostRecord*>(found);
-        return record->getter ? record->getter(*object) : nullptr;
-    }
-    // Classes that implement the interface without registering an entry.
-    return dynamic_cast<IManagedObjectHost*>(object);
+    const void* found = FindTypeInterface(type, &kManagedObjectHostInterfaceKey);
+    if (!found)
+        return nullptr;
+    const ManagedObjectHostRecord* record = static_cast<const ManagedObjectHostRecord*>(found);
+    return record->getter ? record->getter(*object) : nullptr;
 }

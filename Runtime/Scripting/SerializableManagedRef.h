@@ -55,7 +55,7 @@ public:
 
     // The host interface of an object: the getter of the IManagedObjectHost
     // entry in its type's interface list. Null for null, for an entry without
-    // getter, and for types without entry that do not implement the interface.
+    // getter, and for types without entry.
     static IManagedObjectHost* GetManagedObjectHost(Object* object);
     static IManagedObjectHost* GetManagedObjectHost(Object& object) { return GetManagedObjectHost(&object); }
 

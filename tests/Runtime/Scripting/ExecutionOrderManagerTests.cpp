@@ -40,6 +40,7 @@ protected:
             MakeTypeRegistration(&gHostProbeType, Object::GetClassType(), "HostProbe", "", 5920, sizeof(HostProbe), false);
         desc.init.factory = &ProduceObjectOfClass<HostProbe>;
         RegisterRuntimeType(desc);
+        IManagedObjectHost::RegisterInterface(&gHostProbeType, [](Object& object) -> IManagedObjectHost* { return static_cast<HostProbe*>(&object); });
     }
     void SetUp() override
     {

@@ -116,6 +116,7 @@ protected:
         TypeRegistrationDesc host = MakeTypeRegistration(&gHostType, Object::GetClassType(), "ScriptHost", "", 5401, sizeof(ScriptHost), false);
         host.init.factory = &ProduceObjectOfClass<ScriptHost>;
         RegisterRuntimeType(host);
+        IManagedObjectHost::RegisterInterface(&gHostType, [](Object& object) -> IManagedObjectHost* { return static_cast<ScriptHost*>(&object); });
     }
     static void ClearCache()
     {
