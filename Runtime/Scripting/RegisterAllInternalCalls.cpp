@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <utility>
+#include "Runtime/Scripting/ComponentQueryBindings.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 
