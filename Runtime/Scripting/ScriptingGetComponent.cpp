@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Type.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
@@ -208,6 +209,45 @@ bool CanStoreAs(ScriptingClassPtr klass, ScriptingClassPtr itemClass)
     return klass && Scripting::ClassIsSubclassOf(klass, itemClass);
 }
 
+// The engine types of the System.Type objects that fast-path queries saw. A
+// System.Type lives as long as its class, the engine's classes stay
+// registered while the domain is loaded, and their engine types are bound
+// when it loads: the cache is emptied whenever the domain loads or unloads.
+struct EngineTypeCacheEntry
+{
+    ScriptingObjectPtr typeObject;
+    const Type* engineType;
+};
+constexpr size_t kEngineTypeCacheSize = 16;
+EngineTypeCacheEntry gEngineTypeCache[kEngineTypeCacheSize] = {};
+
+size_t EngineTypeCacheSlot(ScriptingObjectPtr typeObject)
+{
+    return (reinterpret_cast<uintptr_t>(typeObject) >> 4) & (kEngineTypeCacheSize - 1);
+}
+
+const Type* FindCachedEngineType(ScriptingObjectPtr typeObject)
+{
+    const EngineTypeCacheEntry& entry = gEngineTypeCache[EngineTypeCacheSlot(typeObject)];
+    return typeObject && entry.typeObject == typeObject ? entry.engineType : nullptr;
+}
+
+void ClearEngineTypeCache()
+{
+    for (EngineTypeCacheEntry& entry : gEngineTypeCache)
+        entry = EngineTypeCacheEntry{};
+}
+
+void CacheEngineType(ScriptingObjectPtr typeObject, const Type* engineType)
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (!callbacks.didLoadScriptingDomain.IsRegistered(&ClearEngineTypeCache))
+        callbacks.didLoadScriptingDomain.Register(&ClearEngineTypeCache);
+    if (!callbacks.beforeDomainUnload.IsRegistered(&ClearEngineTypeCache))
+        callbacks.beforeDomainUnload.Register(&ClearEngineTypeCache);
+    gEngineTypeCache[EngineTypeCacheSlot(typeObject)] = EngineTypeCacheEntry{typeObject, engineType};
+}
+
 template <class T>
 T* FieldAt(ScriptingObjectPtr object, int32_t offset)
 {
@@ -284,10 +324,25 @@ ScriptingObjectPtr ScriptingGetComponentsOfTypeOrRaise(const ScriptingGetCompone
 
 ScriptingObjectPtr ScriptingGetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr type)
 {
-    ScriptingClassPtr klass = Scripting::ClassFromSystemType(type);
-    const Type* engineType = klass ? static_cast<const Type*>(Scripting::GetClassUserData(klass)) : nullptr;
+    // Scripts call this in their inner loops: the engine type of the System.Type
+    // comes from the cache, and the component's strongly held wrapper is read in place.
+    const Type* engineType = FindCachedEngineType(type);
+    if (!engineType)
+    {
+        ScriptingClassPtr klass = Scripting::ClassFromSystemType(type);
+        engineType = klass ? static_cast<const Type*>(Scripting::GetClassUserData(klass)) : nullptr;
+        if (engineType)
+            CacheEngineType(type, engineType);
+    }
     if (engineType)
-        return Scripting::ScriptingWrapperFor(gameObject.QueryComponentByType(engineType));
+    {
+        Component* component = gameObject.QueryComponentByType(engineType);
+        if (!component)
+            return nullptr;
+        if (ScriptingObjectPtr cached = component->GetScriptingHandle().GetCachedTarget())
+            return cached;
+        return Scripting::ScriptingWrapperFor(component);
+    }
 
     ScriptingGetComponentsArgs args;
     args.gameObject = &gameObject;
@@ -333,4 +388,9 @@ bool ScriptingFillComponentList(ScriptingObjectPtr list, ScriptingClassPtr klass
     *FieldAt<int32_t>(list, layout.sizeOffset) = static_cast<int32_t>(count);
     ++*FieldAt<int32_t>(list, layout.versionOffset);
     return true;
+}
+
+void ResetScriptingGetComponentCacheForTests()
+{
+    ClearEngineTypeCache();
 }

@@ -62,6 +62,8 @@ ScriptingObjectPtr ScriptingGetComponentsOfTypeOrRaise(const ScriptingGetCompone
 // Engine types: the first component of the type by one scan, with its cached
 // (or a new) wrapper. Other kinds: the general single search on the object.
 ScriptingObjectPtr ScriptingGetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr type);
+// Empties the fast path's cache of engine types by System.Type.
+void ResetScriptingGetComponentCacheForTests();
 
 // Fills a managed List`1 in place with the matches' wrappers: storage grown
 // when short (or replaced when missing or not the list's own), surplus

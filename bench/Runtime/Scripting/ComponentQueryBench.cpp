@@ -47,10 +47,13 @@ Scene* MakeScene()
     KavexManager* manager = NewRegisteredObject<KavexManager>();
     dynamic_array<core::string> names(kMemTempAlloc);
     dynamic_array<int32_t> types(kMemTempAlloc);
-    for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", QueryBench::kImage})
+    // The engine's classes are found through the fallback search of type-2 assemblies.
+    names.push_back(core::string("QuarnEngine.dll"));
+    types.push_back(0);
+    for (const char* name : {"QuarnEngine.CoreModule.dll", QueryBench::kImage})
     {
         names.push_back(core::string(name));
-        types.push_back(0);
+        types.push_back(2);
     }
     manager->SetAssemblies(names, types);
     manager->AwakeFromLoad(0);

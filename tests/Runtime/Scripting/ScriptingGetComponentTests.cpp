@@ -2,6 +2,7 @@
 // the three filter kinds, the walks of each binding, the errors, the list
 // filling and the internal calls.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -69,13 +70,15 @@ protected:
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
         ResetScriptingClassesTablesForTests();
+        ResetScriptingGetComponentCacheForTests();
         m_Manager = NewRegisteredObject<KavexManager>();
         dynamic_array<core::string> names(kMemTempAlloc);
         dynamic_array<int32_t> types(kMemTempAlloc);
+        // The engine's classes are found through the fallback search of type-2 assemblies.
         for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", QueryTests::kImage, QueryTests::kProbeImage})
         {
             names.push_back(core::string(name));
-            types.push_back(0);
+            types.push_back(strcmp(name, "QuarnEngine.dll") == 0 ? 0 : 2);
         }
         m_Manager->SetAssemblies(names, types);
         m_Manager->AwakeFromLoad(0);
@@ -85,6 +88,7 @@ protected:
     {
         ObjectModelTest::TearDown();
         ResetScriptingClassesTablesForTests();
+        ResetScriptingGetComponentCacheForTests();
     }
 
     GameObject* MakeObject(const char* name, GameObject* parent = nullptr, bool active = true)
