@@ -9,35 +9,22 @@ namespace GameObjectBindings
 {
 ScriptingGetComponentsArgs GetComponentArgs(GameObject& gameObject, ScriptingObjectPtr type)
 {
-    ScriptingGetComponentsArgs args;
-    args.gameObject = &gameObject;
-    args.type = type;
-    args.single = true;
-    args.recursive = false;
-    args.includeInactive = true;
-    args.direction = kSearchChildren;
+    ScriptingGetComponentsArgs args = MakeSingleObjectQuery(gameObject, type);
     args.useSearchType = true;
     return args;
 }
 
 ScriptingGetComponentsArgs GetComponentInChildrenArgs(GameObject& gameObject, ScriptingObjectPtr type, bool includeInactive)
 {
-    ScriptingGetComponentsArgs args;
-    args.gameObject = &gameObject;
-    args.type = type;
-    args.single = true;
+    ScriptingGetComponentsArgs args = MakeSingleObjectQuery(gameObject, type);
     args.recursive = true;
     args.includeInactive = includeInactive;
-    args.direction = kSearchChildren;
     return args;
 }
 
 ScriptingGetComponentsArgs GetComponentInParentArgs(GameObject& gameObject, ScriptingObjectPtr type)
 {
-    ScriptingGetComponentsArgs args;
-    args.gameObject = &gameObject;
-    args.type = type;
-    args.single = true;
+    ScriptingGetComponentsArgs args = MakeSingleObjectQuery(gameObject, type);
     args.recursive = true;
     args.includeInactive = false;
     args.direction = kSearchParents;
@@ -48,11 +35,9 @@ ScriptingGetComponentsArgs GetComponentsInternalArgs(GameObject& gameObject, Scr
                                                      bool recursive, bool includeInactive, bool reverse,
                                                      ScriptingObjectPtr resultList)
 {
-    ScriptingGetComponentsArgs args;
-    args.gameObject = &gameObject;
-    args.type = type;
-    args.resultList = resultList;
+    ScriptingGetComponentsArgs args = MakeSingleObjectQuery(gameObject, type);
     args.single = false;
+    args.resultList = resultList;
     args.recursive = recursive;
     args.includeInactive = includeInactive;
     args.direction = reverse ? kSearchParents : kSearchChildren;

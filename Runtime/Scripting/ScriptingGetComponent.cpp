@@ -255,6 +255,18 @@ T* FieldAt(ScriptingObjectPtr object, int32_t offset)
 }
 } // namespace
 
+ScriptingGetComponentsArgs MakeSingleObjectQuery(GameObject& gameObject, ScriptingObjectPtr type)
+{
+    ScriptingGetComponentsArgs args;
+    args.gameObject = &gameObject;
+    args.type = type;
+    args.single = true;
+    args.recursive = false;
+    args.includeInactive = true;
+    args.direction = kSearchChildren;
+    return args;
+}
+
 bool ScriptingComponentFilter::Matches(uint32_t runtimeTypeIndex, Component& component) const
 {
     if (kind == kFilterEngineType)
@@ -344,13 +356,7 @@ ScriptingObjectPtr ScriptingGetComponentFastPath(GameObject& gameObject, Scripti
         return Scripting::ScriptingWrapperFor(component);
     }
 
-    ScriptingGetComponentsArgs args;
-    args.gameObject = &gameObject;
-    args.type = type;
-    args.single = true;
-    args.includeInactive = true;
-    args.direction = kSearchChildren;
-    return ScriptingGetComponentsOfTypeOrRaise(args);
+    return ScriptingGetComponentsOfTypeOrRaise(MakeSingleObjectQuery(gameObject, type));
 }
 
 bool ScriptingFillComponentList(ScriptingObjectPtr list, ScriptingClassPtr klass, const dynamic_array<Component*>& matches,

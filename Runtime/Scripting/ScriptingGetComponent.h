@@ -33,6 +33,9 @@ struct ScriptingGetComponentsArgs
     bool reserved1 = false;
 };
 
+// A single search of the game object alone (the walk GetComponent does).
+ScriptingGetComponentsArgs MakeSingleObjectQuery(GameObject& gameObject, ScriptingObjectPtr type);
+
 enum ScriptingComponentFilterKind : int32_t
 {
     kFilterEngineType = 0,

@@ -16,6 +16,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Runtime/Scripting/KavexManagerTestSetup.h"
 
 namespace QueryBench
 {
@@ -44,19 +45,7 @@ Scene* MakeScene()
     InitializeBaseObjectModule();
     if (!StartObjectModelClasses())
         return nullptr;
-    KavexManager* manager = NewRegisteredObject<KavexManager>();
-    dynamic_array<core::string> names(kMemTempAlloc);
-    dynamic_array<int32_t> types(kMemTempAlloc);
-    // The engine's classes are found through the fallback search of type-2 assemblies.
-    names.push_back(core::string("QuarnEngine.dll"));
-    types.push_back(0);
-    for (const char* name : {"QuarnEngine.CoreModule.dll", QueryBench::kImage})
-    {
-        names.push_back(core::string(name));
-        types.push_back(2);
-    }
-    manager->SetAssemblies(names, types);
-    manager->AwakeFromLoad(0);
+    StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QueryBench::kImage, 2}});
 
     static Scene scene;
     scene.gameObject = NewRegisteredObject<GameObject>();

@@ -2,7 +2,6 @@
 // the three filter kinds, the walks of each binding, the errors, the list
 // filling and the internal calls.
 #include <gtest/gtest.h>
-#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -22,6 +21,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Scripting/ComponentQueryTestClasses.h"
+#include "tests/Runtime/Scripting/KavexManagerTestSetup.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
@@ -71,17 +71,10 @@ protected:
         ObjectModelTest::SetUp();
         ResetScriptingClassesTablesForTests();
         ResetScriptingGetComponentCacheForTests();
-        m_Manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        // The engine's classes are found through the fallback search of type-2 assemblies.
-        for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", QueryTests::kImage, QueryTests::kProbeImage})
-        {
-            names.push_back(core::string(name));
-            types.push_back(strcmp(name, "QuarnEngine.dll") == 0 ? 0 : 2);
-        }
-        m_Manager->SetAssemblies(names, types);
-        m_Manager->AwakeFromLoad(0);
+        m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0},
+                                               {"QuarnEngine.CoreModule.dll", 2},
+                                               {QueryTests::kImage, 2},
+                                               {QueryTests::kProbeImage, 2}});
     }
 
     void TearDown() override
@@ -448,21 +441,16 @@ TEST_F(ComponentQueryTest, InternalCallsRaiseIntoTheCallingScript)
 
 TEST(ComponentQueryInternalCallRowsTest, TheQueryRowsHaveTheirNativeFunctions)
 {
+    using namespace ComponentQueryInternalCalls;
+    const auto address = [](auto function) { return reinterpret_cast<const void*>(function); };
     const std::pair<const char*, const void*> rows[] = {
-        {"QuarnEngine.GameObject::GetComponent",
-         reinterpret_cast<const void*>(&ComponentQueryInternalCalls::GameObjectGetComponent)},
-        {"QuarnEngine.GameObject::GetComponentFastPath",
-         reinterpret_cast<const void*>(&ComponentQueryInternalCalls::GameObjectGetComponentFastPath)},
-        {"QuarnEngine.GameObject::GetComponentInChildren",
-         reinterpret_cast<const void*>(&ComponentQueryInternalCalls::GameObjectGetComponentInChildren)},
-        {"QuarnEngine.GameObject::GetComponentInParent",
-         reinterpret_cast<const void*>(&ComponentQueryInternalCalls::GameObjectGetComponentInParent)},
-        {"QuarnEngine.GameObject::GetComponentsInternal",
-         reinterpret_cast<const void*>(&ComponentQueryInternalCalls::GameObjectGetComponentsInternal)},
-        {"QuarnEngine.Component::GetComponentFastPath",
-         reinterpret_cast<const void*>(&ComponentQueryInternalCalls::ComponentGetComponentFastPath)},
-        {"QuarnEngine.Component::GetComponentsForListInternal",
-         reinterpret_cast<const void*>(&ComponentQueryInternalCalls::ComponentGetComponentsForListInternal)},
+        {"QuarnEngine.GameObject::GetComponent", address(&GameObjectGetComponent)},
+        {"QuarnEngine.GameObject::GetComponentFastPath", address(&GameObjectGetComponentFastPath)},
+        {"QuarnEngine.GameObject::GetComponentInChildren", address(&GameObjectGetComponentInChildren)},
+        {"QuarnEngine.GameObject::GetComponentInParent", address(&GameObjectGetComponentInParent)},
+        {"QuarnEngine.GameObject::GetComponentsInternal", address(&GameObjectGetComponentsInternal)},
+        {"QuarnEngine.Component::GetComponentFastPath", address(&ComponentGetComponentFastPath)},
+        {"QuarnEngine.Component::GetComponentsForListInternal", address(&ComponentGetComponentsForListInternal)},
     };
     for (const auto& [name, function] : rows)
     {

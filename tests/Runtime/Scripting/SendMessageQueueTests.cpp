@@ -12,6 +12,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Platform/Kavex/KavexObject.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Runtime/Scripting/KavexManagerTestSetup.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -56,13 +57,7 @@ protected:
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
-        m_Manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        names.push_back(core::string("QuarnEngine.CoreModule.dll"));
-        types.push_back(0);
-        m_Manager->SetAssemblies(names, types);
-        m_Manager->AwakeFromLoad(0);
+        StartKavexManagerForTests({{"QuarnEngine.CoreModule.dll", 0}});
         ResetSendMessageQueueForTests();
         SetScriptMessageSender(&FakeSender::Send);
         FakeSender::s_Deliveries.clear();
@@ -108,8 +103,6 @@ protected:
         auto* managed = reinterpret_cast<KavexString*>(string);
         return managed ? std::u16string(managed->m_Chars, size_t(managed->m_Length)) : u"<null>";
     }
-
-    KavexManager* m_Manager = nullptr;
 };
 
 TEST_F(SendMessageQueueTest, AnEmptyQueueDeliversAndLogsNothing)
