@@ -99,9 +99,11 @@ GameObject& GameObjectOfComponent(ScriptingObjectPtr self)
 
 namespace ComponentQueryInternalCalls
 {
+using namespace GameObjectBindings;
+
 ScriptingObjectPtr GameObjectGetComponent(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
-    return ScriptingGetComponentsOfTypeOrRaise(GameObjectBindings::GetComponentArgs(NativeGameObject(self), type));
+    return ScriptingGetComponentsOfTypeOrRaise(GetComponentArgs(NativeGameObject(self), type));
 }
 
 ScriptingObjectPtr GameObjectGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type)
@@ -111,20 +113,21 @@ ScriptingObjectPtr GameObjectGetComponentFastPath(ScriptingObjectPtr self, Scrip
 
 ScriptingObjectPtr GameObjectGetComponentInChildren(ScriptingObjectPtr self, ScriptingObjectPtr type, bool includeInactive)
 {
-    return ScriptingGetComponentsOfTypeOrRaise(GameObjectBindings::GetComponentInChildrenArgs(NativeGameObject(self), type, includeInactive));
+    return ScriptingGetComponentsOfTypeOrRaise(GetComponentInChildrenArgs(NativeGameObject(self), type, includeInactive));
 }
 
 ScriptingObjectPtr GameObjectGetComponentInParent(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
-    return ScriptingGetComponentsOfTypeOrRaise(GameObjectBindings::GetComponentInParentArgs(NativeGameObject(self), type));
+    return ScriptingGetComponentsOfTypeOrRaise(GetComponentInParentArgs(NativeGameObject(self), type));
 }
 
 ScriptingObjectPtr GameObjectGetComponentsInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, bool useSearchType,
                                                    bool recursive, bool includeInactive, bool reverse,
                                                    ScriptingObjectPtr resultList)
 {
-    return ScriptingGetComponentsOfTypeOrRaise(GameObjectBindings::GetComponentsInternalArgs(NativeGameObject(self), type, useSearchType, recursive,
-                                                                 includeInactive, reverse, resultList));
+    GameObject& gameObject = NativeGameObject(self);
+    return ScriptingGetComponentsOfTypeOrRaise(
+        GetComponentsInternalArgs(gameObject, type, useSearchType, recursive, includeInactive, reverse, resultList));
 }
 
 ScriptingObjectPtr ComponentGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type)
@@ -134,7 +137,8 @@ ScriptingObjectPtr ComponentGetComponentFastPath(ScriptingObjectPtr self, Script
 
 void ComponentGetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, ScriptingObjectPtr resultList)
 {
-    ScriptingGetComponentsOfTypeOrRaise(GameObjectBindings::GetComponentsInternalArgs(GameObjectOfComponent(self), type, false, false, true, false,
-                                                          resultList));
+    // GetComponents(type, list) of the component's own game object: not recursive, inactive included.
+    ScriptingGetComponentsOfTypeOrRaise(
+        GetComponentsInternalArgs(GameObjectOfComponent(self), type, false, false, true, false, resultList));
 }
 } // namespace ComponentQueryInternalCalls
