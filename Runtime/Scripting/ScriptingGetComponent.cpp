@@ -334,29 +334,38 @@ ScriptingObjectPtr ScriptingGetComponentsOfTypeOrRaise(const ScriptingGetCompone
     return result;
 }
 
+namespace
+{
+ScriptingObjectPtr WrapperOfFound(Component* component)
+{
+    if (!component)
+        return nullptr;
+    if (ScriptingObjectPtr cached = component->GetScriptingHandle().GetCachedTarget())
+        return cached;
+    return Scripting::ScriptingWrapperFor(component);
+}
+
+// A System.Type the cache does not know: resolved through the runtime, then
+// remembered when it names an engine type; the other kinds search.
+__attribute__((noinline)) ScriptingObjectPtr FastPathMiss(GameObject& gameObject, ScriptingObjectPtr type)
+{
+    ScriptingClassPtr klass = Scripting::ClassFromSystemType(type);
+    const Type* engineType = klass ? static_cast<const Type*>(Scripting::GetClassUserData(klass)) : nullptr;
+    if (!engineType)
+        return ScriptingGetComponentsOfTypeOrRaise(MakeSingleObjectQuery(gameObject, type));
+    CacheEngineType(type, engineType);
+    return WrapperOfFound(gameObject.QueryComponentByType(engineType));
+}
+} // namespace
+
 ScriptingObjectPtr ScriptingGetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr type)
 {
     // Scripts call this in their inner loops: the engine type of the System.Type
     // comes from the cache, and the component's strongly held wrapper is read in place.
     const Type* engineType = FindCachedEngineType(type);
     if (!engineType)
-    {
-        ScriptingClassPtr klass = Scripting::ClassFromSystemType(type);
-        engineType = klass ? static_cast<const Type*>(Scripting::GetClassUserData(klass)) : nullptr;
-        if (engineType)
-            CacheEngineType(type, engineType);
-    }
-    if (engineType)
-    {
-        Component* component = gameObject.QueryComponentByType(engineType);
-        if (!component)
-            return nullptr;
-        if (ScriptingObjectPtr cached = component->GetScriptingHandle().GetCachedTarget())
-            return cached;
-        return Scripting::ScriptingWrapperFor(component);
-    }
-
-    return ScriptingGetComponentsOfTypeOrRaise(MakeSingleObjectQuery(gameObject, type));
+        return FastPathMiss(gameObject, type);
+    return WrapperOfFound(gameObject.QueryComponentByType(engineType));
 }
 
 bool ScriptingFillComponentList(ScriptingObjectPtr list, ScriptingClassPtr klass, const dynamic_array<Component*>& matches,
