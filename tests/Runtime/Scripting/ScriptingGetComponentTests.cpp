@@ -10,6 +10,7 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Scripting/ComponentQueryBindings.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
@@ -405,6 +406,24 @@ TEST_F(ComponentQueryTest, FastPathAnswersEngineTypesWithTheCachedWrapper)
     EXPECT_EQ(ScriptingGetComponentFastPath(*gameObject, probeType), wrapper);
     EXPECT_EQ(ScriptingGetComponentFastPath(*gameObject, TypeOf(ScriptClass("Seeker"))), seeker->GetInstance());
     EXPECT_EQ(ScriptingGetComponentFastPath(*gameObject, TypeOf(CoreClass("Camera"))), nullptr);
+}
+
+TEST_F(ComponentQueryTest, FastPathForgetsItsEngineTypesWhenTheDomainLoads)
+{
+    GameObject* gameObject = MakeObject("a");
+    QueryProbe* probe = AddProbe(*gameObject);
+    ScriptingClassPtr transformClass = CoreClass("Transform");
+    ScriptingObjectPtr transformType = TypeOf(transformClass);
+    EXPECT_EQ(ScriptingGetComponentFastPath(*gameObject, transformType),
+              Scripting::ScriptingWrapperFor(gameObject->GetTransformPtr()));
+    // The class is bound anew, as a domain load does; the load empties the cache.
+    Scripting::SetClassUserData(transformClass, QueryProbe::GetClassType());
+    GlobalCallbacks::Get().didLoadScriptingDomain.Invoke();
+    EXPECT_EQ(ScriptingGetComponentFastPath(*gameObject, transformType), Scripting::ScriptingWrapperFor(probe));
+    Scripting::SetClassUserData(transformClass, Transform::GetClassType());
+    GlobalCallbacks::Get().beforeDomainUnload.Invoke();
+    EXPECT_EQ(ScriptingGetComponentFastPath(*gameObject, transformType),
+              Scripting::ScriptingWrapperFor(gameObject->GetTransformPtr()));
 }
 
 TEST_F(ComponentQueryTest, InternalCallsRaiseIntoTheCallingScript)
