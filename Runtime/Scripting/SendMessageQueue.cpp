@@ -154,6 +154,9 @@ void ProcessSendMessageQueue(SendMessageQueue* queue)
     if (!queue)
         return;
     const Mutex::AutoLock lock(queue->m_Mutex);
+    if (queue->m_Delivering)
+        return;
+    queue->m_Delivering = true;
     // The count is read again after each message: a receiver that posts on
     // this thread (the mutex is recursive) gets its message into this pass.
     for (size_t i = 0; i < queue->m_Messages.size(); ++i)
@@ -180,6 +183,7 @@ void ProcessSendMessageQueue(SendMessageQueue* queue)
         DestroyMessageArgument(message.argument);
     }
     queue->m_Messages.clear();
+    queue->m_Delivering = false;
 }
 
 ScriptingObjectPtr ConvertMessageArgument(const MessageArgument& argument)
@@ -233,6 +237,7 @@ void ResetSendMessageQueueForTests()
             DestroyMessageArgument(message.argument);
         }
         queue->m_Messages.clear();
+        queue->m_Delivering = false;
     }
     gSender = nullptr;
     gConversionDepth = 0;

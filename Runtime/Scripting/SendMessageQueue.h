@@ -59,6 +59,9 @@ struct SendMessageQueue
 {
     Mutex m_Mutex;
     dynamic_array<QueuedMessage> m_Messages;
+    // Set during a pass (under the mutex): a drain from inside a delivery
+    // returns at once and leaves the messages to the running pass.
+    bool m_Delivering = false;
 
     SendMessageQueue();
 };

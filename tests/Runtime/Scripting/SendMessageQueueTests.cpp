@@ -33,6 +33,8 @@ struct FakeSender
     static bool s_Receives;
     // Posted once from inside the first delivery, when set.
     static const char* s_PostFromDelivery;
+    // Drains the queue from inside each delivery, when set.
+    static bool s_DrainFromDelivery;
 
     static bool Send(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
     {
@@ -43,12 +45,15 @@ struct FakeSender
             MessageArgument none;
             PostScriptMessage(*GetSendMessageQueue(), name, "Echo", none);
         }
+        if (s_DrainFromDelivery)
+            ProcessSendMessageQueue(GetSendMessageQueue());
         return s_Receives;
     }
 };
 std::vector<Delivery> FakeSender::s_Deliveries;
 bool FakeSender::s_Receives = true;
 const char* FakeSender::s_PostFromDelivery = nullptr;
+bool FakeSender::s_DrainFromDelivery = false;
 
 class SendMessageQueueTest : public ObjectModelTest
 {
@@ -63,6 +68,7 @@ protected:
         FakeSender::s_Deliveries.clear();
         FakeSender::s_Receives = true;
         FakeSender::s_PostFromDelivery = nullptr;
+        FakeSender::s_DrainFromDelivery = false;
     }
 
     void TearDown() override
@@ -149,6 +155,23 @@ TEST_F(SendMessageQueueTest, AMessagePostedDuringDeliveryArrivesInTheSamePass)
     ASSERT_EQ(FakeSender::s_Deliveries.size(), 2u);
     EXPECT_EQ(FakeSender::s_Deliveries[1].method, "Echo");
     EXPECT_STREQ(FakeSender::s_Deliveries[1].gameObject->GetName(), "Second");
+    EXPECT_EQ(QueuedCount(), 0u);
+}
+
+TEST_F(SendMessageQueueTest, ADrainFromInsideADeliveryLeavesTheMessagesToTheRunningPass)
+{
+    MakeActive("Target");
+    FakeSender::s_DrainFromDelivery = true;
+    FakeSender::s_Receives = false;
+    ScopedConsoleCapture console;
+    Post("Target", "First");
+    Post("Target", "Second");
+    ProcessSendMessageQueue(GetSendMessageQueue());
+    ASSERT_EQ(FakeSender::s_Deliveries.size(), 2u);
+    EXPECT_EQ(FakeSender::s_Deliveries[1].method, "Second");
+    // The names are still those of the running pass when it reports them.
+    EXPECT_EQ(console.Text(), "SendMessage: object Target does not have receiver for function First!\n"
+                              "SendMessage: object Target does not have receiver for function Second!\n");
     EXPECT_EQ(QueuedCount(), 0u);
 }
 
