@@ -23,7 +23,7 @@
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Scripting/ComponentQueryTestClasses.h"
 #include "tests/Runtime/Scripting/KavexManagerTestSetup.h"
-#include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Runtime/Transform/TransformTestSupport.h"
 
 namespace
 {
@@ -54,7 +54,7 @@ std::string ClassNameOf(ScriptingObjectPtr object)
     return object ? Scripting::GetClassName(Scripting::GetObjectClass(object)) : "";
 }
 
-class ComponentQueryTest : public ObjectModelTest
+class ComponentQueryTest : public TransformTest
 {
 protected:
     void RegisterTestClasses() override
@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        ObjectModelTest::SetUp();
+        TransformTest::SetUp();
         ResetScriptingClassesTablesForTests();
         ResetScriptingGetComponentCacheForTests();
         m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0},
@@ -80,24 +80,14 @@ protected:
 
     void TearDown() override
     {
-        ObjectModelTest::TearDown();
+        TransformTest::TearDown();
         ResetScriptingClassesTablesForTests();
         ResetScriptingGetComponentCacheForTests();
     }
 
     GameObject* MakeObject(const char* name, GameObject* parent = nullptr, bool active = true)
     {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        gameObject->SetName(name);
-        Transform* transform = NewRegisteredObject<Transform>();
-        gameObject->AddComponentInternal(transform);
-        if (active)
-            gameObject->SetSelfActive(true);
-        if (parent)
-        {
-            EXPECT_TRUE(transform->SetParent(parent->GetTransformPtr(), Transform::kLocalPositionStays));
-        }
-        return gameObject;
+        return Make(name, parent ? parent->GetTransformPtr() : nullptr, active)->GetGameObjectPtr();
     }
 
     KavexBehaviour* AddScript(GameObject& gameObject, const char* className)

@@ -14,7 +14,7 @@
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Scripting/KavexManagerTestSetup.h"
 #include "tests/Support/LogCapture.h"
-#include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Runtime/Transform/TransformTestSupport.h"
 
 namespace
 {
@@ -55,13 +55,13 @@ bool FakeSender::s_Receives = true;
 const char* FakeSender::s_PostFromDelivery = nullptr;
 bool FakeSender::s_DrainFromDelivery = false;
 
-class SendMessageQueueTest : public ObjectModelTest
+class SendMessageQueueTest : public TransformTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        ObjectModelTest::SetUp();
+        TransformTest::SetUp();
         StartKavexManagerForTests({{"QuarnEngine.CoreModule.dll", 0}});
         ResetSendMessageQueueForTests();
         SetScriptMessageSender(&FakeSender::Send);
@@ -75,17 +75,10 @@ protected:
     {
         ResetSendMessageQueueForTests();
         FakeSender::s_Deliveries.clear();
-        ObjectModelTest::TearDown();
+        TransformTest::TearDown();
     }
 
-    static GameObject* MakeActive(const char* name)
-    {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        gameObject->SetName(name);
-        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
-        gameObject->SetSelfActive(true);
-        return gameObject;
-    }
+    GameObject* MakeActive(const char* name) { return Make(name)->GetGameObjectPtr(); }
 
     static void Post(const char* gameObjectName, const char* methodName, MessageArgument argument = MessageArgument())
     {
