@@ -4,8 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <utility>
-#include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Kavex/CoroutineInternalCalls.h"
+#include "Runtime/Kavex/KavexBehaviourBindings.h"
+#include "Runtime/Scripting/ComponentQueryBindings.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingServicesBindings.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
