@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/StringBuilder.h"
+#include <cstdio>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -69,4 +70,11 @@ core::string StringBuilder::ToString() const
         out += block.used;
     }
     return result;
+}
+
+bool StringBuilder::AppendInt(int32_t value)
+{
+    char digits[16];
+    const int length = std::snprintf(digits, sizeof(digits), "%d", static_cast<int>(value));
+    return Append(digits, static_cast<uint64_t>(length));
 }

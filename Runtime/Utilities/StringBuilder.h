@@ -20,6 +20,8 @@ public:
     bool Append(const char* text, uint64_t length);
     bool Append(TextSpan text) { return Append(text.data(), text.size()); }
     bool Append(char c) { return Append(&c, 1); }
+    // The decimal text of the value, as IntToString writes it.
+    bool AppendInt(int32_t value);
 
     uint64_t GetLength() const;
     // The text so far, under the builder's label.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Runtime/Utilities/StringBuilder.h"
+#include "Runtime/Utilities/StringConversion.h"
 #include "tests/Runtime/Containers/LabelAllocationWatch.h"
 
 namespace
@@ -26,5 +27,19 @@ TEST(StringBuilder, JoinsBlocksInOrder)
         EXPECT_EQ((expected.size() + 15) / 16 + 2, static_cast<size_t>(watch.Blocks()));
     }
     EXPECT_EQ(0, watch.Blocks());
+}
+
+TEST(StringBuilder, AppendIntWritesTheSameTextAsIntToString)
+{
+    StringBuilder builder(kMemTest, 4);
+    core::string expected;
+    for (int32_t value : {0, 7, -1, 123456, INT32_MIN, INT32_MAX})
+    {
+        EXPECT_TRUE(builder.AppendInt(value));
+        expected += IntToString(value);
+        EXPECT_TRUE(builder.Append(','));
+        expected += ",";
+    }
+    EXPECT_EQ(expected, builder.ToString());
 }
 }
