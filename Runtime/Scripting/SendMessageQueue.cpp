@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingSendMessage.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -13,7 +14,7 @@ namespace
 const char kFile[] = "Runtime/Scripting/SendMessageQueue";
 constexpr int32_t kMaxArgumentNesting = 10;
 
-ScriptMessageSender gSender = nullptr;
+ScriptMessageSender gSender = &Scripting::SendScriptingMessage;
 int32_t gConversionDepth = 0;
 
 struct ConversionDepthScope
@@ -239,6 +240,6 @@ void ResetSendMessageQueueForTests()
         queue->m_Messages.clear();
         queue->m_Delivering = false;
     }
-    gSender = nullptr;
+    gSender = &Scripting::SendScriptingMessage;
     gConversionDepth = 0;
 }

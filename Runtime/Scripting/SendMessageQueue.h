@@ -82,11 +82,11 @@ void ProcessSendMessageQueue(SendMessageQueue* queue);
 ScriptingObjectPtr ConvertMessageArgument(const MessageArgument& argument);
 
 // How delivery hands a message to the game object's scripts; true when a
-// script received it. The scripting services install their SendMessage here.
+// script received it: the scripting services' SendMessage unless replaced.
 using ScriptMessageSender = bool (*)(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
 // Null leaves every message without receiver.
 void SetScriptMessageSender(ScriptMessageSender sender);
 ScriptMessageSender GetScriptMessageSender();
 
-// Empties the queue without delivering, drops the sender and the nesting count.
+// Empties the queue without delivering, restores the sender, clears the nesting count.
 void ResetSendMessageQueueForTests();
