@@ -26,6 +26,7 @@
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "managed/corlib/CorlibCollections.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 
 namespace CoroutineBench
 {
@@ -68,16 +69,7 @@ bool StartEngineParts()
         InitializeBaseObjectModule();
         if (!StartObjectModelClasses())
             return false;
-        KavexManager* manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", CoroutineBench::kImage})
-        {
-            names.push_back(core::string(name));
-            types.push_back(0);
-        }
-        manager->SetAssemblies(names, types);
-        manager->AwakeFromLoad(0);
+        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 0}, {CoroutineBench::kImage, 0}});
     }
     if (!GetDelayedCallManagerPtr())
         SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>(kMemManager));

@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/KavexManager.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 
 namespace KavexBench
 {
@@ -67,16 +68,7 @@ bool StartEngineParts()
     InitializeBaseObjectModule();
     if (!StartObjectModelClasses())
         return false;
-    KavexManager* manager = NewRegisteredObject<KavexManager>();
-    dynamic_array<core::string> names(kMemTempAlloc);
-    dynamic_array<int32_t> types(kMemTempAlloc);
-    for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", KavexBench::kImage})
-    {
-        names.push_back(core::string(name));
-        types.push_back(0);
-    }
-    manager->SetAssemblies(names, types);
-    manager->AwakeFromLoad(0);
+    StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 0}, {KavexBench::kImage, 0}});
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 
 namespace
 {
@@ -51,14 +52,11 @@ KavexManager* MakeManager()
     void* memory = AllocateMemory(sizeof(KavexManager), alignof(KavexManager), kMemBaseObject, 0,
                                   "bench/Runtime/Scripting/AssemblyLookupBench", __LINE__);
     KavexManager* manager = new (memory) KavexManager(kMemBaseObject, kCreateUnregistered);
-    dynamic_array<core::string> names(kMemTempAlloc);
-    dynamic_array<int32_t> types(kMemTempAlloc);
-    for (const char* assembly : kAssemblies)
-    {
-        names.push_back(core::string(assembly));
-        types.push_back(2);
-    }
-    manager->SetAssemblies(names, types);
+    // Every assembly flagged for the fallback search.
+    KavexManagerTestAssembly assemblies[kAssemblyCount];
+    for (int i = 0; i < kAssemblyCount; ++i)
+        assemblies[i] = {kAssemblies[i], 2};
+    SetKavexManagerAssembliesForTests(*manager, assemblies);
     manager->AwakeFromLoad(0);
     return manager;
 }

@@ -16,7 +16,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
-#include "tests/Runtime/Scripting/KavexManagerTestSetup.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 
 namespace QueryBench
 {

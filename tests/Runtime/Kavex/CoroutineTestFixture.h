@@ -25,6 +25,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/CoroutineTestClasses.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 class CoroutineTest : public ObjectModelTest
@@ -38,16 +39,7 @@ public:
         ObjectModelTest::SetUp();
         ResetTimeManagerForTests();
         GetTimeManager().SetFrameCount(m_Frame);
-        m_Manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", CoroutineTests::kImage})
-        {
-            names.push_back(core::string(name));
-            types.push_back(0);
-        }
-        m_Manager->SetAssemblies(names, types);
-        m_Manager->AwakeFromLoad(0);
+        m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 0}, {CoroutineTests::kImage, 0}});
         m_Delayed = NewRegisteredObject<DelayedCallManager>();
         SetManagerAtIndex(kManagerDelayedCallManager, m_Delayed);
         m_BaselineRecords = GetLiveCoroutineCount();

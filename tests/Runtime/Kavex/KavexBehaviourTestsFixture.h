@@ -4,7 +4,6 @@
 // component of a test class.
 #include <gtest/gtest.h>
 #include <string>
-#include <utility>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace KavexBehaviourTesting
@@ -31,18 +31,8 @@ protected:
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
-        m_Manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
         // The core module is searched through the façade, so engine objects get wrappers.
-        const std::pair<const char*, int32_t> assemblies[] = {{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {KavexTests::kImage, 0}};
-        for (const auto& [name, type] : assemblies)
-        {
-            names.push_back(core::string(name));
-            types.push_back(type);
-        }
-        m_Manager->SetAssemblies(names, types);
-        m_Manager->AwakeFromLoad(0);
+        m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {KavexTests::kImage, 0}});
         m_Delayed = NewRegisteredObject<DelayedCallManager>();
         SetManagerAtIndex(kManagerDelayedCallManager, m_Delayed);
         gScriptCalls.clear();

@@ -9,6 +9,7 @@
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
@@ -32,17 +33,7 @@ protected:
     // A manager whose assemblies include the test image, set up as on load.
     static KavexManager* MakeManager()
     {
-        KavexManager* manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", KavexTests::kImage})
-        {
-            names.push_back(core::string(name));
-            types.push_back(0);
-        }
-        manager->SetAssemblies(names, types);
-        manager->AwakeFromLoad(0);
-        return manager;
+        return StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 0}, {KavexTests::kImage, 0}});
     }
 
     static ScriptingClassPtr Class(const char* name, const char* nameSpace = "KavexTests")

@@ -21,6 +21,7 @@
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
 #include "tests/Runtime/Kavex/KavexTestManager.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -35,7 +36,7 @@ protected:
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
-        m_Manager = MakeKavexTestManager({"QuarnEngine.CoreModule.dll", KavexTests::kImage});
+        m_Manager = StartKavexManagerForTests({{"QuarnEngine.CoreModule.dll", 0}, {KavexTests::kImage, 0}});
         SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>());
         gScriptCalls.clear();
     }

@@ -31,6 +31,7 @@
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 #include "tools/ContentBuilder/ObjectFields.h"
@@ -201,16 +202,7 @@ protected:
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
-        m_Scripting = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", KavexTests::kImage})
-        {
-            names.push_back(core::string(name));
-            types.push_back(0);
-        }
-        m_Scripting->SetAssemblies(names, types);
-        m_Scripting->AwakeFromLoad(0);
+        m_Scripting = StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 0}, {KavexTests::kImage, 0}});
         m_Delayed = NewRegisteredObject<DelayedCallManager>();
         SetManagerAtIndex(kManagerDelayedCallManager, m_Delayed);
         gScriptCalls.clear();

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -157,13 +158,7 @@ TEST_F(KavexTransferTest, ManagerListIsReadSortedAndWithoutDuplicates)
     // Stored data need not be ordered: write an unordered list with a duplicate.
     for (int32_t id : {30, 10, 20, 10})
         list.push_back(PPtr<KavexScript>::FromInstanceID(id));
-    dynamic_array<core::string> names(kMemTempAlloc);
-    names.push_back(core::string("QuarnEngine.dll"));
-    names.push_back(core::string("Game.dll"));
-    dynamic_array<int32_t> types(kMemTempAlloc);
-    types.push_back(0);
-    types.push_back(4);
-    manager->SetAssemblies(names, types);
+    SetKavexManagerAssembliesForTests(*manager, {{"QuarnEngine.dll", 0}, {"Game.dll", 4}});
     const dynamic_array<uint8_t> bytes = Write(*manager);
     DestroySingleObject(manager);
 

@@ -20,6 +20,7 @@
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -129,16 +130,7 @@ protected:
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
         ResetScriptingClassesTablesForTests();
-        m_Manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "ReportingTests.dll"})
-        {
-            names.push_back(core::string(name));
-            types.push_back(2);
-        }
-        m_Manager->SetAssemblies(names, types);
-        m_Manager->AwakeFromLoad(0);
+        m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 2}, {"QuarnEngine.CoreModule.dll", 2}, {"ReportingTests.dll", 2}});
         m_Reporter = Scripting::GetClassFromImage("ReportingTests.dll", "ReportingTests", "Reporter");
         ASSERT_NE(m_Reporter, nullptr);
         SetScriptingInvoker(&m_Invoker);

@@ -22,8 +22,8 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Scripting/ComponentQueryTestClasses.h"
-#include "tests/Runtime/Scripting/KavexManagerTestSetup.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 
 namespace
 {

@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
@@ -65,15 +66,7 @@ protected:
 
     void StartManager()
     {
-        m_Manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        names.push_back(core::string("QuarnEngine.dll"));
-        types.push_back(0);
-        names.push_back(core::string("QuarnEngine.CoreModule.dll"));
-        types.push_back(2);
-        m_Manager->SetAssemblies(names, types);
-        m_Manager->AwakeFromLoad(0);
+        m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}});
     }
 
     ScriptingClassPtr CoreClass(const char* name) const

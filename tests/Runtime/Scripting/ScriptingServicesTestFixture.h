@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Scripting/ScriptingServicesTestClasses.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 using Calls = std::vector<std::string>;
@@ -30,19 +30,8 @@ protected:
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
         ResetScriptingClassesTablesForTests();
-        m_Manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
         // The core module is searched by the class lookups' fallback.
-        const std::pair<const char*, int32_t> assemblies[] = {
-            {"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {ServicesTests::kImage, 0}};
-        for (const auto& [name, type] : assemblies)
-        {
-            names.push_back(core::string(name));
-            types.push_back(type);
-        }
-        m_Manager->SetAssemblies(names, types);
-        m_Manager->AwakeFromLoad(0);
+        m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {ServicesTests::kImage, 0}});
         m_Delayed = NewRegisteredObject<DelayedCallManager>();
         SetManagerAtIndex(kManagerDelayedCallManager, m_Delayed);
         m_WasPlaying = IsWorldPlaying();

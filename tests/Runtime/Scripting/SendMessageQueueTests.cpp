@@ -12,7 +12,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Platform/Kavex/KavexObject.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
-#include "tests/Runtime/Scripting/KavexManagerTestSetup.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 

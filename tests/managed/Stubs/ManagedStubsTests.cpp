@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -36,13 +37,25 @@ const Row kMethods[] = {
 #undef QUARN_STUB_METHOD
 #undef QUARN_STUB_CLASS
 
-const char* const kModuleAssemblies[] = {
-    "QuarnEngine.dll",                      "QuarnEngine.CoreModule.dll",      "QuarnEngine.AudioModule.dll",
-    "QuarnEngine.UIModule.dll",             "QuarnEngine.VRModule.dll",        "QuarnEngine.IMGUIModule.dll",
-    "QuarnEngine.PhysicsModule.dll",        "QuarnEngine.TextRenderingModule.dll",
-    "QuarnEngine.QuarnWebRequestModule.dll", "QuarnEngine.GameCenterModule.dll", "QuarnEngine.Physics2DModule.dll",
-    "QuarnEngine.InputModule.dll",          "QuarnEngine.InputLegacyModule.dll",
-    "QuarnEngine.QuarnAnalyticsModule.dll", "QuarnEngine.AnimationModule.dll", "QuarnEngine.XRModule.dll",
+// The player's module set: the façade, then every module flagged for the
+// class lookups' fallback.
+const KavexManagerTestAssembly kModuleAssemblies[] = {
+    {"QuarnEngine.dll", 0},
+    {"QuarnEngine.CoreModule.dll", 2},
+    {"QuarnEngine.AudioModule.dll", 2},
+    {"QuarnEngine.UIModule.dll", 2},
+    {"QuarnEngine.VRModule.dll", 2},
+    {"QuarnEngine.IMGUIModule.dll", 2},
+    {"QuarnEngine.PhysicsModule.dll", 2},
+    {"QuarnEngine.TextRenderingModule.dll", 2},
+    {"QuarnEngine.QuarnWebRequestModule.dll", 2},
+    {"QuarnEngine.GameCenterModule.dll", 2},
+    {"QuarnEngine.Physics2DModule.dll", 2},
+    {"QuarnEngine.InputModule.dll", 2},
+    {"QuarnEngine.InputLegacyModule.dll", 2},
+    {"QuarnEngine.QuarnAnalyticsModule.dll", 2},
+    {"QuarnEngine.AnimationModule.dll", 2},
+    {"QuarnEngine.XRModule.dll", 2},
 };
 
 class ManagedStubsTest : public ObjectModelTest
@@ -52,16 +65,7 @@ protected:
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
-        KavexManager* manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* assembly : kModuleAssemblies)
-        {
-            names.push_back(core::string(assembly));
-            types.push_back(names.size() == 1 ? 0 : 2);
-        }
-        manager->SetAssemblies(names, types);
-        manager->AwakeFromLoad(0);
+        StartKavexManagerForTests(kModuleAssemblies);
     }
 };
 

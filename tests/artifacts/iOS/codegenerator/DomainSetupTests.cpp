@@ -1,7 +1,6 @@
 // The tables and proxies over a domain set-up of the scripting manager: the
 // proxies are cleaned up before and initialised after the common classes,
 // and every table used so far is rebuilt.
-#include <utility>
 #include <gtest/gtest.h>
 #include "artifacts/iOS/codegenerator/InputLegacyScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/InputScriptingClasses.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -88,19 +88,11 @@ protected:
     static KavexManager* MakeManager()
     {
         KavexManager* manager = NewRegisteredObject<KavexManager>();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
         // The façade first, the core module flagged for its fallback, two module assemblies.
-        const std::pair<const char*, int32_t> assemblies[] = {{"QuarnEngine.dll", 0},
-                                                              {"QuarnEngine.CoreModule.dll", 2},
-                                                              {"QuarnEngine.IMGUIModule.dll", 0},
-                                                              {"QuarnEngine.InputLegacyModule.dll", 0}};
-        for (const auto& [name, type] : assemblies)
-        {
-            names.push_back(core::string(name));
-            types.push_back(type);
-        }
-        manager->SetAssemblies(names, types);
+        SetKavexManagerAssembliesForTests(*manager, {{"QuarnEngine.dll", 0},
+                                                     {"QuarnEngine.CoreModule.dll", 2},
+                                                     {"QuarnEngine.IMGUIModule.dll", 0},
+                                                     {"QuarnEngine.InputLegacyModule.dll", 0}});
         return manager;
     }
 };
