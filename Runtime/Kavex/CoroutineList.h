@@ -2,25 +2,10 @@
 // The intrusive list a script component keeps of its running coroutines. The
 // head is a node of its own; an empty list points to itself, and an unlinked
 // node has null links.
-struct CoroutineListNode
+#include "Runtime/Containers/IntrusiveListLinks.h"
+
+struct CoroutineListNode : IntrusiveListLinks<CoroutineListNode>
 {
-    CoroutineListNode* m_Prev = nullptr;
-    CoroutineListNode* m_Next = nullptr;
-
-    CoroutineListNode() = default;
-    CoroutineListNode(const CoroutineListNode&) = delete;
-    CoroutineListNode& operator=(const CoroutineListNode&) = delete;
-
-    bool IsInList() const { return m_Prev != nullptr; }
-    void RemoveFromList()
-    {
-        if (!m_Prev)
-            return;
-        m_Prev->m_Next = m_Next;
-        m_Next->m_Prev = m_Prev;
-        m_Prev = nullptr;
-        m_Next = nullptr;
-    }
 };
 
 // The head: new records go last, so the list keeps starting order.
