@@ -5,6 +5,7 @@
 #include "Platform/Kavex/KavexGC.h"
 #include "Platform/Kavex/KavexMetadataFile.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/CStringCopy.h"
 
 struct KavexDomain
 {
@@ -50,11 +51,9 @@ void KavexSetCommandLineArguments(int32_t argumentCount, const char* const* argu
     for (int32_t i = 0; i < argumentCount && i < kMaxArguments && arguments; ++i)
     {
         const char* argument = arguments[i] ? arguments[i] : "";
-        const size_t length = strlen(argument);
-        char* copy = static_cast<char*>(AllocateMemory(length + 1, 1, kMemKavex, 0, kFile, __LINE__));
+        char* copy = DuplicateCString(argument, kMemKavex, kFile, __LINE__);
         if (!copy)
             break;
-        memcpy(copy, argument, length + 1);
         gArguments[gArgumentCount++] = copy;
     }
 }

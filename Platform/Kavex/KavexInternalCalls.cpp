@@ -7,6 +7,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexMetadata.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/CStringCopy.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -36,15 +37,6 @@ InternalCall* Find(const char* name, size_t length)
             return &call;
     }
     return nullptr;
-}
-
-char* CopyName(const char* name)
-{
-    const size_t length = strlen(name);
-    char* copy = static_cast<char*>(AllocateMemory(length + 1, 1, kMemKavex, 0, kFile, __LINE__));
-    if (copy)
-        memcpy(copy, name, length + 1);
-    return copy;
 }
 
 void Append(dynamic_array<char>& text, const char* part)
@@ -142,7 +134,7 @@ bool KavexAddInternalCall(const char* name, const void* function)
             return false;
         gInternalCalls = new (memory) dynamic_array<InternalCall>(kMemKavex);
     }
-    char* copy = CopyName(name);
+    char* copy = DuplicateCString(name, kMemKavex, kFile, __LINE__);
     if (!copy)
         return false;
     gInternalCalls->push_back(InternalCall{copy, function});

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Utilities/CStringCopy.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -59,11 +60,9 @@ ScriptingClassPtr CommonScriptingClasses::GetClass(const char* assemblyFileName,
     if (!strchr(name, '/'))
         return Scripting::GetClassFromImage(assemblyFileName, nameSpace, name);
     // The segments are cut out of a copy in temporary memory.
-    const size_t length = strlen(name);
-    char* path = static_cast<char*>(AllocateMemory(length + 1, 1, kMemTempAlloc, 0, kSourceFile, __LINE__));
+    char* path = DuplicateCString(name, kMemTempAlloc, kSourceFile, __LINE__);
     if (!path)
         return nullptr;
-    memcpy(path, name, length + 1);
     char* segment = path;
     char* slash = strchr(segment, '/');
     *slash = '\0';

@@ -4,6 +4,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Utilities/CStringCopy.h"
 
 namespace
 {
@@ -14,13 +15,7 @@ constexpr MemLabelId kNameLabel = kMemScriptManager;
 
 char* CopyName(const char* name)
 {
-    if (!name)
-        return nullptr;
-    const size_t length = strlen(name);
-    char* copy = static_cast<char*>(AllocateMemory(length + 1, 1, kNameLabel, 0, kSourceFile, __LINE__));
-    if (copy)
-        memcpy(copy, name, length + 1);
-    return copy;
+    return DuplicateCString(name, kNameLabel, kSourceFile, __LINE__);
 }
 
 void FreeName(void* name)

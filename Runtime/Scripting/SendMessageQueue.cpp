@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/ScriptingSendMessage.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/CStringCopy.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -27,13 +28,7 @@ struct ConversionDepthScope
 
 char* CopyName(const char* name)
 {
-    if (!name)
-        return nullptr;
-    const size_t length = strlen(name);
-    char* copy = static_cast<char*>(AllocateMemory(length + 1, 1, kMemNewDelete, 0, kFile, __LINE__));
-    if (copy)
-        memcpy(copy, name, length + 1);
-    return copy;
+    return DuplicateCString(name, kMemNewDelete, kFile, __LINE__);
 }
 
 void FreeName(char*& name)

@@ -9,6 +9,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/CStringCopy.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
@@ -101,11 +102,9 @@ public:
         }
         if (!Grow())
             return true;
-        const size_t length = strlen(message);
-        char* copy = static_cast<char*>(AllocateMemory(length + 1, 1, kMemUtility, 0, kSourceFile, __LINE__));
+        char* copy = DuplicateCString(message, kMemUtility, kSourceFile, __LINE__);
         if (!copy)
             return true;
-        memcpy(copy, message, length + 1);
         memmove(m_Items + low + 1, m_Items + low, (m_Count - low) * sizeof(LoggedOnceMessage));
         m_Items[low] = {identifier, mode, copy};
         ++m_Count;
