@@ -16,11 +16,20 @@ TEST(Ticks, SecondsRoundTrip)
     EXPECT_EQ(TimeToTicks(-62135596800), 0u);
 }
 
+// time() reads a coarse clock that can lag the precise one by a tick, so the
+// bounds come from the precise wall clock the ticks are taken from.
+int64_t WallClockSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec);
+}
+
 TEST(Ticks, CurrentTicksFollowTheWallClock)
 {
-    const int64_t before = static_cast<int64_t>(time(nullptr));
+    const int64_t before = WallClockSeconds();
     const uint64_t ticks = GetCurrentTicks();
-    const int64_t after = static_cast<int64_t>(time(nullptr));
+    const int64_t after = WallClockSeconds();
     EXPECT_GE(TicksToTime(ticks), before);
     EXPECT_LE(TicksToTime(ticks), after);
     EXPECT_EQ(DateTime().ticks, 0u);
