@@ -73,5 +73,9 @@ struct Coroutine : CoroutineListNode
     static void CancelPendingContinuations(int32_t ownerInstanceID, Coroutine* coroutine);
 };
 
+// Starts a coroutine on the enumerator that the method returned (method null
+// for an enumerator object); the record while it is pending, else null.
+Coroutine* StartKavexCoroutine(KavexBehaviour& behaviour, ScriptingObjectPtr enumerator, ScriptingMethodPtr method);
+
 // The records alive now (tests: every record is freed exactly once).
 int32_t GetLiveCoroutineCount();

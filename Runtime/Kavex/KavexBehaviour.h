@@ -150,7 +150,3 @@ private:
     bool m_IsDestroying = false;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };
-
-// Starts a coroutine on the enumerator that the method returned (method null
-// for an enumerator object); the record while it is pending, else null.
-Coroutine* StartKavexCoroutine(KavexBehaviour& behaviour, ScriptingObjectPtr enumerator, ScriptingMethodPtr method);

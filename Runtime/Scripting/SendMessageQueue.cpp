@@ -216,11 +216,6 @@ void SetScriptMessageSender(ScriptMessageSender sender)
     gSender = sender;
 }
 
-ScriptMessageSender GetScriptMessageSender()
-{
-    return gSender;
-}
-
 void ResetSendMessageQueueForTests()
 {
     if (SendMessageQueue* queue = GetSendMessageQueue())

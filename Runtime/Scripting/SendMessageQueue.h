@@ -86,7 +86,6 @@ ScriptingObjectPtr ConvertMessageArgument(const MessageArgument& argument);
 using ScriptMessageSender = bool (*)(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
 // Null leaves every message without receiver.
 void SetScriptMessageSender(ScriptMessageSender sender);
-ScriptMessageSender GetScriptMessageSender();
 
 // Empties the queue without delivering, restores the sender, clears the nesting count.
 void ResetSendMessageQueueForTests();

@@ -52,10 +52,9 @@ namespace
 // The script component behind a host; the only holder that names a script.
 KavexBehaviour* ScriptComponentOfHost(Object& object)
 {
-    IManagedObjectHost* host = IManagedObjectHost::GetManagedObjectHost(object);
-    if (!host || !dynamic_cast<ManagedKavexBehaviourRef*>(host->GetManagedReference()))
+    if (!IManagedObjectHost::GetManagedObjectHost(object) || !object.Is<KavexBehaviour>())
         return nullptr;
-    return dynamic_cast<KavexBehaviour*>(&object);
+    return static_cast<KavexBehaviour*>(&object);
 }
 
 // The name of the script behind a script component, when its script is in memory.

@@ -20,7 +20,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
-#include "tests/Runtime/Kavex/KavexTestManager.h"
+#include "tests/Runtime/Kavex/KavexTestScript.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"

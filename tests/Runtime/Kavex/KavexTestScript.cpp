@@ -1,4 +1,4 @@
-#include "tests/Runtime/Kavex/KavexTestManager.h"
+#include "tests/Runtime/Kavex/KavexTestScript.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"
