@@ -1,6 +1,29 @@
-# Build helpers: area libraries, whole-archive linking, test, benchmark and fuzz targets.
+# Build helpers: area libraries, the engine's two link forms, and the test,
+# benchmark and fuzz programs.
+#
+# The engine's objects are compiled once and linked two ways: whole into the
+# static player and the build tools, and once into one shared library that
+# every test, benchmark and fuzz program loads. A program's link then costs
+# its own objects, not the engine again, so the build grows with the code
+# rather than with programs × engine size.
 
 set(QUARN_AREA_LIBRARIES "" CACHE INTERNAL "")
+
+# -fPIC for every object (programs too, rather than -fPIE): one set of flags
+# lets one precompiled header serve every test program. Without semantic
+# interposition calls inside the engine stay direct and inlinable.
+add_compile_options(-fPIC -fno-semantic-interposition)
+
+# mold links the shared engine and the static programs in a fraction of ld's time.
+find_program(QUARN_MOLD_LINKER NAMES ld.mold mold)
+if(QUARN_MOLD_LINKER)
+    add_link_options(-fuse-ld=mold)
+endif()
+
+if(QUARN_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
 
 function(quarn_apply_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
@@ -9,15 +32,6 @@ function(quarn_apply_warnings target)
     endif()
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
-
-if(QUARN_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
-endif()
-if(QUARN_FUZZ)
-    # Coverage for the code the fuzz targets reach, not only for the targets.
-    add_compile_options(-fsanitize=fuzzer-no-link)
-endif()
 
 # quarn_area_library(name folder [EXCLUDE files...]): every .cpp under the folder.
 function(quarn_area_library name folder)
@@ -31,10 +45,16 @@ function(quarn_area_library name folder)
     endif()
     add_library(${name} STATIC ${sources})
     quarn_apply_warnings(${name})
+    if(QUARN_FUZZ)
+        # Coverage for the engine code the fuzz targets reach.
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
     set(QUARN_AREA_LIBRARIES ${QUARN_AREA_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
-# Links static libraries whole into a target (interface or executable).
+# Links static libraries whole into a target (interface, shared library or
+# executable), so that units reached only through their static initialisers
+# stay in.
 function(quarn_link_whole target)
     get_target_property(kind ${target} TYPE)
     set(scope PRIVATE)
@@ -46,12 +66,39 @@ function(quarn_link_whole target)
     endforeach()
 endfunction()
 
+# quarn_shared_engine(name libraries...): the given static libraries linked
+# whole into one shared library. Calls inside it bind to its own functions.
+function(quarn_shared_engine name)
+    set(source ${PROJECT_BINARY_DIR}/${name}.cpp)
+    if(NOT EXISTS ${source})
+        file(WRITE ${source} "// The shared engine holds only the area libraries linked whole.\n")
+    endif()
+    add_library(${name} SHARED ${source})
+    quarn_link_whole(${name} ${ARGN})
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+    foreach(lib ${ARGN})
+        target_include_directories(${name} PUBLIC $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+endfunction()
+
+# Compile settings of test units: gtest and the standard headers come from one
+# precompiled header (owned by the test support library). In optimised builds
+# the tests themselves are built at a lighter level: the engine under test
+# keeps its optimisation.
+set(QUARN_TEST_OPTIMIZATION -Og CACHE STRING "Optimisation of test units in optimised builds")
+function(quarn_test_compile_settings target)
+    quarn_apply_warnings(${target})
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${QUARN_TEST_OPTIMIZATION}>)
+endfunction()
+
 # Shared support code of the test executables (main with the runtime
-# environment, fakes). Linked by every suite.
+# environment, fakes). Linked whole by every suite.
 function(quarn_test_support folder)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/Support/*.cpp)
     add_library(quarn_test_support STATIC ${sources})
-    quarn_apply_warnings(quarn_test_support)
+    quarn_test_compile_settings(quarn_test_support)
+    target_precompile_headers(quarn_test_support PRIVATE ${PROJECT_SOURCE_DIR}/${folder}/Support/TestPrecompiled.h)
     target_link_libraries(quarn_test_support PUBLIC quarn_all GTest::gtest)
 endfunction()
 
@@ -84,7 +131,8 @@ function(quarn_test_suites folder)
     foreach(group ${groups})
         set(exe test_${group})
         add_executable(${exe} ${group_${group}})
-        quarn_apply_warnings(${exe})
+        quarn_test_compile_settings(${exe})
+        target_precompile_headers(${exe} REUSE_FROM quarn_test_support)
         target_link_libraries(${exe} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,quarn_test_support>" GTest::gtest)
         add_test(NAME ${exe} COMMAND ${exe})
         set_tests_properties(${exe} PROPERTIES LABELS unit)
@@ -93,7 +141,9 @@ endfunction()
 
 # One benchmark executable per folder below bench/, sharing bench/Support.
 # Each is also registered as a short smoke test so a broken benchmark fails CI.
-# mimalloc is a baseline of the allocator benchmarks only.
+# Benchmarks measure speed: they keep the engine's optimisation and are built
+# in the optimised (g++) half only. mimalloc is a baseline of the allocator
+# benchmarks only.
 find_library(QUARN_MIMALLOC_LIBRARY NAMES mimalloc)
 
 function(quarn_benchmarks folder)
@@ -102,6 +152,9 @@ function(quarn_benchmarks folder)
     if(support)
         list(REMOVE_ITEM sources ${support})
     endif()
+    add_library(quarn_bench_support OBJECT ${support})
+    quarn_apply_warnings(quarn_bench_support)
+    target_link_libraries(quarn_bench_support PUBLIC quarn_all benchmark::benchmark)
     set(groups "")
     foreach(source ${sources})
         file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/${folder} ${source})
@@ -116,7 +169,7 @@ function(quarn_benchmarks folder)
     list(REMOVE_DUPLICATES groups)
     foreach(group ${groups})
         set(exe bench_${group})
-        add_executable(${exe} ${group_${group}} ${support})
+        add_executable(${exe} ${group_${group}} $<TARGET_OBJECTS:quarn_bench_support>)
         quarn_apply_warnings(${exe})
         target_link_libraries(${exe} PRIVATE quarn_all benchmark::benchmark)
         set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
@@ -125,10 +178,8 @@ function(quarn_benchmarks folder)
             # malloc, and linking it would replace the C heap of the baseline.
             target_compile_definitions(${exe} PRIVATE QUARN_MIMALLOC_LIBRARY="${QUARN_MIMALLOC_LIBRARY}")
         endif()
-        if(NOT QUARN_SANITIZE)
-            add_test(NAME ${exe}_smoke COMMAND ${exe} --benchmark_min_time=0.001)
-            set_tests_properties(${exe}_smoke PROPERTIES LABELS bench)
-        endif()
+        add_test(NAME ${exe}_smoke COMMAND ${exe} --benchmark_min_time=0.001)
+        set_tests_properties(${exe}_smoke PROPERTIES LABELS bench)
     endforeach()
 endfunction()
 
@@ -151,10 +202,12 @@ endfunction()
 # over its seeds (fuzz/seeds/<name>/), registered with CTest.
 function(quarn_fuzz_replays folder)
     file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+    add_library(quarn_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/${folder}/Support/FuzzReplayMain.cpp)
+    quarn_apply_warnings(quarn_fuzz_replay_main)
     foreach(source ${sources})
         get_filename_component(stem ${source} NAME_WE)
         set(exe fuzz_replay_${stem})
-        add_executable(${exe} ${source} ${PROJECT_SOURCE_DIR}/${folder}/Support/FuzzReplayMain.cpp)
+        add_executable(${exe} ${source} $<TARGET_OBJECTS:quarn_fuzz_replay_main>)
         quarn_apply_warnings(${exe})
         target_link_libraries(${exe} PRIVATE quarn_all)
         set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)

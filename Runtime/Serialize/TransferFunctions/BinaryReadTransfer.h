@@ -90,8 +90,10 @@ public:
 private:
     uint32_t m_Options;
     MemLabelId m_ObjectLabel;
-    CachedReader m_Stream;
+    // Declared before the stream, which unlocks its block in the source when
+    // it is destroyed: the source must outlive it.
     std::optional<ExternalMemoryCacheReader> m_OwnedSource;
+    CachedReader m_Stream;
 };
 
 template <class T>

@@ -1,0 +1,63 @@
+# The budget lines of scripts/test: per half the wall and CPU seconds (user +
+# system of everything the half ran), the programs built and the test cases
+# passed and failed (from Google Test's reports, plus any ctest entry that
+# failed without one).
+summary_lines=()
+ticks_per_second="$(getconf CLK_TCK)"
+
+# The CPU ticks of this shell's finished children.
+summary_child_ticks() {
+    local stat
+    stat="$(cat /proc/$$/stat)"
+    stat="${stat##*) }"
+    set -- $stat
+    echo $(( ${14} + ${15} ))
+}
+
+summary_begin() {
+    summary_start_wall=$SECONDS
+    summary_start_ticks=$(summary_child_ticks)
+}
+
+# Every Google Test program writes its report into <dir>/test-results/.
+summary_prepare_results() {
+    rm -rf "$1/test-results" "$1/Testing/Temporary/LastTestsFailed.log"
+    mkdir -p "$1/test-results"
+    export GTEST_OUTPUT="xml:$1/test-results/"
+}
+
+# summary_end <name> <build dir> <status>
+summary_end() {
+    local name="$1" dir="$2" half_status="$3"
+    unset GTEST_OUTPUT
+    local wall=$(( SECONDS - summary_start_wall ))
+    local cpu=$(( ($(summary_child_ticks) - summary_start_ticks) / ticks_per_second ))
+    local programs
+    programs=$(find "$dir" "$dir/bench" "$dir/fuzz" -maxdepth 1 -type f -perm -u+x ! -name '*.so*' 2>/dev/null | wc -l)
+    local counts
+    counts=$(cat "$dir"/test-results/*.xml 2>/dev/null | awk '
+        /<testsuites / {
+            match($0, / tests="[0-9]+"/); t += substr($0, RSTART + 8, RLENGTH - 9)
+            match($0, / failures="[0-9]+"/); f += substr($0, RSTART + 11, RLENGTH - 12)
+            match($0, / disabled="[0-9]+"/); d += substr($0, RSTART + 11, RLENGTH - 12)
+        }
+        END { printf "%d %d", t - f - d, f }')
+    local passed=${counts% *} failed=${counts#* }
+    # A program that crashed wrote no report: it counts as one failure.
+    local entry
+    while IFS=: read -r _ entry; do
+        [ -n "$entry" ] && [ ! -f "$dir/test-results/$entry.xml" ] && failed=$((failed + 1))
+    done < <(cat "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)
+    local verdict="ok"
+    [ "$half_status" -eq 0 ] || verdict="FAILED"
+    summary_lines+=("$(printf '%-15s %5d s wall, %5d s CPU, %3d programs, %5d tests passed, %3d failed: %s' \
+        "$name" "$wall" "$cpu" "$programs" "$passed" "$failed" "$verdict")")
+}
+
+summary_print() {
+    echo
+    local line
+    for line in "${summary_lines[@]}"; do
+        echo "$line"
+    done
+}
