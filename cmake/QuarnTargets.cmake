@@ -82,14 +82,21 @@ function(quarn_shared_engine name)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 endfunction()
 
-# Compile settings of test units: gtest and the standard headers come from one
-# precompiled header (owned by the test support library). In optimised builds
-# the tests themselves are built at a lighter level: the engine under test
-# keeps its optimisation.
+# Compile settings of test units. Google Test's assertions instantiate the
+# same templates in every source, so a program's sources are compiled in
+# batches, one unit each: names at file scope must then be unique within a
+# test folder. gtest and the standard headers come from one precompiled
+# header (owned by the test support library). In optimised builds the tests
+# themselves are built at a lighter level: the engine under test keeps its
+# optimisation.
 set(QUARN_TEST_OPTIMIZATION -Og CACHE STRING "Optimisation of test units in optimised builds")
+set(QUARN_TEST_BATCH 12 CACHE STRING "Test sources compiled together as one unit")
 function(quarn_test_compile_settings target)
     quarn_apply_warnings(${target})
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${QUARN_TEST_OPTIMIZATION}>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${QUARN_TEST_OPTIMIZATION}>
+        # A fixture in an anonymous namespace is fine in a batch: each batch is one unit.
+        $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARN_TEST_BATCH})
 endfunction()
 
 # Shared support code of the test executables (main with the runtime

@@ -416,12 +416,15 @@ private:
 #define KX_JOIN_INNER(a, b) a##b
 #define KX_JOIN(a, b) KX_JOIN_INNER(a, b)
 
-#define KX_CLASS(image, nameSpace, name, Type, Parent)                                                          \
-    static void KX_JOIN(KavexDescribe, __LINE__)(KavexClassBuilder<Type> & kx);                                 \
-    static KavexClassRegistration<Type, Parent> KX_JOIN(gKavexRegistration, __LINE__)(image, nameSpace, name,    \
-                                                                                   &KX_JOIN(KavexDescribe, __LINE__)); \
-    static void KX_JOIN(KavexDescribe, __LINE__)([[maybe_unused]] KavexClassBuilder<Type> & kx)                   \
-    {                                                                                                            \
+// The describe function and the registration are named after a counter, so
+// that several sources compiled as one unit never give two the same name.
+#define KX_CLASS(image, nameSpace, name, Type, Parent) KX_CLASS_NUMBERED(__COUNTER__, image, nameSpace, name, Type, Parent)
+#define KX_CLASS_NUMBERED(id, image, nameSpace, name, Type, Parent)                                      \
+    static void KX_JOIN(KavexDescribe, id)(KavexClassBuilder<Type> & kx);                                \
+    static KavexClassRegistration<Type, Parent> KX_JOIN(gKavexRegistration, id)(image, nameSpace, name, \
+                                                                             &KX_JOIN(KavexDescribe, id)); \
+    static void KX_JOIN(KavexDescribe, id)([[maybe_unused]] KavexClassBuilder<Type> & kx)                \
+    {                                                                                                     \
         using Self [[maybe_unused]] = Type;
 #define KX_FIELD(member) kx.Field(#member, &Self::member);
 #define KX_METHOD(member) kx.Method<&Self::member>(#member);

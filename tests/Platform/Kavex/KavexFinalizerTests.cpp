@@ -33,9 +33,7 @@ struct Throwing : KavexObject
         CorlibRaise("InvalidOperationException", "the finalizer failed");
     }
 };
-} // namespace FinalizerTests
 
-using namespace FinalizerTests;
 
 KX_CLASS("FinalizerTests.dll", "FinalizerTests", "Finalizable", Finalizable, KavexObject)
     KX_FIELD(m_Weak)
@@ -99,3 +97,4 @@ TEST_F(KavexFinalizers, RunOnlyOnRequestAfterTheWeakHandlesCleared)
     EXPECT_EQ(KavexRunPendingFinalizers(), 0) << "each finalizer runs once";
 }
 } // namespace
+} // namespace FinalizerTests

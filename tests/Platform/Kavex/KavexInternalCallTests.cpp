@@ -59,9 +59,7 @@ void ResetCalls(void*)
 {
     KavexResetInternalCalls();
 }
-} // namespace KavexCallTests
 
-using namespace KavexCallTests;
 
 KX_CLASS("KavexCallTests.dll", "KavexCallTests", "Vector3", Vector3, System::ValueType)
     KX_FIELD(m_X)
@@ -88,20 +86,9 @@ static StaticInitCleanupEntry gRegisterCallsStaticInit(&RegisterCalls, &ResetCal
 
 namespace
 {
-KavexMethod* FindMethod(KavexClass* klass, const char* name)
-{
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
-    {
-        if (strcmp(KavexMethodGetName(method), name) == 0)
-            return method;
-    }
-    return nullptr;
-}
-
 std::string FullName(KavexClass* klass, const char* method)
 {
-    char* name = KavexMethodGetFullName(FindMethod(klass, method));
+    char* name = KavexMethodGetFullName(FindKavexMethod(klass, method));
     std::string result = name ? name : "";
     KavexFree(name);
     return result;
@@ -142,25 +129,25 @@ TEST_F(KavexInternalCall, BindsByFullNameThenByTheNameBeforeTheParameters)
     int32_t a = 20;
     int32_t b = 22;
     void* addArguments[] = {&a, &b};
-    EXPECT_EQ(UnboxInt(KavexRuntimeInvoke(FindMethod(gKavexClassSlot<Host>, "Add"), nullptr, addArguments, &exception)), 42);
+    EXPECT_EQ(UnboxInt(KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<Host>, "Add"), nullptr, addArguments, &exception)), 42);
     EXPECT_EQ(exception, nullptr);
     // Repeated calls use the bound function.
-    EXPECT_EQ(UnboxInt(KavexRuntimeInvoke(FindMethod(gKavexClassSlot<Host>, "Add"), nullptr, addArguments, &exception)), 42);
+    EXPECT_EQ(UnboxInt(KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<Host>, "Add"), nullptr, addArguments, &exception)), 42);
 
     Host* host = static_cast<Host*>(KavexObjectNew(gKavexClassSlot<Host>));
     ASSERT_NE(host, nullptr);
     host->m_Value = 7;
-    EXPECT_EQ(UnboxInt(KavexRuntimeInvoke(FindMethod(gKavexClassSlot<Host>, "GetValue"), host, nullptr, &exception)), 7)
+    EXPECT_EQ(UnboxInt(KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<Host>, "GetValue"), host, nullptr, &exception)), 7)
         << "an instance call receives the object first";
 
     Vector3 position{};
     void* positionArguments[] = {&position};
-    KavexRuntimeInvoke(FindMethod(gKavexClassSlot<Host>, "get_position_Injected"), nullptr, positionArguments, &exception);
+    KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<Host>, "get_position_Injected"), nullptr, positionArguments, &exception);
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(position.m_Y, 2.0f);
 
     void* nestedArguments[] = {KavexStringNew("abc"), KavexArrayNew(gKavexClassSlot<int32_t>, 4)};
-    EXPECT_EQ(UnboxInt(KavexRuntimeInvoke(FindMethod(gKavexClassSlot<Inner>, "Nested"), nullptr, nestedArguments,
+    EXPECT_EQ(UnboxInt(KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<Inner>, "Nested"), nullptr, nestedArguments,
                                           &exception)),
               7);
 }
@@ -169,7 +156,7 @@ TEST_F(KavexInternalCall, ANameRegisteredTwiceKeepsTheLaterFunction)
 {
     EXPECT_EQ(KavexLookupInternalCall("KavexCallTests.Host::Twice"), AsPointer(&TwiceSecond));
     KavexObject* exception = nullptr;
-    EXPECT_EQ(UnboxInt(KavexRuntimeInvoke(FindMethod(gKavexClassSlot<Host>, "Twice"), nullptr, nullptr, &exception)), 2);
+    EXPECT_EQ(UnboxInt(KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<Host>, "Twice"), nullptr, nullptr, &exception)), 2);
 }
 
 TEST_F(KavexInternalCall, AnUnboundCallRaisesMissingMethodOnEveryCall)
@@ -179,7 +166,7 @@ TEST_F(KavexInternalCall, AnUnboundCallRaisesMissingMethodOnEveryCall)
         for (int call = 0; call < 2; ++call)
         {
             KavexObject* exception = nullptr;
-            KavexRuntimeInvoke(FindMethod(gKavexClassSlot<Host>, name), nullptr, nullptr, &exception);
+            KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<Host>, name), nullptr, nullptr, &exception);
             ASSERT_NE(exception, nullptr) << name << " call " << call;
             EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "MissingMethodException");
             EXPECT_NE(Message(exception).find(std::string("KavexCallTests.Host::") + name + "()"), std::string::npos)
@@ -199,3 +186,4 @@ TEST_F(KavexInternalCall, TheTableIsFrozenWhileTheDomainRuns)
     EXPECT_EQ(KavexLookupInternalCall(nullptr), nullptr);
 }
 } // namespace
+} // namespace KavexCallTests

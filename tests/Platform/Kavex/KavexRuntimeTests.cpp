@@ -6,21 +6,10 @@
 #include "tests/Platform/Kavex/KavexTestClasses.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 
-using namespace KavexTests;
-
+namespace KavexTests
+{
 namespace
 {
-KavexMethod* FindMethod(KavexClass* klass, const char* name, int32_t index = 0)
-{
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
-    {
-        if (strcmp(KavexMethodGetName(method), name) == 0 && index-- == 0)
-            return method;
-    }
-    return nullptr;
-}
-
 KavexClass* TestClass(const char* name)
 {
     return KavexClassFromName(KavexFindImage(kImage), "KavexTests", name);
@@ -113,7 +102,7 @@ TEST_F(KavexRuntime, TypeKindsAndFlagsAreDeduced)
         EXPECT_EQ(KavexTypeGetKind(KavexFieldGetType(field)), c.kind) << c.field;
     }
     EXPECT_EQ(KavexTypeGetKind(KavexClassGetType(square)), 0x12);
-    KavexClass* listOfInt = KavexTypeGetClass(KavexMethodGetReturnType(FindMethod(square, "Echo")));
+    KavexClass* listOfInt = KavexTypeGetClass(KavexMethodGetReturnType(FindKavexMethod(square, "Echo")));
     EXPECT_STREQ(KavexClassGetName(listOfInt), "String");
 
     EXPECT_EQ(KavexFieldGetFlags(KavexClassGetFieldFromName(shape, "m_Sides")), 0x6u);
@@ -124,7 +113,7 @@ TEST_F(KavexRuntime, TypeKindsAndFlagsAreDeduced)
     EXPECT_EQ(KavexFieldGetStaticAddress(count), &Shape::s_Count);
     EXPECT_EQ(KavexClassGetFlags(shape) & 0x2000u, 0x2000u);
 
-    KavexMethod* fill = FindMethod(square, "Fill");
+    KavexMethod* fill = FindKavexMethod(square, "Fill");
     const KavexType* out = KavexMethodGetParam(fill, 0);
     const KavexType* ref = KavexMethodGetParam(fill, 1);
     EXPECT_TRUE(KavexTypeIsByRef(out));
@@ -145,42 +134,42 @@ TEST_F(KavexRuntime, InvokeUnpacksArgumentsAndBoxesResults)
     float c = 3.5f;
     void* arguments[] = {&a, &b, &c};
     KavexObject* exception = nullptr;
-    KavexObject* result = KavexRuntimeInvoke(FindMethod(square, "Add"), object, arguments, &exception);
+    KavexObject* result = KavexRuntimeInvoke(FindKavexMethod(square, "Add"), object, arguments, &exception);
     ASSERT_EQ(exception, nullptr);
     EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(result)), "Int32");
     EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(result)), 6);
 
     KavexString* text = KavexStringNew("echo");
     void* textArgument[] = {text};
-    EXPECT_EQ(KavexRuntimeInvoke(FindMethod(square, "Echo"), object, textArgument, &exception), text);
+    EXPECT_EQ(KavexRuntimeInvoke(FindKavexMethod(square, "Echo"), object, textArgument, &exception), text);
 
     int32_t outValue = 0;
     int32_t refValue = 5;
     void* outArguments[] = {&outValue, &refValue};
-    EXPECT_EQ(KavexRuntimeInvoke(FindMethod(square, "Fill"), object, outArguments, &exception), nullptr);
+    EXPECT_EQ(KavexRuntimeInvoke(FindKavexMethod(square, "Fill"), object, outArguments, &exception), nullptr);
     EXPECT_EQ(outValue, 7);
     EXPECT_EQ(refValue, 6);
 
     int32_t x = 5;
     void* pointArgument[] = {&x};
-    KavexObject* point = KavexRuntimeInvoke(FindMethod(square, "MakePoint"), object, pointArgument, &exception);
+    KavexObject* point = KavexRuntimeInvoke(FindKavexMethod(square, "MakePoint"), object, pointArgument, &exception);
     EXPECT_EQ(static_cast<Point*>(KavexObjectUnbox(point))->m_Y, 10);
 
     int32_t value = 21;
     void* staticArgument[] = {&value};
-    KavexObject* twice = KavexRuntimeInvoke(FindMethod(square, "Twice"), nullptr, staticArgument, &exception);
+    KavexObject* twice = KavexRuntimeInvoke(FindKavexMethod(square, "Twice"), nullptr, staticArgument, &exception);
     EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(twice)), 42);
 
     // Converting invoke: boxed arguments.
     KavexObject* boxed = KavexValueBox(KavexTypeGetClass(&KavexTypeOf<int32_t>::kType), &value);
     void* boxedArguments[] = {boxed};
-    twice = KavexRuntimeInvokeConverting(FindMethod(square, "Twice"), nullptr, boxedArguments, 1, &exception);
+    twice = KavexRuntimeInvokeConverting(FindKavexMethod(square, "Twice"), nullptr, boxedArguments, 1, &exception);
     EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(twice)), 42);
 
     // A value type's method runs on the boxed payload.
     const Point p{2, 3};
     KavexObject* pointBox = KavexValueBox(TestClass("Point"), &p);
-    KavexObject* sum = KavexRuntimeInvoke(FindMethod(TestClass("Point"), "Sum"), pointBox, nullptr, &exception);
+    KavexObject* sum = KavexRuntimeInvoke(FindKavexMethod(TestClass("Point"), "Sum"), pointBox, nullptr, &exception);
     EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(sum)), 5);
 }
 
@@ -190,25 +179,25 @@ TEST_F(KavexRuntime, InvokeIsQualifiedAndVirtualLookupFindsOverrides)
     KavexClass* square = TestClass("Square");
     KavexObject* object = KavexObjectNew(square);
     KavexObject* exception = nullptr;
-    KavexMethod* baseSpeak = FindMethod(shape, "Speak");
+    KavexMethod* baseSpeak = FindKavexMethod(shape, "Speak");
     KavexObject* result = KavexRuntimeInvoke(baseSpeak, object, nullptr, &exception);
     EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(result)), 1);
 
     KavexMethod* override = KavexObjectGetVirtualMethod(object, baseSpeak);
-    EXPECT_EQ(override, FindMethod(square, "Speak"));
+    EXPECT_EQ(override, FindKavexMethod(square, "Speak"));
     // Not virtual: stays the base method.
-    KavexMethod* describe = FindMethod(shape, "Describe");
+    KavexMethod* describe = FindKavexMethod(shape, "Describe");
     EXPECT_EQ(KavexObjectGetVirtualMethod(object, describe), describe);
     // Interface implementation.
     KavexClass* disposable = KavexClassFromName(KavexGetCorlib(), "System", "IDisposable");
-    EXPECT_EQ(KavexObjectGetVirtualMethod(object, FindMethod(disposable, "Dispose")), FindMethod(square, "Dispose"));
+    EXPECT_EQ(KavexObjectGetVirtualMethod(object, FindKavexMethod(disposable, "Dispose")), FindKavexMethod(square, "Dispose"));
     // Boxed value type: Object.ToString resolves to itself, Point has no override.
     KavexClass* objectClass = KavexClassFromName(KavexGetCorlib(), "System", "Object");
     const Point p{1, 1};
     KavexObject* box = KavexValueBox(TestClass("Point"), &p);
-    EXPECT_EQ(KavexObjectGetVirtualMethod(box, FindMethod(objectClass, "ToString")), FindMethod(objectClass, "ToString"));
+    EXPECT_EQ(KavexObjectGetVirtualMethod(box, FindKavexMethod(objectClass, "ToString")), FindKavexMethod(objectClass, "ToString"));
     // Calling an interface method without a body raises.
-    KavexRuntimeInvoke(FindMethod(disposable, "Dispose"), object, nullptr, &exception);
+    KavexRuntimeInvoke(FindKavexMethod(disposable, "Dispose"), object, nullptr, &exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "MissingMethodException");
 }
@@ -218,27 +207,27 @@ TEST_F(KavexRuntime, ExceptionsLandInTheNearestInvoke)
     KavexClass* square = TestClass("Square");
     KavexObject* object = KavexObjectNew(square);
     KavexObject* exception = nullptr;
-    EXPECT_EQ(KavexRuntimeInvoke(FindMethod(square, "Throw"), object, nullptr, &exception), nullptr);
+    EXPECT_EQ(KavexRuntimeInvoke(FindKavexMethod(square, "Throw"), object, nullptr, &exception), nullptr);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "InvalidOperationException");
     KavexException* managed = static_cast<KavexException*>(exception);
     EXPECT_EQ(Chars(managed->m_Message), u"square failed");
     EXPECT_EQ(Chars(managed->m_StackTrace), u"KavexTests.Square:Throw ()\n");
 
-    KavexRuntimeInvoke(FindMethod(square, "ThrowNative"), object, nullptr, &exception);
+    KavexRuntimeInvoke(FindKavexMethod(square, "ThrowNative"), object, nullptr, &exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "Exception");
     EXPECT_EQ(Chars(static_cast<KavexException*>(exception)->m_Message), u"native failure");
 
     // The inner invoke takes the inner throw; the outer call returns normally.
     const int32_t handles = KavexGCHandleGetLiveCount();
-    KavexObject* nested = KavexRuntimeInvoke(FindMethod(square, "CallNested"), object, nullptr, &exception);
+    KavexObject* nested = KavexRuntimeInvoke(FindKavexMethod(square, "CallNested"), object, nullptr, &exception);
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(*static_cast<int32_t*>(KavexObjectUnbox(nested)), 99);
     EXPECT_EQ(KavexGCHandleGetLiveCount(), handles); // the throw's handle was freed
 
     // A null target of an instance method.
-    KavexRuntimeInvoke(FindMethod(square, "Nothing"), nullptr, nullptr, &exception);
+    KavexRuntimeInvoke(FindKavexMethod(square, "Nothing"), nullptr, nullptr, &exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "NullReferenceException");
 }
@@ -349,3 +338,4 @@ TEST_F(KavexRuntime, TypeNamesAndSystemTypes)
     EXPECT_EQ(KavexClassFromSystemType(KavexObjectNew(TestClass("Pair"))), nullptr);
 }
 } // namespace
+} // namespace KavexTests

@@ -32,9 +32,7 @@ int32_t Square::CallNested()
     KavexRuntimeInvoke(method, this, nullptr, &exception);
     return exception ? 99 : 0;
 }
-} // namespace KavexTests
 
-using namespace KavexTests;
 
 KX_CLASS(kImage, "KavexTests", "Point", Point, System::ValueType)
     KX_FIELD(m_X)
@@ -93,3 +91,4 @@ KX_CLASS(kImage, "KavexTests", "Small32", Small32, KavexObject)
     KX_FIELD(m_A)
     KX_FIELD(m_B)
 KX_END()
+} // namespace KavexTests

@@ -40,6 +40,18 @@ inline KavexDomain* EnsureKavexTestDomain()
     return domain;
 }
 
+// The index-th method of the class with that name, or null.
+inline KavexMethod* FindKavexMethod(KavexClass* klass, const char* name, int32_t index = 0)
+{
+    void* iterator = nullptr;
+    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
+    {
+        if (strcmp(KavexMethodGetName(method), name) == 0 && index-- == 0)
+            return method;
+    }
+    return nullptr;
+}
+
 // Overwrites the stack below the caller so that no stale copy of a pointer
 // keeps an object alive for the conservative collector.
 __attribute__((noinline)) inline void ScrubKavexTestStack()

@@ -10,13 +10,13 @@ namespace
 {
 constexpr size_t kPage = 4096;
 
-uintptr_t Address(const void* ptr) { return reinterpret_cast<uintptr_t>(ptr); }
+uintptr_t AddressOfBlock(const void* ptr) { return reinterpret_cast<uintptr_t>(ptr); }
 
 // The pages a block's bytes lie on.
 std::vector<uintptr_t> PagesOf(const void* ptr, size_t size)
 {
     std::vector<uintptr_t> pages;
-    for (uintptr_t page = Address(ptr) / kPage; page <= (Address(ptr) + size - 1) / kPage; ++page)
+    for (uintptr_t page = AddressOfBlock(ptr) / kPage; page <= (AddressOfBlock(ptr) + size - 1) / kPage; ++page)
         pages.push_back(page);
     return pages;
 }
@@ -65,9 +65,9 @@ TEST(DebugAllocator, BlocksEndRightBeforeTheirGuardPage)
         char* block = static_cast<char*>(allocator.Allocate(c.size, c.alignment));
         ASSERT_NE(block, nullptr);
         const size_t alignment = c.alignment < 16 ? 16 : (c.alignment + 15) / 16 * 16;
-        EXPECT_EQ(Address(block) % alignment, 0u) << c.size << "/" << c.alignment;
-        const uintptr_t guard = (Address(block) + c.size + kPage - 1) / kPage * kPage;
-        EXPECT_LT(guard - (Address(block) + c.size), alignment) << c.size << "/" << c.alignment;
+        EXPECT_EQ(AddressOfBlock(block) % alignment, 0u) << c.size << "/" << c.alignment;
+        const uintptr_t guard = (AddressOfBlock(block) + c.size + kPage - 1) / kPage * kPage;
+        EXPECT_LT(guard - (AddressOfBlock(block) + c.size), alignment) << c.size << "/" << c.alignment;
         EXPECT_EQ(allocator.GetPtrSize(block), c.size);
         EXPECT_TRUE(allocator.Contains(block));
         memset(block, 0xA5, c.size);
@@ -196,7 +196,7 @@ void* RefusingMapPages(void* hint, size_t size)
     if (hint && gRefusalsLeft > 0)
     {
         --gRefusalsLeft;
-        gRefusedHints.push_back(Address(hint));
+        gRefusedHints.push_back(AddressOfBlock(hint));
         return nullptr;
     }
     return GetSystemOsCalls().mapPages(hint, size);
@@ -227,7 +227,7 @@ TEST(DebugAllocator, ReservationSkipsTakenRangesWithGrowingSteps)
     // Each refused attempt moves on by the mapping plus 2^i pages less one page.
     EXPECT_EQ(gRefusedHints[1] - gRefusedHints[0], 2 * kPage);
     EXPECT_EQ(gRefusedHints[2] - gRefusedHints[1], 3 * kPage);
-    EXPECT_GE(Address(block), gRefusedHints[2] + 4 * kPage);
+    EXPECT_GE(AddressOfBlock(block), gRefusedHints[2] + 4 * kPage);
     allocator.Deallocate(block);
 }
 

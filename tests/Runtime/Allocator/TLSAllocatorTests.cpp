@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr const char* kFile = "tests/Runtime/Allocator/TLSAllocatorTests";
+constexpr const char* kTlsTestFile = "tests/Runtime/Allocator/TLSAllocatorTests";
 using TempAllocator = TLSAllocator<StackAllocator>;
 }
 
@@ -34,7 +34,7 @@ TEST(TLSAllocator, SecondInstanceLogsAndServesAllThreadsBeyondTheRegistry)
     for (int i = 0; i < kThreads; ++i)
     {
         threads.emplace_back([&] {
-            second.ThreadInitialize(StackAllocator::Create(kBlock, kMemTempOverflow, "ALLOC_TEST_STACK", kFile, __LINE__));
+            second.ThreadInitialize(StackAllocator::Create(kBlock, kMemTempOverflow, "ALLOC_TEST_STACK", kTlsTestFile, __LINE__));
             void* ptr = second.Allocate(64, 16);
             if (ptr && TempAllocator::GetThreadAllocator()->IsInBlock(ptr))
                 served.fetch_add(1);
@@ -65,7 +65,7 @@ TEST(TLSAllocator, WithoutAThreadAllocator)
         EXPECT_FALSE(temp.TryDeallocate(&local));
         EXPECT_FALSE(temp.Contains(&local));
         // Served as label 2, handed back there.
-        void* ptr = AllocateMemory(16, 16, kMemTempOverflow, 0, kFile, __LINE__);
+        void* ptr = AllocateMemory(16, 16, kMemTempOverflow, 0, kTlsTestFile, __LINE__);
         temp.Deallocate(ptr);
         temp.ThreadCleanup();
     });
@@ -92,13 +92,13 @@ void* ReportThreadStack(void* userData)
     report.configured = stack->GetConfiguredSize();
     report.fallback = stack->GetFallbackLabel();
     report.registered = GetMemoryManager()->GetTempAllocator()->IsAssigned();
-    void* ptr = AllocateMemory(100, 16, kMemTempAlloc, 0, kFile, __LINE__);
+    void* ptr = AllocateMemory(100, 16, kMemTempAlloc, 0, kTlsTestFile, __LINE__);
     report.servedOnStack = stack->IsInBlock(ptr);
     FreeMemory(ptr, kMemTempAlloc);
     // Too big for this thread's block: label 2, freed correctly through label 1.
     BaseAllocator* overflow = GetMemoryManager()->GetAllocator(kMemTempOverflow);
     const int32_t before = overflow->GetNumberOfAllocations();
-    void* big = AllocateMemory(report.configured + 1, 16, kMemTempAlloc, 0, kFile, __LINE__);
+    void* big = AllocateMemory(report.configured + 1, 16, kMemTempAlloc, 0, kTlsTestFile, __LINE__);
     const bool fromOverflow = overflow->Contains(big);
     FreeMemory(big, kMemTempAlloc);
     report.overflowFreed = fromOverflow && overflow->GetNumberOfAllocations() == before;
@@ -140,7 +140,7 @@ TEST(TLSAllocator, ScratchFreedOnAnotherThreadIsLeftAlone)
 {
     StackAllocator* stack = TempAllocator::GetThreadAllocator();
     ASSERT_NE(stack, nullptr);
-    char* ptr = static_cast<char*>(AllocateMemory(64, 16, kMemTempAlloc, 0, kFile, __LINE__));
+    char* ptr = static_cast<char*>(AllocateMemory(64, 16, kMemTempAlloc, 0, kTlsTestFile, __LINE__));
     memset(ptr, 9, 64);
     LogCapture log;
     std::thread other([ptr] { FreeMemory(ptr, kMemTempAlloc); });

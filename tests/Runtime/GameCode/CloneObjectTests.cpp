@@ -138,25 +138,10 @@ void Lopsided::Transfer(TransferFunction& transfer)
         transfer.Transfer(second, "second");
 }
 IMPLEMENT_OBJECT_TRANSFER(Lopsided)
-} // namespace CloneObjectTests
 
-using namespace CloneObjectTests;
 
 namespace
 {
-Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle)
-{
-    const float s = std::sin(angle * 0.5f);
-    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
-}
-
-void ExpectNear(const Vector3f& expected, const Vector3f& actual)
-{
-    EXPECT_NEAR(expected.x, actual.x, 1e-4f);
-    EXPECT_NEAR(expected.y, actual.y, 1e-4f);
-    EXPECT_NEAR(expected.z, actual.z, 1e-4f);
-}
-
 class CloneObjectTest : public TransformTest
 {
 protected:
@@ -308,7 +293,7 @@ TEST_F(CloneObjectTest, ClonedChildTransformIsARootWithTheChildsLocalValues)
     parent->SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
     parent->SetLocalScale(Vector3f(3.0f, 3.0f, 3.0f));
     Transform* child = Make("Child", parent);
-    const Quaternionf rotation = AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 0.5f);
+    const Quaternionf rotation = AxisAngle(Vector3f(0.0f, 1.0f, 0.0f), 0.5f);
     child->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
     child->SetLocalRotation(rotation);
     child->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
@@ -319,9 +304,9 @@ TEST_F(CloneObjectTest, ClonedChildTransformIsARootWithTheChildsLocalValues)
     Transform* copied = static_cast<Transform*>(copy);
     EXPECT_NE(copied, child);
     EXPECT_EQ(copied->GetParent(), nullptr);
-    ExpectNear(Vector3f(1.0f, 2.0f, 3.0f), copied->GetLocalPosition());
-    ExpectNear(Vector3f(1.0f, 2.0f, 3.0f), copied->GetPosition());
-    ExpectNear(Vector3f(2.0f, 2.0f, 2.0f), copied->GetLocalScale());
+    ExpectNear(Vector3f(1.0f, 2.0f, 3.0f), copied->GetLocalPosition(), 1e-4f);
+    ExpectNear(Vector3f(1.0f, 2.0f, 3.0f), copied->GetPosition(), 1e-4f);
+    ExpectNear(Vector3f(2.0f, 2.0f, 2.0f), copied->GetLocalScale(), 1e-4f);
     const Quaternionf copiedRotation = copied->GetLocalRotation();
     EXPECT_NEAR(copiedRotation.y, rotation.y, 1e-5f);
     EXPECT_NEAR(copiedRotation.w, rotation.w, 1e-5f);
@@ -368,23 +353,23 @@ TEST_F(CloneObjectTest, InstantiatePlacesTheRootBeforeAnyAwake)
     AddProbe(root, 1);
     AddProbe(child, 2);
 
-    const Quaternionf rotation = AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), 1.0f);
+    const Quaternionf rotation = AxisAngle(Vector3f(0.0f, 0.0f, 1.0f), 1.0f);
     Object* copy = InstantiateObject(*ProbeOf(child), Vector3f(5.0f, 6.0f, 7.0f), rotation);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->GetType(), &gProbeType);
     Probe* copiedProbe = static_cast<Probe*>(copy);
     EXPECT_STREQ(copiedProbe->GetName(), "Gun(Clone)");
-    ExpectNear(Vector3f(5.0f, 6.0f, 7.0f), copiedProbe->awakePosition);
+    ExpectNear(Vector3f(5.0f, 6.0f, 7.0f), copiedProbe->awakePosition, 1e-4f);
     Transform* copiedRoot = copiedProbe->GetGameObject().GetTransformPtr();
     EXPECT_EQ(copiedRoot->GetParent(), nullptr);
-    ExpectNear(Vector3f(5.0f, 6.0f, 7.0f), copiedRoot->GetPosition());
+    ExpectNear(Vector3f(5.0f, 6.0f, 7.0f), copiedRoot->GetPosition(), 1e-4f);
     EXPECT_NEAR(copiedRoot->GetRotation().z, rotation.z, 1e-5f);
 
     // Cloning the root game object: its child probe sees the posed parent.
     Object* ship = InstantiateObject(root->GetGameObject(), Vector3f(0.0f, 0.0f, 9.0f), Quaternionf::identity);
     ASSERT_NE(ship, nullptr);
     Probe* gun = ProbeOf(ObjectOf(ship).GetTransformPtr()->GetChild(0));
-    ExpectNear(Vector3f(0.0f, 1.0f, 9.0f), gun->awakePosition);
+    ExpectNear(Vector3f(0.0f, 1.0f, 9.0f), gun->awakePosition, 1e-4f);
 }
 
 TEST_F(CloneObjectTest, CopyDestroyedWhileAwakeningGivesNull)
@@ -475,7 +460,7 @@ TEST_F(CloneObjectTest, OnlyExactGameObjectsAndTransformsSkipTheRoundTrip)
     Transform* copiedPlain = copiedRoot->GetChild(0);
     EXPECT_EQ(copiedPlain->GetParent(), copiedRoot);
     ASSERT_EQ(copiedPlain->GetChildrenCount(), 1);
-    ExpectNear(Vector3f(1.0f, 0.0f, 0.0f), copiedRoot->GetLocalPosition());
+    ExpectNear(Vector3f(1.0f, 0.0f, 0.0f), copiedRoot->GetLocalPosition(), 1e-4f);
     EXPECT_EQ(CheckHierarchyInvariants(*copiedRoot->GetTransformAccess().hierarchy), "");
 }
 
@@ -551,8 +536,9 @@ TEST_F(CloneObjectTest, InstantiatedRectTransformFoldsTheWorldPoseIntoItsAnchore
     Transform* copiedTransform = ObjectOf(copy).GetTransformPtr();
     ASSERT_EQ(copiedTransform->GetType(), RectTransform::GetClassType());
     RectTransform* copiedRect = static_cast<RectTransform*>(copiedTransform);
-    ExpectNear(Vector3f(5.0f, 6.0f, 7.0f), copiedRect->GetPosition());
+    ExpectNear(Vector3f(5.0f, 6.0f, 7.0f), copiedRect->GetPosition(), 1e-4f);
     EXPECT_FLOAT_EQ(copiedRect->GetAnchoredPosition().x, 5.0f);
     EXPECT_FLOAT_EQ(copiedRect->GetAnchoredPosition().y, 6.0f);
     EXPECT_FLOAT_EQ(rect->GetAnchoredPosition().x, 1.0f);
 }
+} // namespace CloneObjectTests

@@ -11,14 +11,6 @@
 #include "Runtime/Threads/Thread.h"
 #include "tests/Runtime/Jobs/JobTestSupport.h"
 
-namespace
-{
-void Increment(void* counter)
-{
-    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
-}
-}
-
 TEST(BackgroundJobQueue, SixteenWorkersAtLevelZero)
 {
     BackgroundJobQueue* const background = GetBackgroundJobQueue();

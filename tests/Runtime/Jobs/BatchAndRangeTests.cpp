@@ -6,14 +6,6 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "tests/Runtime/Jobs/JobTestSupport.h"
 
-namespace
-{
-void Increment(void* counter)
-{
-    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
-}
-}
-
 TEST(JobBatch, KicksItselfAtMaxJobsAndWorkerCountMeansWorkers)
 {
     std::unique_ptr<JobQueue> queue = MakeTestQueue(1);

@@ -13,11 +13,6 @@
 
 namespace
 {
-void Increment(void* counter)
-{
-    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
-}
-
 struct OrderLog
 {
     std::atomic<int> next{0};

@@ -37,4 +37,10 @@ inline uint32_t TagOf(const JobGroup* group)
     return static_cast<uint32_t>(group->m_Cell.GetTag());
 }
 
+// A job body counting its runs in a std::atomic<int>.
+inline void Increment(void* counter)
+{
+    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
+}
+
 std::unique_ptr<JobQueue> MakeTestQueue(int workers, const char* name = "Test");

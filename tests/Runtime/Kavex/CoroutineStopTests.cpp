@@ -6,9 +6,10 @@
 #include "tests/Runtime/Kavex/CoroutineTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
+namespace CoroutineTests
+{
 namespace
 {
-using namespace CoroutineTests;
 
 struct StopCase
 {
@@ -243,3 +244,4 @@ TEST_F(CoroutineTest, TheInternalCallsStartAndStopThroughTheManagedThis)
     EXPECT_EQ(gSteps, (StepList{"1:0", "2:0", "3:0", "3:1", "4:0"}));
 }
 } // namespace
+} // namespace CoroutineTests

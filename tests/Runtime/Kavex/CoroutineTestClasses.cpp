@@ -30,9 +30,7 @@ void Host::OnDisable()
     if (gOnDisableHook)
         gOnDisableHook(*this);
 }
-} // namespace CoroutineTests
 
-using namespace CoroutineTests;
 
 KX_CLASS(kImage, "CoroutineTests", "Steps", Steps, KavexObject)
     KX_FIELD(m_Yields)
@@ -59,3 +57,4 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "AsyncOperation", ManagedAsyncOperatio
     KX_FIELD(m_Ptr)
     KX_METHOD(InvokeCompletionEvent)
 KX_END()
+} // namespace CoroutineTests

@@ -9,9 +9,10 @@
 #include "tests/Runtime/Kavex/CoroutineTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
+namespace CoroutineTests
+{
 namespace
 {
-using namespace CoroutineTests;
 
 class TestOperation : public AsyncOperation
 {
@@ -305,3 +306,4 @@ TEST_F(CoroutineTest, StartByNameCallsTheMethodWithItsArgumentAndWrapsTheRecord)
     EXPECT_EQ(Coroutine::CreateManagedWrapper(record), wrapper);
 }
 } // namespace
+} // namespace CoroutineTests

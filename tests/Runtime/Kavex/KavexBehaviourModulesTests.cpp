@@ -22,6 +22,7 @@
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "tests/Runtime/Kavex/KavexBehaviourTestsFixture.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/InternalCallRows.h"
 
 namespace KavexModuleTests
 {
@@ -93,10 +94,7 @@ struct LayoutCaller : KavexObject
 // A script message whose data already is a managed object.
 MessageIdentifier gOnTestManagedHit("OnTestManagedHit", MessageIdentifier::kSendToScripts,
                                     GetMessageParameterType(kMessageParameterKavexObject));
-} // namespace KavexModuleTests
 
-using namespace KavexModuleTests;
-using KavexTests::kImage;
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "ImageEffectOpaque", ImageEffectOpaque, System::Attribute)
 KX_END()
@@ -107,40 +105,40 @@ KX_END()
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "ImageEffectUsesCommandBuffer", ImageEffectUsesCommandBuffer, System::Attribute)
 KX_END()
 
-KX_CLASS(kImage, "KavexTests", "PlainFilter", PlainFilter, QuarnEngine::KavexBehaviour)
+KX_CLASS(KavexTests::kImage, "KavexTests", "PlainFilter", PlainFilter, QuarnEngine::KavexBehaviour)
     KX_METHOD(Start)
     KX_METHOD(OnRenderImage)
 KX_END()
 
 // Opaque wins over after-scale.
-KX_CLASS(kImage, "KavexTests", "OpaqueFilter", OpaqueFilter, QuarnEngine::KavexBehaviour)
+KX_CLASS(KavexTests::kImage, "KavexTests", "OpaqueFilter", OpaqueFilter, QuarnEngine::KavexBehaviour)
     KX_METHOD(OnRenderImage)
     kx.MethodAttribute<ImageEffectAfterScale>();
     kx.MethodAttribute<ImageEffectOpaque>();
     kx.MethodAttribute<ImageEffectUsesCommandBuffer>();
 KX_END()
 
-KX_CLASS(kImage, "KavexTests", "AfterScaleFilter", AfterScaleFilter, QuarnEngine::KavexBehaviour)
+KX_CLASS(KavexTests::kImage, "KavexTests", "AfterScaleFilter", AfterScaleFilter, QuarnEngine::KavexBehaviour)
     KX_METHOD(OnRenderImage)
     kx.MethodAttribute<ImageEffectAfterScale>();
     kx.MethodAttribute<ImageEffectTransformsToLDR>();
 KX_END()
 
-KX_CLASS(kImage, "KavexTests", "GUIScript", GUIScript, QuarnEngine::KavexBehaviour)
+KX_CLASS(KavexTests::kImage, "KavexTests", "GUIScript", GUIScript, QuarnEngine::KavexBehaviour)
     KX_METHOD(Start)
     KX_METHOD(OnGUI)
 KX_END()
 
-KX_CLASS(kImage, "KavexTests", "AudioScript", AudioScript, QuarnEngine::KavexBehaviour)
+KX_CLASS(KavexTests::kImage, "KavexTests", "AudioScript", AudioScript, QuarnEngine::KavexBehaviour)
     KX_METHOD(OnAudioFilterRead)
 KX_END()
 
-KX_CLASS(kImage, "KavexTests", "ManagedHit", ManagedHit, KavexObject)
+KX_CLASS(KavexTests::kImage, "KavexTests", "ManagedHit", ManagedHit, KavexObject)
 KX_END()
-KX_CLASS(kImage, "KavexTests", "OtherHit", OtherHit, KavexObject)
+KX_CLASS(KavexTests::kImage, "KavexTests", "OtherHit", OtherHit, KavexObject)
 KX_END()
 
-KX_CLASS(kImage, "KavexTests", "MessageArguments", MessageArguments, QuarnEngine::KavexBehaviour)
+KX_CLASS(KavexTests::kImage, "KavexTests", "MessageArguments", MessageArguments, QuarnEngine::KavexBehaviour)
     KX_METHOD(OnAnimatorIK)
     KX_METHOD(OnJointBreak)
     KX_METHOD(OnCollisionEnter)
@@ -148,11 +146,11 @@ KX_CLASS(kImage, "KavexTests", "MessageArguments", MessageArguments, QuarnEngine
     KX_METHOD(OnTestManagedHit)
 KX_END()
 
-KX_CLASS(kImage, "KavexTests", "ResetScript", ResetScript, QuarnEngine::KavexBehaviour)
+KX_CLASS(KavexTests::kImage, "KavexTests", "ResetScript", ResetScript, QuarnEngine::KavexBehaviour)
     KX_METHOD(Reset)
 KX_END()
 
-KX_CLASS(kImage, "KavexTests", "LayoutCaller", LayoutCaller, KavexObject)
+KX_CLASS(KavexTests::kImage, "KavexTests", "LayoutCaller", LayoutCaller, KavexObject)
     KX_STATIC(Get)
 KX_END()
 
@@ -324,7 +322,7 @@ TEST_F(KavexBehaviourModulesTest, MessageArgumentsFollowTheMessagesParameterType
     EXPECT_EQ(gArgument, Scripting::ScriptingWrapperFor(other));
 
     // A managed object is passed as it is when the parameter's class takes it.
-    ScriptingImagePtr image = Scripting::OpenAssembly(kImage);
+    ScriptingImagePtr image = Scripting::OpenAssembly(KavexTests::kImage);
     ScriptingObjectPtr hit = Scripting::NewObject(Scripting::GetClassFromName(image, "KavexTests", "ManagedHit"));
     ScriptingObjectPtr otherHit = Scripting::NewObject(Scripting::GetClassFromName(image, "KavexTests", "OtherHit"));
     const Type* managed = GetMessageParameterType(kMessageParameterKavexObject);
@@ -339,15 +337,6 @@ TEST_F(KavexBehaviourModulesTest, MessageArgumentsFollowTheMessagesParameterType
     EXPECT_EQ(capture.Entry(0).instanceID, behaviour->GetInstanceID());
 }
 
-int32_t RowOf(const char* name)
-{
-    for (int32_t index = 0; index < GetInternalCallListCount(); ++index)
-    {
-        if (std::string(GetInternalCallListName(index)) == name)
-            return index;
-    }
-    return -1;
-}
 
 TEST_F(KavexBehaviourModulesTest, InternalCallsReadTheLayoutFlagAndTellScriptComponentsApart)
 {
@@ -357,7 +346,7 @@ TEST_F(KavexBehaviourModulesTest, InternalCallsReadTheLayoutFlagAndTellScriptCom
         {"QuarnEngine.KavexBehaviour::IsObjectKavexBehaviour", reinterpret_cast<const void*>(&KavexBehaviourIsObjectKavexBehaviour)},
     };
     for (const auto& [name, function] : rows)
-        EXPECT_EQ(GetInternalCallListFunction(RowOf(name)), function) << name;
+        EXPECT_EQ(GetInternalCallListFunction(FindInternalCallRow(name)), function) << name;
 
     KavexBehaviour* behaviour = Make("ResetScript");
     ScriptingObjectPtr instance = behaviour->GetInstance();
@@ -373,7 +362,7 @@ TEST_F(KavexBehaviourModulesTest, InternalCallsReadTheLayoutFlagAndTellScriptCom
     // A destroyed behaviour's wrapper is no script component, and its property throws.
     DestroyObjectChecked(behaviour, false);
     EXPECT_FALSE(KavexBehaviourIsObjectKavexBehaviour(instance));
-    ScriptingClassPtr caller = Scripting::GetClassFromName(Scripting::OpenAssembly(kImage), "KavexTests", "LayoutCaller");
+    ScriptingClassPtr caller = Scripting::GetClassFromName(Scripting::OpenAssembly(KavexTests::kImage), "KavexTests", "LayoutCaller");
     ScriptingInvocation invocation(Scripting::GetMethod(caller, "Get"));
     invocation.Arguments().AddObject(instance);
     invocation.logException = false;
@@ -405,3 +394,4 @@ TEST_F(KavexBehaviourModulesTest, ResetRunsOnlyOutsidePlayAndCopiesCompareLayout
     EXPECT_EQ(copy->GetScriptRef().GetScriptInstanceID(), source->GetScriptRef().GetScriptInstanceID());
 }
 } // namespace
+} // namespace KavexModuleTests

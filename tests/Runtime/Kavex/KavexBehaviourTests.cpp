@@ -29,9 +29,10 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
+namespace KavexBehaviourTesting
+{
 namespace
 {
-using namespace KavexBehaviourTesting;
 
 TEST_F(KavexBehaviourTest, RegisteredAsABehaviourWithItsHostInterface)
 {
@@ -293,3 +294,4 @@ TEST_F(KavexBehaviourTest, ComponentRulesAskTheRealScriptComponents)
     EXPECT_FALSE(queries.IsBeingDestroyed(*behaviour));
 }
 } // namespace
+} // namespace KavexBehaviourTesting

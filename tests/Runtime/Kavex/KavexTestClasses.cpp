@@ -43,9 +43,7 @@ void Messaged::OnPreCull() { gScriptCalls.push_back("OnPreCull"); }
 void Messaged::OnApplicationPause(bool paused) { gScriptCalls.push_back(paused ? "OnApplicationPause:true" : "OnApplicationPause:false"); }
 void AwakeOnly::Awake() { gScriptCalls.push_back("Awake"); }
 void AwakeOnly::OnEnable() { gScriptCalls.push_back("OnEnable"); }
-} // namespace KavexTests
 
-using namespace KavexTests;
 using QuarnEngine::KavexBehaviour;
 
 KX_CLASS(kImage, "KavexTests", "Plain", Plain, KavexBehaviour)
@@ -150,3 +148,4 @@ KX_CLASS(kImage, "KavexTests", "Messaged", Messaged, KavexBehaviour)
     KX_METHOD(OnApplicationPause)
     KX_METHOD(OnTriggerStay)
 KX_END()
+} // namespace KavexTests

@@ -235,10 +235,10 @@ void RecordHook(GameObject& gameObject)
     gHookCalls.push_back(std::string(gameObject.GetName()) + ":" + std::to_string(gameObject.GetActivationState()));
 }
 
-std::vector<std::string> gDeleted;
+std::vector<std::string> gDeletedNames;
 void RecordDeleted(void*, Object* sender, int32_t)
 {
-    gDeleted.push_back(std::string(sender->GetType()->GetName()) + ":" + sender->GetName() + (sender->IsPersistent() ? ":persistent" : ""));
+    gDeletedNames.push_back(std::string(sender->GetType()->GetName()) + ":" + sender->GetName() + (sender->IsPersistent() ? ":persistent" : ""));
 }
 
 TEST_F(DestroyTest, GameObjectGoesWithItsWholeSubtreeOutOfSceneAndHierarchy)
@@ -267,12 +267,12 @@ TEST_F(DestroyTest, GameObjectGoesWithItsWholeSubtreeOutOfSceneAndHierarchy)
     a->GetComponentAtIndex(1).SetIsPersistent(true);
     gHookCalls.clear();
     gRuleCalls.clear();
-    gDeleted.clear();
+    gDeletedNames.clear();
     SetGameObjectDestroyHook(&RecordHook);
     DestroyObjectChecked(root, false);
 
     // Children before their parents, components before their game object, none persistent any more.
-    EXPECT_EQ(gDeleted, (std::vector<std::string>{"Transform:A1", "Rigidbody:A1", "GameObject:A1", "Transform:A", "Camera:A", "GameObject:A",
+    EXPECT_EQ(gDeletedNames, (std::vector<std::string>{"Transform:A1", "Rigidbody:A1", "GameObject:A1", "Transform:A", "Camera:A", "GameObject:A",
                                                   "Transform:B", "AudioSource:B", "GameObject:B", "Transform:Root", "GameObject:Root"}));
 
     for (int32_t id : ids)

@@ -18,7 +18,7 @@
 
 namespace
 {
-Type gProbeType;
+Type gUtilityProbeType;
 Type gDerivedProbeType;
 Type gTestCameraType;
 std::vector<std::string> gCalls;
@@ -27,8 +27,8 @@ class Probe : public Component
 {
 public:
     Probe(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
-    static const Type* GetClassType() { return &gProbeType; }
-    const Type* GetType() const override { return &gProbeType; }
+    static const Type* GetClassType() { return &gUtilityProbeType; }
+    const Type* GetType() const override { return &gUtilityProbeType; }
     void Reset() override { gCalls.push_back("reset"); }
     void AfterReset() override { gCalls.push_back("afterReset"); }
     void AwakeFromLoad(int32_t mode) override { gCalls.push_back("awake" + std::to_string(mode)); }
@@ -64,7 +64,7 @@ void RecordReceiver(Object* receiver, int32_t, MessageData&)
 
 void RegisterHandlers()
 {
-    GetMessageHandler().RegisterMessageCallback(&gProbeType, kOnLevelWasLoaded, &RecordReceiver, GetMessageParameterType(kMessageParameterInt));
+    GetMessageHandler().RegisterMessageCallback(&gUtilityProbeType, kOnLevelWasLoaded, &RecordReceiver, GetMessageParameterType(kMessageParameterInt));
 }
 
 void Register(Type* storage, const Type* base, const char* name, int32_t id, ObjectFactory factory, void (*init)() = nullptr)
@@ -80,8 +80,8 @@ class GameObjectUtilityTest : public ObjectModelTest
 protected:
     void RegisterTestClasses() override
     {
-        Register(&gProbeType, Component::GetClassType(), "Probe", 5700, &ProduceObjectOfClass<Probe>);
-        Register(&gDerivedProbeType, &gProbeType, "DerivedProbe", 5701, &ProduceObjectOfClass<DerivedProbe>);
+        Register(&gUtilityProbeType, Component::GetClassType(), "Probe", 5700, &ProduceObjectOfClass<Probe>);
+        Register(&gDerivedProbeType, &gUtilityProbeType, "DerivedProbe", 5701, &ProduceObjectOfClass<DerivedProbe>);
         Register(&gTestCameraType, Component::GetClassType(), "TestCamera", 5702, &ProduceObjectOfClass<TestCamera>, &RegisterHandlers);
     }
     void SetUp() override
@@ -138,15 +138,15 @@ TEST_F(GameObjectUtilityTest, ComponentInParentLooksAtItselfFirstThenUpToTheRoot
     Probe* onCar = Add<Probe>(car);
     DerivedProbe* onWheel = Add<DerivedProbe>(wheel);
 
-    EXPECT_EQ(GetComponentInParent(*wheel, &gProbeType), onWheel);
-    EXPECT_EQ(GetComponentInParent(*bolt, &gProbeType), onWheel);
+    EXPECT_EQ(GetComponentInParent(*wheel, &gUtilityProbeType), onWheel);
+    EXPECT_EQ(GetComponentInParent(*bolt, &gUtilityProbeType), onWheel);
     EXPECT_EQ(GetComponentInParent(*bolt, &gDerivedProbeType), onWheel);
     EXPECT_EQ(GetComponentInParent(*car, &gDerivedProbeType), nullptr);
-    EXPECT_EQ(GetComponentInParent(*car, &gProbeType), onCar);
+    EXPECT_EQ(GetComponentInParent(*car, &gUtilityProbeType), onCar);
 
     GameObject* loose = NewRegisteredObject<GameObject>();
     Add<Probe>(loose);
-    EXPECT_EQ(GetComponentInParent(*loose, &gProbeType), nullptr);
+    EXPECT_EQ(GetComponentInParent(*loose, &gUtilityProbeType), nullptr);
 }
 
 TEST_F(GameObjectUtilityTest, ComponentsInChildrenFollowActivityAndPreOrder)
@@ -165,17 +165,17 @@ TEST_F(GameObjectUtilityTest, ComponentsInChildrenFollowActivityAndPreOrder)
     Probe* pB1 = Add<Probe>(b1);
     Add<TestCamera>(b);
 
-    EXPECT_EQ(Children(root, 0, &gProbeType), (std::vector<Component*>{pRoot, pRoot2, pB1}));
-    EXPECT_EQ(Children(root, kComponentsIncludeInactive, &gProbeType), (std::vector<Component*>{pRoot, pRoot2, pA, pA1, pB1}));
+    EXPECT_EQ(Children(root, 0, &gUtilityProbeType), (std::vector<Component*>{pRoot, pRoot2, pB1}));
+    EXPECT_EQ(Children(root, kComponentsIncludeInactive, &gUtilityProbeType), (std::vector<Component*>{pRoot, pRoot2, pA, pA1, pB1}));
     EXPECT_EQ(Children(root, 0, &gDerivedProbeType), (std::vector<Component*>{pRoot2}));
-    EXPECT_EQ(Children(a, 0, &gProbeType), std::vector<Component*>{});
+    EXPECT_EQ(Children(a, 0, &gUtilityProbeType), std::vector<Component*>{});
 
     // A child whose own activity passes is found under an inactive parent.
     a->SetSelfActive(true);
     root->SetSelfActive(false);
-    EXPECT_EQ(Children(root, 0, &gProbeType), std::vector<Component*>{});
+    EXPECT_EQ(Children(root, 0, &gUtilityProbeType), std::vector<Component*>{});
     ASSERT_TRUE(a->GetTransformPtr()->SetParent(nullptr));
-    EXPECT_EQ(Children(a, 0, &gProbeType), (std::vector<Component*>{pA, pA1}));
+    EXPECT_EQ(Children(a, 0, &gUtilityProbeType), (std::vector<Component*>{pA, pA1}));
 }
 
 TEST_F(GameObjectUtilityTest, TransformOfObject)

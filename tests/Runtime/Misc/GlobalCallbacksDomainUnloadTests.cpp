@@ -4,15 +4,15 @@
 namespace
 {
 int gUnloads = 0;
-void CountUnload() { ++gUnloads; }
+void CountDomainUnload() { ++gUnloads; }
 }
 
 TEST(GlobalCallbacks, BeforeDomainUnloadCallsItsListeners)
 {
     CallbackArray<>& list = GlobalCallbacks::Get().beforeDomainUnload;
-    list.Register(&CountUnload);
+    list.Register(&CountDomainUnload);
     list.Invoke();
-    list.Unregister(&CountUnload);
+    list.Unregister(&CountDomainUnload);
     list.Invoke();
     EXPECT_EQ(gUnloads, 1);
 }

@@ -47,9 +47,7 @@ struct GameHooks : GameBase
     static void Change() {}
     static void WithParameter(int32_t) {}
 };
-} // namespace InitOnLoadTests
 
-using namespace InitOnLoadTests;
 
 KX_CLASS("QuarnEngine.InitOnLoadTests.dll", "QuarnEngine", "EngineHooks", EngineHooks, KavexObject)
     KX_STATIC(Register)
@@ -574,3 +572,4 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, HooksAreRegisteredOnceAndCanBeRemoved
     EXPECT_TRUE(m_Invoker.m_Calls.empty());
 }
 } // namespace
+} // namespace InitOnLoadTests

@@ -21,7 +21,7 @@ uint64_t SteppingClock()
 }
 
 int gUnloadCallbacks = 0;
-void CountUnload()
+void CountSceneUnload()
 {
     ++gUnloadCallbacks;
 }
@@ -62,7 +62,7 @@ TEST_F(SceneUnloadTest, KeepsDontSaveAndPersistentObjectsAndDropsUnloadedScenes)
     const int32_t rootID = root->GetInstanceID();
     const int32_t childID = child->GetInstanceID();
 
-    GlobalCallbacks::Get().afterSceneUnload.Register(&CountUnload);
+    GlobalCallbacks::Get().afterSceneUnload.Register(&CountSceneUnload);
     ScopedConsoleCapture console;
     UnloadGameScene();
 

@@ -23,9 +23,7 @@ void Caller::GetComponentsOfComponent(KavexObject* component, KavexObject* type,
 {
     ComponentQueryInternalCalls::ComponentGetComponentsForListInternal(component, type, list);
 }
-} // namespace QueryTests
 
-using namespace QueryTests;
 
 KX_CLASS(kImage, "QueryTests", "ITarget", ITarget, void)
     kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
@@ -54,3 +52,4 @@ KX_END()
 KX_CLASS(kProbeImage, "QuarnEngine", "QueryProbe", QuarnEngine::QueryProbe, QuarnEngine::Component)
     kx.Implements<ITarget>();
 KX_END()
+} // namespace QueryTests

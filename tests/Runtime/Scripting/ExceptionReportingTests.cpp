@@ -53,9 +53,7 @@ struct Reporter : KavexObject
     static TraceSeen s_Seen;
 };
 TraceSeen Reporter::s_Seen;
-} // namespace ReportingTests
 
-using namespace ReportingTests;
 
 KX_CLASS("ReportingTests.dll", "ReportingTests", "Odd%s%nException", OddlyNamedException, KavexException)
 KX_END()
@@ -327,3 +325,4 @@ TEST_F(ExceptionReportingTest, TheProviderTracesTheRunningInvokesAndHonoursTheMo
     }
 }
 } // namespace
+} // namespace ReportingTests

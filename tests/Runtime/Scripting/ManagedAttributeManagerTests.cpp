@@ -48,9 +48,7 @@ void OrderMinus100(KavexObject* attribute)
 {
     SetField<int32_t>(attribute, "m_Order", -100);
 }
-} // namespace AttributeManagerTests
 
-using namespace AttributeManagerTests;
 
 KX_CLASS("AttributeManagerTests.dll", "AttributeManagerTests", "Plain", Plain, KavexObject)
 KX_END()
@@ -161,3 +159,4 @@ TEST_F(ManagedAttributeManagerTest, AnswersAreCachedUntilTheClearingCallback)
     EXPECT_EQ(GetManagedAttributeCacheSize(), 1u);
 }
 } // namespace
+} // namespace AttributeManagerTests

@@ -13,8 +13,8 @@
 #include "tests/Runtime/Scripting/ScriptingTestClasses.h"
 #include "tests/Support/LogCapture.h"
 
-using namespace ScriptingTests;
-
+namespace ScriptingTests
+{
 namespace
 {
 ScriptingClassPtr TestClass(const char* name)
@@ -218,3 +218,4 @@ TEST_F(ScriptingArgumentsTest, TooFewArgumentsAreRefusedAndLogged)
     count.InvokeChecked();
     EXPECT_EQ(static_cast<Recorder*>(object)->m_Calls, 2);
 }
+} // namespace ScriptingTests

@@ -24,6 +24,7 @@
 #include "tests/Runtime/Scripting/ComponentQueryTestClasses.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 #include "tests/Support/KavexManagerTestSupport.h"
+#include "tests/Support/InternalCallRows.h"
 
 namespace
 {
@@ -463,12 +464,7 @@ TEST(ComponentQueryInternalCallRowsTest, TheQueryRowsHaveTheirNativeFunctions)
     };
     for (const auto& [name, function] : rows)
     {
-        int32_t found = -1;
-        for (int32_t i = 0; i < GetInternalCallListCount(); ++i)
-        {
-            if (std::string(GetInternalCallListName(i)) == name)
-                found = i;
-        }
+        const int32_t found = FindInternalCallRow(name);
         ASSERT_GE(found, 0) << name;
         EXPECT_FALSE(IsInternalCallListStub(found)) << name;
         EXPECT_EQ(GetInternalCallListFunction(found), function) << name;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingServicesBindings.h"
+#include "tests/Support/InternalCallRows.h"
 
 namespace
 {
@@ -14,12 +15,10 @@ const void* AsPointer(F* function)
 
 const void* FunctionOfRow(const char* name)
 {
-    for (int32_t i = 0; i < GetInternalCallListCount(); ++i)
-    {
-        if (strcmp(GetInternalCallListName(i), name) == 0)
-            return IsInternalCallListStub(i) ? nullptr : GetInternalCallListFunction(i);
-    }
-    return nullptr;
+    const int32_t row = FindInternalCallRow(name);
+    if (row < 0 || IsInternalCallListStub(row))
+        return nullptr;
+    return GetInternalCallListFunction(row);
 }
 
 TEST(ScriptingServicesBindings, EachRowIsBoundToItsNativeBody)

@@ -58,9 +58,7 @@ void Settings::Reset() { gCalls.push_back("Settings.Reset"); }
 
 void Timed::Tick() { gCalls.push_back("Tick"); }
 void Timed::Tock() { gCalls.push_back("Tock"); }
-} // namespace ServicesTests
 
-using namespace ServicesTests;
 using ManagedBehaviour = QuarnEngine::KavexBehaviour;
 
 KX_CLASS(kImage, kNamespace, "Pinged", Pinged, ManagedBehaviour)
@@ -107,3 +105,4 @@ KX_END()
 KX_CLASS(kImage, kNamespace, "WithWideEnum", WithWideEnum, KavexObject)
     KX_FIELD(m_Mode)
 KX_END()
+} // namespace ServicesTests

@@ -13,9 +13,7 @@ int32_t Recorder::Take(bool boolean, int32_t value, float real, KavexString* tex
     out.Set(77);
     return value + 1;
 }
-} // namespace ScriptingTests
 
-using namespace ScriptingTests;
 
 KX_CLASS(kImage, "ScriptingTests", "Vec2", Vec2, System::ValueType)
     KX_FIELD(m_X)
@@ -27,3 +25,4 @@ KX_CLASS(kImage, "ScriptingTests", "Recorder", Recorder, KavexObject)
     KX_STATIC(Take)
     KX_METHOD(Count)
 KX_END()
+} // namespace ScriptingTests

@@ -31,9 +31,7 @@ struct Derived : Base
     void Raise() { Scripting::RaiseManagedException(KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "ArgumentException", "bad argument")); }
 };
 struct Generic : Derived {};
-} // namespace SearchTests
 
-using namespace SearchTests;
 
 KX_CLASS("ScriptingTests.dll", "Search", "Base", Base, KavexObject)
     kx.Method<&Self::Only>("Only");
@@ -262,3 +260,4 @@ TEST_F(ScriptingApi, ConstructedObjects)
     Scripting::RunDefaultConstructor(nullptr);
 }
 } // namespace
+} // namespace SearchTests

@@ -28,9 +28,7 @@ struct Untagged : KavexObject
 };
 
 constexpr int32_t kTagTargets = 4 | 64 | 256; // class, method, field
-} // namespace AttributeTests
 
-using namespace AttributeTests;
 
 KX_CLASS("AttributeTests.dll", "AttributeTests", "TagAttribute", TagAttribute, System::Attribute)
     KX_FIELD(m_Value)
@@ -191,3 +189,4 @@ TEST_F(ScriptingAttributes, AnAttributeClassesOwnUsageIsReadable)
     Scripting::FreeCustomAttributes(info);
 }
 } // namespace
+} // namespace AttributeTests

@@ -22,9 +22,7 @@ struct Node : KavexObject
 struct Special : Node {};
 struct Statics : KavexObject {};
 Node* gStaticRoot = nullptr;
-} // namespace LivenessTests
 
-using namespace LivenessTests;
 
 KX_CLASS("LivenessTests.dll", "LivenessTests", "Node", Node, KavexObject)
     KX_FIELD(m_Next)
@@ -150,3 +148,4 @@ TEST_F(ScriptingLiveness, StaticsAreRootsAndAnEmptyWalkStillRunsTheCallbacks)
     EXPECT_EQ(gEvents, (std::vector<std::string>{"stopped", "started"}));
 }
 } // namespace
+} // namespace LivenessTests

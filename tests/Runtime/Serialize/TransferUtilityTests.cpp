@@ -60,9 +60,7 @@ void Node::Transfer(TransferFunction& transfer)
     transfer.Transfer(payload, "payload");
 }
 IMPLEMENT_OBJECT_TRANSFER(Node)
-} // namespace TransferUtilityTests
 
-using namespace TransferUtilityTests;
 
 namespace
 {
@@ -280,3 +278,4 @@ TEST_F(TransferUtilityTest, CopySerializedStateCopiesWithinAClassOnly)
     EXPECT_EQ(source->consistencyChecks, 0);
 }
 }
+} // namespace TransferUtilityTests

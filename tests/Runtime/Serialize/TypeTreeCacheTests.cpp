@@ -69,9 +69,7 @@ struct ScriptA : KavexObject
 struct ScriptB : KavexObject
 {
 };
-} // namespace TypeTreeCacheTests
 
-using namespace TypeTreeCacheTests;
 
 KX_CLASS("TypeTreeCacheTests.dll", "Scripts", "ScriptA", ScriptA, KavexObject)
 KX_END()
@@ -258,3 +256,4 @@ TEST_F(TypeTreeCacheTest, ClassHashMixesImageNamespaceAndName)
     EXPECT_EQ(TypeTreeCache::GetClassHash(nullptr), 0u);
 }
 }
+} // namespace TypeTreeCacheTests

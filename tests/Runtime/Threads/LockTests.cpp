@@ -9,15 +9,15 @@
 
 namespace
 {
-constexpr int kThreads = 4;
+constexpr int kContendingThreads = 4;
 constexpr int kIterations = 20000;
 
-// Runs body on kThreads threads and waits for all of them.
+// Runs body on kContendingThreads threads and waits for all of them.
 template <typename Body>
 void RunOnThreads(Body body)
 {
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
+    for (int t = 0; t < kContendingThreads; ++t)
         threads.emplace_back(body);
     for (std::thread& thread : threads)
         thread.join();
@@ -56,7 +56,7 @@ TEST(Mutex, SerialisesIncrements)
             ++counter;
         }
     });
-    EXPECT_EQ(counter, long(kThreads) * kIterations);
+    EXPECT_EQ(counter, long(kContendingThreads) * kIterations);
 }
 
 TEST(ReadWriteSpinLock, WordCountsReadersAndMarksTheWriter)
@@ -172,7 +172,7 @@ TEST(ReadWriteSpinLock, WritersExcludeEachOtherAndReaders)
         }
     });
     EXPECT_FALSE(overlap.load());
-    EXPECT_EQ(counter, long(kThreads) * (kIterations - kIterations / 4));
+    EXPECT_EQ(counter, long(kContendingThreads) * (kIterations - kIterations / 4));
     EXPECT_EQ(lock.GetWord(), 0u);
 }
 
@@ -181,7 +181,7 @@ namespace
 // Semaphores that never block and count their posts: the lock's state word can
 // then be followed step by step on one thread.
 std::atomic<int> gPosts{0};
-int CountingPost(sem_t*)
+int CountPostWithoutPosting(sem_t*)
 {
     gPosts.fetch_add(1);
     return 0;
@@ -195,7 +195,7 @@ protected:
     {
         OsCallsTest::SetUp();
         gPosts.store(0);
-        m_Calls.semaphorePost = CountingPost;
+        m_Calls.semaphorePost = CountPostWithoutPosting;
         m_Calls.semaphoreWait = NonBlockingWait;
         Install();
     }
@@ -305,6 +305,6 @@ TEST(SemaphoreReadWriteLock, WritersExcludeEachOtherAndReaders)
     });
     const int perThread = kIterations / 4 - (kIterations / 4 + 2) / 3;
     EXPECT_FALSE(overlap.load());
-    EXPECT_EQ(counter, long(kThreads) * perThread);
+    EXPECT_EQ(counter, long(kContendingThreads) * perThread);
     EXPECT_EQ(lock.GetState(), 0u);
 }

@@ -41,7 +41,7 @@ int ScriptedWaitUntil(sem_t*, uint64_t deadline)
     return gCounters->waitResults[gCounters->nextWaitResult++];
 }
 
-uint64_t FakeClock() { return gCounters->now; }
+uint64_t FakeSemaphoreClock() { return gCounters->now; }
 
 class SemaphoreTest : public OsCallsTest
 {
@@ -109,7 +109,7 @@ TEST_F(SemaphoreTest, InterruptedWaitsAreRetried)
     };
     m_Calls.semaphoreWait = ScriptedWait;
     m_Calls.semaphoreWaitUntil = ScriptedWaitUntil;
-    m_Calls.monotonicNanoseconds = FakeClock;
+    m_Calls.monotonicNanoseconds = FakeSemaphoreClock;
     Install();
     m_Counters.now = 7000;
     for (const Case& c : cases)

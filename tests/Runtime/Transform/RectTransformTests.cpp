@@ -39,14 +39,14 @@ void ExpectRect(const Rectf& actual, const Rectf& expected)
     EXPECT_NEAR(actual.height, expected.height, kEpsilon);
 }
 
-void ExpectNear(const Vector3f& a, const Vector3f& b)
+void ExpectClose(const Vector3f& a, const Vector3f& b)
 {
     EXPECT_NEAR(a.x, b.x, kEpsilon);
     EXPECT_NEAR(a.y, b.y, kEpsilon);
     EXPECT_NEAR(a.z, b.z, kEpsilon);
 }
 
-void ExpectNear(const Vector2f& a, const Vector2f& b)
+void ExpectClose(const Vector2f& a, const Vector2f& b)
 {
     EXPECT_NEAR(a.x, b.x, kEpsilon);
     EXPECT_NEAR(a.y, b.y, kEpsilon);
@@ -87,10 +87,10 @@ TEST_F(RectTransformTest, DefaultChildOfDefaultParentSitsOnTheParentsCentre)
 
     Vector2f cornerMin, cornerMax;
     child->GetAnchorCorners(cornerMin, cornerMax);
-    ExpectNear(cornerMin, Vector2f(0, 0));
-    ExpectNear(cornerMax, Vector2f(0, 0));
+    ExpectClose(cornerMin, Vector2f(0, 0));
+    ExpectClose(cornerMax, Vector2f(0, 0));
     ExpectRect(child->GetRect(), Rectf(-50, -50, 100, 100));
-    ExpectNear(child->GetLocalPosition(), Vector3f(0, 0, 0));
+    ExpectClose(child->GetLocalPosition(), Vector3f(0, 0, 0));
 }
 
 TEST_F(RectTransformTest, RectFollowsAnchorsSizeDeltaAndPivotOfTheParentRect)
@@ -121,7 +121,7 @@ TEST_F(RectTransformTest, RectFollowsAnchorsSizeDeltaAndPivotOfTheParentRect)
         child->SetPivot(c.pivot);
         child->SetAnchoredPosition(c.anchored);
         ExpectRect(child->GetRect(), c.rect);
-        ExpectNear(child->GetLocalPosition(), c.local);
+        ExpectClose(child->GetLocalPosition(), c.local);
     }
 }
 
@@ -135,7 +135,7 @@ TEST_F(RectTransformTest, PlainTransformParentCountsAsAnEmptyRect)
     child->SetSizeDelta(Vector2f(10, 20));
     child->SetAnchoredPosition(Vector2f(3, 4));
     ExpectRect(child->GetRect(), Rectf(-5, -10, 10, 20));
-    ExpectNear(child->GetLocalPosition(), Vector3f(3, 4, 0));
+    ExpectClose(child->GetLocalPosition(), Vector3f(3, 4, 0));
 }
 
 TEST_F(RectTransformTest, SettersReportChangesAndMessageOnlyWhenTheRectChanges)
@@ -150,7 +150,7 @@ TEST_F(RectTransformTest, SettersReportChangesAndMessageOnlyWhenTheRectChanges)
 
     // A pure move changes the local position, not the rect.
     EXPECT_TRUE(child->SetAnchoredPosition(Vector2f(7, 8)));
-    ExpectNear(child->GetLocalPosition(), Vector3f(7, 8, 0));
+    ExpectClose(child->GetLocalPosition(), Vector3f(7, 8, 0));
     EXPECT_TRUE(RectProbe::Messages().empty());
 
     EXPECT_TRUE(child->SetSizeDelta(Vector2f(40, 30)));
@@ -214,16 +214,16 @@ TEST_F(RectTransformTest, LocalWritesAreFoldedIntoTheAnchoredPositionOnTheNextRe
 
     child->SetLocalPosition(Vector3f(10, 20, 5));
     // The anchor reference point is the parent's top right corner (50, 50).
-    ExpectNear(child->GetAnchoredPosition(), Vector2f(-40, -30));
+    ExpectClose(child->GetAnchoredPosition(), Vector2f(-40, -30));
     ExpectRect(child->GetRect(), before);
-    ExpectNear(child->GetLocalPosition(), Vector3f(10, 20, 5));
+    ExpectClose(child->GetLocalPosition(), Vector3f(10, 20, 5));
     EXPECT_TRUE(RectProbe::Messages().empty());
 
     // Moving the parent folds its own move and leaves the child where it is in it.
     child->SetLocalPosition(Vector3f(0, 0, 0));
     parent->SetLocalPosition(Vector3f(100, 0, 0));
-    ExpectNear(child->GetAnchoredPosition(), Vector2f(-50, -50));
-    ExpectNear(parent->GetAnchoredPosition(), Vector2f(100, 0));
+    ExpectClose(child->GetAnchoredPosition(), Vector2f(-50, -50));
+    ExpectClose(parent->GetAnchoredPosition(), Vector2f(100, 0));
 }
 
 TEST_F(RectTransformTest, UpdateHookFoldsEveryPendingChange)
@@ -243,8 +243,8 @@ TEST_F(RectTransformTest, UpdateHookFoldsEveryPendingChange)
         const TransformAccess access = t->GetTransformAccess();
         EXPECT_EQ(access.hierarchy->systemChanged[access.index] & own, 0u);
     }
-    ExpectNear(a->GetAnchoredPosition(), Vector2f(1, 2));
-    ExpectNear(b->GetAnchoredPosition(), Vector2f(3, 4));
+    ExpectClose(a->GetAnchoredPosition(), Vector2f(1, 2));
+    ExpectClose(b->GetAnchoredPosition(), Vector2f(3, 4));
 }
 
 TEST_F(RectTransformTest, KeepWorldReparentingKeepsSizeAndWorldPosition)
@@ -268,7 +268,7 @@ TEST_F(RectTransformTest, KeepWorldReparentingKeepsSizeAndWorldPosition)
     const Rectf rectAfter = child->GetRect();
     EXPECT_NEAR(rectAfter.width, rectBefore.width, kEpsilon);
     EXPECT_NEAR(rectAfter.height, rectBefore.height, kEpsilon);
-    ExpectNear(child->GetPosition(), worldBefore);
+    ExpectClose(child->GetPosition(), worldBefore);
     EXPECT_EQ(CheckTree(child), "");
 
     // Keeping the local values instead lets the new parent decide the size,
@@ -301,9 +301,9 @@ TEST_F(RectTransformTest, ReplacingATransformKeepsItsPositionAndResetsTheRest)
     EXPECT_EQ(rect->GetAnchorMax(), Vector2f(0.5f, 0.5f));
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(100, 100));
     EXPECT_EQ(rect->GetPivot(), Vector2f(0.5f, 0.5f));
-    ExpectNear(rect->GetAnchoredPosition(), Vector2f(3, 4));
+    ExpectClose(rect->GetAnchoredPosition(), Vector2f(3, 4));
     ExpectRect(rect->GetRect(), Rectf(-50, -50, 100, 100));
-    ExpectNear(rect->GetLocalPosition(), Vector3f(3, 4, 5));
+    ExpectClose(rect->GetLocalPosition(), Vector3f(3, 4, 5));
     EXPECT_EQ(CheckTree(rect), "");
 }
 
@@ -394,7 +394,7 @@ TEST_F(RectTransformTest, LocalZGoesThroughTheLoadPathAndAsksForDrivenProperties
     const uint64_t before = GetReapplyDrivenPropertiesRequestCount();
     t->SetLocalPositionZ(-4);
     EXPECT_EQ(t->GetLocalPositionZ(), -4);
-    ExpectNear(t->GetAnchoredPosition(), Vector2f(2, 3));
+    ExpectClose(t->GetAnchoredPosition(), Vector2f(2, 3));
     EXPECT_EQ(GetReapplyDrivenPropertiesRequestCount(), before + 1);
     t->SetLocalPositionZ(-4);
     EXPECT_EQ(GetReapplyDrivenPropertiesRequestCount(), before + 1);

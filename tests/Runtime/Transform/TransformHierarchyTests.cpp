@@ -6,21 +6,6 @@
 
 namespace
 {
-constexpr float kEpsilon = 1e-5f;
-
-void ExpectNear(const Vector3f& a, const Vector3f& b)
-{
-    EXPECT_NEAR(a.x, b.x, kEpsilon);
-    EXPECT_NEAR(a.y, b.y, kEpsilon);
-    EXPECT_NEAR(a.z, b.z, kEpsilon);
-}
-
-Quaternionf AxisAngle(const Vector3f& axis, float angle)
-{
-    const float s = std::sin(angle * 0.5f);
-    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
-}
-
 TEST(TransformHierarchyStorage, CreateLaysOutOneBlockWithTheFreeListInSlotOrder)
 {
     TransformHierarchy* block = TransformHierarchy::Create(5, kMemTransform);
@@ -73,7 +58,7 @@ TEST_F(TransformHierarchyTest, RootWorldValuesEqualLocalValues)
     root->SetLocalRotation(AxisAngle(Vector3f::yAxis, 0.5f));
     root->SetLocalScale(Vector3f(2, 3, 4));
     ExpectNear(root->GetPosition(), Vector3f(1, 2, 3));
-    EXPECT_TRUE(CompareApproximately(root->GetRotation(), AxisAngle(Vector3f::yAxis, 0.5f), kEpsilon));
+    EXPECT_TRUE(CompareApproximately(root->GetRotation(), AxisAngle(Vector3f::yAxis, 0.5f), kTransformEpsilon));
     ExpectNear(root->GetWorldScaleLossy(), Vector3f(2, 3, 4));
 }
 
@@ -149,10 +134,10 @@ TEST_F(TransformHierarchyTest, MirroringParentKeepsWorldRotationPure)
     const Quaternionf local = AxisAngle(Normalize(Vector3f(1, 1, 1)), 0.7f);
     child->SetLocalRotation(local);
     const Quaternionf world = child->GetRotation();
-    EXPECT_NEAR(world.x, local.x, kEpsilon);
-    EXPECT_NEAR(world.y, -local.y, kEpsilon);
-    EXPECT_NEAR(world.z, -local.z, kEpsilon);
-    EXPECT_NEAR(world.w, local.w, kEpsilon);
+    EXPECT_NEAR(world.x, local.x, kTransformEpsilon);
+    EXPECT_NEAR(world.y, -local.y, kTransformEpsilon);
+    EXPECT_NEAR(world.z, -local.z, kTransformEpsilon);
+    EXPECT_NEAR(world.w, local.w, kTransformEpsilon);
     child->SetLocalRotation(Quaternionf::identity);
     ExpectNear(child->TransformDirection(Vector3f(1, 0, 0)), Vector3f(-1, 0, 0));
     EXPECT_EQ(child->GetCombinedScaleKind(), kNonUniformScale | kOddNegativeScale);
@@ -170,7 +155,7 @@ TEST_F(TransformHierarchyTest, ZeroScaleInvertsToZeroNotInfinity)
         parent->SetLocalScale(Vector3f(tiny, 1, 1));
         const Vector3f local = child->InverseTransformPoint(Vector3f(5, 2, 3));
         EXPECT_EQ(local.x, 0.0f);
-        EXPECT_NEAR(local.y, 2.0f, kEpsilon);
+        EXPECT_NEAR(local.y, 2.0f, kTransformEpsilon);
         const Matrix4x4f m = child->GetWorldToLocalMatrix();
         for (const float v : m.m_Data)
             EXPECT_TRUE(std::isfinite(v));

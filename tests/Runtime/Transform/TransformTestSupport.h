@@ -2,6 +2,7 @@
 // Fixture and checks shared by the transform suites: game objects with
 // transforms in a fresh scene, and a full check of a block's invariants.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -116,4 +117,20 @@ inline std::string CheckHierarchyInvariants(const TransformHierarchy& block)
 inline std::string CheckTree(Transform* any)
 {
     return CheckHierarchyInvariants(*any->GetTransformAccess().hierarchy);
+}
+
+constexpr float kTransformEpsilon = 1e-5f;
+
+inline void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance = kTransformEpsilon)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// The rotation by the angle (radians) about the unit axis.
+inline Quaternionf AxisAngle(const Vector3f& axis, float angle)
+{
+    const float s = std::sin(angle * 0.5f);
+    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
 }

@@ -52,15 +52,6 @@ void RegisterProbeHandlers()
     handler.RegisterMessageCallback(&gProbeType, kOnTransformChildrenChanged, &Record, nullptr);
 }
 
-constexpr float kEpsilon = 1e-5f;
-
-void ExpectNear(const Vector3f& a, const Vector3f& b)
-{
-    EXPECT_NEAR(a.x, b.x, kEpsilon);
-    EXPECT_NEAR(a.y, b.y, kEpsilon);
-    EXPECT_NEAR(a.z, b.z, kEpsilon);
-}
-
 class TransformComponentTest : public TransformTest
 {
 protected:

@@ -6,21 +6,6 @@
 
 namespace
 {
-constexpr float kEpsilon = 1e-5f;
-
-void ExpectNear(const Vector3f& a, const Vector3f& b)
-{
-    EXPECT_NEAR(a.x, b.x, kEpsilon);
-    EXPECT_NEAR(a.y, b.y, kEpsilon);
-    EXPECT_NEAR(a.z, b.z, kEpsilon);
-}
-
-Quaternionf AxisAngle(const Vector3f& axis, float angle)
-{
-    const float s = std::sin(angle * 0.5f);
-    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
-}
-
 std::vector<uint32_t> gKinds;
 
 void RecordMoved(const TransformAccess*, uint32_t) { gKinds.push_back(kHierarchyChangeStorageMoved); }
@@ -41,7 +26,7 @@ TEST_F(TransformWorldPoseTest, RootTakesTheWorldValuesAndTheScaleDiagonal)
     const Quaternionf rotation = AxisAngle(Vector3f::yAxis, 0.4f);
     EXPECT_TRUE(SetWorldTRS(*access.hierarchy, 0, Vector3f(1, 2, 3), rotation * 2.0f, scale));
     ExpectNear(root->GetLocalPosition(), Vector3f(1, 2, 3));
-    EXPECT_TRUE(CompareApproximately(root->GetLocalRotation(), rotation, kEpsilon));
+    EXPECT_TRUE(CompareApproximately(root->GetLocalRotation(), rotation, kTransformEpsilon));
     ExpectNear(root->GetLocalScale(), Vector3f(2, 3, 4));
     // The same pose again changes nothing.
     EXPECT_FALSE(SetWorldTRS(*access.hierarchy, 0, Vector3f(1, 2, 3), root->GetLocalRotation(), root->GetWorldScale()));
@@ -60,9 +45,9 @@ TEST_F(TransformWorldPoseTest, ZeroParentScaleGivesZeroOnThatAxis)
     const Vector3f position = child->GetLocalPosition();
     const Vector3f scale = child->GetLocalScale();
     EXPECT_EQ(position.x, 0.0f);
-    EXPECT_NEAR(position.y, 6.0f, kEpsilon);
+    EXPECT_NEAR(position.y, 6.0f, kTransformEpsilon);
     EXPECT_EQ(scale.x, 0.0f);
-    EXPECT_NEAR(scale.y, 1.0f, kEpsilon);
+    EXPECT_NEAR(scale.y, 1.0f, kTransformEpsilon);
 }
 
 TEST_F(TransformWorldPoseTest, WorldPoseSurvivesReparentingUnderRotatedScaledParents)

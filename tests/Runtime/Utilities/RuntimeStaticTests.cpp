@@ -11,10 +11,10 @@ namespace
 std::atomic<int> gConstructed{0};
 std::atomic<int> gDestroyed{0};
 
-struct Counted
+struct StaticCounted
 {
-    Counted() : value(42) { gConstructed.fetch_add(1); }
-    ~Counted() { gDestroyed.fetch_add(1); }
+    StaticCounted() : value(42) { gConstructed.fetch_add(1); }
+    ~StaticCounted() { gDestroyed.fetch_add(1); }
     int value;
 };
 
@@ -51,7 +51,7 @@ TEST_F(RuntimeStaticTest, NamesAreBoundedTo31Characters)
         {"0123456789012345678901234567890", "0123456789012345678901234567890"},
         {"01234567890123456789012345678901", "0123456789012345678901234567890"},
     };
-    RuntimeStatic<Counted> instance(kMemUtility, nullptr, nullptr, RuntimeStaticCreation::kAtStartup, m_List);
+    RuntimeStatic<StaticCounted> instance(kMemUtility, nullptr, nullptr, RuntimeStaticCreation::kAtStartup, m_List);
     for (const Case& c : cases)
     {
         instance.SetNames(c.given, c.given);
@@ -62,7 +62,7 @@ TEST_F(RuntimeStaticTest, NamesAreBoundedTo31Characters)
 
 TEST_F(RuntimeStaticTest, InitialiserPassCreatesAndCleanupPassDestroys)
 {
-    RuntimeStatic<Counted> instance(kMemUtility, "Log System", "LogMessages", RuntimeStaticCreation::kAtStartup, m_List);
+    RuntimeStatic<StaticCounted> instance(kMemUtility, "Log System", "LogMessages", RuntimeStaticCreation::kAtStartup, m_List);
     EXPECT_FALSE(instance.IsCreated());
     EXPECT_EQ(gConstructed, 0) << "construction only registers";
 
@@ -79,8 +79,8 @@ TEST_F(RuntimeStaticTest, InitialiserPassCreatesAndCleanupPassDestroys)
 
 TEST_F(RuntimeStaticTest, FirstUseBeforeStartupIsNotCreatedTwice)
 {
-    RuntimeStatic<Counted> instance(kMemDefault, nullptr, nullptr, RuntimeStaticCreation::kAtStartup, m_List);
-    Counted* early = instance.Get();
+    RuntimeStatic<StaticCounted> instance(kMemDefault, nullptr, nullptr, RuntimeStaticCreation::kAtStartup, m_List);
+    StaticCounted* early = instance.Get();
     RunStaticInitializers(m_List);
     EXPECT_EQ(instance.Get(), early);
     EXPECT_EQ(gConstructed, 1);
@@ -108,9 +108,9 @@ TEST_F(RuntimeStaticTest, RacingThreadsCreateOneInstance)
     for (int round = 0; round < kRounds; ++round)
     {
         gConstructed = 0;
-        RuntimeStatic<Counted> instance(kMemDefault, nullptr, nullptr, RuntimeStaticCreation::kOnFirstUse, m_List);
+        RuntimeStatic<StaticCounted> instance(kMemDefault, nullptr, nullptr, RuntimeStaticCreation::kOnFirstUse, m_List);
         std::atomic<bool> go{false};
-        Counted* seen[2] = {nullptr, nullptr};
+        StaticCounted* seen[2] = {nullptr, nullptr};
         auto ask = [&](int index) {
             while (!go.load(std::memory_order_acquire))
                 std::this_thread::yield();

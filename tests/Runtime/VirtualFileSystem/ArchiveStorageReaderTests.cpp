@@ -60,21 +60,21 @@ ArchiveWriterOptions Options(uint16_t compression, bool streamed = false, uint32
     return options;
 }
 
-struct FormCase
+struct StoredForm
 {
     const char* name;
     ArchiveBytes bytes;
     bool directoryInData; // legacy web: the directory is part of the stream
 };
 
-std::vector<ArchiveWriterNode> SampleNodes()
+std::vector<ArchiveWriterNode> ReaderSampleNodes()
 {
     return {{"globalgamemanagers", PatternBytes(70000, 1), 4}, {"level0", PatternBytes(300000, 2), 4}, {"sharedassets0.resource", PatternBytes(5000, 3), 0}};
 }
 
-std::vector<FormCase> AllForms()
+std::vector<StoredForm> AllForms()
 {
-    const std::vector<ArchiveWriterNode> nodes = SampleNodes();
+    const std::vector<ArchiveWriterNode> nodes = ReaderSampleNodes();
     ArchiveWriterOptions atEnd = Options(kCompressionLZ4);
     atEnd.blocksInfoAtEnd = true;
     atEnd.blocksInfoCompression = kCompressionLZ4;
@@ -96,8 +96,8 @@ std::vector<FormCase> AllForms()
 
 TEST(ArchiveStorageReader, EveryFormReadsItsNodesWholeAndInPieces)
 {
-    const std::vector<ArchiveWriterNode> nodes = SampleNodes();
-    for (const FormCase& form : AllForms())
+    const std::vector<ArchiveWriterNode> nodes = ReaderSampleNodes();
+    for (const StoredForm& form : AllForms())
     {
         SCOPED_TRACE(form.name);
         ReaderFixture fixture(form.bytes);
@@ -366,7 +366,7 @@ TEST(ArchiveStorageReader, PhysicalLocationsExistOnlyForStoredBytes)
 
 TEST(ArchiveStorageReader, ALegacyWebDirectoryIsCollectedFromTheDecodedStream)
 {
-    const std::vector<ArchiveWriterNode> nodes = SampleNodes();
+    const std::vector<ArchiveWriterNode> nodes = ReaderSampleNodes();
     ReaderFixture fixture(WriteLegacyWebArchive(nodes));
     ASSERT_EQ(fixture.Open(), kArchiveReadOk);
     EXPECT_FALSE(fixture.Reader().IsDirectoryRead());

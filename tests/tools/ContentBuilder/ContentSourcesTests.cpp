@@ -5,7 +5,7 @@ namespace
 {
 const char* const kLevelManifest = R"({"files": [{"name": "level0", "source": "level0.json"},
                                              {"name": "sharedassets0.assets", "source": "shared.json"}]})";
-const char* const kShared = R"([{"id": 4, "class": "ContentProbe"}])";
+const char* const kSharedProbe = R"([{"id": 4, "class": "ContentProbe"}])";
 
 struct SourceFault
 {
@@ -48,7 +48,7 @@ TEST_F(ContentBuilderTest, SourceFaultsStopTheBuildWithFileLineAndMessage)
     for (const SourceFault& fault : faults)
     {
         SCOPED_TRACE(fault.source);
-        EXPECT_FALSE(Build(kLevelManifest, {{"level0.json", fault.source}, {"shared.json", kShared}}));
+        EXPECT_FALSE(Build(kLevelManifest, {{"level0.json", fault.source}, {"shared.json", kSharedProbe}}));
         EXPECT_EQ(m_Error.file, "level0.json");
         EXPECT_EQ(m_Error.line, fault.line);
         EXPECT_NE(m_Error.message.find(fault.message), std::string::npos) << m_Error.message;
@@ -80,7 +80,7 @@ TEST_F(ContentBuilderTest, ManifestFaultsNameTheManifest)
 
 TEST_F(ContentBuilderTest, DeeplyNestedSourcesAreRefused)
 {
-    EXPECT_FALSE(Build(kLevelManifest, {{"level0.json", std::string(100000, '[')}, {"shared.json", kShared}}));
+    EXPECT_FALSE(Build(kLevelManifest, {{"level0.json", std::string(100000, '[')}, {"shared.json", kSharedProbe}}));
     EXPECT_EQ(m_Error.file, "level0.json");
     EXPECT_NE(m_Error.message.find("nested more than 64 deep"), std::string::npos) << m_Error.message;
 }

@@ -14,7 +14,7 @@
 
 namespace
 {
-struct Inner
+struct RoundTripInner
 {
     int32_t m_ID = 0;
     core::string m_Label{kMemString};
@@ -32,7 +32,7 @@ struct Inner
 
 // Only an int and an engine string, both relocatable bytewise.
 template <>
-struct IsTriviallyRelocatable<Inner> : std::true_type
+struct IsTriviallyRelocatable<RoundTripInner> : std::true_type
 {
 };
 
@@ -44,7 +44,7 @@ struct OldThing
     uint8_t m_Flag = 0;
     core::string m_Title{kMemString};
     dynamic_array<int32_t> m_Values{kMemSerialization};
-    dynamic_array<Inner> m_Items{kMemSerialization};
+    dynamic_array<RoundTripInner> m_Items{kMemSerialization};
     Vector3f m_Position;
     float m_Gone = 0;
     int32_t m_Speed = 0;
@@ -70,7 +70,7 @@ struct OldThing
 struct NewThing
 {
     Vector3f m_Position;
-    dynamic_array<Inner> m_Items{kMemSerialization};
+    dynamic_array<RoundTripInner> m_Items{kMemSerialization};
     core::string m_Name{kMemString};
     float m_Speed = 0;
     int32_t m_Count = 0;
@@ -122,7 +122,7 @@ TEST_F(SafeBinaryReadRoundTripTest, OlderLayoutReadsIntoTheRunningOne)
         old.m_Values.push_back(i * i);
     for (int32_t i = 0; i < 9; ++i)
     {
-        Inner& inner = old.m_Items.emplace_back();
+        RoundTripInner& inner = old.m_Items.emplace_back();
         inner.m_ID = 100 + i;
         inner.m_Label.assign(std::string(static_cast<size_t>(i * 3), static_cast<char>('a' + i)).c_str());
     }

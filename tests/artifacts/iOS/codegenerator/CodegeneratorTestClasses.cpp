@@ -69,9 +69,7 @@ void XRCameraSubsystem::InvokeFrameReceivedEvent()
     ++GetCalls().frameReceived;
     GetCalls().frameTarget = this;
 }
-} // namespace CodegeneratorTests
 
-using namespace CodegeneratorTests;
 
 KX_CLASS("QuarnEngine.InputLegacyModule.dll", "QuarnEngine", "SendMouseEvents", SendMouseEvents, KavexObject)
     KX_STATIC(DoSendMouseEvents)
@@ -125,3 +123,4 @@ KX_END()
 KX_CLASS("QuarnEngine.XRModule.dll", "QuarnEngine", "IntegratedSubsystem`1", IntegratedSubsystemOf1, KavexObject)
     kx.GenericDefinition();
 KX_END()
+} // namespace CodegeneratorTests
