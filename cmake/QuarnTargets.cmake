@@ -90,7 +90,7 @@ endfunction()
 # themselves are built at a lighter level: the engine under test keeps its
 # optimisation.
 set(QUARN_TEST_OPTIMIZATION -Og CACHE STRING "Optimisation of test units in optimised builds")
-set(QUARN_TEST_BATCH 12 CACHE STRING "Test sources compiled together as one unit")
+set(QUARN_TEST_BATCH 0 CACHE STRING "Test sources compiled together as one unit (0: all of a program)")
 function(quarn_test_compile_settings target)
     quarn_apply_warnings(${target})
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${QUARN_TEST_OPTIMIZATION}>
