@@ -89,13 +89,15 @@ endfunction()
 # header (owned by the test support library). In optimised builds the tests
 # themselves are built at a lighter level: the engine under test keeps its
 # optimisation.
-set(QUARN_TEST_OPTIMIZATION -Og CACHE STRING "Optimisation of test units in optimised builds")
+set(QUARN_TEST_OPTIMIZATION "-O0" CACHE STRING "Flags of test units in optimised builds (a list)")
 set(QUARN_TEST_BATCH 0 CACHE STRING "Test sources compiled together as one unit (0: all of a program)")
 function(quarn_test_compile_settings target)
     quarn_apply_warnings(${target})
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${QUARN_TEST_OPTIMIZATION}>
-        # A fixture in an anonymous namespace is fine in a batch: each batch is one unit.
-        $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    foreach(flag ${QUARN_TEST_OPTIMIZATION})
+        target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${flag}>)
+    endforeach()
+    # A fixture in an anonymous namespace is fine in a batch: each batch is one unit.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARN_TEST_BATCH})
 endfunction()
 
