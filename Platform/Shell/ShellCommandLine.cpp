@@ -68,6 +68,14 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
     error[0] = '\0';
     if (argumentCount < 1 || !arguments)
         return Error(error, errorSize, "no program path");
+    out.window = false;
+    out.frames = 0;
+    out.fixedDeltaTime = kShellDefaultFrameTime;
+    out.hasSeed = false;
+    out.seed = 0;
+    out.inputPath = nullptr;
+    out.screenshots.clear();
+    out.data = nullptr;
     out.engineArguments.clear();
     out.engineArguments.push_back(arguments[0]);
     int i = 1;

@@ -15,11 +15,14 @@ struct ShellScreenshotRequest
     const char* path;
 };
 
+// The virtual clock's step per headless frame unless --fixed-dt says otherwise.
+constexpr double kShellDefaultFrameTime = 1.0 / 30.0;
+
 struct ShellOptions
 {
     bool window = false;
     int32_t frames = 0; // 0: not given
-    double fixedDeltaTime = 1.0 / 30.0;
+    double fixedDeltaTime = kShellDefaultFrameTime;
     bool hasSeed = false;
     uint32_t seed = 0;
     const char* inputPath = nullptr;

@@ -90,7 +90,7 @@ public:
         if (count < verb->minimumArguments || count > verb->maximumArguments)
         {
             if (verb->maximumArguments == 0)
-                return Fail("%s takes no arguments", verb->name);
+                return Fail("%s takes no arguments, not %d", verb->name, count);
             return Fail("%s takes %d to %d arguments, not %d", verb->name, verb->minimumArguments, verb->maximumArguments, count);
         }
         lastFrame = event.frame;
