@@ -39,11 +39,6 @@ ShellApplication* ShellApplication::Shared()
     return gShared;
 }
 
-void ShellApplication::RequestEnd()
-{
-    ShellHeadlessRun::RequestEnd();
-}
-
 int ShellApplication::Run(int, char**, const char*, const char* delegateClassName)
 {
     const ShellDelegateFactory factory = ShellDelegateClass::Find(delegateClassName);

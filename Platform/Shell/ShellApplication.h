@@ -51,14 +51,6 @@ struct ShellRunConfiguration
 class ShellApplication
 {
 public:
-    enum class State
-    {
-        kNotRunning,
-        kInactive,
-        kActive,
-        kBackground,
-    };
-
     // Stands in for the platform's application main: makes the delegate of
     // the named class, then launches, activates and runs it headless until
     // the run ends (its frame limit, a "quit" event, or SIGINT / SIGTERM), and
@@ -70,15 +62,9 @@ public:
     // Null outside Run.
     static ShellApplication* Shared();
     ShellApplicationDelegate* GetDelegate() const { return m_Delegate; }
-    State GetState() const { return m_State; }
-    // The run ends after the current frame (any thread, signal handlers too).
-    static void RequestEnd();
 
 private:
-    ShellApplication(ShellApplicationDelegate* delegate) : m_Delegate(delegate) {}
-    void SetState(State state) { m_State = state; }
-    friend class ShellHeadlessRun;
+    explicit ShellApplication(ShellApplicationDelegate* delegate) : m_Delegate(delegate) {}
 
     ShellApplicationDelegate* m_Delegate;
-    State m_State = State::kNotRunning;
 };

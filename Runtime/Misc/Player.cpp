@@ -29,14 +29,6 @@ void SendBoolMessage(const MessageIdentifier& message, bool value)
     SendMessageToActiveGameObjects(message, data);
 }
 
-void InvokeApplicationMethod(ScriptingMethodPtr CoreScriptingClasses::*slot)
-{
-    if (!GetScriptingManager())
-        return;
-    const CoreScriptingClasses* core = GetCoreScriptingClasses();
-    if (core && core->*slot)
-        ScriptingInvocation(core->*slot).Invoke();
-}
 } // namespace
 
 void PlayerInitializeRuntime()
@@ -113,7 +105,11 @@ void SetPlayerFocus(bool focus, bool force)
 
 void PlayerLowMemory()
 {
-    InvokeApplicationMethod(&CoreScriptingClasses::Application_CallLowMemory);
+    if (!GetScriptingManager())
+        return;
+    const CoreScriptingClasses* core = GetCoreScriptingClasses();
+    if (core && core->Application_CallLowMemory)
+        ScriptingInvocation(core->Application_CallLowMemory).Invoke();
 }
 
 void SetPlayerAbsoluteURL(const char* url)

@@ -48,11 +48,6 @@ ShellHeadlessRun::ShellHeadlessRun(ShellApplication& application, const ShellRun
 {
 }
 
-void ShellHeadlessRun::RequestEnd()
-{
-    gEndRequested = 1;
-}
-
 int32_t ShellHeadlessRun::GetFrameLimit() const
 {
     if (m_Configuration.frames > 0)
@@ -88,7 +83,6 @@ void ShellHeadlessRun::RunFrames()
         if (gEndRequested || !DeliverEvents(frame, nextEvent))
             return;
         ShellDisplayLink::Refresh();
-        ++m_FramesRun;
         ShellClockAdvance(m_Configuration.frameTime);
     }
 }
@@ -98,24 +92,19 @@ void ShellHeadlessRun::Run()
     ScopedTerminationSignals signals;
     gEndRequested = 0;
     ShellApplicationDelegate& delegate = *m_Application.GetDelegate();
-    m_Application.SetState(ShellApplication::State::kInactive);
     delegate.WillFinishLaunching();
     delegate.DidFinishLaunching();
     ShellPostNotification(kShellApplicationDidFinishLaunchingNotification, &m_Application);
 
-    m_Application.SetState(ShellApplication::State::kActive);
     delegate.DidBecomeActive();
     ShellPostNotification(kShellApplicationDidBecomeActiveNotification, &m_Application);
 
     RunFrames();
 
-    m_Application.SetState(ShellApplication::State::kInactive);
     delegate.WillResignActive();
     ShellPostNotification(kShellApplicationWillResignActiveNotification, &m_Application);
-    m_Application.SetState(ShellApplication::State::kBackground);
     delegate.DidEnterBackground();
     ShellPostNotification(kShellApplicationDidEnterBackgroundNotification, &m_Application);
     delegate.WillTerminate();
     ShellPostNotification(kShellApplicationWillTerminateNotification, &m_Application);
-    m_Application.SetState(ShellApplication::State::kNotRunning);
 }

@@ -14,11 +14,6 @@ public:
 
     // Launch, activation, the frames, then resigning, background and termination.
     void Run();
-    // Frames whose display refresh ran.
-    int32_t GetFramesRun() const { return m_FramesRun; }
-
-    // The run ends before the next frame's refresh (any thread, signal handlers too).
-    static void RequestEnd();
 
 private:
     int32_t GetFrameLimit() const;
@@ -28,5 +23,4 @@ private:
 
     ShellApplication& m_Application;
     ShellRunConfiguration m_Configuration;
-    int32_t m_FramesRun = 0;
 };
