@@ -4,7 +4,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
-#include "Runtime/Utilities/StaticInitCleanup.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
 #include "Runtime/VirtualFileSystem/FileSystemMemory.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -189,10 +188,3 @@ void UnmountAssetCatalogHandler()
 }
 
 AssetCatalogFileSystemHandler* GetAssetCatalogHandler() { return gCatalog; }
-
-namespace
-{
-// The handler goes at engine shutdown, before the file system itself.
-void UnmountAtShutdown(void*) { UnmountAssetCatalogHandler(); }
-StaticInitCleanupEntry gAssetCatalogStaticInit(nullptr, &UnmountAtShutdown, 0);
-}

@@ -47,8 +47,8 @@ private:
 };
 
 // The platform's "res:" handler, created under the label "Permanent" and
-// mounted once; unmounting destroys it. Call the unmount at shutdown after
-// the last file user.
+// mounted once by the engine's start without graphics; unmounting destroys
+// it, first thing at engine shutdown.
 bool MountAssetCatalogHandler();
 void UnmountAssetCatalogHandler();
 AssetCatalogFileSystemHandler* GetAssetCatalogHandler();

@@ -1,11 +1,18 @@
 #pragma once
-// A stable identifier of this machine, used as entropy input only.
+// The vendor identifier: a random version 4 UUID in upper case
+// ("E621E1F8-C36C-495A-93FC-0C247A3E6E5F") made once and kept as "vendor-id"
+// in the application's library folder, readable by the user alone.
 
-// The text of "/etc/machine-id" without trailing whitespace, read once and
-// cached; empty when the file is absent or unreadable.
+constexpr unsigned kVendorIdentifierLength = 36;
+
+// Read once per process from the library folder, made and kept there when
+// missing or malformed. When nothing can be kept (no library folder) the
+// process still gets a fresh identifier. Never null.
 const char* GetDeviceUniqueIdentifier();
 
-// Reads the identifier text from `path` into `out` (at most capacity - 1
-// characters, trailing whitespace removed, always terminated); the length.
-// Exposed so that tests can point it at a file of their own.
-unsigned ReadDeviceUniqueIdentifier(const char* path, char* out, unsigned capacity);
+// The identifier kept in `folder` (which is created when absent), replaced
+// when its file is malformed. False when it could not be kept; `out` holds an
+// identifier either way (empty only when no random source answers).
+bool LoadOrCreateVendorIdentifier(const char* folder, char (&out)[kVendorIdentifierLength + 1]);
+// Eight, four, four, four and twelve hexadecimal digits joined by '-'.
+bool IsVendorIdentifierText(const char* text, unsigned length);

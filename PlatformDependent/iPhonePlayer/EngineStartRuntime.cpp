@@ -1,14 +1,14 @@
 #include "PlatformDependent/iPhonePlayer/EngineStartRuntime.h"
-#include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include "Platform/Shell/ShellLog.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
-#include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/QuarnVersion.h"
-#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -16,17 +16,6 @@ constexpr const char* kSourceFile = "PlatformDependent/iPhonePlayer/LibEntryPoin
 constexpr size_t kPathSize = 4096;
 
 char gDataFolder[kPathSize];
-
-// The value of "-data-folder" (the argument after it), or null.
-const char* FindDataFolderArgument(int argumentCount, const char* const* arguments)
-{
-    for (int i = 1; i + 1 < argumentCount; ++i)
-    {
-        if (arguments[i] && arguments[i + 1] && StrICmp(arguments[i], "-data-folder") == 0 && arguments[i + 1][0] != '\0')
-            return arguments[i + 1];
-    }
-    return nullptr;
-}
 
 // "Data" in the executable's folder; false when the executable cannot be found.
 bool DataFolderBesideExecutable(char* out, size_t size)
@@ -68,11 +57,10 @@ void EngineStartRuntime(int argumentCount, const char* const* arguments, const c
 {
     if (argumentCount < 0 || !arguments)
         argumentCount = 0;
-    ConsolePrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", GetQuarnBuildBranch(),
-                  GetQuarnVersionWithChangeset(), "Release", "kavex");
+    ShellLog("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'", GetQuarnBuildBranch(),
+             GetQuarnVersionWithChangeset(), "Release", "kavex");
+    RegisterSettingsBundleDefaults();
 
-    if (!dataFolder)
-        dataFolder = FindDataFolderArgument(argumentCount, arguments);
     gDataFolder[0] = '\0';
     if (dataFolder)
         snprintf(gDataFolder, sizeof(gDataFolder), "%s", dataFolder);
@@ -94,10 +82,7 @@ void EngineStartRuntime(int argumentCount, const char* const* arguments, const c
     }
 
     SetupCommandLine(argumentCount, arguments);
-    RuntimeInitialize();
-    // "res:" paths reach the asset catalog from here on; the engine's
-    // start without graphics follows.
-    MountAssetCatalogHandler();
+    GetPlayerServices().initializeRuntime();
 }
 
 const char* GetDataFolderPath() { return gDataFolder; }

@@ -108,11 +108,12 @@ const char* PlatformCachesPath()
 
 const char* PlatformDocumentsPath()
 {
+    // The application's own Documents folder, never the user's.
     return Kept(gDocuments, [](char* out, size_t size) {
-        const char* home = getenv("HOME");
-        if (!home || !home[0])
+        const char* library = PlatformLibraryPath();
+        if (!library)
             return false;
-        const int written = snprintf(out, size, "%s/Documents", home);
+        const int written = snprintf(out, size, "%s/Documents", library);
         return written > 0 && static_cast<size_t>(written) < size;
     });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The application's folders as the platform names them. On Linux the
 // bundle is the folder holding the player's Data folder; library and caches
-// follow the XDG folders (else under HOME), each with "quarn3d" appended.
-// Each is computed once and kept; null when unavailable.
+// follow the XDG folders (else under HOME), each with "quarn3d" appended;
+// Documents is the library folder's "Documents". Each is computed once and
+// kept; null when unavailable.
 
 const char* PlatformBundlePath();
 const char* PlatformLibraryPath();

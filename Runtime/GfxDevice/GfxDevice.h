@@ -1,8 +1,8 @@
 #pragma once
-// The graphics device as the engine core sees it while no back end exists:
-// the operations that start-up, shutdown and scene loading call, forwarded to
-// the installed graphics hooks. Without hooks (or with no device created) the
-// device does not exist and GetGfxDevice must not be called.
+// The graphics device interface: the operations that start-up, shutdown, scene
+// loading and plug-ins call on the device. Each back end implements it in a
+// class of its own; InitializeGfxDevice (GfxDeviceSetup.h) installs one.
+// Without an installed device GetGfxDevice must not be called.
 #include <cstdint>
 
 // A plug-in's rendering callback: (value, 0) when run as a device command.
@@ -11,20 +11,31 @@ using GfxPluginEventFunction = void (*)(uint64_t a, uint64_t b);
 class GfxDevice
 {
 public:
+    virtual ~GfxDevice();
+    GfxDevice(const GfxDevice&) = delete;
+    GfxDevice& operator=(const GfxDevice&) = delete;
+
+    // The device type (GfxDeviceTypes.h).
+    int32_t GetRenderer() const { return m_Renderer; }
+
     // Completes every graphics job the device still holds.
-    void FinishPendingGraphicsJobs();
+    virtual void FinishPendingGraphicsJobs() = 0;
     // Waits until all submitted rendering has finished.
-    void SyncRendering();
+    virtual void SyncRendering() = 0;
     // Forgets the cached render state.
-    void InvalidateState();
+    virtual void InvalidateState() = 0;
     // Releases resources the device owns.
-    void ReleaseDeviceResources();
-    void SetColorSpaceLinear(bool linear);
+    virtual void ReleaseDeviceResources() = 0;
+    virtual void SetColorSpaceLinear(bool linear) { m_ColorSpaceLinear = linear; }
     bool IsColorSpaceLinear() const { return m_ColorSpaceLinear; }
     // Queues the plug-in's callback as a device command that runs it with the value.
-    void InsertPluginEvent(GfxPluginEventFunction callback, uint64_t value);
+    virtual void InsertPluginEvent(GfxPluginEventFunction callback, uint64_t value) = 0;
+
+protected:
+    explicit GfxDevice(int32_t renderer) : m_Renderer(renderer) {}
 
 private:
+    int32_t m_Renderer;
     bool m_ColorSpaceLinear = false;
 };
 
@@ -35,4 +46,5 @@ GfxDevice& GetGfxDevice();
 GfxDevice& GetRealGfxDevice();
 // Creates the process-wide graphics static state on first use.
 void EnsureGraphicsStatics();
+// Destroys the installed device, if any (tests).
 void ResetGfxDeviceForTests();

@@ -2,9 +2,7 @@
 // Graphics-device events as native plug-ins see them: the renderer type of
 // the current device and the notifications the device sends.
 #include <cstdint>
-
-// The renderer type of the null device: what plug-ins see until a device starts.
-constexpr int32_t kGfxRendererNull = 4;
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 // The event sent when a device has been created.
 constexpr int32_t kGfxDeviceEventInitialize = 0;

@@ -1,10 +1,10 @@
 #pragma once
 // The one table through which the graphics side of the engine reaches the
-// core until the device, shader, texture, mesh, camera, quality and text
-// systems exist. No table is installed by default: there is no device, no
-// graphics or quality settings, no text module, and the screen manager,
-// render-buffer pools, shader pass context and vertex formats are empty
-// records. A test or a back end installs a table; every entry is optional and
+// core until the shader, texture, mesh, camera, quality and text systems
+// exist (the device is the GfxDevice interface). No table is installed by
+// default: there are no graphics statics, no graphics or quality settings, no
+// text module, and the render-buffer pools, shader pass context and vertex
+// formats are empty records. A test or a back end installs a table; every entry is optional and
 // a null entry does nothing. (The animation module has its own interface slot.)
 #include <cstdint>
 
@@ -14,15 +14,8 @@ class QualitySettings;
 
 struct GraphicsHooks
 {
-    // Device.
-    bool deviceCreated = false;
-    void (*finishPendingGraphicsJobs)() = nullptr;
-    void (*syncRendering)() = nullptr;
-    void (*invalidateState)() = nullptr;
-    void (*releaseDeviceResources)() = nullptr;
-    void (*setColorSpaceLinear)(bool linear) = nullptr;
+    // The process-wide graphics static state.
     void (*ensureGraphicsStatics)() = nullptr;
-    void (*insertPluginEvent)(void (*callback)(uint64_t a, uint64_t b), uint64_t value) = nullptr;
 
     // Shaders and materials.
     void (*setGlobalMaximumShaderLOD)(int32_t lod) = nullptr;

@@ -3,13 +3,6 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
 
-class ScreenManager
-{
-public:
-    int m_Width = 0;
-    int m_Height = 0;
-};
-
 namespace
 {
 const char* const kSourceFile = "Runtime/Graphics/ScreenManager";
@@ -41,4 +34,17 @@ void DestroyScreenManager()
 ScreenManager* GetScreenManagerPtr()
 {
     return gScreenManager;
+}
+
+ScreenManager& GetScreenManager()
+{
+    return *gScreenManager;
+}
+
+void ScreenManager::EnableAutorotationOrientations(int32_t bits, bool enabled)
+{
+    if (enabled)
+        m_EnabledOrientations |= bits;
+    else
+        m_EnabledOrientations &= ~bits;
 }

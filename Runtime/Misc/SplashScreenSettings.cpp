@@ -41,3 +41,8 @@ void SplashScreenSettings::Reset()
     m_SplashScreenBackgroundColor = kBackgroundColor;
     m_VirtualRealitySplashScreen = PPtr<Texture2D>();
 }
+
+const SplashScreenSettings* GetPlayerSplashScreenSettings()
+{
+    return nullptr;
+}

@@ -57,3 +57,7 @@ public:
     ColorRGBAf m_SplashScreenBackgroundColor{};
     PPtr<Texture2D> m_VirtualRealitySplashScreen;
 };
+
+// The loaded player settings' block; null while no player settings are loaded
+// (always, until the player settings class exists).
+const SplashScreenSettings* GetPlayerSplashScreenSettings();

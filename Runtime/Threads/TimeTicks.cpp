@@ -1,9 +1,11 @@
 #include "Runtime/Threads/TimeTicks.h"
+#include <atomic>
 #include "Runtime/Threads/Posix/OsCalls.h"
 
 namespace
 {
 constexpr double kTicksToNanoseconds = 1.0;
+std::atomic<TimeSinceStartupSource> gTimeSinceStartupSource{nullptr};
 }
 
 uint64_t GetTimeTicks() { return GetOsCalls().monotonicNanoseconds(); }
@@ -14,8 +16,15 @@ double GetUptimeSeconds() { return TicksToSeconds(GetTimeTicks()); }
 
 double GetTimeSinceStartup()
 {
+    if (const TimeSinceStartupSource source = gTimeSinceStartupSource.load(std::memory_order_acquire))
+        return source();
     // Becomes a runtime static filled at start-up once ordered static
     // initialisation exists; until then the first call sets it.
     static const double sStartSeconds = GetUptimeSeconds();
     return GetUptimeSeconds() - sStartSeconds;
+}
+
+void SetTimeSinceStartupSource(TimeSinceStartupSource source)
+{
+    gTimeSinceStartupSource.store(source, std::memory_order_release);
 }

@@ -32,6 +32,8 @@ bool ReadRandomBytes(void* buffer, size_t size)
 {
     if (!buffer && size)
         return false;
+    if (FillFromKernel(static_cast<unsigned char*>(buffer), size))
+        return true;
     int descriptor = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         descriptor = open("/dev/random", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -45,7 +47,7 @@ bool ReadRandomBytes(void* buffer, size_t size)
 GUID CreateGUID()
 {
     unsigned char bytes[16];
-    if (!FillFromKernel(bytes, sizeof(bytes)) && !ReadRandomBytes(bytes, sizeof(bytes)))
+    if (!ReadRandomBytes(bytes, sizeof(bytes)))
     {
         SubmitLogEntry(MakeLogEntry("CreateGUID: no random source is available", kLogModeError, kSourceFile, __LINE__));
         return GUID();

@@ -1,14 +1,41 @@
-// Entry of every test executable: the runtime starts once for the whole run.
+// Entry of every test executable: the application's folders live in a
+// temporary folder of the run, and the runtime starts once for the whole run.
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include "Platform/Shell/ShellLog.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 
 namespace
 {
+// The system log stays quiet; suites that read it install their own sink.
+void DiscardSystemLog(const char*) {}
+
 class RuntimeEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { RuntimeInitialize(); }
-    void TearDown() override { RuntimeCleanup(); }
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/quarn-test-home-XXXXXX";
+        if (mkdtemp(pattern))
+        {
+            m_Home = pattern;
+            setenv("XDG_DATA_HOME", (m_Home + "/data").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (m_Home + "/cache").c_str(), 1);
+        }
+        SetShellLogSinkForTests(&DiscardSystemLog);
+        RuntimeInitialize();
+    }
+    void TearDown() override
+    {
+        RuntimeCleanup();
+        if (!m_Home.empty())
+            std::filesystem::remove_all(m_Home);
+    }
+
+private:
+    std::string m_Home;
 };
 }
 

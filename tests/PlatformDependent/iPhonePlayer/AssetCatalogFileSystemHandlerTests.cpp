@@ -85,14 +85,24 @@ TEST_F(AssetCatalogTest, NamesLeadingOutOfTheCatalogAreRefused)
 
 TEST(PlatformPaths, FoldersFromTheDataFolderAndXdg)
 {
-    const char* savedHome = getenv("HOME");
-    const std::string home = savedHome ? savedHome : "";
+    // The run's own folders come back afterwards.
+    std::string saved[3];
+    const char* const names[3] = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+    bool present[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const char* value = getenv(names[i]);
+        present[i] = value != nullptr;
+        saved[i] = value ? value : "";
+    }
     setenv("HOME", "/home/player", 1);
     setenv("XDG_DATA_HOME", "/xdg/data", 1);
     unsetenv("XDG_CACHE_HOME");
     ResetPlatformPathsForTests();
     EXPECT_STREQ(PlatformLibraryPath(), "/xdg/data/quarn3d");
     EXPECT_STREQ(PlatformCachesPath(), "/home/player/.cache/quarn3d");
+    // The application's own Documents, never the user's.
+    EXPECT_STREQ(PlatformDocumentsPath(), "/xdg/data/quarn3d/Documents");
     setenv("XDG_CACHE_HOME", "/changed", 1);
     EXPECT_STREQ(PlatformCachesPath(), "/home/player/.cache/quarn3d"); // kept
     ASSERT_NE(PlatformBundlePath(), nullptr);
@@ -100,11 +110,18 @@ TEST(PlatformPaths, FoldersFromTheDataFolderAndXdg)
     EXPECT_TRUE(SetExcludedFromBackup("/no/such/path", true));
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CACHE_HOME");
+    setenv("HOME", "/home/player", 1);
+    ResetPlatformPathsForTests();
+    EXPECT_STREQ(PlatformDocumentsPath(), "/home/player/.local/share/quarn3d/Documents");
     unsetenv("HOME");
     ResetPlatformPathsForTests();
     EXPECT_EQ(PlatformLibraryPath(), nullptr);
-    if (savedHome)
-        setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(PlatformDocumentsPath(), nullptr);
+    for (int i = 0; i < 3; ++i)
+    {
+        if (present[i])
+            setenv(names[i], saved[i].c_str(), 1);
+    }
     ResetPlatformPathsForTests();
 }
 }

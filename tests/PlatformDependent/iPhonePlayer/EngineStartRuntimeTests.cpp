@@ -64,15 +64,16 @@ TEST_F(EngineStart, WithoutBootConfigWarnsAndTakesTheArgumentsAlone)
     EXPECT_EQ(GetBootConfig().GetValueCount("gfx-jobs-sync"), 2u);
 }
 
-TEST_F(EngineStart, DataFolderFromTheCommandLine)
+TEST_F(EngineStart, TheDataFolderComesFromTheShellNotTheEngineArguments)
 {
     std::filesystem::create_directory(m_Folder + "/Other");
     std::ofstream(m_Folder + "/Other/boot.config") << "from-other\n";
     const std::string other = m_Folder + "/Other";
-    const char* arguments[] = {"quarn-player", "-DATA-folder", other.c_str()};
+    const char* arguments[] = {"quarn-player", "-data-folder", other.c_str()};
     EngineStartRuntime(3, arguments);
-    EXPECT_TRUE(GetBootConfig().HasKey("from-other"));
-    EXPECT_EQ(GetDataFolderPath(), other);
+    EXPECT_FALSE(GetBootConfig().HasKey("from-other"));
+    EXPECT_NE(GetDataFolderPath(), other);
+    EXPECT_TRUE(HasCommandLineArgument("data-folder")); // an engine argument like any other
 }
 
 TEST_F(EngineStart, DataFolderBesideTheExecutableByDefault)

@@ -7,7 +7,10 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/ScriptingStart.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
+#include "Runtime/Utilities/CommandLine.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Platform/Kavex/KavexMetadataFile.h"
@@ -74,7 +77,7 @@ protected:
     std::filesystem::path m_Data;
 };
 
-TEST_F(ScriptingStartTest, CorruptMetadataPrintsTheFailureAndExitsWithOne)
+TEST_F(ScriptingStartTest, CorruptMetadataFailsTheStartAndTheEntryExitsWithOne)
 {
     std::ofstream(MetadataPath(), std::ios::binary) << "not a metadata file at all";
     ResetRegisterAllInternalCallsForTests();
@@ -82,14 +85,25 @@ TEST_F(ScriptingStartTest, CorruptMetadataPrintsTheFailureAndExitsWithOne)
     AddInternalCallRegistrationListener(&RecordRegistration);
     {
         ScopedLogCapture logs;
-        ScopedConsoleCapture console;
         EXPECT_FALSE(StartScriptingRuntime(m_Data.string().c_str()));
-        // The reader's entry names the failed check; the start's own line comes last.
+        EXPECT_EQ(logs.CountContaining("rejected"), 1u);
+    }
+    EXPECT_TRUE(gExitStatuses.empty());
+    {
+        // The engine's entry over the same Data folder: the reader's entry
+        // names the failed check; the start's own line comes last.
+        const char* arguments[] = {"quarn-player"};
+        EngineStartRuntime(1, arguments, m_Data.string().c_str());
+        ScopedLogCapture logs;
+        ScopedConsoleCapture console;
+        EngineInitScripting();
         const std::string text = console.Text();
         const std::string line = "   KAVEX initialization failed\n";
         ASSERT_GE(text.size(), line.size());
         EXPECT_EQ(text.substr(text.size() - line.size()), line);
-        EXPECT_EQ(logs.CountContaining("rejected"), 1u);
+        ResetDataFolderPathForTests();
+        ResetCommandLineForTests();
+        GetBootConfig().Clear();
     }
     EXPECT_EQ(gExitStatuses, std::vector<int32_t>{1});
     EXPECT_EQ(KavexDomainGet(), nullptr);
@@ -111,7 +125,9 @@ TEST_F(ScriptingStartTest, GoodMetadataStartsTheRootDomainFromTheManagedFolder)
     EXPECT_STREQ(KavexDomainGetName(KavexDomainGet()), "KAVEX Root Domain");
     EXPECT_EQ(std::string(KavexGetConfigFolder()), managed);
     EXPECT_EQ(std::string(KavexGetDataFolder()), managed);
+    // One empty argument.
     EXPECT_EQ(KavexGetCommandLineArgumentCount(), 1);
+    EXPECT_STREQ(KavexGetCommandLineArgument(0), "");
     EXPECT_EQ(KavexGetUnhandledExceptionPolicy(), 0);
     EXPECT_EQ(GetScriptingClassUserDataOffset(), Scripting::GetClassUserDataOffset());
     EXPECT_TRUE(ScriptingProfiler::IsInitialized());

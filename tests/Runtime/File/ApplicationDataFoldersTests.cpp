@@ -12,8 +12,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Points HOME and XDG_CACHE_HOME into a fresh temporary folder and puts the
-// caller's values back afterwards.
+// Points HOME, XDG_DATA_HOME and XDG_CACHE_HOME into a fresh temporary folder
+// and puts the caller's values back afterwards.
 class ApplicationDataFolders : public ::testing::Test
 {
 protected:
@@ -21,6 +21,7 @@ protected:
     {
         m_SavedHome = Saved("HOME");
         m_SavedCache = Saved("XDG_CACHE_HOME");
+        m_SavedData = Saved("XDG_DATA_HOME");
         char pattern[] = "/tmp/quarn-appdata-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Root = pattern;
@@ -30,6 +31,7 @@ protected:
     {
         Restore("HOME", m_SavedHome);
         Restore("XDG_CACHE_HOME", m_SavedCache);
+        Restore("XDG_DATA_HOME", m_SavedData);
         ResetPlatformPathsForTests();
         std::error_code ignored;
         fs::remove_all(m_Root, ignored);
@@ -52,6 +54,7 @@ protected:
     fs::path m_Root;
     std::optional<std::string> m_SavedHome;
     std::optional<std::string> m_SavedCache;
+    std::optional<std::string> m_SavedData;
 };
 
 TEST_F(ApplicationDataFolders, ComeFromThePlatformAndAreCreatedWithParents)
@@ -60,10 +63,12 @@ TEST_F(ApplicationDataFolders, ComeFromThePlatformAndAreCreatedWithParents)
     const fs::path cache = m_Root / "cache" / "deep";
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
     ResetPlatformPathsForTests();
 
+    // The application's Documents in its library folder, never the user's.
     const core::string documents = GetPersistentDataPathApplicationSpecific();
-    EXPECT_EQ((home / "Documents").string(), documents.c_str());
+    EXPECT_EQ((home / ".local" / "share" / "quarn3d" / "Documents").string(), documents.c_str());
     EXPECT_TRUE(fs::is_directory(documents.c_str()));
     const core::string caches = GetTemporaryCachePathApplicationSpecific();
     EXPECT_EQ((cache / "quarn3d").string(), caches.c_str());
@@ -76,6 +81,7 @@ TEST_F(ApplicationDataFolders, EmptyWhenUnavailableOrBlocked)
 {
     unsetenv("HOME");
     unsetenv("XDG_CACHE_HOME");
+    unsetenv("XDG_DATA_HOME");
     ResetPlatformPathsForTests();
     EXPECT_TRUE(GetPersistentDataPathApplicationSpecific().empty());
     EXPECT_TRUE(GetTemporaryCachePathApplicationSpecific().empty());

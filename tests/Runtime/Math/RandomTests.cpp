@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <unistd.h>
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
 #include "Runtime/Math/Random/Rand.h"
 
 namespace
@@ -136,53 +132,5 @@ TEST(GlobalRandomState, ExistsAfterStartupAndSteps)
     const uint32_t value = state->Get();
     EXPECT_EQ(state->w, value);
     EXPECT_EQ(state->x, before.y);
-}
-
-class DeviceIdentifierTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::snprintf(m_Path, sizeof(m_Path), "/tmp/quarn-machine-id-%d", static_cast<int>(getpid()));
-    }
-    void TearDown() override { std::remove(m_Path); }
-    void Write(const char* text)
-    {
-        FILE* file = std::fopen(m_Path, "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs(text, file);
-        std::fclose(file);
-    }
-    char m_Path[128];
-};
-
-TEST_F(DeviceIdentifierTest, TrailingNewlineIsRemoved)
-{
-    Write("0123456789abcdef\n");
-    char out[64];
-    EXPECT_EQ(ReadDeviceUniqueIdentifier(m_Path, out, sizeof(out)), 16u);
-    EXPECT_STREQ(out, "0123456789abcdef");
-}
-
-TEST_F(DeviceIdentifierTest, MissingFileGivesEmptyText)
-{
-    char out[8] = "junk";
-    EXPECT_EQ(ReadDeviceUniqueIdentifier("/nonexistent/machine-id", out, sizeof(out)), 0u);
-    EXPECT_STREQ(out, "");
-}
-
-TEST_F(DeviceIdentifierTest, LongTextIsBoundedByTheCapacity)
-{
-    Write("abcdefghijklmnop");
-    char out[5];
-    EXPECT_EQ(ReadDeviceUniqueIdentifier(m_Path, out, sizeof(out)), 4u);
-    EXPECT_STREQ(out, "abcd");
-}
-
-TEST(DeviceIdentifier, MatchesMachineIdFile)
-{
-    char expected[128];
-    ReadDeviceUniqueIdentifier("/etc/machine-id", expected, sizeof(expected));
-    EXPECT_STREQ(GetDeviceUniqueIdentifier(), expected);
 }
 } // namespace

@@ -14,6 +14,9 @@
 #include "Runtime/Graphics/TextRenderingModule.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -153,15 +156,23 @@ GraphicsSettings* FakeSettings()
     return reinterpret_cast<GraphicsSettings*>(gSettingsStorage);
 }
 
+// The null device's calls in the same log as the hooks'.
+void RecordDeviceCall(const GfxDeviceCall& call)
+{
+    switch (call.kind)
+    {
+        case GfxDeviceCallKind::kFinishPendingGraphicsJobs: Record("finish graphics jobs"); break;
+        case GfxDeviceCallKind::kSyncRendering: Record("sync rendering"); break;
+        case GfxDeviceCallKind::kInvalidateState: Record("invalidate state"); break;
+        case GfxDeviceCallKind::kReleaseDeviceResources: Record("release device resources"); break;
+        case GfxDeviceCallKind::kSetColorSpaceLinear: Record(std::string("color space linear=") + (call.value ? "1" : "0")); break;
+        case GfxDeviceCallKind::kInsertPluginEvent: Record("plugin event"); break;
+    }
+}
+
 GraphicsHooks MakeRecordingHooks()
 {
     GraphicsHooks hooks;
-    hooks.deviceCreated = true;
-    hooks.finishPendingGraphicsJobs = [] { Record("finish graphics jobs"); };
-    hooks.syncRendering = [] { Record("sync rendering"); };
-    hooks.invalidateState = [] { Record("invalidate state"); };
-    hooks.releaseDeviceResources = [] { Record("release device resources"); };
-    hooks.setColorSpaceLinear = [](bool linear) { Record(std::string("color space linear=") + (linear ? "1" : "0")); };
     hooks.ensureGraphicsStatics = [] { Record("graphics statics"); };
     hooks.setGlobalMaximumShaderLOD = [](int32_t lod) { Record("shader lod " + std::to_string(lod)); };
     hooks.createShaderPassContext = [] { Record("create pass context"); };
@@ -239,6 +250,10 @@ protected:
         gLog.clear();
         m_Hooks = MakeRecordingHooks();
         SetGraphicsHooks(&m_Hooks);
+        GfxDevice* device = InitializeGfxDevice();
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->GetRenderer(), kGfxRendererNull);
+        static_cast<GfxDeviceNull*>(device)->SetCallListener(&RecordDeviceCall);
         CleanupBaseObjectModule();
         InitializeBaseObjectModule();
         RegisterProbeClass();
@@ -388,6 +403,7 @@ TEST_F(EngineStartStopTest, WithoutGraphicsSettingsTheSettingsStepIsSkipped)
 TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
 {
     SetGraphicsHooks(nullptr);
+    DestroyGfxDevice();
     Start();
     EXPECT_EQ(GetGraphicsSettings(), nullptr);
     EXPECT_EQ(GetQualitySettings(), nullptr);

@@ -2,7 +2,8 @@
 #include <cstdio>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
-#include "Runtime/GfxDevice/GraphicsHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/PluginInterface/PluginGraphicsInterface.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
@@ -130,18 +131,10 @@ TEST(PluginRenderingEvents, QueriesByMode)
     ClearPluginEventCallbacksForTests();
 }
 
-std::vector<uint64_t> gDeviceCommands;
-void RunOnDevice(void (*callback)(uint64_t, uint64_t), uint64_t value)
-{
-    gDeviceCommands.push_back(value);
-    callback(value, 0);
-}
-
 TEST(PluginRenderingEvents, IssueDirectlyAndOnTheDevice)
 {
     ClearPluginEventCallbacksForTests();
     gIssued.clear();
-    gDeviceCommands.clear();
     AddPluginEventCallbacks(&RecordIssue, nullptr);
     AddPluginEventCallbacks(nullptr, &AnswerTrue);
     InvokePluginEventIssue(1, 2);
@@ -149,13 +142,14 @@ TEST(PluginRenderingEvents, IssueDirectlyAndOnTheDevice)
     InvokePluginEventIssueOnDevice(9);
     EXPECT_EQ((std::vector<uint64_t>{1, 2}), gIssued);
 
-    GraphicsHooks hooks;
-    hooks.deviceCreated = true;
-    hooks.insertPluginEvent = &RunOnDevice;
-    SetGraphicsHooks(&hooks);
+    // The null device runs the command as it receives it.
+    GfxDeviceNull* device = static_cast<GfxDeviceNull*>(InitializeGfxDevice());
+    ASSERT_NE(device, nullptr);
     InvokePluginEventIssueOnDevice(9);
-    ResetGraphicsHooksForTests();
-    EXPECT_EQ((std::vector<uint64_t>{9}), gDeviceCommands);
+    ASSERT_EQ(device->GetRecordedCalls().size(), 1u);
+    EXPECT_EQ(device->GetRecordedCalls()[0].kind, GfxDeviceCallKind::kInsertPluginEvent);
+    EXPECT_EQ(device->GetRecordedCalls()[0].value, 9u);
+    DestroyGfxDevice();
     EXPECT_EQ((std::vector<uint64_t>{1, 2, 9, 0}), gIssued);
     ClearPluginEventCallbacksForTests();
 }

@@ -186,6 +186,13 @@ TEST_F(ServicesTest, TicksAreNanosecondsAndStartupTimeCountsFromTheFirstCall)
     const double first = GetTimeSinceStartup();
     gServices.now = 6500000000u;
     EXPECT_NEAR(GetTimeSinceStartup() - first, 1.5, 1e-6);
+
+    // Another source answers for the startup time only; the ticks stay real.
+    SetTimeSinceStartupSource([] { return 42.5; });
+    EXPECT_EQ(GetTimeSinceStartup(), 42.5);
+    EXPECT_EQ(GetTimeTicks(), 6500000000u);
+    SetTimeSinceStartupSource(nullptr);
+    EXPECT_NEAR(GetTimeSinceStartup() - first, 1.5, 1e-6);
 }
 
 TEST(TimeTicks, RealClockNeverGoesBack)

@@ -1,0 +1,3 @@
+#include "Classes/CrashReporter.h"
+
+void InstallCrashReporter() {}

@@ -1,0 +1,164 @@
+#include "Classes/ProcessEntry.h"
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <link.h>
+#include "Classes/ShellSetup.h"
+#include "Platform/Shell/Headless/EventScript.h"
+#include "Platform/Shell/ShellApplication.h"
+#include "Platform/Shell/ShellBundle.h"
+#include "Platform/Shell/ShellClock.h"
+#include "Platform/Shell/ShellCommandLine.h"
+#include "Platform/Shell/ShellLog.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+
+namespace
+{
+constexpr size_t kErrorSize = 512;
+
+// What the command line chose for the engine start.
+struct Launch
+{
+    const char* dataFolder = nullptr;
+    int engineArgumentCount = 0;
+    const char* const* engineArguments = nullptr;
+    bool hasSeed = false;
+    uint32_t seed = 0;
+};
+Launch gLaunch;
+
+// The kit keeps no autorelease pools: its objects are freed by their owners.
+void PushAutoreleasePool() {}
+void PopAutoreleasePool() {}
+
+void StartEngineRuntime(int argumentCount, char** arguments)
+{
+    // The engine's clock is the kit's, which a headless run steps per frame.
+    EngineSetTimeSource(&ShellClockNow);
+    if (gLaunch.engineArguments)
+        EngineStartRuntime(gLaunch.engineArgumentCount, gLaunch.engineArguments, gLaunch.dataFolder);
+    else
+        EngineStartRuntime(argumentCount, arguments, gLaunch.dataFolder);
+    if (gLaunch.hasSeed)
+        EngineSetRandomSeed(gLaunch.seed);
+}
+
+void LogRegisteredModules()
+{
+    ShellLog("-> registered kavex modules %p\n", GetReadOnlyDataStart());
+}
+
+void IgnoreBrokenPipes()
+{
+    // A write to a closed socket or pipe then fails instead of ending the process.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+constexpr ProcessEntrySteps kSteps{
+    .pushAutoreleasePool = &PushAutoreleasePool,
+    .shellInitialize = []() { ShellInitialize(); },
+    .startEngineRuntime = &StartEngineRuntime,
+    .registerManagedModules = &RegisterManagedModules,
+    .logRegisteredModules = &LogRegisteredModules,
+    .configureOptionalFeatures = &ConfigureOptionalFeatures,
+    .ignoreBrokenPipes = &IgnoreBrokenPipes,
+    .applicationMain = &ShellApplication::Run,
+    .popAutoreleasePool = &PopAutoreleasePool,
+};
+
+int UsageError(const char* message)
+{
+    std::fprintf(stderr, "quarn-player: %s\n%s", message, GetShellUsage());
+    return kShellUsageExitCode;
+}
+
+// The first read-only segment after the executable one: the constant data.
+int FindReadOnlyData(dl_phdr_info* info, size_t, void* out)
+{
+    const void** start = static_cast<const void**>(out);
+    bool afterCode = false;
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type != PT_LOAD)
+            continue;
+        if (header.p_flags & PF_X)
+            afterCode = true;
+        else if (!(header.p_flags & PF_W) && (afterCode || !*start))
+        {
+            *start = reinterpret_cast<const void*>(info->dlpi_addr + header.p_vaddr);
+            if (afterCode)
+                break;
+        }
+    }
+    return 1; // the first object is the program itself
+}
+} // namespace
+
+const ProcessEntrySteps& GetProcessEntrySteps()
+{
+    return kSteps;
+}
+
+int RunProcessEntry(int argumentCount, char** arguments, const ProcessEntrySteps& steps)
+{
+    steps.pushAutoreleasePool();
+    steps.shellInitialize();
+    steps.startEngineRuntime(argumentCount, arguments);
+    steps.registerManagedModules();
+    steps.logRegisteredModules();
+    steps.configureOptionalFeatures();
+    steps.ignoreBrokenPipes();
+    steps.applicationMain(argumentCount, arguments, nullptr, "QuarnAppController");
+    steps.popAutoreleasePool();
+    return 0;
+}
+
+const void* GetReadOnlyDataStart()
+{
+    const void* start = nullptr;
+    dl_iterate_phdr(&FindReadOnlyData, &start);
+    return start;
+}
+
+int QuarnPlayerMain(int argumentCount, char** arguments)
+{
+    char error[kErrorSize];
+    static ShellOptions sOptions;
+    if (!ParseShellCommandLine(argumentCount, arguments, sOptions, error, sizeof(error)))
+        return UsageError(error);
+    if (sOptions.window)
+        return UsageError("--window: there is no windowed mode yet");
+
+    static char sDataFolder[PATH_MAX];
+    if (!ResolveShellDataFolder(sOptions.data, sDataFolder, sizeof(sDataFolder), error, sizeof(error)))
+        return UsageError(error);
+
+    static ShellEventScript sScript;
+    if (sOptions.inputPath && !sScript.LoadFile(sOptions.inputPath, error, sizeof(error)))
+    {
+        std::fprintf(stderr, "%s\n", error);
+        return kShellUsageExitCode;
+    }
+
+    // The bundle is the folder that holds the Data folder.
+    char bundle[PATH_MAX];
+    std::snprintf(bundle, sizeof(bundle), "%s", sDataFolder);
+    if (char* slash = std::strrchr(bundle, '/'); slash && slash != bundle)
+        *slash = '\0';
+    ShellSetMainBundlePath(bundle);
+
+    ShellRunConfiguration run;
+    run.frameTime = sOptions.fixedDeltaTime;
+    run.frames = sOptions.frames;
+    run.script = sOptions.inputPath ? &sScript : nullptr;
+    ShellApplication::Configure(run);
+
+    gLaunch.dataFolder = sDataFolder;
+    gLaunch.engineArgumentCount = static_cast<int>(sOptions.engineArguments.size());
+    gLaunch.engineArguments = sOptions.engineArguments.data();
+    gLaunch.hasSeed = sOptions.hasSeed;
+    gLaunch.seed = sOptions.seed;
+    return RunProcessEntry(argumentCount, arguments, kSteps);
+}

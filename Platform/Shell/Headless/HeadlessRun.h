@@ -1,0 +1,26 @@
+#pragma once
+// The headless run of an application: no window and no sleeping. Each frame
+// is one turn of the main run loop, the event script's events of the frame,
+// one display refresh, and one step of the virtual clock.
+#include <cstdint>
+#include "Platform/Shell/ShellApplication.h"
+
+class ShellHeadlessRun
+{
+public:
+    static constexpr int32_t kDefaultFrameLimit = 300;
+
+    ShellHeadlessRun(ShellApplication& application, const ShellRunConfiguration& configuration);
+
+    // Launch, activation, the frames, then resigning, background and termination.
+    void Run();
+
+private:
+    int32_t GetFrameLimit() const;
+    // The events of the frame; false when one ends the run.
+    bool DeliverEvents(int32_t frame, uint32_t& nextEvent);
+    void RunFrames();
+
+    ShellApplication& m_Application;
+    ShellRunConfiguration m_Configuration;
+};

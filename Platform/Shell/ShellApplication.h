@@ -1,0 +1,70 @@
+#pragma once
+// The application object and its delegate: the kit's form of the process's
+// application, which makes the delegate of a class named at start, tells it
+// of each step of its life and runs the main run loop in between.
+#include <cstdint>
+
+class ShellEventScript;
+
+// What an application's delegate hears, in the order of a run: launch,
+// activation, frames (through the run loop and display links), resigning,
+// background, termination.
+class ShellApplicationDelegate
+{
+public:
+    virtual ~ShellApplicationDelegate() = default;
+    virtual bool WillFinishLaunching() { return true; }
+    virtual bool DidFinishLaunching() { return true; }
+    virtual void DidBecomeActive() {}
+    virtual void WillResignActive() {}
+    virtual void DidEnterBackground() {}
+    virtual void WillEnterForeground() {}
+    virtual void DidReceiveMemoryWarning() {}
+    virtual void WillTerminate() {}
+};
+
+using ShellDelegateFactory = ShellApplicationDelegate* (*)();
+
+// Makes a delegate class known by name; a static object of the class's unit.
+class ShellDelegateClass
+{
+public:
+    ShellDelegateClass(const char* name, ShellDelegateFactory factory);
+
+    static ShellDelegateFactory Find(const char* name);
+
+private:
+    const char* m_Name;
+    ShellDelegateFactory m_Factory;
+    ShellDelegateClass* m_Next;
+};
+
+// How a headless run goes: the virtual clock's step per frame, the frame
+// limit (0: the script's last frame + 1, else 300) and the event script.
+struct ShellRunConfiguration
+{
+    double frameTime = 1.0 / 30.0;
+    int32_t frames = 0;
+    const ShellEventScript* script = nullptr;
+};
+
+class ShellApplication
+{
+public:
+    // Stands in for the platform's application main: makes the delegate of
+    // the named class, then launches, activates and runs it headless until
+    // the run ends (its frame limit, a "quit" event, or SIGINT / SIGTERM), and
+    // resigns, backgrounds and terminates it. Answers 0, or 1 with a message
+    // on standard error when no delegate class has the name.
+    static int Run(int argumentCount, char** arguments, const char* principalClassName, const char* delegateClassName);
+    static void Configure(const ShellRunConfiguration& configuration);
+
+    // Null outside Run.
+    static ShellApplication* Shared();
+    ShellApplicationDelegate* GetDelegate() const { return m_Delegate; }
+
+private:
+    explicit ShellApplication(ShellApplicationDelegate* delegate) : m_Delegate(delegate) {}
+
+    ShellApplicationDelegate* m_Delegate;
+};

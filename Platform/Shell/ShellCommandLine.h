@@ -1,0 +1,46 @@
+#pragma once
+// The player's command line:
+//   quarn-player [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE]
+//                [--screenshot-at N PATH]... [DATA] [ENGINE-ARG...]
+// Shell options come first; the first argument that is not one is DATA when it
+// does not start with '-', and everything after DATA (or from the first
+// engine argument on) is the engine's.
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Utilities/dynamic_array.h"
+
+struct ShellScreenshotRequest
+{
+    int32_t frame;
+    const char* path;
+};
+
+// The virtual clock's step per headless frame unless --fixed-dt says otherwise.
+constexpr double kShellDefaultFrameTime = 1.0 / 30.0;
+
+struct ShellOptions
+{
+    bool window = false;
+    int32_t frames = 0; // 0: not given
+    double fixedDeltaTime = kShellDefaultFrameTime;
+    bool hasSeed = false;
+    uint32_t seed = 0;
+    const char* inputPath = nullptr;
+    dynamic_array<ShellScreenshotRequest> screenshots{kMemDefault};
+    // DATA as given; null when absent.
+    const char* data = nullptr;
+    // The program path, then the engine arguments; points into argv.
+    dynamic_array<const char*> engineArguments{kMemDefault};
+};
+
+constexpr int kShellUsageExitCode = 2;
+
+// False with a one-line message in `error` when an option is unknown or a
+// value is missing or malformed.
+bool ParseShellCommandLine(int argumentCount, const char* const* arguments, ShellOptions& out, char* error, size_t errorSize);
+const char* GetShellUsage();
+
+// The Data folder that DATA names: DATA/Data when that is a folder, else DATA
+// itself when it is a folder; without DATA, "Data" beside the executable.
+// False with a message when there is no such folder; the result is absolute.
+bool ResolveShellDataFolder(const char* data, char* out, size_t outSize, char* error, size_t errorSize);

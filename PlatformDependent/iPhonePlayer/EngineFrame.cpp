@@ -1,0 +1,105 @@
+// One engine frame per display refresh, and the frame's input and requests.
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
+#include "PlatformDependent/iPhonePlayer/PlayerServices.h"
+#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/DeferredUIRequests.h"
+#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Utilities/CommandLine.h"
+
+namespace
+{
+constexpr int kDefaultTargetFrameRate = 30;
+
+// Until the first scene is active: the load advances behind the splash
+// screen; the frame in which it is done runs the first player loop.
+void RunSplashFrame(EngineEntryState& state, const PlayerServices& player)
+{
+    if (!IsSplashScreenPastLogos())
+    {
+        player.updatePreloading();
+        player.renderSplashFrame(true);
+        return;
+    }
+    AsyncOperation* operation = state.firstSceneOperation;
+    if (!state.firstSceneActivationAllowed)
+    {
+        state.firstSceneActivationAllowed = true;
+        if (operation)
+            operation->SetAllowSceneActivation(true);
+        SetSplashScreenClockFrozen(true);
+    }
+    player.updatePreloading();
+    if (operation && !operation->IsDone())
+    {
+        player.renderSplashFrame(true);
+        return;
+    }
+    if (operation)
+        operation->Release();
+    state.firstSceneOperation = nullptr;
+    state.firstSceneLoaded = true;
+    SetSplashScreenClockFrozen(false);
+    player.loop();
+}
+} // namespace
+
+void EngineRunFrame()
+{
+    EngineEntryState& state = GetEngineEntryState();
+    const PlayerServices& player = GetPlayerServices();
+    SetBatchmode(false);
+    SetIsWorldPlaying(true);
+    if (state.firstSceneLoaded)
+        player.loop();
+    else
+        RunSplashFrame(state, player);
+
+    if (player.isQuitRequested())
+    {
+        EngineShutdown();
+        AppControllerQuit();
+    }
+    else if (player.isStopRequested())
+    {
+        EngineShutdown();
+        AppControllerDestroyDisplayLink();
+    }
+}
+
+void EngineUpdateInput()
+{
+    EngineEntryState& state = GetEngineEntryState();
+    if (GetPlayerServices().getPause() != kPlayerRunning || !IsSplashScreenFinished())
+        return;
+    if (!state.inputStarted)
+    {
+        ResetTouchInput();
+        state.inputStarted = true;
+    }
+    // The motion sensors and the frame's touches are read here once the
+    // platform's input layer exists.
+}
+
+void EngineProcessDeferredRequests()
+{
+    ApplyDeferredUIRequests();
+}
+
+void EngineOrientationChanged()
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SyncRendering();
+}
+
+int EngineGetTargetFrameRate()
+{
+    // A VR device's refresh rate would stand in for a missing target; there is none.
+    const int32_t target = GetPlayerServices().getTargetFrameRate();
+    return target < 1 ? kDefaultTargetFrameRate : target;
+}

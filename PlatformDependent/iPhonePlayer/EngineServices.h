@@ -1,0 +1,8 @@
+#pragma once
+// Platform facts kept by the shell that engine code reads.
+
+// The rendering API the shell selected (ShellSelectedRenderingAPI).
+int EngineGetSelectedRenderingAPI();
+// The display list changed: the scripts get the new list and their
+// displays-updated event.
+void EngineDisplaysChanged();

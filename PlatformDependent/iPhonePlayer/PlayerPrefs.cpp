@@ -1,0 +1,5 @@
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+
+void RegisterSettingsBundleDefaults() {}
+
+void PlayerPrefsSync() {}

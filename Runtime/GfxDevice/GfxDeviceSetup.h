@@ -1,0 +1,23 @@
+#pragma once
+// Creation and destruction of the process's graphics device.
+#include <cstdint>
+
+class GfxDevice;
+
+// The shell's rendering API values.
+constexpr int32_t kRenderingAPINone = 0;
+constexpr int32_t kRenderingAPIOpenGLES2 = 2;
+constexpr int32_t kRenderingAPIOpenGLES3 = 3;
+constexpr int32_t kRenderingAPIMetal = 4;
+
+// 2, 3, 4 give the OpenGL ES 2, OpenGL ES 3 and Metal device types; any other
+// value the null device.
+int32_t GetGfxDeviceTypeForRenderingAPI(int32_t renderingAPI);
+
+// Creates the device for the platform's selected rendering API and installs
+// it; last, tells the shell that graphics are ready. Null (nothing installed,
+// the shell not told) when no device of that type can be made: this build has
+// only the null device.
+GfxDevice* InitializeGfxDevice();
+// Destroys the installed device; nothing without one.
+void DestroyGfxDevice();

@@ -1,0 +1,11 @@
+#include "Runtime/Misc/DeferredUIRequests.h"
+#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/Misc/PlatformLayer.h"
+
+void ApplyDeferredUIRequests()
+{
+    if (!IsKeyboardShowRequested())
+        return;
+    KeyboardShell_Show();
+    ClearKeyboardShowRequest();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// What the engine core asks of the platform layer (PlatformDependent/iPhonePlayer
+// defines these): touch and keyboard state, game controllers, and the events
+// the shell deferred to the frame.
+#include <cstddef>
+
+// Clears the touch table and the pending input events (focus lost, scene integrated).
+void ResetTouchInput();
+// Shows the on-screen keyboard, or takes its focus; nothing without a keyboard view.
+void KeyboardShell_Show();
+void KeyboardShell_LoseFocus();
+// The game controllers the platform reports now; 0 without any.
+int GetGameControllerCount();
+// "[%s,%s] joystick %d by %s" for controller `index` into the buffer (at most
+// size - 1 bytes), "unknown" for one that cannot be read.
+void GetGameControllerName(int index, char* buffer, size_t size);
+// Delivers the events the shell deferred to the frame (a player-loop system of
+// the early update).
+void DeliverIosPlatformEvents();

@@ -1,0 +1,143 @@
+// The built quarn-player as a program over the build's Data folder (and
+// broken copies of it): its exit status and what it prints on standard output.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct PlayerRun
+{
+    int status = -1;
+    std::string output;
+};
+
+class PlayerProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* player = std::getenv("QUARN_PLAYER");
+        const char* data = std::getenv("QUARN_PLAYER_DATA");
+        if (!player || !data)
+            GTEST_SKIP() << "QUARN_PLAYER and QUARN_PLAYER_DATA name the built player and its Data folder";
+        m_Player = player;
+        m_Data = data;
+        char pattern[] = "/tmp/quarn-player-run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+    }
+    void TearDown() override
+    {
+        if (!m_Root.empty())
+            fs::remove_all(m_Root);
+    }
+
+    PlayerRun Run(const std::vector<std::string>& arguments) const
+    {
+        const std::string outputPath = m_Root + "/stdout";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv = {const_cast<char*>(m_Player.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        PlayerRun run;
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, m_Player.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return run;
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
+        std::ifstream output(outputPath);
+        run.output.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
+        return run;
+    }
+
+    // A copy of the build's Data folder under a bundle of the test's own.
+    std::string CopyData() const
+    {
+        const fs::path copy = fs::path(m_Root) / "bundle" / "Data";
+        fs::create_directories(copy.parent_path());
+        fs::copy(m_Data, copy, fs::copy_options::recursive);
+        return copy.string();
+    }
+
+    static bool EndsWith(const std::string& text, const std::string& end)
+    {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    }
+
+    std::string m_Player;
+    std::string m_Data;
+    std::string m_Root;
+};
+
+TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesAndExitsWithZero)
+{
+    const PlayerRun run = Run({"--frames", "5", m_Data});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n",
+                                            "-> applicationWillResignActive()\n", "-> applicationDidEnterBackground()\n",
+                                            "-> applicationWillTerminate()\n"};
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        at = run.output.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << " in order in:\n" << run.output;
+    }
+    EXPECT_TRUE(EndsWith(run.output, lines.back())) << run.output;
+
+    // An event script's quit ends the run the same way; the engine's
+    // arguments follow DATA untouched.
+    const std::string script = m_Root + "/events.txt";
+    std::ofstream(script) << "# stop early\n2 quit\n";
+    const PlayerRun quit = Run({"--input", script, "--seed", "7", "--fixed-dt", "0.05", fs::path(m_Data).parent_path().string(), "-batchmode"});
+    EXPECT_EQ(quit.status, 0) << quit.output;
+    EXPECT_TRUE(EndsWith(quit.output, lines.back())) << quit.output;
+}
+
+TEST_F(PlayerProcessTest, StartUpFailuresPrintTheirTextAndExitWithOne)
+{
+    // Without the archive there is no "globalgamemanagers".
+    const std::string noManagers = CopyData();
+    fs::remove(fs::path(noManagers) / "data.quarn3d");
+    const PlayerRun engine = Run({noManagers});
+    EXPECT_EQ(engine.status, 1) << engine.output;
+    EXPECT_TRUE(EndsWith(engine.output, "   engine initialization failed\n")) << engine.output;
+
+    fs::remove_all(fs::path(m_Root) / "bundle");
+    const std::string corrupt = CopyData();
+    std::ofstream(fs::path(corrupt) / "Managed" / "Metadata" / "global-metadata.dat", std::ios::trunc) << "corrupt";
+    const PlayerRun scripting = Run({corrupt});
+    EXPECT_EQ(scripting.status, 1) << scripting.output;
+    EXPECT_TRUE(EndsWith(scripting.output, "   KAVEX initialization failed\n")) << scripting.output;
+}
+
+TEST_F(PlayerProcessTest, ABadOptionExitsWithTwoBeforeTheEngineStarts)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--frames", "-1", m_Data}, {"--nonsense"}, {"--input", m_Root + "/missing.txt"}, {m_Root + "/missing"}})
+    {
+        const PlayerRun run = Run(arguments);
+        EXPECT_EQ(run.status, 2) << arguments[0];
+        EXPECT_EQ(run.output, "") << arguments[0];
+    }
+}
+} // namespace

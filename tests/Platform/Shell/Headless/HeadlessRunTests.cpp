@@ -1,0 +1,178 @@
+// A headless run of an application: its lifecycle around the frames, the
+// frame limit, the virtual clock, the event script and the termination
+// signals.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "Platform/Shell/Headless/EventScript.h"
+#include "Platform/Shell/ShellApplication.h"
+#include "Platform/Shell/ShellClock.h"
+#include "Platform/Shell/ShellDisplayLink.h"
+#include "Platform/Shell/ShellNotifications.h"
+#include "Platform/Shell/ShellRunLoop.h"
+
+namespace
+{
+std::vector<std::string> gEvents;
+std::vector<double> gFrameTimes;
+int gSignalAtFrame = -1;
+
+void RecordNotification(const ShellNotification& notification, void*)
+{
+    gEvents.push_back(notification.name);
+}
+
+// Starts its display link from the run loop, as a game does after activation.
+class ProbeDelegate : public ShellApplicationDelegate
+{
+public:
+    bool WillFinishLaunching() override { return Record("will finish launching"); }
+    bool DidFinishLaunching() override { return Record("did finish launching"); }
+    void DidBecomeActive() override
+    {
+        Record("did become active");
+        ShellPerformAfterDelay([](void* self) { static_cast<ProbeDelegate*>(self)->Start(); }, this, 0.0);
+    }
+    void WillResignActive() override { Record("will resign active"); }
+    void DidEnterBackground() override { Record("did enter background"); }
+    void WillTerminate() override { Record("will terminate"); }
+
+private:
+    bool Record(const char* text)
+    {
+        gEvents.push_back(text);
+        return true;
+    }
+    void Start()
+    {
+        Record("start");
+        m_Link.AddToRunLoop();
+    }
+    static void OnFrame(ShellDisplayLink& link, void*)
+    {
+        EXPECT_EQ(link.GetTimestamp(), ShellClockNow());
+        gFrameTimes.push_back(ShellClockNow());
+        if (static_cast<int>(gFrameTimes.size()) - 1 == gSignalAtFrame)
+            std::raise(SIGTERM);
+    }
+
+    ShellDisplayLink m_Link{&OnFrame, nullptr};
+};
+
+ShellDelegateClass gProbeClass("HeadlessRunProbe", [] { return static_cast<ShellApplicationDelegate*>(new ProbeDelegate()); });
+
+class HeadlessRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gEvents.clear();
+        gFrameTimes.clear();
+        gSignalAtFrame = -1;
+        ResetShellClockForTests();
+        ResetShellRunLoopForTests();
+        ResetShellNotificationsForTests();
+    }
+    void TearDown() override
+    {
+        ShellApplication::Configure(ShellRunConfiguration());
+        ShellDisplayLink::ResetForTests();
+        ResetShellNotificationsForTests();
+        ResetShellClockForTests();
+    }
+
+    // Frames run under the configuration.
+    size_t RunFrames(const ShellRunConfiguration& configuration)
+    {
+        gFrameTimes.clear();
+        ShellApplication::Configure(configuration);
+        EXPECT_EQ(ShellApplication::Run(0, nullptr, nullptr, "HeadlessRunProbe"), 0);
+        return gFrameTimes.size();
+    }
+
+    static ShellEventScript Script(const char* text)
+    {
+        ShellEventScript script;
+        char error[256];
+        EXPECT_TRUE(script.Parse(text, std::strlen(text), "events", error, sizeof(error))) << error;
+        return script;
+    }
+};
+
+TEST_F(HeadlessRunTest, LaunchActivationFramesThenResignBackgroundAndTermination)
+{
+    ShellAddObserver(nullptr, &RecordNotification, this);
+    ShellRunConfiguration configuration;
+    configuration.frames = 2;
+    EXPECT_EQ(RunFrames(configuration), 2u);
+    const std::vector<std::string> expected = {
+        "will finish launching",
+        "did finish launching",
+        kShellApplicationDidFinishLaunchingNotification,
+        "did become active",
+        kShellApplicationDidBecomeActiveNotification,
+        "start",
+        "will resign active",
+        kShellApplicationWillResignActiveNotification,
+        "did enter background",
+        kShellApplicationDidEnterBackgroundNotification,
+        "will terminate",
+        kShellApplicationWillTerminateNotification,
+    };
+    EXPECT_EQ(gEvents, expected);
+    EXPECT_EQ(ShellApplication::Shared(), nullptr);
+    EXPECT_EQ(ShellApplication::Run(0, nullptr, nullptr, "NoSuchDelegate"), 1);
+}
+
+TEST_F(HeadlessRunTest, TheClockStepsOncePerFrameWithoutSleeping)
+{
+    ShellRunConfiguration configuration;
+    configuration.frames = 4;
+    configuration.frameTime = 0.25;
+    ASSERT_EQ(RunFrames(configuration), 4u);
+    EXPECT_EQ(gFrameTimes, (std::vector<double>{0.0, 0.25, 0.5, 0.75}));
+    EXPECT_EQ(ShellClockNow(), 1.0);
+}
+
+TEST_F(HeadlessRunTest, TheRunEndsAtItsLimitAQuitOrAfterThreeHundredFrames)
+{
+    const ShellEventScript quitAtThree = Script("3 quit\n");
+    const ShellEventScript quitAtOnce = Script("0 quit\n");
+    struct Case
+    {
+        int32_t frames;
+        const ShellEventScript* script;
+        size_t run;
+    };
+    const Case cases[] = {
+        {7, nullptr, 7},
+        {0, nullptr, 300},
+        {0, &quitAtThree, 3}, // delivered before the refresh of frame 3
+        {2, &quitAtThree, 2},
+        {10, &quitAtOnce, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ShellRunConfiguration configuration;
+        configuration.frames = c.frames;
+        configuration.script = c.script;
+        EXPECT_EQ(RunFrames(configuration), c.run) << c.frames;
+    }
+}
+
+TEST_F(HeadlessRunTest, ATerminationSignalEndsTheRunTheSameWay)
+{
+    gSignalAtFrame = 2;
+    ShellRunConfiguration configuration;
+    configuration.frames = 50;
+    EXPECT_EQ(RunFrames(configuration), 3u);
+    ASSERT_GE(gEvents.size(), 3u);
+    EXPECT_EQ(gEvents.back(), "will terminate");
+    // The previous disposition is back after the run.
+    struct sigaction action;
+    sigaction(SIGTERM, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
+} // namespace
