@@ -111,7 +111,9 @@ void WriteType(ByteSink& sink, const SerializedFileWriterType& type, const Seria
         for (int i = 0; i < 4; ++i)
             sink.Put<uint32_t>(0x7E000000u + i);
     }
-    if (input.hasTypeTrees && type.tree)
+    if (input.hasTypeTrees && type.treeWithoutNodes)
+        sink.Put<uint32_t>(0);
+    else if (input.hasTypeTrees && type.tree)
         sink.Raw(WriteStoredTypeTree(*type.tree, version, input.bigEndian));
 }
 } // namespace

@@ -20,6 +20,8 @@ struct SerializedFileWriterType
     int16_t scriptIndex = -1;
     // Null writes no tree (only when the file has none).
     const TypeTree* tree = nullptr;
+    // Writes a node array of no nodes in place of the tree (versions 10, 12 and later).
+    bool treeWithoutNodes = false;
 };
 
 struct SerializedFileWriterObject

@@ -2,6 +2,7 @@
 // Fixtures of the archive reader and file system tests: a temporary folder,
 // sample contents, and a handler that serves one archive from memory and can
 // refuse opens, fail reads or hold a read until the test lets it go.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -91,6 +92,7 @@ public:
         const uint64_t n = std::min<uint64_t>(size, m_Bytes.size() - offset);
         memcpy(buffer, m_Bytes.data() + offset, n);
         *bytesRead = n;
+        m_ReadEnd = std::max<uint64_t>(m_ReadEnd, offset + n);
         return true;
     }
     uint64_t Size(FileEntryData&) override { return m_Bytes.size(); }
@@ -122,6 +124,8 @@ public:
     std::atomic<bool> m_RefuseOpens{false};
     std::atomic<bool> m_FailReads{false};
     std::atomic<int> m_OpenFiles{0};
+    // The end of the furthest byte any read delivered.
+    uint64_t m_ReadEnd = 0;
 
 private:
     ArchiveBytes m_Bytes;
