@@ -81,5 +81,8 @@ struct SerializedFileLayout
 
 std::vector<uint8_t> WriteSerializedFile(const SerializedFileWriterInput& input, SerializedFileLayout* layout = nullptr);
 
+// The stored bytes of a tree in the form the version uses.
+std::vector<uint8_t> WriteStoredTypeTree(const TypeTree& tree, uint32_t version, bool bigEndian);
+
 // Numbers patched into written bytes.
 void PatchU32(std::vector<uint8_t>& bytes, uint64_t offset, uint32_t value, bool bigEndian);

@@ -17,7 +17,7 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/Compression/Compression.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
-#include "tests/Support/ArchiveWriter.h"
+#include "tests/Runtime/VirtualFileSystem/ArchiveTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 #include "tests/Support/SerializedProbe.h"
@@ -115,15 +115,9 @@ TEST_F(PersistentManagerArchiveTest, ABlockThatDoesNotDecodeFailsEveryReaderOfIt
     const std::vector<uint8_t> probes = Probes(tree, 20, 0, 0, {});
     ArchiveWriterLayout layout;
     ArchiveBytes archive = WriteArchive({{"globalgamemanagers", probes, 4}}, options, &layout);
-    // The last block holds the end of the last object's data: a token whose
-    // match reaches before the start of the output.
+    // The last block holds the end of the last object's data.
     const uint64_t last = layout.blockCompressedSizes.size() - 1;
-    uint64_t at = layout.dataStart;
-    for (uint64_t i = 0; i < last; ++i)
-        at += layout.blockCompressedSizes[i];
-    archive[at] = 0x0F;
-    archive[at + 1] = 0xFF;
-    archive[at + 2] = 0xFF;
+    BreakLz4Data(archive, BlockDataAt(layout, last));
     WriteArchiveFile(archive);
     ScopedConsoleCapture console;
     MountAndStart();

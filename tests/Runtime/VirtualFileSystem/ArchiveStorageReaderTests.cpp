@@ -345,14 +345,6 @@ TEST(ArchiveStorageReader, ADecodeOrReadFailureFailsTheReadAndALaterReadTriesAga
     EXPECT_EQ(capture.Entry(1).message, "Unable to decode block 1 of archive file: mem-archive:data (the archive file could not be read)");
 }
 
-// Takes `by` bytes off the compressed size in a block's entry of a stored blocks info.
-void ShortenBlock(ArchiveBytes& bytes, uint64_t entry, uint32_t by)
-{
-    const uint64_t at = entry + 4;
-    const uint32_t stored = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
-    PatchU32(bytes, at, stored - by);
-}
-
 // Block 1 of two broken in each way a block can fail: the read that meets it
 // comes back failed or short, block 0 still reads, and the failure is logged
 // once with the archive and the block, however often it is read.
@@ -363,18 +355,18 @@ TEST(ArchiveStorageReader, EachBrokenBlockIsReportedOnceWithItsIndex)
         const char* name;
         uint16_t compression;
         bool streamed;
-        // Patches the archive given the offsets of block 1's entry and data.
-        void (*breakBlock)(ArchiveBytes& bytes, uint64_t entry, uint64_t data);
+        void (*breakBlockOne)(ArchiveBytes& bytes, const ArchiveWriterLayout& layout);
         const char* reason;
     };
     const char* const kCorrupt = "its compressed data does not decode to the block's size";
     const Case cases[] = {
-        {"lzma properties out of range", kCompressionLZMA, false, [](ArchiveBytes& b, uint64_t, uint64_t data) { b[data] = 0xFF; }, kCorrupt},
-        {"streamed lzma properties out of range", kCompressionLZMA, true, [](ArchiveBytes& b, uint64_t, uint64_t data) { b[data] = 0xFF; }, kCorrupt},
-        {"streamed lzma cut short", kCompressionLZMA, true, [](ArchiveBytes& b, uint64_t entry, uint64_t) { ShortenBlock(b, entry, 2000); },
+        {"lzma properties out of range", kCompressionLZMA, false, [](ArchiveBytes& b, const ArchiveWriterLayout& l) { b[BlockDataAt(l, 1)] = 0xFF; }, kCorrupt},
+        {"streamed lzma properties out of range", kCompressionLZMA, true, [](ArchiveBytes& b, const ArchiveWriterLayout& l) { b[BlockDataAt(l, 1)] = 0xFF; },
+         kCorrupt},
+        {"streamed lzma cut short", kCompressionLZMA, true, [](ArchiveBytes& b, const ArchiveWriterLayout& l) { ShortenBlock(b, l, 1, 2000); },
          "its data ends before the block does"},
-        {"lz4 cut short", kCompressionLZ4, false, [](ArchiveBytes& b, uint64_t entry, uint64_t) { ShortenBlock(b, entry, 10); }, kCorrupt},
-        {"stored sizes differ", kCompressionNone, false, [](ArchiveBytes& b, uint64_t entry, uint64_t) { ShortenBlock(b, entry, 100); },
+        {"lz4 cut short", kCompressionLZ4, false, [](ArchiveBytes& b, const ArchiveWriterLayout& l) { ShortenBlock(b, l, 1, 10); }, kCorrupt},
+        {"stored sizes differ", kCompressionNone, false, [](ArchiveBytes& b, const ArchiveWriterLayout& l) { ShortenBlock(b, l, 1, 100); },
          "it is stored, but its stored and uncompressed sizes differ"},
     };
     const ArchiveWriterNode node{"level0", PatternBytes(2 * kBlock, 5), 4};
@@ -385,7 +377,7 @@ TEST(ArchiveStorageReader, EachBrokenBlockIsReportedOnceWithItsIndex)
         ArchiveBytes bytes = WriteArchive({node}, Options(c.compression, c.streamed), &layout);
         ASSERT_EQ(layout.blockCompressedSizes.size(), 2u);
         ASSERT_EQ(layout.blocksInfoType, 0u);
-        c.breakBlock(bytes, layout.blocksInfo + 20 + 10, layout.dataStart + layout.blockCompressedSizes[0]);
+        c.breakBlockOne(bytes, layout);
         ReaderFixture fixture(bytes);
         ASSERT_EQ(fixture.Open(), kArchiveReadOk);
         ScopedLogCapture capture;
