@@ -115,8 +115,8 @@ RuntimeStatic<ConversionRegistry> gConversions(kMemSerialization, "Serialize", "
 SafeBinaryRead::SafeBinaryRead()
     : m_Options(0), m_ObjectLabel(kMemSerialization), m_ObjectPosition(0), m_ObjectSize(0), m_TopField(nullptr),
       m_TopArray(nullptr), m_OpenFields(kMemSerialization), m_OpenArrays(kMemSerialization), m_FieldClosed(false),
-      m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_StoredTree(nullptr), m_StoredData(nullptr), m_StoredNodes(nullptr),
-      m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization), m_NodeInfo(kMemSerialization),
+      m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_StoredTree(nullptr), m_StoredData(nullptr),
+      m_StoredNodes(nullptr), m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization), m_NodeInfo(kMemSerialization),
       m_NodePositions(kMemSerialization)
 {
     m_OpenFields.reserve(kInitialStackCapacity);
@@ -353,8 +353,8 @@ bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConvers
         for (; !child.IsNull(); child = child.Next())
         {
             const char* storedName = child.Name();
-            if ((asked.length != kMatchNoName && SameName(storedName, name)) || TransferNameConversions::Contains(localOld, storedName) ||
-                TransferNameConversions::Contains(globalOld, storedName))
+            if ((asked.length != kMatchNoName && SameName(storedName, name)) ||
+                TransferNameConversions::Contains(localOld, storedName) || TransferNameConversions::Contains(globalOld, storedName))
                 return true;
             SkipStoredField(child, m_Stream, position, swap);
             if (m_Stream.IsOutOfBounds())

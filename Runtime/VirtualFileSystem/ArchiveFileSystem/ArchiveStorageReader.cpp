@@ -80,8 +80,7 @@ ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
     : m_MemLabel(label), m_RefCount(1), m_DataHash(), m_Blocks(label), m_Nodes(label), m_BlockUncompressedOffsets(kMemDynamicArray),
       m_BlockCompressedOffsets(kMemDynamicArray), m_DirectoryBuffer(nullptr), m_DirectoryRead(false), m_DirectoryAbandoned(false),
       m_CloseFileWhenUnused(true), m_SkipLzmaLength(false), m_DataOffset(0), m_DataEnd(0), m_ReportedBlocks(label), m_OpenCount(0),
-      m_Prefix(label), m_Folder(label),
-      m_CachedBlocks(label), m_UseCounter(0)
+      m_Prefix(label), m_Folder(label), m_CachedBlocks(label), m_UseCounter(0)
 {
 }
 
