@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as a stored type tree followed by an object's data and
 // reads the object tolerantly: byte 0 is the tree's format version, bit 0 of
 // byte 1 the byte-swap flag, then the tree, then the data. Every stored field
-// is asked by its stored name, opened, read or descended into, and the whole
-// root is skipped once; nothing may be read outside the data.
+// is asked by its stored name, opened, read or descended into, the end of the
+// stored bytes is found, and the whole root is skipped once; nothing may be
+// read outside the data.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,9 @@ void ReadObject(SafeBinaryRead& reader, const TypeTree& tree, MemoryCacheReader&
         ReadChildren(reader, tree.Root(), budget);
         reader.EndTransfer();
     }
+    // Where the stored bytes end is found from the object's start, or not at all.
+    if (reader.GetStoredObjectEnd() < -1)
+        __builtin_trap();
     reader.GetCachedReader().End();
 }
 } // namespace

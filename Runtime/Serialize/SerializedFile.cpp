@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include <algorithm>
+#include <climits>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -26,11 +27,23 @@ void LogError(const core::string& message, int32_t line)
 {
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, line));
 }
+
+int32_t ClampToInt32(uint64_t value) { return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value); }
+
+// An object whose read took other than its stored bytes: reported, then reset
+// so that nothing misread survives. `end` is where the read stopped; after a
+// failed read that may lie before the object, which consumed nothing then.
+void ReportAndReset(const Type* type, uint64_t position, uint64_t size, uint64_t end, Object& object)
+{
+    const uint64_t consumed = end > position ? end - position : 0;
+    ReportMismatchedSize(type, ClampToInt32(size), ClampToInt32(consumed), &object);
+    object.Reset();
+}
 }
 
 SerializedFile::SerializedFile(MemLabelId label)
     : m_MemLabel(label), m_Path(label), m_BaseOffset(0), m_AvailableSize(0), m_Options(0), m_SwapEndianess(false),
-      m_OwnsReader(false), m_Tables(label), m_Reader(nullptr), m_RefCount(1), m_ReportedUnreadable(false)
+      m_OwnsReader(false), m_Tables(label), m_Reader(nullptr), m_RefCount(1), m_ReportedUnreadable(false), m_FailedCheck(nullptr)
 {
 }
 
@@ -111,21 +124,32 @@ int32_t SerializedFile::InitializeRead(CacheReaderBase* reader, const char* path
     return result;
 }
 
+int32_t SerializedFile::Invalid(const char* failedCheck)
+{
+    m_FailedCheck = failedCheck;
+    return kSerializedFileInvalid;
+}
+
 int32_t SerializedFile::ReadHeaderAndMetadata()
 {
+    m_FailedCheck = nullptr;
     if (!m_Reader || m_BaseOffset >= m_AvailableSize)
-        return kSerializedFileInvalid;
+        return Invalid("the file starts at or past the end of the bytes available");
     const uint64_t available = m_AvailableSize - m_BaseOffset;
     uint8_t headerBytes[kSerializedFileHeaderSize];
-    if (available < kSerializedFileHeaderSize || !m_Reader->DirectRead(headerBytes, m_BaseOffset, sizeof(headerBytes)))
-        return kSerializedFileInvalid;
-    const int32_t headerResult = ReadSerializedFileHeader(headerBytes, available, m_Header);
+    if (available < kSerializedFileHeaderSize)
+        return Invalid("the file is shorter than its 20-byte header");
+    if (!m_Reader->DirectRead(headerBytes, m_BaseOffset, sizeof(headerBytes)))
+        return Invalid("the header cannot be read");
+    const int32_t headerResult = ReadSerializedFileHeader(headerBytes, available, m_Header, m_FailedCheck);
     if (headerResult != kSerializedFileOpened)
         return headerResult;
     if (m_Header.version < 9 && !m_Reader->DirectRead(&m_Header.endianness, m_BaseOffset + m_Header.metadataOffset - 1, 1))
-        return kSerializedFileInvalid;
-    if (m_Header.endianness > 1 || m_Header.metadataLength > kMaxMetadataSize)
-        return kSerializedFileInvalid;
+        return Invalid("the byte order flag cannot be read");
+    if (m_Header.endianness > 1)
+        return Invalid("byte order flag is neither 0 nor 1");
+    if (m_Header.metadataLength > kMaxMetadataSize)
+        return Invalid("metadata size exceeds 256 MiB");
     m_SwapEndianess = m_Header.endianness == 1;
     if (m_SwapEndianess)
         m_Options |= kSwapEndianness;
@@ -133,7 +157,7 @@ int32_t SerializedFile::ReadHeaderAndMetadata()
     dynamic_array<uint8_t> metadata(kMemTempAlloc);
     metadata.resize_zeroed(m_Header.metadataLength);
     if (!m_Reader->DirectRead(metadata.data(), m_BaseOffset + m_Header.metadataOffset, m_Header.metadataLength))
-        return kSerializedFileInvalid;
+        return Invalid("the metadata cannot be read");
 
     SerializedFileMetadataInput input;
     input.data = metadata.data();
@@ -144,7 +168,7 @@ int32_t SerializedFile::ReadHeaderAndMetadata()
     input.path = m_Path.c_str();
     input.objectData = m_Reader;
     input.baseOffset = m_BaseOffset;
-    if (!ParseSerializedFileMetadata(input, m_Tables))
+    if (!ParseSerializedFileMetadata(input, m_Tables, m_FailedCheck))
         return kSerializedFileInvalid;
     ApplySerializedFileFixups(m_Tables);
     return kSerializedFileOpened;
@@ -173,6 +197,9 @@ void SerializedFile::ReportOpenFailure(int32_t result, uint64_t fileLength) cons
     }
     else if (result == kSerializedFileInvalid)
     {
+        // The general message alone would not tell what is wrong with the file.
+        if (m_FailedCheck)
+            LogError(Format("The serialized file '%s' is invalid: %s.", path, m_FailedCheck), __LINE__);
         LogError(Format("Unknown error occurred while loading '%s'.", path), __LINE__);
     }
 }
@@ -232,7 +259,7 @@ CacheReaderBase* SerializedFile::SwapReader(CacheReaderBase* reader)
 
 void SerializedFile::CompareTypeOnce(SerializedType& type, Object& object)
 {
-    if (!m_Tables.m_HasTypeTrees || !type.m_Comparable || type.m_Differs != -1)
+    if (!m_Tables.m_HasTypeTrees || !type.m_Comparable || type.m_Differs != -1 || type.m_StoredTreeEmpty)
         return;
     TypeTree running(kMemTypeTree);
     GenerateTypeTree(&object, m_Options | kSerializedFileTypeTreeOption, running);
@@ -261,6 +288,15 @@ SerializedReadResult SerializedFile::ReadObject(int64_t pathID, bool threadLoad,
     {
         object.Reset();
     }
+    else if (type.m_StoredTreeEmpty)
+    {
+        // No stored layout to read the bytes by: defaults, not values from nowhere.
+        object.Reset();
+        LogError(Format("The object with path id %lld in '%s' cannot be read: its stored type tree has no nodes. It keeps its "
+                        "default values.",
+                        static_cast<long long>(pathID), m_Path.c_str()),
+                 __LINE__);
+    }
     else if (type.m_StoredTree && (type.m_Differs != 0 || m_SwapEndianess))
     {
         SafeBinaryRead transfer;
@@ -269,15 +305,15 @@ SerializedReadResult SerializedFile::ReadObject(int64_t pathID, bool threadLoad,
         reader.InitRead(m_Reader, position, size);
         object.Reset();
         object.VirtualTransfer(transfer);
-        const bool overran = transfer.IsOutOfBounds();
+        // The stored tree, not what the class asked, says how long the data is,
+        // so the outcome is the binary read's whichever reader read it.
+        const int64_t storedEnd = transfer.GetStoredObjectEnd();
         const uint64_t end = reader.End();
         result.usedTolerantRead = true;
-        if (overran || end > position + size)
-        {
-            ReportMismatchedSize(type.m_ClassType, static_cast<int32_t>(size), static_cast<int32_t>(end - position), &object);
-            // Nothing misread may survive: the object keeps its defaults.
-            object.Reset();
-        }
+        if (storedEnd < 0)
+            ReportAndReset(type.m_ClassType, position, size, end, object);
+        else if (static_cast<uint64_t>(storedEnd) != position + size)
+            ReportAndReset(type.m_ClassType, position, size, static_cast<uint64_t>(storedEnd), object);
     }
     else if (m_SwapEndianess)
     {
@@ -297,10 +333,7 @@ SerializedReadResult SerializedFile::ReadObject(int64_t pathID, bool threadLoad,
         const bool overran = transfer.HasFailed();
         const uint64_t end = transfer.End();
         if (overran || end != position + size)
-        {
-            ReportMismatchedSize(type.m_ClassType, static_cast<int32_t>(size), static_cast<int32_t>(end - position), &object);
-            object.Reset();
-        }
+            ReportAndReset(type.m_ClassType, position, size, end, object);
     }
     result.storedTree = type.m_StoredTree;
     if (m_Options & kBuiltinResourcesFileOption)

@@ -82,6 +82,8 @@ private:
     explicit SerializedFile(MemLabelId label);
     ~SerializedFile();
     int32_t ReadHeaderAndMetadata();
+    // kSerializedFileInvalid, naming the check that failed for the report.
+    int32_t Invalid(const char* failedCheck);
     void ReportOpenFailure(int32_t result, uint64_t fileLength) const;
     void CompareTypeOnce(SerializedType& type, Object& object);
 
@@ -99,4 +101,6 @@ private:
     int32_t m_RefCount;
     // A big-endian file without type trees is reported once.
     bool m_ReportedUnreadable;
+    // What made the last open invalid, when no message of its own said so.
+    const char* m_FailedCheck;
 };

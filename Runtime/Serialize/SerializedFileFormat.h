@@ -47,6 +47,8 @@ struct SerializedType
     bool m_Comparable = true;
     int16_t m_ScriptIndex = -1;
     TypeTree* m_StoredTree = nullptr;
+    // The file stored a tree of no nodes for this type: its objects' layout is unknown.
+    bool m_StoredTreeEmpty = false;
     // -1 not compared yet, 0 equal to the running tree, other: differs.
     int32_t m_Differs = -1;
     // Versions before 16: the class id as stored (negative for scripts).

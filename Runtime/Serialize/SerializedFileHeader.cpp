@@ -18,41 +18,51 @@ int32_t GetSerializedTypeClassID(const SerializedType& type)
     return type.m_ClassType ? type.m_ClassType->persistentTypeID : -1;
 }
 
-int32_t ReadSerializedFileHeader(const uint8_t* bytes, uint64_t available, SerializedFileHeader& header)
+int32_t ReadSerializedFileHeader(const uint8_t* bytes, uint64_t available, SerializedFileHeader& header, const char*& failedCheck)
 {
-    if (available < kSerializedFileHeaderSize)
+    const auto invalid = [&failedCheck](const char* check) {
+        failedCheck = check;
         return kSerializedFileInvalid;
+    };
+    if (available < kSerializedFileHeaderSize)
+        return invalid("the file is shorter than its 20-byte header");
     header.metadataSize = LoadBigEndian32(bytes);
     header.fileSize = LoadBigEndian32(bytes + 4);
     header.version = LoadBigEndian32(bytes + 8);
     header.dataOffset = LoadBigEndian32(bytes + 12);
     header.endianness = bytes[16];
-    if (header.metadataSize == 0xFFFFFFFFu || header.version == 1)
-        return kSerializedFileInvalid;
+    if (header.metadataSize == 0xFFFFFFFFu)
+        return invalid("metadata size is 0xFFFFFFFF");
+    if (header.version == 1)
+        return invalid("format version 1 is not readable");
     if (header.version > kSerializedFileCurrentVersion)
         return kSerializedFileNewerVersion;
 
     const uint64_t fileSize = header.fileSize;
     if (fileSize > available)
-        return kSerializedFileInvalid;
+        return invalid("file size exceeds the bytes available");
     if (header.version >= 9)
     {
-        if (fileSize == 0 || fileSize == 0xFFFFFFFFull || header.dataOffset > fileSize)
-            return kSerializedFileInvalid;
+        if (fileSize == 0 || fileSize == 0xFFFFFFFFull)
+            return invalid("file size is 0 or 0xFFFFFFFF");
+        if (header.dataOffset > fileSize)
+            return invalid("data offset exceeds the file size");
         if (fileSize < kSerializedFileHeaderSize || header.metadataSize > fileSize - kSerializedFileHeaderSize)
-            return kSerializedFileInvalid;
+            return invalid("metadata size exceeds the file");
         if (header.endianness > 1)
-            return kSerializedFileInvalid;
+            return invalid("byte order flag is neither 0 nor 1");
         if (uint64_t(header.dataOffset) < kSerializedFileHeaderSize + uint64_t(header.metadataSize))
-            return kSerializedFileInvalid;
+            return invalid("data offset lies inside the header or the metadata");
         header.metadataOffset = kSerializedFileHeaderSize;
         header.metadataLength = header.metadataSize;
         header.dataEnd = fileSize;
     }
     else
     {
-        if (header.metadataSize == 0 || header.metadataSize > fileSize)
-            return kSerializedFileInvalid;
+        if (header.metadataSize == 0)
+            return invalid("metadata size is 0");
+        if (header.metadataSize > fileSize)
+            return invalid("metadata size exceeds the file");
         // The flag byte leads the block; the data ends where the block begins.
         const uint64_t blockOffset = fileSize - header.metadataSize;
         header.metadataOffset = blockOffset + 1;

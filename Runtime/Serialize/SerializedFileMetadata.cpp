@@ -27,6 +27,13 @@ void LogError(const core::string& message, int32_t line)
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, line));
 }
 
+// A failed check without a message of its own: named for the caller's report.
+bool Fail(const char*& failedCheck, const char* check)
+{
+    failedCheck = check;
+    return false;
+}
+
 // A bounded cursor over the block; every read fails once past the end.
 class MetadataCursor
 {
@@ -228,24 +235,25 @@ void FreeTypes(dynamic_array<SerializedType>& types, MemLabelId label)
 }
 
 bool ReadTypeTable(MetadataCursor& cursor, uint32_t version, bool hasTypeTrees, bool swap, MemLabelId label,
-                   dynamic_array<SerializedType>& types)
+                   dynamic_array<SerializedType>& types, const char*& failedCheck)
 {
     int32_t count = 0;
     if (!cursor.Count(count, SmallestTypeEntry(version, hasTypeTrees)) || static_cast<uint64_t>(count) > kMaxTypeEntries)
-        return false;
+        return Fail(failedCheck, "type count is negative or exceeds the metadata");
     types.reserve(static_cast<uint64_t>(count));
     for (int32_t i = 0; i < count; ++i)
     {
         types.push_back(SerializedType{});
         SerializedType& type = types.back();
         if (!ReadType(cursor, version, type))
-            return false;
+            return Fail(failedCheck, "a type entry runs past the metadata or names too many unknown classes");
         if (!hasTypeTrees)
             continue;
         void* memory = AllocateMemory(sizeof(TypeTree), alignof(TypeTree), label, 0, kSourceFile, __LINE__);
         type.m_StoredTree = new (memory) TypeTree(label);
+        type.m_StoredTreeEmpty = TypeTree::IsStoredWithoutNodes(cursor.Cursor(), cursor.End(), static_cast<int32_t>(version), swap);
         if (!type.m_StoredTree->Read(cursor.Cursor(), cursor.End(), static_cast<int32_t>(version), swap))
-            return false;
+            return Fail(failedCheck, "a stored type tree is malformed");
     }
     return true;
 }
@@ -302,7 +310,8 @@ int32_t FindScriptRef(dynamic_array<LocalObjectRef>& refs, const LocalObjectRef&
 // Versions before 16: the object's type field is an old class id; the entry
 // it names may have to give way to one of the object's own class.
 bool ResolveOldObjectType(const SerializedFileMetadataInput& input, SerializedFileTables& tables,
-                          const dynamic_array<int32_t>& oldIDPositions, SerializedObjectEntry& entry, PendingObject& pending)
+                          const dynamic_array<int32_t>& oldIDPositions, SerializedObjectEntry& entry, PendingObject& pending,
+                          const char*& failedCheck)
 {
     const uint32_t version = input.header->version;
     entry.typeIndex = 0;
@@ -313,7 +322,7 @@ bool ResolveOldObjectType(const SerializedFileMetadataInput& input, SerializedFi
     }
     const Type* objectClass = nullptr;
     if (!ClassOfStoredID(pending.classID, true, objectClass))
-        return false;
+        return Fail(failedCheck, "objects name too many unknown classes");
     SerializedType& chosen = tables.m_Types[static_cast<uint64_t>(entry.typeIndex)];
     if (GetSerializedTypeClassID(chosen) == -1)
     {
@@ -324,7 +333,7 @@ bool ResolveOldObjectType(const SerializedFileMetadataInput& input, SerializedFi
     {
         entry.typeIndex = FindOrAddType(tables.m_Types, objectClass, pending.stripped != 0, pending.scriptIndex, entry.typeIndex);
         if (entry.typeIndex < 0)
-            return false;
+            return Fail(failedCheck, "objects need more type entries than a file may have");
         tables.m_Types[static_cast<uint64_t>(entry.typeIndex)].m_Comparable = false;
     }
     if (version <= 10 && pending.classID == kScriptClassID)
@@ -346,7 +355,7 @@ bool ResolveOldObjectType(const SerializedFileMetadataInput& input, SerializedFi
 // Before version 17 stripped flag and script index come with each object;
 // the first object that reaches an entry sets them on it.
 bool ApplyPerObjectFlags(const SerializedFileMetadataInput& input, SerializedFileTables& tables, dynamic_array<uint8_t>& reached,
-                         SerializedObjectEntry& entry, const PendingObject& pending)
+                         SerializedObjectEntry& entry, const PendingObject& pending, const char*& failedCheck)
 {
     reached.resize_filled(tables.m_Types.size(), 0);
     SerializedType& type = tables.m_Types[static_cast<uint64_t>(entry.typeIndex)];
@@ -366,7 +375,7 @@ bool ApplyPerObjectFlags(const SerializedFileMetadataInput& input, SerializedFil
     {
         entry.typeIndex = FindOrAddType(tables.m_Types, type.m_ClassType, type.m_Stripped, pending.scriptIndex, -1);
         if (entry.typeIndex < 0)
-            return false;
+            return Fail(failedCheck, "objects need more type entries than a file may have");
         reached.resize_filled(tables.m_Types.size(), 0);
         reached[static_cast<uint64_t>(entry.typeIndex)] = 1;
     }
@@ -374,12 +383,12 @@ bool ApplyPerObjectFlags(const SerializedFileMetadataInput& input, SerializedFil
 }
 
 bool ReadObjectTable(MetadataCursor& cursor, const SerializedFileMetadataInput& input, SerializedFileTables& tables,
-                     const dynamic_array<int32_t>& oldIDPositions)
+                     const dynamic_array<int32_t>& oldIDPositions, const char*& failedCheck)
 {
     const uint32_t version = input.header->version;
     int32_t count = 0;
     if (!cursor.Count(count, SmallestObjectEntry(version)))
-        return false;
+        return Fail(failedCheck, "object count is negative or exceeds the metadata");
     tables.m_Objects.reserve(static_cast<uint64_t>(count));
     dynamic_array<uint8_t> reached(kMemTempAlloc);
     for (int32_t i = 0; i < count; ++i)
@@ -387,24 +396,24 @@ bool ReadObjectTable(MetadataCursor& cursor, const SerializedFileMetadataInput& 
         SerializedObjectEntry entry;
         PendingObject pending;
         if (!ReadObjectEntry(cursor, version, entry, pending))
-            return false;
+            return Fail(failedCheck, "an object entry runs past the metadata");
         if (!tables.m_Objects.empty() && entry.pathID <= tables.m_Objects.back().pathID)
-            return false;
+            return Fail(failedCheck, "object path ids are not in ascending order");
         if (version < 16)
         {
-            if (!ResolveOldObjectType(input, tables, oldIDPositions, entry, pending))
+            if (!ResolveOldObjectType(input, tables, oldIDPositions, entry, pending, failedCheck))
                 return false;
         }
         else if (entry.typeIndex < 0 || static_cast<uint64_t>(entry.typeIndex) >= tables.m_Types.size())
         {
-            return false;
+            return Fail(failedCheck, "an object's type index is past the type table");
         }
-        if (version < 17 && !ApplyPerObjectFlags(input, tables, reached, entry, pending))
+        if (version < 17 && !ApplyPerObjectFlags(input, tables, reached, entry, pending, failedCheck))
             return false;
         const uint64_t start = uint64_t(entry.byteStart) + input.header->dataOffset;
         const uint64_t end = start + entry.byteSize;
         if (end > 0xFFFFFFFFull || end > input.header->dataEnd)
-            return false;
+            return Fail(failedCheck, "an object's data lies outside the file's data");
         entry.byteStart = static_cast<uint32_t>(start);
         tables.m_Objects.push_back(entry);
     }
@@ -424,26 +433,27 @@ bool CheckEngineVersion(const SerializedFileMetadataInput& input, const Serializ
     return false;
 }
 
-bool ReadScriptRefs(MetadataCursor& cursor, uint32_t version, dynamic_array<LocalObjectRef>& refs)
+bool ReadScriptRefs(MetadataCursor& cursor, uint32_t version, dynamic_array<LocalObjectRef>& refs, const char*& failedCheck)
 {
     int32_t count = 0;
     if (!cursor.Count(count, version >= 14 ? 12 : 8))
-        return false;
+        return Fail(failedCheck, "script reference count is negative or exceeds the metadata");
+    const char* const truncated = "a script reference runs past the metadata";
     for (int32_t i = 0; i < count; ++i)
     {
         LocalObjectRef ref;
         if (!cursor.Value(ref.fileID))
-            return false;
+            return Fail(failedCheck, truncated);
         if (version >= 14)
         {
             if (!cursor.Align() || !cursor.Value(ref.pathID))
-                return false;
+                return Fail(failedCheck, truncated);
         }
         else
         {
             int32_t pathID = 0;
             if (!cursor.Value(pathID))
-                return false;
+                return Fail(failedCheck, truncated);
             ref.pathID = pathID;
         }
         refs.push_back(ref);
@@ -451,45 +461,47 @@ bool ReadScriptRefs(MetadataCursor& cursor, uint32_t version, dynamic_array<Loca
     return true;
 }
 
-bool ReadExternals(MetadataCursor& cursor, uint32_t version, dynamic_block_array<ExternalFileRef, 64>& externals)
+bool ReadExternals(MetadataCursor& cursor, uint32_t version, dynamic_block_array<ExternalFileRef, 64>& externals,
+                   const char*& failedCheck)
 {
     int32_t count = 0;
     if (!cursor.Count(count, SmallestExternal(version)))
-        return false;
+        return Fail(failedCheck, "external reference count is negative or exceeds the metadata");
+    const char* const truncated = "an external reference runs past the metadata or has an overlong text";
     for (int32_t i = 0; i < count; ++i)
     {
         ExternalFileRef& ref = externals.emplace_back();
         if (version >= 6 && !cursor.SkipText())
-            return false;
+            return Fail(failedCheck, truncated);
         if (version >= 5)
         {
             for (uint32_t& word : ref.guid)
             {
                 if (!cursor.Value(word))
-                    return false;
+                    return Fail(failedCheck, truncated);
             }
             if (!cursor.Value(ref.type))
-                return false;
+                return Fail(failedCheck, truncated);
         }
         if (!cursor.Text(ref.pathName))
-            return false;
+            return Fail(failedCheck, truncated);
     }
     return true;
 }
 
 // Script indices and the files that script references name must exist.
-bool CheckReferences(const SerializedFileTables& tables)
+bool CheckReferences(const SerializedFileTables& tables, const char*& failedCheck)
 {
     const uint64_t scriptCount = tables.m_ScriptRefs.size();
     for (const SerializedType& type : tables.m_Types)
     {
         if (type.m_ScriptIndex < -1 || (type.m_ScriptIndex >= 0 && static_cast<uint64_t>(type.m_ScriptIndex) >= scriptCount))
-            return false;
+            return Fail(failedCheck, "a type's script index is past the script references");
     }
     for (const LocalObjectRef& ref : tables.m_ScriptRefs)
     {
         if (ref.fileID < 0 || static_cast<uint64_t>(ref.fileID) > tables.m_Externals.size())
-            return false;
+            return Fail(failedCheck, "a script reference names a file that is not listed");
     }
     return true;
 }
@@ -515,16 +527,17 @@ void SerializedFileTables::Clear()
     m_Externals.clear_dealloc();
 }
 
-bool ParseSerializedFileMetadata(const SerializedFileMetadataInput& input, SerializedFileTables& tables)
+bool ParseSerializedFileMetadata(const SerializedFileMetadataInput& input, SerializedFileTables& tables, const char*& failedCheck)
 {
+    failedCheck = nullptr;
     const uint32_t version = input.header->version;
     MetadataCursor cursor(input.data, input.size, input.swap);
     if (version >= 7 && !cursor.Text(tables.m_EngineVersion))
-        return false;
+        return Fail(failedCheck, "the engine version text runs past the metadata or is overlong");
     if (version >= 8)
     {
         if (!cursor.Value(tables.m_TargetPlatform))
-            return false;
+            return Fail(failedCheck, "the metadata ends before the build target");
         if (tables.m_TargetPlatform != kSerializedFileTargetPlatform)
         {
             LogError(Format("The file can not be loaded because it was created for another build target that is not "
@@ -544,11 +557,11 @@ bool ParseSerializedFileMetadata(const SerializedFileMetadataInput& input, Seria
     {
         uint8_t hasTrees = 0;
         if (!cursor.Value(hasTrees))
-            return false;
+            return Fail(failedCheck, "the metadata ends before the type-tree flag");
         tables.m_HasTypeTrees = hasTrees != 0;
     }
 
-    if (!ReadTypeTable(cursor, version, tables.m_HasTypeTrees, input.swap, tables.m_Label, tables.m_Types))
+    if (!ReadTypeTable(cursor, version, tables.m_HasTypeTrees, input.swap, tables.m_Label, tables.m_Types, failedCheck))
         return false;
     if (version < 16 && tables.m_Types.empty())
     {
@@ -566,26 +579,28 @@ bool ParseSerializedFileMetadata(const SerializedFileMetadataInput& input, Seria
         }
     }
     if (version >= 7 && version <= 13 && !cursor.Skip(4))
-        return false;
+        return Fail(failedCheck, "the metadata ends before the object table");
 
-    if (!ReadObjectTable(cursor, input, tables, oldIDPositions))
+    if (!ReadObjectTable(cursor, input, tables, oldIDPositions, failedCheck))
         return false;
     if (!CheckEngineVersion(input, tables))
         return false;
-    if (version >= 11 && !ReadScriptRefs(cursor, version, tables.m_ScriptRefs))
+    if (version >= 11 && !ReadScriptRefs(cursor, version, tables.m_ScriptRefs, failedCheck))
         return false;
-    if (!ReadExternals(cursor, version, tables.m_Externals))
+    if (!ReadExternals(cursor, version, tables.m_Externals, failedCheck))
         return false;
-    if (version >= 20 && !ReadTypeTable(cursor, version, tables.m_HasTypeTrees, input.swap, tables.m_Label, tables.m_RefTypes))
+    if (version >= 20 && !ReadTypeTable(cursor, version, tables.m_HasTypeTrees, input.swap, tables.m_Label, tables.m_RefTypes, failedCheck))
     {
+        // This failure has a message of its own.
+        failedCheck = nullptr;
         LogError("Unable to load reference type information from this file.", __LINE__);
         return false;
     }
     if (version >= 5 && !cursor.SkipText())
-        return false;
+        return Fail(failedCheck, "the user text runs past the metadata or is overlong");
     if (!cursor.AtEnd())
-        return false;
-    return CheckReferences(tables);
+        return Fail(failedCheck, "bytes follow the last field of the metadata");
+    return CheckReferences(tables, failedCheck);
 }
 
 int32_t FindOrAddType(dynamic_array<SerializedType>& types, const Type* type, bool stripped, int16_t scriptIndex, int32_t baseIndex)
@@ -617,6 +632,7 @@ int32_t FindOrAddType(dynamic_array<SerializedType>& types, const Type* type, bo
             added.m_TypeHash = base.m_TypeHash;
             if (base.m_StoredTree)
             {
+                added.m_StoredTreeEmpty = base.m_StoredTreeEmpty;
                 const MemLabelId label = types.get_memory_label();
                 void* memory = AllocateMemory(sizeof(TypeTree), alignof(TypeTree), label, 0, kSourceFile, __LINE__);
                 added.m_StoredTree = new (memory) TypeTree(label);

@@ -28,8 +28,9 @@ struct SerializedFileHeader
 
 // Reads the 20 header bytes; `available` is how many bytes lie at and after
 // the base offset. For versions before 9 the flag byte is not read here: the
-// caller reads the byte at metadataOffset - 1 into endianness.
-int32_t ReadSerializedFileHeader(const uint8_t* bytes, uint64_t available, SerializedFileHeader& header);
+// caller reads the byte at metadataOffset - 1 into endianness. An invalid
+// header names the check it failed in failedCheck.
+int32_t ReadSerializedFileHeader(const uint8_t* bytes, uint64_t available, SerializedFileHeader& header, const char*& failedCheck);
 
 struct SerializedFileTables
 {
@@ -66,9 +67,11 @@ struct SerializedFileMetadataInput
     uint64_t baseOffset = 0;
 };
 
-// False (after the message the failure calls for, if any) when the metadata
-// is malformed; the tables are then left for the caller to clear.
-bool ParseSerializedFileMetadata(const SerializedFileMetadataInput& input, SerializedFileTables& tables);
+// False when the metadata is malformed; the tables are then left for the
+// caller to clear. A failure that has a message of its own logs it and leaves
+// failedCheck null; any other names the check it failed in failedCheck, for
+// the caller's report.
+bool ParseSerializedFileMetadata(const SerializedFileMetadataInput& input, SerializedFileTables& tables, const char*& failedCheck);
 
 // The entry with that class, stripped flag and script index, else a new one
 // (see the substitution rules of the metadata); returns its position, or -1

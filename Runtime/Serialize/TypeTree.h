@@ -94,6 +94,9 @@ public:
     // others the old recursive form; `swap` reads big-endian numbers. On
     // failure the tree is unchanged.
     bool Read(const uint8_t*& cursor, const uint8_t* end, int32_t version, bool swap);
+    // True when the stored tree at `cursor` is a node array of no nodes: Read
+    // accepts it and leaves the tree as it was, so only this tells it apart.
+    static bool IsStoredWithoutNodes(const uint8_t* cursor, const uint8_t* end, int32_t version, bool swap);
 
     TypeTreeIterator Root() const;
     TypeTreeData* GetData() const { return m_Data; }

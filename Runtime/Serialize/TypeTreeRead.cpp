@@ -247,13 +247,23 @@ bool ReadOldForm(TypeTreeData& target, const uint8_t*& cursor, const uint8_t* en
     cursor = reader.GetCursor();
     return true;
 }
+
+// Versions 10 and 12 or higher store a node array, the others the old recursive form.
+bool StoresNodeArray(int32_t version) { return version == 10 || version >= 12; }
+}
+
+bool TypeTree::IsStoredWithoutNodes(const uint8_t* cursor, const uint8_t* end, int32_t version, bool swap)
+{
+    if (!cursor || !end || end - cursor < 4 || !StoresNodeArray(version))
+        return false;
+    return LoadU32(cursor, swap) == 0;
 }
 
 bool TypeTree::Read(const uint8_t*& cursor, const uint8_t* end, int32_t version, bool swap)
 {
     if (!cursor || !end || end < cursor)
         return false;
-    if (version == 10 || version >= 12)
+    if (StoresNodeArray(version))
         return ReadNodeArray(*m_Data, cursor, end, version, swap);
     return ReadOldForm(*m_Data, cursor, end, version, swap);
 }

@@ -62,8 +62,8 @@ void WriteOldForm(ByteSink& sink, const TypeTree& tree, uint64_t index, uint32_t
     for (uint64_t child : children)
         WriteOldForm(sink, tree, child, version);
 }
+} // namespace
 
-// Stored bytes of a tree in the form the version uses.
 std::vector<uint8_t> WriteStoredTypeTree(const TypeTree& tree, uint32_t version, bool bigEndian)
 {
     ByteSink sink(bigEndian);
@@ -93,6 +93,8 @@ std::vector<uint8_t> WriteStoredTypeTree(const TypeTree& tree, uint32_t version,
     return sink.bytes;
 }
 
+namespace
+{
 void WriteType(ByteSink& sink, const SerializedFileWriterType& type, const SerializedFileWriterInput& input)
 {
     const uint32_t version = input.version;
@@ -111,7 +113,9 @@ void WriteType(ByteSink& sink, const SerializedFileWriterType& type, const Seria
         for (int i = 0; i < 4; ++i)
             sink.Put<uint32_t>(0x7E000000u + i);
     }
-    if (input.hasTypeTrees && type.tree)
+    if (input.hasTypeTrees && type.treeWithoutNodes)
+        sink.Put<uint32_t>(0);
+    else if (input.hasTypeTrees && type.tree)
         sink.Raw(WriteStoredTypeTree(*type.tree, version, input.bigEndian));
 }
 } // namespace

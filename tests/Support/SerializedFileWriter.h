@@ -20,6 +20,8 @@ struct SerializedFileWriterType
     int16_t scriptIndex = -1;
     // Null writes no tree (only when the file has none).
     const TypeTree* tree = nullptr;
+    // Writes a node array of no nodes in place of the tree (versions 10, 12 and later).
+    bool treeWithoutNodes = false;
 };
 
 struct SerializedFileWriterObject
@@ -78,6 +80,9 @@ struct SerializedFileLayout
 };
 
 std::vector<uint8_t> WriteSerializedFile(const SerializedFileWriterInput& input, SerializedFileLayout* layout = nullptr);
+
+// The stored bytes of a tree in the form the version uses.
+std::vector<uint8_t> WriteStoredTypeTree(const TypeTree& tree, uint32_t version, bool bigEndian);
 
 // Numbers patched into written bytes.
 void PatchU32(std::vector<uint8_t>& bytes, uint64_t offset, uint32_t value, bool bigEndian);

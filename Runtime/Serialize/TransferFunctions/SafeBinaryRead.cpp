@@ -115,8 +115,8 @@ RuntimeStatic<ConversionRegistry> gConversions(kMemSerialization, "Serialize", "
 SafeBinaryRead::SafeBinaryRead()
     : m_Options(0), m_ObjectLabel(kMemSerialization), m_ObjectPosition(0), m_ObjectSize(0), m_TopField(nullptr),
       m_TopArray(nullptr), m_OpenFields(kMemSerialization), m_OpenArrays(kMemSerialization), m_FieldClosed(false),
-      m_LocalConversions(nullptr), m_NextStamp(1), m_StoredTree(nullptr), m_StoredData(nullptr), m_StoredNodes(nullptr),
-      m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization), m_NodeInfo(kMemSerialization),
+      m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_StoredTree(nullptr), m_StoredData(nullptr),
+      m_StoredNodes(nullptr), m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization), m_NodeInfo(kMemSerialization),
       m_NodePositions(kMemSerialization)
 {
     m_OpenFields.reserve(kInitialStackCapacity);
@@ -136,6 +136,7 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
     m_TopArray = nullptr;
     m_FieldClosed = false;
     m_LocalConversions = nullptr;
+    m_RootClosed = false;
     const TypeTree* tree = oldBase.IsNull() ? nullptr : oldBase.GetTree();
     // The caches are indexed by node: only for an iterator over the tree's own nodes.
     if (tree && oldBase.GetNodeIndex() < tree->GetNodes().size() && &tree->GetNodes()[oldBase.GetNodeIndex()] == &oldBase.GetNode() &&
@@ -352,8 +353,8 @@ bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConvers
         for (; !child.IsNull(); child = child.Next())
         {
             const char* storedName = child.Name();
-            if (SameName(storedName, name) || TransferNameConversions::Contains(localOld, storedName) ||
-                TransferNameConversions::Contains(globalOld, storedName))
+            if ((asked.length != kMatchNoName && SameName(storedName, name)) ||
+                TransferNameConversions::Contains(localOld, storedName) || TransferNameConversions::Contains(globalOld, storedName))
                 return true;
             SkipStoredField(child, m_Stream, position, swap);
             if (m_Stream.IsOutOfBounds())
@@ -493,6 +494,11 @@ void SafeBinaryRead::EndTransfer()
     m_FieldClosed = true;
     if (m_OpenFields.empty())
         return;
+    if (m_OpenFields.size() == 1)
+    {
+        m_ClosedRoot = m_OpenFields.back();
+        m_RootClosed = true;
+    }
     m_OpenFields.pop_back();
     m_TopField = m_OpenFields.empty() ? nullptr : &m_OpenFields.back();
 }
@@ -660,6 +666,32 @@ void SafeBinaryRead::SkipStoredField(TypeTreeIterator node, CachedReader& reader
     }
     if ((stored.m_MetaFlag & kAlignsAfter) != 0)
         position = (position + 3) & ~static_cast<int64_t>(3);
+}
+
+int64_t SafeBinaryRead::GetStoredObjectEnd()
+{
+    if (m_Stream.IsOutOfBounds())
+        return -1;
+    if (m_OldBaseType.IsNull())
+        return m_ObjectPosition;
+    int64_t position = m_ObjectPosition;
+    const TypeTreeNode& root = m_OldBaseType.GetNode();
+    if (!m_RootClosed || root.IsArray() || m_ClosedRoot.resumeNode.IsNull())
+    {
+        // Nothing tells where the read went inside the root: walk all of it.
+        SkipStoredField(m_OldBaseType, m_Stream, position, SwapsEndianness());
+    }
+    else
+    {
+        // On from the last field the read found, over it and every later one;
+        // positions the read already passed are jumped to, not walked again.
+        TypeTreeIterator child = m_ClosedRoot.resumeNode;
+        position = m_ClosedRoot.resumePosition;
+        FindChild(AskedName{"", 0, kMatchNoName}, nullptr, nullptr, m_ClosedRoot.stamp, child, position);
+        if ((root.m_MetaFlag & kAlignsAfter) != 0)
+            position = (position + 3) & ~static_cast<int64_t>(3);
+    }
+    return m_Stream.IsOutOfBounds() ? -1 : position;
 }
 
 void SafeBinaryRead::RegisterConversion(const char* storedType, const char* runningType, ConversionFunction function)

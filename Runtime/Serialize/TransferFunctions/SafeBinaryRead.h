@@ -135,6 +135,12 @@ public:
     // out of bounds; a count that cannot fit in the bytes left raises the flag.
     static void SkipStoredField(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap);
 
+    // After the object's transfer: the position where its stored bytes end
+    // as the stored tree lays them out, over the fields the class read and
+    // the ones it passed by, so that data longer or shorter than its tree
+    // shows whatever the class asked. -1 once the reader is out of bounds.
+    int64_t GetStoredObjectEnd();
+
     // Second rename registry consulted before the global one (null by default).
     void SetLocalConversions(const TransferNameConversions* conversions) { m_LocalConversions = conversions; }
 
@@ -204,6 +210,9 @@ private:
         uint32_t hash;
         uint32_t length;
     };
+    // An asked name of this length matches no stored field: the search walks
+    // over every child left and stops after the last.
+    static constexpr uint32_t kMatchNoName = UINT32_MAX;
     // Searches the children of the top field for name, or one of the old
     // names in the two sets, from the given child and position.
     bool FindChild(const AskedName& name, const TransferNameConversions::NameSet* localOld, const TransferNameConversions::NameSet* globalOld,
@@ -244,6 +253,9 @@ private:
     dynamic_array<OpenArrayRecord> m_OpenArrays;
     bool m_FieldClosed;
     const TransferNameConversions* m_LocalConversions;
+    // The root's record as it was closed, for GetStoredObjectEnd.
+    OpenFieldRecord m_ClosedRoot;
+    bool m_RootClosed;
     // Never reset: a stamp of an earlier read never matches a current one,
     // so the positions need no clearing between reads.
     uint64_t m_NextStamp;

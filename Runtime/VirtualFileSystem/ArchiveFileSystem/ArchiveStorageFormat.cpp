@@ -211,8 +211,9 @@ uint32_t LegacyNodeFlags(const core::string& path)
     return 0;
 }
 
-// Block types, streaming, sizes and their sums; the data must fit the file.
-int32_t CheckBlocks(const dynamic_array<StorageBlock>& blocks, uint64_t dataStart, uint64_t fileSize, uint64_t* uncompressedTotal)
+// Block types, streaming, sizes and their sums; the data must end by `end`
+// (the archive's declared end, or the file's end when none is declared).
+int32_t CheckBlocks(const dynamic_array<StorageBlock>& blocks, uint64_t dataStart, uint64_t end, uint64_t* uncompressedTotal)
 {
     uint64_t compressed = 0;
     uint64_t uncompressed = 0;
@@ -229,7 +230,7 @@ int32_t CheckBlocks(const dynamic_array<StorageBlock>& blocks, uint64_t dataStar
         compressed += block.compressedSize;
         uncompressed += block.uncompressedSize;
     }
-    if (dataStart > fileSize || compressed > fileSize - dataStart)
+    if (dataStart > end || compressed > end - dataStart)
         return Malformed();
     *uncompressedTotal = uncompressed;
     return kArchiveReadOk;
@@ -277,16 +278,21 @@ int32_t ReadCurrentForm(FieldReader& file, FileAccessor& accessor, uint64_t star
     const uint64_t infoSize = header.compressedBlocksInfoSize;
     if (header.totalSize > available || header.uncompressedBlocksInfoSize > kMaxBlocksInfoSize)
         return Malformed();
+    // Everything of the archive lies inside its declared size, so that
+    // nothing after it in a larger file is ever taken for its bytes.
+    const uint64_t archiveEnd = start + header.totalSize;
+    if (headerEnd > archiveEnd)
+        return Malformed();
     uint64_t infoStart = headerEnd;
     uint64_t dataStart = headerEnd + infoSize;
     if (header.flags & kArchiveFlagBlocksInfoAtEnd)
     {
-        if (infoSize > header.totalSize || start + header.totalSize - infoSize < headerEnd)
+        if (infoSize > header.totalSize || archiveEnd - infoSize < headerEnd)
             return Malformed();
-        infoStart = start + header.totalSize - infoSize;
+        infoStart = archiveEnd - infoSize;
         dataStart = headerEnd;
     }
-    if (infoStart > fileSize || infoSize > fileSize - infoStart)
+    if (infoStart > archiveEnd || infoSize > archiveEnd - infoStart)
         return Malformed();
 
     // The blocks info, decoded whole into exactly its stated size.
@@ -339,13 +345,14 @@ int32_t ReadCurrentForm(FieldReader& file, FileAccessor& accessor, uint64_t star
     layout.directoryRead = true;
 
     uint64_t streamSize = 0;
-    if (const int32_t result = CheckBlocks(layout.blocks, dataStart, fileSize, &streamSize); result != kArchiveReadOk)
+    if (const int32_t result = CheckBlocks(layout.blocks, dataStart, archiveEnd, &streamSize); result != kArchiveReadOk)
         return result;
     if (!NodesAccepted(layout.nodes, streamSize))
         return Malformed();
     if (!accessor.Seek(static_cast<int64_t>(dataStart), kSeekBegin))
         return kArchiveReadUnreadable;
     layout.dataOffset = dataStart;
+    layout.dataEnd = archiveEnd;
     return kArchiveReadOk;
 }
 
@@ -507,6 +514,8 @@ int32_t ReadArchiveStorageLayout(FileAccessor& accessor, uint64_t archiveStart, 
         return kArchiveReadUnreadable;
     FieldReader file(&accessor, nullptr, archiveStart, fileSize);
     ArchiveStorageHeader& header = layout.header;
+    // The legacy forms declare no end of their own; the current form narrows this.
+    layout.dataEnd = fileSize;
     file.String(header.signature, kMaxArchiveStringLength);
     if (!file.Ok())
         return file.Result();

@@ -75,6 +75,7 @@ struct ArchiveStorageLayout
     dynamic_array<StorageBlock> blocks{kMemFile};
     dynamic_array<ArchiveNode> nodes{kMemFile};
     uint64_t dataOffset = 0;     // file position of the first block
+    uint64_t dataEnd = 0;        // file position where the archive ends: its declared end, else the file's
     bool skipLzmaLength = false; // legacy web: 8 length bytes follow the LZMA properties
     bool directoryRead = false;  // false while a legacy web directory lies in the data
 };
@@ -86,8 +87,9 @@ inline constexpr uint64_t kMaxWholeBlockSize = 64u << 20;
 inline constexpr uint64_t kMaxArchiveVersion = 6;
 
 // Reads the archive that starts at archiveStart of an open file. Every size,
-// position and count is checked against the file; on a non-zero result the
-// layout is left partly filled and must not be used.
+// position and count is checked against the file and, in the current form,
+// against the archive's declared total size; on a non-zero result the layout
+// is left partly filled and must not be used.
 int32_t ReadArchiveStorageLayout(FileAccessor& file, uint64_t archiveStart, ArchiveStorageLayout& layout);
 
 // Reads a legacy directory (count, then path, offset u32, size u32 per node)

@@ -26,6 +26,23 @@ constexpr int32_t kDecodeOk = 0;
 constexpr int32_t kDecodeShort = 1;
 constexpr int32_t kDecodeError = -1;
 constexpr int32_t kDecodeReadError = -2;
+// Not a decoder result: a stored block whose two sizes differ.
+constexpr int32_t kStoredSizesDiffer = -3;
+
+const char* BlockFailureReason(int32_t result)
+{
+    switch (result)
+    {
+    case kDecodeShort:
+        return "its data ends before the block does";
+    case kDecodeReadError:
+        return "the archive file could not be read";
+    case kStoredSizesDiffer:
+        return "it is stored, but its stored and uncompressed sizes differ";
+    default:
+        return "its compressed data does not decode to the block's size";
+    }
+}
 
 void LogError(const char* format, const char* path, int line)
 {
@@ -62,8 +79,8 @@ struct CachedBlock
 ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
     : m_MemLabel(label), m_RefCount(1), m_DataHash(), m_Blocks(label), m_Nodes(label), m_BlockUncompressedOffsets(kMemDynamicArray),
       m_BlockCompressedOffsets(kMemDynamicArray), m_DirectoryBuffer(nullptr), m_DirectoryRead(false), m_DirectoryAbandoned(false),
-      m_CloseFileWhenUnused(true), m_SkipLzmaLength(false), m_DataOffset(0), m_OpenCount(0), m_Prefix(label), m_Folder(label),
-      m_CachedBlocks(label), m_UseCounter(0)
+      m_CloseFileWhenUnused(true), m_SkipLzmaLength(false), m_DataOffset(0), m_DataEnd(0), m_ReportedBlocks(label), m_OpenCount(0),
+      m_Prefix(label), m_Folder(label), m_CachedBlocks(label), m_UseCounter(0)
 {
 }
 
@@ -118,6 +135,8 @@ int32_t ArchiveStorageReader::Open(const FileEntryData& entry, uint64_t archiveS
     m_Blocks.swap(layout.blocks);
     m_Nodes.swap(layout.nodes);
     m_DataOffset = layout.dataOffset;
+    m_DataEnd = layout.dataEnd;
+    m_ReportedBlocks.resize_zeroed((m_Blocks.size() + 31) / 32);
     m_SkipLzmaLength = layout.skipLzmaLength;
     m_DirectoryRead = layout.directoryRead;
 
@@ -288,8 +307,13 @@ bool ArchiveStorageReader::ReadRaw(uint64_t position, uint64_t size, void* dst, 
             else
                 at += kLzmaLengthSize;
         }
+        // Nothing past the archive's end, even where the file goes on.
+        const uint64_t from = m_DataOffset + at;
+        if (from >= m_DataEnd)
+            break;
+        want = std::min(want, m_DataEnd - from);
         uint64_t got = 0;
-        if (!m_ArchiveFile.ReadAt(m_DataOffset + at, want, out + done, &got))
+        if (!m_ArchiveFile.ReadAt(from, want, out + done, &got))
         {
             ok = false;
             break;
@@ -308,8 +332,13 @@ bool ArchiveStorageReader::ReadWholeBlock(uint64_t index, void* dst, uint64_t* b
     const StorageBlock& info = m_Blocks[index];
     if (BlockType(index) == kCompressionNone)
     {
+        const uint64_t stored = std::min(info.uncompressedSize, info.compressedSize);
         uint64_t got = 0;
-        const bool ok = ReadRaw(m_BlockCompressedOffsets[index], std::min(info.uncompressedSize, info.compressedSize), dst, &got);
+        const bool ok = ReadRaw(m_BlockCompressedOffsets[index], stored, dst, &got);
+        if (info.uncompressedSize != info.compressedSize)
+            ReportBlockFailure(index, kStoredSizesDiffer);
+        else if (!ok || got < stored)
+            ReportBlockFailure(index, ok ? kDecodeShort : kDecodeReadError);
         if (ok)
             m_Stats.wholeBlocksIntoDestination.fetch_add(1);
         *bytesRead = got;
@@ -325,6 +354,8 @@ bool ArchiveStorageReader::ReadWholeBlock(uint64_t index, void* dst, uint64_t* b
     *bytesRead = result == kDecodeOk ? block.data.size() : 0;
     if (result == kDecodeOk)
         m_Stats.wholeBlocksIntoDestination.fetch_add(1);
+    else
+        ReportBlockFailure(index, result);
     ResetBlock(block, -1);
     block.data.clear_dealloc();
     return result >= 0;
@@ -336,16 +367,26 @@ bool ArchiveStorageReader::ReadFromBlock(uint64_t index, uint64_t offset, uint64
     if (BlockType(index) == kCompressionNone)
     {
         // A stored block never hands out more than it stores.
-        const uint64_t stored = m_Blocks[index].compressedSize;
+        const StorageBlock& info = m_Blocks[index];
+        const uint64_t stored = info.compressedSize;
+        if (info.uncompressedSize != info.compressedSize)
+            ReportBlockFailure(index, kStoredSizesDiffer);
         if (offset >= stored)
             return true;
-        return ReadRaw(m_BlockCompressedOffsets[index] + offset, std::min(size, stored - offset), dst, bytesRead);
+        const uint64_t want = std::min(size, stored - offset);
+        const bool ok = ReadRaw(m_BlockCompressedOffsets[index] + offset, want, dst, bytesRead);
+        if (!ok || *bytesRead < want)
+            ReportBlockFailure(index, ok ? kDecodeShort : kDecodeReadError);
+        return ok;
     }
 
     int32_t result = kDecodeOk;
     CachedBlock* block = LockBlock(index, offset, &result);
     if (!block)
+    {
+        ReportBlockFailure(index, result);
         return result >= 0;
+    }
     uint8_t* out = static_cast<uint8_t*>(dst);
     uint64_t copied = 0;
     while (copied < size)
@@ -366,6 +407,8 @@ bool ArchiveStorageReader::ReadFromBlock(uint64_t index, uint64_t offset, uint64
         if (result != kDecodeOk || block->data.empty())
             break;
     }
+    if (result != kDecodeOk)
+        ReportBlockFailure(index, result);
     if (result < 0)
     {
         // A half-decoded stream cannot go on; start it again next time.
@@ -574,6 +617,19 @@ int32_t ArchiveStorageReader::DecodeStreamedChunk(CachedBlock& block, uint64_t m
     }
     block.data.resize(produced);
     return result;
+}
+
+void ArchiveStorageReader::ReportBlockFailure(uint64_t index, int32_t result)
+{
+    if (index / 32 >= m_ReportedBlocks.size())
+        return;
+    const uint32_t bit = 1u << (index % 32);
+    if (std::atomic_ref<uint32_t>(m_ReportedBlocks[index / 32]).fetch_or(bit) & bit)
+        return;
+    char message[160 + kMaxFilePathSize];
+    snprintf(message, sizeof(message), "Unable to decode block %llu of archive file: %s (%s)", static_cast<unsigned long long>(index),
+             m_FileEntry.Path(), BlockFailureReason(result));
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, __LINE__));
 }
 
 bool ArchiveStorageReader::TryReadDirectory(const uint8_t* bytes, uint64_t size)

@@ -54,7 +54,8 @@ public:
 
     // Reads from the uncompressed stream. False when position lies at or
     // past its end or a block cannot be read or decoded; true with fewer
-    // bytes when a block came back short.
+    // bytes when a block came back short. A block that cannot give its bytes
+    // is reported once (archive path and block index), however often it is read.
     bool Read(uint64_t position, uint64_t size, void* dst, uint64_t* bytesRead);
     // The real file and range that hold a node stored without compression.
     bool GetPhysicalLocation(const ArchiveNode& node, core::string* path, uint64_t* offset, uint64_t* size);
@@ -97,6 +98,8 @@ private:
     void FreeBlock(CachedBlock* block);
     int32_t DecodeWholeBlock(CachedBlock& block);
     int32_t DecodeStreamedChunk(CachedBlock& block, uint64_t maxBytes);
+    // Logs the first failure of a block; later ones of the same block are quiet.
+    void ReportBlockFailure(uint64_t index, int32_t result);
     void CollectDirectory(uint64_t position, const uint8_t* bytes, uint64_t size);
     bool TryReadDirectory(const uint8_t* bytes, uint64_t size);
     void FreeCachedBlocks(bool all);
@@ -117,6 +120,8 @@ private:
     bool m_CloseFileWhenUnused;
     bool m_SkipLzmaLength;
     uint64_t m_DataOffset;
+    uint64_t m_DataEnd; // no byte at or past this file position belongs to the archive
+    dynamic_array<uint32_t> m_ReportedBlocks; // one bit per block, set once its failure is logged
     int32_t m_OpenCount;
     Mutex m_FileMutex;
     core::string m_Prefix;

@@ -150,10 +150,13 @@ TEST_F(PersistentManagerTest, AFailedFileIsReportedOnceUntilItsStreamIsUnloaded)
     ScopedLogCapture capture;
     EXPECT_EQ(nullptr, m_Manager->GetStream(index));
     EXPECT_EQ(nullptr, m_Manager->GetStream(index));
-    EXPECT_EQ(1u, capture.Count());
+    // The report: the failed check, then the general message.
+    EXPECT_EQ(2u, capture.Count());
+    EXPECT_EQ(1u, capture.CountContaining("broken.assets' is invalid: metadata size is 0xFFFFFFFF."));
     m_Manager->UnloadStream("broken.assets");
     EXPECT_EQ(nullptr, m_Manager->GetStream(index));
-    EXPECT_EQ(2u, capture.Count());
+    EXPECT_EQ(2u, capture.CountContaining("Unknown error occurred while loading"));
+    EXPECT_EQ(4u, capture.Count());
 }
 
 TEST_F(PersistentManagerTest, ResolvingLoadsReferencesAcrossFilesAndAwakesThem)

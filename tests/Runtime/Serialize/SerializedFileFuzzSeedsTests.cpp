@@ -72,6 +72,12 @@ std::map<std::string, Bytes> MakeSeeds()
         input.hasTypeTrees = false;
         seeds["ok-v20-no-trees"] = WriteSerializedFile(input);
     }
+    {
+        // Opens; its objects are read as defaults with a message.
+        SerializedFileWriterInput input = ProbeFile(20, tree);
+        input.types[0].treeWithoutNodes = true;
+        seeds["ok-v20-tree-without-nodes"] = WriteSerializedFile(input);
+    }
 
     SerializedFileLayout layout;
     const Bytes base = WriteSerializedFile(ProbeFile(20, tree), &layout);

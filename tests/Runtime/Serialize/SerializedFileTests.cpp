@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -106,13 +107,17 @@ TEST_F(SerializedFileTest, OpeningResultsAndTheirMessages)
         size_t truncateTo;
         int32_t result;
         const char* message;
+        // The line that names the failed check before the general message.
+        const char* check;
     };
     const Case cases[] = {
-        {"current", 20, 0, kSerializedFileOpened, nullptr},
+        {"current", 20, 0, kSerializedFileOpened, nullptr, nullptr},
         {"newer", 21, 0, kSerializedFileNewerVersion,
-         "Failed to load 'mem.assets' because it was serialized with a newer version of Quarn. (Has a higher SerializedFile version)"},
-        {"version 1", 1, 0, kSerializedFileInvalid, "Unknown error occurred while loading 'mem.assets'."},
-        {"short header", 20, 19, kSerializedFileInvalid, "Unknown error occurred while loading 'mem.assets'."},
+         "Failed to load 'mem.assets' because it was serialized with a newer version of Quarn. (Has a higher SerializedFile version)", nullptr},
+        {"version 1", 1, 0, kSerializedFileInvalid, "Unknown error occurred while loading 'mem.assets'.",
+         "The serialized file 'mem.assets' is invalid: format version 1 is not readable."},
+        {"short header", 20, 19, kSerializedFileInvalid, "Unknown error occurred while loading 'mem.assets'.",
+         "The serialized file 'mem.assets' is invalid: the file is shorter than its 20-byte header."},
     };
     for (const Case& c : cases)
     {
@@ -125,8 +130,12 @@ TEST_F(SerializedFileTest, OpeningResultsAndTheirMessages)
         EXPECT_EQ(c.result, file.Result()) << c.name;
         if (c.message)
         {
-            ASSERT_EQ(1u, capture.Count()) << c.name;
-            EXPECT_EQ(c.message, capture.Entry(0).message) << c.name;
+            ASSERT_EQ(c.check ? 2u : 1u, capture.Count()) << c.name;
+            if (c.check)
+            {
+                EXPECT_EQ(c.check, capture.Entry(0).message) << c.name;
+            }
+            EXPECT_EQ(c.message, capture.Entry(capture.Count() - 1).message) << c.name;
         }
         else
         {
@@ -309,7 +318,10 @@ TEST_F(SerializedFileTest, MalformedMetadataIsRefused)
         ScopedLogCapture capture;
         OpenedFile file(bytes);
         EXPECT_EQ(kSerializedFileInvalid, file.Result()) << c.name;
-        EXPECT_EQ(1u, capture.CountContaining("Unknown error occurred while loading 'mem.assets'.")) << c.name;
+        // One line names the failed check, then the general message.
+        ASSERT_EQ(2u, capture.Count()) << c.name;
+        EXPECT_EQ(0u, capture.Entry(0).message.find("The serialized file 'mem.assets' is invalid: ")) << c.name;
+        EXPECT_EQ("Unknown error occurred while loading 'mem.assets'.", capture.Entry(1).message) << c.name;
         EXPECT_TRUE(file.Tables().m_Objects.empty()) << c.name;
     }
 }
@@ -453,63 +465,86 @@ TEST_F(SerializedFileTest, ReadingObjects)
     StoredTreeBuilder reordered;
     reordered.Open("Base", "SerializedProbe").String("m_Name").Leaf("m_Weight", "float", 4).Leaf("m_Level", "int", 4);
     reordered.Open("m_Other", "PPtr<Object>").Leaf("m_FileID", "int", 4).Leaf("m_PathID", "SInt64", 8).Close().Close();
-    std::vector<uint8_t> reorderedData = StoredBytes().PutString("probe").Put<float>(2.5f).Put<int32_t>(42).Put<int32_t>(0).Put<int64_t>(0).Bytes();
-    std::vector<uint8_t> bigEndianData = StoredBytes(true).PutString("probe").Put<int32_t>(42).Put<float>(2.5f).Put<int32_t>(0).Put<int64_t>(0).Bytes();
+    // The same with a trailing field the class no longer has.
+    StoredTreeBuilder extended;
+    extended.Open("Base", "SerializedProbe").String("m_Name").Leaf("m_Weight", "float", 4).Leaf("m_Level", "int", 4);
+    extended.Open("m_Other", "PPtr<Object>").Leaf("m_FileID", "int", 4).Leaf("m_PathID", "SInt64", 8).Close().String("m_Removed").Close();
+    struct Fixtures
+    {
+        const TypeTree* reordered;
+        std::vector<uint8_t> reorderedData;
+        std::vector<uint8_t> bigEndianData;
+        const TypeTree* extended;
+        std::vector<uint8_t> extendedData;
+    };
+    const Fixtures fixtures{&reordered.Tree(),
+                            StoredBytes().PutString("probe").Put<float>(2.5f).Put<int32_t>(42).Put<int32_t>(0).Put<int64_t>(0).Bytes(),
+                            StoredBytes(true).PutString("probe").Put<int32_t>(42).Put<float>(2.5f).Put<int32_t>(0).Put<int64_t>(0).Bytes(),
+                            &extended.Tree(),
+                            StoredBytes().PutString("probe").Put<float>(2.5f).Put<int32_t>(42).Put<int32_t>(0).Put<int64_t>(0).PutString("gone").Bytes()};
+    // Object 1 with a stored tree of its own (object 2 keeps the running one).
+    const auto storedWith = [](SerializedFileWriterInput& in, const TypeTree* tree, const std::vector<uint8_t>& data) {
+        in.types.push_back(in.types[0]);
+        in.objects[1].type = 1;
+        in.types[0].tree = tree;
+        in.objects[0].data = data;
+    };
+    using Edit = std::function<void(SerializedFileWriterInput&, const Fixtures&)>;
 
     struct Case
     {
         const char* name;
-        void (*edit)(SerializedFileWriterInput&, const TypeTree*, const std::vector<uint8_t>&, const std::vector<uint8_t>&);
-        uint32_t options;
+        Edit edit;
         bool tolerant;
         int32_t level;
         int32_t resets;
         const char* message;
     };
     const Case cases[] = {
-        {"binary", [](SerializedFileWriterInput&, const TypeTree*, const std::vector<uint8_t>&, const std::vector<uint8_t>&) {}, 0, false, 10, 0, nullptr},
-        {"empty data: reset only",
-         [](SerializedFileWriterInput& in, const TypeTree*, const std::vector<uint8_t>&, const std::vector<uint8_t>&) { in.objects[0].data.clear(); },
-         0, false, -1, 1, nullptr},
-        {"trees differ",
-         [](SerializedFileWriterInput& in, const TypeTree* tree, const std::vector<uint8_t>& data, const std::vector<uint8_t>&) {
-             in.types.push_back(in.types[0]);
-             in.objects[1].type = 1;
-             in.types[0].tree = tree;
-             in.objects[0].data = data;
-         },
-         0, true, 42, 1, nullptr},
+        {"binary", [](SerializedFileWriterInput&, const Fixtures&) {}, false, 10, 0, nullptr},
+        {"empty data: reset only", [](SerializedFileWriterInput& in, const Fixtures&) { in.objects[0].data.clear(); }, false, -1, 1, nullptr},
+        {"trees differ", [&](SerializedFileWriterInput& in, const Fixtures& f) { storedWith(in, f.reordered, f.reorderedData); }, true, 42, 1, nullptr},
         {"big-endian",
-         [](SerializedFileWriterInput& in, const TypeTree*, const std::vector<uint8_t>&, const std::vector<uint8_t>& data) {
+         [](SerializedFileWriterInput& in, const Fixtures& f) {
              in.bigEndian = true;
-             in.objects[0].data = data;
+             in.objects[0].data = f.bigEndianData;
          },
-         0, true, 42, 1, nullptr},
+         true, 42, 1, nullptr},
+        {"tolerant passes over a stored field the class lacks",
+         [&](SerializedFileWriterInput& in, const Fixtures& f) { storedWith(in, f.extended, f.extendedData); }, true, 42, 1, nullptr},
         {"binary stops 4 bytes early",
-         [](SerializedFileWriterInput& in, const TypeTree*, const std::vector<uint8_t>&, const std::vector<uint8_t>&) {
-             in.objects[0].byteSizeOverride = int64_t(in.objects[0].data.size()) + 4;
-         },
-         0, false, -1, 1, "Mismatched serialization in the builtin class 'SerializedProbe'. (Read 32 bytes but expected 36 bytes)"},
+         [](SerializedFileWriterInput& in, const Fixtures&) { in.objects[0].byteSizeOverride = int64_t(in.objects[0].data.size()) + 4; },
+         false, -1, 1, "Mismatched serialization in the builtin class 'SerializedProbe'. (Read 32 bytes but expected 36 bytes)"},
+        // The tolerant path reports and resets exactly as the binary one.
         {"tolerant stops 4 bytes early",
-         [](SerializedFileWriterInput& in, const TypeTree* tree, const std::vector<uint8_t>& data, const std::vector<uint8_t>&) {
-             in.types.push_back(in.types[0]);
-             in.objects[1].type = 1;
-             in.types[0].tree = tree;
-             in.objects[0].data = data;
-             in.objects[0].byteSizeOverride = int64_t(data.size()) + 4;
+         [&](SerializedFileWriterInput& in, const Fixtures& f) {
+             storedWith(in, f.reordered, f.reorderedData);
+             in.objects[0].byteSizeOverride = int64_t(f.reorderedData.size()) + 4;
          },
-         0, true, 42, 1, nullptr},
+         true, -1, 2, "Mismatched serialization in the builtin class 'SerializedProbe'. (Read 32 bytes but expected 36 bytes)"},
         {"binary reads past its data",
-         [](SerializedFileWriterInput& in, const TypeTree*, const std::vector<uint8_t>&, const std::vector<uint8_t>&) {
-             in.objects[0].byteSizeOverride = int64_t(in.objects[0].data.size()) - 4;
+         [](SerializedFileWriterInput& in, const Fixtures&) { in.objects[0].byteSizeOverride = int64_t(in.objects[0].data.size()) - 4; },
+         false, -1, 1, "Mismatched serialization in the builtin class 'SerializedProbe'. (Read 24 bytes but expected 28 bytes)"},
+        {"tolerant reads past its data",
+         [&](SerializedFileWriterInput& in, const Fixtures& f) {
+             storedWith(in, f.reordered, f.reorderedData);
+             in.objects[0].byteSizeOverride = int64_t(f.reorderedData.size()) - 4;
          },
-         0, false, -1, 1, "Mismatched serialization in the builtin class 'SerializedProbe'. (Read 24 bytes but expected 28 bytes)"},
+         true, -1, 2, "Mismatched serialization in the builtin class 'SerializedProbe'. (Read 24 bytes but expected 28 bytes)"},
+        // Every byte was taken, but the field nobody asked for claims more.
+        {"tolerant: a field passed over runs past the data",
+         [&](SerializedFileWriterInput& in, const Fixtures& f) {
+             storedWith(in, f.extended, f.reorderedData);
+             const uint8_t count[4] = {0xE8, 0x03, 0, 0};
+             in.objects[0].data.insert(in.objects[0].data.end(), count, count + 4);
+         },
+         true, -1, 2, "Mismatched serialization in the builtin class 'SerializedProbe'. (Read 36 bytes but expected 36 bytes)"},
     };
     for (const Case& c : cases)
     {
         SerializedFileWriterInput input = ProbeFile(20);
-        c.edit(input, &reordered.Tree(), reorderedData, bigEndianData);
-        OpenedFile file(WriteSerializedFile(input), c.options);
+        c.edit(input, fixtures);
+        OpenedFile file(WriteSerializedFile(input));
         ASSERT_EQ(kSerializedFileOpened, file.Result()) << c.name;
         SerializedProbe* probe = NewRegisteredObject<SerializedProbe>();
         SerializedProbe::ResetCounters();
@@ -542,6 +577,42 @@ TEST_F(SerializedFileTest, BuiltinResourceObjectsAreHidden)
     file.File().ReadObject(1, true, true, *probe);
     EXPECT_EQ(0x3Fu, probe->GetHideFlags());
     DestroySingleObject(probe);
+}
+
+// A stored tree of no nodes says nothing of its objects' layout: each object
+// keeps its defaults and is reported with the file and its path id, also
+// where an old file moves the objects onto an entry of their own class.
+TEST_F(SerializedFileTest, AStoredTreeWithoutNodesLeavesItsObjectsAtTheirDefaults)
+{
+    for (uint32_t version : {20u, 15u})
+    {
+        SerializedFileWriterInput input = ProbeFile(version);
+        input.types[0].treeWithoutNodes = true;
+        if (version < 16)
+        {
+            input.types[0].classID = 5402;
+            for (SerializedFileWriterObject& object : input.objects)
+                object.type = 5402;
+        }
+        OpenedFile file(WriteSerializedFile(input));
+        ASSERT_EQ(kSerializedFileOpened, file.Result()) << version;
+        for (int64_t pathID : {1, 2})
+        {
+            SerializedProbe* probe = NewRegisteredObject<SerializedProbe>();
+            SerializedProbe::ResetCounters();
+            ScopedLogCapture capture;
+            const SerializedReadResult read = file.File().ReadObject(pathID, true, true, *probe);
+            EXPECT_FALSE(read.usedTolerantRead) << version;
+            EXPECT_EQ(-1, probe->m_Level) << version;
+            EXPECT_EQ(1, SerializedProbe::sResets) << version;
+            ASSERT_EQ(1u, capture.Count()) << version;
+            EXPECT_EQ("The object with path id " + std::to_string(pathID) +
+                          " in 'mem.assets' cannot be read: its stored type tree has no nodes. It keeps its default values.",
+                      capture.Entry(0).message)
+                << version;
+            DestroySingleObject(probe);
+        }
+    }
 }
 
 TEST_F(SerializedFileTest, BigEndianFileWithoutTreesIsReportedOnce)

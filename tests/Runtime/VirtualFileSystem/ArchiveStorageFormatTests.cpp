@@ -273,6 +273,9 @@ TEST(ArchiveStorageFormat, MalformedArchivesAreRefused)
         {"truncated header", [](ArchiveBytes& b, auto&) { b.resize(12); }, 1},
         {"truncated data", [](ArchiveBytes& b, auto&) { b.resize(b.size() - 1); }, -1},
         {"total size past the file", [](ArchiveBytes& b, auto& w) { PatchU64(b, w.totalSizeField, b.size() + 1); }, -1},
+        {"total size below the header", [](ArchiveBytes& b, auto& w) { PatchU64(b, w.totalSizeField, w.blocksInfo - 1); }, -1},
+        {"total size ends in the blocks info", [](ArchiveBytes& b, auto& w) { PatchU64(b, w.totalSizeField, w.blocksInfo + w.blocksInfoSize - 1); }, -1},
+        {"total size ends in the data", [](ArchiveBytes& b, auto& w) { PatchU64(b, w.totalSizeField, b.size() - 1); }, -1},
         {"blocks info past the file", [](ArchiveBytes& b, auto& w) { PatchU32(b, w.blocksInfoSizesField, 0x7FFFFFFF), PatchU32(b, w.blocksInfoSizesField + 4, 0x7FFFFFFF); }, -1},
         {"blocks info over 16 MiB", [](ArchiveBytes& b, auto& w) { PatchU32(b, w.blocksInfoSizesField + 4, (16u << 20) + 1); }, -1},
         {"stored info of another size", [](ArchiveBytes& b, auto& w) { PatchU32(b, w.blocksInfoSizesField + 4, uint32_t(w.blocksInfoSize + 1)); }, -1},
@@ -295,6 +298,28 @@ TEST(ArchiveStorageFormat, MalformedArchivesAreRefused)
         ArchiveBytes patched = archive;
         malformation.patch(patched, where);
         EXPECT_EQ(Read(patched).result, malformation.expected) << malformation.name;
+    }
+}
+
+// An archive at the front of a larger file ends at its declared size: the
+// bytes after it are neither its blocks info (even when that sits at the
+// end) nor its data.
+TEST(ArchiveStorageFormat, TheDeclaredTotalSizeBoundsAnArchiveInsideALargerFile)
+{
+    const std::vector<ArchiveWriterNode> nodes = SampleNodes();
+    for (bool atEnd : {false, true})
+    {
+        SCOPED_TRACE(atEnd);
+        ArchiveWriterOptions options;
+        options.blockCompression = kCompressionLZ4;
+        options.blocksInfoAtEnd = atEnd;
+        const ArchiveBytes archive = WriteArchive(nodes, options);
+        ArchiveBytes larger = archive;
+        larger.insert(larger.end(), 5000, 0xEE);
+        const Opened opened = Read(larger);
+        ASSERT_EQ(opened.result, kArchiveReadOk);
+        EXPECT_EQ(opened.layout.dataEnd, archive.size());
+        ExpectNodes(opened.layout, nodes);
     }
 }
 

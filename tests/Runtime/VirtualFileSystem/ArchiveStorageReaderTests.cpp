@@ -338,8 +338,85 @@ TEST(ArchiveStorageReader, ADecodeOrReadFailureFailsTheReadAndALaterReadTriesAga
     EXPECT_FALSE(ok);
     fixture.Handler().m_FailReads = false;
     EXPECT_EQ(fixture.Read(kBlock + 10, 10), Slice(node.data, kBlock + 10, 10));
-    // Failures of decoding and reading are not logged.
-    EXPECT_EQ(capture.Count(), 0u);
+    // Each block's failure is logged once, naming the archive and the block,
+    // however often reads meet it.
+    ASSERT_EQ(capture.Count(), 2u);
+    EXPECT_EQ(capture.Entry(0).message, "Unable to decode block 0 of archive file: mem-archive:data (its compressed data does not decode to the block's size)");
+    EXPECT_EQ(capture.Entry(1).message, "Unable to decode block 1 of archive file: mem-archive:data (the archive file could not be read)");
+}
+
+// Block 1 of two broken in each way a block can fail: the read that meets it
+// comes back failed or short, block 0 still reads, and the failure is logged
+// once with the archive and the block, however often it is read.
+TEST(ArchiveStorageReader, EachBrokenBlockIsReportedOnceWithItsIndex)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t compression;
+        bool streamed;
+        void (*breakBlockOne)(ArchiveBytes& bytes, const ArchiveWriterLayout& layout);
+        const char* reason;
+    };
+    const char* const kCorrupt = "its compressed data does not decode to the block's size";
+    const Case cases[] = {
+        {"lzma properties out of range", kCompressionLZMA, false, [](ArchiveBytes& b, const ArchiveWriterLayout& l) { b[BlockDataAt(l, 1)] = 0xFF; }, kCorrupt},
+        {"streamed lzma properties out of range", kCompressionLZMA, true, [](ArchiveBytes& b, const ArchiveWriterLayout& l) { b[BlockDataAt(l, 1)] = 0xFF; },
+         kCorrupt},
+        {"streamed lzma cut short", kCompressionLZMA, true, [](ArchiveBytes& b, const ArchiveWriterLayout& l) { ShortenBlock(b, l, 1, 2000); },
+         "its data ends before the block does"},
+        {"lz4 cut short", kCompressionLZ4, false, [](ArchiveBytes& b, const ArchiveWriterLayout& l) { ShortenBlock(b, l, 1, 10); }, kCorrupt},
+        {"stored sizes differ", kCompressionNone, false, [](ArchiveBytes& b, const ArchiveWriterLayout& l) { ShortenBlock(b, l, 1, 100); },
+         "it is stored, but its stored and uncompressed sizes differ"},
+    };
+    const ArchiveWriterNode node{"level0", PatternBytes(2 * kBlock, 5), 4};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ArchiveWriterLayout layout;
+        ArchiveBytes bytes = WriteArchive({node}, Options(c.compression, c.streamed), &layout);
+        ASSERT_EQ(layout.blockCompressedSizes.size(), 2u);
+        ASSERT_EQ(layout.blocksInfoType, 0u);
+        c.breakBlockOne(bytes, layout);
+        ReaderFixture fixture(bytes);
+        ASSERT_EQ(fixture.Open(), kArchiveReadOk);
+        ScopedLogCapture capture;
+        for (int round = 0; round < 2; ++round)
+        {
+            bool ok = true;
+            uint64_t got = 0;
+            fixture.Read(0, node.data.size(), &ok, &got);
+            EXPECT_TRUE(!ok || got < node.data.size());
+            fixture.Read(2 * kBlock - 100, 100, &ok, &got);
+            EXPECT_TRUE(!ok || got < 100);
+            EXPECT_EQ(fixture.Read(10, 100), Slice(node.data, 10, 100));
+        }
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Entry(0).message, std::string("Unable to decode block 1 of archive file: mem-archive:data (") + c.reason + ")");
+    }
+}
+
+// An archive at the front of a larger file: every read stays inside the
+// archive's declared size.
+TEST(ArchiveStorageReader, NoReadGoesPastTheArchivesDeclaredEnd)
+{
+    const std::vector<ArchiveWriterNode> nodes = SampleNodes();
+    ArchiveWriterOptions options = Options(kCompressionLZ4);
+    options.blocksInfoAtEnd = true;
+    const ArchiveBytes archive = WriteArchive(nodes, options);
+    ArchiveBytes larger = archive;
+    larger.insert(larger.end(), 3 * kBlock, 0xEE);
+    ReaderFixture fixture(larger);
+    ASSERT_EQ(fixture.Open(), kArchiveReadOk);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        const ArchiveNode& node = fixture.Reader().GetNodes()[i];
+        EXPECT_EQ(fixture.Read(node.offset, node.size), nodes[i].data);
+    }
+    bool ok = true;
+    fixture.Read(fixture.Reader().GetStreamSize(), 10, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(fixture.Handler().m_ReadEnd, archive.size());
 }
 
 TEST(ArchiveStorageReader, PhysicalLocationsExistOnlyForStoredBytes)

@@ -2,6 +2,7 @@
 // Fixtures of the archive reader and file system tests: a temporary folder,
 // sample contents, and a handler that serves one archive from memory and can
 // refuse opens, fail reads or hold a read until the test lets it go.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +55,33 @@ inline ArchiveBytes PatternBytes(size_t size, uint32_t seed)
     return bytes;
 }
 
+// Where block i's entry lies in a stored blocks info (after the 16-byte hash
+// and the block count), and where the block's data begins.
+inline uint64_t BlockEntryAt(const ArchiveWriterLayout& layout, uint64_t i) { return layout.blocksInfo + 16 + 4 + 10 * i; }
+inline uint64_t BlockDataAt(const ArchiveWriterLayout& layout, uint64_t i)
+{
+    uint64_t at = layout.dataStart;
+    for (uint64_t k = 0; k < i; ++k)
+        at += layout.blockCompressedSizes[k];
+    return at;
+}
+
+// Takes `by` bytes off block i's compressed size in a stored blocks info.
+inline void ShortenBlock(ArchiveBytes& bytes, const ArchiveWriterLayout& layout, uint64_t i, uint32_t by)
+{
+    const uint64_t at = BlockEntryAt(layout, i) + 4;
+    const uint32_t stored = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    PatchU32(bytes, at, stored - by);
+}
+
+// LZ4 data that cannot decode: a token whose match reaches before the output.
+inline void BreakLz4Data(ArchiveBytes& bytes, uint64_t at)
+{
+    bytes[at] = 0x0F;
+    bytes[at + 1] = 0xFF;
+    bytes[at + 2] = 0xFF;
+}
+
 // Serves one archive held in memory under its single path.
 class MemoryArchiveHandler : public FakeFileSystemHandler
 {
@@ -91,6 +119,7 @@ public:
         const uint64_t n = std::min<uint64_t>(size, m_Bytes.size() - offset);
         memcpy(buffer, m_Bytes.data() + offset, n);
         *bytesRead = n;
+        m_ReadEnd = std::max<uint64_t>(m_ReadEnd, offset + n);
         return true;
     }
     uint64_t Size(FileEntryData&) override { return m_Bytes.size(); }
@@ -122,6 +151,8 @@ public:
     std::atomic<bool> m_RefuseOpens{false};
     std::atomic<bool> m_FailReads{false};
     std::atomic<int> m_OpenFiles{0};
+    // The end of the furthest byte any read delivered.
+    uint64_t m_ReadEnd = 0;
 
 private:
     ArchiveBytes m_Bytes;

@@ -70,6 +70,66 @@ TEST_F(SafeBinaryReadTest, FieldsAskedOutOfStoredOrderAreFound)
     EXPECT_FALSE(reader.IsOutOfBounds());
 }
 
+// Where the stored bytes end follows from the stored tree, whichever fields
+// the class asked and in whatever order: the fields it passed by count too.
+TEST_F(SafeBinaryReadTest, TheStoredObjectEndIsTheTreesWhateverTheClassAsked)
+{
+    StoredTreeBuilder tree;
+    tree.Open("Base", "Thing").Leaf("a", "int", 4).String("s").Leaf("b", "int", 4).String("t").Close();
+    // 4 + (4 + 2 + 2 padding) + 4 + (4 + 5 + 3 padding), and 2 bytes the tree does not cover.
+    const StoredBytes bytes = StoredBytes().Put<int32_t>(11).PutString("xy").Put<int32_t>(22).PutString("hello").Put<uint16_t>(0);
+    struct Case
+    {
+        const char* name;
+        void (*read)(SafeBinaryRead&);
+    };
+    const Case cases[] = {
+        {"root never opened", [](SafeBinaryRead&) {}},
+        {"nothing asked", [](SafeBinaryRead& r) { r.BeginTransfer("Base", "Thing", nullptr, true), r.EndTransfer(); }},
+        {"the first field",
+         [](SafeBinaryRead& r) {
+             int32_t a = 0;
+             r.BeginTransfer("Base", "Thing", nullptr, true);
+             r.TransferBasicValue(a, "a", "int");
+             r.EndTransfer();
+         }},
+        {"out of order, a string in the middle",
+         [](SafeBinaryRead& r) {
+             int32_t a = 0, b = 0;
+             core::string text(kMemTempAlloc);
+             r.BeginTransfer("Base", "Thing", nullptr, true);
+             r.TransferBasicValue(b, "b", "int");
+             r.TransferString(text, "s");
+             r.TransferBasicValue(a, "a", "int");
+             r.EndTransfer();
+         }},
+        {"every field",
+         [](SafeBinaryRead& r) {
+             int32_t a = 0, b = 0;
+             core::string text(kMemTempAlloc);
+             r.BeginTransfer("Base", "Thing", nullptr, true);
+             r.TransferBasicValue(a, "a", "int");
+             r.TransferString(text, "s");
+             r.TransferBasicValue(b, "b", "int");
+             r.TransferString(text, "t");
+             r.EndTransfer();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        StoredObject object(tree, bytes);
+        c.read(object.Reader());
+        EXPECT_EQ(28, object.Reader().GetStoredObjectEnd()) << c.name;
+    }
+
+    // A field nobody asked for whose count runs past the data: unknown.
+    StoredObject overrun(tree, StoredBytes().Put<int32_t>(11).PutString("xy").Put<int32_t>(22).Put<int32_t>(100));
+    cases[2].read(overrun.Reader());
+    ScopedLogCapture capture;
+    EXPECT_EQ(-1, overrun.Reader().GetStoredObjectEnd());
+    EXPECT_GE(capture.CountContaining("[Position out of bounds!]"), 1u);
+}
+
 TEST_F(SafeBinaryReadTest, RegisteredRenameReadsOldAndNewNames)
 {
     RegisterAllowNameConversion("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
