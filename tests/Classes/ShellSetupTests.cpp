@@ -20,7 +20,7 @@
 
 namespace
 {
-std::vector<std::string> gSteps;
+std::vector<std::string> gSetupSteps;
 std::vector<std::string> gSystemLog;
 
 void RecordSystemLog(const char* text)
@@ -49,17 +49,17 @@ protected:
 
 TEST_F(ShellSetupTest, TheSixStepsRunInOrder)
 {
-    gSteps.clear();
+    gSetupSteps.clear();
     const ShellInitializeSteps steps{
-        .installCrashReporter = [] { gSteps.push_back("crash reporter"); },
-        .readSystemVersion = [] { gSteps.push_back("system version"); },
-        .addSetPreferredFramesPerSecond = [] { gSteps.push_back("preferred frames per second"); },
-        .addMaximumFramesPerSecond = [] { gSteps.push_back("maximum frames per second"); },
-        .addSafeAreaInsets = [] { gSteps.push_back("safe area insets"); },
-        .routeConsoleToSystemLog = [] { gSteps.push_back("console"); },
+        .installCrashReporter = [] { gSetupSteps.push_back("crash reporter"); },
+        .readSystemVersion = [] { gSetupSteps.push_back("system version"); },
+        .addSetPreferredFramesPerSecond = [] { gSetupSteps.push_back("preferred frames per second"); },
+        .addMaximumFramesPerSecond = [] { gSetupSteps.push_back("maximum frames per second"); },
+        .addSafeAreaInsets = [] { gSetupSteps.push_back("safe area insets"); },
+        .routeConsoleToSystemLog = [] { gSetupSteps.push_back("console"); },
     };
     ShellInitialize(steps);
-    EXPECT_EQ(gSteps, (std::vector<std::string>{"crash reporter", "system version", "preferred frames per second",
+    EXPECT_EQ(gSetupSteps, (std::vector<std::string>{"crash reporter", "system version", "preferred frames per second",
                                                 "maximum frames per second", "safe area insets", "console"}));
 }
 

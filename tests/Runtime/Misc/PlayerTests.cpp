@@ -30,7 +30,7 @@ void Record(const char* name, MessageData& data)
     gMessages.push_back(std::string(name) + (data.type ? (data.value ? " true" : " false") : ""));
 }
 
-void RegisterHandlers()
+void RegisterPlayerTestHandlers()
 {
     MessageHandler& handler = GetMessageHandler();
     const Type* boolean = GetMessageParameterType(kMessageParameterBool);
@@ -46,7 +46,7 @@ protected:
     {
         TypeRegistrationDesc desc = MakeTypeRegistration(&gListenerType, Component::GetClassType(), "PlayerListener", "", 5791, 64, false);
         desc.init.factory = &ProduceObjectOfClass<Listener>;
-        desc.initializeClass = &RegisterHandlers;
+        desc.initializeClass = &RegisterPlayerTestHandlers;
         RegisterRuntimeType(desc);
     }
     void SetUp() override

@@ -6,24 +6,24 @@
 
 namespace
 {
-double gNow = 0.0;
+double gSplashNow = 0.0;
 
 TEST(SplashScreen, OffAndDoneWithoutSettingsAndItsClockSkipsHeldTime)
 {
     ResetSplashScreenForTests();
-    SetTimeSinceStartupSource([] { return gNow; });
+    SetTimeSinceStartupSource([] { return gSplashNow; });
     EXPECT_FALSE(IsSplashScreenEnabled());
     EXPECT_TRUE(IsSplashScreenPastLogos());
     EXPECT_TRUE(IsSplashScreenFinished());
 
-    gNow = 1.0;
+    gSplashNow = 1.0;
     EXPECT_EQ(GetSplashScreenElapsedTime(), 1.0);
     SetSplashScreenClockFrozen(true);
-    gNow = 3.0;
+    gSplashNow = 3.0;
     SetSplashScreenClockFrozen(true); // repeated: the first hold counts
     EXPECT_EQ(GetSplashScreenElapsedTime(), 1.0);
     SetSplashScreenClockFrozen(false);
-    gNow = 4.5;
+    gSplashNow = 4.5;
     EXPECT_EQ(GetSplashScreenElapsedTime(), 2.5);
     SetSplashScreenClockFrozen(false);
     EXPECT_EQ(GetSplashScreenElapsedTime(), 2.5);

@@ -40,7 +40,7 @@ Seed MakeSeed(StoredTreeBuilder& tree, const StoredBytes& data, int64_t storedEn
     return seed;
 }
 
-std::map<std::string, Seed> MakeSeeds()
+std::map<std::string, Seed> MakeTolerantReadSeeds()
 {
     std::map<std::string, Seed> seeds;
     StoredTreeBuilder pair;
@@ -54,7 +54,7 @@ std::map<std::string, Seed> MakeSeeds()
 
 TEST(SafeBinaryReadFuzzSeeds, CommittedSeedsEndWhereTheirTreesSay)
 {
-    const std::map<std::string, Seed> seeds = MakeSeeds();
+    const std::map<std::string, Seed> seeds = MakeTolerantReadSeeds();
     if (const char* folder = std::getenv("QUARN_WRITE_SAFE_BINARY_READ_SEEDS"))
     {
         std::filesystem::create_directories(folder);
