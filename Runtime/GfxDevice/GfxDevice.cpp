@@ -46,6 +46,18 @@ void GfxDevice::InsertPluginEvent(GfxPluginEventFunction callback, uint64_t valu
         hooks->insertPluginEvent(callback, value);
 }
 
+void GfxDevice::BeforePluginRender()
+{
+    if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->beforePluginRender)
+        hooks->beforePluginRender();
+}
+
+void GfxDevice::AfterPluginRender()
+{
+    if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->afterPluginRender)
+        hooks->afterPluginRender();
+}
+
 bool IsGfxDeviceCreated()
 {
     const GraphicsHooks* hooks = GetGraphicsHooks();

@@ -23,6 +23,11 @@ public:
     bool IsColorSpaceLinear() const { return m_ColorSpaceLinear; }
     // Queues the plug-in's callback as a device command that runs it with the value.
     void InsertPluginEvent(GfxPluginEventFunction callback, uint64_t value);
+    // Bracket a native plug-in's own rendering: save the device state before,
+    // restore it after, so that the foreign draw calls change nothing the
+    // device relies on.
+    void BeforePluginRender();
+    void AfterPluginRender();
 
 private:
     bool m_ColorSpaceLinear = false;

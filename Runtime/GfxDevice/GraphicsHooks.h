@@ -23,6 +23,9 @@ struct GraphicsHooks
     void (*setColorSpaceLinear)(bool linear) = nullptr;
     void (*ensureGraphicsStatics)() = nullptr;
     void (*insertPluginEvent)(void (*callback)(uint64_t a, uint64_t b), uint64_t value) = nullptr;
+    // Save and restore the device state around a native plug-in's rendering.
+    void (*beforePluginRender)() = nullptr;
+    void (*afterPluginRender)() = nullptr;
 
     // Shaders and materials.
     void (*setGlobalMaximumShaderLOD)(int32_t lod) = nullptr;

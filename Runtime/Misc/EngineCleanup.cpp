@@ -169,7 +169,7 @@ void ReleaseMaterials()
 void CleanupAllObjects()
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    callbacks.beforeObjectCleanup.Invoke();
+    callbacks.beforeCleanupAllObjects.Invoke();
 
     DestroySceneRoots(true);
     DestroySceneRoots(false);
@@ -183,14 +183,14 @@ void CleanupAllObjects()
     if (RenderBufferManager* renderBuffers = RenderBufferManager::Get())
         renderBuffers->GarbageCollect(0);
     NotifyRenderBuffersReleased();
-    callbacks.afterSceneObjectsDestroyed.Invoke();
+    callbacks.beforeDestroyManagers.Invoke();
 
     DestroyLiveObjects(DestroyFilter::kNonManagers);
     DestroyManagers();
     DestroyLiveObjects(DestroyFilter::kEverything);
     ReleaseMaterials();
     UnlockObjectCreation();
-    callbacks.afterAllObjectsDestroyed.Invoke();
+    callbacks.afterCleanupAllObjects.Invoke();
 }
 
 bool CleanupEngineGraphics()
@@ -240,7 +240,7 @@ void CleanupEngine()
 
 void CleanupAfterSceneLoad()
 {
-    GlobalCallbacks::Get().afterSceneLoadCleanup.Invoke();
+    GlobalCallbacks::Get().postLoadScene.Invoke();
     if (RenderBufferManager* renderBuffers = RenderBufferManager::Get())
         renderBuffers->GarbageCollect(0);
     if (IsGfxDeviceCreated())

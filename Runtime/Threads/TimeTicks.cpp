@@ -1,9 +1,19 @@
 #include "Runtime/Threads/TimeTicks.h"
+#include <atomic>
 #include "Runtime/Threads/Posix/OsCalls.h"
 
 namespace
 {
 constexpr double kTicksToNanoseconds = 1.0;
+std::atomic<TimeSinceStartupSource> gTimeSinceStartupSource{nullptr};
+
+double MonotonicTimeSinceStartup()
+{
+    // Becomes a runtime static filled at start-up once ordered static
+    // initialisation exists; until then the first call sets it.
+    static const double sStartSeconds = GetUptimeSeconds();
+    return GetUptimeSeconds() - sStartSeconds;
+}
 }
 
 uint64_t GetTimeTicks() { return GetOsCalls().monotonicNanoseconds(); }
@@ -14,8 +24,17 @@ double GetUptimeSeconds() { return TicksToSeconds(GetTimeTicks()); }
 
 double GetTimeSinceStartup()
 {
-    // Becomes a runtime static filled at start-up once ordered static
-    // initialisation exists; until then the first call sets it.
-    static const double sStartSeconds = GetUptimeSeconds();
-    return GetUptimeSeconds() - sStartSeconds;
+    if (const TimeSinceStartupSource source = gTimeSinceStartupSource.load(std::memory_order_acquire))
+        return source();
+    return MonotonicTimeSinceStartup();
+}
+
+void SetTimeSinceStartupSource(TimeSinceStartupSource source)
+{
+    gTimeSinceStartupSource.store(source, std::memory_order_release);
+}
+
+TimeSinceStartupSource GetTimeSinceStartupSource()
+{
+    return gTimeSinceStartupSource.load(std::memory_order_acquire);
 }
