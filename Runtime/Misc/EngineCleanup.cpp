@@ -18,7 +18,7 @@
 #include "Runtime/Graphics/TextRenderingModule.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Misc/BatchDeleteThread.h"
+#include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/EngineInitialize.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
@@ -215,6 +215,9 @@ void CleanupEngine()
         GetGfxDevice().SyncRendering();
     }
     CleanupAllObjects();
+    // The last destructors finish before class state and type tables go;
+    // later destruction runs on this thread.
+    ShutdownBatchDeleteObjects();
     ClearConversionsAtShutdown();
     CleanupPersistentManager();
 
@@ -232,7 +235,6 @@ void CleanupEngine()
     ReleaseVertexFormatCache();
     RenderBufferManager::CleanupClass();
     CleanupEngineGraphics();
-    StopBatchDeleteThread();
     DestroyScreenManager();
     // Kicks the pending batch first, then stops both queues.
     ShutdownJobSystem();

@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
-#include "Runtime/Misc/BatchDeleteThread.h"
+#include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
@@ -64,7 +64,7 @@ bool InitializeEngineNoGraphics()
     SetMainThreadID(GetCurrentThreadID());
     // Class registration may already schedule jobs.
     StartJobSystem();
-    StartBatchDeleteThread();
+    CreateBatchDeleteObjects();
 
     RegisterAllClasses();
     TypeManager::Get()->InitializeAllTypes();

@@ -21,7 +21,7 @@
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/BatchDeleteThread.h"
+#include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Misc/EngineInitialize.h"
