@@ -57,6 +57,7 @@ struct UnusedAssetsCollection
     // Instance id to entry index, for the entries not marked when it was built.
     core::hash_map<int32_t, uint32_t> candidates{kMemTempAlloc};
     ReferenceListTypes types{};
+    GenericSlowGarbageCollector* collector = nullptr;
     bool walkScriptReferences = false;
 
     void Mark(uint32_t index)
@@ -176,13 +177,22 @@ void CreateObjectMapping(UnusedAssetsCollection& collection)
     }
 }
 
-// Runs the reference-remapping transfer over the object and marks the
-// references of the named top-level fields (all of them without names).
-class FieldReferenceMarker final : public GenerateIDFunctor
+// Every object reference of the object, through its reference-remapping
+// transfer with the collector as the functor.
+void MarkAllReferences(GenerateIDFunctor& functor, Object& object)
+{
+    PPtrRemapTransfer transfer(0, false);
+    transfer.SetGenerateIDFunctor(&functor);
+    object.VirtualTransfer(transfer);
+}
+
+// Marks only the references held by the named fields of the object's own.
+class ListedFieldsMarker final : public GenerateIDFunctor
 {
 public:
-    FieldReferenceMarker(UnusedAssetsCollection& collection, const char* const* fields, uint32_t fieldCount)
-        : m_Collection(collection), m_Fields(fields), m_FieldCount(fieldCount)
+    template <uint32_t kCount>
+    ListedFieldsMarker(UnusedAssetsCollection& collection, const char* const (&fields)[kCount])
+        : m_Collection(collection), m_Fields(fields), m_FieldCount(kCount)
     {
     }
 
@@ -197,25 +207,19 @@ public:
 
     int32_t MapInstanceID(int32_t instanceID, uint32_t) override
     {
-        if (IsListedField())
-            m_Collection.MarkInstanceID(instanceID);
-        return instanceID;
-    }
-
-private:
-    bool IsListedField() const
-    {
-        if (!m_Fields)
-            return true;
         const char* field = m_Transfer ? m_Transfer->GetTopLevelFieldName() : "";
         for (uint32_t i = 0; i < m_FieldCount; ++i)
         {
             if (strcmp(field, m_Fields[i]) == 0)
-                return true;
+            {
+                m_Collection.MarkInstanceID(instanceID);
+                break;
+            }
         }
-        return false;
+        return instanceID;
     }
 
+private:
     UnusedAssetsCollection& m_Collection;
     const char* const* m_Fields;
     uint32_t m_FieldCount;
@@ -225,7 +229,7 @@ private:
 template <uint32_t kCount>
 void MarkFields(UnusedAssetsCollection& collection, Object& object, const char* const (&fields)[kCount])
 {
-    FieldReferenceMarker(collection, fields, kCount).Visit(object);
+    ListedFieldsMarker(collection, fields).Visit(object);
 }
 
 // A persistent component of a listed type marks its game object first.
@@ -271,7 +275,7 @@ void VisitReferences(UnusedAssetsCollection& collection, const CollectionEntry& 
         if (collection.walkScriptReferences)
             collection.MarkInstanceID(static_cast<KavexBehaviour&>(object).GetScriptRef().GetScriptInstanceID());
         else
-            FieldReferenceMarker(collection, nullptr, 0).Visit(object);
+            MarkAllReferences(*collection.collector, object);
     }
     else if (type == types.material)
     {
@@ -299,13 +303,14 @@ void VisitReferences(UnusedAssetsCollection& collection, const CollectionEntry& 
     }
     else
     {
-        FieldReferenceMarker(collection, nullptr, 0).Visit(object);
+        MarkAllReferences(*collection.collector, object);
     }
 }
 
 // Steps 5 and 6.
-void MarkObjects(UnusedAssetsCollection& collection, GenericSlowGarbageCollector& collector)
+void MarkObjects(UnusedAssetsCollection& collection)
 {
+    GenericSlowGarbageCollector& collector = *collection.collector;
     for (int32_t slot = 0; slot < kGlobalManagerCount; ++slot)
     {
         if (const Object* manager = GetManagerPtrFromIndex(slot))
@@ -371,13 +376,14 @@ void GarbageCollectSharedAssets(bool walkScriptReferences, bool allNonPersistent
     collection.walkScriptReferences = walkScriptReferences;
     collection.types = FindReferenceListTypes();
     GenericSlowGarbageCollector collector(collection);
+    collection.collector = &collector;
 
     FindLiveObjects(collection, allNonPersistentAreRoots);
     MarkRoots(collection);
     const uint64_t liveObjectsFound = GetTimeTicks();
     CreateObjectMapping(collection);
     const uint64_t mappingCreated = GetTimeTicks();
-    MarkObjects(collection, collector);
+    MarkObjects(collection);
     const uint64_t marked = GetTimeTicks();
 
     // Whatever loaded meanwhile has no entry: it is neither marked nor deleted.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <string>
@@ -27,11 +28,20 @@ protected:
     }
 };
 
-// The path of a library the process has loaded, through one of its symbols.
-std::string LibraryPathOf(void* symbol)
+// The path of the C library the process has loaded.
+std::string CLibraryPath()
 {
-    Dl_info info{};
-    return dladdr(symbol, &info) && info.dli_fname ? info.dli_fname : "";
+    std::string path;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("/libc.so") == std::string::npos)
+                return 0;
+            *static_cast<std::string*>(found) = name;
+            return 1;
+        },
+        &path);
+    return path;
 }
 
 TEST_F(PluginsTest, OnlyPlainNamesOfThePluginsFolderOpen)
@@ -39,7 +49,7 @@ TEST_F(PluginsTest, OnlyPlainNamesOfThePluginsFolderOpen)
     char folderTemplate[] = "/tmp/quarn-plugins-XXXXXX";
     const char* folder = mkdtemp(folderTemplate);
     ASSERT_NE(folder, nullptr);
-    const std::string library = LibraryPathOf(reinterpret_cast<void*>(&dlopen));
+    const std::string library = CLibraryPath();
     ASSERT_FALSE(library.empty());
     const std::string link = std::string(folder) + "/libplugin.so";
     ASSERT_EQ(symlink(library.c_str(), link.c_str()), 0);
@@ -47,7 +57,7 @@ TEST_F(PluginsTest, OnlyPlainNamesOfThePluginsFolderOpen)
 
     void* handle = LoadPluginLibrary("libplugin.so", true);
     ASSERT_NE(handle, nullptr);
-    EXPECT_NE(FindPluginSymbol(handle, "dlopen"), nullptr);
+    EXPECT_NE(FindPluginSymbol(handle, "strlen"), nullptr);
     EXPECT_EQ(FindPluginSymbol(handle, "no_such_symbol_here"), nullptr);
     dlclose(handle);
 
