@@ -18,6 +18,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+namespace
+{
 // One entry per live object at the start of a collection.
 struct CollectionEntry
 {
@@ -49,6 +51,7 @@ struct ReferenceListTypes
     const Type* meshCollider;
     const Type* meshRenderer;
 };
+} // namespace
 
 struct UnusedAssetsCollection
 {
