@@ -25,7 +25,9 @@ void MakeObjects(std::vector<Object*>& objects)
     }
 }
 
-void BM_BatchDeleteHandOver(benchmark::State& state)
+// Each burst is made untimed, after the preparation; then destroyed.
+template <class Prepare, class Destroy>
+void RunBursts(benchmark::State& state, Prepare prepare, Destroy destroy)
 {
     if (!BenchObjectModelStarted())
     {
@@ -36,34 +38,35 @@ void BM_BatchDeleteHandOver(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        // The restart waits for the last burst's destructors.
-        ShutdownBatchDeleteObjects();
-        CreateBatchDeleteObjects();
+        prepare();
         MakeObjects(objects);
         state.ResumeTiming();
-        BatchDeleteObjects::DeleteObjects(objects.data(), objects.size());
+        destroy(objects);
     }
-    ShutdownBatchDeleteObjects();
     state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
+void BM_BatchDeleteHandOver(benchmark::State& state)
+{
+    RunBursts(
+        state,
+        [] {
+            // The restart waits for the last burst's destructors.
+            ShutdownBatchDeleteObjects();
+            CreateBatchDeleteObjects();
+        },
+        [](const std::vector<Object*>& objects) { BatchDeleteObjects::DeleteObjects(objects.data(), objects.size()); });
+    ShutdownBatchDeleteObjects();
 }
 
 void BM_DestroyOnTheCallingThread(benchmark::State& state)
 {
-    if (!BenchObjectModelStarted())
-    {
-        state.SkipWithError("object model did not start");
-        return;
-    }
-    std::vector<Object*> objects;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        MakeObjects(objects);
-        state.ResumeTiming();
-        for (Object* object : objects)
-            DestroySingleObject(object);
-    }
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    RunBursts(
+        state, [] {},
+        [](const std::vector<Object*>& objects) {
+            for (Object* object : objects)
+                DestroySingleObject(object);
+        });
 }
 } // namespace
 
