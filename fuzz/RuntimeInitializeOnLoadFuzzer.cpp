@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every call point, as the player reaches them.
     alignas(16) unsigned char queueStorage[64] = {};
     AwakeFromLoadQueue& queue = *reinterpret_cast<AwakeFromLoadQueue*>(queueStorage);
-    GlobalCallbacks::Get().afterGraphicsManagersLoaded.Invoke();
+    GlobalCallbacks::Get().initializedPlayerGraphics.Invoke();
     RuntimeInitializeOnLoadCalls::BeforeSplashScreen();
-    GlobalCallbacks::Get().afterSceneLoaded.Invoke(nullptr, queue, 2);
-    GlobalCallbacks::Get().afterSceneLoaded.Invoke(nullptr, queue, 4);
+    GlobalCallbacks::Get().sceneLoadedBeforeAwake.Invoke(nullptr, queue, 2);
+    GlobalCallbacks::Get().sceneLoadedBeforeAwake.Invoke(nullptr, queue, 4);
     RunInitializeOnLoadMethods(manager, kRuntimeInitializeAfterSceneLoad);
 
     // Whatever was accepted must write back out.

@@ -1,5 +1,6 @@
 #include "Modules/Animation/AnimationScriptMessages.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 
 namespace
@@ -78,13 +79,14 @@ void RegisterAnimationScriptMessages()
 {
     for (const StateMessage& message : kStateMessages)
         KavexScriptCache::RegisterMessageSlot(message.slot, message.checker, message.name);
-    if (!KavexScriptCache::GetCreationCallbacks().IsRegistered(&SetStateMachineFlags))
-        KavexScriptCache::GetCreationCallbacks().Register(&SetStateMachineFlags);
+    CallbackArray<KavexScriptCache*>& populated = GlobalCallbacks::Get().scriptMethodsPopulated;
+    if (!populated.IsRegistered(&SetStateMachineFlags))
+        populated.Register(&SetStateMachineFlags);
 }
 
 void UnregisterAnimationScriptMessages()
 {
-    KavexScriptCache::GetCreationCallbacks().Unregister(&SetStateMachineFlags);
+    GlobalCallbacks::Get().scriptMethodsPopulated.Unregister(&SetStateMachineFlags);
     for (const StateMessage& message : kStateMessages)
         KavexScriptCache::RegisterMessageSlot(message.slot, nullptr, nullptr);
 }

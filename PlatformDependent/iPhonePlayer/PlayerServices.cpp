@@ -1,9 +1,9 @@
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "PlatformDependent/iPhonePlayer/ScriptingStart.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerInitEngine.h"
-#include "Runtime/Misc/TargetFrameRate.h"
 
 namespace
 {

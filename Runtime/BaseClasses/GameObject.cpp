@@ -115,6 +115,13 @@ GameObject::~GameObject()
         m_ActiveLink.Unlink();
 }
 
+void GameObject::CleanupBeforeDelete()
+{
+    if (m_ActiveLink.IsLinked())
+        m_ActiveLink.Unlink();
+    EditorExtension::CleanupBeforeDelete();
+}
+
 const Type* GameObject::GetClassType()
 {
     return &gGameObjectType;

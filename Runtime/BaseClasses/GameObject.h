@@ -60,6 +60,9 @@ public:
 
     void Reset() override;
     void AwakeFromLoad(int32_t mode) override;
+    // Leaves the active list while the registry still guards the object: its
+    // destructor may run on another thread.
+    void CleanupBeforeDelete() override;
     void CheckConsistency() override;
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;

@@ -232,6 +232,20 @@ Object* Object::IDToPointer(int32_t instanceID)
     return it == gInstanceIDMap->end() ? nullptr : it->second;
 }
 
+void Object::FindAllLoadedObjects(dynamic_array<Object*>& out)
+{
+    if (!gInstanceIDMap)
+        return;
+    out.reserve(out.size() + gInstanceIDMap->size());
+    for (const auto& entry : *gInstanceIDMap)
+        out.push_back(entry.second);
+}
+
+uint64_t Object::GetLoadedObjectCount()
+{
+    return gInstanceIDMap ? gInstanceIDMap->size() : 0;
+}
+
 bool Object::IsObjectAvailable(int32_t instanceID)
 {
     if (IDToPointer(instanceID))

@@ -100,6 +100,9 @@ public:
     static bool IsObjectAvailable(int32_t instanceID);
     static void FindObjectsOfType(const Type* type, dynamic_array<Object*>& out, bool sorted = false);
     static void FindAllDerivedObjectIDs(const Type* type, dynamic_array<int32_t>& out, bool sorted = false);
+    // Every live object, in the instance-id map's order.
+    static void FindAllLoadedObjects(dynamic_array<Object*>& out);
+    static uint64_t GetLoadedObjectCount();
 
     // Events; the newest callback runs first.
     void AddEvent(EventCallback callback, void* userData);

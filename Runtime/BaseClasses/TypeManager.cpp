@@ -6,6 +6,7 @@
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
 {
@@ -61,7 +62,8 @@ struct ForestNode
 };
 
 TypeManager* gTypeManager = nullptr;
-TypeAttributeRecord* gAttributeRecords = nullptr;
+TypeAttributeFlagSet* gAttributeFlagSets = nullptr;
+TypeAttributeFlagSet gHoldsNoReferences = {{}, &kHoldsNoReferencesAttribute, nullptr, false};
 
 void LogTypeError(const char* message, int line)
 {
@@ -109,13 +111,20 @@ TypeRegistrationDesc MakeTypeRegistration(Type* storage, const Type* base, const
     return desc;
 }
 
-void RegisterTypeAttributeRecord(TypeAttributeRecord& record)
+const Type kHoldsNoReferencesAttribute = {};
+
+bool TypeHoldsNoReferences(uint32_t runtimeTypeIndex)
+{
+    return gHoldsNoReferences.Has(runtimeTypeIndex);
+}
+
+void RegisterTypeAttributeFlagSet(TypeAttributeFlagSet& record)
 {
     if (record.registered)
         return;
     record.registered = true;
-    record.next = gAttributeRecords;
-    gAttributeRecords = &record;
+    record.next = gAttributeFlagSets;
+    gAttributeFlagSets = &record;
 }
 
 TypeManager::TypeManager()
@@ -288,14 +297,14 @@ bool TypeManager::InitializeAllTypes()
         array.types[node.type->runtimeTypeIndex] = node.type;
 
     // 5. Attribute bit sets.
-    for (TypeAttributeRecord* record = gAttributeRecords; record; record = record->next)
+    for (TypeAttributeFlagSet* record = gAttributeFlagSets; record; record = record->next)
         memset(record->bits, 0, sizeof(record->bits));
     for (const ForestNode& node : nodes)
     {
         const Type* type = node.type;
         for (int64_t a = 0; a < type->attributeCount; ++a)
         {
-            for (TypeAttributeRecord* record = gAttributeRecords; record; record = record->next)
+            for (TypeAttributeFlagSet* record = gAttributeFlagSets; record; record = record->next)
             {
                 if (record->attributeType == type->attributes[a].attributeType)
                     record->bits[type->runtimeTypeIndex / 32] |= 1u << (type->runtimeTypeIndex % 32);
@@ -426,3 +435,13 @@ void FindAllDerivedTypesGlobal(const Type* type, dynamic_array<const Type*>& out
 {
     TypeManager::Get()->FindAllDerivedTypes(type, out, onlyConcrete);
 }
+
+namespace
+{
+void RegisterTypeAttributeFlagSets(void*)
+{
+    RegisterTypeAttributeFlagSet(gHoldsNoReferences);
+}
+} // namespace
+
+static StaticInitCleanupEntry gTypeManagerStaticInit(&RegisterTypeAttributeFlagSets, nullptr, -1000);

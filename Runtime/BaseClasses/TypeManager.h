@@ -7,11 +7,11 @@
 
 // A static bit set per attribute class: bit t is set when the type of runtime
 // index t declares that attribute. Registered once by the units that use it.
-struct TypeAttributeRecord
+struct TypeAttributeFlagSet
 {
     uint32_t bits[kMaxRuntimeTypeCount / 32];
     const Type* attributeType;
-    TypeAttributeRecord* next;
+    TypeAttributeFlagSet* next;
     bool registered;
 
     bool Has(uint32_t runtimeTypeIndex) const
@@ -20,7 +20,13 @@ struct TypeAttributeRecord
     }
 };
 // Pushes the record at the head of the global list (once).
-void RegisterTypeAttributeRecord(TypeAttributeRecord& record);
+void RegisterTypeAttributeFlagSet(TypeAttributeFlagSet& record);
+
+// The attribute of classes whose objects hold no references to other objects:
+// a class lists it among its attributes (value unused), and the collection of
+// unused assets marks its objects without visiting their fields.
+extern const Type kHoldsNoReferencesAttribute;
+bool TypeHoldsNoReferences(uint32_t runtimeTypeIndex);
 
 struct RuntimeTypeArray
 {

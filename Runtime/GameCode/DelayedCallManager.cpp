@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryPool.h"
@@ -125,15 +125,32 @@ float SanitizeRepeatRate(float rate)
     return std::isnan(rate) || rate < 0.0f ? 0.0f : rate;
 }
 
-double BaseTime(const TimeManager& time, int32_t mode)
+// The clocks as the time manager shows them; all at zero before it is loaded.
+struct ClockReading
+{
+    double active = 0.0;
+    double fixed = 0.0;
+    double frame = 0.0;
+    int32_t frameCount = 0;
+};
+
+ClockReading ReadClocks()
+{
+    ClockReading reading;
+    if (const TimeManager* time = GetTimeManagerPtr())
+        reading = ClockReading{time->GetActiveTime(), time->GetFixedTime(), time->GetFrameTime(), time->GetFrameCount()};
+    return reading;
+}
+
+double BaseTime(const ClockReading& time, int32_t mode)
 {
     if ((mode & (kDelayedFixedPass | kDelayedFramePass)) == 0)
-        return time.GetActiveTime();
+        return time.active;
     double base = std::numeric_limits<double>::max();
     if (mode & kDelayedFixedPass)
-        base = time.GetFixedTime();
-    if ((mode & kDelayedFramePass) && time.GetFrameTime() < base)
-        base = time.GetFrameTime();
+        base = time.fixed;
+    if ((mode & kDelayedFramePass) && time.frame < base)
+        base = time.frame;
     return base;
 }
 } // namespace
@@ -261,11 +278,11 @@ void DelayedCallManager::CleanupBeforeDelete()
 void DelayedCallManager::CallDelayed(DelayedCall call, int32_t objectInstanceID, void* userData, CleanupUserData cleanup, int32_t mode,
                                      float delay, float repeatRate)
 {
-    const TimeManager& time = GetTimeManager();
+    const ClockReading time = ReadClocks();
     const float rate = SanitizeRepeatRate(repeatRate);
     Callback record;
     record.time = BaseTime(time, mode) + static_cast<double>(SanitizeDelay(delay));
-    record.frame = (mode & kDelayedNotThisFrame) ? time.GetFrameCount() + 1 : -1;
+    record.frame = (mode & kDelayedNotThisFrame) ? time.frameCount + 1 : -1;
     record.repeatRate = rate;
     record.repeat = rate != 0.0f;
     record.userData = userData;
@@ -321,9 +338,9 @@ bool DelayedCallManager::HasDelayedCall(int32_t objectInstanceID, DelayedCall ca
 void DelayedCallManager::Update(int32_t modeMask)
 {
     ManagedTempMemScope tempMemory;
-    const TimeManager& time = GetTimeManager();
-    const double now = time.GetActiveTime();
-    const int32_t frameCount = time.GetFrameCount();
+    const ClockReading time = ReadClocks();
+    const double now = time.active;
+    const int32_t frameCount = time.frameCount;
     const int32_t pass = ++m_PassCount;
 
     Impl& impl = *m_Impl;

@@ -30,6 +30,11 @@ public:
     bool IsColorSpaceLinear() const { return m_ColorSpaceLinear; }
     // Queues the plug-in's callback as a device command that runs it with the value.
     virtual void InsertPluginEvent(GfxPluginEventFunction callback, uint64_t value) = 0;
+    // Bracket a native plug-in's own rendering: save the device state before,
+    // restore it after, so that the foreign draw calls change nothing the
+    // device relies on.
+    virtual void BeforePluginRender() = 0;
+    virtual void AfterPluginRender() = 0;
 
 protected:
     explicit GfxDevice(int32_t renderer) : m_Renderer(renderer) {}

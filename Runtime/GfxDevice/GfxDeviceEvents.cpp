@@ -1,17 +1,19 @@
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
 #include <atomic>
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/Plugins.h"
 
 namespace
 {
 std::atomic<int32_t> gRendererType{kGfxRendererNull};
 }
 
-void DispatchGfxDeviceEvent(int32_t rendererType, int32_t eventType)
+void PluginsIssueDeviceEvent(void* device, int32_t deviceType, int32_t eventType)
 {
     if (eventType == kGfxDeviceEventInitialize)
-        gRendererType.store(rendererType, std::memory_order_release);
-    GlobalCallbacks::Get().gfxDeviceEvents.Invoke(eventType);
+        gRendererType.store(deviceType, std::memory_order_release);
+    GlobalCallbacks::Get().gfxDeviceEvent.Invoke(eventType);
+    PluginsCallDeviceEventFunctions(device, deviceType, eventType);
 }
 
 int32_t GetGfxDeviceRendererType()

@@ -4,15 +4,16 @@
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
-// The event sent when a device has been created.
+// The events a device sends when it has been created and before it goes.
 constexpr int32_t kGfxDeviceEventInitialize = 0;
+constexpr int32_t kGfxDeviceEventShutdown = 1;
 
-// Sends one device event: the initialise event first records the renderer
-// type; then the plug-in device-event callbacks of the global callback table
-// run with the event type. Native plug-ins are linked into the player, never
-// loaded from libraries, so there is no further plug-in entry to call.
-void DispatchGfxDeviceEvent(int32_t rendererType, int32_t eventType);
+// Sends one device event: the initialise event first records the device
+// type; then the device-event list of the global callback table runs with
+// the event type, then every native plug-in's device-event function with
+// (device, device type, event type).
+void PluginsIssueDeviceEvent(void* device, int32_t deviceType, int32_t eventType);
 
-// The renderer type recorded by the last initialise event.
+// The device type recorded by the last initialise event.
 int32_t GetGfxDeviceRendererType();
 void ResetGfxDeviceEventsForTests();

@@ -11,6 +11,8 @@ const char* GetGfxDeviceCallName(GfxDeviceCallKind kind)
         case GfxDeviceCallKind::kReleaseDeviceResources: return "ReleaseDeviceResources";
         case GfxDeviceCallKind::kSetColorSpaceLinear: return "SetColorSpaceLinear";
         case GfxDeviceCallKind::kInsertPluginEvent: return "InsertPluginEvent";
+        case GfxDeviceCallKind::kBeforePluginRender: return "BeforePluginRender";
+        case GfxDeviceCallKind::kAfterPluginRender: return "AfterPluginRender";
     }
     return "?";
 }
@@ -29,6 +31,8 @@ void GfxDeviceNull::FinishPendingGraphicsJobs() { Record(GfxDeviceCallKind::kFin
 void GfxDeviceNull::SyncRendering() { Record(GfxDeviceCallKind::kSyncRendering); }
 void GfxDeviceNull::InvalidateState() { Record(GfxDeviceCallKind::kInvalidateState); }
 void GfxDeviceNull::ReleaseDeviceResources() { Record(GfxDeviceCallKind::kReleaseDeviceResources); }
+void GfxDeviceNull::BeforePluginRender() { Record(GfxDeviceCallKind::kBeforePluginRender); }
+void GfxDeviceNull::AfterPluginRender() { Record(GfxDeviceCallKind::kAfterPluginRender); }
 
 void GfxDeviceNull::SetColorSpaceLinear(bool linear)
 {

@@ -13,6 +13,8 @@ enum class GfxDeviceCallKind : uint8_t
     kReleaseDeviceResources,
     kSetColorSpaceLinear, // value: 1 linear, 0 gamma
     kInsertPluginEvent,   // value: the plug-in's value
+    kBeforePluginRender,
+    kAfterPluginRender,
 };
 
 struct GfxDeviceCall
@@ -39,6 +41,8 @@ public:
     void SetColorSpaceLinear(bool linear) override;
     // Runs the callback at once with (value, 0): the null device has no command queue.
     void InsertPluginEvent(GfxPluginEventFunction callback, uint64_t value) override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
 
     const dynamic_array<GfxDeviceCall>& GetRecordedCalls() const { return m_Calls; }
     void ClearRecordedCalls() { m_Calls.clear(); }

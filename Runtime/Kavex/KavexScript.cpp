@@ -64,6 +64,9 @@ void KavexScript::RegisterClass(const char* moduleName)
         MakeTypeRegistration(&gKavexScriptType, TextAsset::GetClassType(), "KavexScript", "", 115, sizeof(KavexScript), false);
     desc.init.factory = &ProduceObjectOfClass<KavexScript>;
     desc.init.moduleName = moduleName;
+    static const TypeAttribute kAttributes[] = {{&kHoldsNoReferencesAttribute, nullptr}};
+    desc.init.attributes = kAttributes;
+    desc.init.attributeCount = 1;
     RegisterRuntimeType(desc);
 }
 

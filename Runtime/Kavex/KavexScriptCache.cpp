@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Containers/hash_map.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
@@ -161,8 +162,6 @@ bool CheckMessageParameter(ScriptingMethodPtr method, const MessageIdentifier& m
     LogScriptError(MessageError(name, "This message parameter has to be of type: " + typeName + "\n"), host);
     return false;
 }
-
-CallbackArray<KavexScriptCache*> gCreationCallbacks;
 } // namespace
 
 KavexScriptCache::KavexScriptCache() : methods(kMemScriptManager)
@@ -187,11 +186,6 @@ void KavexScriptCache::ResetModuleSlotsForTests()
 {
     for (int32_t slot = kSlotFirstModuleSlot; slot < kFixedSlotCount; ++slot)
         gSlots[slot] = MessageSlot{nullptr, 0, nullptr};
-}
-
-CallbackArray<KavexScriptCache*>& KavexScriptCache::GetCreationCallbacks()
-{
-    return gCreationCallbacks;
 }
 
 bool KavexScriptCache::CheckParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected,
@@ -235,7 +229,7 @@ KavexScriptCache* KavexScriptCache::PopulateMethods(ScriptingClassPtr klass, Obj
     cache->key = MakeKey(klass);
     cache->executionOrder = executionOrder;
     cache->Populate(host);
-    gCreationCallbacks.Invoke(cache);
+    GlobalCallbacks::Get().scriptMethodsPopulated.Invoke(cache);
     return cache;
 }
 

@@ -4,7 +4,6 @@
 // calls, resolved once and checked against each message's rules.
 #include <atomic>
 #include <cstdint>
-#include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -74,9 +73,6 @@ public:
     // System.Object or a base of the expected class); else logs and rejects.
     static bool CheckParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected,
                                 int32_t count, Object* host, ScriptingManager* manager);
-
-    // Called with every new cache (the animation module sets its flags here).
-    static CallbackArray<KavexScriptCache*>& GetCreationCallbacks();
 
     // The manager's map holds one more reference while the cache is in it.
     void Retain();

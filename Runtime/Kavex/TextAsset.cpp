@@ -30,6 +30,9 @@ void TextAsset::RegisterClass(const char* moduleName)
         MakeTypeRegistration(&gTextAssetType, NamedObject::GetClassType(), "TextAsset", "", 49, sizeof(TextAsset), false);
     desc.init.factory = &ProduceObjectOfClass<TextAsset>;
     desc.init.moduleName = moduleName;
+    static const TypeAttribute kAttributes[] = {{&kHoldsNoReferencesAttribute, nullptr}};
+    desc.init.attributes = kAttributes;
+    desc.init.attributeCount = 1;
     RegisterRuntimeType(desc);
 }
 

@@ -1,25 +1,31 @@
 #pragma once
 // Work queued from any thread to run on the main thread at the end of the
-// current frame, such as freeing a table that readers may still be probing.
-// The frame loop (and tests) drain the queue.
+// current frame or of the next one, such as freeing a table that readers of
+// this frame may still be probing. Two lock-free queues take the items; the
+// frame loop runs the current one once per frame and then swaps them.
+//
+// The queues own nothing: a callback stays its queuer's, and one that must
+// go away after it ran frees itself in Invoke.
 #include <cstdint>
 
 class EndOfFrameCallback
 {
 public:
-    // Ownership word of Enqueue: the queue deletes the callback after it ran.
-    static constexpr int32_t kDeleteAfterInvoke = 1;
-
-    virtual ~EndOfFrameCallback() = default;
     virtual void Invoke() = 0;
 
-    // Queues callback; with kDeleteAfterInvoke the queue deletes it after
-    // Invoke (it must come from new). Null is ignored.
-    static void Enqueue(EndOfFrameCallback* callback, int32_t ownership);
-    // Runs and releases everything queued before the call, oldest first;
-    // callbacks queued meanwhile wait for the next drain.
-    static void InvokeQueued();
+    // Queues the callback on the current queue, or with nextFrame on the other
+    // one. Any thread; null is ignored.
+    static void Enqueue(EndOfFrameCallback* callback, bool nextFrame);
+    // Main thread, once per frame: runs the current queue until it is empty
+    // (callbacks queued meanwhile for this frame run too), then makes the
+    // other queue the current one.
+    static void Run();
+    // Runs the current queue, then the other one, leaving the current index:
+    // the static clean-up does this at process exit before it frees the queues.
+    static void RunBothQueues();
+    // Items queued and not yet run, over both queues.
     static uint64_t GetQueuedCount();
-    // Runs nothing: deletes the owned callbacks and empties the queue.
-    static void ResetForTests();
+
+protected:
+    ~EndOfFrameCallback() = default;
 };

@@ -18,7 +18,7 @@
 #include "Runtime/Graphics/TextRenderingModule.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Misc/BatchDeleteThread.h"
+#include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/EngineInitialize.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
@@ -169,7 +169,7 @@ void ReleaseMaterials()
 void CleanupAllObjects()
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    callbacks.beforeObjectCleanup.Invoke();
+    callbacks.beforeCleanupAllObjects.Invoke();
 
     DestroySceneRoots(true);
     DestroySceneRoots(false);
@@ -183,14 +183,14 @@ void CleanupAllObjects()
     if (RenderBufferManager* renderBuffers = RenderBufferManager::Get())
         renderBuffers->GarbageCollect(0);
     NotifyRenderBuffersReleased();
-    callbacks.afterSceneObjectsDestroyed.Invoke();
+    callbacks.beforeDestroyManagers.Invoke();
 
     DestroyLiveObjects(DestroyFilter::kNonManagers);
     DestroyManagers();
     DestroyLiveObjects(DestroyFilter::kEverything);
     ReleaseMaterials();
     UnlockObjectCreation();
-    callbacks.afterAllObjectsDestroyed.Invoke();
+    callbacks.afterCleanupAllObjects.Invoke();
 }
 
 bool CleanupEngineGraphics()
@@ -215,6 +215,9 @@ void CleanupEngine()
         GetGfxDevice().SyncRendering();
     }
     CleanupAllObjects();
+    // The last destructors finish before class state and type tables go;
+    // later destruction runs on this thread.
+    ShutdownBatchDeleteObjects();
     ClearConversionsAtShutdown();
     CleanupPersistentManager();
 
@@ -232,7 +235,6 @@ void CleanupEngine()
     ReleaseVertexFormatCache();
     RenderBufferManager::CleanupClass();
     CleanupEngineGraphics();
-    StopBatchDeleteThread();
     DestroyScreenManager();
     // Kicks the pending batch first, then stops both queues.
     ShutdownJobSystem();
@@ -240,7 +242,7 @@ void CleanupEngine()
 
 void CleanupAfterSceneLoad()
 {
-    GlobalCallbacks::Get().afterSceneLoadCleanup.Invoke();
+    GlobalCallbacks::Get().postLoadScene.Invoke();
     if (RenderBufferManager* renderBuffers = RenderBufferManager::Get())
         renderBuffers->GarbageCollect(0);
     if (IsGfxDeviceCreated())

@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
-#include "Runtime/Misc/BatchDeleteThread.h"
+#include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
@@ -33,7 +33,7 @@ namespace
 {
 bool gGraphicsStarted = false;
 
-// Registered on beforeFirstSceneLoad without user data, so that a repeated
+// Registered on beforeLoadFirstScene without user data, so that a repeated
 // graphics start finds it there.
 void PrepareGraphicsSettingsShaders()
 {
@@ -64,7 +64,7 @@ bool InitializeEngineNoGraphics()
     SetMainThreadID(GetCurrentThreadID());
     // Class registration may already schedule jobs.
     StartJobSystem();
-    StartBatchDeleteThread();
+    CreateBatchDeleteObjects();
 
     RegisterAllClasses();
     TypeManager::Get()->InitializeAllTypes();
@@ -109,16 +109,16 @@ bool InitializeEngineGraphics()
 
     if (GraphicsSettings* settings = GetGraphicsSettings())
     {
-        CallbackArray<>& beforeFirstSceneLoad = GlobalCallbacks::Get().beforeFirstSceneLoad;
-        if (!beforeFirstSceneLoad.IsRegistered(&PrepareGraphicsSettingsShaders))
-            beforeFirstSceneLoad.Register(&PrepareGraphicsSettingsShaders);
+        CallbackArray<>& beforeLoadFirstScene = GlobalCallbacks::Get().beforeLoadFirstScene;
+        if (!beforeLoadFirstScene.IsRegistered(&PrepareGraphicsSettingsShaders))
+            beforeLoadFirstScene.Register(&PrepareGraphicsSettingsShaders);
         SelectCurrentTierSettings(*settings);
     }
 
     gGraphicsStarted = true;
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetColorSpaceLinear(GetActiveColorSpace() == 1);
-    GlobalCallbacks::Get().afterGraphicsStarted.Invoke();
+    GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;
 }
 

@@ -291,7 +291,7 @@ void DestroyGameObject(GameObject& gameObject)
     dynamic_array<Object*> list(kMemTempAlloc);
     list.reserve(count);
     CollectSubtree(gameObject, list);
-    BatchDeleteObjects(list.data(), list.size());
+    BatchDeleteObjects::DeleteObjects(list.data(), list.size());
 }
 } // namespace
 

@@ -160,10 +160,10 @@ void RegisterHooks()
     if (gHooksRegistered)
         return;
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    callbacks.afterSceneLoaded.Register(&RuntimeInitializeOnLoadCalls::AfterSceneLoaded);
-    callbacks.afterGraphicsManagersLoaded.Register(&RuntimeInitializeOnLoadCalls::SubsystemRegistration);
-    callbacks.afterGraphicsManagersLoaded.Register(&RuntimeInitializeOnLoadCalls::AfterAssembliesLoaded);
-    callbacks.beforeFirstSceneLoad.Register(&RuntimeInitializeOnLoadCalls::BeforeSplashScreen);
+    callbacks.sceneLoadedBeforeAwake.Register(&RuntimeInitializeOnLoadCalls::AfterSceneLoaded);
+    callbacks.initializedPlayerGraphics.Register(&RuntimeInitializeOnLoadCalls::SubsystemRegistration);
+    callbacks.initializedPlayerGraphics.Register(&RuntimeInitializeOnLoadCalls::AfterAssembliesLoaded);
+    callbacks.beforeLoadFirstScene.Register(&RuntimeInitializeOnLoadCalls::BeforeSplashScreen);
     gHooksRegistered = true;
 }
 
@@ -172,10 +172,10 @@ void UnregisterHooks()
     if (!gHooksRegistered)
         return;
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    callbacks.beforeFirstSceneLoad.Unregister(&RuntimeInitializeOnLoadCalls::BeforeSplashScreen);
-    callbacks.afterGraphicsManagersLoaded.Unregister(&RuntimeInitializeOnLoadCalls::AfterAssembliesLoaded);
-    callbacks.afterGraphicsManagersLoaded.Unregister(&RuntimeInitializeOnLoadCalls::SubsystemRegistration);
-    callbacks.afterSceneLoaded.Unregister(&RuntimeInitializeOnLoadCalls::AfterSceneLoaded);
+    callbacks.beforeLoadFirstScene.Unregister(&RuntimeInitializeOnLoadCalls::BeforeSplashScreen);
+    callbacks.initializedPlayerGraphics.Unregister(&RuntimeInitializeOnLoadCalls::AfterAssembliesLoaded);
+    callbacks.initializedPlayerGraphics.Unregister(&RuntimeInitializeOnLoadCalls::SubsystemRegistration);
+    callbacks.sceneLoadedBeforeAwake.Unregister(&RuntimeInitializeOnLoadCalls::AfterSceneLoaded);
     gHooksRegistered = false;
 }
 } // namespace

@@ -72,7 +72,7 @@ void UnloadGameScene()
     }
 
     scenes.RemoveUnloadedScenes();
-    GlobalCallbacks::Get().afterSceneUnload.Invoke();
+    GlobalCallbacks::Get().didUnloadScenesForSingleLoad.Invoke();
 
     const double elapsedNanoseconds = static_cast<double>(GetTimeTicks() - start) * GetTicksToNanosecondsRatio();
     ConsolePrintf("UnloadTime: %f ms\n", elapsedNanoseconds / kNanosecondsPerMillisecond);

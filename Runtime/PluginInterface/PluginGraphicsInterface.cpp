@@ -20,12 +20,12 @@ int32_t GetRendererType()
 void AddDeviceEventCallback(PluginDeviceEventCallback callback)
 {
     if (callback)
-        GlobalCallbacks::Get().gfxDeviceEvents.Register(callback);
+        GlobalCallbacks::Get().gfxDeviceEvent.Register(callback);
 }
 
 void RemoveDeviceEventCallback(PluginDeviceEventCallback callback)
 {
-    GlobalCallbacks::Get().gfxDeviceEvents.Unregister(callback);
+    GlobalCallbacks::Get().gfxDeviceEvent.Unregister(callback);
 }
 
 int32_t ReserveEventIds(int32_t count)

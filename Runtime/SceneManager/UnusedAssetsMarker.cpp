@@ -1,5 +1,18 @@
 #include "Runtime/SceneManager/UnusedAssetsMarker.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 
-void MarkInstanceIDAsUsed(int32_t)
+namespace
 {
+GenericSlowGarbageCollector* gCollector = nullptr;
+}
+
+void MarkInstanceIDAsUsed(int32_t instanceID)
+{
+    if (gCollector)
+        gCollector->MarkInstanceIDAsUsed(instanceID);
+}
+
+void SetUnusedAssetsCollector(GenericSlowGarbageCollector* collector)
+{
+    gCollector = collector;
 }

@@ -155,7 +155,7 @@ void KavexManager::AwakeFromLoad(int32_t mode)
     RebuildClassTables();
     SetScriptStackTraceCallback(&ProvideScriptStackTrace);
     InitializeTransferFunctionScriptingTraitsCaches();
-    GlobalCallbacks::Get().didLoadScriptingDomain.Invoke();
+    GlobalCallbacks::Get().scriptingManagerReady.Invoke();
 }
 
 template <class TransferFunction>

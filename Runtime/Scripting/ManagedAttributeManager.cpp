@@ -214,7 +214,7 @@ void ManagedAttributeManager::Initialize()
     void* memory = AllocateMemory(sizeof(ManagedAttributeManager), alignof(ManagedAttributeManager), kMemManagedAttributeManager,
                                   0, kSourceFile, __LINE__);
     gManagedAttributeManager = new (memory) ManagedAttributeManager();
-    CallbackArray<>& domainLoaded = GlobalCallbacks::Get().didLoadScriptingDomain;
+    CallbackArray<>& domainLoaded = GlobalCallbacks::Get().scriptingManagerReady;
     if (!domainLoaded.IsRegistered(&ManagedAttributeManager::ClearCaches))
         domainLoaded.Register(&ManagedAttributeManager::ClearCaches);
 }
@@ -223,7 +223,7 @@ void ManagedAttributeManager::Cleanup()
 {
     if (!gManagedAttributeManager)
         return;
-    GlobalCallbacks::Get().didLoadScriptingDomain.Unregister(&ManagedAttributeManager::ClearCaches);
+    GlobalCallbacks::Get().scriptingManagerReady.Unregister(&ManagedAttributeManager::ClearCaches);
     gManagedAttributeManager->~ManagedAttributeManager();
     FreeMemory(gManagedAttributeManager, kMemManagedAttributeManager);
     gManagedAttributeManager = nullptr;

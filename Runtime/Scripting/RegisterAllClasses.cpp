@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/TextAsset.h"
@@ -48,7 +49,7 @@ constexpr Type MakeNotBuiltRecord(const char* moduleName, const char* className,
 
 #define QUARN_CLASS(module, name, id)
 #define QUARN_CLASS_NOT_BUILT(module, name, id) MakeNotBuiltRecord(#module, #name, id),
-const Type kNotBuiltClassRecords[] = {
+Type gNotBuiltClassRecords[] = {
 #include "Runtime/Scripting/ClassList.h"
 };
 #undef QUARN_CLASS_NOT_BUILT
@@ -75,11 +76,11 @@ const ClassListRow* GetClassListRow(int32_t index)
     return index >= 0 && index < kClassListCount ? &kClassList[index] : nullptr;
 }
 
-const Type* FindNotBuiltClassRecord(const char* className)
+Type* FindNotBuiltClassRecord(const char* className)
 {
     if (!className)
         return nullptr;
-    for (const Type& record : kNotBuiltClassRecords)
+    for (Type& record : gNotBuiltClassRecords)
     {
         if (strcmp(record.className, className) == 0)
             return &record;

@@ -21,4 +21,6 @@ int32_t GetClassListCount();
 // Null out of range.
 const ClassListRow* GetClassListRow(int32_t index);
 // The static record of a class not in the build yet, by name; null for others.
-const Type* FindNotBuiltClassRecord(const char* className);
+// Code that needs such a class recognises its objects by this record, and a
+// test may register a small stand-in class under it.
+Type* FindNotBuiltClassRecord(const char* className);

@@ -241,8 +241,8 @@ void ClearEngineTypeCache()
 void CacheEngineType(ScriptingObjectPtr typeObject, const Type* engineType)
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    if (!callbacks.didLoadScriptingDomain.IsRegistered(&ClearEngineTypeCache))
-        callbacks.didLoadScriptingDomain.Register(&ClearEngineTypeCache);
+    if (!callbacks.scriptingManagerReady.IsRegistered(&ClearEngineTypeCache))
+        callbacks.scriptingManagerReady.Register(&ClearEngineTypeCache);
     if (!callbacks.beforeDomainUnload.IsRegistered(&ClearEngineTypeCache))
         callbacks.beforeDomainUnload.Register(&ClearEngineTypeCache);
     gEngineTypeCache[EngineTypeCacheSlot(typeObject)] = EngineTypeCacheEntry{typeObject, engineType};

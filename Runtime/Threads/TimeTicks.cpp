@@ -6,6 +6,14 @@ namespace
 {
 constexpr double kTicksToNanoseconds = 1.0;
 std::atomic<TimeSinceStartupSource> gTimeSinceStartupSource{nullptr};
+
+double MonotonicTimeSinceStartup()
+{
+    // Becomes a runtime static filled at start-up once ordered static
+    // initialisation exists; until then the first call sets it.
+    static const double sStartSeconds = GetUptimeSeconds();
+    return GetUptimeSeconds() - sStartSeconds;
+}
 }
 
 uint64_t GetTimeTicks() { return GetOsCalls().monotonicNanoseconds(); }
@@ -18,13 +26,15 @@ double GetTimeSinceStartup()
 {
     if (const TimeSinceStartupSource source = gTimeSinceStartupSource.load(std::memory_order_acquire))
         return source();
-    // Becomes a runtime static filled at start-up once ordered static
-    // initialisation exists; until then the first call sets it.
-    static const double sStartSeconds = GetUptimeSeconds();
-    return GetUptimeSeconds() - sStartSeconds;
+    return MonotonicTimeSinceStartup();
 }
 
 void SetTimeSinceStartupSource(TimeSinceStartupSource source)
 {
     gTimeSinceStartupSource.store(source, std::memory_order_release);
+}
+
+TimeSinceStartupSource GetTimeSinceStartupSource()
+{
+    return gTimeSinceStartupSource.load(std::memory_order_acquire);
 }

@@ -2,7 +2,8 @@
 // The monotonic tick counter, its time base and the time since start-up.
 #include <cstdint>
 
-// Raw monotonic ticks; ticks times the time base give nanoseconds.
+// Raw monotonic ticks; ticks times the time base give nanoseconds. Measured
+// budgets read these: they keep running whatever source the start-up time uses.
 uint64_t GetTimeTicks();
 // Nanoseconds per tick (1 here: the ticks already are nanoseconds).
 double GetTicksToNanosecondsRatio();
@@ -10,11 +11,13 @@ double TicksToSeconds(uint64_t ticks);
 
 // Seconds on the monotonic clock (it does not run while the system is suspended).
 double GetUptimeSeconds();
-// Seconds since the first call, which start-up makes; from the installed
-// source when there is one.
+// Seconds since start-up: from the installed source, else from the monotonic
+// clock counted from the first call (which start-up makes). The one time seam
+// of the engine: every clock of game time reads it.
 double GetTimeSinceStartup();
 
-// Another clock for GetTimeSinceStartup: seconds since start-up (the player's
-// virtual clock, a test's fake). Null goes back to the monotonic clock.
+// Seconds since start-up as a source answers them; it must never go back.
 using TimeSinceStartupSource = double (*)();
+// Null returns to the monotonic clock. Any thread.
 void SetTimeSinceStartupSource(TimeSinceStartupSource source);
+TimeSinceStartupSource GetTimeSinceStartupSource();

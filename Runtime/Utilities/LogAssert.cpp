@@ -384,7 +384,7 @@ void WriteLogEntry(const LogEntry& entry)
     {
         const bool isMainThread = IsMainThread();
         Mutex::AutoLock lock(GetLogHandlerMutex());
-        GlobalCallbacks::Get().logHandlers.Invoke(entry, type, isMainThread);
+        GlobalCallbacks::Get().logEntryWritten.Invoke(entry, type, isMainThread);
     }
     WriteToSystemLog(entry, type);
     WriteToConsole(entry, type);

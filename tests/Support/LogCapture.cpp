@@ -14,12 +14,12 @@ std::string CopyText(const char* text)
 
 ScopedLogCapture::ScopedLogCapture()
 {
-    GlobalCallbacks::Get().logHandlers.Register(&ScopedLogCapture::Handle, this);
+    GlobalCallbacks::Get().logEntryWritten.Register(&ScopedLogCapture::Handle, this);
 }
 
 ScopedLogCapture::~ScopedLogCapture()
 {
-    GlobalCallbacks::Get().logHandlers.Unregister(&ScopedLogCapture::Handle, this);
+    GlobalCallbacks::Get().logEntryWritten.Unregister(&ScopedLogCapture::Handle, this);
 }
 
 void ScopedLogCapture::Handle(void* userData, const LogEntry& entry, LogType type, bool isMainThread)

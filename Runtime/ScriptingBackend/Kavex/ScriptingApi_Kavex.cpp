@@ -390,13 +390,14 @@ bool GarbageCollectIncremental(int64_t nanoseconds)
     while (remaining > 0)
     {
         KavexGCSetMaxTimeSliceNs(remaining);
-        const double start = GetTimeSinceStartup();
+        // Ticks, not the start-up clock: a frozen virtual clock must not stall the budget.
+        const uint64_t start = GetTimeTicks();
         if (!KavexGCCollectStep())
         {
             KavexGCSetMaxTimeSliceNs(previousSlice);
             return false;
         }
-        remaining -= static_cast<int64_t>((GetTimeSinceStartup() - start) * 1e9);
+        remaining -= static_cast<int64_t>(static_cast<double>(GetTimeTicks() - start) * GetTicksToNanosecondsRatio());
     }
     KavexGCSetMaxTimeSliceNs(previousSlice);
     return true;

@@ -49,12 +49,17 @@ public:
     void PushMetaFlag(uint32_t flags);
     void PopMetaFlag();
     uint32_t GetCurrentMetaFlags() const { return m_CurrentMetaFlags; }
+    // The name of the object's own field that holds the reference being
+    // visited (the outermost field, as the class's transfer names it).
+    const char* GetTopLevelFieldName() const { return m_TopLevelFieldName; }
 
     template <class T>
-    void Transfer(T& data, const char*, uint32_t metaFlags = 0)
+    void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
     {
         if constexpr (!SerializeTraits<T>::kIsBasic)
         {
+            if (m_MetaFlagStack.size() == 1)
+                m_TopLevelFieldName = name;
             PushMetaFlag(metaFlags);
             SerializeTraits<T>::Transfer(data, *this);
             PopMetaFlag();
@@ -100,5 +105,6 @@ private:
     GenerateIDFunctor* m_Functor;
     dynamic_array<uint32_t> m_MetaFlagStack;
     uint32_t m_CurrentMetaFlags;
+    const char* m_TopLevelFieldName = "";
     bool m_WriteBack;
 };

@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
-#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "bench/Runtime/GameCode/BenchObjectModel.h"
 
 namespace
@@ -48,6 +48,7 @@ BenchWorld* World()
         return nullptr;
     world.manager = NewRegisteredObject<DelayedCallManager>(kMemManager);
     SetManagerAtIndex(kManagerDelayedCallManager, world.manager);
+    ResetTimeManagerForTests();
     for (int i = 0; i < kTargets; ++i)
         world.targetIDs.push_back(NewRegisteredObject<GameObject>()->GetInstanceID());
     return &world;

@@ -19,7 +19,7 @@ GfxDoubleCache<uint64_t, uint64_t>& Cache()
         built->Init();
         for (uint64_t i = 0; i < kKeys; ++i)
             built->Insert(KeyAt(i), i);
-        EndOfFrameCallback::InvokeQueued();
+        EndOfFrameCallback::RunBothQueues();
         return built;
     }();
     return *cache;

@@ -17,7 +17,7 @@
 #include "Runtime/Kavex/Coroutine.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Misc/ObjectModelStart.h"
-#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -73,6 +73,8 @@ bool StartEngineParts()
     }
     if (!GetDelayedCallManagerPtr())
         SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>(kMemManager));
+    if (!GetTimeManagerPtr())
+        ResetTimeManagerForTests();
     return GetCommonScriptingClasses() != nullptr;
 }
 

@@ -177,13 +177,13 @@ TEST(TypeRegistryLimits, MoreRuntimeTypesThanObjectSetsStopsStartUp)
     EXPECT_EQ(manager.GetRuntimeTypes().count, 0u);
 }
 
-TypeAttributeRecord gTestAttribute = {};
+TypeAttributeFlagSet gTestAttribute = {};
 
 TEST_F(TypeRegistryTest, AttributeBitsFollowRuntimeIndices)
 {
     Type attributeClass = {};
     gTestAttribute.attributeType = &attributeClass;
-    RegisterTypeAttributeRecord(gTestAttribute);
+    RegisterTypeAttributeFlagSet(gTestAttribute);
     static const int kValue = 1;
     const TypeAttribute attributes[] = {{&attributeClass, &kValue}};
     Register({"Object", 0, -1, true, false}, 0);

@@ -13,7 +13,12 @@ constexpr uint64_t kNotFound = ~0ull;
 
 uint64_t ValueOf(uint64_t key) { return key * 7 + 1; }
 
-void DrainEndOfFrame() { EndOfFrameCallback::InvokeQueued(); }
+// A retired table waits for the end of the frame after the one that retired it.
+void DrainEndOfFrame()
+{
+    EndOfFrameCallback::Run();
+    EndOfFrameCallback::Run();
+}
 
 class GfxDoubleCacheTest : public ::testing::Test
 {
@@ -51,7 +56,9 @@ TEST_F(GfxDoubleCacheTest, GrowsPastHalfIntoACopyAndRetiresTheOldTable)
     EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 1u);
     for (uint64_t key = 1; key <= 17; ++key)
         EXPECT_EQ(cache.Find(key, kNotFound), ValueOf(key)) << key;
-    DrainEndOfFrame();
+    EndOfFrameCallback::Run();
+    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 1u) << "readers of this frame may still probe it";
+    EndOfFrameCallback::Run();
     EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 0u);
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
@@ -213,7 +214,7 @@ TEST_F(KavexScriptCacheTest, OrderZeroTakesDefaultExecutionOrderAndAGivenOrderSt
         ManagedAttributeManager::Cleanup();
 }
 
-TEST_F(KavexScriptCacheTest, CreationCallbacksSeeEveryNewCache)
+TEST_F(KavexScriptCacheTest, ScriptMethodsPopulatedSeesEveryNewCache)
 {
     static KavexScriptCache* seen = nullptr;
     seen = nullptr;
@@ -221,12 +222,12 @@ TEST_F(KavexScriptCacheTest, CreationCallbacksSeeEveryNewCache)
         seen = cache;
         cache->isStateMachineBehaviour = true;
     };
-    KavexScriptCache::GetCreationCallbacks().Register(callback);
+    GlobalCallbacks::Get().scriptMethodsPopulated.Register(callback);
     {
         Cache cache(Class("Plain"));
         EXPECT_EQ(seen, cache.cache);
         EXPECT_TRUE(cache->isStateMachineBehaviour);
     }
-    KavexScriptCache::GetCreationCallbacks().Unregister(callback);
+    GlobalCallbacks::Get().scriptMethodsPopulated.Unregister(callback);
 }
 } // namespace

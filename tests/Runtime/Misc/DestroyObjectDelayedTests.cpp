@@ -5,7 +5,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/DestroyObjectDelayed.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
-#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "tests/Runtime/Misc/ComponentRulesTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

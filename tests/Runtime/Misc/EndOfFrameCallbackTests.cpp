@@ -1,28 +1,32 @@
 #include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 #include "Runtime/Misc/EndOfFrameCallback.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
 
 namespace
 {
 std::vector<int> gRan;
-int gDeleted = 0;
 
-class Recorder : public EndOfFrameCallback
+class Recorder final : public EndOfFrameCallback
 {
 public:
-    explicit Recorder(int id, bool requeue = false) : m_ID(id), m_Requeue(requeue) {}
-    ~Recorder() override { ++gDeleted; }
+    explicit Recorder(int id, Recorder* queueWhenRun = nullptr, bool queueForNextFrame = false)
+        : m_ID(id), m_QueueWhenRun(queueWhenRun), m_QueueForNextFrame(queueForNextFrame)
+    {
+    }
     void Invoke() override
     {
         gRan.push_back(m_ID);
-        if (m_Requeue)
-            Enqueue(new Recorder(m_ID + 100), kDeleteAfterInvoke);
+        if (m_QueueWhenRun)
+            Enqueue(m_QueueWhenRun, m_QueueForNextFrame);
     }
 
 private:
     int m_ID;
-    bool m_Requeue;
+    Recorder* m_QueueWhenRun;
+    bool m_QueueForNextFrame;
 };
 
 class EndOfFrameCallbackTest : public ::testing::Test
@@ -30,49 +34,96 @@ class EndOfFrameCallbackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        EndOfFrameCallback::RunBothQueues();
         gRan.clear();
-        gDeleted = 0;
     }
-    void TearDown() override { EndOfFrameCallback::ResetForTests(); }
+    void TearDown() override { EndOfFrameCallback::RunBothQueues(); }
 };
 
-TEST_F(EndOfFrameCallbackTest, DrainRunsOldestFirstAndDeletesOwnedCallbacks)
+TEST_F(EndOfFrameCallbackTest, ThisFrameItemsRunNowAndNextFrameItemsAtTheFollowingRun)
 {
-    Recorder kept(1);
-    EndOfFrameCallback::Enqueue(&kept, 0);
-    EndOfFrameCallback::Enqueue(new Recorder(2, true), EndOfFrameCallback::kDeleteAfterInvoke);
-    EndOfFrameCallback::Enqueue(nullptr, EndOfFrameCallback::kDeleteAfterInvoke);
-    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 2u);
-    EndOfFrameCallback::InvokeQueued();
-    EXPECT_EQ(gRan, (std::vector<int>{1, 2}));
-    EXPECT_EQ(gDeleted, 1);
-    // Queued while draining: waits for the next frame.
-    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 1u);
-    EndOfFrameCallback::InvokeQueued();
-    EXPECT_EQ(gRan, (std::vector<int>{1, 2, 102}));
-    EXPECT_EQ(gDeleted, 2);
-}
+    Recorder queuedDuringRunForNext(4);
+    Recorder queuedDuringRunForThis(3);
+    Recorder first(1, &queuedDuringRunForThis, false);
+    Recorder second(2, &queuedDuringRunForNext, true);
+    Recorder nextFrame(5);
+    EndOfFrameCallback::Enqueue(&first, false);
+    EndOfFrameCallback::Enqueue(&nextFrame, true);
+    EndOfFrameCallback::Enqueue(&second, false);
+    EndOfFrameCallback::Enqueue(nullptr, false);
+    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 3u);
 
-TEST_F(EndOfFrameCallbackTest, ResetDeletesWithoutRunning)
-{
-    EndOfFrameCallback::Enqueue(new Recorder(3), EndOfFrameCallback::kDeleteAfterInvoke);
-    EndOfFrameCallback::ResetForTests();
-    EXPECT_TRUE(gRan.empty());
-    EXPECT_EQ(gDeleted, 1);
+    EndOfFrameCallback::Run();
+    // An item queued for this frame while the queue runs joins the same run.
+    EXPECT_EQ(gRan, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 2u);
+    EndOfFrameCallback::Run();
+    EXPECT_EQ(gRan, (std::vector<int>{1, 2, 3, 5, 4}));
+    EndOfFrameCallback::Run();
+    EXPECT_EQ(gRan.size(), 5u) << "each item runs once; the queue keeps nothing";
     EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 0u);
 }
 
-int gCleared = 0;
-void CountClear() { ++gCleared; }
-
-TEST(GlobalCallbacksClearingTest, ClearingListCallsItsListenersAndResets)
+TEST_F(EndOfFrameCallbackTest, CleanUpRunsTheCurrentQueueThenTheOther)
 {
-    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    callbacks.clearSerializationCaches.Register(&CountClear);
-    callbacks.clearSerializationCaches.Invoke();
-    EXPECT_EQ(gCleared, 1);
-    GlobalCallbacks::ResetForTests();
-    callbacks.clearSerializationCaches.Invoke();
-    EXPECT_EQ(gCleared, 1);
+    Recorder next(2);
+    Recorder current(1);
+    EndOfFrameCallback::Enqueue(&next, true);
+    EndOfFrameCallback::Enqueue(&current, false);
+    EndOfFrameCallback::RunBothQueues();
+    EXPECT_EQ(gRan, (std::vector<int>{1, 2}));
+    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 0u);
 }
+
+// Counts its runs and the thread they ran on.
+class CountingCallback final : public EndOfFrameCallback
+{
+public:
+    void Invoke() override
+    {
+        runs.fetch_add(1, std::memory_order_relaxed);
+        ranElsewhere = ranElsewhere || std::this_thread::get_id() != mainThread;
+    }
+    std::atomic<int> runs{0};
+    std::thread::id mainThread;
+    bool ranElsewhere = false;
+};
+
+TEST_F(EndOfFrameCallbackTest, ItemsFromFourThreadsRunOnceEachOnTheMainThread)
+{
+    constexpr int kThreads = 4;
+    constexpr int kItemsPerThread = 10000;
+    std::unique_ptr<CountingCallback[]> items(new CountingCallback[kThreads * kItemsPerThread]);
+    for (int i = 0; i < kThreads * kItemsPerThread; ++i)
+        items[i].mainThread = std::this_thread::get_id();
+
+    std::atomic<int> finished{0};
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < kItemsPerThread; ++i)
+                EndOfFrameCallback::Enqueue(&items[t * kItemsPerThread + i], (i & 1) != 0);
+            finished.fetch_add(1, std::memory_order_release);
+        });
+    }
+    // Frames end while the producers still queue.
+    while (finished.load(std::memory_order_acquire) < kThreads)
+        EndOfFrameCallback::Run();
+    for (std::thread& producer : producers)
+        producer.join();
+    EndOfFrameCallback::Run();
+    EndOfFrameCallback::Run();
+
+    int wrongCount = 0;
+    bool ranElsewhere = false;
+    for (int i = 0; i < kThreads * kItemsPerThread; ++i)
+    {
+        wrongCount += items[i].runs.load() != 1;
+        ranElsewhere = ranElsewhere || items[i].ranElsewhere;
+    }
+    EXPECT_EQ(wrongCount, 0);
+    EXPECT_FALSE(ranElsewhere);
+    EXPECT_EQ(EndOfFrameCallback::GetQueuedCount(), 0u);
 }
+} // namespace

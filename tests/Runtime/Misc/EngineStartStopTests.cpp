@@ -24,7 +24,7 @@
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/BatchDeleteThread.h"
+#include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Misc/EngineInitialize.h"
@@ -234,12 +234,12 @@ void RecordAfterSceneLoadCleanup()
 void ClearEngineCallbackLists()
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-    callbacks.beforeFirstSceneLoad.Clear();
-    callbacks.afterGraphicsStarted.Clear();
-    callbacks.beforeObjectCleanup.Clear();
-    callbacks.afterSceneObjectsDestroyed.Clear();
-    callbacks.afterAllObjectsDestroyed.Clear();
-    callbacks.afterSceneLoadCleanup.Clear();
+    callbacks.beforeLoadFirstScene.Clear();
+    callbacks.initializedEngineGraphics.Clear();
+    callbacks.beforeCleanupAllObjects.Clear();
+    callbacks.beforeDestroyManagers.Clear();
+    callbacks.afterCleanupAllObjects.Clear();
+    callbacks.postLoadScene.Clear();
 }
 
 class EngineStartStopTest : public ::testing::Test
@@ -266,11 +266,11 @@ protected:
         ResetScriptComponentQueriesForTests();
         ClearEngineCallbackLists();
         GlobalCallbacks& callbacks = GlobalCallbacks::Get();
-        callbacks.afterGraphicsStarted.Register(&RecordGraphicsStarted);
-        callbacks.beforeObjectCleanup.Register(&RecordBeforeObjectCleanup);
-        callbacks.afterSceneObjectsDestroyed.Register(&RecordSceneObjectsDestroyed);
-        callbacks.afterAllObjectsDestroyed.Register(&RecordAllObjectsDestroyed);
-        callbacks.afterSceneLoadCleanup.Register(&RecordAfterSceneLoadCleanup);
+        callbacks.initializedEngineGraphics.Register(&RecordGraphicsStarted);
+        callbacks.beforeCleanupAllObjects.Register(&RecordBeforeObjectCleanup);
+        callbacks.beforeDestroyManagers.Register(&RecordSceneObjectsDestroyed);
+        callbacks.afterCleanupAllObjects.Register(&RecordAllObjectsDestroyed);
+        callbacks.postLoadScene.Register(&RecordAfterSceneLoadCleanup);
     }
 
     void TearDown() override
@@ -349,8 +349,8 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
     Start();
     TakeLog();
     // Other classes may listen there too; the graphics start adds one entry.
-    CallbackArray<>& beforeFirstSceneLoad = GlobalCallbacks::Get().beforeFirstSceneLoad;
-    const uint32_t otherListeners = beforeFirstSceneLoad.GetCount();
+    CallbackArray<>& beforeLoadFirstScene = GlobalCallbacks::Get().beforeLoadFirstScene;
+    const uint32_t otherListeners = beforeLoadFirstScene.GetCount();
     {
         ScopedConsoleCapture console;
         EXPECT_TRUE(InitializeEngineGraphics());
@@ -371,8 +371,8 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
     EXPECT_EQ(TakeLog(), expected);
     EXPECT_TRUE(AreBuiltinResourcesRegistered());
 
-    ASSERT_EQ(beforeFirstSceneLoad.GetCount(), otherListeners + 1);
-    beforeFirstSceneLoad.Invoke();
+    ASSERT_EQ(beforeLoadFirstScene.GetCount(), otherListeners + 1);
+    beforeLoadFirstScene.Invoke();
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"prepare listed shaders"});
 
     // After a graphics tear-down the restart prints again but finds its callback.
@@ -380,7 +380,7 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
     EXPECT_FALSE(IsEngineGraphicsStarted());
     ScopedConsoleCapture console;
     EXPECT_TRUE(InitializeEngineGraphics());
-    EXPECT_EQ(beforeFirstSceneLoad.GetCount(), otherListeners + 1);
+    EXPECT_EQ(beforeLoadFirstScene.GetCount(), otherListeners + 1);
     EXPECT_NE(console.Text().find("Initialize engine version: "), std::string::npos);
 }
 
@@ -389,13 +389,13 @@ TEST_F(EngineStartStopTest, WithoutGraphicsSettingsTheSettingsStepIsSkipped)
     m_Hooks.getGraphicsSettings = nullptr;
     Start();
     TakeLog();
-    const uint32_t otherListeners = GlobalCallbacks::Get().beforeFirstSceneLoad.GetCount();
+    const uint32_t otherListeners = GlobalCallbacks::Get().beforeLoadFirstScene.GetCount();
     ScopedConsoleCapture console;
     EXPECT_TRUE(InitializeEngineGraphics());
     const std::vector<std::string> log = TakeLog();
     for (const std::string& entry : log)
         EXPECT_NE(entry, "select tier settings");
-    EXPECT_EQ(GlobalCallbacks::Get().beforeFirstSceneLoad.GetCount(), otherListeners);
+    EXPECT_EQ(GlobalCallbacks::Get().beforeLoadFirstScene.GetCount(), otherListeners);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "after graphics started started=1");
 }
@@ -511,8 +511,8 @@ protected:
         EngineStartStopTest::SetUp();
         gWatched.clear();
         m_Hooks.cleanupTextModule = [] { RecordAliveObjects("after game-object passes"); };
-        GlobalCallbacks::Get().afterSceneObjectsDestroyed.Unregister(&RecordSceneObjectsDestroyed);
-        GlobalCallbacks::Get().afterSceneObjectsDestroyed.Register([] { RecordAliveObjects("after scene objects"); });
+        GlobalCallbacks::Get().beforeDestroyManagers.Unregister(&RecordSceneObjectsDestroyed);
+        GlobalCallbacks::Get().beforeDestroyManagers.Register([] { RecordAliveObjects("after scene objects"); });
         Start();
         GetSceneManager().SetCurrentScene(GetSceneManager().CreateScene());
     }

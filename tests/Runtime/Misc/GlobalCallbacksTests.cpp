@@ -19,17 +19,42 @@ void Handler(void* userData, const LogEntry& entry, LogType logType, bool isMain
     seen->isMainThread = isMainThread;
 }
 
-TEST(GlobalCallbacksTest, LogHandlersReceiveEntryTypeAndThreadFlag)
+TEST(GlobalCallbacksTest, LogEntryWrittenReceivesEntryTypeAndThreadFlag)
 {
     Seen seen;
-    GlobalCallbacks::Get().logHandlers.Register(&Handler, &seen);
+    GlobalCallbacks::Get().logEntryWritten.Register(&Handler, &seen);
     const LogEntry entry = MakeLogEntry("message", kLogModeError, "Runtime/Misc/GlobalCallbacksTests", __LINE__);
-    GlobalCallbacks::Get().logHandlers.Invoke(entry, LogType::Log, true);
+    GlobalCallbacks::Get().logEntryWritten.Invoke(entry, LogType::Log, true);
     EXPECT_EQ(seen.entry, &entry);
     EXPECT_EQ(seen.logType, LogType::Log);
     EXPECT_TRUE(seen.isMainThread);
 
     GlobalCallbacks::ResetForTests();
-    EXPECT_EQ(GlobalCallbacks::Get().logHandlers.GetCount(), 0u);
+    EXPECT_EQ(GlobalCallbacks::Get().logEntryWritten.GetCount(), 0u);
 }
+
+void Plain() {}
+void WithScene(RuntimeScene*) {}
+void WithRenderers(BaseRenderer**, int32_t, const RendererCallbackContext&) {}
+void WithEvent(int32_t) {}
+
+TEST(GlobalCallbacksTest, ListsSitAtTheirIndicesAndResetEmptiesEveryOne)
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.didLoadScene.Register(&Plain);
+    callbacks.sceneUnloaded.Register(&WithScene);
+    callbacks.clearSerializationCaches.Register(&Plain);
+    callbacks.prepareRenderNodes[5].Register(&WithRenderers);
+    callbacks.prepareRenderNodes[15].Register(&WithRenderers);
+    callbacks.gfxDeviceEvent.Register(&WithEvent);
+    const uint32_t registered[] = {0, 3, 28, 49 + 5, 49 + 15, 72};
+    for (uint32_t index : registered)
+        EXPECT_EQ(callbacks.GetList(index)->GetCount(), 1u) << index;
+    EXPECT_EQ(callbacks.GetList(49 + 6)->GetCount(), 0u);
+    EXPECT_EQ(callbacks.GetList(GlobalCallbacks::kListCount), nullptr);
+
+    GlobalCallbacks::ResetForTests();
+    for (uint32_t i = 0; i < GlobalCallbacks::kListCount; ++i)
+        EXPECT_EQ(callbacks.GetList(i)->GetCount(), 0u) << i;
 }
+} // namespace

@@ -265,7 +265,7 @@ protected:
 
     void FireSceneLoaded(int32_t mode)
     {
-        GlobalCallbacks::Get().afterSceneLoaded.Invoke(nullptr, Queue(), mode);
+        GlobalCallbacks::Get().sceneLoadedBeforeAwake.Invoke(nullptr, Queue(), mode);
     }
 
     AwakeFromLoadQueue& Queue() { return m_Queue; }
@@ -290,7 +290,7 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, RegisteredAsGlobalManagerInSlot16)
     m_Manager = nullptr;
     EXPECT_EQ(GetRuntimeInitializeOnLoadManager(), nullptr);
     // Without a manager the call points do nothing.
-    GlobalCallbacks::Get().afterGraphicsManagersLoaded.Invoke();
+    GlobalCallbacks::Get().initializedPlayerGraphics.Invoke();
     FireSceneLoaded(4);
     RuntimeInitializeOnLoadCalls::BeforeSplashScreen();
     EXPECT_TRUE(m_Invoker.m_Calls.empty());
@@ -379,9 +379,9 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, CallPointsRunTheirKinds)
         Calls expected;
     };
     const Case cases[] = {
-        {"graphics managers loaded", [] { GlobalCallbacks::Get().afterGraphicsManagersLoaded.Invoke(); },
+        {"graphics managers loaded", [] { GlobalCallbacks::Get().initializedPlayerGraphics.Invoke(); },
          {"EngineHooks::Register", "GameHooks::Throws", "EngineHooks::Register", "GameBase::Inherited"}},
-        {"before first scene", [] { GlobalCallbacks::Get().beforeFirstSceneLoad.Invoke(); }, {"EngineHooks::Register", "GameHooks::Change"}},
+        {"before first scene", [] { GlobalCallbacks::Get().beforeLoadFirstScene.Invoke(); }, {"EngineHooks::Register", "GameHooks::Change"}},
         {"scene mode 2", [this] { FireSceneLoaded(2); }, {"EngineHooks::Register", "GameHooks::Second"}},
         {"scene mode 4", [this] { FireSceneLoaded(4); },
          {"EngineHooks::Register", "GameHooks::Throws", "EngineHooks::Register", "GameHooks::Second"}},
@@ -406,7 +406,7 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, HierarchiesAreBuiltOnlyForGameBeforeS
     // Empty tables: nothing runs, nothing is built.
     for (int32_t mode : {2, 4})
         FireSceneLoaded(mode);
-    GlobalCallbacks::Get().afterGraphicsManagersLoaded.Invoke();
+    GlobalCallbacks::Get().initializedPlayerGraphics.Invoke();
     RuntimeInitializeOnLoadCalls::BeforeSplashScreen();
     EXPECT_TRUE(m_Invoker.m_Calls.empty());
     EXPECT_EQ(gBuiltFor, nullptr);
@@ -561,13 +561,13 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, HooksAreRegisteredOnceAndCanBeRemoved
 {
     Record(kRuntimeInitializeSubsystemRegistration, false, 1, "First");
     Record(kRuntimeInitializeBeforeSceneLoad, false, 1, "Second");
-    GlobalCallbacks::Get().afterGraphicsManagersLoaded.Invoke();
+    GlobalCallbacks::Get().initializedPlayerGraphics.Invoke();
     FireSceneLoaded(2);
     EXPECT_EQ(m_Invoker.m_Calls, (Calls{"GameHooks::First", "GameHooks::Second"}));
 
     ResetRuntimeInitializeOnLoadForTests();
     m_Invoker.m_Calls.clear();
-    GlobalCallbacks::Get().afterGraphicsManagersLoaded.Invoke();
+    GlobalCallbacks::Get().initializedPlayerGraphics.Invoke();
     FireSceneLoaded(4);
     EXPECT_TRUE(m_Invoker.m_Calls.empty());
 }

@@ -62,7 +62,7 @@ TEST_F(SceneUnloadTest, KeepsDontSaveAndPersistentObjectsAndDropsUnloadedScenes)
     const int32_t rootID = root->GetInstanceID();
     const int32_t childID = child->GetInstanceID();
 
-    GlobalCallbacks::Get().afterSceneUnload.Register(&CountSceneUnload);
+    GlobalCallbacks::Get().didUnloadScenesForSingleLoad.Register(&CountSceneUnload);
     ScopedConsoleCapture console;
     UnloadGameScene();
 

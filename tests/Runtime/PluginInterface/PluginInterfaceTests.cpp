@@ -71,14 +71,14 @@ TEST(PluginGraphicsInterface, RendererTypeAndDeviceEvents)
 
     graphics.AddDeviceEventCallback(&RemoveSelfOnEvent);
     graphics.AddDeviceEventCallback(&RecordDeviceEvent);
-    DispatchGfxDeviceEvent(17, kGfxDeviceEventInitialize);
+    PluginsIssueDeviceEvent(nullptr, 17, kGfxDeviceEventInitialize);
     EXPECT_EQ(17, graphics.GetRendererType());
     // Other events leave the renderer type alone.
-    DispatchGfxDeviceEvent(3, 1);
+    PluginsIssueDeviceEvent(nullptr, 3, 1);
     EXPECT_EQ(17, graphics.GetRendererType());
     graphics.RemoveDeviceEventCallback(&RecordDeviceEvent);
     graphics.RemoveDeviceEventCallback(&RecordDeviceEvent);
-    DispatchGfxDeviceEvent(17, 2);
+    PluginsIssueDeviceEvent(nullptr, 17, 2);
     EXPECT_EQ((std::vector<int32_t>{100, 0, 1}), gDeviceEvents);
     ResetGfxDeviceEventsForTests();
 }

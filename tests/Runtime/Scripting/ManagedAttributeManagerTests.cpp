@@ -153,7 +153,7 @@ TEST_F(ManagedAttributeManagerTest, AnswersAreCachedUntilTheClearingCallback)
     gDefaultExecutionOrder = CoreClass("DefaultExecutionOrder");
 
     // The domain load clears the caches; the next query searches again.
-    GlobalCallbacks::Get().didLoadScriptingDomain.Invoke();
+    GlobalCallbacks::Get().scriptingManagerReady.Invoke();
     EXPECT_EQ(GetManagedAttributeCacheSize(), 0u);
     EXPECT_EQ(m_Manager->GetDefaultExecutionOrder(Class("Ordered")), -100);
     EXPECT_EQ(GetManagedAttributeCacheSize(), 1u);

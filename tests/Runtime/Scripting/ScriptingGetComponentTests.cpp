@@ -409,7 +409,7 @@ TEST_F(ComponentQueryTest, FastPathForgetsItsEngineTypesWhenTheDomainLoads)
               Scripting::ScriptingWrapperFor(gameObject->GetTransformPtr()));
     // The class is bound anew, as a domain load does; the load empties the cache.
     Scripting::SetClassUserData(transformClass, QueryProbe::GetClassType());
-    GlobalCallbacks::Get().didLoadScriptingDomain.Invoke();
+    GlobalCallbacks::Get().scriptingManagerReady.Invoke();
     EXPECT_EQ(ScriptingGetComponentFastPath(*gameObject, transformType), Scripting::ScriptingWrapperFor(probe));
     Scripting::SetClassUserData(transformClass, Transform::GetClassType());
     GlobalCallbacks::Get().beforeDomainUnload.Invoke();

@@ -1,5 +1,5 @@
 // Timed invocation of script methods by name.
-#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Scripting/ScriptingInvokeDelayed.h"
 #include "Runtime/Scripting/ScriptingServicesBindings.h"
 #include "tests/Runtime/Scripting/ScriptingServicesTestFixture.h"

@@ -52,7 +52,7 @@ protected:
     {
         SetScriptStackTraceCallback(nullptr);
         ResetScriptingClassesTablesForTests();
-        GlobalCallbacks::Get().didLoadScriptingDomain.Clear();
+        GlobalCallbacks::Get().scriptingManagerReady.Clear();
         ObjectModelTest::TearDown();
     }
 
@@ -226,7 +226,7 @@ TEST_F(ScriptingManagerTest, AwakeFromLoadSetsUpTheDomainWithoutLookupErrors)
     RegisterScriptingClassesTable(&BuildFirstTable, &FreeFirstTable);
     RegisterScriptingClassesTable(&BuildSecondTable, &FreeSecondTable);
     RegisterScriptingClassesTable(&BuildFirstTable, &FreeFirstTable); // held once
-    GlobalCallbacks::Get().didLoadScriptingDomain.Register(&CountDomainLoaded);
+    GlobalCallbacks::Get().scriptingManagerReady.Register(&CountDomainLoaded);
     KavexManager* manager = MakePlayerManager();
 
     ScopedLogCapture capture;

@@ -119,7 +119,7 @@ protected:
     static void ClearCache()
     {
         GlobalCallbacks::Get().clearSerializationCaches.Invoke();
-        EndOfFrameCallback::InvokeQueued();
+        EndOfFrameCallback::RunBothQueues();
     }
 };
 

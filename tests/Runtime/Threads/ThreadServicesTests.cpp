@@ -195,6 +195,21 @@ TEST_F(ServicesTest, TicksAreNanosecondsAndStartupTimeCountsFromTheFirstCall)
     EXPECT_NEAR(GetTimeSinceStartup() - first, 1.5, 1e-6);
 }
 
+double FixedStartupTime() { return 42.5; }
+
+TEST_F(ServicesTest, AnInstalledSourceAnswersTheStartupTimeWhileTheTicksKeepTheirClock)
+{
+    gServices.now = 7000000000u;
+    SetTimeSinceStartupSource(&FixedStartupTime);
+    EXPECT_EQ(GetTimeSinceStartupSource(), &FixedStartupTime);
+    EXPECT_EQ(GetTimeSinceStartup(), 42.5);
+    EXPECT_EQ(GetTimeTicks(), 7000000000u);
+    SetTimeSinceStartupSource(nullptr);
+    const double first = GetTimeSinceStartup();
+    gServices.now = 7250000000u;
+    EXPECT_NEAR(GetTimeSinceStartup() - first, 0.25, 1e-6);
+}
+
 TEST(TimeTicks, RealClockNeverGoesBack)
 {
     const uint64_t a = GetTimeTicks();

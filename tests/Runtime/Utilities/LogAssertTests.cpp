@@ -231,10 +231,10 @@ int LoggingHook(int32_t, const char* format, va_list args)
 TEST_F(LogAssertTest, LoggingWhileLoggingReachesConsoleButNotHandlersAndThirdLevelIsDropped)
 {
     gHandlerCalls = 0;
-    GlobalCallbacks::Get().logHandlers.Register(&LoggingHandler);
+    GlobalCallbacks::Get().logEntryWritten.Register(&LoggingHandler);
     SetConsolePrintHook(&LoggingHook);
     SubmitLogEntry(MakeLogEntry("first", kLogModeLog, kTestFile, __LINE__));
-    GlobalCallbacks::Get().logHandlers.Unregister(&LoggingHandler);
+    GlobalCallbacks::Get().logEntryWritten.Unregister(&LoggingHandler);
 
     EXPECT_EQ(gHandlerCalls, 1);
     EXPECT_EQ(m_Console->Text(), "second\nfirst\n");

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Misc/PlayerInitEngine.h"
@@ -204,5 +205,22 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsDataFolderLoadsEveryObject)
     ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();
     StartPlayer(data);
     ExpectEveryObjectLoadsAndWritesItsStoredBytes(m_Result);
+}
+
+TEST_F(PersistentManagerRoundTripTest, TheBuildsTimeManagerLoadsWithItsStepsAwake)
+{
+    const char* data = getenv("QUARN_TEST_DATA");
+    if (!data)
+        GTEST_SKIP() << "run through ctest, which builds the Data folder first";
+    StartPlayer(data);
+    Object* object = m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerTimeManager + 1));
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->GetType(), TimeManager::GetClassType());
+    const TimeManager& time = *static_cast<TimeManager*>(object);
+    EXPECT_FLOAT_EQ(time.GetFixedDeltaTime(), 0.02f);
+    EXPECT_FLOAT_EQ(time.GetMaximumDeltaTime(), 0.33333334f);
+    EXPECT_FLOAT_EQ(time.GetTimeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(time.GetMaximumParticleDeltaTime(), 0.03f);
+    EXPECT_FLOAT_EQ(time.GetFixedRecord().inverseDeltaTime, 50.0f);
 }
 } // namespace

@@ -1,6 +1,0 @@
-#include "Runtime/Misc/TargetFrameRate.h"
-
-int32_t GetTargetFrameRate()
-{
-    return -1;
-}
