@@ -6,6 +6,7 @@
 // FormatException); strings, booleans and characters ignore the format; other
 // objects give their ToString.
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -111,31 +112,129 @@ char Upper(char letter)
     return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
 }
 
-// Digits of the integral part with ',' between groups of three.
-void AppendGrouped(TextBuilder& out, const char* digits, size_t count)
+// A number as decimal digits: 0.d0 d1 d2 ... times ten to the scale, no
+// leading or trailing zeros (zero has no digits).
+struct DecimalDigits
 {
-    for (size_t i = 0; i < count; ++i)
+    // A double's exact expansion has at most 767 significant digits.
+    char digits[800];
+    int32_t count = 0;
+    int32_t scale = 0;
+    bool negative = false;
+
+    char At(int32_t index) const { return index >= 0 && index < count ? digits[index] : '0'; }
+
+    // Takes "[-]ddd[.ddd][e±dd]" as to_chars writes it.
+    void Read(const char* text, const char* end)
     {
-        if (i > 0 && (count - i) % 3 == 0)
-            out.Append(u',');
-        out.Append(static_cast<char16_t>(digits[i]));
+        count = 0;
+        scale = 0;
+        negative = text < end && *text == '-';
+        if (negative)
+            ++text;
+        int32_t integral = 0;
+        bool inFraction = false;
+        for (; text < end && *text != 'e'; ++text)
+        {
+            if (*text == '.')
+            {
+                inFraction = true;
+                continue;
+            }
+            if (count == 0 && *text == '0')
+            {
+                if (inFraction)
+                    --scale; // a leading zero of the fraction
+                continue;
+            }
+            if (count < int32_t(sizeof(digits)))
+                digits[count++] = *text;
+            if (!inFraction)
+                ++integral;
+        }
+        scale += integral;
+        if (text < end)
+        {
+            int32_t exponent = 0;
+            std::from_chars(text + (text[1] == '+' ? 2 : 1), end, exponent);
+            scale += exponent;
+        }
+        while (count > 0 && digits[count - 1] == '0')
+            --count;
+        if (count == 0)
+            scale = 0;
     }
+
+    // Keeps `kept` digits, rounding half away from zero on the exact digits.
+    void RoundTo(int32_t kept)
+    {
+        if (kept >= count)
+            return;
+        if (kept < 0)
+        {
+            count = 0;
+            scale = 0;
+            return;
+        }
+        const bool up = digits[kept] >= '5';
+        count = kept;
+        if (up)
+        {
+            int32_t i = count - 1;
+            while (i >= 0 && digits[i] == '9')
+                --i;
+            if (i < 0)
+            {
+                digits[0] = '1';
+                count = 1;
+                ++scale;
+            }
+            else
+            {
+                ++digits[i];
+                count = i + 1;
+            }
+        }
+        while (count > 0 && digits[count - 1] == '0')
+            --count;
+        if (count == 0)
+            scale = 0;
+    }
+};
+
+// The exact decimal expansion of a finite value: a double m * 2^e with m odd
+// has max(0, -e) fractional digits, all of which to_chars writes exactly.
+void ReadExact(DecimalDigits& number, double value)
+{
+    int32_t exponent = 0;
+    const double fraction = std::frexp(value, &exponent);
+    uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction < 0 ? -fraction : fraction, 53));
+    exponent -= 53;
+    while (mantissa != 0 && (mantissa & 1) == 0)
+    {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    char text[1200];
+    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, exponent < 0 ? -exponent : 0);
+    number.Read(text, result.ptr);
 }
 
-// A fixed-point text "-ddd.ddd" with the integral digits grouped.
-void AppendFixedGrouped(TextBuilder& out, const char* text, size_t count)
+// The shortest digits that read back as the value.
+template <class F>
+void ReadShortest(DecimalDigits& number, F value)
 {
-    size_t start = 0;
-    if (count > 0 && text[0] == '-')
-    {
-        out.Append(u'-');
-        start = 1;
-    }
-    size_t point = start;
-    while (point < count && text[point] != '.')
-        ++point;
-    AppendGrouped(out, text + start, point - start);
-    out.AppendAscii(text + point, count - point);
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific);
+    number.Read(text, result.ptr);
+}
+
+template <class I>
+void ReadInteger(DecimalDigits& number, I value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof(text), value);
+    number.Read(text, result.ptr);
 }
 
 // "E+dd": the sign always, at least minDigits exponent digits.
@@ -151,72 +250,88 @@ void AppendExponent(TextBuilder& out, char letter, int32_t exponent, int32_t min
     out.AppendAscii(digits, size_t(count));
 }
 
-// The significant digits of a finite value, at most `precision` of them
-// (shortest round-trip form when -1), and the decimal exponent of the first.
-template <class F>
-int32_t SignificantDigits(F value, int32_t precision, char* digits, size_t& count, bool& negative)
+void AppendSign(TextBuilder& out, const DecimalDigits& number)
 {
-    char text[64];
-    const auto result = precision < 0
-                            ? std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific)
-                            : std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific, precision - 1);
-    const char* cursor = text;
-    negative = *cursor == '-';
-    if (negative)
-        ++cursor;
-    count = 0;
-    for (; cursor < result.ptr && *cursor != 'e'; ++cursor)
-    {
-        if (*cursor != '.')
-            digits[count++] = *cursor;
-    }
-    int32_t exponent = 0;
-    if (cursor < result.ptr)
-        std::from_chars(cursor + (cursor[1] == '+' ? 2 : 1), result.ptr, exponent);
-    while (count > 1 && digits[count - 1] == '0')
-        --count;
-    return exponent;
+    if (number.negative)
+        out.Append(u'-');
 }
 
-// General form: fixed unless the exponent reaches the digit limit or lies below -4.
-template <class F>
-void AppendGeneral(TextBuilder& out, F value, int32_t precision, char exponentLetter)
+// Integral digits (grouped by three when asked), then `decimals` fractional digits.
+void AppendFixed(TextBuilder& out, const DecimalDigits& number, int32_t decimals, bool grouped)
 {
-    char digits[64];
-    size_t count = 0;
-    bool negative = false;
-    precision = precision > 0 ? precision : -1;
-    const int32_t exponent = SignificantDigits(value, precision, digits, count, negative);
-    const int32_t shortestLimit = std::is_same_v<F, float> ? 7 : 15;
-    const int32_t limit = precision > 0 ? precision : (int32_t(count) > shortestLimit ? int32_t(count) : shortestLimit);
-    if (negative)
-        out.Append(u'-');
-    if (exponent >= limit || exponent < -4)
+    AppendSign(out, number);
+    if (number.scale <= 0)
+        out.Append(u'0');
+    for (int32_t i = 0; i < number.scale; ++i)
     {
-        out.Append(static_cast<char16_t>(digits[0]));
-        if (count > 1)
-        {
-            out.Append(u'.');
-            out.AppendAscii(digits + 1, count - 1);
-        }
-        AppendExponent(out, exponentLetter, exponent, 2);
-        return;
+        if (grouped && i > 0 && (number.scale - i) % 3 == 0)
+            out.Append(u',');
+        out.Append(static_cast<char16_t>(number.At(i)));
     }
-    if (exponent < 0)
-    {
-        out.AppendAscii("0.", 2);
-        for (int32_t i = -1; i > exponent; --i)
-            out.Append(u'0');
-        out.AppendAscii(digits, count);
-        return;
-    }
-    const size_t integral = size_t(exponent) + 1;
-    for (size_t i = 0; i < integral; ++i)
-        out.Append(i < count ? static_cast<char16_t>(digits[i]) : u'0');
-    if (count > integral)
-    {
+    if (decimals > 0)
         out.Append(u'.');
-        out.AppendAscii(digits + integral, count - integral);
+    for (int32_t i = 0; i < decimals; ++i)
+        out.Append(static_cast<char16_t>(number.At(number.scale + i)));
+}
+
+// d.ddd E±exponent with exactly `decimals` mantissa decimals.
+void AppendScientific(TextBuilder& out, const DecimalDigits& number, int32_t decimals, char letter, int32_t minExponentDigits)
+{
+    AppendSign(out, number);
+    out.Append(static_cast<char16_t>(number.At(0)));
+    if (decimals > 0)
+        out.Append(u'.');
+    for (int32_t i = 1; i <= decimals; ++i)
+        out.Append(static_cast<char16_t>(number.At(i)));
+    AppendExponent(out, letter, number.count == 0 ? 0 : number.scale - 1, minExponentDigits);
+}
+
+// General form: fixed unless the scale passes the digit limit or lies below -3;
+// no trailing zeros.
+void AppendGeneral(TextBuilder& out, const DecimalDigits& number, int32_t limit, char exponentLetter)
+{
+    if (number.count != 0 && (number.scale > limit || number.scale < -3))
+    {
+        AppendScientific(out, number, number.count - 1, exponentLetter, 2);
+        return;
+    }
+    const int32_t decimals = number.count > number.scale ? number.count - number.scale : 0;
+    AppendFixed(out, number, decimals, false);
+}
+
+// Every letter but the general forms and the integer-only D and X.
+void AppendNumber(TextBuilder& out, DecimalDigits& number, NumberFormat format)
+{
+    const char letter = Upper(format.letter);
+    const int32_t precision = format.precision;
+    switch (letter)
+    {
+    case 'F':
+    case 'N':
+    case 'P':
+    {
+        const int32_t decimals = precision < 0 ? 2 : precision;
+        if (letter == 'P' && number.count != 0)
+            number.scale += 2;
+        number.RoundTo(number.scale + decimals);
+        AppendFixed(out, number, decimals, letter != 'F');
+        if (letter == 'P')
+            out.AppendAscii(" %", 2);
+        return;
+    }
+    case 'E':
+    {
+        const int32_t decimals = precision < 0 ? 6 : precision;
+        number.RoundTo(decimals + 1);
+        AppendScientific(out, number, decimals, format.letter, 3);
+        return;
+    }
+    case 'G':
+        number.RoundTo(precision);
+        AppendGeneral(out, number, precision, format.letter == 'g' ? 'e' : 'E');
+        return;
+    default:
+        RaiseFormat(kBadSpecifier);
     }
 }
 
@@ -235,92 +350,31 @@ void AppendFloating(TextBuilder& out, F value, NumberFormat format)
         out.AppendAscii("Infinity", 8);
         return;
     }
-    char text[512] = {};
+    DecimalDigits number;
     const char letter = Upper(format.letter);
-    switch (letter)
+    if (letter == 'R' || (letter == 'G' && format.precision <= 0))
     {
-    case 'G':
-    case 'R':
-        AppendGeneral(out, value, letter == 'R' ? -1 : format.precision, format.letter == 'g' ? 'e' : 'E');
-        return;
-    case 'F':
-    case 'N':
-    case 'P':
-    {
-        const int32_t decimals = format.precision < 0 ? 2 : format.precision;
-        const F scaled = letter == 'P' ? F(value * F(100)) : value;
-        if (scaled - scaled != F(0))
-        {
-            AppendFloating(out, scaled, NumberFormat{});
-            out.AppendAscii(" %", 2);
-            return;
-        }
-        const auto result = std::to_chars(text, text + sizeof(text), scaled, std::chars_format::fixed, decimals);
-        if (result.ec != std::errc())
-            RaiseFormat(kBadSpecifier);
-        const size_t count = size_t(result.ptr - text);
-        if (letter == 'F')
-            out.AppendAscii(text, count);
-        else
-            AppendFixedGrouped(out, text, count);
-        if (letter == 'P')
-            out.AppendAscii(" %", 2);
+        // The shortest digits that read back, fixed up to 15 digits (7 for a float).
+        ReadShortest(number, value);
+        const int32_t shortestLimit = std::is_same_v<F, float> ? 7 : 15;
+        AppendGeneral(out, number, number.count > shortestLimit ? number.count : shortestLimit,
+                      format.letter == 'g' ? 'e' : 'E');
         return;
     }
-    case 'E':
-    {
-        char digits[64];
-        size_t count = 0;
-        bool negative = false;
-        const int32_t precision = format.precision < 0 ? 6 : format.precision;
-        const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific, precision);
-        const char* cursor = text;
-        negative = *cursor == '-';
-        if (negative)
-            ++cursor;
-        for (; cursor < result.ptr && *cursor != 'e'; ++cursor)
-            digits[count++] = *cursor;
-        int32_t exponent = 0;
-        std::from_chars(cursor + (cursor[1] == '+' ? 2 : 1), result.ptr, exponent);
-        if (negative)
-            out.Append(u'-');
-        out.AppendAscii(digits, count);
-        AppendExponent(out, format.letter, exponent, 3);
-        return;
-    }
-    default:
-        RaiseFormat(kBadSpecifier);
-    }
+    ReadExact(number, double(value));
+    AppendNumber(out, number, format);
 }
 
 template <class I>
 void AppendInteger(TextBuilder& out, I value, NumberFormat format)
 {
-    char text[96] = {};
+    DecimalDigits number;
+    ReadInteger(number, value);
     const char letter = Upper(format.letter);
-    switch (letter)
+    if (letter == 'X')
     {
-    case 'G':
-    case 'D':
-    case 'R':
-    {
-        const auto result = std::to_chars(text, text + sizeof(text), value);
-        const char* digits = text;
-        if (*digits == '-')
-        {
-            out.Append(u'-');
-            ++digits;
-        }
-        const int32_t count = int32_t(result.ptr - digits);
-        for (int32_t i = count; letter == 'D' && i < format.precision; ++i)
-            out.Append(u'0');
-        out.AppendAscii(digits, size_t(count));
-        return;
-    }
-    case 'X':
-    {
-        using Unsigned = std::make_unsigned_t<I>;
-        const auto result = std::to_chars(text, text + sizeof(text), static_cast<Unsigned>(value), 16);
+        char text[32] = {};
+        const auto result = std::to_chars(text, text + sizeof(text), static_cast<std::make_unsigned_t<I>>(value), 16);
         const int32_t count = int32_t(result.ptr - text);
         for (int32_t i = count; i < format.precision; ++i)
             out.Append(u'0');
@@ -328,29 +382,18 @@ void AppendInteger(TextBuilder& out, I value, NumberFormat format)
             out.Append(static_cast<char16_t>(format.letter == 'X' ? Upper(text[i]) : text[i]));
         return;
     }
-    case 'F':
-    case 'N':
+    if (letter == 'D' || letter == 'R' || (letter == 'G' && format.precision <= 0))
     {
-        const auto result = std::to_chars(text, text + sizeof(text), value);
-        const size_t count = size_t(result.ptr - text);
-        if (letter == 'F')
-            out.AppendAscii(text, count);
-        else
-            AppendFixedGrouped(out, text, count);
-        const int32_t decimals = format.precision < 0 ? 2 : format.precision;
-        if (decimals > 0)
-            out.Append(u'.');
-        for (int32_t i = 0; i < decimals; ++i)
+        // Zero has no digits but prints one.
+        const int32_t integral = number.count == 0 ? 1 : number.scale;
+        AppendSign(out, number);
+        for (int32_t i = integral; letter == 'D' && i < format.precision; ++i)
             out.Append(u'0');
+        for (int32_t i = 0; i < integral; ++i)
+            out.Append(static_cast<char16_t>(number.At(i)));
         return;
     }
-    case 'E':
-    case 'P':
-        AppendFloating(out, static_cast<double>(value), format);
-        return;
-    default:
-        RaiseFormat(kBadSpecifier);
-    }
+    AppendNumber(out, number, format);
 }
 
 KavexMethod* ObjectToStringMethod()
