@@ -2,8 +2,9 @@
 // Calling an extern method from managed code written in C++, as compiled
 // managed code does: the extern's method is found once per call site; its
 // native function is bound by the runtime on the first call and kept in the
-// method's own slot, which every caller of that extern shares. After that a
-// call costs a load of the bound function and one indirect call.
+// method's own slot, which every caller of that extern shares. A bound slot
+// never changes again, so the call site keeps what it read: after the first
+// call a call costs one load of that pointer and one indirect call.
 //
 //     Vector3 get_position(Transform* self)
 //     {
@@ -45,11 +46,22 @@ public:
 #endif
     R operator()(A... arguments) const
     {
-        const Function function = reinterpret_cast<Function>(const_cast<void*>(KavexMethodResolveInternalCall(Method())));
+        Function function = m_Function.load(std::memory_order_acquire);
+        if (!function) [[unlikely]]
+            function = Bind();
         return function(arguments...);
     }
 
 private:
+    // Raises MissingMethodException while the call is not registered, so an
+    // unbound site tries again on its next call.
+    __attribute__((noinline)) Function Bind() const
+    {
+        const Function function = reinterpret_cast<Function>(const_cast<void*>(KavexMethodResolveInternalCall(Method())));
+        m_Function.store(function, std::memory_order_release);
+        return function;
+    }
+
     const KavexMethod* Method() const
     {
         if (const KavexMethod* method = m_Method.load(std::memory_order_acquire))
@@ -75,4 +87,5 @@ private:
     const char* m_Name;
     int32_t m_ParameterCount;
     mutable std::atomic<const KavexMethod*> m_Method{nullptr};
+    mutable std::atomic<Function> m_Function{nullptr};
 };
