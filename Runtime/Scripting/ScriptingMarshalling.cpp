@@ -86,13 +86,13 @@ ScriptingArrayPtr ExtractArrayFromList(ScriptingObjectPtr list, ScriptingExcepti
 {
     if (!list)
         return nullptr;
-    ListLayout layout;
-    if (!ReadListLayout(GetObjectClass(list), layout))
+    // Lists of any element type: the storage is the first field of every List`1.
+    if (!IsCorlibList(GetObjectClass(list)))
     {
         *exception = CreateArgumentException("%s", "ExtractArrayFromList needs a System.Collections.Generic.List`1.");
         return nullptr;
     }
-    return *FieldAt<ScriptingArrayPtr>(list, layout.itemsOffset);
+    return reinterpret_cast<ScriptingArrayPtr>(ReadFirstInstanceField(list));
 }
 
 ScriptingArrayPtr NewValueArrayFrom(ScriptingClassPtr elementClass, const void* values, size_t count, size_t valueSize,
@@ -181,8 +181,8 @@ void CopyManagedBlockToNative(const void* managed, void* native, size_t size, st
 void CopyNativeBlockToManaged(const void* native, void* managed, size_t size, std::span<const size_t> objectFieldOffsets)
 {
     // The whole block, then every object field again as a wrapper through the
-    // write barrier (the collector only scans; a native pointer standing in
-    // such a field meanwhile keeps nothing alive that matters).
+    // write barrier. The collector scans conservatively, so the native pointer
+    // that stands in such a field until then does no harm.
     memcpy(managed, native, size);
     for (const size_t offset : objectFieldOffsets)
     {

@@ -47,9 +47,9 @@ dynamic_array<T> ManagedArrayView(ScriptingArrayPtr array)
     return view;
 }
 
-// The backing array of a managed List`1 (its first field), not copied; null
-// for a null list. Anything but a List`1 puts an ArgumentException into
-// *exception and gives null.
+// The backing array of a managed List`1 of any element type (its first
+// field), not copied; null for a null list. Anything but a List`1 puts an
+// ArgumentException into *exception and gives null.
 ScriptingArrayPtr ExtractArrayFromList(ScriptingObjectPtr list, ScriptingExceptionPtr* exception);
 
 // ---- The engine into managed ----
@@ -118,8 +118,10 @@ bool FillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, T*
 
 // Copies a managed structure into its native twin of the same layout, each
 // object field (at the byte offsets given) as the object's native pointer;
-// and back, each object field as the native object's wrapper. Offsets that do
-// not leave room for a pointer inside the size are skipped.
+// and back, each object field as the native object's wrapper. The twin's
+// object fields point at engine classes, whose address is their Object's
+// (single inheritance). Offsets that leave no room for a pointer inside the
+// size are skipped.
 void CopyManagedBlockToNative(const void* managed, void* native, size_t size, std::span<const size_t> objectFieldOffsets);
 void CopyNativeBlockToManaged(const void* native, void* managed, size_t size, std::span<const size_t> objectFieldOffsets);
 

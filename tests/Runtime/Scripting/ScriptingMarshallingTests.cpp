@@ -260,6 +260,11 @@ TEST_F(ScriptingMarshallingTest, EachFormCrossesAsTheBindingsExpect)
              ScriptingExceptionPtr exception = nullptr;
              EXPECT_EQ(call(list, &exception), reinterpret_cast<ScriptingObjectPtr>(list->m_Items));
              EXPECT_EQ(exception, nullptr);
+             auto* values = reinterpret_cast<IntList*>(Scripting::NewObject(gKavexClassSlot<IntList>));
+             values->m_Items = reinterpret_cast<KavexArrayOf<int32_t>*>(
+                 Scripting::NewScriptingArray(GetCommonScriptingClasses()->int32, sizeof(int32_t), 2));
+             EXPECT_EQ(call(values, &exception), reinterpret_cast<ScriptingObjectPtr>(values->m_Items));
+             EXPECT_EQ(exception, nullptr);
              EXPECT_EQ(call(nullptr, &exception), nullptr);
              EXPECT_EQ(exception, nullptr);
              call(Wrapper(0), &exception);
