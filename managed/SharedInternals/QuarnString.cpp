@@ -1,15 +1,11 @@
 // QuarnEngine.QuarnString.Format: composite formatting ("{index[,alignment][:format]}",
 // "{{" and "}}" for braces) with the invariant culture, whatever the process
-// locale says: '.' as the decimal point, ',' between groups of three digits,
-// "NaN", "Infinity" and "-Infinity". Numbers take the standard format letters
-// D, E, F, G, N, P, R and X with an optional precision (a custom pattern is a
-// FormatException); strings, booleans and characters ignore the format; other
-// objects give their ToString.
-#include <charconv>
-#include <cmath>
+// locale says. Numbers take the standard format letters (InvariantNumberFormat.h;
+// anything else is a FormatException); strings, booleans and characters ignore
+// the format; other objects give their ToString.
 #include <cstring>
 #include <limits>
-#include <type_traits>
+#include "managed/SharedInternals/InvariantNumberFormat.h"
 #include "managed/SharedInternals/SharedInternalsTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -54,7 +50,7 @@ public:
             Append(u' ');
     }
     int32_t Length() const { return m_Length; }
-    const char16_t* Data() { return m_Array ? Units() : m_Inline; }
+    const char16_t* Data() { return Units(); }
     KavexString* ToString() { return KavexStringNewUTF16(Data(), m_Length); }
 
 private:
@@ -77,324 +73,6 @@ private:
     int32_t m_Length = 0;
     int32_t m_Capacity = 256;
 };
-
-// A standard numeric format: one letter and an optional precision of up to two digits.
-struct NumberFormat
-{
-    char letter = 'G';
-    int32_t precision = -1;
-};
-
-NumberFormat ParseNumberFormat(const char16_t* units, int32_t count)
-{
-    NumberFormat format;
-    if (count == 0)
-        return format;
-    const char16_t letter = units[0];
-    if (count > 3 || !((letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z')))
-        RaiseFormat(kBadSpecifier);
-    format.letter = static_cast<char>(letter);
-    if (count > 1)
-    {
-        format.precision = 0;
-        for (int32_t i = 1; i < count; ++i)
-        {
-            if (units[i] < u'0' || units[i] > u'9')
-                RaiseFormat(kBadSpecifier);
-            format.precision = format.precision * 10 + (units[i] - u'0');
-        }
-    }
-    return format;
-}
-
-char Upper(char letter)
-{
-    return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
-}
-
-// A number as decimal digits: 0.d0 d1 d2 ... times ten to the scale, no
-// leading or trailing zeros (zero has no digits).
-struct DecimalDigits
-{
-    // A double's exact expansion has at most 767 significant digits.
-    char digits[800];
-    int32_t count = 0;
-    int32_t scale = 0;
-    bool negative = false;
-
-    char At(int32_t index) const { return index >= 0 && index < count ? digits[index] : '0'; }
-
-    // Takes "[-]ddd[.ddd][e±dd]" as to_chars writes it.
-    void Read(const char* text, const char* end)
-    {
-        count = 0;
-        scale = 0;
-        negative = text < end && *text == '-';
-        if (negative)
-            ++text;
-        int32_t integral = 0;
-        bool inFraction = false;
-        for (; text < end && *text != 'e'; ++text)
-        {
-            if (*text == '.')
-            {
-                inFraction = true;
-                continue;
-            }
-            if (count == 0 && *text == '0')
-            {
-                if (inFraction)
-                    --scale; // a leading zero of the fraction
-                continue;
-            }
-            if (count < int32_t(sizeof(digits)))
-                digits[count++] = *text;
-            if (!inFraction)
-                ++integral;
-        }
-        scale += integral;
-        if (text < end)
-        {
-            int32_t exponent = 0;
-            std::from_chars(text + (text[1] == '+' ? 2 : 1), end, exponent);
-            scale += exponent;
-        }
-        while (count > 0 && digits[count - 1] == '0')
-            --count;
-        if (count == 0)
-            scale = 0;
-    }
-
-    // Keeps `kept` digits, rounding half away from zero on the exact digits.
-    void RoundTo(int32_t kept)
-    {
-        if (kept >= count)
-            return;
-        if (kept < 0)
-        {
-            count = 0;
-            scale = 0;
-            return;
-        }
-        const bool up = digits[kept] >= '5';
-        count = kept;
-        if (up)
-        {
-            int32_t i = count - 1;
-            while (i >= 0 && digits[i] == '9')
-                --i;
-            if (i < 0)
-            {
-                digits[0] = '1';
-                count = 1;
-                ++scale;
-            }
-            else
-            {
-                ++digits[i];
-                count = i + 1;
-            }
-        }
-        while (count > 0 && digits[count - 1] == '0')
-            --count;
-        if (count == 0)
-            scale = 0;
-    }
-};
-
-// The exact decimal expansion of a finite value: a double m * 2^e with m odd
-// has max(0, -e) fractional digits, all of which to_chars writes exactly.
-void ReadExact(DecimalDigits& number, double value)
-{
-    int32_t exponent = 0;
-    const double fraction = std::frexp(value, &exponent);
-    uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction < 0 ? -fraction : fraction, 53));
-    exponent -= 53;
-    while (mantissa != 0 && (mantissa & 1) == 0)
-    {
-        mantissa >>= 1;
-        ++exponent;
-    }
-    char text[1200];
-    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, exponent < 0 ? -exponent : 0);
-    number.Read(text, result.ptr);
-}
-
-// The shortest digits that read back as the value.
-template <class F>
-void ReadShortest(DecimalDigits& number, F value)
-{
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific);
-    number.Read(text, result.ptr);
-}
-
-template <class I>
-void ReadInteger(DecimalDigits& number, I value)
-{
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof(text), value);
-    number.Read(text, result.ptr);
-}
-
-// "E+dd": the sign always, at least minDigits exponent digits.
-void AppendExponent(TextBuilder& out, char letter, int32_t exponent, int32_t minDigits)
-{
-    out.Append(static_cast<char16_t>(letter));
-    out.Append(exponent < 0 ? u'-' : u'+');
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof(digits), exponent < 0 ? -exponent : exponent);
-    const int32_t count = int32_t(result.ptr - digits);
-    for (int32_t i = count; i < minDigits; ++i)
-        out.Append(u'0');
-    out.AppendAscii(digits, size_t(count));
-}
-
-void AppendSign(TextBuilder& out, const DecimalDigits& number)
-{
-    if (number.negative)
-        out.Append(u'-');
-}
-
-// Integral digits (grouped by three when asked), then `decimals` fractional digits.
-void AppendFixed(TextBuilder& out, const DecimalDigits& number, int32_t decimals, bool grouped)
-{
-    AppendSign(out, number);
-    if (number.scale <= 0)
-        out.Append(u'0');
-    for (int32_t i = 0; i < number.scale; ++i)
-    {
-        if (grouped && i > 0 && (number.scale - i) % 3 == 0)
-            out.Append(u',');
-        out.Append(static_cast<char16_t>(number.At(i)));
-    }
-    if (decimals > 0)
-        out.Append(u'.');
-    for (int32_t i = 0; i < decimals; ++i)
-        out.Append(static_cast<char16_t>(number.At(number.scale + i)));
-}
-
-// d.ddd E±exponent with exactly `decimals` mantissa decimals.
-void AppendScientific(TextBuilder& out, const DecimalDigits& number, int32_t decimals, char letter, int32_t minExponentDigits)
-{
-    AppendSign(out, number);
-    out.Append(static_cast<char16_t>(number.At(0)));
-    if (decimals > 0)
-        out.Append(u'.');
-    for (int32_t i = 1; i <= decimals; ++i)
-        out.Append(static_cast<char16_t>(number.At(i)));
-    AppendExponent(out, letter, number.count == 0 ? 0 : number.scale - 1, minExponentDigits);
-}
-
-// General form: fixed unless the scale passes the digit limit or lies below -3;
-// no trailing zeros.
-void AppendGeneral(TextBuilder& out, const DecimalDigits& number, int32_t limit, char exponentLetter)
-{
-    if (number.count != 0 && (number.scale > limit || number.scale < -3))
-    {
-        AppendScientific(out, number, number.count - 1, exponentLetter, 2);
-        return;
-    }
-    const int32_t decimals = number.count > number.scale ? number.count - number.scale : 0;
-    AppendFixed(out, number, decimals, false);
-}
-
-// Every letter but the general forms and the integer-only D and X.
-void AppendNumber(TextBuilder& out, DecimalDigits& number, NumberFormat format)
-{
-    const char letter = Upper(format.letter);
-    const int32_t precision = format.precision;
-    switch (letter)
-    {
-    case 'F':
-    case 'N':
-    case 'P':
-    {
-        const int32_t decimals = precision < 0 ? 2 : precision;
-        if (letter == 'P' && number.count != 0)
-            number.scale += 2;
-        number.RoundTo(number.scale + decimals);
-        AppendFixed(out, number, decimals, letter != 'F');
-        if (letter == 'P')
-            out.AppendAscii(" %", 2);
-        return;
-    }
-    case 'E':
-    {
-        const int32_t decimals = precision < 0 ? 6 : precision;
-        number.RoundTo(decimals + 1);
-        AppendScientific(out, number, decimals, format.letter, 3);
-        return;
-    }
-    case 'G':
-        number.RoundTo(precision);
-        AppendGeneral(out, number, precision, format.letter == 'g' ? 'e' : 'E');
-        return;
-    default:
-        RaiseFormat(kBadSpecifier);
-    }
-}
-
-template <class F>
-void AppendFloating(TextBuilder& out, F value, NumberFormat format)
-{
-    if (value != value)
-    {
-        out.AppendAscii("NaN", 3);
-        return;
-    }
-    if (value == std::numeric_limits<F>::infinity() || value == -std::numeric_limits<F>::infinity())
-    {
-        if (value < 0)
-            out.Append(u'-');
-        out.AppendAscii("Infinity", 8);
-        return;
-    }
-    DecimalDigits number;
-    const char letter = Upper(format.letter);
-    if (letter == 'R' || (letter == 'G' && format.precision <= 0))
-    {
-        // The shortest digits that read back, fixed up to 15 digits (7 for a float).
-        ReadShortest(number, value);
-        const int32_t shortestLimit = std::is_same_v<F, float> ? 7 : 15;
-        AppendGeneral(out, number, number.count > shortestLimit ? number.count : shortestLimit,
-                      format.letter == 'g' ? 'e' : 'E');
-        return;
-    }
-    ReadExact(number, double(value));
-    AppendNumber(out, number, format);
-}
-
-template <class I>
-void AppendInteger(TextBuilder& out, I value, NumberFormat format)
-{
-    DecimalDigits number;
-    ReadInteger(number, value);
-    const char letter = Upper(format.letter);
-    if (letter == 'X')
-    {
-        char text[32] = {};
-        const auto result = std::to_chars(text, text + sizeof(text), static_cast<std::make_unsigned_t<I>>(value), 16);
-        const int32_t count = int32_t(result.ptr - text);
-        for (int32_t i = count; i < format.precision; ++i)
-            out.Append(u'0');
-        for (int32_t i = 0; i < count; ++i)
-            out.Append(static_cast<char16_t>(format.letter == 'X' ? Upper(text[i]) : text[i]));
-        return;
-    }
-    if (letter == 'D' || letter == 'R' || (letter == 'G' && format.precision <= 0))
-    {
-        // Zero has no digits but prints one.
-        const int32_t integral = number.count == 0 ? 1 : number.scale;
-        AppendSign(out, number);
-        for (int32_t i = integral; letter == 'D' && i < format.precision; ++i)
-            out.Append(u'0');
-        for (int32_t i = 0; i < integral; ++i)
-            out.Append(static_cast<char16_t>(number.At(i)));
-        return;
-    }
-    AppendNumber(out, number, format);
-}
 
 KavexMethod* ObjectToStringMethod()
 {
@@ -427,6 +105,17 @@ bool IsBoxed(const KavexClass* klass)
     return klass == gKavexClassSlot<T>;
 }
 
+template <class T>
+void AppendNumber(TextBuilder& out, const void* payload, const char16_t* format, int32_t formatLength)
+{
+    InvariantNumberFormat parsed;
+    InvariantNumberText text;
+    if (!ParseInvariantNumberFormat(format, formatLength, parsed) ||
+        !FormatInvariantNumber(*static_cast<const T*>(payload), parsed, text))
+        RaiseFormat(kBadSpecifier);
+    out.AppendAscii(text.text, text.length);
+}
+
 // The argument's text with the format applied where its type takes one.
 void AppendArgument(TextBuilder& out, KavexObject* value, const char16_t* format, int32_t formatLength)
 {
@@ -453,27 +142,23 @@ void AppendArgument(TextBuilder& out, KavexObject* value, const char16_t* format
         out.Append(*static_cast<const char16_t*>(payload));
         return;
     }
-    const auto number = [&]() { return ParseNumberFormat(format, formatLength); };
-    if (IsBoxed<float>(klass))
-        return AppendFloating(out, *static_cast<const float*>(payload), number());
-    if (IsBoxed<double>(klass))
-        return AppendFloating(out, *static_cast<const double*>(payload), number());
-    if (IsBoxed<int32_t>(klass))
-        return AppendInteger(out, *static_cast<const int32_t*>(payload), number());
-    if (IsBoxed<uint32_t>(klass))
-        return AppendInteger(out, *static_cast<const uint32_t*>(payload), number());
-    if (IsBoxed<int64_t>(klass))
-        return AppendInteger(out, *static_cast<const int64_t*>(payload), number());
-    if (IsBoxed<uint64_t>(klass))
-        return AppendInteger(out, *static_cast<const uint64_t*>(payload), number());
-    if (IsBoxed<int16_t>(klass))
-        return AppendInteger(out, *static_cast<const int16_t*>(payload), number());
-    if (IsBoxed<uint16_t>(klass))
-        return AppendInteger(out, *static_cast<const uint16_t*>(payload), number());
-    if (IsBoxed<int8_t>(klass))
-        return AppendInteger(out, *static_cast<const int8_t*>(payload), number());
-    if (IsBoxed<uint8_t>(klass))
-        return AppendInteger(out, *static_cast<const uint8_t*>(payload), number());
+    using Formatter = void (*)(TextBuilder&, const void*, const char16_t*, int32_t);
+    const struct
+    {
+        const KavexClass* klass;
+        Formatter formatter;
+    } numbers[] = {
+        {gKavexClassSlot<float>, &AppendNumber<float>},       {gKavexClassSlot<double>, &AppendNumber<double>},
+        {gKavexClassSlot<int32_t>, &AppendNumber<int32_t>},   {gKavexClassSlot<uint32_t>, &AppendNumber<uint32_t>},
+        {gKavexClassSlot<int64_t>, &AppendNumber<int64_t>},   {gKavexClassSlot<uint64_t>, &AppendNumber<uint64_t>},
+        {gKavexClassSlot<int16_t>, &AppendNumber<int16_t>},   {gKavexClassSlot<uint16_t>, &AppendNumber<uint16_t>},
+        {gKavexClassSlot<int8_t>, &AppendNumber<int8_t>},     {gKavexClassSlot<uint8_t>, &AppendNumber<uint8_t>},
+    };
+    for (const auto& number : numbers)
+    {
+        if (klass == number.klass)
+            return number.formatter(out, payload, format, formatLength);
+    }
     AppendObjectText(out, value);
 }
 
