@@ -1,15 +1,22 @@
 #include "Runtime/Export/FatalError.h"
 #include <cstdio>
 #include <cstdlib>
+#include "Runtime/Threads/FatalStop.h"
 #include "Runtime/Utilities/LogAssert.h"
+
+void ForceCrash()
+{
+    FILE* const console = GetConsoleStream();
+    fflush(console ? console : stdout);
+    fflush(stdout);
+    fflush(stderr);
+    // No clean-up: the state that led here cannot be trusted to tear down.
+    FatalStop(kFatalStopForceCrash);
+    std::abort();
+}
 
 void ProduceFatalError(int32_t kind)
 {
-    if (kind != kFatalErrorExitImmediately)
-        return;
-    FILE* const console = GetConsoleStream();
-    fflush(console ? console : stdout);
-    fflush(stderr);
-    // No clean-up: the state that led here cannot be trusted to tear down.
-    std::_Exit(1);
+    if (kind == kFatalErrorExitImmediately)
+        ForceCrash();
 }

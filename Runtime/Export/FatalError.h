@@ -5,10 +5,17 @@
 
 enum FatalErrorKind : int32_t
 {
-    // Ends the process at once (after flushing the log).
+    // Ends the process at once, through ForceCrash.
     kFatalErrorExitImmediately = 2,
 };
 
-// Kind 2 flushes the log streams and ends the process with status 1; other
-// kinds are not raised by the engine and do nothing.
+// The code ForceCrash hands the fatal-stop path.
+constexpr int kFatalStopForceCrash = 0x2000001;
+
+// Ends the process through an abort: the log streams are flushed, the
+// fatal-stop path runs (an installed fatal-stop callback sees the stop), and
+// the process aborts even when that callback reports the stop handled.
+[[noreturn]] void ForceCrash();
+
+// Kind 2 is ForceCrash; other kinds are not raised by the engine and do nothing.
 void ProduceFatalError(int32_t kind);

@@ -1,23 +1,15 @@
 #include "Runtime/Kavex/CoroutineInternalCalls.h"
-#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Kavex/Coroutine.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ManagedStringArgument.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
 
 namespace
 {
 // The native behaviour of the managed `this`; a disconnected one raises.
 KavexBehaviour& Self(ScriptingObjectPtr self)
 {
-    Object* object = Scripting::GetCachedPtrFromScriptingWrapper(self);
-    if (!object || !object->Is<KavexBehaviour>())
-        Scripting::RaiseNullReferenceException();
-    return *static_cast<KavexBehaviour*>(object);
-}
-
-core::string NameOf(ScriptingStringPtr name)
-{
-    return name ? Scripting::ScriptingStringToCoreString(name) : core::string();
+    return ScriptingObjectOfType<KavexBehaviour>(self).GetReference();
 }
 } // namespace
 
@@ -25,7 +17,8 @@ ScriptingObjectPtr KavexBehaviourStartCoroutineManaged(ScriptingObjectPtr self, 
                                                        ScriptingObjectPtr value)
 {
     KavexBehaviour& behaviour = Self(self);
-    return behaviour.StartCoroutineByName(NameOf(methodName).c_str(), value);
+    ManagedStringArgument name(methodName);
+    return behaviour.StartCoroutineByName(name.ToCoreString().c_str(), value);
 }
 
 ScriptingObjectPtr KavexBehaviourStartCoroutineManaged2(ScriptingObjectPtr self, ScriptingObjectPtr enumerator)
@@ -46,7 +39,8 @@ void KavexBehaviourStopCoroutineFromEnumeratorManaged(ScriptingObjectPtr self, S
 void KavexBehaviourStopCoroutine(ScriptingObjectPtr self, ScriptingStringPtr methodName)
 {
     KavexBehaviour& behaviour = Self(self);
-    behaviour.StopCoroutineByName(NameOf(methodName).c_str());
+    ManagedStringArgument name(methodName);
+    behaviour.StopCoroutineByName(name.ToCoreString().c_str());
 }
 
 void KavexBehaviourStopAllCoroutines(ScriptingObjectPtr self)

@@ -1,7 +1,7 @@
 #pragma once
 // The native bodies of the coroutine internal calls of QuarnEngine.KavexBehaviour
-// and QuarnEngine.Coroutine. The managed `this` comes first; the callers have
-// checked it.
+// and QuarnEngine.Coroutine. The managed `this` comes first; one whose native
+// behaviour is gone raises NullReferenceException.
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // "StartCoroutineManaged(System.String,System.Object)"

@@ -1,16 +1,12 @@
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
-#include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
 
 namespace
 {
 KavexBehaviour& NativeOf(ScriptingObjectPtr self)
 {
-    Object* object = Scripting::GetCachedPtrFromScriptingWrapper(self);
-    if (!object || !object->IsDerivedFrom(KavexBehaviour::GetClassType()))
-        Scripting::RaiseNullReferenceException();
-    return *static_cast<KavexBehaviour*>(object);
+    return ScriptingObjectOfType<KavexBehaviour>(self).GetReference();
 }
 } // namespace
 
@@ -26,6 +22,6 @@ void KavexBehaviourSetUseGUILayout(ScriptingObjectPtr self, bool value)
 
 bool KavexBehaviourIsObjectKavexBehaviour(ScriptingObjectPtr object)
 {
-    const Object* native = Scripting::GetCachedPtrFromScriptingWrapper(object);
+    const Object* native = ScriptingObjectOfType<Object>(object).GetPtr();
     return native && native->GetInstanceID() != 0 && native->IsDerivedFrom(KavexBehaviour::GetClassType());
 }

@@ -2,7 +2,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/ScriptingGetComponent.h"
-#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 
 namespace GameObjectBindings
@@ -79,18 +79,12 @@ namespace
 {
 GameObject& NativeGameObject(ScriptingObjectPtr self)
 {
-    Object* object = Scripting::GetCachedPtrFromScriptingWrapper(self);
-    if (!object || !object->Is<GameObject>())
-        Scripting::RaiseNullReferenceException();
-    return static_cast<GameObject&>(*object);
+    return ScriptingObjectOfType<GameObject>(self).GetReference();
 }
 
 GameObject& GameObjectOfComponent(ScriptingObjectPtr self)
 {
-    Object* object = Scripting::GetCachedPtrFromScriptingWrapper(self);
-    if (!object || !object->Is<Component>())
-        Scripting::RaiseNullReferenceException();
-    GameObject* gameObject = static_cast<Component*>(object)->GetGameObjectPtr();
+    GameObject* gameObject = ScriptingObjectOfType<Component>(self).GetReference().GetGameObjectPtr();
     if (!gameObject)
         Scripting::RaiseNullReferenceExceptionFormatted("%s", "The component is not attached to a game object.");
     return *gameObject;

@@ -636,7 +636,7 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.Networking.UploadHandler", Release)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Networking.UploadHandlerRaw", Create)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Networking.UploadHandlerRaw", InternalSetContentType)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.NoAllocHelpers", ExtractArrayFromList)
+QUARN_INTERNAL_CALL("QuarnEngine.NoAllocHelpers", ExtractArrayFromList, ScriptingServicesBindings::NoAllocHelpers_ExtractArrayFromList)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Object", GetOffsetOfInstanceIDInCPlusPlusObject)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Object", GetName)

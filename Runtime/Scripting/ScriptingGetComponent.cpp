@@ -1,10 +1,11 @@
 #include "Runtime/Scripting/ScriptingGetComponent.h"
-#include <cstring>
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Scripting/ScriptingExceptionSlot.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingMarshalling.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
@@ -142,73 +143,6 @@ ScriptingClassPtr ResultElementClass(const ScriptingGetComponentsArgs& args, Scr
     return core && core->Component ? core->Component : searched;
 }
 
-ScriptingObjectPtr NewWrapperArray(ScriptingClassPtr elementClass, const dynamic_array<Component*>& matches)
-{
-    const uint32_t count = static_cast<uint32_t>(matches.size());
-    ScriptingArrayPtr array = Scripting::NewScriptingArray(elementClass, sizeof(ScriptingObjectPtr), count);
-    if (!array)
-        return nullptr;
-    for (uint32_t i = 0; i < count; ++i)
-        Scripting::SetScriptingArrayObjectElement(array, i, Scripting::ScriptingWrapperFor(matches[i]));
-    return reinterpret_cast<ScriptingObjectPtr>(array);
-}
-
-bool IsCorlibList(ScriptingClassPtr klass)
-{
-    return klass && Scripting::GetClassImage(klass) == Scripting::GetCorlibImage() &&
-           strcmp(Scripting::GetClassName(klass), "List`1") == 0 &&
-           strcmp(Scripting::GetClassNamespace(klass), "System.Collections.Generic") == 0;
-}
-
-// Where the list keeps its storage, count and version, checked against the
-// class so that nothing is written outside the object.
-struct ListLayout
-{
-    int32_t itemsOffset = 0;
-    int32_t sizeOffset = 0;
-    int32_t versionOffset = 0;
-    ScriptingClassPtr itemClass = nullptr;
-};
-
-bool IntField(ScriptingClassPtr klass, const char* name, int32_t instanceSize, int32_t& offset)
-{
-    ScriptingFieldPtr field = Scripting::GetFieldFromName(klass, name);
-    const CommonScriptingClasses* common = GetCommonScriptingClasses();
-    if (!field || !common || Scripting::ClassFromType(Scripting::GetFieldType(field)) != common->int32)
-        return false;
-    offset = Scripting::GetFieldOffset(field);
-    return offset >= int32_t(sizeof(void*)) && offset + int32_t(sizeof(int32_t)) <= instanceSize;
-}
-
-bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout)
-{
-    if (!IsCorlibList(listClass) || Scripting::ClassIsGeneric(listClass))
-        return false;
-    const int32_t instanceSize = Scripting::GetClassInstanceSize(listClass);
-    ScriptingFieldPtr items = Scripting::GetFieldFromName(listClass, "m_Items");
-    if (!items)
-        return false;
-    ScriptingTypePtr itemsType = Scripting::GetFieldType(items);
-    layout.itemClass = Scripting::ClassFromTypeOrElement(itemsType);
-    // The storage field must be an array of the list's reference item class.
-    if (!layout.itemClass || Scripting::ClassIsValueType(layout.itemClass) ||
-        Scripting::ClassFromType(itemsType) != Scripting::GetArrayClass(layout.itemClass, 1))
-        return false;
-    layout.itemsOffset = Scripting::GetFieldOffset(items);
-    if (layout.itemsOffset < int32_t(sizeof(void*)) || layout.itemsOffset + int32_t(sizeof(void*)) > instanceSize)
-        return false;
-    return IntField(listClass, "m_Size", instanceSize, layout.sizeOffset) &&
-           IntField(listClass, "m_Version", instanceSize, layout.versionOffset);
-}
-
-bool CanStoreAs(ScriptingClassPtr klass, ScriptingClassPtr itemClass)
-{
-    const CommonScriptingClasses* common = GetCommonScriptingClasses();
-    if (common && itemClass == common->systemObject)
-        return true;
-    return klass && Scripting::ClassIsSubclassOf(klass, itemClass);
-}
-
 // The engine types of the System.Type objects that fast-path queries saw. A
 // System.Type lives as long as its class, the engine's classes stay
 // registered while the domain is loaded, and their engine types are bound
@@ -248,11 +182,6 @@ void CacheEngineType(ScriptingObjectPtr typeObject, const Type* engineType)
     gEngineTypeCache[EngineTypeCacheSlot(typeObject)] = EngineTypeCacheEntry{typeObject, engineType};
 }
 
-template <class T>
-T* FieldAt(ScriptingObjectPtr object, int32_t offset)
-{
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + offset);
-}
 } // namespace
 
 ScriptingGetComponentsArgs MakeSingleObjectQuery(GameObject& gameObject, ScriptingObjectPtr type)
@@ -322,16 +251,15 @@ ScriptingObjectPtr ScriptingGetComponentsOfType(const ScriptingGetComponentsArgs
         ScriptingFillComponentList(args.resultList, elementClass, search.Matches(), exception);
         return nullptr;
     }
-    return NewWrapperArray(elementClass, search.Matches());
+    const dynamic_array<Component*>& matches = search.Matches();
+    return reinterpret_cast<ScriptingObjectPtr>(
+        Scripting::NativeObjectsToNewManagedArray(elementClass, matches.data(), matches.size()));
 }
 
 ScriptingObjectPtr ScriptingGetComponentsOfTypeOrRaise(const ScriptingGetComponentsArgs& args)
 {
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = ScriptingGetComponentsOfType(args, &exception);
-    if (exception)
-        Scripting::RaiseManagedException(exception);
-    return result;
+    return Scripting::WithExceptionSlot(
+        [&](ScriptingExceptionPtr* exception) { return ScriptingGetComponentsOfType(args, exception); });
 }
 
 namespace
@@ -371,37 +299,17 @@ ScriptingObjectPtr ScriptingGetComponentFastPath(GameObject& gameObject, Scripti
 bool ScriptingFillComponentList(ScriptingObjectPtr list, ScriptingClassPtr klass, const dynamic_array<Component*>& matches,
                                 ScriptingExceptionPtr* exception)
 {
-    ListLayout layout;
-    if (!list || !ReadListLayout(Scripting::GetObjectClass(list), layout) || !CanStoreAs(klass, layout.itemClass))
-    {
-        *exception = Scripting::CreateArgumentException(
-            "%s", "resultList must be a System.Collections.Generic.List`1 whose element type can hold the components found.");
+    ScriptingArrayPtr items = Scripting::BeginFillManagedList(list, klass, matches.size(), exception);
+    if (!items)
         return false;
-    }
     const uint32_t count = static_cast<uint32_t>(matches.size());
-    ScriptingArrayPtr* itemsField = FieldAt<ScriptingArrayPtr>(list, layout.itemsOffset);
-    ScriptingArrayPtr items = *itemsField;
-    // A storage array that is missing or not an array of the list's own item
-    // class cannot be written through; it is replaced like a short one.
-    const bool ownStorage = items && Scripting::GetObjectClass(reinterpret_cast<ScriptingObjectPtr>(items)) ==
-                                         Scripting::GetArrayClass(layout.itemClass, 1);
-    if (!ownStorage || Scripting::GetScriptingArrayLength(items) < count)
-    {
-        items = Scripting::NewScriptingArray(layout.itemClass, sizeof(ScriptingObjectPtr), count);
-        if (!items)
-        {
-            *exception = Scripting::CreateInvalidOperationException("%s", "Out of memory growing the result list.");
-            return false;
-        }
-        Scripting::GCWriteBarrier(itemsField, reinterpret_cast<ScriptingObjectPtr>(items));
-    }
     for (uint32_t i = 0; i < count; ++i)
         Scripting::SetScriptingArrayObjectElement(items, i, Scripting::ScriptingWrapperFor(matches[i]));
+    // The surplus of a longer storage array is cleared: the list holds no stale components.
     const uint32_t length = Scripting::GetScriptingArrayLength(items);
     for (uint32_t i = count; i < length; ++i)
         Scripting::SetScriptingArrayObjectElement(items, i, nullptr);
-    *FieldAt<int32_t>(list, layout.sizeOffset) = static_cast<int32_t>(count);
-    ++*FieldAt<int32_t>(list, layout.versionOffset);
+    Scripting::EndFillManagedList(list, matches.size());
     return true;
 }
 

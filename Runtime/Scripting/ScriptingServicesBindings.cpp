@@ -2,24 +2,23 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Scripting/ManagedStringArgument.h"
 #include "Runtime/Scripting/ScriptingDestroy.h"
+#include "Runtime/Scripting/ScriptingExceptionSlot.h"
 #include "Runtime/Scripting/ScriptingFindObjects.h"
 #include "Runtime/Scripting/ScriptingInvokeDelayed.h"
-#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/ScriptingMarshalling.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Scripting/ScriptingScriptableObjects.h"
 #include "Runtime/Scripting/ScriptingSendMessage.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 
 namespace
 {
-// The native object of a managed `this` when it is of class T.
+// The native object of a managed `this`; a disconnected one raises.
 template <class T>
 T& NativeThis(ScriptingObjectPtr self)
 {
-    Object* object = Scripting::GetCachedPtrFromScriptingWrapper(self);
-    if (!object || !object->Is<T>())
-        Scripting::RaiseNullReferenceException();
-    return *static_cast<T*>(object);
+    return ScriptingObjectOfType<T>(self).GetReference();
 }
 } // namespace
 
@@ -27,20 +26,22 @@ bool ScriptingServicesBindings::GameObject_SendMessage(ScriptingObjectPtr self, 
                                                        int32_t)
 {
     GameObject& gameObject = NativeThis<GameObject>(self);
-    return Scripting::SendScriptingMessageString(gameObject, Scripting::ScriptingStringToCoreString(methodName), value);
+    ManagedStringArgument name(methodName);
+    return Scripting::SendScriptingMessageString(gameObject, name.ToCoreString(), value);
 }
 
 void ScriptingServicesBindings::Object_Destroy(ScriptingObjectPtr object, float delay)
 {
-    Scripting::DestroyObjectFromScripting(Scripting::GetInstanceIDFromScriptingWrapper(object), delay);
+    const Object* native = ScriptingObjectOfType<Object>(object).GetPtr();
+    Scripting::DestroyObjectFromScripting(native ? native->GetInstanceID() : 0, delay);
 }
 
 void ScriptingServicesBindings::Object_DestroyImmediate(ScriptingObjectPtr object, bool allowDestroyingAssets)
 {
-    ScriptingExceptionPtr exception = nullptr;
-    Scripting::DestroyObjectFromScriptingImmediate(Scripting::GetCachedPtrFromScriptingWrapper(object), allowDestroyingAssets, &exception);
-    if (exception)
-        Scripting::RaiseManagedException(exception);
+    Scripting::WithExceptionSlot([&](ScriptingExceptionPtr* exception) {
+        Scripting::DestroyObjectFromScriptingImmediate(ScriptingObjectOfType<Object>(object).GetPtr(), allowDestroyingAssets,
+                                                       exception);
+    });
 }
 
 ScriptingArrayPtr ScriptingServicesBindings::Object_FindObjectsOfType(ScriptingObjectPtr systemType)
@@ -68,15 +69,15 @@ void ScriptingServicesBindings::KavexBehaviour_InvokeDelayed(ScriptingObjectPtr 
                                                              float repeatRate)
 {
     KavexBehaviour& behaviour = NativeThis<KavexBehaviour>(self);
-    const core::string name = Scripting::ScriptingStringToCoreString(methodName);
-    Scripting::InvokeDelayed(behaviour, methodName ? name.c_str() : nullptr, delay, repeatRate);
+    ManagedStringArgument name(methodName);
+    Scripting::InvokeDelayed(behaviour, name.ToCStringOrNull(), delay, repeatRate);
 }
 
 void ScriptingServicesBindings::KavexBehaviour_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr methodName)
 {
     KavexBehaviour& behaviour = NativeThis<KavexBehaviour>(self);
-    const core::string name = Scripting::ScriptingStringToCoreString(methodName);
-    Scripting::CancelInvoke(behaviour, methodName ? name.c_str() : nullptr);
+    ManagedStringArgument name(methodName);
+    Scripting::CancelInvoke(behaviour, name.ToCStringOrNull());
 }
 
 void ScriptingServicesBindings::KavexBehaviour_Internal_CancelInvokeAll(ScriptingObjectPtr self)
@@ -87,11 +88,17 @@ void ScriptingServicesBindings::KavexBehaviour_Internal_CancelInvokeAll(Scriptin
 bool ScriptingServicesBindings::KavexBehaviour_IsInvoking(ScriptingObjectPtr self, ScriptingStringPtr methodName)
 {
     KavexBehaviour& behaviour = NativeThis<KavexBehaviour>(self);
-    const core::string name = Scripting::ScriptingStringToCoreString(methodName);
-    return Scripting::IsInvoking(behaviour, methodName ? name.c_str() : nullptr);
+    ManagedStringArgument name(methodName);
+    return Scripting::IsInvoking(behaviour, name.ToCStringOrNull());
 }
 
 bool ScriptingServicesBindings::KavexBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self)
 {
     return Scripting::IsInvokingAll(NativeThis<KavexBehaviour>(self));
+}
+
+ScriptingArrayPtr ScriptingServicesBindings::NoAllocHelpers_ExtractArrayFromList(ScriptingObjectPtr list)
+{
+    return Scripting::WithExceptionSlot(
+        [&](ScriptingExceptionPtr* exception) { return Scripting::ExtractArrayFromList(list, exception); });
 }

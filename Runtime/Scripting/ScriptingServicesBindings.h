@@ -1,8 +1,9 @@
 #pragma once
 // The native bodies of the script API's calls into the scripting services:
-// send message, destroy, find objects of a type, scriptable-object creation
-// and timed invocation. Each converts its managed arguments and raises
-// NullReferenceException for a managed `this` whose native object is gone.
+// send message, destroy, find objects of a type, scriptable-object creation,
+// timed invocation and the list helper of the managed layer. Each converts its
+// managed arguments and raises NullReferenceException for a managed `this`
+// whose native object is gone.
 #include <cstdint>
 #include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
 
@@ -25,4 +26,6 @@ void KavexBehaviour_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr met
 void KavexBehaviour_Internal_CancelInvokeAll(ScriptingObjectPtr self);
 bool KavexBehaviour_IsInvoking(ScriptingObjectPtr self, ScriptingStringPtr methodName);
 bool KavexBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self);
+// QuarnEngine.NoAllocHelpers: the list's backing array, not copied; null for null.
+ScriptingArrayPtr NoAllocHelpers_ExtractArrayFromList(ScriptingObjectPtr list);
 } // namespace ScriptingServicesBindings

@@ -1,7 +1,9 @@
 // What the engine calls in the core module while it sets up the domain and
 // reports exceptions: stack traces, the unhandled-exception hook, the
-// synchronization context, and the engine's own exception class.
+// synchronization context, the check that managed code runs, and the engine's
+// own exception class.
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/corlib/CorlibSerialization.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 using namespace QuarnEngine;
@@ -42,10 +44,33 @@ struct QuarnSynchronizationContext : KavexObject
     static void ExecuteTasks() {}
 };
 
+struct ScriptingUtility : KavexObject
+{
+    static bool IsManagedCodeWorking() { return true; }
+};
+
+// The result code of an engine error raised as QuarnException.
+constexpr int32_t kQuarnExceptionResultCode = int32_t(0x80004003);
+const char kQuarnExceptionDefaultMessage[] = "The engine reported an error.";
+
 struct QuarnExceptionMembers : QuarnException
 {
-    void ctor() {}
-    void ctorMessage(KavexString* message) { KavexGCWriteBarrier(&m_Message, message); }
+    void ctor()
+    {
+        KavexGCWriteBarrier(&m_Message, KavexStringNew(kQuarnExceptionDefaultMessage));
+        m_HResult = kQuarnExceptionResultCode;
+    }
+    void ctorMessage(KavexString* message)
+    {
+        KavexGCWriteBarrier(&m_Message, message);
+        m_HResult = kQuarnExceptionResultCode;
+    }
+    // The runtime's serialization form: the base exception's fields as stored.
+    void ctorSerialized(System::Runtime::Serialization::SerializationInfo* info,
+                        System::Runtime::Serialization::StreamingContext)
+    {
+        CorlibRestoreException(this, info);
+    }
 };
 } // namespace
 
@@ -71,8 +96,14 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "QuarnSynchronizationContext", QuarnSy
     kx.StaticField("initialized", &gSynchronizationContextInitialized, kKavexFieldPrivate);
 KX_END()
 
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "ScriptingUtility", ScriptingUtility, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassAbstract);
+    KX_STATIC(IsManagedCodeWorking)
+KX_END()
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "QuarnException", QuarnException, System::SystemException)
     kx.Flags(kKavexClassPublic | kKavexClassSerializable);
     kx.Method<&QuarnExceptionMembers::ctor>(".ctor");
     kx.Method<&QuarnExceptionMembers::ctorMessage>(".ctor");
+    kx.Method<&QuarnExceptionMembers::ctorSerialized>(".ctor");
 KX_END()

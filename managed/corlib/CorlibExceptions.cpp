@@ -1,6 +1,10 @@
 // System.Exception and the system exceptions the runtime and the engine raise.
+#include "managed/corlib/CorlibSerialization.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+
+using System::Runtime::Serialization::SerializationInfo;
+using System::Runtime::Serialization::StreamingContext;
 
 namespace
 {
@@ -12,6 +16,9 @@ struct ExceptionMembers : KavexException
     KavexString* get_StackTrace() { return m_StackTrace; }
     KavexException* get_InnerException() { return m_InnerException; }
     KavexString* ToString() { return m_Message ? m_Message : KavexStringNew(KavexClassGetName(m_Class)); }
+    // The runtime's serialization form.
+    void ctorSerialized(SerializationInfo* info, StreamingContext) { CorlibRestoreException(this, info); }
+    void GetObjectData(SerializationInfo* info, StreamingContext) { CorlibSaveException(this, info); }
 };
 
 template <class T>
@@ -33,6 +40,8 @@ KX_CLASS(kCorlibImage, "System", "Exception", KavexException, KavexObject)
     kx.Method<&ExceptionMembers::get_StackTrace>("get_StackTrace", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&ExceptionMembers::get_InnerException>("get_InnerException");
     kx.Method<&ExceptionMembers::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&ExceptionMembers::ctorSerialized>(".ctor");
+    kx.Method<&ExceptionMembers::GetObjectData>("GetObjectData", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 KX_CLASS(kCorlibImage, "System", "SystemException", System::SystemException, KavexException)
@@ -75,5 +84,12 @@ KX_CLASS(kCorlibImage, "System", "MissingMemberException", System::MissingMember
 KX_END()
 KX_CLASS(kCorlibImage, "System", "MissingMethodException", System::MissingMethodException,
          System::MissingMemberException)
+    DescribeException(kx);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "FormatException", System::FormatException, System::SystemException)
+    DescribeException(kx);
+KX_END()
+KX_CLASS(kCorlibImage, "System.Runtime.Serialization", "SerializationException",
+         System::Runtime::Serialization::SerializationException, System::SystemException)
     DescribeException(kx);
 KX_END()

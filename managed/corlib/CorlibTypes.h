@@ -59,6 +59,7 @@ struct NotSupportedException : SystemException {};
 struct MemberAccessException : SystemException {};
 struct MissingMemberException : MemberAccessException {};
 struct MissingMethodException : MissingMemberException {};
+struct FormatException : SystemException {};
 } // namespace System
 
 namespace System::Runtime::CompilerServices

@@ -3,10 +3,21 @@
 #include <cstring>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "Runtime/Threads/TimeTicks.h"
+
+// The layout reads the engine makes without a runtime call: the first instance
+// field (m_CachedPtr of engine-object wrappers, m_NativePtr of native-record
+// holders) right after the object header, array elements after the bounds
+// and the length.
+static_assert(Scripting::kCachedPtrOffset == kKavexObjectHeaderSize);
+static_assert(Scripting::kNativePtrOffset == kKavexObjectHeaderSize);
+static_assert(Scripting::kArrayDataOffset == KavexArray::kDataOffset);
 
 namespace
 {
@@ -327,6 +338,14 @@ void* UnboxObject(ScriptingObjectPtr boxed) { return KavexObjectUnbox(boxed); }
 // ---- Strings ----
 
 ScriptingStringPtr NewString(const char* utf8) { return KavexStringNew(utf8); }
+
+ScriptingStringPtr NewStringWithLength(const char* utf8, size_t length)
+{
+    if (length > size_t(std::numeric_limits<int32_t>::max()))
+        return nullptr;
+    return KavexStringNewLength(utf8, static_cast<int32_t>(length));
+}
+
 ScriptingStringPtr NewStringUTF16(const char16_t* chars, int32_t count) { return KavexStringNewUTF16(chars, count); }
 int32_t GetStringLength(ScriptingStringPtr string) { return KavexStringGetLength(string); }
 const char16_t* GetStringChars(ScriptingStringPtr string) { return KavexStringGetChars(string); }

@@ -118,7 +118,11 @@ ScriptingClassPtr GetObjectClass(ScriptingObjectPtr object);
 void* UnboxObject(ScriptingObjectPtr boxed);
 
 // ---- Strings ----
+// From NUL-terminated UTF-8; null text gives "".
 ScriptingStringPtr NewString(const char* utf8);
+// From UTF-8 text of that many bytes (an engine string with its byte length):
+// embedded NULs are kept. Null when the text is too long for a managed string.
+ScriptingStringPtr NewStringWithLength(const char* utf8, size_t length);
 ScriptingStringPtr NewStringUTF16(const char16_t* chars, int32_t count);
 int32_t GetStringLength(ScriptingStringPtr string);
 const char16_t* GetStringChars(ScriptingStringPtr string);
@@ -161,6 +165,7 @@ ScriptingExceptionPtr CreateQuarnException(const char* format, ...) __attribute_
 [[noreturn]] void RaiseInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseQuarnException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseNullReferenceException();
+[[noreturn]] void RaiseArgumentNullException(const char* parameterName);
 
 // Offers the exception to the managed log handler, else logs it as one
 // exception entry. Returns whether the managed handler took it. While an

@@ -173,6 +173,10 @@ void RaiseQuarnException(const char* format, ...)
 }
 
 void RaiseNullReferenceException() { RaiseManagedException(CreateNullReferenceException()); }
+void RaiseArgumentNullException(const char* parameterName)
+{
+    RaiseManagedException(CreateArgumentNullException(parameterName));
+}
 
 bool IsReportingException() { return tReportingException; }
 

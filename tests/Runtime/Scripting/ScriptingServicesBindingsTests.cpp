@@ -42,6 +42,7 @@ TEST(ScriptingServicesBindings, EachRowIsBoundToItsNativeBody)
         {"QuarnEngine.KavexBehaviour::Internal_CancelInvokeAll", AsPointer(&KavexBehaviour_Internal_CancelInvokeAll)},
         {"QuarnEngine.KavexBehaviour::IsInvoking", AsPointer(&KavexBehaviour_IsInvoking)},
         {"QuarnEngine.KavexBehaviour::Internal_IsInvokingAll", AsPointer(&KavexBehaviour_Internal_IsInvokingAll)},
+        {"QuarnEngine.NoAllocHelpers::ExtractArrayFromList", AsPointer(&NoAllocHelpers_ExtractArrayFromList)},
     };
     for (const auto& row : rows)
         EXPECT_EQ(FunctionOfRow(row.name), row.function) << row.name;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <csignal>
 #include <limits>
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -102,7 +103,7 @@ TEST(RemapperDeathTest, ExhaustionLogsAndEndsTheProcess)
             SetConsoleStream(stderr);
             remapper.FileRefToInstanceID({1, 1});
         },
-        ::testing::ExitedWithCode(1), "has overflown. The application will now exit.");
+        ::testing::KilledBySignal(SIGABRT), "has overflown. The application will now exit.");
     EXPECT_EQ(remapper.GetHighestID(), 2147483646);
 }
 }

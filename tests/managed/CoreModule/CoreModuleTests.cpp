@@ -1,11 +1,17 @@
 // The façade and the core module's classes as the engine reads and calls them.
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/corlib/CorlibSerialization.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
+#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
 {
@@ -70,5 +76,88 @@ TEST_F(CoreModuleTest, WaitsAndStackTraceHelpersBehave)
     postprocess.Arguments().AddBoolean(true);
     EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<ScriptingStringPtr>(postprocess.InvokeChecked())),
               core::string("frame\n"));
+}
+std::string TextOf(const KavexString* string)
+{
+    return string ? Scripting::ScriptingStringToCoreString(const_cast<KavexString*>(string)).c_str() : "(null)";
+}
+
+TEST_F(CoreModuleTest, QuarnExceptionHasItsThreeConstructors)
+{
+    using System::Runtime::Serialization::SerializationInfo;
+    using System::Runtime::Serialization::StreamingContext;
+    ScriptingClassPtr klass = Find("QuarnException");
+    const auto construct = [&](int32_t overload, void** arguments) {
+        auto* exception = static_cast<KavexException*>(Scripting::NewObject(klass));
+        KavexObject* thrown = nullptr;
+        KavexRuntimeInvoke(FindKavexMethod(klass, ".ctor", overload), exception, arguments, &thrown);
+        EXPECT_EQ(thrown, nullptr);
+        return exception;
+    };
+    constexpr int32_t kResultCode = int32_t(0x80004003);
+
+    const KavexException* plain = construct(0, nullptr);
+    EXPECT_FALSE(TextOf(plain->m_Message).empty());
+    EXPECT_EQ(plain->m_HResult, kResultCode);
+    void* messageArguments[] = {KavexStringNew("boom")};
+    const KavexException* withMessage = construct(1, messageArguments);
+    EXPECT_EQ(TextOf(withMessage->m_Message), "boom");
+    EXPECT_EQ(withMessage->m_HResult, kResultCode);
+
+    // Saved through the base exception's GetObjectData, restored by the serialization form.
+    KavexException* saved = construct(1, messageArguments);
+    saved->m_HResult = 0x1234;
+    saved->m_InnerException = static_cast<KavexException*>(
+        KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "InvalidOperationException", "inner"));
+    saved->m_StackTrace = KavexStringNew("at Somewhere ()");
+    ScriptingClassPtr infoClass = Scripting::GetClassFromName(KavexGetCorlib(), "System.Runtime.Serialization", "SerializationInfo");
+    ScriptingObjectPtr info = Scripting::NewObject(infoClass);
+    void* typeArgument[] = {KavexClassGetSystemType(klass)};
+    KavexObject* thrown = nullptr;
+    KavexRuntimeInvoke(FindKavexMethod(infoClass, ".ctor"), info, typeArgument, &thrown);
+    StreamingContext context{};
+    void* dataArguments[] = {info, &context};
+    KavexRuntimeInvoke(FindKavexMethod(Scripting::GetParentClass(Scripting::GetParentClass(klass)), "GetObjectData"), saved,
+                       dataArguments, &thrown);
+    ASSERT_EQ(thrown, nullptr);
+    EXPECT_EQ(static_cast<SerializationInfo*>(info)->m_Count, 5);
+
+    const KavexException* restored = construct(2, dataArguments);
+    EXPECT_EQ(TextOf(restored->m_Message), "boom");
+    EXPECT_EQ(restored->m_HResult, 0x1234);
+    EXPECT_EQ(restored->m_InnerException, saved->m_InnerException);
+    EXPECT_EQ(TextOf(restored->m_StackTrace), "at Somewhere ()");
+
+    // A null info and a missing member are refused.
+    void* nullInfo[] = {nullptr, &context};
+    ScriptingObjectPtr empty = Scripting::NewObject(infoClass);
+    KavexRuntimeInvoke(FindKavexMethod(infoClass, ".ctor"), empty, typeArgument, &thrown);
+    void* emptyInfo[] = {empty, &context};
+    const std::pair<void**, const char*> refusals[] = {{nullInfo, "ArgumentNullException"}, {emptyInfo, "SerializationException"}};
+    for (const auto& [arguments, expected] : refusals)
+    {
+        KavexRuntimeInvoke(FindKavexMethod(klass, ".ctor", 2), Scripting::NewObject(klass), arguments, &thrown);
+        ASSERT_NE(thrown, nullptr) << expected;
+        EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(thrown)), expected);
+    }
+}
+
+class CoreModuleTableTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+        ObjectModelTest::SetUp();
+        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}});
+    }
+};
+
+TEST_F(CoreModuleTableTest, ManagedCodeWorksThroughTheCoreClassTable)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClasses();
+    ASSERT_NE(core, nullptr);
+    ASSERT_NE(core->ScriptingUtility_IsManagedCodeWorking, nullptr);
+    EXPECT_TRUE(ScriptingInvocation(core->ScriptingUtility_IsManagedCodeWorking).InvokeBool());
 }
 } // namespace
