@@ -23,6 +23,9 @@ endif()
 if(QUARN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    # The sanitizers' reports need only line tables: they name each frame's
+    # function, file and line (inlined frames too) from them.
+    add_compile_options($<$<COMPILE_LANG_AND_ID:C,Clang>:-gline-tables-only> $<$<COMPILE_LANG_AND_ID:CXX,Clang>:-gline-tables-only>)
 endif()
 
 function(quarn_apply_warnings target)
