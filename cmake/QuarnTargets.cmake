@@ -23,9 +23,13 @@ endif()
 if(QUARN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
-    # The sanitizers' reports need only line tables: they name each frame's
-    # function, file and line (inlined frames too) from them.
-    add_compile_options($<$<COMPILE_LANG_AND_ID:C,Clang>:-gline-tables-only> $<$<COMPILE_LANG_AND_ID:CXX,Clang>:-gline-tables-only>)
+endif()
+# The optimised and the sanitized builds carry line tables only: backtraces,
+# the sanitizers' reports and profiles name each frame's function, file and
+# line (inlined frames too) from them, and the full form costs a quarter of
+# the compile time. A plain Debug build keeps the full form for stepping.
+if(QUARN_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    add_compile_options($<$<C_COMPILER_ID:GNU>:-g1> $<$<C_COMPILER_ID:Clang>:-gline-tables-only>)
 endif()
 
 function(quarn_apply_warnings target)
