@@ -40,6 +40,9 @@ function(quarn_apply_warnings target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# The area libraries whose readers of outside data the fuzz targets drive.
+set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform)
+
 # quarn_area_library(name folder [EXCLUDE files...]): every .cpp under the folder.
 function(quarn_area_library name folder)
     cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
@@ -52,7 +55,7 @@ function(quarn_area_library name folder)
     endif()
     add_library(${name} STATIC ${sources})
     quarn_apply_warnings(${name})
-    if(QUARN_FUZZ)
+    if(QUARN_FUZZ AND name IN_LIST QUARN_FUZZED_LIBRARIES)
         # Coverage for the engine code the fuzz targets reach.
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
