@@ -24,6 +24,13 @@ if(QUARN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+# The optimised and the sanitized builds carry line tables only: backtraces,
+# the sanitizers' reports and profiles name each frame's function, file and
+# line (inlined frames too) from them, and the full form costs a quarter of
+# the compile time. A plain Debug build keeps the full form for stepping.
+if(QUARN_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    add_compile_options($<$<C_COMPILER_ID:GNU>:-g1> $<$<C_COMPILER_ID:Clang>:-gline-tables-only>)
+endif()
 
 function(quarn_apply_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
@@ -32,6 +39,9 @@ function(quarn_apply_warnings target)
     endif()
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# The area libraries whose readers of outside data the fuzz targets drive.
+set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform)
 
 # quarn_area_library(name folder [EXCLUDE files...]): every .cpp under the folder.
 function(quarn_area_library name folder)
@@ -45,7 +55,7 @@ function(quarn_area_library name folder)
     endif()
     add_library(${name} STATIC ${sources})
     quarn_apply_warnings(${name})
-    if(QUARN_FUZZ)
+    if(QUARN_FUZZ AND name IN_LIST QUARN_FUZZED_LIBRARIES)
         # Coverage for the engine code the fuzz targets reach.
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
