@@ -167,6 +167,8 @@ void RecordDeviceCall(const GfxDeviceCall& call)
         case GfxDeviceCallKind::kReleaseDeviceResources: Record("release device resources"); break;
         case GfxDeviceCallKind::kSetColorSpaceLinear: Record(std::string("color space linear=") + (call.value ? "1" : "0")); break;
         case GfxDeviceCallKind::kInsertPluginEvent: Record("plugin event"); break;
+        case GfxDeviceCallKind::kBeforePluginRender: Record("before plugin render"); break;
+        case GfxDeviceCallKind::kAfterPluginRender: Record("after plugin render"); break;
     }
 }
 

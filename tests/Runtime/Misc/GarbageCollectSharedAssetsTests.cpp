@@ -149,8 +149,8 @@ KX_END()
 
 namespace
 {
-std::vector<uint32_t> gBatches;
-void RecordBatch(uint32_t count) { gBatches.push_back(count); }
+std::vector<uint32_t> gUnloadBatches;
+void RecordUnloadBatch(uint32_t count) { gUnloadBatches.push_back(count); }
 
 class UnusedAssetsTest : public ObjectModelTest
 {
@@ -166,8 +166,8 @@ protected:
         m_WasPlaying = IsWorldPlaying();
         SetIsWorldPlaying(true);
         gEvents.clear();
-        gBatches.clear();
-        SetBatchEndedHookForTests(&RecordBatch);
+        gUnloadBatches.clear();
+        SetBatchEndedHookForTests(&RecordUnloadBatch);
     }
     void TearDown() override
     {
@@ -336,7 +336,7 @@ TEST_F(UnusedAssetsTest, SixHundredUnusedAssetsGoInBatchesOf256And256And88)
         ids.push_back(NewAsset<StandInTexture>()->GetInstanceID());
     ScopedConsoleCapture console;
     GarbageCollectSharedAssets(true, false);
-    EXPECT_EQ(gBatches, (std::vector<uint32_t>{256, 256, 88}));
+    EXPECT_EQ(gUnloadBatches, (std::vector<uint32_t>{256, 256, 88}));
     for (int32_t id : ids)
         EXPECT_FALSE(Alive(id));
 }

@@ -14,7 +14,7 @@
 
 namespace
 {
-std::vector<std::string> gCalls;
+std::vector<std::string> gPluginCalls;
 
 class PluginsTest : public ::testing::Test
 {
@@ -25,7 +25,7 @@ protected:
         DestroyGfxDevice();
         ResetGfxDeviceEventsForTests();
         GlobalCallbacks::Get().gfxDeviceEvent.Clear();
-        gCalls.clear();
+        gPluginCalls.clear();
     }
 };
 
@@ -82,19 +82,19 @@ TEST_F(PluginsTest, OnlyPlainNamesOfThePluginsFolderOpen)
 }
 
 int32_t AnswerEvent(int32_t eventID) { return eventID * 10; }
-void RecordRender(int32_t eventID) { gCalls.push_back("render " + std::to_string(eventID)); }
+void RecordRender(int32_t eventID) { gPluginCalls.push_back("render " + std::to_string(eventID)); }
 void RecordDeviceEvent(void* device, int32_t type, int32_t event)
 {
-    gCalls.push_back("plug-in " + std::to_string(reinterpret_cast<intptr_t>(device)) + " " + std::to_string(type) + " " +
+    gPluginCalls.push_back("plug-in " + std::to_string(reinterpret_cast<intptr_t>(device)) + " " + std::to_string(type) + " " +
                      std::to_string(event));
 }
-void RecordListEvent(int32_t event) { gCalls.push_back("list " + std::to_string(event)); }
+void RecordListEvent(int32_t event) { gPluginCalls.push_back("list " + std::to_string(event)); }
 void RecordPluginBrackets(const GfxDeviceCall& call)
 {
     if (call.kind == GfxDeviceCallKind::kBeforePluginRender)
-        gCalls.push_back("before");
+        gPluginCalls.push_back("before");
     if (call.kind == GfxDeviceCallKind::kAfterPluginRender)
-        gCalls.push_back("after");
+        gPluginCalls.push_back("after");
 }
 
 TEST_F(PluginsTest, TheEmptyListCallsNothingAndAnswersZero)
@@ -102,7 +102,7 @@ TEST_F(PluginsTest, TheEmptyListCallsNothingAndAnswersZero)
     EXPECT_EQ(GetPluginCount(), 0);
     EXPECT_EQ(PluginsCallRenderEvent(0, 5), 0);
     PluginsIssueRenderEvent(5);
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(gPluginCalls.empty());
 }
 
 TEST_F(PluginsTest, RenderEventsRunBetweenTheBracketsOnlyWithADevice)
@@ -116,12 +116,12 @@ TEST_F(PluginsTest, RenderEventsRunBetweenTheBracketsOnlyWithADevice)
     EXPECT_EQ(PluginsCallRenderEvent(-1, 4), 0);
 
     PluginsIssueRenderEvent(7);
-    EXPECT_TRUE(gCalls.empty()) << "no device";
+    EXPECT_TRUE(gPluginCalls.empty()) << "no device";
     GfxDevice* device = InitializeGfxDevice();
     ASSERT_NE(device, nullptr);
     static_cast<GfxDeviceNull*>(device)->SetCallListener(&RecordPluginBrackets);
     PluginsIssueRenderEvent(7);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"before", "render 7", "after"}));
+    EXPECT_EQ(gPluginCalls, (std::vector<std::string>{"before", "render 7", "after"}));
 }
 
 TEST_F(PluginsTest, DeviceEventsRecordTheTypeThenReachTheListThenEachPlugIn)
@@ -134,6 +134,6 @@ TEST_F(PluginsTest, DeviceEventsRecordTheTypeThenReachTheListThenEachPlugIn)
     PluginsIssueDeviceEvent(nullptr, 11, kGfxDeviceEventShutdown);
     EXPECT_EQ(GetGfxDeviceRendererType(), 16) << "only the initialise event records the type";
     const std::string plugin = "plug-in " + std::to_string(reinterpret_cast<intptr_t>(&device));
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"list 0", plugin + " 16 0", "list 1", "plug-in 0 11 1"}));
+    EXPECT_EQ(gPluginCalls, (std::vector<std::string>{"list 0", plugin + " 16 0", "list 1", "plug-in 0 11 1"}));
 }
 } // namespace
