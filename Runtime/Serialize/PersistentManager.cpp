@@ -269,6 +269,18 @@ SerializedFile* PersistentManager::GetStreamForPath(const char* path, uint32_t l
     return GetStream(InsertPathName(path, false), lockFlags);
 }
 
+SerializedFile* PersistentManager::GetSerializedFile(const char* path)
+{
+    return GetStreamForPath(path);
+}
+
+void PersistentManager::SetObjectMemLabel(const char* path, MemLabelId label)
+{
+    Mutex::AutoLock lock(m_Impl->streamMutex);
+    if (SerializedFile* file = GetStreamForPath(path, kStreamMutexHeld))
+        file->SetObjectMemLabel(label);
+}
+
 SerializedFile* PersistentManager::GetStreamIfObjectAvailable(int32_t fileIndex, int64_t pathID, uint32_t lockFlags)
 {
     PersistentLock lock(*this, lockFlags, kStreamMutexHeld);

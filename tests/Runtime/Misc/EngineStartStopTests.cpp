@@ -516,7 +516,7 @@ protected:
         GlobalCallbacks::Get().beforeDestroyManagers.Unregister(&RecordSceneObjectsDestroyed);
         GlobalCallbacks::Get().beforeDestroyManagers.Register([] { RecordAliveObjects("after scene objects"); });
         Start();
-        GetSceneManager().SetCurrentScene(GetSceneManager().CreateScene());
+        GetSceneManager().SetActiveScene(GetSceneManager().CreateScene());
     }
 
     GameObject* MakeGameObject(bool withTransform, bool persistent, uint32_t hideFlags)

@@ -19,49 +19,45 @@ Transform* FakeOwner(int index)
     return reinterpret_cast<Transform*>(gOwnerStorage[index]);
 }
 
-TEST_F(SceneManagerTest, RootsGoToTheFrontOnce)
+TEST_F(SceneManagerTest, RootsGoToTheEndOnce)
 {
     RuntimeSceneManager& manager = GetSceneManager();
     RuntimeScene* scene = manager.CreateScene();
     SceneRootNode first;
     SceneRootNode second;
-    manager.AddRootToScene(*scene, *FakeOwner(0), first);
-    manager.AddRootToScene(*scene, *FakeOwner(1), second);
-    manager.AddRootToScene(*scene, *FakeOwner(0), first);
+    scene->AddRoot(*FakeOwner(0), first);
+    scene->AddRoot(*FakeOwner(1), second);
+    scene->AddRoot(*FakeOwner(0), first);
     ASSERT_EQ(scene->GetRootCount(), 2u);
-    EXPECT_EQ(scene->GetRootAt(0), FakeOwner(1));
-    EXPECT_EQ(scene->GetRootAt(1), FakeOwner(0));
-    manager.RemoveRootFromScene(second);
+    EXPECT_EQ(scene->GetRootAt(0), FakeOwner(0));
+    EXPECT_EQ(scene->GetRootAt(1), FakeOwner(1));
+    EXPECT_EQ(first.scene, scene);
+    RuntimeScene::RemoveRoot(second);
     EXPECT_FALSE(second.IsLinked());
+    EXPECT_EQ(second.scene, nullptr);
     EXPECT_EQ(scene->GetRootCount(), 1u);
-    manager.RemoveRootFromScene(second);
+    RuntimeScene::RemoveRoot(second);
     // A scene that goes leaves its roots unlinked.
-    manager.DestroyScene(scene);
+    manager.RemoveScene(scene);
     EXPECT_FALSE(first.IsLinked());
 }
 
-TEST_F(SceneManagerTest, LoadingStackActiveSceneAndSceneChanges)
+TEST_F(SceneManagerTest, ActiveSceneOrTheIntegratingOne)
 {
     RuntimeSceneManager& manager = GetSceneManager();
-    EXPECT_EQ(manager.GetActiveScene(), nullptr);
+    EXPECT_EQ(manager.GetActiveSceneOrLoading(), nullptr);
     RuntimeScene* a = manager.CreateScene();
     RuntimeScene* b = manager.CreateScene();
-    EXPECT_EQ(manager.GetActiveScene(), b);
-    manager.SetCurrentScene(a);
-    EXPECT_EQ(manager.GetActiveScene(), a);
-    EXPECT_EQ(manager.GetLoadingScene(), nullptr);
-    manager.PushLoadingScene(a);
-    manager.PushLoadingScene(b);
-    EXPECT_EQ(manager.GetLoadingScene(), b);
-    manager.DestroyScene(b);
-    EXPECT_EQ(manager.GetLoadingScene(), a);
-    manager.PopLoadingScene();
-    manager.PopLoadingScene();
-    EXPECT_EQ(manager.GetLoadingScene(), nullptr);
-    manager.NotifyGameObjectSceneChanged(7, nullptr, a);
-    ASSERT_EQ(manager.GetSceneChangeRecords().size(), 1u);
-    EXPECT_EQ(manager.GetSceneChangeRecords()[0].gameObjectInstanceID, 7);
-    EXPECT_EQ(manager.GetSceneChangeRecords()[0].previousSceneHandle, -1);
-    EXPECT_EQ(manager.GetSceneChangeRecords()[0].newSceneHandle, a->GetHandle());
+    // No fall-back to the last scene.
+    EXPECT_EQ(manager.GetActiveSceneOrLoading(), nullptr);
+    manager.PushIntegratingScene(a);
+    manager.PushIntegratingScene(b);
+    EXPECT_EQ(manager.GetActiveSceneOrLoading(), b);
+    manager.PopIntegratingScene();
+    EXPECT_EQ(manager.GetActiveSceneOrLoading(), a);
+    manager.PopIntegratingScene();
+    EXPECT_TRUE(manager.SetActiveScene(a));
+    EXPECT_FALSE(manager.SetActiveScene(a));
+    EXPECT_EQ(manager.GetActiveSceneOrLoading(), a);
 }
 }
