@@ -46,6 +46,9 @@ public:
     bool IsLoadingOrQueued();
     // Integrates what the thread performed, joins it, cancels what it never started.
     void Stop();
+    // Starts the loading thread when something is queued, unless forced not to
+    // (every step begins with it).
+    void StartThreadIfNeeded(bool force);
 
     int GetThreadPriority() const { return m_Thread.GetPriority(); }
     bool IsThreadRunning() const { return m_Thread.IsRunning(); }
@@ -60,7 +63,6 @@ public:
 
 private:
     static void* ThreadEntry(void* self);
-    void StartThreadIfNeeded(bool force);
     void Run();
     void ProcessSingleOperation();
 
