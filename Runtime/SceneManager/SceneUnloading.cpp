@@ -106,7 +106,6 @@ void RuntimeSceneManager::UnloadSceneInternal(RuntimeScene* scene, uint32_t flag
     scene->Retain();
     if (scene == m_ActiveScene)
     {
-        m_ActiveScene = nullptr;
         for (RuntimeScene* other : m_Scenes)
         {
             if (other != scene && other->GetLoadState() == RuntimeScene::kLoaded)
