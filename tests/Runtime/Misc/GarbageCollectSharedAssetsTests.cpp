@@ -173,7 +173,6 @@ protected:
     {
         SetBatchEndedHookForTests(nullptr);
         ShutdownBatchDeleteObjects();
-        GlobalCallbacks::Get().collectUsedObjectsForUnload.Clear();
         Keeper::s_Held = nullptr;
         SetIsWorldPlaying(m_WasPlaying);
         IManagedObjectHost::UnregisterInterface(&gHostType);
@@ -357,6 +356,7 @@ TEST_F(UnusedAssetsTest, ModulesMarkThroughTheCollectorHostsLetGoFirstAndALoadWh
     ScopedConsoleCapture console;
     ScopedLogCapture log;
     GarbageCollectSharedAssets(true, false);
+    GlobalCallbacks::Get().collectUsedObjectsForUnload.Unregister(&MarkAndLoad);
 
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entry(0).message, "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
