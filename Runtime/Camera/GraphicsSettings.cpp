@@ -1,10 +1,52 @@
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+
+namespace
+{
+Type gGraphicsSettingsType;
+}
+
+GraphicsSettings::GraphicsSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+
+GraphicsSettings::~GraphicsSettings() = default;
+
+const Type* GraphicsSettings::GetClassType()
+{
+    return &gGraphicsSettingsType;
+}
+
+const Type* GraphicsSettings::GetType() const
+{
+    return &gGraphicsSettingsType;
+}
+
+void GraphicsSettings::RegisterClass(const char* moduleName)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(&gGraphicsSettingsType, GlobalGameManager::GetClassType(), "GraphicsSettings", "",
+                                                     kPersistentTypeID, sizeof(GraphicsSettings), false, true);
+    desc.init.factory = &ProduceObjectOfClass<GraphicsSettings>;
+    desc.init.moduleName = moduleName;
+    RegisterRuntimeType(desc);
+}
+
+template <class TransferFunction>
+void GraphicsSettings::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.Transfer(m_LightsUseLinearIntensity, "m_LightsUseLinearIntensity");
+    transfer.Align();
+}
+
+IMPLEMENT_OBJECT_TRANSFER(GraphicsSettings)
 
 GraphicsSettings* GetGraphicsSettings()
 {
-    const GraphicsHooks* hooks = GetGraphicsHooks();
-    return hooks && hooks->getGraphicsSettings ? hooks->getGraphicsSettings() : nullptr;
+    Object* manager = GetManagerPtrFromIndex(kManagerGraphicsSettings);
+    return manager && manager->Is<GraphicsSettings>() ? static_cast<GraphicsSettings*>(manager) : nullptr;
 }
 
 void PrepareListedShaders(GraphicsSettings& settings)

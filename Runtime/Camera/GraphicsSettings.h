@@ -1,10 +1,33 @@
 #pragma once
-// The graphics settings manager as start-up sees it: absent until the camera
-// and render-loop system provides it.
+// The global graphics settings (manager slot 6): whether lights use linear
+// intensity, and the custom render pipeline, which stays empty until the
+// scriptable pipeline exists. The shader system prepares the listed shaders
+// and the tier settings through the graphics hooks.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Serialize/TransferFunctionsFwd.h"
 
-class GraphicsSettings;
+class GraphicsSettings : public GlobalGameManager
+{
+public:
+    static constexpr int32_t kPersistentTypeID = 30;
 
-// Null when no graphics settings manager is loaded.
+    GraphicsSettings(MemLabelId label, ObjectCreationMode mode);
+    ~GraphicsSettings() override;
+
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    static void RegisterClass(const char* moduleName);
+    DECLARE_OBJECT_TRANSFER();
+
+    bool GetLightsUseLinearIntensity() const { return m_LightsUseLinearIntensity; }
+    void SetLightsUseLinearIntensity(bool linear) { m_LightsUseLinearIntensity = linear; }
+    // The custom render pipeline asset: none in this build.
+    Object* GetRenderPipeline() const { return nullptr; }
+
+    bool m_LightsUseLinearIntensity = false;
+};
+
+// The manager in slot 6; null when none is loaded.
 GraphicsSettings* GetGraphicsSettings();
 // Resolves each listed shader of the settings and prepares it for rendering.
 void PrepareListedShaders(GraphicsSettings& settings);

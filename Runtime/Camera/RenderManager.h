@@ -1,6 +1,9 @@
 #pragma once
-// The render manager's list of behaviours that draw in OnRenderObject. The
-// scripting layer names the call made for each member while rendering.
+// The render manager: the list of behaviours that draw in OnRenderObject
+// (the scripting layer names the call made for each member while rendering)
+// and the frame's camera passes. This build has no cameras: the passes are
+// counted, and no camera renders motion vectors.
+#include <cstdint>
 #include "Runtime/GameCode/BehaviourListNode.h"
 
 class Behaviour;
@@ -26,9 +29,19 @@ public:
     // Calls every member in list order; members may leave (themselves too) during the pass.
     void CallOnRenderObjects();
 
+    // Every camera of the frame; the cameras of one display.
+    void RenderCameras() { ++m_CameraPasses; }
+    void RenderCamerasForDisplay(int32_t) { ++m_DisplayPasses; }
+    uint32_t GetCameraPassCount() const { return m_CameraPasses; }
+    uint32_t GetDisplayPassCount() const { return m_DisplayPasses; }
+    // Whether an enabled camera renders motion vectors (depth-texture mode bit 4).
+    bool HasMotionVectorCameras() const { return false; }
+
 private:
     BehaviourListNode m_RenderObjects; // sentinel
     RenderObjectCall m_Call = nullptr;
+    uint32_t m_CameraPasses = 0;
+    uint32_t m_DisplayPasses = 0;
 };
 
 RenderManager& GetRenderManager();

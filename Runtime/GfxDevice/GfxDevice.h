@@ -36,6 +36,27 @@ public:
     virtual void BeforePluginRender() = 0;
     virtual void AfterPluginRender() = 0;
 
+    // Frames and presents.
+    virtual bool IsValidState() = 0;
+    // Tries to leave an invalid state; false when the device stays unusable.
+    virtual bool HandleInvalidState() = 0;
+    virtual void SetSRGBWrite(bool enabled) = 0;
+    virtual bool GetSRGBWrite() const = 0;
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    virtual bool IsInsideFrame() const = 0;
+    // 0 present if a frame is pending, 1 present now, anything else do not present.
+    virtual int32_t GetPresentDecision() = 0;
+    virtual void ResetFrameStats() = 0;
+    virtual void SetActiveDisplay(int32_t displayIndex) = 0;
+    virtual void SetStereoActiveEye(int32_t eye) = 0;
+    // The end-of-frame swap.
+    virtual void PresentFrame() = 0;
+    // Presents when the device's present timing equals the value (or it is 4).
+    virtual void FlushPresentIfTiming(int32_t timing) = 0;
+    // The back buffer becomes the active render target.
+    virtual void SetBackBufferActive() = 0;
+
 protected:
     explicit GfxDevice(int32_t renderer) : m_Renderer(renderer) {}
 

@@ -13,6 +13,16 @@ const char* GetGfxDeviceCallName(GfxDeviceCallKind kind)
         case GfxDeviceCallKind::kInsertPluginEvent: return "InsertPluginEvent";
         case GfxDeviceCallKind::kBeforePluginRender: return "BeforePluginRender";
         case GfxDeviceCallKind::kAfterPluginRender: return "AfterPluginRender";
+        case GfxDeviceCallKind::kHandleInvalidState: return "HandleInvalidState";
+        case GfxDeviceCallKind::kSetSRGBWrite: return "SetSRGBWrite";
+        case GfxDeviceCallKind::kBeginFrame: return "BeginFrame";
+        case GfxDeviceCallKind::kEndFrame: return "EndFrame";
+        case GfxDeviceCallKind::kResetFrameStats: return "ResetFrameStats";
+        case GfxDeviceCallKind::kSetActiveDisplay: return "SetActiveDisplay";
+        case GfxDeviceCallKind::kSetStereoActiveEye: return "SetStereoActiveEye";
+        case GfxDeviceCallKind::kPresentFrame: return "PresentFrame";
+        case GfxDeviceCallKind::kFlushPresentIfTiming: return "FlushPresentIfTiming";
+        case GfxDeviceCallKind::kSetBackBufferActive: return "SetBackBufferActive";
     }
     return "?";
 }
@@ -22,7 +32,8 @@ GfxDeviceNull::GfxDeviceNull() : GfxDevice(kGfxRendererNull), m_Calls(kMemGfxDev
 void GfxDeviceNull::Record(GfxDeviceCallKind kind, uint64_t value)
 {
     const GfxDeviceCall call{kind, value};
-    m_Calls.push_back(call);
+    if (m_Recording)
+        m_Calls.push_back(call);
     if (m_Listener)
         m_Listener(call);
 }
@@ -47,3 +58,57 @@ void GfxDeviceNull::InsertPluginEvent(GfxPluginEventFunction callback, uint64_t 
     Record(GfxDeviceCallKind::kInsertPluginEvent, value);
     callback(value, 0);
 }
+
+bool GfxDeviceNull::HandleInvalidState()
+{
+    if (m_Recoverable)
+        m_Valid = true;
+    Record(GfxDeviceCallKind::kHandleInvalidState, m_Valid ? 1 : 0);
+    return m_Valid;
+}
+
+void GfxDeviceNull::SetSRGBWrite(bool enabled)
+{
+    m_SRGBWrite = enabled;
+    Record(GfxDeviceCallKind::kSetSRGBWrite, enabled ? 1 : 0);
+}
+
+void GfxDeviceNull::BeginFrame()
+{
+    m_InsideFrame = true;
+    Record(GfxDeviceCallKind::kBeginFrame);
+}
+
+void GfxDeviceNull::EndFrame()
+{
+    m_InsideFrame = false;
+    Record(GfxDeviceCallKind::kEndFrame);
+}
+
+void GfxDeviceNull::ResetFrameStats() { Record(GfxDeviceCallKind::kResetFrameStats); }
+
+void GfxDeviceNull::SetActiveDisplay(int32_t displayIndex)
+{
+    m_ActiveDisplay = displayIndex;
+    Record(GfxDeviceCallKind::kSetActiveDisplay, static_cast<uint64_t>(displayIndex));
+}
+
+void GfxDeviceNull::SetStereoActiveEye(int32_t eye)
+{
+    m_Eye = eye;
+    Record(GfxDeviceCallKind::kSetStereoActiveEye, static_cast<uint64_t>(eye));
+}
+
+void GfxDeviceNull::PresentFrame()
+{
+    ++m_Presents;
+    Record(GfxDeviceCallKind::kPresentFrame);
+}
+
+// The null device's present timing is "after the frame's end" (1): timing 0 presents nothing.
+void GfxDeviceNull::FlushPresentIfTiming(int32_t timing)
+{
+    Record(GfxDeviceCallKind::kFlushPresentIfTiming, static_cast<uint64_t>(timing));
+}
+
+void GfxDeviceNull::SetBackBufferActive() { Record(GfxDeviceCallKind::kSetBackBufferActive); }

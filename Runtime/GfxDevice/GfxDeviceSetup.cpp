@@ -5,6 +5,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
@@ -20,6 +22,17 @@ GfxDevice* CreateGfxDevice(int32_t renderer)
     void* memory = AllocateMemory(sizeof(GfxDeviceNull), alignof(GfxDeviceNull), kMemGfxDevice, 0, kSourceFile, __LINE__);
     return new (memory) GfxDeviceNull();
 }
+
+// The null device's capabilities: no sRGB, no OpenGL ES.
+void FillNullDeviceCaps()
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps = GraphicsCaps();
+    SetGraphicsCapsRendererString(caps, "Null Device");
+    caps.renderer = kGfxRendererNull;
+}
+
+bool gFailCapsForTests = false;
 } // namespace
 
 int32_t GetGfxDeviceTypeForRenderingAPI(int32_t renderingAPI)
@@ -37,9 +50,24 @@ GfxDevice* InitializeGfxDevice()
 {
     DestroyGfxDevice();
     gGfxDevice = CreateGfxDevice(GetGfxDeviceTypeForRenderingAPI(EngineGetSelectedRenderingAPI()));
-    if (gGfxDevice)
-        ShellGfxInitedCallback();
+    if (!gGfxDevice)
+        return nullptr;
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.initializedGfxDevice.Invoke();
+    if (gFailCapsForTests)
+    {
+        DestroyGfxDevice();
+        return nullptr;
+    }
+    FillNullDeviceCaps();
+    callbacks.gfxCapsInitialized.Invoke();
+    ShellGfxInitedCallback();
     return gGfxDevice;
+}
+
+void SetGfxDeviceCapsFailForTests(bool fail)
+{
+    gFailCapsForTests = fail;
 }
 
 void DestroyGfxDevice()

@@ -19,5 +19,9 @@ int32_t GetGfxDeviceTypeForRenderingAPI(int32_t renderingAPI);
 // the shell not told) when no device of that type can be made: this build has
 // only the null device.
 GfxDevice* InitializeGfxDevice();
+// Fires initializedGfxDevice once the device exists, fills the capabilities
+// and fires gfxCapsInitialized. On the switch the capabilities fail: the device
+// is destroyed again and the result is null (tests).
+void SetGfxDeviceCapsFailForTests(bool fail);
 // Destroys the installed device; nothing without one.
 void DestroyGfxDevice();

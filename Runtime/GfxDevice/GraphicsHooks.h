@@ -2,9 +2,9 @@
 // The one table through which the graphics side of the engine reaches the
 // core until the shader, texture, mesh, camera, quality and text systems
 // exist (the device is the GfxDevice interface). No table is installed by
-// default: there are no graphics statics, no graphics or quality settings, no
-// text module, and the render-buffer pools, shader pass context and vertex
-// formats are empty records. A test or a back end installs a table; every entry is optional and
+// default: there are no graphics statics and no text module, and the
+// render-buffer pools, shader pass context and vertex formats are empty
+// records. (The graphics and quality settings are the managers of slots 6 and 11.) A test or a back end installs a table; every entry is optional and
 // a null entry does nothing. (The animation module has its own interface slot.)
 #include <cstdint>
 
@@ -39,14 +39,12 @@ struct GraphicsHooks
     void (*releaseVertexFormatCache)() = nullptr;
 
     // Cameras and render loops.
-    GraphicsSettings* (*getGraphicsSettings)() = nullptr;
     void (*prepareListedShaders)(GraphicsSettings& settings) = nullptr;
     void (*selectCurrentTierSettings)(GraphicsSettings& settings) = nullptr;
     void (*refreshRenderersAfterSceneLoad)() = nullptr;
     void (*releaseRenderStateCaches)() = nullptr;
 
     // Quality levels.
-    QualitySettings* (*getQualitySettings)() = nullptr;
     void (*applyQualityLevel)(QualitySettings& settings, int32_t level, int32_t flags) = nullptr;
 
     // Text rendering module.

@@ -1,5 +1,5 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
-#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 
 namespace
 {
@@ -8,11 +8,18 @@ constinit AsyncUploadManager gAsyncUploadManager;
 
 void AsyncUploadManager::ConfigureFromQualitySettings()
 {
-    // The quality levels do not carry upload settings yet: every level uses the defaults.
-    (void)GetQualitySettings();
-    m_TimeSliceMs = kDefaultTimeSliceMs;
-    m_BufferSizeMB = kDefaultBufferSizeMB;
-    m_PersistentBuffer = kDefaultPersistentBuffer;
+    const QualitySettings* settings = GetQualitySettings();
+    if (!settings)
+    {
+        m_TimeSliceMs = kDefaultTimeSliceMs;
+        m_BufferSizeMB = kDefaultBufferSizeMB;
+        m_PersistentBuffer = kDefaultPersistentBuffer;
+        return;
+    }
+    const QualityLevel& level = settings->GetCurrent();
+    m_TimeSliceMs = level.asyncUploadTimeSlice;
+    m_BufferSizeMB = level.asyncUploadBufferSize;
+    m_PersistentBuffer = level.asyncUploadPersistentBuffer;
 }
 
 bool AsyncUploadManager::IsUploadComplete(const AsyncUploadCommand* command, uint64_t recordedFence)

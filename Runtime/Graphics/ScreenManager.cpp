@@ -48,3 +48,11 @@ void ScreenManager::EnableAutorotationOrientations(int32_t bits, bool enabled)
     else
         m_EnabledOrientations &= ~bits;
 }
+
+void ScreenManager::AllowCursorLock(int32_t reasonBits, bool allowed)
+{
+    if (allowed)
+        m_CursorLockAllowed |= reasonBits;
+    else
+        m_CursorLockAllowed &= ~reasonBits;
+}

@@ -32,10 +32,46 @@ public:
     void CreateLowerResolutionBlitTexture() { m_HasBlitTexture = true; }
     bool HasLowerResolutionBlitTexture() const { return m_HasBlitTexture; }
 
+    // The screen's size in pixels and its density.
+    void SetResolution(int32_t width, int32_t height) { m_Width = width; m_Height = height; }
+    int32_t GetWidth() const { return m_Width; }
+    int32_t GetHeight() const { return m_Height; }
+    void SetDPI(float dpi) { m_DPI = dpi; }
+    float GetDPI() const { return m_DPI; }
+    void SetScreenOrientation(int32_t orientation) { m_Orientation = orientation; }
+    int32_t GetScreenOrientation() const { return m_Orientation; }
+
+    // The cursor: visibility, lock state (0 none) and the reasons (bits) that
+    // currently allow locking it.
+    void SetCursorVisible(bool visible) { m_CursorVisible = visible; }
+    bool GetCursorVisible() const { return m_CursorVisible; }
+    void SetCursorLockState(int32_t state) { m_CursorLockState = state; }
+    int32_t GetCursorLockState() const { return m_CursorLockState; }
+    void AllowCursorLock(int32_t reasonBits, bool allowed);
+    int32_t GetCursorLockAllowedBits() const { return m_CursorLockAllowed; }
+    // The platform's cursor follows the state: nothing to do without a mouse.
+    void UpdatePlatformCursor() { ++m_CursorUpdates; }
+    uint32_t GetCursorUpdateCount() const { return m_CursorUpdates; }
+
+    // Frame steps: the mouse-in-window check and the resolution update, which
+    // have nothing to do on a touch screen; the back buffer is the render target.
+    void ProcessMouseInWindow() {}
+    void UpdateResolution() {}
+    void EndOfFrameForDisplay(int32_t) {}
+    bool IsStereoscopic() const { return false; }
+
 private:
     int32_t m_EnabledOrientations = 0;
     int32_t m_RequestedOrientation = 0;
     bool m_HasBlitTexture = false;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    float m_DPI = 0.0f;
+    int32_t m_Orientation = 0;
+    bool m_CursorVisible = true;
+    int32_t m_CursorLockState = 0;
+    int32_t m_CursorLockAllowed = 0;
+    uint32_t m_CursorUpdates = 0;
 };
 
 // Creates the screen manager and makes it the global one (once).

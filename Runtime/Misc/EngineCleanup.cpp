@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/RenderStateServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -17,7 +17,6 @@
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Graphics/TextRenderingModule.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
-#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/EngineInitialize.h"
@@ -236,8 +235,7 @@ void CleanupEngine()
     RenderBufferManager::CleanupClass();
     CleanupEngineGraphics();
     DestroyScreenManager();
-    // Kicks the pending batch first, then stops both queues.
-    ShutdownJobSystem();
+    // The job system stops later, after the scripting runtime (PlayerCleanup).
 }
 
 void CleanupAfterSceneLoad()

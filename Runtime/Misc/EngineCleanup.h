@@ -3,8 +3,8 @@
 // stopped in the reverse of their start; and the tidy-up after a scene has
 // replaced the previous ones. All on the main thread.
 
-// The whole tear-down; called by the player's shutdown before the persistent
-// manager and the asynchronous reader are destroyed.
+// The whole tear-down but the job system; called by the player's shutdown
+// before the persistent manager and the asynchronous reader are destroyed.
 void CleanupEngine();
 // Undoes the graphics start; nothing (true) when graphics never started.
 bool CleanupEngineGraphics();

@@ -1,6 +1,9 @@
 #include "Runtime/Misc/PlayerInitEngine.h"
+#include "Runtime/BaseClasses/GameManagerLoading.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Misc/DebuggerPrompts.h"
+#include "Runtime/Misc/EngineInitialize.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
@@ -10,26 +13,57 @@ namespace
 {
 constexpr const char* kArchiveName = "data.quarn3d";
 constexpr const char* kGlobalGameManagers = "globalgamemanagers";
+
+void MountArchive(const core::string& dataPath)
+{
+    // Its result is ignored: a missing or broken archive surfaces in the check.
+    if (VirtualFileSystem* fileSystem = GetFileSystem())
+        fileSystem->MountPlayerDataArchive(dataPath, AppendPathName(dataPath, kArchiveName));
 }
+
+// Under the mount point: the archive's node, else the file on disk.
+bool RequireGlobalGameManagers(const core::string& dataPath)
+{
+    FileEntryData managers(AppendPathName(dataPath, kGlobalGameManagers).c_str());
+    if (managers.Exists())
+        return true;
+    ConsolePrintf("No GlobalGameManagers file was found at %s, quitting player!\n", dataPath.c_str());
+    return false;
+}
+} // namespace
 
 bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string&)
 {
     WaitForNativeDebugger();
     SetCurrentDirectory(dataPath);
-    if (VirtualFileSystem* fileSystem = GetFileSystem())
-        fileSystem->MountPlayerDataArchive(dataPath, AppendPathName(dataPath, kArchiveName));
-
-    // Before any asynchronous read.
-    CreateAsyncReadManager();
-
-    // Under the mount point: the archive's node, else the file on disk.
-    FileEntryData managers(AppendPathName(dataPath, kGlobalGameManagers).c_str());
-    if (!managers.Exists())
+    if (!InitializeEngineNoGraphics())
     {
-        ConsolePrintf("No GlobalGameManagers file was found at %s, quitting player!\n", dataPath.c_str());
+        ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
+    MountArchive(dataPath);
+    if (!RequireGlobalGameManagers(dataPath))
+        return false;
+    const core::string error = LoadGlobalGameManagersNoGraphics(kGlobalGameManagers);
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GlobalCallbacks::Get().initializedEngineNoGraphics.Invoke();
     return true;
 }
 
-void PlayerShutdownEngineNoGraphics() { DestroyAsyncReadManager(); }
+bool PlayerInstallDataFolder(const core::string& dataPath)
+{
+    SetCurrentDirectory(dataPath);
+    MountArchive(dataPath);
+    // Before any asynchronous read.
+    CreateAsyncReadManager();
+    return RequireGlobalGameManagers(dataPath);
+}
+
+void PlayerShutdownEngineNoGraphics()
+{
+    DestroyAsyncReadManager();
+}

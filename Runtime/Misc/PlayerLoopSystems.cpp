@@ -1,104 +1,211 @@
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include <cstring>
-#include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/BaseClasses/Object.h"
-#include "Runtime/GameCode/BaseBehaviourManager.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
 {
 const char* const kSourceFile = "Runtime/Misc/PlayerLoopSystems";
-constexpr uint32_t kMaxPlayerLoopSystems = 256;
 
-struct PlayerLoopSystem
-{
-    const char* name;
-    PlayerLoopSystemCallback callback;
+// The execution order: (phase, system), phase by phase.
+#define QUARN_PLAYER_LOOP_SYSTEMS(X) \
+    X(Initialization, PlayerUpdateTime) \
+    X(Initialization, AsyncUploadTimeSlicedUpdate) \
+    X(Initialization, SynchronizeInputs) \
+    X(Initialization, SynchronizeState) \
+    X(Initialization, XREarlyUpdate) \
+    X(EarlyUpdate, PollPlayerConnection) \
+    X(EarlyUpdate, ProfilerStartFrame) \
+    X(EarlyUpdate, GpuTimestamp) \
+    X(EarlyUpdate, AnalyticsCoreStatsUpdate) \
+    X(EarlyUpdate, QuarnWebRequestUpdate) \
+    X(EarlyUpdate, ExecuteMainThreadJobs) \
+    X(EarlyUpdate, ProcessMouseInWindow) \
+    X(EarlyUpdate, ClearIntermediateRenderers) \
+    X(EarlyUpdate, ClearLines) \
+    X(EarlyUpdate, PresentBeforeUpdate) \
+    X(EarlyUpdate, ResetFrameStatsAfterPresent) \
+    X(EarlyUpdate, UpdateAsyncReadbackManager) \
+    X(EarlyUpdate, UpdateStreamingManager) \
+    X(EarlyUpdate, UpdateTextureStreamingManager) \
+    X(EarlyUpdate, UpdatePreloading) \
+    X(EarlyUpdate, RendererNotifyInvisible) \
+    X(EarlyUpdate, PlayerCleanupCachedData) \
+    X(EarlyUpdate, UpdateMainGameViewRect) \
+    X(EarlyUpdate, UpdateCanvasRectTransform) \
+    X(EarlyUpdate, XRUpdate) \
+    X(EarlyUpdate, UpdateInputManager) \
+    X(EarlyUpdate, ProcessRemoteInput) \
+    X(EarlyUpdate, ScriptRunDelayedStartupFrame) \
+    X(EarlyUpdate, UpdateKinect) \
+    X(EarlyUpdate, DeliverIosPlatformEvents) \
+    X(EarlyUpdate, TangoUpdate) \
+    X(EarlyUpdate, DispatchEventQueueEvents) \
+    X(EarlyUpdate, DirectorSampleTime) \
+    X(EarlyUpdate, PhysicsResetInterpolatedTransformPosition) \
+    X(EarlyUpdate, SpriteAtlasManagerUpdate) \
+    X(EarlyUpdate, PerformanceAnalyticsUpdate) \
+    X(FixedUpdate, ClearLines) \
+    X(FixedUpdate, NewInputFixedUpdate) \
+    X(FixedUpdate, DirectorFixedSampleTime) \
+    X(FixedUpdate, AudioFixedUpdate) \
+    X(FixedUpdate, ScriptRunBehaviourFixedUpdate) \
+    X(FixedUpdate, DirectorFixedUpdate) \
+    X(FixedUpdate, LegacyFixedAnimationUpdate) \
+    X(FixedUpdate, XRFixedUpdate) \
+    X(FixedUpdate, PhysicsFixedUpdate) \
+    X(FixedUpdate, Physics2DFixedUpdate) \
+    X(FixedUpdate, DirectorFixedUpdatePostPhysics) \
+    X(FixedUpdate, ScriptRunDelayedFixedFrameRate) \
+    X(PreUpdate, PhysicsUpdate) \
+    X(PreUpdate, Physics2DUpdate) \
+    X(PreUpdate, CheckTexFieldInput) \
+    X(PreUpdate, IMGUISendQueuedEvents) \
+    X(PreUpdate, NewInputUpdate) \
+    X(PreUpdate, SendMouseEvents) \
+    X(PreUpdate, AIUpdate) \
+    X(PreUpdate, WindUpdate) \
+    X(PreUpdate, UpdateVideo) \
+    X(Update, ScriptRunBehaviourUpdate) \
+    X(Update, ScriptRunDelayedDynamicFrameRate) \
+    X(Update, ScriptRunDelayedTasks) \
+    X(Update, DirectorUpdate) \
+    X(PreLateUpdate, AIUpdatePostScript) \
+    X(PreLateUpdate, DirectorUpdateAnimationBegin) \
+    X(PreLateUpdate, LegacyAnimationUpdate) \
+    X(PreLateUpdate, DirectorUpdateAnimationEnd) \
+    X(PreLateUpdate, DirectorDeferredEvaluate) \
+    X(PreLateUpdate, EndGraphicsJobsAfterScriptUpdate) \
+    X(PreLateUpdate, ParticleSystemBeginUpdateAll) \
+    X(PreLateUpdate, ConstraintManagerUpdate) \
+    X(PreLateUpdate, ScriptRunBehaviourLateUpdate) \
+    X(PostLateUpdate, PlayerSendFrameStarted) \
+    X(PostLateUpdate, DirectorLateUpdate) \
+    X(PostLateUpdate, ScriptRunDelayedDynamicFrameRate) \
+    X(PostLateUpdate, PhysicsSkinnedClothBeginUpdate) \
+    X(PostLateUpdate, UpdateRectTransform) \
+    X(PostLateUpdate, UpdateCanvasRectTransform) \
+    X(PostLateUpdate, PlayerUpdateCanvases) \
+    X(PostLateUpdate, UpdateAudio) \
+    X(PostLateUpdate, VFXUpdate) \
+    X(PostLateUpdate, ParticleSystemEndUpdateAll) \
+    X(PostLateUpdate, EndGraphicsJobsAfterScriptLateUpdate) \
+    X(PostLateUpdate, UpdateCustomRenderTextures) \
+    X(PostLateUpdate, UpdateAllRenderers) \
+    X(PostLateUpdate, EnlightenRuntimeUpdate) \
+    X(PostLateUpdate, UpdateAllSkinnedMeshes) \
+    X(PostLateUpdate, ProcessWebSendMessages) \
+    X(PostLateUpdate, SortingGroupsUpdate) \
+    X(PostLateUpdate, UpdateVideoTextures) \
+    X(PostLateUpdate, UpdateVideo) \
+    X(PostLateUpdate, DirectorRenderImage) \
+    X(PostLateUpdate, PlayerEmitCanvasGeometry) \
+    X(PostLateUpdate, PhysicsSkinnedClothFinishUpdate) \
+    X(PostLateUpdate, FinishFrameRendering) \
+    X(PostLateUpdate, BatchModeUpdate) \
+    X(PostLateUpdate, PlayerSendFrameComplete) \
+    X(PostLateUpdate, UpdateCaptureScreenshot) \
+    X(PostLateUpdate, PresentAfterDraw) \
+    X(PostLateUpdate, ClearImmediateRenderers) \
+    X(PostLateUpdate, PlayerSendFramePostPresent) \
+    X(PostLateUpdate, UpdateResolution) \
+    X(PostLateUpdate, InputEndFrame) \
+    X(PostLateUpdate, TriggerEndOfFrameCallbacks) \
+    X(PostLateUpdate, GUIClearEvents) \
+    X(PostLateUpdate, ShaderHandleErrors) \
+    X(PostLateUpdate, ResetInputAxis) \
+    X(PostLateUpdate, ThreadedLoadingDebug) \
+    X(PostLateUpdate, ProfilerSynchronizeStats) \
+    X(PostLateUpdate, MemoryFrameMaintenance) \
+    X(PostLateUpdate, ExecuteGameCenterCallbacks) \
+    X(PostLateUpdate, ProfilerEndFrame)
+
+#define QUARN_PLAYER_LOOP_SYSTEM_NAME(phase, system) #phase "/" #system,
+constexpr const char* kSystemNames[] = {QUARN_PLAYER_LOOP_SYSTEMS(QUARN_PLAYER_LOOP_SYSTEM_NAME)};
+#undef QUARN_PLAYER_LOOP_SYSTEM_NAME
+static_assert(sizeof(kSystemNames) / sizeof(kSystemNames[0]) == kPlayerLoopSystemCount);
+
+constexpr PlayerLoopPhase kPhases[kPlayerLoopPhaseCount] = {
+    {"Initialization", 0, 5}, {"EarlyUpdate", 5, 31}, {"FixedUpdate", 36, 12}, {"PreUpdate", 48, 9},
+    {"Update", 57, 4},        {"PreLateUpdate", 61, 9}, {"PostLateUpdate", 70, 40},
 };
 
-PlayerLoopSystem gSystems[kMaxPlayerLoopSystems];
-uint32_t gSystemCount = 0;
+PlayerLoopSystemTable gTable;
 
-void DelayedStartupFrame() { RunDelayedCallPass(kDelayedStartupPass); }
-void DelayedFixedFrameRate()
+void ZeroTable(void*)
 {
-    if (IsWorldPlaying())
-        RunDelayedCallPass(kDelayedFixedPass);
+    std::memset(&gTable, 0, sizeof(gTable));
 }
-void DelayedDynamicFrameRate() { RunDelayedCallPass(kDelayedFramePass); }
-void SendFrameComplete() { RunDelayedCallPass(kDelayedEndOfFrame); }
-
-void BehaviourFixedUpdate()
-{
-    if (IsWorldPlaying() && GetBehaviourManagerPtr())
-        GetFixedBehaviourManager().Update();
-}
-void BehaviourUpdate()
-{
-    if (BehaviourManager* manager = GetBehaviourManagerPtr())
-        manager->Update();
-}
-void BehaviourLateUpdate()
-{
-    if (GetBehaviourManagerPtr())
-        GetLateBehaviourManager().Update();
-}
-void MemoryFrameMaintenance() { GetMemoryManager()->FrameMaintenance(false); }
 } // namespace
 
-void RegisterPlayerLoopSystem(const char* name, PlayerLoopSystemCallback callback)
+PlayerLoopSystemTable& GetPlayerLoopSystemTable()
 {
-    for (uint32_t i = 0; i < gSystemCount; ++i)
-    {
-        if (std::strcmp(gSystems[i].name, name) == 0)
-        {
-            gSystems[i].callback = callback;
-            return;
-        }
-    }
-    if (gSystemCount == kMaxPlayerLoopSystems)
-    {
-        SubmitLogEntry(MakeLogEntry("Too many player loop systems registered", kLogModeError, kSourceFile, __LINE__));
-        return;
-    }
-    gSystems[gSystemCount++] = PlayerLoopSystem{name, callback};
-}
-
-void RegisterPlayerLoopSystems()
-{
-    RegisterPlayerLoopSystem("EarlyUpdate/ScriptRunDelayedStartupFrame", &DelayedStartupFrame);
-    RegisterPlayerLoopSystem("FixedUpdate/ScriptRunBehaviourFixedUpdate", &BehaviourFixedUpdate);
-    RegisterPlayerLoopSystem("FixedUpdate/ScriptRunDelayedFixedFrameRate", &DelayedFixedFrameRate);
-    RegisterPlayerLoopSystem("Update/ScriptRunBehaviourUpdate", &BehaviourUpdate);
-    RegisterPlayerLoopSystem("Update/ScriptRunDelayedDynamicFrameRate", &DelayedDynamicFrameRate);
-    RegisterPlayerLoopSystem("PreLateUpdate/ScriptRunBehaviourLateUpdate", &BehaviourLateUpdate);
-    RegisterPlayerLoopSystem("PostLateUpdate/ScriptRunDelayedDynamicFrameRate", &DelayedDynamicFrameRate);
-    RegisterPlayerLoopSystem("PostLateUpdate/PlayerSendFrameComplete", &SendFrameComplete);
-    RegisterPlayerLoopSystem("PostLateUpdate/MemoryFrameMaintenance", &MemoryFrameMaintenance);
-}
-
-uint32_t GetPlayerLoopSystemCount()
-{
-    return gSystemCount;
+    return gTable;
 }
 
 const char* GetPlayerLoopSystemName(uint32_t index)
 {
-    return index < gSystemCount ? gSystems[index].name : nullptr;
+    return index < kPlayerLoopSystemCount ? kSystemNames[index] : nullptr;
+}
+
+int32_t FindPlayerLoopSystemIndex(const char* name)
+{
+    if (!name)
+        return -1;
+    for (uint32_t i = 0; i < kPlayerLoopSystemCount; ++i)
+    {
+        if (std::strcmp(kSystemNames[i], name) == 0)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+const PlayerLoopPhase& GetPlayerLoopPhase(uint32_t phase)
+{
+    return kPhases[phase < kPlayerLoopPhaseCount ? phase : 0];
+}
+
+void RegisterPlayerLoopSystem(const char* name, PlayerLoopSystemCallback callback)
+{
+    const int32_t index = FindPlayerLoopSystemIndex(name);
+    if (index < 0)
+    {
+        const core::string message = Format("No player loop system is named '%s'", name ? name : "");
+        SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, __LINE__));
+        return;
+    }
+    gTable.updates[index] = callback;
 }
 
 PlayerLoopSystemCallback FindPlayerLoopSystem(const char* name)
 {
-    for (uint32_t i = 0; i < gSystemCount; ++i)
-    {
-        if (std::strcmp(gSystems[i].name, name) == 0)
-            return gSystems[i].callback;
-    }
-    return nullptr;
+    const int32_t index = FindPlayerLoopSystemIndex(name);
+    return index < 0 ? nullptr : gTable.updates[index];
+}
+
+uint32_t GetPlayerLoopSystemCount()
+{
+    uint32_t count = 0;
+    for (PlayerLoopSystemCallback update : gTable.updates)
+        count += update != nullptr;
+    return count;
+}
+
+void FillPlayerLoopSystemTypes()
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClasses();
+    uint32_t index = 0;
+#define QUARN_PLAYER_LOOP_SYSTEM_TYPE(phase, system) gTable.types[index++] = core ? core->phase##_##system : nullptr;
+    QUARN_PLAYER_LOOP_SYSTEMS(QUARN_PLAYER_LOOP_SYSTEM_TYPE)
+#undef QUARN_PLAYER_LOOP_SYSTEM_TYPE
 }
 
 void ResetPlayerLoopSystemsForTests()
 {
-    gSystemCount = 0;
+    ZeroTable(nullptr);
 }
+
+// Before any module registers a system.
+static StaticInitCleanupEntry gPlayerLoopSystemsStaticInit(&ZeroTable, nullptr, -1000);

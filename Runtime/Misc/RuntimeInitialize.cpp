@@ -1,6 +1,7 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -8,6 +9,7 @@ namespace
 {
 bool gRuntimeInitialized = false;
 bool gRuntimeCleanedUp = false;
+bool gMemoryCleanedUp = false;
 }
 
 void RuntimeInitialize()
@@ -24,12 +26,26 @@ void RuntimeInitialize()
 
 void RuntimeCleanup()
 {
+    RuntimeCleanupServices();
+    RuntimeCleanupMemory();
+}
+
+void RuntimeCleanupServices()
+{
     if (gRuntimeCleanedUp)
         return;
     gRuntimeCleanedUp = true;
     RunStaticCleanups();
     DestroyFileSystem();
     SetCurrentDirectory(core::string(kMemFile));
+}
+
+void RuntimeCleanupMemory()
+{
+    if (gMemoryCleanedUp)
+        return;
+    gMemoryCleanedUp = true;
     GetMemoryManager()->FrameMaintenance(true);
+    ShutdownLogOutput();
     GetMemoryManager()->ThreadCleanup();
 }

@@ -26,13 +26,17 @@ public:
     virtual int32_t GetDefaultPhysicsSceneHandle() = 0;
 };
 
-// The audio module as scene loading sees it.
+// The audio module as scene loading and the player see it.
 class IAudio
 {
 public:
     virtual ~IAudio() = default;
     // A single-mode scene load is about to replace the loaded scenes.
     virtual void OnSceneChange() = 0;
+    // The player paused or resumed.
+    virtual void SetPaused(bool) {}
+    // The player quits: the output stops.
+    virtual void ShutdownOutput() {}
 };
 
 // The 3D physics module: its physics scenes.

@@ -352,6 +352,14 @@ uint64_t ProfilerManager::GetFrameCallbackCount() const
     return list.entries.size();
 }
 
+void ProfilerManager::InvokeFrameCallbacks()
+{
+    auto& list = m_State->frameCallbacks;
+    Mutex::AutoLock lock(list.mutex);
+    for (uint64_t i = 0; i < list.entries.size(); ++i)
+        list.entries[i].callback(list.entries[i].userData);
+}
+
 void ProfilerManager::AddEventCallback(ProfilerMarker& marker, ProfilerEventCallbackNode& node)
 {
     ReadWriteSpinLock::AutoWriteLock lock(m_State->chainLock);

@@ -47,10 +47,12 @@ public:
     // Registering calls every registered callback once per registered marker.
     void RegisterMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData);
     void UnregisterMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData);
-    // Kept for a profiler connection; nothing in the engine fires them yet.
+    // Called at the end of every player frame, in registration order.
     void RegisterFrameCallback(ProfilerFrameCallback callback, void* userData);
     void UnregisterFrameCallback(ProfilerFrameCallback callback, void* userData);
     uint64_t GetFrameCallbackCount() const;
+    // The frame's end: every frame callback once.
+    void InvokeFrameCallbacks();
 
     // Pushes the node at the head of the marker's chain / unlinks it. Readers of
     // the chain see either the old or the new chain; an unlinked node must stay

@@ -464,6 +464,13 @@ FILE* GetConsoleStream()
     return gConsoleStream.load(std::memory_order_acquire);
 }
 
+void ShutdownLogOutput()
+{
+    if (FILE* stream = GetConsoleStream())
+        fflush(stream);
+    fflush(stdout);
+}
+
 void ConsoleVPrintfAtLevel(int32_t level, const char* format, va_list args)
 {
     if (ConsolePrintHook hook = gConsolePrintHook.load(std::memory_order_acquire))

@@ -129,4 +129,7 @@ void PrintLongMessage(const char* text, int32_t maxLineLength);
 
 // Restores the stack-trace settings, drops the console hook, stream, script
 // stack-trace callback and system-log sinks, and forgets the log-once messages.
+// The end of the process's log output: what is buffered is written out.
+void ShutdownLogOutput();
+
 void ResetLogSystemForTests();

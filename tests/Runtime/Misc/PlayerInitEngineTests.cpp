@@ -50,7 +50,7 @@ TEST_F(PlayerInitEngineTest, TheDataArchiveIsMountedAtTheDataFolderAndTheReaderS
     options.blockCompression = kCompressionLZ4;
     Write("data.quarn3d", WriteArchive({{"globalgamemanagers", ArchiveBytes(100, 7), 4}}, options));
     ScopedConsoleCapture console;
-    EXPECT_TRUE(PlayerInitEngineNoGraphics(Data(), core::string(kMemFile)));
+    EXPECT_TRUE(PlayerInstallDataFolder(Data()));
     EXPECT_EQ(GetCurrentDirectory(), Data());
     ASSERT_NE(GetFileSystem()->GetArchive(), nullptr);
     EXPECT_EQ(GetFileSystem()->GetArchive()->GetMountPoint(), Data());
@@ -65,7 +65,7 @@ TEST_F(PlayerInitEngineTest, WithoutTheArchiveTheManagersAreReadFromDisk)
 {
     Write("globalgamemanagers", ArchiveBytes(10, 1));
     ScopedConsoleCapture console;
-    EXPECT_TRUE(PlayerInitEngineNoGraphics(Data(), core::string(kMemFile)));
+    EXPECT_TRUE(PlayerInstallDataFolder(Data()));
     EXPECT_EQ(GetFileSystem()->GetArchive(), nullptr);
     EXPECT_EQ(console.Text(), "");
 }
@@ -73,7 +73,7 @@ TEST_F(PlayerInitEngineTest, WithoutTheArchiveTheManagersAreReadFromDisk)
 TEST_F(PlayerInitEngineTest, AMissingGlobalGameManagersFileStopsTheStart)
 {
     ScopedConsoleCapture console;
-    EXPECT_FALSE(PlayerInitEngineNoGraphics(Data(), core::string(kMemFile)));
+    EXPECT_FALSE(PlayerInstallDataFolder(Data()));
     EXPECT_EQ(console.Text(), "No GlobalGameManagers file was found at " + m_Data + ", quitting player!\n");
 }
 }

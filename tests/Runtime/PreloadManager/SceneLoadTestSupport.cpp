@@ -204,7 +204,7 @@ void SceneLoadTest::SetUp()
     ASSERT_TRUE(WriteDataFolder(m_Result, data, writeError)) << writeError;
     {
         ScopedConsoleCapture console;
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(core::string(data.c_str(), kMemFile), core::string(kMemFile)));
+        ASSERT_TRUE(PlayerInstallDataFolder(core::string(data.c_str(), kMemFile)));
     }
     m_Manager = std::make_unique<PathNamePersistentManager>(kMemManager);
     SetPersistentManager(m_Manager.get());

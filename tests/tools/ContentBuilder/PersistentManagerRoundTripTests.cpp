@@ -54,7 +54,7 @@ protected:
     {
         const core::string dataPath(data.c_str(), kMemFile);
         ScopedConsoleCapture console;
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(dataPath, core::string(kMemFile)));
+        ASSERT_TRUE(PlayerInstallDataFolder(dataPath));
         ASSERT_NE(GetFileSystem()->GetArchive(), nullptr);
         m_Manager = std::make_unique<PathNamePersistentManager>(kMemManager);
         SetPersistentManager(m_Manager.get());

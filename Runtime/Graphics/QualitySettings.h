@@ -1,0 +1,44 @@
+#pragma once
+// The quality settings (manager slot 11) with the one quality level this
+// build carries: its asynchronous upload settings and the soft-vegetation
+// switch. Applying a level's rendering settings goes through the graphics
+// hooks until the rendering systems exist.
+#include <cstdint>
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Serialize/TransferFunctionsFwd.h"
+
+struct QualityLevel
+{
+    int32_t asyncUploadTimeSlice = 2;
+    int32_t asyncUploadBufferSize = 4;
+    bool asyncUploadPersistentBuffer = true;
+    bool softVegetation = true;
+};
+
+class QualitySettings : public GlobalGameManager
+{
+public:
+    static constexpr int32_t kPersistentTypeID = 47;
+
+    QualitySettings(MemLabelId label, ObjectCreationMode mode);
+    ~QualitySettings() override;
+
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    static void RegisterClass(const char* moduleName);
+    void CheckConsistency() override;
+    DECLARE_OBJECT_TRANSFER();
+
+    int32_t GetCurrentIndex() const { return m_CurrentQuality; }
+    const QualityLevel& GetCurrent() const { return m_Level; }
+    QualityLevel& GetCurrentForChange() { return m_Level; }
+
+private:
+    int32_t m_CurrentQuality = 0;
+    QualityLevel m_Level;
+};
+
+// The manager in slot 11; null when none is loaded.
+QualitySettings* GetQualitySettings();
+// Applies a quality level's settings; -1 keeps the current level.
+void ApplyQualityLevel(QualitySettings& settings, int32_t level, int32_t flags);

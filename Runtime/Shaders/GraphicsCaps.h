@@ -1,0 +1,34 @@
+#pragma once
+// What the graphics device can do, as the device filled it in when it was
+// created (or a test did): the GPU's name, the renderer, sRGB support and the
+// OpenGL ES driver version. The GPU check compares it with the project's needs.
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Containers/CoreString.h"
+
+constexpr size_t kGraphicsCapsNameSize = 128;
+
+struct GraphicsCaps
+{
+    char rendererString[kGraphicsCapsNameSize] = {};
+    // The device type (GfxDeviceTypes.h).
+    int32_t renderer = 0;
+    bool hasSRGBReadWrite = false;
+    // The OpenGL ES driver version; 0.0 on other devices.
+    int32_t glesMajorVersion = 0;
+    int32_t glesMinorVersion = 0;
+};
+
+GraphicsCaps& GetGraphicsCaps();
+// Copies the name, cut to the record's size.
+void SetGraphicsCapsRendererString(GraphicsCaps& caps, const char* name);
+// Back to an empty record (tests).
+void ResetGraphicsCapsForTests();
+
+// The OpenGL ES level the project requires (1 = 2.0, 2 = 3.0, 3 and 4 = 3.1,
+// 5 = 3.2); 0 requires none. No setting carries it in this build.
+int32_t GetRequiredGLESLevel();
+void SetRequiredGLESLevelForTests(int32_t level);
+
+// Empty when the device can run the project, else the reason.
+core::string CheckGPUSupport(const GraphicsCaps& caps, int32_t requiredGLESLevel, int32_t activeColorSpace);
