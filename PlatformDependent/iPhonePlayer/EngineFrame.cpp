@@ -55,6 +55,8 @@ void EngineRunFrame()
     const PlayerServices& player = GetPlayerServices();
     SetBatchmode(false);
     SetIsWorldPlaying(true);
+    // Rendering is always on and never skipped on this platform.
+    SetPlayerRenderFlags(true, false);
     if (state.firstSceneLoaded)
         player.loop();
     else

@@ -4,11 +4,15 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerInitEngine.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 
 namespace
 {
-// No preload manager runs load operations yet.
-void UpdatePreloading() {}
+void UpdatePreloading()
+{
+    GetPreloadManager().UpdatePreloading();
+}
 
 constexpr PlayerServices kRealServices{
     .initializeRuntime = &PlayerInitializeRuntime,
@@ -21,7 +25,7 @@ constexpr PlayerServices kRealServices{
     .loadFirstScene = &PlayerLoadFirstScene,
     .updatePreloading = &UpdatePreloading,
     .loop = &PlayerLoop,
-    .renderSplashFrame = &PlayerRenderSplashFrame,
+    .renderSplashFrame = &PlayerRenderFrame,
     .cleanup = &PlayerCleanup,
     .getPause = &GetPlayerPause,
     .setPause = &SetPlayerPause,

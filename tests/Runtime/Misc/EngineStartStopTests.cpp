@@ -149,11 +149,12 @@ void RegisterProbeClass()
     RegisterRuntimeType(desc);
 }
 
-// The graphics side as a recording fake; the settings pointer is never read.
-alignas(8) char gSettingsStorage[8];
-GraphicsSettings* FakeSettings()
+// The graphics and quality settings managers in their slots, as loading puts them.
+void InstallSettingsManagers()
 {
-    return reinterpret_cast<GraphicsSettings*>(gSettingsStorage);
+    for (const auto& [index, type] : {std::pair{kManagerGraphicsSettings, GraphicsSettings::GetClassType()},
+                                      std::pair{kManagerQualitySettings, QualitySettings::GetClassType()}})
+        SetManagerAtIndex(index, Object::Produce(type, type, 0, kMemBaseObject, kCreateRegistered));
 }
 
 // The null device's calls in the same log as the hooks'.
@@ -169,6 +170,7 @@ void RecordDeviceCall(const GfxDeviceCall& call)
         case GfxDeviceCallKind::kInsertPluginEvent: Record("plugin event"); break;
         case GfxDeviceCallKind::kBeforePluginRender: Record("before plugin render"); break;
         case GfxDeviceCallKind::kAfterPluginRender: Record("after plugin render"); break;
+        default: Record(GetGfxDeviceCallName(call.kind)); break;
     }
 }
 
@@ -190,12 +192,10 @@ GraphicsHooks MakeRecordingHooks()
     hooks.resolveStaticVertexFormats = [] { Record("resolve vertex formats"); };
     hooks.forgetStaticVertexFormats = [] { Record("forget vertex formats"); };
     hooks.releaseVertexFormatCache = [] { Record("release vertex format cache"); };
-    hooks.getGraphicsSettings = &FakeSettings;
     hooks.prepareListedShaders = [](GraphicsSettings&) { Record("prepare listed shaders"); };
     hooks.selectCurrentTierSettings = [](GraphicsSettings&) { Record("select tier settings"); };
     hooks.refreshRenderersAfterSceneLoad = [] { Record("refresh renderers"); };
     hooks.releaseRenderStateCaches = [] { Record("release render state caches"); };
-    hooks.getQualitySettings = [] { return reinterpret_cast<QualitySettings*>(gSettingsStorage); };
     hooks.applyQualityLevel = [](QualitySettings&, int32_t level, int32_t flags) {
         Record("apply quality " + std::to_string(level) + " " + std::to_string(flags));
     };
@@ -304,6 +304,8 @@ protected:
     {
         ASSERT_TRUE(InitializeEngineNoGraphics());
         m_Started = true;
+        if (m_WithSettings)
+            InstallSettingsManagers();
     }
     void Stop()
     {
@@ -319,6 +321,7 @@ protected:
 
     GraphicsHooks m_Hooks;
     bool m_Started = false;
+    bool m_WithSettings = true;
 };
 
 TEST_F(EngineStartStopTest, TheCoreStartRunsItsStepsInOrder)
@@ -389,7 +392,7 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
 
 TEST_F(EngineStartStopTest, WithoutGraphicsSettingsTheSettingsStepIsSkipped)
 {
-    m_Hooks.getGraphicsSettings = nullptr;
+    m_WithSettings = false;
     Start();
     TakeLog();
     const uint32_t otherListeners = GlobalCallbacks::Get().beforeLoadFirstScene.GetCount();
@@ -406,6 +409,7 @@ TEST_F(EngineStartStopTest, WithoutGraphicsSettingsTheSettingsStepIsSkipped)
 TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
 {
     SetGraphicsHooks(nullptr);
+    m_WithSettings = false;
     DestroyGfxDevice();
     Start();
     EXPECT_EQ(GetGraphicsSettings(), nullptr);
@@ -460,8 +464,9 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     EXPECT_FALSE(AreNativeClassAttributesCollected());
     EXPECT_FALSE(AreStaticVertexFormatsResolved());
+    // The job system outlives the engine: the player stops it after the scripting runtime.
     ASSERT_NE(GetJobQueue(), nullptr);
-    EXPECT_EQ(GetJobQueue()->GetQuitState(), JobQueue::kQuitNow);
+    EXPECT_EQ(GetJobQueue()->GetQuitState(), JobQueue::kRunning);
 }
 
 TEST_F(EngineStartStopTest, TheSceneLoadTidyUpRunsItsStepsInOrder)
@@ -512,6 +517,7 @@ protected:
     void SetUp() override
     {
         EngineStartStopTest::SetUp();
+        m_WithSettings = false;
         gWatched.clear();
         m_Hooks.cleanupTextModule = [] { RecordAliveObjects("after game-object passes"); };
         GlobalCallbacks::Get().beforeDestroyManagers.Unregister(&RecordSceneObjectsDestroyed);

@@ -1,42 +1,59 @@
-// The player's lifecycle functions as they stand: pause states, focus
-// changes, the frame's deferred platform events and the quit message.
+// The player's pause, focus, low-memory and quit notices over the object
+// model with the managers they consult.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 
 namespace
 {
-std::vector<std::string> gMessages;
-Type gListenerType;
+std::vector<std::string> gPlayerMessages;
+Type gPlayerListenerType;
 
-// Hears the application messages of its game object.
-class Listener : public Component
+class PlayerListener : public Component
 {
 public:
-    Listener(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
-    static const Type* GetClassType() { return &gListenerType; }
-    const Type* GetType() const override { return &gListenerType; }
+    PlayerListener(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    static const Type* GetClassType() { return &gPlayerListenerType; }
+    const Type* GetType() const override { return &gPlayerListenerType; }
 };
 
-void Record(const char* name, MessageData& data)
+void RecordPlayerMessage(const char* name, MessageData& data)
 {
-    gMessages.push_back(std::string(name) + (data.type ? (data.value ? " true" : " false") : ""));
+    gPlayerMessages.push_back(std::string(name) + (data.type ? (data.value ? " true" : " false") : ""));
 }
 
-void RegisterPlayerTestHandlers()
+void RegisterPlayerListenerHandlers()
 {
     MessageHandler& handler = GetMessageHandler();
     const Type* boolean = GetMessageParameterType(kMessageParameterBool);
-    handler.RegisterMessageCallback(&gListenerType, kOnApplicationPause, [](Object*, int32_t, MessageData& d) { Record("pause", d); }, boolean);
-    handler.RegisterMessageCallback(&gListenerType, kOnApplicationFocus, [](Object*, int32_t, MessageData& d) { Record("focus", d); }, boolean);
-    handler.RegisterMessageCallback(&gListenerType, kOnApplicationQuit, [](Object*, int32_t, MessageData& d) { Record("quit", d); }, nullptr);
+    handler.RegisterMessageCallback(&gPlayerListenerType, kOnApplicationFocus,
+                                    [](Object*, int32_t, MessageData& d) { RecordPlayerMessage("focus", d); }, boolean);
+    handler.RegisterMessageCallback(&gPlayerListenerType, kOnApplicationQuit,
+                                    [](Object*, int32_t, MessageData& d) { RecordPlayerMessage("quit", d); }, nullptr);
+}
+
+void RecordPauseChanged(bool paused)
+{
+    gPlayerMessages.push_back(paused ? "pause changed true" : "pause changed false");
+}
+
+void RecordLowMemory()
+{
+    gPlayerMessages.push_back("low memory");
 }
 
 class PlayerTest : public TransformTest
@@ -44,59 +61,145 @@ class PlayerTest : public TransformTest
 protected:
     void RegisterTestClasses() override
     {
-        TypeRegistrationDesc desc = MakeTypeRegistration(&gListenerType, Component::GetClassType(), "PlayerListener", "", 5791, 64, false);
-        desc.init.factory = &ProduceObjectOfClass<Listener>;
-        desc.initializeClass = &RegisterPlayerTestHandlers;
+        TypeRegistrationDesc desc = MakeTypeRegistration(&gPlayerListenerType, Component::GetClassType(), "PlayerListener", "", 5791, 64, false);
+        desc.init.factory = &ProduceObjectOfClass<PlayerListener>;
+        desc.initializeClass = &RegisterPlayerListenerHandlers;
         RegisterRuntimeType(desc);
     }
     void SetUp() override
     {
         TransformTest::SetUp();
-        gMessages.clear();
+        gPlayerMessages.clear();
         ResetPlayerStateForTests();
-        ResetDeferredPlayerEventsForTests();
-        Make("Listener")->GetGameObject().AddComponentInternal(NewRegisteredObject<Listener>());
-        Make("Asleep", nullptr, false)->GetGameObject().AddComponentInternal(NewRegisteredObject<Listener>());
+        ResetDirectorForTests();
+        CreateScreenManager();
+        Make("Listener")->GetGameObject().AddComponentInternal(NewRegisteredObject<PlayerListener>());
+        Make("Asleep", nullptr, false)->GetGameObject().AddComponentInternal(NewRegisteredObject<PlayerListener>());
+        SetManagerAtIndex(kManagerBuildSettings, NewRegisteredObject<BuildSettings>());
+        SetManagerAtIndex(kManagerPlayerSettings, NewRegisteredObject<PlayerSettings>());
+        SetManagerAtIndex(kManagerInputManager, NewRegisteredObject<InputManager>());
+        GlobalCallbacks::Get().playerPauseChanged.Register(&RecordPauseChanged);
+        GlobalCallbacks::Get().lowMemory.Register(&RecordLowMemory);
     }
     void TearDown() override
     {
+        GlobalCallbacks::Get().playerPauseChanged.Unregister(&RecordPauseChanged);
+        GlobalCallbacks::Get().lowMemory.Unregister(&RecordLowMemory);
+        for (int32_t index : {kManagerBuildSettings, kManagerPlayerSettings, kManagerInputManager})
+            SetManagerAtIndex(index, nullptr);
+        DestroyScreenManager();
         ResetPlayerStateForTests();
-        ResetDeferredPlayerEventsForTests();
+        ResetDirectorForTests();
         TransformTest::TearDown();
     }
 };
 
-TEST_F(PlayerTest, PauseStatesAndFocusChanges)
+TEST_F(PlayerTest, PauseChangesFollowTheirRules)
 {
-    SetPlayerPause(kPlayerPaused, true);
-    SetPlayerPause(kPlayerPausing, true); // not while paused
-    EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
-    SetPlayerPause(kPlayerRunning, true);
-    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    struct Step
+    {
+        int32_t state;
+        int32_t expectedState;
+        std::vector<std::string> fired;
+        int directorNotices;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"pause then pause again: the second changes nothing", {{2, 2, {"pause changed true"}, 1}, {2, 2, {}, 1}}},
+        {"pausing while paused is refused", {{2, 2, {"pause changed true"}, 1}, {1, 2, {}, 1}}},
+        {"pausing from running tells the director but fires nothing", {{1, 1, {}, 1}, {2, 2, {"pause changed true"}, 2}}},
+        {"resume fires with false", {{2, 2, {"pause changed true"}, 1}, {0, 0, {"pause changed false"}, 2}}},
+    };
+    for (const Case& c : cases)
+    {
+        ResetPlayerStateForTests();
+        ResetDirectorForTests();
+        for (const Step& step : c.steps)
+        {
+            gPlayerMessages.clear();
+            SetPlayerPause(step.state, true);
+            EXPECT_EQ(GetPlayerPause(), step.expectedState) << c.name;
+            EXPECT_EQ(gPlayerMessages, step.fired) << c.name;
+            EXPECT_EQ(GetDirectorPauseNoticeCount(), step.directorNotices) << c.name;
+        }
+    }
 
-    EXPECT_TRUE(GetPlayerFocus());
-    SetPlayerFocus(true, false); // unchanged: nothing
-    SetPlayerFocus(false, false);
-    SetPlayerFocus(false, false);
-    SetPlayerFocus(false, true); // forced
-    EXPECT_FALSE(GetPlayerFocus());
-    EXPECT_EQ(gMessages, (std::vector<std::string>{"focus false", "focus false"}));
+    // Paused hides the cursor and takes away the running reason to lock it.
+    ResetPlayerStateForTests();
+    SetPlayerPause(kPlayerPaused, false);
+    EXPECT_FALSE(GetScreenManager().GetCursorVisible());
+    EXPECT_EQ(GetScreenManager().GetCursorLockAllowedBits() & 2, 0);
+    SetPlayerPause(kPlayerRunning, false);
+    EXPECT_EQ(GetScreenManager().GetCursorLockAllowedBits() & 2, 2);
+    EXPECT_TRUE(IsDirectorPaused() == false);
+
+    // Without build settings nothing happens.
+    SetManagerAtIndex(kManagerBuildSettings, nullptr);
+    SetPlayerPause(kPlayerPaused, true);
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
 }
 
-TEST_F(PlayerTest, AFrameDeliversTheQueuedPauseThenResumeAndTheCleanupSaysQuit)
+TEST_F(PlayerTest, FocusLowMemoryAndQuitNotices)
 {
-    QueueApplicationPauseEvent();
-    QueueApplicationResumeEvent();
-    PlayerLoop();
-    PlayerLoop();
-    EXPECT_FALSE(IsApplicationPauseQueued());
-    EXPECT_FALSE(IsApplicationResumeQueued());
-    EXPECT_EQ(gMessages, (std::vector<std::string>{"pause true", "pause false"}));
+    struct Case
+    {
+        bool focus;
+        bool force;
+        std::vector<std::string> messages;
+        bool focusAfter;
+    };
+    const Case cases[] = {
+        {true, false, {}, true},                 // unchanged: only the cursor-lock permission
+        {true, true, {"focus true"}, true},      // forced: sent again
+        {false, false, {"focus false"}, false},  // lost: only active game objects hear it
+        {false, false, {}, false},
+        {true, false, {"focus true"}, true},
+    };
+    for (const Case& c : cases)
+    {
+        gPlayerMessages.clear();
+        SetPlayerFocus(c.focus, c.force);
+        EXPECT_EQ(gPlayerMessages, c.messages) << c.focus << c.force;
+        EXPECT_EQ(GetPlayerFocus(), c.focusAfter);
+        EXPECT_EQ(GetScreenManager().GetCursorLockAllowedBits() & 16, c.focus ? 16 : 0);
+    }
 
-    gMessages.clear();
-    EXPECT_TRUE(PlayerCleanup(true));
-    EXPECT_EQ(gMessages, std::vector<std::string>{"quit"}) << "only active game objects hear it";
-    EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
-    EXPECT_TRUE(PlayerInitEngineGraphics());
+    gPlayerMessages.clear();
+    PlayerLowMemory();
+    EXPECT_EQ(gPlayerMessages, std::vector<std::string>{"low memory"});
+
+    // Until the Application API lands its stand-in answers "does not want to
+    // quit": a quit that is not forced is refused after the message went out.
+    gPlayerMessages.clear();
+    EXPECT_FALSE(NotifyPlayerQuit(false));
+    EXPECT_EQ(gPlayerMessages, std::vector<std::string>{"quit"});
+    EXPECT_FALSE(IsPlayerQuitRequested());
+    EXPECT_FALSE(IsPlayerStopRequested());
+    EXPECT_TRUE(GetScreenManager().GetCursorVisible());
+
+    // Forced: the message, both flags with exit code 0, the cursor reset.
+    gPlayerMessages.clear();
+    EXPECT_TRUE(NotifyPlayerQuit(true));
+    EXPECT_EQ(gPlayerMessages, std::vector<std::string>{"quit"});
+    EXPECT_TRUE(IsPlayerQuitRequested());
+    EXPECT_TRUE(IsPlayerStopRequested());
+    EXPECT_EQ(GetPlayerExitCode(), 0);
+    EXPECT_FALSE(GetScreenManager().GetCursorVisible());
+    EXPECT_EQ(GetScreenManager().GetCursorUpdateCount(), 1u);
+
+    // Without player settings the quit is accepted untold.
+    gPlayerMessages.clear();
+    SetManagerAtIndex(kManagerPlayerSettings, nullptr);
+    EXPECT_TRUE(NotifyPlayerQuit(false));
+    EXPECT_TRUE(gPlayerMessages.empty());
+
+    // PlayerCleanup keeps the player running when the quit is refused.
+    SetManagerAtIndex(kManagerPlayerSettings, NewRegisteredObject<PlayerSettings>());
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
 }
 } // namespace
