@@ -7,6 +7,7 @@
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/Random/Rand.h"
 #include "Runtime/Misc/AsyncOperation.h"
@@ -125,6 +126,8 @@ void EngineInitGraphics()
 void EngineLoadFirstScene()
 {
     EnginePublishDisplayList();
+    // The player's world plays from its first scene on: its scripts wake into the managers.
+    SetIsWorldPlaying(true);
     const PlayerServices& player = GetPlayerServices();
     if (!IsSplashScreenEnabled() || GetIVRDevice())
     {

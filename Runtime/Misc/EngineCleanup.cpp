@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Graphics/TextRenderingModule.h"
+#include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuiltinResources.h"
@@ -235,6 +236,7 @@ void CleanupEngine()
     RenderBufferManager::CleanupClass();
     CleanupEngineGraphics();
     DestroyScreenManager();
+    CleanupBehaviourManagers();
     // The job system stops later, after the scripting runtime (PlayerCleanup).
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -86,6 +87,7 @@ bool InitializeEngineNoGraphics()
     modules.initialize.Invoke();
 
     CreateScreenManager();
+    InitializeBehaviourManagers();
     TypeManager::Get()->CallInitializeClasses();
     RegisterPlayerLoopSystems();
     return true;

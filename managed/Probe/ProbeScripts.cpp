@@ -1,0 +1,47 @@
+// "QuarnProbe.dll": a script class for the player's end-to-end tests. It is
+// inert unless a scripting manager lists its assembly. Each message handler
+// prints one line through one native call; the third Update asks to quit.
+#include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/SharedInternals/InternalCallSite.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+
+namespace QuarnProbe
+{
+inline constexpr const char kProbeImage[] = "QuarnProbe.dll";
+
+struct Probe : QuarnEngine::KavexBehaviour
+{
+    int32_t m_Updates;
+
+    void WriteLine(const char* text)
+    {
+        static const KavexInternalCallSite<void(Probe*, KavexString*)> site(&gKavexClassSlot<Probe>, "WriteLine", 1);
+        site(this, KavexStringNew(text));
+    }
+    static void Quit()
+    {
+        static const KavexInternalCallSite<void()> site(&gKavexClassSlot<Probe>, "Quit", 0);
+        site();
+    }
+
+    void Awake() { WriteLine("Awake"); }
+    void Start() { WriteLine("Start"); }
+    void Update()
+    {
+        WriteLine("Update");
+        if (++m_Updates == 3)
+            Quit();
+    }
+    void OnApplicationQuit() { WriteLine("OnApplicationQuit"); }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "Probe", Probe, QuarnEngine::KavexBehaviour)
+    kx.Field("m_Updates", &Self::m_Updates, kKavexFieldPrivate);
+    kx.InternalCall<void(KavexString*)>("WriteLine");
+    kx.StaticInternalCall<void()>("Quit");
+    KX_METHOD(Awake)
+    KX_METHOD(Start)
+    KX_METHOD(Update)
+    KX_METHOD(OnApplicationQuit)
+KX_END()
+} // namespace QuarnProbe
