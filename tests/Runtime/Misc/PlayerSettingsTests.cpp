@@ -209,6 +209,62 @@ TEST_F(PlayerSettingsTest, OlderDataConvertsAndTheConsistencyRulesHold)
     }
 }
 
+// One field stored under an older name, then the colour space.
+void ReadRenamedField(PlayerSettings& settings, const char* oldName, const char* type, const StoredBytes& value)
+{
+    StoredTreeBuilder tree;
+    tree.Open("Base", "PlayerSettings", false, 18);
+    if (std::string(type) == "string")
+        tree.String(oldName);
+    else
+        tree.Leaf(oldName, type, static_cast<int32_t>(value.Bytes().size())).Align();
+    tree.Leaf("m_ActiveColorSpace", "int", 4);
+    tree.Close();
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    for (uint8_t byte : value.Bytes())
+        data.push_back(byte);
+    while (data.size() % 4)
+        data.push_back(0);
+    StoredBytes colorSpace;
+    colorSpace.Put<int32_t>(1);
+    for (uint8_t byte : colorSpace.Bytes())
+        data.push_back(byte);
+    MemoryCacheReader source(data);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
+    settings.VirtualTransfer(reader);
+}
+
+TEST_F(PlayerSettingsTest, OlderFieldNamesReadIntoTheirNewFields)
+{
+    struct Case
+    {
+        const char* oldName;
+        const char* type;
+        StoredBytes value;
+        bool (*check)(const PlayerSettings&);
+    };
+    const Case cases[] = {
+        {"defaultWebScreenHeight", "int", StoredBytes().Put<int32_t>(480), [](const PlayerSettings& s) { return s.m_DefaultScreenHeightWeb == 480; }},
+        {"iPhoneBundleVersion", "string", StoredBytes().PutString("2.5"), [](const PlayerSettings& s) { return s.m_BundleVersion == "2.5"; }},
+        {"enableHWStatistics", "bool", StoredBytes().Put<uint8_t>(0), [](const PlayerSettings& s) { return !s.m_SubmitAnalytics; }},
+        {"Override IPod Music", "bool", StoredBytes().Put<uint8_t>(1), [](const PlayerSettings& s) { return s.m_MuteOtherAudioSources; }},
+        {"singlePassStereoRendering", "int", StoredBytes().Put<int32_t>(2), [](const PlayerSettings& s) { return s.m_StereoRenderingPath == 2; }},
+        // Its new name is no field of this layout: skipped, and what follows still reads.
+        {"preloadShaders", "bool", StoredBytes().Put<uint8_t>(1), [](const PlayerSettings& s) { return s.m_BundleVersion == "1.0"; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.oldName);
+        PlayerSettings* settings = NewRegisteredObject<PlayerSettings>();
+        settings->Reset();
+        settings->m_SubmitAnalytics = true;
+        ReadRenamedField(*settings, c.oldName, c.type, c.value);
+        EXPECT_TRUE(c.check(*settings));
+        EXPECT_EQ(settings->m_ActiveColorSpace, 1);
+    }
+}
+
 TEST_F(PlayerSettingsTest, AccessorsOrientationAndStackTraceModes)
 {
     PlayerSettings& settings = *m_Settings;
