@@ -45,6 +45,18 @@ struct StoredPlayerSettings
     bool legacyClamp = false;
 };
 
+// The tolerant read of the bytes as the tree describes them.
+void ReadThroughStoredTree(PlayerSettings& settings, const StoredTreeBuilder& tree, const StoredBytes& bytes)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    for (uint8_t byte : bytes.Bytes())
+        data.push_back(byte);
+    MemoryCacheReader source(data);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
+    settings.VirtualTransfer(reader);
+}
+
 void ReadStored(PlayerSettings& settings, const StoredPlayerSettings& stored)
 {
     StoredTreeBuilder tree;
@@ -76,13 +88,7 @@ void ReadStored(PlayerSettings& settings, const StoredPlayerSettings& stored)
         bytes.Put<uint8_t>(stored.legacyClamp ? 1 : 0);
     }
     tree.Close();
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    for (uint8_t byte : bytes.Bytes())
-        data.push_back(byte);
-    MemoryCacheReader source(data);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
-    settings.VirtualTransfer(reader);
+    ReadThroughStoredTree(settings, tree, bytes);
 }
 
 // The former default background and the current one.
@@ -220,19 +226,9 @@ void ReadRenamedField(PlayerSettings& settings, const char* oldName, const char*
         tree.Leaf(oldName, type, static_cast<int32_t>(value.Bytes().size())).Align();
     tree.Leaf("m_ActiveColorSpace", "int", 4);
     tree.Close();
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    for (uint8_t byte : value.Bytes())
-        data.push_back(byte);
-    while (data.size() % 4)
-        data.push_back(0);
-    StoredBytes colorSpace;
-    colorSpace.Put<int32_t>(1);
-    for (uint8_t byte : colorSpace.Bytes())
-        data.push_back(byte);
-    MemoryCacheReader source(data);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
-    settings.VirtualTransfer(reader);
+    StoredBytes bytes = value;
+    bytes.Align4().Put<int32_t>(1);
+    ReadThroughStoredTree(settings, tree, bytes);
 }
 
 TEST_F(PlayerSettingsTest, OlderFieldNamesReadIntoTheirNewFields)
