@@ -7,27 +7,14 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
-#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "tests/Runtime/Serialize/TransferFunctions/ObjectRoundTrip.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
 #include "tests/Support/FakePersistentManager.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
 {
-std::vector<uint8_t> WriteResourceManager(ResourceManager& manager)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    BinaryWriteTransfer writer(0, bytes);
-    manager.VirtualTransfer(writer);
-    writer.CompleteWriting();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
 void AddResourcePath(ResourceManager& manager, const char* path, int32_t instanceID)
 {
     ResourceContainerEntry entry;
@@ -81,7 +68,7 @@ TEST_F(ResourceManagerTest, TheStoredFormIsWrittenAndReadByteForByteInEveryTrans
     AddResourcePath(*m_Resources, "z", 60);
     AddResourceDependencies(*m_Resources, 20, {40, 60});
     AddResourceDependencies(*m_Resources, 40, {});
-    const std::vector<uint8_t> stored = WriteResourceManager(*m_Resources);
+    const std::vector<uint8_t> stored = WriteObjectBytes(*m_Resources);
 
     StoredBytes expected;
     expected.Put<int32_t>(3);
@@ -93,16 +80,12 @@ TEST_F(ResourceManagerTest, TheStoredFormIsWrittenAndReadByteForByteInEveryTrans
     EXPECT_EQ(stored, expected.Bytes());
 
     ResourceManager* read = NewRegisteredObject<ResourceManager>();
-    BinaryReadTransfer reader(0, stored.data(), stored.size());
-    read->VirtualTransfer(reader);
-    EXPECT_FALSE(reader.HasFailed());
-    EXPECT_EQ(reader.End(), stored.size());
-    EXPECT_EQ(WriteResourceManager(*read), stored);
+    EXPECT_TRUE(ReadObjectBytes(*read, stored));
+    EXPECT_EQ(WriteObjectBytes(*read), stored);
 
     // The type tree names the stored shape, and the tolerant reader reads it back alike.
     TypeTree tree(kMemTypeTree);
-    TypeTreeBuildTransfer builder(tree, 0, m_Resources, static_cast<int32_t>(sizeof(ResourceManager)));
-    m_Resources->VirtualTransfer(builder);
+    BuildObjectTypeTree(*m_Resources, tree, static_cast<int32_t>(sizeof(ResourceManager)));
     const TypeTreeIterator container = tree.Root().Children();
     ASSERT_FALSE(container.IsNull());
     EXPECT_STREQ(container.Name(), "m_Container");
@@ -121,15 +104,9 @@ TEST_F(ResourceManagerTest, TheStoredFormIsWrittenAndReadByteForByteInEveryTrans
     EXPECT_STREQ(record.Children().Name(), "m_Object");
     EXPECT_STREQ(record.Children().Next().Name(), "m_Dependencies");
 
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    for (uint8_t byte : stored)
-        data.push_back(byte);
-    MemoryCacheReader source(data);
-    SafeBinaryRead tolerant;
-    tolerant.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
     ResourceManager* tolerated = NewRegisteredObject<ResourceManager>();
-    tolerated->VirtualTransfer(tolerant);
-    EXPECT_EQ(WriteResourceManager(*tolerated), stored);
+    ReadObjectTolerant(*tolerated, tree.Root(), stored);
+    EXPECT_EQ(WriteObjectBytes(*tolerated), stored);
 
     // The remap visits every reference of both tables.
     ShiftingIDFunctor shift;
@@ -148,10 +125,9 @@ TEST_F(ResourceManagerTest, PathsAreFoundInAnyCaseAndEqualPathsKeepTheirStoredOr
     AddResourcePath(*m_Resources, "ui/icon", 4);
     AddResourcePath(*m_Resources, "ui/icon", 6);
     AddResourcePath(*m_Resources, "alpha", 10);
-    const std::vector<uint8_t> stored = WriteResourceManager(*m_Resources);
+    const std::vector<uint8_t> stored = WriteObjectBytes(*m_Resources);
     ResourceManager* read = NewRegisteredObject<ResourceManager>();
-    BinaryReadTransfer reader(0, stored.data(), stored.size());
-    read->VirtualTransfer(reader);
+    ASSERT_TRUE(ReadObjectBytes(*read, stored));
 
     EXPECT_EQ(PathRangeIDs(*read, "UI/Icon"), (std::vector<int32_t>{8, 4, 6}));
     EXPECT_EQ(PathRangeIDs(*read, "ui/icon"), (std::vector<int32_t>{8, 4, 6}));
