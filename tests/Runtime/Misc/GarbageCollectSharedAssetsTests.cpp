@@ -369,6 +369,7 @@ TEST_F(UnusedAssetsTest, ModulesMarkThroughTheCollectorHostsLetGoFirstAndALoadWh
 }
 TEST_F(UnusedAssetsTest, CountedReferencesKeepTheirAssetsUntilTheLastHandleGoes)
 {
+    AssetReferenceStorage::ResetForTests();
     const int32_t held = NewAsset<StandInTexture>()->GetInstanceID();
     const int32_t loose = NewAsset<StandInTexture>()->GetInstanceID();
     ScopedConsoleCapture console;
