@@ -57,6 +57,14 @@ uint64_t AssetReferenceStorage::GetEntryCount()
     return gAssetReferenceStorage->counts.size();
 }
 
+void AssetReferenceStorage::ResetForTests()
+{
+    gAssetReferenceStorage->counts.clear();
+    CallbackArray<GenericSlowGarbageCollector&>& collect = GlobalCallbacks::Get().collectUsedObjectsForUnload;
+    collect.Unregister(&MarkReferencedAssets);
+    collect.Register(&MarkReferencedAssets);
+}
+
 AssetReferenceHandle::AssetReferenceHandle(int32_t instanceID) : m_InstanceID(instanceID)
 {
     AssetReferenceStorage::Add(instanceID);

@@ -13,6 +13,9 @@ void Release(int32_t instanceID);
 // 0 without entry.
 uint32_t GetCount(int32_t instanceID);
 uint64_t GetEntryCount();
+// Forgets every count and registers with the unused-asset collection again
+// (for tests that reset the global callbacks).
+void ResetForTests();
 } // namespace AssetReferenceStorage
 
 // A counted reference held by value: 0 is empty, and destroying a non-empty

@@ -100,6 +100,8 @@ public:
     // File index -1: the stream being read.
     virtual int32_t LocalIdentifierToInstanceID(int32_t fileIndex, const LocalObjectRef& ref, uint32_t lockFlags = 0);
     virtual void MakeObjectUnpersistent(int32_t instanceID, int32_t mode);
+    // The class the id's file records for it; null when no file holds it.
+    virtual const Type* GetClassOfInstanceID(int32_t instanceID);
 
     // Streams and paths.
     void SetPathRemap(const char* path, const char* actualPath);
@@ -113,7 +115,6 @@ public:
     bool IsPathKept(const char* path);
     // The stream that InstanceIDToLocalIdentifier writes to (-1 none).
     void SetWritingStream(int32_t index);
-    const Type* GetClassOfInstanceID(int32_t instanceID);
     uint64_t GetStreamCount();
     bool IsStreamOpen(int32_t index);
     // The file's record (opened when needed); null when it cannot be opened.

@@ -11,6 +11,7 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"
+#include "Runtime/Misc/AssetReferenceStorage.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -365,5 +366,29 @@ TEST_F(UnusedAssetsTest, ModulesMarkThroughTheCollectorHostsLetGoFirstAndALoadWh
     EXPECT_TRUE(Alive(gLoadedWhileMarking)) << "an object without an entry is neither marked nor deleted";
     EXPECT_FALSE(Alive(host));
     EXPECT_EQ(gEvents, (std::vector<std::string>{"will unload, registered yes", "destroyed"}));
+}
+TEST_F(UnusedAssetsTest, CountedReferencesKeepTheirAssetsUntilTheLastHandleGoes)
+{
+    AssetReferenceStorage::ResetForTests();
+    const int32_t held = NewAsset<StandInTexture>()->GetInstanceID();
+    const int32_t loose = NewAsset<StandInTexture>()->GetInstanceID();
+    ScopedConsoleCapture console;
+    {
+        AssetReferenceHandle first(held);
+        {
+            AssetReferenceHandle second(held);
+            AssetReferenceHandle empty;
+            EXPECT_EQ(AssetReferenceStorage::GetCount(held), 2u);
+        }
+        EXPECT_EQ(AssetReferenceStorage::GetCount(held), 1u);
+        GarbageCollectSharedAssets(false, false);
+        EXPECT_TRUE(Alive(held));
+        EXPECT_FALSE(Alive(loose));
+    }
+    EXPECT_EQ(AssetReferenceStorage::GetCount(held), 0u);
+    EXPECT_EQ(AssetReferenceStorage::GetEntryCount(), 0u) << "the entry goes with its last reference";
+    AssetReferenceStorage::Release(held);
+    GarbageCollectSharedAssets(false, false);
+    EXPECT_FALSE(Alive(held));
 }
 } // namespace

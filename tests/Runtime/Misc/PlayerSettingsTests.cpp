@@ -45,6 +45,18 @@ struct StoredPlayerSettings
     bool legacyClamp = false;
 };
 
+// The tolerant read of the bytes as the tree describes them.
+void ReadThroughStoredTree(PlayerSettings& settings, const StoredTreeBuilder& tree, const StoredBytes& bytes)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    for (uint8_t byte : bytes.Bytes())
+        data.push_back(byte);
+    MemoryCacheReader source(data);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
+    settings.VirtualTransfer(reader);
+}
+
 void ReadStored(PlayerSettings& settings, const StoredPlayerSettings& stored)
 {
     StoredTreeBuilder tree;
@@ -76,13 +88,7 @@ void ReadStored(PlayerSettings& settings, const StoredPlayerSettings& stored)
         bytes.Put<uint8_t>(stored.legacyClamp ? 1 : 0);
     }
     tree.Close();
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    for (uint8_t byte : bytes.Bytes())
-        data.push_back(byte);
-    MemoryCacheReader source(data);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
-    settings.VirtualTransfer(reader);
+    ReadThroughStoredTree(settings, tree, bytes);
 }
 
 // The former default background and the current one.
@@ -206,6 +212,52 @@ TEST_F(PlayerSettingsTest, OlderDataConvertsAndTheConsistencyRulesHold)
         ASSERT_EQ(settings->m_StackTraceTypes.size(), 6u);
         EXPECT_EQ(settings->m_StackTraceTypes[3], 2);
         EXPECT_EQ(settings->m_StackTraceTypes[5], c.stored.stackTraceCount == 4 ? 1 : 2);
+    }
+}
+
+// One field stored under an older name, then the colour space.
+void ReadRenamedField(PlayerSettings& settings, const char* oldName, const char* type, const StoredBytes& value)
+{
+    StoredTreeBuilder tree;
+    tree.Open("Base", "PlayerSettings", false, 18);
+    if (std::string(type) == "string")
+        tree.String(oldName);
+    else
+        tree.Leaf(oldName, type, static_cast<int32_t>(value.Bytes().size())).Align();
+    tree.Leaf("m_ActiveColorSpace", "int", 4);
+    tree.Close();
+    StoredBytes bytes = value;
+    bytes.Align4().Put<int32_t>(1);
+    ReadThroughStoredTree(settings, tree, bytes);
+}
+
+TEST_F(PlayerSettingsTest, OlderFieldNamesReadIntoTheirNewFields)
+{
+    struct Case
+    {
+        const char* oldName;
+        const char* type;
+        StoredBytes value;
+        bool (*check)(const PlayerSettings&);
+    };
+    const Case cases[] = {
+        {"defaultWebScreenHeight", "int", StoredBytes().Put<int32_t>(480), [](const PlayerSettings& s) { return s.m_DefaultScreenHeightWeb == 480; }},
+        {"iPhoneBundleVersion", "string", StoredBytes().PutString("2.5"), [](const PlayerSettings& s) { return s.m_BundleVersion == "2.5"; }},
+        {"enableHWStatistics", "bool", StoredBytes().Put<uint8_t>(0), [](const PlayerSettings& s) { return !s.m_SubmitAnalytics; }},
+        {"Override IPod Music", "bool", StoredBytes().Put<uint8_t>(1), [](const PlayerSettings& s) { return s.m_MuteOtherAudioSources; }},
+        {"singlePassStereoRendering", "int", StoredBytes().Put<int32_t>(2), [](const PlayerSettings& s) { return s.m_StereoRenderingPath == 2; }},
+        // Its new name is no field of this layout: skipped, and what follows still reads.
+        {"preloadShaders", "bool", StoredBytes().Put<uint8_t>(1), [](const PlayerSettings& s) { return s.m_BundleVersion == "1.0"; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.oldName);
+        PlayerSettings* settings = NewRegisteredObject<PlayerSettings>();
+        settings->Reset();
+        settings->m_SubmitAnalytics = true;
+        ReadRenamedField(*settings, c.oldName, c.type, c.value);
+        EXPECT_TRUE(c.check(*settings));
+        EXPECT_EQ(settings->m_ActiveColorSpace, 1);
     }
 }
 

@@ -198,4 +198,27 @@ TEST_F(LoadSceneOperationTest, DontDestroyOnLoadObjectsOutliveASingleLoadWithThe
     EXPECT_EQ(scenes.GetSceneAt(0), second);
     EXPECT_EQ(CountLogged("level 2"), 1u);
 }
+TEST_F(LoadSceneOperationTest, ASynchronousLoadCompletesTheHeldAsyncLoadBeforeItAndReplacesIt)
+{
+    ScopedConsoleCapture console;
+    RuntimeScene* pending = nullptr;
+    LoadSceneOperation* operation = StartLoad(2, kLoadSceneAdditive, &pending);
+    operation->SetAllowSceneActivation(false);
+    for (int frame = 0; frame < 20; ++frame)
+        GetPreloadManager().UpdatePreloading();
+    EXPECT_FALSE(operation->IsDone()) << "held";
+
+    SceneLoadRequest request;
+    RuntimeScene* loaded = GetSceneManager().LoadScene("Assets/Scenes/level1.quarn", "level1", "sharedassets1.assets", GUID(), 1, request);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetLoadState(), RuntimeScene::kLoaded);
+    EXPECT_EQ(pending->GetLoadState(), RuntimeScene::kUnloading) << "loaded first, then replaced by the single load";
+    ASSERT_EQ(GetSceneManager().GetSceneCount(), 1u);
+    EXPECT_EQ(GetSceneManager().GetSceneAt(0), loaded);
+    EXPECT_LT(IndexOfLogged("before 1"), IndexOfLogged("before 0"));
+    EXPECT_NE(console.Text().find("Unloading "), std::string::npos) << "the single load's unused-asset unload ran too";
+    operation->Release();
+}
 } // namespace
