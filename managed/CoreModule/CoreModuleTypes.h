@@ -42,4 +42,22 @@ struct WaitForFixedUpdate : YieldInstruction {};
 struct CustomYieldInstruction : KavexObject {};
 
 struct QuarnException : System::SystemException {};
+
+// Classes that own a native value: its address is their first field.
+struct AnimationCurve : KavexObject
+{
+    void* m_NativePtr;
+};
+struct Gradient : KavexObject
+{
+    void* m_NativePtr;
+};
+struct RectOffset : KavexObject
+{
+    void* m_NativePtr;
+};
+
+// Implemented by script classes that prepare their fields before they are
+// saved and fix them up after they are loaded.
+struct ISerializationCallbackReceiver : KavexObject {};
 } // namespace QuarnEngine
