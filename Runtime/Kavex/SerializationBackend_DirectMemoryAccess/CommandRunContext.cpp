@@ -106,31 +106,34 @@ CommandTarget GetOrCreateNestedTarget(const SerializationCommandPayload& command
     return CommandTarget{false, outer.object, command.typeClass, offset};
 }
 
-ArrayFieldAccessor::ArrayFieldAccessor(const CommandTarget& target, ScriptingFieldPtr field)
+ArrayFieldAccessor::ArrayFieldAccessor(const CommandTarget& target, ScriptingFieldPtr field) : m_Field(field)
 {
     if (IsListField(field))
     {
         m_IsList = true;
-        m_ListField = field;
         m_Owner = target;
-        m_ArrayField = Scripting::GetListItemsField(Scripting::ClassFromType(Scripting::GetFieldType(field)));
         m_Holder = GetOrCreateFieldObject(field, target, false);
+        m_ArrayOffset = kListItemsOffset;
     }
     else
     {
-        m_ArrayField = field;
         m_Holder = target;
+        m_ArrayOffset = Scripting::GetFieldOffset(field);
     }
-    if (m_ArrayField)
-        m_ElementClass = Scripting::ClassFromTypeOrElement(Scripting::GetFieldType(m_ArrayField));
+}
+
+ScriptingClassPtr ArrayFieldAccessor::GetElementClass() const
+{
+    ScriptingFieldPtr arrayField =
+        m_IsList ? Scripting::GetListItemsField(Scripting::ClassFromType(Scripting::GetFieldType(m_Field))) : m_Field;
+    return arrayField ? Scripting::ClassFromTypeOrElement(Scripting::GetFieldType(arrayField)) : nullptr;
 }
 
 ArraySlot ArrayFieldAccessor::GetArray() const
 {
-    if (!m_Holder.object || !m_ArrayField)
+    if (!m_Holder.object)
         return ArraySlot{};
-    const int32_t offset = m_IsList ? kListItemsOffset : Scripting::GetFieldOffset(m_ArrayField);
-    ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(ReadReference(GetFieldAddress(m_Holder, offset)));
+    ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(ReadReference(GetFieldAddress(m_Holder, m_ArrayOffset)));
     if (!array)
         return ArraySlot{};
     int32_t length = static_cast<int32_t>(Scripting::GetScriptingArrayLength(array));
@@ -141,12 +144,11 @@ ArraySlot ArrayFieldAccessor::GetArray() const
 
 void ArrayFieldAccessor::SetArray(const ArraySlot& slot) const
 {
-    if (!m_Holder.object || !m_ArrayField)
+    if (!m_Holder.object)
         return;
-    const int32_t offset = m_IsList ? kListItemsOffset : Scripting::GetFieldOffset(m_ArrayField);
-    Scripting::GCWriteBarrier(GetFieldAddress(m_Holder, offset), reinterpret_cast<ScriptingObjectPtr>(slot.array));
+    Scripting::GCWriteBarrier(GetFieldAddress(m_Holder, m_ArrayOffset), reinterpret_cast<ScriptingObjectPtr>(slot.array));
     if (!m_IsList)
         return;
     memcpy(reinterpret_cast<char*>(m_Holder.object) + kListCountOffset, &slot.length, sizeof(slot.length));
-    SetFieldObject(m_Owner, m_ListField, m_Holder.object);
+    SetFieldObject(m_Owner, m_Field, m_Holder.object);
 }

@@ -85,14 +85,17 @@ public:
     // Stores the array; a list also takes the length as its count and is
     // stored into its field. Nothing without a holder object.
     void SetArray(const ArraySlot& slot) const;
-    ScriptingClassPtr GetElementClass() const { return m_ElementClass; }
+    // The class of the elements (a list's: of its backing array's elements).
+    ScriptingClassPtr GetElementClass() const;
     bool IsList() const { return m_IsList; }
 
 private:
-    ScriptingFieldPtr m_ArrayField = nullptr;
+    // The array or list field.
+    ScriptingFieldPtr m_Field = nullptr;
+    // What holds the array (the target, or the list object) and where.
     CommandTarget m_Holder;
-    ScriptingClassPtr m_ElementClass = nullptr;
+    int32_t m_ArrayOffset = 0;
     bool m_IsList = false;
-    ScriptingFieldPtr m_ListField = nullptr;
+    // A list's field lies in the target.
     CommandTarget m_Owner;
 };

@@ -1,4 +1,5 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
+#include <atomic>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
@@ -22,6 +23,7 @@ using CommandsTable = GfxDoubleCache<void*, SerializationCache::CacheEntry, Seri
                                      std::equal_to<void*>, GfxDoubleCacheConcurrencyPolicy::LocklessGet,
                                      GfxDoubleCacheDefaultEmptyDeletedGenerator<void*>, kMemSerializationCacheId>;
 CommandsTable* gCommandsTable = nullptr;
+std::atomic<int64_t> gLiveRecordCount{0};
 
 // The lists every record holds first, in this order.
 constexpr TransferKindId kEngineKinds[] = {kTransferKindBinaryRead,          kTransferKindBinaryWrite,
@@ -127,6 +129,7 @@ ClassSerializationCommands* ClassSerializationCommands::Create()
 {
     void* memory = AllocateMemoryForLabel(sizeof(ClassSerializationCommands), kMemKavex,
                                           alignof(ClassSerializationCommands), kSourceFile, __LINE__);
+    gLiveRecordCount.fetch_add(1, std::memory_order_relaxed);
     return new (memory) ClassSerializationCommands();
 }
 
@@ -136,6 +139,12 @@ void ClassSerializationCommands::Destroy(ClassSerializationCommands* commands)
         return;
     commands->~ClassSerializationCommands();
     FreeMemory(commands, kMemKavex);
+    gLiveRecordCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int64_t ClassSerializationCommands::GetLiveCount()
+{
+    return gLiveRecordCount.load(std::memory_order_relaxed);
 }
 
 void BuildSerializationCommandList(const TransferFunctionScriptingTraits& traits, TransferKindId kind, ScriptingClassPtr klass,

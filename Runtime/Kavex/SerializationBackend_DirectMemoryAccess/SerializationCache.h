@@ -30,6 +30,8 @@ struct ClassSerializationCommands
     // An empty record (memory label "Kavex"), and its release with all lists.
     static ClassSerializationCommands* Create();
     static void Destroy(ClassSerializationCommands* commands);
+    // Records created and not yet destroyed, cached or not.
+    static int64_t GetLiveCount();
 };
 
 // A module's builder of its own kinds' lists, run for every record built:

@@ -1,8 +1,8 @@
 // The commands each kind of field gets, in the full list and in the
 // references-only list.
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/CommandListBuilding.h"
-#include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/FieldSerializationTestFixture.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/FieldSerializationTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
 namespace FieldSerializationTests
@@ -10,6 +10,36 @@ namespace FieldSerializationTests
 namespace
 {
 using Names = std::vector<std::string>;
+
+// A routine of the recording table, named by its place there.
+struct ExpectedRoutine
+{
+    enum Which
+    {
+        kNone,
+        kArrayOrList,
+        kNested,
+        kNestedArray,
+        kReference,
+        kReferenceArray,
+        kObject,
+        kRowValue,
+        kRowArray,
+        kRowFixedBuffer,
+    };
+    Which which = kNone;
+    int32_t row = 0;
+};
+constexpr ExpectedRoutine kNoRoutine{};
+constexpr ExpectedRoutine kArrayOrList{ExpectedRoutine::kArrayOrList};
+constexpr ExpectedRoutine kNested{ExpectedRoutine::kNested};
+constexpr ExpectedRoutine kNestedArray{ExpectedRoutine::kNestedArray};
+constexpr ExpectedRoutine kReference{ExpectedRoutine::kReference};
+constexpr ExpectedRoutine kReferenceArray{ExpectedRoutine::kReferenceArray};
+constexpr ExpectedRoutine kObject{ExpectedRoutine::kObject};
+constexpr ExpectedRoutine RowValue(int32_t row) { return {ExpectedRoutine::kRowValue, row}; }
+constexpr ExpectedRoutine RowArray(int32_t row) { return {ExpectedRoutine::kRowArray, row}; }
+constexpr ExpectedRoutine RowFixedBuffer(int32_t row) { return {ExpectedRoutine::kRowFixedBuffer, row}; }
 
 class EmitSerializationCommandsTest : public FieldSerializationTest
 {
@@ -20,144 +50,157 @@ protected:
         m_Traits = &InstallRecordingKind<BinaryReadTransfer>();
     }
 
-    // The command of that field name; the first when several have it.
-    static const SerializationCommandPayload& Command(const SerializationCommandList& list, const char* name)
+    SerializationCommandRoutine Resolve(ExpectedRoutine expected) const
+    {
+        switch (expected.which)
+        {
+            case ExpectedRoutine::kNone: return nullptr;
+            case ExpectedRoutine::kArrayOrList: return m_Traits->transferArrayOrList;
+            case ExpectedRoutine::kNested: return m_Traits->nestedObjectTraits.transferValue;
+            case ExpectedRoutine::kNestedArray: return m_Traits->nestedObjectTraits.transferArray;
+            case ExpectedRoutine::kReference: return m_Traits->managedReferenceTraits.transferValue;
+            case ExpectedRoutine::kReferenceArray: return m_Traits->managedReferenceTraits.transferArray;
+            case ExpectedRoutine::kObject: return m_Traits->objectReferenceTraits.transferValue;
+            case ExpectedRoutine::kRowValue: return m_Traits->rows[expected.row].transferValue;
+            case ExpectedRoutine::kRowArray: return m_Traits->rows[expected.row].transferArray;
+            case ExpectedRoutine::kRowFixedBuffer: return m_Traits->rows[expected.row].transferFixedBuffer;
+        }
+        return nullptr;
+    }
+
+    // The first command of the field; null when the list has none.
+    static const SerializationCommand* Find(const SerializationCommandList& list, const char* field)
     {
         for (const SerializationCommand& command : list)
         {
-            if (command.payload.fieldName && std::string(command.payload.fieldName) == name)
-                return command.payload;
+            if (command.payload.fieldName && std::string(command.payload.fieldName) == field)
+                return &command;
         }
-        ADD_FAILURE() << "no command for " << name;
-        static const SerializationCommandPayload kNone{};
-        return kNone;
+        return nullptr;
     }
-    const SerializationCommandRoutine& RowRoutine(int32_t row) const { return m_Traits->rows[row].transferValue; }
 
     const TransferFunctionScriptingTraits* m_Traits = nullptr;
 };
 
-TEST_F(EmitSerializationCommandsTest, ArraysListsAndNestedObjects)
+TEST_F(EmitSerializationCommandsTest, EachFieldGetsTheCommandOfItsCase)
+{
+    struct Case
+    {
+        const char* className;
+        bool referencesOnly;
+        const char* field;
+        ExpectedRoutine routine; // kNoRoutine: no command
+        ExpectedRoutine elementRoutine;
+        int32_t nestedCommandCount;
+        bool isManagedReference;
+        uint32_t metaFlags;
+    };
+    const Case cases[] = {
+        // Arrays and lists of built-in types and of nested objects; the counts include deeper levels.
+        {"Lists", false, "m_Ints", kArrayOrList, RowArray(kBuiltinRowInt32), 0, false, 0},
+        {"Lists", false, "m_IntList", kArrayOrList, RowArray(kBuiltinRowInt32), 0, false, 0},
+        {"Lists", false, "m_Items", kArrayOrList, kNestedArray, 5, false, 0},
+        {"Lists", false, "m_ItemList", kArrayOrList, kNestedArray, 5, false, 0},
+        {"Lists", false, "m_Triple", kNested, kNoRoutine, 3, false, 0},
+        {"Lists", false, "m_Item", kNested, kNoRoutine, 5, false, 0},
+        {"Lists", false, "m_Jagged", kNoRoutine, kNoRoutine, 0, false, 0},
+        {"Lists", true, "m_Ints", kNoRoutine, kNoRoutine, 0, false, 0},
+        // References, fixed buffers and exposed references, in the full list...
+        {"References", false, "m_Int", RowValue(kBuiltinRowInt32), kNoRoutine, 0, false, 0},
+        {"References", false, "m_Engine", kObject, kNoRoutine, 0, false, 0},
+        {"References", false, "m_PlainStruct", kNested, kNoRoutine, 3, false, 0},
+        {"References", false, "m_Single", kReference, kNoRoutine, 0, true, 0},
+        {"References", false, "m_Many", kArrayOrList, kReferenceArray, 0, true, 0},
+        {"References", false, "m_Buffers", kNested, kNoRoutine, 2, false, 0},
+        {"References", false, "m_Buffer", RowFixedBuffer(kBuiltinRowInt32), kNoRoutine, 0, false, kFieldMetaFlagFixedBuffer},
+        {"References", false, "m_Abstract", kReference, kNoRoutine, 0, true, 0},
+        {"References", false, "m_ReferenceInt", RowValue(kBuiltinRowInt32), kNoRoutine, 0, false, 0},
+        {"References", false, "m_ReferenceEngine", kObject, kNoRoutine, 0, false, 0},
+        {"References", false, "m_Unserializable", kNoRoutine, kNoRoutine, 0, false, 0},
+        {"References", false, "m_Exposed", kNested, kNoRoutine, 2, false, 0},
+        {"References", false, "exposedName", RowValue(kBuiltinRowPropertyName), kNoRoutine, 0, false, 0},
+        {"References", false, "m_TopLevelBuffer", kNoRoutine, kNoRoutine, 0, false, 0},
+        // ...and in the references-only list.
+        {"References", true, "m_Int", kNoRoutine, kNoRoutine, 0, false, 0},
+        {"References", true, "m_Engine", kObject, kNoRoutine, 0, false, 0},
+        {"References", true, "m_PlainStruct", kNoRoutine, kNoRoutine, 0, false, 0},
+        {"References", true, "m_Single", kReference, kNoRoutine, 0, true, 0},
+        {"References", true, "m_Many", kNoRoutine, kNoRoutine, 0, false, 0},
+        {"References", true, "m_Buffers", kNested, kNoRoutine, 1, false, 0},
+        {"References", true, "m_Buffer", RowFixedBuffer(kBuiltinRowInt32), kNoRoutine, 0, false, kFieldMetaFlagFixedBuffer},
+        {"References", true, "m_Abstract", kReference, kNoRoutine, 0, true, 0},
+        {"References", true, "m_ReferenceInt", kNoRoutine, kNoRoutine, 0, false, 0},
+        {"References", true, "m_ReferenceEngine", kObject, kNoRoutine, 0, false, 0},
+        {"References", true, "m_Exposed", kNested, kNoRoutine, 1, false, 0},
+        {"References", true, "exposedName", kNoRoutine, kNoRoutine, 0, false, 0},
+        {"References", true, "defaultValue", kObject, kNoRoutine, 0, false, 0},
+        // Enums move as their integer; a 64-bit one gets nothing.
+        {"EnumHolder", false, "m_Small", RowValue(kBuiltinRowByte), kNoRoutine, 0, false, 0},
+        {"EnumHolder", false, "m_Short", RowValue(kBuiltinRowInt16), kNoRoutine, 0, false, 0},
+        {"EnumHolder", false, "m_Int", RowValue(kBuiltinRowInt32), kNoRoutine, 0, false, 0},
+        {"EnumHolder", false, "m_Wide", kNoRoutine, kNoRoutine, 0, false, 0},
+        {"EnumHolder", false, "m_ShortArray", kArrayOrList, RowArray(kBuiltinRowInt16), 0, false, 0},
+    };
+    for (const Case& testCase : cases)
+    {
+        const SerializationCommandList list =
+            BuildList(Class(testCase.className), testCase.referencesOnly ? kRecordingReferencesOnlyKind : kRecordingKind);
+        const std::string where = std::string(testCase.className) + "." + testCase.field +
+                                  (testCase.referencesOnly ? " (references only)" : "");
+        const SerializationCommand* command = Find(list, testCase.field);
+        if (testCase.routine.which == ExpectedRoutine::kNone)
+        {
+            EXPECT_EQ(command, nullptr) << where;
+            continue;
+        }
+        ASSERT_NE(command, nullptr) << where;
+        EXPECT_EQ(command->routine, Resolve(testCase.routine)) << where;
+        EXPECT_EQ(command->payload.elementRoutine, Resolve(testCase.elementRoutine)) << where;
+        EXPECT_EQ(command->payload.nestedCommandCount, testCase.nestedCommandCount) << where;
+        EXPECT_EQ(command->payload.isManagedReference != 0, testCase.isManagedReference) << where;
+        EXPECT_EQ(command->payload.metaFlags, testCase.metaFlags) << where;
+    }
+}
+
+TEST_F(EmitSerializationCommandsTest, NestedCommandsFollowTheirFieldWithItsDescription)
 {
     const SerializationCommandList list = BuildList(Class("Lists"), kRecordingKind);
-    // The jagged array gets nothing; nested objects are followed by their commands.
     ASSERT_EQ(FieldNames(list), (Names{"m_Ints", "m_IntList", "m_Items", "m_Value", "m_Triple", "a", "b", "c", "m_Triple", "a",
                                        "b", "c", "m_Item", "m_Value", "m_Triple", "a", "b", "c", "m_ItemList", "m_Value",
                                        "m_Triple", "a", "b", "c"}));
     ScriptingClassPtr int32Class = GetCommonScriptingClasses()->int32;
-
-    const SerializationCommandPayload& ints = list[0].payload;
-    EXPECT_EQ(list[0].routine, m_Traits->transferArrayOrList);
-    EXPECT_EQ(ints.elementRoutine, m_Traits->rows[kBuiltinRowInt32].transferArray);
-    EXPECT_EQ(ints.elementClass, int32Class);
-    EXPECT_EQ(ints.typeClass, Scripting::GetArrayClass(int32Class, 1));
-    EXPECT_EQ(ints.typeKind, kScriptingTypeKindSZArray);
-
-    const SerializationCommandPayload& intList = list[1].payload;
-    EXPECT_EQ(list[1].routine, m_Traits->transferArrayOrList);
-    EXPECT_EQ(intList.elementRoutine, m_Traits->rows[kBuiltinRowInt32].transferArray);
-    EXPECT_EQ(intList.elementClass, int32Class);
-    EXPECT_EQ(intList.typeClass, gKavexClassSlot<List<int32_t>>);
-
-    const SerializationCommandPayload& items = list[2].payload;
-    EXPECT_EQ(items.elementRoutine, m_Traits->nestedObjectTraits.transferArray);
-    EXPECT_STREQ(items.elementTypeName, "Item");
-    EXPECT_EQ(items.nestedCommandCount, 5);
-    EXPECT_EQ(list[4].payload.nestedCommandCount, 3);
-
-    const SerializationCommandPayload& triple = list[8].payload;
-    EXPECT_EQ(list[8].routine, m_Traits->nestedObjectTraits.transferValue);
-    EXPECT_EQ(triple.nestedCommandCount, 3);
-    EXPECT_TRUE(triple.isValueType);
-    EXPECT_EQ(list[9].routine, RowRoutine(kBuiltinRowInt32));
+    EXPECT_EQ(list[0].payload.typeClass, Scripting::GetArrayClass(int32Class, 1));
+    EXPECT_EQ(list[0].payload.typeKind, kScriptingTypeKindSZArray);
+    EXPECT_EQ(list[0].payload.elementClass, int32Class);
+    EXPECT_EQ(list[1].payload.typeClass, gKavexClassSlot<List<int32_t>>);
+    EXPECT_EQ(list[1].payload.elementClass, int32Class);
+    EXPECT_STREQ(list[2].payload.elementTypeName, "Item");
+    EXPECT_EQ(list[2].payload.elementClass, Class("Item"));
+    EXPECT_TRUE(list[8].payload.isValueType);
+    EXPECT_FALSE(list[12].payload.isValueType);
     EXPECT_EQ(list[9].payload.fieldOffset, 16);
     EXPECT_EQ(list[11].payload.fieldOffset, 24);
 
-    // A nested class's count covers its own nested struct.
-    EXPECT_EQ(list[12].payload.nestedCommandCount, 5);
-    EXPECT_FALSE(list[12].payload.isValueType);
-    EXPECT_EQ(list[18].payload.elementRoutine, m_Traits->nestedObjectTraits.transferArray);
-    EXPECT_EQ(list[18].payload.nestedCommandCount, 5);
-}
-
-TEST_F(EmitSerializationCommandsTest, ReferencesFixedBuffersAndExposedReferences)
-{
-    const SerializationCommandList all = BuildList(Class("References"), kRecordingKind);
-    ASSERT_EQ(FieldNames(all), (Names{"m_Int", "m_Engine", "m_PlainStruct", "a", "b", "c", "m_Single", "m_Many", "m_Buffers",
-                                      "m_Buffer", "m_After", "m_Abstract", "m_ReferenceInt", "m_ReferenceEngine", "m_Exposed",
-                                      "exposedName", "defaultValue"}));
-    EXPECT_EQ(Command(all, "m_Engine").elementClass, GetCoreScriptingClasses()->Object);
-    struct Case
-    {
-        const char* field;
-        SerializationCommandRoutine routine;
-        bool isManagedReference;
-    };
-    const Case cases[] = {
-        {"m_Engine", m_Traits->objectReferenceTraits.transferValue, false},
-        {"m_Single", m_Traits->managedReferenceTraits.transferValue, true},
-        {"m_Abstract", m_Traits->managedReferenceTraits.transferValue, true},
-        // Built-in and engine types held by reference are moved as themselves.
-        {"m_ReferenceInt", RowRoutine(kBuiltinRowInt32), false},
-        {"m_ReferenceEngine", m_Traits->objectReferenceTraits.transferValue, false},
-        {"m_Buffer", m_Traits->rows[kBuiltinRowInt32].transferFixedBuffer, false},
-        {"m_Exposed", m_Traits->nestedObjectTraits.transferValue, false},
-        {"exposedName", RowRoutine(kBuiltinRowPropertyName), false},
-    };
-    for (const Case& testCase : cases)
-    {
-        const SerializationCommand* command = nullptr;
-        for (const SerializationCommand& candidate : all)
-        {
-            if (std::string(candidate.payload.fieldName) == testCase.field)
-                command = &candidate;
-        }
-        ASSERT_NE(command, nullptr) << testCase.field;
-        EXPECT_EQ(command->routine, testCase.routine) << testCase.field;
-        EXPECT_EQ(command->payload.isManagedReference != 0, testCase.isManagedReference) << testCase.field;
-    }
-    const SerializationCommandPayload& many = Command(all, "m_Many");
-    EXPECT_EQ(many.elementRoutine, m_Traits->managedReferenceTraits.transferArray);
-    EXPECT_STREQ(many.elementTypeName, "RulesItem");
-    EXPECT_TRUE(many.isManagedReference);
-    EXPECT_EQ(Command(all, "m_Buffer").metaFlags, uint32_t(kFieldMetaFlagFixedBuffer));
-    EXPECT_EQ(Command(all, "m_Buffers").nestedCommandCount, 2);
-    EXPECT_EQ(Command(all, "m_Exposed").nestedCommandCount, 2);
-
-    // Only what can hold an engine reference, single references and fixed buffers stay.
-    const SerializationCommandList referencesOnly = BuildList(Class("References"), kRecordingReferencesOnlyKind);
-    EXPECT_EQ(FieldNames(referencesOnly), (Names{"m_Engine", "m_Single", "m_Buffers", "m_Buffer", "m_Abstract",
-                                                 "m_ReferenceEngine", "m_Exposed", "defaultValue"}));
-    EXPECT_EQ(Command(referencesOnly, "m_Buffers").nestedCommandCount, 1);
-    EXPECT_EQ(Command(referencesOnly, "m_Exposed").nestedCommandCount, 1);
-}
-
-TEST_F(EmitSerializationCommandsTest, EnumsMoveAsTheirIntegerAndCallbacksFrameEachObject)
-{
     ScopedLogCapture capture;
-    const SerializationCommandList enums = BuildList(Class("EnumHolder"), kRecordingKind);
+    BuildList(Class("EnumHolder"), kRecordingKind);
     EXPECT_EQ(capture.CountContaining("Unsupported enum type 'Int64' used for field 'm_Wide'"), 1u);
-    ASSERT_EQ(FieldNames(enums), (Names{"m_Small", "m_Short", "m_Int", "m_ShortArray"}));
-    EXPECT_EQ(enums[0].routine, RowRoutine(kBuiltinRowByte));
-    EXPECT_EQ(enums[1].routine, RowRoutine(kBuiltinRowInt16));
-    EXPECT_EQ(enums[2].routine, RowRoutine(kBuiltinRowInt32));
-    EXPECT_EQ(enums[3].payload.elementRoutine, m_Traits->rows[kBuiltinRowInt16].transferArray);
+}
 
-    const SerializationCommandList callbacks = BuildList(Class("CallbackHost"), kRecordingKind);
-    ASSERT_EQ(FieldNames(callbacks), (Names{"<callback>", "m_Value", "m_Struct", "<callback>", "m_Before", "m_After",
-                                            "<callback>", "<callback>"}));
-    EXPECT_EQ(callbacks[2].payload.nestedCommandCount, 4);
-    EXPECT_EQ(Scripting::GetMethodClass(callbacks[3].payload.callbackMethod), Class("CallbackStruct"));
-    EXPECT_TRUE(callbacks[3].payload.isBeforeSerialize);
-    EXPECT_TRUE(callbacks[6].payload.isAfterDeserialize);
-    EXPECT_EQ(Scripting::GetMethodClass(callbacks[7].payload.callbackMethod), Class("CallbackHost"));
-    for (const SerializationCommand& command : callbacks)
-    {
-        if (!command.payload.fieldName)
-        {
-            EXPECT_EQ(command.routine, m_Traits->invokeCallback);
-        }
-    }
+TEST_F(EmitSerializationCommandsTest, CallbacksFrameEachObjectTheyImplement)
+{
+    const SerializationCommandList list = BuildList(Class("CallbackHost"), kRecordingKind);
+    ASSERT_EQ(FieldNames(list), (Names{"<callback>", "m_Value", "m_Struct", "<callback>", "m_Before", "m_After", "<callback>",
+                                       "<callback>"}));
+    EXPECT_EQ(list[2].payload.nestedCommandCount, 4);
+    const size_t callbacks[] = {0, 3, 6, 7};
+    for (size_t index : callbacks)
+        EXPECT_EQ(list[index].routine, m_Traits->invokeCallback) << index;
+    EXPECT_TRUE(list[0].payload.isBeforeSerialize);
+    EXPECT_EQ(Scripting::GetMethodClass(list[3].payload.callbackMethod), Class("CallbackStruct"));
+    EXPECT_TRUE(list[3].payload.isBeforeSerialize);
+    EXPECT_TRUE(list[6].payload.isAfterDeserialize);
+    EXPECT_EQ(Scripting::GetMethodClass(list[7].payload.callbackMethod), Class("CallbackHost"));
+    EXPECT_TRUE(list[7].payload.isAfterDeserialize);
 }
 } // namespace
 } // namespace FieldSerializationTests

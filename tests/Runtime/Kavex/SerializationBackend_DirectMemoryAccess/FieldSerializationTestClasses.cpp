@@ -113,6 +113,11 @@ KX_CLASS(kImage, kFieldTestsNamespace, "LinkedAsset", LinkedAsset, QuarnEngine::
     kx.Field("m_Next", &Self::m_Next);
 KX_END()
 
+KX_CLASS(kImage, "", "GlobalItem", GlobalItem, KavexObject)
+    kx.Flags(kSerializable);
+    kx.Field("m_Value", &Self::m_Value);
+KX_END()
+
 KX_CLASS(kImage, kFieldTestsNamespace, "WalkBase", WalkBase, KavexBehaviour)
     kx.Field("m_BaseValue", &Self::m_BaseValue);
 KX_END()

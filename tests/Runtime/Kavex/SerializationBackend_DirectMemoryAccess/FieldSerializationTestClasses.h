@@ -51,6 +51,11 @@ struct LinkedAsset : QuarnEngine::ScriptableObject
 {
     LinkedAsset* m_Next;
 };
+// A class in no namespace.
+struct GlobalItem : KavexObject
+{
+    int32_t m_Value;
+};
 
 // ---- Walk order and callbacks ----
 extern std::vector<std::string> gFieldCallbackLog;

@@ -111,6 +111,7 @@ TEST_F(SerializationCacheTest, TwoThreadsBuildingOneClassLeaveOneRecord)
     gRacedClass = Class("CallbackHost");
     gRaceArrivals = 0;
     RegisterSerializationCommandsBuilder(&MeetTheOtherBuild);
+    const int64_t liveBefore = ClassSerializationCommands::GetLiveCount();
     ClassSerializationCommands* results[2] = {};
     std::thread first([&] { results[0] = SerializationCache::GetCommandsForClass(gRacedClass); });
     std::thread second([&] { results[1] = SerializationCache::GetCommandsForClass(gRacedClass); });
@@ -122,6 +123,8 @@ TEST_F(SerializationCacheTest, TwoThreadsBuildingOneClassLeaveOneRecord)
     ASSERT_NE(results[0], nullptr);
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(SerializationCache::GetCount(), 1u);
+    // The losing build's record is gone.
+    EXPECT_EQ(ClassSerializationCommands::GetLiveCount(), liveBefore + 1);
     EXPECT_EQ(SerializationCache::GetCommandsForClass(gRacedClass), results[0]);
     // The losing thread's callback commands were built off the main thread too.
     EXPECT_FALSE(results[0]->FindList(kTransferKindBinaryRead)->empty());
@@ -177,8 +180,10 @@ TEST_F(SerializationCacheTest, ClearingDestroysEveryRecordAndScriptCachesForgetT
     SerializationCache::GetCommandsForClass(Class("Item"));
     EXPECT_EQ(SerializationCache::GetCount(), 2u);
 
+    const int64_t liveBefore = ClassSerializationCommands::GetLiveCount();
     GlobalCallbacks::Get().clearSerializationCaches.Invoke();
     EXPECT_EQ(SerializationCache::GetCount(), 0u);
+    EXPECT_EQ(ClassSerializationCommands::GetLiveCount(), liveBefore - 2);
     EXPECT_EQ(scriptCache->serializationCommands, nullptr);
     scriptCache->Release();
 }

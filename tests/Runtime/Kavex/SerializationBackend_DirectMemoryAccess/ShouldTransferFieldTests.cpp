@@ -70,6 +70,16 @@ TEST_F(ShouldTransferFieldTest, TheRulesDecideInTheirOrder)
     };
     for (const Case& testCase : cases)
         EXPECT_EQ(Selected(testCase.className, testCase.field), testCase.serialized) << testCase.className << "." << testCase.field;
+
+    // Messages name a field with its declaring class and, when it has one, its namespace.
+    SerializationFieldInfo info;
+    info.field = Scripting::GetFieldFromName(Class("Rules"), "m_Public");
+    info.name = "m_Public";
+    EXPECT_EQ(FormatSerializedFieldName(info), core::string("FieldTests::Rules.m_Public"));
+    info.field = Scripting::GetFieldFromName(
+        Scripting::GetClassFromName(KavexFindImage(KavexTests::kImage), "", "GlobalItem"), "m_Value");
+    info.name = "m_Value";
+    EXPECT_EQ(FormatSerializedFieldName(info), core::string("GlobalItem.m_Value"));
 }
 
 TEST_F(ShouldTransferFieldTest, FieldsComeBaseFirstBetweenTheCallbacks)
