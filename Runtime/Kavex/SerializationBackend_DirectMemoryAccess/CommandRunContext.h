@@ -87,7 +87,6 @@ public:
     void SetArray(const ArraySlot& slot) const;
     // The class of the elements (a list's: of its backing array's elements).
     ScriptingClassPtr GetElementClass() const;
-    bool IsList() const { return m_IsList; }
 
 private:
     // The array or list field.

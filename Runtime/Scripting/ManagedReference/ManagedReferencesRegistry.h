@@ -13,8 +13,7 @@ public:
     ManagedReferencesRegistry(const ManagedReferencesRegistry&) = delete;
     ManagedReferencesRegistry& operator=(const ManagedReferencesRegistry&) = delete;
 
-    // The number of objects given an id so far.
-    int32_t GetCount() const { return m_Count; }
+    // Whether any object was given an id.
     bool IsEmpty() const { return m_Count == 0; }
 
 private:
