@@ -479,7 +479,7 @@ int32_t GameObject::GetScene() const
         if (const RuntimeScene* scene = transform->GetScene())
             return scene->GetHandle();
     }
-    const RuntimeScene* scene = GetSceneManager().GetCurrentScene();
+    const RuntimeScene* scene = GetSceneManager().GetActiveSceneOrLoading();
     return scene ? scene->GetHandle() : -1;
 }
 

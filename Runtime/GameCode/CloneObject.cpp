@@ -4,6 +4,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/GameCode/RemapFunctorTempRemapTable.h"
 #include "Runtime/GameCode/TempRemapTable.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
@@ -182,10 +183,10 @@ void AwakeClones(Object*& object, TempRemapTable& table)
     RuntimeSceneManager& scenes = GetSceneManager();
     RuntimeScene* scene = table.GetScene();
     if (scene)
-        scenes.PushLoadingScene(scene);
+        scenes.PushIntegratingScene(scene);
     queue.AwakeAllAfterActivation(kAwakeFromLoadCloned);
     if (scene)
-        scenes.PopLoadingScene();
+        scenes.PopIntegratingScene();
 
     if (!Object::IDToPointer(objectID))
     {

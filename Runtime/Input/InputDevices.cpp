@@ -1,78 +1,139 @@
 #include "Runtime/Input/InputDevices.h"
 #include <cstring>
-#include "Runtime/Containers/CoreString.h"
+#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
-#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
-struct InputDeviceEntry
-{
-    core::string name;
-    int32_t state;
-};
-} // namespace
+constexpr double kNeverRefreshed = -2.0;
+constexpr double kRefreshInterval = 1.0;
 
-template <>
-struct IsTriviallyRelocatable<InputDeviceEntry> : std::true_type
+int PlatformControllerCount()
 {
-};
+    return GetGameControllerCount();
+}
 
-namespace
+void PlatformControllerName(int index, char* buffer, uint64_t size)
 {
-struct InputDeviceList
-{
-    dynamic_array<InputDeviceEntry> entries{kMemInput};
-};
+    GetGameControllerName(index, buffer, static_cast<size_t>(size));
+}
 
-RuntimeStatic<InputDeviceList> gInputDevices(kMemInput);
+constexpr GameControllerSource kPlatformControllers{&PlatformControllerCount, &PlatformControllerName};
 
 bool NameEquals(const core::string& stored, const char* name)
 {
     const size_t length = std::strlen(name);
     return stored.size() == length && std::memcmp(stored.c_str(), name, length) == 0;
 }
+
+RuntimeStatic<JoystickNameTable> gJoystickNameTable(kMemInput);
 } // namespace
 
-int32_t FindOrAddInputDevice(const char* name)
+JoystickNameTable::JoystickNameTable()
+    : m_LastRefresh(kNeverRefreshed), m_ControllerNames(kMemInput), m_Devices(kMemInput), m_Source(kPlatformControllers)
+{
+}
+
+void JoystickNameTable::RefreshControllerNames()
+{
+    m_ControllerNames.clear();
+    const int count = m_Source.count();
+    for (int i = 0; i < count; ++i)
+    {
+        char text[kControllerNameSize] = {};
+        m_Source.name(i, text, sizeof(text));
+        text[kControllerNameSize - 1] = '\0';
+        m_ControllerNames.push_back(core::string(text, kMemInput));
+    }
+}
+
+int32_t JoystickNameTable::GetIndex(const char* name, bool addWhenMissing)
 {
     if (!name)
         return -1;
-    dynamic_array<InputDeviceEntry>& entries = gInputDevices->entries;
-    for (size_t i = 0; i < entries.size(); ++i)
+    dynamic_array<InputDeviceEntry>& devices = m_Devices;
+    int32_t index = -1;
+    for (uint64_t i = 0; i < devices.size() && index < 0; ++i)
     {
-        if (NameEquals(entries[i].name, name))
-            return static_cast<int32_t>(i);
+        if (NameEquals(devices[i].name, name))
+            index = static_cast<int32_t>(i);
     }
-    entries.push_back(InputDeviceEntry{core::string(name, kMemInput), 0});
-    return static_cast<int32_t>(entries.size() - 1);
+    if (index < 0)
+    {
+        if (!addWhenMissing)
+            return -1;
+        devices.push_back(InputDeviceEntry{core::string(name, kMemInput), 1});
+        index = static_cast<int32_t>(devices.size() - 1);
+    }
+    const double now = GetTimeSinceStartup();
+    if (now - m_LastRefresh > kRefreshInterval)
+    {
+        RefreshControllerNames();
+        m_LastRefresh = now;
+    }
+    return index + static_cast<int32_t>(m_ControllerNames.size());
 }
 
-void SetInputDeviceState(const char* name, int32_t state)
+void JoystickNameTable::SetConnected(const char* name, bool connected)
 {
     if (!name)
         return;
-    for (InputDeviceEntry& entry : gInputDevices->entries)
+    for (InputDeviceEntry& entry : m_Devices)
     {
         if (NameEquals(entry.name, name))
-            entry.state = state;
+            entry.connected = connected ? 1 : 0;
     }
 }
 
-int32_t GetInputDeviceState(int32_t index)
+uint64_t JoystickNameTable::GetDeviceCount() const
 {
-    const dynamic_array<InputDeviceEntry>& entries = gInputDevices->entries;
-    if (index < 0 || static_cast<size_t>(index) >= entries.size())
-        return -1;
-    return entries[index].state;
+    return m_Devices.size();
 }
 
-int32_t GetInputDeviceCount()
+const char* JoystickNameTable::GetDeviceName(uint64_t index) const
 {
-    return static_cast<int32_t>(gInputDevices->entries.size());
+    return index < m_Devices.size() ? m_Devices[index].name.c_str() : nullptr;
 }
 
-void ClearInputDevices()
+int32_t JoystickNameTable::GetDeviceConnected(uint64_t index) const
 {
-    gInputDevices->entries.clear_dealloc();
+    return index < m_Devices.size() ? m_Devices[index].connected : -1;
+}
+
+uint64_t JoystickNameTable::GetControllerNameCount() const
+{
+    return m_ControllerNames.size();
+}
+
+const char* JoystickNameTable::GetControllerName(uint64_t index) const
+{
+    return index < m_ControllerNames.size() ? m_ControllerNames[index].c_str() : nullptr;
+}
+
+void JoystickNameTable::SetControllerSource(const GameControllerSource* source)
+{
+    m_Source = source ? *source : kPlatformControllers;
+}
+
+void JoystickNameTable::Clear()
+{
+    m_ControllerNames.clear_dealloc();
+    m_Devices.clear_dealloc();
+    m_LastRefresh = kNeverRefreshed;
+}
+
+JoystickNameTable& GetJoystickNameTable()
+{
+    return *gJoystickNameTable;
+}
+
+int32_t RegisterInputDeviceName(const char* name)
+{
+    return GetJoystickNameTable().GetIndex(name, true);
+}
+
+void SetInputDeviceConnected(const char* name, bool connected)
+{
+    GetJoystickNameTable().SetConnected(name, connected);
 }

@@ -1,6 +1,8 @@
 #include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 int32_t GetActiveColorSpace()
 {
-    return -1;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings ? settings->GetColorSpace() : -1;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The player settings' active colour space: 1 linear, 0 gamma, -1 when there
-// are no player settings (as in this build, where the class does not exist).
+// The player settings' active colour space: 1 linear, 0 gamma, -1 while no
+// player settings are loaded.
 #include <cstdint>
 
 int32_t GetActiveColorSpace();

@@ -111,14 +111,22 @@ TextSpan WithoutExtension(TextSpan path)
     return path;
 }
 
-bool Equals(TextSpan a, TextSpan b)
-{
-    return a.size() == b.size() && (a.size() == 0 || memcmp(a.data(), b.data(), a.size()) == 0);
-}
-
 char FoldAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Scene names and paths match whatever their ASCII letter case.
+bool EqualsIgnoringCase(TextSpan a, TextSpan b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (uint64_t i = 0; i < a.size(); ++i)
+    {
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
+    }
+    return true;
 }
 
 // "Assets", "Assets/" or "Assets/..." in any ASCII letter case.
@@ -214,19 +222,19 @@ int32_t BuildSettings::GetSceneBuildIndex(TextSpan nameOrPath) const
     {
         for (int32_t i = 0; i < count; ++i)
         {
-            if (Equals(WithoutExtension(LastPathComponent(m_Scenes[i])), nameOrPath))
+            if (EqualsIgnoringCase(WithoutExtension(LastPathComponent(m_Scenes[i])), nameOrPath))
                 return i;
         }
         return -1;
     }
     for (int32_t i = 0; i < count; ++i)
     {
-        if (Equals(m_Scenes[i], nameOrPath))
+        if (EqualsIgnoringCase(m_Scenes[i], nameOrPath))
             return i;
     }
     for (int32_t i = 0; i < count; ++i)
     {
-        if (Equals(GetScenePathWithoutAssetsPrefix(m_Scenes[i]), nameOrPath))
+        if (EqualsIgnoringCase(GetScenePathWithoutAssetsPrefix(m_Scenes[i]), nameOrPath))
             return i;
     }
     return -1;

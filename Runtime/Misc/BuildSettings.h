@@ -42,7 +42,7 @@ public:
     // "level<index>"; empty when the index is negative or past the scenes.
     core::string GetLevelFileName(int32_t buildIndex) const;
     // The build index of a scene name ("Main") or path ("Scenes/Main",
-    // "Assets/Scenes/Main.quarn"); -1 when none matches.
+    // "Assets/Scenes/Main.quarn"), whatever the ASCII letter case; -1 when none matches.
     int32_t GetSceneBuildIndex(TextSpan nameOrPath) const;
     // The path without its extension and, under "Assets/", without that folder.
     static core::string GetScenePathWithoutAssetsPrefix(TextSpan path);

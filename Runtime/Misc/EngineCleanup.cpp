@@ -199,7 +199,7 @@ bool CleanupEngineGraphics()
         return true;
     ForgetStaticVertexFormats();
     ForgetErrorShader();
-    ClearBuiltinResources();
+    GetBuiltinResourceManager().DestroyAllResources();
     DestroyShaderPassContext();
     if (IsGfxDeviceCreated())
         GetGfxDevice().ReleaseDeviceResources();

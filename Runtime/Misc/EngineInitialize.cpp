@@ -103,7 +103,7 @@ bool InitializeEngineGraphics()
     TypeManager::Get()->CallPostInitializeClasses();
     GetMessageHandler().Initialize();
 
-    RegisterBuiltinResources();
+    InitializeBuiltinResources();
     ResolveStaticVertexFormats();
     GetErrorShader();
 

@@ -8,6 +8,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlatformLayer.h"
 #include "Runtime/Misc/PlayerInitEngine.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -115,7 +116,10 @@ void PlayerLowMemory()
 void SetPlayerAbsoluteURL(const char* url)
 {
     *gAbsoluteURL = url ? url : "";
-    if (GetScriptingManager())
+    // The player settings keep it as the deep link and tell scripts.
+    if (PlayerSettings* settings = GetPlayerSettingsPtr())
+        settings->SetDeepLinkURL(gAbsoluteURL->c_str());
+    else if (GetScriptingManager())
         CoreScriptingInvokers::Application_InvokeDeepLinkActivated(gAbsoluteURL->c_str());
 }
 
@@ -134,9 +138,20 @@ bool IsPlayerStopRequested()
     return false;
 }
 
-bool GetPlayerSettingsForPlatform(PlayerSettingsForPlatform&)
+bool GetPlayerSettingsForPlatform(PlayerSettingsForPlatform& out)
 {
-    return false;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (!settings)
+        return false;
+    out.allowedAutorotateToPortrait = settings->m_AllowedAutorotateToPortrait;
+    out.allowedAutorotateToPortraitUpsideDown = settings->m_AllowedAutorotateToPortraitUpsideDown;
+    out.allowedAutorotateToLandscapeRight = settings->m_AllowedAutorotateToLandscapeRight;
+    out.allowedAutorotateToLandscapeLeft = settings->m_AllowedAutorotateToLandscapeLeft;
+    out.defaultScreenOrientation = settings->m_DefaultScreenOrientation;
+    out.disableOldInputManagerSupport = settings->m_DisableOldInputManagerSupport;
+    out.enableNativePlatformBackendsForNewInputSystem = settings->m_EnableNativePlatformBackendsForNewInputSystem;
+    out.iosUseCustomAppBackgroundBehavior = settings->m_IosUseCustomAppBackgroundBehavior;
+    return true;
 }
 
 void ResetPlayerStateForTests()

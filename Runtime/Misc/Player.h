@@ -62,8 +62,7 @@ struct PlayerSettingsForPlatform
     bool enableNativePlatformBackendsForNewInputSystem = false;
     bool iosUseCustomAppBackgroundBehavior = false;
 };
-// False, and the record untouched, while no player settings are loaded
-// (always, until the player settings exist).
+// False, and the record untouched, while no player settings are loaded.
 bool GetPlayerSettingsForPlatform(PlayerSettingsForPlatform& out);
 
 void ResetPlayerStateForTests();

@@ -71,7 +71,7 @@ void UnloadGameScene()
             DestroyIfAllowed(*gameObject);
     }
 
-    scenes.RemoveUnloadedScenes();
+    scenes.CompleteSingleModeUnload();
     GlobalCallbacks::Get().didUnloadScenesForSingleLoad.Invoke();
 
     const double elapsedNanoseconds = static_cast<double>(GetTimeTicks() - start) * GetTicksToNanosecondsRatio();

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include "Runtime/Utilities/dynamic_array.h"
 
-// Destroys every game object that is neither persistent nor kept by hide flag
-// 4, drops the unloaded scenes, fires didUnloadScenesForSingleLoad and prints the time taken.
+// Marks the loaded scenes unloading, destroys every game object that is
+// neither persistent nor kept by hide flag 4, lets the scene manager complete
+// the unload (the scenes still loading stay), fires
+// didUnloadScenesForSingleLoad and prints the time taken.
 void UnloadGameScene();
 // Appends the ids of the live game objects that scene unloading destroys.
 void GetGameObjectsToUnload(dynamic_array<int32_t>& ids);

@@ -1,8 +1,8 @@
 #pragma once
 // The splash-screen part of the player settings: what the splash-screen drawing
 // reads while the player starts. The player settings own one block, construct it
-// with themselves as owner, reset it with their own reset and serialize its fields
-// under the names below.
+// with themselves as owner, reset it with their own reset and store its fields
+// among their own (Transfer).
 #include <cstdint>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/Color.h"
@@ -15,8 +15,12 @@ class Texture2D;
 
 struct SplashScreenLogo
 {
+    static const char* GetTypeString() { return "SplashScreenLogo"; }
     PPtr<Sprite> m_Logo;
     float m_Duration = 0.0f;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 class SplashScreenSettings
@@ -28,6 +32,10 @@ public:
 
     // The defaults of a new project; empties the logo list.
     void Reset();
+    // The block's fields in stored order, inline in the owner's transfer. Data
+    // of version 12 or older with the former default background gets the current one.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     PlayerSettings* GetOwner() const { return m_Owner; }
     bool GetShowSplashScreen() const { return m_ShowQuarnSplashScreen; }
@@ -58,6 +66,5 @@ public:
     PPtr<Texture2D> m_VirtualRealitySplashScreen;
 };
 
-// The loaded player settings' block; null while no player settings are loaded
-// (always, until the player settings class exists).
+// The loaded player settings' block; null while no player settings are loaded.
 const SplashScreenSettings* GetPlayerSplashScreenSettings();

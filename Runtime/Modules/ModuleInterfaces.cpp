@@ -6,6 +6,8 @@ IAnalytics* gAnalytics = nullptr;
 IAnimationStateNetworkProvider* gAnimationStateNetworkProvider = nullptr;
 IAudio* gAudio = nullptr;
 IGlobalIllumination* gGlobalIllumination = nullptr;
+IPhysics* gPhysics = nullptr;
+IPhysics2D* gPhysics2D = nullptr;
 IInput* gInput = nullptr;
 void* gLowLevelNetworkingManager = nullptr;
 void* gXRDisplayDescriptor = nullptr;
@@ -50,7 +52,22 @@ void SetIAudio(IAudio* audio)
 
 IPhysics* GetIPhysics()
 {
-    return nullptr;
+    return gPhysics;
+}
+
+void SetIPhysics(IPhysics* physics)
+{
+    gPhysics = physics;
+}
+
+IPhysics2D* GetIPhysics2D()
+{
+    return gPhysics2D;
+}
+
+void SetIPhysics2D(IPhysics2D* physics)
+{
+    gPhysics2D = physics;
 }
 
 IGlobalIllumination* GetIGlobalIllumination()
@@ -99,6 +116,8 @@ void ResetModuleInterfacesForTests()
     gAnimationStateNetworkProvider = nullptr;
     gAudio = nullptr;
     gGlobalIllumination = nullptr;
+    gPhysics = nullptr;
+    gPhysics2D = nullptr;
     gInput = nullptr;
     gLowLevelNetworkingManager = nullptr;
     gXRDisplayDescriptor = nullptr;

@@ -2,18 +2,56 @@
 // Process-wide interface slots through which the core reaches optional
 // modules. A module fills its slot when it starts and clears it when it
 // stops; a null slot means the module is absent.
+#include <cstdint>
+
 class IAnimationStateNetworkProvider;
-class IAudio;
 class IGlobalIllumination;
 class IInput;
-class IPhysics;
-class IVRDevice;
 
 class IAnalytics
 {
 public:
     virtual ~IAnalytics() = default;
     virtual void SendEvent(const char* eventName, const char* parameters) = 0;
+};
+
+// What scene loading asks of a physics module: a physics scene of its own for
+// a scene that wants one, and its release. 0 is the module's default scene.
+class IPhysicsScenes
+{
+public:
+    virtual ~IPhysicsScenes() = default;
+    virtual int32_t CreatePhysicsScene() = 0;
+    virtual void DestroyPhysicsScene(int32_t handle) = 0;
+    virtual int32_t GetDefaultPhysicsSceneHandle() = 0;
+};
+
+// The audio module as scene loading sees it.
+class IAudio
+{
+public:
+    virtual ~IAudio() = default;
+    // A single-mode scene load is about to replace the loaded scenes.
+    virtual void OnSceneChange() = 0;
+};
+
+// The 3D physics module: its physics scenes.
+class IPhysics : public IPhysicsScenes
+{
+};
+
+// The 2D physics module: its physics scenes.
+class IPhysics2D : public IPhysicsScenes
+{
+};
+
+// A VR device as scene loading sees it.
+class IVRDevice
+{
+public:
+    virtual ~IVRDevice() = default;
+    // On the loading thread, before a scene's objects are read.
+    virtual void BeforeSceneLoad() = 0;
 };
 
 void SetIAnalytics(IAnalytics* analytics);
@@ -29,8 +67,11 @@ void* GetUnregisteredModuleInterface();
 IAudio* GetIAudio();
 void SetIAudio(IAudio* audio);
 
-// Read by the 3D physics manager; nothing fills it.
+// Empty until the physics modules are built; tests install recording fakes.
 IPhysics* GetIPhysics();
+void SetIPhysics(IPhysics* physics);
+IPhysics2D* GetIPhysics2D();
+void SetIPhysics2D(IPhysics2D* physics);
 
 IGlobalIllumination* GetIGlobalIllumination();
 void SetIGlobalIllumination(IGlobalIllumination* globalIllumination);

@@ -1,153 +1,232 @@
 #include "Runtime/SceneManager/SceneManager.h"
-#include <new>
-#include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/BaseClasses/Object.h"
+#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
 {
-const char* const kSourceFile = "Runtime/SceneManager/SceneManager";
-}
+const char* const kDontDestroyOnLoadSceneName = "DontDestroyOnLoad";
 
-void SceneRootNode::Unlink()
+// The managed scene events; nothing while scripting is down or the domain
+// has no such method. A managed exception is logged by the invocation.
+void InvokeSceneMethod(ScriptingMethodPtr method, int32_t firstHandle, int32_t secondValue, bool withSecond)
 {
-    if (!next)
+    if (!method || !GetScriptingManager())
         return;
-    next->previous = previous;
-    previous->next = next;
-    next = nullptr;
-    previous = nullptr;
+    ScriptingInvocation invocation(method);
+    invocation.Arguments().AddStruct(&firstHandle);
+    if (withSecond)
+        invocation.Arguments().AddInt(secondValue);
+    invocation.Invoke();
 }
 
-RuntimeScene::RuntimeScene(int32_t handle) : m_Handle(handle), m_LoadState(kLoaded)
+void OnSceneUnloaded(RuntimeScene* scene)
 {
-    m_Roots.next = &m_Roots;
-    m_Roots.previous = &m_Roots;
+    InvokeSceneMethod(GetCoreScriptingClasses()->SceneManager_Internal_SceneUnloaded, scene ? scene->GetHandle() : 0, 0, false);
 }
 
-RuntimeScene::~RuntimeScene()
+void OnActiveSceneChanged(RuntimeScene* previous, RuntimeScene* now)
 {
-    // Roots that outlive the scene are left unlinked, never pointing at freed memory.
-    while (m_Roots.next != &m_Roots)
-        m_Roots.next->Unlink();
+    const ScriptingMethodPtr method = GetCoreScriptingClasses()->SceneManager_Internal_ActiveSceneChanged;
+    if (!method || !GetScriptingManager())
+        return;
+    int32_t previousHandle = previous ? previous->GetHandle() : 0;
+    int32_t newHandle = now ? now->GetHandle() : 0;
+    ScriptingInvocation invocation(method);
+    invocation.Arguments().AddStruct(&previousHandle);
+    invocation.Arguments().AddStruct(&newHandle);
+    invocation.Invoke();
 }
 
-uint64_t RuntimeScene::GetRootCount() const
+void MarkLevelGameManagersUsed(GenericSlowGarbageCollector& collector)
 {
-    uint64_t count = 0;
-    for (const SceneRootNode* node = m_Roots.next; node != &m_Roots; node = node->next)
-        ++count;
-    return count;
-}
-
-Transform* RuntimeScene::GetRootAt(uint64_t index) const
-{
-    uint64_t i = 0;
-    for (const SceneRootNode* node = m_Roots.next; node != &m_Roots; node = node->next, ++i)
+    RuntimeSceneManager& manager = GetSceneManager();
+    for (uint64_t i = 0; i < manager.GetSceneCount(); ++i)
     {
-        if (i == index)
-            return node->owner;
+        const RuntimeScene* scene = manager.GetSceneAt(i);
+        for (int32_t slot = 0; slot < RuntimeScene::kLevelGameManagerCount; ++slot)
+            collector.MarkInstanceIDAsUsed(scene->GetLevelGameManagerID(RuntimeScene::kFirstLevelGameManagerSlot + slot));
     }
-    return nullptr;
 }
+
+void ReleaseAll(dynamic_array<RuntimeScene*>& scenes)
+{
+    for (RuntimeScene* scene : scenes)
+        scene->Release();
+    scenes.clear_dealloc();
+}
+} // namespace
 
 RuntimeSceneManager::RuntimeSceneManager()
-    : m_Scenes(kMemSceneManager), m_CurrentScene(nullptr), m_LoadingScenes(kMemSceneManager), m_SceneChanges(kMemSceneManager)
+    : m_Scenes(kMemDynamicArray)
+    , m_LoadingScenes(kMemDynamicArray)
+    , m_ActiveScene(nullptr)
+    , m_IntegratingScenes(kMemDynamicArray)
+    , m_DontDestroyOnLoadScene(kMemSceneManager, AllocateNextLowestInstanceID(), "", "", GUID(), -1)
 {
-}
-
-void RuntimeSceneManager::PushLoadingScene(RuntimeScene* scene)
-{
-    m_LoadingScenes.push_back(scene);
-}
-
-void RuntimeSceneManager::PopLoadingScene()
-{
-    if (!m_LoadingScenes.empty())
-        m_LoadingScenes.resize(m_LoadingScenes.size() - 1);
-}
-
-void RuntimeSceneManager::AddRootToScene(RuntimeScene& scene, Transform& root, SceneRootNode& node)
-{
-    if (node.IsLinked())
-        return;
-    node.owner = &root;
-    node.next = scene.m_Roots.next;
-    node.previous = &scene.m_Roots;
-    scene.m_Roots.next->previous = &node;
-    scene.m_Roots.next = &node;
-}
-
-void RuntimeSceneManager::RemoveRootFromScene(SceneRootNode& node)
-{
-    node.Unlink();
-}
-
-void RuntimeSceneManager::NotifyGameObjectSceneChanged(int32_t gameObjectInstanceID, const RuntimeScene* previous, const RuntimeScene* now)
-{
-    m_SceneChanges.push_back(SceneChangeRecord{gameObjectInstanceID, previous ? previous->GetHandle() : -1, now ? now->GetHandle() : -1});
+    m_DontDestroyOnLoadScene.SetName(kDontDestroyOnLoadSceneName);
+    m_DontDestroyOnLoadScene.SetLoadState(RuntimeScene::kLoaded);
+    RegisterCallbacks();
 }
 
 RuntimeSceneManager::~RuntimeSceneManager()
 {
-    Clear();
+    UnregisterCallbacks();
+    ReleaseAll(m_Scenes);
+    ReleaseAll(m_LoadingScenes);
+    m_IntegratingScenes.clear_dealloc();
+    m_ActiveScene = nullptr;
 }
 
-RuntimeScene* RuntimeSceneManager::CreateScene()
+void RuntimeSceneManager::RegisterCallbacks()
 {
-    void* memory = AllocateMemory(sizeof(RuntimeScene), alignof(RuntimeScene), kMemSceneManager, 0, kSourceFile, __LINE__);
-    if (!memory)
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (!callbacks.sceneUnloaded.IsRegistered(&OnSceneUnloaded))
+        callbacks.sceneUnloaded.Register(&OnSceneUnloaded);
+    if (!callbacks.activeSceneChanged.IsRegistered(&OnActiveSceneChanged))
+        callbacks.activeSceneChanged.Register(&OnActiveSceneChanged);
+    if (!callbacks.collectUsedObjectsForUnload.IsRegistered(&MarkLevelGameManagersUsed))
+        callbacks.collectUsedObjectsForUnload.Register(&MarkLevelGameManagersUsed);
+}
+
+void RuntimeSceneManager::UnregisterCallbacks()
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.collectUsedObjectsForUnload.Unregister(&MarkLevelGameManagersUsed);
+    callbacks.activeSceneChanged.Unregister(&OnActiveSceneChanged);
+    callbacks.sceneUnloaded.Unregister(&OnSceneUnloaded);
+}
+
+RuntimeScene* RuntimeSceneManager::GetSceneByHandle(int32_t handle)
+{
+    for (RuntimeScene* scene : m_Scenes)
+    {
+        if (scene->GetHandle() == handle)
+            return scene;
+    }
+    return nullptr;
+}
+
+RuntimeScene* RuntimeSceneManager::CreateScene(uint32_t physicsFlags)
+{
+    RuntimeScene* scene = RuntimeScene::Create(kMemSceneManager, "", "", GUID(), -1);
+    if (!scene)
         return nullptr;
-    RuntimeScene* scene = new (memory) RuntimeScene(AllocateNextLowestInstanceID());
     m_Scenes.push_back(scene);
+    scene->CreateLocalPhysicsScenes(physicsFlags);
+    AwakeFromLoadQueue none(kMemTempAlloc);
+    scene->ExtractLevelGameManagers(none);
+    scene->SetLoadState(RuntimeScene::kLoaded);
     return scene;
 }
 
-void RuntimeSceneManager::DestroyScene(RuntimeScene* scene)
+RuntimeScene* RuntimeSceneManager::CreateAndActivateEmptyScene()
 {
-    if (!scene)
-        return;
-    for (RuntimeScene** it = m_Scenes.begin(); it != m_Scenes.end(); ++it)
-    {
-        if (*it == scene)
-        {
-            m_Scenes.erase(it);
-            break;
-        }
-    }
-    if (m_CurrentScene == scene)
-        m_CurrentScene = nullptr;
-    for (uint64_t i = m_LoadingScenes.size(); i > 0; --i)
-    {
-        if (m_LoadingScenes[i - 1] == scene)
-            m_LoadingScenes.erase(m_LoadingScenes.begin() + (i - 1));
-    }
-    scene->~RuntimeScene();
-    FreeMemory(scene, kMemSceneManager);
+    RuntimeScene* scene = CreateScene(0);
+    if (scene)
+        SetActiveScene(scene);
+    return scene;
 }
 
-void RuntimeSceneManager::RemoveUnloadedScenes()
+void RuntimeSceneManager::GetLoadedScenes(dynamic_array<RuntimeScene*>& out) const
 {
-    for (uint64_t i = m_Scenes.size(); i > 0; --i)
+    for (RuntimeScene* scene : m_Scenes)
     {
-        if (m_Scenes[i - 1]->GetLoadState() == RuntimeScene::kUnloading)
-            DestroyScene(m_Scenes[i - 1]);
+        if (scene->GetLoadState() != RuntimeScene::kNotLoaded)
+            out.push_back(scene);
     }
+}
+
+RuntimeScene* RuntimeSceneManager::GetActiveSceneOrLoading() const
+{
+    return m_ActiveScene ? m_ActiveScene : GetIntegratingScene();
+}
+
+bool RuntimeSceneManager::SetActiveScene(RuntimeScene* scene)
+{
+    if (!scene || scene->GetLoadState() != RuntimeScene::kLoaded || scene == m_ActiveScene)
+        return false;
+    RuntimeScene* previous = m_ActiveScene;
+    m_ActiveScene = scene;
+    scene->InstallLevelGameManagers();
+    GlobalCallbacks::Get().activeSceneChanged.Invoke(previous, scene);
+    return true;
+}
+
+void RuntimeSceneManager::PushIntegratingScene(RuntimeScene* scene)
+{
+    m_IntegratingScenes.push_back(scene);
+}
+
+void RuntimeSceneManager::PopIntegratingScene()
+{
+    if (!m_IntegratingScenes.empty())
+        m_IntegratingScenes.resize(m_IntegratingScenes.size() - 1);
+}
+
+void RuntimeSceneManager::RemoveFromLoadingScenes(RuntimeScene* scene)
+{
+    for (uint64_t i = 0; i < m_LoadingScenes.size(); ++i)
+    {
+        if (m_LoadingScenes[i] == scene)
+        {
+            m_LoadingScenes.erase(m_LoadingScenes.begin() + i);
+            scene->Release();
+            return;
+        }
+    }
+}
+
+void RuntimeSceneManager::CompleteSceneLoad(RuntimeScene* scene, int32_t loadMode)
+{
+    if (RuntimeScene* integrating = GetIntegratingScene())
+        integrating->SetLoadState(RuntimeScene::kLoaded);
+    // Kept alive over the call: the loading list may hold the last reference.
+    scene->Retain();
+    RemoveFromLoadingScenes(scene);
+    PopIntegratingScene();
+    if (!m_ActiveScene)
+        SetActiveScene(scene);
+    InvokeSceneMethod(GetCoreScriptingClasses()->SceneManager_Internal_SceneLoaded, scene->GetHandle(), loadMode, true);
+    scene->Release();
+}
+
+void RuntimeSceneManager::NotifyGameObjectSceneChanged(GameObject& gameObject, RuntimeScene* previous, RuntimeScene* now)
+{
+    if (previous == now)
+        return;
+    GlobalCallbacks::Get().gameObjectChangedScene.Invoke(gameObject, previous);
+    if (!gameObject.IsActive())
+        return;
+    // Its physics objects move to the other physics scenes by being made again.
+    const bool otherPhysics = previous && now &&
+        (previous->GetPhysicsSceneHandle() != now->GetPhysicsSceneHandle() ||
+         previous->GetPhysicsScene2DHandle() != now->GetPhysicsScene2DHandle());
+    if (now && !otherPhysics)
+        return;
+    gameObject.Deactivate(0);
+    gameObject.Activate();
 }
 
 void RuntimeSceneManager::Clear()
 {
-    while (!m_Scenes.empty())
-        DestroyScene(m_Scenes.back());
-    m_Scenes.clear_dealloc();
-    m_CurrentScene = nullptr;
-    m_LoadingScenes.clear_dealloc();
-    m_SceneChanges.clear_dealloc();
+    ReleaseAll(m_Scenes);
+    ReleaseAll(m_LoadingScenes);
+    m_IntegratingScenes.clear_dealloc();
+    m_ActiveScene = nullptr;
+    m_DontDestroyOnLoadScene.DetachAllRoots();
+    m_DontDestroyOnLoadScene.GetLoadedObjects().clear_dealloc();
+    RegisterCallbacks();
 }
 
 namespace
 {
-RuntimeStatic<RuntimeSceneManager> gSceneManager(kMemSceneManager, "SceneManager", "RuntimeSceneManager", RuntimeStaticCreation::kOnFirstUse);
+RuntimeStatic<RuntimeSceneManager> gSceneManager(kMemSceneManager, "SceneManager", "RuntimeSceneManager");
 }
 
 RuntimeSceneManager& GetSceneManager()

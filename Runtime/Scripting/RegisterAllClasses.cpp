@@ -17,6 +17,8 @@
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/TextAsset.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PreloadData.h"

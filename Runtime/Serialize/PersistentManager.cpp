@@ -179,9 +179,10 @@ void PersistentManager::SetPathRemap(const char* path, const char* actualPath)
 core::string PersistentManager::GetActualPath(const char* path)
 {
     Mutex::AutoLock lock(m_Impl->streamMutex);
+    // Streams are keyed by the lower-cased path: so are their remappings.
     for (const PathPair& pair : m_Impl->pathRemap)
     {
-        if (pair.path == path)
+        if (EqualsIgnoringCase(pair.path.c_str(), path))
             return pair.actual;
     }
     VirtualFileSystem* fileSystem = GetFileSystem();
@@ -242,7 +243,7 @@ SerializedFile* PersistentManager::GetStream(int32_t index, uint32_t lockFlags)
         // Files named by data stay inside the data folder (or are remapped).
         bool remapped = false;
         for (const PathPair& pair : m_Impl->pathRemap)
-            remapped = remapped || pair.path == external.pathName;
+            remapped = remapped || EqualsIgnoringCase(pair.path.c_str(), external.pathName.c_str());
         if (!remapped && !IsSafeDataPath(TextSpan(external.pathName.c_str())))
         {
             LogError(Format("The file '%s' refers to '%s', which lies outside the data folder; its references are ignored.",
@@ -267,6 +268,18 @@ SerializedFile* PersistentManager::GetStreamForPath(const char* path, uint32_t l
 {
     PersistentLock lock(*this, lockFlags, kStreamMutexHeld);
     return GetStream(InsertPathName(path, false), lockFlags);
+}
+
+SerializedFile* PersistentManager::GetSerializedFile(const char* path)
+{
+    return GetStreamForPath(path);
+}
+
+void PersistentManager::SetObjectMemLabel(const char* path, MemLabelId label)
+{
+    Mutex::AutoLock lock(m_Impl->streamMutex);
+    if (SerializedFile* file = GetStreamForPath(path, kStreamMutexHeld))
+        file->SetObjectMemLabel(label);
 }
 
 SerializedFile* PersistentManager::GetStreamIfObjectAvailable(int32_t fileIndex, int64_t pathID, uint32_t lockFlags)

@@ -13,6 +13,7 @@
 // Without an installed manager GetPersistentManager answers with one that
 // knows no paths: nothing loads, every conversion gives 0. The entry points
 // the object model calls are virtual so that tests can stand in a manager.
+#include <atomic>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Containers/CoreString.h"
@@ -49,7 +50,8 @@ struct LoadProgress
     using Callback = void (*)(Object* object, void* userData);
     static constexpr int32_t kMaxCallbacks = 4;
 
-    float* output = nullptr;
+    // Written by the loading thread, read by the main thread.
+    std::atomic<float>* output = nullptr;
     float scale = 1.0f;
     float done = 0.0f;
     float total = 0.0f;
@@ -98,6 +100,8 @@ public:
     // File index -1: the stream being read.
     virtual int32_t LocalIdentifierToInstanceID(int32_t fileIndex, const LocalObjectRef& ref, uint32_t lockFlags = 0);
     virtual void MakeObjectUnpersistent(int32_t instanceID, int32_t mode);
+    // The class the id's file records for it; null when no file holds it.
+    virtual const Type* GetClassOfInstanceID(int32_t instanceID);
 
     // Streams and paths.
     void SetPathRemap(const char* path, const char* actualPath);
@@ -111,9 +115,14 @@ public:
     bool IsPathKept(const char* path);
     // The stream that InstanceIDToLocalIdentifier writes to (-1 none).
     void SetWritingStream(int32_t index);
-    const Type* GetClassOfInstanceID(int32_t instanceID);
     uint64_t GetStreamCount();
     bool IsStreamOpen(int32_t index);
+    // The file's record (opened when needed); null when it cannot be opened.
+    SerializedFile* GetSerializedFile(const char* path);
+    // The label of the objects produced from the file from now on (default "BaseObject").
+    void SetObjectMemLabel(const char* path, MemLabelId label);
+    // No asset bundles are loaded in this build.
+    bool BelongsToLoadedAssetBundle(const char*) const { return false; }
 
     // Loading.
     bool ReloadFromDisk(Object& object);
@@ -123,6 +132,11 @@ public:
     void GetLoadableObjects(const char* path, dynamic_array<int64_t>& outPathIDs);
     void GetLoadableObjectsWithClasses(const char* path, dynamic_array<int64_t>& outPathIDs, dynamic_array<const Type*>& outClasses);
     void ExtractToAwakeQueue(const int32_t* instanceIDs, uint64_t count, AwakeFromLoadQueue& queue, uint32_t lockFlags = 0);
+    // Appends, bucket by bucket, every read object of the loading set that no
+    // earlier call (or MarkScheduledForIntegration) handed out; they stay in
+    // the set until IntegrateObject takes them.
+    void ExtractTimeSliceAwakeQueue(dynamic_array<int32_t>& outInstanceIDs, uint32_t lockFlags = 0);
+    void MarkScheduledForIntegration(int32_t instanceID, uint32_t lockFlags = 0);
     void ScheduleIntegration(dynamic_array<int32_t>& integrationQueue, uint32_t lockFlags = 0);
     // Called with the loading set locked (TryLockLoadingSet); releases it.
     void IntegrateObject(int32_t instanceID);

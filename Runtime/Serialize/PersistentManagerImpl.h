@@ -43,6 +43,8 @@ struct LoadingObjectEntry
     bool m_UsedTolerantRead = false;
     bool m_IsRead = false;
     bool m_ReadRequested = false;
+    // Handed to a time-sliced integration already.
+    bool m_Scheduled = false;
 };
 
 struct PersistentManager::Impl

@@ -527,6 +527,32 @@ void PersistentManager::ScheduleIntegration(dynamic_array<int32_t>& integrationQ
     }
 }
 
+void PersistentManager::ExtractTimeSliceAwakeQueue(dynamic_array<int32_t>& outInstanceIDs, uint32_t lockFlags)
+{
+    PersistentLock lock(*this, lockFlags, kLoadingMutexHeld);
+    AwakeFromLoadQueue buckets(kMemTempAlloc);
+    for (auto& item : m_Impl->loading)
+    {
+        if (!item.second.m_IsRead || item.second.m_Scheduled)
+            continue;
+        item.second.m_Scheduled = true;
+        buckets.Add(*item.second.m_Object);
+    }
+    for (int32_t b = 0; b < AwakeFromLoadQueue::kBucketCount; ++b)
+    {
+        for (const AwakeFromLoadItem& item : buckets.GetBucket(b))
+            outInstanceIDs.push_back(item.instanceID);
+    }
+}
+
+void PersistentManager::MarkScheduledForIntegration(int32_t instanceID, uint32_t lockFlags)
+{
+    PersistentLock lock(*this, lockFlags, kLoadingMutexHeld);
+    auto it = m_Impl->loading.find(instanceID);
+    if (it != m_Impl->loading.end())
+        it->second.m_Scheduled = true;
+}
+
 void PersistentManager::IntegrateObject(int32_t instanceID)
 {
     Object* object = TakeLoadedObject(*m_Impl, instanceID);

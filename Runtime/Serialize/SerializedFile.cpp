@@ -42,7 +42,7 @@ void ReportAndReset(const Type* type, uint64_t position, uint64_t size, uint64_t
 }
 
 SerializedFile::SerializedFile(MemLabelId label)
-    : m_MemLabel(label), m_Path(label), m_BaseOffset(0), m_AvailableSize(0), m_Options(0), m_SwapEndianess(false),
+    : m_MemLabel(label), m_ObjectMemLabel(kMemBaseObject), m_Path(label), m_BaseOffset(0), m_AvailableSize(0), m_Options(0), m_SwapEndianess(false),
       m_OwnsReader(false), m_Tables(label), m_Reader(nullptr), m_RefCount(1), m_ReportedUnreadable(false), m_FailedCheck(nullptr)
 {
 }
@@ -231,7 +231,7 @@ bool SerializedFile::GetProduceData(int64_t pathID, SerializedProduceData& out) 
     const SerializedType& type = m_Tables.m_Types[static_cast<uint64_t>(entry->typeIndex)];
     out.type = type.m_ClassType;
     out.script = type.m_ScriptIndex >= 0 ? m_Tables.m_ScriptRefs[static_cast<uint64_t>(type.m_ScriptIndex)] : LocalObjectRef{-1, 0};
-    out.label = m_MemLabel;
+    out.label = m_ObjectMemLabel;
     return true;
 }
 

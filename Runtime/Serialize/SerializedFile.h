@@ -77,6 +77,9 @@ public:
     uint32_t GetVersion() const { return m_Header.version; }
     const core::string& GetPath() const { return m_Path; }
     MemLabelId GetMemLabel() const { return m_MemLabel; }
+    // The label objects produced from the file are allocated under.
+    MemLabelId GetObjectMemLabel() const { return m_ObjectMemLabel; }
+    void SetObjectMemLabel(MemLabelId label) { m_ObjectMemLabel = label; }
 
 private:
     explicit SerializedFile(MemLabelId label);
@@ -88,6 +91,7 @@ private:
     void CompareTypeOnce(SerializedType& type, Object& object);
 
     MemLabelId m_MemLabel;
+    MemLabelId m_ObjectMemLabel;
     core::string m_Path;
     uint64_t m_BaseOffset;
     uint64_t m_AvailableSize;

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -108,7 +109,6 @@ Transform::Transform(MemLabelId label, ObjectCreationMode mode)
     , m_LocalScale(Vector3f::one)
     , m_Children(label)
     , m_Father(nullptr)
-    , m_Scene(nullptr)
 {
 }
 
@@ -353,34 +353,32 @@ void Transform::AwakeFromLoad(int32_t mode)
     if (m_SceneRootNode.IsLinked() || m_Father || IsPersistent())
         return;
     RuntimeSceneManager& scenes = GetSceneManager();
-    RuntimeScene* target = scenes.GetLoadingScene() ? scenes.GetLoadingScene() : scenes.GetActiveScene();
+    RuntimeScene* target = scenes.GetIntegratingScene() ? scenes.GetIntegratingScene() : scenes.GetActiveSceneOrLoading();
     if (!target)
         return;
     SetSceneRoot(target);
     if (GameObject* go = GetGameObjectPtr())
-        scenes.NotifyGameObjectSceneChanged(go->GetInstanceID(), nullptr, target);
+        scenes.NotifyGameObjectSceneChanged(*go, nullptr, target);
 }
 
 void Transform::SetSceneRoot(RuntimeScene* scene)
 {
     if (!scene || IsPersistent())
         return;
-    GetSceneManager().AddRootToScene(*scene, *this, m_SceneRootNode);
-    m_Scene = scene;
+    scene->AddRoot(*this, m_SceneRootNode);
 }
 
 void Transform::LeaveScene()
 {
-    GetSceneManager().RemoveRootFromScene(m_SceneRootNode);
-    m_Scene = nullptr;
+    RuntimeScene::RemoveRoot(m_SceneRootNode);
 }
 
 RuntimeScene* Transform::GetScene()
 {
     if (m_SceneRootNode.IsLinked())
-        return m_Scene;
+        return m_SceneRootNode.scene;
     Transform* root = GetRoot();
-    return root && root != this && root->m_SceneRootNode.IsLinked() ? root->m_Scene : nullptr;
+    return root && root != this && root->m_SceneRootNode.IsLinked() ? root->m_SceneRootNode.scene : nullptr;
 }
 
 void Transform::CleanupBeforeDelete()

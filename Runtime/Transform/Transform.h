@@ -8,7 +8,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/SceneManager/RuntimeScene.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 class MessageIdentifier;
@@ -102,6 +102,8 @@ public:
     uint32_t CountTransformsInSubtree() const;
     RuntimeScene* GetScene();
     bool IsSceneRoot() const { return m_SceneRootNode.IsLinked(); }
+    // The link into its scene's root list (the scene manager moves roots with it).
+    SceneRootNode& GetSceneRootNode() { return m_SceneRootNode; }
     void BroadcastMessageAny(const MessageIdentifier& message, MessageData& data);
     Transform* FindDescendant(const char* name);
     Transform* FindRelativeTransformWithPath(const char* path, bool onlyActive);
@@ -154,8 +156,8 @@ private:
     Vector3f m_LocalScale;
     dynamic_array<Transform*> m_Children;
     Transform* m_Father;
+    // Also names the scene while linked.
     SceneRootNode m_SceneRootNode;
-    RuntimeScene* m_Scene;
 };
 
 // Appends "/" and name, or sets path to name when it is empty.

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -476,7 +477,7 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
     if (nowScene != previousScene)
     {
         if (GameObject* go = GetGameObjectPtr())
-            GetSceneManager().NotifyGameObjectSceneChanged(go->GetInstanceID(), previousScene, nowScene);
+            GetSceneManager().NotifyGameObjectSceneChanged(*go, previousScene, nowScene);
     }
     return true;
 }

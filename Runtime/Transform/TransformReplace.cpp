@@ -35,7 +35,7 @@ void Transform::MergeFrom(Transform& absorbed, bool takeValues)
     }
     if (absorbed.m_SceneRootNode.IsLinked())
     {
-        RuntimeScene* scene = absorbed.m_Scene;
+        RuntimeScene* scene = absorbed.m_SceneRootNode.scene;
         absorbed.LeaveScene();
         if (!m_Father)
             SetSceneRoot(scene);

@@ -39,6 +39,12 @@ bool FakePersistentManager::IsObjectAvailable(int32_t instanceID)
     return it != m_Entries.end() && it->second.type;
 }
 
+const Type* FakePersistentManager::GetClassOfInstanceID(int32_t instanceID)
+{
+    auto it = m_Entries.find(instanceID);
+    return it != m_Entries.end() ? it->second.type : nullptr;
+}
+
 void FakePersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, uint64_t count, LoadProgress*, bool, uint32_t)
 {
     for (uint64_t i = 0; i < count; ++i)

@@ -23,6 +23,8 @@ public:
 
     Object* LoadObject(int32_t instanceID) override;
     bool IsObjectAvailable(int32_t instanceID) override;
+    // The class given to AddObject.
+    const Type* GetClassOfInstanceID(int32_t instanceID) override;
     void LoadObjectsThreaded(const int32_t* instanceIDs, uint64_t count, LoadProgress* progress, bool sort, uint32_t lockFlags) override;
     // True (failed) when the result set is not 0.
     bool LoadFileCompletely(const char* path) override;

@@ -169,7 +169,8 @@ TEST_F(GameManagerTest, NamedObjectNameRoundTripAndEqualNameAllocatesNothing)
     BinaryWriteTransfer writer(0, bytes);
     named->VirtualTransfer(writer);
     writer.CompleteWriting();
-    const uint8_t expected[] = {4, 0, 0, 0, 'C', 'u', 'b', 'e'};
+    // The name, then the preload list's empty asset and dependency lists and its layout flag.
+    const uint8_t expected[] = {4, 0, 0, 0, 'C', 'u', 'b', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_EQ(bytes.size(), sizeof(expected));
     EXPECT_EQ(memcmp(bytes.data(), expected, sizeof(expected)), 0);
 

@@ -56,7 +56,7 @@ protected:
         ResetTransformChangeDispatchForTests();
         ResetTransformHierarchyChangeDispatchForTests();
         ObjectModelTest::SetUp();
-        GetSceneManager().SetCurrentScene(GetSceneManager().CreateScene());
+        GetSceneManager().SetActiveScene(GetSceneManager().CreateScene());
         gCalls.clear();
     }
     void TearDown() override
@@ -196,10 +196,10 @@ TEST_F(GameObjectActivationTest, SceneComesThroughTheRoot)
 {
     GameObject* parent = Make("parent");
     GameObject* child = Make("child", parent);
-    RuntimeScene* scene = GetSceneManager().GetCurrentScene();
+    RuntimeScene* scene = GetSceneManager().GetActiveScene();
     EXPECT_EQ(child->GetScene(), scene->GetHandle());
     RuntimeScene* other = GetSceneManager().CreateScene();
-    GetSceneManager().SetCurrentScene(other);
+    GetSceneManager().SetActiveScene(other);
     EXPECT_EQ(child->GetScene(), scene->GetHandle());
 }
 }

@@ -430,7 +430,7 @@ TEST_F(GameObjectTest, SceneFallsBackToTheCurrentScene)
     GameObject* go = NewGameObject("InScene");
     EXPECT_EQ(go->GetScene(), -1);
     RuntimeScene* scene = GetSceneManager().CreateScene();
-    GetSceneManager().SetCurrentScene(scene);
+    GetSceneManager().SetActiveScene(scene);
     EXPECT_EQ(go->GetScene(), scene->GetHandle());
     EXPECT_LT(scene->GetHandle(), 0);
     EXPECT_EQ(scene->GetHandle() % 2, 0);

@@ -9,6 +9,7 @@
 #include "Runtime/GameCode/RemapFunctorTempRemapTable.h"
 #include "Runtime/GameCode/TempRemapTable.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -469,12 +470,12 @@ TEST_F(CloneObjectTest, CopiedRootJoinsTheOriginalsScene)
     Transform* root = Make("Resident");
     ASSERT_EQ(root->GetScene(), m_Scene);
     RuntimeScene* other = GetSceneManager().CreateScene();
-    GetSceneManager().SetCurrentScene(other);
+    GetSceneManager().SetActiveScene(other);
 
     Object* copy = CloneObject(root->GetGameObject());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(ObjectOf(copy).GetTransformPtr()->GetScene(), m_Scene);
-    EXPECT_EQ(GetSceneManager().GetLoadingScene(), nullptr);
+    EXPECT_EQ(GetSceneManager().GetIntegratingScene(), nullptr);
 
     Object* fresh = CloneObject(*NewRegisteredObject<GameObject>());
     ASSERT_NE(fresh, nullptr);

@@ -358,9 +358,10 @@ TEST_F(BuildSettingsTest, SceneBuildIndex)
         {"Scenes/Main", 0},
         {"Other/Main", 1},
         {"Assets/Other/Main.quarn", 1},
-        {"assets/Scenes/Main.quarn", -1}, // full paths compare exactly
+        {"assets/Scenes/Main.quarn", 0}, // ASCII letter case is ignored
+        {"scenes/MAIN", 0},
         {"Main.quarn", -1},
-        {"main", -1},
+        {"main", 0},
         {"Extra", 2},
         {"Levels/Extra", 2},
         {"Menu", 3},

@@ -330,7 +330,7 @@ void ComponentRulesTest::SetUp()
     m_ScriptComponentFactory = scriptComponent->factory;
     scriptComponent->factory = &ProduceObjectOfClass<FakeScriptComponent>;
     GetModuleRegistry().RegisterModule(&kTestModule, nullptr, nullptr, nullptr);
-    GetSceneManager().SetCurrentScene(GetSceneManager().CreateScene());
+    GetSceneManager().SetActiveScene(GetSceneManager().CreateScene());
     SetScriptComponentQueries(&m_Scripts);
     gRuleCalls.clear();
 }

@@ -79,7 +79,7 @@ public:
     static void PostInitializeClass()
     {
         Record(std::string("class graphics init") + Flag("context", GetShaderPassContext() != nullptr) +
-               Flag("lod", GetGlobalMaximumShaderLOD() == INT_MAX) + Flag("builtins", AreBuiltinResourcesRegistered()));
+               Flag("lod", GetGlobalMaximumShaderLOD() == INT_MAX) + Flag("builtins", GetBuiltinResourceManager().IsInitialized()));
     }
     static void CleanupClass()
     {
@@ -295,6 +295,7 @@ protected:
         ResetPersistentManagerForTests();
         ResetModuleRegistryForTests();
         ResetGlobalShaderStateForTests();
+        ResetBuiltinResourcesForTests();
         CleanupBaseObjectModule();
         InitializeBaseObjectModule();
     }
@@ -371,7 +372,7 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         "after graphics started started=1",
     };
     EXPECT_EQ(TakeLog(), expected);
-    EXPECT_TRUE(AreBuiltinResourcesRegistered());
+    EXPECT_TRUE(GetBuiltinResourceManager().IsInitialized());
 
     ASSERT_EQ(beforeLoadFirstScene.GetCount(), otherListeners + 1);
     beforeLoadFirstScene.Invoke();
@@ -416,7 +417,7 @@ TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
     EXPECT_NE(GetShaderPassContext(), nullptr);
     EXPECT_TRUE(IsErrorShaderRequested());
     EXPECT_TRUE(AreStaticVertexFormatsResolved());
-    EXPECT_EQ(GetBuiltinResourceCount(), 0u);
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 67u);
     CleanupAfterSceneLoad();
     Stop();
     EXPECT_FALSE(IsErrorShaderRequested());
@@ -516,7 +517,7 @@ protected:
         GlobalCallbacks::Get().beforeDestroyManagers.Unregister(&RecordSceneObjectsDestroyed);
         GlobalCallbacks::Get().beforeDestroyManagers.Register([] { RecordAliveObjects("after scene objects"); });
         Start();
-        GetSceneManager().SetCurrentScene(GetSceneManager().CreateScene());
+        GetSceneManager().SetActiveScene(GetSceneManager().CreateScene());
     }
 
     GameObject* MakeGameObject(bool withTransform, bool persistent, uint32_t hideFlags)

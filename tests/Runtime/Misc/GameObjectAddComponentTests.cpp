@@ -120,7 +120,7 @@ TEST_F(AddComponentTest, DerivedTransformReplacesTheTransformInPlace)
     EXPECT_EQ(Refusal(go, SubTransformType()), "Can't add component 'SubTransform' to Middle because such a component is already added to the game object!");
 
     // A root keeps its place in the scene.
-    RuntimeScene* scene = GetSceneManager().GetCurrentScene();
+    RuntimeScene* scene = GetSceneManager().GetActiveScene();
     ASSERT_EQ(scene->GetRootCount(), 1u);
     AddComponent(*parent, SubTransformType(), nullptr, nullptr);
     ASSERT_EQ(scene->GetRootCount(), 1u);

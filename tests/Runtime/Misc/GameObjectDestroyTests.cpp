@@ -252,7 +252,7 @@ TEST_F(DestroyTest, GameObjectGoesWithItsWholeSubtreeOutOfSceneAndHierarchy)
     Attach(b, T(kRuleAudioSource));
     GameObject* keeper = MakeObject("Keeper");
     GameObject* leaf = MakeObject("Leaf", keeper);
-    RuntimeScene* scene = GetSceneManager().GetCurrentScene();
+    RuntimeScene* scene = GetSceneManager().GetActiveScene();
     ASSERT_EQ(scene->GetRootCount(), 2u);
 
     std::vector<int32_t> ids;

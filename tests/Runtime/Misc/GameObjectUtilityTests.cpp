@@ -90,7 +90,7 @@ protected:
         ResetTransformChangeDispatchForTests();
         ResetTransformHierarchyChangeDispatchForTests();
         ObjectModelTest::SetUp();
-        GetSceneManager().SetCurrentScene(GetSceneManager().CreateScene());
+        GetSceneManager().SetActiveScene(GetSceneManager().CreateScene());
         gCalls.clear();
     }
     void TearDown() override

@@ -11,6 +11,7 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"
+#include "Runtime/Misc/AssetReferenceStorage.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -173,7 +174,6 @@ protected:
     {
         SetBatchEndedHookForTests(nullptr);
         ShutdownBatchDeleteObjects();
-        GlobalCallbacks::Get().collectUsedObjectsForUnload.Clear();
         Keeper::s_Held = nullptr;
         SetIsWorldPlaying(m_WasPlaying);
         IManagedObjectHost::UnregisterInterface(&gHostType);
@@ -357,6 +357,7 @@ TEST_F(UnusedAssetsTest, ModulesMarkThroughTheCollectorHostsLetGoFirstAndALoadWh
     ScopedConsoleCapture console;
     ScopedLogCapture log;
     GarbageCollectSharedAssets(true, false);
+    GlobalCallbacks::Get().collectUsedObjectsForUnload.Unregister(&MarkAndLoad);
 
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entry(0).message, "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
@@ -365,5 +366,29 @@ TEST_F(UnusedAssetsTest, ModulesMarkThroughTheCollectorHostsLetGoFirstAndALoadWh
     EXPECT_TRUE(Alive(gLoadedWhileMarking)) << "an object without an entry is neither marked nor deleted";
     EXPECT_FALSE(Alive(host));
     EXPECT_EQ(gEvents, (std::vector<std::string>{"will unload, registered yes", "destroyed"}));
+}
+TEST_F(UnusedAssetsTest, CountedReferencesKeepTheirAssetsUntilTheLastHandleGoes)
+{
+    AssetReferenceStorage::ResetForTests();
+    const int32_t held = NewAsset<StandInTexture>()->GetInstanceID();
+    const int32_t loose = NewAsset<StandInTexture>()->GetInstanceID();
+    ScopedConsoleCapture console;
+    {
+        AssetReferenceHandle first(held);
+        {
+            AssetReferenceHandle second(held);
+            AssetReferenceHandle empty;
+            EXPECT_EQ(AssetReferenceStorage::GetCount(held), 2u);
+        }
+        EXPECT_EQ(AssetReferenceStorage::GetCount(held), 1u);
+        GarbageCollectSharedAssets(false, false);
+        EXPECT_TRUE(Alive(held));
+        EXPECT_FALSE(Alive(loose));
+    }
+    EXPECT_EQ(AssetReferenceStorage::GetCount(held), 0u);
+    EXPECT_EQ(AssetReferenceStorage::GetEntryCount(), 0u) << "the entry goes with its last reference";
+    AssetReferenceStorage::Release(held);
+    GarbageCollectSharedAssets(false, false);
+    EXPECT_FALSE(Alive(held));
 }
 } // namespace

@@ -47,7 +47,7 @@ protected:
 TEST_F(SceneUnloadTest, KeepsDontSaveAndPersistentObjectsAndDropsUnloadedScenes)
 {
     RuntimeSceneManager& scenes = GetSceneManager();
-    RuntimeScene* first = scenes.GetCurrentScene();
+    RuntimeScene* first = scenes.GetActiveScene();
     first->SetLoadState(RuntimeScene::kLoaded);
     RuntimeScene* loading = scenes.CreateScene();
     loading->SetLoadState(RuntimeScene::kLoading);

@@ -272,10 +272,10 @@ TEST_F(PersistentManagerTest, TheMainThreadIntegratesInSlices)
 {
     WriteProbes("a.assets", {{1, 1}, {2, 2}});
     LoadProgress progress;
-    float shown = 0.0f;
+    std::atomic<float> shown{0.0f};
     progress.output = &shown;
     EXPECT_FALSE(m_Manager->LoadFileCompletelyThreaded("a.assets", nullptr, nullptr, -1, 0, &progress));
-    EXPECT_EQ(1.0f, shown);
+    EXPECT_EQ(1.0f, shown.load());
     dynamic_array<int32_t> queue(kMemTempAlloc);
     m_Manager->ScheduleIntegration(queue);
     ASSERT_EQ(2u, queue.size());

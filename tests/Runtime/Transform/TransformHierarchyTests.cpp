@@ -229,7 +229,8 @@ TEST_F(TransformHierarchyTest, DetachedChildGetsABlockOfItsSubtreeSizeAndASceneR
     EXPECT_EQ(a1->GetHierarchyUnchecked()->capacity, 3u);
     EXPECT_NE(a1->GetHierarchyUnchecked(), a->GetHierarchyUnchecked());
     EXPECT_TRUE(a1->IsSceneRoot());
-    EXPECT_EQ(m_Scene->GetRootAt(0), a1);
+    // A new root joins at the end of the list.
+    EXPECT_EQ(m_Scene->GetRootAt(1), a1);
     EXPECT_EQ(m_Scene->GetRootCount(), 2u);
     EXPECT_EQ(CheckTree(a), "");
     EXPECT_EQ(CheckTree(a1), "");

@@ -23,7 +23,7 @@ protected:
         ResetTransformHierarchyChangeDispatchForTests();
         ObjectModelTest::SetUp();
         m_Scene = GetSceneManager().CreateScene();
-        GetSceneManager().SetCurrentScene(m_Scene);
+        GetSceneManager().SetActiveScene(m_Scene);
     }
 
     void TearDown() override

@@ -275,7 +275,7 @@ TEST_F(TransformComponentTest, ReparentingMessagesAndSceneRootsInOrder)
     EXPECT_EQ(m_Scene->GetRootCount(), 2u);
     ASSERT_TRUE(moved->SetParent(nullptr));
     EXPECT_TRUE(moved->IsSceneRoot());
-    EXPECT_EQ(m_Scene->GetRootAt(0), moved);
+    EXPECT_EQ(m_Scene->GetRootAt(2), moved);
     EXPECT_EQ(moved->GetScene(), m_Scene);
     ASSERT_TRUE(moved->SetParent(oldParent));
     EXPECT_FALSE(moved->IsSceneRoot());

@@ -104,31 +104,10 @@ void ContentProbe::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_TRANSFER(ContentProbe)
 
-ContentFolder::ContentFolder()
-{
-    char pattern[] = "/tmp/quarn-content-XXXXXX";
-    m_Path = mkdtemp(pattern) ? pattern : "/tmp/quarn-content";
-}
-
-ContentFolder::~ContentFolder() { std::filesystem::remove_all(m_Path); }
-
-void ContentFolder::Write(const std::string& name, const std::string& text) const
-{
-    std::ofstream out(m_Path + "/" + name, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 bool ContentBuilderTest::Build(const std::string& manifest, const std::vector<std::pair<std::string, std::string>>& sources,
                                uint32_t compression)
 {
-    m_Folder.Write(kContentManifestName, manifest);
-    for (const auto& [name, text] : sources)
-        m_Folder.Write(name, text);
-    ContentBuildOptions options;
-    options.contentFolder = m_Folder.Path();
-    options.compression = compression;
-    m_Error = ContentError();
-    return BuildContent(options, m_Result, m_Error);
+    return m_Folder.Build(manifest, sources, compression, m_Result, m_Error);
 }
 
 namespace

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "tests/Support/ContentFolder.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
 
@@ -51,21 +52,6 @@ public:
     dynamic_array<int32_t> m_Values;
     dynamic_array<ContentProbeItem> m_Items;
     PPtr<Object> m_Target;
-};
-
-class ContentFolder
-{
-public:
-    ContentFolder();
-    ~ContentFolder();
-    ContentFolder(const ContentFolder&) = delete;
-    ContentFolder& operator=(const ContentFolder&) = delete;
-
-    const std::string& Path() const { return m_Path; }
-    void Write(const std::string& name, const std::string& text) const;
-
-private:
-    std::string m_Path;
 };
 
 class ContentBuilderTest : public ObjectModelTest

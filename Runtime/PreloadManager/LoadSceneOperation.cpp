@@ -1,0 +1,223 @@
+// The scene load on the loading thread.
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexScriptCache.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/PreloadData.h"
+
+namespace
+{
+const char* const kSourceFile = "Runtime/PreloadManager/LoadSceneOperation";
+constexpr float kLoadedProgress = 0.9f;
+constexpr int64_t kPreloadDataLocalID = 1;
+
+CallbackArray<const SceneLoadTimeRecord&, const core::string&> gSceneLoadTimeCallbacks;
+
+const char* const kTimeSlicedClassNames[4] = {"Texture", "Mesh", "AudioClip", "AnimationClip"};
+// Assets of a level that are integrated in time slices rather than with its objects.
+const char* const kAssetClassNames[6] = {"Material", "Sprite", "Texture", "Mesh", "AudioClip", "AnimationClip"};
+
+bool DerivesFromAny(const Type* type, const Type* const* bases, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (type && bases[i] && type->IsDerivedFrom(bases[i]))
+            return true;
+    }
+    return false;
+}
+
+void FindTypes(const char* const* names, const Type** out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = FindTypeByNameGlobal(names[i], 0);
+}
+
+// The preloaded assets the shared-assets file lists in its PreloadData.
+void CollectPreloadAssets(PersistentManager& persistent, const core::string& sharedAssets, dynamic_array<int32_t>& out)
+{
+    if (sharedAssets.empty())
+        return;
+    const int32_t id = persistent.GetInstanceIDFromPathAndLocalID(sharedAssets.c_str(), kPreloadDataLocalID);
+    if (id == 0)
+        return;
+    LockObjectCreation();
+    Object* object = Object::IDToPointer(id);
+    UnlockObjectCreation();
+    if (!object)
+    {
+        // Read into the loading set, to be integrated with the other assets.
+        persistent.LoadObjectsThreaded(&id, 1, nullptr, false);
+        object = persistent.FindLoadedObject(id);
+    }
+    if (!object || !object->Is<PreloadData>())
+        return;
+    for (const PPtr<Object>& asset : static_cast<PreloadData*>(object)->GetAssets())
+    {
+        if (asset.GetInstanceID() != 0)
+            out.push_back(asset.GetInstanceID());
+    }
+}
+} // namespace
+
+CallbackArray<const SceneLoadTimeRecord&, const core::string&>& GetSceneLoadTimeCallbacks()
+{
+    return gSceneLoadTimeCallbacks;
+}
+
+LoadSceneOperation* LoadSceneOperation::Create(RuntimeScene* scene, const char* levelFile, int32_t loadMode, bool mustCompleteNextFrame)
+{
+    return NewThreadShared<LoadSceneOperation>(kMemFile, kSourceFile, __LINE__, scene, levelFile, loadMode, mustCompleteNextFrame);
+}
+
+LoadSceneOperation::LoadSceneOperation(MemLabelId label, RuntimeScene* scene, const char* levelFile, int32_t loadMode,
+                                       bool mustCompleteNextFrame)
+    : LoadOperation(label, kMemDynamicArray)
+    , m_Scene(scene)
+    , m_LevelPath(levelFile ? levelFile : "", kMemString)
+    , m_AwakeQueue(kMemDynamicArray)
+    , m_LoadMode(loadMode)
+    , m_AllowSceneActivation(true)
+    , m_HeldOnce(false)
+    , m_MustCompleteNextFrame(mustCompleteNextFrame)
+{
+    if (m_Scene)
+        m_Scene->Retain();
+}
+
+LoadSceneOperation::~LoadSceneOperation()
+{
+    m_AwakeQueue.Clear();
+    if (m_Scene)
+        m_Scene->Release();
+}
+
+void LoadSceneOperation::ReportTimings(float performMs, float integrationMs, float timeSlicedMs, float totalMs)
+{
+    const SceneLoadTimeRecord record{m_Scene ? m_Scene->GetBuildIndex() : -1, performMs, integrationMs, timeSlicedMs, totalMs};
+    const core::string name(m_Scene ? m_Scene->GetName() : core::string(kMemString));
+    gSceneLoadTimeCallbacks.Invoke(record, name);
+}
+
+void LoadSceneOperation::OnObjectLoadedForTimeSlice(Object* object, void* userData)
+{
+    LoadSceneOperation& operation = *static_cast<LoadSceneOperation*>(userData);
+    const int32_t id = object->GetInstanceID();
+    const AsyncUploadCommand* command = nullptr;
+    uint64_t fence = 0;
+    if (GetPendingAsyncUpload(*object, command, fence))
+        operation.m_TimeSliceQueue.AddUpload(command, fence, id);
+    else if (DerivesFromAny(object->GetType(), operation.m_TimeSlicedTypes, 4))
+        operation.m_TimeSliceQueue.AddInstanceID(id);
+    else
+        return;
+    GetPersistentManager().MarkScheduledForIntegration(id, kStreamMutexHeld);
+}
+
+void LoadSceneOperation::Perform()
+{
+    if (IVRDevice* device = GetIVRDevice())
+        device->BeforeSceneLoad();
+    PersistentManager& persistent = GetPersistentManager();
+    FindTypes(kTimeSlicedClassNames, m_TimeSlicedTypes, 4);
+    const Type* assetTypes[6];
+    FindTypes(kAssetClassNames, assetTypes, 6);
+    const Type* const sceneTypes[3] = {GameObject::GetClassType(), Component::GetClassType(), LevelGameManager::GetClassType()};
+
+    dynamic_array<int32_t> preload(kMemTempAlloc);
+    CollectPreloadAssets(persistent, m_Scene->GetSharedAssetsPath(), preload);
+
+    // The level's objects, global managers left out; where each one goes.
+    dynamic_array<int64_t> listed(kMemTempAlloc);
+    dynamic_array<const Type*> classes(kMemTempAlloc);
+    persistent.Lock(kStreamMutexHeld | kLoadingMutexHeld);
+    persistent.GetLoadableObjectsWithClasses(m_LevelPath.c_str(), listed, classes);
+    persistent.Unlock(kStreamMutexHeld | kLoadingMutexHeld);
+    dynamic_array<int64_t> loadList(kMemTempAlloc);
+    dynamic_array<uint8_t> sceneOwned(kMemTempAlloc);
+    dynamic_array<uint8_t> awakeQueued(kMemTempAlloc);
+    loadList.reserve(listed.size());
+    for (uint64_t i = 0; i < listed.size(); ++i)
+    {
+        const Type* type = classes[i];
+        if (type && type->IsDerivedFrom(GlobalGameManager::GetClassType()))
+            continue;
+        loadList.push_back(listed[i]);
+        sceneOwned.push_back(DerivesFromAny(type, sceneTypes, 3) ? 0 : 1);
+        awakeQueued.push_back(DerivesFromAny(type, assetTypes, 6) ? 0 : 1);
+    }
+
+    LoadProgress progress;
+    progress.output = &m_Progress;
+    progress.scale = kLoadedProgress;
+    progress.total = static_cast<float>(preload.size() + loadList.size());
+    progress.AddCallback(&OnObjectLoadedForTimeSlice, this);
+    persistent.LoadObjectsThreaded(preload.data(), preload.size(), &progress, true);
+
+    persistent.SetObjectMemLabel(m_LevelPath.c_str(), m_Scene->GetLabel());
+    const core::string& sharedAssets = m_Scene->GetSharedAssetsPath();
+    if (!sharedAssets.empty())
+        persistent.LoadFileCompletelyThreaded(sharedAssets.c_str(), nullptr, nullptr, -1, 0, &progress);
+    QueueLoadedObjectsForTimeSlices();
+
+    dynamic_array<int32_t> instanceIDs(kMemTempAlloc);
+    instanceIDs.resize_filled(loadList.size(), 0);
+    persistent.LoadFileCompletelyThreaded(m_LevelPath.c_str(), loadList.data(), instanceIDs.data(), static_cast<int64_t>(loadList.size()),
+                                          kLoadWithIDBlock, &progress);
+
+    dynamic_array<int32_t>& loadedObjects = m_Scene->GetLoadedObjects();
+    dynamic_array<int32_t> awakeIDs(kMemTempAlloc);
+    awakeIDs.reserve(instanceIDs.size());
+    for (uint64_t i = 0; i < instanceIDs.size(); ++i)
+    {
+        if (instanceIDs[i] == 0)
+            continue;
+        if (sceneOwned[i])
+            loadedObjects.push_back(instanceIDs[i]);
+        if (awakeQueued[i])
+            awakeIDs.push_back(instanceIDs[i]);
+    }
+    persistent.ExtractToAwakeQueue(awakeIDs.data(), awakeIDs.size(), m_AwakeQueue);
+    QueueLoadedObjectsForTimeSlices();
+    // Scriptable objects stored in the level belong to the scene too.
+    for (const AwakeFromLoadItem& item : m_AwakeQueue.GetBucket(AwakeFromLoadQueue::kSortedBucket))
+    {
+        if (!item.object->Is<KavexBehaviour>())
+            continue;
+        const int32_t kind = static_cast<KavexBehaviour*>(item.object)->GetScriptType();
+        if (kind == kScriptTypeScriptableObject || kind == kScriptTypeScriptableObjectKind)
+            loadedObjects.push_back(item.instanceID);
+    }
+
+    CloseFiles();
+    SetProgress(kLoadedProgress);
+}
+
+void LoadSceneOperation::CloseFiles()
+{
+    PersistentManager& persistent = GetPersistentManager();
+    if (!persistent.BelongsToLoadedAssetBundle(m_LevelPath.c_str()))
+        persistent.UnloadStream(m_LevelPath.c_str());
+    const core::string& sharedAssets = m_Scene->GetSharedAssetsPath();
+    if (!sharedAssets.empty() && !persistent.BelongsToLoadedAssetBundle(sharedAssets.c_str()))
+        persistent.UnloadStream(sharedAssets.c_str());
+}
+
+bool LoadSceneOperation::IntegrateTimeSliced(int32_t budgetMs)
+{
+    const bool finished = LoadOperation::IntegrateTimeSliced(budgetMs);
+    // The step that drains the queues after the perform is not also the one that integrates.
+    if (finished && GetState() == kOperationPerformed && !m_HeldOnce)
+    {
+        m_HeldOnce = true;
+        return false;
+    }
+    return finished;
+}

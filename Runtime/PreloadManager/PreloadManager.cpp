@@ -1,0 +1,298 @@
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include <atomic>
+#include <climits>
+#include <new>
+#include <pthread.h>
+#include <unistd.h>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Bootstrap/BootConfigOptions.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/TimeTicks.h"
+
+namespace
+{
+const char* const kSourceFile = "Runtime/PreloadManager/PreloadManager";
+const char* const kThreadName = "Loading.PreloadManager";
+constexpr double kWaitSleepSeconds = 0.010;
+constexpr double kWaitYieldSeconds = 0.001;
+constexpr double kStopSleepSeconds = 0.010;
+
+constinit BootConfigUIntOption gThreadStackSize("preload-manager-thread-stack-size", 0);
+
+PreloadManager* gPreloadManager = nullptr;
+
+void FireLoadingInProgress(bool loading)
+{
+    GlobalCallbacks::Get().loadingInProgress.Invoke(loading);
+}
+} // namespace
+
+PreloadManager::PreloadManager()
+    : m_QueuedOperations(kMemDynamicArray), m_IntegrationList(kMemDynamicArray), m_ScriptingDomain(nullptr), m_ThreadStarted(false), m_StackSize(0)
+{
+    m_Thread.SetName(kThreadName);
+    m_Thread.SetPriority(kLoadingThreadPriority);
+}
+
+PreloadManager::~PreloadManager()
+{
+    Stop();
+}
+
+int32_t PreloadManager::GetIntegrationBudgetMs(int priority)
+{
+    static const int32_t kBudgets[] = {2, 4, 10, 4, 50};
+    return priority >= 0 && priority < 5 ? kBudgets[priority] : 4;
+}
+
+size_t PreloadManager::GetEffectiveStackSize(uint64_t requested)
+{
+    if (requested == 0)
+        return 0;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const uint64_t page = pageSize > 0 ? static_cast<uint64_t>(pageSize) : 4096;
+    uint64_t size = requested < static_cast<uint64_t>(PTHREAD_STACK_MIN) ? static_cast<uint64_t>(PTHREAD_STACK_MIN) : requested;
+    size = (size + page - 1) / page * page;
+    return static_cast<size_t>(size);
+}
+
+void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
+{
+    if (!operation)
+        return;
+    operation->Retain();
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        m_QueuedOperations.push_back(operation);
+    }
+    m_WorkSemaphore.Signal();
+}
+
+bool PreloadManager::IsLoadingOrQueued()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    return !m_QueuedOperations.empty() || !m_IntegrationList.empty();
+}
+
+void PreloadManager::StartThreadIfNeeded(bool force)
+{
+    if (force || m_Thread.IsRunning())
+        return;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        if (m_QueuedOperations.empty())
+            return;
+    }
+    // A thread that ended (only Stop ends it) is joined before it runs again.
+    if (m_ThreadStarted)
+        m_Thread.WaitForExit(false);
+    m_ScriptingDomain = Scripting::GetDomain();
+    m_StackSize = GetEffectiveStackSize(gThreadStackSize.Get());
+    m_ThreadStarted = m_Thread.Run(&PreloadManager::ThreadEntry, this, m_StackSize);
+}
+
+void* PreloadManager::ThreadEntry(void* self)
+{
+    static_cast<PreloadManager*>(self)->Run();
+    return nullptr;
+}
+
+void PreloadManager::Run()
+{
+    if (m_ScriptingDomain)
+        Scripting::ThreadAttach(static_cast<ScriptingDomainPtr>(m_ScriptingDomain));
+    for (;;)
+    {
+        m_WorkSemaphore.WaitForSignal();
+        ManagedTempMemScope scratch;
+        if (m_Thread.IsQuitSignaled())
+            break;
+        ProcessSingleOperation();
+        // This thread's temporary allocator only.
+        if (BaseAllocator* temp = GetMemoryManager()->GetAllocator(kMemTempAlloc))
+            temp->FrameMaintenance(false);
+    }
+}
+
+void PreloadManager::ProcessSingleOperation()
+{
+    PreloadManagerOperation* operation = nullptr;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        uint64_t best = 0;
+        for (uint64_t i = 0; i < m_QueuedOperations.size(); ++i)
+        {
+            // Strictly greater: at equal priority the earliest queued goes first.
+            if (!operation || m_QueuedOperations[i]->GetPriority() > operation->GetPriority())
+            {
+                operation = m_QueuedOperations[i];
+                best = i;
+            }
+        }
+        if (!operation)
+            return;
+        m_QueuedOperations.erase(m_QueuedOperations.begin() + best);
+        m_IntegrationList.push_back(operation);
+    }
+    const uint64_t start = GetTimeTicks();
+    operation->SetPerformStart(start);
+    operation->Perform();
+    operation->SetPerformTime(GetTimeTicks() - start);
+    const bool mayGoOn = operation->CanPerformWhileObjectsLoading();
+    operation->SetState(PreloadManagerOperation::kOperationPerformed);
+    if (!mayGoOn)
+        m_IntegrationSemaphore.WaitForSignal();
+}
+
+void PreloadManager::UpdatePreloading()
+{
+    bool mustComplete = false;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        for (PreloadManagerOperation* operation : m_QueuedOperations)
+            mustComplete = mustComplete || operation->MustCompleteNextFrame();
+        for (PreloadManagerOperation* operation : m_IntegrationList)
+            mustComplete = mustComplete || operation->MustCompleteNextFrame();
+    }
+    if (mustComplete)
+    {
+        WaitForAllAsyncOperationsToComplete();
+        return;
+    }
+    const int32_t budget = GetIntegrationBudgetMs(m_Thread.GetPriority());
+    const uint64_t start = GetTimeTicks();
+    int32_t remaining = budget;
+    while (UpdatePreloadingSingleStep(0, remaining))
+    {
+        remaining = budget - ElapsedMillisecondsRounded(start, GetTimeTicks());
+        if (remaining <= 0)
+            break;
+    }
+    FireLoadingInProgress(false);
+}
+
+bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs)
+{
+    StartThreadIfNeeded((flags & kPreloadStepStopping) != 0);
+    GetAsyncUploadManager().ConfigureFromQualitySettings();
+
+    PreloadManagerOperation* operation = nullptr;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        if (!m_IntegrationList.empty())
+            operation = m_IntegrationList[0];
+    }
+    if (!operation)
+        return false;
+
+    const PreloadManagerOperation::State state = operation->GetState();
+    const uint64_t sliceStart = GetTimeTicks();
+    const bool finished = operation->IntegrateTimeSliced(budgetMs);
+    operation->AddTimeSlicedTime(GetTimeTicks() - sliceStart);
+    if (!finished || state != PreloadManagerOperation::kOperationPerformed)
+        return false;
+    const bool forced = (flags & (kPreloadStepStopping | kPreloadStepForceActivation)) != 0;
+    if (!forced && !operation->GetAllowSceneActivation())
+        return false;
+
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        m_IntegrationList.erase(m_IntegrationList.begin());
+    }
+    const uint64_t integrationStart = GetTimeTicks();
+    operation->IntegrateMainThread();
+    if (!operation->CanPerformWhileObjectsLoading())
+        m_IntegrationSemaphore.Signal();
+    const uint64_t now = GetTimeTicks();
+    operation->ReportTimings(TicksToMilliseconds(operation->GetPerformTime()), TicksToMilliseconds(now - integrationStart),
+                             TicksToMilliseconds(operation->GetTimeSlicedTime()), TicksToMilliseconds(now - operation->GetPerformStart()));
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    operation->SetState(PreloadManagerOperation::kOperationDone);
+    operation->InvokeCompletionEvent();
+    operation->Release();
+    return true;
+}
+
+void PreloadManager::WaitForAllAsyncOperationsToComplete()
+{
+    const int previous = m_Thread.GetPriority();
+    m_Thread.SetPriority(kWaitingThreadPriority);
+    while (IsLoadingOrQueued())
+    {
+        UpdatePreloadingSingleStep(kPreloadStepForceActivation, kWaitStepBudgetMs);
+        ThreadSleep(kWaitSleepSeconds);
+        ThreadSleep(kWaitYieldSeconds);
+        FireLoadingInProgress(IsLoadingOrQueued());
+    }
+    m_Thread.SetPriority(previous);
+}
+
+void PreloadManager::Stop()
+{
+    if (m_ThreadStarted)
+    {
+        m_Thread.SignalQuit();
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_WorkSemaphore.Signal();
+    }
+    for (;;)
+    {
+        bool integrating = false;
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            integrating = !m_IntegrationList.empty();
+        }
+        if (!m_Thread.IsRunning() && !integrating)
+            break;
+        UpdatePreloadingSingleStep(kPreloadStepStopping, INT_MAX);
+        ThreadSleep(kStopSleepSeconds);
+    }
+    if (m_ThreadStarted)
+    {
+        m_Thread.WaitForExit(false);
+        m_ThreadStarted = false;
+    }
+    dynamic_array<PreloadManagerOperation*> cancelled(kMemTempAlloc);
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        cancelled.swap(m_QueuedOperations);
+    }
+    for (PreloadManagerOperation* operation : cancelled)
+    {
+        AbandonCompletionCallback(*operation);
+        operation->Release();
+    }
+    m_WorkSemaphore.Reset();
+    m_ScriptingDomain = nullptr;
+}
+
+PreloadManager& GetPreloadManager()
+{
+    if (!gPreloadManager)
+    {
+        void* memory = AllocateMemory(sizeof(PreloadManager), alignof(PreloadManager), kMemManager, 0, kSourceFile, __LINE__);
+        gPreloadManager = new (memory) PreloadManager();
+    }
+    return *gPreloadManager;
+}
+
+PreloadManager* GetPreloadManagerPtr()
+{
+    return gPreloadManager;
+}
+
+void DestroyPreloadManager()
+{
+    if (!gPreloadManager)
+        return;
+    PreloadManager* manager = gPreloadManager;
+    manager->~PreloadManager();
+    FreeMemory(manager, kMemManager);
+    gPreloadManager = nullptr;
+}

@@ -1,0 +1,64 @@
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+namespace
+{
+constexpr float kLoadedProgress = 0.9f;
+}
+
+LoadOperation::LoadOperation(MemLabelId label, MemLabelId listLabel) : PreloadManagerOperation(label), m_InstanceIDs(listLabel) {}
+
+LoadOperation::~LoadOperation()
+{
+    m_TimeSliceQueue.Free();
+}
+
+bool LoadOperation::IsDone()
+{
+    return GetState() == kOperationDone;
+}
+
+float LoadOperation::GetProgress()
+{
+    return m_Progress.load(std::memory_order_relaxed);
+}
+
+int LoadOperation::GetPriority()
+{
+    return m_Priority;
+}
+
+void LoadOperation::SetPriority(int priority)
+{
+    m_Priority = priority;
+}
+
+void LoadOperation::QueueLoadedObjectsForTimeSlices()
+{
+    dynamic_array<int32_t> pending(kMemTempAlloc);
+    GetPersistentManager().ExtractTimeSliceAwakeQueue(pending);
+    for (const int32_t id : pending)
+        m_TimeSliceQueue.AddInstanceID(id);
+}
+
+void LoadOperation::Perform()
+{
+    LoadProgress progress;
+    progress.output = &m_Progress;
+    progress.scale = kLoadedProgress;
+    progress.total = static_cast<float>(m_InstanceIDs.size());
+    GetPersistentManager().LoadObjectsThreaded(m_InstanceIDs.data(), m_InstanceIDs.size(), &progress, true);
+    QueueLoadedObjectsForTimeSlices();
+    m_InstanceIDs.clear_dealloc();
+    SetProgress(1.0f);
+}
+
+bool LoadOperation::IntegrateTimeSliced(int32_t budgetMs)
+{
+    return m_TimeSliceQueue.IntegrateTimeSliced(budgetMs);
+}
+
+void LoadOperation::IntegrateMainThread()
+{
+    m_TimeSliceQueue.Free();
+}

@@ -1,0 +1,224 @@
+// Scene loads from built levels: the loading thread's reads, the time
+// slices and the main-thread step that replaces or joins the loaded scenes.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/GameObjectAddComponent.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/PreloadManager/PreloadManagerTestSupport.h"
+#include "tests/Runtime/PreloadManager/SceneLoadTestSupport.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+GameObject* FindLoadedGameObject(const char* name)
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedObjectIDs(GameObject::GetClassType(), ids);
+    for (const int32_t id : ids)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(Object::IDToPointer(id));
+        if (gameObject && std::string(gameObject->GetName()) == name)
+            return gameObject;
+    }
+    return nullptr;
+}
+
+int32_t IndexOfLogged(const std::string& entry)
+{
+    const auto it = std::find(gSceneLoadLog.begin(), gSceneLoadLog.end(), entry);
+    return it == gSceneLoadLog.end() ? -1 : static_cast<int32_t>(it - gSceneLoadLog.begin());
+}
+
+using LoadSceneOperationTest = SceneLoadTest;
+
+TEST_F(LoadSceneOperationTest, ASingleLoadReplacesTheScenesWakesItsObjectsAndCompletes)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    RuntimeScene* empty = scenes.CreateAndActivateEmptyScene();
+    ASSERT_NE(empty, nullptr);
+    gSceneLoadLog.clear();
+    ScopedLogCapture log;
+    ScopedConsoleCapture console;
+    RuntimeScene* scene = nullptr;
+    LoadSceneOperation* operation = StartLoad(1, kLoadSceneSingle, &scene);
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(scenes.GetSceneCount(), 2u) << "the count grows at once";
+    EXPECT_EQ(scene->GetLoadState(), RuntimeScene::kLoading);
+    EXPECT_EQ(scene->GetName(), "level1");
+    EXPECT_EQ(scene->GetSharedAssetsPath(), "sharedassets1.assets");
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 0.0f);
+    ASSERT_TRUE(StepUntilPerformed(*operation));
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 0.9f);
+
+    ASSERT_TRUE(RunFramesUntilDone(*operation));
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    EXPECT_EQ(scene->GetLoadState(), RuntimeScene::kLoaded);
+    ASSERT_EQ(scenes.GetSceneCount(), 1u) << "the single load replaced the empty scene";
+    EXPECT_EQ(scenes.GetSceneAt(0), scene);
+    EXPECT_EQ(scenes.GetActiveScene(), scene);
+    EXPECT_EQ(scenes.GetLoadingSceneCount(), 0u);
+    EXPECT_NE(console.Text().find("Unloading "), std::string::npos) << "the unused-asset unload ran behind it";
+
+    // The level's objects, with ids from one block: base + 2 x local id.
+    GameObject* root = FindLoadedGameObject("Root");
+    GameObject* child = FindLoadedGameObject("Child");
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(child, nullptr);
+    const int32_t base = root->GetInstanceID() - 2;
+    EXPECT_EQ(child->GetInstanceID(), base + 18);
+    EXPECT_EQ(root->GetTransformPtr()->GetInstanceID(), base + 4);
+    EXPECT_EQ(Object::IDToPointer(base + 16), nullptr) << "a global manager stored in a level is left out";
+    ASSERT_EQ(scene->GetRootCount(), 1u);
+    EXPECT_EQ(scene->GetRootAt(0), root->GetTransformPtr());
+    EXPECT_EQ(child->GetTransformPtr()->GetScene(), scene);
+    const dynamic_array<int32_t>& owned = scene->GetLoadedObjects();
+    EXPECT_EQ(std::vector<int32_t>(owned.begin(), owned.end()), (std::vector<int32_t>{base + 12, base + 14}));
+
+    // Preloaded and shared assets were loaded (the unused-asset unload has
+    // collected them since); what the preload list does not name was not.
+    EXPECT_EQ(CountLogged("awake preloaded 3"), 1u);
+    EXPECT_EQ(CountLogged("awake shared 3"), 1u);
+    EXPECT_EQ(CountLogged("unlisted"), 0u);
+    EXPECT_EQ(Object::IDToPointer(IDOf("extra.assets", 1)), nullptr);
+
+    // Level managers: the first of two stays, the missing ones are made; all installed.
+    EXPECT_EQ(log.CountContaining("Multiple managers are loaded of type: RenderSettings"), 1u);
+    EXPECT_EQ(GetManagerPtrFromIndex(kManagerRenderSettings), Object::IDToPointer(base + 8));
+    for (int32_t slot : {kManagerOcclusionCullingSettings, kManagerLightmapSettings, kManagerNavMeshSettings})
+    {
+        Object* manager = GetManagerPtrFromIndex(slot);
+        ASSERT_NE(manager, nullptr) << slot;
+        EXPECT_EQ(scene->GetLevelGameManager(slot), manager);
+        EXPECT_STREQ(manager->GetName(), GetManagerClassName(slot));
+        EXPECT_EQ(CountLogged(std::string("awake ") + GetManagerClassName(slot) + " 0"), 1u);
+    }
+
+    // The order of the main-thread step.
+    const int32_t before = IndexOfLogged("before 0");
+    const int32_t awake = IndexOfLogged("awake Root 3");
+    const int32_t after = IndexOfLogged("after 0");
+    ASSERT_GE(before, 0);
+    EXPECT_LT(before, awake);
+    EXPECT_LT(awake, after);
+    EXPECT_LT(after, IndexOfLogged("post load"));
+    EXPECT_LT(IndexOfLogged("post load"), IndexOfLogged("level 1"));
+    EXPECT_LT(IndexOfLogged("level 1"), IndexOfLogged("did load"));
+    EXPECT_EQ(CountLogged("awake texture 3"), 1u) << "the texture went through the time slices";
+    EXPECT_EQ(CountLogged("SceneLoadGlobalManager"), 0u);
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, AnAdditiveLoadKeepsTheActiveSceneAndItsManagers)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    RuntimeScene* first = Load(1, kLoadSceneSingle);
+    ASSERT_NE(first, nullptr);
+    Object* renderSettings = GetManagerPtrFromIndex(kManagerRenderSettings);
+    gSceneLoadLog.clear();
+    ScopedLogCapture log;
+    ScopedConsoleCapture console;
+    RuntimeScene* second = nullptr;
+    LoadSceneOperation* operation = StartLoad(2, kLoadSceneAdditive, &second);
+    EXPECT_EQ(scenes.GetSceneCount(), 2u);
+    ASSERT_TRUE(RunFramesUntilDone(*operation));
+    EXPECT_EQ(second->GetLoadState(), RuntimeScene::kLoaded);
+    EXPECT_EQ(scenes.GetActiveScene(), first);
+    EXPECT_EQ(GetManagerPtrFromIndex(kManagerRenderSettings), renderSettings) << "an additive load installs no managers";
+    EXPECT_NE(second->GetLevelGameManager(kManagerRenderSettings), nullptr);
+    EXPECT_EQ(console.Text().find("Unloading "), std::string::npos) << "no unused-asset unload after an additive load";
+    EXPECT_EQ(CountLogged("before 1"), 1u);
+    EXPECT_EQ(CountLogged("level "), 0u);
+    EXPECT_EQ(CountLogged("post load"), 0u);
+    EXPECT_EQ(log.Count(), 0u);
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, TheStepThatDrainsTheTimeSlicesIsNotTheOneThatIntegrates)
+{
+    RuntimeScene* scene = nullptr;
+    LoadSceneOperation* operation = StartLoad(2, kLoadSceneAdditive, &scene);
+    ASSERT_TRUE(StepUntilPerformed(*operation));
+    EXPECT_FALSE(GetPreloadManager().UpdatePreloadingSingleStep(0, 1000));
+    EXPECT_EQ(scene->GetLoadState(), RuntimeScene::kLoading);
+    EXPECT_TRUE(GetPreloadManager().UpdatePreloadingSingleStep(0, 1000));
+    EXPECT_EQ(scene->GetLoadState(), RuntimeScene::kLoaded);
+    EXPECT_EQ(GetSceneManager().GetActiveScene(), scene) << "the first scene loaded with none active becomes active";
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, TheFirstSceneWakesThePhysicsManagerAndHearsNoLevelMessage)
+{
+    const Type* physicsType = GetGameManagerTable().types[kManagerPhysicsManager];
+    ASSERT_NE(physicsType, nullptr);
+    Object* physics = Object::Produce(physicsType, physicsType, 0, kMemBaseObject, kCreateRegistered);
+    SetManagerAtIndex(kManagerPhysicsManager, physics);
+    ScopedConsoleCapture console;
+    RuntimeScene* scene = Load(2, kLoadFirstScene);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetLoadState(), RuntimeScene::kLoaded);
+    // Once by the steps after every single-mode load, once more for the first scene.
+    EXPECT_EQ(CountLogged("awake PhysicsManager 0"), 2u);
+    EXPECT_EQ(CountLogged("level "), 0u);
+    EXPECT_EQ(CountLogged("before 2"), 1u);
+    EXPECT_EQ(console.Text().find("Unloading "), std::string::npos);
+    SetManagerAtIndex(kManagerPhysicsManager, nullptr);
+}
+
+TEST_F(LoadSceneOperationTest, DontDestroyOnLoadObjectsOutliveASingleLoadWithTheirFlagsAsBefore)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    Load(1, kLoadSceneSingle);
+    GameObject* keeper = CreateGameObject("Keeper", "Transform", nullptr);
+    GameObject* flagged = CreateGameObject("Flagged", "Transform", nullptr);
+    ASSERT_NE(keeper, nullptr);
+    ASSERT_NE(flagged, nullptr);
+    flagged->SetHideFlags(Object::kHideFlagDontSave);
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(keeper));
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(flagged));
+    const int32_t keeperID = keeper->GetInstanceID();
+    const int32_t rootID = FindLoadedGameObject("Root")->GetInstanceID();
+
+    RuntimeScene* second = Load(2, kLoadSceneSingle);
+    EXPECT_EQ(Object::IDToPointer(rootID), nullptr);
+    ASSERT_EQ(Object::IDToPointer(keeperID), keeper);
+    EXPECT_EQ(keeper->GetHideFlags(), 0u);
+    EXPECT_EQ(keeper->GetTransformPtr()->GetHideFlags(), 0u);
+    EXPECT_EQ(flagged->GetHideFlags(), Object::kHideFlagDontSave);
+    EXPECT_EQ(keeper->GetTransformPtr()->GetScene(), &scenes.GetDontDestroyOnLoadScene());
+    ASSERT_EQ(scenes.GetSceneCount(), 1u) << "the DontDestroyOnLoad scene never counts";
+    EXPECT_EQ(scenes.GetSceneAt(0), second);
+    EXPECT_EQ(CountLogged("level 2"), 1u);
+}
+TEST_F(LoadSceneOperationTest, ASynchronousLoadCompletesTheHeldAsyncLoadBeforeItAndReplacesIt)
+{
+    ScopedConsoleCapture console;
+    RuntimeScene* pending = nullptr;
+    LoadSceneOperation* operation = StartLoad(2, kLoadSceneAdditive, &pending);
+    operation->SetAllowSceneActivation(false);
+    for (int frame = 0; frame < 20; ++frame)
+        GetPreloadManager().UpdatePreloading();
+    EXPECT_FALSE(operation->IsDone()) << "held";
+
+    SceneLoadRequest request;
+    RuntimeScene* loaded = GetSceneManager().LoadScene("Assets/Scenes/level1.quarn", "level1", "sharedassets1.assets", GUID(), 1, request);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetLoadState(), RuntimeScene::kLoaded);
+    EXPECT_EQ(pending->GetLoadState(), RuntimeScene::kUnloading) << "loaded first, then replaced by the single load";
+    ASSERT_EQ(GetSceneManager().GetSceneCount(), 1u);
+    EXPECT_EQ(GetSceneManager().GetSceneAt(0), loaded);
+    EXPECT_LT(IndexOfLogged("before 1"), IndexOfLogged("before 0"));
+    EXPECT_NE(console.Text().find("Unloading "), std::string::npos) << "the single load's unused-asset unload ran too";
+    operation->Release();
+}
+} // namespace

@@ -1,0 +1,227 @@
+// The preload manager's queue, loading thread and main-thread steps, driven by
+// recording operations.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <climits>
+#include <pthread.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "tests/Runtime/PreloadManager/PreloadManagerTestSupport.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace
+{
+const char* const kStackSizeOption = "preload-manager-thread-stack-size";
+
+class PreloadManagerTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        DestroyPreloadManager();
+    }
+    void TearDown() override
+    {
+        DestroyPreloadManager();
+        for (RecordingOperation* operation : m_Operations)
+            operation->Release();
+        GetBootConfig().Set(kStackSizeOption, nullptr);
+        ObjectModelTest::TearDown();
+    }
+
+    // Queued; the test keeps one reference.
+    RecordingOperation* Queue(const char* name, int priority = 0)
+    {
+        RecordingOperation* operation = RecordingOperation::Create(name, m_Log);
+        operation->SetPriority(priority);
+        m_Operations.push_back(operation);
+        GetPreloadManager().AddToQueue(operation);
+        return operation;
+    }
+
+    // Each entry of the log that starts with the prefix, without it.
+    std::vector<std::string> Filtered(const std::vector<std::string>& log, const std::string& prefix)
+    {
+        std::vector<std::string> out;
+        for (const std::string& entry : log)
+        {
+            if (entry.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(entry.substr(prefix.size()));
+        }
+        return out;
+    }
+
+    OperationLog m_Log;
+    std::vector<RecordingOperation*> m_Operations;
+};
+
+TEST(PreloadManagerLimits, BudgetsByPriorityAndStackSizes)
+{
+    const int32_t budgets[][2] = {{-1, 4}, {0, 2}, {1, 4}, {2, 10}, {3, 4}, {4, 50}, {5, 4}};
+    for (const auto& row : budgets)
+        EXPECT_EQ(PreloadManager::GetIntegrationBudgetMs(row[0]), row[1]) << row[0];
+
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t minimum = (static_cast<uint64_t>(PTHREAD_STACK_MIN) + page - 1) / page * page;
+    EXPECT_EQ(PreloadManager::GetEffectiveStackSize(0), 0u);
+    EXPECT_EQ(PreloadManager::GetEffectiveStackSize(1), minimum);
+    EXPECT_EQ(PreloadManager::GetEffectiveStackSize(minimum + 1), minimum + page);
+    EXPECT_EQ(PreloadManager::GetEffectiveStackSize(4 * page), std::max<uint64_t>(4 * page, minimum));
+}
+
+TEST_F(PreloadManagerTest, TheLoadingThreadTakesItsNamePriorityAndStack)
+{
+    GetBootConfig().Set(kStackSizeOption, "100001");
+    RecordingOperation* operation = Queue("a");
+    ASSERT_TRUE(StepUntilPerformed(*operation));
+    EXPECT_EQ(GetPreloadManager().GetThreadStackSize(), PreloadManager::GetEffectiveStackSize(100001));
+    EXPECT_EQ(operation->priorityWhilePerforming.load(), PreloadManager::kLoadingThreadPriority);
+    // The system keeps the first 15 bytes of "Loading.PreloadManager".
+    EXPECT_EQ(operation->threadName, "Loading.Preload");
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(operation->IsDone());
+    DestroyPreloadManager();
+
+    GetBootConfig().Set(kStackSizeOption, "0");
+    operation = Queue("b");
+    ASSERT_TRUE(StepUntilPerformed(*operation));
+    EXPECT_EQ(GetPreloadManager().GetThreadStackSize(), 0u) << "0 leaves the platform's default";
+}
+
+TEST_F(PreloadManagerTest, HigherPriorityFirstAndQueueOrderAtEqualPriority)
+{
+    Queue("a");
+    Queue("b", 1);
+    Queue("c");
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    const std::vector<std::string> log = m_Log.Take();
+    EXPECT_EQ(Filtered(log, "perform "), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(Filtered(log, "integrate "), (std::vector<std::string>{"b", "a", "c"}));
+    for (RecordingOperation* operation : m_Operations)
+    {
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(operation->priorityWhilePerforming.load(), PreloadManager::kWaitingThreadPriority);
+        EXPECT_EQ(operation->GetRefCount(), 1) << "the manager let go of its references";
+    }
+    EXPECT_EQ(GetPreloadManager().GetThreadPriority(), PreloadManager::kLoadingThreadPriority);
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+}
+
+TEST_F(PreloadManagerTest, AHeldActivationBlocksWhatFollowsUntilAllowedButNotAWaitForAll)
+{
+    RecordingOperation* held = Queue("held");
+    RecordingOperation* next = Queue("next");
+    held->allowSceneActivation = false;
+    ASSERT_TRUE(StepUntilPerformed(*held));
+    ASSERT_TRUE(StepUntilPerformed(*next));
+    for (int frame = 0; frame < 5; ++frame)
+        GetPreloadManager().UpdatePreloading();
+    EXPECT_FALSE(held->IsDone());
+    EXPECT_FLOAT_EQ(held->GetProgress(), 0.9f);
+    EXPECT_FALSE(next->IsDone()) << "the operation behind the held one waits";
+
+    held->SetAllowSceneActivation(true);
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_TRUE(next->IsDone());
+    EXPECT_EQ(Filtered(m_Log.Take(), "integrate "), (std::vector<std::string>{"held", "next"}));
+
+    RecordingOperation* refused = Queue("refused");
+    refused->allowSceneActivation = false;
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(refused->IsDone());
+}
+
+TEST_F(PreloadManagerTest, AnOperationThatMustCompleteNextFrameTakesEverythingQueuedWithIt)
+{
+    RecordingOperation* earlier = Queue("earlier");
+    RecordingOperation* urgent = Queue("urgent");
+    urgent->mustCompleteNextFrame = true;
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(earlier->IsDone());
+    EXPECT_TRUE(urgent->IsDone());
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+}
+
+TEST_F(PreloadManagerTest, TheThreadWaitsAfterAnUnloadUntilItIsIntegrated)
+{
+    RecordingOperation* unload = Queue("unload");
+    unload->canPerformWhileObjectsLoading = false;
+    RecordingOperation* after = Queue("after");
+    ASSERT_TRUE(StepUntilPerformed(*unload));
+    ThreadSleep(0.03);
+    EXPECT_FALSE(after->performStarted.load());
+    EXPECT_TRUE(GetPreloadManager().UpdatePreloadingSingleStep(0, 4));
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ(m_Log.Take(), (std::vector<std::string>{"perform unload", "integrate unload", "perform after", "integrate after"}));
+}
+
+int gCompletions = 0;
+int gCleanups = 0;
+void CountCompletion(Object*, void*)
+{
+    ++gCompletions;
+}
+void CountCleanup(void*)
+{
+    ++gCleanups;
+}
+
+TEST_F(PreloadManagerTest, StopIntegratesWhatWasPerformedAndCancelsWhatNeverStarted)
+{
+    gCompletions = 0;
+    gCleanups = 0;
+    GameObject* target = NewRegisteredObject<GameObject>();
+    RecordingOperation* running = Queue("running");
+    RecordingOperation* waiting = Queue("waiting");
+    SetCompletionCallback(*running, &CountCompletion, target, nullptr, &CountCleanup);
+    SetCompletionCallback(*waiting, &CountCompletion, target, nullptr, &CountCleanup);
+    running->gateOpen = false;
+    // Stop's own steps (unlimited budget) let the perform finish: the quit is raised by then.
+    running->onTimeSlice = [running](int32_t budget) {
+        if (budget == INT_MAX)
+            running->gateOpen = true;
+    };
+    GetPreloadManager().StartThreadIfNeeded(false);
+    for (int i = 0; i < 2000 && !running->performStarted; ++i)
+        ThreadSleep(0.001);
+    ASSERT_TRUE(running->performStarted.load());
+
+    GetPreloadManager().Stop();
+    EXPECT_TRUE(running->IsDone());
+    EXPECT_FALSE(waiting->performStarted.load());
+    EXPECT_FALSE(waiting->IsDone());
+    EXPECT_EQ(gCompletions, 1);
+    EXPECT_EQ(gCleanups, 2);
+    EXPECT_EQ(waiting->GetRefCount(), 1);
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    EXPECT_FALSE(GetPreloadManager().IsThreadRunning());
+    EXPECT_EQ(m_Log.Take(), (std::vector<std::string>{"perform running", "integrate running"}));
+}
+
+TEST(PreloadLoadProgress, GrowsWithTheLoadedShareUpToItsScale)
+{
+    std::atomic<float> shown{0.0f};
+    LoadProgress progress;
+    progress.output = &shown;
+    progress.scale = 0.9f;
+    progress.total = 4.0f;
+    progress.Step();
+    progress.Step();
+    EXPECT_FLOAT_EQ(shown.load(), 0.45f);
+    for (int i = 0; i < 4; ++i)
+        progress.Step();
+    EXPECT_FLOAT_EQ(shown.load(), 0.9f) << "never past the total";
+    progress.total = 0.0f;
+    progress.Step();
+    EXPECT_FLOAT_EQ(shown.load(), 1.0f);
+}
+} // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// Scene loads over levels the content builder writes: the test classes the
+// levels hold (a probe component, level managers for slots 20-23, assets), a
+// built Data folder mounted as the player mounts it, and a log of what the
+// load does in order.
+#include <memory>
+#include <string>
+#include <vector>
+#include "Runtime/SceneManager/SceneManager.h"
+#include "tests/Support/ContentFolder.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+#include "tools/ContentBuilder/ContentBuilder.h"
+
+class PathNamePersistentManager;
+class LoadSceneOperation;
+
+// What the load did, in order: "before <mode>", "after <mode>" (the awake
+// callbacks), "awake <object name> <mode>" (probes and managers), "level
+// <build index>" (the level message), "post load", "did load".
+extern std::vector<std::string> gSceneLoadLog;
+
+class SceneLoadTest : public ObjectModelTest
+{
+protected:
+    void RegisterTestClasses() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // The instance id the player's persistent manager gives (file, local id).
+    int32_t IDOf(const char* file, int64_t localID);
+    // Queues the load of build scene index from "level<index>" and "sharedassets<index>.assets".
+    LoadSceneOperation* StartLoad(int32_t buildIndex, int32_t mode, RuntimeScene** scene = nullptr);
+    // The same, waiting for it.
+    RuntimeScene* Load(int32_t buildIndex, int32_t mode);
+    // Frames of UpdatePreloading until the operation is done (at most about two seconds).
+    bool RunFramesUntilDone(LoadSceneOperation& operation);
+    // Entries of the log containing the text.
+    size_t CountLogged(const std::string& text) const;
+
+    ContentFolder m_Folder;
+    ContentBuildResult m_Result;
+    std::unique_ptr<PathNamePersistentManager> m_Manager;
+};

@@ -1,0 +1,35 @@
+#include "tests/Support/ContentFolder.h"
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include "tools/ContentBuilder/ContentBuilder.h"
+
+ContentFolder::ContentFolder()
+{
+    char pattern[] = "/tmp/quarn-content-XXXXXX";
+    m_Path = mkdtemp(pattern) ? pattern : "/tmp/quarn-content";
+}
+
+ContentFolder::~ContentFolder()
+{
+    std::filesystem::remove_all(m_Path);
+}
+
+void ContentFolder::Write(const std::string& name, const std::string& text) const
+{
+    std::ofstream out(m_Path + "/" + name, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+bool ContentFolder::Build(const std::string& manifest, const std::vector<std::pair<std::string, std::string>>& sources,
+                          uint32_t compression, ContentBuildResult& result, ContentError& error) const
+{
+    Write(kContentManifestName, manifest);
+    for (const auto& [name, text] : sources)
+        Write(name, text);
+    ContentBuildOptions options;
+    options.contentFolder = m_Path;
+    options.compression = compression;
+    error = ContentError();
+    return BuildContent(options, result, error);
+}
