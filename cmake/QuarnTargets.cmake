@@ -24,6 +24,21 @@ if(QUARN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+# ThreadSanitizer: scripts/test --tsan builds and runs the suites of the
+# allocators, the job system and the threads (lock-free containers) with it.
+# Programs link its runtime without the C++ part, which defines the global new
+# and delete operators that every program links from the engine (they reach
+# the C heap, which the sanitizer watches).
+option(QUARN_TSAN "Build with ThreadSanitizer" OFF)
+if(QUARN_TSAN)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir OUTPUT_VARIABLE QUARN_SANITIZER_RUNTIME_DIR
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(QUARN_TSAN_RUNTIME ${QUARN_SANITIZER_RUNTIME_DIR}/libclang_rt.tsan-${CMAKE_SYSTEM_PROCESSOR}.a)
+    # -mcx16: the double-width swaps are the builtin there, which the sanitizer sees.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -mcx16)
+    add_link_options(-fsanitize=thread -fno-sanitize-link-runtime
+        "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--whole-archive,${QUARN_TSAN_RUNTIME},--no-whole-archive;LINKER:--dynamic-list=${QUARN_TSAN_RUNTIME}.syms;-ldl;-lrt;-lm;-lpthread>")
+endif()
 # The optimised and the sanitized builds carry line tables only: backtraces,
 # the sanitizers' reports and profiles name each frame's function, file and
 # line (inlined frames too) from them, and the full form costs a quarter of

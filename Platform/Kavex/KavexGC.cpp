@@ -98,9 +98,72 @@ void KavexGCAttachMainThread()
         NewThreadRecord(false);
 }
 
+namespace
+{
+// Small traced objects come from lists of the calling thread, which the
+// collector fills a block at a time (cleared, linked through their first
+// word): an allocation is then a pop, with no call into the collector and no
+// lock. The record that holds the lists is uncollectable, so the collector
+// sees the listed objects as reachable; it goes when the thread ends, and
+// whatever it still lists is collected.
+constexpr size_t kListGranule = 16;
+constexpr size_t kListedClasses = 16; // requests of up to 255 bytes
+
+struct AllocationLists
+{
+    void* heads[kListedClasses];
+};
+
+constinit thread_local AllocationLists* tAllocationLists __attribute__((tls_model("initial-exec"))) = nullptr;
+// Set once the thread's lists were given back at its end: later requests go to the collector.
+constinit thread_local bool tAllocationListsClosed __attribute__((tls_model("initial-exec"))) = false;
+
+struct AllocationListsOwner
+{
+    ~AllocationListsOwner()
+    {
+        tAllocationListsClosed = true;
+        if (AllocationLists* lists = tAllocationLists)
+        {
+            tAllocationLists = nullptr;
+            GC_FREE(lists);
+        }
+    }
+};
+
+AllocationLists* CreateAllocationLists()
+{
+    if (tAllocationListsClosed)
+        return nullptr;
+    static thread_local AllocationListsOwner owner;
+    (void)owner;
+    tAllocationLists = static_cast<AllocationLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(AllocationLists)));
+    return tAllocationLists;
+}
+} // namespace
+
 void* KavexGCAllocate(size_t size)
 {
-    return gStarted ? GC_MALLOC(size) : nullptr;
+    if (!gStarted)
+        return nullptr;
+    // The classes end one byte short of a granule, as the collector's own do
+    // when it keeps a byte past each object for pointers just beyond it.
+    const size_t listIndex = size / kListGranule;
+    if (listIndex >= kListedClasses)
+        return GC_MALLOC(size);
+    AllocationLists* lists = tAllocationLists;
+    if (!lists && !(lists = CreateAllocationLists()))
+        return GC_MALLOC(size);
+    void*& head = lists->heads[listIndex];
+    // Every object of the list holds the largest request of its class.
+    if (!head)
+        head = GC_malloc_many((listIndex + 1) * kListGranule - 1);
+    void* const object = head;
+    if (!object)
+        return nullptr;
+    head = GC_NEXT(object);
+    GC_NEXT(object) = nullptr;
+    return object;
 }
 
 void* KavexGCAllocateAtomic(size_t size)

@@ -38,11 +38,13 @@ void KavexFreeSystemType(KavexObject* systemType)
 
 KavexObject* KavexObjectNew(KavexClass* klass)
 {
-    if (!klass || (klass->m_Kinds & kKavexClassArray) || KavexClassIsInterface(klass))
+    // The class tests read the class's flags in place: this is the path of every new object.
+    if (!klass || (klass->m_Kinds & kKavexClassArray) || (klass->m_Flags & kKavexClassInterface))
         return nullptr;
-    const bool traced = !KavexClassIsValueType(klass) || KavexClassHasReferences(klass);
+    const bool traced = !(klass->m_Kinds & kKavexClassValueType) || KavexClassHasReferences(klass);
     KavexObject* object = static_cast<KavexObject*>(AllocateFor(klass, size_t(klass->m_InstanceSize), traced));
-    if (traced)
+    // A class known to have no finalizer needs no registration call.
+    if (traced && klass->m_HasFinalizer.load(std::memory_order_acquire) != 0)
         KavexRegisterFinalizer(object);
     return object;
 }

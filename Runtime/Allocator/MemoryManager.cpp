@@ -117,6 +117,16 @@ void MemoryManager::AddAllocator(BaseAllocator* allocator)
     m_Allocators[m_AllocatorCount++] = allocator;
 }
 
+void MemoryManager::SetTempAllocator(TLSAllocator<StackAllocator>* allocator)
+{
+    // Label 1 is placed inline only while this manager serves it from the stacks.
+    if (m_TempAllocator && m_TempAllocator != allocator)
+        m_TempAllocator->SetInlineService(false);
+    m_TempAllocator = allocator;
+    if (allocator)
+        allocator->SetInlineService(true);
+}
+
 bool MemoryManager::IsMainThread() const { return static_cast<unsigned long>(pthread_self()) == m_MainThread; }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
@@ -335,7 +345,7 @@ void MemoryManager::InitializeMemory()
     (void)HasCommandLineArgument("systemallocator");
     if (!m_ThreadTempAllocator)
         m_ThreadTempAllocator = NewInStaticRegion<TempAllocator>("ALLOC_TEMP_THREAD");
-    m_TempAllocator = m_ThreadTempAllocator;
+    SetTempAllocator(m_ThreadTempAllocator);
     m_Labels[kMemTempAllocId].allocator = m_TempAllocator;
     m_Labels[kMemTempAllocId].remapLabel = kMemTempJobAllocId;
     AddAllocator(m_TempAllocator);
@@ -412,7 +422,7 @@ void MemoryManager::ThreadCleanup()
         allocators[i]->ThreadCleanup();
     if (!m_Initialized || !IsMainThread())
         return;
-    m_TempAllocator = nullptr;
+    SetTempAllocator(nullptr);
     m_Active = false;
     m_Initialized = false;
     // The allocators stay alive in the static region; late frees of their
@@ -474,42 +484,12 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
         Deallocate(heapBuffer, kMemTempAlloc);
 }
 
-inline void* MemoryManager::TryAllocateTempFast(size_t size, size_t alignment)
-{
-    // The temporary allocator is set only while active. Sizes of 0, huge
-    // ones and wide alignments take the full path, which rounds and checks them.
-    if (!m_TempAllocator || size - 1 >= StackAllocator::kMaxBlockRequest || alignment > 16)
-        return nullptr;
-    StackAllocator* stack = TempAllocator::GetThreadAllocator();
-    return stack ? stack->TryAllocateSmall(size) : nullptr;
-}
-
-inline bool MemoryManager::TryFreeTempFast(void* ptr)
-{
-    if (!m_TempAllocator)
-        return false;
-    StackAllocator* stack = TempAllocator::GetThreadAllocator();
-    return stack && stack->TryFreeTop(ptr);
-}
-
-namespace
-{
-// Out of line, so that the label-1 fast paths need no stack frame.
-__attribute__((noinline)) void* AllocateMemorySlow(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+void* AllocateMemoryWithLabel(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
     return GetMemoryManager()->Allocate(size, alignment, label, options, file, line);
 }
 
-__attribute__((noinline)) void FreeMemorySlow(void* ptr, MemLabelId label) { GetMemoryManager()->Deallocate(ptr, label); }
-}
-
-void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
-{
-    if (label.identifier == kMemTempAllocId && gMemoryManager)
-        if (void* ptr = gMemoryManager->TryAllocateTempFast(size, alignment))
-            return ptr;
-    return AllocateMemorySlow(size, alignment, label, options, file, line);
-}
+void FreeMemoryWithLabel(void* ptr, MemLabelId label) { GetMemoryManager()->Deallocate(ptr, label); }
 
 void* AllocateMemoryForLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
 {
@@ -533,13 +513,6 @@ void* AllocateMemoryZeroed(size_t count, size_t size, size_t alignment, MemLabel
 void* ReallocateMemory(void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
     return GetMemoryManager()->Reallocate(ptr, size, alignment, label, options, file, line);
-}
-
-void FreeMemory(void* ptr, MemLabelId label)
-{
-    if (label.identifier == kMemTempAllocId && gMemoryManager && gMemoryManager->TryFreeTempFast(ptr))
-        return;
-    FreeMemorySlow(ptr, label);
 }
 
 void FreeMemoryNoThrow(void* ptr, MemLabelId label) { GetMemoryManager()->Deallocate(ptr, label); }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Allocator/TempAllocFastPath.h"
 
 class BaseAllocator;
 class DebugAllocator;
@@ -18,11 +19,29 @@ class TLSAllocator;
 // The process-wide memory manager, created on first use.
 MemoryManager* GetMemoryManager();
 
-void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
+// The full paths of AllocateMemory and FreeMemory, for any label.
+void* AllocateMemoryWithLabel(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
+void FreeMemoryWithLabel(void* ptr, MemLabelId label);
+
+// Scratch memory (label 1) that fits the calling thread's stack is placed and
+// freed inline; everything else goes to the memory manager.
+inline void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    if (label.identifier == kMemTempAllocId)
+        if (void* ptr = TempAllocFast::TryAllocate(size, alignment))
+            return ptr;
+    return AllocateMemoryWithLabel(size, alignment, label, options, file, line);
+}
+inline void FreeMemory(void* ptr, MemLabelId label)
+{
+    if (label.identifier == kMemTempAllocId && TempAllocFast::TryFree(ptr))
+        return;
+    FreeMemoryWithLabel(ptr, label);
+}
+
 void* AllocateMemoryForLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line);
 void* AllocateMemoryZeroed(size_t count, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
 void* ReallocateMemory(void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
-void FreeMemory(void* ptr, MemLabelId label);
 void FreeMemoryNoThrow(void* ptr, MemLabelId label);
 
 class MemoryManager
@@ -83,11 +102,7 @@ private:
     void AddAllocator(BaseAllocator* allocator);
     void PointAllLabelsAt(BaseAllocator* allocator);
     bool IsMainThread() const;
-    // Label 1 without detours: the calling thread's stack when the request fits.
-    void* TryAllocateTempFast(size_t size, size_t alignment);
-    bool TryFreeTempFast(void* ptr);
-    friend void* AllocateMemory(size_t, size_t, MemLabelId, uint32_t, const char*, int);
-    friend void FreeMemory(void*, MemLabelId);
+    void SetTempAllocator(TLSAllocator<StackAllocator>* allocator);
     void* ReallocateTemp(void* ptr, size_t size, size_t alignment, uint32_t options, const char* file, int line);
     void* MoveToAllocator(BaseAllocator* target, void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
 

@@ -31,11 +31,40 @@ inline void* SystemBlockOf(void* ptr)
     const uint64_t header = ReadHeader(ptr);
     return static_cast<char*>(ptr) - 8 - ReadOffset(ptr, header);
 }
+
+inline void WriteHeader(void* ptr, uint64_t header) { memcpy(static_cast<char*>(ptr) - 8, &header, sizeof(header)); }
+
+// The layout of a 16-aligned block on a 16-aligned system block: offset 8.
+constexpr uint32_t kOffset8Marker = (8u << 1) | 1u;
+inline bool HasOffset8(const void* ptr, uint64_t header)
+{
+    if (!(header & kOffsetFlag))
+        return false;
+    uint32_t marker;
+    memcpy(&marker, static_cast<const char*>(ptr) - 12, sizeof(marker));
+    return marker == kOffset8Marker;
+}
+
+// Bytes the system heap is asked for. Small blocks are asked with the
+// capacity of their size class, so that any of them can serve again, from a
+// thread cache, a request of the same class.
+inline size_t SystemRequestFor(size_t size, size_t alignment)
+{
+    const size_t need = size + alignment + 7;
+    if (size > HeapThreadCaches::kMaxCachedCapacity)
+        return need;
+    const int sizeClass = HeapThreadCaches::ClassForNeed(size + 23);
+    if (sizeClass < 0)
+        return need;
+    const size_t capacity = HeapThreadCaches::ClassCapacity(sizeClass);
+    return capacity > need ? capacity : need;
+}
 }
 
 template <class LowLevelAllocator>
 QuarnDefaultAllocator<LowLevelAllocator>::QuarnDefaultAllocator(const char* name)
-    : BaseAllocator(name, false), m_Tree(&LowLevelAllocator::AllocateZeroed, &LowLevelAllocator::Free)
+    : BaseAllocator(name, false), m_Tree(&LowLevelAllocator::AllocateZeroed, &LowLevelAllocator::Free),
+      m_Caches(this, &QuarnDefaultAllocator::ReleaseCachedBlock)
 {
 }
 
@@ -66,8 +95,11 @@ bool QuarnDefaultAllocator<LowLevelAllocator>::RegisterLocked(void* ptr, size_t 
     const uint64_t tablesBefore = m_Tree.GetBookkeepingBytes();
     if (!m_Tree.Register(ptr))
         return false;
-    AdjustBookkeepingLocked(static_cast<int64_t>(m_Tree.GetBookkeepingBytes() - tablesBefore));
-    RegisterAllocationLocked(size, kBookkeepingPerBlock);
+    if constexpr (!kThreadCaches)
+    {
+        AdjustBookkeepingLocked(static_cast<int64_t>(m_Tree.GetBookkeepingBytes() - tablesBefore));
+        RegisterAllocationLocked(size, kBookkeepingPerBlock);
+    }
     return true;
 }
 
@@ -77,8 +109,11 @@ bool QuarnDefaultAllocator<LowLevelAllocator>::ReleaseLocked(void* ptr)
     const uint64_t tablesBefore = m_Tree.GetBookkeepingBytes();
     if (!m_Tree.Unregister(ptr))
         return false;
-    AdjustBookkeepingLocked(-static_cast<int64_t>(tablesBefore - m_Tree.GetBookkeepingBytes()));
-    RegisterDeallocationLocked(QuarnDefaultAllocatorLayout::ReadHeader(ptr) >> 1, kBookkeepingPerBlock);
+    if constexpr (!kThreadCaches)
+    {
+        AdjustBookkeepingLocked(-static_cast<int64_t>(tablesBefore - m_Tree.GetBookkeepingBytes()));
+        RegisterDeallocationLocked(QuarnDefaultAllocatorLayout::ReadHeader(ptr) >> 1, kBookkeepingPerBlock);
+    }
     return true;
 }
 
@@ -89,13 +124,8 @@ void QuarnDefaultAllocator<LowLevelAllocator>::LogOverflowRegion()
 }
 
 template <class LowLevelAllocator>
-void* QuarnDefaultAllocator<LowLevelAllocator>::Allocate(size_t size, size_t alignment)
+void* QuarnDefaultAllocator<LowLevelAllocator>::AllocateFromHeap(size_t size, size_t alignment, size_t systemSize)
 {
-    if (alignment < 16)
-        alignment = 16;
-    size_t systemSize = 0;
-    if (__builtin_add_overflow(size, alignment + 7, &systemSize))
-        return nullptr;
     void* systemBlock = LowLevelAllocator::Malloc(systemSize);
     if (!systemBlock)
         return nullptr;
@@ -111,7 +141,38 @@ void* QuarnDefaultAllocator<LowLevelAllocator>::Allocate(size_t size, size_t ali
         LowLevelAllocator::Free(systemBlock);
         return nullptr;
     }
+    if constexpr (kThreadCaches)
+        m_Caches.Count(m_Caches.GetRecord(), size);
     return ptr;
+}
+
+template <class LowLevelAllocator>
+void* QuarnDefaultAllocator<LowLevelAllocator>::Allocate(size_t size, size_t alignment)
+{
+    if (alignment < 16)
+        alignment = 16;
+    size_t systemSize = 0;
+    if (__builtin_add_overflow(size, alignment + 7, &systemSize))
+        return nullptr;
+    if constexpr (kThreadCaches)
+    {
+        systemSize = QuarnDefaultAllocatorLayout::SystemRequestFor(size, alignment);
+        if (alignment == 16 && size <= HeapThreadCaches::kMaxCachedCapacity - kBookkeepingPerBlock && LowLevelAllocator::CachesBlocks())
+        {
+            HeapThreadCaches::Record* const record = m_Caches.GetRecord();
+            if (record)
+            {
+                if (void* ptr = HeapThreadCaches::Pop(record, HeapThreadCaches::ClassForNeed(size + kBookkeepingPerBlock)))
+                {
+                    // The marker and the padding of the offset-8 layout are still in place.
+                    QuarnDefaultAllocatorLayout::WriteHeader(ptr, (static_cast<uint64_t>(size) << 1) | QuarnDefaultAllocatorLayout::kOffsetFlag);
+                    m_Caches.Count(record, size);
+                    return ptr;
+                }
+            }
+        }
+    }
+    return AllocateFromHeap(size, alignment, systemSize);
 }
 
 template <class LowLevelAllocator>
@@ -125,17 +186,73 @@ void* QuarnDefaultAllocator<LowLevelAllocator>::Reallocate(void* ptr, size_t siz
 }
 
 template <class LowLevelAllocator>
-bool QuarnDefaultAllocator<LowLevelAllocator>::TryDeallocate(void* ptr)
+bool QuarnDefaultAllocator<LowLevelAllocator>::OwnsLiveBlock(const void* ptr) const
 {
     if (!ptr)
         return false;
+    bool recorded = m_Tree.ContainsInRegions(ptr);
+    if (!recorded && m_Tree.HasOverflow())
+    {
+        Lock();
+        recorded = m_Tree.OverflowContains(ptr);
+        Unlock();
+    }
+    if (!recorded)
+        return false;
+    if constexpr (kThreadCaches)
+        return !(QuarnDefaultAllocatorLayout::ReadHeader(ptr) & kCachedFlag);
+    return true;
+}
+
+template <class LowLevelAllocator>
+bool QuarnDefaultAllocator<LowLevelAllocator>::TryCache(void* ptr, uint64_t header)
+{
+    if constexpr (kThreadCaches)
+    {
+        using namespace QuarnDefaultAllocatorLayout;
+        const size_t size = static_cast<size_t>(header >> 1);
+        if (size > HeapThreadCaches::kMaxCachedCapacity - kBookkeepingPerBlock || !HasOffset8(ptr, header) || !LowLevelAllocator::CachesBlocks())
+            return false;
+        HeapThreadCaches::Record* const record = m_Caches.GetRecord();
+        if (!record || !HeapThreadCaches::Push(record, HeapThreadCaches::ClassForNeed(size + kBookkeepingPerBlock), ptr))
+            return false;
+        WriteHeader(ptr, header | kCachedFlag);
+        m_Caches.Uncount(record, size);
+        return true;
+    }
+    return false;
+}
+
+template <class LowLevelAllocator>
+bool QuarnDefaultAllocator<LowLevelAllocator>::TryDeallocate(void* ptr)
+{
+    if (!OwnsLiveBlock(ptr))
+        return false;
+    const uint64_t header = QuarnDefaultAllocatorLayout::ReadHeader(ptr);
+    if (TryCache(ptr, header))
+        return true;
     Lock();
     const bool owned = ReleaseLocked(ptr);
     Unlock();
     if (!owned)
         return false;
+    if constexpr (kThreadCaches)
+        m_Caches.Uncount(m_Caches.GetRecord(), static_cast<size_t>(header >> 1));
     LowLevelAllocator::Free(QuarnDefaultAllocatorLayout::SystemBlockOf(ptr));
     return true;
+}
+
+template <class LowLevelAllocator>
+void QuarnDefaultAllocator<LowLevelAllocator>::ReleaseCachedBlock(void* owner, void* ptr)
+{
+    if constexpr (kThreadCaches)
+    {
+        QuarnDefaultAllocator* const self = static_cast<QuarnDefaultAllocator*>(owner);
+        self->Lock();
+        self->m_Tree.Unregister(ptr);
+        self->Unlock();
+        LowLevelAllocator::FreeCachedBlock(QuarnDefaultAllocatorLayout::SystemBlockOf(ptr));
+    }
 }
 
 template <class LowLevelAllocator>
@@ -149,16 +266,63 @@ void QuarnDefaultAllocator<LowLevelAllocator>::Deallocate(void* ptr)
 template <class LowLevelAllocator>
 bool QuarnDefaultAllocator<LowLevelAllocator>::Contains(const void* ptr) const
 {
-    if (!ptr)
-        return false;
-    Lock();
-    const bool owned = m_Tree.Contains(ptr);
-    Unlock();
-    return owned;
+    return OwnsLiveBlock(ptr);
 }
 
 template <class LowLevelAllocator>
 size_t QuarnDefaultAllocator<LowLevelAllocator>::GetPtrSize(const void* ptr) const
 {
-    return QuarnDefaultAllocatorLayout::ReadHeader(ptr) >> 1;
+    return static_cast<size_t>((QuarnDefaultAllocatorLayout::ReadHeader(ptr) & ~kCachedFlag) >> 1);
+}
+
+template <class LowLevelAllocator>
+uint64_t QuarnDefaultAllocator<LowLevelAllocator>::GetUsedBytes() const
+{
+    if constexpr (kThreadCaches)
+        return m_Caches.GetUsedBytes();
+    return BaseAllocator::GetUsedBytes();
+}
+
+template <class LowLevelAllocator>
+int32_t QuarnDefaultAllocator<LowLevelAllocator>::GetNumberOfAllocations() const
+{
+    if constexpr (kThreadCaches)
+        return static_cast<int32_t>(m_Caches.GetCount());
+    return BaseAllocator::GetNumberOfAllocations();
+}
+
+template <class LowLevelAllocator>
+uint64_t QuarnDefaultAllocator<LowLevelAllocator>::GetReservedBytes() const
+{
+    if constexpr (kThreadCaches)
+        return m_Caches.GetUsedBytes() + static_cast<uint64_t>(m_Caches.GetCount()) * kBookkeepingPerBlock;
+    return BaseAllocator::GetReservedBytes();
+}
+
+template <class LowLevelAllocator>
+uint64_t QuarnDefaultAllocator<LowLevelAllocator>::GetPeakUsedBytes() const
+{
+    if constexpr (kThreadCaches)
+        return m_Caches.GetPeakUsedBytes();
+    return BaseAllocator::GetPeakUsedBytes();
+}
+
+template <class LowLevelAllocator>
+uint64_t QuarnDefaultAllocator<LowLevelAllocator>::GetBookkeepingBytes() const
+{
+    if constexpr (kThreadCaches)
+    {
+        Lock();
+        const uint64_t tables = m_Tree.GetBookkeepingBytes();
+        Unlock();
+        return tables + static_cast<uint64_t>(m_Caches.GetCount()) * kBookkeepingPerBlock;
+    }
+    return BaseAllocator::GetBookkeepingBytes();
+}
+
+template <class LowLevelAllocator>
+void QuarnDefaultAllocator<LowLevelAllocator>::ThreadCleanup()
+{
+    if constexpr (kThreadCaches)
+        m_Caches.ReleaseCallingThread();
 }

@@ -16,18 +16,43 @@ StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const
 {
     if (blockSize == 0)
         return;
-    m_Block = static_cast<char*>(SystemLowLevelAllocator::Malloc(blockSize));
-    if (!m_Block)
+    char* const block = static_cast<char*>(SystemLowLevelAllocator::Malloc(blockSize));
+    if (!block)
         return;
     m_BlockSize = blockSize;
-    m_BlockEnd = m_Block + blockSize;
-    m_Free = m_Block;
+    m_RawBlock = block;
+    m_State.block = TempAllocFast::AlignUp16(block);
+    m_State.end = block + blockSize;
 }
 
 StackAllocator::~StackAllocator()
 {
-    if (m_Block)
-        SystemLowLevelAllocator::Free(m_Block);
+    if (m_RawBlock)
+        SystemLowLevelAllocator::Free(m_RawBlock);
+}
+
+void TempAllocFast::PopFreedRun(TempStackState& state, char* below)
+{
+    while (below && (SizeWord(below) & 1u))
+        below = PreviousTop(below);
+    state.top = below;
+}
+
+char* TempStackState::FreeStart() const { return top ? TempAllocFast::AlignUp16(top + (TempAllocFast::SizeWord(top) >> 1)) : block; }
+
+void* StackAllocator::PlaceInBlock(size_t size, size_t align)
+{
+    const uintptr_t start = AlignUp(reinterpret_cast<uintptr_t>(m_State.FreeStart()), align);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(m_State.end);
+    const size_t header = align;
+    if (size >= kMaxBlockRequest || start >= end || end - start < AlignUp(size + header, align))
+        return nullptr;
+    char* ptr = reinterpret_cast<char*>(start + header);
+    PreviousTop(ptr) = m_State.top;
+    SizeWord(ptr) = static_cast<uint32_t>(size << 1);
+    m_State.top = ptr;
+    Count(size);
+    return ptr;
 }
 
 StackAllocator* StackAllocator::Create(size_t blockSize, MemLabelId fallbackLabel, const char* name, const char* file, int line)
@@ -61,7 +86,7 @@ bool StackAllocator::TryDeallocateSlow(void* ptr)
         // Below the top: freed now, its space returns once everything above is popped.
         // An empty stack or a freed header means a second free; it is ignored.
         char* block = static_cast<char*>(ptr);
-        if (m_Top && !IsFreed(block))
+        if (m_State.top && !IsFreed(block))
         {
             Uncount(SizeOf(block));
             SizeWord(block) |= 1u;
@@ -86,20 +111,15 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     char* block = static_cast<char*>(ptr);
     const size_t oldSize = SizeOf(block);
     const size_t align = EffectiveAlignment(alignment);
-    const uintptr_t freeStart = AlignUp(reinterpret_cast<uintptr_t>(m_Free), align);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(m_BlockEnd);
+    const uintptr_t freeStart = AlignUp(reinterpret_cast<uintptr_t>(m_State.FreeStart()), align);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(m_State.end);
     const size_t freeSpace = freeStart < end ? end - freeStart : 0;
     const bool aligned = reinterpret_cast<uintptr_t>(block) % align == 0;
-    if ((oldSize >= size || block == m_Top) && aligned && oldSize + freeSpace > size && size < kMaxBlockRequest)
+    if ((oldSize >= size || block == m_State.top) && aligned && oldSize + freeSpace > size && size < kMaxBlockRequest)
     {
         SizeWord(block) = static_cast<uint32_t>(size << 1) | (SizeWord(block) & 1u);
         Uncount(oldSize);
         Count(size);
-        // Count and Uncount each move the number of allocations: keep it.
-        --m_FreeCount;
-        --m_AllocationCount;
-        if (block == m_Top)
-            m_Free = block + size;
         return block;
     }
     void* moved = Allocate(size, alignment);
@@ -114,7 +134,7 @@ bool StackAllocator::Contains(const void* ptr) const
 {
     if (!ptr)
         return false;
-    if (ptr == m_Top || (m_Top && IsInBlock(ptr)))
+    if (ptr == m_State.top || (m_State.top && IsInBlock(ptr)))
         return true;
     const BaseAllocator* fallback = GetMemoryManager()->GetAllocator(m_FallbackLabel);
     return fallback && fallback->Contains(ptr);
@@ -130,13 +150,12 @@ size_t StackAllocator::GetPtrSize(const void* ptr) const
 
 void StackAllocator::ReleaseAll()
 {
-    for (char* top = m_Top; top; top = PreviousTop(top))
+    for (char* top = m_State.top; top; top = PreviousTop(top))
     {
         if (IsFreed(top))
             continue;
         Uncount(SizeOf(top));
         SizeWord(top) |= 1u;
     }
-    m_Top = nullptr;
-    m_Free = m_Block;
+    m_State.top = nullptr;
 }

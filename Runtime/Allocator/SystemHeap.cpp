@@ -15,12 +15,22 @@ std::atomic<const SystemHeapFunctions*> gSystemHeap{&kDefaultHeap};
 
 const SystemHeapFunctions& GetDefaultSystemHeapFunctions() { return kDefaultHeap; }
 
+std::atomic<bool> gSystemHeapIsDefault{true};
+
 const SystemHeapFunctions* SetSystemHeapFunctions(const SystemHeapFunctions* functions)
 {
-    return gSystemHeap.exchange(functions ? functions : &kDefaultHeap);
+    const SystemHeapFunctions* const installed = functions ? functions : &kDefaultHeap;
+    gSystemHeapIsDefault.store(installed == &kDefaultHeap);
+    return gSystemHeap.exchange(installed);
 }
 
-void ResetSystemHeapFunctions() { gSystemHeap.store(&kDefaultHeap); }
+void ResetSystemHeapFunctions()
+{
+    gSystemHeap.store(&kDefaultHeap);
+    gSystemHeapIsDefault.store(true);
+}
+
+void SystemLowLevelAllocator::FreeCachedBlock(void* ptr) { free(ptr); }
 
 void* SystemLowLevelAllocator::Malloc(size_t size) { return gSystemHeap.load(std::memory_order_relaxed)->allocate(size); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The system heap under the heap allocators, behind a swappable function
 // table so that tests can inject a failing heap without exhausting memory.
+#include <atomic>
 #include <cstddef>
 
 struct SystemHeapFunctions
@@ -15,6 +16,10 @@ const SystemHeapFunctions& GetDefaultSystemHeapFunctions();
 const SystemHeapFunctions* SetSystemHeapFunctions(const SystemHeapFunctions* functions);
 void ResetSystemHeapFunctions();
 
+// Whether the C library's heap is installed (no test heap).
+extern std::atomic<bool> gSystemHeapIsDefault;
+inline bool IsDefaultSystemHeap() { return gSystemHeapIsDefault.load(std::memory_order_relaxed); }
+
 // The low-level allocator of QuarnDefaultAllocator: the (swappable) system heap.
 struct SystemLowLevelAllocator
 {
@@ -22,4 +27,10 @@ struct SystemLowLevelAllocator
     static void Free(void* ptr);
     // Zero-filled count * size bytes; null (with an error logged) when the product overflows.
     static void* AllocateZeroed(size_t count, size_t size);
+
+    // Freed blocks may be kept in thread caches while the C library's heap is
+    // installed; a cached block always goes back to that heap.
+    static constexpr bool kThreadCaches = true;
+    static bool CachesBlocks() { return IsDefaultSystemHeap(); }
+    static void FreeCachedBlock(void* ptr);
 };

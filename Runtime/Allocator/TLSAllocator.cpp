@@ -4,11 +4,18 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-constinit thread_local void* gTLSAllocatorThreadSlot = nullptr;
+constinit thread_local void* gTLSAllocatorThreadSlot __attribute__((tls_model("initial-exec"))) = nullptr;
+constinit thread_local TempStackState* gTempStackSlot __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Allocator/TLSAllocator";
+
+void SetThreadSlot(StackAllocator* allocator)
+{
+    gTLSAllocatorThreadSlot = allocator;
+    gTempStackSlot = allocator ? allocator->GetFastState() : nullptr;
+}
 
 std::atomic<int32_t> gTLSAllocatorInstances{0};
 
@@ -43,7 +50,7 @@ TLSAllocator<ThreadAllocator>::~TLSAllocator()
             if (!allocator)
                 continue;
             if (GetThreadAllocator() == allocator)
-                gTLSAllocatorThreadSlot = nullptr;
+                SetThreadSlot(nullptr);
             ThreadAllocator::Destroy(allocator);
         }
     }
@@ -120,7 +127,7 @@ template <class ThreadAllocator>
 void TLSAllocator<ThreadAllocator>::ThreadInitialize(BaseAllocator* threadAllocator)
 {
     ThreadAllocator* allocator = static_cast<ThreadAllocator*>(threadAllocator);
-    gTLSAllocatorThreadSlot = allocator;
+    SetThreadSlot(allocator);
     if (!allocator)
         return;
     Mutex::AutoLock lock(RegistryMutex());
@@ -129,9 +136,11 @@ void TLSAllocator<ThreadAllocator>::ThreadInitialize(BaseAllocator* threadAlloca
         if (slot.load(std::memory_order_relaxed))
             continue;
         slot.store(allocator, std::memory_order_release);
+        allocator->SetInlineService(m_InlineService);
         return;
     }
-    // All slots taken: the thread is still served, just not counted.
+    // All slots taken: the thread is still served (through the full path),
+    // just not counted.
 }
 
 template <class ThreadAllocator>
@@ -140,7 +149,7 @@ void TLSAllocator<ThreadAllocator>::ThreadCleanup()
     ThreadAllocator* allocator = GetThreadAllocator();
     if (!allocator)
         return;
-    gTLSAllocatorThreadSlot = nullptr;
+    SetThreadSlot(nullptr);
     {
         Mutex::AutoLock lock(RegistryMutex());
         for (std::atomic<ThreadAllocator*>& slot : m_Registry)
@@ -159,6 +168,16 @@ void TLSAllocator<ThreadAllocator>::FrameMaintenance(bool cleanup)
 {
     if (ThreadAllocator* allocator = GetThreadAllocator())
         allocator->FrameMaintenance(cleanup);
+}
+
+template <class ThreadAllocator>
+void TLSAllocator<ThreadAllocator>::SetInlineService(bool serve)
+{
+    Mutex::AutoLock lock(RegistryMutex());
+    m_InlineService = serve;
+    for (std::atomic<ThreadAllocator*>& slot : m_Registry)
+        if (ThreadAllocator* allocator = slot.load(std::memory_order_acquire))
+            allocator->SetInlineService(serve);
 }
 
 template <class ThreadAllocator>

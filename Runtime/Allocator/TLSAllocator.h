@@ -8,7 +8,7 @@
 #include "Runtime/Allocator/StackAllocator.h"
 
 // The calling thread's allocator (shared by every instance).
-extern constinit thread_local void* gTLSAllocatorThreadSlot;
+extern constinit thread_local void* gTLSAllocatorThreadSlot __attribute__((tls_model("initial-exec")));
 
 template <class ThreadAllocator>
 class TLSAllocator final : public BaseAllocator
@@ -50,6 +50,10 @@ public:
     void ThreadCleanup() override;
     void FrameMaintenance(bool cleanup) override;
 
+    // Whether label 1 is placed inline in the registered threads' stacks
+    // (set by the memory manager while it serves label 1 from them).
+    void SetInlineService(bool serve);
+
     int GetRegisteredCount() const;
     // Whether the pointer lies in the block of any registered thread
     // allocator, the calling thread's or another's.
@@ -57,6 +61,7 @@ public:
 
 private:
     std::atomic<ThreadAllocator*> m_Registry[kMaxRegisteredThreads];
+    bool m_InlineService = false;
 };
 
 extern template class TLSAllocator<StackAllocator>;

@@ -9,6 +9,7 @@
 
 class Object;
 class ScriptingManager;
+struct ClassSerializationCommands;
 
 // Script kinds; the negative ones say why a class cannot be used.
 enum KavexScriptType : int32_t
@@ -95,6 +96,9 @@ public:
     bool isStateMachineBehaviour = false;
     bool isSharedBetweenAnimators = false;
     int32_t executionOrder = 0;
+    // The class's serialization command lists, filled by the first transfer
+    // of one of its objects; owned by the serialization cache.
+    ClassSerializationCommands* serializationCommands = nullptr;
 
 private:
     KavexScriptCache();

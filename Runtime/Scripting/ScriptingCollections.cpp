@@ -47,13 +47,16 @@ bool Scripting::IsGenericDictionaryClass(ScriptingClassPtr klass)
     return IsCorlibClassNamed(klass, "Dictionary`2");
 }
 
-core::string Scripting::FormatUnsupportedEnumTypeMessage(ScriptingFieldPtr field)
+core::string Scripting::FormatUnsupportedEnumTypeMessage(ScriptingFieldPtr field, ScriptingClassPtr enumClass)
 {
     if (!field)
         return core::string();
-    ScriptingClassPtr enumClass = Scripting::ClassFromType(Scripting::GetFieldType(field));
-    const char* enumName = enumClass ? Scripting::GetClassName(enumClass) : nullptr;
+    if (!enumClass)
+        enumClass = Scripting::ClassFromTypeOrElement(Scripting::GetFieldType(field));
+    ScriptingTypePtr baseType = enumClass && Scripting::ClassIsEnum(enumClass) ? Scripting::GetEnumBaseType(enumClass) : nullptr;
+    ScriptingClassPtr baseClass = baseType ? Scripting::ClassFromType(baseType) : nullptr;
+    const char* baseName = baseClass ? Scripting::GetClassName(baseClass) : nullptr;
     const char* declaring = Scripting::GetClassName(Scripting::GetFieldParentClass(field));
-    return Format("Unsupported enum type '%s' used for field '%s' in class '%s'", NameOrEmpty(enumName),
+    return Format("Unsupported enum type '%s' used for field '%s' in class '%s'", NameOrEmpty(baseName),
                   NameOrEmpty(Scripting::GetFieldName(field)), NameOrEmpty(declaring));
 }

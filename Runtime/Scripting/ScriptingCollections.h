@@ -14,6 +14,8 @@ bool IsGenericListClass(ScriptingClassPtr klass);
 ScriptingFieldPtr GetListItemsField(ScriptingClassPtr klass);
 // Whether the class is the base class library's "Dictionary`2".
 bool IsGenericDictionaryClass(ScriptingClassPtr klass);
-// "Unsupported enum type '<enum>' used for field '<field>' in class '<declaring class>'".
-core::string FormatUnsupportedEnumTypeMessage(ScriptingFieldPtr field);
+// "Unsupported enum type '<underlying type>' used for field '<field>' in class
+// '<declaring class>'". The enum is the field's type, or its element class for
+// an array field, unless the caller names it.
+core::string FormatUnsupportedEnumTypeMessage(ScriptingFieldPtr field, ScriptingClassPtr enumClass = nullptr);
 } // namespace Scripting

@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include <cstddef>
 #include <cstring>
 #include "Runtime/Scripting/ScriptingInvoker.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
@@ -9,6 +10,9 @@ namespace
 {
 const char* const kSourceFile = "Runtime/Scripting/ScriptingInvocation";
 
+// The runtime's object header, which every managed object starts with.
+constexpr ptrdiff_t kObjectHeaderSize = 16;
+
 // Null while the linked runtime's invoker serves.
 ScriptingInvoker* gScriptingInvoker = nullptr;
 
@@ -18,6 +22,11 @@ const void* Payload(ScriptingObjectPtr boxed)
     return boxed ? Scripting::UnboxObject(boxed) : nullptr;
 }
 } // namespace
+
+ScriptingObjectPtr ScriptingValueTypeInvocationTarget(void* value)
+{
+    return reinterpret_cast<ScriptingObjectPtr>(static_cast<char*>(value) - kObjectHeaderSize);
+}
 
 ScriptingInvoker& GetScriptingInvoker()
 {

@@ -11,6 +11,12 @@
 
 struct KavexClass;
 
+// The target under which a method of a value type runs on a value held in
+// place (a struct inside an object or an array): invokers read a value type's
+// `this` right after an object header, so the target lies one header before
+// the value. Every call on an unboxed value takes its target from here.
+ScriptingObjectPtr ScriptingValueTypeInvocationTarget(void* value);
+
 class ScriptingInvocation
 {
 public:

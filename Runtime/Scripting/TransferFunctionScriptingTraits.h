@@ -1,5 +1,5 @@
 #pragma once
-// The caches of managed-field serialization traits, created when the
-// scripting domain is set up. The serialization of script fields fills them;
-// until then creating them does nothing.
+// Stores the traits tables of the engine's transfers when the scripting
+// domain is set up, before the domain-ready callbacks run (modules add their
+// own tables there).
 void InitializeTransferFunctionScriptingTraitsCaches();

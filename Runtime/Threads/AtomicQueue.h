@@ -50,9 +50,11 @@ public:
             const AtomicWord128 desired{reinterpret_cast<uint64_t>(next), head.high + 1};
             if (CompareAndSwap128(&m_Head, head, desired))
             {
-                dummy->m_Data[0] = payload0;
-                dummy->m_Data[1] = payload1;
-                dummy->m_Data[2] = payload2;
+                // A dequeuer that lost the race may still read these words
+                // (and drop what it read): whole-word stores.
+                __atomic_store_n(&dummy->m_Data[0], payload0, __ATOMIC_RELAXED);
+                __atomic_store_n(&dummy->m_Data[1], payload1, __ATOMIC_RELAXED);
+                __atomic_store_n(&dummy->m_Data[2], payload2, __ATOMIC_RELAXED);
                 return dummy;
             }
             backoff.Pause();

@@ -5,6 +5,16 @@
 #include <cstdint>
 #include "Runtime/Threads/YieldProcessor.h"
 
+// Under ThreadSanitizer the swap is the compiler's builtin, which the
+// sanitizer sees as the synchronisation it is (it cannot see into assembly).
+#if defined(__SANITIZE_THREAD__)
+#define QUARN_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUARN_THREAD_SANITIZER 1
+#endif
+#endif
+
 struct alignas(16) AtomicWord128
 {
     uint64_t low;
@@ -15,7 +25,7 @@ struct alignas(16) AtomicWord128
 // receives the current value. A full barrier either way.
 inline bool CompareAndSwap128(AtomicWord128* destination, AtomicWord128& expected, const AtomicWord128& desired)
 {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(QUARN_THREAD_SANITIZER)
     bool swapped;
     __asm__ __volatile__("lock cmpxchg16b %1"
                          : "=@ccz"(swapped), "+m"(*destination), "+a"(expected.low), "+d"(expected.high)

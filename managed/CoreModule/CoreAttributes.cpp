@@ -8,12 +8,6 @@ namespace QuarnEngine
 {
 namespace
 {
-struct SerializeField : System::Attribute {};
-
-struct SerializePrivateVariables : System::Attribute {};
-
-struct SerializeReference : System::Attribute {};
-
 struct HideInInspector : System::Attribute {};
 
 struct RequireComponent : System::Attribute

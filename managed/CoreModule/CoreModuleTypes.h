@@ -42,4 +42,29 @@ struct WaitForFixedUpdate : YieldInstruction {};
 struct CustomYieldInstruction : KavexObject {};
 
 struct QuarnException : System::SystemException {};
+
+// Classes that own a native value: its address is their first field.
+struct AnimationCurve : KavexObject
+{
+    void* m_NativePtr;
+};
+struct Gradient : KavexObject
+{
+    void* m_NativePtr;
+};
+struct RectOffset : KavexObject
+{
+    void* m_NativePtr;
+};
+
+// What script classes mark fields and classes with for serialization: a
+// private field that is serialized, a class whose private fields all are, and
+// a field serialized as a reference to an object that others may share.
+struct SerializeField : System::Attribute {};
+struct SerializePrivateVariables : System::Attribute {};
+struct SerializeReference : System::Attribute {};
+
+// Implemented by script classes that prepare their fields before they are
+// saved and fix them up after they are loaded.
+struct ISerializationCallbackReceiver : KavexObject {};
 } // namespace QuarnEngine

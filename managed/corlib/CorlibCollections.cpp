@@ -1,6 +1,7 @@
-// Registration of the collection classes. The generic definitions use Object
-// for their parameters; List`1 of Int32 and of Object, and Dictionary`2 of
-// String to Object and of Int32 to Int32, are registered closed instances.
+// Registration of the collection classes. The generic definitions use
+// GenericParameter for their parameters; List`1 of Int32 and of Object, and
+// Dictionary`2 of String to Object and of Int32 to Int32, are registered closed
+// instances.
 #include "managed/corlib/CorlibCollections.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -9,14 +10,9 @@ namespace
 using namespace System::Collections;
 using namespace System::Collections::Generic;
 
-using ListDefinition = List<KavexObject*>;
+using ObjectList = List<KavexObject*>;
 using StringObjectDictionary = Dictionary<KavexString*, KavexObject*>;
 using IntDictionary = Dictionary<int32_t, int32_t>;
-
-// The definitions are registered with a parameter type of their own so that
-// the closed List`1 of Object stays a separate class.
-struct GenericParameter : KavexObject {};
-using ListOpen = List<GenericParameter*>;
 using DictionaryOpen = Dictionary<GenericParameter*, GenericParameter*>;
 
 struct ArrayListMembers : ArrayList
@@ -135,17 +131,17 @@ KX_CLASS(kCorlibImage, "System.Collections", "Hashtable", Hashtable, KavexObject
     kx.Implements<IDictionary>();
 KX_END()
 
-KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", ListOpen, KavexObject)
+KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", ListOpenDefinition, KavexObject)
     DescribeList(kx);
     kx.GenericDefinition();
 KX_END()
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", List<int32_t>, KavexObject)
     DescribeList(kx);
-    kx.InflatedFrom<ListOpen>();
+    kx.InflatedFrom<ListOpenDefinition>();
 KX_END()
-KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", ListDefinition, KavexObject)
+KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", ObjectList, KavexObject)
     DescribeList(kx);
-    kx.InflatedFrom<ListOpen>();
+    kx.InflatedFrom<ListOpenDefinition>();
 KX_END()
 
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "Dictionary`2", DictionaryOpen, KavexObject)

@@ -96,6 +96,13 @@ private:
     }
 };
 
+// The parameter the open definitions are registered with, so that the closed
+// List`1 of Object stays a class of its own. Code that needs List`1 over a
+// type of its own registers List<T> as a closed instance of ListOpenDefinition
+// (KavexClassBuilder::InflatedFrom) in the base class library's image.
+struct GenericParameter : KavexObject {};
+using ListOpenDefinition = List<GenericParameter*>;
+
 // Keys and values in parallel arrays; lookups compare keys by value
 // (references by identity, strings by their text).
 template <class K, class V>

@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/SerializationCaching/ExternalMemoryCacheReader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+class ManagedReferencesRegistry;
 struct StreamingInfo;
 
 class BinaryReadTransfer
@@ -28,6 +29,10 @@ public:
     static constexpr bool IsWriting() { return false; }
     static constexpr bool IsRemapping() { return false; }
     uint32_t GetOptions() const { return m_Options; }
+    // The registry of objects held by reference in the script object whose
+    // fields run over this transfer; set for the length of that run.
+    ManagedReferencesRegistry* GetManagedReferencesRegistry() const { return m_ManagedReferencesRegistry; }
+    void SetManagedReferencesRegistry(ManagedReferencesRegistry* registry) { m_ManagedReferencesRegistry = registry; }
     bool UsesFileLocalIdentifiers() const { return (m_Options & kUseFileLocalIdentifiers) != 0; }
     static constexpr bool SwapsEndianness() { return false; }
     // The memory label of the object being filled.
@@ -89,6 +94,7 @@ public:
 
 private:
     uint32_t m_Options;
+    ManagedReferencesRegistry* m_ManagedReferencesRegistry = nullptr;
     MemLabelId m_ObjectLabel;
     // Declared before the stream, which unlocks its block in the source when
     // it is destroyed: the source must outlive it.

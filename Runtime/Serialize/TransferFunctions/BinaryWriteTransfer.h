@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+class ManagedReferencesRegistry;
 struct StreamingInfo;
 
 class BinaryWriteTransfer
@@ -30,6 +31,10 @@ public:
     static constexpr bool IsWriting() { return true; }
     static constexpr bool IsRemapping() { return false; }
     uint32_t GetOptions() const { return m_Options; }
+    // The registry of objects held by reference in the script object whose
+    // fields run over this transfer; set for the length of that run.
+    ManagedReferencesRegistry* GetManagedReferencesRegistry() const { return m_ManagedReferencesRegistry; }
+    void SetManagedReferencesRegistry(ManagedReferencesRegistry* registry) { m_ManagedReferencesRegistry = registry; }
     bool UsesFileLocalIdentifiers() const { return (m_Options & kUseFileLocalIdentifiers) != 0; }
     static constexpr bool SwapsEndianness() { return false; }
     int32_t GetTargetPlatform() const { return m_TargetPlatform; }
@@ -76,6 +81,7 @@ public:
 
 private:
     uint32_t m_Options;
+    ManagedReferencesRegistry* m_ManagedReferencesRegistry = nullptr;
     CachedWriter m_Stream;
     int32_t m_TargetPlatform;
     std::optional<MemoryCacheWriter> m_OwnedSink;

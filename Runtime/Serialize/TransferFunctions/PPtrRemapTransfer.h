@@ -9,6 +9,7 @@
 #include <cstdint>
 #include "Runtime/Serialize/SerializeTraits.h"
 
+class ManagedReferencesRegistry;
 struct StreamingInfo;
 
 class GenerateIDFunctor
@@ -30,6 +31,10 @@ public:
     static constexpr bool IsWriting() { return false; }
     static constexpr bool IsRemapping() { return true; }
     uint32_t GetOptions() const { return m_Options; }
+    // The registry of objects held by reference in the script object whose
+    // fields run over this transfer; set for the length of that run.
+    ManagedReferencesRegistry* GetManagedReferencesRegistry() const { return m_ManagedReferencesRegistry; }
+    void SetManagedReferencesRegistry(ManagedReferencesRegistry* registry) { m_ManagedReferencesRegistry = registry; }
     bool UsesFileLocalIdentifiers() const { return (m_Options & kUseFileLocalIdentifiers) != 0; }
     static constexpr bool SwapsEndianness() { return false; }
     static constexpr bool HasFailed() { return false; }
@@ -102,6 +107,7 @@ public:
 
 private:
     uint32_t m_Options;
+    ManagedReferencesRegistry* m_ManagedReferencesRegistry = nullptr;
     GenerateIDFunctor* m_Functor;
     dynamic_array<uint32_t> m_MetaFlagStack;
     uint32_t m_CurrentMetaFlags;

@@ -21,6 +21,7 @@
 
 #include "Runtime/Serialize/TransferNameConversions.h"
 
+class ManagedReferencesRegistry;
 struct StreamingInfo;
 
 class SafeBinaryRead
@@ -67,6 +68,10 @@ public:
     void AddMetaFlag(uint32_t) {}
 
     uint32_t GetOptions() const { return m_Options; }
+    // The registry of objects held by reference in the script object whose
+    // fields run over this transfer; set for the length of that run.
+    ManagedReferencesRegistry* GetManagedReferencesRegistry() const { return m_ManagedReferencesRegistry; }
+    void SetManagedReferencesRegistry(ManagedReferencesRegistry* registry) { m_ManagedReferencesRegistry = registry; }
     bool SwapsEndianness() const { return (m_Options & kSwapEndianness) != 0; }
     bool UsesFileLocalIdentifiers() const { return (m_Options & kUseFileLocalIdentifiers) != 0; }
     MemLabelId GetMemoryLabel() const { return m_ObjectLabel; }
@@ -242,6 +247,7 @@ private:
     void ReadSwapped(void* out, uint32_t size, int64_t position);
 
     uint32_t m_Options;
+    ManagedReferencesRegistry* m_ManagedReferencesRegistry = nullptr;
     MemLabelId m_ObjectLabel;
     CachedReader m_Stream;
     int64_t m_ObjectPosition;

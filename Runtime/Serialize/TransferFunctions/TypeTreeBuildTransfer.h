@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+class ManagedReferencesRegistry;
 struct StreamingInfo;
 
 class TypeTreeBuildTransfer
@@ -22,6 +23,10 @@ public:
     static constexpr bool IsWriting() { return false; }
     static constexpr bool IsRemapping() { return false; }
     uint32_t GetOptions() const { return m_Options; }
+    // The registry of objects held by reference in the script object whose
+    // fields run over this transfer; set for the length of that run.
+    ManagedReferencesRegistry* GetManagedReferencesRegistry() const { return m_ManagedReferencesRegistry; }
+    void SetManagedReferencesRegistry(ManagedReferencesRegistry* registry) { m_ManagedReferencesRegistry = registry; }
     bool UsesFileLocalIdentifiers() const { return (m_Options & kUseFileLocalIdentifiers) != 0; }
     static constexpr bool SwapsEndianness() { return false; }
     static constexpr bool HasFailed() { return false; }
@@ -88,6 +93,7 @@ private:
     void SetCurrentByteSize(int32_t size);
 
     uint32_t m_Options;
+    ManagedReferencesRegistry* m_ManagedReferencesRegistry = nullptr;
     TypeTree* m_TypeTree;
     TypeTreeIterator m_Current;
     const uint8_t* m_ObjectStart;

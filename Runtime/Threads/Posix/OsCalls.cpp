@@ -1,4 +1,6 @@
 #include "Runtime/Threads/Posix/OsCalls.h"
+#include "Runtime/Threads/AtomicWord128.h"
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -89,7 +91,7 @@ int SystemYieldThread() { return ErrnoOf(sched_yield()); }
 
 bool SystemCompareAndSwap128(Atomic128* destination, Atomic128* expected, const Atomic128& desired)
 {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(QUARN_THREAD_SANITIZER)
     bool swapped;
     __asm__ __volatile__("lock cmpxchg16b %1"
                          : "=@ccz"(swapped), "+m"(*destination), "+a"(expected->low), "+d"(expected->high)
@@ -173,10 +175,21 @@ constexpr OsCalls kSystemOsCalls = {
     .showBlockingAlert = nullptr,
 };
 
-OsCalls gOsCalls = kSystemOsCalls;
+// Threads read the table while a test swaps it (workers waiting on their
+// semaphores): a new table is written into a slot of its own, then published
+// whole. Slots are reused only after several later swaps.
+constexpr unsigned kOsCallsSlotCount = 8;
+OsCalls gOsCallsSlots[kOsCallsSlotCount];
+std::atomic<unsigned> gNextOsCallsSlot{0};
+std::atomic<const OsCalls*> gOsCalls{&kSystemOsCalls};
 }
 
-const OsCalls& GetOsCalls() { return gOsCalls; }
+const OsCalls& GetOsCalls() { return *gOsCalls.load(std::memory_order_acquire); }
 const OsCalls& GetSystemOsCalls() { return kSystemOsCalls; }
-void SetOsCalls(const OsCalls& calls) { gOsCalls = calls; }
-void ResetOsCalls() { gOsCalls = kSystemOsCalls; }
+void SetOsCalls(const OsCalls& calls)
+{
+    OsCalls& slot = gOsCallsSlots[gNextOsCallsSlot.fetch_add(1, std::memory_order_relaxed) % kOsCallsSlotCount];
+    slot = calls;
+    gOsCalls.store(&slot, std::memory_order_release);
+}
+void ResetOsCalls() { gOsCalls.store(&kSystemOsCalls, std::memory_order_release); }

@@ -1,5 +1,7 @@
 // AllocateMemory + FreeMemory on the Default label against the C heap and
-// mimalloc called directly, sizes 16 to 4096 bytes, in one run.
+// mimalloc called directly, sizes 16 to 4096 bytes, in one run: one block at
+// a time, 64 live blocks, and 64 live blocks on each of 4 threads at once
+// (run it on at least 4 cores).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <cstdint>
@@ -106,7 +108,8 @@ void BM_AllocateFreeBatch(benchmark::State& state)
     if (!Ready<Heap>(state))
         return;
     void* blocks[kBatch];
-    int index = 0;
+    // Each thread walks the sizes from its own place.
+    int index = (state.thread_index() * 61) & (kSizeCount - 1);
     for (auto _ : state)
     {
         for (void*& block : blocks)
@@ -123,9 +126,13 @@ void BM_AllocateFreeBatch(benchmark::State& state)
 }
 }
 
+
 BENCHMARK_TEMPLATE(BM_AllocateFree, QuarnHeap);
 BENCHMARK_TEMPLATE(BM_AllocateFree, LibcHeap);
 BENCHMARK_TEMPLATE(BM_AllocateFree, MimallocHeap);
 BENCHMARK_TEMPLATE(BM_AllocateFreeBatch, QuarnHeap);
 BENCHMARK_TEMPLATE(BM_AllocateFreeBatch, LibcHeap);
 BENCHMARK_TEMPLATE(BM_AllocateFreeBatch, MimallocHeap);
+BENCHMARK_TEMPLATE(BM_AllocateFreeBatch, QuarnHeap)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_AllocateFreeBatch, LibcHeap)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_AllocateFreeBatch, MimallocHeap)->Threads(4)->UseRealTime();

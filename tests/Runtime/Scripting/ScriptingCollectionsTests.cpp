@@ -44,12 +44,12 @@ TEST_F(ScriptingCollectionsTest, ListAndDictionaryAreRecognisedByNameInTheBaseCl
     }
 }
 
-TEST_F(ScriptingCollectionsTest, TheUnsupportedEnumTextNamesEnumFieldAndClass)
+TEST_F(ScriptingCollectionsTest, TheUnsupportedEnumTextNamesUnderlyingTypeFieldAndClass)
 {
     ScriptingFieldPtr field = Scripting::GetFieldFromName(Class("WithWideEnum"), "m_Mode");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(Scripting::FormatUnsupportedEnumTypeMessage(field),
-              core::string("Unsupported enum type 'Wide' used for field 'm_Mode' in class 'WithWideEnum'"));
+              core::string("Unsupported enum type 'Int64' used for field 'm_Mode' in class 'WithWideEnum'"));
     EXPECT_TRUE(Scripting::FormatUnsupportedEnumTypeMessage(nullptr).empty());
 }
 } // namespace

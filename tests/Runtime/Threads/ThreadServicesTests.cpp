@@ -243,7 +243,7 @@ TEST(CompareAndSwap128, ConcurrentIncrementsOfBothHalvesStayPaired)
         threads.emplace_back([&] {
             for (int i = 0; i < kIncrements; ++i)
             {
-                Atomic128 expected{cell.low, cell.high};
+                Atomic128 expected{__atomic_load_n(&cell.low, __ATOMIC_RELAXED), __atomic_load_n(&cell.high, __ATOMIC_RELAXED)};
                 while (!GetOsCalls().compareAndSwap128(&cell, &expected, Atomic128{expected.low + 1, expected.high + 2}))
                 {
                 }

@@ -142,6 +142,48 @@ TEST_F(CoreModuleTest, QuarnExceptionHasItsThreeConstructors)
     }
 }
 
+TEST_F(CoreModuleTest, ValueTypesWrappersAndTheCallbackInterfaceAreRegistered)
+{
+    struct Case
+    {
+        const char* nameSpace;
+        const char* name;
+        int32_t size;
+    };
+    const Case valueTypes[] = {
+        {"QuarnEngine", "Vector2", 8},    {"QuarnEngine", "Vector2Int", 8},  {"QuarnEngine", "Vector3", 12},
+        {"QuarnEngine", "Vector3Int", 12}, {"QuarnEngine", "Vector4", 16},   {"QuarnEngine", "Quaternion", 16},
+        {"QuarnEngine", "Color", 16},     {"QuarnEngine", "Color32", 4},     {"QuarnEngine", "Rect", 16},
+        {"QuarnEngine", "RectInt", 16},   {"QuarnEngine", "Bounds", 24},     {"QuarnEngine", "BoundsInt", 24},
+        {"QuarnEngine", "Matrix4x4", 64}, {"QuarnEngine", "LayerMask", 4},   {"QuarnEngine", "PropertyName", 4},
+        {"QuarnEngine.Rendering", "SphericalHarmonicsL2", 108},
+    };
+    for (const Case& valueType : valueTypes)
+    {
+        ScriptingClassPtr klass = Find(valueType.name, valueType.nameSpace);
+        ASSERT_NE(klass, nullptr) << valueType.name;
+        EXPECT_TRUE(Scripting::ClassIsValueType(klass)) << valueType.name;
+        EXPECT_EQ(Scripting::GetClassArrayElementSize(klass), valueType.size) << valueType.name;
+        EXPECT_NE(Scripting::GetClassFlags(klass) & kKavexClassSerializable, 0u) << valueType.name;
+    }
+    EXPECT_EQ(Scripting::GetFieldOffset(Scripting::GetFieldFromName(Find("Bounds"), "m_Extent")), 28);
+
+    ScriptingClassPtr exposed = Find("ExposedReference`1");
+    ASSERT_NE(exposed, nullptr);
+    EXPECT_TRUE(Scripting::ClassIsGeneric(exposed));
+    EXPECT_TRUE(Scripting::ClassIsValueType(exposed));
+    for (const char* name : {"AnimationCurve", "Gradient", "RectOffset"})
+    {
+        ASSERT_NE(Find(name), nullptr) << name;
+        EXPECT_EQ(Scripting::GetFieldOffset(Scripting::GetFieldFromName(Find(name), "m_NativePtr")), 16) << name;
+    }
+    ScriptingClassPtr receiver = Find("ISerializationCallbackReceiver");
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_TRUE(Scripting::ClassIsInterface(receiver));
+    EXPECT_NE(Scripting::GetMethod(receiver, "OnBeforeSerialize"), nullptr);
+    EXPECT_NE(Scripting::GetMethod(receiver, "OnAfterDeserialize"), nullptr);
+}
+
 class CoreModuleTableTest : public ObjectModelTest
 {
 protected:

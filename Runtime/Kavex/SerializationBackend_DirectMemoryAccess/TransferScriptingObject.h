@@ -1,0 +1,39 @@
+#pragma once
+// Moving a managed object's serialized fields with a transfer: the command
+// list of the object's class for the transfer's kind runs over the object's
+// memory. The object may be null: values are then moved from defaults and
+// nothing is stored.
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferKindId.h"
+#include "Runtime/Scripting/ManagedReference/ManagedReferencesRegistry.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+
+class KavexScriptCache;
+
+// What every run does once the transfer points at the run's registry: the
+// class's record comes from the script cache when it holds one, else from the
+// serialization cache (and is kept in the script cache); a kind the record
+// lacks gets a list built for this run alone.
+void RunScriptingObjectCommands(TransferKindId kind, void* transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
+                                KavexScriptCache* scriptCache);
+
+// A run of a given kind's list with a registry of its own; modules run their
+// kinds through it.
+template <class Transfer>
+void TransferScriptingObjectWithKind(Transfer& transfer, TransferKindId kind, ScriptingObjectPtr object,
+                                     ScriptingClassPtr klass, KavexScriptCache* scriptCache)
+{
+    ManagedReferencesRegistry registry;
+    ManagedReferencesRegistry* const outer = transfer.GetManagedReferencesRegistry();
+    transfer.SetManagedReferencesRegistry(&registry);
+    RunScriptingObjectCommands(kind, &transfer, object, klass, scriptCache);
+    transfer.SetManagedReferencesRegistry(outer);
+}
+
+// The engine's transfers: BinaryWriteTransfer runs kind 3, BinaryReadTransfer
+// kind 1, TypeTreeBuildTransfer kind 6, SafeBinaryRead kind 5, and
+// PPtrRemapTransfer the full list (0x007) when it serves a serialized file
+// (option bit 0), else the references-only list (0x107).
+template <class Transfer>
+void TransferScriptingObject(Transfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
+                             KavexScriptCache* scriptCache);
