@@ -35,6 +35,22 @@ struct PendingLoad
     int32_t instanceID;
 };
 
+// Reads running on this thread. A reference resolved from inside a read (an
+// object's after-read code resolving a PPtr) is only read: awaking it, and
+// everything read with it, before the outer read has finished would wake
+// half-read objects, and on the loading thread would run scripts off the main
+// thread. The outer read's caller integrates them.
+thread_local int32_t tReadDepth = 0;
+
+class ReadScope
+{
+public:
+    ReadScope() { ++tReadDepth; }
+    ~ReadScope() { --tReadDepth; }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+};
+
 void SortByFile(dynamic_array<PendingLoad>& loads)
 {
     std::sort(loads.begin(), loads.end(), [](const PendingLoad& a, const PendingLoad& b) { return a.ref < b.ref; });
@@ -259,14 +275,23 @@ void LoadPendingReferences(PersistentManager& manager, PersistentManager::Impl& 
 
 Object* PersistentManager::LoadObject(int32_t instanceID)
 {
-    // Read by the loading thread but not integrated yet: awoken here.
-    m_Impl->loadingMutex.Lock();
-    Object* taken = TakeLoadedObject(*m_Impl, instanceID);
-    m_Impl->loadingMutex.Unlock();
-    if (taken)
+    const bool insideRead = tReadDepth > 0;
+    if (insideRead)
     {
-        taken->AwakeFromLoad(kAwakeFromLoadReload);
-        return taken;
+        if (Object* read = FindLoadedObject(instanceID))
+            return read;
+    }
+    else
+    {
+        // Read by the loading thread but not integrated yet: awoken here.
+        m_Impl->loadingMutex.Lock();
+        Object* taken = TakeLoadedObject(*m_Impl, instanceID);
+        m_Impl->loadingMutex.Unlock();
+        if (taken)
+        {
+            taken->AwakeFromLoad(kAwakeFromLoadReload);
+            return taken;
+        }
     }
     Object* object = nullptr;
     {
@@ -294,12 +319,19 @@ Object* PersistentManager::LoadObject(int32_t instanceID)
         FileObjectRef ref;
         if (!m_Impl->remapper.InstanceIDToFileRef(instanceID, ref))
             return nullptr;
-        object = LoadObjectThreaded(*this, *m_Impl, instanceID, ref, nullptr, true);
-        if (!object)
-            return nullptr;
+        {
+            ReadScope reading;
+            object = LoadObjectThreaded(*this, *m_Impl, instanceID, ref, nullptr, true);
+        }
+        // Its references are read, and everything integrated, by the outer read's caller.
+        if (!object || insideRead)
+            return object;
         while (GetLoadingCount() != 0)
         {
-            LoadPendingReferences(*this, *m_Impl);
+            {
+                ReadScope reading;
+                LoadPendingReferences(*this, *m_Impl);
+            }
             IntegrateAllObjects();
         }
     }
@@ -350,6 +382,7 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, uint64_t
     if (count == 0)
         return;
     PersistentLock lock(*this, lockFlags, kStreamMutexHeld);
+    ReadScope reading;
     dynamic_array<PendingLoad> loads(kMemTempAlloc);
     for (uint64_t i = 0; i < count; ++i)
     {
@@ -410,6 +443,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const char* path, const int64
                                                    uint32_t options, LoadProgress* progress, uint32_t lockFlags)
 {
     PersistentLock lock(*this, lockFlags, kStreamMutexHeld);
+    ReadScope reading;
     const bool preallocate = m_Impl->preallocateReferences;
     if (options & kPreallocateReferences)
         m_Impl->preallocateReferences = true;
@@ -576,14 +610,20 @@ bool PersistentManager::ReloadFromDisk(Object& object)
         LogError("Trying to reload asset but can't find object on disk", __LINE__);
         return false;
     }
-    m_Impl->readingStream = ref.fileIndex;
-    stream->ReadObject(ref.localIdentifier, true, true, object);
-    object.AfterDataRead();
-    m_Impl->readingStream = -1;
+    {
+        ReadScope reading;
+        m_Impl->readingStream = ref.fileIndex;
+        stream->ReadObject(ref.localIdentifier, true, true, object);
+        object.AfterDataRead();
+        m_Impl->readingStream = -1;
+    }
     object.AwakeFromLoad(kAwakeFromLoadReload);
     while (GetLoadingCount() != 0)
     {
-        LoadPendingReferences(*this, *m_Impl);
+        {
+            ReadScope reading;
+            LoadPendingReferences(*this, *m_Impl);
+        }
         IntegrateAllObjects();
     }
     return true;

@@ -1,5 +1,5 @@
-// "QuarnProbe.dll": a script class for the player's end-to-end tests. It is
-// inert unless a scripting manager lists its assembly. Each message handler
+// "QuarnProbe.dll": script classes for the player's end-to-end tests. They are
+// inert unless a scripting manager lists their assembly. Each message handler
 // prints one line through one native call; the third Update asks to quit.
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
@@ -43,5 +43,13 @@ KX_CLASS(kProbeImage, "QuarnProbe", "Probe", Probe, QuarnEngine::KavexBehaviour)
     KX_METHOD(Start)
     KX_METHOD(Update)
     KX_METHOD(OnApplicationQuit)
+KX_END()
+// The same handlers under a class of its own: an execution order belongs to a
+// script class, so scripts that run in two orders need two classes.
+struct LateProbe : Probe
+{
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "LateProbe", LateProbe, Probe)
 KX_END()
 } // namespace QuarnProbe

@@ -155,6 +155,25 @@ TEST_F(LoadSceneOperationTest, TheStepThatDrainsTheTimeSlicesIsNotTheOneThatInte
     operation->Release();
 }
 
+TEST_F(LoadSceneOperationTest, AReferenceResolvedDuringTheReadIsReadButWokenOnlyWithTheScene)
+{
+    GetSceneManager().CreateAndActivateEmptyScene();
+    gSceneLoadLog.clear();
+    ScopedLogCapture log;
+    LoadSceneOperation* operation = StartLoad(3, kLoadSceneAdditive);
+    ASSERT_TRUE(StepUntilPerformed(*operation));
+    // The loading thread read the target for the probe, and woke nothing.
+    EXPECT_EQ(gSceneLoadLog, std::vector<std::string>{"resolved target"});
+    ASSERT_TRUE(RunFramesUntilDone(*operation));
+    // Both wake once, with the scene, on the main thread's integration.
+    EXPECT_EQ(CountLogged("awake target"), 1u);
+    EXPECT_EQ(CountLogged("awake Referrer"), 1u);
+    EXPECT_LT(IndexOfLogged("before 1"), IndexOfLogged("awake target 3"));
+    EXPECT_LT(IndexOfLogged("before 1"), IndexOfLogged("awake Referrer 3"));
+    EXPECT_EQ(log.Count(), 0u);
+    operation->Release();
+}
+
 TEST_F(LoadSceneOperationTest, TheFirstSceneWakesThePhysicsManagerAndHearsNoLevelMessage)
 {
     const Type* physicsType = GetGameManagerTable().types[kManagerPhysicsManager];

@@ -8,11 +8,13 @@
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerInitEngine.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -32,7 +34,9 @@ void LogAwake(const Object& object, int32_t mode)
 }
 
 Type gSceneLoadProbeType;
-// Logs its game object's name with every wake and hears the level message.
+// Logs its game object's name with every wake and hears the level message;
+// resolves its target right after its read, as script components resolve
+// their scripts, and logs "resolved <name>".
 class SceneLoadProbe : public Component
 {
 public:
@@ -44,11 +48,22 @@ public:
         Component::AwakeFromLoad(mode);
         LogAwake(*this, mode);
     }
+    void AfterDataRead() override
+    {
+        Component::AfterDataRead();
+        if (m_Target.GetInstanceID() == 0)
+            return;
+        const Object* target = m_Target.Resolve();
+        const char* name = target ? target->GetName() : nullptr;
+        gSceneLoadLog.push_back(std::string("resolved ") + (name ? name : "nothing"));
+    }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         Component::Transfer(transfer);
+        transfer.Transfer(m_Target, "m_Target");
     }
+    PPtr<Object> m_Target;
     void VirtualTransfer(BinaryWriteTransfer& transfer) override { Transfer(transfer); }
     void VirtualTransfer(BinaryReadTransfer& transfer) override { Transfer(transfer); }
     void VirtualTransfer(PPtrRemapTransfer& transfer) override { Transfer(transfer); }
@@ -135,13 +150,15 @@ void LogDidLoad()
 // level1 (build scene 1): a root with a child, a duplicate render-settings
 // manager, an asset of its own, a texture and a global manager that a level
 // must not load; its shared assets preload one asset of extra.assets.
-// level2: one root and nothing shared.
+// level2: one root and nothing shared. level3: a probe whose target, an
+// asset, is stored after it.
 const char* const kSceneLoadManifest = R"({"files": [
     {"name": "globalgamemanagers"},
     {"name": "level1", "source": "level1.json"},
     {"name": "sharedassets1.assets", "source": "shared1.json"},
     {"name": "extra.assets", "source": "extra.json"},
-    {"name": "level2", "source": "level2.json"}]})";
+    {"name": "level2", "source": "level2.json"},
+    {"name": "level3", "source": "level3.json"}]})";
 const char* const kLevel1 = R"([
     {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}], "m_Name": "Root", "m_IsActive": 1}},
     {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_Children": [{"ref": 10}]}},
@@ -166,6 +183,12 @@ const char* const kLevel2 = R"([
     {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}], "m_Name": "Second", "m_IsActive": 1}},
     {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
     {"id": 3, "class": "SceneLoadProbe", "fields": {"m_GameObject": {"ref": 1}}}
+])";
+const char* const kLevel3 = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}], "m_Name": "Referrer", "m_IsActive": 1}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+    {"id": 3, "class": "SceneLoadProbe", "fields": {"m_GameObject": {"ref": 1}, "m_Target": {"ref": 4}}},
+    {"id": 4, "class": "SceneLoadAsset", "fields": {"m_Name": "target"}}
 ])";
 } // namespace
 
@@ -196,7 +219,7 @@ void SceneLoadTest::SetUp()
     CreateFileSystem();
     ContentError error;
     ASSERT_TRUE(m_Folder.Build(kSceneLoadManifest,
-                               {{"level1.json", kLevel1}, {"shared1.json", kShared1}, {"extra.json", kExtra}, {"level2.json", kLevel2}}, 3,
+                               {{"level1.json", kLevel1}, {"shared1.json", kShared1}, {"extra.json", kExtra}, {"level2.json", kLevel2}, {"level3.json", kLevel3}}, 3,
                                m_Result, error))
         << error.ToString();
     const std::string data = m_Folder.Path() + "/Data";
