@@ -110,9 +110,10 @@ protected:
         return run;
     }
 
-    // A content folder of these sources built into a Data folder of its own, with the metadata file.
+    // A content folder of these sources built into a Data folder of its own, with the metadata file;
+    // loose: the serialized files unpacked, without "data.quarn3d".
     std::string BuildData(const std::string& name, const std::string& manifest, const std::string& managers,
-                          const std::vector<std::pair<std::string, std::string>>& others)
+                          const std::vector<std::pair<std::string, std::string>>& others, bool loose = false)
     {
         const fs::path content = fs::path(m_Root) / name / "content";
         fs::create_directories(content);
@@ -121,14 +122,20 @@ protected:
         for (const auto& [file, text] : others)
             std::ofstream(content / file) << text;
         const fs::path data = fs::path(m_Root) / name / "bundle" / "Data";
-        const EndToEndRun built = Spawn(m_Content, {content.string(), data.string(), "--compression", "none"});
+        std::vector<std::string> arguments = {content.string(), data.string(), "--compression", "none"};
+        if (loose)
+            arguments.push_back("--loose");
+        const EndToEndRun built = Spawn(m_Content, arguments);
         EXPECT_EQ(built.status, 0) << built.output;
         const EndToEndRun metadata = Spawn(m_MetadataWriter, {(data / "Managed" / "Metadata" / "global-metadata.dat").string()});
         EXPECT_EQ(metadata.status, 0) << metadata.output;
         return data.string();
     }
 
-    std::string ProbeData(const std::string& name) { return BuildData(name, kProbeManifest, kProbeManagers, ProbeSources()); }
+    std::string ProbeData(const std::string& name, bool loose = false)
+    {
+        return BuildData(name, kProbeManifest, kProbeManagers, ProbeSources(), loose);
+    }
     static std::vector<std::pair<std::string, std::string>> ProbeSources()
     {
         return {{"level0.json", kProbeLevel}, {"globalgamemanagers.assets.json", kPreloadData}};
@@ -240,5 +247,22 @@ TEST_F(PlayerEndToEndTest, EachBrokenDataFolderStopsAtItsStageWithItsText)
     EXPECT_EQ(broken.status, 1) << broken.output;
     EXPECT_NE(broken.output.find("Failed to install Player data archive: " + archive + "!\n"), std::string::npos) << broken.output;
     EXPECT_TRUE(EndsWith(broken.output, "   engine initialization failed\n")) << broken.output;
+
+    // Loose files alone start without a word about an archive.
+    const std::string loose = ProbeData("broken-archive-loose", true);
+    ASSERT_FALSE(fs::exists(loose + "/data.quarn3d"));
+    const EndToEndRun plain = Spawn(m_Player, {"--frames", "100", loose});
+    EXPECT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(plain.output.find("data.quarn3d"), std::string::npos) << plain.output;
+    EXPECT_NE(plain.output.find("probe Early: Update"), std::string::npos) << plain.output;
+
+    // Beside them the same broken archive is reported, and the player starts from them.
+    const std::string besideLoose = loose + "/data.quarn3d";
+    std::ofstream(besideLoose, std::ios::trunc) << "QuarnFS broken";
+    const EndToEndRun started = Spawn(m_Player, {"--frames", "100", loose});
+    EXPECT_EQ(started.status, 0) << started.output;
+    EXPECT_NE(started.output.find("Failed to install Player data archive: " + besideLoose + "!\n"), std::string::npos) << started.output;
+    EXPECT_NE(started.output.find("probe Early: Update"), std::string::npos) << started.output;
+    EXPECT_NE(started.output.find("probe Late: OnApplicationQuit"), std::string::npos) << started.output;
 }
 } // namespace

@@ -349,35 +349,52 @@ bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result
     return true;
 }
 
-bool WriteDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error)
+namespace
+{
+// Writes beside the final name first, so a reader never sees half a file.
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size, std::string& error)
 {
     std::error_code code;
-    std::filesystem::create_directories(folder, code);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), code);
     if (code)
     {
-        error = "cannot create " + folder + ": " + code.message();
+        error = "cannot create the folder of " + path + ": " + code.message();
         return false;
     }
-    const auto write = [&](const char* name, const void* data, size_t size) {
-        const std::string path = folder + "/" + name;
-        const std::string temporary = path + ".tmp";
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out.good())
         {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-            if (!out.good())
-            {
-                error = "cannot write " + temporary;
-                return false;
-            }
-        }
-        std::filesystem::rename(temporary, path, code);
-        if (code)
-        {
-            error = "cannot replace " + path + ": " + code.message();
+            error = "cannot write " + temporary;
             return false;
         }
-        return true;
-    };
-    return write("boot.config", result.bootConfig.data(), result.bootConfig.size()) &&
-           write("data.quarn3d", result.archive.data(), result.archive.size());
+    }
+    std::filesystem::rename(temporary, path, code);
+    if (code)
+    {
+        error = "cannot replace " + path + ": " + code.message();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool WriteDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error)
+{
+    return WriteFileReplacing(folder + "/boot.config", result.bootConfig.data(), result.bootConfig.size(), error) &&
+           WriteFileReplacing(folder + "/data.quarn3d", result.archive.data(), result.archive.size(), error);
+}
+
+bool WriteLooseDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error)
+{
+    if (!WriteFileReplacing(folder + "/boot.config", result.bootConfig.data(), result.bootConfig.size(), error))
+        return false;
+    for (const BuiltSerializedFile& file : result.files)
+    {
+        if (!WriteFileReplacing(folder + "/" + file.name, file.bytes.data(), file.bytes.size(), error))
+            return false;
+    }
+    return true;
 }

@@ -51,3 +51,5 @@ bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result
 
 // Writes "boot.config" and "data.quarn3d" into the folder (created when missing).
 bool WriteDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error);
+// Writes "boot.config" and every serialized file as a file of its own, unpacked.
+bool WriteLooseDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error);

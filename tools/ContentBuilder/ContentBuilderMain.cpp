@@ -1,5 +1,6 @@
-// quarn-content <content folder> <Data folder> [--compression lz4hc|lzma|none]:
-// builds "boot.config" and "data.quarn3d" from the readable sources.
+// quarn-content <content folder> <Data folder> [--compression lz4hc|lzma|none] [--loose]:
+// builds "boot.config" and "data.quarn3d" from the readable sources; with
+// --loose the serialized files are written one by one instead of packed.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,7 +30,7 @@ void StopObjectModel()
 int Usage(const char* program)
 {
     fprintf(stderr,
-            "usage: %s <content folder> <Data folder> [--compression lz4hc|lzma|none]\n"
+            "usage: %s <content folder> <Data folder> [--compression lz4hc|lzma|none] [--loose]\n"
             "       %s --describe <class>   prints the fields a source can set\n",
             program, program);
     return 2;
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
         return status;
     }
     ContentBuildOptions options;
+    bool loose = false;
     std::string dataFolder;
     int positional = 0;
     for (int i = 1; i < argc; ++i)
@@ -85,6 +87,8 @@ int main(int argc, char** argv)
             else
                 return Usage(program);
         }
+        else if (strcmp(argv[i], "--loose") == 0)
+            loose = true;
         else if (positional == 0 && argv[i][0] != '-')
         {
             options.contentFolder = argv[i];
@@ -108,7 +112,7 @@ int main(int argc, char** argv)
     bool ok = BuildContent(options, result, error);
     std::string message;
     if (ok)
-        ok = WriteDataFolder(result, dataFolder, message);
+        ok = loose ? WriteLooseDataFolder(result, dataFolder, message) : WriteDataFolder(result, dataFolder, message);
     else
         message = error.ToString();
     StopObjectModel();
