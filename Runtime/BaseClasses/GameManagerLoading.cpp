@@ -24,7 +24,19 @@ core::string FailedToLoadManagerText(int32_t index)
              GetManagerClassName(index), static_cast<int>(index));
     return core::string(text, kMemTempAlloc);
 }
+
+// The manager of the slot into the table; the failure text when it is missing
+// or of another class, since later code relies on every registered slot.
+core::string LoadManagerIntoSlot(const char* path, int32_t index)
+{
+    Object* manager = LoadGameManagerFromFile(path, index);
+    SetManagerAtIndex(index, manager);
+    const Type* expected = GetGameManagerTable().types[index];
+    if (!manager || !expected || !manager->IsDerivedFrom(expected))
+        return FailedToLoadManagerText(index);
+    return core::string(kMemTempAlloc);
 }
+} // namespace
 
 Object* LoadGameManagerFromFile(const char* path, int32_t index)
 {
@@ -37,14 +49,11 @@ Object* LoadGameManagerFromFile(const char* path, int32_t index)
 
 core::string LoadGlobalGameManagersNoGraphics(const char* path)
 {
-    const GameManagerTable& table = GetGameManagerTable();
     for (int32_t index : kNoGraphicsManagers)
     {
-        Object* manager = LoadGameManagerFromFile(path, index);
-        SetManagerAtIndex(index, manager);
-        const Type* expected = table.types[index];
-        if (!manager || !expected || !manager->IsDerivedFrom(expected))
-            return FailedToLoadManagerText(index);
+        core::string error = LoadManagerIntoSlot(path, index);
+        if (!error.empty())
+            return error;
     }
     return core::string(kMemTempAlloc);
 }
@@ -56,8 +65,10 @@ core::string LoadGlobalGameManagersGraphics(const char* path, const char* preloa
     {
         if ((indexMask & (1u << index)) == 0 || !table.types[index])
             continue;
-        // A manager already loaded is found in memory; a missing one leaves the slot empty.
-        SetManagerAtIndex(index, LoadGameManagerFromFile(path, index));
+        // A manager already loaded is found in memory.
+        core::string error = LoadManagerIntoSlot(path, index);
+        if (!error.empty())
+            return error;
     }
 
     PersistentManager& persistent = GetPersistentManager();

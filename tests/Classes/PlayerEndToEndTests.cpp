@@ -222,7 +222,18 @@ TEST_F(PlayerEndToEndTest, EachBrokenDataFolderStopsAtItsStageWithItsText)
         {"id": 1, "class": "PlayerSettings", "fields": {}},
         {"id": 2, "class": "TagManager", "fields": {}}
     ])";
+    // The six managers read before graphics, and none of the others.
+    const std::string firstPhaseManagers = R"([
+        {"id": 1, "class": "PlayerSettings", "fields": {}},
+        {"id": 2, "class": "InputManager", "fields": {}},
+        {"id": 7, "class": "GraphicsSettings", "fields": {}},
+        {"id": 11, "class": "BuildSettings", "fields": {}},
+        {"id": 12, "class": "QualitySettings", "fields": {}},
+        {"id": 17, "class": "RuntimeInitializeOnLoadManager", "fields": {}}
+    ])";
     const std::string plainManifest = R"({"files": [{"name": "globalgamemanagers", "source": "globalgamemanagers.json"}]})";
+    const std::string withPreloadManifest = R"({"files": [{"name": "globalgamemanagers", "source": "globalgamemanagers.json"},
+        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"}]})";
     const std::string noPreloadManifest =
         R"({"files": [{"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true}, {"name": "level0"}]})";
     const Case cases[] = {
@@ -231,6 +242,9 @@ TEST_F(PlayerEndToEndTest, EachBrokenDataFolderStopsAtItsStageWithItsText)
          "or built with mismatching\r\neditor and platform support versions.\n   engine initialization failed\n"},
         {"no-preload-data", noPreloadManifest, "[]", {},
          "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n   gfx intialization failed\n"},
+        {"missing-manager", withPreloadManifest, firstPhaseManagers, {{"globalgamemanagers.assets.json", kPreloadData}},
+         "PlayerInitEngineGraphics: Failed to load TagManager (internal index #2).\r\nMost likely data file is corrupted, or built "
+         "with mismatching\r\neditor and platform support versions.\n   gfx intialization failed\n"},
     };
     for (const Case& c : cases)
     {

@@ -17,13 +17,16 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/Random/Rand.h"
 #include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Misc/PlatformLayer.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ProcessExit.h"
 #include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
@@ -245,6 +248,47 @@ TEST_F(EngineEntryTest, TheStartStagesRunInOrderAndEachFailurePrintsItsTextAndEx
         EXPECT_EQ(gExits, std::vector<int32_t>{1});
         EXPECT_EQ(console.Text(), std::string("   ") + c.text + "\n");
     }
+}
+
+// The graphics stages as the player runs them: a device that cannot be made,
+// and a device whose GPU the project cannot run on.
+TEST_F(EngineEntryTest, TheGraphicsStartStopsOnAFailingDeviceAndOnAnUnsupportedGPU)
+{
+    m_Services.initializeGfxDevice = &InitializeGfxDevice;
+    m_Services.initEngineGraphics = &PlayerInitEngineGraphics;
+    SetPlayerServicesForTests(&m_Services);
+    {
+        SetGfxDeviceCapsFailForTests(true);
+        ScopedConsoleCapture console;
+        EngineInitGraphics();
+        SetGfxDeviceCapsFailForTests(false);
+        EXPECT_EQ(gExits, std::vector<int32_t>{1});
+        EXPECT_EQ(console.Text(), "   gfx device intialization failed\n");
+        EXPECT_FALSE(IsGfxDeviceCreated());
+    }
+
+    // An OpenGL ES 2 driver for a project that requires OpenGL ES 3.
+    gExits.clear();
+    m_Services.initializeGfxDevice = []() -> GfxDevice* {
+        GfxDevice* device = InitializeGfxDevice();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        SetGraphicsCapsRendererString(caps, "Test GPU");
+        caps.renderer = kGfxRendererOpenGLES20;
+        caps.glesMajorVersion = 2;
+        caps.glesMinorVersion = 0;
+        return device;
+    };
+    SetPlayerServicesForTests(&m_Services);
+    SetRequiredGLESLevelForTests(2);
+    ScopedConsoleCapture console;
+    EngineInitGraphics();
+    ResetGraphicsCapsForTests();
+    CleanupEngineGraphics();
+    EXPECT_EQ(gExits, std::vector<int32_t>{1});
+    const std::string expected = "PlayerInitEngineGraphics: GPU not supported; OpenGL ES 3.0 is required. Your GPU (Test GPU) or OpenGL ES "
+                                 "drivers only supports OpenGL 2.0\n   gfx intialization failed\n";
+    const std::string text = console.Text();
+    EXPECT_TRUE(text.size() >= expected.size() && text.compare(text.size() - expected.size(), expected.size(), expected) == 0) << text;
 }
 
 TEST_F(EngineEntryTest, AutorotationAndTheStartOrientationComeFromThePlayerSettings)

@@ -123,24 +123,43 @@ TEST_F(GameManagerTest, WrongClassAtLocalID2FailsAtIndex1)
     EXPECT_EQ(std::string(LoadGlobalGameManagersNoGraphics(kFile).c_str()), FailureText("InputManager", 1));
 }
 
-TEST_F(GameManagerTest, GraphicsPhaseWithoutStreamingManagerAndItsErrors)
+// The slots these tests ask for: the program registers further manager classes.
+constexpr uint32_t kStreamingSlotMask = 1u << kManagerStreamingManager;
+
+TEST_F(GameManagerTest, GraphicsPhaseFailsOnAManagerMissingOrOfAnotherClass)
 {
     AddAllFirstPhaseManagers();
     ASSERT_EQ(LoadGlobalGameManagersNoGraphics(kFile), "");
-    EXPECT_EQ(LoadGlobalGameManagersGraphics(kFile, kPreloadFile, ~0u), "PreloadData is missing. It should always be there.");
+    EXPECT_EQ(std::string(LoadGlobalGameManagersGraphics(kFile, kPreloadFile, kStreamingSlotMask).c_str()),
+              FailureText("StreamingManager", kManagerStreamingManager));
     EXPECT_FALSE(HasManagerAtIndex(kManagerStreamingManager));
+    EXPECT_EQ(LoadGlobalGameManagersGraphics(kFile, kPreloadFile, 0u), "PreloadData is missing. It should always be there.")
+        << "a slot outside the mask is not asked for";
+    m_Files.AddObject(kFile, kManagerStreamingManager + 1, TagManagerStandIn::GetClassType());
+    EXPECT_EQ(std::string(LoadGlobalGameManagersGraphics(kFile, kPreloadFile, kStreamingSlotMask).c_str()),
+              FailureText("StreamingManager", kManagerStreamingManager));
+}
+
+TEST_F(GameManagerTest, GraphicsPhaseLoadsThePreloadDataAssets)
+{
+    AddAllFirstPhaseManagers();
+    AddManager(kManagerStreamingManager, StreamingManagerStandIn::GetClassType());
+    ASSERT_EQ(LoadGlobalGameManagersNoGraphics(kFile), "");
+    EXPECT_EQ(LoadGlobalGameManagersGraphics(kFile, kPreloadFile, kStreamingSlotMask), "PreloadData is missing. It should always be there.");
+    EXPECT_TRUE(GetManagerFromIndex(kManagerStreamingManager)->Is<StreamingManagerStandIn>());
 
     const int32_t assetID = m_Files.AddObject(kPreloadFile, 5, InputManagerStandIn::GetClassType());
     m_Files.AddObject(kPreloadFile, 1, PreloadData::GetClassType());
     PreloadData* preload = static_cast<PreloadData*>(ResolvePPtrInstanceID(m_Files.GetInstanceIDFromPathAndLocalID(kPreloadFile, 1)));
     ASSERT_NE(preload, nullptr);
     preload->GetAssets().push_back(PPtr<Object>::FromInstanceID(assetID));
-    EXPECT_EQ(LoadGlobalGameManagersGraphics(kFile, kPreloadFile, ~0u), "");
+    EXPECT_EQ(LoadGlobalGameManagersGraphics(kFile, kPreloadFile, kStreamingSlotMask), "");
     EXPECT_EQ(m_Files.bulkLoadRequests, (std::vector<int32_t>{assetID}));
     EXPECT_EQ(m_Files.finishedFiles, (std::vector<std::string>{kPreloadFile}));
 
     m_Files.SetFinishLoadingResult(1);
-    EXPECT_EQ(LoadGlobalGameManagersGraphics(kFile, kPreloadFile, ~0u), "PlayerInitEngineGraphics: Loading game manager assets failed");
+    EXPECT_EQ(LoadGlobalGameManagersGraphics(kFile, kPreloadFile, kStreamingSlotMask),
+              "PlayerInitEngineGraphics: Loading game manager assets failed");
 }
 
 TEST_F(GameManagerTest, DestroyingAManagerClearsOnlyItsSlot)
