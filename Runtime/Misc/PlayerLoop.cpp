@@ -109,18 +109,18 @@ void RunNodeList(const PlayerLoopNode* node)
         if (node->loopCondition && !node->loopCondition())
             return;
         // The count is re-read at each step: a system may edit a running installed loop.
-        for (uint64_t i = 1; i <= node->subSystemCount;)
+        const PlayerLoopNode* child = node + 1;
+        for (uint64_t i = 1; i <= node->subSystemCount; ++i, ++child)
         {
-            const PlayerLoopNode& child = node[i];
-            if (child.nativeSlot)
+            if (PlayerLoopSystemCallback* slot = child->nativeSlot)
             {
-                if (PlayerLoopSystemCallback update = *child.nativeSlot)
+                if (PlayerLoopSystemCallback update = *slot)
                     update();
-                ++i;
                 continue;
             }
-            RunNodeList(&child);
-            i += child.subSystemCount + 1;
+            RunNodeList(child);
+            i += child->subSystemCount;
+            child += child->subSystemCount;
         }
     } while (node->loopCondition);
 }

@@ -8,6 +8,26 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 
+// Outside an anonymous namespace and not final, so that the compiler cannot
+// know every override of Update; the objects' types are hidden from it as
+// well. The baseline's calls stay virtual calls.
+namespace PlayerLoopBenchBaseline
+{
+struct VirtualSystem
+{
+    virtual ~VirtualSystem() = default;
+    virtual void Update() = 0;
+};
+struct EmptyVirtualSystem : VirtualSystem
+{
+    void Update() override;
+};
+__attribute__((noinline)) void EmptyVirtualSystem::Update()
+{
+    benchmark::ClobberMemory();
+}
+} // namespace PlayerLoopBenchBaseline
+
 namespace
 {
 __attribute__((noinline)) void EmptySystem()
@@ -15,15 +35,6 @@ __attribute__((noinline)) void EmptySystem()
     benchmark::ClobberMemory();
 }
 
-struct VirtualSystem
-{
-    virtual ~VirtualSystem() = default;
-    virtual void Update() = 0;
-};
-struct EmptyVirtualSystem final : VirtualSystem
-{
-    __attribute__((noinline)) void Update() override { benchmark::ClobberMemory(); }
-};
 
 void BM_PlayerLoopEmptyFrame(benchmark::State& state)
 {
@@ -56,17 +67,18 @@ BENCHMARK(BM_PlayerLoop110EmptySlots);
 
 void BM_Baseline110VirtualCalls(benchmark::State& state)
 {
-    EmptyVirtualSystem systems[kPlayerLoopSystemCount];
+    using PlayerLoopBenchBaseline::VirtualSystem;
+    PlayerLoopBenchBaseline::EmptyVirtualSystem systems[kPlayerLoopSystemCount];
     VirtualSystem* pointers[kPlayerLoopSystemCount];
     for (uint32_t i = 0; i < kPlayerLoopSystemCount; ++i)
         pointers[i] = &systems[i];
     for (auto _ : state)
     {
+        // The pointers may have changed: each call loads its object and its vtable.
+        benchmark::DoNotOptimize(pointers);
+        benchmark::ClobberMemory();
         for (VirtualSystem* system : pointers)
-        {
-            benchmark::DoNotOptimize(system);
             system->Update();
-        }
     }
 }
 BENCHMARK(BM_Baseline110VirtualCalls);
