@@ -8,7 +8,11 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectAddComponent.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -38,6 +42,16 @@ int32_t IndexOfLogged(const std::string& entry)
 }
 
 using LoadSceneOperationTest = SceneLoadTest;
+
+void LogBeforeFirstScene()
+{
+    gSceneLoadLog.push_back("before first scene");
+}
+
+void LogTimeReset()
+{
+    gSceneLoadLog.push_back("time reset");
+}
 
 TEST_F(LoadSceneOperationTest, ASingleLoadReplacesTheScenesWakesItsObjectsAndCompletes)
 {
@@ -172,6 +186,41 @@ TEST_F(LoadSceneOperationTest, AReferenceResolvedDuringTheReadIsReadButWokenOnly
     EXPECT_LT(IndexOfLogged("before 1"), IndexOfLogged("awake Referrer 3"));
     EXPECT_EQ(log.Count(), 0u);
     operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, ThePlayersFirstSceneIsLevelZeroLoadedAtOnceAsTheFirstScene)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    Load(1, kLoadSceneSingle);
+    GameObject* keeper = CreateGameObject("Keeper", "Transform", nullptr);
+    ASSERT_NE(keeper, nullptr);
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(keeper));
+    ResetTimeManagerForTests();
+    BuildSettings* build = NewRegisteredObject<BuildSettings>();
+    build->GetScenesForEditing().push_back(core::string("Assets/Scenes/level0.quarn"));
+    SetManagerAtIndex(kManagerBuildSettings, build);
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.beforeLoadFirstScene.Register(&LogBeforeFirstScene);
+    callbacks.didResetTime.Register(&LogTimeReset);
+    gSceneLoadLog.clear();
+    ScopedConsoleCapture console;
+    EXPECT_EQ(PlayerLoadFirstScene(false), nullptr) << "a synchronous load hands back no operation";
+    callbacks.beforeLoadFirstScene.Unregister(&LogBeforeFirstScene);
+    callbacks.didResetTime.Unregister(&LogTimeReset);
+    SetManagerAtIndex(kManagerTimeManager, nullptr);
+    SetManagerAtIndex(kManagerBuildSettings, nullptr);
+
+    RuntimeScene* active = scenes.GetActiveScene();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->GetName(), "level0");
+    EXPECT_EQ(active->GetLoadState(), RuntimeScene::kLoaded);
+    EXPECT_EQ(scenes.GetSceneCount(), 1u) << "the empty scene and level1 are gone";
+    EXPECT_EQ(scenes.GetDontDestroyOnLoadScene().GetRootCount(), 0u) << "its roots were let go";
+    // In order: the notice, the time reset, then the load in the first-scene mode (2).
+    EXPECT_LT(IndexOfLogged("before first scene"), IndexOfLogged("time reset"));
+    EXPECT_LT(IndexOfLogged("time reset"), IndexOfLogged("before 2"));
+    EXPECT_EQ(CountLogged("awake Second"), 1u);
+    EXPECT_EQ(CountLogged("level "), 0u);
 }
 
 TEST_F(LoadSceneOperationTest, TheFirstSceneWakesThePhysicsManagerAndHearsNoLevelMessage)

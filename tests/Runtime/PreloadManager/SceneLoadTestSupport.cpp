@@ -150,15 +150,16 @@ void LogDidLoad()
 // level1 (build scene 1): a root with a child, a duplicate render-settings
 // manager, an asset of its own, a texture and a global manager that a level
 // must not load; its shared assets preload one asset of extra.assets.
-// level2: one root and nothing shared. level3: a probe whose target, an
-// asset, is stored after it.
+// level2: one root and nothing shared; level0, the player's first scene, is
+// the same. level3: a probe whose target, an asset, is stored after it.
 const char* const kSceneLoadManifest = R"({"files": [
     {"name": "globalgamemanagers"},
     {"name": "level1", "source": "level1.json"},
     {"name": "sharedassets1.assets", "source": "shared1.json"},
     {"name": "extra.assets", "source": "extra.json"},
     {"name": "level2", "source": "level2.json"},
-    {"name": "level3", "source": "level3.json"}]})";
+    {"name": "level3", "source": "level3.json"},
+    {"name": "level0", "source": "level2.json"}]})";
 const char* const kLevel1 = R"([
     {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}], "m_Name": "Root", "m_IsActive": 1}},
     {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_Children": [{"ref": 10}]}},
