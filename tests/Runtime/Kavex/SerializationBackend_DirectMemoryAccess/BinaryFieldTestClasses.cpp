@@ -2,6 +2,9 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
 
 namespace FieldSerializationTests
@@ -178,4 +181,29 @@ KX_CLASS(kImage, kFieldTestsNamespace, "EveryFamily", EveryFamily, QuarnEngine::
     kx.FieldAttribute<QuarnEngine::SerializeReference>();
     kx.Field("m_WithCallbacks", &Self::m_WithCallbacks);
 KX_END()
+
+namespace
+{
+// The wrappers' constructors and finalizers make and free their native
+// values: their internal calls are registered before any test starts the
+// domain, as the engine's registration list does.
+void RegisterWrapperInternalCalls(void*)
+{
+    static const char* const kWrapperClasses[] = {"QuarnEngine.AnimationCurve::", "QuarnEngine.Gradient::",
+                                                  "QuarnEngine.RectOffset::"};
+    for (int32_t i = 0; i < GetInternalCallListCount(); ++i)
+    {
+        const char* name = GetInternalCallListName(i);
+        for (const char* prefix : kWrapperClasses)
+        {
+            if (strncmp(name, prefix, strlen(prefix)) == 0 && !IsInternalCallListStub(i))
+                Scripting::AddInternalCall(name, GetInternalCallListFunction(i));
+        }
+    }
+}
+
+void KeepWrapperInternalCalls(void*) {}
+} // namespace
+
+static StaticInitCleanupEntry gWrapperInternalCallsStaticInit(&RegisterWrapperInternalCalls, &KeepWrapperInternalCalls, 10);
 } // namespace FieldSerializationTests

@@ -4,9 +4,12 @@
 // and helpers that write and read objects through TransferScriptingObject.
 #include <cstring>
 #include <memory>
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedWrapperConversions.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryFieldTestClasses.h"
 #include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/FieldSerializationTestFixture.h"
@@ -58,13 +61,18 @@ public:
         return reinterpret_cast<Array<T>*>(
             Scripting::NewScriptingArray(element, Scripting::GetClassArrayElementSize(element), length));
     }
+    // The native value behind a wrapper of class-backed type.
+    template <class Native, class Wrapper>
+    static Native* NativeOf(Wrapper* wrapper)
+    {
+        return static_cast<Native*>(GetWrappedNativeValue(reinterpret_cast<ScriptingObjectPtr>(wrapper)));
+    }
     static KavexString* Text(const char* text) { return reinterpret_cast<KavexString*>(Scripting::NewString(text)); }
 
 protected:
     void SetUp() override
     {
         FieldSerializationTest::SetUp();
-        RegisterWrapperInternalCalls();
         m_StyleModule = std::make_unique<GUIStyleModule>(Class("TestStyle"));
         SetIMGUIModule(m_StyleModule.get());
         RegisterEngineTransferFunctionScriptingTraits(m_StyleModule->GetGUIStyleClass());
@@ -79,22 +87,6 @@ protected:
         Scripting::GarbageCollect(Scripting::GetMaxGCGeneration());
         Scripting::RunPendingFinalizers();
         SetIMGUIModule(nullptr);
-    }
-
-    // The wrappers' constructors and finalizers make and free their native values.
-    static void RegisterWrapperInternalCalls()
-    {
-        static const char* const kWrapperClasses[] = {"QuarnEngine.AnimationCurve::", "QuarnEngine.Gradient::",
-                                                      "QuarnEngine.RectOffset::"};
-        for (int32_t i = 0; i < GetInternalCallListCount(); ++i)
-        {
-            const char* name = GetInternalCallListName(i);
-            for (const char* prefix : kWrapperClasses)
-            {
-                if (strncmp(name, prefix, strlen(prefix)) == 0 && !IsInternalCallListStub(i))
-                    Scripting::AddInternalCall(name, GetInternalCallListFunction(i));
-            }
-        }
     }
 
     template <class T>
