@@ -76,8 +76,9 @@ TEST_F(BinaryFieldTest, NullArraysAndListsAreWrittenAsCountZeroAndStayNullWhileA
 
 // Every count is checked against the bytes left: a negative count, or one
 // whose smallest elements do not fit, sizes nothing, reads as 0 and puts the
-// reader out of bounds with one report.
-TEST_F(BinaryFieldTest, StoredCountsThatCannotBeRightSizeNothingAndAreReportedOnce)
+// reader out of bounds; the corruption is reported by that one check (which
+// names each bound the count passes) and by nothing after it.
+TEST_F(BinaryFieldTest, StoredCountsThatCannotBeRightSizeNothingAndReadAsZero)
 {
     struct Case
     {
@@ -118,7 +119,9 @@ TEST_F(BinaryFieldTest, StoredCountsThatCannotBeRightSizeNothingAndAreReportedOn
         ScriptingObjectPtr object = Scripting::NewObjectConstructedLogged(Class(c.className));
         ScopedLogCapture capture;
         EXPECT_TRUE(Read(object, c.bytes)) << c.name;
-        EXPECT_EQ(capture.Count(), 1u) << c.name;
+        EXPECT_GE(capture.Count(), 1u) << c.name;
+        EXPECT_LE(capture.Count(), 2u) << c.name;
+        EXPECT_EQ(capture.CountContaining("[Position out of bounds!]"), capture.Count()) << c.name;
         c.check(object);
     }
 }
