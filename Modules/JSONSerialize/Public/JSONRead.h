@@ -226,7 +226,7 @@ private:
 template <class T>
 void JSONRead::Transfer(T& data, const char* name, uint32_t metaFlags, bool useOwnTypeName)
 {
-    TransferTyped(data, name, SerializeTraits<T>::GetTypeString(), metaFlags, useOwnTypeName);
+    TransferTyped(data, name, JSONTypeName<T>(), metaFlags, useOwnTypeName);
 }
 
 template <class T>
@@ -319,7 +319,7 @@ void JSONRead::ReadArray(Container& data)
     {
         const JSONValue* array = m_Current;
         const char* const typeName = m_TypeName;
-        const char* const elementTypeName = SerializeTraits<Element>::GetTypeString();
+        const char* const elementTypeName = JSONTypeName<Element>();
         for (size_t i = 0; i < count; ++i)
         {
             EnterElement(array, i, elementTypeName);

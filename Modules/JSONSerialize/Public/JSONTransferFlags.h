@@ -29,3 +29,13 @@ template <class E, class A>
 struct IsJSONArrayContainer<std::vector<E, A>> : std::bool_constant<!std::is_same_v<E, bool>>
 {
 };
+
+// The type name under which a value is read: containers are "vector".
+template <class T>
+const char* JSONTypeName()
+{
+    if constexpr (IsJSONArrayContainer<T>::value)
+        return "vector";
+    else
+        return SerializeTraits<T>::GetTypeString();
+}
