@@ -7,6 +7,7 @@ IAnimationStateNetworkProvider* gAnimationStateNetworkProvider = nullptr;
 IAudio* gAudio = nullptr;
 IGlobalIllumination* gGlobalIllumination = nullptr;
 IInput* gInput = nullptr;
+IMGUIModule* gIMGUIModule = nullptr;
 void* gLowLevelNetworkingManager = nullptr;
 void* gXRDisplayDescriptor = nullptr;
 IVRDevice* gVRDevice = nullptr;
@@ -83,6 +84,16 @@ void SetXRDisplayDescriptor(void* descriptor)
     gXRDisplayDescriptor = descriptor;
 }
 
+IMGUIModule* GetIMGUIModule()
+{
+    return gIMGUIModule;
+}
+
+void SetIMGUIModule(IMGUIModule* module)
+{
+    gIMGUIModule = module;
+}
+
 IVRDevice* GetIVRDevice()
 {
     return gVRDevice;
@@ -100,6 +111,7 @@ void ResetModuleInterfacesForTests()
     gAudio = nullptr;
     gGlobalIllumination = nullptr;
     gInput = nullptr;
+    gIMGUIModule = nullptr;
     gLowLevelNetworkingManager = nullptr;
     gXRDisplayDescriptor = nullptr;
     gVRDevice = nullptr;

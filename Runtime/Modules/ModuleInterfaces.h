@@ -5,6 +5,7 @@
 class IAnimationStateNetworkProvider;
 class IAudio;
 class IGlobalIllumination;
+class IMGUIModule;
 class IInput;
 class IPhysics;
 class IVRDevice;
@@ -34,6 +35,10 @@ IPhysics* GetIPhysics();
 
 IGlobalIllumination* GetIGlobalIllumination();
 void SetIGlobalIllumination(IGlobalIllumination* globalIllumination);
+
+// The immediate-mode GUI module (Runtime/Modules/IMGUIModuleInterface.h).
+IMGUIModule* GetIMGUIModule();
+void SetIMGUIModule(IMGUIModule* module);
 
 IInput* GetIInput();
 void SetIInput(IInput* input);

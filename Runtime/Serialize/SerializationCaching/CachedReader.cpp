@@ -61,20 +61,10 @@ bool CachedReader::CheckBounds(uint64_t position, uint64_t size)
     const uint64_t end = position + size;
     const bool wrapped = end < position;
     const uint64_t length = m_Cacher ? m_Cacher->GetFileLength() : 0;
-    const char* const kReason = "[Position out of bounds!]";
-    if (wrapped || end > length)
+    // Past the source's end, past the range or before it: one report however many hold.
+    if (wrapped || end > length || end > m_MaximumPosition || position < m_MinimumPosition)
     {
-        LogCorruption(kReason);
-        m_OutOfBoundsRead = true;
-    }
-    if (wrapped || end > m_MaximumPosition)
-    {
-        LogCorruption(kReason);
-        m_OutOfBoundsRead = true;
-    }
-    if (position < m_MinimumPosition)
-    {
-        LogCorruption(kReason);
+        LogCorruption("[Position out of bounds!]");
         m_OutOfBoundsRead = true;
     }
     if (m_OutOfBoundsRead)

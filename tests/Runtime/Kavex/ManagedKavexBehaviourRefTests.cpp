@@ -73,7 +73,9 @@ TEST_F(ManagedKavexBehaviourRefTest, ScriptableObjectScriptIsRefusedForAComponen
     KavexBehaviour* behaviour = MakeBehaviour();
     behaviour->SetScript(Script("Asset"));
     EXPECT_EQ(behaviour->GetScriptRef().GetScriptInstanceID(), 0);
-    EXPECT_EQ(behaviour->GetScriptRef().GetCache(), nullptr);
+    // No script gives the cache of no class.
+    EXPECT_EQ(behaviour->GetScriptRef().GetClass(), nullptr);
+    EXPECT_EQ(behaviour->GetScriptRef().GetScriptType(), kScriptTypeNoClass);
     EXPECT_EQ(behaviour->GetInstance(), nullptr);
 
     // The same script backs a scriptable object (no game object).
@@ -244,7 +246,7 @@ TEST_F(ManagedKavexBehaviourRefTest, RebuildingAnAddedBehaviourDisablesTheOldIns
     ASSERT_EQ(gScriptCalls, (Calls{"Awake", "OnEnableINTERNAL", "OnEnable"}));
     gScriptCalls.clear();
 
-    behaviour->GetScriptRef().Rebuild(*behaviour, script->GetClass(), script);
+    behaviour->GetScriptRef().Rebuild(*behaviour, script->GetClass(), nullptr, script);
     EXPECT_EQ(gScriptCalls, (Calls{"OnDisable", "OnDisableINTERNAL", "OnEnableINTERNAL", "OnEnable"}));
     ASSERT_NE(behaviour->GetInstance(), nullptr);
     EXPECT_NE(behaviour->GetInstance(), old);
@@ -255,7 +257,7 @@ TEST_F(ManagedKavexBehaviourRefTest, RebuildingAnAddedBehaviourDisablesTheOldIns
     // A disabled behaviour is not in the managers: its rebuild calls nothing.
     behaviour->SetEnabled(false);
     gScriptCalls.clear();
-    behaviour->GetScriptRef().Rebuild(*behaviour, script->GetClass(), script);
+    behaviour->GetScriptRef().Rebuild(*behaviour, script->GetClass(), nullptr, script);
     EXPECT_TRUE(gScriptCalls.empty());
     EXPECT_FALSE(behaviour->IsInUpdateList());
 }
