@@ -4,16 +4,22 @@
 // Transfer template serves the writer too, which makes the target's seeds.
 #include <cstdint>
 #include <vector>
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/PropertyName.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/RectOffset.h"
+#include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Math/VectorInt.h"
 #include "Runtime/Serialize/TransferFunctions/BitField.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Modules/JSONSerialize/Public/JSONTransferFlags.h"
@@ -50,6 +56,16 @@ struct JSONFuzzRecord
     dynamic_array<Vector3f> m_Points{kMemTempAlloc};
     AnimationCurve m_Curve;
     Gradient m_Gradient;
+    Vector2Int m_Cell{1, 2};
+    Vector3Int m_Voxel{3, 4, 5};
+    BoundsInt m_Region{Vector3Int(0, 0, 0), Vector3Int(8, 8, 8)};
+    RectInt m_Pixels{0, 0, 16, 16};
+    Matrix4x4f m_Matrix = Matrix4x4f::identity;
+    PropertyName m_Property{5};
+    SphericalHarmonicsL2 m_Lighting{};
+    RectOffset m_Offset{1, 2, 3, 4};
+    GUIStyle m_Style;
+    std::vector<GUIStyle> m_Styles{1};
     int32_t m_Font = 12;
     int32_t m_Target = 34;
 
@@ -100,6 +116,16 @@ struct JSONFuzzRecord
         transfer.Transfer(m_Points, "m_Points");
         transfer.TransferAnimationCurve(m_Curve, "m_Curve");
         transfer.TransferGradient(m_Gradient, "m_Gradient");
+        transfer.TransferInt2(m_Cell, "m_Cell");
+        transfer.TransferInt3(m_Voxel, "m_Voxel");
+        transfer.TransferBoundsInt(m_Region, "m_Region");
+        transfer.TransferRectInt(m_Pixels, "m_Pixels");
+        transfer.TransferMatrix4x4f(m_Matrix, "m_Matrix");
+        transfer.TransferPropertyName(m_Property, "m_Property");
+        transfer.TransferSphericalHarmonicsL2(m_Lighting, "m_Lighting");
+        transfer.TransferRectOffset(m_Offset, "m_Offset");
+        transfer.TransferGUIStyle(m_Style, "m_Style");
+        transfer.Transfer(m_Styles, "m_Styles");
         if constexpr (TransferFunction::IsReading())
         {
             transfer.TransferPPtr(m_Font, "m_Font", "PPtr<Font>");

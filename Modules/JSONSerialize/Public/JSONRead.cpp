@@ -1,9 +1,9 @@
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include <cstring>
 #include <new>
+#include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
-#include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Public/JSONLog.h"
 #include "Modules/JSONSerialize/Public/JSONScalarRules.h"
 #include "Runtime/Allocator/MemoryManager.h"

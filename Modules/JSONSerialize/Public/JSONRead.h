@@ -27,6 +27,16 @@ struct Quaternionf;
 struct AABB;
 struct Rectf;
 struct BitField;
+struct Vector2Int;
+struct Vector3Int;
+struct BoundsInt;
+struct RectInt;
+struct RectOffset;
+struct Matrix4x4f;
+struct PropertyName;
+struct SphericalHarmonicsL2;
+struct GUIStyle;
+struct GUIStyleState;
 template <class T>
 struct KeyframeTpl;
 template <class T>
@@ -37,7 +47,7 @@ struct JSONReadState;
 template <class T>
 struct JSONFreshElement
 {
-    static T Make() { return T{}; }
+    static T Make() { return T(); }
 };
 template <>
 struct JSONFreshElement<KeyframeTpl<float>>
@@ -141,6 +151,17 @@ public:
     void TransferBitField(BitField& value, const char* name, uint32_t metaFlags = 0);
     void TransferAnimationCurve(AnimationCurveTpl<float>& value, const char* name, uint32_t metaFlags = 0);
     void TransferGradient(Gradient& value, const char* name, uint32_t metaFlags = 0);
+    void TransferInt2(Vector2Int& value, const char* name, uint32_t metaFlags = 0);
+    void TransferInt3(Vector3Int& value, const char* name, uint32_t metaFlags = 0);
+    void TransferBoundsInt(BoundsInt& value, const char* name, uint32_t metaFlags = 0);
+    void TransferRectInt(RectInt& value, const char* name, uint32_t metaFlags = 0);
+    void TransferMatrix4x4f(Matrix4x4f& value, const char* name, uint32_t metaFlags = 0);
+    void TransferPropertyName(PropertyName& value, const char* name, uint32_t metaFlags = 0);
+    void TransferSphericalHarmonicsL2(SphericalHarmonicsL2& value, const char* name, uint32_t metaFlags = 0);
+    void TransferRectOffset(RectOffset& value, const char* name, uint32_t metaFlags = 0);
+    // 26 members; the references as {"instanceID": id}; the clip offset is not part of the form.
+    void TransferGUIStyle(GUIStyle& value, const char* name, uint32_t metaFlags = 0);
+    void TransferGUIStyleState(GUIStyleState& value, const char* name, uint32_t metaFlags = 0);
     // An engine reference inside a native value, {"instanceID": id}: a found
     // member that is not such an object stores 0. typeName: "PPtr<Font>", ...
     void TransferPPtr(int32_t& instanceID, const char* name, const char* typeName, uint32_t metaFlags = 0);
@@ -202,6 +223,8 @@ private:
     void ReadValue(KeyframeTpl<float>& data);
     void ReadValue(BitField& data);
     void ReadValue(Gradient& data);
+    void ReadValue(GUIStyle& data);
+    void ReadValue(GUIStyleState& data);
 
     void Parse(char* text, bool inSitu);
 

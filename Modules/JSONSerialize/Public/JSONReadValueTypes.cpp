@@ -2,6 +2,12 @@
 // from the types' binary layout: 8-bit colours as four members, layer masks
 // of the 16-bit form, gradients whose keys changed form between versions.
 #include "Modules/JSONSerialize/Public/JSONRead.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/PropertyName.h"
+#include "Runtime/Math/RectOffset.h"
+#include "Runtime/Math/SphericalHarmonics.h"
+#include "Runtime/Math/VectorInt.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -144,3 +150,50 @@ void JSONRead::TransferScriptPPtr(int32_t& instanceID, const char* name, uint32_
     }
     EndMember(scope);
 }
+
+namespace
+{
+const char* const kGUIStyleStateNames[GUIStyle::kStateCount] = {"m_Normal",   "m_Hover",   "m_Active",   "m_Focused",
+                                                                "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+} // namespace
+
+void JSONRead::ReadValue(GUIStyleState& data)
+{
+    TransferPPtr(data.m_Background, "m_Background", "PPtr<Texture2D>");
+    Transfer(data.m_TextColor, "m_TextColor");
+}
+
+void JSONRead::ReadValue(GUIStyle& data)
+{
+    Transfer(data.m_Name, "m_Name");
+    for (int i = 0; i < GUIStyle::kStateCount; ++i)
+        Transfer(data.m_States[i], kGUIStyleStateNames[i]);
+    Transfer(data.m_Border, "m_Border");
+    Transfer(data.m_Margin, "m_Margin");
+    Transfer(data.m_Padding, "m_Padding");
+    Transfer(data.m_Overflow, "m_Overflow");
+    TransferPPtr(data.m_Font, "m_Font", "PPtr<Font>");
+    Transfer(data.m_FontSize, "m_FontSize");
+    Transfer(data.m_FontStyle, "m_FontStyle");
+    Transfer(data.m_Alignment, "m_Alignment");
+    Transfer(data.m_WordWrap, "m_WordWrap");
+    Transfer(data.m_RichText, "m_RichText");
+    Transfer(data.m_TextClipping, "m_TextClipping");
+    Transfer(data.m_ImagePosition, "m_ImagePosition");
+    Transfer(data.m_ContentOffset, "m_ContentOffset");
+    Transfer(data.m_FixedWidth, "m_FixedWidth");
+    Transfer(data.m_FixedHeight, "m_FixedHeight");
+    Transfer(data.m_StretchWidth, "m_StretchWidth");
+    Transfer(data.m_StretchHeight, "m_StretchHeight");
+}
+
+void JSONRead::TransferInt2(Vector2Int& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
+void JSONRead::TransferInt3(Vector3Int& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
+void JSONRead::TransferBoundsInt(BoundsInt& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
+void JSONRead::TransferRectInt(RectInt& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
+void JSONRead::TransferMatrix4x4f(Matrix4x4f& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
+void JSONRead::TransferPropertyName(PropertyName& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
+void JSONRead::TransferSphericalHarmonicsL2(SphericalHarmonicsL2& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
+void JSONRead::TransferRectOffset(RectOffset& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
+void JSONRead::TransferGUIStyle(GUIStyle& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }
+void JSONRead::TransferGUIStyleState(GUIStyleState& value, const char* name, uint32_t metaFlags) { Transfer(value, name, metaFlags); }

@@ -30,6 +30,9 @@ struct IsJSONArrayContainer<std::vector<E, A>> : std::bool_constant<!std::is_sam
 {
 };
 
+struct Vector2Int;
+struct Vector3Int;
+
 // The type name under which a value is read: containers are "vector".
 template <class T>
 const char* JSONTypeName()
@@ -38,4 +41,16 @@ const char* JSONTypeName()
         return "vector";
     else
         return SerializeTraits<T>::GetTypeString();
+}
+
+// The integer vectors keep the names their former names are registered under.
+template <>
+inline const char* JSONTypeName<Vector2Int>()
+{
+    return "int2_storage";
+}
+template <>
+inline const char* JSONTypeName<Vector3Int>()
+{
+    return "int3_storage";
 }

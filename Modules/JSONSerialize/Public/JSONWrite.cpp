@@ -6,10 +6,10 @@
 // default flags whatever its own flags say, so the default is NaN and
 // infinities here; this is the module's only unit that includes the writers.
 #define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNanAndInfFlag
+#include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Public/JSONLog.h"
 #include "Runtime/Allocator/MemoryManager.h"
 

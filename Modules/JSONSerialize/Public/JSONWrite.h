@@ -23,6 +23,16 @@ struct Quaternionf;
 struct AABB;
 struct Rectf;
 struct BitField;
+struct Vector2Int;
+struct Vector3Int;
+struct BoundsInt;
+struct RectInt;
+struct RectOffset;
+struct Matrix4x4f;
+struct PropertyName;
+struct SphericalHarmonicsL2;
+struct GUIStyle;
+struct GUIStyleState;
 template <class T>
 struct KeyframeTpl;
 template <class T>
@@ -100,6 +110,17 @@ public:
     void TransferBitField(BitField& value, const char* name, uint32_t metaFlags = 0);
     void TransferAnimationCurve(AnimationCurveTpl<float>& value, const char* name, uint32_t metaFlags = 0);
     void TransferGradient(Gradient& value, const char* name, uint32_t metaFlags = 0);
+    void TransferInt2(Vector2Int& value, const char* name, uint32_t metaFlags = 0);
+    void TransferInt3(Vector3Int& value, const char* name, uint32_t metaFlags = 0);
+    void TransferBoundsInt(BoundsInt& value, const char* name, uint32_t metaFlags = 0);
+    void TransferRectInt(RectInt& value, const char* name, uint32_t metaFlags = 0);
+    void TransferMatrix4x4f(Matrix4x4f& value, const char* name, uint32_t metaFlags = 0);
+    void TransferPropertyName(PropertyName& value, const char* name, uint32_t metaFlags = 0);
+    void TransferSphericalHarmonicsL2(SphericalHarmonicsL2& value, const char* name, uint32_t metaFlags = 0);
+    void TransferRectOffset(RectOffset& value, const char* name, uint32_t metaFlags = 0);
+    // 26 members; the references as {"instanceID": id}; the clip offset is not part of the form.
+    void TransferGUIStyle(GUIStyle& value, const char* name, uint32_t metaFlags = 0);
+    void TransferGUIStyleState(GUIStyleState& value, const char* name, uint32_t metaFlags = 0);
     // An engine reference inside a native value: {"instanceID": id}.
     void TransferPPtr(int32_t& instanceID, const char* name, uint32_t metaFlags = 0);
     // A script field's object reference: {"m_FileID", "m_PathID"}, the
@@ -128,6 +149,8 @@ private:
     // The formats that differ from the types' own Transfer templates.
     void WriteValue(ColorRGBA& data);
     void WriteValue(KeyframeTpl<float>& data);
+    void WriteValue(GUIStyle& data);
+    void WriteValue(GUIStyleState& data);
 
     bool IsSkipped(uint32_t metaFlags) const
     {
