@@ -56,7 +56,7 @@ function(quarn_apply_warnings target)
 endfunction()
 
 # The area libraries whose readers of outside data the fuzz targets drive.
-set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform)
+set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform quarn_modules)
 
 # quarn_area_library(name folder [EXCLUDE files...]): every .cpp under the folder.
 function(quarn_area_library name folder)

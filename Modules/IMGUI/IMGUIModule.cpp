@@ -1,5 +1,6 @@
-// The IMGUI module's entry. Its start-up creates and publishes the immediate-mode GUI module interface
-// once the module's own code is in the build; until then only the flag moves.
+// The IMGUI module's entry. The module's face to the core (GUIStyleModule: native styles and the
+// managed style class) is published with SetIMGUIModule once the managed style class holds its
+// native style; until then the slot stays empty and only the flag moves.
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"

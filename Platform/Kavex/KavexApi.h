@@ -112,6 +112,9 @@ uintptr_t KavexArrayGetLength(const KavexArray* array);
 KavexObject* KavexExceptionFromNameMessage(const KavexImage* image, const char* nameSpace, const char* name,
                                            const char* message);
 KavexObject* KavexGetArgumentNullException(const char* parameterName);
+// How many invokes are running on this thread: above 0 while managed code is
+// on the thread's stack.
+int32_t KavexGetInvokeDepth();
 // The frames of the invokes running on this thread, innermost first, one per line.
 KavexString* KavexGetCurrentStackTrace();
 

@@ -188,6 +188,11 @@ KavexObject* KavexGetArgumentNullException(const char* parameterName)
     return KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "ArgumentNullException", message);
 }
 
+int32_t KavexGetInvokeDepth()
+{
+    return tMethodStack.m_Depth;
+}
+
 KavexString* KavexGetCurrentStackTrace()
 {
     const MethodStack& stack = tMethodStack;

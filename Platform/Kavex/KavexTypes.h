@@ -104,6 +104,17 @@ struct KavexOut
     void Set(const T& value) const { *m_Target = value; }
 };
 
+// A System.Boolean that stored data fills: one byte, any non-zero value true.
+// The byte is kept exactly as stored (a C++ bool holding 2 would be undefined),
+// so a read and a write give back the same byte.
+struct KavexBoolean
+{
+    uint8_t m_Byte;
+    constexpr explicit operator bool() const { return m_Byte != 0; }
+    static constexpr KavexBoolean From(bool value) { return KavexBoolean{static_cast<uint8_t>(value ? 1 : 0)}; }
+};
+static_assert(sizeof(KavexBoolean) == 1);
+
 template <class T> struct KavexIsOut : std::false_type {};
 template <class T> struct KavexIsOut<KavexOut<T>> : std::true_type {};
 template <class T> struct KavexIsArrayPtr : std::false_type {};
@@ -117,7 +128,7 @@ constexpr int32_t KavexPrimitiveKind()
 {
     using U = std::remove_cv_t<T>;
     if constexpr (std::is_same_v<U, void>) return kKavexTypeVoid;
-    else if constexpr (std::is_same_v<U, bool>) return kKavexTypeBoolean;
+    else if constexpr (std::is_same_v<U, bool> || std::is_same_v<U, KavexBoolean>) return kKavexTypeBoolean;
     else if constexpr (std::is_same_v<U, char16_t>) return kKavexTypeChar;
     else if constexpr (std::is_same_v<U, int8_t>) return kKavexTypeI1;
     else if constexpr (std::is_same_v<U, uint8_t>) return kKavexTypeU1;
@@ -150,6 +161,8 @@ struct KavexTypeOf
             return nullptr;
         else if constexpr (kKavexIsReference<U>)
             return &gKavexClassSlot<std::remove_cv_t<std::remove_pointer_t<U>>>;
+        else if constexpr (std::is_same_v<U, KavexBoolean>)
+            return &gKavexClassSlot<bool>;
         else
             return &gKavexClassSlot<U>;
     }

@@ -355,8 +355,6 @@ void KavexBehaviour::CleanupBeforeDelete()
 void KavexBehaviour::AfterDataRead()
 {
     Behaviour::AfterDataRead();
-    if (!GetInstance() && m_ScriptRef.GetScriptInstanceID() != 0)
-        m_ScriptRef.SetScript(*this, m_ScriptRef.GetScriptInstanceID());
 }
 
 void KavexBehaviour::AfterReset()
@@ -467,19 +465,11 @@ template <class TransferFunction>
 void KavexBehaviour::Transfer(TransferFunction& transfer)
 {
     Behaviour::Transfer(transfer);
-    PPtr<KavexScript> script = PPtr<KavexScript>::FromInstanceID(m_ScriptRef.GetScriptInstanceID());
-    transfer.Transfer(script, "m_Script");
-    if constexpr (TransferFunction::IsReading())
-    {
-        m_ScriptRef.ScriptInstanceIDForTransfer() = script.GetInstanceID();
-    }
-    else if constexpr (TransferFunction::IsRemapping())
-    {
-        // A changed reference rebuilds the instance with the new script.
-        if (script.GetInstanceID() != m_ScriptRef.GetScriptInstanceID())
-            m_ScriptRef.SetScript(*this, script.GetInstanceID());
-    }
+    // The holder moves the script reference (reading it binds the script) and,
+    // after the name, the instance's fields.
+    m_ScriptRef.Transfer(*this, transfer, true);
     transfer.Transfer(m_Name, "m_Name", kNameFieldFlags);
+    m_ScriptRef.Transfer(*this, transfer, false);
 }
 
 IMPLEMENT_OBJECT_TRANSFER(KavexBehaviour)

@@ -98,97 +98,34 @@ void ManagedKavexBehaviourRef::SetInstance(KavexBehaviour& host, ScriptingObject
     host.SetCachedScriptingObject(instance);
 }
 
+ScriptingObjectPtr ManagedKavexBehaviourRef::GetInstance(const Object& host) const
+{
+    const KavexBehaviour* behaviour = AsBehaviour(host);
+    return behaviour && IsInstanceAlive(*behaviour) ? GetInstance(*behaviour) : nullptr;
+}
+
+void ManagedKavexBehaviourRef::SetInstance(Object& host, ScriptingObjectPtr instance)
+{
+    if (KavexBehaviour* behaviour = AsBehaviour(host))
+        SetInstance(*behaviour, instance);
+}
+
 void ManagedKavexBehaviourRef::SetScriptCache(KavexScriptCache* cache)
 {
-    if (cache)
-        cache->Retain();
-    KavexScriptCache* old = m_Cache;
-    m_Cache = cache;
-    m_Methods = cache && !cache->methods.empty() ? cache->methods.data() : nullptr;
-    m_MethodCount = m_Methods ? static_cast<int32_t>(cache->methods.size()) : 0;
-    if (old)
-        old->Release();
+    SerializableManagedRef::SetScriptCache(cache);
+    m_Methods = m_Cache && !m_Cache->methods.empty() ? m_Cache->methods.data() : nullptr;
+    m_MethodCount = m_Methods ? static_cast<int32_t>(m_Cache->methods.size()) : 0;
 }
 
-void ManagedKavexBehaviourRef::SetScript(KavexBehaviour& host, int32_t scriptInstanceID)
+void ManagedKavexBehaviourRef::Rebuild(Object& host, ScriptingClassPtr klass, ScriptingObjectPtr existing, KavexScript* script)
 {
-    if (scriptInstanceID != 0 && scriptInstanceID == m_ScriptID)
-    {
-        // The script already held: built once when it has a class (a stored
-        // reference after its read), else reported as missing.
-        const KavexScript* held = ResolveScript(scriptInstanceID);
-        if (IsInstanceAlive(host) || !held || !held->GetClass())
-        {
-            ReportMissingScript(host);
-            return;
-        }
-    }
-    if (!IsCompatibleScript(host, scriptInstanceID))
-        scriptInstanceID = 0;
-    KavexScript* script = ResolveScript(scriptInstanceID);
-    m_ScriptID = scriptInstanceID;
-    Rebuild(host, script ? script->GetClass() : nullptr, script);
-}
-
-void ManagedKavexBehaviourRef::Release(KavexBehaviour& host)
-{
-    if (GetInstance(host))
-        SetInstance(host, nullptr);
-    SetScriptCache(nullptr);
-}
-
-void ManagedKavexBehaviourRef::CreateInstance(KavexBehaviour& host, ScriptingClassPtr klass)
-{
-    if (ScriptingObjectPtr instance = Scripting::NewObjectConnected(klass, &host))
-    {
-        // The constructor runs with the host's id as the context of its exceptions.
-        if (ScriptingMethodPtr constructor = Scripting::GetMethodWithSearchFlags(klass, ".ctor", 0, 1 | 8))
-        {
-            ScriptingInvocation invocation(instance, constructor);
-            invocation.objectInstanceIDContextForException = host.GetInstanceID();
-            invocation.InvokeChecked();
-        }
-    }
-    if (!GetInstance(host) && IsWorldPlaying())
-        Log(Format("The script '%s' could not be instantiated!", Scripting::GetClassName(klass)), kLogModeWarningWithFileLine,
-            host.GetInstanceID(), __LINE__);
-}
-
-void ManagedKavexBehaviourRef::Rebuild(KavexBehaviour& host, ScriptingClassPtr klass, KavexScript* script)
-{
-    // The old instance leaves the managers (OnDisable) before it goes, and the
-    // new one joins them again; the awake flag stays set, so no second Awake.
-    const bool wasAdded = host.IsAddedToManager();
+    KavexBehaviour* behaviour = AsBehaviour(host);
+    const bool wasAdded = behaviour && behaviour->IsAddedToManager();
     if (wasAdded)
-        host.RemoveFromManagerForRebuild();
-    Release(host);
-    if (script && script->GetScriptCache())
-        SetScriptCache(script->GetScriptCache());
-    else if (klass)
-        SetScriptCache(GetOrCreateScriptCache(klass, &host, script ? script->GetExecutionOrder() : 0));
-    const int32_t type = m_Cache ? m_Cache->scriptType : kScriptTypeNotInitialized;
-    // Without a class the caller connects an instance of its own.
-    if (IsValidScriptType(type))
-    {
-        if (klass)
-            CreateInstance(host, klass);
-    }
-    else if (m_Cache && IsWorldPlaying())
-        Log(ScriptErrorText(script), kLogModeWarningWithFileLine, host.GetInstanceID(), __LINE__);
-    if (wasAdded && host.IsAddedToManager())
-        host.AddToManagerForRebuild();
-}
-
-bool ManagedKavexBehaviourRef::CallMethod(KavexBehaviour& host, ScriptingMethodPtr method) const
-{
-    ScriptingObjectPtr instance = GetInstance(host);
-    if (!instance || !method)
-        return false;
-    ScriptingInvocation invocation(instance, method);
-    invocation.objectInstanceIDContextForException = host.GetInstanceID();
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.InvokeChecked(&exception);
-    return exception == nullptr;
+        behaviour->RemoveFromManagerForRebuild();
+    SerializableManagedRef::Rebuild(host, klass, existing, script);
+    if (wasAdded && behaviour->IsAddedToManager())
+        behaviour->AddToManagerForRebuild();
 }
 
 // ---- Rules and texts ---------------------------------------------------------------------
@@ -212,12 +149,12 @@ bool ManagedKavexBehaviourRef::WillUnload(Object& host)
     {
         const int32_t id = behaviour->GetInstanceID();
         if (ScriptingMethodPtr disable = GetMethod(kSlotOnDisable))
-            CallMethod(*behaviour, disable);
+            CallMethod(host, disable);
         // The script may have destroyed its own object.
         if (Object::IDToPointer(id) != behaviour)
             return false;
         if (ScriptingMethodPtr disableInternal = GetMethod(kSlotOnDisableInternal); disableInternal && IsInstanceAlive(*behaviour))
-            CallMethod(*behaviour, disableInternal);
+            CallMethod(host, disableInternal);
         if (Object::IDToPointer(id) != behaviour)
             return false;
     }
@@ -246,7 +183,7 @@ core::string ManagedKavexBehaviourRef::ScriptErrorText(const KavexScript* script
 
 core::string ManagedKavexBehaviourRef::GetScriptErrorText(const Object&) const
 {
-    return ScriptErrorText(ResolveScript(m_ScriptID));
+    return ScriptErrorText(ResolveScript(m_Script));
 }
 
 bool ManagedKavexBehaviourRef::IsCompatibleScript(const Object& host, int32_t scriptInstanceID) const
@@ -260,7 +197,7 @@ bool ManagedKavexBehaviourRef::IsCompatibleScript(const Object& host, int32_t sc
     // A scriptable-object script cannot back a component.
     if (behaviour && behaviour->GetGameObjectPtr())
         return !IsScriptableKind(kind);
-    if (m_ScriptID == 0)
+    if (m_Script == 0)
         return true;
     if (m_Cache && IsScriptableKind(m_Cache->scriptType))
         return kind != kScriptTypeKavexBehaviour;

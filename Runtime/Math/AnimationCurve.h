@@ -43,6 +43,8 @@ struct KeyframeTpl
 
     bool operator==(const KeyframeTpl&) const = default;
 
+    // Counts of stored keys are checked against this many bytes each.
+    static constexpr uint64_t kMinimumSerializedSize = 8 + 5 * sizeof(T);
     static const char* GetTypeString() { return "Keyframe"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -35,4 +35,14 @@ struct RectInt
         : x(inX), y(inY), width(inWidth), height(inHeight) {}
 
     constexpr bool operator==(const RectInt&) const = default;
+
+    static const char* GetTypeString() { return "RectInt"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(width, "width");
+        transfer.Transfer(height, "height");
+    }
 };

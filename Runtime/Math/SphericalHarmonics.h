@@ -19,6 +19,19 @@ struct SphericalHarmonicsL2
 
     float GetCoefficient(int channel, int index) const { return sh[channel * kCoeffCount + index]; }
 
+    // The 27 floats in memory order, named "sh[ 0]" to "sh[26]".
+    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[kFloatCount] = {
+            "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]",
+            "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]",
+            "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+        for (int i = 0; i < kFloatCount; ++i)
+            transfer.Transfer(sh[i], kNames[i]);
+    }
+
     void SetZero();
     void Add(const SphericalHarmonicsL2& other);
     void AddWeighted(const SphericalHarmonicsL2& other, float weight);

@@ -9,6 +9,7 @@ IGlobalIllumination* gGlobalIllumination = nullptr;
 IPhysics* gPhysics = nullptr;
 IPhysics2D* gPhysics2D = nullptr;
 IInput* gInput = nullptr;
+IMGUIModule* gIMGUIModule = nullptr;
 void* gLowLevelNetworkingManager = nullptr;
 void* gXRDisplayDescriptor = nullptr;
 IVRDevice* gVRDevice = nullptr;
@@ -100,6 +101,16 @@ void SetXRDisplayDescriptor(void* descriptor)
     gXRDisplayDescriptor = descriptor;
 }
 
+IMGUIModule* GetIMGUIModule()
+{
+    return gIMGUIModule;
+}
+
+void SetIMGUIModule(IMGUIModule* module)
+{
+    gIMGUIModule = module;
+}
+
 IVRDevice* GetIVRDevice()
 {
     return gVRDevice;
@@ -119,6 +130,7 @@ void ResetModuleInterfacesForTests()
     gPhysics = nullptr;
     gPhysics2D = nullptr;
     gInput = nullptr;
+    gIMGUIModule = nullptr;
     gLowLevelNetworkingManager = nullptr;
     gXRDisplayDescriptor = nullptr;
     gVRDevice = nullptr;

@@ -6,6 +6,7 @@
 
 class IAnimationStateNetworkProvider;
 class IGlobalIllumination;
+class IMGUIModule;
 class IInput;
 
 class IAnalytics
@@ -79,6 +80,10 @@ void SetIPhysics2D(IPhysics2D* physics);
 
 IGlobalIllumination* GetIGlobalIllumination();
 void SetIGlobalIllumination(IGlobalIllumination* globalIllumination);
+
+// The immediate-mode GUI module (Runtime/Modules/IMGUIModuleInterface.h).
+IMGUIModule* GetIMGUIModule();
+void SetIMGUIModule(IMGUIModule* module);
 
 IInput* GetIInput();
 void SetIInput(IInput* input);

@@ -8,6 +8,7 @@
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Scripting/ComponentQueryBindings.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ManagedWrapperBindings.h"
 #include "Runtime/Scripting/ScriptingServicesBindings.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 

@@ -94,6 +94,8 @@ ScriptingObjectPtr ScriptingInvocation::InvokeChecked(ScriptingExceptionPtr* exc
     // A report's own managed calls stay silent: their failures have texts of their own.
     if (logException && !Scripting::IsReportingException())
         invoker.LogException(thrown, objectInstanceIDContextForException);
+    if (raiseIntoCallingScript && Scripting::IsManagedCodeOnStack())
+        Scripting::RaiseManagedException(thrown);
     return nullptr;
 }
 

@@ -57,6 +57,10 @@ public:
     ScriptingMethodPtr methodContextForProfiler = nullptr;
     // Whether an escaping exception is reported.
     bool logException = true;
+    // After the report, an escaping exception is raised again into the script
+    // code that runs further up this thread's stack (the call then does not
+    // return); with no managed frame there the call returns as usual.
+    bool raiseIntoCallingScript = false;
 
 private:
     ScriptingMethodPtr m_Method;

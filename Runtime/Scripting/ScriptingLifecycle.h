@@ -15,8 +15,8 @@ uint32_t GetGarbageCollectionCount();
 void CleanupManagedScriptComponent(Object& scriptComponent);
 
 // Prepares a clone's managed reference for the original's script (from the
-// original's script object, else its managed class). Nothing to prepare while
-// no object hosts a managed script.
+// original's script object, else its managed class): the clone gets its own
+// instance before the original's fields are copied into it.
 void SetupManagedObjectHostForClone(Object& clone, const Object& original);
 
 // The scripting layer installs the clean-up of script components; null puts

@@ -26,7 +26,7 @@ void CreateInstance(KavexBehaviour& behaviour, ScriptingClassPtr klass)
     if (KavexScript* script = FindScriptForClass(klass))
         behaviour.SetScript(script);
     else
-        behaviour.GetScriptRef().Rebuild(behaviour, klass, nullptr);
+        behaviour.GetScriptRef().Rebuild(behaviour, klass, nullptr, nullptr);
 }
 
 // Makes the given managed object the behaviour's instance. The class of a
@@ -38,9 +38,8 @@ void BindExisting(KavexBehaviour& behaviour, ScriptingClassPtr klass, ScriptingO
         script = CreateKavexScriptForClass(klass);
     ManagedKavexBehaviourRef& reference = behaviour.GetScriptRef();
     reference.ScriptInstanceIDForTransfer() = script ? script->GetInstanceID() : 0;
-    // Without a class the rebuild takes the script's cache and makes no instance.
-    reference.Rebuild(behaviour, nullptr, script);
-    Scripting::ConnectScriptingWrapperToObject(existing, &behaviour);
+    // The rebuild takes the script's cache and connects the object, whose constructor has run.
+    reference.Rebuild(behaviour, klass, existing, script);
 }
 } // namespace
 

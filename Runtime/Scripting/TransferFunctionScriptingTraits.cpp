@@ -1,9 +1,11 @@
 #include "Runtime/Scripting/TransferFunctionScriptingTraits.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
+#include "Runtime/Modules/IMGUIModuleInterface.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 
 void InitializeTransferFunctionScriptingTraitsCaches()
 {
-    // The style row waits for the immediate-mode GUI module's style class;
-    // without that module the tables have no style row.
-    RegisterEngineTransferFunctionScriptingTraits(nullptr);
+    // Without the immediate-mode GUI module the tables have no style row.
+    IMGUIModule* module = GetIMGUIModule();
+    RegisterEngineTransferFunctionScriptingTraits(module ? module->GetGUIStyleClass() : nullptr);
 }

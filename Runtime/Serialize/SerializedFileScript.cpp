@@ -83,7 +83,7 @@ bool SetupProducedScriptHost(Object& object, int32_t scriptInstanceID, KavexScri
     ManagedKavexBehaviourRef& reference = behaviour->GetScriptRef();
     reference.ScriptInstanceIDForTransfer() = scriptInstanceID;
     // No wrapper exists yet: the reference makes the instance of the script's class.
-    reference.Rebuild(*behaviour, script ? script->GetClass() : nullptr, script);
+    reference.Rebuild(*behaviour, script ? script->GetClass() : nullptr, nullptr, script);
     return true;
 }
 

@@ -43,18 +43,25 @@ struct CustomYieldInstruction : KavexObject {};
 
 struct QuarnException : System::SystemException {};
 
-// Classes that own a native value: its address is their first field.
+// Classes that own a native value: its address is their first field. The
+// constructor makes the value (the type's default), the finalizer frees it.
 struct AnimationCurve : KavexObject
 {
     void* m_NativePtr;
+    void ctor();
+    void Finalize();
 };
 struct Gradient : KavexObject
 {
     void* m_NativePtr;
+    void ctor();
+    void Finalize();
 };
 struct RectOffset : KavexObject
 {
     void* m_NativePtr;
+    void ctor();
+    void Finalize();
 };
 
 // What script classes mark fields and classes with for serialization: a

@@ -3,6 +3,7 @@
 // serialization of script components moves with routines of its own.
 #include "managed/CoreModule/CoreValueTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/InternalCallSite.h"
 
 using namespace QuarnEngine;
 
@@ -32,13 +33,42 @@ void DescribeRect(KavexClassBuilder<T>& kx)
     kx.Field("m_Height", &T::m_Height, kKavexFieldPrivate);
 }
 
+// The externs that make and free the native value of class T.
 template <class T>
-void DescribeNativeValueOwner(KavexClassBuilder<T>& kx)
+void* CreateNativeValue(const char* createName)
+{
+    static const KavexInternalCallSite<void*()> site(&gKavexClassSlot<T>, createName, 0);
+    return site();
+}
+
+template <class T>
+void DestroyNativeValue(const char* destroyName, void*& value)
+{
+    static const KavexInternalCallSite<void(void*)> site(&gKavexClassSlot<T>, destroyName, 1);
+    void* const owned = value;
+    value = nullptr;
+    if (owned)
+        site(owned);
+}
+
+template <class T>
+void DescribeNativeValueOwner(KavexClassBuilder<T>& kx, const char* createName, const char* destroyName)
 {
     kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
     kx.Field("m_NativePtr", &T::m_NativePtr, kKavexFieldPrivate);
+    kx.template Method<&T::ctor>(".ctor", kKavexMethodPublic);
+    kx.template Method<&T::Finalize>("Finalize", kKavexMethodVirtual);
+    kx.template StaticInternalCall<void*()>(createName, kKavexMethodStatic);
+    kx.template StaticInternalCall<void(void*)>(destroyName, kKavexMethodStatic);
 }
 } // namespace
+
+void AnimationCurve::ctor() { m_NativePtr = CreateNativeValue<AnimationCurve>("Internal_Create"); }
+void AnimationCurve::Finalize() { DestroyNativeValue<AnimationCurve>("Internal_Destroy", m_NativePtr); }
+void Gradient::ctor() { m_NativePtr = CreateNativeValue<Gradient>("Init"); }
+void Gradient::Finalize() { DestroyNativeValue<Gradient>("Cleanup", m_NativePtr); }
+void RectOffset::ctor() { m_NativePtr = CreateNativeValue<RectOffset>("InternalCreate"); }
+void RectOffset::Finalize() { DestroyNativeValue<RectOffset>("InternalDestroy", m_NativePtr); }
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector2", Vector2, System::ValueType)
     DescribeVector(kx);
@@ -145,15 +175,15 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "ExposedReference`1", ExposedReference
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "AnimationCurve", AnimationCurve, KavexObject)
-    DescribeNativeValueOwner(kx);
+    DescribeNativeValueOwner(kx, "Internal_Create", "Internal_Destroy");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Gradient", Gradient, KavexObject)
-    DescribeNativeValueOwner(kx);
+    DescribeNativeValueOwner(kx, "Init", "Cleanup");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "RectOffset", RectOffset, KavexObject)
-    DescribeNativeValueOwner(kx);
+    DescribeNativeValueOwner(kx, "InternalCreate", "InternalDestroy");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "ISerializationCallbackReceiver", ISerializationCallbackReceiver, void)

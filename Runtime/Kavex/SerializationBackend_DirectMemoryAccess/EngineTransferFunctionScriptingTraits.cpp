@@ -1,8 +1,10 @@
 // The traits tables of the engine's own transfers. Each kind brings the
 // routines every list needs (callbacks, arrays and lists, nested objects); the
+// binary reader and writer bring the routines of every field family. The
 // routines of the built-in types, engine object references and objects held
-// by reference come with each kind's reader, writer, describer and remapper,
-// so until then those fields get no commands in that kind.
+// by reference of the describer, the tolerant reader and the remapper come
+// with those kinds, so until then those fields get no commands there.
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryScriptFieldRoutines.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SharedCommandRoutines.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
@@ -22,12 +24,19 @@ TransferKindRoutines SharedRoutines()
     routines.nestedObject.transferValue = &TransferNestedObjectField;
     return routines;
 }
+
+TransferKindRoutines BinaryRoutines(void (*build)(TransferKindRoutines&))
+{
+    TransferKindRoutines routines;
+    build(routines);
+    return routines;
+}
 } // namespace
 
 void RegisterEngineTransferFunctionScriptingTraits(ScriptingClassPtr styleClass)
 {
-    CreateTransferFunctionScriptingTraits(kTransferKindBinaryRead, SharedRoutines<BinaryReadTransfer>(), styleClass);
-    CreateTransferFunctionScriptingTraits(kTransferKindBinaryWrite, SharedRoutines<BinaryWriteTransfer>(), styleClass);
+    CreateTransferFunctionScriptingTraits(kTransferKindBinaryRead, BinaryRoutines(&BuildBinaryReadTraits), styleClass);
+    CreateTransferFunctionScriptingTraits(kTransferKindBinaryWrite, BinaryRoutines(&BuildBinaryWriteTraits), styleClass);
     CreateTransferFunctionScriptingTraits(kTransferKindTypeTreeBuild, SharedRoutines<TypeTreeBuildTransfer>(), styleClass);
     // Both remap lists share the table at index 7.
     CreateTransferFunctionScriptingTraits(kTransferKindRemapAllFields, SharedRoutines<PPtrRemapTransfer>(), styleClass);

@@ -143,6 +143,9 @@ constexpr size_t kExceptionMessageBufferSize = 5120;
 
 // Throws into the nearest invoke; never returns.
 [[noreturn]] void RaiseManagedException(ScriptingExceptionPtr exception);
+// Whether a managed method is running on this thread (an exception raised
+// now would reach script code).
+bool IsManagedCodeOnStack();
 // The class of the base class library; System.Exception when it is missing.
 ScriptingExceptionPtr CreateManagedExceptionFormatted(const char* nameSpace, const char* className, const char* format,
                                                       va_list arguments) __attribute__((format(printf, 3, 0)));

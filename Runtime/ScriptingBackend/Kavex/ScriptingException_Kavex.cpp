@@ -91,6 +91,8 @@ namespace Scripting
 {
 void RaiseManagedException(ScriptingExceptionPtr exception) { KavexRaiseException(exception); }
 
+bool IsManagedCodeOnStack() { return KavexGetInvokeDepth() > 0; }
+
 ScriptingExceptionPtr CreateManagedExceptionFormatted(const char* nameSpace, const char* className, const char* format,
                                                       va_list arguments)
 {

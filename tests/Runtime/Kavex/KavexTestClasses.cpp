@@ -90,6 +90,16 @@ KX_CLASS(kImage, "KavexTests", "StateScript", StateScript, KavexBehaviour)
     KX_METHOD(OnStateEnter)
 KX_END()
 
+void ThrowingConstructor::ctor()
+{
+    gScriptCalls.push_back("ThrowingConstructor.ctor");
+    CorlibRaise("InvalidOperationException", "constructor failed");
+}
+
+KX_CLASS(kImage, "KavexTests", "ThrowingConstructor", ThrowingConstructor, KavexBehaviour)
+    kx.Method<&Self::ctor>(".ctor");
+KX_END()
+
 KX_CLASS(kImage, "KavexTests", "NotAScript", NotAScript, KavexObject)
 KX_END()
 

@@ -111,6 +111,11 @@ struct Messaged : QuarnEngine::KavexBehaviour
     void OnApplicationPause(bool paused);
     void OnTriggerStay() {}
 };
+// Its constructor notes the call and throws.
+struct ThrowingConstructor : QuarnEngine::KavexBehaviour
+{
+    void ctor();
+};
 } // namespace KavexTests
 
 #include <string>

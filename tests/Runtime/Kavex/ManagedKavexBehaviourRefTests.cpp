@@ -3,6 +3,7 @@
 // the host lookup through the type's interface list and the wrappers of
 // object references read into script fields.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -31,7 +32,7 @@ using Calls = std::vector<std::string>;
 
 class ManagedKavexBehaviourRefTest : public ObjectModelTest
 {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
@@ -73,7 +74,9 @@ TEST_F(ManagedKavexBehaviourRefTest, ScriptableObjectScriptIsRefusedForAComponen
     KavexBehaviour* behaviour = MakeBehaviour();
     behaviour->SetScript(Script("Asset"));
     EXPECT_EQ(behaviour->GetScriptRef().GetScriptInstanceID(), 0);
-    EXPECT_EQ(behaviour->GetScriptRef().GetCache(), nullptr);
+    // No script gives the cache of no class.
+    EXPECT_EQ(behaviour->GetScriptRef().GetClass(), nullptr);
+    EXPECT_EQ(behaviour->GetScriptRef().GetScriptType(), kScriptTypeNoClass);
     EXPECT_EQ(behaviour->GetInstance(), nullptr);
 
     // The same script backs a scriptable object (no game object).
@@ -244,7 +247,7 @@ TEST_F(ManagedKavexBehaviourRefTest, RebuildingAnAddedBehaviourDisablesTheOldIns
     ASSERT_EQ(gScriptCalls, (Calls{"Awake", "OnEnableINTERNAL", "OnEnable"}));
     gScriptCalls.clear();
 
-    behaviour->GetScriptRef().Rebuild(*behaviour, script->GetClass(), script);
+    behaviour->GetScriptRef().Rebuild(*behaviour, script->GetClass(), nullptr, script);
     EXPECT_EQ(gScriptCalls, (Calls{"OnDisable", "OnDisableINTERNAL", "OnEnableINTERNAL", "OnEnable"}));
     ASSERT_NE(behaviour->GetInstance(), nullptr);
     EXPECT_NE(behaviour->GetInstance(), old);
@@ -255,7 +258,7 @@ TEST_F(ManagedKavexBehaviourRefTest, RebuildingAnAddedBehaviourDisablesTheOldIns
     // A disabled behaviour is not in the managers: its rebuild calls nothing.
     behaviour->SetEnabled(false);
     gScriptCalls.clear();
-    behaviour->GetScriptRef().Rebuild(*behaviour, script->GetClass(), script);
+    behaviour->GetScriptRef().Rebuild(*behaviour, script->GetClass(), nullptr, script);
     EXPECT_TRUE(gScriptCalls.empty());
     EXPECT_FALSE(behaviour->IsInUpdateList());
 }
@@ -359,4 +362,165 @@ TEST_F(ManagedKavexBehaviourRefTest, WrappersOfReadReferencesWithAndWithoutTheTh
         EXPECT_EQ(Scripting::ScriptingWrapperForInstanceIDForTransfer(doomedID, anyClass, options), nullptr);
         EXPECT_EQ(Scripting::ScriptingWrapperForInstanceIDForTransfer(-123456, anyClass, options), nullptr) << "never loaded";
     }
+}
+
+// ---- The holder's own operations ------------------------------------------------------------
+
+namespace
+{
+ScriptingClassPtr KavexTestClass(const char* name)
+{
+    return Scripting::GetClassFromImage(KavexTests::kImage, "KavexTests", name);
+}
+} // namespace
+
+TEST_F(ManagedKavexBehaviourRefTest, SettingTheHeldScriptOnlyReportsAndAnUnresolvedOneGivesTheNullClassCache)
+{
+    KavexBehaviour* behaviour = MakeBehaviour();
+    KavexScript* plain = Script("Plain");
+    behaviour->SetScript(plain);
+    const ScriptingObjectPtr instance = behaviour->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    behaviour->GetScriptRef().SetScript(*behaviour, plain->GetInstanceID());
+    EXPECT_EQ(behaviour->GetInstance(), instance) << "not rebuilt";
+    EXPECT_EQ(behaviour->GetScriptRef().GetScriptFullClassName(), "KavexTests.Plain");
+    EXPECT_EQ(behaviour->GetScriptRef().GetScriptClassName(), "Plain");
+
+    // An id that names nothing: the cache of no class, its warning while playing, no instance, no name.
+    SetIsWorldPlaying(true);
+    ScopedLogCapture capture;
+    behaviour->GetScriptRef().SetScript(*behaviour, 987654);
+    EXPECT_EQ(behaviour->GetScriptRef().GetScriptInstanceID(), 987654);
+    ASSERT_NE(behaviour->GetScriptRef().GetCache(), nullptr);
+    EXPECT_EQ(behaviour->GetScriptRef().GetClass(), nullptr);
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(behaviour->GetScriptRef().GetScriptFullClassName(), "");
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "The referenced script (Unknown) on this Behaviour is missing!");
+    EXPECT_EQ(capture.Entry(0).instanceID, behaviour->GetInstanceID());
+}
+
+TEST_F(ManagedKavexBehaviourRefTest, SetClassBuildsFromTheClassAndConnectsAnExistingObjectWithoutConstructingItAgain)
+{
+    KavexBehaviour* behaviour = MakeBehaviour(false);
+    behaviour->GetScriptRef().SetClass(*behaviour, KavexTestClass("Plain"));
+    ASSERT_NE(behaviour->GetInstance(), nullptr) << "no loaded script: the class alone";
+    EXPECT_EQ(behaviour->GetScriptRef().GetScriptInstanceID(), 0);
+    EXPECT_EQ(behaviour->GetScriptRef().GetScriptFullClassName(), "KavexTests.Plain");
+
+    KavexBehaviour* bound = MakeBehaviour(false);
+    gScriptCalls.clear();
+    ScopedLogCapture capture;
+    ScriptingObjectPtr existing = Scripting::NewObject(KavexTestClass("ThrowingConstructor"));
+    bound->GetScriptRef().SetClass(*bound, KavexTestClass("ThrowingConstructor"), existing);
+    EXPECT_EQ(bound->GetInstance(), existing);
+    EXPECT_TRUE(gScriptCalls.empty()) << "its constructor does not run again";
+    EXPECT_EQ(capture.Count(), 0u);
+
+    // A class listed with a script binds through the script.
+    KavexScript* plain = Script("Plain");
+    KavexBehaviour* scripted = MakeBehaviour(false);
+    scripted->GetScriptRef().SetClass(*scripted, KavexTestClass("Plain"));
+    EXPECT_EQ(scripted->GetScriptRef().GetScriptInstanceID(), plain->GetInstanceID());
+}
+
+// Every failure of finding, checking and creating an instance, with its text,
+// log type and context; creation warnings only while the world plays.
+TEST_F(ManagedKavexBehaviourRefTest, FailuresOfScriptLookupAndInstanceCreationReportTheirTexts)
+{
+    struct Case
+    {
+        const char* name;
+        bool playing;
+        std::function<void(ManagedKavexBehaviourRefTest&, KavexBehaviour&)> run;
+        std::vector<std::string> messages;
+        bool withHostContext;
+    };
+    const Case cases[] = {
+        {"no class to look up", false,
+         [](ManagedKavexBehaviourRefTest&, KavexBehaviour& host) { EXPECT_EQ(host.GetScriptRef().FindScriptForClass(nullptr), nullptr); },
+         {"Instance couldn't be created because type was null."}, false},
+        {"abstract class, base check", false,
+         [](ManagedKavexBehaviourRefTest& test, KavexBehaviour&) {
+             SerializableManagedRef base;
+             EXPECT_FALSE(base.CanCreateInstanceFromScript(test.Script("AbstractScript"), KavexTestClass("AbstractScript")));
+         },
+         {"Can not create instance of abstract class 'AbstractScript'."}, false},
+        {"a script without cache, base check", false,
+         [](ManagedKavexBehaviourRefTest&, KavexBehaviour&) {
+             SerializableManagedRef base;
+             EXPECT_FALSE(base.CanCreateInstanceFromScript(nullptr, KavexTestClass("Plain")));
+         },
+         {"Incompatible class Plain : can't be instantiated."}, false},
+        {"rejected script type while playing", true,
+         [](ManagedKavexBehaviourRefTest& test, KavexBehaviour& host) { host.SetScript(test.Script("AbstractScript")); },
+         {"The class named 'KavexTests.AbstractScript' is abstract. The script class can't be abstract!"}, true},
+        {"rejected script type while not playing", false,
+         [](ManagedKavexBehaviourRefTest& test, KavexBehaviour& host) { host.SetScript(test.Script("AbstractScript")); }, {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        KavexBehaviour* host = MakeBehaviour();
+        SetIsWorldPlaying(c.playing);
+        ScopedLogCapture capture;
+        c.run(*this, *host);
+        ASSERT_EQ(capture.Count(), c.messages.size()) << c.name;
+        for (size_t i = 0; i < c.messages.size(); ++i)
+        {
+            EXPECT_EQ(capture.Entry(i).message, c.messages[i]) << c.name;
+            EXPECT_EQ(capture.Entry(i).instanceID, c.withHostContext ? host->GetInstanceID() : 0) << c.name;
+        }
+        EXPECT_EQ(host->GetInstance(), nullptr) << c.name;
+    }
+    SetIsWorldPlaying(false);
+}
+
+TEST_F(ManagedKavexBehaviourRefTest, AThrowingConstructorIsLoggedWithTheHostAndTheInstanceKept)
+{
+    KavexBehaviour* host = MakeBehaviour();
+    ScopedLogCapture capture;
+    host->SetScript(Script("ThrowingConstructor"));
+    EXPECT_NE(host->GetInstance(), nullptr);
+    ASSERT_GE(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).instanceID, host->GetInstanceID());
+}
+
+TEST_F(ManagedKavexBehaviourRefTest, CopyScriptFromGivesTheScriptOrTheClassAndMethodsAreFoundAndCalledByName)
+{
+    KavexBehaviour* original = MakeBehaviour();
+    KavexScript* receiver = Script("Receiver");
+    original->SetScript(receiver);
+    KavexBehaviour* clone = MakeBehaviour();
+    clone->GetScriptRef().CopyScriptFrom(*clone, original->GetScriptRef());
+    EXPECT_EQ(clone->GetScriptRef().GetScriptInstanceID(), receiver->GetInstanceID());
+    ASSERT_NE(clone->GetInstance(), nullptr);
+    EXPECT_NE(clone->GetInstance(), original->GetInstance());
+
+    KavexBehaviour* classOnly = MakeBehaviour(false);
+    classOnly->GetScriptRef().SetClass(*classOnly, KavexTestClass("Plain"));
+    KavexBehaviour* classClone = MakeBehaviour(false);
+    classClone->GetScriptRef().CopyScriptFrom(*classClone, classOnly->GetScriptRef());
+    EXPECT_EQ(classClone->GetScriptRef().GetClass(), KavexTestClass("Plain"));
+    EXPECT_NE(classClone->GetInstance(), nullptr);
+
+    const SerializableManagedRef& reference = clone->GetScriptRef();
+    EXPECT_NE(reference.FindInstanceMethod(*clone, "TakeInt"), nullptr) << "any parameters";
+    EXPECT_EQ(reference.FindInstanceMethod(*MakeBehaviour(), "TakeInt"), nullptr) << "no instance";
+    KavexTests::Receiver::s_Int = 0;
+    EXPECT_TRUE(reference.InvokeMethodByName(*clone, "TakeNone"));
+    EXPECT_EQ(KavexTests::Receiver::s_Int, 1);
+    EXPECT_FALSE(reference.InvokeMethodByName(*clone, "TakeInt")) << "parameterless methods only";
+    EXPECT_TRUE(reference.CallMethod(*clone, reference.FindInstanceMethod(*clone, "TakeNone")));
+}
+
+TEST_F(ManagedKavexBehaviourRefTest, TreesOfAScriptClassAreKeptOnlyWhenBuiltWithItsInstance)
+{
+    KavexBehaviour* behaviour = MakeBehaviour();
+    EXPECT_TRUE(behaviour->GetScriptRef().CanCacheTypeTree(*behaviour)) << "no script class";
+    behaviour->SetScript(Script("Plain"));
+    EXPECT_EQ(behaviour->GetScriptRef().GetScriptClass(*behaviour), KavexTestClass("Plain"));
+    EXPECT_EQ(behaviour->GetScriptRef().GetInstance(static_cast<const Object&>(*behaviour)), behaviour->GetInstance());
+    EXPECT_TRUE(behaviour->GetScriptRef().CanCacheTypeTree(*behaviour));
+    behaviour->GetScriptRef().SetInstance(static_cast<Object&>(*behaviour), nullptr);
+    EXPECT_FALSE(behaviour->GetScriptRef().CanCacheTypeTree(*behaviour));
 }

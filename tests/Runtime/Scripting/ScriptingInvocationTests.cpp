@@ -4,6 +4,8 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+#include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
@@ -18,7 +20,39 @@ struct Answers : KavexObject
     static int32_t Fail() { CorlibRaise("InvalidOperationException", "refused"); }
     int32_t Plus(int32_t value) { return m_Base + value; }
 };
+
+// Script code that calls into the engine, which calls Answers.Fail with the
+// re-raise option; true when the call returned into the script normally.
+struct RaisingCaller : KavexObject
+{
+    static bool CallThroughEngine()
+    {
+        static const KavexInternalCallSite<void()> site(&gKavexClassSlot<RaisingCaller>, "CallFailRaising", 0);
+        site();
+        return true;
+    }
+};
+
+void CallFailRaising()
+{
+    ScriptingInvocation fail(Scripting::GetClassFromImage("InvocationTests.dll", "InvocationTests", "Answers"), "Fail");
+    fail.raiseIntoCallingScript = true;
+    fail.InvokeChecked();
+}
+
+void RegisterRaisingCall(void*)
+{
+    Scripting::AddInternalCall("InvocationTests.RaisingCaller::CallFailRaising", reinterpret_cast<const void*>(&CallFailRaising));
+}
+void KeepRaisingCall(void*) {}
 } // namespace
+
+static StaticInitCleanupEntry gRaisingCallStaticInit(&RegisterRaisingCall, &KeepRaisingCall, 10);
+
+KX_CLASS("InvocationTests.dll", "InvocationTests", "RaisingCaller", RaisingCaller, KavexObject)
+    KX_STATIC(CallThroughEngine)
+    kx.StaticInternalCall<void()>("CallFailRaising");
+KX_END()
 
 KX_CLASS("InvocationTests.dll", "InvocationTests", "Answers", Answers, KavexObject)
     KX_FIELD(m_Base)
@@ -84,5 +118,22 @@ TEST_F(ScriptingInvocationTest, ExceptionsGiveEmptyResultsAndAreLoggedWithTheCon
     EXPECT_NE(exception, nullptr);
     EXPECT_EQ(fail.InvokeChecked(), nullptr);
     EXPECT_EQ(capture.Count(), 1u);
+}
+
+TEST_F(ScriptingInvocationTest, TheReRaiseOptionPassesTheLoggedExceptionToScriptCodeOnTheStackOnly)
+{
+    ScopedLogCapture capture;
+    // No managed frame: logged, and the call returns.
+    CallFailRaising();
+    ASSERT_EQ(capture.Count(), 1u);
+
+    // From script code: logged, then raised into the script, which does not go on.
+    ScriptingInvocation caller("InvocationTests.dll", "InvocationTests", "RaisingCaller", "CallThroughEngine");
+    caller.logException = false;
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_FALSE(caller.InvokeBool(&exception));
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "InvalidOperationException");
+    EXPECT_EQ(capture.Count(), 2u);
 }
 } // namespace

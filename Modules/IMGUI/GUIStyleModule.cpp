@@ -1,0 +1,33 @@
+#include "Modules/IMGUI/GUIStyleModule.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Runtime/Scripting/ManagedWrapperNativeValues.h"
+
+namespace
+{
+const char kStyleModuleSourceFile[] = "Modules/IMGUI/GUIStyleModule";
+}
+
+void* GUIStyleModule::CreateGUIStyle()
+{
+    return NewWrappedNativeValue<GUIStyle>(kStyleModuleSourceFile, __LINE__);
+}
+
+void GUIStyleModule::DestroyGUIStyle(void* style)
+{
+    DeleteWrappedNativeValue(static_cast<GUIStyle*>(style));
+}
+
+void GUIStyleModule::CopyGUIStyle(void* destination, const void* source)
+{
+    *static_cast<GUIStyle*>(destination) = *static_cast<const GUIStyle*>(source);
+}
+
+void GUIStyleModule::TransferGUIStyle(BinaryReadTransfer& transfer, void* style)
+{
+    static_cast<GUIStyle*>(style)->Transfer(transfer);
+}
+
+void GUIStyleModule::TransferGUIStyle(BinaryWriteTransfer& transfer, void* style)
+{
+    static_cast<GUIStyle*>(style)->Transfer(transfer);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The immediate-mode GUI module's face to the core: native styles made,
+// copied, freed and stored, and the managed style class, which the module
+// names when it publishes itself (GetIMGUIModule).
+#include "Runtime/Modules/IMGUIModuleInterface.h"
+
+class GUIStyleModule : public IMGUIModule
+{
+public:
+    // The class's first field must hold its object's native style.
+    explicit GUIStyleModule(ScriptingClassPtr styleClass) : m_StyleClass(styleClass) {}
+    virtual ~GUIStyleModule() = default;
+
+    void* CreateGUIStyle() override;
+    void DestroyGUIStyle(void* style) override;
+    ScriptingClassPtr GetGUIStyleClass() override { return m_StyleClass; }
+    void CopyGUIStyle(void* destination, const void* source) override;
+    void TransferGUIStyle(BinaryReadTransfer& transfer, void* style) override;
+    void TransferGUIStyle(BinaryWriteTransfer& transfer, void* style) override;
+
+private:
+    ScriptingClassPtr m_StyleClass;
+};
