@@ -29,27 +29,35 @@ struct EndToEndRun
 const char* const kProbeManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
     {"id": 6, "class": "KavexManager", "fields": {
-        "m_Scripts": [{"file": "level0", "ref": 30}, {"file": "level0", "ref": 31}],
+        "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 30}, {"file": "globalgamemanagers.assets", "ref": 31}],
         "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnProbe.dll"],
         "m_AssemblyTypes": [2, 2, 2]
     }},
     {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}}
 ])";
 
-// "Late" comes first in the file; its script runs after "Early"'s.
-const char* const kProbeLevel = R"([
+// The scripts, as every script, with the global managers' assets: loaded
+// before any scene. "Late" runs after "Early".
+const char* const kProbeAssets = R"([
+    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 30}, {"ref": 31}]}},
     {"id": 30, "class": "KavexScript", "fields": {"m_Name": "ProbeLate", "m_ClassName": "LateProbe",
         "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 10}},
     {"id": 31, "class": "KavexScript", "fields": {"m_Name": "ProbeEarly", "m_ClassName": "Probe",
-        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": -5}},
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": -5}}
+])";
+
+// "Late" comes first in the file.
+const char* const kProbeLevel = R"([
     {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
         "m_Name": "Late", "m_IsActive": 1}},
     {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
-    {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Enabled": 1, "m_Script": {"ref": 30}}},
+    {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 30}}},
     {"id": 4, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 5}}, {"component": {"ref": 6}}],
         "m_Name": "Early", "m_IsActive": 1}},
     {"id": 5, "class": "Transform", "fields": {"m_GameObject": {"ref": 4}}},
-    {"id": 6, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 4}, "m_Enabled": 1, "m_Script": {"ref": 31}}}
+    {"id": 6, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 4}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 31}}}
 ])";
 
 const char* const kPreloadData = R"([{"id": 1, "class": "PreloadData", "fields": {"m_Assets": []}}])";
@@ -138,7 +146,7 @@ protected:
     }
     static std::vector<std::pair<std::string, std::string>> ProbeSources()
     {
-        return {{"level0.json", kProbeLevel}, {"globalgamemanagers.assets.json", kPreloadData}};
+        return {{"level0.json", kProbeLevel}, {"globalgamemanagers.assets.json", kProbeAssets}};
     }
 
     static std::vector<std::string> ProbeLines(const std::string& output)
