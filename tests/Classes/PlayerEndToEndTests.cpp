@@ -173,6 +173,17 @@ protected:
     std::string m_Root;
 };
 
+// The output without the allocator's notice that the heap lies above 16 GB:
+// the address sanitizer's heap does, so its build prints it at start.
+std::string WithoutSanitizerHeapNotices(std::string output)
+{
+    const std::string notice =
+        "Using memoryadresses from more than 16GB of memory\n \n(Filename: Runtime/Allocator/QuarnDefaultAllocator Line: 120)\n\n";
+    for (size_t at = output.find(notice); at != std::string::npos; at = output.find(notice, at))
+        output.erase(at, notice.size());
+    return output;
+}
+
 // True when the lines are the groups one after the other, each group's lines
 // in any order.
 bool ProbeLinesMatch(const std::vector<std::string>& lines, const std::vector<std::vector<std::string>>& groups)
@@ -210,7 +221,7 @@ TEST_F(PlayerEndToEndTest, TheProbeScriptsRunTheirMessagesInOrderUntilTheyQuit)
     };
     const std::vector<std::string> lines = ProbeLines(run.output);
     EXPECT_TRUE(ProbeLinesMatch(lines, groups)) << run.output;
-    EXPECT_EQ(run.output.find("(Filename:"), std::string::npos) << "no log entry:\n" << run.output;
+    EXPECT_EQ(WithoutSanitizerHeapNotices(run.output).find("(Filename:"), std::string::npos) << "no log entry:\n" << run.output;
     EXPECT_EQ(run.output.find("KAVEX initialization failed"), std::string::npos) << run.output;
     // Nothing runs after the quit.
     EXPECT_TRUE(EndsWith(run.output, lines.empty() ? std::string("?") : lines.back() + "\n")) << run.output;
