@@ -93,9 +93,11 @@ TEST_F(LogStringOnceTest, WithoutTheSetEveryCallLogs)
     EXPECT_EQ(capture.Count(), 2u);
     ClearLoggedOnceMessages();
 
+    // Initialisers may log notices of their own (the sanitizer's heap lies above 16 GB), so only this
+    // message is counted.
     RunStaticInitializers();
     LogStringOnce("before start-up", kLogModeLog, 0);
     LogStringOnce("before start-up", kLogModeLog, 0);
-    EXPECT_EQ(capture.Count(), 3u);
+    EXPECT_EQ(capture.CountContaining("before start-up"), 3u);
 }
 }
