@@ -1,10 +1,11 @@
 // The traits tables of the engine's own transfers. Each kind brings the
 // routines every list needs (callbacks, arrays and lists, nested objects); the
-// binary reader and writer bring the routines of every field family. The
-// routines of the built-in types, engine object references and objects held
-// by reference of the describer, the tolerant reader and the remapper come
+// binary reader and writer and the remapper bring the routines of every field
+// family. The routines of the built-in types, engine object references and
+// objects held by reference of the describer and the tolerant reader come
 // with those kinds, so until then those fields get no commands there.
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryScriptFieldRoutines.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/RemapScriptFieldRoutines.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SharedCommandRoutines.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
@@ -39,6 +40,6 @@ void RegisterEngineTransferFunctionScriptingTraits(ScriptingClassPtr styleClass)
     CreateTransferFunctionScriptingTraits(kTransferKindBinaryWrite, BinaryRoutines(&BuildBinaryWriteTraits), styleClass);
     CreateTransferFunctionScriptingTraits(kTransferKindTypeTreeBuild, SharedRoutines<TypeTreeBuildTransfer>(), styleClass);
     // Both remap lists share the table at index 7.
-    CreateTransferFunctionScriptingTraits(kTransferKindRemapAllFields, SharedRoutines<PPtrRemapTransfer>(), styleClass);
+    CreateTransferFunctionScriptingTraits(kTransferKindRemapAllFields, BinaryRoutines(&BuildRemapTraits), styleClass);
     CreateTransferFunctionScriptingTraits(kTransferKindSafeBinaryRead, SharedRoutines<SafeBinaryRead>(), styleClass);
 }
