@@ -30,57 +30,67 @@ const char kBlockSourceFile[] = "Runtime/Kavex/SerializationBackend_DirectMemory
 // The runtime's object header, which every field offset counts.
 constexpr int32_t kObjectHeaderSize = 16;
 
-// The warnings given per class.
-enum BlockWarning : int32_t
+// What is remembered per class.
+enum ClassNote : int32_t
 {
+    kNoteWritableClass,
     kWarningUnwritableClass,
     kWarningTemplateRecordOnly,
 };
-// The classes already warned about, so that saving or loading many objects
-// of one class warns once. Cleared with the serialization caches.
-using WarnedClass = std::pair<ScriptingClassPtr, int32_t>;
-using WarnedClassSet = std::set<WarnedClass, std::less<WarnedClass>, LabelledAllocator<WarnedClass>>;
-Mutex* gWarnedClassesMutex = nullptr;
-WarnedClassSet* gWarnedClasses = nullptr;
+// The classes already checked or warned about, so that saving or loading many
+// objects of one class checks and warns once. Cleared with the serialization
+// caches (which a new scripting domain clears too).
+using NotedClass = std::pair<ScriptingClassPtr, int32_t>;
+using NotedClassSet = std::set<NotedClass, std::less<NotedClass>, LabelledAllocator<NotedClass>>;
+Mutex* gNotedClassesMutex = nullptr;
+NotedClassSet* gNotedClasses = nullptr;
 
-void ClearWarnedClasses()
+void ClearNotedClasses()
 {
-    if (!gWarnedClasses)
+    if (!gNotedClasses)
         return;
-    Mutex::AutoLock lock(*gWarnedClassesMutex);
-    gWarnedClasses->clear();
+    Mutex::AutoLock lock(*gNotedClassesMutex);
+    gNotedClasses->clear();
 }
 
-void CreateWarnedClasses(void*)
+void CreateNotedClasses(void*)
 {
     void* mutexMemory = AllocateMemoryForLabel(sizeof(Mutex), kMemSerialization, alignof(Mutex), kBlockSourceFile, __LINE__);
-    gWarnedClassesMutex = new (mutexMemory) Mutex();
+    gNotedClassesMutex = new (mutexMemory) Mutex();
     void* setMemory =
-        AllocateMemoryForLabel(sizeof(WarnedClassSet), kMemSerialization, alignof(WarnedClassSet), kBlockSourceFile, __LINE__);
-    gWarnedClasses = new (setMemory) WarnedClassSet(LabelledAllocator<WarnedClass>(kMemSerialization));
-    GlobalCallbacks::Get().clearSerializationCaches.Register(&ClearWarnedClasses);
+        AllocateMemoryForLabel(sizeof(NotedClassSet), kMemSerialization, alignof(NotedClassSet), kBlockSourceFile, __LINE__);
+    gNotedClasses = new (setMemory) NotedClassSet(LabelledAllocator<NotedClass>(kMemSerialization));
+    GlobalCallbacks::Get().clearSerializationCaches.Register(&ClearNotedClasses);
 }
 
-void DestroyWarnedClasses(void*)
+void DestroyNotedClasses(void*)
 {
-    if (!gWarnedClasses)
+    if (!gNotedClasses)
         return;
-    GlobalCallbacks::Get().clearSerializationCaches.Unregister(&ClearWarnedClasses);
-    gWarnedClasses->~WarnedClassSet();
-    FreeMemory(gWarnedClasses, kMemSerialization);
-    gWarnedClasses = nullptr;
-    gWarnedClassesMutex->~Mutex();
-    FreeMemory(gWarnedClassesMutex, kMemSerialization);
-    gWarnedClassesMutex = nullptr;
+    GlobalCallbacks::Get().clearSerializationCaches.Unregister(&ClearNotedClasses);
+    gNotedClasses->~NotedClassSet();
+    FreeMemory(gNotedClasses, kMemSerialization);
+    gNotedClasses = nullptr;
+    gNotedClassesMutex->~Mutex();
+    FreeMemory(gNotedClassesMutex, kMemSerialization);
+    gNotedClassesMutex = nullptr;
 }
 
-// True the first time a class is asked about (and whenever the set is missing).
-bool IsFirstWarningForClass(ScriptingClassPtr klass, BlockWarning warning)
+// True the first time a class is noted (and whenever the set is missing).
+bool NoteClass(ScriptingClassPtr klass, ClassNote note)
 {
-    if (!gWarnedClasses)
+    if (!gNotedClasses)
         return true;
-    Mutex::AutoLock lock(*gWarnedClassesMutex);
-    return gWarnedClasses->insert(WarnedClass(klass, warning)).second;
+    Mutex::AutoLock lock(*gNotedClassesMutex);
+    return gNotedClasses->insert(NotedClass(klass, note)).second;
+}
+
+bool IsClassNoted(ScriptingClassPtr klass, ClassNote note)
+{
+    if (!gNotedClasses)
+        return false;
+    Mutex::AutoLock lock(*gNotedClassesMutex);
+    return gNotedClasses->count(NotedClass(klass, note)) != 0;
 }
 
 void LogBlockMessage(const core::string& message, int32_t mode, int32_t line)
@@ -157,12 +167,18 @@ void ReadReferencedManagedType(BinaryReadTransfer& reader, ReferencedManagedType
 }
 
 // Whether the reader would create the class from the strings it is written
-// under. The other classes are written as null entries, warned about once.
+// under (a generic instance, for one, is not found by its name). The other
+// classes are written as null entries, warned about once.
 bool IsWritableReferencedClass(ScriptingClassPtr klass, const ReferencedManagedType& type)
 {
-    if (IsAcceptedReferencedClass(klass) && ResolveReferencedManagedType(type) == klass)
+    if (IsClassNoted(klass, kNoteWritableClass))
         return true;
-    if (IsFirstWarningForClass(klass, kWarningUnwritableClass))
+    if (IsAcceptedReferencedClass(klass) && ResolveReferencedManagedType(type) == klass)
+    {
+        NoteClass(klass, kNoteWritableClass);
+        return true;
+    }
+    if (NoteClass(klass, kWarningUnwritableClass))
         LogBlockMessage(Format("An object of class '%s' (namespace '%s', assembly '%s') is held by reference but its "
                                "class cannot be serialized by reference: it is saved as null.",
                                type.className.c_str(), type.nameSpace.c_str(), type.assemblyName.c_str()),
@@ -382,7 +398,7 @@ void SafeReadManagedReferencesRegistry(ManagedReferencesRegistry& registry, Safe
         // no object: the references stay null.
         bool templateFound = false;
         SafeReadRecord(reader, "xxxxxxxx", templateFound);
-        if (templateFound && IsFirstWarningForClass(hostClass, kWarningTemplateRecordOnly))
+        if (templateFound && NoteClass(hostClass, kWarningTemplateRecordOnly))
             LogBlockMessage(Format("The objects that '%s' holds by reference cannot be read from data of another "
                                    "layout: the stored layout names none of them. Those references are null.",
                                    hostClass ? Scripting::GetClassName(hostClass) : ""),
@@ -444,4 +460,4 @@ void TransferManagedReferencesBlock(TypeTreeBuildTransfer&, ManagedReferencesReg
 {
 }
 
-static StaticInitCleanupEntry gManagedReferencesBlockStaticInit(&CreateWarnedClasses, &DestroyWarnedClasses, 0);
+static StaticInitCleanupEntry gManagedReferencesBlockStaticInit(&CreateNotedClasses, &DestroyNotedClasses, 0);
