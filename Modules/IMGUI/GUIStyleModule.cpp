@@ -31,3 +31,13 @@ void GUIStyleModule::TransferGUIStyle(BinaryWriteTransfer& transfer, void* style
 {
     static_cast<GUIStyle*>(style)->Transfer(transfer);
 }
+
+void GUIStyleModule::TransferGUIStyle(SafeBinaryRead& transfer, void* style)
+{
+    static_cast<GUIStyle*>(style)->Transfer(transfer);
+}
+
+void GUIStyleModule::TransferGUIStyle(TypeTreeBuildTransfer& transfer, void* style)
+{
+    static_cast<GUIStyle*>(style)->Transfer(transfer);
+}

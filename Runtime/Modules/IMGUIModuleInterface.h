@@ -6,6 +6,8 @@
 
 class BinaryReadTransfer;
 class BinaryWriteTransfer;
+class SafeBinaryRead;
+class TypeTreeBuildTransfer;
 
 class IMGUIModule
 {
@@ -20,6 +22,8 @@ public:
     virtual void CopyGUIStyle(void* destination, const void* source) = 0;
     virtual void TransferGUIStyle(BinaryReadTransfer& transfer, void* style) = 0;
     virtual void TransferGUIStyle(BinaryWriteTransfer& transfer, void* style) = 0;
+    virtual void TransferGUIStyle(SafeBinaryRead& transfer, void* style) = 0;
+    virtual void TransferGUIStyle(TypeTreeBuildTransfer& transfer, void* style) = 0;
 
 protected:
     ~IMGUIModule() = default;

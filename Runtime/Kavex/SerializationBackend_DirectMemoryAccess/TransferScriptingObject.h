@@ -3,12 +3,17 @@
 // list of the object's class for the transfer's kind runs over the object's
 // memory. The object may be null: values are then moved from defaults and
 // nothing is stored.
+#include <type_traits>
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferKindId.h"
 #include "Runtime/Scripting/ManagedReference/ManagedReferencesRegistry.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
 
 class KavexScriptCache;
+class TypeTreeBuildTransfer;
+
+// The references block of a type tree (TypeTreeScriptFields.h).
+void DescribeManagedReferences(TypeTreeBuildTransfer& transfer, ManagedReferencesRegistry& registry);
 
 // What every run does once the transfer points at the run's registry: the
 // class's record comes from the script cache when it holds one, else from the
@@ -27,6 +32,8 @@ void TransferScriptingObjectWithKind(Transfer& transfer, TransferKindId kind, Sc
     ManagedReferencesRegistry* const outer = transfer.GetManagedReferencesRegistry();
     transfer.SetManagedReferencesRegistry(&registry);
     RunScriptingObjectCommands(kind, &transfer, object, klass, scriptCache);
+    if constexpr (std::is_same_v<Transfer, TypeTreeBuildTransfer>)
+        DescribeManagedReferences(transfer, registry);
     transfer.SetManagedReferencesRegistry(outer);
 }
 
