@@ -58,6 +58,11 @@ KX_CLASS(kImage, kFieldTestsNamespace, "ChainHost", ChainHost, KavexObject)
     kx.FieldAttribute<QuarnEngine::SerializeReference>();
 KX_END()
 
+KX_CLASS(kImage, kFieldTestsNamespace, "SwappedWalk", SwappedWalk, QuarnEngine::KavexBehaviour)
+    kx.Field("m_LeafValue", &Self::m_LeafValue);
+    kx.Field("m_BaseValue", &Self::m_BaseValue);
+KX_END()
+
 KX_CLASS(kImage, kFieldTestsNamespace, "Tolerant", Tolerant, KavexObject)
     kx.Flags(kTreeTestSerializable);
     kx.Field("m_Int", &Self::m_Int);

@@ -49,6 +49,14 @@ struct ChainHost : KavexObject
     ChainLink* m_First;
 };
 
+// WalkLeaf's two fields in the other order: a stored layout of another
+// version of that script.
+struct SwappedWalk : QuarnEngine::KavexBehaviour
+{
+    int32_t m_LeafValue;
+    int32_t m_BaseValue;
+};
+
 // The fields the tolerant reader converts, in one class.
 struct Tolerant : KavexObject
 {
