@@ -33,6 +33,16 @@ void GUIStyleModule::TransferGUIStyle(BinaryWriteTransfer& transfer, void* style
     static_cast<GUIStyle*>(style)->Transfer(transfer);
 }
 
+void GUIStyleModule::TransferGUIStyle(SafeBinaryRead& transfer, void* style)
+{
+    static_cast<GUIStyle*>(style)->Transfer(transfer);
+}
+
+void GUIStyleModule::TransferGUIStyle(TypeTreeBuildTransfer& transfer, void* style)
+{
+    static_cast<GUIStyle*>(style)->Transfer(transfer);
+}
+
 void GUIStyleModule::RemapGUIStyleReferences(PPtrRemapTransfer& transfer, void* style)
 {
     GUIStyle& native = *static_cast<GUIStyle*>(style);

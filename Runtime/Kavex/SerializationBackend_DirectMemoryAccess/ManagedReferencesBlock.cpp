@@ -8,6 +8,7 @@
 #include <set>
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/CommandListBuilding.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TypeTreeScriptFields.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Scripting/ManagedReference/ManagedReferencesRegistry.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
@@ -456,8 +457,9 @@ void TransferManagedReferencesBlock(PPtrRemapTransfer& transfer, ManagedReferenc
     transfer.PopMetaFlag();
 }
 
-void TransferManagedReferencesBlock(TypeTreeBuildTransfer&, ManagedReferencesRegistry&, ScriptingClassPtr)
+void TransferManagedReferencesBlock(TypeTreeBuildTransfer& transfer, ManagedReferencesRegistry& registry, ScriptingClassPtr)
 {
+    DescribeManagedReferences(transfer, registry);
 }
 
 static StaticInitCleanupEntry gManagedReferencesBlockStaticInit(&CreateNotedClasses, &DestroyNotedClasses, 0);

@@ -203,9 +203,9 @@ void StoreRecordType(StoredTreeBuilder& tree, StoredBytes& data, const char* cla
     data.PutString(className).PutString(nameSpace).PutString(assembly);
 }
 
-// Runs the block's tolerant form under the stored root, as TransferScriptingObject does after the fields.
-void ReadBlockTolerantly(StoredTreeBuilder& tree, const StoredBytes& stored, ManagedReferencesRegistry& registry,
-                         ScriptingClassPtr hostClass)
+// Runs the body with a tolerant reader standing in the stored root.
+template <class Body>
+void ReadUnderStoredRoot(StoredTreeBuilder& tree, const StoredBytes& stored, Body body)
 {
     dynamic_array<uint8_t> data(kMemTempAlloc);
     for (uint8_t byte : stored.Bytes())
@@ -214,9 +214,23 @@ void ReadBlockTolerantly(StoredTreeBuilder& tree, const StoredBytes& stored, Man
     SafeBinaryRead reader;
     reader.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
     ASSERT_NE(reader.BeginTransfer("Base", "RefHost", nullptr, true), SafeBinaryRead::kNotFound);
-    TransferManagedReferencesBlock(reader, registry, hostClass);
+    body(reader);
     reader.EndTransfer();
     EXPECT_FALSE(reader.HasFailed());
+}
+
+// The block's tolerant form alone, as TransferScriptingObject runs it after the fields.
+void ReadBlockTolerantly(StoredTreeBuilder& tree, const StoredBytes& stored, ManagedReferencesRegistry& registry,
+                         ScriptingClassPtr hostClass)
+{
+    ReadUnderStoredRoot(tree, stored, [&](SafeBinaryRead& reader) { TransferManagedReferencesBlock(reader, registry, hostClass); });
+}
+
+// A stored reference field: "managedReference" with its "id".
+void StoreReferenceField(StoredTreeBuilder& tree, StoredBytes& data, const char* name, int32_t id)
+{
+    tree.Open(name, "managedReference").Leaf("id", "int", 4).Close();
+    data.Put<int32_t>(id);
 }
 } // namespace
 
@@ -251,10 +265,57 @@ TEST_F(ManagedReferencesBlockTest, TolerantRecordsAreFoundByTheirIdsInHexadecima
     ReadBlockTolerantly(tree, data, registry, Class("RefHost"));
 
     Array<RefShape*>& read = *reinterpret_cast<Array<RefShape*>*>(targets);
-    EXPECT_EQ(ClassOf(read[0]), Class("RefOther"));
-    EXPECT_EQ(ClassOf(read[10]), Class("RefNode"));
-    EXPECT_EQ(ClassOf(read[255]), Class("RefOther"));
+    ASSERT_EQ(ClassOf(read[0]), Class("RefOther"));
+    ASSERT_EQ(ClassOf(read[10]), Class("RefNode"));
+    ASSERT_EQ(ClassOf(read[255]), Class("RefOther"));
+    EXPECT_EQ(reinterpret_cast<RefOther*>(read[0])->m_Value, 100) << "the record's data read by the class's own fields";
+    EXPECT_EQ(reinterpret_cast<RefNode*>(read[10])->m_Value, 101);
+    EXPECT_EQ(reinterpret_cast<RefOther*>(read[255])->m_Value, 102);
     EXPECT_EQ(std::count(&read[0], &read[0] + 256, nullptr), 253) << "ids without a record are null";
+}
+
+TEST_F(ManagedReferencesBlockTest, SharedIdentitySurvivesTheTolerantRoundTripAndNoStoredBlockLeavesFieldsAlone)
+{
+    RefHost* host = New<RefHost>("RefHost");
+    RefNode* before = New<RefNode>("RefNode");
+    host->m_A = before;
+    host->m_B = before;
+    host->m_Null = before;
+    {
+        // Both fields name id 0; the stored layout has no m_Null, which keeps its object.
+        StoredTreeBuilder tree;
+        StoredBytes data;
+        tree.Open("Base", "RefHost");
+        StoreReferenceField(tree, data, "m_A", 0);
+        StoreReferenceField(tree, data, "m_B", 0);
+        tree.Open("references", "ManagedReferencesRegistry").Open("00000000", "ReferencedObject");
+        StoreRecordType(tree, data, "RefNode", kFieldTestsNamespace, "KavexTests");
+        tree.Open("data", "ReferencedObjectData").Leaf("m_Value", "int", 4).Close().Close();
+        data.Put<int32_t>(5);
+        tree.Open("EndOfObjectListMarker", "ReferencedObject");
+        StoreRecordType(tree, data, "Terminus", "QuarnEngine.DMAT", "FAKE_ASM");
+        tree.Close().Close().Close();
+        ReadUnderStoredRoot(tree, data, [&](SafeBinaryRead& reader) {
+            TransferScriptingObject(reader, reinterpret_cast<ScriptingObjectPtr>(host), Class("RefHost"), nullptr);
+        });
+    }
+    ASSERT_NE(host->m_A, nullptr);
+    EXPECT_NE(host->m_A, before);
+    EXPECT_EQ(host->m_A, host->m_B);
+    EXPECT_EQ(host->m_A->m_Value, 5);
+    EXPECT_EQ(host->m_Null, before);
+
+    // Without a stored "references" node the ids read are not carried out.
+    host->m_A = before;
+    StoredTreeBuilder tree;
+    StoredBytes data;
+    tree.Open("Base", "RefHost");
+    StoreReferenceField(tree, data, "m_A", 0);
+    tree.Close();
+    ReadUnderStoredRoot(tree, data, [&](SafeBinaryRead& reader) {
+        TransferScriptingObject(reader, reinterpret_cast<ScriptingObjectPtr>(host), Class("RefHost"), nullptr);
+    });
+    EXPECT_EQ(host->m_A, before);
 }
 
 TEST_F(ManagedReferencesBlockTest, TolerantReadsLeaveFieldsAloneWithoutReferencesAndWarnOnceForTheTemplateAlone)
