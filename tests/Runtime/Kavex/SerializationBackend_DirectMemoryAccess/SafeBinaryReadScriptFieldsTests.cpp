@@ -381,3 +381,42 @@ TEST_F(SafeBinaryReadScriptFieldsTest, FormerFieldNamesAreFoundUnderTheScriptCla
     EXPECT_EQ(fields->m_LeafValue, 4) << "found under its former name";
 }
 } // namespace FieldSerializationTests
+
+namespace FieldSerializationTests
+{
+// The binary form and the type tree describe the same bytes: data written
+// by the binary writer reads back through its own tree to its last byte and
+// writes the same bytes again. (Classes with fields held by reference also
+// describe the references block, which these bytes do not hold.)
+TEST_F(SafeBinaryReadScriptFieldsTest, BinaryDataReadsThroughItsOwnTreeToTheLastByte)
+{
+    for (const char* className : {"GoldenRows", "ClassBacked", "Styled", "Lists", "Tolerant", "EnemySpotter", "Embedding"})
+    {
+        SCOPED_TRACE(className);
+        const ScriptingClassPtr klass = Class(className);
+        ScriptingObjectPtr original = Scripting::NewObjectConstructedLogged(klass);
+        const std::vector<uint8_t> written = Write(original);
+        TypeTree tree(kMemTypeTree);
+        {
+            TypeTreeBuildTransfer builder(tree, 0);
+            builder.BeginTransfer("Base", className, nullptr, 0);
+            TransferScriptingObject(builder, original, klass, nullptr);
+            builder.EndTransfer();
+        }
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        for (uint8_t byte : written)
+            data.push_back(byte);
+        MemoryCacheReader source(data);
+        SafeBinaryRead reader;
+        reader.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
+        ScriptingObjectPtr copy = Scripting::NewObjectConstructedLogged(klass);
+        reader.BeginTransfer("Base", className, nullptr, true);
+        TransferScriptingObject(reader, copy, klass, nullptr);
+        reader.EndTransfer();
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        EXPECT_EQ(reader.GetStoredObjectEnd(), static_cast<int64_t>(written.size()));
+        reader.GetCachedReader().End();
+        EXPECT_EQ(Write(copy), written);
+    }
+}
+} // namespace FieldSerializationTests

@@ -136,6 +136,8 @@ TEST_F(SafeBinaryReadScriptObjectsTest, ObjectValuedFieldsAreReadByNameAndKeepWh
              ASSERT_EQ(linked.m_Nested->Length(), 4u);
              for (uint32_t i = 0; i < 4; ++i)
              {
+                 const ScriptingObjectPtr element = reinterpret_cast<ScriptingObjectPtr>((*linked.m_Nested)[i]);
+                 EXPECT_EQ(std::find(kept.begin(), kept.end(), element), kept.end());
                  EXPECT_EQ((*linked.m_Nested)[i]->m_Constructed, 7) << "constructed anew";
                  EXPECT_EQ((*linked.m_Nested)[i]->m_Value, static_cast<int32_t>(4 + i));
              }
