@@ -2,16 +2,27 @@
 // of script field (numbers, strings, math values, arrays, lists, fixed
 // buffers, nested structs and classes, curves, gradients, rect offsets,
 // engine object references, fields held by reference) through the binary
-// script-field reader: counts that cannot fit must size nothing, and no read
-// may leave the data.
+// script-field reader, or through the tolerant reader against a stored type
+// tree parsed from the input: counts that cannot fit must size nothing, and
+// no read may leave the data.
+//
+// Byte 0 holds the options: bit 0 threaded resolution of references, bit 1
+// callbacks off, bit 2 the tolerant read, bit 3 byte-swapped data. For the
+// tolerant read byte 1 is the stored tree's format version, the tree
+// follows, then the object's bytes; otherwise the bytes follow byte 0.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "managed/CoreModule/CoreValueTypes.h"
@@ -142,8 +153,34 @@ bool StartScriptFields()
         return false;
     StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {kImage, 0}});
     RegisterEngineTransferFunctionScriptingTraits(nullptr);
+    RegisterSafeBinaryReadConversions();
     gFieldsClass = Scripting::GetClassFromImage(kImage, "ScriptFieldsFuzz", "Fields");
     return gFieldsClass != nullptr;
+}
+
+// The object's bytes read against the stored tree at the start of `data`.
+void ReadTolerant(const uint8_t* data, size_t size, uint32_t options, ScriptingObjectPtr object)
+{
+    if (size < 1)
+        return;
+    const uint8_t* cursor = data + 1;
+    const uint8_t* const end = data + size;
+    TypeTree tree(kMemTypeTree);
+    if (!tree.Read(cursor, end, data[0], (options & kSwapEndianness) != 0))
+        return;
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    bytes.resize(static_cast<uint64_t>(end - cursor));
+    if (!bytes.empty())
+        std::memcpy(bytes.data(), cursor, bytes.size());
+    MemoryCacheReader source(bytes);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), options, kMemSerialization).InitRead(&source, 0, bytes.size());
+    if (reader.BeginTransfer(tree.Root().Name(), "Fields", nullptr, true) != SafeBinaryRead::kNotFound)
+    {
+        TransferScriptingObject(reader, object, gFieldsClass, nullptr);
+        reader.EndTransfer();
+    }
+    reader.GetCachedReader().End();
 }
 } // namespace
 
@@ -152,10 +189,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool sStarted = StartScriptFields();
     if (!sStarted || size < 1)
         return 0;
-    // The first byte picks the options: callbacks off, threaded resolution of references.
-    const uint32_t options = ((data[0] & 1) ? kThreadedSerialization : 0u) | ((data[0] & 2) ? (1u << 7) : 0u);
+    const uint32_t options = ((data[0] & 1) ? kThreadedSerialization : 0u) | ((data[0] & 2) ? (1u << 7) : 0u) |
+                             ((data[0] & 8) ? static_cast<uint32_t>(kSwapEndianness) : 0u);
     ScriptingObjectPtr object = Scripting::NewObjectConstructedLogged(gFieldsClass);
-    BinaryReadTransfer reader(options, data + 1, size - 1);
+    if (data[0] & 4)
+    {
+        ReadTolerant(data + 1, size - 1, options, object);
+        return 0;
+    }
+    BinaryReadTransfer reader(options & ~static_cast<uint32_t>(kSwapEndianness), data + 1, size - 1);
     TransferScriptingObject(reader, object, gFieldsClass, nullptr);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "Modules/IMGUI/GUIStyleModule.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Scripting/ManagedWrapperNativeValues.h"
+#include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
 
 namespace
 {
@@ -30,4 +31,22 @@ void GUIStyleModule::TransferGUIStyle(BinaryReadTransfer& transfer, void* style)
 void GUIStyleModule::TransferGUIStyle(BinaryWriteTransfer& transfer, void* style)
 {
     static_cast<GUIStyle*>(style)->Transfer(transfer);
+}
+
+void GUIStyleModule::TransferGUIStyle(SafeBinaryRead& transfer, void* style)
+{
+    static_cast<GUIStyle*>(style)->Transfer(transfer);
+}
+
+void GUIStyleModule::TransferGUIStyle(TypeTreeBuildTransfer& transfer, void* style)
+{
+    static_cast<GUIStyle*>(style)->Transfer(transfer);
+}
+
+void GUIStyleModule::RemapGUIStyleReferences(PPtrRemapTransfer& transfer, void* style)
+{
+    GUIStyle& native = *static_cast<GUIStyle*>(style);
+    for (GUIStyleState& state : native.m_States)
+        transfer.RemapInstanceID(state.m_Background);
+    transfer.RemapInstanceID(native.m_Font);
 }

@@ -17,6 +17,9 @@ public:
     void CopyGUIStyle(void* destination, const void* source) override;
     void TransferGUIStyle(BinaryReadTransfer& transfer, void* style) override;
     void TransferGUIStyle(BinaryWriteTransfer& transfer, void* style) override;
+    void TransferGUIStyle(SafeBinaryRead& transfer, void* style) override;
+    void TransferGUIStyle(TypeTreeBuildTransfer& transfer, void* style) override;
+    void RemapGUIStyleReferences(PPtrRemapTransfer& transfer, void* style) override;
 
 private:
     ScriptingClassPtr m_StyleClass;

@@ -63,7 +63,7 @@ struct ColorRGBA
             if (answer == -1 && !conversion)
                 return;
         }
-        transfer.Transfer(rgba, "rgba");
+        transfer.Transfer(rgba, "rgba", kHideInEditorMask);
         if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
         {
             if (transfer.SwapsEndianness())

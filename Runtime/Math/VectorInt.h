@@ -10,7 +10,7 @@ struct Vector2Int
     constexpr Vector2Int(int32_t inX, int32_t inY) : x(inX), y(inY) {}
     constexpr bool operator==(const Vector2Int&) const = default;
 
-    static const char* GetTypeString() { return "Vector2Int"; }
+    static const char* GetTypeString() { return "int2_storage"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -27,7 +27,7 @@ struct Vector3Int
     constexpr Vector3Int(int32_t inX, int32_t inY, int32_t inZ) : x(inX), y(inY), z(inZ) {}
     constexpr bool operator==(const Vector3Int&) const = default;
 
-    static const char* GetTypeString() { return "Vector3Int"; }
+    static const char* GetTypeString() { return "int3_storage"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -6,6 +6,9 @@
 
 class BinaryReadTransfer;
 class BinaryWriteTransfer;
+class PPtrRemapTransfer;
+class SafeBinaryRead;
+class TypeTreeBuildTransfer;
 
 class IMGUIModule
 {
@@ -20,6 +23,11 @@ public:
     virtual void CopyGUIStyle(void* destination, const void* source) = 0;
     virtual void TransferGUIStyle(BinaryReadTransfer& transfer, void* style) = 0;
     virtual void TransferGUIStyle(BinaryWriteTransfer& transfer, void* style) = 0;
+    virtual void TransferGUIStyle(SafeBinaryRead& transfer, void* style) = 0;
+    virtual void TransferGUIStyle(TypeTreeBuildTransfer& transfer, void* style) = 0;
+    // Hands the style's object references to the remapper: the backgrounds of
+    // the eight states in their stored order, then the font.
+    virtual void RemapGUIStyleReferences(PPtrRemapTransfer& transfer, void* style) = 0;
 
 protected:
     ~IMGUIModule() = default;

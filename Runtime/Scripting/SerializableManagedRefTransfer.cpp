@@ -6,6 +6,7 @@
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
@@ -18,8 +19,12 @@ void SerializableManagedRef::Transfer(Object& host, TransferFunction& transfer, 
 {
     if (!scriptPart)
     {
-        if (HasInstance(host))
-            TransferScriptingObject(transfer, GetInstance(host), GetClass(), m_Cache);
+        if (!HasInstance(host))
+            return;
+        // Former names of the fields are registered under the script class.
+        if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+            transfer.SetCurrentTypeName(Scripting::GetClassName(GetClass()));
+        TransferScriptingObject(transfer, GetInstance(host), GetClass(), m_Cache);
         return;
     }
     PPtr<KavexScript> script = PPtr<KavexScript>::FromInstanceID(m_Script);

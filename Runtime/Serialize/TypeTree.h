@@ -18,6 +18,12 @@ inline constexpr uint32_t kCommonStringReferenceBit = 0x80000000u;
 enum TypeTreeNodeFlags : uint8_t
 {
     kTypeTreeNodeIsArray = 1 << 0,
+    // A field held by reference: its "id" names a record of the references block.
+    kTypeTreeNodeIsManagedReference = 1 << 1,
+    // The references block after a script object's fields.
+    kTypeTreeNodeIsManagedReferenceRegistry = 1 << 2,
+    // An array or list of fields held by reference.
+    kTypeTreeNodeIsArrayOfManagedReferences = 1 << 3,
 };
 
 // The in-memory node and the stored node of the current form: the same 32

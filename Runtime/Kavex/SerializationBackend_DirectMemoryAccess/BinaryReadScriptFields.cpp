@@ -272,15 +272,7 @@ void ReadManagedReferenceField(const SerializationCommandPayload& command, Comma
     BinaryReadTransfer& reader = Reader(context);
     int32_t id = 0;
     reader.TransferInt32(id, "id");
-    ManagedReferencesRegistry* registry = reader.GetManagedReferencesRegistry();
-    if (!registry || !context.target.object)
-        return;
-    ManagedReferenceAssignment assignment;
-    assignment.target = context.target.object;
-    assignment.fieldOffset = command.fieldOffset;
-    assignment.structOffset = context.target.isObject ? -1 : context.target.embeddedOffset;
-    assignment.declaredClass = command.typeClass;
-    registry->AddPendingReference(id, assignment);
+    AddPendingFieldReference(reader.GetManagedReferencesRegistry(), context.target, command, id);
 }
 
 void ReadManagedReferenceArray(const SerializationCommandPayload& command, CommandRunContext& context)
@@ -295,13 +287,7 @@ void ReadManagedReferenceArray(const SerializationCommandPayload& command, Comma
     {
         int32_t id = 0;
         reader.TransferInt32(id, "id");
-        if (!registry || !slot.array)
-            continue;
-        ManagedReferenceAssignment assignment;
-        assignment.target = reinterpret_cast<ScriptingObjectPtr>(slot.array);
-        assignment.elementIndex = i;
-        assignment.declaredClass = command.elementClass;
-        registry->AddPendingReference(id, assignment);
+        AddPendingElementReference(registry, slot, command.elementClass, i, id);
     }
 }
 } // namespace

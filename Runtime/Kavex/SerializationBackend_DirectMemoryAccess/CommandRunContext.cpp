@@ -134,8 +134,9 @@ ArraySlot ArrayFieldAccessor::GetArray() const
     if (!m_Holder.object)
         return ArraySlot{};
     ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(ReadReference(GetFieldAddress(m_Holder, m_ArrayOffset)));
+    // A list without backing array is an empty list.
     if (!array)
-        return ArraySlot{};
+        return m_IsList ? ArraySlot{nullptr, 0} : ArraySlot{};
     int32_t length = static_cast<int32_t>(Scripting::GetScriptingArrayLength(array));
     if (m_IsList)
         memcpy(&length, reinterpret_cast<const char*>(m_Holder.object) + kListCountOffset, sizeof(length));

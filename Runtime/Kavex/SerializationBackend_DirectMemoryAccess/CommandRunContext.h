@@ -80,7 +80,8 @@ class ArrayFieldAccessor
 public:
     ArrayFieldAccessor(const CommandTarget& target, ScriptingFieldPtr field);
 
-    // {null, -1} when no array is held; a list's length is its element count.
+    // {null, -1} when no array is held; a list's length is its element count
+    // ({null, 0} for a list without backing array).
     ArraySlot GetArray() const;
     // Stores the array; a list also takes the length as its count and is
     // stored into its field. Nothing without a holder object.

@@ -1,12 +1,13 @@
 // The traits tables of the engine's own transfers. Each kind brings the
 // routines every list needs (callbacks, arrays and lists, nested objects); the
-// binary reader and writer bring the routines of every field family. The
-// routines of the built-in types, engine object references and objects held
-// by reference of the describer, the tolerant reader and the remapper come
-// with those kinds, so until then those fields get no commands there.
+// binary reader and writer, the type-tree builder, the tolerant reader and
+// the remapper bring the routines of every field family.
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryScriptFieldRoutines.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/RemapScriptFieldRoutines.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SafeBinaryReadScriptFields.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SharedCommandRoutines.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TypeTreeScriptFields.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
@@ -25,7 +26,7 @@ TransferKindRoutines SharedRoutines()
     return routines;
 }
 
-TransferKindRoutines BinaryRoutines(void (*build)(TransferKindRoutines&))
+TransferKindRoutines KindRoutines(void (*build)(TransferKindRoutines&))
 {
     TransferKindRoutines routines;
     build(routines);
@@ -35,10 +36,10 @@ TransferKindRoutines BinaryRoutines(void (*build)(TransferKindRoutines&))
 
 void RegisterEngineTransferFunctionScriptingTraits(ScriptingClassPtr styleClass)
 {
-    CreateTransferFunctionScriptingTraits(kTransferKindBinaryRead, BinaryRoutines(&BuildBinaryReadTraits), styleClass);
-    CreateTransferFunctionScriptingTraits(kTransferKindBinaryWrite, BinaryRoutines(&BuildBinaryWriteTraits), styleClass);
-    CreateTransferFunctionScriptingTraits(kTransferKindTypeTreeBuild, SharedRoutines<TypeTreeBuildTransfer>(), styleClass);
+    CreateTransferFunctionScriptingTraits(kTransferKindBinaryRead, KindRoutines(&BuildBinaryReadTraits), styleClass);
+    CreateTransferFunctionScriptingTraits(kTransferKindBinaryWrite, KindRoutines(&BuildBinaryWriteTraits), styleClass);
+    CreateTransferFunctionScriptingTraits(kTransferKindTypeTreeBuild, KindRoutines(&BuildTypeTreeBuildTraits), styleClass);
     // Both remap lists share the table at index 7.
-    CreateTransferFunctionScriptingTraits(kTransferKindRemapAllFields, SharedRoutines<PPtrRemapTransfer>(), styleClass);
-    CreateTransferFunctionScriptingTraits(kTransferKindSafeBinaryRead, SharedRoutines<SafeBinaryRead>(), styleClass);
+    CreateTransferFunctionScriptingTraits(kTransferKindRemapAllFields, KindRoutines(&BuildRemapTraits), styleClass);
+    CreateTransferFunctionScriptingTraits(kTransferKindSafeBinaryRead, KindRoutines(&BuildSafeBinaryReadTraits), styleClass);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Modules/IMGUIModuleInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Scripting/ManagedReference/ManagedReferencesRegistry.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
@@ -198,4 +199,29 @@ void InvokeInternalOnAfterDeserialize(ScriptingObjectPtr style)
     ScriptingInvocation invocation(style, method);
     invocation.raiseIntoCallingScript = true;
     invocation.InvokeChecked();
+}
+
+void AddPendingFieldReference(ManagedReferencesRegistry* registry, const CommandTarget& target,
+                              const SerializationCommandPayload& command, int32_t id)
+{
+    if (!registry || !target.object)
+        return;
+    ManagedReferenceAssignment assignment;
+    assignment.target = target.object;
+    assignment.fieldOffset = command.fieldOffset;
+    assignment.structOffset = target.isObject ? -1 : target.embeddedOffset;
+    assignment.declaredClass = command.typeClass;
+    registry->AddPendingReference(id, assignment);
+}
+
+void AddPendingElementReference(ManagedReferencesRegistry* registry, const ArraySlot& slot, ScriptingClassPtr elementClass,
+                                int32_t index, int32_t id)
+{
+    if (!registry || !slot.array)
+        return;
+    ManagedReferenceAssignment assignment;
+    assignment.target = reinterpret_cast<ScriptingObjectPtr>(slot.array);
+    assignment.elementIndex = index;
+    assignment.declaredClass = elementClass;
+    registry->AddPendingReference(id, assignment);
 }

@@ -9,6 +9,7 @@
 
 class BinaryReadTransfer;
 class BinaryWriteTransfer;
+class ManagedReferencesRegistry;
 
 // How one kind of native value is made, copied and stored. Temporary values
 // come from `create` and go back through `destroy`.
@@ -79,3 +80,12 @@ ScriptingObjectPtr ResolveObjectReferenceForField(int32_t instanceID, ScriptingC
 // and its bases) on the style; nothing for null or without such a method. An
 // exception is logged and raised again into script code on the stack.
 void InvokeInternalOnAfterDeserialize(ScriptingObjectPtr style);
+
+// What the readers record for an id read from a field held by reference:
+// the command's field of the target, or element `index` of the slot's array,
+// receives the id's object once the references after the fields are read.
+// Nothing without a registry, a target object or an array.
+void AddPendingFieldReference(ManagedReferencesRegistry* registry, const CommandTarget& target,
+                              const SerializationCommandPayload& command, int32_t id);
+void AddPendingElementReference(ManagedReferencesRegistry* registry, const ArraySlot& slot, ScriptingClassPtr elementClass,
+                                int32_t index, int32_t id);

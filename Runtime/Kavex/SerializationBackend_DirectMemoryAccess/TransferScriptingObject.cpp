@@ -3,6 +3,7 @@
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/CommandListBuilding.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/CommandRunContext.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedReferencesBlock.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"
@@ -68,7 +69,11 @@ template <class Transfer>
 void TransferScriptingObject(Transfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
                              KavexScriptCache* scriptCache)
 {
-    TransferScriptingObjectWithKind(transfer, GetScriptingObjectTransferKind(transfer), object, klass, scriptCache);
+    ScopedManagedReferencesRegistry scope(transfer);
+    RunScriptingObjectCommands(GetScriptingObjectTransferKind(transfer), &transfer, object, klass, scriptCache);
+    // The objects held by reference follow the host's fields.
+    if (klass && !scope.Get().IsEmpty())
+        TransferManagedReferencesBlock(transfer, scope.Get(), klass);
 }
 
 template void TransferScriptingObject(BinaryWriteTransfer&, ScriptingObjectPtr, ScriptingClassPtr, KavexScriptCache*);

@@ -17,23 +17,43 @@ class KavexScriptCache;
 void RunScriptingObjectCommands(TransferKindId kind, void* transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
                                 KavexScriptCache* scriptCache);
 
+// A registry of a run's own, the transfer's current one while it lives.
+template <class Transfer>
+class ScopedManagedReferencesRegistry
+{
+public:
+    explicit ScopedManagedReferencesRegistry(Transfer& transfer)
+        : m_Transfer(transfer), m_Outer(transfer.GetManagedReferencesRegistry())
+    {
+        transfer.SetManagedReferencesRegistry(&m_Registry);
+    }
+    ~ScopedManagedReferencesRegistry() { m_Transfer.SetManagedReferencesRegistry(m_Outer); }
+    ScopedManagedReferencesRegistry(const ScopedManagedReferencesRegistry&) = delete;
+    ScopedManagedReferencesRegistry& operator=(const ScopedManagedReferencesRegistry&) = delete;
+
+    ManagedReferencesRegistry& Get() { return m_Registry; }
+
+private:
+    ManagedReferencesRegistry m_Registry;
+    Transfer& m_Transfer;
+    ManagedReferencesRegistry* m_Outer;
+};
+
 // A run of a given kind's list with a registry of its own; modules run their
-// kinds through it.
+// kinds through it (and their own forms of the references block after it).
 template <class Transfer>
 void TransferScriptingObjectWithKind(Transfer& transfer, TransferKindId kind, ScriptingObjectPtr object,
                                      ScriptingClassPtr klass, KavexScriptCache* scriptCache)
 {
-    ManagedReferencesRegistry registry;
-    ManagedReferencesRegistry* const outer = transfer.GetManagedReferencesRegistry();
-    transfer.SetManagedReferencesRegistry(&registry);
+    ScopedManagedReferencesRegistry scope(transfer);
     RunScriptingObjectCommands(kind, &transfer, object, klass, scriptCache);
-    transfer.SetManagedReferencesRegistry(outer);
 }
 
 // The engine's transfers: BinaryWriteTransfer runs kind 3, BinaryReadTransfer
 // kind 1, TypeTreeBuildTransfer kind 6, SafeBinaryRead kind 5, and
 // PPtrRemapTransfer the full list (0x007) when it serves a serialized file
-// (option bit 0), else the references-only list (0x107).
+// (option bit 0), else the references-only list (0x107). The references
+// block follows the fields when any field holds an object by reference.
 template <class Transfer>
 void TransferScriptingObject(Transfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
                              KavexScriptCache* scriptCache);

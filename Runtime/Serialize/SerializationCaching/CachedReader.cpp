@@ -161,6 +161,12 @@ void CachedReader::SetPosition(uint64_t position)
     m_Cursor = m_BlockBegin + offset;
 }
 
+uint64_t CachedReader::GetRangeEnd() const
+{
+    const uint64_t length = m_Cacher ? m_Cacher->GetFileLength() : 0;
+    return m_MaximumPosition < length ? m_MaximumPosition : length;
+}
+
 uint64_t CachedReader::End()
 {
     const uint64_t position = GetPosition();

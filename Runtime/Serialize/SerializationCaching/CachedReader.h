@@ -28,6 +28,8 @@ public:
     void InitRead(CacheReaderBase* cacher, uint64_t position, uint64_t size);
     void SetPosition(uint64_t position);
     uint64_t GetPosition() const;
+    // Where the range ends (clipped to the source's length).
+    uint64_t GetRangeEnd() const;
     // Releases the locked block and returns the position reached.
     uint64_t End();
 

@@ -80,6 +80,9 @@ public:
     void TransferStreamingInfo(StreamingInfo& info, const char* name);
 
     void Align() { m_Stream.Align4(); }
+    // Gives up the rest of the object's data: the reader stands at the end of
+    // its range, as if every byte had been read.
+    void MoveToEndOfData() { m_Stream.SetPosition(m_Stream.GetRangeEnd()); }
 
     template <class T>
     void TransferRoot(T& object, const char*)

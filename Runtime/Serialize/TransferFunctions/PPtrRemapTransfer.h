@@ -7,6 +7,7 @@
 // Effective flags: a field's own flags ORed with those of every field that
 // contains it, kept on a stack (one 0 at the bottom).
 #include <cstdint>
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class ManagedReferencesRegistry;
@@ -18,6 +19,15 @@ public:
     // The instance id to store back for one reference.
     virtual int32_t MapInstanceID(int32_t instanceID, uint32_t metaFlags) = 0;
     virtual ~GenerateIDFunctor() = default;
+};
+
+// Offered every managed object that a script object holds by reference, once
+// per walk, with the effective meta flags where it is met.
+class ManagedObjectVisitor
+{
+public:
+    virtual void VisitManagedObject(ScriptingObjectPtr object, uint32_t metaFlags) = 0;
+    virtual ~ManagedObjectVisitor() = default;
 };
 
 class PPtrRemapTransfer
@@ -49,6 +59,9 @@ public:
     // Not owned; set by the creator before the walk.
     void SetGenerateIDFunctor(GenerateIDFunctor* functor) { m_Functor = functor; }
     GenerateIDFunctor* GetGenerateIDFunctor() const { return m_Functor; }
+    // Optional and not owned.
+    void SetManagedObjectVisitor(ManagedObjectVisitor* visitor) { m_ManagedObjectVisitor = visitor; }
+    ManagedObjectVisitor* GetManagedObjectVisitor() const { return m_ManagedObjectVisitor; }
     bool IsWriteBack() const { return m_WriteBack; }
 
     void PushMetaFlag(uint32_t flags);
@@ -109,6 +122,7 @@ private:
     uint32_t m_Options;
     ManagedReferencesRegistry* m_ManagedReferencesRegistry = nullptr;
     GenerateIDFunctor* m_Functor;
+    ManagedObjectVisitor* m_ManagedObjectVisitor = nullptr;
     dynamic_array<uint32_t> m_MetaFlagStack;
     uint32_t m_CurrentMetaFlags;
     const char* m_TopLevelFieldName = "";

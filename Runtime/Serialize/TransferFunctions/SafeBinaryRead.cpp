@@ -541,6 +541,12 @@ void SafeBinaryRead::SetVersion(int32_t version)
         m_TopField->runningVersion = version;
 }
 
+void SafeBinaryRead::SetCurrentTypeName(const char* typeName)
+{
+    if (m_TopField && typeName)
+        m_TopField->runningTypeName = typeName;
+}
+
 bool SafeBinaryRead::IsCurrentVersion() const
 {
     return !m_TopField || m_TopField->storedNode.GetNode().m_Version == m_TopField->runningVersion;

@@ -58,6 +58,12 @@ public:
     void EndArrayTransfer();
 
     void SetVersion(int32_t version);
+    // The running type name of the open field: the former field names of its
+    // children are looked up under it. The text must outlive the field.
+    void SetCurrentTypeName(const char* typeName);
+    // Whether the last field or array looked up was found and closed again:
+    // cleared by every lookup, set by EndTransfer and EndArrayTransfer.
+    bool DidReadLastField() const { return m_FieldClosed; }
     bool IsCurrentVersion() const;
     bool IsDataVersion(int32_t version) const;
     bool IsVersionAtMost(int32_t version) const;
@@ -415,8 +421,12 @@ void SafeBinaryRead::TransferBasicArray(Container& container, const char* elemen
         {
             if (answer != kNotFound)
                 EndTransfer();
+            // An element that is absent or has no conversion reads as zero.
             for (int32_t i = 0; i < size && !m_Stream.IsOutOfBounds(); ++i)
+            {
+                container[static_cast<uint64_t>(i)] = Element{};
                 TransferBasicValue(container[static_cast<uint64_t>(i)], "data", elementTypeName);
+            }
         }
     }
     EndArrayTransfer();

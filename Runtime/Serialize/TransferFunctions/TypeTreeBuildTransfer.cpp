@@ -38,6 +38,12 @@ void TypeTreeBuildTransfer::AddMetaFlag(uint32_t flags)
         CurrentNode().m_MetaFlag |= flags;
 }
 
+void TypeTreeBuildTransfer::AddNodeFlags(uint8_t flags)
+{
+    if (IsRecording())
+        CurrentNode().m_NodeFlags |= flags;
+}
+
 void TypeTreeBuildTransfer::BeginTransfer(const char* name, const char* typeName, void* data, uint32_t metaFlags)
 {
     TypeTreeData& body = *m_TypeTree->GetData();

@@ -37,6 +37,10 @@ public:
     static constexpr bool IsVersionAtMost(int32_t) { return false; }
     // ORs flags into the field being built (its later children inherit them).
     void AddMetaFlag(uint32_t flags);
+    // ORs node flags (TypeTreeNodeFlags) into the field being built.
+    void AddNodeFlags(uint8_t flags);
+    // The byte size of the field being built (a leaf's own).
+    void SetByteSize(int32_t size) { SetCurrentByteSize(size); }
 
     template <class T>
     void Transfer(T& data, const char* name, uint32_t metaFlags = 0)

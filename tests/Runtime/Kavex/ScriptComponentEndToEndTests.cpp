@@ -21,6 +21,7 @@
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileScript.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
+#include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TreeAndTolerantTestClasses.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -110,6 +112,12 @@ public:
         gameObject->AddComponentInternal(behaviour);
         behaviour->GetScriptRef().ScriptInstanceIDForTransfer() = script.GetInstanceID();
         gameObject->SetSelfActiveFlagForLoading(true);
+    }
+
+    template <class T>
+    T* Get(int64_t pathID)
+    {
+        return dynamic_cast<T*>(m_Objects[pathID]);
     }
 
     bool Map(int32_t instanceID, int32_t& fileID, int64_t& pathID, std::string& message) override
@@ -237,6 +245,10 @@ protected:
             scene.AddScriptedObject(kLeaderObject, kLeaderTransform, kLeaderBehaviour, *lifecycle);
             bytes = scene.Write();
         }
+        WriteSceneFile(bytes);
+    }
+    void WriteSceneFile(const std::vector<uint8_t>& bytes)
+    {
         const std::string path = m_Folder + "/" + kFileName;
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -394,6 +406,67 @@ TEST_F(ScriptComponentEndToEndTest, MismatchedSizesNameTheScriptWhenItIsLoaded)
         ASSERT_EQ(capture.Count(), 1u) << c.message;
         EXPECT_EQ(capture.Entry(0).message, c.message);
         EXPECT_EQ(capture.Entry(0).logType, LogType::Error);
+    }
+}
+
+// A component stored with the layout its script has now loads by the binary
+// path; one stored with another layout (a script whose fields changed order)
+// by name through the tolerant reader.
+TEST_F(ScriptComponentEndToEndTest, ComponentFieldsLoadThroughTheStoredLayoutOfTheirScript)
+{
+    for (const bool otherLayout : {false, true})
+    {
+        SCOPED_TRACE(otherLayout ? "another layout" : "the running layout");
+        std::vector<uint8_t> bytes;
+        {
+            StoredScene scene;
+            KavexScript* script = scene.AddScript(kLifecycleScript, "FieldTests", otherLayout ? "SwappedWalk" : "WalkLeaf", 0);
+            script->AwakeFromLoad(0);
+            scene.AddScriptedObject(kLeaderObject, kLeaderTransform, kLeaderBehaviour, *script);
+            KavexBehaviour* stored = scene.Get<KavexBehaviour>(kLeaderBehaviour);
+            stored->GetScriptRef().ScriptInstanceIDForTransfer() = 0;
+            stored->SetScript(script);
+            ASSERT_NE(stored->GetInstance(), nullptr);
+            if (otherLayout)
+            {
+                auto* fields = reinterpret_cast<FieldSerializationTests::SwappedWalk*>(stored->GetInstance());
+                fields->m_BaseValue = 3;
+                fields->m_LeafValue = 4;
+                // The script is WalkLeaf by the time the file is read.
+                script->Init(core::string(), core::string("WalkLeaf"), core::string("FieldTests"), core::string(KavexTests::kImage));
+            }
+            else
+            {
+                auto* fields = reinterpret_cast<FieldSerializationTests::WalkLeaf*>(stored->GetInstance());
+                fields->m_BaseValue = 3;
+                fields->m_LeafValue = 4;
+            }
+            bytes = scene.Write();
+        }
+        WriteSceneFile(bytes);
+        m_IDs.clear();
+        const std::vector<int64_t> pathIDs = {kLifecycleScript, kLeaderObject, kLeaderTransform, kLeaderBehaviour};
+        std::vector<int32_t> ids;
+        ASSERT_FALSE(m_Manager->LoadScene(kFileName, pathIDs, ids));
+        KavexBehaviour* loaded = dynamic_cast<KavexBehaviour*>(Object::IDToPointer(ids[3]));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(loaded->GetInstance(), nullptr);
+        const auto* fields = reinterpret_cast<const FieldSerializationTests::WalkLeaf*>(loaded->GetInstance());
+        EXPECT_EQ(fields->m_BaseValue, 3);
+        EXPECT_EQ(fields->m_LeafValue, 4);
+
+        SerializedFile* file = m_Manager->GetSerializedFile(kFileName);
+        ASSERT_NE(file, nullptr);
+        int32_t differs = -2;
+        for (const SerializedType& type : file->GetTypes())
+        {
+            if (type.m_ClassType == KavexBehaviour::GetClassType())
+                differs = type.m_Differs;
+        }
+        EXPECT_EQ(differs, otherLayout ? 1 : 0) << "0: read by the binary path, 1: by the tolerant reader";
+        for (int32_t id : ids)
+            DestroySingleObject(Object::IDToPointer(id));
+        m_Manager->UnloadStream(kFileName);
     }
 }
 } // namespace

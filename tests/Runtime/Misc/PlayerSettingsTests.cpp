@@ -48,13 +48,8 @@ struct StoredPlayerSettings
 // The tolerant read of the bytes as the tree describes them.
 void ReadThroughStoredTree(PlayerSettings& settings, const StoredTreeBuilder& tree, const StoredBytes& bytes)
 {
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    for (uint8_t byte : bytes.Bytes())
-        data.push_back(byte);
-    MemoryCacheReader source(data);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
-    settings.VirtualTransfer(reader);
+    StoredLayoutReader layout(tree, bytes);
+    settings.VirtualTransfer(layout.Reader());
 }
 
 void ReadStored(PlayerSettings& settings, const StoredPlayerSettings& stored)

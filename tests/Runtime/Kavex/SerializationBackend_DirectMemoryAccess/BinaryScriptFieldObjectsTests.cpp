@@ -153,6 +153,10 @@ TEST_F(BinaryFieldTest, NestedElementsAreMadeOnReadAndWriteAndReferencesGoByIdOr
     // One object twice, null its own id; the array's null elements share it.
     expected.I32(0).I32(0).I32(1);
     expected.I32(3).I32(0).I32(1).I32(1);
+    // The references block: the shared object's record and fields, the null record, the terminator.
+    expected.Text("RulesItem").Text(kFieldTestsNamespace).Text("KavexTests").I32(0);
+    expected.Text("").Text("").Text("");
+    expected.Text("Terminus").Text("QuarnEngine.DMAT").Text("FAKE_ASM");
     ASSERT_EQ(bytes.size(), expected.Get().size());
     EXPECT_EQ(bytes, expected.Get());
 

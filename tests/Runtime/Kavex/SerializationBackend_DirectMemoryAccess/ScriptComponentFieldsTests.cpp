@@ -86,8 +86,9 @@ TEST_F(ScriptComponentFieldsTest, AComponentReadBackFromItsBytesHoldsTheSameScri
     const std::vector<uint8_t> again = WriteComponent(*loaded);
     ASSERT_EQ(again.size(), bytes.size());
     const size_t differs = static_cast<size_t>(std::mismatch(again.begin(), again.end(), bytes.begin()).first - again.begin());
-    // Only the nested struct's OnBeforeSerialize counter (the last 8 bytes) moved on.
-    EXPECT_EQ(differs, bytes.size() - 8) << "the same bytes again";
+    // Only the nested struct's OnBeforeSerialize counter (the 8 bytes before the
+    // references block: one null record of 12 bytes and the terminator's 44) moved on.
+    EXPECT_EQ(differs, bytes.size() - 8 - 12 - 44) << "the same bytes again";
     EXPECT_EQ(read->m_WithCallbacks->m_Struct.m_Before, 2);
 
     // An instantiated component has its script, its own instance and the field values.

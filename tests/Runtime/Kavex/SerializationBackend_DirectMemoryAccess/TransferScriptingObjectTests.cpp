@@ -5,6 +5,7 @@
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/FieldSerializationTestFixture.h"
 #include "tests/Support/LogCapture.h"
@@ -21,6 +22,8 @@ enum class EngineTransfer
     kRead,
     kTypeTree,
     kSafeRead,
+    // A tolerant read against the class's own tree over zero bytes: every field is stored.
+    kSafeReadOwnTree,
     kRemap,
 };
 
@@ -54,6 +57,25 @@ void RunEngineTransfer(EngineTransfer which, uint32_t options, bool writeBack, S
         {
             SafeBinaryRead transfer;
             TransferScriptingObject(transfer, object, klass, scriptCache);
+            break;
+        }
+        case EngineTransfer::kSafeReadOwnTree:
+        {
+            TypeTree tree(kMemTypeTree);
+            {
+                TypeTreeBuildTransfer describe(tree, 0);
+                describe.BeginTransfer("Base", "Base", nullptr, 0);
+                TransferScriptingObject(describe, nullptr, klass, nullptr);
+                describe.EndTransfer();
+            }
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            bytes.resize_zeroed(256);
+            MemoryCacheReader source(bytes);
+            SafeBinaryRead transfer;
+            transfer.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), options, kMemSerialization).InitRead(&source, 0, bytes.size());
+            transfer.BeginTransfer("Base", "Base", nullptr, true);
+            TransferScriptingObject(transfer, object, klass, scriptCache);
+            transfer.EndTransfer();
             break;
         }
         case EngineTransfer::kRemap:
@@ -186,7 +208,8 @@ TEST_F(TransferScriptingObjectTest, ListsAndArraysAreReplacedOnlyByReaders)
     gRecordedArrayMode = RecordedArrayMode::kReadThree;
     BinaryReadTransfer reader;
     TransferScriptingObjectWithKind(reader, kRecordingKind, read, holderClass, nullptr);
-    EXPECT_EQ(gRecordedRoutines, (Calls{"array m_List -1", "array m_Array -1"}));
+    // A null list is handed over as the new, empty list; a null array as no array.
+    EXPECT_EQ(gRecordedRoutines, (Calls{"array m_List 0", "array m_Array -1"}));
     const ListHolder* holder = As<ListHolder>(read);
     ASSERT_NE(holder->m_List, nullptr);
     ASSERT_NE(holder->m_List->m_Items, nullptr);
@@ -255,7 +278,7 @@ TEST_F(TransferScriptingObjectTest, CallbacksRunPerKindOnObjectsAndStructsInPlac
         {"read", engine(EngineTransfer::kRead, 0, true), false, true},
         {"read without callbacks", engine(EngineTransfer::kRead, kTransferOptionNoSerializationCallbacks, true), false,
          false},
-        {"tolerant read", engine(EngineTransfer::kSafeRead, 0, true), false, true},
+        {"tolerant read", engine(EngineTransfer::kSafeReadOwnTree, 0, true), false, true},
         {"type tree", engine(EngineTransfer::kTypeTree, 0, true), false, false},
         {"remap writing back", engine(EngineTransfer::kRemap, 0, true), true, true},
         {"remap", engine(EngineTransfer::kRemap, 0, false), true, false},

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 class StoredTreeBuilder
@@ -128,4 +130,27 @@ public:
 private:
     std::vector<uint8_t> m_Bytes;
     bool m_BigEndian;
+};
+
+// A tolerant reader over a stored layout, its root not yet opened; the
+// reader's cursor is released when it goes.
+class StoredLayoutReader
+{
+public:
+    StoredLayoutReader(const StoredTreeBuilder& tree, const StoredBytes& bytes, uint32_t options = 0)
+        : m_Data(kMemTempAlloc), m_Source(m_Data)
+    {
+        for (uint8_t byte : bytes.Bytes())
+            m_Data.push_back(byte);
+        m_Reader.Init(tree.Root(), 0, static_cast<int64_t>(m_Data.size()), options, kMemSerialization).InitRead(&m_Source, 0, m_Data.size());
+    }
+    ~StoredLayoutReader() { m_Reader.GetCachedReader().End(); }
+    StoredLayoutReader(const StoredLayoutReader&) = delete;
+    StoredLayoutReader& operator=(const StoredLayoutReader&) = delete;
+    SafeBinaryRead& Reader() { return m_Reader; }
+
+private:
+    dynamic_array<uint8_t> m_Data;
+    MemoryCacheReader m_Source;
+    SafeBinaryRead m_Reader;
 };
