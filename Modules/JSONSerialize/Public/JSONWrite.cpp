@@ -2,14 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-// RapidJSON 1.1's indenting writer derives from the compact writer with the
-// default flags whatever its own flags say, so the default is NaN and
-// infinities here; this is the module's only unit that includes the writers.
-#define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNanAndInfFlag
-#include "Modules/JSONSerialize/Public/JSONDocument.h"
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "Modules/JSONSerialize/Public/JSONPrinter.h"
 #include "Modules/JSONSerialize/Public/JSONLog.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -18,12 +11,6 @@ namespace
 const char* const kSourceFile = "Modules/JSONSerialize/Public/JSONWrite";
 constexpr int32_t kUnexpectedNodeTypeLine = 36;
 constexpr uint64_t kReservedStackEntries = 64;
-
-using JSONOutputBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<char>, JSONAllocator>;
-constexpr unsigned kJSONWriteFlags = rapidjson::kWriteNanAndInfFlag;
-using JSONCompactWriter = rapidjson::Writer<JSONOutputBuffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONAllocator, kJSONWriteFlags>;
-using JSONPrettyWriter = rapidjson::PrettyWriter<JSONOutputBuffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONAllocator>;
-static_assert(rapidjson::kWriteDefaultFlags == kJSONWriteFlags, "the indenting writer must print NaN and infinities");
 
 template <class T, class... Args>
 T* NewTemp(Args&&... args)

@@ -42,6 +42,21 @@ void BM_RapidJSONParseInsitu(benchmark::State& state)
     SetJSONBytes(state);
 }
 
+// Beside the baseline: RapidJSON's own parse with the reader's flags (the
+// iterative parser, NaN and infinities) on its pool allocator, which tells
+// the flags' share of the gap from the share of per-value temporary memory.
+void BM_RapidJSONParseInsituReaderFlags(benchmark::State& state)
+{
+    std::vector<char> buffer;
+    for (auto _ : state)
+    {
+        rapidjson::Document document;
+        document.ParseInsitu<rapidjson::kParseNanAndInfFlag | rapidjson::kParseIterativeFlag>(FreshCopy(buffer));
+        benchmark::DoNotOptimize(document.HasParseError());
+    }
+    SetJSONBytes(state);
+}
+
 void BM_JSONReadParse(benchmark::State& state)
 {
     std::vector<char> buffer;
@@ -85,5 +100,6 @@ BENCHMARK(BM_SimdjsonParse);
 } // namespace
 
 BENCHMARK(BM_RapidJSONParseInsitu);
+BENCHMARK(BM_RapidJSONParseInsituReaderFlags);
 BENCHMARK(BM_JSONReadParse);
 BENCHMARK(BM_JSONReadParseAndMembers);

@@ -73,7 +73,38 @@ void BM_JSONWriteToString(benchmark::State& state)
     }
     SetJSONWriteBytes(state);
 }
+
+// The two halves of BM_JSONWriteToString, to tell where its time goes:
+// building and freeing the tree, and printing a finished one.
+void BM_JSONWriteTreeOnly(benchmark::State& state)
+{
+    std::vector<JSONBenchItem>& items = const_cast<std::vector<JSONBenchItem>&>(GetJSONBenchItems());
+    for (auto _ : state)
+    {
+        JSONWrite writer;
+        writer.Transfer(items, "items");
+        benchmark::DoNotOptimize(&writer.GetCurrentNode());
+    }
+    SetJSONWriteBytes(state);
+}
+
+void BM_JSONWriteOutputOnly(benchmark::State& state)
+{
+    JSONWrite writer;
+    writer.Transfer(const_cast<std::vector<JSONBenchItem>&>(GetJSONBenchItems()), "items");
+    core::string out;
+    for (auto _ : state)
+    {
+        writer.OutputToString(out, false);
+        benchmark::DoNotOptimize(out.c_str());
+    }
+    if (std::string(out.c_str(), out.size()) != GetJSONBenchText())
+        state.SkipWithError("the tree printed another document");
+    SetJSONWriteBytes(state);
+}
 } // namespace
 
 BENCHMARK(BM_RapidJSONWriterStream);
 BENCHMARK(BM_JSONWriteToString);
+BENCHMARK(BM_JSONWriteTreeOnly);
+BENCHMARK(BM_JSONWriteOutputOnly);

@@ -182,3 +182,89 @@ TEST(JSONWrite, PrintingTwiceGivesTheSameText)
     EXPECT_STREQ(first.c_str(), second.c_str());
 }
 }
+
+namespace
+{
+// The expected text of one string: quotes, backslashes and control bytes
+// escaped, every other byte as it is.
+std::string ExpectedJSONStringText(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (unsigned char c : text)
+    {
+        const char* shortForm = c == '"' ? "\\\"" : c == '\\' ? "\\\\" : c == '\b' ? "\\b" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\f' ? "\\f" : c == '\r' ? "\\r" : nullptr;
+        if (shortForm)
+            out += shortForm;
+        else if (c < 0x20)
+            out += std::string("\\u00") + kHex[c >> 4] + kHex[c & 15];
+        else
+            out += static_cast<char>(c);
+    }
+    return out + "\"";
+}
+} // namespace
+
+// Long documents: plain runs of every length around an escaped byte, and
+// numbers of every width, well past the output buffer's first capacities.
+TEST(JSONWrite, LongTextsPrintEveryByteAndNumber)
+{
+    const char kEscaped[] = {'"', '\\', '\n', '\x01', '\x1f'};
+    std::vector<std::string> texts;
+    for (size_t length = 0; length < 40; ++length)
+        for (size_t at = 0; at <= length; ++at)
+        {
+            std::string text(length, 'a');
+            for (size_t i = 0; i < length; ++i)
+                text[i] = static_cast<char>(i % 2 ? '\xC3' : 'a' + i % 26);
+            if (at < length)
+                text[at] = kEscaped[(length + at) % sizeof(kEscaped)];
+            texts.push_back(text);
+        }
+    std::vector<int64_t> numbers;
+    for (int64_t magnitude = 1; magnitude < std::numeric_limits<int64_t>::max() / 10; magnitude *= 10)
+        for (int64_t value : {magnitude, magnitude - 1, -magnitude, 1 - magnitude})
+            numbers.push_back(value);
+    numbers.push_back(std::numeric_limits<int64_t>::min());
+    numbers.push_back(std::numeric_limits<int64_t>::max());
+
+    std::string expected = "{";
+    for (const std::string& text : texts)
+        expected += "\"s\":" + ExpectedJSONStringText(text) + ",";
+    for (int64_t number : numbers)
+    {
+        expected += "\"i\":" + std::to_string(number) + ",";
+        if (number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max())
+            expected += "\"n\":" + std::to_string(number) + ",";
+        if (number >= 0 && number <= std::numeric_limits<uint32_t>::max())
+            expected += "\"u\":" + std::to_string(number) + ",";
+    }
+    expected += "\"d\":[1.5,-0.25,1e21,1.5e-7,NaN,Infinity,-Infinity]}";
+
+    const std::string text = WriteJSONText([&](JSONWrite& writer) {
+        for (const std::string& each : texts)
+        {
+            core::string value(each.c_str(), each.size());
+            writer.Transfer(value, "s");
+        }
+        for (int64_t number : numbers)
+        {
+            writer.Transfer(number, "i");
+            if (number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max())
+            {
+                int32_t narrow = static_cast<int32_t>(number);
+                writer.Transfer(narrow, "n");
+            }
+            if (number >= 0 && number <= std::numeric_limits<uint32_t>::max())
+            {
+                uint32_t narrow = static_cast<uint32_t>(number);
+                writer.Transfer(narrow, "u");
+            }
+        }
+        dynamic_array<double> doubles(kMemTempAlloc);
+        for (double d : {1.5, -0.25, 1e21, 1.5e-7, std::nan(""), HUGE_VAL, -HUGE_VAL})
+            doubles.push_back(d);
+        writer.Transfer(doubles, "d");
+    });
+    EXPECT_EQ(expected, text);
+}
