@@ -39,6 +39,15 @@ public:
         }
     }
 
+    // The same without a locked instruction, for a cell that no other thread
+    // changes at the moment: a group being set up before its fence is handed
+    // out. A reader of an older use sees either tag, both past its own.
+    void StoreUnshared(AtomicNode* head, uint64_t tag)
+    {
+        __atomic_store_n(&m_Word.low, reinterpret_cast<uint64_t>(head), __ATOMIC_RELEASE);
+        __atomic_store_n(&m_Word.high, tag, __ATOMIC_RELEASE);
+    }
+
     // Stores {null, tag} and returns the head it replaced.
     AtomicNode* Exchange(uint64_t tag)
     {
