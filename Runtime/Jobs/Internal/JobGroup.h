@@ -71,8 +71,9 @@ struct alignas(16) JobGroup
 // DestroyJobPools. Nothing is freed while a queue lives.
 JobGroup* AcquireJobGroup();
 void RecycleJobGroup(JobGroup* group);
-// The same through a short chain of the calling thread (workers completing
-// groups); the chain reaches the shared pool when full or when flushed.
+// The same through a chain of the calling thread (the thread that completed
+// the group), handed out to it again first; the chain reaches the shared pool
+// when full or when flushed.
 void RecycleJobGroupLocally(JobGroup* group);
 JobNode* AcquireJobNode();
 // A chain of count (> 0) nodes linked through their next words; last receives its end.

@@ -28,19 +28,22 @@ struct LocalNodes
     int returnedCount;
     JobNode* spares;
 };
-thread_local LocalNodes tLocalNodes;
+constinit thread_local LocalNodes tLocalNodes __attribute__((tls_model("initial-exec"))) = {};
 
-// Groups a worker completes gather the same way; every other recycling goes
-// straight to the shared pool, so the thread that schedules next sees it first.
-constexpr int kLocalGroupChainFlush = 16;
+// Groups gather the same way: the groups a thread completes go to its own chain,
+// handed out again first (the most recently recycled first), and a thread short
+// of groups takes the whole shared pool at once. Recycling outside the completion
+// of a job goes straight to the shared pool, so any thread sees it next.
+constexpr int kLocalGroupChainFlush = 64;
 struct LocalGroups
 {
     uint64_t generation;
     AtomicNode* first;
     AtomicNode* last;
     int count;
+    AtomicNode* spares;
 };
-thread_local LocalGroups tLocalGroups;
+constinit thread_local LocalGroups tLocalGroups __attribute__((tls_model("initial-exec"))) = {};
 std::atomic<uint64_t> gPoolGeneration{1};
 
 LocalNodes& GetLocalNodes()
@@ -57,7 +60,7 @@ LocalGroups& GetLocalGroups()
     LocalGroups& local = tLocalGroups;
     const uint64_t generation = gPoolGeneration.load(std::memory_order_relaxed);
     if (local.generation != generation)
-        local = LocalGroups{generation, nullptr, nullptr, 0};
+        local = LocalGroups{generation, nullptr, nullptr, 0, nullptr};
     return local;
 }
 
@@ -140,7 +143,11 @@ JobGroup* AcquireJobGroup()
     }
     else
     {
-        node = gGroupPool->Pop();
+        if (!local.spares)
+            local.spares = gGroupPool->PopAll();
+        node = local.spares;
+        if (node)
+            local.spares = node->m_Next;
     }
     if (node)
     {
@@ -260,7 +267,16 @@ void ReleaseJobNode(JobNode* node)
 
 void FlushLocalPoolChains(bool withSpares)
 {
-    FlushLocalGroups(GetLocalGroups());
+    LocalGroups& groups = GetLocalGroups();
+    FlushLocalGroups(groups);
+    if (withSpares && groups.spares)
+    {
+        AtomicNode* spareLast = groups.spares;
+        while (spareLast->m_Next)
+            spareLast = spareLast->m_Next;
+        gGroupPool->PushAll(groups.spares, spareLast);
+        groups.spares = nullptr;
+    }
     LocalNodes& local = GetLocalNodes();
     if (local.returnedFirst)
         gNodePool->PushAll(local.returnedFirst, local.returnedLast);

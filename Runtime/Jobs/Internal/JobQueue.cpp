@@ -39,7 +39,7 @@ constexpr int kPausesPerWorkCheck = 8;
 // Steals lost to other thieves that a search retries before it moves on.
 constexpr int kStealRetries = 16;
 
-thread_local bool tIsJobWorker = false;
+constinit thread_local bool tIsJobWorker __attribute__((tls_model("initial-exec"))) = false;
 JobQueue::ManualFenceHook gManualFenceHook = nullptr;
 
 // The semaphore a non-worker thread blocks on while it waits for a group;
@@ -615,12 +615,7 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionTag, uint32_t dropCou
     }
     ReleaseDependants(group->m_Cell.Exchange(completionTag));
     if (left == 0)
-    {
-        if (tIsJobWorker)
-            RecycleJobGroupLocally(group);
-        else
-            RecycleJobGroup(group);
-    }
+        RecycleJobGroupLocally(group);
     ReleaseJobNode(node);
     return 1;
 }

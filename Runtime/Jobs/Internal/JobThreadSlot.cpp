@@ -28,7 +28,7 @@ int ClaimSlot()
 // Gives the number back when the thread ends. Kept apart from the number itself,
 // whose reads then need no check for a thread-local object's construction.
 constexpr int kSlotNotClaimed = -2;
-thread_local int tThreadSlot = kSlotNotClaimed;
+constinit thread_local int tThreadSlot __attribute__((tls_model("initial-exec"))) = kSlotNotClaimed;
 
 struct ThreadSlotRelease
 {

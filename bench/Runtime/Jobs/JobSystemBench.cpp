@@ -1,6 +1,7 @@
 // Empty jobs (single jobs and parallel-for iterations) per worker, and a
 // parallel-for over 10M floats against TBB's parallel_for in the same run.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include "Runtime/Jobs/BatchedJobs.h"
@@ -150,6 +151,31 @@ void BM_ParallelForFloats_Jobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFloats);
 }
 BENCHMARK(BM_ParallelForFloats_Jobs)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same work as iterations of fixed chunks: more jobs than threads, so a
+// thread that starts late (woken from sleep) leaves its share to the others.
+constexpr uint32_t kFloatsPerChunk = 65536;
+
+void TransformChunk(void* userData, uint32_t index)
+{
+    float* const values = static_cast<float*>(userData);
+    const size_t begin = static_cast<size_t>(index) * kFloatsPerChunk;
+    Transform(values, begin, std::min(begin + kFloatsPerChunk, kFloats));
+}
+
+void BM_ParallelForFloats_JobChunks(benchmark::State& state)
+{
+    const uint32_t chunks = static_cast<uint32_t>((kFloats + kFloatsPerChunk - 1) / kFloatsPerChunk);
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, &TransformChunk, Floats().data(), chunks, nullptr, kJobScheduleReleaseNow);
+        SyncFence(fence);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFloats);
+}
+BENCHMARK(BM_ParallelForFloats_JobChunks)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #ifdef QUARN_HAVE_TBB
 void BM_ParallelForFloats_TBB(benchmark::State& state)
