@@ -128,14 +128,16 @@ private:
     JobFence m_RootFence;
     Worker* m_Workers;
     int m_WorkerCount;
-    CappedSemaphore m_IdleSemaphore;
-    CappedSemaphore m_ThrottleSemaphore;
-    std::atomic<int32_t> m_SharedPending{0}; // counted by threads without a slot
-    std::atomic<int32_t> m_Sleepers{0}; // workers about to sleep or asleep on the idle semaphore
-    std::atomic<int32_t> m_ActiveWorkers{0};
     std::atomic<int32_t> m_ActiveLimit{0};
     std::atomic<int32_t> m_Quit{kRunning};
     std::atomic<bool> m_ShutDown{false};
+    // Each value written often gets a cache line of its own, away from the
+    // ones above that every job reads.
+    alignas(64) std::atomic<int32_t> m_Sleepers{0}; // workers about to sleep or asleep on the idle semaphore
+    alignas(64) std::atomic<int32_t> m_ActiveWorkers{0};
+    alignas(64) std::atomic<int32_t> m_SharedPending{0}; // counted by threads without a slot
+    alignas(64) CappedSemaphore m_IdleSemaphore;
+    alignas(64) CappedSemaphore m_ThrottleSemaphore;
     // Signalled by each worker once its thread is set up; construction waits for all.
     Semaphore* m_StartedSemaphore = nullptr;
     char m_ThreadName[64];

@@ -16,7 +16,7 @@ public:
     // Owner only.
     bool Push(AtomicNode* node)
     {
-        const int64_t bottom = m_Bottom.load(std::memory_order_relaxed);
+        const int64_t bottom = m_OwnerBottom;
         // The top only grows: an old reading bounds the fill from above, and the
         // line thieves fight over is read only when that bound says full.
         if (bottom - m_TopSeen >= kCapacity)
@@ -27,6 +27,7 @@ public:
         }
         m_Ring[bottom & (kCapacity - 1)].store(node, std::memory_order_relaxed);
         // Release: a thief that sees the new bottom sees the slot and the job.
+        m_OwnerBottom = bottom + 1;
         m_Bottom.store(bottom + 1, std::memory_order_release);
         return true;
     }
@@ -34,14 +35,16 @@ public:
     // Owner only: the newest job, null when empty.
     AtomicNode* Pop()
     {
-        const int64_t bottom = m_Bottom.load(std::memory_order_relaxed) - 1;
+        const int64_t bottom = m_OwnerBottom - 1;
         if (bottom < m_Top.load(std::memory_order_relaxed))
             return nullptr; // empty: no need to announce the take
         m_Bottom.store(bottom, std::memory_order_relaxed);
+        m_OwnerBottom = bottom;
         std::atomic_thread_fence(std::memory_order_seq_cst);
         int64_t top = m_Top.load(std::memory_order_relaxed);
         if (top > bottom)
         {
+            m_OwnerBottom = bottom + 1;
             m_Bottom.store(bottom + 1, std::memory_order_relaxed);
             return nullptr;
         }
@@ -51,6 +54,7 @@ public:
             // The last job: a thief may be taking it at the same moment.
             if (!m_Top.compare_exchange_strong(top, top + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
                 node = nullptr;
+            m_OwnerBottom = bottom + 1;
             m_Bottom.store(bottom + 1, std::memory_order_relaxed);
         }
         return node;
@@ -86,6 +90,8 @@ public:
 private:
     alignas(64) std::atomic<int64_t> m_Top{0};
     alignas(64) std::atomic<int64_t> m_Bottom{0};
-    int64_t m_TopSeen = 0; // the owner's last reading of the top
+    // The owner's own copies, on a line thieves never read.
+    alignas(64) int64_t m_OwnerBottom = 0;
+    int64_t m_TopSeen = 0; // its last reading of the top
     alignas(64) std::atomic<AtomicNode*> m_Ring[kCapacity] = {};
 };
