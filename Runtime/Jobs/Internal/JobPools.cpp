@@ -46,6 +46,25 @@ struct LocalGroups
 constinit thread_local LocalGroups tLocalGroups __attribute__((tls_model("initial-exec"))) = {};
 std::atomic<uint64_t> gPoolGeneration{1};
 
+// Pooled groups and nodes were last written by the thread that recycled them,
+// usually another one: ask for the lines of the next one in the chain while
+// this one is set up, so the next schedule call does not wait for them.
+void PrefetchForWrite(const void* address, size_t bytes)
+{
+    const char* const begin = static_cast<const char*>(address);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(begin + offset, 1, 3);
+}
+
+void PrefetchNextGroup(const AtomicNode* next)
+{
+    if (!next)
+        return;
+    // The group node was asked for one call earlier; its group and the node after it now.
+    PrefetchForWrite(next->m_Data[0], sizeof(JobGroup));
+    PrefetchForWrite(next->m_Next, sizeof(JobGroupNode));
+}
+
 LocalNodes& GetLocalNodes()
 {
     LocalNodes& local = tLocalNodes;
@@ -152,6 +171,7 @@ JobGroup* AcquireJobGroup()
     if (node)
     {
         JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
+        PrefetchNextGroup(node->m_Next);
         node->m_Next = nullptr;
         node->m_Data[1] = node->m_Data[2] = nullptr;
         group->m_Node = node;
@@ -228,6 +248,8 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
             last = node;
             ++taken;
         }
+        if (chain)
+            PrefetchForWrite(chain, sizeof(JobNode));
     };
     take(local.returnedFirst);
     local.returnedCount -= static_cast<int>(taken);
