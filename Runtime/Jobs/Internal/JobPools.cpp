@@ -100,7 +100,7 @@ AtomicNode* PrepareForPool(JobGroup* group)
         group->m_Dependencies = nullptr;
     }
     AtomicNode* const node = group->m_Node;
-    node->m_Data[0] = group;
+    node->SetData(0, group);
     return node;
 }
 
@@ -145,7 +145,7 @@ AtomicNode* AllocateJobGroupNode()
     void* const memory = AllocateMemory(sizeof(JobGroupNode), 16, kMemThread, 0, kSourceFile, __LINE__);
     JobGroupNode* const node = new (memory) JobGroupNode();
     node->m_Next = nullptr;
-    node->m_Data[0] = node->m_Data[1] = node->m_Data[2] = nullptr;
+    node->ClearData();
     Track(gAllGroupNodes, node);
     return node;
 }
@@ -172,8 +172,9 @@ JobGroup* AcquireJobGroup()
     {
         JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
         PrefetchNextGroup(node->m_Next);
-        node->m_Next = nullptr;
-        node->m_Data[1] = node->m_Data[2] = nullptr;
+        node->Link(nullptr);
+        node->SetData(1, nullptr);
+        node->SetData(2, nullptr);
         group->m_Node = node;
         return group;
     }
@@ -185,7 +186,7 @@ JobGroup* AcquireJobGroup()
     group->m_Dependencies = nullptr;
     group->m_Manual.store(0, std::memory_order_relaxed);
     Track(gAllGroups, group);
-    node->m_Data[0] = group;
+    node->SetData(0, group);
     group->m_Node = node;
     return group;
 }
@@ -240,9 +241,9 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
         {
             JobNode* const node = chain;
             chain = static_cast<JobNode*>(node->m_Next);
-            node->m_Next = nullptr;
+            node->Link(nullptr);
             if (last)
-                last->m_Next = node;
+                last->Link(node);
             else
                 first = node;
             last = node;

@@ -187,7 +187,7 @@ const Thread& JobQueue::GetWorker(int index) const
 JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency)
 {
     JobGroup* const group = AcquireJobGroup();
-    group->m_Node->m_Next = nullptr;
+    group->m_Node->Link(nullptr);
     group->m_Tail = nullptr;
     group->m_Count.store(0, std::memory_order_relaxed);
     if (jobCount > 0)
@@ -597,15 +597,18 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionTag, uint32_t dropCou
     AddPending(OwnSlot(), -1);
     JobGroup* const group = node->GetGroup();
     const uint32_t flags = node->m_Flags;
+    // Read while this job still holds the group: once the count drops, another
+    // thread may complete, recycle and reuse it.
+    const JobFunc completion = group->m_CompletionFunction;
     if (flags & kJobNodeWithIndex)
         reinterpret_cast<JobForEachFunc>(node->GetFunction())(node->GetUserData(), flags & kJobNodeIndexMask);
     else
         reinterpret_cast<JobFunc>(node->GetFunction())(node->GetUserData());
 
     uint32_t left = group->m_Count.fetch_sub(dropCount) - dropCount;
-    if (group->m_CompletionFunction && (left & kJobGroupCountMask) == 1)
+    if (completion && (left & kJobGroupCountMask) == 1)
     {
-        group->m_CompletionFunction(group->m_CompletionData);
+        completion(group->m_CompletionData);
         left = group->m_Count.fetch_sub(1) - 1;
     }
     else if ((left & kJobGroupCountMask) != 0)
@@ -636,7 +639,7 @@ void JobQueue::ReleaseDependants(AtomicNode* chain)
         }
         else
         {
-            node->m_Next = first;
+            node->Link(first);
             first = node;
             if (!last)
                 last = node;
@@ -665,7 +668,7 @@ bool JobQueue::ProcessQueuedGroup()
         return false;
     JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
     group->m_Node = node;
-    node->m_Next = nullptr;
+    node->Link(nullptr);
     const TaggedAtomicCell::Value cell = group->m_Cell.Load();
     if (cell.head && (cell.tag & 1) == 0)
         ProcessGroup(group, cell.head, cell.tag, kJobGroupSchedulerReference | 1, true);
@@ -973,7 +976,7 @@ void JobQueue::DrainAfterWorkersLeft()
     // Leave an untracked dummy for the queue to free; the pooled one stays pooled.
     AtomicNode* const plain = static_cast<AtomicNode*>(AllocateMemory(sizeof(AtomicNode), 8, kMemThread, 0, kSourceFile, __LINE__));
     plain->m_Next = nullptr;
-    plain->m_Data[0] = plain->m_Data[1] = plain->m_Data[2] = nullptr;
+    plain->ClearData();
     m_GroupQueue->Enqueue(plain);
     m_GroupQueue->Dequeue();
     DestroyAtomicQueue(m_GroupQueue, kMemThread);
