@@ -1,8 +1,12 @@
-// Empty jobs (single jobs and parallel-for iterations) per worker, and a
-// parallel-for over 10M floats against TBB's parallel_for in the same run.
+// Empty jobs (single jobs and parallel-for iterations) per worker, the CPU an
+// idle worker spends before it sleeps, and a parallel-for over 10M floats
+// against TBB's parallel_for in the same run.
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/BlockRange.h"
@@ -110,6 +114,34 @@ void BM_EmptyParallelForIterations(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations() * kIterations) / RunningThreads(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EmptyParallelForIterations)->UseRealTime();
+
+// What a worker spends after the last job before it sleeps: a burst of jobs,
+// then the main thread sleeps while the process's CPU time is read around it.
+// Everything the process uses meanwhile is the workers' idle spinning.
+double ProcessCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+void BM_IdleWorkerCpuBeforeSleep(benchmark::State& state)
+{
+    const uint32_t jobs = static_cast<uint32_t>(GetJobQueueThreadCount()) * 4;
+    double idleCpu = 0;
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, &EmptyIteration, nullptr, jobs, nullptr, kJobScheduleReleaseNow);
+        SyncFence(fence);
+        const double before = ProcessCpuMicroseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        idleCpu += ProcessCpuMicroseconds() - before;
+    }
+    state.counters["idle_cpu_us_per_worker"] =
+        benchmark::Counter(idleCpu / GetJobQueueThreadCount(), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_IdleWorkerCpuBeforeSleep)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 std::vector<float>& Floats()
 {
