@@ -100,11 +100,11 @@ struct JobQueue::Worker
     JobQueue* queue = nullptr;
 };
 
+// A thread's ready jobs; the deque's owner count is its share of the pending
+// jobs (jobs it scheduled minus jobs it started), summed by GetPendingJobs.
 struct alignas(64) JobQueue::ThreadSlot
 {
     WorkStealingDeque jobs;
-    // Written by the slot's thread only; summed by GetPendingJobs.
-    alignas(64) std::atomic<int32_t> pending{0};
 };
 
 JobQueue::JobQueue(int workerCount, size_t tempAllocatorSize, int firstProcessor, uint32_t flags, const char* threadName,
@@ -374,7 +374,7 @@ int32_t JobQueue::GetPendingJobs() const
     for (int i = 0; i < count; ++i)
     {
         if (const ThreadSlot* const slot = m_Slots[i].load(std::memory_order_acquire))
-            pending += slot->pending.load(std::memory_order_relaxed);
+            pending += slot->jobs.GetOwnerCount();
     }
     return pending;
 }
@@ -411,7 +411,7 @@ void JobQueue::AddPending(ThreadSlot* slot, int32_t count)
         return;
     }
     // The slot's own thread is its only writer: no locked instruction.
-    slot->pending.store(slot->pending.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+    slot->jobs.AddToOwnerCount(count);
 }
 
 JobNode* JobQueue::TakeJob(ThreadSlot* own)

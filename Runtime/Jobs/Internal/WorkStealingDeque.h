@@ -81,6 +81,15 @@ public:
         return StealResult::kTaken;
     }
 
+    // A count of the owner's kept beside the bottom: the owner writes that line
+    // for every push anyway, and whoever reads the bottom gets it in the same
+    // transfer. Only the owner writes it.
+    void AddToOwnerCount(int32_t amount)
+    {
+        m_OwnerCount.store(m_OwnerCount.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+    }
+    int32_t GetOwnerCount() const { return m_OwnerCount.load(std::memory_order_relaxed); }
+
     // A hint for idle threads; exact only while nobody changes the deque.
     bool LooksEmpty() const
     {
@@ -90,6 +99,7 @@ public:
 private:
     alignas(64) std::atomic<int64_t> m_Top{0};
     alignas(64) std::atomic<int64_t> m_Bottom{0};
+    std::atomic<int32_t> m_OwnerCount{0};
     // The owner's own copies, on a line thieves never read.
     alignas(64) int64_t m_OwnerBottom = 0;
     int64_t m_TopSeen = 0; // its last reading of the top
