@@ -2,6 +2,7 @@
 // Layout of job groups and job nodes, and the process-wide pools they cycle
 // through. Shared by the queue, batches and the dependency walk.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Threads/AtomicNode.h"
@@ -90,3 +91,5 @@ void EnsureJobPools();
 // Frees every group, group node and job node ever allocated.
 void DestroyJobPools();
 bool JobPoolsExist();
+// Groups allocated since the pools were created (pooled or in use).
+size_t CountAllocatedJobGroups();

@@ -46,6 +46,21 @@ struct LocalGroups
 constinit thread_local LocalGroups tLocalGroups __attribute__((tls_model("initial-exec"))) = {};
 std::atomic<uint64_t> gPoolGeneration{1};
 
+// A thread that took chains from the shared pools hands back what it still
+// holds when it ends, so threads that come and go do not strand pooled groups
+// and nodes. Armed on the first bulk take (registering the clean-up costs a
+// little, once per thread).
+struct PoolChainsAtThreadExit
+{
+    bool armed = false;
+    ~PoolChainsAtThreadExit()
+    {
+        if (armed && JobPoolsExist())
+            FlushLocalPoolChains(true);
+    }
+};
+thread_local PoolChainsAtThreadExit tPoolChainsAtThreadExit;
+
 // Pooled groups and nodes were last written by the thread that recycled them,
 // usually another one: ask for the lines of the next one in the chain while
 // this one is set up, so the next schedule call does not wait for them.
@@ -135,6 +150,14 @@ void EnsureJobPools()
     gNodePool = CreateAtomicStack();
 }
 
+size_t CountAllocatedJobGroups()
+{
+    size_t count = 0;
+    for (const JobGroup* group = gAllGroups.load(); group; group = group->m_AllNext)
+        ++count;
+    return count;
+}
+
 bool JobPoolsExist()
 {
     return gGroupPool != nullptr;
@@ -163,7 +186,10 @@ JobGroup* AcquireJobGroup()
     else
     {
         if (!local.spares)
+        {
             local.spares = gGroupPool->PopAll();
+            tPoolChainsAtThreadExit.armed = true;
+        }
         node = local.spares;
         if (node)
             local.spares = node->m_Next;
@@ -260,6 +286,7 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
     if (taken < count && !local.spares)
     {
         local.spares = static_cast<JobNode*>(gNodePool->PopAll());
+        tPoolChainsAtThreadExit.armed = true;
         take(local.spares);
     }
     for (; taken < count; ++taken)

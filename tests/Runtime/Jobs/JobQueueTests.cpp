@@ -482,3 +482,25 @@ TEST(MainJobQueue, ManyJobsFromSeveralThreads)
         thread.join();
     EXPECT_EQ(counter.load(), 4 * 500 * 4);
 }
+
+// A thread takes the shared pool's groups in bulk; when it ends they go back,
+// so threads that come and go do not make the pools allocate anew each time.
+TEST(MainJobQueue, ThreadsThatEndHandTheirPooledGroupsBack)
+{
+    auto scheduleFromNewThread = [] {
+        std::thread thread([] {
+            std::atomic<int> counter{0};
+            std::vector<JobFence> fences(64);
+            for (JobFence& fence : fences)
+                ScheduleJob(fence, &Increment, &counter);
+            for (JobFence& fence : fences)
+                SyncFence(fence);
+        });
+        thread.join();
+    };
+    scheduleFromNewThread();
+    const size_t afterFirst = CountAllocatedJobGroups();
+    for (int i = 0; i < 20; ++i)
+        scheduleFromNewThread();
+    EXPECT_LT(CountAllocatedJobGroups(), afterFirst + 64) << "each thread stranded the groups it took";
+}
