@@ -500,7 +500,11 @@ TEST(MainJobQueue, ThreadsThatEndHandTheirPooledGroupsBack)
     };
     scheduleFromNewThread();
     const size_t afterFirst = CountAllocatedJobGroups();
-    for (int i = 0; i < 20; ++i)
+    constexpr int kThreads = 40;
+    for (int i = 0; i < kThreads; ++i)
         scheduleFromNewThread();
-    EXPECT_LT(CountAllocatedJobGroups(), afterFirst + 64) << "each thread stranded the groups it took";
+    // Workers keep a chain of the groups they completed until they sleep; a
+    // thread that strands its groups makes about 64 new ones each time.
+    const size_t heldByWorkers = 64 * static_cast<size_t>(GetJobQueueThreadCount() + 2);
+    EXPECT_LT(CountAllocatedJobGroups(), afterFirst + heldByWorkers) << "each thread stranded the groups it took";
 }
