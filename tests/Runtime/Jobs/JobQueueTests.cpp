@@ -487,24 +487,27 @@ TEST(MainJobQueue, ManyJobsFromSeveralThreads)
 // so threads that come and go do not make the pools allocate anew each time.
 TEST(MainJobQueue, ThreadsThatEndHandTheirPooledGroupsBack)
 {
-    auto scheduleFromNewThread = [] {
-        std::thread thread([] {
-            std::atomic<int> counter{0};
-            std::vector<JobFence> fences(64);
+    constexpr int kLiveGroups = 1024;
+    std::atomic<int> counter{0};
+    auto holdGroupsAtOnce = [&counter] {
+        std::vector<JobFence> fences(kLiveGroups);
+        {
+            JobBatch batch(0, JobBatch::kUnlimited);
             for (JobFence& fence : fences)
-                ScheduleJob(fence, &Increment, &counter);
-            for (JobFence& fence : fences)
-                SyncFence(fence);
-        });
-        thread.join();
+                batch.ScheduleJob(fence, &Increment, &counter);
+        }
+        SyncFences(fences.data(), kLiveGroups);
     };
-    scheduleFromNewThread();
-    const size_t afterFirst = CountAllocatedJobGroups();
-    constexpr int kThreads = 40;
-    for (int i = 0; i < kThreads; ++i)
-        scheduleFromNewThread();
-    // Workers keep a chain of the groups they completed until they sleep; a
-    // thread that strands its groups makes about 64 new ones each time.
-    const size_t heldByWorkers = 64 * static_cast<size_t>(GetJobQueueThreadCount() + 2);
-    EXPECT_LT(CountAllocatedJobGroups(), afterFirst + heldByWorkers) << "each thread stranded the groups it took";
+    holdGroupsAtOnce();
+    // Everything this thread keeps goes to the shared pool, which the next
+    // thread to schedule takes whole.
+    FlushLocalPoolChains(true);
+    const size_t before = CountAllocatedJobGroups();
+    std::thread([&counter] {
+        JobFence fence;
+        ScheduleJob(fence, &Increment, &counter);
+        SyncFence(fence);
+    }).join();
+    holdGroupsAtOnce();
+    EXPECT_LT(CountAllocatedJobGroups(), before + kLiveGroups / 2) << "the ended thread stranded the groups it took";
 }
