@@ -114,8 +114,8 @@ JobQueue::JobQueue(int workerCount, size_t tempAllocatorSize, int firstProcessor
     , m_GroupQueue(nullptr)
     , m_Workers(nullptr)
     , m_WorkerCount(std::max(workerCount, 0))
-    , m_IdleSemaphore(static_cast<uint64_t>(std::max(workerCount, 0)))
-    , m_ThrottleSemaphore(static_cast<uint64_t>(std::max(workerCount, 0)))
+    , m_IdleSemaphore{{}, CappedSemaphore(static_cast<uint64_t>(std::max(workerCount, 0)))}
+    , m_ThrottleSemaphore{{}, CappedSemaphore(static_cast<uint64_t>(std::max(workerCount, 0)))}
     , m_Flag1((flags & 2) != 0)
 {
     EnsureJobPools();
@@ -354,12 +354,12 @@ void JobQueue::SignalWorkers(int32_t jobCount)
     // Pairs with the fence of a worker that announces its sleep and then looks
     // for work once more: either it sees the jobs or this sees it.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    const int32_t sleepers = m_Sleepers.load(std::memory_order_relaxed);
+    const int32_t sleepers = m_Sleepers.value.load(std::memory_order_relaxed);
     if (sleepers <= 0)
         return;
     const int32_t wake = std::min({jobCount, m_WorkerCount, sleepers});
     if (wake > 0)
-        m_IdleSemaphore.Signal(wake);
+        m_IdleSemaphore.value.Signal(wake);
 }
 
 void JobQueue::AddPendingJobs(int32_t count)
@@ -369,7 +369,7 @@ void JobQueue::AddPendingJobs(int32_t count)
 
 int32_t JobQueue::GetPendingJobs() const
 {
-    int32_t pending = m_SharedPending.load();
+    int32_t pending = m_SharedPending.value.load();
     const int count = m_SlotCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i)
     {
@@ -407,7 +407,7 @@ void JobQueue::AddPending(ThreadSlot* slot, int32_t count)
 {
     if (!slot)
     {
-        m_SharedPending.fetch_add(count);
+        m_SharedPending.value.fetch_add(count);
         return;
     }
     // The slot's own thread is its only writer: no locked instruction.
@@ -850,14 +850,14 @@ void JobQueue::WorkerLoop()
 {
     const int32_t maxLoops = gMaxLoopsNoJobBeforeGoingIdle.Get();
     int32_t loops = 0;
-    m_ActiveWorkers.fetch_add(1);
+    m_ActiveWorkers.value.fetch_add(1);
     while (m_Quit.load() != kQuitNow)
     {
-        if (m_ActiveLimit.load() < m_ActiveWorkers.load())
+        if (m_ActiveLimit.load() < m_ActiveWorkers.value.load())
         {
-            m_ActiveWorkers.fetch_sub(1);
-            m_ThrottleSemaphore.WaitForSignal();
-            m_ActiveWorkers.fetch_add(1);
+            m_ActiveWorkers.value.fetch_sub(1);
+            m_ThrottleSemaphore.value.WaitForSignal();
+            m_ActiveWorkers.value.fetch_add(1);
         }
         if (RunOneJob() || ProcessQueuedGroup())
         {
@@ -866,11 +866,11 @@ void JobQueue::WorkerLoop()
         }
         if (m_Quit.load() == kQuitWhenNoJob)
             break;
-        if (loops == maxLoops || static_cast<uint32_t>(GetPendingJobs()) < static_cast<uint32_t>(m_ActiveWorkers.load()))
+        if (loops == maxLoops || static_cast<uint32_t>(GetPendingJobs()) < static_cast<uint32_t>(m_ActiveWorkers.value.load()))
         {
-            m_ActiveWorkers.fetch_sub(1);
+            m_ActiveWorkers.value.fetch_sub(1);
             WaitWhileIdle();
-            m_ActiveWorkers.fetch_add(1);
+            m_ActiveWorkers.value.fetch_add(1);
             loops = 0;
         }
         else
@@ -879,7 +879,7 @@ void JobQueue::WorkerLoop()
             ++loops;
         }
     }
-    m_ActiveWorkers.fetch_sub(1);
+    m_ActiveWorkers.value.fetch_sub(1);
     FlushLocalPoolChains(true);
 }
 
@@ -898,21 +898,21 @@ void JobQueue::WaitWhileIdle()
 {
     for (int i = 0; i < kIdleWaitPauses; ++i)
     {
-        if (i % kPausesPerWorkCheck == 0 && (HasVisibleWork() || m_IdleSemaphore.TryWaitForSignal()))
+        if (i % kPausesPerWorkCheck == 0 && (HasVisibleWork() || m_IdleSemaphore.value.TryWaitForSignal()))
             return;
         YieldProcessor();
     }
     // Announce the sleep, then look once more: a thread that released jobs
     // before the announcement is seen here, one after it sees the sleeper.
-    m_Sleepers.fetch_add(1);
+    m_Sleepers.value.fetch_add(1);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!HasVisibleWork() && m_Quit.load() == kRunning)
     {
         // What this worker holds for the pools goes back before it sleeps.
         FlushLocalPoolChains(false);
-        m_IdleSemaphore.WaitForSignal();
+        m_IdleSemaphore.value.WaitForSignal();
     }
-    m_Sleepers.fetch_sub(1);
+    m_Sleepers.value.fetch_sub(1);
 }
 
 void JobQueue::SetWorkerPriority(int level)
@@ -927,8 +927,8 @@ void JobQueue::Shutdown(int mode)
         return;
     m_Quit.store(mode);
     m_ActiveLimit.store(m_WorkerCount);
-    m_IdleSemaphore.Signal(m_WorkerCount);
-    m_ThrottleSemaphore.Signal(m_WorkerCount);
+    m_IdleSemaphore.value.Signal(m_WorkerCount);
+    m_ThrottleSemaphore.value.Signal(m_WorkerCount);
     for (int i = 0; i < m_WorkerCount; ++i)
         m_Workers[i].thread.WaitForExit(true);
     for (int i = 0; i < m_WorkerCount; ++i)

@@ -131,13 +131,20 @@ private:
     std::atomic<int32_t> m_ActiveLimit{0};
     std::atomic<int32_t> m_Quit{kRunning};
     std::atomic<bool> m_ShutDown{false};
-    // Each value written often gets a cache line of its own, away from the
-    // ones above that every job reads.
-    alignas(64) std::atomic<int32_t> m_Sleepers{0}; // workers about to sleep or asleep on the idle semaphore
-    alignas(64) std::atomic<int32_t> m_ActiveWorkers{0};
-    alignas(64) std::atomic<int32_t> m_SharedPending{0}; // counted by threads without a slot
-    alignas(64) CappedSemaphore m_IdleSemaphore;
-    alignas(64) CappedSemaphore m_ThrottleSemaphore;
+    // Each value written often keeps a cache line's distance from the others
+    // and from the ones above that every job reads. Padding rather than
+    // alignment: the background queue lives in a 16-aligned block.
+    template <class T>
+    struct AfterLinePad
+    {
+        char pad[64];
+        T value;
+    };
+    AfterLinePad<std::atomic<int32_t>> m_Sleepers; // workers about to sleep or asleep on the idle semaphore
+    AfterLinePad<std::atomic<int32_t>> m_ActiveWorkers;
+    AfterLinePad<std::atomic<int32_t>> m_SharedPending; // counted by threads without a slot
+    AfterLinePad<CappedSemaphore> m_IdleSemaphore;
+    AfterLinePad<CappedSemaphore> m_ThrottleSemaphore;
     // Signalled by each worker once its thread is set up; construction waits for all.
     Semaphore* m_StartedSemaphore = nullptr;
     char m_ThreadName[64];
