@@ -841,6 +841,10 @@ void* JobQueue::WorkerEntry(void* userData)
 {
     Worker* const worker = static_cast<Worker*>(userData);
     tIsJobWorker = true;
+    // The worker's slot is made now, while the queue is being built, not at
+    // some later moment when an allocation on this thread surprises whoever
+    // is counting the allocator's blocks.
+    worker->queue->OwnSlot();
     worker->queue->m_StartedSemaphore->Signal();
     worker->queue->WorkerLoop();
     return nullptr;
