@@ -34,8 +34,13 @@ constexpr int kIdleRoundPauses = 256;
 constexpr int kIdleWaitPauses = 2048;
 constexpr int kWaitSpinRounds = 64;
 constexpr int kWaitSpinRoundPauses = 32;
-// Spinning threads look at the queues once per this many pauses.
-constexpr int kPausesPerWorkCheck = 8;
+// Spinning threads look at the queues once per this many pauses: often enough
+// to take new work within a fraction of a microsecond, rarely enough that the
+// looking costs little beside the pauses.
+constexpr int kPausesPerWorkCheck = 32;
+// A look at every queue costs about this many pauses; it is counted against
+// the spin budgets above, so an idle worker spends no more than they allow.
+constexpr int kWorkCheckCostInPauses = 4;
 // Steals lost to other thieves that a search retries before it moves on.
 constexpr int kStealRetries = 16;
 
@@ -441,7 +446,8 @@ JobNode* JobQueue::StealJob(const ThreadSlot* own)
     for (int k = 0; k < count; ++k)
     {
         ThreadSlot* const slot = m_Slots[(start + k) % count].load(std::memory_order_acquire);
-        if (!slot || slot == own)
+        // An empty queue is passed over without the barrier a steal needs.
+        if (!slot || slot == own || slot->jobs.LooksEmpty())
             continue;
         AtomicNode* node = nullptr;
         const WorkStealingDeque::StealResult result = slot->jobs.Steal(node);
@@ -889,10 +895,14 @@ void JobQueue::WorkerLoop()
 
 void JobQueue::IdleRound()
 {
-    for (int i = 0; i < kIdleRoundPauses; ++i)
+    for (int spent = 0; spent < kIdleRoundPauses; ++spent)
     {
-        if (i % kPausesPerWorkCheck == 0 && HasVisibleWork())
-            return;
+        if (spent % kPausesPerWorkCheck == 0)
+        {
+            if (HasVisibleWork())
+                return;
+            spent += kWorkCheckCostInPauses;
+        }
         YieldProcessor();
     }
     ThreadYield();
@@ -900,10 +910,14 @@ void JobQueue::IdleRound()
 
 void JobQueue::WaitWhileIdle()
 {
-    for (int i = 0; i < kIdleWaitPauses; ++i)
+    for (int spent = 0; spent < kIdleWaitPauses; ++spent)
     {
-        if (i % kPausesPerWorkCheck == 0 && (HasVisibleWork() || m_IdleSemaphore.value.TryWaitForSignal()))
-            return;
+        if (spent % kPausesPerWorkCheck == 0)
+        {
+            if (HasVisibleWork() || m_IdleSemaphore.value.TryWaitForSignal())
+                return;
+            spent += kWorkCheckCostInPauses;
+        }
         YieldProcessor();
     }
     // Announce the sleep, then look once more: a thread that released jobs
