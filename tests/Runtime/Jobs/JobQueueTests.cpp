@@ -1,6 +1,7 @@
 // Groups, fences, dependencies, waiting, workers and manual fences.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -237,6 +238,23 @@ TEST_F(JobQueueTest, WorkerWaitingOnFenceRunsThatJobItself)
     m_Queue->WaitForGroup(outer.group, outer.tag, kJobWaitNoJobs);
     EXPECT_FALSE(IsCurrentThread(state.outer));
     EXPECT_EQ(state.inner, state.outer);
+}
+
+// Released jobs wait in the releasing thread's own queue. A thread that then
+// blocks on something else leaves them to the worker, which must be woken from
+// its sleep (it sleeps after a few microseconds without work) and steal them.
+TEST_F(JobQueueTest, SleepingWorkerStealsJobsOfABlockedThread)
+{
+    for (int round = 0; round < 100; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        std::atomic<bool> ran{false};
+        const JobFence fence = m_Queue->CreateSingleJobGroup(
+            [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &ran, m_Queue->GetRootFence(),
+            kJobScheduleReleaseNow);
+        ASSERT_TRUE(WaitUntilTrue([&] { return ran.load(); })) << "round " << round;
+        m_Queue->WaitForGroup(fence.group, fence.tag, kJobWaitRunJobs);
+    }
 }
 
 TEST_F(JobQueueTest, MainThreadBlocksOnItsWaitingSemaphore)
