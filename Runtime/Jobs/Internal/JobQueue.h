@@ -121,7 +121,8 @@ private:
     // Ready jobs of threads without a slot of their own, and of full slots.
     AtomicStack* m_SharedJobs;
     // Per thread number (GetJobThreadSlot): its ready jobs and pending count,
-    // created when the thread first schedules or runs a job here.
+    // made by each worker as it starts and by any other thread when it first
+    // schedules or runs a job here.
     std::atomic<ThreadSlot*>* m_Slots;
     std::atomic<int> m_SlotCount{0}; // highest number with a slot, plus one
     AtomicQueue* m_GroupQueue;
