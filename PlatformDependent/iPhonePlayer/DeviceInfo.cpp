@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include <sched.h>
 #include <unistd.h>
 
 uint32_t GetPhysicalMemoryMB()
@@ -22,11 +23,23 @@ uint32_t GetProcessorCount()
 {
     if (gProcessorCountOverride != 0)
         return gProcessorCountOverride;
-    static const uint32_t sCount = [] {
-        const long online = sysconf(_SC_NPROCESSORS_ONLN);
-        return online > 0 ? static_cast<uint32_t>(online) : 1u;
-    }();
+    static const uint32_t sCount = QueryUsableProcessorCount();
     return sCount;
+}
+
+uint32_t QueryUsableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+    {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return static_cast<uint32_t>(count);
+    }
+    // No mask to read (or more processors than the set holds): all online ones.
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<uint32_t>(online) : 1u;
 }
 
 void SetProcessorCountForTests(uint32_t count)

@@ -79,8 +79,8 @@ void BackgroundJobQueue::ScheduleMainThreadJob(JobFunc function, void* userData)
     {
         node = static_cast<AtomicNode*>(AllocateMemory(sizeof(AtomicNode), 16, kMemThread, 0, kSourceFile, __LINE__));
         node->m_Next = nullptr;
-        node->m_Data[0] = AllocateMemory(sizeof(MainThreadJob), alignof(MainThreadJob), kMemThread, 0, kSourceFile, __LINE__);
-        node->m_Data[1] = node->m_Data[2] = nullptr;
+        node->ClearData();
+        node->SetData(0, AllocateMemory(sizeof(MainThreadJob), alignof(MainThreadJob), kMemThread, 0, kSourceFile, __LINE__));
     }
     MainThreadJob* const record = RecordOf(node);
     record->function = function;

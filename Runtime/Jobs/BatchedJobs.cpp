@@ -75,9 +75,9 @@ void JobBatch::Append(JobGroup* group, int32_t jobs, JobFence& out)
     m_Queue->AddPendingJobs(jobs);
     // The batch holds the scheduler's reference until a worker takes the group.
     group->m_Count.fetch_or(kJobGroupSchedulerReference);
-    group->m_Node->m_Next = nullptr;
+    group->m_Node->Link(nullptr);
     if (m_Last)
-        m_Last->m_Node->m_Next = group->m_Node;
+        m_Last->m_Node->Link(group->m_Node);
     else
         m_First = group;
     m_Last = group;

@@ -24,7 +24,7 @@ public:
         AtomicNode* node = AllocAtomicNode();
         if (!node)
             return;
-        node->m_Data[0] = callback;
+        node->SetData(0, callback);
         const int32_t current = m_Current.load(std::memory_order_acquire);
         m_Queued.fetch_add(1, std::memory_order_relaxed);
         m_Queues[nextFrame ? 1 - current : current]->Enqueue(node);

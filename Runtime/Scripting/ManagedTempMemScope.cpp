@@ -15,7 +15,7 @@ struct alignas(64) ManagedTempMemBlock
 
     ManagedTempMemBlock() : m_Node{}, m_Allocator(ManagedTempMemScope::kBlockSize, kMemTempJobAlloc, "ManagedTempMem")
     {
-        m_Node.m_Data[0] = this;
+        m_Node.SetData(0, this);
     }
 };
 

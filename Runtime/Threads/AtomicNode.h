@@ -10,6 +10,17 @@ struct AtomicNode
 
     AtomicNode* Next() const { return __atomic_load_n(&m_Next, __ATOMIC_ACQUIRE); }
     void Link(AtomicNode* next) { __atomic_store_n(&m_Next, next, __ATOMIC_RELEASE); }
+    // A dequeuer that lost its race may still read a node's payload after the
+    // node moved on (it drops what it read): payload stores to a node that has
+    // been in a queue are whole-word atomic stores, which cost a plain store.
+    void SetData(int index, void* value) { __atomic_store_n(&m_Data[index], value, __ATOMIC_RELAXED); }
+    void* GetData(int index) const { return __atomic_load_n(&m_Data[index], __ATOMIC_RELAXED); }
+    void ClearData()
+    {
+        SetData(0, nullptr);
+        SetData(1, nullptr);
+        SetData(2, nullptr);
+    }
 };
 
 // A 64-byte block aligned to 64 (label "Thread") with next cleared.

@@ -51,7 +51,7 @@ AtomicQueue* CreateAtomicQueue(MemLabelId label)
     AtomicQueue* const queue = new (memory) AtomicQueue();
     AtomicNode* const dummy = static_cast<AtomicNode*>(dummyMemory);
     dummy->m_Next = nullptr;
-    dummy->m_Data[0] = dummy->m_Data[1] = dummy->m_Data[2] = nullptr;
+    dummy->ClearData();
     queue->m_Head = AtomicWord128{reinterpret_cast<uint64_t>(dummy), 0};
     queue->m_Tail = dummy;
     queue->m_Label = label;

@@ -44,10 +44,30 @@ inline bool CompareAndSwap128(AtomicWord128* destination, AtomicWord128& expecte
 // moments; callers validate with CompareAndSwap128.
 inline AtomicWord128 LoadTorn128(const AtomicWord128* source)
 {
+#if defined(QUARN_THREAD_SANITIZER)
+    // The sanitizer pairs a load with a swap only at the same address and size:
+    // one 16-byte load, so what a swap published is seen as published.
+    const unsigned __int128 whole = __atomic_load_n(reinterpret_cast<const unsigned __int128*>(source), __ATOMIC_ACQUIRE);
+    return AtomicWord128{static_cast<uint64_t>(whole), static_cast<uint64_t>(whole >> 64)};
+#else
     AtomicWord128 value;
     value.high = __atomic_load_n(&source->high, __ATOMIC_ACQUIRE);
     value.low = __atomic_load_n(&source->low, __ATOMIC_ACQUIRE);
     return value;
+#endif
+}
+
+// Stores both halves, low first, without a locked instruction: only for a word
+// no other thread changes at the moment.
+inline void StoreUnshared128(AtomicWord128* destination, const AtomicWord128& value)
+{
+#if defined(QUARN_THREAD_SANITIZER)
+    const unsigned __int128 whole = (static_cast<unsigned __int128>(value.high) << 64) | value.low;
+    __atomic_store_n(reinterpret_cast<unsigned __int128*>(destination), whole, __ATOMIC_RELEASE);
+#else
+    __atomic_store_n(&destination->low, value.low, __ATOMIC_RELEASE);
+    __atomic_store_n(&destination->high, value.high, __ATOMIC_RELEASE);
+#endif
 }
 
 // A consistent snapshot: a compare-and-swap that writes back what it finds.

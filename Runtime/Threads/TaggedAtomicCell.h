@@ -20,7 +20,11 @@ public:
     TaggedAtomicCell& operator=(const TaggedAtomicCell&) = delete;
 
     void Clear() { Store(nullptr, 0); }
+#if defined(QUARN_THREAD_SANITIZER)
+    uint64_t GetTag() const { return LoadTorn128(&m_Word).high; }
+#else
     uint64_t GetTag() const { return __atomic_load_n(&m_Word.high, __ATOMIC_ACQUIRE); }
+#endif
     AtomicNode* GetHead() const { return reinterpret_cast<AtomicNode*>(__atomic_load_n(&m_Word.low, __ATOMIC_ACQUIRE)); }
     // Both halves; they may come from different moments, and every operation
     // below that is given them back checks them as one unit.
@@ -38,6 +42,11 @@ public:
         {
         }
     }
+
+    // The same without a locked instruction, for a cell that no other thread
+    // changes at the moment: a group being set up before its fence is handed
+    // out. A reader of an older use sees either tag, both past its own.
+    void StoreUnshared(AtomicNode* head, uint64_t tag) { StoreUnshared128(&m_Word, AtomicWord128{reinterpret_cast<uint64_t>(head), tag}); }
 
     // Stores {null, tag} and returns the head it replaced.
     AtomicNode* Exchange(uint64_t tag)

@@ -2,6 +2,7 @@
 // Layout of job groups and job nodes, and the process-wide pools they cycle
 // through. Shared by the queue, batches and the dependency walk.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Threads/AtomicNode.h"
@@ -71,8 +72,9 @@ struct alignas(16) JobGroup
 // DestroyJobPools. Nothing is freed while a queue lives.
 JobGroup* AcquireJobGroup();
 void RecycleJobGroup(JobGroup* group);
-// The same through a short chain of the calling thread (workers completing
-// groups); the chain reaches the shared pool when full or when flushed.
+// The same through a chain of the calling thread (the thread that completed
+// the group), handed out to it again first; the chain reaches the shared pool
+// when full or when flushed.
 void RecycleJobGroupLocally(JobGroup* group);
 JobNode* AcquireJobNode();
 // A chain of count (> 0) nodes linked through their next words; last receives its end.
@@ -89,3 +91,5 @@ void EnsureJobPools();
 // Frees every group, group node and job node ever allocated.
 void DestroyJobPools();
 bool JobPoolsExist();
+// Groups allocated since the pools were created (pooled or in use).
+size_t CountAllocatedJobGroups();

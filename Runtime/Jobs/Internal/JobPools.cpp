@@ -28,20 +28,57 @@ struct LocalNodes
     int returnedCount;
     JobNode* spares;
 };
-thread_local LocalNodes tLocalNodes;
+constinit thread_local LocalNodes tLocalNodes __attribute__((tls_model("initial-exec"))) = {};
 
-// Groups a worker completes gather the same way; every other recycling goes
-// straight to the shared pool, so the thread that schedules next sees it first.
-constexpr int kLocalGroupChainFlush = 16;
+// Groups gather the same way: the groups a thread completes go to its own chain,
+// handed out again first (the most recently recycled first), and a thread short
+// of groups takes the whole shared pool at once. Recycling outside the completion
+// of a job goes straight to the shared pool, so any thread sees it next.
+constexpr int kLocalGroupChainFlush = 64;
 struct LocalGroups
 {
     uint64_t generation;
     AtomicNode* first;
     AtomicNode* last;
     int count;
+    AtomicNode* spares;
 };
-thread_local LocalGroups tLocalGroups;
+constinit thread_local LocalGroups tLocalGroups __attribute__((tls_model("initial-exec"))) = {};
 std::atomic<uint64_t> gPoolGeneration{1};
+
+// A thread that took chains from the shared pools hands back what it still
+// holds when it ends, so threads that come and go do not strand pooled groups
+// and nodes. Armed on the first bulk take (registering the clean-up costs a
+// little, once per thread).
+struct PoolChainsAtThreadExit
+{
+    bool armed = false;
+    ~PoolChainsAtThreadExit()
+    {
+        if (armed && JobPoolsExist())
+            FlushLocalPoolChains(true);
+    }
+};
+thread_local PoolChainsAtThreadExit tPoolChainsAtThreadExit;
+
+// Pooled groups and nodes were last written by the thread that recycled them,
+// usually another one: ask for the lines of the next one in the chain while
+// this one is set up, so the next schedule call does not wait for them.
+void PrefetchForWrite(const void* address, size_t bytes)
+{
+    const char* const begin = static_cast<const char*>(address);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(begin + offset, 1, 3);
+}
+
+void PrefetchNextGroup(const AtomicNode* next)
+{
+    if (!next)
+        return;
+    // The group node was asked for one call earlier; its group and the node after it now.
+    PrefetchForWrite(next->m_Data[0], sizeof(JobGroup));
+    PrefetchForWrite(next->m_Next, sizeof(JobGroupNode));
+}
 
 LocalNodes& GetLocalNodes()
 {
@@ -57,7 +94,7 @@ LocalGroups& GetLocalGroups()
     LocalGroups& local = tLocalGroups;
     const uint64_t generation = gPoolGeneration.load(std::memory_order_relaxed);
     if (local.generation != generation)
-        local = LocalGroups{generation, nullptr, nullptr, 0};
+        local = LocalGroups{generation, nullptr, nullptr, 0, nullptr};
     return local;
 }
 
@@ -78,7 +115,7 @@ AtomicNode* PrepareForPool(JobGroup* group)
         group->m_Dependencies = nullptr;
     }
     AtomicNode* const node = group->m_Node;
-    node->m_Data[0] = group;
+    node->SetData(0, group);
     return node;
 }
 
@@ -113,6 +150,14 @@ void EnsureJobPools()
     gNodePool = CreateAtomicStack();
 }
 
+size_t CountAllocatedJobGroups()
+{
+    size_t count = 0;
+    for (const JobGroup* group = gAllGroups.load(); group; group = group->m_AllNext)
+        ++count;
+    return count;
+}
+
 bool JobPoolsExist()
 {
     return gGroupPool != nullptr;
@@ -123,7 +168,7 @@ AtomicNode* AllocateJobGroupNode()
     void* const memory = AllocateMemory(sizeof(JobGroupNode), 16, kMemThread, 0, kSourceFile, __LINE__);
     JobGroupNode* const node = new (memory) JobGroupNode();
     node->m_Next = nullptr;
-    node->m_Data[0] = node->m_Data[1] = node->m_Data[2] = nullptr;
+    node->ClearData();
     Track(gAllGroupNodes, node);
     return node;
 }
@@ -140,13 +185,22 @@ JobGroup* AcquireJobGroup()
     }
     else
     {
-        node = gGroupPool->Pop();
+        if (!local.spares)
+        {
+            local.spares = gGroupPool->PopAll();
+            tPoolChainsAtThreadExit.armed = true;
+        }
+        node = local.spares;
+        if (node)
+            local.spares = node->m_Next;
     }
     if (node)
     {
         JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
-        node->m_Next = nullptr;
-        node->m_Data[1] = node->m_Data[2] = nullptr;
+        PrefetchNextGroup(node->m_Next);
+        node->Link(nullptr);
+        node->SetData(1, nullptr);
+        node->SetData(2, nullptr);
         group->m_Node = node;
         return group;
     }
@@ -158,7 +212,7 @@ JobGroup* AcquireJobGroup()
     group->m_Dependencies = nullptr;
     group->m_Manual.store(0, std::memory_order_relaxed);
     Track(gAllGroups, group);
-    node->m_Data[0] = group;
+    node->SetData(0, group);
     group->m_Node = node;
     return group;
 }
@@ -213,14 +267,16 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
         {
             JobNode* const node = chain;
             chain = static_cast<JobNode*>(node->m_Next);
-            node->m_Next = nullptr;
+            node->Link(nullptr);
             if (last)
-                last->m_Next = node;
+                last->Link(node);
             else
                 first = node;
             last = node;
             ++taken;
         }
+        if (chain)
+            PrefetchForWrite(chain, sizeof(JobNode));
     };
     take(local.returnedFirst);
     local.returnedCount -= static_cast<int>(taken);
@@ -230,6 +286,7 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
     if (taken < count && !local.spares)
     {
         local.spares = static_cast<JobNode*>(gNodePool->PopAll());
+        tPoolChainsAtThreadExit.armed = true;
         take(local.spares);
     }
     for (; taken < count; ++taken)
@@ -260,7 +317,16 @@ void ReleaseJobNode(JobNode* node)
 
 void FlushLocalPoolChains(bool withSpares)
 {
-    FlushLocalGroups(GetLocalGroups());
+    LocalGroups& groups = GetLocalGroups();
+    FlushLocalGroups(groups);
+    if (withSpares && groups.spares)
+    {
+        AtomicNode* spareLast = groups.spares;
+        while (spareLast->m_Next)
+            spareLast = spareLast->m_Next;
+        gGroupPool->PushAll(groups.spares, spareLast);
+        groups.spares = nullptr;
+    }
     LocalNodes& local = GetLocalNodes();
     if (local.returnedFirst)
         gNodePool->PushAll(local.returnedFirst, local.returnedLast);

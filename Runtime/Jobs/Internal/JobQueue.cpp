@@ -7,6 +7,8 @@
 #include "Runtime/Bootstrap/BootConfigOptions.h"
 #include "Runtime/File/FormatPlaceholders.h"
 #include "Runtime/Jobs/Internal/JobGroup.h"
+#include "Runtime/Jobs/Internal/JobThreadSlot.h"
+#include "Runtime/Jobs/Internal/WorkStealingDeque.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -32,8 +34,17 @@ constexpr int kIdleRoundPauses = 256;
 constexpr int kIdleWaitPauses = 2048;
 constexpr int kWaitSpinRounds = 64;
 constexpr int kWaitSpinRoundPauses = 32;
+// Spinning threads look at the queues once per this many pauses: often enough
+// to take new work within a fraction of a microsecond, rarely enough that the
+// looking costs little beside the pauses.
+constexpr int kPausesPerWorkCheck = 32;
+// A look at every queue costs about this many pauses; it is counted against
+// the spin budgets above, so an idle worker spends no more than they allow.
+constexpr int kWorkCheckCostInPauses = 4;
+// Steals lost to other thieves that a search retries before it moves on.
+constexpr int kStealRetries = 16;
 
-thread_local bool tIsJobWorker = false;
+constinit thread_local bool tIsJobWorker __attribute__((tls_model("initial-exec"))) = false;
 JobQueue::ManualFenceHook gManualFenceHook = nullptr;
 
 // The semaphore a non-worker thread blocks on while it waits for a group;
@@ -94,20 +105,32 @@ struct JobQueue::Worker
     JobQueue* queue = nullptr;
 };
 
+// A thread's ready jobs; the deque's owner count is its share of the pending
+// jobs (jobs it scheduled minus jobs it started), summed by GetPendingJobs.
+struct alignas(64) JobQueue::ThreadSlot
+{
+    WorkStealingDeque jobs;
+};
+
 JobQueue::JobQueue(int workerCount, size_t tempAllocatorSize, int firstProcessor, uint32_t flags, const char* threadName,
                    const char* workerName)
-    : m_JobStack(nullptr)
+    : m_SharedJobs(nullptr)
+    , m_Slots(nullptr)
     , m_GroupQueue(nullptr)
     , m_Workers(nullptr)
     , m_WorkerCount(std::max(workerCount, 0))
-    , m_IdleSemaphore(static_cast<uint64_t>(std::max(workerCount, 0)))
-    , m_ThrottleSemaphore(static_cast<uint64_t>(std::max(workerCount, 0)))
+    , m_IdleSemaphore{{}, CappedSemaphore(static_cast<uint64_t>(std::max(workerCount, 0)))}
+    , m_ThrottleSemaphore{{}, CappedSemaphore(static_cast<uint64_t>(std::max(workerCount, 0)))}
     , m_Flag1((flags & 2) != 0)
 {
     EnsureJobPools();
     CopyName(m_ThreadName, threadName);
     CopyName(m_WorkerName, workerName);
-    m_JobStack = CreateAtomicStack();
+    m_SharedJobs = CreateAtomicStack();
+    void* const slots = AllocateMemory(sizeof(std::atomic<ThreadSlot*>) * kMaxJobThreadSlots, 64, kMemThread, 0, kSourceFile, __LINE__);
+    m_Slots = static_cast<std::atomic<ThreadSlot*>*>(slots);
+    for (int i = 0; i < kMaxJobThreadSlots; ++i)
+        new (&m_Slots[i]) std::atomic<ThreadSlot*>(nullptr);
     m_GroupQueue = CreateAtomicQueue(kMemThread);
     // Trade the queue's own first dummy for a pooled node, so every node the
     // queue ever hands back belongs to the pools.
@@ -147,6 +170,16 @@ JobQueue::JobQueue(int workerCount, size_t tempAllocatorSize, int firstProcessor
 JobQueue::~JobQueue()
 {
     Shutdown(kQuitNow);
+    for (int i = 0; i < kMaxJobThreadSlots; ++i)
+    {
+        if (ThreadSlot* const slot = m_Slots[i].load())
+        {
+            slot->~ThreadSlot();
+            FreeMemory(slot, kMemThread);
+        }
+    }
+    FreeMemory(m_Slots, kMemThread);
+    DestroyAtomicStack(m_SharedJobs);
 }
 
 const Thread& JobQueue::GetWorker(int index) const
@@ -159,7 +192,7 @@ const Thread& JobQueue::GetWorker(int index) const
 JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency)
 {
     JobGroup* const group = AcquireJobGroup();
-    group->m_Node->m_Next = nullptr;
+    group->m_Node->Link(nullptr);
     group->m_Tail = nullptr;
     group->m_Count.store(0, std::memory_order_relaxed);
     if (jobCount > 0)
@@ -170,7 +203,7 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency
             node->SetGroup(group);
         group->m_Tail = last;
         group->m_Count.store(jobCount, std::memory_order_relaxed);
-        group->m_Cell.Store(first, group->m_Cell.GetTag());
+        group->m_Cell.StoreUnshared(first, group->m_Cell.GetTag());
     }
     group->m_CompletionFunction = nullptr;
     group->m_CompletionData = nullptr;
@@ -192,14 +225,15 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
     }
     const int32_t jobs = static_cast<int32_t>(group->m_Count.load(std::memory_order_relaxed) & kJobGroupCountMask) -
                          (group->m_CompletionFunction ? 1 : 0);
-    m_PendingJobs.fetch_add(jobs);
+    AddPending(OwnSlot(), jobs);
     group->m_Mode = static_cast<uint8_t>(mode);
     const uint64_t tag = group->m_Cell.GetTag();
     if (mode == kJobScheduleReleaseNow)
     {
         JobNode* const last = group->m_Tail;
         const JobFence dependency = group->m_Dependency;
-        JobNode* const first = static_cast<JobNode*>(group->m_Cell.Exchange(tag + 1));
+        JobNode* const first = static_cast<JobNode*>(group->m_Cell.GetHead());
+        group->m_Cell.StoreUnshared(nullptr, tag + 1);
         ReleaseChain(first, last, dependency);
     }
     else
@@ -269,10 +303,11 @@ JobFence JobQueue::ScheduleDependencyGroup(const JobFence* fences, int count, Jo
         node->Set(AsPointer(&NoOpIndexedJob), group, index | kJobNodeWithIndex | kJobNodeFromList | kJobNodeDependency);
         ++index;
     }
-    m_PendingJobs.fetch_add(count);
+    AddPending(OwnSlot(), count);
     group->m_Mode = kJobScheduleReleaseNow;
     const uint64_t tag = group->m_Cell.GetTag();
-    JobNode* node = static_cast<JobNode*>(group->m_Cell.Exchange(tag + 1));
+    JobNode* node = static_cast<JobNode*>(group->m_Cell.GetHead());
+    group->m_Cell.StoreUnshared(nullptr, tag + 1);
     for (int i = 0; i < count && node; ++i)
     {
         JobNode* const next = static_cast<JobNode*>(node->m_Next);
@@ -280,7 +315,7 @@ JobFence JobQueue::ScheduleDependencyGroup(const JobFence* fences, int count, Jo
         if (IsRealDependency(fence))
             AttachToDependency(node, node, fence);
         else
-            m_JobStack->Push(node);
+            PushReady(node, node);
         node = next;
     }
     SignalWorkers(count);
@@ -295,7 +330,7 @@ JobFence JobQueue::CreateManualJobGroup()
     group->m_Manual.store(1, std::memory_order_release);
     const uint64_t tag = group->m_Cell.GetTag();
     // Released with its placeholder left in the list: waiters queue in front of it.
-    group->m_Cell.Store(node, tag + 1);
+    group->m_Cell.StoreUnshared(node, tag + 1);
     return JobFence{group, Low32(tag + 2)};
 }
 
@@ -321,17 +356,152 @@ void JobQueue::KickGroups(JobGroup* first, JobGroup* last)
 
 void JobQueue::SignalWorkers(int32_t jobCount)
 {
-    const int32_t wake = std::min(jobCount, m_WorkerCount);
+    // Pairs with the fence of a worker that announces its sleep and then looks
+    // for work once more: either it sees the jobs or this sees it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int32_t sleepers = m_Sleepers.value.load(std::memory_order_relaxed);
+    if (sleepers <= 0)
+        return;
+    const int32_t wake = std::min({jobCount, m_WorkerCount, sleepers});
     if (wake > 0)
-        m_IdleSemaphore.Signal(wake);
+        m_IdleSemaphore.value.Signal(wake);
+}
+
+void JobQueue::AddPendingJobs(int32_t count)
+{
+    AddPending(OwnSlot(), count);
+}
+
+int32_t JobQueue::GetPendingJobs() const
+{
+    int32_t pending = m_SharedPending.value.load();
+    const int count = m_SlotCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+    {
+        if (const ThreadSlot* const slot = m_Slots[i].load(std::memory_order_acquire))
+            pending += slot->jobs.GetOwnerCount();
+    }
+    return pending;
+}
+
+// ---------------------------------------------------------------- thread slots
+
+JobQueue::ThreadSlot* JobQueue::OwnSlot()
+{
+    const int index = GetJobThreadSlot();
+    if (index < 0)
+        return nullptr;
+    ThreadSlot* const slot = m_Slots[index].load(std::memory_order_acquire);
+    return slot ? slot : CreateSlot(index);
+}
+
+JobQueue::ThreadSlot* JobQueue::CreateSlot(int index)
+{
+    // Only the thread holding the number creates its slot; nobody else writes it.
+    void* const memory = AllocateMemory(sizeof(ThreadSlot), alignof(ThreadSlot), kMemThread, 0, kSourceFile, __LINE__);
+    ThreadSlot* const slot = new (memory) ThreadSlot();
+    m_Slots[index].store(slot, std::memory_order_release);
+    int count = m_SlotCount.load();
+    while (count <= index && !m_SlotCount.compare_exchange_weak(count, index + 1))
+    {
+    }
+    return slot;
+}
+
+void JobQueue::AddPending(ThreadSlot* slot, int32_t count)
+{
+    if (!slot)
+    {
+        m_SharedPending.value.fetch_add(count);
+        return;
+    }
+    // The slot's own thread is its only writer: no locked instruction.
+    slot->jobs.AddToOwnerCount(count);
+}
+
+JobNode* JobQueue::TakeJob(ThreadSlot* own)
+{
+    if (own)
+    {
+        if (AtomicNode* const node = own->jobs.Pop())
+            return static_cast<JobNode*>(node);
+    }
+    if (!m_SharedJobs->IsEmpty())
+    {
+        if (AtomicNode* const node = m_SharedJobs->Pop())
+            return static_cast<JobNode*>(node);
+    }
+    return StealJob(own);
+}
+
+JobNode* JobQueue::StealJob(const ThreadSlot* own)
+{
+    const int count = m_SlotCount.load(std::memory_order_acquire);
+    if (count == 0)
+        return nullptr;
+    // Start at a different slot on every thread, so thieves spread out.
+    const int ownIndex = GetJobThreadSlot();
+    const int start = ownIndex < 0 ? 0 : ownIndex + 1;
+    int retries = kStealRetries;
+    for (int k = 0; k < count; ++k)
+    {
+        ThreadSlot* const slot = m_Slots[(start + k) % count].load(std::memory_order_acquire);
+        // An empty queue is passed over without the barrier a steal needs.
+        if (!slot || slot == own || slot->jobs.LooksEmpty())
+            continue;
+        AtomicNode* node = nullptr;
+        const WorkStealingDeque::StealResult result = slot->jobs.Steal(node);
+        if (result == WorkStealingDeque::StealResult::kTaken)
+            return static_cast<JobNode*>(node);
+        if (result == WorkStealingDeque::StealResult::kLost && retries > 0)
+        {
+            // It had jobs: another thread took the oldest first. Try it again.
+            --retries;
+            --k;
+            YieldProcessor();
+        }
+    }
+    return nullptr;
+}
+
+bool JobQueue::HasVisibleWork() const
+{
+    if (!m_SharedJobs->IsEmpty() || !m_GroupQueue->IsEmpty())
+        return true;
+    const int count = m_SlotCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+    {
+        const ThreadSlot* const slot = m_Slots[i].load(std::memory_order_acquire);
+        if (slot && !slot->jobs.LooksEmpty())
+            return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- releasing and running
 
 void JobQueue::PushJobs(JobNode* first, JobNode* last, int32_t count)
 {
-    m_JobStack->PushAll(first, last);
+    PushReady(first, last);
     SignalWorkers(count);
+}
+
+void JobQueue::PushReady(JobNode* first, JobNode* last)
+{
+    ThreadSlot* const own = OwnSlot();
+    for (JobNode* node = first;;)
+    {
+        // Read before the push: a thief may run and recycle the node at once.
+        JobNode* const next = node == last ? nullptr : static_cast<JobNode*>(node->m_Next);
+        if (!own || !own->jobs.Push(node))
+        {
+            m_SharedJobs->PushAll(node, last);
+            return;
+        }
+        if (!next)
+            return;
+        node = next;
+    }
 }
 
 void JobQueue::ReleaseChain(JobNode* first, JobNode* last, const JobFence& dependency)
@@ -339,7 +509,7 @@ void JobQueue::ReleaseChain(JobNode* first, JobNode* last, const JobFence& depen
     if (IsRealDependency(dependency))
         AttachToDependency(first, last, dependency);
     else
-        m_JobStack->PushAll(first, last);
+        PushReady(first, last);
 }
 
 void JobQueue::AttachToDependency(JobNode* first, JobNode* last, JobFence fence)
@@ -430,18 +600,21 @@ void JobQueue::ClearSchedulerReference(JobGroup* group)
 
 int JobQueue::ExecuteJob(JobNode* node, uint64_t completionTag, uint32_t dropCount)
 {
-    m_PendingJobs.fetch_sub(1);
+    AddPending(OwnSlot(), -1);
     JobGroup* const group = node->GetGroup();
     const uint32_t flags = node->m_Flags;
+    // Read while this job still holds the group: once the count drops, another
+    // thread may complete, recycle and reuse it.
+    const JobFunc completion = group->m_CompletionFunction;
     if (flags & kJobNodeWithIndex)
         reinterpret_cast<JobForEachFunc>(node->GetFunction())(node->GetUserData(), flags & kJobNodeIndexMask);
     else
         reinterpret_cast<JobFunc>(node->GetFunction())(node->GetUserData());
 
     uint32_t left = group->m_Count.fetch_sub(dropCount) - dropCount;
-    if (group->m_CompletionFunction && (left & kJobGroupCountMask) == 1)
+    if (completion && (left & kJobGroupCountMask) == 1)
     {
-        group->m_CompletionFunction(group->m_CompletionData);
+        completion(group->m_CompletionData);
         left = group->m_Count.fetch_sub(1) - 1;
     }
     else if ((left & kJobGroupCountMask) != 0)
@@ -451,12 +624,7 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionTag, uint32_t dropCou
     }
     ReleaseDependants(group->m_Cell.Exchange(completionTag));
     if (left == 0)
-    {
-        if (tIsJobWorker)
-            RecycleJobGroupLocally(group);
-        else
-            RecycleJobGroup(group);
-    }
+        RecycleJobGroupLocally(group);
     ReleaseJobNode(node);
     return 1;
 }
@@ -477,7 +645,7 @@ void JobQueue::ReleaseDependants(AtomicNode* chain)
         }
         else
         {
-            node->m_Next = first;
+            node->Link(first);
             first = node;
             if (!last)
                 last = node;
@@ -489,9 +657,9 @@ void JobQueue::ReleaseDependants(AtomicNode* chain)
         PushJobs(first, last, count);
 }
 
-bool JobQueue::RunOneJobFromStack()
+bool JobQueue::RunOneJob()
 {
-    JobNode* const node = static_cast<JobNode*>(m_JobStack->Pop());
+    JobNode* const node = TakeJob(OwnSlot());
     if (!node)
         return false;
     // Released groups sit at an odd tag; completion is the next one.
@@ -506,7 +674,7 @@ bool JobQueue::ProcessQueuedGroup()
         return false;
     JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
     group->m_Node = node;
-    node->m_Next = nullptr;
+    node->Link(nullptr);
     const TaggedAtomicCell::Value cell = group->m_Cell.Load();
     if (cell.head && (cell.tag & 1) == 0)
         ProcessGroup(group, cell.head, cell.tag, kJobGroupSchedulerReference | 1, true);
@@ -519,7 +687,7 @@ bool JobQueue::ExecuteOneJob()
 {
     if (m_ShutDown.load())
         return false;
-    return RunOneJobFromStack() || ProcessQueuedGroup();
+    return RunOneJob() || ProcessQueuedGroup();
 }
 
 // ---------------------------------------------------------------- waiting
@@ -570,13 +738,13 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t tag, int mode)
     {
         if (mode == kJobWaitNoJobs)
         {
-            SignalWorkers(std::min(m_PendingJobs.load(), m_WorkerCount));
+            SignalWorkers(std::min(GetPendingJobs(), m_WorkerCount));
             if (isWorker)
                 mode = kJobWaitRunJobs;
         }
         if (mode == kJobWaitRunJobs)
         {
-            JobNode* const node = static_cast<JobNode*>(m_JobStack->Pop());
+            JobNode* const node = TakeJob(OwnSlot());
             if (node)
             {
                 JobGroup* const owner = node->GetGroup();
@@ -679,6 +847,10 @@ void* JobQueue::WorkerEntry(void* userData)
 {
     Worker* const worker = static_cast<Worker*>(userData);
     tIsJobWorker = true;
+    // The worker's slot is made now, while the queue is being built, not at
+    // some later moment when an allocation on this thread surprises whoever
+    // is counting the allocator's blocks.
+    worker->queue->OwnSlot();
     worker->queue->m_StartedSemaphore->Signal();
     worker->queue->WorkerLoop();
     return nullptr;
@@ -688,27 +860,27 @@ void JobQueue::WorkerLoop()
 {
     const int32_t maxLoops = gMaxLoopsNoJobBeforeGoingIdle.Get();
     int32_t loops = 0;
-    m_ActiveWorkers.fetch_add(1);
+    m_ActiveWorkers.value.fetch_add(1);
     while (m_Quit.load() != kQuitNow)
     {
-        if (m_ActiveLimit.load() < m_ActiveWorkers.load())
+        if (m_ActiveLimit.load() < m_ActiveWorkers.value.load())
         {
-            m_ActiveWorkers.fetch_sub(1);
-            m_ThrottleSemaphore.WaitForSignal();
-            m_ActiveWorkers.fetch_add(1);
+            m_ActiveWorkers.value.fetch_sub(1);
+            m_ThrottleSemaphore.value.WaitForSignal();
+            m_ActiveWorkers.value.fetch_add(1);
         }
-        if (RunOneJobFromStack() || ProcessQueuedGroup())
+        if (RunOneJob() || ProcessQueuedGroup())
         {
             loops = 0;
             continue;
         }
         if (m_Quit.load() == kQuitWhenNoJob)
             break;
-        if (loops == maxLoops || static_cast<uint32_t>(m_PendingJobs.load()) < static_cast<uint32_t>(m_ActiveWorkers.load()))
+        if (loops == maxLoops || static_cast<uint32_t>(GetPendingJobs()) < static_cast<uint32_t>(m_ActiveWorkers.value.load()))
         {
-            m_ActiveWorkers.fetch_sub(1);
+            m_ActiveWorkers.value.fetch_sub(1);
             WaitWhileIdle();
-            m_ActiveWorkers.fetch_add(1);
+            m_ActiveWorkers.value.fetch_add(1);
             loops = 0;
         }
         else
@@ -717,16 +889,20 @@ void JobQueue::WorkerLoop()
             ++loops;
         }
     }
-    m_ActiveWorkers.fetch_sub(1);
+    m_ActiveWorkers.value.fetch_sub(1);
     FlushLocalPoolChains(true);
 }
 
 void JobQueue::IdleRound()
 {
-    for (int i = 0; i < kIdleRoundPauses; ++i)
+    for (int spent = 0; spent < kIdleRoundPauses; ++spent)
     {
-        if (!m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty())
-            return;
+        if (spent % kPausesPerWorkCheck == 0)
+        {
+            if (HasVisibleWork())
+                return;
+            spent += kWorkCheckCostInPauses;
+        }
         YieldProcessor();
     }
     ThreadYield();
@@ -734,15 +910,27 @@ void JobQueue::IdleRound()
 
 void JobQueue::WaitWhileIdle()
 {
-    for (int i = 0; i < kIdleWaitPauses; ++i)
+    for (int spent = 0; spent < kIdleWaitPauses; ++spent)
     {
-        if (m_IdleSemaphore.TryWaitForSignal())
-            return;
+        if (spent % kPausesPerWorkCheck == 0)
+        {
+            if (HasVisibleWork() || m_IdleSemaphore.value.TryWaitForSignal())
+                return;
+            spent += kWorkCheckCostInPauses;
+        }
         YieldProcessor();
     }
-    // What this worker holds for the pools goes back before it sleeps.
-    FlushLocalPoolChains(false);
-    m_IdleSemaphore.WaitForSignal();
+    // Announce the sleep, then look once more: a thread that released jobs
+    // before the announcement is seen here, one after it sees the sleeper.
+    m_Sleepers.value.fetch_add(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!HasVisibleWork() && m_Quit.load() == kRunning)
+    {
+        // What this worker holds for the pools goes back before it sleeps.
+        FlushLocalPoolChains(false);
+        m_IdleSemaphore.value.WaitForSignal();
+    }
+    m_Sleepers.value.fetch_sub(1);
 }
 
 void JobQueue::SetWorkerPriority(int level)
@@ -757,8 +945,8 @@ void JobQueue::Shutdown(int mode)
         return;
     m_Quit.store(mode);
     m_ActiveLimit.store(m_WorkerCount);
-    m_IdleSemaphore.Signal(m_WorkerCount);
-    m_ThrottleSemaphore.Signal(m_WorkerCount);
+    m_IdleSemaphore.value.Signal(m_WorkerCount);
+    m_ThrottleSemaphore.value.Signal(m_WorkerCount);
     for (int i = 0; i < m_WorkerCount; ++i)
         m_Workers[i].thread.WaitForExit(true);
     for (int i = 0; i < m_WorkerCount; ++i)
@@ -767,8 +955,6 @@ void JobQueue::Shutdown(int mode)
     m_Workers = nullptr;
     DrainAfterWorkersLeft();
     RecycleJobGroup(m_RootFence.group);
-    DestroyAtomicStack(m_JobStack);
-    m_JobStack = nullptr;
 }
 
 void JobQueue::DrainAfterWorkersLeft()
@@ -796,12 +982,19 @@ void JobQueue::DrainAfterWorkersLeft()
             ClearSchedulerReference(group);
         }
     }
-    while (AtomicNode* node = m_JobStack->Pop())
+    while (AtomicNode* node = m_SharedJobs->Pop())
         ReleaseJobNode(static_cast<JobNode*>(node));
+    for (int i = 0; i < kMaxJobThreadSlots; ++i)
+    {
+        ThreadSlot* const slot = m_Slots[i].load();
+        AtomicNode* node = nullptr;
+        while (slot && slot->jobs.Steal(node) == WorkStealingDeque::StealResult::kTaken)
+            ReleaseJobNode(static_cast<JobNode*>(node));
+    }
     // Leave an untracked dummy for the queue to free; the pooled one stays pooled.
     AtomicNode* const plain = static_cast<AtomicNode*>(AllocateMemory(sizeof(AtomicNode), 8, kMemThread, 0, kSourceFile, __LINE__));
     plain->m_Next = nullptr;
-    plain->m_Data[0] = plain->m_Data[1] = plain->m_Data[2] = nullptr;
+    plain->ClearData();
     m_GroupQueue->Enqueue(plain);
     m_GroupQueue->Dequeue();
     DestroyAtomicQueue(m_GroupQueue, kMemThread);

@@ -4,6 +4,9 @@
 // optional completion) that may depend on one earlier group; callers get a
 // JobFence and wait on it later. Lock-free: groups and nodes are pooled, and a
 // growing tag in each group makes old fences on a reused group read complete.
+// Released jobs go to a queue of the thread that released them, which runs them
+// newest first while idle threads steal the oldest; sleeping workers are woken
+// only when there are some.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +62,8 @@ public:
     // Hands a chain of held groups (linked through their group nodes) to the workers.
     void KickGroups(JobGroup* first, JobGroup* last);
     // Counts jobs that enter the queue outside ScheduleGroup (batches).
-    void AddPendingJobs(int32_t count) { m_PendingJobs.fetch_add(count); }
+    void AddPendingJobs(int32_t count);
+    // Wakes up to jobCount sleeping workers (none are woken while all are awake).
     void SignalWorkers(int32_t jobCount);
 
     // Waiting.
@@ -77,7 +81,8 @@ public:
     const Thread& GetWorker(int index) const;
     const JobFence& GetRootFence() const { return m_RootFence; }
     JobGroup* GetRootGroup() const { return m_RootFence.group; }
-    int32_t GetPendingJobs() const { return m_PendingJobs.load(); }
+    // Jobs scheduled and not yet started; exact while no thread changes it.
+    int32_t GetPendingJobs() const;
     int32_t GetQuitState() const { return m_Quit.load(); }
     bool IsShutDown() const { return m_ShutDown.load(); }
     bool GetFlag1() const { return m_Flag1; }
@@ -86,13 +91,20 @@ public:
 
 private:
     struct Worker;
+    struct ThreadSlot;
 
     static void* WorkerEntry(void* userData);
     void WorkerLoop();
     void IdleRound();
     void WaitWhileIdle();
 
-    bool RunOneJobFromStack();
+    ThreadSlot* OwnSlot();
+    ThreadSlot* CreateSlot(int index);
+    void AddPending(ThreadSlot* slot, int32_t count);
+    JobNode* TakeJob(ThreadSlot* own);
+    JobNode* StealJob(const ThreadSlot* own);
+    bool HasVisibleWork() const;
+    bool RunOneJob();
     bool ProcessQueuedGroup();
     int ProcessGroup(JobGroup* group, AtomicNode* head, uint64_t tag, uint32_t dropCount, bool runHere);
     void ClearSchedulerReference(JobGroup* group);
@@ -101,22 +113,39 @@ private:
     void ReleaseChain(JobNode* first, JobNode* last, const JobFence& dependency);
     void AttachToDependency(JobNode* first, JobNode* last, JobFence fence);
     void PushJobs(JobNode* first, JobNode* last, int32_t count);
+    void PushReady(JobNode* first, JobNode* last);
     bool AddWaiter(JobGroup* group, uint32_t tag, Semaphore* semaphore);
     void DrainAfterWorkersLeft();
     bool IsRealDependency(const JobFence& fence) const { return fence.group && fence.group != m_RootFence.group; }
 
-    AtomicStack* m_JobStack;
+    // Ready jobs of threads without a slot of their own, and of full slots.
+    AtomicStack* m_SharedJobs;
+    // Per thread number (GetJobThreadSlot): its ready jobs and pending count,
+    // made by each worker as it starts and by any other thread when it first
+    // schedules or runs a job here.
+    std::atomic<ThreadSlot*>* m_Slots;
+    std::atomic<int> m_SlotCount{0}; // highest number with a slot, plus one
     AtomicQueue* m_GroupQueue;
     JobFence m_RootFence;
     Worker* m_Workers;
     int m_WorkerCount;
-    CappedSemaphore m_IdleSemaphore;
-    CappedSemaphore m_ThrottleSemaphore;
-    std::atomic<int32_t> m_PendingJobs{0};
-    std::atomic<int32_t> m_ActiveWorkers{0};
     std::atomic<int32_t> m_ActiveLimit{0};
     std::atomic<int32_t> m_Quit{kRunning};
     std::atomic<bool> m_ShutDown{false};
+    // Each value written often keeps a cache line's distance from the others
+    // and from the ones above that every job reads. Padding rather than
+    // alignment: the background queue lives in a 16-aligned block.
+    template <class T>
+    struct AfterLinePad
+    {
+        char pad[64];
+        T value;
+    };
+    AfterLinePad<std::atomic<int32_t>> m_Sleepers; // workers about to sleep or asleep on the idle semaphore
+    AfterLinePad<std::atomic<int32_t>> m_ActiveWorkers;
+    AfterLinePad<std::atomic<int32_t>> m_SharedPending; // counted by threads without a slot
+    AfterLinePad<CappedSemaphore> m_IdleSemaphore;
+    AfterLinePad<CappedSemaphore> m_ThrottleSemaphore;
     // Signalled by each worker once its thread is set up; construction waits for all.
     Semaphore* m_StartedSemaphore = nullptr;
     char m_ThreadName[64];

@@ -1,7 +1,12 @@
-// Empty jobs (single jobs and parallel-for iterations) per worker, and a
-// parallel-for over 10M floats against TBB's parallel_for in the same run.
+// Empty jobs (single jobs and parallel-for iterations) per worker, the CPU an
+// idle worker spends before it sleeps, and a parallel-for over 10M floats
+// against TBB's parallel_for in the same run.
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/BlockRange.h"
@@ -110,6 +115,34 @@ void BM_EmptyParallelForIterations(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyParallelForIterations)->UseRealTime();
 
+// What a worker spends after the last job before it sleeps: a burst of jobs,
+// then the main thread sleeps while the process's CPU time is read around it.
+// Everything the process uses meanwhile is the workers' idle spinning.
+double ProcessCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+void BM_IdleWorkerCpuBeforeSleep(benchmark::State& state)
+{
+    const uint32_t jobs = static_cast<uint32_t>(GetJobQueueThreadCount()) * 4;
+    double idleCpu = 0;
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, &EmptyIteration, nullptr, jobs, nullptr, kJobScheduleReleaseNow);
+        SyncFence(fence);
+        const double before = ProcessCpuMicroseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        idleCpu += ProcessCpuMicroseconds() - before;
+    }
+    state.counters["idle_cpu_us_per_worker"] =
+        benchmark::Counter(idleCpu / GetJobQueueThreadCount(), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_IdleWorkerCpuBeforeSleep)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
 std::vector<float>& Floats()
 {
     static std::vector<float> values(kFloats, 1.0f);
@@ -150,6 +183,31 @@ void BM_ParallelForFloats_Jobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFloats);
 }
 BENCHMARK(BM_ParallelForFloats_Jobs)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same work as iterations of fixed chunks: more jobs than threads, so a
+// thread that starts late (woken from sleep) leaves its share to the others.
+constexpr uint32_t kFloatsPerChunk = 65536;
+
+void TransformChunk(void* userData, uint32_t index)
+{
+    float* const values = static_cast<float*>(userData);
+    const size_t begin = static_cast<size_t>(index) * kFloatsPerChunk;
+    Transform(values, begin, std::min(begin + kFloatsPerChunk, kFloats));
+}
+
+void BM_ParallelForFloats_JobChunks(benchmark::State& state)
+{
+    const uint32_t chunks = static_cast<uint32_t>((kFloats + kFloatsPerChunk - 1) / kFloatsPerChunk);
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, &TransformChunk, Floats().data(), chunks, nullptr, kJobScheduleReleaseNow);
+        SyncFence(fence);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFloats);
+}
+BENCHMARK(BM_ParallelForFloats_JobChunks)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #ifdef QUARN_HAVE_TBB
 void BM_ParallelForFloats_TBB(benchmark::State& state)

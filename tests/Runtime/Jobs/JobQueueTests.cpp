@@ -1,6 +1,7 @@
 // Groups, fences, dependencies, waiting, workers and manual fences.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -237,6 +238,23 @@ TEST_F(JobQueueTest, WorkerWaitingOnFenceRunsThatJobItself)
     m_Queue->WaitForGroup(outer.group, outer.tag, kJobWaitNoJobs);
     EXPECT_FALSE(IsCurrentThread(state.outer));
     EXPECT_EQ(state.inner, state.outer);
+}
+
+// Released jobs wait in the releasing thread's own queue. A thread that then
+// blocks on something else leaves them to the worker, which must be woken from
+// its sleep (it sleeps after a few microseconds without work) and steal them.
+TEST_F(JobQueueTest, SleepingWorkerStealsJobsOfABlockedThread)
+{
+    for (int round = 0; round < 100; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        std::atomic<bool> ran{false};
+        const JobFence fence = m_Queue->CreateSingleJobGroup(
+            [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &ran, m_Queue->GetRootFence(),
+            kJobScheduleReleaseNow);
+        ASSERT_TRUE(WaitUntilTrue([&] { return ran.load(); })) << "round " << round;
+        m_Queue->WaitForGroup(fence.group, fence.tag, kJobWaitRunJobs);
+    }
 }
 
 TEST_F(JobQueueTest, MainThreadBlocksOnItsWaitingSemaphore)
@@ -481,4 +499,33 @@ TEST(MainJobQueue, ManyJobsFromSeveralThreads)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(counter.load(), 4 * 500 * 4);
+}
+
+// A thread takes the shared pool's groups in bulk; when it ends they go back,
+// so threads that come and go do not make the pools allocate anew each time.
+TEST(MainJobQueue, ThreadsThatEndHandTheirPooledGroupsBack)
+{
+    constexpr int kLiveGroups = 1024;
+    std::atomic<int> counter{0};
+    auto holdGroupsAtOnce = [&counter] {
+        std::vector<JobFence> fences(kLiveGroups);
+        {
+            JobBatch batch(0, JobBatch::kUnlimited);
+            for (JobFence& fence : fences)
+                batch.ScheduleJob(fence, &Increment, &counter);
+        }
+        SyncFences(fences.data(), kLiveGroups);
+    };
+    holdGroupsAtOnce();
+    // Everything this thread keeps goes to the shared pool, which the next
+    // thread to schedule takes whole.
+    FlushLocalPoolChains(true);
+    const size_t before = CountAllocatedJobGroups();
+    std::thread([&counter] {
+        JobFence fence;
+        ScheduleJob(fence, &Increment, &counter);
+        SyncFence(fence);
+    }).join();
+    holdGroupsAtOnce();
+    EXPECT_LT(CountAllocatedJobGroups(), before + kLiveGroups / 2) << "the ended thread stranded the groups it took";
 }

@@ -96,6 +96,12 @@ void ThrowingEntry(void* data0, void* argumentA, void*, void*, int32_t index)
     gEntry.reachedAfterAbort = true;
 }
 
+// The same abort without recording anything, for several threads at once.
+void AbortingEntry(void*, void*, void*, void*, int32_t)
+{
+    TarnelAbortHook("IndexOutOfRangeException", "Index was outside the bounds of the array.");
+}
+
 void TwoItemEntry(void* data0, void* data1, void*, void*, void*, int32_t)
 {
     int32_t* const a = static_cast<int32_t*>(data0);
@@ -139,7 +145,7 @@ TEST_F(ManagedJobsTest, AbortOnManyThreadsFreesEverySlot)
 {
     ScopedLogCapture capture;
     JobReflectionData* const reflection = MakeReflection();
-    reflection->compiledEntries[0] = reinterpret_cast<void*>(&ThrowingEntry);
+    reflection->compiledEntries[0] = reinterpret_cast<void*>(&AbortingEntry);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {

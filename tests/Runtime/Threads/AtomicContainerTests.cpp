@@ -59,9 +59,9 @@ void QueueHandsBackFormerDummy()
     EXPECT_TRUE(queue->IsEmpty());
     AtomicNode* a = AllocAtomicNode();
     AtomicNode* b = AllocAtomicNode();
-    a->m_Data[0] = Payload(1);
-    a->m_Data[1] = Payload(11);
-    b->m_Data[0] = Payload(2);
+    a->SetData(0, Payload(1));
+    a->SetData(1, Payload(11));
+    b->SetData(0, Payload(2));
     queue->Enqueue(a);
     queue->Enqueue(b);
     AtomicNode* const first = queue->Dequeue();
@@ -87,7 +87,7 @@ void QueueEnqueueAllKeepsOrder()
     for (uintptr_t i = 0; i < 3; ++i)
     {
         nodes[i] = AllocAtomicNode();
-        nodes[i]->m_Data[0] = Payload(i + 1);
+        nodes[i]->SetData(0, Payload(i + 1));
     }
     nodes[0]->m_Next = nodes[1];
     nodes[1]->m_Next = nodes[2];
@@ -273,8 +273,8 @@ TEST(AtomicContainers, QueueStressDeliversEachPayloadOnceInProducerOrder)
             {
                 AtomicNode* node = own.back();
                 own.pop_back();
-                node->m_Data[0] = Payload(static_cast<uintptr_t>(t));
-                node->m_Data[1] = Payload(static_cast<uintptr_t>(round));
+                node->SetData(0, Payload(static_cast<uintptr_t>(t)));
+                node->SetData(1, Payload(static_cast<uintptr_t>(round)));
                 queue->Enqueue(node);
                 AtomicNode* got = nullptr;
                 while (!(got = queue->Dequeue()))
