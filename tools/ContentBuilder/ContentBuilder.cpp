@@ -6,11 +6,16 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include "Platform/Kavex/KavexMetadataFile.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Scripting/KavexManager.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
@@ -181,13 +186,33 @@ std::vector<uint8_t> WriteObject(Object& object)
     return std::vector<uint8_t>(buffer.begin(), buffer.end());
 }
 
-// Sets one object's fields and gives its bytes as the file stores them.
-bool BuildObject(Object& object, const SourceObject& source, const std::string& fileName, ReferenceResolver& resolver,
-                 FileReferenceMapper& mapper, TypeTree& tree, std::vector<uint8_t>& stored, ContentError& error)
+// A script component takes its script before its fields, so that the
+// running tree holds the fields of the script's instance.
+bool ApplyScript(Object& object, const SourceObject& source, ReferenceResolver& resolver, ContentError& error)
 {
-    GenerateTypeTree(&object, 0, tree);
+    const JsonValue* script = source.fields ? source.fields->Find("m_Script") : nullptr;
+    if (!object.Is<KavexBehaviour>() || !script || script->kind != JsonValue::kObject)
+        return true;
+    int32_t scriptID = 0;
+    std::string message;
+    if (!resolver.Resolve(*script, "KavexScript", scriptID, message))
+    {
+        error.line = script->line;
+        error.message = "field 'm_Script': " + message;
+        return false;
+    }
+    static_cast<KavexBehaviour&>(object).SetScript(dynamic_cast<KavexScript*>(Object::IDToPointer(scriptID)));
+    return true;
+}
 
+// Sets one object's fields by name along its running tree.
+bool ApplyFields(Object& object, const SourceObject& source, const std::string& fileName, ReferenceResolver& resolver, TypeTree& tree,
+                 ContentError& error)
+{
     error = {fileName, source.line, ""};
+    if (!ApplyScript(object, source, resolver, error))
+        return false;
+    GenerateTypeTree(&object, 0, tree);
     std::vector<uint8_t> patched;
     if (!ApplySourceFields(tree, WriteObject(object), source.fields, resolver, patched, error))
         return false;
@@ -198,6 +223,15 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
         error.message = std::string(object.GetType()->GetName()) + " did not read back the bytes of its fields";
         return false;
     }
+    return true;
+}
+
+// Sets one object's fields and gives its bytes as the file stores them.
+bool BuildObject(Object& object, const SourceObject& source, const std::string& fileName, ReferenceResolver& resolver,
+                 FileReferenceMapper& mapper, TypeTree& tree, std::vector<uint8_t>& stored, ContentError& error)
+{
+    if (!ApplyFields(object, source, fileName, resolver, tree, error))
+        return false;
     std::string message;
     if (!RewriteReferences(tree, WriteObject(object), mapper, stored, message))
     {
@@ -206,6 +240,81 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
     }
     return true;
 }
+
+// The scripting manager and the scripts of the build, set up before any
+// other object as the player sets them up when it loads them: the manager
+// opens the assemblies it lists, each script finds its class, and script
+// components get their instances and fields. Without a scripting domain (or
+// without a scripting manager in the sources) scripts find no class and
+// script components store no fields. The manager in charge before comes back
+// at the end.
+class BuildScripting
+{
+public:
+    ~BuildScripting()
+    {
+        if (m_Started)
+            SetManagerAtIndex(kManagerKavexManager, m_Previous);
+    }
+
+    bool Start(const ContentSources& sources, const BuildObjects& objects, ContentError& error)
+    {
+        if (!Scripting::GetDomain())
+            return true;
+        for (size_t i = 0; i < sources.files.size() && !m_Started; ++i)
+        {
+            if (!sources.files[i].globalManagers)
+                continue;
+            const int64_t managerID = kManagerKavexManager + 1;
+            Object* manager = objects.Find(i, managerID);
+            const SourceObject* source = FindSource(sources.files[i], managerID);
+            // A manager the sources leave at its defaults lists no assemblies.
+            if (!manager || !manager->Is<KavexManager>() || !source)
+                continue;
+            if (!Apply(sources, objects, i, *manager, *source, error))
+                return false;
+            m_Previous = GetManagerPtrFromIndex(kManagerKavexManager);
+            SetManagerAtIndex(kManagerKavexManager, manager);
+            m_Started = true;
+            manager->AwakeFromLoad(0);
+        }
+        for (size_t i = 0; i < sources.files.size() && m_Started; ++i)
+        {
+            for (const SourceObject& source : sources.files[i].objects)
+            {
+                Object* script = objects.Find(i, source.pathID);
+                if (!script || !script->Is<KavexScript>())
+                    continue;
+                if (!Apply(sources, objects, i, *script, source, error))
+                    return false;
+                script->AwakeFromLoad(0);
+            }
+        }
+        return true;
+    }
+
+private:
+    static const SourceObject* FindSource(const SourceFile& file, int64_t pathID)
+    {
+        for (const SourceObject& source : file.objects)
+        {
+            if (source.pathID == pathID)
+                return &source;
+        }
+        return nullptr;
+    }
+    static bool Apply(const ContentSources& sources, const BuildObjects& objects, size_t file, Object& object, const SourceObject& source,
+                      ContentError& error)
+    {
+        SourceResolver resolver(sources, objects, file);
+        TypeTree tree(kMemTypeTree);
+        const SourceFile& sourceFile = sources.files[file];
+        return ApplyFields(object, source, sourceFile.sourceName.empty() ? sourceFile.name : sourceFile.sourceName, resolver, tree, error);
+    }
+
+    bool m_Started = false;
+    Object* m_Previous = nullptr;
+};
 
 // The script a script component names, as the file refers to it; none for other objects.
 bool ScriptOfObject(Object& object, FileReferenceMapper& mapper, SerializedScriptSource& out, std::string& message)
@@ -328,6 +437,9 @@ bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result
             }
         }
     }
+    BuildScripting scripting;
+    if (!scripting.Start(sources, objects, error))
+        return false;
     for (size_t i = 0; i < sources.files.size(); ++i)
     {
         if (!BuildFile(sources, objects, i, result.files.emplace_back(), error))
@@ -381,10 +493,30 @@ bool WriteFileReplacing(const std::string& path, const void* data, size_t size, 
 }
 } // namespace
 
+bool WriteManagedMetadata(const std::string& folder, std::string& error)
+{
+    const std::string metadataFolder = folder + "/Managed/" + kKavexMetadataFolder;
+    std::error_code code;
+    std::filesystem::create_directories(metadataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + metadataFolder + ": " + code.message();
+        return false;
+    }
+    const std::string path = metadataFolder + "/" + kKavexMetadataFileName;
+    if (!KavexMetadataWriteFile(path.c_str()))
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
 bool WriteDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error)
 {
     return WriteFileReplacing(folder + "/boot.config", result.bootConfig.data(), result.bootConfig.size(), error) &&
-           WriteFileReplacing(folder + "/data.quarn3d", result.archive.data(), result.archive.size(), error);
+           WriteFileReplacing(folder + "/data.quarn3d", result.archive.data(), result.archive.size(), error) &&
+           WriteManagedMetadata(folder, error);
 }
 
 bool WriteLooseDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error)
@@ -396,5 +528,5 @@ bool WriteLooseDataFolder(const ContentBuildResult& result, const std::string& f
         if (!WriteFileReplacing(folder + "/" + file.name, file.bytes.data(), file.bytes.size(), error))
             return false;
     }
-    return true;
+    return WriteManagedMetadata(folder, error);
 }
