@@ -241,80 +241,64 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
     return true;
 }
 
+const SourceObject* FindSource(const SourceFile& file, int64_t pathID)
+{
+    for (const SourceObject& source : file.objects)
+    {
+        if (source.pathID == pathID)
+            return &source;
+    }
+    return nullptr;
+}
+
+bool ApplyFieldsInFile(const ContentSources& sources, const BuildObjects& objects, size_t file, Object& object, const SourceObject& source,
+                       ContentError& error)
+{
+    SourceResolver resolver(sources, objects, file);
+    TypeTree tree(kMemTypeTree);
+    const SourceFile& sourceFile = sources.files[file];
+    return ApplyFields(object, source, sourceFile.sourceName.empty() ? sourceFile.name : sourceFile.sourceName, resolver, tree, error);
+}
+
 // The scripting manager and the scripts of the build, set up before any
 // other object as the player sets them up when it loads them: the manager
-// opens the assemblies it lists, each script finds its class, and script
-// components get their instances and fields. Without a scripting domain (or
-// without a scripting manager in the sources) scripts find no class and
-// script components store no fields. The manager in charge before comes back
-// at the end.
-class BuildScripting
+// (the scripting manager in charge since it was created) opens the
+// assemblies it lists, each script finds its class, and script components
+// then get their instances and fields. Without a scripting domain, or with a
+// manager the sources leave at its defaults, scripts find no class and
+// script components store no fields.
+bool StartBuildScripting(const ContentSources& sources, const BuildObjects& objects, ContentError& error)
 {
-public:
-    ~BuildScripting()
-    {
-        if (m_Started)
-            SetManagerAtIndex(kManagerKavexManager, m_Previous);
-    }
-
-    bool Start(const ContentSources& sources, const BuildObjects& objects, ContentError& error)
-    {
-        if (!Scripting::GetDomain())
-            return true;
-        for (size_t i = 0; i < sources.files.size() && !m_Started; ++i)
-        {
-            if (!sources.files[i].globalManagers)
-                continue;
-            const int64_t managerID = kManagerKavexManager + 1;
-            Object* manager = objects.Find(i, managerID);
-            const SourceObject* source = FindSource(sources.files[i], managerID);
-            // A manager the sources leave at its defaults lists no assemblies.
-            if (!manager || !manager->Is<KavexManager>() || !source)
-                continue;
-            if (!Apply(sources, objects, i, *manager, *source, error))
-                return false;
-            m_Previous = GetManagerPtrFromIndex(kManagerKavexManager);
-            SetManagerAtIndex(kManagerKavexManager, manager);
-            m_Started = true;
-            manager->AwakeFromLoad(0);
-        }
-        for (size_t i = 0; i < sources.files.size() && m_Started; ++i)
-        {
-            for (const SourceObject& source : sources.files[i].objects)
-            {
-                Object* script = objects.Find(i, source.pathID);
-                if (!script || !script->Is<KavexScript>())
-                    continue;
-                if (!Apply(sources, objects, i, *script, source, error))
-                    return false;
-                script->AwakeFromLoad(0);
-            }
-        }
+    if (!Scripting::GetDomain())
         return true;
-    }
-
-private:
-    static const SourceObject* FindSource(const SourceFile& file, int64_t pathID)
+    bool started = false;
+    for (size_t i = 0; i < sources.files.size() && !started; ++i)
     {
-        for (const SourceObject& source : file.objects)
+        const int64_t managerID = kManagerKavexManager + 1;
+        Object* manager = sources.files[i].globalManagers ? objects.Find(i, managerID) : nullptr;
+        const SourceObject* source = manager ? FindSource(sources.files[i], managerID) : nullptr;
+        if (!source || !manager->Is<KavexManager>())
+            continue;
+        if (!ApplyFieldsInFile(sources, objects, i, *manager, *source, error))
+            return false;
+        SetManagerAtIndex(kManagerKavexManager, manager);
+        manager->AwakeFromLoad(0);
+        started = true;
+    }
+    for (size_t i = 0; i < sources.files.size() && started; ++i)
+    {
+        for (const SourceObject& source : sources.files[i].objects)
         {
-            if (source.pathID == pathID)
-                return &source;
+            Object* script = objects.Find(i, source.pathID);
+            if (!script || !script->Is<KavexScript>())
+                continue;
+            if (!ApplyFieldsInFile(sources, objects, i, *script, source, error))
+                return false;
+            script->AwakeFromLoad(0);
         }
-        return nullptr;
     }
-    static bool Apply(const ContentSources& sources, const BuildObjects& objects, size_t file, Object& object, const SourceObject& source,
-                      ContentError& error)
-    {
-        SourceResolver resolver(sources, objects, file);
-        TypeTree tree(kMemTypeTree);
-        const SourceFile& sourceFile = sources.files[file];
-        return ApplyFields(object, source, sourceFile.sourceName.empty() ? sourceFile.name : sourceFile.sourceName, resolver, tree, error);
-    }
-
-    bool m_Started = false;
-    Object* m_Previous = nullptr;
-};
+    return true;
+}
 
 // The script a script component names, as the file refers to it; none for other objects.
 bool ScriptOfObject(Object& object, FileReferenceMapper& mapper, SerializedScriptSource& out, std::string& message)
@@ -437,8 +421,7 @@ bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result
             }
         }
     }
-    BuildScripting scripting;
-    if (!scripting.Start(sources, objects, error))
+    if (!StartBuildScripting(sources, objects, error))
         return false;
     for (size_t i = 0; i < sources.files.size(); ++i)
     {

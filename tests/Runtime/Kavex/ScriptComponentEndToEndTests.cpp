@@ -43,6 +43,7 @@
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Support/StoredScene.h"
 #include "tools/ContentBuilder/ObjectFields.h"
 #include "tools/ContentBuilder/SerializedFileWriter.h"
 
@@ -81,121 +82,6 @@ enum : int64_t
     kFollowerObject = 6,
     kFollowerTransform = 7,
     kFollowerBehaviour = 8,
-};
-
-// The file's objects, made in memory and mapped to their path ids.
-class StoredScene : public ReferenceMapper
-{
-public:
-    ~StoredScene() override
-    {
-        for (auto& [pathID, object] : m_Objects)
-            DestroySingleObject(object);
-    }
-
-    template <class T>
-    T* Add(int64_t pathID)
-    {
-        T* object = NewRegisteredObject<T>();
-        m_Objects[pathID] = object;
-        m_PathIDs[object->GetInstanceID()] = pathID;
-        return object;
-    }
-
-    KavexScript* AddScript(int64_t pathID, const char* nameSpace, const char* className, int32_t order)
-    {
-        KavexScript* script = Add<KavexScript>(pathID);
-        script->Init(core::string(), core::string(className), core::string(nameSpace), core::string(KavexTests::kImage));
-        script->SetExecutionOrder(order);
-        return script;
-    }
-
-    // An active game object with a transform and a script component naming the script.
-    void AddScriptedObject(int64_t objectID, int64_t transformID, int64_t behaviourID, const KavexScript& script)
-    {
-        GameObject* gameObject = Add<GameObject>(objectID);
-        gameObject->AddComponentInternal(Add<Transform>(transformID));
-        KavexBehaviour* behaviour = Add<KavexBehaviour>(behaviourID);
-        gameObject->AddComponentInternal(behaviour);
-        behaviour->GetScriptRef().ScriptInstanceIDForTransfer() = script.GetInstanceID();
-        gameObject->SetSelfActiveFlagForLoading(true);
-    }
-
-    template <class T>
-    T* Get(int64_t pathID)
-    {
-        return dynamic_cast<T*>(m_Objects[pathID]);
-    }
-
-    bool Map(int32_t instanceID, int32_t& fileID, int64_t& pathID, std::string& message) override
-    {
-        fileID = 0;
-        pathID = 0;
-        if (instanceID == 0)
-            return true;
-        auto it = m_PathIDs.find(instanceID);
-        if (it == m_PathIDs.end())
-        {
-            message = "refers outside the file";
-            return false;
-        }
-        pathID = it->second;
-        return true;
-    }
-
-    // One type entry per class, and per script for script components.
-    std::vector<uint8_t> Write()
-    {
-        SerializedFileSource source;
-        source.engineVersion = kQuarnVersionText;
-        std::map<std::pair<int32_t, int64_t>, uint32_t> typeIndices;
-        for (auto& [pathID, object] : m_Objects)
-        {
-            TypeTree tree(kMemTypeTree);
-            GenerateTypeTree(object, 0, tree);
-            dynamic_array<uint8_t> written(kMemTempAlloc);
-            {
-                BinaryWriteTransfer writer(0, written);
-                object->VirtualTransfer(writer);
-                writer.CompleteWriting();
-            }
-            SerializedObjectSource& stored = source.objects.emplace_back();
-            stored.pathID = pathID;
-            std::string message;
-            EXPECT_TRUE(RewriteReferences(tree, std::vector<uint8_t>(written.begin(), written.end()), *this, stored.data, message))
-                << message;
-            m_StoredData[pathID] = stored.data;
-
-            int64_t script = 0;
-            if (object->Is<KavexBehaviour>())
-                script = m_PathIDs[static_cast<KavexBehaviour*>(object)->GetScriptRef().GetScriptInstanceID()];
-            const int32_t classID = object->GetType()->GetPersistentTypeID();
-            auto [it, added] = typeIndices.emplace(std::make_pair(classID, script), static_cast<uint32_t>(source.types.size()));
-            if (added)
-            {
-                SerializedTypeSource& type = source.types.emplace_back();
-                type.classID = classID;
-                StoreTypeTree(tree, type);
-                if (script != 0)
-                {
-                    type.scriptIndex = static_cast<int16_t>(source.scripts.size());
-                    source.scripts.push_back({0, script});
-                }
-            }
-            stored.typeIndex = it->second;
-        }
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(WriteSerializedFile(source, bytes, error)) << error;
-        return bytes;
-    }
-    // An object's data as the file stores it, after Write.
-    const std::vector<uint8_t>& StoredData(int64_t pathID) { return m_StoredData[pathID]; }
-
-private:
-    std::map<int64_t, Object*> m_Objects;
-    std::map<int32_t, int64_t> m_PathIDs;
-    std::map<int64_t, std::vector<uint8_t>> m_StoredData;
 };
 
 // Loads a file as a scene does: every object read as not persistent, then integrated.
@@ -251,8 +137,8 @@ protected:
         std::vector<uint8_t> bytes;
         {
             StoredScene scene;
-            const KavexScript* lifecycle = scene.AddScript(kLifecycleScript, "KavexTests", "Lifecycle", -5);
-            const KavexScript* follower = scene.AddScript(kFollowerScript, "KavexEndToEnd", "Follower", 10);
+            const KavexScript* lifecycle = scene.AddScript(kLifecycleScript, KavexTests::kImage, "KavexTests", "Lifecycle", -5);
+            const KavexScript* follower = scene.AddScript(kFollowerScript, KavexTests::kImage, "KavexEndToEnd", "Follower", 10);
             scene.AddScriptedObject(kFollowerObject, kFollowerTransform, kFollowerBehaviour, *follower);
             scene.AddScriptedObject(kLeaderObject, kLeaderTransform, kLeaderBehaviour, *lifecycle);
             bytes = scene.Write();
@@ -379,6 +265,57 @@ TEST_F(ScriptComponentEndToEndTest, AProducedComponentGetsItsScriptAndInstanceBe
     EXPECT_EQ(Behaviour(kLeaderBehaviour), behaviour);
 }
 
+// A script stored after the component that names it, in the same file, is
+// read before the component: the component builds its instance before its
+// fields are read, while the world plays, whether the scene is loaded or the
+// component alone.
+TEST_F(ScriptComponentEndToEndTest, AComponentStoredBeforeItsScriptGetsItsInstance)
+{
+    constexpr int64_t kLaterScript = 9;
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    for (const bool wholeScene : {true, false})
+    {
+        SCOPED_TRACE(wholeScene ? "the scene" : "the component alone");
+        std::vector<uint8_t> bytes;
+        {
+            StoredScene scene;
+            KavexScript* script = scene.AddScript(kLaterScript, KavexTests::kImage, "FieldTests", "WalkLeaf", 0);
+            script->AwakeFromLoad(0);
+            scene.AddScriptedObject(kLeaderObject, kLeaderTransform, kLeaderBehaviour, *script);
+            KavexBehaviour* stored = scene.Get<KavexBehaviour>(kLeaderBehaviour);
+            stored->GetScriptRef().ScriptInstanceIDForTransfer() = 0;
+            stored->SetScript(script);
+            ASSERT_NE(stored->GetInstance(), nullptr);
+            reinterpret_cast<FieldSerializationTests::WalkLeaf*>(stored->GetInstance())->m_LeafValue = 4;
+            bytes = scene.Write();
+        }
+        WriteSceneFile(bytes);
+        ScopedLogCapture capture;
+        std::vector<int32_t> ids;
+        KavexBehaviour* loaded = nullptr;
+        if (wholeScene)
+        {
+            ASSERT_FALSE(m_Manager->LoadScene(kFileName, {kLeaderObject, kLeaderTransform, kLeaderBehaviour, kLaterScript}, ids));
+            loaded = dynamic_cast<KavexBehaviour*>(Object::IDToPointer(ids[2]));
+        }
+        else
+        {
+            loaded = dynamic_cast<KavexBehaviour*>(m_Manager->LoadObject(m_Manager->GetInstanceIDFromPathAndLocalID(kFileName, kLeaderBehaviour)));
+            ids.push_back(loaded ? loaded->GetInstanceID() : 0);
+            ids.push_back(m_Manager->GetInstanceIDFromPathAndLocalID(kFileName, kLaterScript));
+        }
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(loaded->GetInstance(), nullptr);
+        EXPECT_EQ(reinterpret_cast<const FieldSerializationTests::WalkLeaf*>(loaded->GetInstance())->m_LeafValue, 4);
+        EXPECT_EQ(capture.Count(), 0u) << (capture.Count() ? capture.Entry(0).message : std::string());
+        for (int32_t id : ids)
+            DestroySingleObject(Object::IDToPointer(id));
+        m_Manager->UnloadStream(kFileName);
+    }
+    SetIsWorldPlaying(wasPlaying);
+}
+
 // The script text of a mismatched script component, beside the other three messages.
 TEST_F(ScriptComponentEndToEndTest, MismatchedSizesNameTheScriptWhenItIsLoaded)
 {
@@ -432,7 +369,7 @@ TEST_F(ScriptComponentEndToEndTest, ComponentFieldsLoadThroughTheStoredLayoutOfT
         std::vector<uint8_t> bytes;
         {
             StoredScene scene;
-            KavexScript* script = scene.AddScript(kLifecycleScript, "FieldTests", otherLayout ? "SwappedWalk" : "WalkLeaf", 0);
+            KavexScript* script = scene.AddScript(kLifecycleScript, KavexTests::kImage, "FieldTests", otherLayout ? "SwappedWalk" : "WalkLeaf", 0);
             script->AwakeFromLoad(0);
             scene.AddScriptedObject(kLeaderObject, kLeaderTransform, kLeaderBehaviour, *script);
             KavexBehaviour* stored = scene.Get<KavexBehaviour>(kLeaderBehaviour);
@@ -619,7 +556,7 @@ protected:
         std::vector<uint8_t> bytes;
         {
             StoredScene scene;
-            KavexScript* script = scene.AddScript(kLifecycleScript, FieldSerializationTests::kFieldTestsNamespace, "EveryFamily", 0);
+            KavexScript* script = scene.AddScript(kLifecycleScript, KavexTests::kImage, FieldSerializationTests::kFieldTestsNamespace, "EveryFamily", 0);
             script->AwakeFromLoad(0);
             scene.AddScriptedObject(kLeaderObject, kLeaderTransform, kLeaderBehaviour, *script);
             KavexBehaviour* behaviour = scene.Get<KavexBehaviour>(kLeaderBehaviour);
