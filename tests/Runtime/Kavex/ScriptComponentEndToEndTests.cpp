@@ -35,7 +35,6 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/QuarnVersion.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
 #include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryFieldTestClasses.h"
@@ -45,7 +44,6 @@
 #include "tests/Support/ObjectModelTestSupport.h"
 #include "tests/Support/StoredScene.h"
 #include "tools/ContentBuilder/ObjectFields.h"
-#include "tools/ContentBuilder/SerializedFileWriter.h"
 
 namespace KavexEndToEnd
 {
