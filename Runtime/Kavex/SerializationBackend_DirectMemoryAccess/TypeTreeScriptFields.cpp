@@ -341,7 +341,9 @@ bool GetManagedReferenceClassTree(ScriptingClassPtr klass, uint32_t options, Typ
     ManagedReferencesRegistry registry;
     TypeTree tree(kMemTypeTree);
     DescribeReferencedClass(options, registry, object, tree);
-    out.Assign(tree);
+    // The cache's copy when it took one, shared like every cached tree.
+    if (!TypeTreeCache::FindManagedClassTree(klass, static_cast<int32_t>(options), out))
+        out.Assign(tree);
     return true;
 }
 

@@ -21,6 +21,7 @@ KX_END()
 KX_CLASS(kContentTestsImage, kContentTestsNamespace, "Leaf", Leaf, KavexObject)
     kx.Flags(kContentSerializable);
     kx.Field("m_Value", &Self::m_Value);
+    kx.Field("m_Owner", &Self::m_Owner);
 KX_END()
 
 KX_CLASS(kContentTestsImage, kContentTestsNamespace, "Mover", Mover, QuarnEngine::KavexBehaviour)

@@ -25,6 +25,7 @@ struct Settings : KavexObject
 struct Leaf : KavexObject
 {
     int32_t m_Value;
+    QuarnEngine::GameObject* m_Owner;
 };
 struct Mover : QuarnEngine::KavexBehaviour
 {

@@ -308,7 +308,8 @@ TEST_F(PersistentManagerRoundTripTest, AScriptComponentsSourceFieldsLoadWithTheS
 }
 
 // Two fields sharing one object held by reference, made in a test and
-// written with the builder's file writer, load as one object.
+// written with the builder's file writer, load as one object; the engine
+// reference inside it is stored as a path id like the host's own.
 TEST_F(PersistentManagerRoundTripTest, TwoFieldsSharingAnObjectHeldByReferenceLoadAsOneObject)
 {
     using namespace ContentScriptTests;
@@ -335,6 +336,8 @@ TEST_F(PersistentManagerRoundTripTest, TwoFieldsSharingAnObjectHeldByReferenceLo
         Leaf* leaf = reinterpret_cast<Leaf*>(Scripting::NewObjectConstructedLogged(
             Scripting::GetClassFromImage(kContentTestsImage, kContentTestsNamespace, "Leaf")));
         leaf->m_Value = 41;
+        leaf->m_Owner = reinterpret_cast<QuarnEngine::GameObject*>(Scripting::ScriptingWrapperFor(scene.Get<GameObject>(1)));
+        ASSERT_NE(leaf->m_Owner, nullptr);
         mover->m_First = leaf;
         mover->m_Second = leaf;
         bytes = scene.Write();
@@ -346,6 +349,8 @@ TEST_F(PersistentManagerRoundTripTest, TwoFieldsSharingAnObjectHeldByReferenceLo
     }
     m_Manager->SetPathRemap("level9", path.c_str());
     ScopedLogCapture capture;
+    // The game object first: a script field's engine reference is resolved by loading its object.
+    ASSERT_NE(m_Manager->LoadObject(IDOf("level9", 1)), nullptr);
     auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level9", 3)));
     ASSERT_NE(behaviour, nullptr);
     const Mover* mover = reinterpret_cast<const Mover*>(behaviour->GetInstance());
@@ -353,6 +358,7 @@ TEST_F(PersistentManagerRoundTripTest, TwoFieldsSharingAnObjectHeldByReferenceLo
     ASSERT_NE(mover->m_First, nullptr);
     EXPECT_EQ(mover->m_First, mover->m_Second) << "one object";
     EXPECT_EQ(mover->m_First->m_Value, 41);
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(mover->m_First->m_Owner), Scripting::ScriptingWrapperFor(behaviour->GetGameObjectPtr()));
     EXPECT_EQ(capture.Count(), 0u) << (capture.Count() ? capture.Entry(0).message : std::string());
 }
 } // namespace
