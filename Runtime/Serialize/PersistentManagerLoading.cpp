@@ -83,15 +83,15 @@ void LoadProgress::Loaded(Object* object)
 
 namespace
 {
-// The script a produced host is stored with: read or produced in the loading
-// set, else already in memory, else not loaded yet (the host then builds its
-// instance once its data names the script). Both mutexes are held.
+// The script a produced host is stored with: read in the loading set, else
+// already in memory, else not ready (only produced, or not loaded yet: the
+// host builds its instance once the script is read). Both mutexes are held.
 KavexScript* FindScriptForHost(PersistentManager::Impl& impl, int32_t scriptID)
 {
     Object* script = nullptr;
     auto it = impl.loading.find(scriptID);
     if (it != impl.loading.end())
-        script = it->second.m_Object;
+        script = it->second.m_IsRead ? it->second.m_Object : nullptr;
     else
     {
         LockObjectCreation();
@@ -207,6 +207,37 @@ Object* PersistentManager::FindLoadedObject(int32_t instanceID)
 
 namespace
 {
+Object* LoadObjectThreaded(PersistentManager& manager, PersistentManager::Impl& impl, int32_t instanceID, const FileObjectRef& ref,
+                           SerializedFile* stream, bool persistent);
+
+// A script host is read after the script it is stored with, so that the
+// instance its fields go to exists when they are read: a script that is
+// neither in memory nor read yet (stored later in the same file, or in a file
+// not read yet) is read first and handed to the host. A script names no
+// script itself, so this goes one level deep.
+void ReadScriptOfHostFirst(PersistentManager& manager, PersistentManager::Impl& impl, SerializedFile& stream, const FileObjectRef& ref,
+                           Object& host, bool persistent)
+{
+    SerializedProduceData data;
+    if (!stream.GetProduceData(ref.localIdentifier, data) || data.script.pathID == 0 || !IManagedObjectHost::GetManagedObjectHost(host))
+        return;
+    const int32_t scriptID = manager.LocalIdentifierToInstanceID(ref.fileIndex, data.script, kStreamMutexHeld);
+    if (scriptID == 0)
+        return;
+    {
+        Mutex::AutoLock lock(impl.loadingMutex);
+        auto it = impl.loading.find(scriptID);
+        if (it != impl.loading.end() ? it->second.m_ReadRequested : FindScriptForHost(impl, scriptID) != nullptr)
+            return;
+    }
+    FileObjectRef scriptRef;
+    if (!impl.remapper.InstanceIDToFileRef(scriptID, scriptRef))
+        return;
+    Object* script = LoadObjectThreaded(manager, impl, scriptID, scriptRef, nullptr, persistent);
+    if (script && script->IsDerivedFrom(KavexScript::GetClassType()))
+        SetupProducedScriptHost(host, scriptID, static_cast<KavexScript*>(script));
+}
+
 // Reads one object on this thread; the stream mutex is held.
 Object* LoadObjectThreaded(PersistentManager& manager, PersistentManager::Impl& impl, int32_t instanceID, const FileObjectRef& ref,
                            SerializedFile* stream, bool persistent)
@@ -219,6 +250,7 @@ Object* LoadObjectThreaded(PersistentManager& manager, PersistentManager::Impl& 
     if (!entry)
         return nullptr;
     Object* object = entry->m_Object;
+    ReadScriptOfHostFirst(manager, impl, *stream, ref, *object, persistent);
     impl.readingStream = ref.fileIndex;
     const SerializedReadResult read = stream->ReadObject(ref.localIdentifier, true, persistent, *object);
     impl.readingStream = -1;

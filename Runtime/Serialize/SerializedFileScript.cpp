@@ -82,8 +82,12 @@ bool SetupProducedScriptHost(Object& object, int32_t scriptInstanceID, KavexScri
         return false;
     ManagedKavexBehaviourRef& reference = behaviour->GetScriptRef();
     reference.ScriptInstanceIDForTransfer() = scriptInstanceID;
+    // A script not read yet is no missing script: the instance waits for it
+    // (or for the host's own data), and nothing is reported now.
+    if (!script)
+        return true;
     // No wrapper exists yet: the reference makes the instance of the script's class.
-    reference.Rebuild(*behaviour, script ? script->GetClass() : nullptr, nullptr, script);
+    reference.Rebuild(*behaviour, script->GetClass(), nullptr, script);
     return true;
 }
 

@@ -26,6 +26,6 @@ int32_t GetHostScriptInstanceID(Object& object);
 
 // Gives a freshly produced object that hosts a managed instance the script
 // it is stored with: records the script's id and builds the instance of the
-// script's class (none without a script object). False when the object is
-// no script host.
+// script's class. Without a script object (not read yet) only the id is
+// recorded and nothing is reported. False when the object is no script host.
 bool SetupProducedScriptHost(Object& object, int32_t scriptInstanceID, KavexScript* script);

@@ -110,12 +110,17 @@ uint64_t GetClassHash(ScriptingClassPtr klass)
     return hash;
 }
 
+static uint64_t ManagedClassTreeKey(ScriptingClassPtr klass, int32_t options)
+{
+    const uint64_t classHash = GetClassHash(klass);
+    return CityHash64WithSeed(&classHash, sizeof(classHash), OptionsHash(options));
+}
+
 bool RegisterManagedClassTree(ScriptingClassPtr klass, int32_t options, TypeTree& tree)
 {
     if (!klass || !gTrees)
         return false;
-    const uint64_t classHash = GetClassHash(klass);
-    const uint64_t key = CityHash64WithSeed(&classHash, sizeof(classHash), OptionsHash(options));
+    const uint64_t key = ManagedClassTreeKey(klass, options);
     if (gTrees->Find(UsableKey(key), kNotFound).marker == 0)
         return false;
     if (tree.IsShared())
@@ -129,6 +134,18 @@ bool RegisterManagedClassTree(ScriptingClassPtr klass, int32_t options, TypeTree
     // The copy's own first reference: the entry holds the other, or none.
     TypeTree::ReleaseData(copy);
     return stored;
+}
+
+bool FindManagedClassTree(ScriptingClassPtr klass, int32_t options, TypeTree& out)
+{
+    if (!klass || !gTrees)
+        return false;
+    const CachedTypeTreeData found = gTrees->Find(UsableKey(ManagedClassTreeKey(klass, options)), kNotFound);
+    if (found.marker != 0)
+        return false;
+    const TypeTree shared(found.data);
+    out.Assign(shared);
+    return true;
 }
 
 void Clear()

@@ -30,6 +30,9 @@ struct HashGenerator
 // options). False for a null class or a key already present (the first tree
 // stays).
 bool RegisterManagedClassTree(ScriptingClassPtr klass, int32_t options, TypeTree& tree);
+// The tree stored for the class under these options, shared into out; false
+// (out untouched) when none is stored.
+bool FindManagedClassTree(ScriptingClassPtr klass, int32_t options, TypeTree& out);
 // The hash of the class's assembly image name, namespace and name, cached.
 uint64_t GetClassHash(ScriptingClassPtr klass);
 

@@ -1,5 +1,6 @@
 // The built quarn-player over Data folders that the test builds itself with
-// quarn-content and quarn-metadata-writer (the programs beside the player):
+// quarn-content (the program beside the player, which also writes the
+// runtime's metadata file):
 // the probe scripts' lines in order, and one folder per start-up failure.
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -82,7 +83,6 @@ protected:
         m_Player = player;
         const fs::path tools = fs::path(m_Player).parent_path();
         m_Content = (tools / "quarn-content").string();
-        m_MetadataWriter = (tools / "quarn-metadata-writer").string();
         char pattern[] = "/tmp/quarn-end-to-end-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Root = pattern;
@@ -118,7 +118,7 @@ protected:
         return run;
     }
 
-    // A content folder of these sources built into a Data folder of its own, with the metadata file;
+    // A content folder of these sources built into a Data folder of its own (the metadata file with it);
     // loose: the serialized files unpacked, without "data.quarn3d".
     std::string BuildData(const std::string& name, const std::string& manifest, const std::string& managers,
                           const std::vector<std::pair<std::string, std::string>>& others, bool loose = false)
@@ -135,8 +135,7 @@ protected:
             arguments.push_back("--loose");
         const EndToEndRun built = Spawn(m_Content, arguments);
         EXPECT_EQ(built.status, 0) << built.output;
-        const EndToEndRun metadata = Spawn(m_MetadataWriter, {(data / "Managed" / "Metadata" / "global-metadata.dat").string()});
-        EXPECT_EQ(metadata.status, 0) << metadata.output;
+        EXPECT_TRUE(fs::is_regular_file(data / "Managed" / "Metadata" / "global-metadata.dat"));
         return data.string();
     }
 
@@ -169,7 +168,6 @@ protected:
 
     std::string m_Player;
     std::string m_Content;
-    std::string m_MetadataWriter;
     std::string m_Root;
 };
 

@@ -6,11 +6,16 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include "Platform/Kavex/KavexMetadataFile.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Scripting/KavexManager.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
@@ -181,13 +186,33 @@ std::vector<uint8_t> WriteObject(Object& object)
     return std::vector<uint8_t>(buffer.begin(), buffer.end());
 }
 
-// Sets one object's fields and gives its bytes as the file stores them.
-bool BuildObject(Object& object, const SourceObject& source, const std::string& fileName, ReferenceResolver& resolver,
-                 FileReferenceMapper& mapper, TypeTree& tree, std::vector<uint8_t>& stored, ContentError& error)
+// A script component takes its script before its fields, so that the
+// running tree holds the fields of the script's instance.
+bool ApplyScript(Object& object, const SourceObject& source, ReferenceResolver& resolver, ContentError& error)
 {
-    GenerateTypeTree(&object, 0, tree);
+    const JsonValue* script = source.fields ? source.fields->Find("m_Script") : nullptr;
+    if (!object.Is<KavexBehaviour>() || !script || script->kind != JsonValue::kObject)
+        return true;
+    int32_t scriptID = 0;
+    std::string message;
+    if (!resolver.Resolve(*script, "KavexScript", scriptID, message))
+    {
+        error.line = script->line;
+        error.message = "field 'm_Script': " + message;
+        return false;
+    }
+    static_cast<KavexBehaviour&>(object).SetScript(dynamic_cast<KavexScript*>(Object::IDToPointer(scriptID)));
+    return true;
+}
 
+// Sets one object's fields by name along its running tree.
+bool ApplyFields(Object& object, const SourceObject& source, const std::string& fileName, ReferenceResolver& resolver, TypeTree& tree,
+                 ContentError& error)
+{
     error = {fileName, source.line, ""};
+    if (!ApplyScript(object, source, resolver, error))
+        return false;
+    GenerateTypeTree(&object, 0, tree);
     std::vector<uint8_t> patched;
     if (!ApplySourceFields(tree, WriteObject(object), source.fields, resolver, patched, error))
         return false;
@@ -198,11 +223,79 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
         error.message = std::string(object.GetType()->GetName()) + " did not read back the bytes of its fields";
         return false;
     }
+    return true;
+}
+
+// Sets one object's fields and gives its bytes as the file stores them.
+bool BuildObject(Object& object, const SourceObject& source, const std::string& fileName, ReferenceResolver& resolver,
+                 FileReferenceMapper& mapper, TypeTree& tree, std::vector<uint8_t>& stored, ContentError& error)
+{
+    if (!ApplyFields(object, source, fileName, resolver, tree, error))
+        return false;
     std::string message;
     if (!RewriteReferences(tree, WriteObject(object), mapper, stored, message))
     {
         error.message = std::string(object.GetType()->GetName()) + " " + std::to_string(source.pathID) + ": " + message;
         return false;
+    }
+    return true;
+}
+
+const SourceObject* FindSource(const SourceFile& file, int64_t pathID)
+{
+    for (const SourceObject& source : file.objects)
+    {
+        if (source.pathID == pathID)
+            return &source;
+    }
+    return nullptr;
+}
+
+bool ApplyFieldsInFile(const ContentSources& sources, const BuildObjects& objects, size_t file, Object& object, const SourceObject& source,
+                       ContentError& error)
+{
+    SourceResolver resolver(sources, objects, file);
+    TypeTree tree(kMemTypeTree);
+    const SourceFile& sourceFile = sources.files[file];
+    return ApplyFields(object, source, sourceFile.sourceName.empty() ? sourceFile.name : sourceFile.sourceName, resolver, tree, error);
+}
+
+// The scripting manager and the scripts of the build, set up before any
+// other object as the player sets them up when it loads them: the manager
+// (the scripting manager in charge since it was created) opens the
+// assemblies it lists, each script finds its class, and script components
+// then get their instances and fields. Without a scripting domain, or with a
+// manager the sources leave at its defaults, scripts find no class and
+// script components store no fields.
+bool StartBuildScripting(const ContentSources& sources, const BuildObjects& objects, ContentError& error)
+{
+    if (!Scripting::GetDomain())
+        return true;
+    bool started = false;
+    for (size_t i = 0; i < sources.files.size() && !started; ++i)
+    {
+        const int64_t managerID = kManagerKavexManager + 1;
+        Object* manager = sources.files[i].globalManagers ? objects.Find(i, managerID) : nullptr;
+        const SourceObject* source = manager ? FindSource(sources.files[i], managerID) : nullptr;
+        if (!source || !manager->Is<KavexManager>())
+            continue;
+        if (!ApplyFieldsInFile(sources, objects, i, *manager, *source, error))
+            return false;
+        SetManagerAtIndex(kManagerKavexManager, manager);
+        manager->AwakeFromLoad(0);
+        started = true;
+    }
+    for (size_t i = 0; i < sources.files.size() && started; ++i)
+    {
+        for (const SourceObject& source : sources.files[i].objects)
+        {
+            Object* script = objects.Find(i, source.pathID);
+            if (!script || !script->Is<KavexScript>())
+                continue;
+            if (!ApplyFieldsInFile(sources, objects, i, *script, source, error))
+                return false;
+            script->AwakeFromLoad(0);
+        }
     }
     return true;
 }
@@ -328,6 +421,8 @@ bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result
             }
         }
     }
+    if (!StartBuildScripting(sources, objects, error))
+        return false;
     for (size_t i = 0; i < sources.files.size(); ++i)
     {
         if (!BuildFile(sources, objects, i, result.files.emplace_back(), error))
@@ -381,10 +476,30 @@ bool WriteFileReplacing(const std::string& path, const void* data, size_t size, 
 }
 } // namespace
 
+bool WriteManagedMetadata(const std::string& folder, std::string& error)
+{
+    const std::string metadataFolder = folder + "/Managed/" + kKavexMetadataFolder;
+    std::error_code code;
+    std::filesystem::create_directories(metadataFolder, code);
+    if (code)
+    {
+        error = "cannot create " + metadataFolder + ": " + code.message();
+        return false;
+    }
+    const std::string path = metadataFolder + "/" + kKavexMetadataFileName;
+    if (!KavexMetadataWriteFile(path.c_str()))
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
 bool WriteDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error)
 {
     return WriteFileReplacing(folder + "/boot.config", result.bootConfig.data(), result.bootConfig.size(), error) &&
-           WriteFileReplacing(folder + "/data.quarn3d", result.archive.data(), result.archive.size(), error);
+           WriteFileReplacing(folder + "/data.quarn3d", result.archive.data(), result.archive.size(), error) &&
+           WriteManagedMetadata(folder, error);
 }
 
 bool WriteLooseDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error)
@@ -396,5 +511,5 @@ bool WriteLooseDataFolder(const ContentBuildResult& result, const std::string& f
         if (!WriteFileReplacing(folder + "/" + file.name, file.bytes.data(), file.bytes.size(), error))
             return false;
     }
-    return true;
+    return WriteManagedMetadata(folder, error);
 }

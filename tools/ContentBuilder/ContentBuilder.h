@@ -49,7 +49,13 @@ struct ContentBuildResult
 // with the runtime initialised; the objects it creates are destroyed again.
 bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result, ContentError& error);
 
-// Writes "boot.config" and "data.quarn3d" into the folder (created when missing).
+// Writes the runtime's metadata file of the managed classes linked into this
+// program ("Managed/Metadata/global-metadata.dat" in the Data folder, created
+// when missing). The player's domain starts from it; so does the builder's.
+bool WriteManagedMetadata(const std::string& folder, std::string& error);
+
+// Writes "boot.config", "data.quarn3d" and the metadata file into the folder
+// (created when missing).
 bool WriteDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error);
-// Writes "boot.config" and every serialized file as a file of its own, unpacked.
+// The same with every serialized file as a file of its own, unpacked.
 bool WriteLooseDataFolder(const ContentBuildResult& result, const std::string& folder, std::string& error);

@@ -1,14 +1,20 @@
 // quarn-content <content folder> <Data folder> [--compression lz4hc|lzma|none] [--loose]:
 // builds "boot.config" and "data.quarn3d" from the readable sources; with
 // --loose the serialized files are written one by one instead of packed.
+// The program links the player's managed code: it writes the runtime's
+// metadata file into the Data folder and starts the scripting domain from it
+// as the player does, so script components store their scripts' fields.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/ObjectModelStart.h"
+#include "PlatformDependent/iPhonePlayer/ScriptingStart.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingRoot_Kavex.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
@@ -106,16 +112,33 @@ int main(int argc, char** argv)
         return Usage(program);
 
     RuntimeInitialize();
-    StartObjectModel();
-    ContentBuildResult result;
-    ContentError error;
-    bool ok = BuildContent(options, result, error);
     std::string message;
+    // The metadata file first: the domain starts from it.
+    bool ok = WriteManagedMetadata(dataFolder, message);
+    const bool scripting = ok && StartScriptingRuntime(dataFolder.c_str());
+    if (ok && !scripting)
+    {
+        ok = false;
+        message = "the scripting runtime does not start from " + dataFolder;
+    }
     if (ok)
-        ok = loose ? WriteLooseDataFolder(result, dataFolder, message) : WriteDataFolder(result, dataFolder, message);
-    else
-        message = error.ToString();
-    StopObjectModel();
+    {
+        StartObjectModel();
+        ContentBuildResult result;
+        ContentError error;
+        ok = BuildContent(options, result, error);
+        if (ok)
+            ok = loose ? WriteLooseDataFolder(result, dataFolder, message) : WriteDataFolder(result, dataFolder, message);
+        else
+            message = error.ToString();
+        StopObjectModel();
+    }
+    if (scripting)
+    {
+        // No cached layout may outlive the domain its script classes came from.
+        GlobalCallbacks::Get().clearSerializationCaches.Invoke();
+        ShutdownScriptingRoot();
+    }
     RuntimeCleanup();
     if (!ok)
     {

@@ -2,6 +2,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedReferencesBlock.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TypeTreeScriptFields.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -58,6 +60,8 @@ const LeafType* FindLeafType(const char* name)
 
 bool IsReferenceType(const char* type) { return strncmp(type, "PPtr<", 5) == 0; }
 
+bool IsReferencesBlock(const TypeTreeNode& node) { return (node.m_NodeFlags & kTypeTreeNodeIsManagedReferenceRegistry) != 0; }
+
 uint64_t AlignUp4(uint64_t value) { return (value + 3) & ~uint64_t(3); }
 
 // One walk of a tree over input bytes, producing output bytes. Positions
@@ -78,6 +82,8 @@ private:
     bool WalkCompound(const TypeTreeIterator& node, const JsonValue* value, const std::string& path);
     bool WalkArray(const TypeTreeIterator& node, const JsonValue* value, const std::string& path);
     bool WalkReference(const TypeTreeIterator& node, const JsonValue* value, const std::string& path);
+    bool WalkReferencesBlock(const TypeTreeIterator& node, const JsonValue* value, const std::string& path);
+    bool WalkBlockString(core::string& text, const std::string& path);
     bool WalkLeaf(const TypeTreeIterator& node, const JsonValue* value, const std::string& path);
     bool WalkEmpty(const TypeTreeIterator& node, const JsonValue* value, const std::string& path);
     bool Skip(const TypeTreeIterator& node, const std::string& path);
@@ -135,6 +141,8 @@ bool TreeWalk::Walk(const TypeTreeIterator& node, const JsonValue* value, const 
     bool ok = false;
     if (IsReferenceType(type) && !node.Children().IsNull())
         ok = WalkReference(node, value, path);
+    else if (IsReferencesBlock(data))
+        ok = WalkReferencesBlock(node, value, path);
     else if (data.IsArray())
         ok = WalkArray(node, value, path);
     else if (!node.Children().IsNull())
@@ -300,6 +308,56 @@ bool TreeWalk::WalkReference(const TypeTreeIterator& node, const JsonValue* valu
     Put(&fileID, sizeof(fileID));
     Put(&pathID, sizeof(pathID));
     return true;
+}
+
+// One string of a record's type: its byte count, its bytes, padding to 4.
+bool TreeWalk::WalkBlockString(core::string& text, const std::string& path)
+{
+    int32_t length = 0;
+    if (!Take(&length, sizeof(length), path))
+        return false;
+    if (length < 0 || static_cast<uint64_t>(length) > m_In.size() - m_InPos)
+        return Fail(0, "a record of '" + path + "' names a type past the written data");
+    text.assign(reinterpret_cast<const char*>(m_In.data() + m_InPos), static_cast<size_t>(length));
+    m_InPos += static_cast<uint64_t>(length);
+    Put(&length, sizeof(length));
+    Put(text.data(), text.size());
+    m_InPos = AlignUp4(m_InPos);
+    m_Out->resize(AlignUp4(m_Out->size()), 0);
+    return true;
+}
+
+// The objects held by reference: the tree describes the block by one template
+// record, so each record's data is walked with its own class's tree until the
+// terminator.
+bool TreeWalk::WalkReferencesBlock(const TypeTreeIterator&, const JsonValue* value, const std::string& path)
+{
+    if (value)
+        return Fail(value->line, "field '" + path + "' cannot be given in the sources");
+    if (m_NoInput)
+        return Fail(0, "'" + path + "' has no written data");
+    for (int32_t record = 0;; ++record)
+    {
+        const std::string recordPath = path + "[" + std::to_string(record) + "]";
+        ReferencedManagedType type;
+        if (!WalkBlockString(type.className, recordPath) || !WalkBlockString(type.nameSpace, recordPath) ||
+            !WalkBlockString(type.assemblyName, recordPath))
+            return false;
+        if (IsNullReferencedManagedType(type))
+            continue;
+        const ScriptingClassPtr klass = ResolveReferencedManagedType(type);
+        if (klass == kReferenceTerminatorClass)
+            return true;
+        const std::string className =
+            (type.nameSpace.empty() ? std::string() : std::string(type.nameSpace.c_str()) + ".") + type.className.c_str();
+        // The builder's trees are built with options 0, and so are the referenced classes'.
+        TypeTree tree(kMemTypeTree);
+        if (!klass || !GetManagedReferenceClassTree(klass, 0, tree))
+            return Fail(0, "'" + recordPath + "' holds an object of the class " + className + " (" + type.assemblyName.c_str() +
+                               "), which has no tree");
+        if (!Walk(tree.Root(), nullptr, recordPath + "." + className))
+            return false;
+    }
 }
 
 // A field without members or bytes (a class that stores nothing has only

@@ -313,21 +313,39 @@ void DescribeEmptyString(TypeTreeBuildTransfer& builder, const char* name)
     builder.TransferWithTypeString(text, name, "string", 0);
 }
 
-// The referenced object's own fields, in a tree of its own.
-void DescribeReferencedClass(TypeTreeBuildTransfer& transfer, ManagedReferencesRegistry& registry, ScriptingObjectPtr object)
+// The referenced object's own fields, in a tree of its own, handed to the cache.
+void DescribeReferencedClass(uint32_t options, ManagedReferencesRegistry& registry, ScriptingObjectPtr object, TypeTree& tree)
 {
     const ScriptingClassPtr klass = Scripting::GetObjectClass(object);
-    TypeTree tree(kMemTypeTree);
     {
-        TypeTreeBuildTransfer builder(tree, transfer.GetOptions());
+        TypeTreeBuildTransfer builder(tree, options);
         builder.SetManagedReferencesRegistry(&registry);
         builder.BeginTransfer("Base", Scripting::GetClassName(klass), nullptr, 0);
         RunScriptingObjectCommands(kTransferKindTypeTreeBuild, &builder, object, klass, nullptr);
         builder.EndTransfer();
     }
-    TypeTreeCache::RegisterManagedClassTree(klass, static_cast<int32_t>(transfer.GetOptions()), tree);
+    TypeTreeCache::RegisterManagedClassTree(klass, static_cast<int32_t>(options), tree);
 }
 } // namespace
+
+bool GetManagedReferenceClassTree(ScriptingClassPtr klass, uint32_t options, TypeTree& out)
+{
+    if (!klass)
+        return false;
+    if (TypeTreeCache::FindManagedClassTree(klass, static_cast<int32_t>(options), out))
+        return true;
+    // Described from a fresh object, as the reader creates one: without its constructor.
+    const ScriptingObjectPtr object = Scripting::NewObject(klass);
+    if (!object)
+        return false;
+    ManagedReferencesRegistry registry;
+    TypeTree tree(kMemTypeTree);
+    DescribeReferencedClass(options, registry, object, tree);
+    // The cache's copy when it took one, shared like every cached tree.
+    if (!TypeTreeCache::FindManagedClassTree(klass, static_cast<int32_t>(options), out))
+        out.Assign(tree);
+    return true;
+}
 
 void DescribeManagedReferences(TypeTreeBuildTransfer& transfer, ManagedReferencesRegistry& registry)
 {
@@ -351,7 +369,10 @@ void DescribeManagedReferences(TypeTreeBuildTransfer& transfer, ManagedReference
     for (int32_t id = 0; id < registry.GetObjectCount(); ++id)
     {
         if (const ScriptingObjectPtr object = registry.GetObject(id))
-            DescribeReferencedClass(transfer, registry, object);
+        {
+            TypeTree tree(kMemTypeTree);
+            DescribeReferencedClass(transfer.GetOptions(), registry, object, tree);
+        }
     }
 }
 

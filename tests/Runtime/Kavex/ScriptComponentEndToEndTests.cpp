@@ -19,6 +19,12 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedWrapperConversions.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -29,15 +35,15 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/QuarnVersion.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
+#include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryFieldTestClasses.h"
 #include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TreeAndTolerantTestClasses.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Support/StoredScene.h"
 #include "tools/ContentBuilder/ObjectFields.h"
-#include "tools/ContentBuilder/SerializedFileWriter.h"
 
 namespace KavexEndToEnd
 {
@@ -76,117 +82,6 @@ enum : int64_t
     kFollowerBehaviour = 8,
 };
 
-// The file's objects, made in memory and mapped to their path ids.
-class StoredScene : public ReferenceMapper
-{
-public:
-    ~StoredScene() override
-    {
-        for (auto& [pathID, object] : m_Objects)
-            DestroySingleObject(object);
-    }
-
-    template <class T>
-    T* Add(int64_t pathID)
-    {
-        T* object = NewRegisteredObject<T>();
-        m_Objects[pathID] = object;
-        m_PathIDs[object->GetInstanceID()] = pathID;
-        return object;
-    }
-
-    KavexScript* AddScript(int64_t pathID, const char* nameSpace, const char* className, int32_t order)
-    {
-        KavexScript* script = Add<KavexScript>(pathID);
-        script->Init(core::string(), core::string(className), core::string(nameSpace), core::string(KavexTests::kImage));
-        script->SetExecutionOrder(order);
-        return script;
-    }
-
-    // An active game object with a transform and a script component naming the script.
-    void AddScriptedObject(int64_t objectID, int64_t transformID, int64_t behaviourID, const KavexScript& script)
-    {
-        GameObject* gameObject = Add<GameObject>(objectID);
-        gameObject->AddComponentInternal(Add<Transform>(transformID));
-        KavexBehaviour* behaviour = Add<KavexBehaviour>(behaviourID);
-        gameObject->AddComponentInternal(behaviour);
-        behaviour->GetScriptRef().ScriptInstanceIDForTransfer() = script.GetInstanceID();
-        gameObject->SetSelfActiveFlagForLoading(true);
-    }
-
-    template <class T>
-    T* Get(int64_t pathID)
-    {
-        return dynamic_cast<T*>(m_Objects[pathID]);
-    }
-
-    bool Map(int32_t instanceID, int32_t& fileID, int64_t& pathID, std::string& message) override
-    {
-        fileID = 0;
-        pathID = 0;
-        if (instanceID == 0)
-            return true;
-        auto it = m_PathIDs.find(instanceID);
-        if (it == m_PathIDs.end())
-        {
-            message = "refers outside the file";
-            return false;
-        }
-        pathID = it->second;
-        return true;
-    }
-
-    // One type entry per class, and per script for script components.
-    std::vector<uint8_t> Write()
-    {
-        SerializedFileSource source;
-        source.engineVersion = kQuarnVersionText;
-        std::map<std::pair<int32_t, int64_t>, uint32_t> typeIndices;
-        for (auto& [pathID, object] : m_Objects)
-        {
-            TypeTree tree(kMemTypeTree);
-            GenerateTypeTree(object, 0, tree);
-            dynamic_array<uint8_t> written(kMemTempAlloc);
-            {
-                BinaryWriteTransfer writer(0, written);
-                object->VirtualTransfer(writer);
-                writer.CompleteWriting();
-            }
-            SerializedObjectSource& stored = source.objects.emplace_back();
-            stored.pathID = pathID;
-            std::string message;
-            EXPECT_TRUE(RewriteReferences(tree, std::vector<uint8_t>(written.begin(), written.end()), *this, stored.data, message))
-                << message;
-
-            int64_t script = 0;
-            if (object->Is<KavexBehaviour>())
-                script = m_PathIDs[static_cast<KavexBehaviour*>(object)->GetScriptRef().GetScriptInstanceID()];
-            const int32_t classID = object->GetType()->GetPersistentTypeID();
-            auto [it, added] = typeIndices.emplace(std::make_pair(classID, script), static_cast<uint32_t>(source.types.size()));
-            if (added)
-            {
-                SerializedTypeSource& type = source.types.emplace_back();
-                type.classID = classID;
-                StoreTypeTree(tree, type);
-                if (script != 0)
-                {
-                    type.scriptIndex = static_cast<int16_t>(source.scripts.size());
-                    source.scripts.push_back({0, script});
-                }
-            }
-            stored.typeIndex = it->second;
-        }
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(WriteSerializedFile(source, bytes, error)) << error;
-        return bytes;
-    }
-
-private:
-    std::map<int64_t, Object*> m_Objects;
-    std::map<int32_t, int64_t> m_PathIDs;
-};
-
 // Loads a file as a scene does: every object read as not persistent, then integrated.
 class ScenePersistentManager : public PathNamePersistentManager
 {
@@ -210,7 +105,8 @@ protected:
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
-        m_Scripting = StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 0}, {KavexTests::kImage, 0}});
+        // Type 2, as the player lists the core module: engine classes find their wrappers' classes there.
+        m_Scripting = StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {KavexTests::kImage, 0}});
         m_Delayed = NewRegisteredObject<DelayedCallManager>();
         SetManagerAtIndex(kManagerDelayedCallManager, m_Delayed);
         gScriptCalls.clear();
@@ -239,8 +135,8 @@ protected:
         std::vector<uint8_t> bytes;
         {
             StoredScene scene;
-            const KavexScript* lifecycle = scene.AddScript(kLifecycleScript, "KavexTests", "Lifecycle", -5);
-            const KavexScript* follower = scene.AddScript(kFollowerScript, "KavexEndToEnd", "Follower", 10);
+            const KavexScript* lifecycle = scene.AddScript(kLifecycleScript, KavexTests::kImage, "KavexTests", "Lifecycle", -5);
+            const KavexScript* follower = scene.AddScript(kFollowerScript, KavexTests::kImage, "KavexEndToEnd", "Follower", 10);
             scene.AddScriptedObject(kFollowerObject, kFollowerTransform, kFollowerBehaviour, *follower);
             scene.AddScriptedObject(kLeaderObject, kLeaderTransform, kLeaderBehaviour, *lifecycle);
             bytes = scene.Write();
@@ -367,6 +263,57 @@ TEST_F(ScriptComponentEndToEndTest, AProducedComponentGetsItsScriptAndInstanceBe
     EXPECT_EQ(Behaviour(kLeaderBehaviour), behaviour);
 }
 
+// A script stored after the component that names it, in the same file, is
+// read before the component: the component builds its instance before its
+// fields are read, while the world plays, whether the scene is loaded or the
+// component alone.
+TEST_F(ScriptComponentEndToEndTest, AComponentStoredBeforeItsScriptGetsItsInstance)
+{
+    constexpr int64_t kLaterScript = 9;
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    for (const bool wholeScene : {true, false})
+    {
+        SCOPED_TRACE(wholeScene ? "the scene" : "the component alone");
+        std::vector<uint8_t> bytes;
+        {
+            StoredScene scene;
+            KavexScript* script = scene.AddScript(kLaterScript, KavexTests::kImage, "FieldTests", "WalkLeaf", 0);
+            script->AwakeFromLoad(0);
+            scene.AddScriptedObject(kLeaderObject, kLeaderTransform, kLeaderBehaviour, *script);
+            KavexBehaviour* stored = scene.Get<KavexBehaviour>(kLeaderBehaviour);
+            stored->GetScriptRef().ScriptInstanceIDForTransfer() = 0;
+            stored->SetScript(script);
+            ASSERT_NE(stored->GetInstance(), nullptr);
+            reinterpret_cast<FieldSerializationTests::WalkLeaf*>(stored->GetInstance())->m_LeafValue = 4;
+            bytes = scene.Write();
+        }
+        WriteSceneFile(bytes);
+        ScopedLogCapture capture;
+        std::vector<int32_t> ids;
+        KavexBehaviour* loaded = nullptr;
+        if (wholeScene)
+        {
+            ASSERT_FALSE(m_Manager->LoadScene(kFileName, {kLeaderObject, kLeaderTransform, kLeaderBehaviour, kLaterScript}, ids));
+            loaded = dynamic_cast<KavexBehaviour*>(Object::IDToPointer(ids[2]));
+        }
+        else
+        {
+            loaded = dynamic_cast<KavexBehaviour*>(m_Manager->LoadObject(m_Manager->GetInstanceIDFromPathAndLocalID(kFileName, kLeaderBehaviour)));
+            ids.push_back(loaded ? loaded->GetInstanceID() : 0);
+            ids.push_back(m_Manager->GetInstanceIDFromPathAndLocalID(kFileName, kLaterScript));
+        }
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(loaded->GetInstance(), nullptr);
+        EXPECT_EQ(reinterpret_cast<const FieldSerializationTests::WalkLeaf*>(loaded->GetInstance())->m_LeafValue, 4);
+        EXPECT_EQ(capture.Count(), 0u) << (capture.Count() ? capture.Entry(0).message : std::string());
+        for (int32_t id : ids)
+            DestroySingleObject(Object::IDToPointer(id));
+        m_Manager->UnloadStream(kFileName);
+    }
+    SetIsWorldPlaying(wasPlaying);
+}
+
 // The script text of a mismatched script component, beside the other three messages.
 TEST_F(ScriptComponentEndToEndTest, MismatchedSizesNameTheScriptWhenItIsLoaded)
 {
@@ -420,7 +367,7 @@ TEST_F(ScriptComponentEndToEndTest, ComponentFieldsLoadThroughTheStoredLayoutOfT
         std::vector<uint8_t> bytes;
         {
             StoredScene scene;
-            KavexScript* script = scene.AddScript(kLifecycleScript, "FieldTests", otherLayout ? "SwappedWalk" : "WalkLeaf", 0);
+            KavexScript* script = scene.AddScript(kLifecycleScript, KavexTests::kImage, "FieldTests", otherLayout ? "SwappedWalk" : "WalkLeaf", 0);
             script->AwakeFromLoad(0);
             scene.AddScriptedObject(kLeaderObject, kLeaderTransform, kLeaderBehaviour, *script);
             KavexBehaviour* stored = scene.Get<KavexBehaviour>(kLeaderBehaviour);
@@ -468,5 +415,260 @@ TEST_F(ScriptComponentEndToEndTest, ComponentFieldsLoadThroughTheStoredLayoutOfT
             DestroySingleObject(Object::IDToPointer(id));
         m_Manager->UnloadStream(kFileName);
     }
+}
+
+// ---- Every field family through a serialized file ----
+
+ScriptingClassPtr EndToEndFieldClass(const char* name)
+{
+    return Scripting::GetClassFromName(KavexFindImage(KavexTests::kImage), FieldSerializationTests::kFieldTestsNamespace, name);
+}
+
+template <class T>
+FieldSerializationTests::Array<T>* NewEndToEndArray(ScriptingClassPtr element, uint32_t length)
+{
+    return reinterpret_cast<FieldSerializationTests::Array<T>*>(
+        Scripting::NewScriptingArray(element, Scripting::GetClassArrayElementSize(element), length));
+}
+
+ScriptingClassPtr EndToEndSystemClass(const char* name) { return Scripting::GetClassFromImage("mscorlib.dll", "System", name); }
+
+std::string EndToEndText(const KavexString* text)
+{
+    return text ? std::string(Scripting::ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(const_cast<KavexString*>(text))).c_str())
+                : std::string("<null>");
+}
+
+// Instance ids of a loaded scene back to their path ids.
+class LoadedSceneMapper : public ReferenceMapper
+{
+public:
+    explicit LoadedSceneMapper(const std::map<int64_t, int32_t>& ids)
+    {
+        for (const auto& [pathID, instanceID] : ids)
+            m_PathIDs[instanceID] = pathID;
+    }
+    bool Map(int32_t instanceID, int32_t& fileID, int64_t& pathID, std::string& message) override
+    {
+        fileID = 0;
+        pathID = 0;
+        if (instanceID == 0)
+            return true;
+        auto it = m_PathIDs.find(instanceID);
+        if (it == m_PathIDs.end())
+        {
+            message = "refers outside the scene";
+            return false;
+        }
+        pathID = it->second;
+        return true;
+    }
+
+private:
+    std::map<int32_t, int64_t> m_PathIDs;
+};
+
+class EveryFamilyEndToEndTest : public ScriptComponentEndToEndTest
+{
+protected:
+    // The script component's fields: every row, lists, nested values, a curve,
+    // engine references to its own game object and transform, and one object
+    // held by reference from a field and an element.
+    static void FillEveryFamily(KavexBehaviour& behaviour, GameObject& gameObject, Transform& transform)
+    {
+        using namespace FieldSerializationTests;
+        // Written and read once, the null lists, nested objects and curves exist.
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            BinaryWriteTransfer writer(0, bytes);
+            behaviour.VirtualTransfer(writer);
+            writer.CompleteWriting();
+        }
+        {
+            BinaryReadTransfer reader(0, bytes.data(), bytes.size());
+            behaviour.VirtualTransfer(reader);
+        }
+        EveryFamily* fields = reinterpret_cast<EveryFamily*>(behaviour.GetInstance());
+        fields->m_Int = -42;
+        fields->m_Flag.m_Byte = 1;
+        fields->m_Name = reinterpret_cast<KavexString*>(Scripting::NewString("every family"));
+        for (int i = 0; i < 16; ++i)
+            reinterpret_cast<float*>(&fields->m_Matrix)[i] = static_cast<float>(i) * 0.5f;
+        fields->m_Shorts = NewEndToEndArray<int16_t>(EndToEndSystemClass("Int16"), 3);
+        (*fields->m_Shorts)[0] = -7;
+        (*fields->m_Shorts)[2] = 300;
+        fields->m_IntList->m_Items = NewEndToEndArray<int32_t>(EndToEndSystemClass("Int32"), 4);
+        fields->m_IntList->m_Size = 2;
+        (*fields->m_IntList->m_Items)[0] = 11;
+        (*fields->m_IntList->m_Items)[1] = 12;
+        fields->m_Strings = NewEndToEndArray<KavexString*>(EndToEndSystemClass("String"), 2);
+        (*fields->m_Strings)[1] = reinterpret_cast<KavexString*>(Scripting::NewString("second"));
+        fields->m_Buffers.m_After = 99;
+        fields->m_Triple = Triple{1, 2, 3};
+        fields->m_Nested->m_Value = 5;
+        fields->m_NestedArray = NewEndToEndArray<NestedClass*>(EndToEndFieldClass("NestedClass"), 1);
+        Item* item = reinterpret_cast<Item*>(Scripting::NewObjectConstructedLogged(EndToEndFieldClass("Item")));
+        item->m_Value = 8;
+        item->m_Triple = Triple{4, 5, 6};
+        fields->m_Items->m_Items = NewEndToEndArray<Item*>(EndToEndFieldClass("Item"), 1);
+        (*fields->m_Items->m_Items)[0] = item;
+        fields->m_Items->m_Size = 1;
+        AnimationCurve* curve = static_cast<AnimationCurve*>(GetWrappedNativeValue(reinterpret_cast<ScriptingObjectPtr>(fields->m_Curve)));
+        curve->AddKey(AnimationCurve::KeyframeType(0.0f, 1.0f));
+        curve->AddKey(AnimationCurve::KeyframeType(2.0f, 3.0f));
+        fields->m_GameObject = reinterpret_cast<QuarnEngine::GameObject*>(Scripting::ScriptingWrapperFor(&gameObject));
+        fields->m_Objects = reinterpret_cast<Array<QuarnEngine::Object*>*>(Scripting::NewScriptingArray(
+            Scripting::GetClassFromImage("QuarnEngine.CoreModule.dll", "QuarnEngine", "Object"), sizeof(void*), 2));
+        (*fields->m_Objects)[1] = reinterpret_cast<QuarnEngine::Object*>(Scripting::ScriptingWrapperFor(&transform));
+        RulesItem* shared = reinterpret_cast<RulesItem*>(Scripting::NewObjectConstructedLogged(EndToEndFieldClass("RulesItem")));
+        shared->m_Value = 77;
+        fields->m_Reference = shared;
+        fields->m_References = NewEndToEndArray<RulesItem*>(EndToEndFieldClass("RulesItem"), 2);
+        (*fields->m_References)[1] = shared;
+        fields->m_WithCallbacks->m_Value = 6;
+        fields->m_WithCallbacks->m_Struct = CallbackStruct{0, 0};
+    }
+
+    // The component's data as the file would store it, references as path ids.
+    std::vector<uint8_t> StoredFormOf(KavexBehaviour& behaviour)
+    {
+        TypeTree tree(kMemTypeTree);
+        GenerateTypeTree(&behaviour, 0, tree);
+        dynamic_array<uint8_t> written(kMemTempAlloc);
+        {
+            BinaryWriteTransfer writer(0, written);
+            behaviour.VirtualTransfer(writer);
+            writer.CompleteWriting();
+        }
+        LoadedSceneMapper mapper(m_IDs);
+        std::vector<uint8_t> stored;
+        std::string message;
+        EXPECT_TRUE(RewriteReferences(tree, std::vector<uint8_t>(written.begin(), written.end()), mapper, stored, message)) << message;
+        return stored;
+    }
+
+    // Writes the scene of one game object whose component holds every field
+    // family and loads it; the component's stored data in stored.
+    KavexBehaviour* StoreAndLoadEveryFamily(std::vector<uint8_t>& stored)
+    {
+        std::vector<uint8_t> bytes;
+        {
+            StoredScene scene;
+            KavexScript* script = scene.AddScript(kLifecycleScript, KavexTests::kImage, FieldSerializationTests::kFieldTestsNamespace, "EveryFamily", 0);
+            script->AwakeFromLoad(0);
+            scene.AddScriptedObject(kLeaderObject, kLeaderTransform, kLeaderBehaviour, *script);
+            KavexBehaviour* behaviour = scene.Get<KavexBehaviour>(kLeaderBehaviour);
+            behaviour->GetScriptRef().ScriptInstanceIDForTransfer() = 0;
+            behaviour->SetScript(script);
+            if (!behaviour->GetInstance())
+                return nullptr;
+            FillEveryFamily(*behaviour, *scene.Get<GameObject>(kLeaderObject), *scene.Get<Transform>(kLeaderTransform));
+            bytes = scene.Write();
+            stored = scene.StoredData(kLeaderBehaviour);
+        }
+        WriteSceneFile(bytes);
+        const std::vector<int64_t> pathIDs = {kLifecycleScript, kLeaderObject, kLeaderTransform, kLeaderBehaviour};
+        std::vector<int32_t> ids;
+        if (m_Manager->LoadScene(kFileName, pathIDs, ids))
+            return nullptr;
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            m_IDs[pathIDs[i]] = ids[i];
+        return Behaviour(kLeaderBehaviour);
+    }
+};
+
+TEST_F(EveryFamilyEndToEndTest, AComponentHoldingEveryFieldFamilyLoadsBackEqualThroughThePersistentManager)
+{
+    using namespace FieldSerializationTests;
+    std::vector<uint8_t> stored;
+    ScopedLogCapture capture;
+    KavexBehaviour* loaded = StoreAndLoadEveryFamily(stored);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetInstance(), nullptr);
+    EXPECT_EQ(capture.Count(), 0u) << (capture.Count() ? capture.Entry(0).message : std::string());
+    EveryFamily* fields = reinterpret_cast<EveryFamily*>(loaded->GetInstance());
+    EXPECT_EQ(fields->m_Int, -42);
+    EXPECT_EQ(fields->m_Flag.m_Byte, 1);
+    EXPECT_EQ(EndToEndText(fields->m_Name), "every family");
+    EXPECT_EQ(reinterpret_cast<const float*>(&fields->m_Matrix)[15], 7.5f);
+    ASSERT_NE(fields->m_Shorts, nullptr);
+    EXPECT_EQ((*fields->m_Shorts)[2], 300);
+    ASSERT_NE(fields->m_IntList, nullptr);
+    ASSERT_EQ(fields->m_IntList->m_Size, 2);
+    EXPECT_EQ((*fields->m_IntList->m_Items)[1], 12);
+    EXPECT_EQ(EndToEndText((*fields->m_Strings)[1]), "second");
+    EXPECT_EQ(fields->m_Buffers.m_After, 99);
+    EXPECT_EQ(fields->m_Triple.c, 3);
+    EXPECT_EQ(fields->m_Nested->m_Value, 5);
+    ASSERT_EQ(fields->m_Items->m_Size, 1);
+    EXPECT_EQ((*fields->m_Items->m_Items)[0]->m_Triple.b, 5);
+    const AnimationCurve* curve = static_cast<const AnimationCurve*>(GetWrappedNativeValue(reinterpret_cast<ScriptingObjectPtr>(fields->m_Curve)));
+    ASSERT_EQ(curve->GetKeyCount(), 2);
+    EXPECT_EQ(curve->GetKey(1).value, 3.0f);
+    // Engine references name the loaded objects.
+    ASSERT_NE(fields->m_GameObject, nullptr);
+    ASSERT_NE((*fields->m_Objects)[1], nullptr);
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(fields->m_GameObject),
+              Scripting::ScriptingWrapperFor(Object::IDToPointer(IDOf(kLeaderObject))));
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>((*fields->m_Objects)[1]),
+              Scripting::ScriptingWrapperFor(Object::IDToPointer(IDOf(kLeaderTransform))));
+    // The object held by reference is one object again.
+    ASSERT_NE(fields->m_Reference, nullptr);
+    EXPECT_EQ(fields->m_Reference->m_Value, 77);
+    EXPECT_EQ((*fields->m_References)[1], fields->m_Reference);
+    EXPECT_EQ((*fields->m_References)[0], nullptr);
+
+    // Written again, it stores the very bytes it was loaded from (the callback
+    // struct's counters set back to what they were when it was first written).
+    fields->m_WithCallbacks->m_Struct = CallbackStruct{0, 0};
+    EXPECT_EQ(StoredFormOf(*loaded), stored);
+}
+
+// Option bit 0: an engine reference in a script field is the persistent
+// manager's file-local pair of the file being written; without it, the
+// instance id and 8 zero bytes. (Reading pairs is the load above.)
+TEST_F(EveryFamilyEndToEndTest, ReferenceOptionBitZeroWritesTheFileLocalPair)
+{
+    using namespace FieldSerializationTests;
+    WriteScene();
+    // Loaded as an asset is, the object stays known to the persistent manager.
+    const int32_t gameObjectID = IDOf(kLeaderObject);
+    Object* gameObject = m_Manager->LoadObject(gameObjectID);
+    ASSERT_NE(gameObject, nullptr);
+    References* holder = reinterpret_cast<References*>(Scripting::NewObjectConstructedLogged(EndToEndFieldClass("References")));
+    holder->m_Int = 5;
+    holder->m_Engine = reinterpret_cast<QuarnEngine::Object*>(Scripting::ScriptingWrapperFor(gameObject));
+    ASSERT_NE(holder->m_Engine, nullptr);
+    const auto write = [&](uint32_t options) {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        BinaryWriteTransfer writer(options, bytes);
+        TransferScriptingObject(writer, reinterpret_cast<ScriptingObjectPtr>(holder), EndToEndFieldClass("References"), nullptr);
+        writer.CompleteWriting();
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    };
+    struct Pair
+    {
+        int32_t fileID;
+        int64_t pathID;
+    };
+    const auto pairIn = [](const std::vector<uint8_t>& bytes) {
+        Pair pair{};
+        if (bytes.size() >= 16)
+        {
+            memcpy(&pair.fileID, bytes.data() + 4, sizeof(pair.fileID));
+            memcpy(&pair.pathID, bytes.data() + 8, sizeof(pair.pathID));
+        }
+        return pair;
+    };
+    const Pair plain = pairIn(write(0));
+    EXPECT_EQ(plain.fileID, gameObjectID);
+    EXPECT_EQ(plain.pathID, 0);
+
+    m_Manager->SetWritingStream(m_Manager->InsertPathName(kFileName, false));
+    const std::vector<uint8_t> local = write(kUseFileLocalIdentifiers);
+    m_Manager->SetWritingStream(-1);
+    const Pair pair = pairIn(local);
+    EXPECT_EQ(pair.fileID, 0) << "the file being written";
+    EXPECT_EQ(pair.pathID, kLeaderObject);
 }
 } // namespace

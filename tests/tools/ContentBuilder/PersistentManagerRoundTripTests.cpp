@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Misc/PlayerInitEngine.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
@@ -22,6 +27,8 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/StoredScene.h"
+#include "tests/tools/ContentBuilder/ContentScriptTestClasses.h"
 #include "tests/tools/ContentBuilder/ContentTestSupport.h"
 
 namespace
@@ -222,5 +229,136 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsTimeManagerLoadsWithItsStepsAwak
     EXPECT_FLOAT_EQ(time.GetTimeScale(), 1.0f);
     EXPECT_FLOAT_EQ(time.GetMaximumParticleDeltaTime(), 0.03f);
     EXPECT_FLOAT_EQ(time.GetFixedRecord().inverseDeltaTime, 50.0f);
+}
+
+// ---- Script components ----
+
+// The scripting manager over the test's assembly.
+const char* const kScriptingOnlyManagers = R"([
+    {"id": 6, "class": "KavexManager", "fields": {
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "ContentTests.dll"], "m_AssemblyTypes": [2, 2, 2]}}
+])";
+const char* const kScriptedManagers = R"([
+    {"id": 6, "class": "KavexManager", "fields": {"m_Scripts": [{"file": "level0", "ref": 30}],
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "ContentTests.dll"], "m_AssemblyTypes": [2, 2, 2]}}
+])";
+
+// The script is stored after the component that names it.
+const char* const kScriptedLevel = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
+        "m_Name": "Player", "m_IsActive": 1}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+    {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Script": {"ref": 30},
+        "m_Speed": -12, "m_Scale": 2.5, "m_Label": "fast", "m_Steps": [1, 2, 3], "m_Counts": [7, 8],
+        "m_Settings": {"m_Title": "inner", "m_Level": 4, "m_Spot": {"x": 1, "y": 2}},
+        "m_Offset": {"x": -3, "y": 5}, "m_Target": {"ref": 1}}},
+    {"id": 30, "class": "KavexScript", "fields": {"m_Name": "Mover", "m_ClassName": "Mover",
+        "m_Namespace": "ContentTests", "m_AssemblyName": "ContentTests.dll"}}
+])";
+
+std::string ContentScriptText(const KavexString* text)
+{
+    return text ? std::string(Scripting::ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(const_cast<KavexString*>(text))).c_str())
+                : std::string("<null>");
+}
+
+// A scene source sets a script component's fields by name along its script's
+// running tree; loaded as the player loads it, the component holds them.
+TEST_F(PersistentManagerRoundTripTest, AScriptComponentsSourceFieldsLoadWithTheSameValues)
+{
+    using namespace ContentScriptTests;
+    const char* const manifest = R"({"files": [
+        {"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true},
+        {"name": "level0", "source": "level0.json"}]})";
+    ASSERT_TRUE(Build(manifest, {{"managers.json", kScriptedManagers}, {"level0.json", kScriptedLevel}})) << m_Error.ToString();
+    const std::string data = m_Folder.Path() + "/Data";
+    std::string error;
+    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(data + "/Managed/Metadata/global-metadata.dat"));
+    StartPlayer(data);
+    // The scripting manager first, as the player loads the global managers before any scene.
+    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+    ExpectEveryObjectLoadsAndWritesItsStoredBytes(m_Result);
+    if (HasFatalFailure())
+        return;
+
+    auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level0", 3)));
+    ASSERT_NE(behaviour, nullptr);
+    const Mover* mover = reinterpret_cast<const Mover*>(behaviour->GetInstance());
+    ASSERT_NE(mover, nullptr) << "the component has its script's instance";
+    EXPECT_EQ(mover->m_Speed, -12);
+    EXPECT_FLOAT_EQ(mover->m_Scale, 2.5f);
+    EXPECT_EQ(ContentScriptText(mover->m_Label), "fast");
+    ASSERT_NE(mover->m_Steps, nullptr);
+    ASSERT_EQ(mover->m_Steps->Length(), 3u);
+    EXPECT_EQ((*mover->m_Steps)[2], 3);
+    ASSERT_NE(mover->m_Counts, nullptr);
+    ASSERT_EQ(mover->m_Counts->m_Size, 2);
+    EXPECT_EQ((*mover->m_Counts->m_Items)[1], 8);
+    ASSERT_NE(mover->m_Settings, nullptr);
+    EXPECT_EQ(ContentScriptText(mover->m_Settings->m_Title), "inner");
+    EXPECT_EQ(mover->m_Settings->m_Level, 4);
+    EXPECT_EQ(mover->m_Settings->m_Spot.y, 2);
+    EXPECT_EQ(mover->m_Offset.x, -3);
+    EXPECT_EQ(mover->m_Offset.y, 5);
+    Object* gameObject = Object::IDToPointer(IDOf("level0", 1));
+    ASSERT_NE(gameObject, nullptr);
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(mover->m_Target), Scripting::ScriptingWrapperFor(gameObject));
+    EXPECT_EQ(behaviour->GetGameObjectPtr(), gameObject);
+}
+
+// Two fields sharing one object held by reference, made in a test and
+// written with the builder's file writer, load as one object; the engine
+// reference inside it is stored as a path id like the host's own.
+TEST_F(PersistentManagerRoundTripTest, TwoFieldsSharingAnObjectHeldByReferenceLoadAsOneObject)
+{
+    using namespace ContentScriptTests;
+    ASSERT_TRUE(Build(R"({"files": [{"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true}]})",
+                      {{"managers.json", kScriptingOnlyManagers}}))
+        << m_Error.ToString();
+    std::string error;
+    const std::string data = m_Folder.Path() + "/Data";
+    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+    StartPlayer(data);
+    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+
+    std::vector<uint8_t> bytes;
+    {
+        StoredScene scene;
+        KavexScript* script = scene.AddScript(30, kContentTestsImage, kContentTestsNamespace, "Mover", 0);
+        script->AwakeFromLoad(0);
+        scene.AddScriptedObject(1, 2, 3, *script);
+        ::KavexBehaviour* stored = scene.Get<::KavexBehaviour>(3);
+        stored->GetScriptRef().ScriptInstanceIDForTransfer() = 0;
+        stored->SetScript(script);
+        Mover* mover = reinterpret_cast<Mover*>(stored->GetInstance());
+        ASSERT_NE(mover, nullptr);
+        Leaf* leaf = reinterpret_cast<Leaf*>(Scripting::NewObjectConstructedLogged(
+            Scripting::GetClassFromImage(kContentTestsImage, kContentTestsNamespace, "Leaf")));
+        leaf->m_Value = 41;
+        leaf->m_Owner = reinterpret_cast<QuarnEngine::GameObject*>(Scripting::ScriptingWrapperFor(scene.Get<GameObject>(1)));
+        ASSERT_NE(leaf->m_Owner, nullptr);
+        mover->m_First = leaf;
+        mover->m_Second = leaf;
+        bytes = scene.Write();
+    }
+    const std::string path = m_Folder.Path() + "/level9";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    m_Manager->SetPathRemap("level9", path.c_str());
+    ScopedLogCapture capture;
+    // The game object first: a script field's engine reference is resolved by loading its object.
+    ASSERT_NE(m_Manager->LoadObject(IDOf("level9", 1)), nullptr);
+    auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level9", 3)));
+    ASSERT_NE(behaviour, nullptr);
+    const Mover* mover = reinterpret_cast<const Mover*>(behaviour->GetInstance());
+    ASSERT_NE(mover, nullptr);
+    ASSERT_NE(mover->m_First, nullptr);
+    EXPECT_EQ(mover->m_First, mover->m_Second) << "one object";
+    EXPECT_EQ(mover->m_First->m_Value, 41);
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(mover->m_First->m_Owner), Scripting::ScriptingWrapperFor(behaviour->GetGameObjectPtr()));
+    EXPECT_EQ(capture.Count(), 0u) << (capture.Count() ? capture.Entry(0).message : std::string());
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TypeTreeScriptFields.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
 #include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryFieldTestFixture.h"
 #include "tests/Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TreeAndTolerantTestClasses.h"
@@ -289,6 +290,28 @@ TEST_F(TypeTreeScriptFieldsTest, TheReferencesBlockIsDescribedForNullAndEmptyRef
     EXPECT_FALSE(TypeTreeCache::RegisterManagedClassTree(linkClass, 0, empty)) << "ChainLink's tree is cached";
     EXPECT_FALSE(TypeTreeCache::RegisterManagedClassTree(itemClass, 0, empty)) << "RulesItem's tree is cached";
     EXPECT_TRUE(TypeTreeCache::RegisterManagedClassTree(linkClass, 1, empty)) << "under the transfer's options only";
+}
+
+// A referenced class's tree, as a reader of the block walks its records: the
+// cache's when a host's tree put it there, else built from a fresh object and
+// cached, under the options asked for.
+TEST_F(TypeTreeScriptFieldsTest, AReferencedClassTreeComesFromTheCacheOrIsBuiltAndCached)
+{
+    const ScriptingClassPtr linkClass = Class("ChainLink");
+    TypeTree found(kMemTypeTree);
+    EXPECT_FALSE(TypeTreeCache::FindManagedClassTree(linkClass, 0, found));
+    EXPECT_FALSE(GetManagedReferenceClassTree(nullptr, 0, found));
+
+    TypeTree built(kMemTypeTree);
+    ASSERT_TRUE(GetManagedReferenceClassTree(linkClass, 0, built));
+    EXPECT_EQ(TreeChildNames(built.Root()), (std::vector<std::string>{"m_Value", "m_Next"}));
+    EXPECT_EQ(TypeTreeCache::GetTreeCount(), 1u) << "built once and cached";
+    ASSERT_TRUE(TypeTreeCache::FindManagedClassTree(linkClass, 0, found));
+    EXPECT_EQ(found.GetData(), built.GetData()) << "the cached tree is shared";
+    TypeTree again(kMemTypeTree);
+    ASSERT_TRUE(GetManagedReferenceClassTree(linkClass, 0, again));
+    EXPECT_EQ(again.GetData(), built.GetData());
+    EXPECT_FALSE(TypeTreeCache::FindManagedClassTree(linkClass, 1, found)) << "other options, another entry";
 }
 
 TEST_F(TypeTreeScriptFieldsTest, ScriptComponentTreesAreKeyedByScriptClassAndHostsWithoutInstanceGetOnlyTheirOwnNodes)
