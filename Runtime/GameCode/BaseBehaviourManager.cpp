@@ -5,6 +5,8 @@
 #include "Runtime/GameCode/BehaviourListNode.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
 
+constexpr uint64_t kNoCursor = UINT64_MAX;
+
 // One execution order's behaviours: the called object beside its node, so a
 // pass reads one dense array and touches only the behaviours it calls.
 struct BehaviourEntry
@@ -23,6 +25,10 @@ struct BehaviourBucket
     // Cleared slots in active and pending.
     uint32_t activeHoles = 0;
     uint32_t pendingHoles = 0;
+    // The entry a running pass is calling, kNoCursor when none: a pass run
+    // from inside that call goes no further than it, as the entries after
+    // it have not had their turn.
+    uint64_t cursor = kNoCursor;
 
     // Closes the holes of active, keeping the order of the rest.
     void CompactActive()
@@ -105,6 +111,17 @@ struct PassDepthScope
     PassDepthScope(const PassDepthScope&) = delete;
     PassDepthScope& operator=(const PassDepthScope&) = delete;
     uint32_t& m_Depth;
+};
+
+// Restores the cursor of an enclosing pass, also when a call unwinds.
+struct BucketCursorScope
+{
+    explicit BucketCursorScope(BehaviourBucket& bucket) : m_Bucket(bucket), m_Saved(bucket.cursor) {}
+    ~BucketCursorScope() { m_Bucket.cursor = m_Saved; }
+    BucketCursorScope(const BucketCursorScope&) = delete;
+    BucketCursorScope& operator=(const BucketCursorScope&) = delete;
+    BehaviourBucket& m_Bucket;
+    const uint64_t m_Saved;
 };
 
 template <class T>
@@ -193,12 +210,18 @@ void BaseBehaviourManager::RunPass(BehaviourCall call)
     {
         BehaviourBucket& bucket = *m_Buckets[index];
         const int32_t order = bucket.executionOrder;
-        // Entries merged by a pass run from inside a call wait for the next pass.
-        const uint64_t count = bucket.active.size();
-        for (uint64_t i = 0; i < count; ++i)
         {
-            if (Behaviour* behaviour = bucket.active[i].behaviour)
-                (behaviour->*call)();
+            // Entries merged by a pass run from inside a call wait for the next pass.
+            BucketCursorScope cursor(bucket);
+            uint64_t count = bucket.active.size();
+            if (cursor.m_Saved != kNoCursor && cursor.m_Saved + 1 < count)
+                count = cursor.m_Saved + 1;
+            for (uint64_t i = 0; i < count; ++i)
+            {
+                bucket.cursor = i;
+                if (Behaviour* behaviour = bucket.active[i].behaviour)
+                    (behaviour->*call)();
+            }
         }
         if (m_PassDepth == 1)
             bucket.CompactActive();
