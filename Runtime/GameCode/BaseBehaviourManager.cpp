@@ -5,6 +5,95 @@
 #include "Runtime/GameCode/BehaviourListNode.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
 
+constexpr uint64_t kNoCursor = UINT64_MAX;
+
+// One execution order's behaviours: the called object beside its node, so a
+// pass reads one dense array and touches only the behaviours it calls.
+struct BehaviourEntry
+{
+    Behaviour* behaviour;
+    BehaviourListNode* node;
+};
+
+struct BehaviourBucket
+{
+    explicit BehaviourBucket(int32_t order) : executionOrder(order), active(kMemManager), pending(kMemManager) {}
+
+    int32_t executionOrder;
+    dynamic_array<BehaviourEntry> active;
+    dynamic_array<BehaviourEntry> pending;
+    // Cleared slots in active and pending.
+    uint32_t activeHoles = 0;
+    uint32_t pendingHoles = 0;
+    // The entry a running pass is calling, kNoCursor when none: a pass run
+    // from inside that call goes no further than it, as the entries after
+    // it have not had their turn.
+    uint64_t cursor = kNoCursor;
+
+    // Closes the holes of active, keeping the order of the rest.
+    void CompactActive()
+    {
+        if (activeHoles == 0)
+            return;
+        uint64_t kept = 0;
+        for (uint64_t i = 0; i < active.size(); ++i)
+        {
+            const BehaviourEntry entry = active[i];
+            if (!entry.node)
+                continue;
+            entry.node->m_Slot = static_cast<uint32_t>(kept);
+            active[kept++] = entry;
+        }
+        active.resize(kept);
+        activeHoles = 0;
+    }
+
+    // Appends the pending entries to the tail of active.
+    void MergePending()
+    {
+        for (const BehaviourEntry& entry : pending)
+        {
+            if (!entry.node)
+                continue;
+            entry.node->m_Slot = static_cast<uint32_t>(active.size());
+            entry.node->m_Pending = false;
+            active.push_back(entry);
+        }
+        pending.clear();
+        pendingHoles = 0;
+    }
+
+    // Detaches every node still held, so their owners never write into freed arrays.
+    void DetachAll()
+    {
+        for (dynamic_array<BehaviourEntry>* entries : {&active, &pending})
+        {
+            for (const BehaviourEntry& entry : *entries)
+            {
+                if (entry.node)
+                    entry.node->m_Bucket = nullptr;
+            }
+        }
+    }
+};
+
+void BehaviourListNode::LeaveBucket()
+{
+    BehaviourBucket& bucket = *m_Bucket;
+    if (m_Pending)
+    {
+        bucket.pending[m_Slot] = BehaviourEntry{nullptr, nullptr};
+        ++bucket.pendingHoles;
+    }
+    else
+    {
+        bucket.active[m_Slot] = BehaviourEntry{nullptr, nullptr};
+        ++bucket.activeHoles;
+    }
+    m_Bucket = nullptr;
+    m_Pending = false;
+}
+
 namespace
 {
 const char* const kSourceFile = "Runtime/GameCode/BaseBehaviourManager";
@@ -14,76 +103,25 @@ FixedBehaviourManager* gFixedBehaviourManager = nullptr;
 LateBehaviourManager* gLateBehaviourManager = nullptr;
 UpdateManager* gUpdateManager = nullptr;
 
-void InitHead(BehaviourListNode& head)
+// Whether the current pass or passes may see the entries move.
+struct PassDepthScope
 {
-    head.m_Prev = &head;
-    head.m_Next = &head;
-}
+    explicit PassDepthScope(uint32_t& depth) : m_Depth(depth) { ++m_Depth; }
+    ~PassDepthScope() { --m_Depth; }
+    PassDepthScope(const PassDepthScope&) = delete;
+    PassDepthScope& operator=(const PassDepthScope&) = delete;
+    uint32_t& m_Depth;
+};
 
-bool IsEmpty(const BehaviourListNode& head)
+// Restores the cursor of an enclosing pass, also when a call unwinds.
+struct BucketCursorScope
 {
-    return head.m_Next == &head;
-}
-
-void PushBack(BehaviourListNode& head, BehaviourListNode& node)
-{
-    node.m_Prev = head.m_Prev;
-    node.m_Next = &head;
-    head.m_Prev->m_Next = &node;
-    head.m_Prev = &node;
-}
-
-// Moves every node of from, in order, to the tail of to; from ends empty.
-void SpliceBack(BehaviourListNode& to, BehaviourListNode& from)
-{
-    if (IsEmpty(from))
-        return;
-    BehaviourListNode* first = from.m_Next;
-    BehaviourListNode* last = from.m_Prev;
-    first->m_Prev = to.m_Prev;
-    to.m_Prev->m_Next = first;
-    last->m_Next = &to;
-    to.m_Prev = last;
-    InitHead(from);
-}
-
-// The pass's cursor: the nodes not yet visited sit in a private head; each
-// visited node goes back to the tail of the active list before it is called.
-class PassIterator
-{
-public:
-    explicit PassIterator(BehaviourListNode& active) : m_Active(active)
-    {
-        InitHead(m_Remaining);
-        SpliceBack(m_Remaining, active);
-    }
-    ~PassIterator()
-    {
-        // Only reached early if a call unwinds: keep the unvisited nodes listed.
-        SpliceBack(m_Active, m_Remaining);
-    }
-    PassIterator(const PassIterator&) = delete;
-    PassIterator& operator=(const PassIterator&) = delete;
-
-    Behaviour* Next()
-    {
-        if (IsEmpty(m_Remaining))
-            return nullptr;
-        // Unlink from the front and append to the active list in one step:
-        // the pointers are rewritten directly, without clearing them between.
-        BehaviourListNode* node = m_Remaining.m_Next;
-        BehaviourListNode* next = node->m_Next;
-        m_Remaining.m_Next = next;
-        next->m_Prev = &m_Remaining;
-        PushBack(m_Active, *node);
-        m_Current = node;
-        return node->m_Behaviour;
-    }
-
-private:
-    BehaviourListNode m_Remaining;
-    BehaviourListNode& m_Active;
-    BehaviourListNode* m_Current = nullptr;
+    explicit BucketCursorScope(BehaviourBucket& bucket) : m_Bucket(bucket), m_Saved(bucket.cursor) {}
+    ~BucketCursorScope() { m_Bucket.cursor = m_Saved; }
+    BucketCursorScope(const BucketCursorScope&) = delete;
+    BucketCursorScope& operator=(const BucketCursorScope&) = delete;
+    BehaviourBucket& m_Bucket;
+    const uint64_t m_Saved;
 };
 
 template <class T>
@@ -104,75 +142,91 @@ void DeleteManager(T*& manager)
 }
 } // namespace
 
-BaseBehaviourManager::BaseBehaviourManager() : m_Lists(kMemManager)
+BaseBehaviourManager::BaseBehaviourManager() : m_Buckets(kMemManager)
 {
 }
 
 BaseBehaviourManager::~BaseBehaviourManager()
 {
-    for (OrderLists& lists : m_Lists)
+    for (BehaviourBucket* bucket : m_Buckets)
     {
-        // Nodes still linked are detached so their owners never write into
-        // the freed heads later.
-        BehaviourListNode* heads[2] = {lists.active, lists.pending};
-        for (BehaviourListNode* head : heads)
-        {
-            while (!IsEmpty(*head))
-                head->m_Next->RemoveFromList();
-        }
-        lists.active->~BehaviourListNode();
-        lists.pending->~BehaviourListNode();
-        FreeMemory(lists.active, kMemDefault);
+        bucket->DetachAll();
+        bucket->~BehaviourBucket();
+        FreeMemory(bucket, kMemManager);
     }
 }
 
-BaseBehaviourManager::OrderLists& BaseBehaviourManager::FindOrCreate(int32_t executionOrder)
+BehaviourBucket& BaseBehaviourManager::FindOrCreate(int32_t executionOrder)
 {
     size_t index = 0;
-    while (index < m_Lists.size() && m_Lists[index].executionOrder < executionOrder)
+    while (index < m_Buckets.size() && m_Buckets[index]->executionOrder < executionOrder)
         ++index;
-    if (index < m_Lists.size() && m_Lists[index].executionOrder == executionOrder)
-        return m_Lists[index];
+    if (index < m_Buckets.size() && m_Buckets[index]->executionOrder == executionOrder)
+        return *m_Buckets[index];
 
-    // Both heads of an order live in one block.
-    void* memory = AllocateMemory(2 * sizeof(BehaviourListNode), alignof(BehaviourListNode), kMemDefault, 0, kSourceFile, __LINE__);
-    BehaviourListNode* heads = new (memory) BehaviourListNode[2];
-    InitHead(heads[0]);
-    InitHead(heads[1]);
-    OrderLists lists{executionOrder, &heads[0], &heads[1]};
-    return *m_Lists.insert(m_Lists.begin() + index, lists);
+    void* memory = AllocateMemory(sizeof(BehaviourBucket), alignof(BehaviourBucket), kMemManager, 0, kSourceFile, __LINE__);
+    BehaviourBucket* bucket = new (memory) BehaviourBucket(executionOrder);
+    m_Buckets.insert(m_Buckets.begin() + index, bucket);
+    return *bucket;
 }
 
 void BaseBehaviourManager::Register(BehaviourListNode& node, int32_t executionOrder)
 {
-    OrderLists& lists = FindOrCreate(executionOrder);
+    BehaviourBucket& bucket = FindOrCreate(executionOrder);
     node.RemoveFromList();
-    PushBack(*lists.pending, node);
+    // Reuses the pending array's room once its cleared slots are most of it.
+    if (bucket.pendingHoles != 0 && bucket.pendingHoles == bucket.pending.size())
+    {
+        bucket.pending.clear();
+        bucket.pendingHoles = 0;
+    }
+    node.m_Bucket = &bucket;
+    node.m_Slot = static_cast<uint32_t>(bucket.pending.size());
+    node.m_Pending = true;
+    bucket.pending.push_back(BehaviourEntry{node.m_Behaviour, &node});
 }
 
 void BaseBehaviourManager::MergePendingLists()
 {
-    for (OrderLists& lists : m_Lists)
-        SpliceBack(*lists.active, *lists.pending);
+    for (BehaviourBucket* bucket : m_Buckets)
+    {
+        // Entries only move while no pass walks them.
+        if (m_PassDepth == 0)
+            bucket->CompactActive();
+        if (!bucket->pending.empty())
+            bucket->MergePending();
+    }
 }
 
 void BaseBehaviourManager::RunPass(BehaviourCall call)
 {
     ManagedTempMemScope tempMemory;
     MergePendingLists();
+    PassDepthScope depth(m_PassDepth);
     // Orders may be added during the pass, which moves entries: find the next
     // order by value each time rather than by position.
     size_t index = 0;
-    while (index < m_Lists.size())
+    while (index < m_Buckets.size())
     {
-        const int32_t order = m_Lists[index].executionOrder;
+        BehaviourBucket& bucket = *m_Buckets[index];
+        const int32_t order = bucket.executionOrder;
         {
-            PassIterator iterator(*m_Lists[index].active);
-            while (Behaviour* behaviour = iterator.Next())
-                (behaviour->*call)();
+            // Entries merged by a pass run from inside a call wait for the next pass.
+            BucketCursorScope cursor(bucket);
+            uint64_t count = bucket.active.size();
+            if (cursor.m_Saved != kNoCursor && cursor.m_Saved + 1 < count)
+                count = cursor.m_Saved + 1;
+            for (uint64_t i = 0; i < count; ++i)
+            {
+                bucket.cursor = i;
+                if (Behaviour* behaviour = bucket.active[i].behaviour)
+                    (behaviour->*call)();
+            }
         }
+        if (m_PassDepth == 1)
+            bucket.CompactActive();
         index = 0;
-        while (index < m_Lists.size() && m_Lists[index].executionOrder <= order)
+        while (index < m_Buckets.size() && m_Buckets[index]->executionOrder <= order)
             ++index;
     }
 }

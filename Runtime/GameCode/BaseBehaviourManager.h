@@ -1,12 +1,15 @@
 #pragma once
-// Per-frame lists of behaviours, one list pair per execution order: nodes
-// registered go to the pending list and join the active list at the start of
-// the next pass, so a pass is safe against enabling, disabling and destroying
-// behaviours (themselves included) from inside their update.
+// Per-frame arrays of behaviours, one bucket per execution order: nodes
+// registered go to the bucket's pending array and join its active array at the
+// start of the next pass, so a pass is safe against enabling, disabling and
+// destroying behaviours (themselves included) from inside their update. A
+// node that leaves clears its slot; the holes close after the pass, keeping
+// the order of the others.
 #include <cstdint>
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Behaviour;
+struct BehaviourBucket;
 struct BehaviourListNode;
 
 class BaseBehaviourManager
@@ -19,29 +22,26 @@ public:
 
     virtual void Update() = 0;
 
-    // Unlinks the node if linked, then appends it to the pending list of the order.
+    // Unlinks the node if linked, then appends it to the pending array of the order.
     void Register(BehaviourListNode& node, int32_t executionOrder);
-    // Appends every pending list to the tail of its active list.
+    // Appends every pending array to the tail of its active array.
     void MergePendingLists();
 
     // Distinct execution orders seen so far.
-    size_t GetExecutionOrderCount() const { return m_Lists.size(); }
+    size_t GetExecutionOrderCount() const { return m_Buckets.size(); }
 
 protected:
     using BehaviourCall = void (Behaviour::*)();
     void RunPass(BehaviourCall call);
 
 private:
-    struct OrderLists
-    {
-        int32_t executionOrder;
-        BehaviourListNode* active;
-        BehaviourListNode* pending;
-    };
-    OrderLists& FindOrCreate(int32_t executionOrder);
+    BehaviourBucket& FindOrCreate(int32_t executionOrder);
 
     // Sorted by ascending execution order.
-    dynamic_array<OrderLists> m_Lists;
+    dynamic_array<BehaviourBucket*> m_Buckets;
+    // Passes running (a call may run a pass of its own): holes close only
+    // when none is, so no pass sees its entries move.
+    uint32_t m_PassDepth = 0;
 };
 
 class BehaviourManager : public BaseBehaviourManager

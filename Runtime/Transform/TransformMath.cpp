@@ -1,5 +1,8 @@
 #include "Runtime/Transform/TransformMath.h"
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -232,6 +235,61 @@ Matrix4x4f CalculateLocalToWorldMatrix(const TransformAccess& access)
     return m;
 }
 
+namespace
+{
+#if defined(__SSE2__)
+// Four lanes: one matrix column per register. Every element is formed by the
+// same operations in the same order as the scalar SetTRS and
+// MultiplyMatrices3x4, without fused multiply-adds.
+inline __m128 Splat(__m128 v, int lane)
+{
+    switch (lane)
+    {
+    case 0:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    default:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    }
+}
+
+// parent * TRS(local) with the bottom row 0 0 0 1.
+void ComposeWithParent(const Matrix4x4f& parent, const TransformTRS& trs, Matrix4x4f& out)
+{
+    const Quaternionf& q = trs.q;
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const __m128 local[3] = {
+        _mm_mul_ps(_mm_setr_ps(1.0f - (q.y * y2 + q.z * z2), q.x * y2 + q.w * z2, q.x * z2 - q.w * y2, 0.0f), _mm_set1_ps(trs.s.x)),
+        _mm_mul_ps(_mm_setr_ps(q.x * y2 - q.w * z2, 1.0f - (q.x * x2 + q.z * z2), q.y * z2 + q.w * x2, 0.0f), _mm_set1_ps(trs.s.y)),
+        _mm_mul_ps(_mm_setr_ps(q.x * z2 + q.w * y2, q.y * z2 - q.w * x2, 1.0f - (q.x * x2 + q.y * y2), 0.0f), _mm_set1_ps(trs.s.z)),
+    };
+    const __m128 translation = _mm_load_ps(&trs.t.x);
+    const __m128 a0 = _mm_loadu_ps(&parent.m_Data[0]);
+    const __m128 a1 = _mm_loadu_ps(&parent.m_Data[4]);
+    const __m128 a2 = _mm_loadu_ps(&parent.m_Data[8]);
+    const __m128 a3 = _mm_loadu_ps(&parent.m_Data[12]);
+    // Lanes 0..2 of a column; the fourth row is written exactly.
+    const __m128 keepXYZ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    auto column = [&](__m128 b) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, Splat(b, 0)), _mm_mul_ps(a1, Splat(b, 1))), _mm_mul_ps(a2, Splat(b, 2)));
+    };
+    _mm_storeu_ps(&out.m_Data[0], _mm_and_ps(column(local[0]), keepXYZ));
+    _mm_storeu_ps(&out.m_Data[4], _mm_and_ps(column(local[1]), keepXYZ));
+    _mm_storeu_ps(&out.m_Data[8], _mm_and_ps(column(local[2]), keepXYZ));
+    const __m128 moved = _mm_add_ps(column(translation), a3);
+    _mm_storeu_ps(&out.m_Data[12], _mm_or_ps(_mm_and_ps(moved, keepXYZ), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)));
+}
+#else
+void ComposeWithParent(const Matrix4x4f& parent, const TransformTRS& trs, Matrix4x4f& out)
+{
+    Matrix4x4f local;
+    local.SetTRS(trs.t, trs.q, trs.s);
+    MultiplyMatrices3x4(parent, local, out);
+}
+#endif
+} // namespace
+
 void CalculateLocalToWorldMatrices(const TransformAccess* accesses, uint64_t count, Matrix4x4f* out)
 {
     // The chain of entries from the current one up through its ancestors that were also in the list.
@@ -252,12 +310,7 @@ void CalculateLocalToWorldMatrices(const TransformAccess* accesses, uint64_t cou
         while (depth > 0 && (chain[depth - 1].hierarchy != &block || chain[depth - 1].slot != parent))
             --depth;
         if (depth > 0)
-        {
-            const TransformTRS& trs = block.localTransforms[slot];
-            Matrix4x4f local;
-            local.SetTRS(trs.t, trs.q, trs.s);
-            MultiplyMatrices3x4(out[chain[depth - 1].entry], local, out[i]);
-        }
+            ComposeWithParent(out[chain[depth - 1].entry], block.localTransforms[slot], out[i]);
         else
         {
             out[i] = CalculateLocalToWorldMatrix(accesses[i]);

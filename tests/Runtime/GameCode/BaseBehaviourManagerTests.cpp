@@ -147,6 +147,30 @@ TEST_F(BehaviourManagerTest, MutationsDuringAPass)
              };
          },
          Calls{"A", "B", "C"}, Calls{"A", "B"}},
+        {"A destroys C before its turn",
+         [](PassProbe* a, PassProbe*, PassProbe* c, PassProbe*) {
+             a->onUpdate = [a, c] {
+                 a->onUpdate = nullptr;
+                 GameObject* go = c->GetGameObjectPtr();
+                 go->RemoveComponentAtIndex(go->GetComponentIndex(c));
+                 DestroySingleObject(c);
+             };
+         },
+         Calls{"A", "B"}, Calls{"A", "B"}},
+        {"A re-registered before the first pass goes last",
+         [](PassProbe* a, PassProbe*, PassProbe*, PassProbe*) {
+             a->SetEnabled(false);
+             a->SetEnabled(true);
+         },
+         Calls{"B", "C", "A"}, Calls{"B", "C", "A"}},
+        {"a pass run from A's update calls only those that had their turn",
+         [](PassProbe* a, PassProbe*, PassProbe*, PassProbe*) {
+             a->onUpdate = [a] {
+                 a->onUpdate = nullptr;
+                 GetBehaviourManager().Update();
+             };
+         },
+         Calls{"A", "A", "B", "C"}, Calls{"A", "B", "C"}},
     };
     for (const MutationCase& test : cases)
     {

@@ -126,6 +126,37 @@ TEST_F(TransformHierarchyTest, LocalToWorldEqualsTheProductOfLocalMatrices)
     }
 }
 
+TEST_F(TransformHierarchyTest, BatchComposesChildrenExactlyAsTheScalarProduct)
+{
+    // The batch composes a listed child with four-lane maths: every element
+    // must come out as the scalar SetTRS and MultiplyMatrices3x4 give it.
+    Transform* root = Make("root");
+    Transform* child = Make("child", root);
+    Transform* grandchild = Make("grandchild", child);
+    root->SetLocalPosition(Vector3f(3, -1, 2));
+    root->SetLocalRotation(AxisAngle(Normalize(Vector3f(1, 2, 3)), 0.9f));
+    root->SetLocalScale(Vector3f(1, -2, 0.5f));
+    child->SetLocalPosition(Vector3f(-0.25f, 7, 1e3f));
+    child->SetLocalRotation(AxisAngle(Vector3f::yAxis, -2.1f));
+    child->SetLocalScale(Vector3f(0, 4, 1e-3f));
+    grandchild->SetLocalPosition(Vector3f(1e-6f, 2, -3));
+    grandchild->SetLocalRotation(AxisAngle(Normalize(Vector3f(-1, 0.5f, 2)), 3.0f));
+    grandchild->SetLocalScale(Vector3f(2, 2, -7));
+    const TransformAccess accesses[] = {root->GetTransformAccess(), child->GetTransformAccess(), grandchild->GetTransformAccess()};
+    Matrix4x4f batch[3];
+    CalculateLocalToWorldMatrices(accesses, 3, batch);
+    for (int i = 1; i < 3; ++i)
+    {
+        Transform* t = i == 1 ? child : grandchild;
+        Matrix4x4f local;
+        local.SetTRS(t->GetLocalPosition(), t->GetLocalRotation(), t->GetLocalScale());
+        Matrix4x4f expected;
+        MultiplyMatrices3x4(batch[i - 1], local, expected);
+        for (int e = 0; e < 16; ++e)
+            EXPECT_EQ(batch[i].m_Data[e], expected.m_Data[e]) << i << " element " << e;
+    }
+}
+
 TEST_F(TransformHierarchyTest, MirroringParentKeepsWorldRotationPure)
 {
     Transform* parent = Make("parent");
