@@ -37,5 +37,6 @@ KX_CLASS(kContentTestsImage, kContentTestsNamespace, "Mover", Mover, QuarnEngine
     kx.FieldAttribute<QuarnEngine::SerializeReference>();
     kx.Field("m_Second", &Self::m_Second);
     kx.FieldAttribute<QuarnEngine::SerializeReference>();
+    kx.Field("m_Partner", &Self::m_Partner);
 KX_END()
 } // namespace ContentScriptTests

@@ -39,5 +39,6 @@ struct Mover : QuarnEngine::KavexBehaviour
     QuarnEngine::GameObject* m_Target;
     Leaf* m_First;
     Leaf* m_Second;
+    Mover* m_Partner;
 };
 } // namespace ContentScriptTests
