@@ -40,5 +40,6 @@ struct Mover : QuarnEngine::KavexBehaviour
     Leaf* m_First;
     Leaf* m_Second;
     Mover* m_Partner;
+    System::Collections::Generic::List<KavexString*>* m_Names;
 };
 } // namespace ContentScriptTests

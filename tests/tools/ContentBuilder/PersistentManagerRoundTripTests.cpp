@@ -300,7 +300,7 @@ const char* const kScriptedLevel = R"([
     {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Script": {"ref": 30},
         "m_Speed": -12, "m_Scale": 2.5, "m_Label": "fast", "m_Steps": [1, 2, 3], "m_Counts": [7, 8],
         "m_Settings": {"m_Title": "inner", "m_Level": 4, "m_Spot": {"x": 1, "y": 2}},
-        "m_Offset": {"x": -3, "y": 5}, "m_Target": {"ref": 1}}},
+        "m_Offset": {"x": -3, "y": 5}, "m_Target": {"ref": 1}, "m_Names": ["ab", "", "c"]}},
     {"id": 30, "class": "KavexScript", "fields": {"m_Name": "Mover", "m_ClassName": "Mover",
         "m_Namespace": "ContentTests", "m_AssemblyName": "ContentTests.dll"}}
 ])";
@@ -350,6 +350,11 @@ TEST_F(PersistentManagerRoundTripTest, AScriptComponentsSourceFieldsLoadWithTheS
     EXPECT_EQ(mover->m_Settings->m_Spot.y, 2);
     EXPECT_EQ(mover->m_Offset.x, -3);
     EXPECT_EQ(mover->m_Offset.y, 5);
+    ASSERT_NE(mover->m_Names, nullptr);
+    ASSERT_EQ(mover->m_Names->m_Size, 3);
+    EXPECT_EQ(ContentScriptText((*mover->m_Names->m_Items)[0]), "ab");
+    EXPECT_EQ(ContentScriptText((*mover->m_Names->m_Items)[1]), "");
+    EXPECT_EQ(ContentScriptText((*mover->m_Names->m_Items)[2]), "c");
     Object* gameObject = Object::IDToPointer(IDOf("level0", 1));
     ASSERT_NE(gameObject, nullptr);
     EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(mover->m_Target), Scripting::ScriptingWrapperFor(gameObject));
