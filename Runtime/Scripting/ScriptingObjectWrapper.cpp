@@ -80,10 +80,17 @@ ScriptingObjectPtr ScriptingWrapperForInstanceID(int32_t instanceID)
 
 ScriptingObjectPtr ScriptingWrapperForInstanceIDForTransfer(int32_t instanceID, ScriptingClassPtr, uint32_t transferOptions)
 {
-    if ((transferOptions & kThreadedSerialization) == 0)
-        return ScriptingWrapperForInstanceID(instanceID);
     if (instanceID == 0)
         return nullptr;
+    // Read from a serialized file, the target may be an object of the same
+    // load that is not read yet: loading it from inside this read would
+    // recurse into the stream. It is produced instead (or found in memory or
+    // among the objects being loaded) and gets its wrapper now; the load
+    // reads its data afterwards, as it does for the engine's own references.
+    if (transferOptions & kUseFileLocalIdentifiers)
+        return ScriptingWrapperFor(FindOrProduceObjectByInstanceID(instanceID));
+    if ((transferOptions & kThreadedSerialization) == 0)
+        return ScriptingWrapperForInstanceID(instanceID);
     {
         // The object cannot be destroyed between the lookup and the binding.
         const ObjectCreationLock lock;

@@ -25,9 +25,12 @@ ScriptingObjectPtr ConnectScriptingWrapperToObject(ScriptingObjectPtr wrapper, O
 // 0, and ids of objects that are gone or cannot be loaded, give null.
 ScriptingObjectPtr ScriptingWrapperForInstanceID(int32_t instanceID);
 // The managed object for an object reference read into a script field of
-// class `klass`. Without the threaded-transfer option (0x800000) it is
-// ScriptingWrapperForInstanceID; with it the loaded-object lookup holds the
-// object-map lock and a load runs on the calling thread after the lock is released.
+// class `klass`. Data of a serialized file (option kUseFileLocalIdentifiers)
+// never loads from inside the read: an object not in memory is produced, and
+// read later by the load that reads the field. Otherwise, without the
+// threaded-transfer option (0x800000) it is ScriptingWrapperForInstanceID;
+// with it the loaded-object lookup holds the object-map lock and a load runs
+// on the calling thread after the lock is released.
 ScriptingObjectPtr ScriptingWrapperForInstanceIDForTransfer(int32_t instanceID, ScriptingClassPtr klass, uint32_t transferOptions);
 
 // The wrapper's m_CachedPtr; null for a null or disconnected wrapper.

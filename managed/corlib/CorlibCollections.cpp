@@ -1,7 +1,8 @@
 // Registration of the collection classes. The generic definitions use
-// GenericParameter for their parameters; List`1 of Int32 and of Object, and
-// Dictionary`2 of String to Object and of Int32 to Int32, are registered closed
-// instances.
+// GenericParameter for their parameters; List`1 of Int32, of String and of
+// Object, and Dictionary`2 of String to Object and of Int32 to Int32, are
+// registered closed instances. A field of a closed generic type that is not
+// registered has no class, and nothing serializes it.
 #include "managed/corlib/CorlibCollections.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -11,6 +12,7 @@ using namespace System::Collections;
 using namespace System::Collections::Generic;
 
 using ObjectList = List<KavexObject*>;
+using StringList = List<KavexString*>;
 using StringObjectDictionary = Dictionary<KavexString*, KavexObject*>;
 using IntDictionary = Dictionary<int32_t, int32_t>;
 using DictionaryOpen = Dictionary<GenericParameter*, GenericParameter*>;
@@ -136,6 +138,10 @@ KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", ListOpenDefinitio
     kx.GenericDefinition();
 KX_END()
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", List<int32_t>, KavexObject)
+    DescribeList(kx);
+    kx.InflatedFrom<ListOpenDefinition>();
+KX_END()
+KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", StringList, KavexObject)
     DescribeList(kx);
     kx.InflatedFrom<ListOpenDefinition>();
 KX_END()

@@ -37,5 +37,7 @@ KX_CLASS(kContentTestsImage, kContentTestsNamespace, "Mover", Mover, QuarnEngine
     kx.FieldAttribute<QuarnEngine::SerializeReference>();
     kx.Field("m_Second", &Self::m_Second);
     kx.FieldAttribute<QuarnEngine::SerializeReference>();
+    kx.Field("m_Partner", &Self::m_Partner);
+    kx.Field("m_Names", &Self::m_Names);
 KX_END()
 } // namespace ContentScriptTests

@@ -39,5 +39,7 @@ struct Mover : QuarnEngine::KavexBehaviour
     QuarnEngine::GameObject* m_Target;
     Leaf* m_First;
     Leaf* m_Second;
+    Mover* m_Partner;
+    System::Collections::Generic::List<KavexString*>* m_Names;
 };
 } // namespace ContentScriptTests

@@ -33,6 +33,12 @@
 
 namespace
 {
+// The scripting manager over the test's assembly.
+const char* const kScriptingOnlyManagers = R"([
+    {"id": 6, "class": "KavexManager", "fields": {
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "ContentTests.dll"], "m_AssemblyTypes": [2, 2, 2]}}
+])";
+
 class PersistentManagerRoundTripTest : public ContentBuildTest
 {
 protected:
@@ -109,6 +115,54 @@ protected:
         }
         EXPECT_GT(loaded, 0u);
         EXPECT_EQ(capture.Count(), 0u) << (capture.Count() ? capture.Entry(0).message : std::string());
+    }
+
+    // A player whose global managers hold the scripting manager alone, loaded.
+    void StartScriptingOnlyPlayer()
+    {
+        ASSERT_TRUE(Build(R"({"files": [{"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true}]})",
+                          {{"managers.json", kScriptingOnlyManagers}}))
+            << m_Error.ToString();
+        std::string error;
+        const std::string data = m_Folder.Path() + "/Data";
+        ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+        StartPlayer(data);
+        ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+    }
+
+    // A file made in the test, stored in the test's folder and known to the player as `name`.
+    void MountStoredFile(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = m_Folder.Path() + "/" + name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        m_Manager->SetPathRemap(name, path.c_str());
+    }
+
+    // The test assembly's Mover script, stored under the path id.
+    static KavexScript* AddMoverScript(StoredScene& scene, int64_t pathID)
+    {
+        using namespace ContentScriptTests;
+        KavexScript* script = scene.AddScript(pathID, kContentTestsImage, kContentTestsNamespace, "Mover", 0);
+        script->AwakeFromLoad(0);
+        return script;
+    }
+    static ContentScriptTests::Leaf* NewLeaf()
+    {
+        using namespace ContentScriptTests;
+        return reinterpret_cast<Leaf*>(
+            Scripting::NewObjectConstructedLogged(Scripting::GetClassFromImage(kContentTestsImage, kContentTestsNamespace, "Leaf")));
+    }
+
+    // The stored scene's script component given its script; its instance.
+    static ContentScriptTests::Mover* ApplyScript(StoredScene& scene, int64_t behaviourID, KavexScript* script)
+    {
+        ::KavexBehaviour* stored = scene.Get<::KavexBehaviour>(behaviourID);
+        stored->GetScriptRef().ScriptInstanceIDForTransfer() = 0;
+        stored->SetScript(script);
+        return reinterpret_cast<ContentScriptTests::Mover*>(stored->GetInstance());
     }
 
     std::unique_ptr<PathNamePersistentManager> m_Manager;
@@ -233,11 +287,6 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsTimeManagerLoadsWithItsStepsAwak
 
 // ---- Script components ----
 
-// The scripting manager over the test's assembly.
-const char* const kScriptingOnlyManagers = R"([
-    {"id": 6, "class": "KavexManager", "fields": {
-        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "ContentTests.dll"], "m_AssemblyTypes": [2, 2, 2]}}
-])";
 const char* const kScriptedManagers = R"([
     {"id": 6, "class": "KavexManager", "fields": {"m_Scripts": [{"file": "level0", "ref": 30}],
         "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "ContentTests.dll"], "m_AssemblyTypes": [2, 2, 2]}}
@@ -251,7 +300,7 @@ const char* const kScriptedLevel = R"([
     {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Script": {"ref": 30},
         "m_Speed": -12, "m_Scale": 2.5, "m_Label": "fast", "m_Steps": [1, 2, 3], "m_Counts": [7, 8],
         "m_Settings": {"m_Title": "inner", "m_Level": 4, "m_Spot": {"x": 1, "y": 2}},
-        "m_Offset": {"x": -3, "y": 5}, "m_Target": {"ref": 1}}},
+        "m_Offset": {"x": -3, "y": 5}, "m_Target": {"ref": 1}, "m_Names": ["ab", "", "c"]}},
     {"id": 30, "class": "KavexScript", "fields": {"m_Name": "Mover", "m_ClassName": "Mover",
         "m_Namespace": "ContentTests", "m_AssemblyName": "ContentTests.dll"}}
 ])";
@@ -301,6 +350,11 @@ TEST_F(PersistentManagerRoundTripTest, AScriptComponentsSourceFieldsLoadWithTheS
     EXPECT_EQ(mover->m_Settings->m_Spot.y, 2);
     EXPECT_EQ(mover->m_Offset.x, -3);
     EXPECT_EQ(mover->m_Offset.y, 5);
+    ASSERT_NE(mover->m_Names, nullptr);
+    ASSERT_EQ(mover->m_Names->m_Size, 3);
+    EXPECT_EQ(ContentScriptText((*mover->m_Names->m_Items)[0]), "ab");
+    EXPECT_EQ(ContentScriptText((*mover->m_Names->m_Items)[1]), "");
+    EXPECT_EQ(ContentScriptText((*mover->m_Names->m_Items)[2]), "c");
     Object* gameObject = Object::IDToPointer(IDOf("level0", 1));
     ASSERT_NE(gameObject, nullptr);
     EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(mover->m_Target), Scripting::ScriptingWrapperFor(gameObject));
@@ -313,28 +367,16 @@ TEST_F(PersistentManagerRoundTripTest, AScriptComponentsSourceFieldsLoadWithTheS
 TEST_F(PersistentManagerRoundTripTest, TwoFieldsSharingAnObjectHeldByReferenceLoadAsOneObject)
 {
     using namespace ContentScriptTests;
-    ASSERT_TRUE(Build(R"({"files": [{"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true}]})",
-                      {{"managers.json", kScriptingOnlyManagers}}))
-        << m_Error.ToString();
-    std::string error;
-    const std::string data = m_Folder.Path() + "/Data";
-    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
-    StartPlayer(data);
-    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartScriptingOnlyPlayer());
 
     std::vector<uint8_t> bytes;
     {
         StoredScene scene;
-        KavexScript* script = scene.AddScript(30, kContentTestsImage, kContentTestsNamespace, "Mover", 0);
-        script->AwakeFromLoad(0);
+        KavexScript* script = AddMoverScript(scene, 30);
         scene.AddScriptedObject(1, 2, 3, *script);
-        ::KavexBehaviour* stored = scene.Get<::KavexBehaviour>(3);
-        stored->GetScriptRef().ScriptInstanceIDForTransfer() = 0;
-        stored->SetScript(script);
-        Mover* mover = reinterpret_cast<Mover*>(stored->GetInstance());
+        Mover* mover = ApplyScript(scene, 3, script);
         ASSERT_NE(mover, nullptr);
-        Leaf* leaf = reinterpret_cast<Leaf*>(Scripting::NewObjectConstructedLogged(
-            Scripting::GetClassFromImage(kContentTestsImage, kContentTestsNamespace, "Leaf")));
+        Leaf* leaf = NewLeaf();
         leaf->m_Value = 41;
         leaf->m_Owner = reinterpret_cast<QuarnEngine::GameObject*>(Scripting::ScriptingWrapperFor(scene.Get<GameObject>(1)));
         ASSERT_NE(leaf->m_Owner, nullptr);
@@ -342,14 +384,9 @@ TEST_F(PersistentManagerRoundTripTest, TwoFieldsSharingAnObjectHeldByReferenceLo
         mover->m_Second = leaf;
         bytes = scene.Write();
     }
-    const std::string path = m_Folder.Path() + "/level9";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    m_Manager->SetPathRemap("level9", path.c_str());
+    MountStoredFile("level9", bytes);
     ScopedLogCapture capture;
-    // The game object first: a script field's engine reference is resolved by loading its object.
+    // From the game object, as a scene's objects are loaded.
     ASSERT_NE(m_Manager->LoadObject(IDOf("level9", 1)), nullptr);
     auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level9", 3)));
     ASSERT_NE(behaviour, nullptr);
@@ -361,4 +398,82 @@ TEST_F(PersistentManagerRoundTripTest, TwoFieldsSharingAnObjectHeldByReferenceLo
     EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(mover->m_First->m_Owner), Scripting::ScriptingWrapperFor(behaviour->GetGameObjectPtr()));
     EXPECT_EQ(capture.Count(), 0u) << (capture.Count() ? capture.Entry(0).message : std::string());
 }
+
+// A script component whose fields refer to objects stored after it in the
+// same file: a game object, another script component and, inside an object
+// held by reference, the same game object. Loaded as a scene (the whole file)
+// or alone, each field refers to its object, read once the load ends.
+enum class LaterTargetLoad
+{
+    kWholeScene,
+    kSingleObject,
+};
+
+class ScriptFieldsReferringLaterTest : public PersistentManagerRoundTripTest,
+                                       public ::testing::WithParamInterface<LaterTargetLoad>
+{
+};
+
+TEST_P(ScriptFieldsReferringLaterTest, ResolveToTheLaterObjectsWithTheirData)
+{
+    using namespace ContentScriptTests;
+    ASSERT_NO_FATAL_FAILURE(StartScriptingOnlyPlayer());
+
+    // Path ids: the referring component 3 first, its targets at 5 and 7, the script last.
+    std::vector<uint8_t> bytes;
+    {
+        StoredScene scene;
+        KavexScript* script = AddMoverScript(scene, 30);
+        scene.AddScriptedObject(1, 2, 3, *script);
+        scene.AddScriptedObject(5, 6, 7, *script);
+        scene.Get<GameObject>(5)->SetName("Later");
+        Mover* const movers[2] = {ApplyScript(scene, 3, script), ApplyScript(scene, 7, script)};
+        ASSERT_NE(movers[0], nullptr);
+        ASSERT_NE(movers[1], nullptr);
+        movers[1]->m_Speed = 99;
+        movers[0]->m_Target = reinterpret_cast<QuarnEngine::GameObject*>(Scripting::ScriptingWrapperFor(scene.Get<GameObject>(5)));
+        movers[0]->m_Partner = movers[1];
+        Leaf* leaf = NewLeaf();
+        leaf->m_Owner = movers[0]->m_Target;
+        movers[0]->m_First = leaf;
+        bytes = scene.Write();
+    }
+    MountStoredFile("level9", bytes);
+
+    ScopedLogCapture capture;
+    if (GetParam() == LaterTargetLoad::kWholeScene)
+    {
+        const int64_t pathIDs[] = {1, 2, 3, 5, 6, 7, 30};
+        int32_t ids[std::size(pathIDs)] = {};
+        LoadProgress progress;
+        EXPECT_FALSE(m_Manager->LoadFileCompletelyThreaded("level9", pathIDs, ids, std::ssize(pathIDs), kLoadWithIDBlock, &progress));
+        m_Manager->IntegrateAllObjects();
+    }
+    auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level9", 3)));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(capture.Count(), 0u) << (capture.Count() ? capture.Entry(0).message : std::string());
+    EXPECT_EQ(m_Manager->GetLoadingCount(), 0u) << "every produced target was read and integrated";
+
+    const Mover* mover = reinterpret_cast<const Mover*>(behaviour->GetInstance());
+    ASSERT_NE(mover, nullptr);
+    auto* later = dynamic_cast<GameObject*>(Object::IDToPointer(IDOf("level9", 5)));
+    ASSERT_NE(later, nullptr) << "the target is registered once the load ends";
+    EXPECT_STREQ(later->GetName(), "Later") << "and holds its stored data";
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(mover->m_Target), Scripting::ScriptingWrapperFor(later));
+    ASSERT_NE(mover->m_First, nullptr);
+    EXPECT_EQ(mover->m_First->m_Owner, mover->m_Target) << "a reference inside an object held by reference";
+
+    auto* partner = dynamic_cast<::KavexBehaviour*>(Object::IDToPointer(IDOf("level9", 7)));
+    ASSERT_NE(partner, nullptr);
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(mover->m_Partner), partner->GetInstance());
+    ASSERT_NE(mover->m_Partner, nullptr);
+    EXPECT_EQ(mover->m_Partner->m_Speed, 99);
+    EXPECT_EQ(partner->GetGameObjectPtr(), later);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, ScriptFieldsReferringLaterTest,
+                         ::testing::Values(LaterTargetLoad::kWholeScene, LaterTargetLoad::kSingleObject),
+                         [](const ::testing::TestParamInfo<LaterTargetLoad>& info) {
+                             return info.param == LaterTargetLoad::kWholeScene ? std::string("WholeScene") : std::string("SingleObject");
+                         });
 } // namespace

@@ -110,6 +110,7 @@ KX_CLASS(kImage, kFieldTestsNamespace, "GoldenRows", GoldenRows, KavexObject)
     kx.Field("m_UInt64", &Self::m_UInt64);
     kx.Field("m_Double", &Self::m_Double);
     kx.Field("m_Strings", &Self::m_Strings);
+    kx.Field("m_Names", &Self::m_Names);
     kx.Field("m_Buffers", &Self::m_Buffers);
 KX_END()
 

@@ -70,6 +70,7 @@ struct GoldenRows : KavexObject
     uint64_t m_UInt64;
     double m_Double;
     Array<KavexString*>* m_Strings;
+    List<KavexString*>* m_Names;
     BufferHolder m_Buffers;
 };
 

@@ -96,6 +96,16 @@ std::vector<GoldenFormCase> GoldenFormCases()
                          (*o.m_Strings)[2] = BinaryFieldTest::Text("z");
                      },
                      StreamBytes().I32(3).Text("xy").I32(0).Text("z")});
+    cases.push_back({"string list of 3 in a backing array of 4, like a string array", [](GoldenRows& o) {
+                         o.m_Names = reinterpret_cast<List<KavexString*>*>(
+                             Scripting::NewObjectConstructedLogged(gKavexClassSlot<List<KavexString*>>));
+                         o.m_Names->m_Items = BinaryFieldTest::NewArray<KavexString*>("System", "String", 4);
+                         o.m_Names->m_Size = 3;
+                         (*o.m_Names->m_Items)[0] = BinaryFieldTest::Text("ab");
+                         (*o.m_Names->m_Items)[2] = BinaryFieldTest::Text("c");
+                         (*o.m_Names->m_Items)[3] = BinaryFieldTest::Text("past the count");
+                     },
+                     StreamBytes().I32(3).Text("ab").I32(0).Text("c")});
     cases.push_back({"fixed buffer of 4 ints, then the next field", [](GoldenRows& o) {
                          o.m_Buffers.m_Buffer.FixedElementField = 1;
                          o.m_Buffers.m_Buffer.m_Rest[0] = 2;

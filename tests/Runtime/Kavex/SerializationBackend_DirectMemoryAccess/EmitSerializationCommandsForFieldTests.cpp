@@ -104,6 +104,8 @@ TEST_F(EmitSerializationCommandsTest, EachFieldGetsTheCommandOfItsCase)
         {"Lists", false, "m_Triple", kNested, kNoRoutine, 3, false, 0},
         {"Lists", false, "m_Item", kNested, kNoRoutine, 5, false, 0},
         {"Lists", false, "m_Jagged", kNoRoutine, kNoRoutine, 0, false, 0},
+        {"Lists", false, "m_TextList", kArrayOrList, RowArray(kBuiltinRowString), 0, false, 0},
+        {"Lists", true, "m_TextList", kNoRoutine, kNoRoutine, 0, false, 0},
         {"Lists", true, "m_Ints", kNoRoutine, kNoRoutine, 0, false, 0},
         // References, fixed buffers and exposed references, in the full list...
         {"References", false, "m_Int", RowValue(kBuiltinRowInt32), kNoRoutine, 0, false, 0},
@@ -167,7 +169,7 @@ TEST_F(EmitSerializationCommandsTest, NestedCommandsFollowTheirFieldWithItsDescr
     const SerializationCommandList list = BuildList(Class("Lists"), kRecordingKind);
     ASSERT_EQ(FieldNames(list), (Names{"m_Ints", "m_IntList", "m_Items", "m_Value", "m_Triple", "a", "b", "c", "m_Triple", "a",
                                        "b", "c", "m_Item", "m_Value", "m_Triple", "a", "b", "c", "m_ItemList", "m_Value",
-                                       "m_Triple", "a", "b", "c"}));
+                                       "m_Triple", "a", "b", "c", "m_TextList"}));
     ScriptingClassPtr int32Class = GetCommonScriptingClasses()->int32;
     EXPECT_EQ(list[0].payload.typeClass, Scripting::GetArrayClass(int32Class, 1));
     EXPECT_EQ(list[0].payload.typeKind, kScriptingTypeKindSZArray);

@@ -218,6 +218,7 @@ KX_CLASS(kImage, kFieldTestsNamespace, "Lists", Lists, KavexObject)
     kx.Field("m_Item", &Self::m_Item);
     kx.Field("m_ItemList", &Self::m_ItemList);
     kx.Field("m_Jagged", &Self::m_Jagged);
+    kx.Field("m_TextList", &Self::m_TextList);
 KX_END()
 
 KX_CLASS(kImage, kFieldTestsNamespace, "FixedInts", FixedInts, System::ValueType)

@@ -141,6 +141,7 @@ struct Lists : KavexObject
     Item* m_Item;
     List<Item*>* m_ItemList;
     Array<Array<int32_t>*>* m_Jagged;
+    List<KavexString*>* m_TextList;
 };
 // A fixed buffer of four ints as the compiler lays it out.
 struct FixedInts

@@ -87,6 +87,7 @@ KX_CLASS(kImage, kFieldTestsNamespace, "RemapPlain", RemapPlain, KavexObject)
     kx.Field("m_Text", &Self::m_Text);
     kx.Field("m_Vector", &Self::m_Vector);
     kx.Field("m_Ints", &Self::m_Ints);
+    kx.Field("m_Names", &Self::m_Names);
 KX_END()
 
 KX_CLASS(kImage, kFieldTestsNamespace, "RemapHolder", RemapHolder, KavexObject)

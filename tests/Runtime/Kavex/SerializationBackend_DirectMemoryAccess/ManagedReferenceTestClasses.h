@@ -60,6 +60,7 @@ struct RemapPlain : KavexObject
     KavexString* m_Text;
     QuarnEngine::Vector3 m_Vector;
     Array<int32_t>* m_Ints;
+    List<KavexString*>* m_Names;
 };
 struct RemapHolder : KavexObject
 {

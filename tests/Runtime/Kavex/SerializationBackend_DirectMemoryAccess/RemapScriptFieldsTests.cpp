@@ -69,11 +69,18 @@ TEST_F(RemapScriptFieldsTest, PlainValuesHandNothingOverInEitherList)
 {
     RemapPlain* plain = New<RemapPlain>("RemapPlain");
     plain->m_Text = Text("text");
+    plain->m_Names = reinterpret_cast<List<KavexString*>*>(Scripting::NewObjectConstructedLogged(gKavexClassSlot<List<KavexString*>>));
+    plain->m_Names->m_Items = NewArray<KavexString*>("System", "String", 2);
+    plain->m_Names->m_Size = 2;
+    KavexString* const name = (*plain->m_Names->m_Items)[1] = Text("b");
+    auto* const items = plain->m_Names->m_Items;
     for (uint32_t options : {0u, static_cast<uint32_t>(kUseFileLocalIdentifiers)})
     {
         RecordingIDFunctor functor;
         Remap(plain, functor, true, options);
         EXPECT_TRUE(functor.seen.empty()) << options;
+        EXPECT_EQ(plain->m_Names->m_Items, items) << "a string list is left as it is";
+        EXPECT_EQ((*plain->m_Names->m_Items)[1], name);
     }
 }
 

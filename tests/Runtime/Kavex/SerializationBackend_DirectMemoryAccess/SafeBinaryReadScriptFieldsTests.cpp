@@ -189,6 +189,20 @@ TEST_F(SafeBinaryReadScriptFieldsTest, BuiltInFieldsAreFoundByNameAndConvertedBy
              ASSERT_NE(t.m_Ints, nullptr);
              EXPECT_EQ(t.m_Ints->m_Length, 0u);
          })},
+        {"a string list as a string array is read", "Tolerant",
+         [](StoredTreeBuilder& tree, StoredBytes& bytes) {
+             tree.Open("m_Names", "vector").OpenArray().String("data").Close().Close();
+             bytes.Put<int32_t>(3).PutString("ab").PutString("").PutString("c");
+             StoreInt(tree, bytes, "m_Last", 5);
+         },
+         PrepareTolerant, with([](T& t) {
+             ASSERT_NE(t.m_Names, nullptr);
+             ASSERT_EQ(t.m_Names->m_Size, 3);
+             EXPECT_EQ(TextOf((*t.m_Names->m_Items)[0]), "ab");
+             EXPECT_EQ(TextOf((*t.m_Names->m_Items)[1]), "");
+             EXPECT_EQ(TextOf((*t.m_Names->m_Items)[2]), "c");
+             EXPECT_EQ(t.m_Last, 5);
+         })},
         {"an absent null array stays null, an absent null list becomes empty", "Tolerant",
          [](StoredTreeBuilder& tree, StoredBytes& bytes) { StoreInt(tree, bytes, "m_Last", 1); }, PrepareTolerant,
          with([](T& t) {

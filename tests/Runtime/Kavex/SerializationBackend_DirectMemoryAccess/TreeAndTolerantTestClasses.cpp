@@ -79,6 +79,7 @@ KX_CLASS(kImage, kFieldTestsNamespace, "Tolerant", Tolerant, KavexObject)
     kx.Field("m_Color32", &Self::m_Color32);
     kx.Field("m_Vector2Int", &Self::m_Vector2Int);
     kx.Field("m_BoundsInt", &Self::m_BoundsInt);
+    kx.Field("m_Names", &Self::m_Names);
     kx.Field("m_Last", &Self::m_Last);
 KX_END()
 } // namespace FieldSerializationTests

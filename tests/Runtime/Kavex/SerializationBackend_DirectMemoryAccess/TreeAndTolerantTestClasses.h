@@ -74,6 +74,7 @@ struct Tolerant : KavexObject
     QuarnEngine::Color32 m_Color32;
     QuarnEngine::Vector2Int m_Vector2Int;
     QuarnEngine::BoundsInt m_BoundsInt;
+    List<KavexString*>* m_Names;
     int32_t m_Last;
 };
 } // namespace FieldSerializationTests

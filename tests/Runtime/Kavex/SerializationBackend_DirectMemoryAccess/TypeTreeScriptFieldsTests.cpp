@@ -111,6 +111,8 @@ TEST_F(TypeTreeScriptFieldsTest, EveryFieldFamilyAddsItsNodesWithSizesFlagsAndVe
         {"GoldenRows", "m_Text/Array", "Array", -1, 1 | kAlignAfter, kTypeTreeNodeIsArray},
         {"GoldenRows", "m_Text/Array/data", "char", 1, 1},
         {"GoldenRows", "m_Strings/Array/data", "string", -1, kChildAligns},
+        {"GoldenRows", "m_Names", "vector", -1, kChildAligns},
+        {"GoldenRows", "m_Names/Array/data", "string", -1, kChildAligns},
         {"GoldenRows", "m_Color", "ColorRGBA", 16, kVector},
         {"GoldenRows", "m_Color/a", "float", 4, kVector | 1},
         {"GoldenRows", "m_Color32", "ColorRGBA", 4, 0, 0, 2},
