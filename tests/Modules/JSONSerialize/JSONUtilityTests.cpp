@@ -130,6 +130,17 @@ TEST_F(JSONUtilityTest, FromJsonFillsNewInstancesOrOverwritesOnlyTheGivenMembers
     EXPECT_EQ(target->y, 8);
 }
 
+TEST_F(JSONUtilityTest, StructsArriveAndLeaveBoxed)
+{
+    const ScriptCallOutcome read = FromJson(Text("{\"a\":1,\"c\":3}"), nullptr, Class("JTriple"));
+    ASSERT_NE(read.result, nullptr) << read.message;
+    const JTriple* triple = static_cast<const JTriple*>(Scripting::UnboxObject(read.result));
+    EXPECT_EQ(triple->a, 1);
+    EXPECT_EQ(triple->c, 3);
+    EXPECT_EQ(ToJsonText(read.result), "{\"a\":1,\"b\":0,\"c\":3}");
+    EXPECT_EQ(JsonUtility::ToJson(nullptr, false).size(), 0u);
+}
+
 TEST_F(JSONUtilityTest, NewInstancesNeedAConcreteScriptClass)
 {
     const ScriptCallOutcome noType = FromJson(Text("{}"), nullptr, nullptr);
