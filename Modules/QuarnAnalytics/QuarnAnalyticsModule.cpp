@@ -1,5 +1,8 @@
-// The QuarnAnalytics module's entry. Its start-up starts the analytics session and core statistics once the
-// module's own code is in the build; until then only the flag moves.
+// The QuarnAnalytics module's entry. Its start-up first registers the
+// remote-settings reader of script fields (kind 13); the analytics session
+// and core statistics start after it once the module's own code is in the
+// build. Its shutdown removes the reader last.
+#include "Modules/QuarnAnalytics/RemoteSettingsRead.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
@@ -18,10 +21,14 @@ const ModuleDescriptor* GetModuleDescriptor_QuarnAnalytics()
 
 void QuarnAnalyticsModuleStartup()
 {
-    gQuarnAnalyticsModuleFlag.BeginStartup();
+    if (!gQuarnAnalyticsModuleFlag.BeginStartup())
+        return;
+    RegisterRemoteSettingsRead();
 }
 
 void QuarnAnalyticsModuleShutdown()
 {
-    gQuarnAnalyticsModuleFlag.BeginShutdown();
+    if (!gQuarnAnalyticsModuleFlag.BeginShutdown())
+        return;
+    UnregisterRemoteSettingsRead();
 }

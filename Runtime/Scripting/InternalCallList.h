@@ -445,8 +445,8 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.IntegratedSubsystem", SetHandle)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.iOS.NotificationHelper", DestroyLocal)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.iOS.NotificationHelper", DestroyRemote)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.JsonUtility", FromJsonInternal)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.JsonUtility", ToJsonInternal)
+QUARN_INTERNAL_CALL("QuarnEngine.JsonUtility", FromJsonInternal, JSONUtilityBindings::FromJsonInternal)
+QUARN_INTERNAL_CALL("QuarnEngine.JsonUtility", ToJsonInternal, JSONUtilityBindings::ToJsonInternal)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.LayerMask", NameToLayer)
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <utility>
+#include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
 #include "Runtime/Kavex/CoroutineInternalCalls.h"
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Scripting/ComponentQueryBindings.h"

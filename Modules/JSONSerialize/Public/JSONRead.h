@@ -13,8 +13,11 @@
 #include "Modules/JSONSerialize/Public/JSONTypes.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class KavexScriptCache;
 class ManagedReferencesRegistry;
 class TransferNameConversions;
 class Gradient;
@@ -170,6 +173,20 @@ public:
     // kJSONObjectReferencesAsFileIdentifiers the pair converted by the
     // persistent manager.
     void TransferScriptPPtr(int32_t& instanceID, const char* name, uint32_t metaFlags = 0);
+    // The same read from the current node (an array element, say).
+    void ReadScriptPPtr(int32_t& instanceID);
+
+    // A script object's fields by its class's kind-9 list, then the objects
+    // of "references" when any field held an object by reference. The
+    // holder, when given, keeps the class's command lists between calls.
+    void TransferManagedObject(ScriptingObjectPtr object, ScriptingClassPtr klass, KavexScriptCache* holder = nullptr);
+    // The "id" of {"id": n} under name; false (id untouched) when the member
+    // is absent, is not an object or holds no "id". Found is set whenever the
+    // member exists.
+    bool TransferManagedReferenceId(int32_t& id, const char* name, uint32_t metaFlags = 0);
+    // The entries of "references" for the registry's ids, then the pending
+    // assignments.
+    void TransferReferencedObjects(ManagedReferencesRegistry& registry, const char* name, uint32_t metaFlags);
 
     // The value readers of the current node, by the rules of each type (for
     // composite readers that walk elements themselves).
@@ -185,6 +202,14 @@ public:
     void ReadDouble(double& value);
     void ReadBool(bool& value);
     void ReadString(core::string& value);
+
+    // The current node read by the rules of T, for routines that walk
+    // elements themselves.
+    template <class T>
+    void ReadCurrent(T& data)
+    {
+        ReadValue(data);
+    }
 
     // What a member was saved over while it is being read.
     struct MemberScope

@@ -134,21 +134,20 @@ void JSONRead::TransferScriptPPtr(int32_t& instanceID, const char* name, uint32_
     MemberScope scope;
     if (!BeginMember(name, metaFlags, "PPtr<$>", false, scope))
         return;
-    LocalIdentifierInFile identifier{};
-    if (UsesFileLocalIdentifiers())
-    {
-        Transfer(identifier.fileID, "m_FileID");
-        Transfer(identifier.pathID, "m_PathID");
-        instanceID = identifier.pathID == 0 ? 0 : LocalIdentifierToInstanceID(identifier);
-    }
-    else
-    {
-        // The file id is the instance id; the path id is read and not used.
-        Transfer(identifier.fileID, "m_FileID");
-        Transfer(identifier.pathID, "m_PathID");
-        instanceID = identifier.fileID;
-    }
+    ReadScriptPPtr(instanceID);
     EndMember(scope);
+}
+
+void JSONRead::ReadScriptPPtr(int32_t& instanceID)
+{
+    LocalIdentifierInFile identifier{};
+    Transfer(identifier.fileID, "m_FileID");
+    Transfer(identifier.pathID, "m_PathID");
+    if (UsesFileLocalIdentifiers())
+        instanceID = identifier.pathID == 0 ? 0 : LocalIdentifierToInstanceID(identifier);
+    else
+        // The file id is the instance id; the path id is read and not used.
+        instanceID = identifier.fileID;
 }
 
 namespace

@@ -10,8 +10,11 @@
 #include "Modules/JSONSerialize/Public/JSONTypes.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class KavexScriptCache;
 class ManagedReferencesRegistry;
 class Gradient;
 struct ColorRGBA;
@@ -140,6 +143,22 @@ public:
     void PushNamedNode(const char* name);
     void PopNamedNode();
     JSONValue& GetCurrentNode() { return *m_Current; }
+    // Opens a field's value (an empty object) in the current node (an
+    // object: under name; an array: as its next element) and makes it
+    // current; returns the node EndField goes back to.
+    JSONValue* BeginField(const char* name, uint32_t metaFlags);
+    void EndField(JSONValue* parent);
+    // Turns the current node into an empty array with room for count elements.
+    void SetCurrentArray(size_t count);
+
+    // A script object's fields by its class's kind-8 list, then the
+    // "references" member when any field holds an object by reference. The
+    // holder, when given, keeps the class's command lists between calls.
+    void TransferManagedObject(ScriptingObjectPtr object, ScriptingClassPtr klass, KavexScriptCache* holder = nullptr);
+    // {"id": id}.
+    void TransferManagedReferenceId(int32_t& id, const char* name, uint32_t metaFlags = 0);
+    // The objects of the registry, one entry per id, and the end marker.
+    void TransferReferencedObjects(ManagedReferencesRegistry& registry, const char* name, uint32_t metaFlags);
 
 private:
     template <class T>
@@ -156,11 +175,6 @@ private:
     {
         return (metaFlags & kJSONSkippableFieldMetaFlag) != 0 && (m_Flags & kJSONSkipSkippableFields) != 0;
     }
-    // Opens the field's value (an empty object) in the current node and
-    // makes it current; returns the node to go back to.
-    JSONValue* BeginField(const char* name, uint32_t metaFlags);
-    void EndField(JSONValue* parent);
-
     void SetCurrentBool(bool value);
     void SetCurrentInt32(int32_t value);
     void SetCurrentUInt32(uint32_t value);
@@ -168,8 +182,6 @@ private:
     void SetCurrentSInt64(int64_t value);
     void SetCurrentUInt64(uint64_t value);
     void SetCurrentDouble(double value);
-    // Turns the current node into an empty array with room for count elements.
-    void SetCurrentArray(size_t count);
     // The elements of a number array, appended to the current array.
     template <class T>
     void AppendNumbers(const T* values, size_t count);

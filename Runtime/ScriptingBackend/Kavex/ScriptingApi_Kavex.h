@@ -123,6 +123,8 @@ ScriptingStringPtr NewString(const char* utf8);
 // From UTF-8 text of that many bytes (an engine string with its byte length):
 // embedded NULs are kept. Null when the text is too long for a managed string.
 ScriptingStringPtr NewStringWithLength(const char* utf8, size_t length);
+// The same body under its second name.
+inline ScriptingStringPtr NewStringFromUTF8(const char* utf8, size_t length) { return NewStringWithLength(utf8, length); }
 ScriptingStringPtr NewStringUTF16(const char16_t* chars, int32_t count);
 int32_t GetStringLength(ScriptingStringPtr string);
 const char16_t* GetStringChars(ScriptingStringPtr string);

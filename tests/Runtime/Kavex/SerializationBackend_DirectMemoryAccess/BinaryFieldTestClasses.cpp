@@ -2,7 +2,7 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "tests/Support/InternalCallRows.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
@@ -192,15 +192,7 @@ void RegisterWrapperInternalCalls(void*)
 {
     static const char* const kWrapperClasses[] = {"QuarnEngine.AnimationCurve::", "QuarnEngine.Gradient::",
                                                   "QuarnEngine.RectOffset::"};
-    for (int32_t i = 0; i < GetInternalCallListCount(); ++i)
-    {
-        const char* name = GetInternalCallListName(i);
-        for (const char* prefix : kWrapperClasses)
-        {
-            if (strncmp(name, prefix, strlen(prefix)) == 0 && !IsInternalCallListStub(i))
-                Scripting::AddInternalCall(name, GetInternalCallListFunction(i));
-        }
-    }
+    RegisterInternalCallRowsWithPrefixes(kWrapperClasses);
 }
 
 void KeepWrapperInternalCalls(void*) {}
