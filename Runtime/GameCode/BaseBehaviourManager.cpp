@@ -6,9 +6,6 @@
 #include "Runtime/Scripting/ManagedTempMemScope.h"
 
 constexpr uint64_t kNoCursor = UINT64_MAX;
-// How many calls ahead a pass fetches the behaviours it will call.
-constexpr uint64_t kPrefetchDistance = 8;
-constexpr uintptr_t kCacheLineBytes = 64;
 
 // One execution order's behaviours: the called object beside its node, so a
 // pass reads one dense array and touches only the behaviours it calls.
@@ -221,15 +218,6 @@ void BaseBehaviourManager::RunPass(BehaviourCall call)
                 count = cursor.m_Saved + 1;
             for (uint64_t i = 0; i < count; ++i)
             {
-                // The behaviours lie apart in memory: their first line and the
-                // lines of their node are fetched a few calls ahead.
-                if (i + kPrefetchDistance < count && bucket.active[i + kPrefetchDistance].node)
-                {
-                    const BehaviourEntry& ahead = bucket.active[i + kPrefetchDistance];
-                    __builtin_prefetch(ahead.behaviour);
-                    __builtin_prefetch(ahead.node);
-                    __builtin_prefetch(reinterpret_cast<const char*>(ahead.node) + kCacheLineBytes);
-                }
                 bucket.cursor = i;
                 if (Behaviour* behaviour = bucket.active[i].behaviour)
                     (behaviour->*call)();
