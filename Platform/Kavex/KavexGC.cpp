@@ -26,7 +26,7 @@ constexpr GC_word kFreeSpaceDivisor = 1;
 bool gStarted = false;
 pthread_t gCollectorThread{};
 pthread_key_t gThreadKey;
-thread_local KavexThread* tCurrentThread = nullptr;
+constinit thread_local KavexThread* tCurrentThread __attribute__((tls_model("initial-exec"))) = nullptr;
 
 void ReportError(const char* message, int line)
 {

@@ -20,7 +20,9 @@ struct MethodStack
     const KavexMethod* m_Frames[kMaxFrames];
     int32_t m_Depth;
 };
-constinit thread_local MethodStack tMethodStack{};
+// Initial-exec: the runtime is linked at start-up, never loaded later, and
+// every invoke touches the stack twice.
+constinit thread_local MethodStack tMethodStack __attribute__((tls_model("initial-exec"))){};
 
 struct ManagedThrow
 {

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -62,6 +63,13 @@ struct ForestNode
 };
 
 TypeManager* gTypeManager = nullptr;
+// Bumped whenever what a lookup by name or a derivation test answers may change.
+std::atomic<uint32_t> gTypeGeneration{1};
+
+void BumpTypeGeneration()
+{
+    gTypeGeneration.fetch_add(1, std::memory_order_release);
+}
 TypeAttributeFlagSet* gAttributeFlagSets = nullptr;
 TypeAttributeFlagSet gHoldsNoReferences = {{}, &kHoldsNoReferencesAttribute, nullptr, false};
 
@@ -150,6 +158,7 @@ void TypeManager::Create()
         return;
     void* memory = AllocateMemory(sizeof(TypeManager), alignof(TypeManager), kMemBaseObject, 0, kSourceFile, __LINE__);
     gTypeManager = new (memory) TypeManager();
+    BumpTypeGeneration();
 }
 
 void TypeManager::Destroy()
@@ -159,6 +168,7 @@ void TypeManager::Destroy()
     gTypeManager->~TypeManager();
     FreeMemory(gTypeManager, kMemBaseObject);
     gTypeManager = nullptr;
+    BumpTypeGeneration();
 }
 
 TypeManager* TypeManager::Get()
@@ -168,6 +178,7 @@ TypeManager* TypeManager::Get()
 
 void TypeManager::RegisterType(const TypeRegistrationDesc& desc)
 {
+    BumpTypeGeneration();
     const int32_t id = desc.init.persistentTypeID;
     auto existing = m_Impl->byID.find(id);
     if (existing != m_Impl->byID.end())
@@ -207,6 +218,7 @@ void TypeManager::RegisterTypeInPlace(int32_t persistentTypeID, Type* storage, c
 
 bool TypeManager::InitializeAllTypes()
 {
+    BumpTypeGeneration();
     // Registered types in class-id order, so that numbering never depends on
     // the hash map's bucket order.
     dynamic_array<Type*> registered(kMemTempAlloc);
@@ -424,6 +436,11 @@ const Type* FindTypeByClassIDGlobal(int32_t persistentTypeID)
 const Type* FindOrCreateTypeByClassIDGlobal(int32_t persistentTypeID)
 {
     return TypeManager::Get()->FindOrCreateTypeByClassID(persistentTypeID);
+}
+
+uint32_t GetTypeGeneration()
+{
+    return gTypeGeneration.load(std::memory_order_acquire);
 }
 
 const Type* FindTypeByNameGlobal(const char* name, int32_t mode)

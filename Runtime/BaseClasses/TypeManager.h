@@ -75,4 +75,7 @@ void RegisterRuntimeType(const TypeRegistrationDesc& desc);
 const Type* FindTypeByClassIDGlobal(int32_t persistentTypeID);
 const Type* FindOrCreateTypeByClassIDGlobal(int32_t persistentTypeID);
 const Type* FindTypeByNameGlobal(const char* name, int32_t mode = 0);
+// Changes whenever a type is registered or numbered or the manager is made or
+// destroyed: a value cached from a lookup by name holds while it stays the same.
+uint32_t GetTypeGeneration();
 void FindAllDerivedTypesGlobal(const Type* type, dynamic_array<const Type*>& out, bool onlyConcrete);

@@ -221,9 +221,7 @@ void KavexBehaviour::CallUpdateMethodOfMember(int32_t slot)
     ScriptingObjectPtr instance = GetInstance();
     if (!instance || !ManagedKavexBehaviourRef::IsConnected(instance))
         return;
-    ScriptingInvocation invocation(instance, method);
-    invocation.objectInstanceIDContextForException = GetInstanceID();
-    invocation.InvokeChecked();
+    ScriptingInvocation::InvokeWithoutArguments(instance, method, GetInstanceID());
 }
 
 // The managers hold a behaviour only while it is added, that is while its game

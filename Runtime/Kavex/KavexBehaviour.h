@@ -136,17 +136,19 @@ private:
 
     core::string m_Name;
     CoroutineList m_Coroutines;
+    // The update node, the script reference and the flags lie together: the
+    // update pass prefetches from the node what every update call reads.
     BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
-    BehaviourListNode m_GUINode;
     ManagedKavexBehaviourRef m_ScriptRef;
-    BehaviourListNode m_RenderObjectNode;
-    GUIStateBlock* m_GUIState = nullptr; // the GUI module's block; none without the module
-    int32_t m_GUITargetMask = 1;
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
+    GUIStateBlock* m_GUIState = nullptr; // the GUI module's block; none without the module
+    int32_t m_GUITargetMask = 1;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };

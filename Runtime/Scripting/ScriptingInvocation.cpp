@@ -21,6 +21,15 @@ const void* Payload(ScriptingObjectPtr boxed)
 {
     return boxed ? Scripting::UnboxObject(boxed) : nullptr;
 }
+// After a call that threw: the report, then the raise into calling script code when asked.
+void ReportThrown(ScriptingInvoker& invoker, ScriptingExceptionPtr thrown, int32_t instanceID, bool log, bool raise)
+{
+    // A report's own managed calls stay silent: their failures have texts of their own.
+    if (log && !Scripting::IsReportingException())
+        invoker.LogException(thrown, instanceID);
+    if (raise && Scripting::IsManagedCodeOnStack())
+        Scripting::RaiseManagedException(thrown);
+}
 } // namespace
 
 ScriptingObjectPtr ScriptingValueTypeInvocationTarget(void* value)
@@ -91,11 +100,24 @@ ScriptingObjectPtr ScriptingInvocation::InvokeChecked(ScriptingExceptionPtr* exc
         *exception = thrown;
     if (!thrown)
         return result;
-    // A report's own managed calls stay silent: their failures have texts of their own.
-    if (logException && !Scripting::IsReportingException())
-        invoker.LogException(thrown, objectInstanceIDContextForException);
-    if (raiseIntoCallingScript && Scripting::IsManagedCodeOnStack())
-        Scripting::RaiseManagedException(thrown);
+    ReportThrown(invoker, thrown, objectInstanceIDContextForException, logException, raiseIntoCallingScript);
+    return nullptr;
+}
+
+ScriptingObjectPtr ScriptingInvocation::InvokeWithoutArguments(ScriptingObjectPtr target, ScriptingMethodPtr method,
+                                                               int32_t objectInstanceIDContextForException)
+{
+    if (gScriptingInvoker)
+    {
+        ScriptingInvocation invocation(target, method);
+        invocation.objectInstanceIDContextForException = objectInstanceIDContextForException;
+        return invocation.InvokeChecked();
+    }
+    ScriptingExceptionPtr thrown = nullptr;
+    ScriptingObjectPtr const result = Scripting::InvokeMethodWithoutArguments(method, target, &thrown);
+    if (!thrown)
+        return result;
+    ReportThrown(GetKavexScriptingInvoker(), thrown, objectInstanceIDContextForException, true, false);
     return nullptr;
 }
 

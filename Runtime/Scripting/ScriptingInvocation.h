@@ -49,6 +49,11 @@ public:
     int32_t InvokeInt(ScriptingExceptionPtr* exception = nullptr, uint32_t flags = 0) const;
 
     ScriptingStringPtr InvokeString(ScriptingExceptionPtr* exception = nullptr, uint32_t flags = 0) const;
+    // InvokeChecked of an invocation of (target, method) without arguments and
+    // with the given context, built only when an invoker other than the
+    // runtime's is installed: the per-frame calls of script messages.
+    static ScriptingObjectPtr InvokeWithoutArguments(ScriptingObjectPtr target, ScriptingMethodPtr method,
+                                                     int32_t objectInstanceIDContextForException);
 
     // The engine object an escaping exception's log entry names; 0 none.
     int32_t objectInstanceIDContextForException = 0;

@@ -13,9 +13,32 @@ namespace
 {
 constexpr uint32_t kGameObjectRestrictionFlags = 4;
 
-bool IsDerivedFromNamed(const Object& object, const char* className)
+// The classes of the buckets that are known by name only, looked up again
+// when the registered types change (per thread: loading runs on several).
+struct NamedBucketTypes
 {
-    const Type* type = FindTypeByNameGlobal(className, 0);
+    uint32_t generation = 0;
+    const Type* collider2D = nullptr;
+    const Type* collider = nullptr;
+    const Type* texture = nullptr;
+};
+
+const NamedBucketTypes& GetNamedBucketTypes()
+{
+    static constinit thread_local NamedBucketTypes tTypes __attribute__((tls_model("initial-exec")));
+    const uint32_t generation = GetTypeGeneration();
+    if (tTypes.generation != generation)
+    {
+        tTypes.collider2D = FindTypeByNameGlobal("Collider2D", 0);
+        tTypes.collider = FindTypeByNameGlobal("Collider", 0);
+        tTypes.texture = FindTypeByNameGlobal("Texture", 0);
+        tTypes.generation = generation;
+    }
+    return tTypes;
+}
+
+bool IsDerivedFromType(const Object& object, const Type* type)
+{
     return type && object.IsDerivedFrom(type);
 }
 } // namespace
@@ -43,13 +66,14 @@ int32_t AwakeFromLoadQueue::GetBucketForObject(const Object& object)
         return kTransformBucket;
     if (IManagedObjectHost::GetManagedObjectHost(const_cast<Object&>(object)))
         return kSortedBucket;
-    if (IsDerivedFromNamed(object, "Collider2D") || IsDerivedFromNamed(object, "Collider"))
+    const NamedBucketTypes& named = GetNamedBucketTypes();
+    if (IsDerivedFromType(object, named.collider2D) || IsDerivedFromType(object, named.collider))
         return kColliderBucket;
     if (object.Is<Component>())
         return kComponentBucket;
     if (object.Is<GameManager>())
         return kManagerBucket;
-    if (IsDerivedFromNamed(object, "Texture"))
+    if (IsDerivedFromType(object, named.texture))
         return kTextureBucket;
     return kOtherBucket;
 }

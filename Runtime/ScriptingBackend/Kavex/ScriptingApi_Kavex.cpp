@@ -272,6 +272,15 @@ ScriptingObjectPtr InvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr ta
     return InvokeMethod(method, target, const_cast<void**>(arguments.GetArguments()), parameterCount, exception, flags);
 }
 
+ScriptingObjectPtr InvokeMethodWithoutArguments(ScriptingMethodPtr method, ScriptingObjectPtr target,
+                                                ScriptingExceptionPtr* exception)
+{
+    // A method with parameters takes the refusal of the general path.
+    if (!method || KavexMethodGetParamCount(method) != 0)
+        return InvokeMethod(method, target, ScriptingArguments(), exception, 0);
+    return KavexRuntimeInvoke(method, target, nullptr, exception);
+}
+
 // ---- Fields and types ----
 
 ScriptingFieldPtr GetFieldFromName(ScriptingClassPtr klass, const char* name) { return KavexClassGetFieldFromName(klass, name); }

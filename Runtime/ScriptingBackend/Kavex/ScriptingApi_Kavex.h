@@ -89,6 +89,10 @@ ScriptingObjectPtr InvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr ta
 // System.ArgumentException and nothing runs.
 ScriptingObjectPtr InvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr target, const ScriptingArguments& arguments,
                                 ScriptingExceptionPtr* exception, int32_t flags);
+// The same with an empty block, without building one: the per-frame calls of
+// script messages take no arguments.
+ScriptingObjectPtr InvokeMethodWithoutArguments(ScriptingMethodPtr method, ScriptingObjectPtr target,
+                                                ScriptingExceptionPtr* exception);
 
 // ---- Fields and types ----
 ScriptingFieldPtr GetFieldFromName(ScriptingClassPtr klass, const char* name);

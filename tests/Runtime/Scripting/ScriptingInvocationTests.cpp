@@ -19,6 +19,7 @@ struct Answers : KavexObject
     static int32_t Twice(int32_t value) { return value * 2; }
     static int32_t Fail() { CorlibRaise("InvalidOperationException", "refused"); }
     int32_t Plus(int32_t value) { return m_Base + value; }
+    void Bump() { ++m_Base; }
 };
 
 // Script code that calls into the engine, which calls Answers.Fail with the
@@ -60,6 +61,7 @@ KX_CLASS("InvocationTests.dll", "InvocationTests", "Answers", Answers, KavexObje
     KX_STATIC(Twice)
     KX_STATIC(Fail)
     KX_METHOD(Plus)
+    KX_METHOD(Bump)
 KX_END()
 
 namespace
@@ -135,5 +137,38 @@ TEST_F(ScriptingInvocationTest, TheReRaiseOptionPassesTheLoggedExceptionToScript
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "InvalidOperationException");
     EXPECT_EQ(capture.Count(), 2u);
+}
+
+TEST_F(ScriptingInvocationTest, CallsWithoutArgumentsRunReportAndRefuseAsFullInvocations)
+{
+    ScopedLogCapture capture;
+    Answers* object = static_cast<Answers*>(Scripting::NewObject(m_Class));
+    object->m_Base = 1;
+    EXPECT_EQ(ScriptingInvocation::InvokeWithoutArguments(object, Scripting::GetMethod(m_Class, "Bump"), 77), nullptr);
+    EXPECT_EQ(object->m_Base, 2);
+    EXPECT_EQ(capture.Count(), 0u);
+
+    // A throw, a method that takes arguments (refused without running) and a
+    // null target of an instance method: the same log entry as the full call.
+    const struct
+    {
+        ScriptingObjectPtr target;
+        const char* method;
+    } cases[] = {{nullptr, "Fail"}, {object, "Plus"}, {nullptr, "Bump"}};
+    for (const auto& call : cases)
+    {
+        ScopedLogCapture full;
+        ScriptingInvocation invocation(call.target, Scripting::GetMethod(m_Class, call.method));
+        invocation.objectInstanceIDContextForException = 78;
+        EXPECT_EQ(invocation.InvokeChecked(), nullptr);
+        ScopedLogCapture fast;
+        EXPECT_EQ(ScriptingInvocation::InvokeWithoutArguments(call.target, invocation.GetMethod(), 78), nullptr);
+        ASSERT_EQ(full.Count(), 2u) << call.method;
+        ASSERT_EQ(fast.Count(), 1u) << call.method;
+        EXPECT_EQ(fast.Entry(0).instanceID, 78) << call.method;
+        EXPECT_EQ(fast.Entry(0).message, full.Entry(0).message) << call.method;
+        EXPECT_FALSE(fast.Entry(0).message.empty()) << call.method;
+    }
+    EXPECT_EQ(object->m_Base, 2);
 }
 } // namespace

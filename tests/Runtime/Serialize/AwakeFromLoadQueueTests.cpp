@@ -82,6 +82,33 @@ TEST_F(AwakeFromLoadQueueTest, BucketsByClass)
     EXPECT_EQ(AwakeFromLoadQueue::GetBucketForObject(*manager), 0);
 }
 
+// The same probe class registered under the name of the collider bucket: the
+// bucket classes known by name are looked up again once the types change, so
+// a lookup made by the test before (without such a class) is not reused.
+class AwakeColliderNameTest : public AwakeFromLoadQueueTest
+{
+protected:
+    void RegisterTestClasses() override
+    {
+        TypeRegistrationDesc desc =
+            MakeTypeRegistration(&gAwakeProbeType, Component::GetClassType(), "Collider", "", 5600, sizeof(AwakeProbe), false);
+        desc.init.factory = &ProduceObjectOfClass<AwakeProbe>;
+        RegisterRuntimeType(desc);
+    }
+};
+
+TEST_F(AwakeColliderNameTest, ABucketClassRegisteredAfterAnEarlierLookupIsFound)
+{
+    AwakeProbe* probe = NewRegisteredObject<AwakeProbe>();
+    EXPECT_EQ(AwakeFromLoadQueue::GetBucketForObject(*probe), AwakeFromLoadQueue::kColliderBucket);
+}
+
+TEST_F(AwakeFromLoadQueueTest, ABucketClassGoneWithItsRegistrationIsNoLongerMatched)
+{
+    AwakeProbe* probe = NewRegisteredObject<AwakeProbe>();
+    EXPECT_EQ(AwakeFromLoadQueue::GetBucketForObject(*probe), AwakeFromLoadQueue::kComponentBucket);
+}
+
 TEST_F(AwakeFromLoadQueueTest, DestroyedEntriesAreSkippedAndTheSortedBucketRunsDescending)
 {
     gAwoken.clear();
