@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <utility>
+#include "Runtime/Export/PlayerPrefs/PlayerPrefsBindings.h"
+#include "Runtime/Export/Time/TimeBindings.h"
 #include "Runtime/Kavex/CoroutineInternalCalls.h"
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Scripting/ComponentQueryBindings.h"
