@@ -4,7 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <utility>
+#include "Runtime/Export/Debug/DebugBindings.h"
 #include "Runtime/Export/PlayerPrefs/PlayerPrefsBindings.h"
+#include "Runtime/Export/Scripting/GameObjectExport.h"
+#include "Runtime/Export/Scripting/ObjectExport.h"
 #include "Runtime/Export/Time/TimeBindings.h"
 #include "Runtime/Kavex/CoroutineInternalCalls.h"
 #include "Runtime/Kavex/KavexBehaviourBindings.h"

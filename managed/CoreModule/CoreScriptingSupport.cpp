@@ -1,7 +1,6 @@
 // What the engine calls in the core module while it sets up the domain and
-// reports exceptions: stack traces, the unhandled-exception hook, the
-// synchronization context, the check that managed code runs, and the engine's
-// own exception class.
+// reports exceptions: stack traces, the synchronization context, the check
+// that managed code runs, and the engine's own exception class.
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibSerialization.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -12,7 +11,6 @@ namespace
 {
 // Managed strings: the statics below are roots of the conservative collector.
 KavexString* gProjectFolder = nullptr;
-bool gUnhandledExceptionCatcherRegistered = false;
 bool gSynchronizationContextInitialized = false;
 
 struct StackTraceUtility : KavexObject
@@ -30,11 +28,6 @@ struct StackTraceUtility : KavexObject
         KavexGCWriteBarrier(message.m_Target, thrown->m_Message);
         KavexGCWriteBarrier(stackTrace.m_Target, thrown->m_StackTrace);
     }
-};
-
-struct UnhandledExceptionHandler : KavexObject
-{
-    static void RegisterUECatcher() { gUnhandledExceptionCatcherRegistered = true; }
 };
 
 struct QuarnSynchronizationContext : KavexObject
@@ -81,12 +74,6 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "StackTraceUtility", StackTraceUtility
     KX_STATIC(ExtractStackTrace)
     KX_STATIC(PostprocessStacktrace)
     KX_STATIC(ExtractStringFromExceptionInternal)
-KX_END()
-
-KX_CLASS(kCoreModuleImage, "QuarnEngine", "UnhandledExceptionHandler", UnhandledExceptionHandler, KavexObject)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassAbstract);
-    KX_STATIC(RegisterUECatcher)
-    kx.StaticField("registered", &gUnhandledExceptionCatcherRegistered, kKavexFieldPrivate);
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "QuarnSynchronizationContext", QuarnSynchronizationContext, KavexObject)

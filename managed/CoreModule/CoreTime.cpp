@@ -26,6 +26,12 @@ struct WallClockMembers : WallClock
 };
 } // namespace
 
+float QuarnEngine::TimeRealtimeSinceStartup()
+{
+    static const KavexInternalCallSite<float()> site(&gKavexClassSlot<Time>, "get_realtimeSinceStartup", 0);
+    return site();
+}
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Time", Time, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
     kx.StaticInternalCall<float()>("get_time");

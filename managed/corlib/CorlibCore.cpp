@@ -1,5 +1,7 @@
 // Object, value types, primitives, strings, arrays, types and delegates.
 #include "managed/corlib/CorlibTypes.h"
+#include "managed/corlib/CorlibDelegates.h"
+#include "managed/corlib/CorlibText.h"
 #include <ctime>
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -61,6 +63,7 @@ KX_CLASS(kCorlibImage, "System", "String", KavexString, KavexObject)
     KX_FIELD(m_Length)
     kx.Method<&StringMembers::get_Length>("get_Length");
     kx.StaticMethod<&StringMembers::IsNullOrEmpty>("IsNullOrEmpty");
+    kx.StaticMethod<&CorlibStringFormat>("Format");
 KX_END()
 
 KX_CLASS(kCorlibImage, "System", "Array", KavexArray, KavexObject)
@@ -121,6 +124,9 @@ KX_CLASS(kCorlibImage, "System", "Delegate", System::Delegate, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSerializable);
     KX_FIELD(m_MethodPointer)
     KX_FIELD(m_Target)
+    KX_FIELD(m_Method)
+    kx.StaticMethod<&CorlibDelegateCombine>("Combine");
+    kx.StaticMethod<&CorlibDelegateRemove>("Remove");
 KX_END()
 
 KX_CLASS(kCorlibImage, "System", "MulticastDelegate", System::MulticastDelegate, System::Delegate)

@@ -1,0 +1,22 @@
+#pragma once
+// The record of an unhandled managed exception for the crash report: its
+// type, message and stack trace, kept in fixed buffers so a report writer can
+// read them from a signal handler, and a flag that one was recorded. Then the
+// trap that ends the process so the crash reporter runs.
+
+// Copies the texts (null reads as empty; longer texts are cut) and marks the
+// record present.
+void SetManagedExceptionInfo(const char* type, const char* message, const char* stackTrace);
+
+struct ManagedExceptionInfo
+{
+    const char* type;
+    const char* message;
+    const char* stackTrace;
+    bool present;
+};
+ManagedExceptionInfo GetManagedExceptionInfo();
+void ClearManagedExceptionInfoForTests();
+
+// Ends the process at once with a trap instruction (SIGTRAP on Linux).
+[[noreturn]] void TrapProcess();
