@@ -1,0 +1,64 @@
+#include "tests/Runtime/Export/ExportTestClasses.h"
+#include <cstring>
+#include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+
+namespace ExportTests
+{
+std::vector<std::string> gExportCalls;
+
+void Probe::Tick()
+{
+    gExportCalls.push_back("Tick");
+}
+
+namespace
+{
+KavexObject* CallByName(KavexClass* klass, const char* name, int32_t parameterCount, void* target, void** arguments)
+{
+    void* iterator = nullptr;
+    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
+        if (strcmp(KavexMethodGetName(method), name) == 0 && KavexMethodGetParamCount(method) == parameterCount)
+        {
+            KavexObject* exception = nullptr;
+            return KavexRuntimeInvoke(method, target, arguments, &exception);
+        }
+    return nullptr;
+}
+} // namespace
+
+// The engine's internal calls, registered before the test domain starts as
+// the runtime's start-up does.
+void RegisterExportTestInternalCalls(void*)
+{
+    RegisterAllInternalCalls();
+}
+StaticInitCleanupEntry gExportTestInternalCallsStaticInit(&RegisterExportTestInternalCalls, nullptr, 10);
+
+void DestroysItsGameObject::Awake()
+{
+    KavexObject* gameObject = CallByName(gKavexClassSlot<QuarnEngine::Component>, "get_gameObject", 0, this, nullptr);
+    const auto* name = static_cast<const KavexString*>(CallByName(gKavexClassSlot<QuarnEngine::Object>, "get_name", 0, gameObject, nullptr));
+    // Only copies: their names end in "(Clone)".
+    if (!name || name->m_Length < 7 || name->m_Chars[name->m_Length - 1] != u')')
+        return;
+    void* arguments[] = {gameObject};
+    CallByName(gKavexClassSlot<QuarnEngine::Object>, "DestroyImmediate", 1, nullptr, arguments);
+}
+} // namespace ExportTests
+
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "Probe", ExportTests::Probe, QuarnEngine::KavexBehaviour)
+    KX_METHOD(Tick)
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "DerivedProbe", ExportTests::DerivedProbe, ExportTests::Probe)
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "Unloaded", ExportTests::Unloaded, QuarnEngine::KavexBehaviour)
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "NotAComponent", ExportTests::NotAComponent, KavexObject)
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "DestroysItsGameObject", ExportTests::DestroysItsGameObject, QuarnEngine::KavexBehaviour)
+    KX_METHOD(Awake)
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "Settings", ExportTests::Settings, QuarnEngine::ScriptableObject)
+KX_END()

@@ -1,0 +1,30 @@
+#pragma once
+// Script classes of the script API tests ("ExportTests.dll"). Calls a script
+// receives are appended to ExportTests::gExportCalls.
+#include <string>
+#include <vector>
+#include "managed/CoreModule/CoreModuleTypes.h"
+
+namespace ExportTests
+{
+inline constexpr const char kImage[] = "ExportTests.dll";
+inline constexpr const char kNamespace[] = "ExportTests";
+
+extern std::vector<std::string> gExportCalls;
+
+struct Probe : QuarnEngine::KavexBehaviour
+{
+    void Tick();
+};
+struct DerivedProbe : Probe {};
+// No script asset names it until a script adds it.
+struct Unloaded : QuarnEngine::KavexBehaviour {};
+// Destroys its game object when it wakes as a copy.
+struct DestroysItsGameObject : QuarnEngine::KavexBehaviour
+{
+    void Awake();
+};
+struct Settings : QuarnEngine::ScriptableObject {};
+// A class that is neither an engine type nor a behaviour.
+struct NotAComponent : KavexObject {};
+} // namespace ExportTests
