@@ -20,14 +20,7 @@ enum ScriptLogType : int32_t
     kScriptLogException = 4,
 };
 
-struct LogSink : KavexObject {};
 struct FilteredLogSink : KavexObject {};
-struct ScriptLogger : KavexObject
-{
-    LogSink* m_Sink;
-    bool m_IsEnabled;
-    int32_t m_FilterLevel;
-};
 struct DebugLogHandler : KavexObject {};
 struct Debug : KavexObject {};
 struct QuarnLogWriter : System::IO::TextWriter {};

@@ -57,6 +57,17 @@ struct TrackedReference : KavexObject
     void* m_Ptr;
 };
 
+// The debug log: the interface a log handler implements (LogFormat (LogType,
+// Object context, string format, object[] args), LogException (Exception,
+// Object context)) and the logger behind Debug that filters for it.
+struct LogSink : KavexObject {};
+struct ScriptLogger : KavexObject
+{
+    LogSink* m_Sink;
+    bool m_IsEnabled;
+    int32_t m_FilterLevel;
+};
+
 // Raises the core module's exception of that name ("QuarnException", ...).
 [[noreturn]] void CoreRaise(const char* name, const char* message);
 // Debug.Log of the message.

@@ -28,6 +28,19 @@ KavexObject* CallByName(KavexClass* klass, const char* name, int32_t parameterCo
 }
 } // namespace
 
+int32_t CapturingSink::s_Formats = 0;
+int32_t CapturingSink::s_Exceptions = 0;
+
+void CapturingSink::LogFormat(int32_t, QuarnEngine::Object*, KavexString*, KavexArrayOf<KavexObject*>*)
+{
+    ++s_Formats;
+}
+
+void CapturingSink::LogException(KavexException*, QuarnEngine::Object*)
+{
+    ++s_Exceptions;
+}
+
 // The engine's internal calls, registered before the test domain starts as
 // the runtime's start-up does.
 void RegisterExportTestInternalCalls(void*)
@@ -61,4 +74,9 @@ KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "DestroysItsGameObject", 
     KX_METHOD(Awake)
 KX_END()
 KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "Settings", ExportTests::Settings, QuarnEngine::ScriptableObject)
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "CapturingSink", ExportTests::CapturingSink, KavexObject)
+    kx.Implements<QuarnEngine::LogSink>();
+    KX_METHOD(LogFormat)
+    KX_METHOD(LogException)
 KX_END()

@@ -25,6 +25,14 @@ struct DestroysItsGameObject : QuarnEngine::KavexBehaviour
     void Awake();
 };
 struct Settings : QuarnEngine::ScriptableObject {};
+// A log handler of a script's own: it counts what it receives.
+struct CapturingSink : KavexObject
+{
+    static int32_t s_Formats;
+    static int32_t s_Exceptions;
+    void LogFormat(int32_t type, QuarnEngine::Object* context, KavexString* format, KavexArrayOf<KavexObject*>* arguments);
+    void LogException(KavexException* exception, QuarnEngine::Object* context);
+};
 // A class that is neither an engine type nor a behaviour.
 struct NotAComponent : KavexObject {};
 } // namespace ExportTests
