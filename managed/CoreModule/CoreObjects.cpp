@@ -262,6 +262,9 @@ struct KavexBehaviourMembers : KavexBehaviour
 
     void CheckIsBehaviour()
     {
+        // A destroyed behaviour is null to scripts.
+        if (!m_CachedPtr)
+            CorlibRaise("NullReferenceException", "");
         static const KavexInternalCallSite<bool(Object*)> site(&gKavexClassSlot<KavexBehaviour>, "IsObjectKavexBehaviour", 1);
         if (!site(this))
             CorlibRaise("ArgumentException", "Coroutines can only be used on a KavexBehaviour.");

@@ -41,6 +41,55 @@ void CapturingSink::LogException(KavexException*, QuarnEngine::Object*)
     ++s_Exceptions;
 }
 
+namespace
+{
+// The runtime reads an attribute's class slot when it is asked.
+KavexClass* gExportRequireComponent = nullptr;
+KavexClass* gExportDisallowMultiple = nullptr;
+KavexClass* gExportExecuteAlways = nullptr;
+KavexClass* gExportExecuteInEditMode = nullptr;
+KavexClass* gExportDefaultExecutionOrder = nullptr;
+
+KavexClass* ExportCoreClass(const char* name)
+{
+    return KavexClassFromName(KavexFindImage("QuarnEngine.CoreModule.dll"), "QuarnEngine", name);
+}
+
+template <class T>
+void SetExportAttributeField(KavexObject* attribute, const char* name, T value)
+{
+    KavexField* field = KavexClassGetFieldFromName(KavexObjectGetClass(attribute), name);
+    *reinterpret_cast<T*>(reinterpret_cast<char*>(attribute) + KavexFieldGetOffset(field)) = value;
+}
+
+void RequireTransform(KavexObject* attribute)
+{
+    SetExportAttributeField<KavexObject*>(attribute, "m_Type0", KavexClassGetSystemType(ExportCoreClass("Transform")));
+}
+void RequireGameObjectAndBehaviour(KavexObject* attribute)
+{
+    SetExportAttributeField<KavexObject*>(attribute, "m_Type0", KavexClassGetSystemType(ExportCoreClass("GameObject")));
+    SetExportAttributeField<KavexObject*>(attribute, "m_Type2", KavexClassGetSystemType(ExportCoreClass("Behaviour")));
+}
+void RequireComponentClass(KavexObject* attribute)
+{
+    SetExportAttributeField<KavexObject*>(attribute, "m_Type0", KavexClassGetSystemType(ExportCoreClass("Component")));
+}
+void OrderEarly(KavexObject* attribute)
+{
+    SetExportAttributeField<int32_t>(attribute, "m_Order", -100);
+}
+} // namespace
+
+void FillExportAttributeSlots()
+{
+    gExportRequireComponent = ExportCoreClass("RequireComponent");
+    gExportDisallowMultiple = ExportCoreClass("DisallowMultipleComponent");
+    gExportExecuteAlways = ExportCoreClass("ExecuteAlways");
+    gExportExecuteInEditMode = ExportCoreClass("ExecuteInEditMode");
+    gExportDefaultExecutionOrder = ExportCoreClass("DefaultExecutionOrder");
+}
+
 // The engine's internal calls, registered before the test domain starts as
 // the runtime's start-up does.
 void RegisterExportTestInternalCalls(void*)
@@ -79,4 +128,28 @@ KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "CapturingSink", ExportTe
     kx.Implements<QuarnEngine::LogSink>();
     KX_METHOD(LogFormat)
     KX_METHOD(LogException)
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "RequiresOne", ExportTests::RequiresOne, QuarnEngine::KavexBehaviour)
+    KavexClassAddAttribute(gKavexClassSlot<Self>, &ExportTests::gExportRequireComponent, &ExportTests::RequireTransform);
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "RequiresOneDerived", ExportTests::RequiresOneDerived, ExportTests::RequiresOne)
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "RequiresMore", ExportTests::RequiresMore, ExportTests::RequiresOne)
+    KavexClassAddAttribute(gKavexClassSlot<Self>, &ExportTests::gExportRequireComponent, &ExportTests::RequireGameObjectAndBehaviour);
+    KavexClassAddAttribute(gKavexClassSlot<Self>, &ExportTests::gExportRequireComponent, &ExportTests::RequireComponentClass);
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "DisallowBase", ExportTests::DisallowBase, QuarnEngine::KavexBehaviour)
+    KavexClassAddAttribute(gKavexClassSlot<Self>, &ExportTests::gExportDisallowMultiple, nullptr);
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "DisallowLeaf", ExportTests::DisallowLeaf, ExportTests::DisallowBase)
+    KavexClassAddAttribute(gKavexClassSlot<Self>, &ExportTests::gExportDisallowMultiple, nullptr);
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "RunsAlways", ExportTests::RunsAlways, QuarnEngine::KavexBehaviour)
+    KavexClassAddAttribute(gKavexClassSlot<Self>, &ExportTests::gExportExecuteAlways, nullptr);
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "RunsInEditMode", ExportTests::RunsInEditMode, QuarnEngine::KavexBehaviour)
+    KavexClassAddAttribute(gKavexClassSlot<Self>, &ExportTests::gExportExecuteInEditMode, nullptr);
+KX_END()
+KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "RunsEarly", ExportTests::RunsEarly, QuarnEngine::KavexBehaviour)
+    KavexClassAddAttribute(gKavexClassSlot<Self>, &ExportTests::gExportDefaultExecutionOrder, &ExportTests::OrderEarly);
 KX_END()

@@ -33,6 +33,18 @@ struct CapturingSink : KavexObject
     void LogFormat(int32_t type, QuarnEngine::Object* context, KavexString* format, KavexArrayOf<KavexObject*>* arguments);
     void LogException(KavexException* exception, QuarnEngine::Object* context);
 };
+// Script classes carrying the core module's attributes (attached once the
+// slots below are filled by FillExportAttributeSlots).
+struct RequiresOne : QuarnEngine::KavexBehaviour {};
+struct RequiresOneDerived : RequiresOne {};
+struct RequiresMore : RequiresOne {};
+struct DisallowBase : QuarnEngine::KavexBehaviour {};
+struct DisallowLeaf : DisallowBase {};
+struct RunsAlways : QuarnEngine::KavexBehaviour {};
+struct RunsInEditMode : QuarnEngine::KavexBehaviour {};
+struct RunsEarly : QuarnEngine::KavexBehaviour {};
+void FillExportAttributeSlots();
+
 // A class that is neither an engine type nor a behaviour.
 struct NotAComponent : KavexObject {};
 } // namespace ExportTests
