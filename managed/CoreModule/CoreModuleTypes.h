@@ -73,16 +73,11 @@ struct ScriptLogger : KavexObject
 // Debug.Log of the message.
 void DebugLog(KavexObject* message);
 
-// The generic GetComponent of scripts: the first component of the type on the
-// game object (or the component's game object), through the fast path.
+// GetComponent (System.Type) through the fast path: the first component of
+// the type on the game object (or on the component's game object). The
+// generic form is in CoreGetComponent.h.
 Component* GetComponentOfType(GameObject* gameObject, KavexTypeObject* type);
 Component* GetComponentOfType(Component* component, KavexTypeObject* type);
-template <class T, class Owner>
-T* GetComponent(Owner* owner)
-{
-    return static_cast<T*>(GetComponentOfType(owner, static_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<T>))));
-}
-
 // Classes that own a native value: its address is their first field. The
 // constructor makes the value (the type's default), the finalizer frees it.
 struct AnimationCurve : KavexObject

@@ -4,6 +4,7 @@
 #include "Runtime/Export/Scripting/GameObjectExport.h"
 #include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
+#include "managed/CoreModule/CoreGetComponent.h"
 #include "tests/Runtime/Export/ExportTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
