@@ -1,6 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include <atomic>
 #include <cstring>
+#include "Runtime/Scripting/ManagedStringArgument.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
@@ -37,6 +39,17 @@ void ClearManagedExceptionInfoForTests()
 {
     gExceptionPresent.store(false, std::memory_order_release);
     gExceptionType[0] = gExceptionMessage[0] = gExceptionStackTrace[0] = '\0';
+}
+
+void ReportUnhandledManagedException(ScriptingStringPtr type, ScriptingStringPtr message, ScriptingStringPtr stackTrace)
+{
+    ManagedStringArgument typeText(type);
+    ManagedStringArgument messageText(message);
+    ManagedStringArgument stackText(stackTrace);
+    if (!IsMainThread())
+        return;
+    SetManagedExceptionInfo(typeText.ToCoreString().c_str(), messageText.ToCoreString().c_str(), stackText.ToCoreString().c_str());
+    TrapProcess();
 }
 
 void TrapProcess()

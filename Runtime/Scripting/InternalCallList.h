@@ -970,7 +970,7 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.UISystemProfilerApi", AddMarker)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.UISystemProfilerApi", BeginSample)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.UISystemProfilerApi", EndSample)
 
-QUARN_INTERNAL_CALL("QuarnEngine.UnhandledExceptionHandler", iOSNativeUnhandledExceptionHandler, DebugBindings::iOSNativeUnhandledExceptionHandler)
+QUARN_INTERNAL_CALL("QuarnEngine.UnhandledExceptionHandler", iOSNativeUnhandledExceptionHandler, ReportUnhandledManagedException)
 
 QUARN_INTERNAL_CALL("QuarnEngine.QuarnLogWriter", WriteStringToQuarnLogImpl, DebugBindings::WriteStringToQuarnLogImpl)
 

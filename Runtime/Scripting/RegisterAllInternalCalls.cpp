@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <utility>
+#include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "Runtime/Export/Debug/DebugBindings.h"
 #include "Runtime/Export/PlayerPrefs/PlayerPrefsBindings.h"
 #include "Runtime/Export/Scripting/GameObjectExport.h"

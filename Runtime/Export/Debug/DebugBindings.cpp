@@ -1,5 +1,4 @@
 #include "Runtime/Export/Debug/DebugBindings.h"
-#include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
@@ -55,18 +54,6 @@ void DebugBindings::WriteStringToQuarnLogImpl(ScriptingStringPtr text)
 {
     ManagedStringArgument utf8(text);
     ConsolePrintf("%s", utf8.ToCoreString().c_str());
-}
-
-void DebugBindings::iOSNativeUnhandledExceptionHandler(ScriptingStringPtr type, ScriptingStringPtr message,
-                                                       ScriptingStringPtr stackTrace)
-{
-    ManagedStringArgument typeText(type);
-    ManagedStringArgument messageText(message);
-    ManagedStringArgument stackText(stackTrace);
-    if (!IsMainThread())
-        return;
-    SetManagedExceptionInfo(typeText.ToCoreString().c_str(), messageText.ToCoreString().c_str(), stackText.ToCoreString().c_str());
-    TrapProcess();
 }
 
 bool PlayerConnectionInternalBindings::IsConnected()

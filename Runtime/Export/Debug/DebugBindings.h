@@ -1,7 +1,8 @@
 #pragma once
 // The native bodies of the debug log's internal calls: script log entries,
-// script exceptions, console writes, unhandled managed exceptions, and the
-// player connection's backend, which is inert in this player.
+// script exceptions, console writes, and the player connection's backend,
+// which is inert in this player. Unhandled managed exceptions go to the
+// platform layer (ReportUnhandledManagedException).
 #include <cstdint>
 #include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
 
@@ -19,9 +20,6 @@ void Internal_Log(int32_t logType, int32_t logOptions, ScriptingStringPtr messag
 void Internal_LogException(ScriptingExceptionPtr exception, ScriptingObjectPtr context);
 // QuarnEngine.QuarnLogWriter: console text, no log entry.
 void WriteStringToQuarnLogImpl(ScriptingStringPtr text);
-// QuarnEngine.UnhandledExceptionHandler: on the main thread records the
-// exception for the crash report and ends the process; elsewhere nothing.
-void iOSNativeUnhandledExceptionHandler(ScriptingStringPtr type, ScriptingStringPtr message, ScriptingStringPtr stackTrace);
 } // namespace DebugBindings
 
 namespace PlayerConnectionInternalBindings

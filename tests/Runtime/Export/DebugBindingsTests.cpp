@@ -203,7 +203,7 @@ TEST_F(DebugApiTest, AnUnhandledExceptionLogsItsChainThenRecordsAndTraps)
     EXPECT_EXIT(TrapProcess(), testing::KilledBySignal(SIGTRAP), "");
 
     // Off the main thread the native handler does nothing.
-    std::thread worker([] { DebugBindings::iOSNativeUnhandledExceptionHandler(nullptr, nullptr, nullptr); });
+    std::thread worker([] { ReportUnhandledManagedException(nullptr, nullptr, nullptr); });
     worker.join();
     EXPECT_FALSE(GetManagedExceptionInfo().present);
 }
