@@ -115,6 +115,9 @@ TEST_F(DebugApiTest, EntriesCarryTheScriptSourceModeBitsAndContext)
     EXPECT_EQ(error.file, "./Runtime/Export/Debug/Debug.bindings");
     EXPECT_EQ(error.line, 35);
     EXPECT_EQ(error.instanceID, 0);
+    // One line per frame, the tracer's own frame left out.
+    EXPECT_EQ(error.stackTrace.rfind("QuarnEngine.DebugLogHandler:LogFormat ()\nQuarnEngine.Debug:LogError ()\n", 0), 0u)
+        << error.stackTrace;
     EXPECT_EQ(capture.Entry(1).instanceID, gameObject->GetInstanceID());
     EXPECT_EQ(capture.Entry(2).message, "far");
     EXPECT_EQ(capture.Entry(2).instanceID, 0); // no context off the main thread
