@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -39,12 +41,91 @@ public:
             FreeMemory(ptr, kMemTempAlloc);
     }
 };
-using PlayerPrefsDocument = rapidjson::GenericDocument<rapidjson::UTF8<char>, PlayerPrefsJSONAllocator, PlayerPrefsJSONAllocator>;
-
 bool KeyLess(const PlayerPrefsEntry& entry, const core::string& key)
 {
     return entry.key.compare(key) < 0;
 }
+
+// Reads the one object's members straight into the entries: nothing nests,
+// so the reader refuses any array or inner object at once.
+class PlayerPrefsReadHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<char>, PlayerPrefsReadHandler>
+{
+public:
+    explicit PlayerPrefsReadHandler(PlayerPrefsEntries& entries) : m_Entries(entries) {}
+
+    bool StartObject() { return m_Depth++ == 0 || Refuse("the file holds nested objects"); }
+    bool EndObject(rapidjson::SizeType) { return --m_Depth == 0; }
+    bool StartArray() { return Refuse(m_Depth ? "the entry \"%s\" is neither a number nor a string" : "the file does not hold a JSON object"); }
+    bool Key(const char* text, rapidjson::SizeType length, bool)
+    {
+        m_Key.assign(text, length);
+        return true;
+    }
+    bool Int(int value) { return Integer(value); }
+    bool Uint(unsigned value) { return Integer(value); }
+    bool Int64(int64_t value) { return Integer(value); }
+    // Beyond the signed 64-bit range an integer reads as a number of another kind.
+    bool Uint64(uint64_t value)
+    {
+        return value <= uint64_t(INT64_MAX) ? Integer(static_cast<int64_t>(value)) : Real(static_cast<double>(value));
+    }
+    bool Double(double value) { return Real(value); }
+    bool String(const char* text, rapidjson::SizeType length, bool)
+    {
+        if (!m_Depth)
+            return Refuse("the file does not hold a JSON object");
+        PlayerPrefsEntry& entry = Entry(PlayerPrefsKind::kString);
+        entry.text.assign(text, length);
+        return true;
+    }
+    // Null, booleans: no preference holds them.
+    bool Default() { return Refuse(m_Depth ? "the entry \"%s\" is neither a number nor a string" : "the file does not hold a JSON object"); }
+
+    const core::string& Error() const { return m_Error; }
+
+private:
+    bool Refuse(const char* format)
+    {
+        m_Error = Format(format, m_Key.c_str());
+        return false;
+    }
+    // The entry of the current key, emptied and of the kind; a key given twice
+    // keeps the later value, as any JSON reader does.
+    PlayerPrefsEntry& Entry(PlayerPrefsKind kind)
+    {
+        PlayerPrefsEntry* at = std::lower_bound(m_Entries.begin(), m_Entries.end(), m_Key, KeyLess);
+        if (at == m_Entries.end() || !(at->key == m_Key))
+        {
+            PlayerPrefsEntry entry;
+            entry.key = m_Key;
+            at = m_Entries.insert(at, entry);
+        }
+        at->kind = kind;
+        at->integer = 0;
+        at->real = 0.0;
+        at->text.clear();
+        return *at;
+    }
+    bool Integer(int64_t value)
+    {
+        if (!m_Depth)
+            return Refuse("the file does not hold a JSON object");
+        Entry(PlayerPrefsKind::kInteger).integer = value;
+        return true;
+    }
+    bool Real(double value)
+    {
+        if (!m_Depth)
+            return Refuse("the file does not hold a JSON object");
+        Entry(PlayerPrefsKind::kReal).real = value;
+        return true;
+    }
+
+    PlayerPrefsEntries& m_Entries;
+    core::string m_Key;
+    core::string m_Error;
+    int32_t m_Depth = 0;
+};
 
 void AppendQuoted(core::string& out, const core::string& text)
 {
@@ -139,50 +220,22 @@ bool ReadPlayerPrefsText(const char* text, size_t size, PlayerPrefsEntries& entr
         error = Format("the file holds %zu bytes, more than the %zu a preference file may have", size, kPlayerPrefsMaxFileSize);
         return false;
     }
-    PlayerPrefsDocument document;
-    document.Parse(text, size);
-    if (document.HasParseError())
+    if (size == 0)
     {
-        error = Format("malformed JSON at byte %zu", document.GetErrorOffset());
+        error = "the file is empty";
         return false;
     }
-    if (!document.IsObject())
+    PlayerPrefsJSONAllocator allocator;
+    rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF8<char>, PlayerPrefsJSONAllocator> reader(&allocator);
+    PlayerPrefsReadHandler handler(entries);
+    rapidjson::MemoryStream bytes(text, size);
+    rapidjson::EncodedInputStream<rapidjson::UTF8<char>, rapidjson::MemoryStream> stream(bytes);
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+    if (result.IsError())
     {
-        error = "the file does not hold a JSON object";
+        error = handler.Error().empty() ? Format("malformed JSON at byte %zu", result.Offset()) : handler.Error();
+        entries.clear();
         return false;
-    }
-    for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
-    {
-        PlayerPrefsEntry entry;
-        entry.key.assign(member->name.GetString(), member->name.GetStringLength());
-        const auto& value = member->value;
-        if (value.IsInt64())
-        {
-            entry.kind = PlayerPrefsKind::kInteger;
-            entry.integer = value.GetInt64();
-        }
-        else if (value.IsNumber())
-        {
-            entry.kind = PlayerPrefsKind::kReal;
-            entry.real = value.GetDouble();
-        }
-        else if (value.IsString())
-        {
-            entry.kind = PlayerPrefsKind::kString;
-            entry.text.assign(value.GetString(), value.GetStringLength());
-        }
-        else
-        {
-            error = Format("the entry \"%s\" is neither a number nor a string", entry.key.c_str());
-            entries.clear();
-            return false;
-        }
-        // A key given twice: the later member wins, as in any JSON reader.
-        PlayerPrefsEntry* at = std::lower_bound(entries.begin(), entries.end(), entry.key, KeyLess);
-        if (at != entries.end() && at->key == entry.key)
-            *at = std::move(entry);
-        else
-            entries.insert(at, entry);
     }
     return true;
 }
