@@ -2,129 +2,268 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <rapidjson/encodedstream.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace
 {
 PlayerPrefsSaveHook gSaveHook = nullptr;
 
-// RapidJSON's blocks on the temporary label: a document lives for one read.
-class PlayerPrefsJSONAllocator
-{
-public:
-    static constexpr bool kNeedFree = true;
-    void* Malloc(size_t size)
-    {
-        return size ? AllocateMemory(size, 16, kMemTempAlloc, 0, __FILE__, __LINE__) : nullptr;
-    }
-    void* Realloc(void* original, size_t, size_t newSize)
-    {
-        if (newSize == 0)
-        {
-            Free(original);
-            return nullptr;
-        }
-        return ReallocateMemory(original, newSize, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
-    }
-    static void Free(void* ptr)
-    {
-        if (ptr)
-            FreeMemory(ptr, kMemTempAlloc);
-    }
-};
 bool KeyLess(const PlayerPrefsEntry& entry, const core::string& key)
 {
     return entry.key.compare(key) < 0;
 }
 
-// Reads the one object's members straight into the entries: nothing nests,
-// so the reader refuses any array or inner object at once.
-class PlayerPrefsReadHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<char>, PlayerPrefsReadHandler>
+// A reader of the one flat object the store writes: members whose values are
+// numbers or strings. It walks the text once, never nests and never reads
+// past the end.
+class PlayerPrefsTextReader
 {
 public:
-    explicit PlayerPrefsReadHandler(PlayerPrefsEntries& entries) : m_Entries(entries) {}
+    PlayerPrefsTextReader(const char* text, size_t size, PlayerPrefsEntries& entries)
+        : m_At(text), m_End(text + size), m_Begin(text), m_Entries(entries)
+    {
+    }
 
-    bool StartObject() { return m_Depth++ == 0 || Refuse("the file holds nested objects"); }
-    bool EndObject(rapidjson::SizeType) { return --m_Depth == 0; }
-    bool StartArray() { return Refuse(m_Depth ? "the entry \"%s\" is neither a number nor a string" : "the file does not hold a JSON object"); }
-    bool Key(const char* text, rapidjson::SizeType length, bool)
+    bool Read(core::string& error)
     {
-        m_Key.assign(text, length);
-        return true;
+        SkipSpace();
+        if (!Take('{'))
+            return Fail(error, "the file does not hold a JSON object");
+        SkipSpace();
+        if (Take('}'))
+            return End(error);
+        for (;;)
+        {
+            core::string key;
+            SkipSpace();
+            if (!ReadString(key))
+                return Fail(error, "malformed JSON");
+            SkipSpace();
+            if (!Take(':'))
+                return Fail(error, "malformed JSON");
+            SkipSpace();
+            if (!ReadValue(key))
+                return Fail(error, m_ValueError ? m_ValueError : "malformed JSON", key.c_str());
+            SkipSpace();
+            if (Take('}'))
+                return End(error);
+            if (!Take(','))
+                return Fail(error, "malformed JSON");
+        }
     }
-    bool Int(int value) { return Integer(value); }
-    bool Uint(unsigned value) { return Integer(value); }
-    bool Int64(int64_t value) { return Integer(value); }
-    // Beyond the signed 64-bit range an integer reads as a number of another kind.
-    bool Uint64(uint64_t value)
-    {
-        return value <= uint64_t(INT64_MAX) ? Integer(static_cast<int64_t>(value)) : Real(static_cast<double>(value));
-    }
-    bool Double(double value) { return Real(value); }
-    bool String(const char* text, rapidjson::SizeType length, bool)
-    {
-        if (!m_Depth)
-            return Refuse("the file does not hold a JSON object");
-        PlayerPrefsEntry& entry = Entry(PlayerPrefsKind::kString);
-        entry.text.assign(text, length);
-        return true;
-    }
-    // Null, booleans: no preference holds them.
-    bool Default() { return Refuse(m_Depth ? "the entry \"%s\" is neither a number nor a string" : "the file does not hold a JSON object"); }
-
-    const core::string& Error() const { return m_Error; }
 
 private:
-    bool Refuse(const char* format)
+    bool End(core::string& error)
     {
-        m_Error = Format(format, m_Key.c_str());
+        SkipSpace();
+        return m_At == m_End || Fail(error, "malformed JSON");
+    }
+    bool Fail(core::string& error, const char* what, const char* key = "")
+    {
+        error = Format(what, key);
+        error += Format(" at byte %zu", static_cast<size_t>(m_At - m_Begin));
+        m_Entries.clear();
         return false;
     }
-    // The entry of the current key, emptied and of the kind; a key given twice
-    // keeps the later value, as any JSON reader does.
-    PlayerPrefsEntry& Entry(PlayerPrefsKind kind)
+    void SkipSpace()
     {
-        PlayerPrefsEntry* at = std::lower_bound(m_Entries.begin(), m_Entries.end(), m_Key, KeyLess);
-        if (at == m_Entries.end() || !(at->key == m_Key))
-        {
-            PlayerPrefsEntry entry;
-            entry.key = m_Key;
-            at = m_Entries.insert(at, entry);
-        }
-        at->kind = kind;
-        at->integer = 0;
-        at->real = 0.0;
-        at->text.clear();
-        return *at;
+        while (m_At < m_End && (*m_At == ' ' || *m_At == '\t' || *m_At == '\n' || *m_At == '\r'))
+            ++m_At;
     }
-    bool Integer(int64_t value)
+    bool Take(char c)
     {
-        if (!m_Depth)
-            return Refuse("the file does not hold a JSON object");
-        Entry(PlayerPrefsKind::kInteger).integer = value;
+        if (m_At < m_End && *m_At == c)
+        {
+            ++m_At;
+            return true;
+        }
+        return false;
+    }
+    bool ReadHex4(uint32_t& value)
+    {
+        if (m_End - m_At < 4)
+            return false;
+        value = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const char c = *m_At++;
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0)
+                return false;
+            value = value * 16 + uint32_t(digit);
+        }
         return true;
     }
-    bool Real(double value)
+    static void AppendUtf8(core::string& out, uint32_t code)
     {
-        if (!m_Depth)
-            return Refuse("the file does not hold a JSON object");
-        Entry(PlayerPrefsKind::kReal).real = value;
+        if (code < 0x80)
+            out += char(code);
+        else if (code < 0x800)
+        {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        }
+        else if (code < 0x10000)
+        {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+        else
+        {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+    bool ReadString(core::string& out)
+    {
+        if (!Take('"'))
+            return false;
+        while (m_At < m_End)
+        {
+            const char c = *m_At++;
+            if (c == '"')
+                return true;
+            if (static_cast<unsigned char>(c) < 0x20)
+                return false;
+            if (c != '\\')
+            {
+                out += c;
+                continue;
+            }
+            if (m_At == m_End)
+                return false;
+            const char escape = *m_At++;
+            switch (escape)
+            {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u':
+                {
+                    uint32_t code = 0;
+                    if (!ReadHex4(code))
+                        return false;
+                    if (code >= 0xD800 && code < 0xDC00)
+                    {
+                        uint32_t low = 0;
+                        if (!Take('\\') || !Take('u') || !ReadHex4(low) || low < 0xDC00 || low >= 0xE000)
+                            return false;
+                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    else if (code >= 0xDC00 && code < 0xE000)
+                        return false;
+                    AppendUtf8(out, code);
+                    break;
+                }
+                default: return false;
+            }
+        }
+        return false;
+    }
+    // A JSON number: an integer when it has no fraction or exponent and fits
+    // 64 bits, else a real number.
+    bool ReadNumber(PlayerPrefsEntry& entry)
+    {
+        const char* start = m_At;
+        Take('-');
+        if (m_At == m_End || *m_At < '0' || *m_At > '9')
+            return false;
+        if (*m_At == '0')
+            ++m_At;
+        else
+            while (m_At < m_End && *m_At >= '0' && *m_At <= '9')
+                ++m_At;
+        bool integral = true;
+        if (Take('.'))
+        {
+            integral = false;
+            if (m_At == m_End || *m_At < '0' || *m_At > '9')
+                return false;
+            while (m_At < m_End && *m_At >= '0' && *m_At <= '9')
+                ++m_At;
+        }
+        if (m_At < m_End && (*m_At == 'e' || *m_At == 'E'))
+        {
+            integral = false;
+            ++m_At;
+            if (!Take('+'))
+                Take('-');
+            if (m_At == m_End || *m_At < '0' || *m_At > '9')
+                return false;
+            while (m_At < m_End && *m_At >= '0' && *m_At <= '9')
+                ++m_At;
+        }
+        const size_t length = static_cast<size_t>(m_At - start);
+        char number[400];
+        if (length >= sizeof(number))
+            return false;
+        memcpy(number, start, length);
+        number[length] = '\0';
+        if (integral)
+        {
+            errno = 0;
+            char* end = nullptr;
+            const long long value = strtoll(number, &end, 10);
+            if (errno == 0 && end == number + length)
+            {
+                entry.kind = PlayerPrefsKind::kInteger;
+                entry.integer = value;
+                return true;
+            }
+        }
+        entry.kind = PlayerPrefsKind::kReal;
+        entry.real = strtod(number, nullptr);
+        return std::isfinite(entry.real);
+    }
+    bool ReadValue(const core::string& key)
+    {
+        PlayerPrefsEntry entry;
+        entry.key = key;
+        if (m_At < m_End && *m_At == '"')
+        {
+            entry.kind = PlayerPrefsKind::kString;
+            if (!ReadString(entry.text))
+                return false;
+        }
+        else if (m_At < m_End && (*m_At == '-' || (*m_At >= '0' && *m_At <= '9')))
+        {
+            if (!ReadNumber(entry))
+                return false;
+        }
+        else
+        {
+            m_ValueError = "the entry \"%s\" is neither a number nor a string";
+            return false;
+        }
+        // A key given twice keeps the later value, as any JSON reader does.
+        PlayerPrefsEntry* at = std::lower_bound(m_Entries.begin(), m_Entries.end(), entry.key, KeyLess);
+        if (at != m_Entries.end() && at->key == entry.key)
+            *at = entry;
+        else
+            m_Entries.insert(at, entry);
         return true;
     }
 
+    const char* m_At;
+    const char* m_End;
+    const char* m_Begin;
     PlayerPrefsEntries& m_Entries;
-    core::string m_Key;
-    core::string m_Error;
-    int32_t m_Depth = 0;
+    const char* m_ValueError = nullptr;
 };
 
 void AppendQuoted(core::string& out, const core::string& text)
@@ -220,24 +359,8 @@ bool ReadPlayerPrefsText(const char* text, size_t size, PlayerPrefsEntries& entr
         error = Format("the file holds %zu bytes, more than the %zu a preference file may have", size, kPlayerPrefsMaxFileSize);
         return false;
     }
-    if (size == 0)
-    {
-        error = "the file is empty";
-        return false;
-    }
-    PlayerPrefsJSONAllocator allocator;
-    rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF8<char>, PlayerPrefsJSONAllocator> reader(&allocator);
-    PlayerPrefsReadHandler handler(entries);
-    rapidjson::MemoryStream bytes(text, size);
-    rapidjson::EncodedInputStream<rapidjson::UTF8<char>, rapidjson::MemoryStream> stream(bytes);
-    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
-    if (result.IsError())
-    {
-        error = handler.Error().empty() ? Format("malformed JSON at byte %zu", result.Offset()) : handler.Error();
-        entries.clear();
-        return false;
-    }
-    return true;
+    PlayerPrefsTextReader reader(text, size, entries);
+    return reader.Read(error);
 }
 
 core::string WritePlayerPrefsText(const PlayerPrefsEntries& entries)
