@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/EventManager.h"
@@ -51,6 +52,10 @@ Object::Object(MemLabelId label, ObjectCreationMode)
     , m_Bits((static_cast<uint32_t>(label.identifier) & kLabelMask) | (kTypeIndexUnset << kTypeIndexShift))
     , m_EventIndex(nullptr)
 {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Object, m_InstanceID) == kInstanceIDOffset, "scripts read the instance id at this offset");
+#pragma GCC diagnostic pop
 }
 
 Object::~Object() = default;

@@ -3,6 +3,7 @@
 // every live object: instance ids, one object set per runtime type, the
 // registry lock and the object events.
 #include <cstdint>
+#include <cstddef>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/Type.h"
@@ -69,6 +70,9 @@ public:
 
     // Identity.
     int32_t GetInstanceID() const { return m_InstanceID; }
+    // Where the instance id lies in every object, right after the virtual-table
+    // pointer: scripts read it there without an engine call.
+    static constexpr size_t kInstanceIDOffset = sizeof(void*);
     MemLabelId GetMemoryLabel() const { return MemLabelId{static_cast<int32_t>(m_Bits & kLabelMask)}; }
     uint32_t GetRuntimeTypeIndex() const { return m_Bits >> kTypeIndexShift; }
     uint32_t GetHideFlags() const { return (m_Bits >> kHideFlagsShift) & kHideFlagsMask; }

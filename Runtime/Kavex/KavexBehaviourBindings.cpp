@@ -1,6 +1,7 @@
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 
 namespace
 {
@@ -24,4 +25,10 @@ bool KavexBehaviourIsObjectKavexBehaviour(ScriptingObjectPtr object)
 {
     const Object* native = ScriptingObjectOfType<Object>(object).GetPtr();
     return native && native->GetInstanceID() != 0 && native->IsDerivedFrom(KavexBehaviour::GetClassType());
+}
+
+ScriptingStringPtr KavexBehaviourGetScriptClassName(ScriptingObjectPtr self)
+{
+    const core::string name = NativeOf(self).GetScriptRef().GetScriptClassName();
+    return Scripting::NewStringWithLength(name.c_str(), name.size());
 }

@@ -9,3 +9,5 @@ void KavexBehaviourSetUseGUILayout(ScriptingObjectPtr self, bool value);
 // Whether the object is a live engine object of the script-component class
 // (scriptable objects are too); false for null and for destroyed objects.
 bool KavexBehaviourIsObjectKavexBehaviour(ScriptingObjectPtr object);
+// The bare class name of the behaviour's script, as a new string.
+ScriptingStringPtr KavexBehaviourGetScriptClassName(ScriptingObjectPtr self);

@@ -166,8 +166,26 @@ core::string GetObjectDescription(const Object* object)
         text.assign("null");
         return text;
     }
-    // Script-hosted objects will name their script's class here once the scripting layer offers it.
     text.assign(object->GetName());
+    // A script object is named by its script's class, "Namespace.Class".
+    const ScriptComponentQueries& scripts = GetScriptComponentQueries();
+    const Type* scriptType = scripts.GetScriptComponentType();
+    ScriptingClassPtr scriptClass = scriptType && object->IsDerivedFrom(scriptType)
+                                        ? scripts.GetComponentScriptClass(static_cast<const Component&>(*object))
+                                        : nullptr;
+    if (scriptClass)
+    {
+        const char* nameSpace = scripts.GetClassNamespace(scriptClass);
+        text += " (";
+        if (nameSpace && nameSpace[0])
+        {
+            text += nameSpace;
+            text += ".";
+        }
+        text += scripts.GetClassName(scriptClass);
+        text += ")";
+        return text;
+    }
     text += " (QuarnEngine.";
     text += object->GetType()->GetName();
     text += ")";

@@ -82,6 +82,13 @@ GameObject& NativeGameObject(ScriptingObjectPtr self)
     return ScriptingObjectOfType<GameObject>(self).GetReference();
 }
 
+// The fast path's result goes into the pointer-sized slot just before the
+// address the managed caller hands over.
+void WriteFastPathResult(void* oneFurtherThanResult, ScriptingObjectPtr result)
+{
+    reinterpret_cast<ScriptingObjectPtr*>(oneFurtherThanResult)[-1] = result;
+}
+
 GameObject& GameObjectOfComponent(ScriptingObjectPtr self)
 {
     GameObject* gameObject = ScriptingObjectOfType<Component>(self).GetReference().GetGameObjectPtr();
@@ -100,9 +107,9 @@ ScriptingObjectPtr GameObjectGetComponent(ScriptingObjectPtr self, ScriptingObje
     return ScriptingGetComponentsOfTypeOrRaise(GetComponentArgs(NativeGameObject(self), type));
 }
 
-ScriptingObjectPtr GameObjectGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type)
+void GameObjectGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResult)
 {
-    return ScriptingGetComponentFastPath(NativeGameObject(self), type);
+    WriteFastPathResult(oneFurtherThanResult, ScriptingGetComponentFastPath(NativeGameObject(self), type));
 }
 
 ScriptingObjectPtr GameObjectGetComponentInChildren(ScriptingObjectPtr self, ScriptingObjectPtr type, bool includeInactive)
@@ -124,9 +131,12 @@ ScriptingObjectPtr GameObjectGetComponentsInternal(ScriptingObjectPtr self, Scri
         GetComponentsInternalArgs(gameObject, type, useSearchType, recursive, includeInactive, reverse, resultList));
 }
 
-ScriptingObjectPtr ComponentGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type)
+void ComponentGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResult)
 {
-    return ScriptingGetComponentFastPath(GameObjectOfComponent(self), type);
+    GameObject* gameObject = ScriptingObjectOfType<Component>(self).GetReference().GetGameObjectPtr();
+    if (!gameObject)
+        Scripting::RaiseNullReferenceException();
+    WriteFastPathResult(oneFurtherThanResult, ScriptingGetComponentFastPath(*gameObject, type));
 }
 
 void ComponentGetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, ScriptingObjectPtr resultList)

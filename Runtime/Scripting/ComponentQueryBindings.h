@@ -35,8 +35,9 @@ namespace ComponentQueryInternalCalls
 {
 // "QuarnEngine.GameObject::GetComponent(System.Type)"
 ScriptingObjectPtr GameObjectGetComponent(ScriptingObjectPtr self, ScriptingObjectPtr type);
-// "QuarnEngine.GameObject::GetComponentFastPath(System.Type)"
-ScriptingObjectPtr GameObjectGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type);
+// "QuarnEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)": the
+// result is written into the pointer-sized slot just before the given address.
+void GameObjectGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResult);
 // "QuarnEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)"
 ScriptingObjectPtr GameObjectGetComponentInChildren(ScriptingObjectPtr self, ScriptingObjectPtr type, bool includeInactive);
 // "QuarnEngine.GameObject::GetComponentInParent(System.Type)"
@@ -45,8 +46,9 @@ ScriptingObjectPtr GameObjectGetComponentInParent(ScriptingObjectPtr self, Scrip
 ScriptingObjectPtr GameObjectGetComponentsInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, bool useSearchType,
                                                    bool recursive, bool includeInactive, bool reverse,
                                                    ScriptingObjectPtr resultList);
-// "QuarnEngine.Component::GetComponentFastPath(System.Type)": on the component's game object.
-ScriptingObjectPtr ComponentGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type);
+// "QuarnEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)": on the
+// component's game object; none raises NullReferenceException (empty message).
+void ComponentGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResult);
 // "QuarnEngine.Component::GetComponentsForListInternal(System.Type,System.Object)":
 // the game object's own components into the list.
 void ComponentGetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, ScriptingObjectPtr resultList);

@@ -5,6 +5,12 @@
 #include <cstddef>
 #include <utility>
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
+#include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
+#include "Runtime/Export/Debug/DebugBindings.h"
+#include "Runtime/Export/PlayerPrefs/PlayerPrefsBindings.h"
+#include "Runtime/Export/Scripting/GameObjectExport.h"
+#include "Runtime/Export/Scripting/ObjectExport.h"
+#include "Runtime/Export/Time/TimeBindings.h"
 #include "Runtime/Kavex/CoroutineInternalCalls.h"
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Scripting/ComponentQueryBindings.h"

@@ -41,10 +41,10 @@ struct CoroutineMembers : Coroutine
 {
     void Finalize()
     {
-        void* record = m_Ptr;
+        void* record = m_NativePtr;
         if (!record)
             return;
-        m_Ptr = nullptr;
+        m_NativePtr = nullptr;
         KavexMethod* release = FindMethod(gKavexClassSlot<Coroutine>, "ReleaseCoroutine", 1);
         void* arguments[] = {&record};
         if (release)
@@ -54,7 +54,42 @@ struct CoroutineMembers : Coroutine
 
 struct WaitForSecondsMembers : WaitForSeconds
 {
-    void ctor(float seconds) { m_Seconds = seconds; }
+    void ctor(float seconds) { m_WaitSeconds = seconds; }
+};
+
+// An enumerator that keeps a coroutine waiting while KeepWaiting is true.
+struct PollingYieldInstructionMembers : PollingYieldInstruction
+{
+    bool MoveNext()
+    {
+        static KavexMethod* declared = FindMethod(gKavexClassSlot<PollingYieldInstruction>, "get_KeepWaiting", 0);
+        KavexObject* boxed = InvokeOrRaise(KavexObjectGetVirtualMethod(this, declared), this, nullptr);
+        return boxed && *static_cast<const bool*>(KavexObjectUnbox(boxed));
+    }
+    KavexObject* get_Current() { return nullptr; }
+    void Reset() {}
+};
+
+// Waits real (unscaled) seconds; the same instance can be yielded again.
+struct WaitForRealSecondsMembers : WaitForRealSeconds
+{
+    void ctor(float seconds)
+    {
+        m_WaitTime = seconds;
+        m_WaitUntilTime = -1.0f;
+    }
+    float get_WaitTime() { return m_WaitTime; }
+    void set_WaitTime(float seconds) { m_WaitTime = seconds; }
+    bool get_KeepWaiting()
+    {
+        const float now = TimeRealtimeSinceStartup();
+        if (m_WaitUntilTime < 0.0f)
+            m_WaitUntilTime = now + m_WaitTime;
+        const bool waiting = now < m_WaitUntilTime;
+        if (!waiting)
+            m_WaitUntilTime = -1.0f;
+        return waiting;
+    }
 };
 
 struct SetupCoroutine : KavexObject
@@ -68,10 +103,11 @@ struct SetupCoroutine : KavexObject
         KavexMethod* method = declared ? KavexObjectGetVirtualMethod(enumerator, declared) : nullptr;
         if (!method)
             CorlibRaise("MissingMethodException", "MoveNext");
+        // The result has nowhere to go: the step is not taken.
+        if (!returnValueAddress)
+            CorlibRaise("ArgumentException", "The address of the result is null.");
         KavexObject* boxed = InvokeOrRaise(method, enumerator, nullptr);
-        const bool advanced = boxed && *static_cast<const bool*>(KavexObjectUnbox(boxed));
-        if (returnValueAddress)
-            *static_cast<bool*>(returnValueAddress) = advanced;
+        *static_cast<bool*>(returnValueAddress) = boxed && *static_cast<const bool*>(KavexObjectUnbox(boxed));
     }
 
     // The named method of the behaviour's class, with the argument when it takes one.
@@ -103,14 +139,14 @@ KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Coroutine", Coroutine, YieldInstruction)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Field("m_Ptr", &Self::m_Ptr, kKavexFieldPrivate);
+    kx.Field("m_NativePtr", &Self::m_NativePtr, kKavexFieldPrivate);
     kx.StaticInternalCall<void(void*)>("ReleaseCoroutine");
     kx.Method<&CoroutineMembers::Finalize>("Finalize");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "WaitForSeconds", WaitForSeconds, YieldInstruction)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Field("m_Seconds", &Self::m_Seconds, kKavexFieldPrivate);
+    kx.Field("m_WaitSeconds", &Self::m_WaitSeconds, kKavexFieldPrivate);
     kx.Method<&WaitForSecondsMembers::ctor>(".ctor");
 KX_END()
 
@@ -126,6 +162,25 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "CustomYieldInstruction", CustomYieldI
     kx.Flags(kKavexClassPublic | kKavexClassAbstract);
     kx.Implements<System::Collections::IEnumerator>();
     kx.Abstract<bool()>("get_keepWaiting");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "PollingYieldInstruction", PollingYieldInstruction, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassAbstract);
+    kx.Implements<System::Collections::IEnumerator>();
+    kx.Abstract<bool()>("get_KeepWaiting");
+    kx.Method<&PollingYieldInstructionMembers::MoveNext>("MoveNext", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&PollingYieldInstructionMembers::get_Current>("get_Current", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&PollingYieldInstructionMembers::Reset>("Reset", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "WaitForRealSeconds", WaitForRealSeconds, PollingYieldInstruction)
+    kx.Flags(kKavexClassPublic);
+    kx.Field("m_WaitTime", &Self::m_WaitTime, kKavexFieldPrivate);
+    kx.Field("m_WaitUntilTime", &Self::m_WaitUntilTime, kKavexFieldPrivate);
+    kx.Method<&WaitForRealSecondsMembers::ctor>(".ctor");
+    kx.Method<&WaitForRealSecondsMembers::get_WaitTime>("get_WaitTime");
+    kx.Method<&WaitForRealSecondsMembers::set_WaitTime>("set_WaitTime");
+    kx.Method<&WaitForRealSecondsMembers::get_KeepWaiting>("get_KeepWaiting", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "SetupCoroutine", SetupCoroutine, KavexObject)

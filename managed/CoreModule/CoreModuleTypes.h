@@ -3,6 +3,8 @@
 // classes that engine code creates, reads or calls.
 #include <cstdint>
 #include "managed/corlib/CorlibTypes.h"
+#include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexTypes.h"
 
 inline constexpr const char kCoreModuleImage[] = "QuarnEngine.CoreModule.dll";
 
@@ -19,10 +21,7 @@ struct GameObject : Object {};
 struct Component : Object {};
 struct Transform : Component {};
 struct Behaviour : Component {};
-struct KavexBehaviour : Behaviour
-{
-    KavexObject* m_CancellationTokenSource;
-};
+struct KavexBehaviour : Behaviour {};
 struct ScriptableObject : Object {};
 struct TextAsset : Object {};
 struct Resources : KavexObject {};
@@ -31,18 +30,54 @@ struct Resources : KavexObject {};
 struct YieldInstruction : KavexObject {};
 struct Coroutine : YieldInstruction
 {
-    void* m_Ptr; // the native coroutine
+    void* m_NativePtr; // the native coroutine
 };
 struct WaitForSeconds : YieldInstruction
 {
-    float m_Seconds;
+    float m_WaitSeconds;
 };
 struct WaitForEndOfFrame : YieldInstruction {};
 struct WaitForFixedUpdate : YieldInstruction {};
 struct CustomYieldInstruction : KavexObject {};
+struct PollingYieldInstruction : KavexObject {};
+struct WaitForRealSeconds : PollingYieldInstruction
+{
+    float m_WaitTime;
+    float m_WaitUntilTime; // -1 while not armed
+};
+
+// Time.realtimeSinceStartup.
+float TimeRealtimeSinceStartup();
 
 struct QuarnException : System::SystemException {};
 
+// A handle of a native record that is no engine object: zero for none.
+struct TrackedReference : KavexObject
+{
+    void* m_Ptr;
+};
+
+// The debug log: the interface a log handler implements (LogFormat (LogType,
+// Object context, string format, object[] args), LogException (Exception,
+// Object context)) and the logger behind Debug that filters for it.
+struct LogSink : KavexObject {};
+struct ScriptLogger : KavexObject
+{
+    LogSink* m_Sink;
+    bool m_IsEnabled;
+    int32_t m_FilterLevel;
+};
+
+// Raises the core module's exception of that name ("QuarnException", ...).
+[[noreturn]] void CoreRaise(const char* name, const char* message);
+// Debug.Log of the message.
+void DebugLog(KavexObject* message);
+
+// GetComponent (System.Type) through the fast path: the first component of
+// the type on the game object (or on the component's game object). The
+// generic form is in CoreGetComponent.h.
+Component* GetComponentOfType(GameObject* gameObject, KavexTypeObject* type);
+Component* GetComponentOfType(Component* component, KavexTypeObject* type);
 // Classes that own a native value: its address is their first field. The
 // constructor makes the value (the type's default), the finalizer frees it.
 struct AnimationCurve : KavexObject

@@ -1,7 +1,7 @@
 // What the engine calls in the core module while it sets up the domain and
-// reports exceptions: stack traces, the unhandled-exception hook, the
-// synchronization context, the check that managed code runs, and the engine's
-// own exception class.
+// reports exceptions: stack traces, the synchronization context, the check
+// that managed code runs, and the engine's own exception class.
+#include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibSerialization.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -12,13 +12,28 @@ namespace
 {
 // Managed strings: the statics below are roots of the conservative collector.
 KavexString* gProjectFolder = nullptr;
-bool gUnhandledExceptionCatcherRegistered = false;
 bool gSynchronizationContextInitialized = false;
 
 struct StackTraceUtility : KavexObject
 {
     static void SetProjectFolder(KavexString* folder) { KavexGCWriteBarrier(&gProjectFolder, folder); }
-    static KavexString* ExtractStackTrace() { return KavexGetCurrentStackTrace(); }
+    // One line per frame, innermost first; this method's own frame left out.
+    static KavexString* ExtractStackTrace()
+    {
+        KavexString* trace = KavexGetCurrentStackTrace();
+        if (!trace)
+            return trace;
+        static const char16_t kOwnFrame[] = u"QuarnEngine.StackTraceUtility:ExtractStackTrace";
+        constexpr int32_t kOwnFrameLength = int32_t(sizeof(kOwnFrame) / sizeof(kOwnFrame[0])) - 1;
+        if (trace->m_Length < kOwnFrameLength ||
+            std::char_traits<char16_t>::compare(trace->m_Chars, kOwnFrame, kOwnFrameLength) != 0)
+            return trace;
+        int32_t next = kOwnFrameLength;
+        while (next < trace->m_Length && trace->m_Chars[next] != u'\n')
+            ++next;
+        next = next < trace->m_Length ? next + 1 : next;
+        return KavexStringNewUTF16(trace->m_Chars + next, trace->m_Length - next);
+    }
     // The trace as it is: frames carry no file names to strip the project folder from.
     static KavexString* PostprocessStacktrace(KavexString* trace, bool) { return trace; }
     static void ExtractStringFromExceptionInternal(KavexObject* exception, KavexOut<KavexString*> message,
@@ -30,11 +45,6 @@ struct StackTraceUtility : KavexObject
         KavexGCWriteBarrier(message.m_Target, thrown->m_Message);
         KavexGCWriteBarrier(stackTrace.m_Target, thrown->m_StackTrace);
     }
-};
-
-struct UnhandledExceptionHandler : KavexObject
-{
-    static void RegisterUECatcher() { gUnhandledExceptionCatcherRegistered = true; }
 };
 
 struct QuarnSynchronizationContext : KavexObject
@@ -81,12 +91,6 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "StackTraceUtility", StackTraceUtility
     KX_STATIC(ExtractStackTrace)
     KX_STATIC(PostprocessStacktrace)
     KX_STATIC(ExtractStringFromExceptionInternal)
-KX_END()
-
-KX_CLASS(kCoreModuleImage, "QuarnEngine", "UnhandledExceptionHandler", UnhandledExceptionHandler, KavexObject)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassAbstract);
-    KX_STATIC(RegisterUECatcher)
-    kx.StaticField("registered", &gUnhandledExceptionCatcherRegistered, kKavexFieldPrivate);
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "QuarnSynchronizationContext", QuarnSynchronizationContext, KavexObject)

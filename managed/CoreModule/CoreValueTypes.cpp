@@ -9,6 +9,13 @@ using namespace QuarnEngine;
 
 namespace
 {
+// A layer mask converts to and from its integer unchanged.
+struct LayerMaskMembers
+{
+    static int32_t ToInt(LayerMask mask) { return static_cast<int32_t>(mask.m_Mask); }
+    static LayerMask FromInt(int32_t value) { return LayerMask{static_cast<uint32_t>(value)}; }
+};
+
 constexpr uint32_t kValueTypeFlags = kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable;
 
 template <class T>
@@ -153,6 +160,9 @@ KX_END()
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "LayerMask", LayerMask, System::ValueType)
     kx.Flags(kValueTypeFlags);
     kx.Field("m_Mask", &Self::m_Mask, kKavexFieldPrivate);
+    kx.StaticMethod<&LayerMaskMembers::ToInt>("op_Implicit");
+    kx.StaticMethod<&LayerMaskMembers::FromInt>("op_Implicit");
+    kx.StaticInternalCall<int32_t(KavexString*)>("NameToLayer");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "PropertyName", PropertyName, System::ValueType)

@@ -34,7 +34,7 @@ public:
 
     // The extern `name` of the class with that many managed parameters
     // (`this` not counted).
-    KavexInternalCallSite(KavexClass* const* classSlot, const char* name, int32_t parameterCount)
+    constexpr KavexInternalCallSite(KavexClass* const* classSlot, const char* name, int32_t parameterCount)
         : m_ClassSlot(classSlot), m_Name(name), m_ParameterCount(parameterCount)
     {
     }

@@ -1,5 +1,8 @@
 // Object, value types, primitives, strings, arrays, types and delegates.
 #include "managed/corlib/CorlibTypes.h"
+#include "managed/corlib/CorlibDelegates.h"
+#include "managed/corlib/CorlibText.h"
+#include <ctime>
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace
@@ -19,6 +22,19 @@ struct StringMembers : KavexString
     static bool IsNullOrEmpty(KavexString* text) { return !text || text->m_Length == 0; }
 };
 } // namespace
+
+System::DateTime CorlibDateTimeNow()
+{
+    constexpr uint64_t kUnixEpochTicks = 621355968000000000ull;
+    constexpr uint64_t kKindLocal = 2ull << 62;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const int64_t seconds = int64_t(now.tv_sec) + local.tm_gmtoff;
+    const uint64_t ticks = kUnixEpochTicks + uint64_t(seconds) * 10000000ull + uint64_t(now.tv_nsec / 100);
+    return System::DateTime{ticks | kKindLocal};
+}
 
 void CorlibRaise(const char* name, const char* message)
 {
@@ -47,6 +63,7 @@ KX_CLASS(kCorlibImage, "System", "String", KavexString, KavexObject)
     KX_FIELD(m_Length)
     kx.Method<&StringMembers::get_Length>("get_Length");
     kx.StaticMethod<&StringMembers::IsNullOrEmpty>("IsNullOrEmpty");
+    kx.StaticMethod<&CorlibStringFormat>("Format");
 KX_END()
 
 KX_CLASS(kCorlibImage, "System", "Array", KavexArray, KavexObject)
@@ -100,12 +117,16 @@ KX_END()
 KX_CLASS(kCorlibImage, "System", "DateTime", System::DateTime, System::ValueType)
     kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
     kx.Field("m_DateData", &Self::m_DateData, kKavexFieldPrivate);
+    kx.StaticMethod<&CorlibDateTimeNow>("get_Now");
 KX_END()
 
 KX_CLASS(kCorlibImage, "System", "Delegate", System::Delegate, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSerializable);
     KX_FIELD(m_MethodPointer)
     KX_FIELD(m_Target)
+    KX_FIELD(m_Method)
+    kx.StaticMethod<&CorlibDelegateCombine>("Combine");
+    kx.StaticMethod<&CorlibDelegateRemove>("Remove");
 KX_END()
 
 KX_CLASS(kCorlibImage, "System", "MulticastDelegate", System::MulticastDelegate, System::Delegate)

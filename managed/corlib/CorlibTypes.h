@@ -71,5 +71,8 @@ struct FixedBufferAttribute : System::Attribute
 };
 } // namespace System::Runtime::CompilerServices
 
+// DateTime.Now: the local date and time, in ticks of 100 ns since 0001-01-01.
+System::DateTime CorlibDateTimeNow();
+
 // Raises the corlib exception of that name with the message.
 [[noreturn]] void CorlibRaise(const char* name, const char* message);

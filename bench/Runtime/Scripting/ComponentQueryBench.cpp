@@ -1,7 +1,10 @@
 // GetComponent of an engine type as scripts reach it (ScriptingGetComponentFastPath:
 // the System.Type to its engine type, one component scan, the cached wrapper)
 // against the native scan alone (GameObject::QueryComponentByType) on the same
-// object. The goal: the fast path costs at most three times the scan.
+// object. The goal: the fast path costs at most three times the scan. And the
+// generic GetComponent of the managed layer (the internal call through its
+// call site, the result written into the caller's slot) against the fast path
+// it reaches: at most 1.3 times.
 #include <benchmark/benchmark.h>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -10,10 +13,13 @@
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Scripting/KavexManager.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingGetComponent.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+#include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
@@ -29,6 +35,13 @@ KX_END()
 
 namespace
 {
+// The engine's internal calls, before the domain starts.
+void RegisterQueryBenchInternalCalls(void*)
+{
+    RegisterAllInternalCalls();
+}
+StaticInitCleanupEntry gQueryBenchInternalCallsStaticInit(&RegisterQueryBenchInternalCalls, nullptr, 10);
+
 // A transform and three script components; the queries look for the
 // transform (first) and for the script components' engine type (second).
 struct Scene
@@ -102,13 +115,34 @@ void NativeScan(benchmark::State& state, bool behaviour)
         benchmark::DoNotOptimize(scene->gameObject->QueryComponentByType(type));
 }
 
+void ManagedGeneric(benchmark::State& state, bool behaviour)
+{
+    Scene* scene = GetScene();
+    if (!scene)
+    {
+        state.SkipWithError("the scene did not start");
+        return;
+    }
+    auto* gameObject = static_cast<QuarnEngine::GameObject*>(Scripting::ScriptingWrapperFor(scene->gameObject));
+    if (behaviour)
+        for (auto _ : state)
+            benchmark::DoNotOptimize(QuarnEngine::GetComponent<QuarnEngine::KavexBehaviour>(gameObject));
+    else
+        for (auto _ : state)
+            benchmark::DoNotOptimize(QuarnEngine::GetComponent<QuarnEngine::Transform>(gameObject));
+}
+
 void BM_GetComponentFastPathTransform(benchmark::State& state) { FastPath(state, false); }
+void BM_ManagedGenericGetComponentTransform(benchmark::State& state) { ManagedGeneric(state, false); }
+void BM_ManagedGenericGetComponentBehaviour(benchmark::State& state) { ManagedGeneric(state, true); }
 void BM_QueryComponentByTypeTransform(benchmark::State& state) { NativeScan(state, false); }
 void BM_GetComponentFastPathBehaviour(benchmark::State& state) { FastPath(state, true); }
 void BM_QueryComponentByTypeBehaviour(benchmark::State& state) { NativeScan(state, true); }
 } // namespace
 
 BENCHMARK(BM_GetComponentFastPathTransform);
+BENCHMARK(BM_ManagedGenericGetComponentTransform);
+BENCHMARK(BM_ManagedGenericGetComponentBehaviour);
 BENCHMARK(BM_QueryComponentByTypeTransform);
 BENCHMARK(BM_GetComponentFastPathBehaviour);
 BENCHMARK(BM_QueryComponentByTypeBehaviour);

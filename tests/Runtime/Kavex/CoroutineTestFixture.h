@@ -112,7 +112,7 @@ public:
     static KavexObject* NewWaitForSeconds(float seconds)
     {
         auto* wait = static_cast<QuarnEngine::WaitForSeconds*>(New<QuarnEngine::WaitForSeconds>());
-        wait->m_Seconds = seconds;
+        wait->m_WaitSeconds = seconds;
         return wait;
     }
 
@@ -136,8 +136,8 @@ public:
     static void Finalize(KavexObject* wrapper)
     {
         auto* managed = static_cast<QuarnEngine::Coroutine*>(wrapper);
-        void* record = managed->m_Ptr;
-        managed->m_Ptr = nullptr;
+        void* record = managed->m_NativePtr;
+        managed->m_NativePtr = nullptr;
         CoroutineReleaseCoroutine(record);
     }
 

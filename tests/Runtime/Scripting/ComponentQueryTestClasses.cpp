@@ -11,7 +11,9 @@ KavexObject* Caller::GetComponent(KavexObject* gameObject, KavexObject* type)
 
 KavexObject* Caller::GetComponentFastPath(KavexObject* gameObject, KavexObject* type)
 {
-    return ComponentQueryInternalCalls::GameObjectGetComponentFastPath(gameObject, type);
+    KavexObject* result[2] = {nullptr, nullptr};
+    ComponentQueryInternalCalls::GameObjectGetComponentFastPath(gameObject, type, &result[1]);
+    return result[0];
 }
 
 KavexObject* Caller::GetComponents(KavexObject* gameObject, KavexObject* type, KavexObject* list)

@@ -253,7 +253,9 @@ TEST_F(ScriptingManagerTest, AwakeFromLoadSetsUpTheDomainWithoutLookupErrors)
         const void* address = klass ? KavexFieldGetStaticAddress(Scripting::GetFieldFromName(klass, field)) : nullptr;
         return address && *static_cast<const bool*>(address);
     };
-    EXPECT_TRUE(staticBool("UnhandledExceptionHandler", "registered"));
+    ScriptingClassPtr catcher = CommonScriptingClasses::GetClass("QuarnEngine.CoreModule.dll", "QuarnEngine", "UnhandledExceptionHandler");
+    ASSERT_NE(catcher, nullptr);
+    EXPECT_NE(*static_cast<void* const*>(KavexFieldGetStaticAddress(Scripting::GetFieldFromName(catcher, "s_Handler"))), nullptr);
     EXPECT_TRUE(staticBool("QuarnSynchronizationContext", "initialized"));
 
     // Destroying the manager cleans the proxies up and releases the tables.

@@ -57,7 +57,7 @@ TEST_F(CoreModuleTest, WaitsAndStackTraceHelpersBehave)
     ScriptingInvocation construct(wait, Scripting::GetMethod(Find("WaitForSeconds"), ".ctor"));
     construct.Arguments().AddFloat(1.5f);
     construct.InvokeChecked();
-    EXPECT_FLOAT_EQ(static_cast<QuarnEngine::WaitForSeconds*>(wait)->m_Seconds, 1.5f);
+    EXPECT_FLOAT_EQ(static_cast<QuarnEngine::WaitForSeconds*>(wait)->m_WaitSeconds, 1.5f);
 
     ScriptingObjectPtr exception = KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "InvalidOperationException", "boom");
     ScriptingStringPtr message = nullptr;
