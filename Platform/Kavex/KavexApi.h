@@ -117,6 +117,9 @@ KavexObject* KavexGetArgumentNullException(const char* parameterName);
 int32_t KavexGetInvokeDepth();
 // The frames of the invokes running on this thread, innermost first, one per line.
 KavexString* KavexGetCurrentStackTrace();
+// The methods of the invokes running on this thread, innermost first, the
+// innermost skip of them left out; at most capacity. Answers how many were written.
+int32_t KavexGetCurrentFrames(const KavexMethod** frames, int32_t capacity, int32_t skip);
 
 // ---- GC handles ----
 uint32_t KavexGCHandleNew(KavexObject* object, bool pinned);

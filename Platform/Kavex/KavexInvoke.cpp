@@ -195,6 +195,16 @@ int32_t KavexGetInvokeDepth()
     return tMethodStack.m_Depth;
 }
 
+int32_t KavexGetCurrentFrames(const KavexMethod** frames, int32_t capacity, int32_t skip)
+{
+    const MethodStack& stack = tMethodStack;
+    const int32_t top = stack.m_Depth < kMaxFrames ? stack.m_Depth : kMaxFrames;
+    int32_t count = 0;
+    for (int32_t i = top - 1 - (skip > 0 ? skip : 0); i >= 0 && count < capacity; --i)
+        frames[count++] = stack.m_Frames[i];
+    return count;
+}
+
 KavexString* KavexGetCurrentStackTrace()
 {
     const MethodStack& stack = tMethodStack;

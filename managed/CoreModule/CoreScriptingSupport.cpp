@@ -1,9 +1,11 @@
 // What the engine calls in the core module while it sets up the domain and
 // reports exceptions: stack traces, the synchronization context, the check
 // that managed code runs, and the engine's own exception class.
+#include <cstring>
 #include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibSerialization.h"
+#include "managed/corlib/CorlibText.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 using namespace QuarnEngine;
@@ -14,36 +16,175 @@ namespace
 KavexString* gProjectFolder = nullptr;
 bool gSynchronizationContextInitialized = false;
 
+// The texts of a formatted frame: "Namespace.Type:Method (Param, Param)".
+constexpr char kNamespaceSeparator[] = ".";
+constexpr char kTypeMethodSeparator[] = ":";
+constexpr char kParametersOpen[] = " (";
+constexpr char kParameterSeparator[] = ", ";
+constexpr char kParametersClose[] = ")";
+constexpr char16_t kLineSeparator = u'\n';
+// An exception's description: "TypeName: message"; each wrapping level of a
+// chain is shown as "Rethrow as TypeName: message" above the inner one's trace.
+constexpr char kDescriptionSeparator[] = ": ";
+constexpr char kRethrowPrefix[] = "Rethrow as ";
+// A chain longer than this is a cycle made through reflection: the walk stops.
+constexpr int32_t kMaxExceptionChain = 256;
+constexpr uintptr_t kFormattedTraceCapacity = 255;
+constexpr uintptr_t kExceptionTextCapacity = 512;
+// Frames of the runtime's class library and of the engine.
+constexpr const char16_t* kRuntimeFramePrefixes[] = {u"System.", u"Kavex.", u"Microsoft.", u"QuarnEngine.",
+                                                     u"QuarnEngineInternal."};
+constexpr int32_t kMaxFormattedFrames = 128;
+
+bool IsBlank(const KavexString* text)
+{
+    if (!text)
+        return true;
+    for (int32_t i = 0; i < text->m_Length; ++i)
+    {
+        const char16_t c = text->m_Chars[i];
+        const bool space = c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+                           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+                           c == 0x205F || c == 0x3000;
+        if (!space)
+            return false;
+    }
+    return true;
+}
+
+bool StartsWith(const KavexString* text, const char16_t* prefix)
+{
+    const int32_t length = int32_t(std::char_traits<char16_t>::length(prefix));
+    return text->m_Length >= length && std::char_traits<char16_t>::compare(text->m_Chars, prefix, size_t(length)) == 0;
+}
+
+void AppendParameterType(CorlibTextBuilder& text, const KavexType* type)
+{
+    const KavexClass* klass = KavexTypeGetClassOrElementClass(type);
+    text.AppendAscii(klass ? KavexClassGetName(klass) : "?");
+    if (KavexTypeGetKind(type) == kKavexTypeSZArray)
+        text.AppendAscii("[]");
+    if (KavexTypeIsByRef(type))
+        text.AppendAscii("&");
+}
+
+void AppendFrame(CorlibTextBuilder& text, const KavexMethod* method)
+{
+    const KavexClass* klass = method ? KavexMethodGetClass(method) : nullptr;
+    if (!klass)
+        return;
+    const char* nameSpace = KavexClassGetNamespace(klass);
+    if (nameSpace && *nameSpace)
+    {
+        text.AppendAscii(nameSpace);
+        text.AppendAscii(kNamespaceSeparator);
+    }
+    text.AppendAscii(KavexClassGetName(klass));
+    text.AppendAscii(kTypeMethodSeparator);
+    text.AppendAscii(KavexMethodGetName(method));
+    text.AppendAscii(kParametersOpen);
+    for (int32_t i = 0; i < KavexMethodGetParamCount(method); ++i)
+    {
+        if (i > 0)
+            text.AppendAscii(kParameterSeparator);
+        AppendParameterType(text, KavexMethodGetParam(method, i));
+    }
+    text.AppendAscii(kParametersClose);
+    // Frames carry no file name, so no file and line follow.
+    text.Append(kLineSeparator);
+}
+
+// "TypeName", or "TypeName: message" when the message is not blank.
+KavexString* DescribeException(const KavexException* exception)
+{
+    CorlibTextBuilder text;
+    text.AppendAscii(KavexClassGetName(KavexObjectGetClass(exception)));
+    if (!IsBlank(exception->m_Message))
+    {
+        text.AppendAscii(kDescriptionSeparator);
+        text.Append(exception->m_Message);
+    }
+    return text.ToString();
+}
+
 struct StackTraceUtility : KavexObject
 {
     static void SetProjectFolder(KavexString* folder) { KavexGCWriteBarrier(&gProjectFolder, folder); }
-    // One line per frame, innermost first; this method's own frame left out.
-    static KavexString* ExtractStackTrace()
+    static KavexString* ExtractStackTrace() { return FormatStackTrace(CaptureCallerStack("ExtractStackTrace")); }
+    static KavexString* FormatStackTrace(System::Diagnostics::StackTrace* trace)
     {
-        KavexString* trace = KavexGetCurrentStackTrace();
         if (!trace)
-            return trace;
-        static const char16_t kOwnFrame[] = u"QuarnEngine.StackTraceUtility:ExtractStackTrace";
-        constexpr int32_t kOwnFrameLength = int32_t(sizeof(kOwnFrame) / sizeof(kOwnFrame[0])) - 1;
-        if (trace->m_Length < kOwnFrameLength ||
-            std::char_traits<char16_t>::compare(trace->m_Chars, kOwnFrame, kOwnFrameLength) != 0)
-            return trace;
-        int32_t next = kOwnFrameLength;
-        while (next < trace->m_Length && trace->m_Chars[next] != u'\n')
-            ++next;
-        next = next < trace->m_Length ? next + 1 : next;
-        return KavexStringNewUTF16(trace->m_Chars + next, trace->m_Length - next);
+            KavexRaiseException(KavexGetArgumentNullException("trace"));
+        CorlibTextBuilder text(kFormattedTraceCapacity);
+        const uintptr_t count = trace->m_Frames ? trace->m_Frames->Length() : 0;
+        for (uintptr_t i = 0; i < count; ++i)
+            AppendFrame(text, static_cast<const KavexMethod*>((*trace->m_Frames)[i]));
+        return text.ToString();
     }
     // The trace as it is: frames carry no file names to strip the project folder from.
     static KavexString* PostprocessStacktrace(KavexString* trace, bool) { return trace; }
-    static void ExtractStringFromExceptionInternal(KavexObject* exception, KavexOut<KavexString*> message,
+    static void ExtractStringFromExceptionInternal(KavexObject* exceptionObject, KavexOut<KavexString*> message,
                                                    KavexOut<KavexString*> stackTrace)
     {
-        if (!exception)
+        if (!exceptionObject)
             CorlibRaise("ArgumentException", "ExtractStringFromException called with null exception");
-        const KavexException* thrown = static_cast<const KavexException*>(exception);
-        KavexGCWriteBarrier(message.m_Target, thrown->m_Message);
-        KavexGCWriteBarrier(stackTrace.m_Target, thrown->m_StackTrace);
+        if (!KavexClassIsSubclassOf(KavexObjectGetClass(exceptionObject), gKavexClassSlot<KavexException>, false))
+            CorlibRaise("ArgumentException", "ExtractStringFromException called with an object that is not an exception");
+        const KavexException* exception = static_cast<const KavexException*>(exceptionObject);
+        const uintptr_t capacity =
+            exception->m_StackTrace ? 2 * uintptr_t(exception->m_StackTrace->m_Length) : kExceptionTextCapacity;
+        KavexString* accumulated = nullptr;
+        KavexString* description = nullptr;
+        for (int32_t level = 0; exception && level < kMaxExceptionChain; ++level)
+        {
+            if (!accumulated || accumulated->m_Length == 0)
+                accumulated = exception->m_StackTrace;
+            else
+                accumulated = Join(capacity, nullptr, exception->m_StackTrace, accumulated);
+            description = DescribeException(exception);
+            if (!exception->m_InnerException)
+                break;
+            accumulated = Join(capacity, kRethrowPrefix, description, accumulated);
+            exception = exception->m_InnerException;
+        }
+        KavexGCWriteBarrier(message.m_Target, description);
+        KavexString* current = FormatStackTrace(CaptureCallerStack("ExtractStringFromExceptionInternal"));
+        KavexGCWriteBarrier(stackTrace.m_Target, Join(capacity, nullptr, accumulated, current));
+    }
+    static bool IsRuntimeFrame(KavexObject* line)
+    {
+        if (!line)
+            return false;
+        if (KavexObjectGetClass(line) != gKavexClassSlot<KavexString>)
+            CorlibRaise("InvalidCastException", "Specified cast is not valid.");
+        const KavexString* text = static_cast<const KavexString*>(line);
+        for (const char16_t* prefix : kRuntimeFramePrefixes)
+            if (StartsWith(text, prefix))
+                return true;
+        return false;
+    }
+
+private:
+    // prefix + first + line separator + second.
+    static KavexString* Join(uintptr_t capacity, const char* prefix, const KavexString* first, const KavexString* second)
+    {
+        CorlibTextBuilder text(capacity);
+        if (prefix)
+            text.AppendAscii(prefix);
+        text.Append(first);
+        text.Append(kLineSeparator);
+        text.Append(second);
+        return text.ToString();
+    }
+    // The current call stack without the frame of the member asking, when the
+    // engine or a script invoked it (a call from C++ pushes no frame).
+    static System::Diagnostics::StackTrace* CaptureCallerStack(const char* ownName)
+    {
+        const KavexMethod* innermost = nullptr;
+        const bool own = KavexGetCurrentFrames(&innermost, 1, 0) == 1 &&
+                         KavexMethodGetClass(innermost) == gKavexClassSlot<StackTraceUtility> &&
+                         std::strcmp(KavexMethodGetName(innermost), ownName) == 0;
+        return CorlibCaptureStackTrace(own ? 1 : 0);
     }
 };
 
@@ -91,6 +232,8 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "StackTraceUtility", StackTraceUtility
     KX_STATIC(ExtractStackTrace)
     KX_STATIC(PostprocessStacktrace)
     KX_STATIC(ExtractStringFromExceptionInternal)
+    KX_STATIC(FormatStackTrace)
+    KX_STATIC(IsRuntimeFrame)
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "QuarnSynchronizationContext", QuarnSynchronizationContext, KavexObject)

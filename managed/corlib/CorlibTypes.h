@@ -74,5 +74,17 @@ struct FixedBufferAttribute : System::Attribute
 // DateTime.Now: the local date and time, in ticks of 100 ns since 0001-01-01.
 System::DateTime CorlibDateTimeNow();
 
+namespace System::Diagnostics
+{
+// The methods of a call stack, innermost first, as the runtime's method pointers.
+struct StackTrace : KavexObject
+{
+    KavexArrayOf<void*>* m_Frames;
+};
+} // namespace System::Diagnostics
+
+// The invokes running on this thread, innermost first, the innermost skip of them left out.
+System::Diagnostics::StackTrace* CorlibCaptureStackTrace(int32_t skip);
+
 // Raises the corlib exception of that name with the message.
 [[noreturn]] void CorlibRaise(const char* name, const char* message);

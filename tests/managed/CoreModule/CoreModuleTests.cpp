@@ -69,7 +69,7 @@ TEST_F(CoreModuleTest, WaitsAndStackTraceHelpersBehave)
     ScriptingExceptionPtr thrown = nullptr;
     extract.InvokeChecked(&thrown);
     EXPECT_EQ(thrown, nullptr);
-    EXPECT_EQ(Scripting::ScriptingStringToCoreString(message), core::string("boom"));
+    EXPECT_EQ(Scripting::ScriptingStringToCoreString(message), core::string("InvalidOperationException: boom"));
 
     ScriptingInvocation postprocess(Find("StackTraceUtility"), "PostprocessStacktrace");
     postprocess.Arguments().AddString("frame\n");
