@@ -116,7 +116,7 @@ TEST_F(DebugApiTest, EntriesCarryTheScriptSourceModeBitsAndContext)
     EXPECT_EQ(error.line, 35);
     EXPECT_EQ(error.instanceID, 0);
     // One line per frame, the tracer's own frame left out.
-    EXPECT_EQ(error.stackTrace.rfind("QuarnEngine.DebugLogHandler:LogFormat ()\nQuarnEngine.Debug:LogError ()\n", 0), 0u)
+    EXPECT_EQ(error.stackTrace.rfind("QuarnEngine.DebugLogHandler:LogFormat (Int32, Object, String, Object[])\nQuarnEngine.Debug:LogError (Object)\n", 0), 0u)
         << error.stackTrace;
     EXPECT_EQ(capture.Entry(1).instanceID, gameObject->GetInstanceID());
     EXPECT_EQ(capture.Entry(2).message, "far");

@@ -165,7 +165,7 @@ TEST_F(ExceptionReportingTest, AnEscapingExceptionMakesOneEntryWithEveryField)
     EXPECT_EQ(fail.InvokeChecked(), nullptr);
     ASSERT_EQ(capture.Count(), 1u);
     const CapturedLogEntry entry = capture.Entry(0);
-    EXPECT_EQ(entry.message, "refused");
+    EXPECT_EQ(entry.message, "InvalidOperationException: refused");
     EXPECT_EQ(entry.secondText, "InvalidOperationException");
     EXPECT_EQ(entry.file, "currently not available on kavex");
     EXPECT_EQ(entry.line, -1);
@@ -192,7 +192,7 @@ TEST_F(ExceptionReportingTest, AManagedHandlerThatAcceptsStopsTheReport)
     m_Invoker.handlerThrows = true;
     EXPECT_FALSE(Scripting::LogException(exception, 0, "Prefix: "));
     ASSERT_EQ(capture.Count(), 1u);
-    EXPECT_EQ(capture.Entry(0).message, "Prefix: refused");
+    EXPECT_EQ(capture.Entry(0).message, "Prefix: InvalidOperationException: refused");
 }
 
 TEST_F(ExceptionReportingTest, AFailingExtractionReportsOnceWithItsTextAndStillLogsTheException)
@@ -226,7 +226,7 @@ TEST_F(ExceptionReportingTest, CallsMadeWhileReportingDoNotReportTheirOwnExcepti
     fail.InvokeChecked();
     EXPECT_EQ(m_Invoker.handlerCalls, 1);
     ASSERT_EQ(capture.Count(), 1u);
-    EXPECT_EQ(capture.Entry(0).message, "refused");
+    EXPECT_EQ(capture.Entry(0).message, "InvalidOperationException: refused");
     EXPECT_FALSE(Scripting::IsReportingException());
     // After the report, calls report again.
     m_Invoker.handlerRunsFailingCall = nullptr;
@@ -317,7 +317,7 @@ TEST_F(ExceptionReportingTest, TheProviderTracesTheRunningInvokesAndHonoursTheMo
             EXPECT_TRUE(full.empty()) << full;
             continue;
         }
-        EXPECT_NE(full.find("ReportingTests.Reporter:TraceFromManaged ()"), std::string::npos) << full;
+        EXPECT_NE(full.find("ReportingTests.Reporter:TraceFromManaged (Int32)"), std::string::npos) << full;
         const std::string appended = "\n[Script.cs line 12]";
         const bool hasFile = full.size() >= appended.size() && full.compare(full.size() - appended.size(), appended.size(), appended) == 0;
         EXPECT_EQ(hasFile, c.fileAppended) << c.mode << ": " << full;

@@ -209,7 +209,7 @@ TEST_F(ScriptingArgumentsTest, TooFewArgumentsAreRefusedAndLogged)
     EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "ArgumentException");
     EXPECT_EQ(Recorder::s_Seen.m_Int, 0) << "the method did not run";
     ASSERT_EQ(capture.Count(), 1u) << "the default invoker logs the exception";
-    EXPECT_EQ(capture.Entry(0).message, "Recorder::Take takes 11 arguments; the call has 1");
+    EXPECT_EQ(capture.Entry(0).message, "ArgumentException: Recorder::Take takes 11 arguments; the call has 1");
 
     // An instance call on a target.
     ScriptingObjectPtr const object = Scripting::NewObject(TestClass("Recorder"));

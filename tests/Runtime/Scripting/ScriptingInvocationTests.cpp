@@ -112,7 +112,7 @@ TEST_F(ScriptingInvocationTest, ExceptionsGiveEmptyResultsAndAreLoggedWithTheCon
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "InvalidOperationException");
     ASSERT_EQ(capture.Count(), 1u);
-    EXPECT_EQ(capture.Entry(0).message, "refused");
+    EXPECT_EQ(capture.Entry(0).message, "InvalidOperationException: refused");
     EXPECT_EQ(capture.Entry(0).instanceID, 1234);
 
     fail.logException = false;

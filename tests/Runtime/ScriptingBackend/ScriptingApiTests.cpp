@@ -228,11 +228,12 @@ TEST_F(ScriptingApi, RaisedExceptionsReachTheInvokeAndTheLog)
     EXPECT_FALSE(Scripting::LogException(exception, 1234, "Prefix: "));
     ASSERT_EQ(capture.Count(), 1u);
     const CapturedLogEntry entry = capture.Entry(0);
-    EXPECT_EQ(entry.message, "Prefix: bad argument");
+    EXPECT_EQ(entry.message, "Prefix: ArgumentException: bad argument");
     EXPECT_EQ(entry.mode, 0x420100);
     EXPECT_EQ(entry.instanceID, 1234);
     EXPECT_EQ(entry.line, -1);
-    EXPECT_EQ(entry.stackTrace, "Search.Derived:Raise ()\n");
+    // The exception's own trace, then the (here empty) stack of the reporting call.
+    EXPECT_EQ(entry.stackTrace, "Search.Derived:Raise ()\n\n");
 }
 
 TEST_F(ScriptingApi, CollectorEntryPoints)
