@@ -34,7 +34,6 @@ constexpr uintptr_t kExceptionTextCapacity = 512;
 // Frames of the runtime's class library and of the engine.
 constexpr const char16_t* kRuntimeFramePrefixes[] = {u"System.", u"Kavex.", u"Microsoft.", u"QuarnEngine.",
                                                      u"QuarnEngineInternal."};
-constexpr int32_t kMaxFormattedFrames = 128;
 
 bool IsBlank(const KavexString* text)
 {
