@@ -15,7 +15,6 @@
 
 namespace
 {
-const char* const kSourceFile = "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex";
 const char* const kNoFileText = "currently not available on kavex";
 const char* const kCoreModuleAssembly = "QuarnEngine.CoreModule.dll";
 
@@ -73,11 +72,6 @@ ScriptingExceptionPtr NewQuarnExceptionV(const char* format, va_list arguments)
     if (ScriptingImagePtr image = CoreModuleImage())
         return NewException(image, "QuarnEngine", "QuarnException", message);
     return NewException(KavexGetCorlib(), "System", "Exception", message);
-}
-
-void LogError(const core::string& message, int line)
-{
-    SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, line));
 }
 
 const char* ClassNameOf(ScriptingObjectPtr object)
@@ -237,11 +231,11 @@ void ExtractExceptionMessageAndStackTrace(ScriptingExceptionPtr exception, Scrip
     invocation.InvokeChecked(&thrown);
     if (thrown)
     {
-        // The class name is data: it is passed to the format, never used as one.
-        LogError(Format("Couldn't extract exception string from exception (another exception of class '%s' was "
-                        "thrown while processing the stack trace)",
-                        ClassNameOf(thrown)),
-                 __LINE__);
+        // The entry then tells why it has no message; the class name is data,
+        // passed to the format, never used as one.
+        info.message = Format("Couldn't extract exception string from exception (another exception of class '%s' "
+                              "was thrown while processing the stack trace)",
+                              ClassNameOf(thrown));
         return;
     }
     if (message)

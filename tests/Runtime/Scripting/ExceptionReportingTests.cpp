@@ -195,7 +195,7 @@ TEST_F(ExceptionReportingTest, AManagedHandlerThatAcceptsStopsTheReport)
     EXPECT_EQ(capture.Entry(0).message, "Prefix: InvalidOperationException: refused");
 }
 
-TEST_F(ExceptionReportingTest, AFailingExtractionReportsOnceWithItsTextAndStillLogsTheException)
+TEST_F(ExceptionReportingTest, AFailingExtractionLogsTheExceptionOnceWithTheFailureAsItsMessage)
 {
     ScriptingExceptionPtr exception = Thrown();
     ASSERT_NE(exception, nullptr);
@@ -204,15 +204,15 @@ TEST_F(ExceptionReportingTest, AFailingExtractionReportsOnceWithItsTextAndStillL
     Scripting::LogException(exception, 5);
     // One extraction: its exception is not reported again through the same path.
     EXPECT_EQ(m_Invoker.extractCalls, 1);
-    ASSERT_EQ(capture.Count(), 2u);
+    ASSERT_EQ(capture.Count(), 1u);
     // The class name is text, never a format.
     EXPECT_EQ(capture.Entry(0).message,
               "Couldn't extract exception string from exception (another exception of class 'Odd%s%nException' was "
               "thrown while processing the stack trace)");
-    EXPECT_EQ(capture.Entry(1).mode, 0x420100);
-    EXPECT_EQ(capture.Entry(1).message, "");
-    EXPECT_EQ(capture.Entry(1).secondText, "InvalidOperationException");
-    EXPECT_EQ(capture.Entry(1).instanceID, 5);
+    EXPECT_EQ(capture.Entry(0).mode, 0x420100);
+    EXPECT_EQ(capture.Entry(0).secondText, "InvalidOperationException");
+    EXPECT_EQ(capture.Entry(0).instanceID, 5);
+    EXPECT_EQ(capture.Entry(0).stackTrace, "");
     EXPECT_FALSE(Scripting::IsReportingException());
 }
 
