@@ -7,6 +7,9 @@
 #include "managed/corlib/CorlibSerialization.h"
 #include "managed/corlib/CorlibText.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Containers/CoreString.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Utilities/Word.h"
 
 using namespace QuarnEngine;
 
@@ -32,8 +35,29 @@ constexpr int32_t kMaxExceptionChain = 256;
 constexpr uintptr_t kFormattedTraceCapacity = 255;
 constexpr uintptr_t kExceptionTextCapacity = 512;
 // Frames of the runtime's class library and of the engine.
-constexpr const char16_t* kRuntimeFramePrefixes[] = {u"System.", u"Kavex.", u"Microsoft.", u"QuarnEngine.",
-                                                     u"QuarnEngineInternal."};
+constexpr const char* kRuntimeFramePrefixes[] = {"System.", "Kavex.", "Microsoft.", "QuarnEngine.",
+                                                 "QuarnEngineInternal."};
+
+// What a trace is cleaned of before it is shown. The runtime writes a frame as
+// "at Ns.Type.Method () [0x0001f] in /path/File.cs:12"; cleaned it reads like
+// a formatted one: "Ns.Type.Method () (at /path/File.cs:12)".
+constexpr char kFilePrefix[] = " (at ";
+constexpr char kRuntimeWrapperMarker[] = "(wrapper ";
+constexpr char kStackEndMarker[] = "--- End of stack trace from previous location";
+// The frames of the logging machinery itself.
+constexpr const char* kLoggingFrameMarkers[] = {"QuarnEngine.StackTraceUtility:", "QuarnEngine.DebugLogHandler:",
+                                                "QuarnEngine.Logger:"};
+// Debug's own entry points without a file, left out when stripping.
+constexpr char kDebugFrameStart[] = "QuarnEngine.Debug:";
+constexpr char kDebugFrameEnd[] = ")";
+constexpr char kRuntimeFramePrefix[] = "at ";
+constexpr char kOffsetOpen[] = "[0x";
+constexpr char kOffsetClose[] = "]";
+// What a frame without a file keeps once its offset is cut out.
+constexpr char kUnknownFileText[] = "  in <filename unknown>:0";
+// Where the file of a frame begins once its offset is cut out; five characters.
+constexpr char kLineNumberMarker[] = "  in ";
+static_assert(sizeof(kLineNumberMarker) == 6);
 
 bool IsBlank(const KavexString* text)
 {
@@ -51,10 +75,68 @@ bool IsBlank(const KavexString* text)
     return true;
 }
 
-bool StartsWith(const KavexString* text, const char16_t* prefix)
+bool StartsWith(const KavexString* text, const char* asciiPrefix)
 {
-    const int32_t length = int32_t(std::char_traits<char16_t>::length(prefix));
-    return text->m_Length >= length && std::char_traits<char16_t>::compare(text->m_Chars, prefix, size_t(length)) == 0;
+    int32_t i = 0;
+    for (; asciiPrefix[i]; ++i)
+        if (i >= text->m_Length || text->m_Chars[i] != char16_t(asciiPrefix[i]))
+            return false;
+    return true;
+}
+
+bool IsRuntimeFrameLine(const core::string& line)
+{
+    for (const char* prefix : kRuntimeFramePrefixes)
+        if (BeginsWith(line.c_str(), prefix))
+            return true;
+    return false;
+}
+
+// Windows separators read as the slash, so that file names and the project
+// folder compare alike.
+void NormalisePath(core::string& path)
+{
+    ReplaceString(path, "\\", "/");
+}
+
+void CutBetween(core::string& line, const char* open, const char* close)
+{
+    const size_t start = line.find(open);
+    if (start == core::string::npos)
+        return;
+    const size_t end = line.find(close, start + std::strlen(open));
+    if (end != core::string::npos)
+        line.erase(start, end + std::strlen(close) - start);
+}
+
+bool ContainsLoggingFrame(const core::string& line)
+{
+    for (const char* marker : kLoggingFrameMarkers)
+        if (line.find(marker) != core::string::npos)
+            return true;
+    return false;
+}
+
+// One trimmed line of a trace as it is shown; false when it is left out.
+bool CleanTraceLine(core::string& line, const core::string& projectRoot, bool strip)
+{
+    if (strip && BeginsWith(line.c_str(), kDebugFrameStart) &&
+        EndsWith(line.c_str(), line.size(), kDebugFrameEnd, std::strlen(kDebugFrameEnd)))
+        return false;
+    if (BeginsWith(line.c_str(), kRuntimeFramePrefix))
+        line.erase(0, std::strlen(kRuntimeFramePrefix));
+    CutBetween(line, kOffsetOpen, kOffsetClose);
+    ReplaceString(line, kUnknownFileText, "");
+    NormalisePath(line);
+    if (!projectRoot.empty())
+        ReplaceString(line, projectRoot, "");
+    const size_t lineNumber = line.rfind(kLineNumberMarker);
+    if (lineNumber != core::string::npos)
+    {
+        line.replace(lineNumber, std::strlen(kLineNumberMarker), kFilePrefix, std::strlen(kFilePrefix));
+        line += kParametersClose;
+    }
+    return true;
 }
 
 void AppendParameterType(CorlibTextBuilder& text, const KavexType* type)
@@ -108,7 +190,16 @@ KavexString* DescribeException(const KavexException* exception)
 
 struct StackTraceUtility : KavexObject
 {
-    static void SetProjectFolder(KavexString* folder) { KavexGCWriteBarrier(&gProjectFolder, folder); }
+    static void SetProjectFolder(KavexString* folder)
+    {
+        if (folder && folder->m_Length > 0)
+        {
+            core::string path = Scripting::ScriptingStringToCoreString(folder);
+            NormalisePath(path);
+            folder = KavexStringNewLength(path.c_str(), int32_t(path.size()));
+        }
+        KavexGCWriteBarrier(&gProjectFolder, folder);
+    }
     static KavexString* ExtractStackTrace() { return FormatStackTrace(CaptureCallerStack("ExtractStackTrace")); }
     static KavexString* FormatStackTrace(System::Diagnostics::StackTrace* trace)
     {
@@ -120,8 +211,41 @@ struct StackTraceUtility : KavexObject
             AppendFrame(text, static_cast<const KavexMethod*>((*trace->m_Frames)[i]));
         return text.ToString();
     }
-    // The trace as it is: frames carry no file names to strip the project folder from.
-    static KavexString* PostprocessStacktrace(KavexString* trace, bool) { return trace; }
+    // The trace as shown: runtime frames written like formatted ones, the
+    // project folder left out of file names; stripping also drops the engine's
+    // and runtime's own frames but the last of each run of them.
+    static KavexString* PostprocessStacktrace(KavexString* trace, bool strip)
+    {
+        if (!trace)
+            return KavexStringNew("");
+        const core::string text = Scripting::ScriptingStringToCoreString(trace);
+        const core::string projectRoot = Scripting::ScriptingStringToCoreString(gProjectFolder);
+        dynamic_array<TextSpan> pieces(kMemKavex);
+        SplitToSpans(text, '\n', pieces);
+        core::string result(kMemKavex);
+        result.reserve(text.size());
+        for (size_t i = 0; i < pieces.size(); ++i)
+        {
+            core::string line = Trim(pieces[i]);
+            if (line.empty() || line[0] == '\n' || BeginsWith(line.c_str(), kRuntimeWrapperMarker))
+                continue;
+            if (strip && BeginsWith(line.c_str(), kStackEndMarker))
+                break;
+            if (strip && IsRuntimeFrameLine(line))
+            {
+                if (i + 1 < pieces.size() && IsRuntimeFrameLine(Trim(pieces[i + 1])))
+                    continue;
+                const size_t file = line.find(kFilePrefix);
+                if (file != core::string::npos)
+                    line.erase(file);
+            }
+            if (ContainsLoggingFrame(line) || !CleanTraceLine(line, projectRoot, strip))
+                continue;
+            result += line;
+            result += char(kLineSeparator);
+        }
+        return KavexStringNewLength(result.c_str(), int32_t(result.size()));
+    }
     static void ExtractStringFromExceptionInternal(KavexObject* exceptionObject, KavexOut<KavexString*> message,
                                                    KavexOut<KavexString*> stackTrace)
     {
@@ -157,7 +281,7 @@ struct StackTraceUtility : KavexObject
         if (KavexObjectGetClass(line) != gKavexClassSlot<KavexString>)
             CorlibRaise("InvalidCastException", "Specified cast is not valid.");
         const KavexString* text = static_cast<const KavexString*>(line);
-        for (const char16_t* prefix : kRuntimeFramePrefixes)
+        for (const char* prefix : kRuntimeFramePrefixes)
             if (StartsWith(text, prefix))
                 return true;
         return false;

@@ -156,6 +156,64 @@ TEST_F(StackTraceUtilityTest, ExceptionChainGivesTheInnermostDescriptionAndRethr
     ASSERT_EQ(refusals, 2);
     EXPECT_NE(refusalMessages[0], refusalMessages[1]);
 }
+std::string Postprocess(const char* trace, bool strip)
+{
+    ScriptingInvocation postprocess(Utility(), "PostprocessStacktrace");
+    postprocess.logException = false;
+    postprocess.Arguments().AddObject(trace ? KavexStringNew(trace) : nullptr);
+    postprocess.Arguments().AddBoolean(strip);
+    ScriptingExceptionPtr thrown = nullptr;
+    KavexObject* result = postprocess.InvokeChecked(&thrown);
+    return thrown ? "threw " + ClassOf(thrown) : Text(result);
+}
+
+void SetProjectFolder(const char* folder)
+{
+    ScriptingInvocation set(Utility(), "SetProjectFolder");
+    set.logException = false;
+    set.Arguments().AddObject(folder ? KavexStringNew(folder) : nullptr);
+    set.InvokeChecked();
+}
+
+TEST_F(StackTraceUtilityTest, PostprocessingCleansTracesAndStripsTheEnginesFrames)
+{
+    struct Case
+    {
+        const char* trace;
+        bool strip;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, true, ""},
+        {"", false, ""},
+        // Lines are trimmed, blank ones and runtime wrappers left out.
+        {"  Game.A:Run ()  \r\n\n   \n(wrapper managed-to-native) Game.A:Native ()\nGame.B:Go ()", false,
+         "Game.A:Run ()\nGame.B:Go ()\n"},
+        // A runtime frame reads like a formatted one, the project folder left out, backslashes as slashes.
+        {"at Game.A.Run () [0x0001f] in C:\\Proj\\Assets\\A.cs:12", false, "Game.A.Run () (at Assets/A.cs:12)\n"},
+        {"at Game.A.Run () [0x00000] in <filename unknown>:0", false, "Game.A.Run ()\n"},
+        // The logging machinery's own frames never show.
+        {"QuarnEngine.DebugLogHandler:LogFormat (LogType)\nQuarnEngine.Logger:Log (Object)\n"
+         "QuarnEngine.StackTraceUtility:ExtractStackTrace ()\nGame.A:Run ()",
+         false, "Game.A:Run ()\n"},
+        // Not stripping keeps engine frames and what follows the end marker.
+        {"QuarnEngine.Debug:Log (Object)\nSystem.A:B ()\nSystem.C:D () (at x.cs:1)\nGame.A:Run ()\n"
+         "--- End of stack trace from previous location ---\nGame.B:Go ()",
+         false,
+         "QuarnEngine.Debug:Log (Object)\nSystem.A:B ()\nSystem.C:D () (at x.cs:1)\nGame.A:Run ()\n"
+         "--- End of stack trace from previous location ---\nGame.B:Go ()\n"},
+        // Stripping: Debug's entry points go, of a run of engine frames only the last stays, without
+        // its file, and the trace ends at the end marker.
+        {"QuarnEngine.Debug:Log (Object)\nSystem.A:B ()\nSystem.C:D () (at x.cs:1)\nGame.A:Run ()\n"
+         "--- End of stack trace from previous location ---\nGame.B:Go ()",
+         true, "System.C:D ()\nGame.A:Run ()\n"},
+    };
+    SetProjectFolder("C:\\Proj\\");
+    for (const Case& test : cases)
+        EXPECT_EQ(Postprocess(test.trace, test.strip), test.expected) << (test.trace ? test.trace : "(null)");
+    SetProjectFolder(nullptr);
+    EXPECT_EQ(Postprocess("at Game.A.Run () [0x0001f] in C:\\Proj\\A.cs:12", false), "Game.A.Run () (at C:/Proj/A.cs:12)\n");
+}
 } // namespace StackTraceUtilityTests
 
 KX_CLASS("StackTraceUtilityTests.dll", "StackTraceUtilityTests", "Probe", StackTraceUtilityTests::Probe, KavexObject)
