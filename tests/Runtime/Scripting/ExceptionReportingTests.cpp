@@ -172,7 +172,7 @@ TEST_F(ExceptionReportingTest, AnEscapingExceptionMakesOneEntryWithEveryField)
     EXPECT_EQ(entry.mode, 0x420100);
     EXPECT_EQ(entry.instanceID, context->GetInstanceID());
     EXPECT_NE(entry.stackTrace.find("ReportingTests.Reporter:Fail"), std::string::npos) << entry.stackTrace;
-    EXPECT_EQ(entry.strippedStackTrace, entry.stackTrace);
+    EXPECT_EQ(entry.strippedStackTrace, "ReportingTests.Reporter:Fail ()\n");
     // The handler was offered the exception with the context's wrapper.
     EXPECT_EQ(m_Invoker.handlerCalls, 1);
     EXPECT_NE(Scripting::ScriptingWrapperForInstanceID(context->GetInstanceID()), nullptr);
@@ -321,7 +321,13 @@ TEST_F(ExceptionReportingTest, TheProviderTracesTheRunningInvokesAndHonoursTheMo
         const std::string appended = "\n[Script.cs line 12]";
         const bool hasFile = full.size() >= appended.size() && full.compare(full.size() - appended.size(), appended.size(), appended) == 0;
         EXPECT_EQ(hasFile, c.fileAppended) << c.mode << ": " << full;
-        EXPECT_EQ(Reporter::s_Seen.stripped, full);
+        // The stripped trace is the cleaned one: the blank line left out, every line ended.
+        std::string cleaned = full;
+        for (size_t blank; (blank = cleaned.find("\n\n")) != std::string::npos;)
+            cleaned.erase(blank, 1);
+        if (!cleaned.empty() && cleaned.back() != '\n')
+            cleaned += '\n';
+        EXPECT_EQ(Reporter::s_Seen.stripped, cleaned);
     }
 }
 } // namespace
