@@ -478,8 +478,8 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.Material", SetFloatImpl)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Material", SetTextureImpl)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Material", GetTextureImpl)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Mathf", GammaToLinearSpace)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Mathf", PerlinNoise)
+QUARN_INTERNAL_CALL("QuarnEngine.Mathf", GammaToLinearSpace, MathScripting::GammaToLinearSpace)
+QUARN_INTERNAL_CALL("QuarnEngine.Mathf", PerlinNoise, MathScripting::PerlinNoise)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Mesh", GetAllocArrayFromChannelImpl)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Mesh", HasChannel)
