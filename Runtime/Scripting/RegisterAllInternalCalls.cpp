@@ -13,6 +13,8 @@
 #include "Runtime/Export/Time/TimeBindings.h"
 #include "Runtime/Kavex/CoroutineInternalCalls.h"
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
+#include "Runtime/Math/MathScripting.h"
+#include "Runtime/Math/Random/RandomScriptBindings.h"
 #include "Runtime/Scripting/ComponentQueryBindings.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ManagedWrapperBindings.h"

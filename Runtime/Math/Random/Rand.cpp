@@ -141,6 +141,16 @@ void GenerateRandomSeed(void* out16)
     GenerateFallbackRandomSeed(out16);
 }
 
+int32_t RandomRangeInt(Rand& rand, int32_t min, int32_t max)
+{
+    if (min == max)
+        return min;
+    const uint32_t n = rand.Get();
+    if (min < max)
+        return static_cast<int32_t>(static_cast<uint32_t>(min) + n % (static_cast<uint32_t>(max) - static_cast<uint32_t>(min)));
+    return static_cast<int32_t>(static_cast<uint32_t>(min) - n % (static_cast<uint32_t>(min) - static_cast<uint32_t>(max)));
+}
+
 Rand* GetGlobalRandomState()
 {
     return gGlobalRandomState;

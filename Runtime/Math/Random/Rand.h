@@ -27,6 +27,13 @@ struct Rand
     }
 };
 
+// An integer in the half-open range between min and max, from one draw:
+// min + n mod (max - min) when min < max, min - n mod (min - max) when
+// min > max (so max is never returned), and min with no draw when they are
+// equal. The differences wrap in u32 arithmetic, so any two ends work; the
+// plain remainder slightly favours small offsets.
+int32_t RandomRangeInt(Rand& rand, int32_t min, int32_t max);
+
 // Four independent generators; lane i is (x[i], y[i], z[i], w[i]).
 struct alignas(16) RandomLanes
 {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <climits>
 #include "Runtime/Math/Random/Rand.h"
+#include "tests/Runtime/Math/RandTestStates.h"
 
 namespace
 {
@@ -132,5 +134,45 @@ TEST(GlobalRandomState, ExistsAfterStartupAndSteps)
     const uint32_t value = state->Get();
     EXPECT_EQ(state->w, value);
     EXPECT_EQ(state->x, before.y);
+}
+} // namespace
+
+namespace
+{
+TEST(RandomRangeInt, MapsOneDrawIntoTheHalfOpenRange)
+{
+    struct Case
+    {
+        int32_t min, max;
+        uint32_t draw;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0, 10, 17, 7},
+        {0, 10, 10, 0},                    // max is never returned
+        {10, 0, 17, 3},
+        {10, 0, 10, 10},                   // min > max: min can be returned, max cannot
+        {-5, 5, 17, 2},
+        {INT_MIN, INT_MAX, 17, INT_MIN + 17}, // the difference wraps in u32
+        {INT_MAX, INT_MIN, 17, INT_MAX - 17},
+        {0, 3, 0xFFFFFFFFu, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Rand state = RandStateDrawingNext(c.draw);
+        Rand expectedAfter = state;
+        ASSERT_EQ(expectedAfter.Get(), c.draw);
+        EXPECT_EQ(RandomRangeInt(state, c.min, c.max), c.expected) << c.min << ".." << c.max << " draw " << c.draw;
+        EXPECT_EQ(std::memcmp(&state, &expectedAfter, sizeof(Rand)), 0) << "one draw consumed";
+    }
+}
+
+TEST(RandomRangeInt, EqualEndsConsumeNoDraw)
+{
+    Rand state{1, 2, 3, 4};
+    EXPECT_EQ(RandomRangeInt(state, 5, 5), 5);
+    EXPECT_EQ(RandomRangeInt(state, INT_MIN, INT_MIN), INT_MIN);
+    EXPECT_EQ(state.x, 1u);
+    EXPECT_EQ(state.w, 4u);
 }
 } // namespace
