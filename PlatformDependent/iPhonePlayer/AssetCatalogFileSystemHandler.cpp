@@ -1,9 +1,11 @@
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Runtime/VirtualFileSystem/BoundedSeek.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
 #include "Runtime/VirtualFileSystem/FileSystemMemory.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -30,6 +32,36 @@ bool IsInside(const char* resolved, const char* folder)
     const size_t length = strlen(folder);
     return strncmp(resolved, folder, length) == 0 && (resolved[length] == '/' || resolved[length] == '\0');
 }
+}
+
+// The record of one open asset, kept in the entry: the catalog's assets
+// do not change while the program runs, so the length read at opening
+// bounds every read and seek.
+struct AssetCatalogFileData
+{
+    void* file;        // the open file of the local handler beneath
+    uint64_t length;   // of the asset's data, in bytes
+    uint64_t position; // where Read continues
+};
+
+namespace
+{
+AssetCatalogFileData* RecordOf(FileEntryData& entry) { return static_cast<AssetCatalogFileData*>(entry.m_FileHandle); }
+
+// An entry of the local handler over the record's open file, for the
+// length of one call; it gives the file back when it goes.
+class LocalView
+{
+public:
+    explicit LocalView(const AssetCatalogFileData& record) { m_Entry.m_FileHandle = record.file; }
+    ~LocalView() { m_Entry.m_FileHandle = nullptr; }
+    LocalView(const LocalView&) = delete;
+    LocalView& operator=(const LocalView&) = delete;
+    FileEntryData& Entry() { return m_Entry; }
+
+private:
+    FileEntryData m_Entry;
+};
 }
 
 AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* prefix, const char* catalogFolder)
@@ -87,21 +119,63 @@ bool AssetCatalogFileSystemHandler::Open(FileEntryData& entry, int32_t mode, uin
         entry.m_Error = local.m_Error;
         return false;
     }
-    BindEntry(entry);
-    entry.m_FileHandle = local.m_FileHandle;
+    const uint64_t length = m_Files.Size(local);
+    AssetCatalogFileData* record = NewFileSystemObject<AssetCatalogFileData>(kMemFile, kSourceFile, __LINE__);
+    record->file = local.m_FileHandle;
+    record->length = length;
+    record->position = 0;
     local.m_FileHandle = nullptr;
+    BindEntry(entry);
+    entry.m_FileHandle = record;
     entry.m_Error = kFileErrorNone;
     return true;
 }
 
 bool AssetCatalogFileSystemHandler::ReadAt(FileEntryData& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    return m_Files.ReadAt(entry, offset, size, buffer, bytesRead);
+    if (bytesRead)
+        *bytesRead = 0;
+    AssetCatalogFileData* record = RecordOf(entry);
+    if (!record)
+        return false;
+    // Reading at or past the end is a read of nothing, not a failure.
+    const uint64_t wanted = offset > record->length ? 0 : std::min(size, record->length - offset);
+    if (wanted && !buffer)
+        return false;
+    uint64_t done = 0;
+    LocalView local(*record);
+    while (done < wanted)
+    {
+        uint64_t got = 0;
+        if (!m_Files.ReadAt(local.Entry(), offset + done, wanted - done, static_cast<char*>(buffer) + done, &got) || got == 0)
+        {
+            // An error of the file beneath fails the read; its end (the
+            // file shrank under the catalog) ends it short.
+            if (local.Entry().m_Error != kFileErrorNone)
+            {
+                entry.m_Error = local.Entry().m_Error;
+                return false;
+            }
+            break;
+        }
+        done += got;
+    }
+    if (bytesRead)
+        *bytesRead = done;
+    record->position = offset + done;
+    return true;
 }
 
 bool AssetCatalogFileSystemHandler::Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    return m_Files.Read(entry, size, buffer, bytesRead);
+    AssetCatalogFileData* record = RecordOf(entry);
+    if (!record)
+    {
+        if (bytesRead)
+            *bytesRead = 0;
+        return false;
+    }
+    return ReadAt(entry, record->position, size, buffer, bytesRead);
 }
 
 bool AssetCatalogFileSystemHandler::WriteAt(FileEntryData&, uint64_t, uint64_t, const void*, uint64_t* bytesWritten)
@@ -118,15 +192,40 @@ bool AssetCatalogFileSystemHandler::Write(FileEntryData&, uint64_t, const void*,
     return false;
 }
 
-bool AssetCatalogFileSystemHandler::Close(FileEntryData& entry) { return m_Files.Close(entry); }
-bool AssetCatalogFileSystemHandler::Seek(FileEntryData& entry, int64_t offset, int32_t origin) { return m_Files.Seek(entry, offset, origin); }
-uint64_t AssetCatalogFileSystemHandler::Position(FileEntryData& entry) { return m_Files.Position(entry); }
+bool AssetCatalogFileSystemHandler::Close(FileEntryData& entry)
+{
+    AssetCatalogFileData* record = RecordOf(entry);
+    if (!record)
+        return false;
+    {
+        LocalView local(*record);
+        m_Files.Close(local.Entry());
+    }
+    DeleteFileSystemObject(record, kMemFile);
+    entry.m_FileHandle = nullptr;
+    entry.m_Error = kFileErrorNone;
+    return true;
+}
+
+bool AssetCatalogFileSystemHandler::Seek(FileEntryData& entry, int64_t offset, int32_t origin)
+{
+    // An unknown origin or a target outside the asset fails and keeps the position.
+    AssetCatalogFileData* record = RecordOf(entry);
+    return record && BoundedSeekTarget(record->position, record->length, offset, origin, record->position);
+}
+
+uint64_t AssetCatalogFileSystemHandler::Position(FileEntryData& entry)
+{
+    const AssetCatalogFileData* record = RecordOf(entry);
+    return record ? record->position : 0;
+}
+
 bool AssetCatalogFileSystemHandler::Truncate(FileEntryData&, uint64_t) { return false; }
 
 uint64_t AssetCatalogFileSystemHandler::Size(FileEntryData& entry)
 {
-    if (entry.m_FileHandle)
-        return m_Files.Size(entry);
+    if (const AssetCatalogFileData* record = RecordOf(entry))
+        return record->length;
     const core::string file = ResolveAsset(entry.m_Path);
     struct stat info;
     if (file.empty() || stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -144,20 +243,12 @@ bool AssetCatalogFileSystemHandler::IsAbsolute(const char* path) { return Handle
 bool AssetCatalogFileSystemHandler::IsDir(FileEntryData&) { return false; }
 bool AssetCatalogFileSystemHandler::CreateDir(FileEntryData&) { return false; }
 bool AssetCatalogFileSystemHandler::Delete(FileEntryData&, bool) { return false; }
-bool AssetCatalogFileSystemHandler::Lock(FileEntryData&, int32_t) { return false; }
-bool AssetCatalogFileSystemHandler::IsAvailable(FileEntryData& entry, bool flag) { return !flag && Exists(entry); }
+// Nothing can change a catalog asset, so there is nothing to lock.
+bool AssetCatalogFileSystemHandler::Lock(FileEntryData&, int32_t) { return true; }
 
-bool AssetCatalogFileSystemHandler::GetPhysicalLocation(FileEntryData& entry, core::string& file, uint64_t* offset, uint64_t* size)
-{
-    if (!Exists(entry))
-        return false;
-    file = ResolveAsset(entry.m_Path);
-    if (offset)
-        *offset = 0;
-    if (size)
-        *size = Size(entry);
-    return true;
-}
+// No plain file is promised behind a catalog path: callers read through the handler.
+bool AssetCatalogFileSystemHandler::IsAvailable(FileEntryData& entry, bool) { return NotSupported(entry); }
+bool AssetCatalogFileSystemHandler::GetPhysicalLocation(FileEntryData& entry, core::string&, uint64_t*, uint64_t*) { return NotSupported(entry); }
 
 bool AssetCatalogFileSystemHandler::Enumerate(FileEntryData&, FileEntryInfoList&, bool, uint64_t*, uint32_t) { return false; }
 

@@ -3,7 +3,8 @@
 // with its prefix ("res:Sprites/icon" and "res:/Sprites/icon" both name
 // Sprites/icon). On Linux the catalog is the AssetCatalog folder of the
 // bundle. Names with "..", backslashes, or links that lead out of the
-// catalog are refused.
+// catalog are refused. Reads and seeks stay within the asset's length as
+// read at opening; reading at or past the end reads nothing and succeeds.
 #include "Runtime/VirtualFileSystem/LocalFileSystemPosix.h"
 
 class AssetCatalogFileSystemHandler : public FileSystemHandler
@@ -12,7 +13,7 @@ public:
     // Without a folder, the bundle's AssetCatalog folder.
     explicit AssetCatalogFileSystemHandler(const char* prefix, const char* catalogFolder = nullptr);
 
-    // Only kFileRead opens.
+    // Only kFileRead opens; the entry then holds the asset's record.
     bool Open(FileEntryData& entry, int32_t mode, uint32_t behaviour) override;
     bool ReadAt(FileEntryData& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead) override;
     bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
@@ -32,6 +33,7 @@ public:
     bool CreateDir(FileEntryData& entry) override;
     bool Delete(FileEntryData& entry, bool recursive) override;
     bool Lock(FileEntryData& entry, int32_t mode) override;
+    // Both answer kFileErrorNotSupported: no plain file stands behind a path.
     bool IsAvailable(FileEntryData& entry, bool flag) override;
     bool GetPhysicalLocation(FileEntryData& entry, core::string& file, uint64_t* offset, uint64_t* size) override;
     bool Enumerate(FileEntryData& entry, FileEntryInfoList& out, bool recursive, uint64_t* totalSize, uint32_t flags) override;

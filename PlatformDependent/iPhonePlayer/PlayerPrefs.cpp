@@ -15,6 +15,8 @@ struct PlayerPrefsStore
 {
     std::mutex mutex;
     PlayerPrefsEntries entries{kMemUtility};
+    // Registered defaults: seen by reads of keys without an entry, never saved.
+    PlayerPrefsEntries defaults{kMemUtility};
     bool loaded = false;
     bool dirty = false;
 };
@@ -63,11 +65,18 @@ void EnsureLoaded(PlayerPrefsStore& store)
     }
 }
 
+const PlayerPrefsEntry* FindIn(const PlayerPrefsEntries& entries, const core::string& key)
+{
+    const PlayerPrefsEntry* at = std::lower_bound(entries.begin(), entries.end(), key,
+                                                  [](const PlayerPrefsEntry& entry, const core::string& k) { return entry.key.compare(k) < 0; });
+    return at != entries.end() && at->key == key ? at : nullptr;
+}
+
+// The stored entry of the key, else its registered default.
 const PlayerPrefsEntry* FindEntry(const PlayerPrefsStore& store, const core::string& key)
 {
-    const PlayerPrefsEntry* at = std::lower_bound(store.entries.begin(), store.entries.end(), key,
-                                                  [](const PlayerPrefsEntry& entry, const core::string& k) { return entry.key.compare(k) < 0; });
-    return at != store.entries.end() && at->key == key ? at : nullptr;
+    const PlayerPrefsEntry* entry = FindIn(store.entries, key);
+    return entry ? entry : FindIn(store.defaults, key);
 }
 
 // The entry of the key, made when missing.
@@ -138,6 +147,22 @@ bool PlayerPrefs::HasKey(const core::string& key)
 
 void RegisterSettingsBundleDefaults() {}
 
+void RegisterPlayerPrefsDefaults(const PlayerPrefsEntry* defaults, size_t count)
+{
+    PlayerPrefsStore& store = GetStore();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const PlayerPrefsEntry& entry = defaults[i];
+        PlayerPrefsEntry* at = std::lower_bound(store.defaults.begin(), store.defaults.end(), entry.key,
+                                                [](const PlayerPrefsEntry& e, const core::string& k) { return e.key.compare(k) < 0; });
+        if (at != store.defaults.end() && at->key == entry.key)
+            *at = entry;
+        else
+            store.defaults.insert(at, entry);
+    }
+}
+
 bool PlayerPrefsSync()
 {
     PlayerPrefsStore& store = GetStore();
@@ -171,6 +196,7 @@ void ResetPlayerPrefsForTests()
     PlayerPrefsStore& store = GetStore();
     std::lock_guard<std::mutex> lock(store.mutex);
     store.entries.clear();
+    store.defaults.clear();
     store.loaded = false;
     store.dirty = false;
 }

@@ -5,6 +5,7 @@
 // read on first use; a damaged one is logged once and the store starts empty,
 // leaving the file alone until the next save. Every "@" of a key is stored as
 // "_". Main thread; the calls lock anyway, the store being small.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 
@@ -21,6 +22,10 @@ bool HasKey(const core::string& key);
 
 // Registers the "PreferenceSpecifiers" defaults of the bundle's Settings folder.
 void RegisterSettingsBundleDefaults();
+struct PlayerPrefsEntry;
+// Adds defaults (keys as given, in any order; a later one of a key wins)
+// that reads see for keys the store holds no entry of. They are never saved.
+void RegisterPlayerPrefsDefaults(const PlayerPrefsEntry* defaults, size_t count);
 // Writes the store out when it changed since it was read or last written: the
 // one atomic save of the script call, pause, clean-up and the shell. A failure
 // is logged with the path and the reason; the result says whether the file

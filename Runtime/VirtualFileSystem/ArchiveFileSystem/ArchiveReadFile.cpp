@@ -1,6 +1,7 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveReadFile.h"
 #include <algorithm>
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
+#include "Runtime/VirtualFileSystem/BoundedSeek.h"
 
 ArchiveReadFile::ArchiveReadFile(ArchiveStorageReader* reader, const ArchiveNode* node) : m_Reader(reader), m_Node(node), m_Position(0) {}
 
@@ -54,22 +55,7 @@ bool ArchiveReadFile::Write(uint64_t, const void*, uint64_t* bytesWritten)
 
 bool ArchiveReadFile::Seek(int64_t offset, int32_t origin)
 {
-    if (!m_Reader)
-        return false;
-    const uint64_t size = m_Node->size;
-    uint64_t base = 0;
-    if (origin == kSeekCurrent)
-        base = m_Position;
-    else if (origin == kSeekEnd)
-        base = size;
-    else if (origin != kSeekBegin)
-        return false;
-    // Node sizes are bounded by the archive file, so base fits an i64.
-    int64_t target = 0;
-    if (__builtin_add_overflow(static_cast<int64_t>(base), offset, &target) || target < 0 || static_cast<uint64_t>(target) > size)
-        return false;
-    m_Position = static_cast<uint64_t>(target);
-    return true;
+    return m_Reader && BoundedSeekTarget(m_Position, m_Node->size, offset, origin, m_Position);
 }
 
 uint64_t ArchiveReadFile::Size() { return m_Node->size; }

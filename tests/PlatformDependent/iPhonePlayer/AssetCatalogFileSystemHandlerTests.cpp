@@ -69,6 +69,93 @@ TEST_F(AssetCatalogTest, ServesCatalogFilesReadOnlyUnderItsPrefix)
     EXPECT_EQ(GetFileSystem()->FindHandlerForPath("res:Sprites/icon"), GetFileSystem()->GetRoot());
 }
 
+TEST_F(AssetCatalogTest, ReadsAndSeeksStayWithinTheAssetsLength)
+{
+    AssetCatalogFileSystemHandler handler("res:", m_Catalog.c_str());
+    ASSERT_TRUE(GetFileSystem()->MountHandler(&handler));
+    FileAccessor accessor;
+    ASSERT_TRUE(accessor.Open("res:Sprites/icon", kFileRead)); // "icon-bytes", 10 bytes
+    char buffer[16] = {};
+    uint64_t bytes = 99;
+    EXPECT_TRUE(accessor.ReadAt(8, 5, buffer, &bytes));
+    EXPECT_EQ(std::string(buffer, bytes), "es");
+    EXPECT_EQ(accessor.Position(), 10u);
+    EXPECT_TRUE(accessor.ReadAt(12, 4, buffer, &bytes));
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(accessor.Position(), 12u);
+
+    struct SeekCase
+    {
+        int64_t offset;
+        int32_t origin;
+        bool succeeds;
+        uint64_t position; // afterwards
+    };
+    const SeekCase seeks[] = {
+        {0, kSeekEnd, true, 10},     {11, kSeekEnd, false, 10},   {1, kSeekCurrent, false, 10},
+        {-3, kSeekCurrent, true, 7}, {-8, kSeekCurrent, false, 7}, {-1, kSeekBegin, false, 7},
+        {10, kSeekBegin, true, 10},  {-10, kSeekEnd, true, 0},     {2, 7, false, 0}, // unknown origin
+    };
+    for (const SeekCase& seek : seeks)
+    {
+        EXPECT_EQ(accessor.Seek(seek.offset, seek.origin), seek.succeeds) << seek.offset << " from " << seek.origin;
+        EXPECT_EQ(accessor.Position(), seek.position) << seek.offset << " from " << seek.origin;
+    }
+
+    // Sequential reads continue where the last one ended and end with an empty read.
+    EXPECT_TRUE(accessor.Read(4, buffer, &bytes));
+    EXPECT_EQ(std::string(buffer, bytes), "icon");
+    EXPECT_TRUE(accessor.Read(sizeof(buffer), buffer, &bytes));
+    EXPECT_EQ(std::string(buffer, bytes), "-bytes");
+    EXPECT_TRUE(accessor.Read(1, buffer, &bytes));
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(accessor.Entry().Size(), 10u);
+
+    // A file that shrinks beneath an open asset ends reads short, never past its data.
+    std::filesystem::resize_file(m_Catalog + "/Sprites/icon", 4);
+    EXPECT_TRUE(accessor.ReadAt(2, 8, buffer, &bytes));
+    EXPECT_EQ(std::string(buffer, bytes), "on");
+    EXPECT_EQ(accessor.Position(), 4u);
+    EXPECT_TRUE(accessor.Close());
+    EXPECT_TRUE(GetFileSystem()->UnmountHandler(&handler));
+}
+
+TEST_F(AssetCatalogTest, OffersNoPlainFileAndLocksFreely)
+{
+    AssetCatalogFileSystemHandler handler("res:", m_Catalog.c_str());
+    FileEntryData entry;
+    entry.SetPathAndBind("res:Sprites/icon", &handler);
+    core::string file(kMemTest);
+    uint64_t offset = 7;
+    EXPECT_FALSE(handler.GetPhysicalLocation(entry, file, &offset, nullptr));
+    EXPECT_EQ(entry.Error(), kFileErrorNotSupported);
+    EXPECT_TRUE(file.empty());
+    EXPECT_EQ(offset, 7u);
+    entry.m_Error = kFileErrorNone;
+    EXPECT_FALSE(handler.IsAvailable(entry, false));
+    EXPECT_EQ(entry.Error(), kFileErrorNotSupported);
+    EXPECT_TRUE(handler.Lock(entry, 0));
+    EXPECT_TRUE(entry.Lock(1, nullptr));
+
+    // Without an open record there is nothing to close, read or seek.
+    EXPECT_FALSE(handler.Close(entry));
+    char buffer[4];
+    uint64_t bytes = 5;
+    EXPECT_FALSE(handler.Read(entry, sizeof(buffer), buffer, &bytes));
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_FALSE(handler.Seek(entry, 0, kSeekBegin));
+    EXPECT_EQ(handler.Position(entry), 0u);
+
+    FileEntryData missing;
+    missing.SetPathAndBind("res:Sprites/none", &handler);
+    EXPECT_FALSE(handler.Exists(missing));
+    EXPECT_EQ(handler.Size(missing), 0u);
+    EXPECT_FALSE(handler.Open(missing, kFileRead, 0));
+    EXPECT_FALSE(handler.Open(entry, kFileAppend, 0));
+    EXPECT_FALSE(handler.Handles("RES:Sprites/icon"));
+    EXPECT_TRUE(handler.Handles("res:"));
+}
+
 TEST_F(AssetCatalogTest, NamesLeadingOutOfTheCatalogAreRefused)
 {
     AssetCatalogFileSystemHandler handler("res:", m_Catalog.c_str());

@@ -137,6 +137,35 @@ TEST_F(PlayerPrefsStoreTest, SaveWritesOneSortedObjectAndReadsBackEveryKind)
     EXPECT_FALSE(std::filesystem::exists(m_Path));
 }
 
+TEST_F(PlayerPrefsStoreTest, RegisteredDefaultsAnswerUntilSetAndAreNeverSaved)
+{
+    PlayerPrefsEntry defaults[4];
+    defaults[0].key = "volume";
+    defaults[0].kind = PlayerPrefsKind::kInteger;
+    defaults[0].integer = 3;
+    defaults[1].key = "name";
+    defaults[1].kind = PlayerPrefsKind::kString;
+    defaults[1].text = "guest";
+    defaults[2].key = "ratio";
+    defaults[2].kind = PlayerPrefsKind::kReal;
+    defaults[2].real = 2.5;
+    defaults[3].key = "volume"; // a later default of a key wins
+    defaults[3].kind = PlayerPrefsKind::kInteger;
+    defaults[3].integer = 8;
+    RegisterPlayerPrefsDefaults(defaults, 4);
+
+    EXPECT_TRUE(PlayerPrefs::HasKey(core::string("volume")));
+    EXPECT_EQ(PlayerPrefs::GetInt(core::string("volume"), 0), 8);
+    EXPECT_EQ(PlayerPrefs::GetString(core::string("name"), core::string()), core::string("guest"));
+    EXPECT_TRUE(PlayerPrefs::HasKey(core::string("ratio")));
+    EXPECT_EQ(PlayerPrefs::GetInt(core::string("ratio"), 1), 1); // 2.5 is no integer
+
+    PlayerPrefs::SetInt(core::string("volume"), 5);
+    EXPECT_EQ(PlayerPrefs::GetInt(core::string("volume"), 0), 5);
+    ASSERT_TRUE(PlayerPrefsSync());
+    EXPECT_EQ(PrefsFileText(m_Path), "{\n  \"volume\": 5\n}\n");
+}
+
 TEST_F(PlayerPrefsStoreTest, TheStoreSurvivesAChildsRestart)
 {
     EXPECT_EQ(RunPrefsChild([] {
