@@ -78,6 +78,8 @@ public:
     void SetWorkerPriority(int level);
 
     int GetWorkerCount() const { return m_WorkerCount; }
+    // Workers about to sleep or asleep; each hands its pooled groups back first.
+    int GetSleepingWorkerCount() const { return m_Sleepers.value.load(); }
     const Thread& GetWorker(int index) const;
     const JobFence& GetRootFence() const { return m_RootFence; }
     JobGroup* GetRootGroup() const { return m_RootFence.group; }

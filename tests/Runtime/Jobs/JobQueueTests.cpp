@@ -501,6 +501,18 @@ TEST(MainJobQueue, ManyJobsFromSeveralThreads)
     EXPECT_EQ(counter.load(), 4 * 500 * 4);
 }
 
+// Workers keep the groups they complete until they go to sleep; waiting for
+// that makes the pool counts below independent of how many cores run the test.
+void WaitUntilJobWorkersSleep()
+{
+    const JobQueue& queue = *GetJobQueue();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (queue.GetSleepingWorkerCount() < queue.GetWorkerCount() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A worker counts itself a sleeper just before it hands its groups back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // A thread takes the shared pool's groups in bulk; when it ends they go back,
 // so threads that come and go do not make the pools allocate anew each time.
 TEST(MainJobQueue, ThreadsThatEndHandTheirPooledGroupsBack)
@@ -520,12 +532,14 @@ TEST(MainJobQueue, ThreadsThatEndHandTheirPooledGroupsBack)
     // Everything this thread keeps goes to the shared pool, which the next
     // thread to schedule takes whole.
     FlushLocalPoolChains(true);
+    WaitUntilJobWorkersSleep();
     const size_t before = CountAllocatedJobGroups();
     std::thread([&counter] {
         JobFence fence;
         ScheduleJob(fence, &Increment, &counter);
         SyncFence(fence);
     }).join();
+    WaitUntilJobWorkersSleep();
     holdGroupsAtOnce();
     EXPECT_LT(CountAllocatedJobGroups(), before + kLiveGroups / 2) << "the ended thread stranded the groups it took";
 }
