@@ -98,7 +98,7 @@ struct ObjectMembers : Object
     {
         if (!CompareBaseObjects(clone, nullptr))
             return clone;
-        CoreRaise("QuarnException", "Instantiate failed because the clone was destroyed during creation. This can happen if DestroyImmediate is called in MonoBehaviour.Awake.");
+        CoreRaise("QuarnException", "Instantiate failed because the clone was destroyed during creation. This can happen if DestroyImmediate is called in KavexBehaviour.Awake.");
     }
     static Object* Instantiate(Object* original)
     {

@@ -67,7 +67,7 @@ public:
 
     struct SavedProperties
     {
-        static const char* GetTypeString() { return "UnityPropertySheet"; }
+        static const char* GetTypeString() { return "QuarnPropertySheet"; }
         dynamic_array<PPtr<Object>> textures{kMemTempAlloc};
         template <class TransferFunction>
         void Transfer(TransferFunction& transfer)
