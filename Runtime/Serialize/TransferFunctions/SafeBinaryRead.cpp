@@ -32,15 +32,38 @@ inline bool SameName(const char* a, const char* b)
     return *a == *b;
 }
 
-// FNV-1a of a name, with its length.
-uint32_t HashName(const char* text, uint32_t& length)
+// Whether two names known to be `length` bytes long hold the same bytes:
+// compared a word at a time, the last word overlapping the one before, so
+// that no byte past either name is read.
+inline bool SameBytes(const char* a, const char* b, uint32_t length)
 {
-    uint32_t hash = 2166136261u;
-    const char* at = text;
-    for (; *at != '\0'; ++at)
-        hash = (hash ^ static_cast<uint8_t>(*at)) * 16777619u;
-    length = static_cast<uint32_t>(at - text);
-    return hash;
+    auto word8 = [](const char* at) {
+        uint64_t word;
+        std::memcpy(&word, at, sizeof(word));
+        return word;
+    };
+    auto word4 = [](const char* at) {
+        uint32_t word;
+        std::memcpy(&word, at, sizeof(word));
+        return word;
+    };
+    if (length >= 8)
+    {
+        for (uint32_t i = 0; i + 8 < length; i += 8)
+        {
+            if (word8(a + i) != word8(b + i))
+                return false;
+        }
+        return word8(a + length - 8) == word8(b + length - 8);
+    }
+    if (length >= 4)
+        return word4(a) == word4(b) && word4(a + length - 4) == word4(b + length - 4);
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 bool IsVariable(const TypeTreeNode& node) { return node.m_ByteSize < 0 || (node.m_MetaFlag & kChildAligns) != 0; }
@@ -203,7 +226,7 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
         StoredNodeInfo& info = m_NodeInfo[i];
         info.name = nameOf(node.m_FieldNameOffset);
         info.type = nameOf(node.m_TypeNameOffset);
-        info.nameHash = HashName(info.name, info.nameLength);
+        info.nameLength = static_cast<uint32_t>(std::strlen(info.name));
         info.next = nextAtDepth[depth];
         info.skipSize = !IsVariable(node) && (node.m_MetaFlag & kAlignsAfter) == 0 ? node.m_ByteSize : -1;
         for (uint32_t d = depth + 1; d <= top; ++d)
@@ -372,9 +395,7 @@ bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConvers
     {
         positions[index] = StoredNodePosition{position, stamp};
         const StoredNodeInfo& info = infos[index];
-        // Both names are known to be asked.length bytes long before they are compared.
-        const bool sameName = info.nameHash == asked.hash && info.nameLength == asked.length &&
-                              std::memcmp(info.name, name, asked.length) == 0;
+        const bool sameName = info.nameLength == asked.length && SameBytes(info.name, name, asked.length);
         if (sameName || (localOld && TransferNameConversions::Contains(localOld, info.name)) ||
             (globalOld && TransferNameConversions::Contains(globalOld, info.name)))
         {
@@ -427,8 +448,7 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
     OpenFieldRecord& parent = *m_TopField;
     TypeTreeIterator child = parent.resumeNode;
     int64_t position = parent.resumePosition;
-    AskedName asked{name, 0, 0};
-    asked.hash = HashName(name, asked.length);
+    const AskedName asked{name, static_cast<uint32_t>(std::strlen(name))};
     if (!FindChild(asked, nullptr, nullptr, parent.stamp, child, position))
     {
         if (m_Stream.IsOutOfBounds())
@@ -693,7 +713,7 @@ int64_t SafeBinaryRead::GetStoredObjectEnd()
         // positions the read already passed are jumped to, not walked again.
         TypeTreeIterator child = m_ClosedRoot.resumeNode;
         position = m_ClosedRoot.resumePosition;
-        FindChild(AskedName{"", 0, kMatchNoName}, nullptr, nullptr, m_ClosedRoot.stamp, child, position);
+        FindChild(AskedName{"", kMatchNoName}, nullptr, nullptr, m_ClosedRoot.stamp, child, position);
         if ((root.m_MetaFlag & kAlignsAfter) != 0)
             position = (position + 3) & ~static_cast<int64_t>(3);
     }

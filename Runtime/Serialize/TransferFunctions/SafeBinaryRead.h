@@ -165,16 +165,23 @@ public:
 private:
     struct OpenFieldRecord
     {
+        OpenFieldRecord() = default;
+        OpenFieldRecord(const TypeTreeIterator& node, const char* typeName, int64_t at, const TypeTreeIterator& firstChild, uint64_t fieldStamp)
+            : storedNode(node), runningTypeName(typeName), position(at), resumePosition(at), resumeNode(firstChild), stamp(fieldStamp),
+              runningVersion(1)
+        {
+        }
+
         TypeTreeIterator storedNode;
-        const char* runningTypeName;
-        int64_t position;
-        int64_t resumePosition;
+        const char* runningTypeName = nullptr;
+        int64_t position = 0;
+        int64_t resumePosition = 0;
         TypeTreeIterator resumeNode;
         // Identifies this opening of the field: child positions found while
         // searching it are kept under it, so that a second search among the
         // same children never walks stored data again.
-        uint64_t stamp;
-        int32_t runningVersion;
+        uint64_t stamp = 0;
+        int32_t runningVersion = 1;
     };
     // What the stored tree says about one of its nodes; built once per tree
     // and kept while the following reads use a tree of the same content.
@@ -183,9 +190,8 @@ private:
         // Into the common string table or the reader's copy of the strings.
         const char* name;
         const char* type;
-        // The field name's hash and length: most stored names a search passes
-        // differ from the asked one, and these tell so without a compare.
-        uint32_t nameHash;
+        // Most stored names a search passes differ from the asked one in
+        // length, which tells so without a compare.
         uint32_t nameLength;
         // Index of the next sibling, kNoSiblingIndex for none.
         uint32_t next;
@@ -211,14 +217,15 @@ private:
 
     void PushField(const TypeTreeIterator& node, const char* typeName, int64_t position)
     {
-        // Built whole: a value-initialised record costs a block clear per field.
-        m_TopField = &m_OpenFields.emplace_back(OpenFieldRecord{node, typeName, position, position, FirstChildOf(node), m_NextStamp++, 1});
+        // Built in place: a value-initialised record costs a block clear, and
+        // a record built aside and copied in stalls on reloading the stores
+        // that just made it.
+        m_TopField = &m_OpenFields.emplace_back(node, typeName, position, FirstChildOf(node), m_NextStamp++);
     }
-    // A field name asked for, hashed once for all the stored names it meets.
+    // A field name asked for, measured once for all the stored names it meets.
     struct AskedName
     {
         const char* text;
-        uint32_t hash;
         uint32_t length;
     };
     // An asked name of this length matches no stored field: the search walks
