@@ -30,6 +30,16 @@ void DescribeVector(KavexClassBuilder<T>& kx)
         kx.Field("w", &T::w);
 }
 
+// Equals (object), Equals (T) and GetHashCode of a type with a row in the
+// value table.
+template <class T>
+void DescribeValueEquality(KavexClassBuilder<T>& kx)
+{
+    kx.template Method<static_cast<bool (T::*)(KavexObject*) const>(&T::Equals)>("Equals", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.template Method<static_cast<bool (T::*)(T) const>(&T::Equals)>("Equals");
+    kx.template Method<&T::GetHashCode>("GetHashCode", kKavexMethodPublic | kKavexMethodVirtual);
+}
+
 template <class T>
 void DescribeRect(KavexClassBuilder<T>& kx)
 {
@@ -79,6 +89,18 @@ void RectOffset::Finalize() { DestroyNativeValue<RectOffset>("InternalDestroy", 
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector2", Vector2, System::ValueType)
     DescribeVector(kx);
+    DescribeValueEquality(kx);
+    kx.StaticMethod<&Self::get_zero>("get_zero");
+    kx.StaticMethod<&Self::get_one>("get_one");
+    kx.StaticMethod<&Self::get_up>("get_up");
+    kx.StaticMethod<&Self::get_right>("get_right");
+    kx.StaticMethod<&Self::Lerp>("Lerp");
+    kx.StaticMethod<&Self::Scale>("Scale");
+    kx.StaticMethod<&Self::Dot>("Dot");
+    kx.StaticMethod<&Self::Distance>("Distance");
+    kx.StaticMethod<&Self::SqrMagnitudeOf>("SqrMagnitudeOf");
+    kx.Method<&Self::get_magnitude>("get_magnitude");
+    kx.Method<&Self::get_sqrMagnitude>("get_sqrMagnitude");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector2Int", Vector2Int, System::ValueType)
@@ -87,6 +109,28 @@ KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector3", Vector3, System::ValueType)
     DescribeVector(kx);
+    DescribeValueEquality(kx);
+    kx.StaticMethod<&Self::get_zero>("get_zero");
+    kx.StaticMethod<&Self::get_one>("get_one");
+    kx.StaticMethod<&Self::get_up>("get_up");
+    kx.StaticMethod<&Self::get_down>("get_down");
+    kx.StaticMethod<&Self::get_left>("get_left");
+    kx.StaticMethod<&Self::get_right>("get_right");
+    kx.StaticMethod<&Self::get_forward>("get_forward");
+    kx.StaticMethod<&Self::get_back>("get_back");
+    kx.Method<&Self::Set>("Set");
+    kx.StaticMethod<&Self::Lerp>("Lerp");
+    kx.StaticMethod<&Self::Cross>("Cross");
+    kx.StaticMethod<&Self::Dot>("Dot");
+    kx.StaticMethod<&Self::MagnitudeOf>("MagnitudeOf");
+    kx.StaticMethod<&Self::Distance>("Distance");
+    kx.StaticMethod<static_cast<Vector3 (*)(Vector3)>(&Self::Normalize)>("Normalize");
+    kx.Method<static_cast<void (Vector3::*)()>(&Self::Normalize)>("Normalize");
+    kx.StaticMethod<&Self::Min>("Min");
+    kx.StaticMethod<&Self::Max>("Max");
+    kx.Method<&Self::get_magnitude>("get_magnitude");
+    kx.Method<&Self::get_sqrMagnitude>("get_sqrMagnitude");
+    kx.Method<&Self::get_unitVector>("get_unitVector");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector3Int", Vector3Int, System::ValueType)
@@ -95,10 +139,41 @@ KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector4", Vector4, System::ValueType)
     DescribeVector(kx);
+    DescribeValueEquality(kx);
+    kx.StaticMethod<&Self::get_zero>("get_zero");
+    kx.StaticMethod<&Self::get_one>("get_one");
+    kx.StaticMethod<&Self::Dot>("Dot");
+    kx.Method<&Self::get_sqrMagnitude>("get_sqrMagnitude");
 KX_END()
 
+// The externs come first: a public member finds its extern by name and
+// parameter count.
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Quaternion", Quaternion, System::ValueType)
     DescribeVector(kx);
+    kx.StaticInternalCall<void(Quaternion&, Quaternion&)>("Inverse_Injected", kKavexMethodStatic);
+    kx.StaticInternalCall<void(Quaternion&, Quaternion&, float, Quaternion&)>("Slerp_Injected", kKavexMethodStatic);
+    kx.StaticInternalCall<void(Vector3&, Quaternion&)>("Internal_FromEulerRad_Injected", kKavexMethodStatic);
+    kx.StaticInternalCall<void(Quaternion&, Vector3&)>("Internal_ToEulerRad_Injected", kKavexMethodStatic);
+    kx.StaticInternalCall<void(float, Vector3&, Quaternion&)>("AngleAxis_Injected", kKavexMethodStatic);
+    kx.StaticInternalCall<void(Vector3&, Vector3&, Quaternion&)>("LookRotation_Injected", kKavexMethodStatic);
+    DescribeValueEquality(kx);
+    kx.StaticMethod<&Self::get_identity>("get_identity");
+    kx.StaticMethod<&Self::Inverse>("Inverse");
+    kx.StaticMethod<&Self::Slerp>("Slerp");
+    kx.StaticMethod<&Self::Internal_FromEulerRad>("Internal_FromEulerRad", kKavexMethodStatic);
+    kx.StaticMethod<&Self::Internal_ToEulerRad>("Internal_ToEulerRad", kKavexMethodStatic);
+    kx.StaticMethod<&Self::AngleAxis>("AngleAxis");
+    kx.StaticMethod<static_cast<Quaternion (*)(Vector3, Vector3)>(&Self::LookRotation)>("LookRotation");
+    kx.StaticMethod<static_cast<Quaternion (*)(Vector3)>(&Self::LookRotation)>("LookRotation");
+    kx.Method<&Self::AssignLookRotation>("AssignLookRotation");
+    kx.StaticMethod<static_cast<Quaternion (*)(float, float, float)>(&Self::Euler)>("Euler");
+    kx.StaticMethod<static_cast<Quaternion (*)(Vector3)>(&Self::Euler)>("Euler");
+    kx.Method<&Self::get_eulerDegrees>("get_eulerDegrees");
+    kx.Method<&Self::set_eulerDegrees>("set_eulerDegrees");
+    kx.StaticMethod<&Self::WrapEulerDegrees>("WrapEulerDegrees", kKavexMethodStatic);
+    kx.StaticMethod<&Self::Dot>("Dot");
+    kx.StaticMethod<&Self::DotMeansEqual>("DotMeansEqual", kKavexMethodStatic);
+    kx.StaticMethod<&Self::Angle>("Angle");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Color", Color, System::ValueType)
@@ -107,6 +182,17 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Color", Color, System::ValueType)
     kx.Field("g", &Self::g);
     kx.Field("b", &Self::b);
     kx.Field("a", &Self::a);
+    DescribeValueEquality(kx);
+    kx.StaticMethod<&Self::get_red>("get_red");
+    kx.StaticMethod<&Self::get_green>("get_green");
+    kx.StaticMethod<&Self::get_white>("get_white");
+    kx.StaticMethod<&Self::get_black>("get_black");
+    kx.StaticMethod<&Self::get_yellow>("get_yellow");
+    kx.StaticMethod<&Self::get_clear>("get_clear");
+    kx.StaticMethod<&Self::Lerp>("Lerp");
+    kx.Method<&Self::ScaledRGB>("ScaledRGB");
+    kx.Method<&Self::get_linearColor>("get_linearColor");
+    kx.Method<&Self::get_largestComponent>("get_largestComponent");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Color32", Color32, System::ValueType)
@@ -119,6 +205,34 @@ KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Rect", Rect, System::ValueType)
     DescribeRect(kx);
+    DescribeValueEquality(kx);
+    kx.StaticMethod<&Self::get_zero>("get_zero");
+    kx.Method<&Self::get_x>("get_x");
+    kx.Method<&Self::set_x>("set_x");
+    kx.Method<&Self::get_y>("get_y");
+    kx.Method<&Self::set_y>("set_y");
+    kx.Method<&Self::get_width>("get_width");
+    kx.Method<&Self::set_width>("set_width");
+    kx.Method<&Self::get_height>("get_height");
+    kx.Method<&Self::set_height>("set_height");
+    kx.Method<&Self::get_position>("get_position");
+    kx.Method<&Self::get_min>("get_min");
+    kx.Method<&Self::get_max>("get_max");
+    kx.Method<&Self::get_size>("get_size");
+    kx.Method<&Self::get_center>("get_center");
+    kx.Method<&Self::set_center>("set_center");
+    kx.Method<&Self::get_xMin>("get_xMin");
+    kx.Method<&Self::set_xMin>("set_xMin");
+    kx.Method<&Self::get_yMin>("get_yMin");
+    kx.Method<&Self::set_yMin>("set_yMin");
+    kx.Method<&Self::get_xMax>("get_xMax");
+    kx.Method<&Self::set_xMax>("set_xMax");
+    kx.Method<&Self::get_yMax>("get_yMax");
+    kx.Method<&Self::set_yMax>("set_yMax");
+    kx.Method<static_cast<bool (Rect::*)(Vector2) const>(&Self::Contains)>("Contains");
+    kx.Method<static_cast<bool (Rect::*)(Vector3) const>(&Self::Contains)>("Contains");
+    kx.Method<static_cast<bool (Rect::*)(Rect) const>(&Self::Intersects)>("Intersects");
+    kx.Method<static_cast<bool (Rect::*)(Rect, bool) const>(&Self::Intersects)>("Intersects");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "RectInt", RectInt, System::ValueType)
@@ -129,6 +243,50 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Bounds", Bounds, System::ValueType)
     kx.Flags(kValueTypeFlags);
     kx.Field("m_Center", &Self::m_Center, kKavexFieldPrivate);
     kx.Field("m_Extent", &Self::m_Extent, kKavexFieldPrivate);
+    DescribeValueEquality(kx);
+    kx.Method<&Self::get_center>("get_center");
+    kx.Method<&Self::set_center>("set_center");
+    kx.Method<&Self::get_extents>("get_extents");
+    kx.Method<&Self::set_extents>("set_extents");
+    kx.Method<&Self::get_size>("get_size");
+    kx.Method<&Self::set_size>("set_size");
+    kx.Method<&Self::get_min>("get_min");
+    kx.Method<&Self::get_max>("get_max");
+    kx.Method<&Self::SetCorners>("SetCorners");
+    kx.Method<&Self::GrowToInclude>("GrowToInclude");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "Ray", Ray, System::ValueType)
+    kx.Flags(kValueTypeFlags);
+    kx.Field("m_Origin", &Self::m_Origin, kKavexFieldPrivate);
+    kx.Field("m_Direction", &Self::m_Direction, kKavexFieldPrivate);
+    kx.Method<&Self::get_origin>("get_origin");
+    kx.Method<&Self::get_direction>("get_direction");
+    kx.Method<&Self::PointAt>("PointAt");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "Plane", Plane, System::ValueType)
+    kx.Flags(kValueTypeFlags);
+    kx.Field("m_Normal", &Self::m_Normal, kKavexFieldPrivate);
+    kx.Field("m_Distance", &Self::m_Distance, kKavexFieldPrivate);
+    kx.Method<&Self::get_normal>("get_normal");
+    kx.Method<&Self::get_distance>("get_distance");
+    kx.Method<&Self::GetDistanceToPoint>("GetDistanceToPoint");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "Placement", Placement, System::ValueType)
+    kx.Flags(kValueTypeFlags);
+    kx.Field("position", &Self::position);
+    kx.Field("rotation", &Self::rotation);
+    kx.Method<&Self::Equals>("Equals");
+    kx.Method<&Self::GetHashCode>("GetHashCode", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "IntRange", IntRange, System::ValueType)
+    kx.Flags(kValueTypeFlags);
+    kx.Field("start", &Self::start);
+    kx.Field("length", &Self::length);
+    kx.Method<&Self::get_end>("get_end");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "BoundsInt", BoundsInt, System::ValueType)
@@ -155,6 +313,10 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Matrix4x4", Matrix4x4, System::ValueT
     kx.Field("m13", &Self::m13);
     kx.Field("m23", &Self::m23);
     kx.Field("m33", &Self::m33);
+    DescribeValueEquality(kx);
+    kx.Method<&Self::Column>("Column");
+    kx.Method<&Self::ProjectPoint>("ProjectPoint");
+    kx.Method<&Self::AffinePoint>("AffinePoint");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "LayerMask", LayerMask, System::ValueType)
