@@ -90,6 +90,7 @@ void RectOffset::Finalize() { DestroyNativeValue<RectOffset>("InternalDestroy", 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector2", Vector2, System::ValueType)
     DescribeVector(kx);
     DescribeValueEquality(kx);
+    kx.Method<static_cast<float (Vector2::*)(int32_t) const>(&Self::operator[])>("get_Item");
     kx.StaticMethod<&Self::get_zero>("get_zero");
     kx.StaticMethod<&Self::get_one>("get_one");
     kx.StaticMethod<&Self::get_up>("get_up");
@@ -110,6 +111,7 @@ KX_END()
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector3", Vector3, System::ValueType)
     DescribeVector(kx);
     DescribeValueEquality(kx);
+    kx.Method<static_cast<float (Vector3::*)(int32_t) const>(&Self::operator[])>("get_Item");
     kx.StaticMethod<&Self::get_zero>("get_zero");
     kx.StaticMethod<&Self::get_one>("get_one");
     kx.StaticMethod<&Self::get_up>("get_up");
@@ -140,6 +142,7 @@ KX_END()
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector4", Vector4, System::ValueType)
     DescribeVector(kx);
     DescribeValueEquality(kx);
+    kx.Method<static_cast<float (Vector4::*)(int32_t) const>(&Self::operator[])>("get_Item");
     kx.StaticMethod<&Self::get_zero>("get_zero");
     kx.StaticMethod<&Self::get_one>("get_one");
     kx.StaticMethod<&Self::Dot>("Dot");
