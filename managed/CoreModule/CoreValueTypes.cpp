@@ -30,6 +30,12 @@ void DescribeVector(KavexClassBuilder<T>& kx)
         kx.Field("w", &T::w);
 }
 
+template <class T>
+void DescribeText(KavexClassBuilder<T>& kx)
+{
+    kx.template Method<&T::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
+}
+
 // Equals (object), Equals (T) and GetHashCode of a type with a row in the
 // value table.
 template <class T>
@@ -38,6 +44,7 @@ void DescribeValueEquality(KavexClassBuilder<T>& kx)
     kx.template Method<static_cast<bool (T::*)(KavexObject*) const>(&T::Equals)>("Equals", kKavexMethodPublic | kKavexMethodVirtual);
     kx.template Method<static_cast<bool (T::*)(T) const>(&T::Equals)>("Equals");
     kx.template Method<&T::GetHashCode>("GetHashCode", kKavexMethodPublic | kKavexMethodVirtual);
+    DescribeText(kx);
 }
 
 template <class T>
@@ -204,6 +211,7 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Color32", Color32, System::ValueType)
     kx.Field("g", &Self::g);
     kx.Field("b", &Self::b);
     kx.Field("a", &Self::a);
+    DescribeText(kx);
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Rect", Rect, System::ValueType)
@@ -266,6 +274,7 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Ray", Ray, System::ValueType)
     kx.Method<&Self::get_origin>("get_origin");
     kx.Method<&Self::get_direction>("get_direction");
     kx.Method<&Self::PointAt>("PointAt");
+    DescribeText(kx);
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Plane", Plane, System::ValueType)
@@ -275,6 +284,7 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Plane", Plane, System::ValueType)
     kx.Method<&Self::get_normal>("get_normal");
     kx.Method<&Self::get_distance>("get_distance");
     kx.Method<&Self::GetDistanceToPoint>("GetDistanceToPoint");
+    DescribeText(kx);
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Placement", Placement, System::ValueType)
@@ -283,6 +293,7 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Placement", Placement, System::ValueT
     kx.Field("rotation", &Self::rotation);
     kx.Method<&Self::Equals>("Equals");
     kx.Method<&Self::GetHashCode>("GetHashCode", kKavexMethodPublic | kKavexMethodVirtual);
+    DescribeText(kx);
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "IntRange", IntRange, System::ValueType)

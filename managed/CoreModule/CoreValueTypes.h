@@ -45,6 +45,7 @@ struct Vector2
     bool Equals(Vector2 other) const;
     bool Equals(KavexObject* boxed) const;
     int32_t GetHashCode() const;
+    KavexString* ToString() const;
 };
 
 struct Vector2Int
@@ -99,6 +100,7 @@ struct Vector3
     bool Equals(Vector3 other) const;
     bool Equals(KavexObject* boxed) const;
     int32_t GetHashCode() const;
+    KavexString* ToString() const;
 };
 
 struct Vector3Int
@@ -126,6 +128,7 @@ struct Vector4
     bool Equals(Vector4 other) const;
     bool Equals(KavexObject* boxed) const;
     int32_t GetHashCode() const;
+    KavexString* ToString() const;
 };
 
 // (x, y, z) the vector part, w the scalar part. The rotation members that need
@@ -167,6 +170,7 @@ struct Quaternion
     bool Equals(Quaternion other) const;
     bool Equals(KavexObject* boxed) const;
     int32_t GetHashCode() const;
+    KavexString* ToString() const;
 };
 
 // Column by column: m<row><column>, the first four the first column.
@@ -191,6 +195,7 @@ struct Matrix4x4
     bool Equals(Matrix4x4 other) const;
     bool Equals(KavexObject* boxed) const;
     int32_t GetHashCode() const;
+    KavexString* ToString() const;
 };
 
 // Linear values by convention, never clamped.
@@ -220,6 +225,7 @@ struct Color
     bool Equals(Color other) const;
     bool Equals(KavexObject* boxed) const;
     int32_t GetHashCode() const;
+    KavexString* ToString() const;
 };
 
 struct Color32
@@ -231,6 +237,7 @@ struct Color32
     // Truncated, not rounded: below 0 and NaN give 0, above 1 gives 255.
     Color32(Color color);
     operator Color() const;
+    KavexString* ToString() const;
 };
 
 // x, y the minimum corner; width and height may be negative.
@@ -278,6 +285,7 @@ struct Rect
     bool Equals(Rect other) const;
     bool Equals(KavexObject* boxed) const;
     int32_t GetHashCode() const;
+    KavexString* ToString() const;
 };
 
 struct RectInt
@@ -308,6 +316,7 @@ struct Bounds
     bool Equals(Bounds other) const;
     bool Equals(KavexObject* boxed) const;
     int32_t GetHashCode() const;
+    KavexString* ToString() const;
 };
 
 struct BoundsInt
@@ -328,6 +337,7 @@ struct Ray
     Vector3 get_origin() const { return m_Origin; }
     Vector3 get_direction() const { return m_Direction; }
     Vector3 PointAt(float distance) const;
+    KavexString* ToString() const;
 };
 
 // The points p with Dot(normal, p) + distance = 0.
@@ -346,6 +356,7 @@ struct Plane
     float GetDistanceToPoint(Vector3 point) const;
     // rayDistance is 0 for a parallel ray and negative behind the origin; true only ahead.
     bool Intersect(const Ray& ray, float& rayDistance) const;
+    KavexString* ToString() const;
 };
 
 struct Placement
@@ -359,6 +370,8 @@ struct Placement
     // Tolerant on both parts.
     bool Equals(Placement other) const;
     int32_t GetHashCode() const;
+    // The position's and the rotation's own texts.
+    KavexString* ToString() const;
 };
 
 struct IntRange

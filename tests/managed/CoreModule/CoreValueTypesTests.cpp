@@ -456,5 +456,40 @@ TEST_F(ValueTypesTest, LookRotationOfZeroLogsEachCallAndOfUpTakesTheShortestArc)
     ExpectVectorNear(look * Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f));
     EXPECT_EQ(capture.Count(), 0u);
 }
+std::string TextOfValue(const KavexString* text)
+{
+    std::string result;
+    for (int32_t i = 0; text && i < text->m_Length; ++i)
+        result += static_cast<char>(text->m_Chars[i]);
+    return result;
+}
+
+TEST_F(ValueTypesTest, TextsFormatTheComponentsInTheInvariantCulture)
+{
+    const struct
+    {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {TextOfValue(Vector2(1.0f, -2.5f).ToString()), "(1.00, -2.50)"},
+        {TextOfValue(Vector3(1.0f, 2.0f, 3.125f).ToString()), "(1.00, 2.00, 3.13)"},
+        {TextOfValue(Quaternion::get_identity().ToString()), "(0.00000, 0.00000, 0.00000, 1.00000)"},
+        {TextOfValue(Color::get_red().ToString()), "RGBA(1.000, 0.000, 0.000, 1.000)"},
+        {TextOfValue(Color32(1, 2, 3, 255).ToString()), "RGBA(1, 2, 3, 255)"},
+        {TextOfValue(Rect(1.0f, 2.0f, 3.0f, 4.0f).ToString()), "(x:1.00, y:2.00, width:3.00, height:4.00)"},
+        {TextOfValue(Bounds(Vector3::get_zero(), Vector3(2.0f, 2.0f, 2.0f)).ToString()),
+         "Center: (0.00, 0.00, 0.00), Extents: (1.00, 1.00, 1.00)"},
+        {TextOfValue(Ray(Vector3::get_zero(), Vector3::get_up()).ToString()), "Origin: (0.00, 0.00, 0.00), Dir: (0.00, 1.00, 0.00)"},
+        {TextOfValue(Plane(Vector3::get_up(), 2.0f).ToString()), "(normal:(0.0, 1.0, 0.0), distance:2.0)"},
+        {TextOfValue(Placement(Vector3::get_one(), Quaternion::get_identity()).ToString()),
+         "(1.00, 1.00, 1.00), (0.00000, 0.00000, 0.00000, 1.00000)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected);
+    // Rows first: m01 is the second value of the first line.
+    const Matrix4x4 m(Vector4(1.0f, 0.0f, 0.0f, 0.0f), Vector4(2.0f, 1.0f, 0.0f, 0.0f), Vector4(0.0f, 0.0f, 1.0f, 0.0f),
+                      Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(TextOfValue(m.ToString()).substr(0, 24), "1.00000\t2.00000\t0.00000\t");
+}
 } // namespace
 } // namespace QuarnEngine
