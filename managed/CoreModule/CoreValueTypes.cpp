@@ -36,8 +36,42 @@ void DescribeText(KavexClassBuilder<T>& kx)
     kx.template Method<&T::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
 }
 
-// Equals (object), Equals (T) and GetHashCode of a type with a row in the
-// value table.
+// The operators of a value type as the runtime names them, where it has them.
+template <class T>
+struct ValueOperators
+{
+    static bool Equality(T a, T b) { return a == b; }
+    static bool Inequality(T a, T b) { return a != b; }
+    static T Addition(T a, T b) { return a + b; }
+    static T Subtraction(T a, T b) { return a - b; }
+    static T UnaryNegation(T v) { return -v; }
+    static T Scaled(T v, float f) { return v * f; }
+    static T Divided(T v, float f) { return v / f; }
+};
+
+template <class T>
+void DescribeOperators(KavexClassBuilder<T>& kx)
+{
+    using Operators = ValueOperators<T>;
+    if constexpr (requires(T a) { a == a; })
+    {
+        kx.template StaticMethod<&Operators::Equality>("op_Equality");
+        kx.template StaticMethod<&Operators::Inequality>("op_Inequality");
+    }
+    if constexpr (requires(T a) { a + a; })
+        kx.template StaticMethod<&Operators::Addition>("op_Addition");
+    if constexpr (requires(T a) { a - a; })
+        kx.template StaticMethod<&Operators::Subtraction>("op_Subtraction");
+    if constexpr (requires(T a) { -a; })
+        kx.template StaticMethod<&Operators::UnaryNegation>("op_UnaryNegation");
+    if constexpr (requires(T a) { a * 1.0f; })
+        kx.template StaticMethod<&Operators::Scaled>("op_Multiply");
+    if constexpr (requires(T a) { a / 1.0f; })
+        kx.template StaticMethod<&Operators::Divided>("op_Division");
+}
+
+// Equals (object), Equals (T), GetHashCode, ToString and the operators of a
+// type with a row in the value table.
 template <class T>
 void DescribeValueEquality(KavexClassBuilder<T>& kx)
 {
@@ -45,7 +79,24 @@ void DescribeValueEquality(KavexClassBuilder<T>& kx)
     kx.template Method<static_cast<bool (T::*)(T) const>(&T::Equals)>("Equals");
     kx.template Method<&T::GetHashCode>("GetHashCode", kKavexMethodPublic | kKavexMethodVirtual);
     DescribeText(kx);
+    DescribeOperators(kx);
 }
+
+// The operators that mix two types.
+struct MixedOperators
+{
+    static Vector3 Rotated(Quaternion q, Vector3 v) { return q * v; }
+    static Quaternion Product(Quaternion a, Quaternion b) { return a * b; }
+    static Vector2 ScaledVector2(Vector2 a, Vector2 b) { return a * b; }
+    static Vector2 DividedVector2(Vector2 a, Vector2 b) { return a / b; }
+    static Vector2 Vector2FromVector3(Vector3 v) { return Vector2(v); }
+    static Vector3 Vector3FromVector2(Vector2 v) { return Vector3(v); }
+    static Vector4 Vector4FromVector3(Vector3 v) { return Vector4(v); }
+    static Vector4 Vector4FromColor(Color c) { return Vector4(c); }
+    static Color ColorFromVector4(Vector4 v) { return Color(v); }
+    static Color32 Color32FromColor(Color c) { return Color32(c); }
+    static Color ColorFromColor32(Color32 c) { return Color(c); }
+};
 
 template <class T>
 void DescribeRect(KavexClassBuilder<T>& kx)
@@ -107,6 +158,10 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector2", Vector2, System::ValueType)
     kx.StaticMethod<&Self::Dot>("Dot");
     kx.StaticMethod<&Self::Distance>("Distance");
     kx.StaticMethod<&Self::SqrMagnitudeOf>("SqrMagnitudeOf");
+    kx.StaticMethod<&MixedOperators::ScaledVector2>("op_Multiply");
+    kx.StaticMethod<&MixedOperators::DividedVector2>("op_Division");
+    kx.StaticMethod<&MixedOperators::Vector2FromVector3>("op_Implicit");
+    kx.StaticMethod<&MixedOperators::Vector3FromVector2>("op_Implicit");
     kx.Method<&Self::get_magnitude>("get_magnitude");
     kx.Method<&Self::get_sqrMagnitude>("get_sqrMagnitude");
 KX_END()
@@ -154,6 +209,7 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector4", Vector4, System::ValueType)
     kx.StaticMethod<&Self::get_one>("get_one");
     kx.StaticMethod<&Self::Dot>("Dot");
     kx.Method<&Self::get_sqrMagnitude>("get_sqrMagnitude");
+    kx.StaticMethod<&MixedOperators::Vector4FromVector3>("op_Implicit");
 KX_END()
 
 // The externs come first: a public member finds its extern by name and
@@ -184,6 +240,8 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Quaternion", Quaternion, System::Valu
     kx.StaticMethod<&Self::Dot>("Dot");
     kx.StaticMethod<&Self::DotMeansEqual>("DotMeansEqual", kKavexMethodStatic);
     kx.StaticMethod<&Self::Angle>("Angle");
+    kx.StaticMethod<&MixedOperators::Product>("op_Multiply");
+    kx.StaticMethod<&MixedOperators::Rotated>("op_Multiply");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Color", Color, System::ValueType)
@@ -203,6 +261,8 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Color", Color, System::ValueType)
     kx.Method<&Self::ScaledRGB>("ScaledRGB");
     kx.Method<&Self::get_linearColor>("get_linearColor");
     kx.Method<&Self::get_largestComponent>("get_largestComponent");
+    kx.StaticMethod<&MixedOperators::Vector4FromColor>("op_Implicit");
+    kx.StaticMethod<&MixedOperators::ColorFromVector4>("op_Implicit");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Color32", Color32, System::ValueType)
@@ -212,6 +272,8 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Color32", Color32, System::ValueType)
     kx.Field("b", &Self::b);
     kx.Field("a", &Self::a);
     DescribeText(kx);
+    kx.StaticMethod<&MixedOperators::Color32FromColor>("op_Implicit");
+    kx.StaticMethod<&MixedOperators::ColorFromColor32>("op_Implicit");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Rect", Rect, System::ValueType)

@@ -149,6 +149,27 @@ TEST_F(ValueTypesTest, EqualsOfAnObjectNeedsABoxOfTheSameType)
     EXPECT_EQ(*static_cast<const int32_t*>(KavexObjectUnbox(hash)), Vector2(0.0f, 1.0f).GetHashCode());
 }
 
+TEST_F(ValueTypesTest, OperatorsAndNewTypesAreRegistered)
+{
+    for (const char* name : {"Ray", "Plane", "Placement", "IntRange"})
+        EXPECT_NE(KavexClassFromName(KavexFindImage("QuarnEngine.CoreModule.dll"), "QuarnEngine", name), nullptr) << name;
+    // == through the runtime is the tolerant one.
+    Vector3 a(0.0f, 0.0f, 0.0f);
+    Vector3 b(std::sqrt(9e-11f), 0.0f, 0.0f);
+    void* arguments[] = {&a, &b};
+    KavexObject* thrown = nullptr;
+    KavexObject* equal = KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<Vector3>, "op_Equality"), nullptr, arguments, &thrown);
+    ASSERT_NE(equal, nullptr);
+    EXPECT_TRUE(*static_cast<const bool*>(KavexObjectUnbox(equal)));
+    Quaternion turn = Quaternion::Euler(0.0f, 90.0f, 0.0f);
+    Vector3 forward(0.0f, 0.0f, 1.0f);
+    void* rotateArguments[] = {&turn, &forward};
+    KavexObject* rotated =
+        KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<Quaternion>, "op_Multiply", 1), nullptr, rotateArguments, &thrown);
+    ASSERT_NE(rotated, nullptr);
+    ExpectVectorNear(*static_cast<const Vector3*>(KavexObjectUnbox(rotated)), Vector3(1.0f, 0.0f, 0.0f));
+}
+
 TEST_F(ValueTypesTest, HashesCombineComponentsWithArithmeticShifts)
 {
     // The bits of 1.0f and -1.0f; -1.0f shifted right keeps its sign.
