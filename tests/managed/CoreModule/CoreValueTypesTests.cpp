@@ -471,6 +471,19 @@ TEST_F(ValueTypesTest, LookRotationOfZeroLogsEachCallAndOfUpTakesTheShortestArc)
     EXPECT_NEAR(up.y, 0.0f, 1e-6f);
     EXPECT_NEAR(up.z, 0.0f, 1e-6f);
 
+    // An up vector of zero or along forward fails the look basis: the shortest arc, silently.
+    const struct
+    {
+        Vector3 forward, up;
+    } fallbacks[] = {
+        {{0.0f, 0.0f, 2.0f}, {0.0f, 0.0f, 0.0f}},
+        {{3.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+        {{0.0f, -1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},
+    };
+    for (const auto& c : fallbacks)
+        ExpectVectorNear(Quaternion::LookRotation(c.forward, c.up) * Vector3(0.0f, 0.0f, 1.0f), Vector3::Normalize(c.forward), 1e-5f);
+    EXPECT_EQ(capture.Count(), 0u);
+
     Quaternion look;
     look.AssignLookRotation(Vector3(1.0f, 0.0f, 0.0f), Vector3::get_up());
     ExpectVectorNear(look * Vector3(0.0f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f));
