@@ -702,12 +702,12 @@ QUARN_INTERNAL_CALL("QuarnEngine.PlayerPrefs", Save, PlayerPrefsBindings::Save)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.QualitySettings", get_activeColorSpace)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Quaternion", AngleAxis_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Quaternion", Internal_FromEulerRad_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Quaternion", Internal_ToEulerRad_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Quaternion", Inverse_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Quaternion", LookRotation_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Quaternion", Slerp_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Quaternion", AngleAxis_Injected, MathScripting::AngleAxis_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Quaternion", Internal_FromEulerRad_Injected, MathScripting::Internal_FromEulerRad_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Quaternion", Internal_ToEulerRad_Injected, MathScripting::Internal_ToEulerRad_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Quaternion", Inverse_Injected, MathScripting::Inverse_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Quaternion", LookRotation_Injected, MathScripting::LookRotation_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Quaternion", Slerp_Injected, MathScripting::Slerp_Injected)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Random", RandomRangeInt, RandomScriptBindings::RandomRangeInt)
 QUARN_INTERNAL_CALL("QuarnEngine.Random", Range, RandomScriptBindings::Range)

@@ -175,7 +175,8 @@ TEST_F(JSONUtilityTest, EveryFamilySurvivesARoundTrip)
     object->m_Vector3 = {1, 2, 3};
     object->m_Vector3Int = {4, 5, 6};
     object->m_Quaternion = {0, 0, 0, 1};
-    object->m_Bounds = {{1, 2, 3}, {4, 5, 6}};
+    object->m_Bounds.m_Center = {1, 2, 3};
+    object->m_Bounds.m_Extent = {4, 5, 6};
     object->m_Byte = 200;
     object->m_Int16 = -300;
     object->m_Int64 = -(int64_t(1) << 40);

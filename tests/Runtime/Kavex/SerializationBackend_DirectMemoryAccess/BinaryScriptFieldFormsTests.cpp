@@ -64,7 +64,8 @@ std::vector<GoldenFormCase> GoldenFormCases()
     cases.push_back({"Vector2Int", [](GoldenRows& o) { o.m_Vector2Int = {6, -7}; }, Floats<int32_t>({6, -7})});
     cases.push_back({"Quaternion", [](GoldenRows& o) { o.m_Quaternion = {0, 0, 0, 1}; }, Floats<float>({0, 0, 0, 1})});
     cases.push_back({"Color", [](GoldenRows& o) { o.m_Color = {0.25f, 0.5f, 0.75f, 1}; }, Floats<float>({0.25f, 0.5f, 0.75f, 1})});
-    cases.push_back({"Bounds", [](GoldenRows& o) { o.m_Bounds = {{1, 2, 3}, {4, 5, 6}}; }, Floats<float>({1, 2, 3, 4, 5, 6})});
+    cases.push_back({"Bounds", [](GoldenRows& o) { o.m_Bounds.m_Center = {1, 2, 3}; o.m_Bounds.m_Extent = {4, 5, 6}; },
+                     Floats<float>({1, 2, 3, 4, 5, 6})});
     cases.push_back({"BoundsInt", [](GoldenRows& o) { o.m_BoundsInt = {{1, 2, 3}, {4, 5, 6}}; }, Floats<int32_t>({1, 2, 3, 4, 5, 6})});
     cases.push_back({"Byte", [](GoldenRows& o) { o.m_Byte = 0xAB; }, StreamBytes().Value<uint8_t>(0xAB).Pad()});
     cases.push_back({"Int64", [](GoldenRows& o) { o.m_Int64 = -3; }, StreamBytes().Value<int64_t>(-3)});
