@@ -16,8 +16,6 @@
 
 namespace
 {
-// The project's list is read this far.
-constexpr int kRenderingAPICapacity = 3;
 // A screen that does not report its rate refreshes at 60 Hz.
 constexpr int64_t kDefaultMaximumFramesPerSecond = 60;
 
@@ -60,33 +58,33 @@ void OnDisplayLink(ShellDisplayLink&, void* controller)
 }
 } // namespace
 
-void QuarnAppController::SelectRenderingAPI()
+int ChooseRenderingAPI(const int* deviceTypes, int count)
 {
-    ShellAssert(!gRenderingAPISelected, "[QuarnAppController selectRenderingApi] called twice");
-    gRenderingAPISelected = true;
-
-    int deviceTypes[kRenderingAPICapacity];
-    const int count = std::clamp(EngineGetRenderingAPIs(kRenderingAPICapacity, deviceTypes), 0, kRenderingAPICapacity);
     int candidates[kRenderingAPICapacity];
     int candidateCount = 0;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < std::min(count, kRenderingAPICapacity); ++i)
     {
         if (const int api = ShellAPIForDeviceType(deviceTypes[i]))
             candidates[candidateCount++] = api;
     }
     if (candidateCount == 0)
         candidates[candidateCount++] = apiOpenGLES2;
-
-    gSelectedRenderingAPI = apiNone;
     for (int i = 0; i < candidateCount; ++i)
     {
         const int api = candidates[i];
         if (api == apiMetal ? TryMetal() : TryOpenGLES(api))
-        {
-            gSelectedRenderingAPI = api;
-            return;
-        }
+            return api;
     }
+    return apiNone;
+}
+
+void QuarnAppController::SelectRenderingAPI()
+{
+    ShellAssert(!gRenderingAPISelected, "[QuarnAppController selectRenderingApi] called twice");
+    gRenderingAPISelected = true;
+    int deviceTypes[kRenderingAPICapacity];
+    const int count = EngineGetRenderingAPIs(kRenderingAPICapacity, deviceTypes);
+    gSelectedRenderingAPI = ChooseRenderingAPI(deviceTypes, std::clamp(count, 0, kRenderingAPICapacity));
 }
 
 int QuarnAppController::RenderingAPI() const

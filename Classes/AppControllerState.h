@@ -32,3 +32,10 @@ extern bool gRenderingInited;
 extern bool gSkipPresent;
 // The run loop delivers waiting input after each frame.
 extern bool gRunLoopAcceptInput;
+
+// The project's list is read this far.
+constexpr int kRenderingAPICapacity = 3;
+// The first API of the list (engine device types; the first three entries,
+// unknown ones skipped, OpenGL ES 2 when none is left) that can be made; 0
+// when none can. Keeps what each attempt made.
+int ChooseRenderingAPI(const int* deviceTypes, int count);

@@ -97,6 +97,8 @@ public:
         {
             if (verb->maximumArguments == 0)
                 return Fail("%s takes no arguments, not %d", verb->name, count);
+            if (verb->minimumArguments == verb->maximumArguments)
+                return Fail("%s takes %d argument%s, not %d", verb->name, verb->minimumArguments, verb->minimumArguments == 1 ? "" : "s", count);
             return Fail("%s takes %d to %d arguments, not %d", verb->name, verb->minimumArguments, verb->maximumArguments, count);
         }
         lastFrame = event.frame;
