@@ -29,9 +29,12 @@ constexpr DeprecatedOverride kDeprecatedOverrides[] = {
     {QuarnAppController::kCreateViewHierarchy, "createViewHierarchy is deprecated and will not be implemented. Use createUI"},
 };
 
-void StartQuarnLater(void* controller)
+// Later calls reach the controller that is current when they run: there is
+// one for the process, and one that went away in between is not called.
+void StartQuarnLater(void*)
 {
-    static_cast<QuarnAppController*>(controller)->StartQuarn();
+    if (gCurrentController)
+        gCurrentController->StartQuarn();
 }
 } // namespace
 
@@ -116,7 +119,7 @@ void QuarnAppController::DidBecomeActive()
     else if (!gStartScheduled)
     {
         gStartScheduled = true;
-        ShellPerformAfterDelay(&StartQuarnLater, this, 0.0);
+        ShellPerformAfterDelay(&StartQuarnLater, nullptr, 0.0);
     }
     gInactive = false;
 }
@@ -135,16 +138,16 @@ void QuarnAppController::WillResignActive()
             Repaint();
             QuarnPause(1);
             ShellRunOnMainRunLoop(
-                [](void* self) {
-                    QuarnAppController& controller = *static_cast<QuarnAppController*>(self);
-                    if (!gInactive)
+                [](void*) {
+                    if (!gInactive || !gCurrentController)
                         return;
+                    QuarnAppController& controller = *gCurrentController;
                     controller.DropSnapshotView();
                     controller._snapshotView = controller.CreateSnapshotView();
                     if (controller._snapshotView)
                         AddSubview(controller._rootView, controller._snapshotView);
                 },
-                this);
+                nullptr);
         }
     }
     gInactive = true;
@@ -155,7 +158,11 @@ void QuarnAppController::RemoveSnapshotView()
     // Both run on a later turn of the run loop: an activation that arrives
     // before the snapshot is shown prevents it.
     ShellRunOnMainRunLoop(
-[](void* self) { static_cast<QuarnAppController*>(self)->DropSnapshotView(); }, this);
+        [](void*) {
+            if (gCurrentController)
+                gCurrentController->DropSnapshotView();
+        },
+        nullptr);
 }
 
 void QuarnAppController::DropSnapshotView()
