@@ -10,11 +10,6 @@ void RegisterShellCallbacks(const ShellCallbackTable& table)
     gTable = table;
 }
 
-const ShellCallbackTable& GetShellCallbacks()
-{
-    return gTable;
-}
-
 int ShellSelectedRenderingAPI()
 {
     return gTable.selectedRenderingAPI ? gTable.selectedRenderingAPI() : 0;

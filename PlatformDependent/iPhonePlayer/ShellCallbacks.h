@@ -21,7 +21,6 @@ struct ShellCallbackTable
 };
 // Copied; an empty table removes the shell.
 void RegisterShellCallbacks(const ShellCallbackTable& table);
-const ShellCallbackTable& GetShellCallbacks();
 
 // 0 none, 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal.
 int ShellSelectedRenderingAPI();
