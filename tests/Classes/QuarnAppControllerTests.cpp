@@ -188,6 +188,36 @@ TEST_F(QuarnAppControllerTest, OpenURLPostsOnlyTheEntriesItHas)
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{"setAbsoluteURL https://example.org/a"});
 }
 
+TEST_F(QuarnAppControllerTest, LocalNotificationsAndBackgroundSessionEventsAreRebroadcast)
+{
+    QuarnAppController controller;
+    static std::vector<std::pair<std::string, void*>> sPosted;
+    static std::string sSession;
+    sPosted.clear();
+    ShellAddObserver(
+        nullptr,
+        [](const ShellNotification& n, void*) {
+            sPosted.emplace_back(n.name, n.userInfo);
+            if (std::string(n.name) == "kQuarnHandleEventsForBackgroundURLSession")
+            {
+                const auto& events = *static_cast<const QuarnBackgroundURLSessionEvents*>(n.userInfo);
+                sSession = events.identifier;
+                events.completionHandler(events.completionContext);
+            }
+        },
+        &sPosted);
+    int localNotification = 0;
+    controller.DidReceiveLocalNotification(&localNotification);
+    int handlerCalls = 0;
+    controller.HandleEventsForBackgroundURLSession("downloads", [](void* calls) { ++*static_cast<int*>(calls); }, &handlerCalls);
+    ShellRemoveObserver(&sPosted);
+    ASSERT_EQ(sPosted.size(), 2u);
+    EXPECT_EQ(sPosted[0], std::make_pair(std::string("kQuarnDidReceiveLocalNotification"), static_cast<void*>(&localNotification)));
+    EXPECT_EQ(sPosted[1].first, "kQuarnHandleEventsForBackgroundURLSession");
+    EXPECT_EQ(sSession, "downloads");
+    EXPECT_EQ(handlerCalls, 1) << "the handler reaches whoever handles the session's events";
+}
+
 TEST_F(QuarnAppControllerTest, AWindowWithoutARootControllerSupportsAllFourOrientations)
 {
     QuarnAppController controller;
