@@ -3,11 +3,12 @@
 // view controllers, display manager, display surfaces, keyboard and motion
 // sensors. None of these exist yet: each call is a no-op under the name of
 // what it will do, and the objects it would make are null.
-
 #include <cstdint>
 
 class DisplayConnection;
 class QuarnView;
+class ShellView;
+class ShellViewController;
 class ShellWindow;
 
 // The window over the main screen's bounds.
@@ -40,8 +41,6 @@ void StopMotionSensors();
 bool IsFullScreenVideoPlaying();
 void TryResumeFullScreenVideo();
 
-class ShellView;
-class ShellViewController;
 void AddSubview(ShellView* parent, ShellView* child);
 void RemoveFromSuperview(ShellView* view);
 // The window's root view controller and the orientations it supports (a
