@@ -1,37 +1,40 @@
 #include "Classes/QuarnAppController.h"
 #include <cstdio>
-#include <cstdlib>
+#include "Classes/AppControllerState.h"
+#include "Classes/RenderPluginDelegate.h"
+#include "Classes/ShellStandIns.h"
+#include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellBundle.h"
-#include "Platform/Shell/ShellDisplayLink.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
+#include "Platform/Shell/ShellView.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "PlatformDependent/iPhonePlayer/EngineServices.h"
 
 namespace
 {
-QuarnAppController* gCurrentController = nullptr;
-bool gAppReady = false;
-bool gStartScheduled = false;
-bool gPausedAtResign = false;
-bool gInactive = false;
-bool gRenderingInited = false;
-// No rendering API is chosen yet: the engine draws on its null device.
-int gSelectedRenderingAPI = 0;
+// All four orientations: portrait, upside down, landscape left and right.
+constexpr uint32_t kAllInterfaceOrientations = 30;
 
-void StartQuarnLater(void* controller)
+struct DeprecatedOverride
 {
-    static_cast<QuarnAppController*>(controller)->StartQuarn();
-}
+    QuarnAppController::DeprecatedMethod method;
+    const char* text;
+};
 
-void OnDisplayLink(ShellDisplayLink&, void* controller)
-{
-    static_cast<QuarnAppController*>(controller)->RepaintDisplayLink();
-}
+constexpr DeprecatedOverride kDeprecatedOverrides[] = {
+    {QuarnAppController::kCreateQuarnViewImpl, "createQuarnViewImpl is deprecated and will not be called. Override createQuarnView"},
+    {QuarnAppController::kCreateViewHierarchyImpl,
+     "createViewHierarchyImpl is deprecated and will not be called. Override willStartWithViewController"},
+    {QuarnAppController::kCreateViewHierarchy, "createViewHierarchy is deprecated and will not be implemented. Use createUI"},
+};
 
-ShellApplicationDelegate* CreateQuarnAppController()
+// Later calls reach the controller that is current when they run: there is
+// one for the process, and one that went away in between is not called.
+void StartQuarnLater(void*)
 {
-    return new QuarnAppController();
+    if (gCurrentController)
+        gCurrentController->StartQuarn();
 }
 } // namespace
 
@@ -43,12 +46,21 @@ QuarnAppController::QuarnAppController()
 QuarnAppController::~QuarnAppController()
 {
     DestroyDisplayLink();
+    DropSnapshotView();
     if (gCurrentController == this)
         gCurrentController = nullptr;
 }
 
+void QuarnAppController::Init()
+{
+    gCurrentController = this;
+    for (const DeprecatedOverride& check : kDeprecatedOverrides)
+        ShellAssert(!Implements(check.method), check.text);
+}
+
 bool QuarnAppController::WillFinishLaunching()
 {
+    // The kit passes no launch options on this platform.
     PostAppControllerNotification("kQuarnWillFinishLaunchingWithOptions");
     return true;
 }
@@ -56,40 +68,58 @@ bool QuarnAppController::WillFinishLaunching()
 bool QuarnAppController::DidFinishLaunching()
 {
     std::puts("-> applicationDidFinishLaunching()");
+    // Without launch options there is no local notification to keep.
+    BeginGeneratingDeviceOrientationNotifications();
     EngineInitWithoutGraphics(ShellMainBundlePath());
+    SelectRenderingAPI();
+    InitializeRenderingViewForAPI(RenderingAPI());
+    _window = CreateMainWindow();
+    _quarnView = CreateQuarnView();
+    InitializeDisplayManager();
+    _mainDisplay = GetMainDisplayConnection();
+    CreateDisplayWithWindowAndView(_mainDisplay, _window, _quarnView);
+    CreateUI();
+    PreStartQuarn();
+    InitializeKeyboardDelegate();
     return true;
 }
 
 void QuarnAppController::StartQuarn()
 {
-    if (gAppReady)
-    {
-        std::fprintf(stderr, "[QuarnAppController startQuarn:] called after Quarn has been initialized\n");
-        std::abort();
-    }
+    ShellAssert(!gAppReady, "[QuarnAppController startQuarn:] called after Quarn has been initialized");
     EngineInitGraphics();
+    UpdateDisplayListCacheInQuarn();
     EngineLoadFirstScene();
-    gAppReady = true;
+    ShowGameUI();
     CreateDisplayLink();
     EngineSetFocus(1);
+}
+
+void QuarnAppController::ShowGameUI()
+{
+    gAppReady = true;
 }
 
 void QuarnAppController::DidBecomeActive()
 {
     std::puts("-> applicationDidBecomeActive()");
+    RemoveSnapshotView();
     if (gAppReady)
     {
+        // Only a pause the shell made is undone; a script's pause stays.
         if (EngineIsPaused() && !gPausedAtResign)
         {
             EngineWillResume();
             QuarnPause(0);
         }
+        if (gPausedAtResign && IsFullScreenVideoPlaying())
+            TryResumeFullScreenVideo();
         EngineSetFocus(1);
     }
     else if (!gStartScheduled)
     {
         gStartScheduled = true;
-        ShellPerformAfterDelay(&StartQuarnLater, this, 0.0);
+        ShellPerformAfterDelay(&StartQuarnLater, nullptr, 0.0);
     }
     gInactive = false;
 }
@@ -101,15 +131,47 @@ void QuarnAppController::WillResignActive()
     {
         EngineSetFocus(0);
         gPausedAtResign = EngineIsPaused();
-        if (!gPausedAtResign)
+        if (!gPausedAtResign && !EngineUseCustomAppBackgroundBehavior())
         {
             // One more frame delivers the queued pause message before the pause.
             EngineWillPause();
             Repaint();
             QuarnPause(1);
+            ShellRunOnMainRunLoop(
+                [](void*) {
+                    if (!gInactive || !gCurrentController)
+                        return;
+                    QuarnAppController& controller = *gCurrentController;
+                    controller.DropSnapshotView();
+                    controller._snapshotView = controller.CreateSnapshotView();
+                    if (controller._snapshotView)
+                        AddSubview(controller._rootView, controller._snapshotView);
+                },
+                nullptr);
         }
     }
     gInactive = true;
+}
+
+void QuarnAppController::RemoveSnapshotView()
+{
+    // Both run on a later turn of the run loop: an activation that arrives
+    // before the snapshot is shown prevents it.
+    ShellRunOnMainRunLoop(
+        [](void*) {
+            if (gCurrentController)
+                gCurrentController->DropSnapshotView();
+        },
+        nullptr);
+}
+
+void QuarnAppController::DropSnapshotView()
+{
+    if (!_snapshotView)
+        return;
+    RemoveFromSuperview(_snapshotView);
+    delete _snapshotView;
+    _snapshotView = nullptr;
 }
 
 void QuarnAppController::DidEnterBackground()
@@ -120,6 +182,8 @@ void QuarnAppController::DidEnterBackground()
 void QuarnAppController::WillEnterForeground()
 {
     std::puts("-> applicationWillEnterForeground()");
+    if (gAppReady)
+        RecreateRenderingSurfaceIfNeeded(CurrentMainView());
 }
 
 void QuarnAppController::DidReceiveMemoryWarning()
@@ -132,104 +196,65 @@ void QuarnAppController::WillTerminate()
 {
     std::puts("-> applicationWillTerminate()");
     EngineShutdown();
+    StopMotionSensors();
 }
 
-void QuarnAppController::CreateDisplayLink()
+bool QuarnAppController::OpenURL(const char* url, const ShellOpenURLOptions& options)
 {
-    if (_displayLink)
-        return;
-    _displayLink = new ShellDisplayLink(&OnDisplayLink, this);
-    _displayLink->AddToRunLoop();
-}
-
-void QuarnAppController::DestroyDisplayLink()
-{
-    if (!_displayLink)
-        return;
-    _displayLink->Invalidate();
-    delete _displayLink;
-    _displayLink = nullptr;
-}
-
-void QuarnAppController::RepaintDisplayLink()
-{
-    ShellDisplayLink* link = _displayLink;
-    link->SetPaused(true);
-    if (!gInactive)
-        Repaint();
-    // The frame may have stopped the engine and destroyed the link.
-    if (_displayLink == link)
-        link->SetPaused(false);
-}
-
-void QuarnAppController::Repaint()
-{
-    EngineProcessDeferredRequests();
-    if (EngineIsPaused())
-        return;
-    EngineUpdateInput();
-    EngineRunFrame();
-}
-
-QuarnAppController* CurrentAppController()
-{
-    return gCurrentController;
-}
-
-void PostAppControllerNotification(const char* name, void* userInfo)
-{
-    ShellPostNotification(name, gCurrentController, userInfo);
-}
-
-bool IsAppReady()
-{
-    return gAppReady;
-}
-
-bool IsAppInactive()
-{
-    return gInactive;
-}
-
-bool IsRenderingInited()
-{
-    return gRenderingInited;
-}
-
-void ResetAppControllerForTests()
-{
-    gAppReady = false;
-    gStartScheduled = false;
-    gPausedAtResign = false;
-    gInactive = false;
-    gRenderingInited = false;
-}
-
-int ShellSelectedRenderingAPI()
-{
-    return gSelectedRenderingAPI;
-}
-
-void ShellGfxInitedCallback()
-{
-    gRenderingInited = true;
-}
-
-void AppControllerQuit()
-{
-    gInactive = true;
-    if (gCurrentController && gCurrentController->GetQuitHandler())
+    QuarnOpenURLInfo info;
+    if (url)
     {
-        gCurrentController->GetQuitHandler()();
-        return;
+        info.url = url;
+        EngineOpenURL(url);
     }
-    std::exit(0);
+    info.sourceApplication = options.sourceApplication;
+    info.annotation = options.annotation;
+    PostAppControllerNotification("kQuarnOnOpenURL", &info);
+    return true;
 }
 
-void AppControllerDestroyDisplayLink()
+bool QuarnAppController::ContinueUserActivity(const char* webpageURL)
 {
-    if (gCurrentController)
-        gCurrentController->DestroyDisplayLink();
+    if (webpageURL)
+        EngineOpenURL(webpageURL);
+    return true;
 }
 
-static ShellDelegateClass gQuarnAppControllerClass("QuarnAppController", &CreateQuarnAppController);
+void QuarnAppController::DidReceiveLocalNotification(void* notification)
+{
+    // Nothing in this program reads a kept copy, so none is kept.
+    PostAppControllerNotification("kQuarnDidReceiveLocalNotification", notification);
+}
+
+void QuarnAppController::HandleEventsForBackgroundURLSession(const char* identifier, QuarnCompletionHandler handler, void* context)
+{
+    // The handler is for whoever handles the session's events, not called here.
+    QuarnBackgroundURLSessionEvents events;
+    events.identifier = identifier;
+    events.completionHandler = handler;
+    events.completionContext = context;
+    PostAppControllerNotification("kQuarnHandleEventsForBackgroundURLSession", &events);
+}
+
+uint32_t QuarnAppController::SupportedInterfaceOrientationsForWindow(ShellWindow* window) const
+{
+    ShellViewController* root = GetRootViewControllerOfWindow(window);
+    if (!root)
+        return kAllInterfaceOrientations;
+    return GetSupportedInterfaceOrientations(root) | gStatusBarOrientationMask;
+}
+
+void QuarnAppController::WillChangeStatusBarOrientation(int orientation, double)
+{
+    gStatusBarOrientationMask = orientation >= 0 && orientation < 32 ? 1u << orientation : 0u;
+}
+
+bool QuarnAppController::IsPaused() const
+{
+    return EngineIsPaused();
+}
+
+void QuarnAppController::SetPaused(bool paused)
+{
+    QuarnPause(paused ? 1 : 0);
+}

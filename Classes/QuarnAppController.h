@@ -3,17 +3,70 @@
 // without graphics at launch and with graphics at the first activation,
 // drives one engine frame per display refresh, and turns the application's
 // lifecycle into the engine's pause, focus, low-memory and shutdown calls.
+#include <cstdint>
 #include "Platform/Shell/ShellApplication.h"
 
+class DisplayConnection;
+class QuarnView;
+class RenderPluginDelegate;
 class ShellDisplayLink;
+class ShellView;
+class ShellViewController;
+class ShellWindow;
+
+// The shell's rendering API values.
+enum QuarnRenderingAPI : int
+{
+    apiNone = 0,
+    apiOpenGLES2 = 2,
+    apiOpenGLES3 = 3,
+    apiMetal = 4,
+};
+
+// The user info of "kQuarnOnOpenURL"; an absent entry is null.
+struct QuarnOpenURLInfo
+{
+    const char* url = nullptr;
+    const char* sourceApplication = nullptr;
+    const void* annotation = nullptr;
+};
+
+using QuarnCompletionHandler = void (*)(void* context);
+// The user info of "kQuarnHandleEventsForBackgroundURLSession": the session's
+// identifier and the handler to call once its events are handled.
+struct QuarnBackgroundURLSessionEvents
+{
+    const char* identifier = nullptr;
+    QuarnCompletionHandler completionHandler = nullptr;
+    void* completionContext = nullptr;
+};
 
 class QuarnAppController : public ShellApplicationDelegate
 {
 public:
     using QuitHandler = void (*)();
 
+    // Methods of older versions that are no longer called; a subclass that
+    // still implements one is a programming error.
+    enum DeprecatedMethod
+    {
+        kCreateQuarnViewImpl,
+        kCreateViewHierarchyImpl,
+        kCreateViewHierarchy,
+    };
+
+    // Makes the new object the current controller.
     QuarnAppController();
     ~QuarnAppController() override;
+
+    // The rest of the set-up, once the object is whole: fails through the
+    // kit's assertion handler when the subclass implements a deprecated method.
+    void Init();
+    virtual bool Implements(DeprecatedMethod method) const
+    {
+        (void)method;
+        return false;
+    }
 
     bool WillFinishLaunching() override;
     bool DidFinishLaunching() override;
@@ -23,30 +76,99 @@ public:
     void WillEnterForeground() override;
     void DidReceiveMemoryWarning() override;
     void WillTerminate() override;
+    bool OpenURL(const char* url, const ShellOpenURLOptions& options) override;
+    // A user activity handed over to this application; null without a web page.
+    bool ContinueUserActivity(const char* webpageURL);
+    void DidReceiveLocalNotification(void* notification);
+    void HandleEventsForBackgroundURLSession(const char* identifier, QuarnCompletionHandler handler, void* context);
+    // A mask of 1 << orientation.
+    uint32_t SupportedInterfaceOrientationsForWindow(ShellWindow* window) const;
+    void WillChangeStatusBarOrientation(int orientation, double duration);
 
     // Graphics, the first scene, the game view, the display link, focus; once.
     void StartQuarn();
+    // Hooks for subclasses: the end of launch; right before the render
+    // delegate hears of the main display (a subclass may set it here).
+    virtual void PreStartQuarn() {}
+    virtual void ShouldAttachRenderDelegate() {}
+    void RemoveSnapshotView();
+
+    // The view hierarchy; placeholders until the views exist.
+    virtual QuarnView* CreateQuarnView() { return nullptr; }
+    virtual void CreateUI() {}
+    // Shows the game view: the engine is ready from here on.
+    virtual void ShowGameUI();
+    // Shown over the game while inactive; owned by the controller once made.
+    virtual ShellView* CreateSnapshotView() { return nullptr; }
+    virtual void CheckOrientationRequest() {}
+
+    // Chooses the rendering API once, from the project's list.
+    void SelectRenderingAPI();
+    // The chosen API; the selection must have run.
+    int RenderingAPI() const;
+
     void CreateDisplayLink();
     void DestroyDisplayLink();
     // One display refresh: the link pauses while the frame runs.
     void RepaintDisplayLink();
-    // The deferred requests, then (unless paused) the input and one engine frame.
+    // Orientation, surface, keyboard and deferred requests, then (unless
+    // paused) the input and one engine frame.
     void Repaint();
+    // Delivers waiting input events between frames when every refresh runs one.
+    void ProcessTouchEvents();
 
+    void CallbackGfxInited();
+    void CallbackPresent(const void* frameStatistics);
+    // -1 or 0: the engine's target.
+    void CallbackFramerateChange(int targetFramesPerSecond);
+
+    bool IsPaused() const;
+    void SetPaused(bool paused);
+
+    QuarnView* GetQuarnView() const { return _quarnView; }
     ShellDisplayLink* GetDisplayLink() const { return _displayLink; }
+    ShellWindow* GetWindow() const { return _window; }
+    // The window belongs to the controller: the value is ignored.
+    void SetWindow(ShellWindow*) {}
+    ShellView* GetRootView() const { return _rootView; }
+    ShellViewController* GetRootViewController() const { return _rootController; }
+    ShellView* GetSnapshotView() const { return _snapshotView; }
+    DisplayConnection* GetMainDisplay() const { return _mainDisplay; }
+    int64_t GetInterfaceOrientation() const { return _curOrientation; }
+    RenderPluginDelegate* GetRenderDelegate() const { return _renderDelegate; }
+    // Not owned.
+    void SetRenderDelegate(RenderPluginDelegate* delegate) { _renderDelegate = delegate; }
     QuitHandler GetQuitHandler() const { return _quitHandler; }
     // Called in place of ending the process when scripts quit.
     void SetQuitHandler(QuitHandler handler) { _quitHandler = handler; }
 
 private:
+    static constexpr int kOrientationCount = 5;
+
+    void DropSnapshotView();
+
+    QuarnView* _quarnView = nullptr;
     ShellDisplayLink* _displayLink = nullptr;
+    ShellWindow* _window = nullptr;
+    ShellView* _rootView = nullptr;
+    ShellViewController* _rootController = nullptr;
+    ShellView* _snapshotView = nullptr;
+    DisplayConnection* _mainDisplay = nullptr;
+    ShellViewController* _viewControllerForOrientation[kOrientationCount] = {};
+    int64_t _curOrientation = 0;
+    RenderPluginDelegate* _renderDelegate = nullptr;
     QuitHandler _quitHandler = nullptr;
 };
 
 // The process's controller; null before it is made.
 QuarnAppController* CurrentAppController();
+ShellViewController* CurrentRootViewController();
+QuarnView* CurrentMainView();
+int CurrentContentOrientation();
 // Posted by the controller with itself as the object.
 void PostAppControllerNotification(const char* name, void* userInfo = nullptr);
+// Posted with the root view controller as the object.
+void PostViewControllerNotification(const char* name);
 
 // The engine started and the game view is shown.
 bool IsAppReady();
@@ -54,5 +176,9 @@ bool IsAppReady();
 bool IsAppInactive();
 // The engine has reported graphics ready.
 bool IsRenderingInited();
+// Frames run outside the display link are not presented while set.
+void SetSkipPresent(bool skip);
+// The run loop delivers waiting input after each frame.
+bool IsRunLoopAcceptingInput();
 // The controller's process-wide flags back to the start (tests).
 void ResetAppControllerForTests();

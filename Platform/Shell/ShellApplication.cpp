@@ -11,6 +11,7 @@ ShellApplication* gShared = nullptr;
 // (tests) replaces it.
 ShellApplicationDelegate* gDelegate = nullptr;
 ShellRunConfiguration gConfiguration;
+int gIgnoringInteractionEvents = 0;
 } // namespace
 
 ShellDelegateClass::ShellDelegateClass(const char* name, ShellDelegateFactory factory)
@@ -37,6 +38,22 @@ void ShellApplication::Configure(const ShellRunConfiguration& configuration)
 ShellApplication* ShellApplication::Shared()
 {
     return gShared;
+}
+
+void ShellApplication::BeginIgnoringInteractionEvents()
+{
+    ++gIgnoringInteractionEvents;
+}
+
+void ShellApplication::EndIgnoringInteractionEvents()
+{
+    if (gIgnoringInteractionEvents > 0)
+        --gIgnoringInteractionEvents;
+}
+
+bool ShellApplication::IsIgnoringInteractionEvents()
+{
+    return gIgnoringInteractionEvents > 0;
 }
 
 int ShellApplication::Run(int, char**, const char*, const char* delegateClassName)

@@ -6,6 +6,13 @@
 
 class ShellEventScript;
 
+// What the kit passes with a URL to open; null entries are absent.
+struct ShellOpenURLOptions
+{
+    const char* sourceApplication = nullptr;
+    const void* annotation = nullptr;
+};
+
 // What an application's delegate hears, in the order of a run: launch,
 // activation, frames (through the run loop and display links), resigning,
 // background, termination.
@@ -21,6 +28,13 @@ public:
     virtual void WillEnterForeground() {}
     virtual void DidReceiveMemoryWarning() {}
     virtual void WillTerminate() {}
+    // Another application asked this one to open a URL (never null).
+    virtual bool OpenURL(const char* url, const ShellOpenURLOptions& options)
+    {
+        (void)url;
+        (void)options;
+        return false;
+    }
 };
 
 using ShellDelegateFactory = ShellApplicationDelegate* (*)();
@@ -61,6 +75,10 @@ public:
 
     // Null outside Run.
     static ShellApplication* Shared();
+    // While ignoring, the run loop delivers no touch or key events; calls nest.
+    static void BeginIgnoringInteractionEvents();
+    static void EndIgnoringInteractionEvents();
+    static bool IsIgnoringInteractionEvents();
     ShellApplicationDelegate* GetDelegate() const { return m_Delegate; }
 
 private:

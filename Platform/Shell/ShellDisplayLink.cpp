@@ -87,11 +87,25 @@ uint32_t ShellDisplayLink::Refresh()
         ShellDisplayLink* link = links[i];
         if (!IsInRunLoop(link) || link->m_Paused)
             continue;
+        if (++link->m_RefreshesSinceCall < link->m_FrameInterval)
+            continue;
+        link->m_RefreshesSinceCall = 0;
         link->m_Timestamp = ShellClockNow();
         link->m_Callback(*link, link->m_Target);
         ++fired;
     }
     return fired;
+}
+
+int64_t ShellDisplayLink::GetRefreshRate(int64_t screenMaximum)
+{
+    int64_t preferred = 0;
+    for (uint32_t i = 0; i < gLinkCount; ++i)
+    {
+        if (gLinks[i]->m_PreferredFramesPerSecond > preferred)
+            preferred = gLinks[i]->m_PreferredFramesPerSecond;
+    }
+    return preferred > 0 && preferred < screenMaximum ? preferred : screenMaximum;
 }
 
 void ShellDisplayLink::ResetForTests()

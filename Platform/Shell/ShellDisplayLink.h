@@ -1,8 +1,9 @@
 #pragma once
 // A timer tied to the display's refresh: once added to the main run loop it
-// calls its target every refresh while not paused, until invalidated. The
-// rate it is asked for paces a window's refreshes; a headless run has no
-// display and calls its links once per frame of its own. Main thread only.
+// calls its target every refresh (every `frameInterval`-th) while not paused,
+// until invalidated. The rate it is asked for paces a window's refreshes; a
+// headless run has no display and refreshes back to back, once per frame of
+// its virtual clock. Main thread only.
 #include <cstdint>
 
 class ShellDisplayLink
@@ -33,9 +34,13 @@ public:
     static bool InstancesRespondToSetPreferredFramesPerSecond();
     static void AddSetPreferredFramesPerSecond(SetPreferredFramesPerSecondBody body);
 
-    // One display refresh: every link in the run loop that is not paused
-    // calls its target, in the order added. Answers how many did.
+    // One display refresh: every link in the run loop that is not paused and
+    // whose frame interval has passed calls its target, in the order added.
+    // Answers how many did.
     static uint32_t Refresh();
+    // The rate a window refreshes at: the highest rate a link in the run loop
+    // prefers, at most the screen's; the screen's when none prefers one.
+    static int64_t GetRefreshRate(int64_t screenMaximum);
     static void ResetForTests();
 
 private:
@@ -44,6 +49,7 @@ private:
     bool m_Paused = false;
     bool m_Invalid = false;
     int64_t m_FrameInterval = 1;
+    int64_t m_RefreshesSinceCall = 0;
     int64_t m_PreferredFramesPerSecond = 0;
     double m_Timestamp = 0.0;
 };

@@ -1,4 +1,5 @@
 #include "Platform/Shell/ShellRunLoop.h"
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include "Platform/Shell/ShellClock.h"
@@ -11,59 +12,80 @@ struct PostedCall
 {
     ShellRunLoopCall call;
     void* argument;
+};
+
+struct Timer
+{
+    ShellRunLoopCall call;
+    void* argument;
     double due;
+    uint64_t order; // breaks ties between timers due at the same time
+};
+
+// The heap's top is the timer that falls due first.
+bool FallsDueLater(const Timer& a, const Timer& b)
+{
+    return a.due != b.due ? a.due > b.due : a.order > b.order;
+}
+
+struct RunLoopQueues
+{
+    dynamic_array<PostedCall> posted{kMemDefault};
+    dynamic_array<Timer> timers{kMemDefault}; // a binary heap
+    uint64_t nextOrder = 0;
 };
 
 std::mutex gMutex;
 // Made on first use and kept for the process: calls may be posted until it ends.
-dynamic_array<PostedCall>* gQueue = nullptr;
+RunLoopQueues* gQueues = nullptr;
+ShellInputSourcePoll gInputSource = nullptr;
 
-dynamic_array<PostedCall>& Queue()
+RunLoopQueues& Queues()
 {
-    if (!gQueue)
+    if (!gQueues)
     {
-        void* memory = AllocateMemory(sizeof(dynamic_array<PostedCall>), alignof(dynamic_array<PostedCall>), kMemDefault, 0,
-                                      "Platform/Shell/ShellRunLoop", __LINE__);
-        gQueue = new (memory) dynamic_array<PostedCall>(kMemDefault);
+        void* memory = AllocateMemory(sizeof(RunLoopQueues), alignof(RunLoopQueues), kMemDefault, 0, "Platform/Shell/ShellRunLoop", __LINE__);
+        gQueues = new (memory) RunLoopQueues();
     }
-    return *gQueue;
-}
-
-void Post(ShellRunLoopCall call, void* argument, double due)
-{
-    if (!call)
-        return;
-    std::lock_guard<std::mutex> lock(gMutex);
-    Queue().push_back(PostedCall{call, argument, due});
+    return *gQueues;
 }
 } // namespace
 
 void ShellRunOnMainRunLoop(ShellRunLoopCall call, void* argument)
 {
-    Post(call, argument, 0.0);
+    if (!call)
+        return;
+    std::lock_guard<std::mutex> lock(gMutex);
+    Queues().posted.push_back(PostedCall{call, argument});
 }
 
 void ShellPerformAfterDelay(ShellRunLoopCall call, void* argument, double delay)
 {
-    Post(call, argument, ShellClockNow() + (delay > 0.0 ? delay : 0.0));
+    if (!call)
+        return;
+    const double due = ShellClockNow() + (delay > 0.0 ? delay : 0.0);
+    std::lock_guard<std::mutex> lock(gMutex);
+    RunLoopQueues& queues = Queues();
+    queues.timers.push_back(Timer{call, argument, due, queues.nextOrder++});
+    std::push_heap(queues.timers.begin(), queues.timers.end(), &FallsDueLater);
 }
 
 uint32_t ShellRunLoopRunOnce()
 {
-    dynamic_array<PostedCall> due(kMemTempAlloc);
+    // The same label as the queue's: the two arrays trade buffers.
+    dynamic_array<PostedCall> due(kMemDefault);
     {
         const double now = ShellClockNow();
         std::lock_guard<std::mutex> lock(gMutex);
-        dynamic_array<PostedCall>& queue = Queue();
-        size_t kept = 0;
-        for (size_t i = 0; i < queue.size(); ++i)
+        RunLoopQueues& queues = Queues();
+        due.swap(queues.posted);
+        dynamic_array<Timer>& timers = queues.timers;
+        while (!timers.empty() && timers.front().due <= now)
         {
-            if (queue[i].due <= now)
-                due.push_back(queue[i]);
-            else
-                queue[kept++] = queue[i];
+            std::pop_heap(timers.begin(), timers.end(), &FallsDueLater);
+            due.push_back(PostedCall{timers.back().call, timers.back().argument});
+            timers.pop_back();
         }
-        queue.resize(kept);
     }
     for (const PostedCall& posted : due)
         posted.call(posted.argument);
@@ -73,11 +95,23 @@ uint32_t ShellRunLoopRunOnce()
 uint32_t ShellRunLoopPendingCount()
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    return static_cast<uint32_t>(Queue().size());
+    return static_cast<uint32_t>(Queues().posted.size() + Queues().timers.size());
 }
 
 void ResetShellRunLoopForTests()
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    Queue().clear();
+    Queues().posted.clear();
+    Queues().timers.clear();
+    gInputSource = nullptr;
+}
+
+void ShellSetRunLoopInputSource(ShellInputSourcePoll poll)
+{
+    gInputSource = poll;
+}
+
+uint32_t ShellRunLoopAcceptInput()
+{
+    return gInputSource ? gInputSource() : 0;
 }

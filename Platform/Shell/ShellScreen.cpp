@@ -33,4 +33,5 @@ void ShellScreen::AddMaximumFramesPerSecond(MaximumFramesPerSecondBody body)
 void ShellScreen::ResetForTests()
 {
     gMaximumFramesPerSecond.ResetForTests();
+    Main().m_MaximumFramesPerSecond = 60;
 }

@@ -11,6 +11,8 @@ public:
 
     // Native on kits from 10.3; on older kits the added body, or 0.
     int64_t MaximumFramesPerSecond() const;
+    // The display's own rate (a window's monitor); headless screens have 60.
+    void SetMaximumFramesPerSecond(int64_t framesPerSecond) { m_MaximumFramesPerSecond = framesPerSecond; }
     static bool InstancesRespondToMaximumFramesPerSecond();
     static void AddMaximumFramesPerSecond(MaximumFramesPerSecondBody body);
     static void ResetForTests();

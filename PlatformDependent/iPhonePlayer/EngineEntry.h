@@ -43,6 +43,9 @@ void EngineShutdown();
 void EngineOrientationChanged();
 // The scripts' target, at least 1 (30 when none is set).
 int EngineGetTargetFrameRate();
+// The first `capacity` entries of the project's graphics API list (engine
+// device types, in preference order) into `out`; answers how many.
+int EngineGetRenderingAPIs(int capacity, int* out);
 
 // The console print hook of the engine's console printer.
 using EngineConsolePrintHook = int (*)(int32_t level, const char* format, va_list args);

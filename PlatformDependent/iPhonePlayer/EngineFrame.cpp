@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/DeferredUIRequests.h"
 #include "Runtime/Misc/PlatformLayer.h"
@@ -104,4 +105,16 @@ int EngineGetTargetFrameRate()
     // A VR device's refresh rate would stand in for a missing target; there is none.
     const int32_t target = GetPlayerServices().getTargetFrameRate();
     return target < 1 ? kDefaultTargetFrameRate : target;
+}
+
+int EngineGetRenderingAPIs(int capacity, int* out)
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    if (!settings || capacity <= 0 || !out)
+        return 0;
+    const dynamic_array<int32_t>& apis = settings->GetGraphicsAPIs();
+    const int count = apis.size() < static_cast<size_t>(capacity) ? static_cast<int>(apis.size()) : capacity;
+    for (int i = 0; i < count; ++i)
+        out[i] = apis[i];
+    return count;
 }

@@ -113,6 +113,26 @@ TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesAndExitsWithZero)
     EXPECT_TRUE(EndsWith(quit.output, lines.back())) << quit.output;
 }
 
+TEST_F(PlayerProcessTest, TheEventScriptsLifecycleVerbsReachTheController)
+{
+    const std::string script = m_Root + "/lifecycle.txt";
+    std::ofstream(script) << "2 resign\n3 background\n4 foreground\n5 active\n6 memory-warning\n7 open-url \"quarn://level?id=2\"\n";
+    const PlayerRun run = Run({"--frames", "9", "--input", script, m_Data});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = {
+        "-> applicationDidBecomeActive()\n",  "-> applicationWillResignActive()\n",       "-> applicationDidEnterBackground()\n",
+        "-> applicationWillEnterForeground()\n", "-> applicationDidBecomeActive()\n", "WARNING -> applicationDidReceiveMemoryWarning()\n",
+        "-> applicationWillResignActive()\n", "-> applicationDidEnterBackground()\n",  "-> applicationWillTerminate()\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        at = run.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << " in order in:\n" << run.output;
+        at += line.size();
+    }
+}
+
 TEST_F(PlayerProcessTest, StartUpFailuresPrintTheirTextAndExitWithOne)
 {
     // Without the archive there is no "globalgamemanagers".

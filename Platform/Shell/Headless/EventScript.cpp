@@ -14,7 +14,13 @@ struct Verb
 
 // Every verb the script knows, with how many arguments it takes.
 constexpr Verb kVerbs[] = {
-    {"quit", 0, 0}, // ends the run before the frame's refresh
+    {"quit", 0, 0},           // ends the run before the frame's refresh
+    {"resign", 0, 0},         // the application resigns active
+    {"background", 0, 0},     // ... enters the background
+    {"foreground", 0, 0},     // ... comes back to the foreground
+    {"active", 0, 0},         // ... becomes active
+    {"memory-warning", 0, 0}, // the system is low on memory
+    {"open-url", 1, 1},       // another application opens the URL
 };
 
 constexpr int32_t kMaxFrame = 2147483647;
@@ -91,6 +97,8 @@ public:
         {
             if (verb->maximumArguments == 0)
                 return Fail("%s takes no arguments, not %d", verb->name, count);
+            if (verb->minimumArguments == verb->maximumArguments)
+                return Fail("%s takes %d argument%s, not %d", verb->name, verb->minimumArguments, verb->minimumArguments == 1 ? "" : "s", count);
             return Fail("%s takes %d to %d arguments, not %d", verb->name, verb->minimumArguments, verb->maximumArguments, count);
         }
         lastFrame = event.frame;

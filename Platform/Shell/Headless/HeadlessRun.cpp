@@ -64,13 +64,73 @@ bool ShellHeadlessRun::DeliverEvents(int32_t frame, uint32_t& nextEvent)
         return true;
     for (; nextEvent < script->GetEventCount() && script->GetEvent(nextEvent).frame == frame; ++nextEvent)
     {
-        if (std::strcmp(script->GetEvent(nextEvent).verb, "quit") == 0)
+        const ShellScriptEvent& event = script->GetEvent(nextEvent);
+        if (std::strcmp(event.verb, "quit") == 0)
         {
             ++nextEvent;
             return false;
         }
+        DeliverEvent(event);
     }
     return true;
+}
+
+void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
+{
+    ShellApplicationDelegate& delegate = *m_Application.GetDelegate();
+    const char* verb = event.verb;
+    if (std::strcmp(verb, "resign") == 0)
+        ResignActive();
+    else if (std::strcmp(verb, "background") == 0)
+        EnterBackground();
+    else if (std::strcmp(verb, "foreground") == 0)
+        EnterForeground();
+    else if (std::strcmp(verb, "active") == 0)
+        BecomeActive();
+    else if (std::strcmp(verb, "memory-warning") == 0)
+        delegate.DidReceiveMemoryWarning();
+    else if (std::strcmp(verb, "open-url") == 0)
+        delegate.OpenURL(m_Configuration.script->GetArgument(event, 0).c_str(), ShellOpenURLOptions());
+}
+
+void ShellHeadlessRun::BecomeActive()
+{
+    if (m_Active)
+        return;
+    // The kit brings a backgrounded application to the foreground first.
+    EnterForeground();
+    m_Active = true;
+    m_Application.GetDelegate()->DidBecomeActive();
+    ShellPostNotification(kShellApplicationDidBecomeActiveNotification, &m_Application);
+}
+
+void ShellHeadlessRun::ResignActive()
+{
+    if (!m_Active)
+        return;
+    m_Active = false;
+    m_Application.GetDelegate()->WillResignActive();
+    ShellPostNotification(kShellApplicationWillResignActiveNotification, &m_Application);
+}
+
+void ShellHeadlessRun::EnterBackground()
+{
+    if (m_InBackground)
+        return;
+    // Only an inactive application goes to the background.
+    ResignActive();
+    m_InBackground = true;
+    m_Application.GetDelegate()->DidEnterBackground();
+    ShellPostNotification(kShellApplicationDidEnterBackgroundNotification, &m_Application);
+}
+
+void ShellHeadlessRun::EnterForeground()
+{
+    if (!m_InBackground)
+        return;
+    m_InBackground = false;
+    m_Application.GetDelegate()->WillEnterForeground();
+    ShellPostNotification(kShellApplicationWillEnterForegroundNotification, &m_Application);
 }
 
 void ShellHeadlessRun::RunFrames()
@@ -96,15 +156,13 @@ void ShellHeadlessRun::Run()
     delegate.DidFinishLaunching();
     ShellPostNotification(kShellApplicationDidFinishLaunchingNotification, &m_Application);
 
-    delegate.DidBecomeActive();
-    ShellPostNotification(kShellApplicationDidBecomeActiveNotification, &m_Application);
+    m_Active = false;
+    m_InBackground = false;
+    BecomeActive();
 
     RunFrames();
 
-    delegate.WillResignActive();
-    ShellPostNotification(kShellApplicationWillResignActiveNotification, &m_Application);
-    delegate.DidEnterBackground();
-    ShellPostNotification(kShellApplicationDidEnterBackgroundNotification, &m_Application);
+    EnterBackground();
     delegate.WillTerminate();
     ShellPostNotification(kShellApplicationWillTerminateNotification, &m_Application);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include "Platform/Shell/ShellApplication.h"
 
+struct ShellScriptEvent;
+
 class ShellHeadlessRun
 {
 public:
@@ -19,8 +21,17 @@ private:
     int32_t GetFrameLimit() const;
     // The events of the frame; false when one ends the run.
     bool DeliverEvents(int32_t frame, uint32_t& nextEvent);
+    void DeliverEvent(const ShellScriptEvent& event);
     void RunFrames();
+    // Each step tells the delegate, then posts its notification; a step the
+    // application is already past (resigning while inactive) is not repeated.
+    void BecomeActive();
+    void ResignActive();
+    void EnterBackground();
+    void EnterForeground();
 
     ShellApplication& m_Application;
     ShellRunConfiguration m_Configuration;
+    bool m_Active = false;
+    bool m_InBackground = false;
 };

@@ -61,6 +61,9 @@ TEST(EventScript, EachErrorNamesTheFileAndLine)
         {"0 quit \"a\"b\n", "events.txt:1: expected a space after the string"},
         {"0 quit a\"b\n", "events.txt:1: a quote inside a word"},
         {"99999999999 quit\n", "events.txt:1: the frame number is above 2147483647"},
+        {"0 resign now\n", "events.txt:1: resign takes no arguments, not 1"},
+        {"0 open-url\n", "events.txt:1: open-url takes 1 argument, not 0"},
+        {"0 open-url a b\n", "events.txt:1: open-url takes 1 argument, not 2"},
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(ParseError(text), message);

@@ -37,7 +37,16 @@ public:
     }
     void WillResignActive() override { Record("will resign active"); }
     void DidEnterBackground() override { Record("did enter background"); }
+    void WillEnterForeground() override { Record("will enter foreground"); }
+    void DidReceiveMemoryWarning() override { Record("memory warning"); }
     void WillTerminate() override { Record("will terminate"); }
+    bool OpenURL(const char* url, const ShellOpenURLOptions& options) override
+    {
+        EXPECT_EQ(options.sourceApplication, nullptr);
+        EXPECT_EQ(options.annotation, nullptr);
+        gEvents.push_back(std::string("open ") + url);
+        return true;
+    }
 
 private:
     bool Record(const char* text)
@@ -174,5 +183,25 @@ TEST_F(HeadlessRunTest, ATerminationSignalEndsTheRunTheSameWay)
     struct sigaction action;
     sigaction(SIGTERM, nullptr, &action);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
+
+TEST_F(HeadlessRunTest, TheLifecycleVerbsReachTheDelegateInTheKitsOrder)
+{
+    // A repeated step is not repeated; activating from the background comes
+    // to the foreground first; the end of the run only finishes what is left.
+    const ShellEventScript script = Script("1 resign\n1 resign\n2 background\n3 active\n4 memory-warning\n"
+                                           "5 open-url \"quarn://level?id=3\"\n6 background\n7 foreground\n8 active\n");
+    ShellRunConfiguration configuration;
+    configuration.frames = 10;
+    configuration.script = &script;
+    RunFrames(configuration);
+    const std::vector<std::string> expected = {
+        "will finish launching", "did finish launching", "did become active", "start",
+        "will resign active", "did enter background", "will enter foreground", "did become active", "start",
+        "memory warning", "open quarn://level?id=3",
+        "will resign active", "did enter background", "will enter foreground", "did become active", "start",
+        "will resign active", "did enter background", "will terminate",
+    };
+    EXPECT_EQ(gEvents, expected);
 }
 } // namespace

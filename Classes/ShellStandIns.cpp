@@ -1,0 +1,67 @@
+#include "Classes/ShellStandIns.h"
+
+ShellWindow* CreateMainWindow()
+{
+    return nullptr;
+}
+
+void BeginGeneratingDeviceOrientationNotifications() {}
+
+void InitializeRenderingViewForAPI(int) {}
+
+void InitializeDisplayManager() {}
+
+DisplayConnection* GetMainDisplayConnection()
+{
+    return nullptr;
+}
+
+void CreateDisplayWithWindowAndView(DisplayConnection*, ShellWindow*, QuarnView*) {}
+
+void UpdateDisplayListCacheInQuarn() {}
+
+void InitMainDisplayRendering() {}
+
+void AllowMainDisplayScreenshot() {}
+
+void PresentDisplays() {}
+
+void InitRenderingGLES() {}
+
+void InitRenderingMTL() {}
+
+void RecreateRenderingSurfaceIfNeeded(QuarnView*) {}
+
+void RecreateRenderingSurface(QuarnView*) {}
+
+void ProcessKeyboard(QuarnView*) {}
+
+int GetContentOrientation(QuarnView*)
+{
+    return 1;
+}
+
+void InitializeKeyboardDelegate() {}
+
+void StopMotionSensors() {}
+
+bool IsFullScreenVideoPlaying()
+{
+    return false;
+}
+
+void TryResumeFullScreenVideo() {}
+
+void AddSubview(ShellView*, ShellView*) {}
+
+void RemoveFromSuperview(ShellView*) {}
+
+ShellViewController* GetRootViewControllerOfWindow(ShellWindow*)
+{
+    return nullptr;
+}
+
+uint32_t GetSupportedInterfaceOrientations(ShellViewController*)
+{
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The calls of the application controller into the shell's window, views,
+// view controllers, display manager, display surfaces, keyboard and motion
+// sensors. None of these exist yet: each call is a no-op under the name of
+// what it will do, and the objects it would make are null.
+#include <cstdint>
+
+class DisplayConnection;
+class QuarnView;
+class ShellView;
+class ShellViewController;
+class ShellWindow;
+
+// The window over the main screen's bounds.
+ShellWindow* CreateMainWindow();
+void BeginGeneratingDeviceOrientationNotifications();
+// The rendering view's class set-up for the chosen API.
+void InitializeRenderingViewForAPI(int renderingAPI);
+
+void InitializeDisplayManager();
+DisplayConnection* GetMainDisplayConnection();
+void CreateDisplayWithWindowAndView(DisplayConnection* display, ShellWindow* window, QuarnView* view);
+void UpdateDisplayListCacheInQuarn();
+void InitMainDisplayRendering();
+void AllowMainDisplayScreenshot();
+// Presents every display's frame.
+void PresentDisplays();
+
+void InitRenderingGLES();
+void InitRenderingMTL();
+
+void RecreateRenderingSurfaceIfNeeded(QuarnView* view);
+void RecreateRenderingSurface(QuarnView* view);
+void ProcessKeyboard(QuarnView* view);
+// 1 portrait until the view knows its content's orientation.
+int GetContentOrientation(QuarnView* view);
+
+void InitializeKeyboardDelegate();
+void StopMotionSensors();
+// A full-screen video that the shell paused.
+bool IsFullScreenVideoPlaying();
+void TryResumeFullScreenVideo();
+
+void AddSubview(ShellView* parent, ShellView* child);
+void RemoveFromSuperview(ShellView* view);
+// The window's root view controller and the orientations it supports (a
+// mask of 1 << orientation).
+ShellViewController* GetRootViewControllerOfWindow(ShellWindow* window);
+uint32_t GetSupportedInterfaceOrientations(ShellViewController* controller);
