@@ -227,4 +227,81 @@ TEST_F(JSONUtilityTest, EveryFamilySurvivesARoundTrip)
     EXPECT_EQ(Managed(copy->m_RefA->m_Next), Managed(copy->m_RefA)) << "a cycle through the references";
     EXPECT_EQ(NativeOf<AnimationCurve>(copy->m_Curve)->GetKeyCount(), 1);
 }
+// The managed checks in front of the engine: scripts call these members.
+class JsonUtilityChecksTest : public JSONUtilityTest
+{
+protected:
+    static ScriptingClassPtr Utility()
+    {
+        return KavexClassFromName(KavexFindImage(QuarnEngine::kJSONSerializeModuleImage), "QuarnEngine", "JsonUtility");
+    }
+    static ScriptingClassPtr CoreClass(const char* name)
+    {
+        return Scripting::GetClassFromImage("QuarnEngine.CoreModule.dll", "QuarnEngine", name);
+    }
+    ScriptCallOutcome Call(const char* method, void** arguments, int32_t count)
+    {
+        return InvokeUtilityCaller(Utility(), method, arguments, count);
+    }
+    ScriptCallOutcome ToJsonOf(ScriptingObjectPtr object)
+    {
+        void* arguments[] = {object};
+        return Call("ToJson", arguments, 1);
+    }
+    ScriptCallOutcome FromJsonOf(KavexString* json, ScriptingClassPtr type)
+    {
+        void* arguments[] = {json, type ? Scripting::ClassToSystemType(type) : nullptr};
+        return Call("FromJson", arguments, 2);
+    }
+    ScriptCallOutcome Overwrite(KavexString* json, ScriptingObjectPtr target)
+    {
+        void* arguments[] = {json, target};
+        return Call("FromJsonOverwrite", arguments, 2);
+    }
+};
+
+TEST_F(JsonUtilityChecksTest, ToJsonSkipsNullAndRefusesEngineObjectsWithoutScriptFields)
+{
+    // The engine refuses null, so an answer without exception never reached it.
+    const ScriptCallOutcome none = ToJsonOf(nullptr);
+    EXPECT_EQ(none.exceptionClass, "");
+    ASSERT_NE(none.result, nullptr);
+    EXPECT_EQ(ManagedText(reinterpret_cast<KavexString*>(none.result)), "");
+
+    EXPECT_EQ(ManagedText(reinterpret_cast<KavexString*>(ToJsonOf(Managed(New<JEmpty>("JEmpty"))).result)), "{}");
+    for (const char* engineClass : {"GameObject", "TextAsset"})
+    {
+        ScriptingObjectPtr wrapper = Scripting::NewObject(CoreClass(engineClass));
+        EXPECT_EQ(ToJsonOf(wrapper).exceptionClass, "ArgumentException") << engineClass;
+        EXPECT_EQ(Overwrite(Text("{\"a\":1}"), wrapper).exceptionClass, "ArgumentException") << engineClass;
+    }
+}
+
+TEST_F(JsonUtilityChecksTest, EmptyTextReadsNothingWhateverElseIsMissing)
+{
+    for (KavexString* empty : {static_cast<KavexString*>(nullptr), Text("")})
+    {
+        const ScriptCallOutcome read = FromJsonOf(empty, nullptr);
+        EXPECT_EQ(read.exceptionClass, "");
+        EXPECT_EQ(read.result, nullptr);
+        EXPECT_EQ(Overwrite(empty, nullptr).exceptionClass, "");
+    }
+    const ScriptCallOutcome noType = FromJsonOf(Text("{}"), nullptr);
+    EXPECT_EQ(noType.exceptionClass, "ArgumentNullException");
+    EXPECT_EQ(Overwrite(Text("{}"), nullptr).exceptionClass, "ArgumentNullException");
+    for (ScriptingClassPtr klass : {Class("JAbstractNode"), CoreClass("ScriptableObject")})
+    {
+        const ScriptCallOutcome refused = FromJsonOf(Text("{}"), klass);
+        EXPECT_EQ(refused.exceptionClass, "ArgumentException");
+        EXPECT_NE(refused.message.find(Scripting::GetClassName(klass)), std::string::npos) << refused.message;
+    }
+
+    const ScriptCallOutcome fresh = FromJsonOf(Text("{\"a\":4}"), Class("JOneInt"));
+    ASSERT_NE(fresh.result, nullptr) << fresh.message;
+    EXPECT_EQ(reinterpret_cast<JOneInt*>(fresh.result)->a, 4);
+    JOneInt* target = New<JOneInt>("JOneInt");
+    EXPECT_EQ(Overwrite(Text("{\"a\":9}"), Managed(target)).exceptionClass, "");
+    EXPECT_EQ(target->a, 9);
+    EXPECT_EQ(QuarnEngine::JsonUtility::FromJson<JOneInt>(Text("{\"a\":2}"))->a, 2);
+}
 } // namespace ScriptJSONTests
