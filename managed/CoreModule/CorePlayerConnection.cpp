@@ -253,29 +253,34 @@ struct PlayerConnectionSubscriptionsMembers : PlayerConnectionSubscriptions
             m_Subscriptions->RemoveAt(index);
     }
 
+    // The subscriptions matching when the message arrives get it, even when a
+    // callback changes the list.
     void DeliverMessage(System::Guid id, ByteArray* data, int32_t playerId)
     {
         const int32_t count = m_Subscriptions->get_Count();
-        PlayerMessage* message = nullptr;
+        auto* matching = static_cast<KavexArrayOf<KavexObject*>*>(KavexArrayNew(gKavexClassSlot<KavexObject>, uintptr_t(count)));
+        if (!matching)
+            CorlibRaise("InvalidOperationException", "Out of memory delivering a player connection message");
+        int32_t matches = 0;
         for (int32_t i = 0; i < count; ++i)
         {
             KavexObject* item = m_Subscriptions->get_Item(i);
-            if (!Matches(item, id))
-                continue;
-            if (!message)
-            {
-                message = NewManaged<PlayerMessage>();
-                message->m_PlayerId = playerId;
-                KavexGCWriteBarrier(&message->m_Data, data);
-            }
-            InvokeEvent(static_cast<MessageSubscription*>(item)->m_MessageEvent, message);
+            if (Matches(item, id))
+                KavexGCWriteBarrier(&(*matching)[matches++], item);
         }
-        if (message)
+        if (matches == 0)
+        {
+            const KavexString* idText = CorlibGuidToString(id);
+            std::u16string text(std::begin(kNoSubscriberText), std::end(kNoSubscriberText) - 1);
+            text.append(idText->m_Chars, size_t(idText->m_Length));
+            DebugLogError(KavexStringNewUTF16(text.data(), int32_t(text.size())));
             return;
-        const KavexString* idText = CorlibGuidToString(id);
-        std::u16string text(std::begin(kNoSubscriberText), std::end(kNoSubscriberText) - 1);
-        text.append(idText->m_Chars, size_t(idText->m_Length));
-        DebugLogError(KavexStringNewUTF16(text.data(), int32_t(text.size())));
+        }
+        PlayerMessage* message = NewManaged<PlayerMessage>();
+        message->m_PlayerId = playerId;
+        KavexGCWriteBarrier(&message->m_Data, data);
+        for (int32_t i = 0; i < matches; ++i)
+            InvokeEvent(static_cast<MessageSubscription*>((*matching)[i])->m_MessageEvent, message);
     }
 };
 
@@ -434,8 +439,10 @@ struct PlayerConnectionMembers : PlayerConnection
 private:
     [[noreturn]] static void RaiseEmptyId(const char* parameter)
     {
-        const std::string message = std::string("Cannot use an empty message id\nParameter name: ") + parameter;
-        CorlibRaise("ArgumentException", message.c_str());
+        auto* exception = static_cast<System::ArgumentException*>(
+            KavexExceptionFromNameMessage(KavexFindImage(kCorlibImage), "System", "ArgumentException", "Cannot use an empty message id"));
+        KavexGCWriteBarrier(&exception->m_ParamName, KavexStringNew(parameter));
+        KavexRaiseException(exception);
     }
 };
 } // namespace

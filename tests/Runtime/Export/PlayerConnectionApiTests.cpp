@@ -253,8 +253,10 @@ TEST_F(PlayerConnectionApiTest, DeliveredMessagesReachEverySubscriberOrLogOnce)
 
 TEST_F(PlayerConnectionApiTest, OneHiddenInstanceMadeAgainAfterItIsDestroyed)
 {
+    ScopedLogCapture quiet;
     Connection::PlayerConnection* first = Instance();
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(quiet.Count(), 0u) << "made by CreateInstance, so no warning about new";
     EXPECT_EQ(Instance(), first);
     Object* native = Scripting::GetCachedPtrFromScriptingWrapper(first);
     ASSERT_NE(native, nullptr);

@@ -5,6 +5,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "managed/CoreModule/CorePlayables.h"
 #include "tests/Runtime/Export/ExportTestSupport.h"
+#include "tests/Support/LogCapture.h"
 
 namespace ExportTests
 {
@@ -150,10 +151,12 @@ TEST_F(PlayableApiTest, PlayablesCompareByTheirHandles)
 TEST_F(PlayableApiTest, AssetsBuildTheirPlayableUnlessDestroyed)
 {
     KavexClass* assetBase = CoreModuleClass("PlayableAsset", "QuarnEngine.Playables");
+    ScopedLogCapture quiet;
     KavexObject* asset = CallManaged(ManagedMethod(CoreModuleClass("ScriptableObject"), "CreateInstance", 1), nullptr,
                                      {KavexClassGetSystemType(ExportTestClass("PlainPlayableAsset"))})
                              .value;
     ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(quiet.Count(), 0u);
     PlainPlayableAsset::s_Builds = 0;
     int graphNode = 0;
     PlayableGraph graph{&graphNode, 2};
