@@ -3,6 +3,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Modules/ModuleList.h"
+#include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/JSONSerializeModule/JSONSerializeModuleTypes.h"
 #include "tests/Modules/JSONSerialize/ScriptJSONTestFixture.h"
 
@@ -17,6 +18,17 @@ struct JUtilityCaller : KavexObject
         return QuarnEngine::JsonUtility::FromJsonInternal(json, target, type);
     }
 };
+
+// A script's own scriptable object with one field.
+struct JSettingsAsset : QuarnEngine::ScriptableObject
+{
+    int32_t m_Level;
+};
+
+KX_CLASS(kScriptJSONImage, kScriptJSONNamespace, "JSettingsAsset", JSettingsAsset, QuarnEngine::ScriptableObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSerializable);
+    kx.Field("m_Level", &Self::m_Level);
+KX_END()
 
 KX_CLASS(kScriptJSONImage, kScriptJSONNamespace, "JUtilityCaller", JUtilityCaller, KavexObject)
     kx.Flags(kKavexClassPublic);
@@ -269,6 +281,13 @@ TEST_F(JsonUtilityChecksTest, ToJsonSkipsNullAndRefusesEngineObjectsWithoutScrip
     EXPECT_EQ(ManagedText(reinterpret_cast<KavexString*>(none.result)), "");
 
     EXPECT_EQ(ManagedText(reinterpret_cast<KavexString*>(ToJsonOf(Managed(New<JEmpty>("JEmpty"))).result)), "{}");
+    auto* settings = reinterpret_cast<JSettingsAsset*>(Scripting::NewObject(Class("JSettingsAsset")));
+    settings->m_Level = 3;
+    const ScriptCallOutcome scriptable = ToJsonOf(Managed(settings));
+    EXPECT_EQ(scriptable.exceptionClass, "");
+    EXPECT_EQ(ManagedText(reinterpret_cast<KavexString*>(scriptable.result)), "{\"m_Level\":3}");
+    EXPECT_EQ(Overwrite(Text("{\"m_Level\":5}"), Managed(settings)).exceptionClass, "");
+    EXPECT_EQ(settings->m_Level, 5);
     for (const char* engineClass : {"GameObject", "TextAsset"})
     {
         ScriptingObjectPtr wrapper = Scripting::NewObject(CoreClass(engineClass));
