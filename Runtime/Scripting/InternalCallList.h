@@ -8,9 +8,9 @@
 // Included only by Runtime/Scripting/RegisterAllInternalCalls.cpp, which
 // defines both macros.
 
-QUARN_INTERNAL_CALL_STUB("Quarn.Collections.LowLevel.Unsafe.UnsafeUtility", Free)
+QUARN_INTERNAL_CALL("Quarn.Collections.LowLevel.Unsafe.UnsafeUtility", Free, UnsafeUtilityBindings::Free)
 
-QUARN_INTERNAL_CALL_STUB("Quarn.Jobs.JobHandle", ScheduleBatchedJobs)
+QUARN_INTERNAL_CALL("Quarn.Jobs.JobHandle", ScheduleBatchedJobs, JobHandleBindings::ScheduleBatchedJobs)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.Analytics", IsInitialized)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.Analytics", SendCustomEvent)
@@ -682,8 +682,8 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene2D", RaycastList_Internal_Inje
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene2D", Raycast_Internal_Injected)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene2D", OverlapPoint_Internal_Injected)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Playables.PlayableHandle", IsValid_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Playables.PlayableHandle", GetPlayableType_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Playables.PlayableHandle", IsValid_Injected, PlayableHandleBindings::IsValid_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Playables.PlayableHandle", GetPlayableType_Injected, PlayableHandleBindings::GetPlayableType_Injected)
 
 QUARN_INTERNAL_CALL("QuarnEngine.PlayerConnectionInternal", IsConnected, PlayerConnectionInternalBindings::IsConnected)
 QUARN_INTERNAL_CALL("QuarnEngine.PlayerConnectionInternal", DisconnectAll, PlayerConnectionInternalBindings::DisconnectAll)

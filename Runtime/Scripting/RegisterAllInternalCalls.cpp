@@ -7,6 +7,8 @@
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "Runtime/Export/Debug/DebugBindings.h"
+#include "Runtime/Export/Director/PlayableHandleBindings.h"
+#include "Runtime/Export/Jobs/JobsBindings.h"
 #include "Runtime/Export/PlayerPrefs/PlayerPrefsBindings.h"
 #include "Runtime/Export/Scripting/GameObjectExport.h"
 #include "Runtime/Export/Scripting/ObjectExport.h"

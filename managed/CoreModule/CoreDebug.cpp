@@ -4,6 +4,7 @@
 // handler and the inert player-connection backend.
 #include <cstring>
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/CoreModule/CorePlayerConnection.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibText.h"
@@ -26,8 +27,6 @@ struct Debug : KavexObject {};
 struct QuarnLogWriter : System::IO::TextWriter {};
 struct ClassLibraryInitializer : KavexObject {};
 struct UnhandledExceptionHandler : KavexObject {};
-struct IPlayerConnectionBackend : KavexObject {};
-struct PlayerConnectionInternal : KavexObject {};
 } // namespace QuarnEngine
 
 using namespace QuarnEngine;
@@ -355,6 +354,11 @@ void QuarnEngine::DebugLog(KavexObject* message)
     DebugMembers::Log(message);
 }
 
+void QuarnEngine::DebugLogError(KavexObject* message)
+{
+    DebugMembers::LogError(message);
+}
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "LogSink", LogSink, void)
     kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
     kx.Abstract<void(int32_t, Object*, KavexString*, ObjectArray*)>("LogFormat");
@@ -452,6 +456,13 @@ KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "IPlayerConnectionBackend", IPlayerConnectionBackend, void)
     kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
+    kx.Abstract<void()>("Initialize");
+    kx.Abstract<void()>("DisconnectAll");
+    kx.Abstract<void(System::Guid, KavexArrayOf<uint8_t>*, int32_t)>("SendMessage");
+    kx.Abstract<void()>("Poll");
+    kx.Abstract<void(System::Guid)>("Register");
+    kx.Abstract<void(System::Guid)>("Unregister");
+    kx.Abstract<bool()>("IsConnected");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "PlayerConnectionInternal", PlayerConnectionInternal, KavexObject)

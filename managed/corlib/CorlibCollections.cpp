@@ -64,6 +64,7 @@ void DescribeList(KavexClassBuilder<L>& kx)
     kx.template Method<&L::get_Item>("get_Item", kKavexMethodPublic | kKavexMethodVirtual);
     kx.template Method<&L::set_Item>("set_Item", kKavexMethodPublic | kKavexMethodVirtual);
     kx.template Method<&L::Clear>("Clear", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.template Method<&L::RemoveAt>("RemoveAt", kKavexMethodPublic | kKavexMethodVirtual);
     kx.template Implements<IList>();
     kx.Flags(kKavexClassPublic | kKavexClassSerializable);
 }

@@ -70,6 +70,15 @@ struct List : KavexObject
         m_Size = 0;
         ++m_Version;
     }
+    void RemoveAt(int32_t index)
+    {
+        CheckIndex(index);
+        for (int32_t i = index + 1; i < m_Size; ++i)
+            KavexGCWriteBarrierValue(&(*m_Items)[i - 1], (*m_Items)[i]);
+        --m_Size;
+        (*m_Items)[m_Size] = T();
+        ++m_Version;
+    }
 
 private:
     void CheckIndex(int32_t index)

@@ -75,6 +75,12 @@ KX_END()
 KX_CLASS(kCorlibImage, "System", "NotSupportedException", System::NotSupportedException, System::SystemException)
     DescribeException(kx);
 KX_END()
+KX_CLASS(kCorlibImage, "System", "ArithmeticException", System::ArithmeticException, System::SystemException)
+    DescribeException(kx);
+KX_END()
+KX_CLASS(kCorlibImage, "System", "OverflowException", System::OverflowException, System::ArithmeticException)
+    DescribeException(kx);
+KX_END()
 KX_CLASS(kCorlibImage, "System", "MemberAccessException", System::MemberAccessException, System::SystemException)
     DescribeException(kx);
 KX_END()

@@ -193,6 +193,37 @@ KavexString* CorlibGuidToString(const System::Guid& guid)
     return KavexStringNew(text);
 }
 
+System::Guid CorlibGuidParse(KavexString* text)
+{
+    if (!text)
+        KavexRaiseException(KavexGetArgumentNullException("input"));
+    System::Guid guid{};
+    const auto hexValue = [](char16_t c) -> int32_t {
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F')
+            return c - u'A' + 10;
+        return -1;
+    };
+    bool valid = text->m_Length == 36;
+    int32_t at = 0;
+    for (int32_t i = 0; valid && i < 16; ++i)
+    {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            valid = text->m_Chars[at++] == u'-';
+        const int32_t high = valid ? hexValue(text->m_Chars[at]) : -1;
+        const int32_t low = valid ? hexValue(text->m_Chars[at + 1]) : -1;
+        valid = high >= 0 && low >= 0;
+        guid.m_Bytes[i] = static_cast<uint8_t>(high << 4 | low);
+        at += 2;
+    }
+    if (!valid)
+        CorlibRaise("FormatException", "Guid should contain 32 digits with 4 dashes (xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx).");
+    return guid;
+}
+
 System::IO::TextWriter* CorlibGetConsoleOut()
 {
     return gConsoleOut;
@@ -214,4 +245,5 @@ KX_END()
 KX_CLASS(kCorlibImage, "System", "Guid", System::Guid, System::ValueType)
     kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
     kx.Method<&GuidMembers::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.StaticMethod<&CorlibGuidParse>("Parse");
 KX_END()

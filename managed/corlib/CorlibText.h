@@ -44,5 +44,8 @@ struct TextWriter : KavexObject {};
 
 // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" in lower-case hex, bytes in order.
 KavexString* CorlibGuidToString(const System::Guid& guid);
+// Guid.Parse of that form (either case of hex): a null text raises
+// System.ArgumentNullException, any other text System.FormatException.
+System::Guid CorlibGuidParse(KavexString* text);
 // The writer Console.SetOut installed; null while the runtime's own is in place.
 System::IO::TextWriter* CorlibGetConsoleOut();

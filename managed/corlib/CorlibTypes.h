@@ -60,6 +60,8 @@ struct MemberAccessException : SystemException {};
 struct MissingMemberException : MemberAccessException {};
 struct MissingMethodException : MissingMemberException {};
 struct FormatException : SystemException {};
+struct ArithmeticException : SystemException {};
+struct OverflowException : ArithmeticException {};
 } // namespace System
 
 namespace System::Runtime::CompilerServices

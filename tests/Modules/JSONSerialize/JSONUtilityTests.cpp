@@ -3,6 +3,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Modules/ModuleList.h"
+#include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/JSONSerializeModule/JSONSerializeModuleTypes.h"
 #include "tests/Modules/JSONSerialize/ScriptJSONTestFixture.h"
 
@@ -17,6 +18,17 @@ struct JUtilityCaller : KavexObject
         return QuarnEngine::JsonUtility::FromJsonInternal(json, target, type);
     }
 };
+
+// A script's own scriptable object with one field.
+struct JSettingsAsset : QuarnEngine::ScriptableObject
+{
+    int32_t m_Level;
+};
+
+KX_CLASS(kScriptJSONImage, kScriptJSONNamespace, "JSettingsAsset", JSettingsAsset, QuarnEngine::ScriptableObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSerializable);
+    kx.Field("m_Level", &Self::m_Level);
+KX_END()
 
 KX_CLASS(kScriptJSONImage, kScriptJSONNamespace, "JUtilityCaller", JUtilityCaller, KavexObject)
     kx.Flags(kKavexClassPublic);
@@ -227,5 +239,89 @@ TEST_F(JSONUtilityTest, EveryFamilySurvivesARoundTrip)
     EXPECT_EQ(copy->m_RefA, copy->m_RefB);
     EXPECT_EQ(Managed(copy->m_RefA->m_Next), Managed(copy->m_RefA)) << "a cycle through the references";
     EXPECT_EQ(NativeOf<AnimationCurve>(copy->m_Curve)->GetKeyCount(), 1);
+}
+// The managed checks in front of the engine: scripts call these members.
+class JsonUtilityChecksTest : public JSONUtilityTest
+{
+protected:
+    static ScriptingClassPtr Utility()
+    {
+        return KavexClassFromName(KavexFindImage(QuarnEngine::kJSONSerializeModuleImage), "QuarnEngine", "JsonUtility");
+    }
+    static ScriptingClassPtr CoreClass(const char* name)
+    {
+        return Scripting::GetClassFromImage("QuarnEngine.CoreModule.dll", "QuarnEngine", name);
+    }
+    ScriptCallOutcome Call(const char* method, void** arguments, int32_t count)
+    {
+        return InvokeUtilityCaller(Utility(), method, arguments, count);
+    }
+    ScriptCallOutcome ToJsonOf(ScriptingObjectPtr object)
+    {
+        void* arguments[] = {object};
+        return Call("ToJson", arguments, 1);
+    }
+    ScriptCallOutcome FromJsonOf(KavexString* json, ScriptingClassPtr type)
+    {
+        void* arguments[] = {json, type ? Scripting::ClassToSystemType(type) : nullptr};
+        return Call("FromJson", arguments, 2);
+    }
+    ScriptCallOutcome Overwrite(KavexString* json, ScriptingObjectPtr target)
+    {
+        void* arguments[] = {json, target};
+        return Call("FromJsonOverwrite", arguments, 2);
+    }
+};
+
+TEST_F(JsonUtilityChecksTest, ToJsonSkipsNullAndRefusesEngineObjectsWithoutScriptFields)
+{
+    // The engine refuses null, so an answer without exception never reached it.
+    const ScriptCallOutcome none = ToJsonOf(nullptr);
+    EXPECT_EQ(none.exceptionClass, "");
+    ASSERT_NE(none.result, nullptr);
+    EXPECT_EQ(ManagedText(reinterpret_cast<KavexString*>(none.result)), "");
+
+    EXPECT_EQ(ManagedText(reinterpret_cast<KavexString*>(ToJsonOf(Managed(New<JEmpty>("JEmpty"))).result)), "{}");
+    auto* settings = reinterpret_cast<JSettingsAsset*>(Scripting::NewObject(Class("JSettingsAsset")));
+    settings->m_Level = 3;
+    const ScriptCallOutcome scriptable = ToJsonOf(Managed(settings));
+    EXPECT_EQ(scriptable.exceptionClass, "");
+    EXPECT_EQ(ManagedText(reinterpret_cast<KavexString*>(scriptable.result)), "{\"m_Level\":3}");
+    EXPECT_EQ(Overwrite(Text("{\"m_Level\":5}"), Managed(settings)).exceptionClass, "");
+    EXPECT_EQ(settings->m_Level, 5);
+    for (const char* engineClass : {"GameObject", "TextAsset"})
+    {
+        ScriptingObjectPtr wrapper = Scripting::NewObject(CoreClass(engineClass));
+        EXPECT_EQ(ToJsonOf(wrapper).exceptionClass, "ArgumentException") << engineClass;
+        EXPECT_EQ(Overwrite(Text("{\"a\":1}"), wrapper).exceptionClass, "ArgumentException") << engineClass;
+    }
+}
+
+TEST_F(JsonUtilityChecksTest, EmptyTextReadsNothingWhateverElseIsMissing)
+{
+    for (KavexString* empty : {static_cast<KavexString*>(nullptr), Text("")})
+    {
+        const ScriptCallOutcome read = FromJsonOf(empty, nullptr);
+        EXPECT_EQ(read.exceptionClass, "");
+        EXPECT_EQ(read.result, nullptr);
+        EXPECT_EQ(Overwrite(empty, nullptr).exceptionClass, "");
+    }
+    const ScriptCallOutcome noType = FromJsonOf(Text("{}"), nullptr);
+    EXPECT_EQ(noType.exceptionClass, "ArgumentNullException");
+    EXPECT_EQ(Overwrite(Text("{}"), nullptr).exceptionClass, "ArgumentNullException");
+    for (ScriptingClassPtr klass : {Class("JAbstractNode"), CoreClass("ScriptableObject")})
+    {
+        const ScriptCallOutcome refused = FromJsonOf(Text("{}"), klass);
+        EXPECT_EQ(refused.exceptionClass, "ArgumentException");
+        EXPECT_NE(refused.message.find(Scripting::GetClassName(klass)), std::string::npos) << refused.message;
+    }
+
+    const ScriptCallOutcome fresh = FromJsonOf(Text("{\"a\":4}"), Class("JOneInt"));
+    ASSERT_NE(fresh.result, nullptr) << fresh.message;
+    EXPECT_EQ(reinterpret_cast<JOneInt*>(fresh.result)->a, 4);
+    JOneInt* target = New<JOneInt>("JOneInt");
+    EXPECT_EQ(Overwrite(Text("{\"a\":9}"), Managed(target)).exceptionClass, "");
+    EXPECT_EQ(target->a, 9);
+    EXPECT_EQ(QuarnEngine::JsonUtility::FromJson<JOneInt>(Text("{\"a\":2}"))->a, 2);
 }
 } // namespace ScriptJSONTests

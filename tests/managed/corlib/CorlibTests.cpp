@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include "managed/corlib/CorlibCollections.h"
+#include "managed/corlib/CorlibText.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 
@@ -80,6 +82,52 @@ TEST_F(Corlib, ListKeepsItemsSizeAndVersion)
     Scripting::InvokeMethod(Scripting::GetMethod(listClass, "get_Item"), list, indexArgument, 1, &exception, 0);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "ArgumentOutOfRangeException");
+
+    // RemoveAt closes the gap and leaves the freed slot empty.
+    exception = nullptr;
+    index = 2;
+    Scripting::InvokeMethod(Scripting::GetMethod(listClass, "RemoveAt"), list, indexArgument, 1, &exception, 0);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(typed->m_Size, 9);
+    EXPECT_EQ(typed->m_Version, 11);
+    EXPECT_EQ((*typed->m_Items)[2], 3);
+    EXPECT_EQ((*typed->m_Items)[8], 9);
+    EXPECT_EQ((*typed->m_Items)[9], 0);
+    index = 9;
+    Scripting::InvokeMethod(Scripting::GetMethod(listClass, "RemoveAt"), list, indexArgument, 1, &exception, 0);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(typed->m_Size, 9);
+}
+
+TEST_F(Corlib, GuidsParseTheirOwnTextForm)
+{
+    ScriptingClassPtr guidClass = Find("System", "Guid");
+    ScriptingMethodPtr parse = Scripting::GetMethod(guidClass, "Parse");
+    ASSERT_NE(parse, nullptr);
+    auto parsed = [&](const char* text, std::string* exceptionClass) {
+        void* arguments[] = {text ? Scripting::NewString(text) : nullptr};
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = Scripting::InvokeMethod(parse, nullptr, arguments, 1, &exception, 0);
+        *exceptionClass = exception ? Scripting::GetClassName(Scripting::GetObjectClass(exception)) : "";
+        System::Guid guid{};
+        if (result)
+            memcpy(&guid, Scripting::UnboxObject(result), sizeof(guid));
+        return guid;
+    };
+    std::string exceptionClass;
+    const System::Guid guid = parsed("00112233-4455-6677-8899-AABBccddeeff", &exceptionClass);
+    EXPECT_EQ(exceptionClass, "");
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(guid.m_Bytes[i], uint8_t(i * 0x11)) << i;
+    EXPECT_EQ(Scripting::ScriptingStringToCoreString(CorlibGuidToString(guid)), "00112233-4455-6677-8899-aabbccddeeff");
+    for (const char* malformed : {"", "00112233-4455-6677-8899-aabbccddeef", "00112233+4455-6677-8899-aabbccddeeff",
+                                  "0011223g-4455-6677-8899-aabbccddeeff", "00112233-4455-6677-8899-aabbccddeeff0"})
+    {
+        parsed(malformed, &exceptionClass);
+        EXPECT_EQ(exceptionClass, "FormatException") << malformed;
+    }
+    parsed(nullptr, &exceptionClass);
+    EXPECT_EQ(exceptionClass, "ArgumentNullException");
 }
 
 TEST_F(Corlib, DictionaryLooksUpStringsByText)
