@@ -15,6 +15,7 @@ struct PostedCall
 };
 
 std::mutex gMutex;
+PostedCall gTurnEnd{nullptr, nullptr, 0.0};
 // Made on first use and kept for the process: calls may be posted until it ends.
 dynamic_array<PostedCall>* gQueue = nullptr;
 
@@ -70,6 +71,23 @@ uint32_t ShellRunLoopRunOnce()
     return static_cast<uint32_t>(due.size());
 }
 
+void ShellSetRunLoopTurnEndCall(ShellRunLoopCall call, void* argument)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gTurnEnd = PostedCall{call, argument, 0.0};
+}
+
+void ShellRunLoopEndTurn()
+{
+    PostedCall turnEnd;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        turnEnd = gTurnEnd;
+    }
+    if (turnEnd.call)
+        turnEnd.call(turnEnd.argument);
+}
+
 uint32_t ShellRunLoopPendingCount()
 {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -80,4 +98,5 @@ void ResetShellRunLoopForTests()
 {
     std::lock_guard<std::mutex> lock(gMutex);
     Queue().clear();
+    gTurnEnd = PostedCall{nullptr, nullptr, 0.0};
 }

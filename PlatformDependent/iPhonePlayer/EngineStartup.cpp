@@ -2,6 +2,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
+#include "PlatformDependent/iPhonePlayer/EngineSaving.h"
 #include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
@@ -158,6 +159,7 @@ void EngineShutdown()
     if (gState.shutDown)
         return;
     gState.shutDown = true;
+    EngineWillExit();
     UnmountAssetCatalogHandler();
     const PlayerServices& player = GetPlayerServices();
     player.cleanup(true);

@@ -31,6 +31,10 @@ void RegisterPlayerPrefsDefaults(const PlayerPrefsEntry* defaults, size_t count)
 // is logged with the path and the reason; the result says whether the file
 // now holds the store.
 bool PlayerPrefsSync();
+// The end-of-turn save: as PlayerPrefsSync, but only when a change came since
+// the last attempt, so a folder that refuses the file is logged once per
+// change rather than once per turn.
+void PlayerPrefsFlushChanges();
 
 // The file the store lives in (empty when the library folder is unknown).
 core::string GetPlayerPrefsFilePath();

@@ -283,4 +283,33 @@ TEST_F(PlayerPrefsStoreTest, AKillAtAnyMomentLeavesTheOldOrTheNewWholeFile)
     }
     EXPECT_GT(last, 0);
 }
+
+TEST_F(PlayerPrefsStoreTest, TheEndOfTurnFlushSavesChangesAndRetriesAFailureOnlyAfterTheNextChange)
+{
+    PlayerPrefsFlushChanges();
+    EXPECT_FALSE(std::filesystem::exists(m_Path)) << "nothing changed, nothing written";
+    EXPECT_TRUE(PlayerPrefs::SetInt(core::string("level"), 2));
+    PlayerPrefsFlushChanges();
+    EXPECT_EQ(PrefsFileText(m_Path), "{\n  \"level\": 2\n}\n");
+
+    // A folder that refuses the file: logged once per change, setters still true.
+    std::filesystem::remove_all(m_Root + "/data/quarn3d/Preferences");
+    WritePrefsFileText(m_Root + "/data/quarn3d/Preferences", "a file where the folder belongs");
+    ScopedLogCapture capture;
+    EXPECT_TRUE(PlayerPrefs::SetInt(core::string("level"), 3));
+    for (int turn = 0; turn < 5; ++turn)
+        PlayerPrefsFlushChanges();
+    EXPECT_EQ(capture.Count(), 1u);
+    EXPECT_TRUE(PlayerPrefs::SetString(core::string("language"), core::string("fr")));
+    PlayerPrefsFlushChanges();
+    PlayerPrefsFlushChanges();
+    EXPECT_EQ(capture.Count(), 2u);
+
+    // Once the folder takes files again, the next change brings every one.
+    std::filesystem::remove(m_Root + "/data/quarn3d/Preferences");
+    PlayerPrefs::SetInt(core::string("level"), 4);
+    PlayerPrefsFlushChanges();
+    EXPECT_EQ(PrefsFileText(m_Path), "{\n  \"language\": \"fr\",\n  \"level\": 4\n}\n");
+    EXPECT_EQ(capture.Count(), 2u);
+}
 } // namespace
