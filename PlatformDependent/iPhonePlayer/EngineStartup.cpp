@@ -159,13 +159,14 @@ void EngineShutdown()
     if (gState.shutDown)
         return;
     gState.shutDown = true;
-    EngineWillExit();
     UnmountAssetCatalogHandler();
     const PlayerServices& player = GetPlayerServices();
     player.cleanup(true);
     DestroyDisplayRenderBuffers();
     player.destroyGfxDevice();
     player.cleanupRuntime();
+    // Also what the scripts' quit messages changed, when the clean-up was refused.
+    EngineWillExit();
 }
 
 void EngineSetConsolePrintHook(EngineConsolePrintHook hook)
