@@ -94,6 +94,25 @@ PlayerPrefsEntry& EntryFor(PlayerPrefsStore& store, const core::string& key)
     entry.key = key;
     return *store.entries.insert(at, entry);
 }
+
+bool SaveStore(PlayerPrefsStore& store)
+{
+    if (!store.loaded || !store.dirty)
+        return true;
+    store.changesAttempted = store.changes;
+    const core::string path = GetPlayerPrefsFilePath();
+    core::string error;
+    if (path.empty())
+        error = "the library folder is unknown";
+    else if (SavePlayerPrefsFile(path.c_str(), store.entries, error))
+    {
+        store.dirty = false;
+        return true;
+    }
+    const core::string message = Format("Saving the preferences to '%s' failed: %s", path.c_str(), error.c_str());
+    SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kPlayerPrefsSource, __LINE__));
+    return false;
+}
 } // namespace
 
 bool PlayerPrefs::SetInt(const core::string& key, int32_t value)
@@ -166,28 +185,6 @@ void RegisterPlayerPrefsDefaults(const PlayerPrefsEntry* defaults, size_t count)
             store.defaults.insert(at, entry);
     }
 }
-
-namespace
-{
-bool SaveStore(PlayerPrefsStore& store)
-{
-    if (!store.loaded || !store.dirty)
-        return true;
-    store.changesAttempted = store.changes;
-    const core::string path = GetPlayerPrefsFilePath();
-    core::string error;
-    if (path.empty())
-        error = "the library folder is unknown";
-    else if (SavePlayerPrefsFile(path.c_str(), store.entries, error))
-    {
-        store.dirty = false;
-        return true;
-    }
-    const core::string message = Format("Saving the preferences to '%s' failed: %s", path.c_str(), error.c_str());
-    SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kPlayerPrefsSource, __LINE__));
-    return false;
-}
-} // namespace
 
 bool PlayerPrefsSync()
 {
