@@ -20,7 +20,8 @@ core::string GetString(const core::string& key, const core::string& defaultValue
 bool HasKey(const core::string& key);
 } // namespace PlayerPrefs
 
-// Registers the "PreferenceSpecifiers" defaults of the bundle's Settings folder.
+// Registers the "PreferenceSpecifiers" defaults of the bundle's Settings folder
+// (the reader: SettingsBundleDefaults.h); a bundle without one registers none.
 void RegisterSettingsBundleDefaults();
 struct PlayerPrefsEntry;
 // Adds defaults (keys as given, in any order; a later one of a key wins)
