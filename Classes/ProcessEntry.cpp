@@ -11,7 +11,9 @@
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellCommandLine.h"
 #include "Platform/Shell/ShellLog.h"
+#include "Platform/Shell/ShellRunLoop.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "PlatformDependent/iPhonePlayer/EngineSaving.h"
 
 namespace
 {
@@ -42,6 +44,7 @@ void StartEngineRuntime(int argumentCount, char** arguments)
         EngineStartRuntime(argumentCount, arguments, gLaunch.dataFolder);
     if (gLaunch.hasSeed)
         EngineSetRandomSeed(gLaunch.seed);
+    ShellSetRunLoopTurnEndCall([](void*) { EngineEndOfTurn(); }, nullptr);
 }
 
 void LogRegisteredModules()
@@ -160,5 +163,7 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
     gLaunch.engineArguments = sOptions.engineArguments.data();
     gLaunch.hasSeed = sOptions.hasSeed;
     gLaunch.seed = sOptions.seed;
-    return RunProcessEntry(argumentCount, arguments, kSteps);
+    const int status = RunProcessEntry(argumentCount, arguments, kSteps);
+    EngineWillExit();
+    return status;
 }

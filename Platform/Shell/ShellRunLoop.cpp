@@ -36,6 +36,7 @@ struct RunLoopQueues
 };
 
 std::mutex gMutex;
+PostedCall gTurnEnd{nullptr, nullptr};
 // Made on first use and kept for the process: calls may be posted until it ends.
 RunLoopQueues* gQueues = nullptr;
 ShellInputSourcePoll gInputSource = nullptr;
@@ -92,6 +93,23 @@ uint32_t ShellRunLoopRunOnce()
     return static_cast<uint32_t>(due.size());
 }
 
+void ShellSetRunLoopTurnEndCall(ShellRunLoopCall call, void* argument)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gTurnEnd = PostedCall{call, argument};
+}
+
+void ShellRunLoopEndTurn()
+{
+    PostedCall turnEnd;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        turnEnd = gTurnEnd;
+    }
+    if (turnEnd.call)
+        turnEnd.call(turnEnd.argument);
+}
+
 uint32_t ShellRunLoopPendingCount()
 {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -104,6 +122,7 @@ void ResetShellRunLoopForTests()
     Queues().posted.clear();
     Queues().timers.clear();
     gInputSource = nullptr;
+    gTurnEnd = PostedCall{nullptr, nullptr};
 }
 
 void ShellSetRunLoopInputSource(ShellInputSourcePoll poll)

@@ -16,6 +16,10 @@ void ShellPerformAfterDelay(ShellRunLoopCall call, void* argument, double delay)
 // One turn: the posted calls, in the order posted, then the timers that are
 // due; calls posted while the turn runs wait for the next. Answers how many ran.
 uint32_t ShellRunLoopRunOnce();
+// The call that ends every turn (one per process; null removes it), and the
+// end of a turn: the run calls it once its turn's frame is done.
+void ShellSetRunLoopTurnEndCall(ShellRunLoopCall call, void* argument);
+void ShellRunLoopEndTurn();
 // Calls posted and not yet run, timers included.
 uint32_t ShellRunLoopPendingCount();
 void ResetShellRunLoopForTests();

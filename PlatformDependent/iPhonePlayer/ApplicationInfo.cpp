@@ -1,20 +1,16 @@
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include <atomic>
+#include "PlatformDependent/iPhonePlayer/BundleInfo.h"
 #include "Runtime/Misc/ApplicationInfoCache.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 namespace
 {
-// The bundle of the Linux player: fixed at build time.
-constexpr const char* kBundleIdentifier = "com.quarn.player";
-constexpr const char* kBuildVersion = "1";
+// The player's own version: the short version's fallback before the player
+// settings are loaded.
 constexpr const char* kPlayerVersionText = "1.0.0";
 
-ApplicationBundleValues BuildConstants()
-{
-    return ApplicationBundleValues{kBundleIdentifier, kBuildVersion, nullptr, nullptr, kInstallModeDeveloperBuild};
-}
-
-std::atomic<ApplicationBundleSource> gSource{&BuildConstants};
+std::atomic<ApplicationBundleSource> gSource{&ReadMainBundleInfo};
 
 ApplicationBundleValues ReadBundle()
 {
@@ -43,6 +39,9 @@ core::string FillShortVersion()
         return Text(values.shortVersion);
     if (values.buildVersion && *values.buildVersion)
         return Text(values.buildVersion);
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings && !settings->m_BundleVersion.empty())
+        return Text(settings->m_BundleVersion.c_str());
     return Text(kPlayerVersionText);
 }
 
@@ -86,12 +85,12 @@ int32_t GetApplicationInstallMode()
 
 void SetApplicationBundleSource(ApplicationBundleSource source)
 {
-    gSource.store(source ? source : &BuildConstants, std::memory_order_release);
+    gSource.store(source ? source : &ReadMainBundleInfo, std::memory_order_release);
 }
 
 void ResetApplicationBundleSource()
 {
-    gSource.store(&BuildConstants, std::memory_order_release);
+    gSource.store(&ReadMainBundleInfo, std::memory_order_release);
 }
 
 const char* GetPlayerVersionText()

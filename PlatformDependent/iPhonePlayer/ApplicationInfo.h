@@ -1,7 +1,8 @@
 #pragma once
 // The platform readers of the application's identity. Each fills its field of the
-// application information cache on first use and returns a copy. On this platform
-// the bundle's values are build constants; tests may install another source.
+// application information cache on first use and returns a copy. The values
+// come from the main bundle's Info.json (BundleInfo.h); tests may install
+// another source.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 
@@ -16,7 +17,8 @@ enum ApplicationInstallMode : int32_t
 
 core::string GetApplicationBundleIdentifier();
 core::string GetApplicationBuildVersion();
-// The short version string, else the build version, else the player's version text.
+// The short version string, else the build version, else the player setting
+// "bundleVersion", else (before the settings are loaded) the player's version text.
 core::string GetApplicationShortVersion();
 // The installer's name for store installs, else empty.
 core::string GetApplicationInstallerName();
@@ -32,6 +34,7 @@ struct ApplicationBundleValues
     int32_t installMode;
 };
 using ApplicationBundleSource = ApplicationBundleValues (*)();
+// Null, like the reset, restores the main bundle's Info.json.
 void SetApplicationBundleSource(ApplicationBundleSource source);
 void ResetApplicationBundleSource();
 // The player's version text, the last fallback of the short version.

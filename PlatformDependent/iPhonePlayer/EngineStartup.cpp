@@ -2,6 +2,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
+#include "PlatformDependent/iPhonePlayer/EngineSaving.h"
 #include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
@@ -164,6 +165,8 @@ void EngineShutdown()
     DestroyDisplayRenderBuffers();
     player.destroyGfxDevice();
     player.cleanupRuntime();
+    // Also what the scripts' quit messages changed, when the clean-up was refused.
+    EngineWillExit();
 }
 
 void EngineSetConsolePrintHook(EngineConsolePrintHook hook)

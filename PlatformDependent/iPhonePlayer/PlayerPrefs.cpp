@@ -19,6 +19,10 @@ struct PlayerPrefsStore
     PlayerPrefsEntries defaults{kMemUtility};
     bool loaded = false;
     bool dirty = false;
+    // Changes made, and the count the last save attempt saw: the end-of-turn
+    // flush retries a failed save only once something changed again.
+    uint64_t changes = 0;
+    uint64_t changesAttempted = 0;
 };
 
 PlayerPrefsStore& GetStore()
@@ -90,6 +94,25 @@ PlayerPrefsEntry& EntryFor(PlayerPrefsStore& store, const core::string& key)
     entry.key = key;
     return *store.entries.insert(at, entry);
 }
+
+bool SaveStore(PlayerPrefsStore& store)
+{
+    if (!store.loaded || !store.dirty)
+        return true;
+    store.changesAttempted = store.changes;
+    const core::string path = GetPlayerPrefsFilePath();
+    core::string error;
+    if (path.empty())
+        error = "the library folder is unknown";
+    else if (SavePlayerPrefsFile(path.c_str(), store.entries, error))
+    {
+        store.dirty = false;
+        return true;
+    }
+    const core::string message = Format("Saving the preferences to '%s' failed: %s", path.c_str(), error.c_str());
+    SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kPlayerPrefsSource, __LINE__));
+    return false;
+}
 } // namespace
 
 bool PlayerPrefs::SetInt(const core::string& key, int32_t value)
@@ -102,6 +125,7 @@ bool PlayerPrefs::SetInt(const core::string& key, int32_t value)
     entry.integer = value;
     entry.text.clear();
     store.dirty = true;
+    ++store.changes;
     return true;
 }
 
@@ -115,6 +139,7 @@ bool PlayerPrefs::SetString(const core::string& key, const core::string& value)
     entry.integer = 0;
     entry.text = value;
     store.dirty = true;
+    ++store.changes;
     return true;
 }
 
@@ -145,8 +170,6 @@ bool PlayerPrefs::HasKey(const core::string& key)
     return FindEntry(store, StoredKey(key)) != nullptr;
 }
 
-void RegisterSettingsBundleDefaults() {}
-
 void RegisterPlayerPrefsDefaults(const PlayerPrefsEntry* defaults, size_t count)
 {
     PlayerPrefsStore& store = GetStore();
@@ -167,20 +190,15 @@ bool PlayerPrefsSync()
 {
     PlayerPrefsStore& store = GetStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    if (!store.loaded || !store.dirty)
-        return true;
-    const core::string path = GetPlayerPrefsFilePath();
-    core::string error;
-    if (path.empty())
-        error = "the library folder is unknown";
-    else if (SavePlayerPrefsFile(path.c_str(), store.entries, error))
-    {
-        store.dirty = false;
-        return true;
-    }
-    const core::string message = Format("Saving the preferences to '%s' failed: %s", path.c_str(), error.c_str());
-    SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kPlayerPrefsSource, __LINE__));
-    return false;
+    return SaveStore(store);
+}
+
+void PlayerPrefsFlushChanges()
+{
+    PlayerPrefsStore& store = GetStore();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    if (store.changes != store.changesAttempted)
+        SaveStore(store);
 }
 
 core::string GetPlayerPrefsFilePath()
@@ -199,4 +217,6 @@ void ResetPlayerPrefsForTests()
     store.defaults.clear();
     store.loaded = false;
     store.dirty = false;
+    store.changes = 0;
+    store.changesAttempted = 0;
 }

@@ -20,7 +20,8 @@ core::string GetString(const core::string& key, const core::string& defaultValue
 bool HasKey(const core::string& key);
 } // namespace PlayerPrefs
 
-// Registers the "PreferenceSpecifiers" defaults of the bundle's Settings folder.
+// Registers the "PreferenceSpecifiers" defaults of the bundle's Settings folder
+// (the reader: SettingsBundleDefaults.h); a bundle without one registers none.
 void RegisterSettingsBundleDefaults();
 struct PlayerPrefsEntry;
 // Adds defaults (keys as given, in any order; a later one of a key wins)
@@ -31,6 +32,10 @@ void RegisterPlayerPrefsDefaults(const PlayerPrefsEntry* defaults, size_t count)
 // is logged with the path and the reason; the result says whether the file
 // now holds the store.
 bool PlayerPrefsSync();
+// The end-of-turn save: as PlayerPrefsSync, but only when a change came since
+// the last attempt, so a folder that refuses the file is logged once per
+// change rather than once per turn.
+void PlayerPrefsFlushChanges();
 
 // The file the store lives in (empty when the library folder is unknown).
 core::string GetPlayerPrefsFilePath();

@@ -143,6 +143,7 @@ void ShellHeadlessRun::RunFrames()
         if (gEndRequested || !DeliverEvents(frame, nextEvent))
             return;
         ShellDisplayLink::Refresh();
+        ShellRunLoopEndTurn();
         ShellClockAdvance(m_Configuration.frameTime);
     }
 }

@@ -1,5 +1,6 @@
 // The main run loop: posted calls in order, timers by when they fall due,
-// calls posted during a turn on the next, and the input a turn accepts.
+// calls posted during a turn on the next, the input a turn accepts and the
+// call that ends each turn.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -71,4 +72,36 @@ TEST_F(ShellRunLoopTest, AcceptingInputPollsTheSourceOnlyWhenThereIsOne)
     ShellSetRunLoopInputSource([]() -> uint32_t { return 3; });
     EXPECT_EQ(ShellRunLoopAcceptInput(), 3u);
 }
+
+std::string gRunLoopTrace;
+
+void TraceRunLoopCall(void* text)
+{
+    gRunLoopTrace += static_cast<const char*>(text);
+}
+
+TEST(ShellRunLoop, TheTurnEndCallRunsAtEveryEndUntilRemoved)
+{
+    ResetShellRunLoopForTests();
+    ResetShellClockForTests();
+    gRunLoopTrace.clear();
+    ShellRunLoopEndTurn(); // none set: nothing happens
+    ShellSetRunLoopTurnEndCall(&TraceRunLoopCall, const_cast<char*>("|"));
+    ShellRunOnMainRunLoop(&TraceRunLoopCall, const_cast<char*>("a"));
+    ShellPerformAfterDelay(&TraceRunLoopCall, const_cast<char*>("b"), 0.5);
+    for (int turn = 0; turn < 3; ++turn)
+    {
+        ShellRunLoopRunOnce();
+        ShellRunLoopEndTurn();
+        ShellClockAdvance(0.5);
+    }
+    EXPECT_EQ(gRunLoopTrace, "a|b||");
+    EXPECT_EQ(ShellRunLoopPendingCount(), 0u) << "the turn-end call is not a posted call";
+
+    ShellSetRunLoopTurnEndCall(nullptr, nullptr);
+    ShellRunLoopEndTurn();
+    EXPECT_EQ(gRunLoopTrace, "a|b||");
+    ResetShellClockForTests();
+}
+} // namespace
 } // namespace

@@ -90,6 +90,6 @@ TEST_F(ApplicationInfoTest, BuildConstantsAnswerWithoutASource)
     EXPECT_FALSE(GetApplicationBundleIdentifier().empty());
     EXPECT_EQ(GetApplicationShortVersion(), GetApplicationBuildVersion());
     EXPECT_EQ(GetApplicationInstallerName(), "");
-    EXPECT_EQ(GetApplicationInstallMode(), kInstallModeDeveloperBuild);
+    EXPECT_EQ(GetApplicationInstallMode(), kInstallModeStore);
 }
 } // namespace

@@ -3,10 +3,13 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "Platform/Shell/ShellBundle.h"
 #include "PlatformDependent/iPhonePlayer/EngineStartRuntime.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/PlatformDependent/iPhonePlayer/ScopedPreferencesFolder.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
@@ -74,6 +77,20 @@ TEST_F(EngineStart, TheDataFolderComesFromTheShellNotTheEngineArguments)
     EXPECT_FALSE(GetBootConfig().HasKey("from-other"));
     EXPECT_NE(GetDataFolderPath(), other);
     EXPECT_TRUE(HasCommandLineArgument("data-folder")); // an engine argument like any other
+}
+
+TEST_F(EngineStart, TheBundlesSettingsDefaultsAreRegisteredAtTheStart)
+{
+    ScopedPreferencesFolder preferences;
+    std::filesystem::create_directory(m_Folder + "/Settings");
+    std::ofstream(m_Folder + "/Settings/Root.json") << "{\"PreferenceSpecifiers\": [{\"Key\": \"quality\", \"DefaultValue\": 2}]}";
+    ShellSetMainBundlePath(m_Folder.c_str());
+    const std::string data = m_Folder + "/Data";
+    const char* arguments[] = {"quarn-player"};
+    EngineStartRuntime(1, arguments, data.c_str());
+    ShellSetMainBundlePath("");
+    EXPECT_TRUE(PlayerPrefs::HasKey(core::string("quality")));
+    EXPECT_EQ(PlayerPrefs::GetInt(core::string("quality"), 0), 2);
 }
 
 TEST_F(EngineStart, DataFolderBesideTheExecutableByDefault)

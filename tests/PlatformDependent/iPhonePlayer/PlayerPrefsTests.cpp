@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefsFile.h"
+#include "tests/PlatformDependent/iPhonePlayer/ScopedPreferencesFolder.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
@@ -48,36 +49,17 @@ class PlayerPrefsStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quarn-prefs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Root = pattern;
-        const char* previous = getenv("XDG_DATA_HOME");
-        m_HadDataHome = previous != nullptr;
-        if (previous)
-            m_PreviousDataHome = previous;
-        setenv("XDG_DATA_HOME", (m_Root + "/data").c_str(), 1);
-        ResetPlatformPathsForTests();
-        ResetPlayerPrefsForTests();
+        m_Root = m_Folder.Root();
+        ASSERT_FALSE(m_Root.empty());
         m_Path = GetPlayerPrefsFilePath().c_str();
         ASSERT_EQ(m_Path.rfind(m_Root + "/data/quarn3d/Preferences/", 0), 0u) << m_Path;
         ASSERT_EQ(m_Path.substr(m_Path.size() - 5), ".json");
     }
-    void TearDown() override
-    {
-        SetPlayerPrefsSaveHookForTests(nullptr);
-        ResetPlayerPrefsForTests();
-        if (m_HadDataHome)
-            setenv("XDG_DATA_HOME", m_PreviousDataHome.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        ResetPlatformPathsForTests();
-        std::filesystem::remove_all(m_Root);
-    }
+    void TearDown() override { SetPlayerPrefsSaveHookForTests(nullptr); }
 
+    ScopedPreferencesFolder m_Folder;
     std::string m_Root;
     std::string m_Path;
-    std::string m_PreviousDataHome;
-    bool m_HadDataHome = false;
 };
 
 TEST_F(PlayerPrefsStoreTest, KindsStayApartAndKeysMapAtToUnderscore)
@@ -282,5 +264,34 @@ TEST_F(PlayerPrefsStoreTest, AKillAtAnyMomentLeavesTheOldOrTheNewWholeFile)
         last = generation;
     }
     EXPECT_GT(last, 0);
+}
+
+TEST_F(PlayerPrefsStoreTest, TheEndOfTurnFlushSavesChangesAndRetriesAFailureOnlyAfterTheNextChange)
+{
+    PlayerPrefsFlushChanges();
+    EXPECT_FALSE(std::filesystem::exists(m_Path)) << "nothing changed, nothing written";
+    EXPECT_TRUE(PlayerPrefs::SetInt(core::string("level"), 2));
+    PlayerPrefsFlushChanges();
+    EXPECT_EQ(PrefsFileText(m_Path), "{\n  \"level\": 2\n}\n");
+
+    // A folder that refuses the file: logged once per change, setters still true.
+    std::filesystem::remove_all(m_Root + "/data/quarn3d/Preferences");
+    WritePrefsFileText(m_Root + "/data/quarn3d/Preferences", "a file where the folder belongs");
+    ScopedLogCapture capture;
+    EXPECT_TRUE(PlayerPrefs::SetInt(core::string("level"), 3));
+    for (int turn = 0; turn < 5; ++turn)
+        PlayerPrefsFlushChanges();
+    EXPECT_EQ(capture.Count(), 1u);
+    EXPECT_TRUE(PlayerPrefs::SetString(core::string("language"), core::string("fr")));
+    PlayerPrefsFlushChanges();
+    PlayerPrefsFlushChanges();
+    EXPECT_EQ(capture.Count(), 2u);
+
+    // Once the folder takes files again, the next change brings every one.
+    std::filesystem::remove(m_Root + "/data/quarn3d/Preferences");
+    PlayerPrefs::SetInt(core::string("level"), 4);
+    PlayerPrefsFlushChanges();
+    EXPECT_EQ(PrefsFileText(m_Path), "{\n  \"language\": \"fr\",\n  \"level\": 4\n}\n");
+    EXPECT_EQ(capture.Count(), 2u);
 }
 } // namespace

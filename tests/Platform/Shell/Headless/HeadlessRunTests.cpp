@@ -204,4 +204,17 @@ TEST_F(HeadlessRunTest, TheLifecycleVerbsReachTheDelegateInTheKitsOrder)
     };
     EXPECT_EQ(gEvents, expected);
 }
+
+TEST_F(HeadlessRunTest, EachFramesTurnEndsAfterItsRefresh)
+{
+    ShellSetRunLoopTurnEndCall([](void*) { gEvents.push_back("turn end at " + std::to_string(gFrameTimes.size())); }, nullptr);
+    ShellRunConfiguration configuration;
+    configuration.frames = 3;
+    EXPECT_EQ(RunFrames(configuration), 3u);
+    ShellSetRunLoopTurnEndCall(nullptr, nullptr);
+    const std::vector<std::string> expected = {"will finish launching", "did finish launching", "did become active", "start",
+                                               "turn end at 1", "turn end at 2", "turn end at 3", "will resign active",
+                                               "did enter background", "will terminate"};
+    EXPECT_EQ(gEvents, expected);
+}
 } // namespace

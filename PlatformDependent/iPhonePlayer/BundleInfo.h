@@ -1,0 +1,33 @@
+#pragma once
+// The bundle's "Info.json": one JSON object with the information-property
+// keys the player reads ("CFBundleIdentifier", "CFBundleVersion",
+// "CFBundleShortVersionString"); other members are ignored.
+#include <cstddef>
+#include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
+
+// Larger files are refused: the file holds a handful of texts.
+inline constexpr size_t kBundleInfoMaxFileSize = 256 * 1024;
+
+struct BundleInfoValues
+{
+    core::string bundleIdentifier;
+    core::string buildVersion;
+    core::string shortVersion;
+    // A key whose value is not a string counts as absent.
+    bool hasBundleIdentifier = false;
+    bool hasBuildVersion = false;
+    bool hasShortVersion = false;
+};
+
+// Reads the NUL-terminated text; false, with every key absent and the reason
+// in `error`, when it is not a JSON object.
+bool ReadBundleInfoText(const char* text, BundleInfoValues& values, core::string& error);
+
+// The application-information source of the main bundle: its Info.json's
+// values, with the build's identifier when the file lacks one, and the build
+// constants when the bundle has no Info.json (a malformed one is logged and
+// counts as none). Installs without a provisioning profile are store
+// installs; the store's name is empty, Linux having no such store.
+ApplicationBundleValues ReadMainBundleInfo();
+// Forgets the Info.json read, so the next request reads it again (tests).
+void ResetMainBundleInfoForTests();

@@ -1,0 +1,12 @@
+#include "PlatformDependent/iPhonePlayer/EngineSaving.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+
+void EngineEndOfTurn()
+{
+    PlayerPrefsFlushChanges();
+}
+
+void EngineWillExit()
+{
+    PlayerPrefsSync();
+}
