@@ -104,4 +104,3 @@ TEST(ShellRunLoop, TheTurnEndCallRunsAtEveryEndUntilRemoved)
     ResetShellClockForTests();
 }
 } // namespace
-} // namespace
