@@ -1,0 +1,197 @@
+// Thread ids, the per-thread synchronization context and the manual-reset event.
+#include "managed/corlib/CorlibThreading.h"
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include "managed/corlib/CorlibDelegates.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Allocator/MemoryManager.h"
+
+using System::Threading::ManualResetEvent;
+using System::Threading::SendOrPostCallback;
+using System::Threading::SynchronizationContext;
+using System::Threading::Thread;
+
+namespace
+{
+const char kFile[] = "managed/corlib/CorlibThreading.cpp";
+const char kDisposedMessage[] = "Cannot access a disposed object.";
+
+std::atomic<int32_t> gLastManagedThreadId{0};
+thread_local int32_t tManagedThreadId = 0;
+// Strong handles: thread-local storage is no root of the collector.
+thread_local uint32_t tThreadHandle = 0;
+thread_local uint32_t tContextHandle = 0;
+
+struct EventRecord
+{
+    std::mutex m_Mutex;
+    std::condition_variable m_Signalled;
+    bool m_IsSet = false;
+};
+
+EventRecord* RecordOf(ManualResetEvent* event)
+{
+    if (!event)
+        CorlibRaise("NullReferenceException", "Object reference not set to an instance of an object");
+    auto* record = static_cast<EventRecord*>(event->m_NativePtr);
+    if (!record)
+        CorlibRaise("InvalidOperationException", kDisposedMessage);
+    return record;
+}
+
+struct ThreadMembers : Thread
+{
+    static Thread* get_CurrentThread()
+    {
+        if (KavexObject* thread = KavexGCHandleGetTarget(tThreadHandle))
+            return static_cast<Thread*>(thread);
+        auto* thread = static_cast<Thread*>(KavexObjectNew(gKavexClassSlot<Thread>));
+        thread->m_ManagedThreadId = CorlibCurrentManagedThreadId();
+        tThreadHandle = KavexGCHandleNew(thread, false);
+        return thread;
+    }
+    int32_t get_ManagedThreadId() { return m_ManagedThreadId; }
+};
+
+struct SynchronizationContextMembers : SynchronizationContext
+{
+    void ctor() {}
+    void Send(SendOrPostCallback* callback, KavexObject* state) { CorlibInvokeSendOrPost(callback, state); }
+    void Post(SendOrPostCallback* callback, KavexObject* state) { CorlibInvokeSendOrPost(callback, state); }
+    SynchronizationContext* CreateCopy()
+    {
+        return static_cast<SynchronizationContext*>(KavexObjectNew(gKavexClassSlot<SynchronizationContext>));
+    }
+    static SynchronizationContext* get_Current() { return CorlibGetSynchronizationContext(); }
+    static void SetSynchronizationContext(SynchronizationContext* context) { CorlibSetSynchronizationContext(context); }
+};
+
+struct SendOrPostCallbackMembers : SendOrPostCallback
+{
+    void Invoke(KavexObject* state) { CorlibInvokeSendOrPost(this, state); }
+};
+
+struct ManualResetEventMembers : ManualResetEvent
+{
+    void ctor(bool initialState)
+    {
+        void* memory = AllocateMemoryForLabel(sizeof(EventRecord), kMemKavex, alignof(EventRecord), kFile, __LINE__);
+        auto* record = new (memory) EventRecord();
+        record->m_IsSet = initialState;
+        m_NativePtr = record;
+    }
+    bool Set()
+    {
+        CorlibManualResetEventSet(this);
+        return true;
+    }
+    bool Reset()
+    {
+        EventRecord* record = RecordOf(this);
+        std::lock_guard<std::mutex> lock(record->m_Mutex);
+        record->m_IsSet = false;
+        return true;
+    }
+    bool WaitOne()
+    {
+        CorlibManualResetEventWait(this);
+        return true;
+    }
+    void Dispose() { CorlibManualResetEventDispose(this); }
+    void Finalize() { CorlibManualResetEventDispose(this); }
+};
+} // namespace
+
+int32_t CorlibCurrentManagedThreadId()
+{
+    if (tManagedThreadId == 0)
+        tManagedThreadId = gLastManagedThreadId.fetch_add(1) + 1;
+    return tManagedThreadId;
+}
+
+System::Threading::SynchronizationContext* CorlibGetSynchronizationContext()
+{
+    return static_cast<SynchronizationContext*>(KavexGCHandleGetTarget(tContextHandle));
+}
+
+void CorlibSetSynchronizationContext(System::Threading::SynchronizationContext* context)
+{
+    const uint32_t previous = tContextHandle;
+    tContextHandle = context ? KavexGCHandleNew(context, false) : 0;
+    KavexGCHandleFree(previous);
+}
+
+void CorlibInvokeSendOrPost(System::Threading::SendOrPostCallback* callback, KavexObject* state)
+{
+    if (!callback)
+        CorlibRaise("NullReferenceException", "Object reference not set to an instance of an object");
+    void* values[] = {state};
+    CorlibDelegateInvoke(callback, values);
+}
+
+System::Threading::ManualResetEvent* CorlibManualResetEventNew(bool signalled)
+{
+    auto* event = static_cast<ManualResetEventMembers*>(KavexObjectNew(gKavexClassSlot<ManualResetEvent>));
+    event->ctor(signalled);
+    return event;
+}
+
+void CorlibManualResetEventSet(System::Threading::ManualResetEvent* event)
+{
+    EventRecord* record = RecordOf(event);
+    // Notified under the lock: the waiter may dispose the record as soon as it wakes.
+    std::lock_guard<std::mutex> lock(record->m_Mutex);
+    record->m_IsSet = true;
+    record->m_Signalled.notify_all();
+}
+
+void CorlibManualResetEventWait(System::Threading::ManualResetEvent* event)
+{
+    EventRecord* record = RecordOf(event);
+    std::unique_lock<std::mutex> lock(record->m_Mutex);
+    record->m_Signalled.wait(lock, [record] { return record->m_IsSet; });
+}
+
+void CorlibManualResetEventDispose(System::Threading::ManualResetEvent* event)
+{
+    auto* record = static_cast<EventRecord*>(event ? event->m_NativePtr : nullptr);
+    if (!record)
+        return;
+    event->m_NativePtr = nullptr;
+    record->~EventRecord();
+    FreeMemory(record, kMemKavex);
+}
+
+KX_CLASS(kCorlibImage, "System.Threading", "Thread", Thread, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Field("m_ManagedThreadId", &Self::m_ManagedThreadId, kKavexFieldPrivate);
+    kx.StaticMethod<&ThreadMembers::get_CurrentThread>("get_CurrentThread");
+    kx.Method<&ThreadMembers::get_ManagedThreadId>("get_ManagedThreadId");
+KX_END()
+
+KX_CLASS(kCorlibImage, "System.Threading", "SendOrPostCallback", SendOrPostCallback, System::MulticastDelegate)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Method<&SendOrPostCallbackMembers::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
+KX_CLASS(kCorlibImage, "System.Threading", "SynchronizationContext", SynchronizationContext, KavexObject)
+    kx.Method<&SynchronizationContextMembers::ctor>(".ctor");
+    kx.Method<&SynchronizationContextMembers::Send>("Send", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&SynchronizationContextMembers::Post>("Post", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&SynchronizationContextMembers::CreateCopy>("CreateCopy", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.StaticMethod<&SynchronizationContextMembers::get_Current>("get_Current");
+    kx.StaticMethod<&SynchronizationContextMembers::SetSynchronizationContext>("SetSynchronizationContext");
+KX_END()
+
+KX_CLASS(kCorlibImage, "System.Threading", "ManualResetEvent", ManualResetEvent, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Field("m_NativePtr", &Self::m_NativePtr, kKavexFieldPrivate);
+    kx.Method<&ManualResetEventMembers::ctor>(".ctor");
+    kx.Method<&ManualResetEventMembers::Set>("Set");
+    kx.Method<&ManualResetEventMembers::Reset>("Reset");
+    kx.Method<&ManualResetEventMembers::WaitOne>("WaitOne", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&ManualResetEventMembers::Dispose>("Dispose");
+    kx.Method<&ManualResetEventMembers::Finalize>("Finalize", kKavexMethodVirtual);
+KX_END()
