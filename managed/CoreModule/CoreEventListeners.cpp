@@ -127,6 +127,9 @@ struct FixedArgumentListenerMembers : FixedArgumentListenerOf<T>
         reinterpret_cast<DelegateListenerMembers<T>*>(this)->ctorTargetMethod(target, method);
         StoreValue(&this->m_Argument, argument);
     }
+    // Both forms pass the kept argument, whatever they are given.
+    void InvokeArray(ObjectArray*) { EventCallDelegateListener<T>(this, this->m_Argument); }
+    void Invoke(T) { EventCallDelegateListener<T>(this, this->m_Argument); }
 };
 
 template <class... A>
@@ -157,6 +160,8 @@ void DescribeFixedListener(KavexClassBuilder<FixedArgumentListenerOf<T>>& kx)
 {
     kx.Field("m_Argument", &FixedArgumentListenerOf<T>::m_Argument, kKavexFieldPrivate);
     kx.template Method<&FixedArgumentListenerMembers<T>::ctor>(".ctor");
+    kx.template Method<&FixedArgumentListenerMembers<T>::InvokeArray>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.template Method<&FixedArgumentListenerMembers<T>::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
 }
 
 // ---- The factory table ----
