@@ -24,36 +24,37 @@ bool EventListenerIs(const KavexClass* klass)
     return klass == wanted || KavexClassIsSubclassOf(klass, wanted, false);
 }
 
-// Calls the listener's delegate with the arguments (a fixed-argument
-// listener with its own) unless its engine-object target is gone.
+// Calls the delegate with the arguments unless its engine-object target is gone.
+template <class... A>
+void EventCallDelegate(System::Delegate* delegate, A... arguments)
+{
+    if (!delegate)
+        CorlibRaise("NullReferenceException", "Object reference not set to an instance of an object");
+    if (!EventsTargetAlive(delegate))
+        return;
+    if constexpr (sizeof...(A) == 0)
+        CorlibDelegateInvoke(delegate, nullptr);
+    else
+    {
+        void* values[] = {EventArgumentSlot(arguments)...};
+        CorlibDelegateInvoke(delegate, values);
+    }
+}
+
+// The listener's delegate with the arguments; a fixed-argument listener passes its own.
 template <class... A>
 void EventCallDelegateListener(DelegateListenerOf<A...>* listener, A... arguments)
 {
     if constexpr (sizeof...(A) == 1)
     {
         using T = std::tuple_element_t<0, std::tuple<A...>>;
-        const KavexClass* klass = KavexObjectGetClass(listener);
+        const KavexClass* klass = listener->m_Class;
         if (klass != gKavexClassSlot<DelegateListenerOf<T>> && EventListenerIs<FixedArgumentListenerOf<T>>(klass))
         {
-            T fixed = static_cast<FixedArgumentListenerOf<T>*>(listener)->m_Argument;
-            void* values[] = {EventArgumentSlot(fixed)};
-            if (!listener->m_Delegate)
-                CorlibRaise("NullReferenceException", "Object reference not set to an instance of an object");
-            if (EventsTargetAlive(listener->m_Delegate))
-                CorlibDelegateInvoke(listener->m_Delegate, values);
+            EventCallDelegate<T>(listener->m_Delegate, static_cast<FixedArgumentListenerOf<T>*>(listener)->m_Argument);
             return;
         }
     }
-    if (!listener->m_Delegate)
-        CorlibRaise("NullReferenceException", "Object reference not set to an instance of an object");
-    if (!EventsTargetAlive(listener->m_Delegate))
-        return;
-    if constexpr (sizeof...(A) == 0)
-        CorlibDelegateInvoke(listener->m_Delegate, nullptr);
-    else
-    {
-        void* values[] = {EventArgumentSlot(arguments)...};
-        CorlibDelegateInvoke(listener->m_Delegate, values);
-    }
+    EventCallDelegate<A...>(listener->m_Delegate, arguments...);
 }
 } // namespace QuarnEngine::Events

@@ -128,8 +128,8 @@ struct FixedArgumentListenerMembers : FixedArgumentListenerOf<T>
         StoreValue(&this->m_Argument, argument);
     }
     // Both forms pass the kept argument, whatever they are given.
-    void InvokeArray(ObjectArray*) { EventCallDelegateListener<T>(this, this->m_Argument); }
-    void Invoke(T) { EventCallDelegateListener<T>(this, this->m_Argument); }
+    void InvokeArray(ObjectArray*) { EventCallDelegate<T>(this->m_Delegate, this->m_Argument); }
+    void Invoke(T) { EventCallDelegate<T>(this->m_Delegate, this->m_Argument); }
 };
 
 template <class... A>
@@ -225,9 +225,18 @@ void EventsAddDelegate(System::Delegate** field, System::Delegate* delegate)
 bool EventsTargetAlive(const System::Delegate* delegate)
 {
     const KavexObject* target = delegate ? delegate->m_Target : nullptr;
-    if (!target || !KavexClassIsSubclassOf(KavexObjectGetClass(target), gKavexClassSlot<Object>, false))
+    if (!target)
         return true;
-    return static_cast<const Object*>(target)->m_CachedPtr != nullptr;
+    // Invokes ask about the same few classes again and again: the last answer is kept.
+    thread_local const KavexClass* tLastClass = nullptr;
+    thread_local bool tLastIsEngineObject = false;
+    const KavexClass* klass = KavexObjectGetClass(target);
+    if (klass != tLastClass)
+    {
+        tLastIsEngineObject = KavexClassIsSubclassOf(klass, gKavexClassSlot<Object>, false);
+        tLastClass = klass;
+    }
+    return !tLastIsEngineObject || static_cast<const Object*>(target)->m_CachedPtr != nullptr;
 }
 
 BoundListener* EventsMakeObjectListener(KavexClass* argumentClass, Object* target, const KavexMethod* method, Object* value)

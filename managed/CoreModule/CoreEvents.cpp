@@ -63,11 +63,17 @@ struct QuarnEventMembers : QuarnEventOf<A...>
     void Invoke(A... arguments)
     {
         ListenerList* list = EventsPrepareInvocation(this);
+        KavexClass* const exact = gKavexClassSlot<DelegateListenerOf<A...>>;
         // The count is read on each pass: a nested invoke may rebuild the list.
         for (int32_t i = 0; i < list->m_Size; ++i)
         {
             auto* listener = static_cast<BoundListener*>((*list->m_Items)[i]);
-            const KavexClass* klass = KavexObjectGetClass(listener);
+            const KavexClass* klass = listener->m_Class;
+            if (klass == exact)
+            {
+                EventCallDelegate<A...>(static_cast<DelegateListenerOf<A...>*>(listener)->m_Delegate, arguments...);
+                continue;
+            }
             if constexpr (sizeof...(A) > 0)
             {
                 if (EventListenerIs<DelegateListenerOf<A...>>(klass))
