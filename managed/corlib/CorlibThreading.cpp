@@ -37,7 +37,7 @@ EventRecord* RecordOf(ManualResetEvent* event)
         CorlibRaise("NullReferenceException", "Object reference not set to an instance of an object");
     auto* record = static_cast<EventRecord*>(event->m_NativePtr);
     if (!record)
-        CorlibRaise("InvalidOperationException", kDisposedMessage);
+        CorlibRaise("ObjectDisposedException", kDisposedMessage);
     return record;
 }
 
@@ -163,6 +163,10 @@ void CorlibManualResetEventDispose(System::Threading::ManualResetEvent* event)
     record->~EventRecord();
     FreeMemory(record, kMemKavex);
 }
+
+KX_CLASS(kCorlibImage, "System", "ObjectDisposedException", System::ObjectDisposedException, System::InvalidOperationException)
+    kx.Flags(kKavexClassPublic | kKavexClassSerializable);
+KX_END()
 
 KX_CLASS(kCorlibImage, "System.Threading", "Thread", Thread, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);

@@ -4,6 +4,11 @@
 // manual-reset event over a mutex and a condition variable.
 #include "managed/corlib/CorlibTypes.h"
 
+namespace System
+{
+struct ObjectDisposedException : InvalidOperationException {};
+} // namespace System
+
 namespace System::Threading
 {
 // A callback that a synchronization context runs with its state object.

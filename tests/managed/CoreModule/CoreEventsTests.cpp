@@ -4,6 +4,7 @@
 // tidying of stored type names.
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Containers/CoreString.h"
@@ -352,6 +353,34 @@ TEST_F(CoreEventsTest, ListenerObjectArrayInvokeChecksLengthAndTypesFirst)
     KavexRuntimeInvoke(construct, other, nothing, &exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "ArgumentNullException");
+}
+
+TEST_F(CoreEventsTest, ConcurrentAdditionsToOneListenerAreAllKept)
+{
+    auto* listener = static_cast<DelegateListenerOf<float>*>(KavexObjectNew(gKavexClassSlot<DelegateListenerOf<float>>));
+    KavexGCHandleNew(listener, false);
+    constexpr int kAdditionsPerThread = 200;
+    KavexMethod* add = MethodNamed(gKavexClassSlot<DelegateListenerOf<float>>, "AddDelegate", 1);
+    auto addMany = [listener, add] {
+        KavexThreadAttach(KavexDomainGet());
+        for (int i = 0; i < kAdditionsPerThread; ++i)
+        {
+            void* arguments[] = {Action<float>(Probe<EventProbe>(i), "OnFloat")};
+            KavexObject* exception = nullptr;
+            KavexRuntimeInvoke(add, listener, arguments, &exception);
+        }
+    };
+    std::thread first(addMany);
+    std::thread second(addMany);
+    first.join();
+    second.join();
+    EXPECT_EQ(CorlibDelegateCount(listener->m_Delegate), 2 * kAdditionsPerThread);
+
+    // The default text names the event's class.
+    KavexMethod* toString = MethodNamed(gKavexClassSlot<QuarnEventOf<float>>, "ToString", 0);
+    KavexObject* exception = nullptr;
+    auto* text = static_cast<KavexString*>(KavexRuntimeInvoke(toString, NewEvent<float>(), nullptr, &exception));
+    EXPECT_EQ(Scripting::ScriptingStringToCoreString(text), core::string("QuarnEvent`1 QuarnEngine.Events.QuarnEvent`1"));
 }
 
 std::vector<std::string> FormerNamesOf(KavexClass* klass, const char* field)

@@ -53,6 +53,7 @@ TEST_F(CorlibThreadingTest, ManualResetEventReleasesWaitersUntilReset)
     ScriptingExceptionPtr exception = nullptr;
     ScriptingInvocation(event, "Set").Invoke(&exception);
     ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "ObjectDisposedException");
     ScriptingInvocation(event, "Dispose").InvokeChecked(); // twice is harmless
 
     System::Threading::ManualResetEvent* signalled = CorlibManualResetEventNew(true);
