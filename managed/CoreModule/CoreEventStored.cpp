@@ -49,11 +49,6 @@ void SetFormerName(KavexObject* attribute)
     KavexGCWriteBarrier(&static_cast<FormerlySerializedAsAttribute*>(attribute)->m_oldName, KavexStringNew(Name));
 }
 
-size_t FindText(const std::u16string& text, const char16_t* marker)
-{
-    return text.find(marker);
-}
-
 void TidyTypeName(KavexString** field)
 {
     const KavexString* name = *field;
@@ -62,10 +57,10 @@ void TidyTypeName(KavexString** field)
     std::u16string text(name->m_Chars, size_t(name->m_Length));
     size_t cut = std::u16string::npos;
     for (const char16_t* marker : {kVersionMarker, kCultureMarker, kPublicKeyTokenMarker})
-        cut = std::min(cut, FindText(text, marker));
+        cut = std::min(cut, text.find(marker));
     if (cut != std::u16string::npos)
         text.erase(cut);
-    const size_t module = FindText(text, kModuleAssemblyStart);
+    const size_t module = text.find(kModuleAssemblyStart);
     const std::u16string ending(kModuleAssemblyEnd);
     if (module != std::u16string::npos && text.size() >= ending.size() &&
         text.compare(text.size() - ending.size(), ending.size(), ending) == 0)

@@ -110,11 +110,11 @@ struct QuarnEventMembers : QuarnEventOf<A...>
     }
     BoundListener* MakeBoundListener(KavexObject* target, MethodInfo* method)
     {
-        auto* listener = static_cast<DelegateListenerOf<A...>*>(KavexObjectNew(gKavexClassSlot<DelegateListenerOf<A...>>));
         if (!target)
             KavexRaiseException(KavexGetArgumentNullException("target"));
         if (!method)
             KavexRaiseException(KavexGetArgumentNullException("method"));
+        auto* listener = static_cast<DelegateListenerOf<A...>*>(KavexObjectNew(gKavexClassSlot<DelegateListenerOf<A...>>));
         EventsAddDelegate(&listener->m_Delegate, EventsCreateDelegate(gKavexClassSlot<QuarnActionOf<A...>>, target,
                                                                       CorlibMethodInfoGetMethod(method)));
         return listener;

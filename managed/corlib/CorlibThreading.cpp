@@ -20,9 +20,39 @@ const char kDisposedMessage[] = "Cannot access a disposed object.";
 
 std::atomic<int32_t> gLastManagedThreadId{0};
 thread_local int32_t tManagedThreadId = 0;
-// Strong handles: thread-local storage is no root of the collector.
-thread_local uint32_t tThreadHandle = 0;
-thread_local uint32_t tContextHandle = 0;
+
+// Per-thread managed objects (the thread object, the current context) by
+// managed thread id. Thread-local storage is no root of the collector; these
+// statics are.
+std::mutex gThreadSlotsLock;
+KavexArrayOf<KavexObject*>* gThreadObjects = nullptr;
+KavexArrayOf<KavexObject*>* gCurrentContexts = nullptr;
+
+KavexObject* ThreadSlot(KavexArrayOf<KavexObject*>* const& slots)
+{
+    const uintptr_t index = uintptr_t(CorlibCurrentManagedThreadId());
+    std::lock_guard<std::mutex> lock(gThreadSlotsLock);
+    return slots && index < slots->Length() ? (*slots)[index] : nullptr;
+}
+
+void SetThreadSlot(KavexArrayOf<KavexObject*>*& slots, KavexObject* value)
+{
+    const uintptr_t index = uintptr_t(CorlibCurrentManagedThreadId());
+    std::lock_guard<std::mutex> lock(gThreadSlotsLock);
+    if (!slots || index >= slots->Length())
+    {
+        uintptr_t capacity = slots ? slots->Length() : 8;
+        while (capacity <= index)
+            capacity *= 2;
+        auto* grown = static_cast<KavexArrayOf<KavexObject*>*>(KavexArrayNew(gKavexClassSlot<KavexObject>, capacity));
+        if (!grown)
+            CorlibRaise("InvalidOperationException", "Out of memory growing the thread table");
+        for (uintptr_t i = 0; slots && i < slots->Length(); ++i)
+            KavexGCWriteBarrier(&(*grown)[i], (*slots)[i]);
+        KavexGCWriteBarrier(&slots, grown);
+    }
+    KavexGCWriteBarrier(&(*slots)[index], value);
+}
 
 struct EventRecord
 {
@@ -45,11 +75,11 @@ struct ThreadMembers : Thread
 {
     static Thread* get_CurrentThread()
     {
-        if (KavexObject* thread = KavexGCHandleGetTarget(tThreadHandle))
+        if (KavexObject* thread = ThreadSlot(gThreadObjects))
             return static_cast<Thread*>(thread);
         auto* thread = static_cast<Thread*>(KavexObjectNew(gKavexClassSlot<Thread>));
         thread->m_ManagedThreadId = CorlibCurrentManagedThreadId();
-        tThreadHandle = KavexGCHandleNew(thread, false);
+        SetThreadSlot(gThreadObjects, thread);
         return thread;
     }
     int32_t get_ManagedThreadId() { return m_ManagedThreadId; }
@@ -113,14 +143,12 @@ int32_t CorlibCurrentManagedThreadId()
 
 System::Threading::SynchronizationContext* CorlibGetSynchronizationContext()
 {
-    return static_cast<SynchronizationContext*>(KavexGCHandleGetTarget(tContextHandle));
+    return static_cast<SynchronizationContext*>(ThreadSlot(gCurrentContexts));
 }
 
 void CorlibSetSynchronizationContext(System::Threading::SynchronizationContext* context)
 {
-    const uint32_t previous = tContextHandle;
-    tContextHandle = context ? KavexGCHandleNew(context, false) : 0;
-    KavexGCHandleFree(previous);
+    SetThreadSlot(gCurrentContexts, context);
 }
 
 void CorlibInvokeSendOrPost(System::Threading::SendOrPostCallback* callback, KavexObject* state)
@@ -170,6 +198,8 @@ KX_END()
 
 KX_CLASS(kCorlibImage, "System.Threading", "Thread", Thread, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.StaticField("s_ThreadObjects", &gThreadObjects, kKavexFieldPrivate);
+    kx.StaticField("s_CurrentContexts", &gCurrentContexts, kKavexFieldPrivate);
     kx.Field("m_ManagedThreadId", &Self::m_ManagedThreadId, kKavexFieldPrivate);
     kx.StaticMethod<&ThreadMembers::get_CurrentThread>("get_CurrentThread");
     kx.Method<&ThreadMembers::get_ManagedThreadId>("get_ManagedThreadId");

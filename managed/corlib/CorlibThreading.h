@@ -31,7 +31,8 @@ struct ManualResetEvent : KavexObject
 
 // The managed id of the calling thread: 1 for the first thread that asks, then counting up.
 int32_t CorlibCurrentManagedThreadId();
-// The calling thread's current context, or null; setting keeps it alive.
+// The calling thread's current context, or null; setting keeps it alive
+// (a static table of the class library, no GC handle).
 System::Threading::SynchronizationContext* CorlibGetSynchronizationContext();
 void CorlibSetSynchronizationContext(System::Threading::SynchronizationContext* context);
 // callback (state); an exception it throws is raised.
