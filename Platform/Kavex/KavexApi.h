@@ -139,6 +139,8 @@ void KavexGCSetMaxTimeSliceNs(int64_t nanoseconds);
 // One incremental step; false when no work remains.
 bool KavexGCCollectStep();
 uint64_t KavexGCGetCollectionCount();
+// Bytes the collector has handed out since start (benchmarks: allocation per operation).
+uint64_t KavexGCGetTotalAllocatedBytes();
 // The one store through which native code writes a managed reference.
 void KavexGCWriteBarrier(void* destination, KavexObject* value);
 

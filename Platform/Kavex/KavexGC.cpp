@@ -223,6 +223,11 @@ uint64_t KavexGCGetCollectionCount()
     return gStarted ? GC_get_gc_no() : 0;
 }
 
+uint64_t KavexGCGetTotalAllocatedBytes()
+{
+    return gStarted ? uint64_t(GC_get_total_bytes()) : 0;
+}
+
 void KavexGCWriteBarrier(void* destination, KavexObject* value)
 {
     // Nothing moves and the collector is not incremental: the store is all.

@@ -48,11 +48,6 @@ struct HelpURLAttribute : System::Attribute
     KavexString* m_Url;
 };
 
-struct FormerlySerializedAsAttribute : System::Attribute
-{
-    KavexString* m_oldName;
-};
-
 struct PreserveAttribute : System::Attribute {};
 
 // A menu item of a behaviour's method: name, validate flag, priority.

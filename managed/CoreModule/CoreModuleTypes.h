@@ -107,6 +107,11 @@ struct RectOffset : KavexObject
 struct SerializeField : System::Attribute {};
 struct SerializePrivateVariables : System::Attribute {};
 struct SerializeReference : System::Attribute {};
+// The names a field was stored under before ("QuarnEngine.Serialization"), one per attribute.
+struct FormerlySerializedAsAttribute : System::Attribute
+{
+    KavexString* m_oldName;
+};
 
 // Implemented by script classes that prepare their fields before they are
 // saved and fix them up after they are loaded.

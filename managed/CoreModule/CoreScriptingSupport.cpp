@@ -4,8 +4,11 @@
 #include <cstring>
 #include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/corlib/CorlibCollections.h"
 #include "managed/corlib/CorlibSerialization.h"
 #include "managed/corlib/CorlibText.h"
+#include "managed/corlib/CorlibThreading.h"
+#include <mutex>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
@@ -311,11 +314,140 @@ private:
     }
 };
 
-struct QuarnSynchronizationContext : KavexObject
+// Main-thread work posted from any thread, run once per frame in posting order.
+struct WorkRequest
 {
-    static void InitializeSynchronizationContext() { gSynchronizationContextInitialized = true; }
-    // No task is ever posted: there is nothing to run.
-    static void ExecuteTasks() {}
+    System::Threading::SendOrPostCallback* m_DelegateCallback;
+    KavexObject* m_DelegateState;
+    System::Threading::ManualResetEvent* m_WaitHandle;
+};
+using WorkRequestList = System::Collections::Generic::List<WorkRequest>;
+constexpr uintptr_t kWorkListCapacity = 20;
+
+// The lock of every context's shared queue: held for an append or the
+// transfer to a frame list only, never while a callback runs.
+std::mutex gWorkQueueLock;
+
+WorkRequestList* NewWorkList()
+{
+    auto* list = static_cast<WorkRequestList*>(KavexObjectNew(gKavexClassSlot<WorkRequestList>));
+    auto* items = static_cast<KavexArrayOf<WorkRequest>*>(KavexArrayNew(gKavexClassSlot<WorkRequest>, kWorkListCapacity));
+    KavexGCWriteBarrier(&list->m_Items, items);
+    return list;
+}
+
+void AppendWork(WorkRequestList* list, const WorkRequest& request)
+{
+    list->Add(WorkRequest{});
+    WorkRequest& slot = (*list->m_Items)[list->m_Size - 1];
+    KavexGCWriteBarrier(&slot.m_DelegateCallback, request.m_DelegateCallback);
+    KavexGCWriteBarrier(&slot.m_DelegateState, request.m_DelegateState);
+    KavexGCWriteBarrier(&slot.m_WaitHandle, request.m_WaitHandle);
+}
+
+KavexMethod* FindStaticOrInstance(KavexClass* klass, const char* name, int32_t parameterCount)
+{
+    void* iterator = nullptr;
+    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
+        if (KavexMethodGetParamCount(method) == parameterCount && std::strcmp(KavexMethodGetName(method), name) == 0)
+            return method;
+    return nullptr;
+}
+
+// callback (state); what it throws is logged through Debug.LogException, and
+// a waiting sender is released either way.
+void InvokeWork(const WorkRequest& request)
+{
+    static KavexMethod* invoke = FindStaticOrInstance(gKavexClassSlot<System::Threading::SendOrPostCallback>, "Invoke", 1);
+    KavexObject* exception = nullptr;
+    if (request.m_DelegateCallback)
+    {
+        void* arguments[] = {request.m_DelegateState};
+        KavexRuntimeInvoke(invoke, request.m_DelegateCallback, arguments, &exception);
+    }
+    else
+        exception = KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "NullReferenceException",
+                                                  "Object reference not set to an instance of an object");
+    if (exception && KavexClassIsSubclassOf(KavexObjectGetClass(exception), gKavexClassSlot<KavexException>, false))
+    {
+        static KavexMethod* logException =
+            FindStaticOrInstance(KavexClassFromName(KavexFindImage(kCoreModuleImage), "QuarnEngine", "Debug"), "LogException", 1);
+        void* arguments[] = {exception};
+        KavexObject* logFailure = nullptr;
+        if (logException)
+            KavexRuntimeInvoke(logException, nullptr, arguments, &logFailure);
+    }
+    if (request.m_WaitHandle)
+        CorlibManualResetEventSet(request.m_WaitHandle);
+}
+
+struct QuarnSynchronizationContext : System::Threading::SynchronizationContext
+{
+    WorkRequestList* m_AsyncWorkQueue; // shared by the copies of the context
+    WorkRequestList* m_CurrentFrameWork;
+    int32_t m_MainThreadID;
+
+    static QuarnSynchronizationContext* Make(WorkRequestList* queue, int32_t mainThreadId)
+    {
+        auto* context = static_cast<QuarnSynchronizationContext*>(KavexObjectNew(gKavexClassSlot<QuarnSynchronizationContext>));
+        context->ctorQueue(queue, mainThreadId);
+        return context;
+    }
+    void ctor(int32_t mainThreadId) { ctorQueue(NewWorkList(), mainThreadId); }
+    void ctorQueue(WorkRequestList* queue, int32_t mainThreadId)
+    {
+        KavexGCWriteBarrier(&m_AsyncWorkQueue, queue);
+        KavexGCWriteBarrier(&m_CurrentFrameWork, NewWorkList());
+        m_MainThreadID = mainThreadId;
+    }
+    void Send(System::Threading::SendOrPostCallback* callback, KavexObject* state)
+    {
+        if (CorlibCurrentManagedThreadId() == m_MainThreadID)
+        {
+            CorlibInvokeSendOrPost(callback, state);
+            return;
+        }
+        System::Threading::ManualResetEvent* done = CorlibManualResetEventNew(false);
+        Enqueue(WorkRequest{callback, state, done});
+        CorlibManualResetEventWait(done);
+        CorlibManualResetEventDispose(done);
+    }
+    void Post(System::Threading::SendOrPostCallback* callback, KavexObject* state)
+    {
+        Enqueue(WorkRequest{callback, state, nullptr});
+    }
+    System::Threading::SynchronizationContext* CreateCopy() { return Make(m_AsyncWorkQueue, m_MainThreadID); }
+    void RunQueuedWork()
+    {
+        {
+            std::lock_guard<std::mutex> lock(gWorkQueueLock);
+            for (int32_t i = 0; i < m_AsyncWorkQueue->m_Size; ++i)
+                AppendWork(m_CurrentFrameWork, (*m_AsyncWorkQueue->m_Items)[i]);
+            m_AsyncWorkQueue->Clear();
+        }
+        // Work posted from here on, by the callbacks too, waits for the next frame.
+        for (int32_t i = 0; i < m_CurrentFrameWork->m_Size; ++i)
+            InvokeWork((*m_CurrentFrameWork->m_Items)[i]);
+        m_CurrentFrameWork->Clear();
+    }
+    static void InitializeSynchronizationContext()
+    {
+        CorlibSetSynchronizationContext(Make(NewWorkList(), CorlibCurrentManagedThreadId()));
+        gSynchronizationContextInitialized = true;
+    }
+    static void ExecuteTasks()
+    {
+        KavexObject* current = CorlibGetSynchronizationContext();
+        if (current && KavexObjectGetClass(current) == gKavexClassSlot<QuarnSynchronizationContext>)
+            static_cast<QuarnSynchronizationContext*>(current)->RunQueuedWork();
+    }
+
+private:
+    void Enqueue(const WorkRequest& request)
+    {
+        std::lock_guard<std::mutex> lock(gWorkQueueLock);
+        AppendWork(m_AsyncWorkQueue, request);
+    }
 };
 
 struct ScriptingUtility : KavexObject
@@ -359,11 +491,37 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "StackTraceUtility", StackTraceUtility
     KX_STATIC(IsRuntimeFrame)
 KX_END()
 
-KX_CLASS(kCoreModuleImage, "QuarnEngine", "QuarnSynchronizationContext", QuarnSynchronizationContext, KavexObject)
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "QuarnSynchronizationContext", QuarnSynchronizationContext,
+         System::Threading::SynchronizationContext)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Field("m_AsyncWorkQueue", &Self::m_AsyncWorkQueue, kKavexFieldPrivate);
+    kx.Field("m_CurrentFrameWork", &Self::m_CurrentFrameWork, kKavexFieldPrivate);
+    kx.Field("m_MainThreadID", &Self::m_MainThreadID, kKavexFieldPrivate);
+    kx.Method<&Self::ctor>(".ctor");
+    kx.Method<&Self::ctorQueue>(".ctor");
+    kx.Method<&Self::Send>("Send", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::Post>("Post", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::CreateCopy>("CreateCopy", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::RunQueuedWork>("RunQueuedWork");
     KX_STATIC(InitializeSynchronizationContext)
     KX_STATIC(ExecuteTasks)
     kx.StaticField("initialized", &gSynchronizationContextInitialized, kKavexFieldPrivate);
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "WorkRequest", WorkRequest, System::ValueType)
+    kx.NestedIn<QuarnSynchronizationContext>();
+    kx.Field("m_DelegateCallback", &Self::m_DelegateCallback, kKavexFieldPrivate);
+    kx.Field("m_DelegateState", &Self::m_DelegateState, kKavexFieldPrivate);
+    kx.Field("m_WaitHandle", &Self::m_WaitHandle, kKavexFieldPrivate);
+KX_END()
+
+// The context's work lists: List`1 closed over WorkRequest.
+KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", WorkRequestList, KavexObject)
+    kx.Field("_items", &Self::m_Items, kKavexFieldPrivate);
+    kx.Field("_size", &Self::m_Size, kKavexFieldPrivate);
+    kx.Field("_version", &Self::m_Version, kKavexFieldPrivate);
+    kx.Method<&Self::get_Count>("get_Count");
+    kx.InflatedFrom<System::Collections::Generic::ListOpenDefinition>();
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "ScriptingUtility", ScriptingUtility, KavexObject)

@@ -1,6 +1,7 @@
 // Object, value types, primitives, strings, arrays, types and delegates.
 #include "managed/corlib/CorlibTypes.h"
 #include "managed/corlib/CorlibDelegates.h"
+#include "managed/corlib/CorlibReflection.h"
 #include "managed/corlib/CorlibText.h"
 #include <ctime>
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -71,6 +72,11 @@ KX_CLASS(kCorlibImage, "System", "Array", KavexArray, KavexObject)
 KX_END()
 
 KX_CLASS(kCorlibImage, "System", "Type", KavexTypeObject, KavexObject)
+    kx.StaticMethod<&TypeReflectionMembers::GetType>("GetType");
+    kx.Method<&TypeReflectionMembers::GetMethod>("GetMethod");
+    kx.Method<&TypeReflectionMembers::get_BaseType>("get_BaseType");
+    kx.Method<&TypeReflectionMembers::get_IsPrimitive>("get_IsPrimitive");
+    kx.Method<&TypeReflectionMembers::IsAssignableFrom>("IsAssignableFrom", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 // Primitives: the C++ type is the value.
@@ -127,6 +133,8 @@ KX_CLASS(kCorlibImage, "System", "Delegate", System::Delegate, KavexObject)
     KX_FIELD(m_Method)
     kx.StaticMethod<&CorlibDelegateCombine>("Combine");
     kx.StaticMethod<&CorlibDelegateRemove>("Remove");
+    kx.StaticMethod<&DelegateReflectionMembers::CreateDelegate>("CreateDelegate");
+    kx.Method<&DelegateReflectionMembers::get_Method>("get_Method");
 KX_END()
 
 KX_CLASS(kCorlibImage, "System", "MulticastDelegate", System::MulticastDelegate, System::Delegate)

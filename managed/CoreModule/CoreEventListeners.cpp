@@ -1,0 +1,344 @@
+// The events' delegates and bound listeners, and the factory table of the
+// fixed-argument listeners by argument type name.
+#include <cstring>
+#include <string>
+#include <tuple>
+#include "managed/CoreModule/CoreEventListenerCalls.h"
+#include "managed/corlib/CorlibReflection.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+
+namespace QuarnEngine::Events
+{
+namespace
+{
+using System::Collections::Generic::GenericParameter;
+using System::Reflection::MethodInfo;
+using ObjectArray = KavexArrayOf<KavexObject*>;
+
+const char kNullReference[] = "Object reference not set to an instance of an object";
+
+template <class T>
+void StoreValue(T* slot, const T& value)
+{
+    if constexpr (kKavexIsReference<T>)
+        KavexGCWriteBarrier(slot, value);
+    else
+        *slot = value;
+}
+
+// One element of an Invoke (object[]) call as the parameter's type.
+template <class T>
+T ConvertElement(KavexObject* element)
+{
+    if constexpr (kKavexIsReference<T>)
+    {
+        using Class = std::remove_pointer_t<T>;
+        if (element && !KavexClassIsSubclassOf(KavexObjectGetClass(element), gKavexClassSlot<Class>, true))
+            CorlibRaise("InvalidCastException", "Specified cast is not valid.");
+        return static_cast<T>(element);
+    }
+    else
+    {
+        if (!element)
+            CorlibRaise("NullReferenceException", kNullReference);
+        if (KavexObjectGetClass(element) != gKavexClassSlot<T>)
+            CorlibRaise("InvalidCastException", "Specified cast is not valid.");
+        return *static_cast<T*>(KavexObjectUnbox(element));
+    }
+}
+
+template <class... A>
+struct QuarnActionMembers : QuarnActionOf<A...>
+{
+    void Invoke(A... arguments)
+    {
+        if constexpr (sizeof...(A) == 0)
+            CorlibDelegateInvoke(this, nullptr);
+        else
+        {
+            void* values[] = {EventArgumentSlot(arguments)...};
+            CorlibDelegateInvoke(this, values);
+        }
+    }
+};
+
+struct BoundListenerMembers : BoundListener
+{
+    void ctor() {}
+    void ctorTargetMethod(KavexObject* target, MethodInfo* method)
+    {
+        if (!target)
+            KavexRaiseException(KavexGetArgumentNullException("target"));
+        if (!method)
+            KavexRaiseException(KavexGetArgumentNullException("method"));
+    }
+    static bool TargetAlive(System::Delegate* delegate) { return EventsTargetAlive(delegate); }
+};
+
+template <class... A>
+struct DelegateListenerMembers : DelegateListenerOf<A...>
+{
+    void ctorTargetMethod(KavexObject* target, MethodInfo* method)
+    {
+        reinterpret_cast<BoundListenerMembers*>(this)->ctorTargetMethod(target, method);
+        EventsAddDelegate(&this->m_Delegate, EventsCreateDelegate(gKavexClassSlot<QuarnActionOf<A...>>, target,
+                                                                  CorlibMethodInfoGetMethod(method)));
+    }
+    void ctorDelegate(QuarnActionOf<A...>* action) { EventsAddDelegate(&this->m_Delegate, action); }
+    void AddDelegate(QuarnActionOf<A...>* action) { EventsAddDelegate(&this->m_Delegate, action); }
+    void RemoveDelegate(QuarnActionOf<A...>* action)
+    {
+        CorlibEventRemove(&this->m_Delegate, action);
+    }
+    void Invoke(A... arguments) { EventCallDelegateListener<A...>(this, arguments...); }
+    void InvokeArray(ObjectArray* arguments)
+    {
+        if constexpr (sizeof...(A) == 0)
+            EventCallDelegateListener<>(this);
+        else
+        {
+            if (!arguments || arguments->Length() != sizeof...(A))
+                CorlibRaise("ArgumentException", "Passed argument 'args' is invalid size.");
+            InvokeConverted(arguments, std::index_sequence_for<A...>());
+        }
+    }
+    bool Matches(KavexObject* target, MethodInfo* method)
+    {
+        const System::Delegate* delegate = this->m_Delegate;
+        return delegate && delegate->m_Target == target && method &&
+               CorlibDelegateGetMethod(delegate) == CorlibMethodInfoGetMethod(method);
+    }
+
+private:
+    template <size_t... I>
+    void InvokeConverted(ObjectArray* arguments, std::index_sequence<I...>)
+    {
+        // Every element is converted (and may raise) before the delegate runs.
+        std::tuple<A...> converted{ConvertElement<A>((*arguments)[I])...};
+        EventCallDelegateListener<A...>(this, std::get<I>(converted)...);
+    }
+};
+
+template <class T>
+struct FixedArgumentListenerMembers : FixedArgumentListenerOf<T>
+{
+    void ctor(KavexObject* target, MethodInfo* method, T argument)
+    {
+        reinterpret_cast<DelegateListenerMembers<T>*>(this)->ctorTargetMethod(target, method);
+        StoreValue(&this->m_Argument, argument);
+    }
+    // Both forms pass the kept argument, whatever they are given.
+    void InvokeArray(ObjectArray*) { EventCallDelegate<T>(this->m_Delegate, this->m_Argument); }
+    void Invoke(T) { EventCallDelegate<T>(this->m_Delegate, this->m_Argument); }
+};
+
+template <class... A>
+void DescribeAction(KavexClassBuilder<QuarnActionOf<A...>>& kx)
+{
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.template Method<&QuarnActionMembers<A...>::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
+}
+
+template <class... A>
+void DescribeDelegateListener(KavexClassBuilder<DelegateListenerOf<A...>>& kx)
+{
+    using Self = DelegateListenerOf<A...>;
+    using Members = DelegateListenerMembers<A...>;
+    kx.Field("m_Delegate", &Self::m_Delegate, kKavexFieldPrivate);
+    kx.template Method<&Members::ctorTargetMethod>(".ctor");
+    kx.template Method<&Members::ctorDelegate>(".ctor");
+    kx.template Method<&Members::AddDelegate>("AddDelegate");
+    kx.template Method<&Members::RemoveDelegate>("RemoveDelegate");
+    kx.template Method<&Members::InvokeArray>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
+    if constexpr (sizeof...(A) > 0)
+        kx.template Method<&Members::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.template Method<&Members::Matches>("Matches", kKavexMethodPublic | kKavexMethodVirtual);
+}
+
+template <class T>
+void DescribeFixedListener(KavexClassBuilder<FixedArgumentListenerOf<T>>& kx)
+{
+    kx.Field("m_Argument", &FixedArgumentListenerOf<T>::m_Argument, kKavexFieldPrivate);
+    kx.template Method<&FixedArgumentListenerMembers<T>::ctor>(".ctor");
+    kx.template Method<&FixedArgumentListenerMembers<T>::InvokeArray>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.template Method<&FixedArgumentListenerMembers<T>::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
+}
+
+// ---- The factory table ----
+using MakeFixedListener = BoundListener* (*)(KavexObject* target, const KavexMethod* method, const void* value,
+                                             bool checkSignature);
+
+template <class T>
+BoundListener* MakeFixed(KavexObject* target, const KavexMethod* method, const void* value, bool checkSignature)
+{
+    auto* listener = static_cast<FixedArgumentListenerOf<T>*>(KavexObjectNew(gKavexClassSlot<FixedArgumentListenerOf<T>>));
+    KavexClass* action = gKavexClassSlot<QuarnActionOf<T>>;
+    System::Delegate* delegate =
+        checkSignature ? EventsCreateDelegate(action, target, method) : CorlibDelegateCreate(action, target, method);
+    EventsAddDelegate(&listener->m_Delegate, delegate);
+    StoreValue(&listener->m_Argument, *static_cast<const T*>(value));
+    return listener;
+}
+
+struct FixedListenerFactory
+{
+    const char* m_TypeName;
+    MakeFixedListener m_Make;
+};
+
+#define QUARN_EVENT_FACTORY_ROW(Type, name) {name, &MakeFixed<Type>},
+const FixedListenerFactory kFixedListenerFactories[] = {QUARN_EVENT_ARGUMENT_TYPES(QUARN_EVENT_FACTORY_ROW)};
+#undef QUARN_EVENT_FACTORY_ROW
+
+const FixedListenerFactory* FindFactory(const char* typeName)
+{
+    for (const FixedListenerFactory& factory : kFixedListenerFactories)
+        if (std::strcmp(factory.m_TypeName, typeName) == 0)
+            return &factory;
+    return nullptr;
+}
+
+std::string FullNameOf(const KavexClass* klass)
+{
+    const char* nameSpace = KavexClassGetNamespace(klass);
+    std::string name = nameSpace && *nameSpace ? std::string(nameSpace) + "." : std::string();
+    return name + KavexClassGetName(klass);
+}
+
+bool IsInstanceMethodOf(const KavexObject* target, const KavexMethod* method)
+{
+    return !(KavexMethodGetFlags(method) & kKavexMethodStatic) &&
+           KavexClassIsSubclassOf(KavexObjectGetClass(target), KavexMethodGetClass(method), true);
+}
+} // namespace
+
+System::Delegate* EventsCreateDelegate(KavexClass* delegateClass, KavexObject* target, const KavexMethod* method)
+{
+    return CorlibCreateDelegateChecked(delegateClass, target, method);
+}
+
+void EventsAddDelegate(System::Delegate** field, System::Delegate* delegate)
+{
+    CorlibEventAdd(field, delegate);
+}
+
+bool EventsTargetAlive(const System::Delegate* delegate)
+{
+    const KavexObject* target = delegate ? delegate->m_Target : nullptr;
+    if (!target)
+        return true;
+    // Invokes ask about the same few classes again and again: the last answer is kept.
+    thread_local const KavexClass* tLastClass = nullptr;
+    thread_local bool tLastIsEngineObject = false;
+    const KavexClass* klass = KavexObjectGetClass(target);
+    if (klass != tLastClass)
+    {
+        tLastIsEngineObject = KavexClassIsSubclassOf(klass, gKavexClassSlot<Object>, false);
+        tLastClass = klass;
+    }
+    return !tLastIsEngineObject || static_cast<const Object*>(target)->m_CachedPtr != nullptr;
+}
+
+BoundListener* EventsMakeObjectListener(KavexClass* argumentClass, Object* target, const KavexMethod* method, Object* value)
+{
+    // Only the table's types make their own listener; any other type (a name
+    // from scene data included) binds through the QuarnEngine.Object one.
+    const FixedListenerFactory* factory = FindFactory(FullNameOf(argumentClass).c_str());
+    if (!factory || KavexClassIsValueType(argumentClass) || argumentClass == gKavexClassSlot<KavexString>)
+        factory = FindFactory("QuarnEngine.Object");
+    if (!target || !method || KavexMethodGetParamCount(method) != 1 || !IsInstanceMethodOf(target, method))
+        return nullptr;
+    // The method's own parameter decides what it may receive: the Object
+    // listener may hold a method of a class the table lacks.
+    KavexClass* parameterClass = KavexTypeGetClass(KavexMethodGetParam(method, 0));
+    if (!parameterClass || KavexClassIsValueType(parameterClass))
+        return nullptr;
+    if (value && !KavexClassIsSubclassOf(KavexObjectGetClass(value), parameterClass, true))
+        value = nullptr;
+    return factory->m_Make(target, method, &value, false);
+}
+
+BoundListener* EventsMakeFixedListener(StoredListenerMode mode, Object* target, const KavexMethod* method,
+                                       const StoredArgument* argument)
+{
+    const bool boolValue = static_cast<bool>(argument->m_BoolArgument);
+    switch (mode)
+    {
+        case kModeIntArgument:
+            return FindFactory("System.Int32")->m_Make(target, method, &argument->m_IntArgument, true);
+        case kModeFloatArgument:
+            return FindFactory("System.Single")->m_Make(target, method, &argument->m_FloatArgument, true);
+        case kModeStringArgument:
+            return FindFactory("System.String")->m_Make(target, method, &argument->m_StringArgument, true);
+        case kModeBoolArgument:
+            return FindFactory("System.Boolean")->m_Make(target, method, &boolValue, true);
+        default:
+            return nullptr;
+    }
+}
+
+void EventsInvokeWithArray(BoundListener* listener, KavexArrayOf<KavexObject*>* arguments)
+{
+    static KavexMethod* declared = [] {
+        void* iterator = nullptr;
+        while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<BoundListener>, &iterator))
+            if (std::strcmp(KavexMethodGetName(method), "Invoke") == 0)
+                return method;
+        return static_cast<KavexMethod*>(nullptr);
+    }();
+    void* values[] = {arguments};
+    KavexObject* exception = nullptr;
+    KavexRuntimeInvoke(KavexObjectGetVirtualMethod(listener, declared), listener, values, &exception);
+    if (exception)
+        KavexRaiseException(exception);
+}
+} // namespace QuarnEngine::Events
+
+using namespace QuarnEngine::Events;
+using System::Collections::Generic::GenericParameter;
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "BoundListener", BoundListener, KavexObject)
+    kx.Flags(kKavexClassAbstract);
+    kx.Method<&BoundListenerMembers::ctor>(".ctor");
+    kx.Method<&BoundListenerMembers::ctorTargetMethod>(".ctor");
+    kx.Abstract<void(KavexArrayOf<KavexObject*>*)>("Invoke");
+    kx.Abstract<bool(KavexObject*, System::Reflection::MethodInfo*)>("Matches");
+    kx.StaticMethod<&BoundListenerMembers::TargetAlive>("TargetAlive");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction", QuarnActionOf<>, System::MulticastDelegate)
+    DescribeAction<>(kx);
+KX_END()
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction`1", QuarnActionOf<GenericParameter*>, System::MulticastDelegate)
+    DescribeAction<GenericParameter*>(kx);
+    kx.GenericDefinition();
+KX_END()
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "DelegateListener", DelegateListenerOf<>, BoundListener)
+    DescribeDelegateListener<>(kx);
+KX_END()
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "DelegateListener`1", DelegateListenerOf<GenericParameter*>, BoundListener)
+    DescribeDelegateListener<GenericParameter*>(kx);
+    kx.GenericDefinition();
+KX_END()
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "FixedArgumentListener`1", FixedArgumentListenerOf<GenericParameter*>,
+         DelegateListenerOf<GenericParameter*>)
+    DescribeFixedListener<GenericParameter*>(kx);
+    kx.GenericDefinition();
+KX_END()
+
+#define QUARN_EVENT_LISTENER_CLASSES(Type, name)                                                                      \
+    KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction`1", QuarnActionOf<Type>, System::MulticastDelegate) \
+        DescribeAction<Type>(kx);                                                                                      \
+        kx.InflatedFrom<QuarnActionOf<GenericParameter*>>();                                                           \
+    KX_END()                                                                                                           \
+    KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "DelegateListener`1", DelegateListenerOf<Type>, BoundListener)    \
+        DescribeDelegateListener<Type>(kx);                                                                            \
+        kx.InflatedFrom<DelegateListenerOf<GenericParameter*>>();                                                      \
+    KX_END()                                                                                                           \
+    KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "FixedArgumentListener`1", FixedArgumentListenerOf<Type>,         \
+             DelegateListenerOf<Type>)                                                                                 \
+        DescribeFixedListener<Type>(kx);                                                                               \
+        kx.InflatedFrom<FixedArgumentListenerOf<GenericParameter*>>();                                                 \
+    KX_END()
+QUARN_EVENT_ARGUMENT_TYPES(QUARN_EVENT_LISTENER_CLASSES)
+#undef QUARN_EVENT_LISTENER_CLASSES
