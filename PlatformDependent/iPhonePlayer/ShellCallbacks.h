@@ -1,7 +1,11 @@
 #pragma once
 // What the engine asks of the application shell (Classes/), which defines
 // these: the rendering API the shell chose, the notice that graphics are
-// ready, and the shell's own quit and display tear-down.
+// ready, the shell's own quit and display tear-down, and the facts of its
+// displays.
+#include <cstdint>
+
+class ShellScreen;
 
 // 0 none, 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal.
 int ShellSelectedRenderingAPI();
@@ -14,3 +18,9 @@ void AppControllerQuit();
 void AppControllerDestroyDisplayLink();
 // Releases the engine render surfaces of every display.
 void DestroyDisplayRenderBuffers();
+
+// The connected screens' count and one screen's drawable (system) and
+// rendering sizes in pixels; a null display leaves the outputs as they are.
+int32_t QueryDisplayCount();
+void QueryDisplaySystemResolution(ShellScreen* display, int32_t* width, int32_t* height);
+void QueryDisplayRenderingResolution(ShellScreen* display, int32_t* width, int32_t* height);
