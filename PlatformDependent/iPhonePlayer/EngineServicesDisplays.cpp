@@ -88,8 +88,10 @@ EngineDisplayInfo* GetDisplayInfo(int32_t index)
         return nullptr;
     if (!gDisplayList.displayReported[index])
     {
-        gDisplayList.displayReported[index] = true;
+        // Marked after the query: a first query builds the display's surface,
+        // which marks the entry for re-reading.
         QueryDisplayRenderingResolution(entry.nativeDisplay, &entry.renderingWidth, &entry.renderingHeight);
+        gDisplayList.displayReported[index] = true;
     }
     return &entry;
 }

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include "Platform/Shell/Headless/ScreenScriptVerb.h"
 
 namespace
 {
@@ -10,11 +11,14 @@ struct Verb
     const char* name;
     int minimumArguments;
     int maximumArguments;
+    // The arguments' own rules: null when they hold, else what is wrong.
+    const char* (*checkArguments)(const core::string* arguments, uint32_t count) = nullptr;
 };
 
 // Every verb the script knows, with how many arguments it takes.
 constexpr Verb kVerbs[] = {
     {"quit", 0, 0}, // ends the run before the frame's refresh
+    {"screen", 2, 4, &CheckScreenScriptArguments}, // connect W H SCALE | disconnect N
 };
 
 constexpr int32_t kMaxFrame = 2147483647;
@@ -92,6 +96,11 @@ public:
             if (verb->maximumArguments == 0)
                 return Fail("%s takes no arguments, not %d", verb->name, count);
             return Fail("%s takes %d to %d arguments, not %d", verb->name, verb->minimumArguments, verb->maximumArguments, count);
+        }
+        if (verb->checkArguments)
+        {
+            if (const char* problem = verb->checkArguments(&arguments[event.firstArgument], event.argumentCount))
+                return Fail("%s: %s", verb->name, problem);
         }
         lastFrame = event.frame;
         events.push_back(event);

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstring>
 #include "Platform/Shell/Headless/EventScript.h"
+#include "Platform/Shell/Headless/ScreenScriptVerb.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellDisplayLink.h"
 #include "Platform/Shell/ShellNotifications.h"
@@ -69,6 +70,8 @@ bool ShellHeadlessRun::DeliverEvents(int32_t frame, uint32_t& nextEvent)
             ++nextEvent;
             return false;
         }
+        if (std::strcmp(script->GetEvent(nextEvent).verb, kScreenScriptVerb) == 0)
+            RunScreenScriptEvent(*script, script->GetEvent(nextEvent));
     }
     return true;
 }
