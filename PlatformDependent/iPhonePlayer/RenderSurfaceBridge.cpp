@@ -11,8 +11,6 @@
 
 namespace
 {
-const char* const kRenderSurfaceBridgeFile = "PlatformDependent/iPhonePlayer/RenderSurfaceBridge";
-
 // The device record the blit texture's id names: the GL texture it reads.
 struct BlitTextureGLES
 {

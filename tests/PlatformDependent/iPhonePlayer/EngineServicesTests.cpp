@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -30,13 +31,18 @@ TEST_F(EngineDisplayListTest, EntriesKeepTheirIndexAndClearedOnesAreReusedFirst)
     ShellScreen* b = &m_Screens[1];
     ShellScreen* c = &m_Screens[2];
     ShellScreen* d = &m_Screens[3];
+    ResetDeferredPlayerEventsForTests();
     Update({a, b, c});
+    EXPECT_TRUE(IsDisplayListChangeQueued());
+    ResetDeferredPlayerEventsForTests();
     Update({a, c});
     EXPECT_EQ(GetEngineDisplayCount(), 3);
     EXPECT_EQ(GetEngineDisplayNative(1), nullptr);
     EXPECT_EQ(GetDisplayInfo(1), nullptr);
     EXPECT_EQ(GetEngineDisplayNative(2), c);
     Update({a, c, d});
+    EXPECT_TRUE(IsDisplayListChangeQueued());
+    ResetDeferredPlayerEventsForTests();
     EXPECT_EQ(GetEngineDisplayCount(), 3);
     EXPECT_EQ(GetEngineDisplayNative(1), d);
 

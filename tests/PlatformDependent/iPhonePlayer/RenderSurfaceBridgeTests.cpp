@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include "Classes/QuarnAppController.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -142,6 +145,45 @@ TEST_F(RenderSurfaceBridgeTest, DisconnectWaitsForGLThenResetsTheCamerasOfItsBuf
     EXPECT_EQ(elsewhere.GetTargetColorBuffer(), &other);
     EXPECT_FALSE(EngineIsScreenshotPending());
     EngineCaptureScreenshot();
+}
+
+TEST_F(RenderSurfaceBridgeTest, TheBackBufferBecomesTheRenderTargetAndTheRenderingSize)
+{
+    ResetAppControllerForTests();
+    GfxDeviceNull* device = static_cast<GfxDeviceNull*>(InitializeGfxDevice());
+    ASSERT_NE(device, nullptr);
+    CreateScreenManager();
+    RenderSurfaceDesc desc;
+    desc.width = 640;
+    desc.height = 360;
+    RenderSurfaceBase* color = EngineCreateRenderSurfaceGLES(nullptr, true, 0, 3, 0, desc);
+    RenderSurfaceBase* depth = EngineCreateDummySurface(nullptr, false, desc);
+    depth->flags |= kSurfaceDepthMemoryless;
+    device->ClearRecordedCalls();
+
+    EngineSetBackBuffer(color, depth);
+    EXPECT_TRUE(color->backBuffer);
+    EXPECT_TRUE(depth->backBuffer);
+    EXPECT_EQ(GetGfxDeviceGLES().GetBackBufferColor(), color);
+    EXPECT_EQ(GetScreenManager().GetWidth(), 640);
+    EXPECT_EQ(GetScreenManager().GetHeight(), 360);
+    ASSERT_EQ(device->GetRecordedCalls().size(), 1u);
+    EXPECT_EQ(device->GetRecordedCalls()[0].kind, GfxDeviceCallKind::kSetRenderTargets);
+    EXPECT_EQ(device->GetRecordedCalls()[0].value, 1u);
+    const RenderTargetSetup& bound = device->GetLastRenderTargets();
+    EXPECT_EQ(bound.color[0], color);
+    EXPECT_EQ(bound.depth, depth);
+    EXPECT_EQ(bound.colorLoad[0], kLoadActionLoad);
+    EXPECT_EQ(bound.depthLoad, kLoadActionDontCare);
+
+    SetRenderTargetToSurfaces(nullptr, depth);
+    EXPECT_EQ(device->GetRecordedCalls().back().value, 0u);
+    EngineDestroyRenderSurface(color);
+    EngineDestroyRenderSurface(depth);
+    EXPECT_EQ(GetGfxDeviceGLES().GetBackBufferColor(), nullptr);
+    DestroyScreenManager();
+    DestroyGfxDevice();
+    ResetAppControllerForTests();
 }
 
 TEST_F(RenderSurfaceBridgeTest, DeviceHelpersKeepTheStateCache)

@@ -1,3 +1,4 @@
+#include <thread>
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "tests/Support/LogCapture.h"
@@ -31,4 +32,17 @@ TEST(GfxResourceIDMap, PagesAreMadeOnFirstStoreAndOutOfRangeIdsAreReported)
     map.FreeAllPages();
     EXPECT_EQ(map.GetResource(5), nullptr);
     EXPECT_EQ(map.GetPageCountInUse(), 0u);
+}
+
+TEST(GfxResourceIDMap, TwoThreadsStoringIntoOneNewPageMakeItOnce)
+{
+    GfxResourceIDMap map;
+    int records[2] = {};
+    std::thread first([&] { map.SetResource(2048, &records[0]); });
+    std::thread second([&] { map.SetResource(2049, &records[1]); });
+    first.join();
+    second.join();
+    EXPECT_EQ(map.GetPageCountInUse(), 1u);
+    EXPECT_EQ(map.GetResource(2048), &records[0]);
+    EXPECT_EQ(map.GetResource(2049), &records[1]);
 }
