@@ -40,8 +40,13 @@ struct QuarnDisplaySurfaceGLES : QuarnDisplaySurfaceBase
     uint32_t systemFramebuffer;
     uint32_t systemColorRenderbuffer;
     uint32_t targetFramebuffer;
-    uint32_t targetColorRenderbuffer;
+    uint32_t targetColorTexture;
+    uint32_t msaaFramebuffer;
+    uint32_t msaaColorRenderbuffer;
+    RenderSurfaceBase* resolvedColorBuffer;
     uint32_t depthRenderbuffer;
+    uint32_t colorFormat;
+    uint32_t depthFormat;
 };
 
 // A value up to 0 in renderWidth or renderHeight means the drawable's size.

@@ -12,6 +12,8 @@
 namespace
 {
 const char* const kDisplaySurfaceGLESFile = "Classes/DisplaySurfaceGLES";
+constexpr uint32_t kColorFormatRGBA8 = 0x8058;
+constexpr uint32_t kDepthFormatPackedDepthStencil = 0x88F0;
 
 class DisplaySurfaceFunctionsGLES final : public DisplaySurfaceFunctions
 {
@@ -42,7 +44,12 @@ public:
         return static_cast<const QuarnDisplaySurfaceGLES&>(surface).systemFramebuffer != 0;
     }
 
-    bool IsMSAASupported(const QuarnDisplaySurfaceBase&) const override { return true; }
+    // OpenGL ES 3 multisamples; OpenGL ES 2 only through the extension.
+    bool IsMSAASupported(const QuarnDisplaySurfaceBase& surface) const override
+    {
+        return surface.api == kRenderingAPIOpenGLES3 ||
+               (surface.api == kRenderingAPIOpenGLES2 && EngineGLESHasExtension("GL_APPLE_framebuffer_multisample"));
+    }
 
     void CreateSystemPart(QuarnDisplaySurfaceBase& surface) override
     {
@@ -51,17 +58,29 @@ public:
         gles.systemColorRenderbuffer = NextName();
     }
 
+    // A target texture when the engine renders at another size than the
+    // drawable, a multisampled buffer with MSAA.
     void CreateTargetPart(QuarnDisplaySurfaceBase& surface) override
     {
         QuarnDisplaySurfaceGLES& gles = static_cast<QuarnDisplaySurfaceGLES&>(surface);
-        const bool separateTarget = gles.targetWidth != gles.systemWidth || gles.targetHeight != gles.systemHeight || gles.msaaSampleCount > 1;
-        gles.targetFramebuffer = separateTarget ? NextName() : 0;
-        gles.targetColorRenderbuffer = separateTarget ? NextName() : 0;
+        ReleaseTargetPart(surface);
+        gles.colorFormat = kColorFormatRGBA8;
+        if (gles.targetWidth != gles.systemWidth || gles.targetHeight != gles.systemHeight || gles.useTextureCache)
+        {
+            gles.targetColorTexture = NextName();
+            gles.targetFramebuffer = NextName();
+        }
+        if (gles.msaaSampleCount > 1)
+        {
+            gles.msaaColorRenderbuffer = NextName();
+            gles.msaaFramebuffer = NextName();
+        }
     }
 
     void CreateDepthPart(QuarnDisplaySurfaceBase& surface) override
     {
         QuarnDisplaySurfaceGLES& gles = static_cast<QuarnDisplaySurfaceGLES&>(surface);
+        gles.depthFormat = kDepthFormatPackedDepthStencil;
         gles.depthRenderbuffer = gles.disableDepthAndStencil ? 0 : NextName();
     }
 
@@ -76,26 +95,42 @@ public:
         target.height = static_cast<int32_t>(gles.targetHeight);
         target.samples = gles.msaaSampleCount > 1 ? gles.msaaSampleCount : 1;
 
-        if (gles.targetFramebuffer != 0)
+        // The engine draws into the first that exists: MSAA, target, system.
+        uint32_t texture = 0, renderbuffer = gles.systemColorRenderbuffer, framebuffer = gles.systemFramebuffer;
+        if (gles.msaaFramebuffer != 0)
         {
-            gles.systemColorBuffer = EngineCreateRenderSurfaceGLES(gles.systemColorBuffer, true, 0, gles.systemColorRenderbuffer, 0, system);
+            renderbuffer = gles.msaaColorRenderbuffer;
+            framebuffer = gles.msaaFramebuffer;
+        }
+        else if (gles.targetFramebuffer != 0)
+        {
+            texture = gles.targetColorTexture;
+            renderbuffer = 0;
+            framebuffer = gles.targetFramebuffer;
+        }
+        gles.engineColorBuffer = EngineCreateRenderSurfaceGLES(gles.engineColorBuffer, true, texture, renderbuffer, gles.colorFormat, target);
+        if (gles.depthRenderbuffer != 0)
+            gles.engineDepthBuffer = EngineCreateRenderSurfaceGLES(gles.engineDepthBuffer, false, 0, gles.depthRenderbuffer, gles.depthFormat, target);
+        else
+            gles.engineDepthBuffer = EngineCreateDummySurface(gles.engineDepthBuffer, false, target);
+        EngineRegisterFramebufferGLES(gles.engineColorBuffer, gles.engineDepthBuffer, framebuffer);
+
+        if (gles.msaaFramebuffer != 0 || gles.targetFramebuffer != 0)
+        {
+            gles.systemColorBuffer = EngineCreateRenderSurfaceGLES(gles.systemColorBuffer, true, 0, gles.systemColorRenderbuffer, gles.colorFormat, system);
             gles.systemDepthBuffer = EngineCreateDummySurface(gles.systemDepthBuffer, false, system);
             EngineRegisterFramebufferGLES(gles.systemColorBuffer, gles.systemDepthBuffer, gles.systemFramebuffer);
         }
         else
         {
-            EngineDestroyRenderSurface(gles.systemColorBuffer);
-            EngineDestroyRenderSurface(gles.systemDepthBuffer);
-            gles.systemColorBuffer = gles.systemDepthBuffer = nullptr;
+            DestroySurface(gles.systemColorBuffer);
+            DestroySurface(gles.systemDepthBuffer);
         }
-        const uint32_t colorName = gles.targetFramebuffer != 0 ? gles.targetColorRenderbuffer : gles.systemColorRenderbuffer;
-        gles.engineColorBuffer = EngineCreateRenderSurfaceGLES(gles.engineColorBuffer, true, 0, colorName, 0, target);
-        if (gles.depthRenderbuffer != 0)
-            gles.engineDepthBuffer = EngineCreateRenderSurfaceGLES(gles.engineDepthBuffer, false, 0, gles.depthRenderbuffer, 0, target);
+        if (gles.msaaFramebuffer != 0 && gles.targetFramebuffer != 0)
+            gles.resolvedColorBuffer =
+                EngineCreateRenderSurfaceGLES(gles.resolvedColorBuffer, true, gles.targetColorTexture, 0, gles.colorFormat, target);
         else
-            gles.engineDepthBuffer = EngineCreateDummySurface(gles.engineDepthBuffer, false, target);
-        const uint32_t framebuffer = gles.targetFramebuffer != 0 ? gles.targetFramebuffer : gles.systemFramebuffer;
-        EngineRegisterFramebufferGLES(gles.engineColorBuffer, gles.engineDepthBuffer, framebuffer);
+            DestroySurface(gles.resolvedColorBuffer);
     }
 
     void ReleaseSystemPart(QuarnDisplaySurfaceBase& surface) override
@@ -107,7 +142,10 @@ public:
     void ReleaseTargetPart(QuarnDisplaySurfaceBase& surface) override
     {
         QuarnDisplaySurfaceGLES& gles = static_cast<QuarnDisplaySurfaceGLES&>(surface);
-        gles.targetFramebuffer = gles.targetColorRenderbuffer = 0;
+        if (gles.targetColorTexture != 0)
+            EngineTextureDeletedGLES(gles.targetColorTexture);
+        gles.targetFramebuffer = gles.targetColorTexture = 0;
+        gles.msaaFramebuffer = gles.msaaColorRenderbuffer = 0;
     }
 
     void ReleaseDepthPart(QuarnDisplaySurfaceBase& surface) override
@@ -117,17 +155,22 @@ public:
 
     void ReleaseEngineSurfaces(QuarnDisplaySurfaceBase& surface) override
     {
-        for (RenderSurfaceBase** slot : {&surface.engineColorBuffer, &surface.engineDepthBuffer, &surface.systemColorBuffer, &surface.systemDepthBuffer})
-        {
-            EngineDestroyRenderSurface(*slot);
-            *slot = nullptr;
-        }
+        QuarnDisplaySurfaceGLES& gles = static_cast<QuarnDisplaySurfaceGLES&>(surface);
+        for (RenderSurfaceBase** slot :
+             {&gles.engineColorBuffer, &gles.engineDepthBuffer, &gles.systemColorBuffer, &gles.systemDepthBuffer, &gles.resolvedColorBuffer})
+            DestroySurface(*slot);
     }
 
+    // A target is copied to the system buffer; the MSAA resolve, the
+    // screenshot and the discards need GL.
     void PreparePresent(QuarnDisplaySurfaceBase& surface) override
     {
-        if (surface.systemColorBuffer)
-            EngineCopyToSystemSurface(surface.engineColorBuffer, surface.systemColorBuffer, surface.systemDepthBuffer);
+        QuarnDisplaySurfaceGLES& gles = static_cast<QuarnDisplaySurfaceGLES&>(surface);
+        if (gles.targetColorTexture != 0 && gles.systemColorBuffer && gles.systemDepthBuffer)
+        {
+            RenderSurfaceBase* source = gles.resolvedColorBuffer ? gles.resolvedColorBuffer : gles.engineColorBuffer;
+            EngineCopyToSystemSurface(source, gles.systemColorBuffer, gles.systemDepthBuffer);
+        }
     }
 
     void Present(QuarnDisplaySurfaceBase&) override {}
@@ -143,6 +186,11 @@ public:
 
 private:
     static QuarnDisplaySurfaceGLES* AsGLES(QuarnDisplaySurfaceBase* surface) { return static_cast<QuarnDisplaySurfaceGLES*>(surface); }
+    static void DestroySurface(RenderSurfaceBase*& surface)
+    {
+        EngineDestroyRenderSurface(surface);
+        surface = nullptr;
+    }
     uint32_t NextName() { return ++m_LastName; }
 
     uint32_t m_LastName = 0;
