@@ -175,6 +175,17 @@ TEST_F(DisplayManagerTest, DisconnectingAScreenWithASurfaceReleasesItsParts)
     ShellScreen::Disconnect(second);
     EXPECT_EQ(m_Functions.Take(), "release system,release target,release depth,release engine,destroy");
     EXPECT_EQ(QueryDisplayCount(), 1);
+
+    ShellScreen& third = ShellScreen::Connect(320, 240, 1);
+    DisplayConnection& connection = *manager.Display(&third);
+    connection.CreateView(false, false);
+    ASSERT_NE(connection.GetWindow(), nullptr);
+    EXPECT_TRUE(connection.GetWindow()->IsHidden());
+    connection.ShouldShowWindow(true);
+    EXPECT_FALSE(connection.GetWindow()->IsHidden());
+    EXPECT_EQ(connection.GetWindow()->GetScreen(), &third);
+    connection.ShouldShowWindow(false);
+    EXPECT_EQ(connection.GetWindow()->GetScreen(), nullptr);
 }
 
 // Which parts a rebuild renews against the first build (drawable 1334 x 750,
@@ -298,6 +309,12 @@ TEST_F(DisplayManagerTest, FramesPresentsAndTearDownWalkTheDisplaysWithASurface)
     manager.Present();
     DestroyDisplayRenderBuffers();
     EXPECT_EQ(m_Functions.Take(), "start,end,prepare,present,release engine");
+    int others = 0;
+    manager.EnumerateDisplays([&](DisplayConnection&) { ++others; }, true);
+    EXPECT_EQ(others, 0);
+    EnsureDisplaySurface(manager.Display(ShellScreen::GetScreen(1)));
+    manager.EnumerateDisplays([&](DisplayConnection& connection) { others += &connection != &main; }, true);
+    EXPECT_EQ(others, 1);
     EXPECT_EQ(MainDisplayContextGLES(), main.GetSurface());
     EXPECT_EQ(GetMainDisplayContextGLES(), main.GetSurface());
     EXPECT_EQ(MainDisplayIndex(), 0);

@@ -168,3 +168,26 @@ TEST_F(EngineRenderingParametersTest, ColourMemorylessAndPlayerSwitches)
     EXPECT_EQ(y, 0);
 }
 } // namespace
+
+namespace
+{
+TEST(EngineScreenForwards, OrientationsAndSizesComeFromTheScreenManager)
+{
+    EXPECT_FALSE(EngineIsOrientationEnabled(1));
+    int32_t width = -1, height = -1;
+    EngineGetSystemScreenSize(&width, &height);
+    EXPECT_EQ(width, 0);
+    CreateScreenManager();
+    ScreenManager& screen = GetScreenManager();
+    screen.EnableAutorotationOrientations(kAutorotatePortrait | kAutorotateLandscapeRight, true);
+    screen.SetResolution(1334, 750);
+    const bool expected[] = {false, true, false, false, true, false};
+    for (int32_t orientation = 0; orientation <= 5; ++orientation)
+        EXPECT_EQ(EngineIsOrientationEnabled(orientation), expected[orientation]) << orientation;
+    EngineGetWantedRenderingSize(&width, &height);
+    EXPECT_EQ(width, 1334);
+    EXPECT_EQ(height, 750);
+    EXPECT_EQ(EngineUpdateScreenSize(1334, 750, 3), 3);
+    DestroyScreenManager();
+}
+} // namespace
