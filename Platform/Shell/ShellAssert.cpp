@@ -25,3 +25,8 @@ void ShellAssertionFailure(const char* text)
     gHandler(text ? text : "");
     std::abort();
 }
+
+void ShellHandleAssertionFailure(const char* message, const char* file, int line)
+{
+    SubmitLogEntry(MakeLogEntry(message, kLogModeAssert, file, line));
+}

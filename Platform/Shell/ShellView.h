@@ -16,10 +16,22 @@ public:
 
     virtual ~ShellView() = default;
 
+    // The bounds in points (also its layer's) and the pixels per point.
+    void SetBounds(double width, double height) { m_BoundsWidth = width; m_BoundsHeight = height; }
+    double GetBoundsWidth() const { return m_BoundsWidth; }
+    double GetBoundsHeight() const { return m_BoundsHeight; }
+    void SetContentScaleFactor(double scale) { m_ContentScaleFactor = scale; }
+    double GetContentScaleFactor() const { return m_ContentScaleFactor; }
+
     // Native on kits from 11.0 (no screen edges cut into a headless view); on
     // older kits the added body, or zero insets.
     ShellEdgeInsets SafeAreaInsets() const;
     static bool InstancesRespondToSafeAreaInsets();
     static void AddSafeAreaInsets(SafeAreaInsetsBody body);
     static void ResetForTests();
+
+private:
+    double m_BoundsWidth = 0.0;
+    double m_BoundsHeight = 0.0;
+    double m_ContentScaleFactor = 1.0;
 };

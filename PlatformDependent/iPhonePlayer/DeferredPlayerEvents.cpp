@@ -23,6 +23,7 @@ void SendPauseMessage(bool paused)
 } // namespace
 
 void NotifyDisplayListChanged() { gDisplaysChanged = true; }
+bool IsDisplayListChangeQueued() { return gDisplaysChanged; }
 void QueueApplicationPauseEvent() { gPauseQueued = true; }
 void QueueApplicationResumeEvent() { gResumeQueued = true; }
 bool IsApplicationPauseQueued() { return gPauseQueued; }

@@ -4,6 +4,7 @@
 // loop's DeliverIosPlatformEvents). Main thread only.
 
 void NotifyDisplayListChanged();
+bool IsDisplayListChangeQueued();
 void QueueApplicationPauseEvent();
 void QueueApplicationResumeEvent();
 bool IsApplicationPauseQueued();

@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
 #include "PlatformDependent/iPhonePlayer/EngineSaving.h"
+#include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -147,8 +149,15 @@ void EnginePublishDisplayList()
     const CommonScriptingClasses* common = GetCommonScriptingClasses();
     if (!core || !core->Display_RecreateDisplayList || !common || !common->intPtr)
         return;
-    // One native pointer per listed display; the engine lists none yet.
-    ScriptingArrayPtr displays = Scripting::NewScriptingArray(common->intPtr, sizeof(void*), 0);
+    // One native pointer per entry of the display list, null for a cleared one,
+    // so that every display keeps its index.
+    const int32_t count = GetEngineDisplayCount();
+    ScriptingArrayPtr displays = Scripting::NewScriptingArray(common->intPtr, sizeof(void*), count);
+    void** pointers = Scripting::GetScriptingArrayStart<void*>(displays);
+    for (int32_t i = 0; i < count && pointers; ++i)
+    {
+        pointers[i] = GetEngineDisplayNative(i);
+    }
     ScriptingInvocation invocation(core->Display_RecreateDisplayList);
     invocation.Arguments().AddArray(displays);
     invocation.Invoke();

@@ -4,6 +4,9 @@
 // functions call through it. Until a table is registered (and for an empty
 // slot) they answer nothing: no rendering API, null objects, no effect.
 
+#include <cstdint>
+
+class ShellScreen;
 struct ShellGLContext;
 
 struct ShellCallbackTable
@@ -45,3 +48,9 @@ void AppControllerDestroyDisplayLink();
 
 // Releases the engine render surfaces of every display (the display manager's).
 void DestroyDisplayRenderBuffers();
+
+// The connected screens' count and one screen's drawable (system) and
+// rendering sizes in pixels; a null display leaves the outputs as they are.
+int32_t QueryDisplayCount();
+void QueryDisplaySystemResolution(ShellScreen* display, int32_t* width, int32_t* height);
+void QueryDisplayRenderingResolution(ShellScreen* display, int32_t* width, int32_t* height);

@@ -1,4 +1,6 @@
 #include "Runtime/Camera/RenderManager.h"
+#include <algorithm>
+#include "Runtime/Camera/Camera.h"
 
 namespace
 {
@@ -61,4 +63,25 @@ void ResetRenderManagerForTests()
 {
     gRenderManager.Clear();
     gRenderManager.SetRenderObjectCall(nullptr);
+    while (!gRenderManager.GetCameras().empty())
+        gRenderManager.RemoveCamera(*gRenderManager.GetCameras().back());
+}
+
+void RenderManager::AddCamera(Camera& camera)
+{
+    if (std::find(m_Cameras.begin(), m_Cameras.end(), &camera) == m_Cameras.end())
+        m_Cameras.push_back(&camera);
+}
+
+void RenderManager::RemoveCamera(Camera& camera)
+{
+    Camera** found = std::find(m_Cameras.begin(), m_Cameras.end(), &camera);
+    if (found != m_Cameras.end())
+        m_Cameras.erase(found);
+}
+
+void RenderManager::UpdateAllCameras()
+{
+    for (Camera* camera : m_Cameras)
+        camera->UpdateAspectFromViewport();
 }

@@ -5,8 +5,10 @@
 // counted, and no camera renders motion vectors.
 #include <cstdint>
 #include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class Behaviour;
+class Camera;
 
 class RenderManager
 {
@@ -37,9 +39,17 @@ public:
     // Whether an enabled camera renders motion vectors (depth-texture mode bit 4).
     bool HasMotionVectorCameras() const { return false; }
 
+    // The cameras the render manager holds; a camera is added once.
+    void AddCamera(Camera& camera);
+    void RemoveCamera(Camera& camera);
+    const dynamic_array<Camera*>& GetCameras() const { return m_Cameras; }
+    // Every camera without an explicit aspect takes it from its pixel viewport.
+    void UpdateAllCameras();
+
 private:
     BehaviourListNode m_RenderObjects; // sentinel
     RenderObjectCall m_Call = nullptr;
+    dynamic_array<Camera*> m_Cameras{kMemRenderer};
     uint32_t m_CameraPasses = 0;
     uint32_t m_DisplayPasses = 0;
 };

@@ -4,6 +4,7 @@
 // class of its own; InitializeGfxDevice (GfxDeviceSetup.h) installs one.
 // Without an installed device GetGfxDevice must not be called.
 #include <cstdint>
+#include "Runtime/GfxDevice/RenderSurface.h"
 
 // A plug-in's rendering callback: (value, 0) when run as a device command.
 using GfxPluginEventFunction = void (*)(uint64_t a, uint64_t b);
@@ -57,6 +58,19 @@ public:
     // The back buffer becomes the active render target.
     virtual void SetBackBufferActive() = 0;
 
+    // Render surfaces and targets.
+    // A surface without storage of the description's size; freed by DestroyRenderSurface.
+    virtual RenderSurfaceBase* CreateRenderSurfaceWithoutStorage(bool color, const RenderSurfaceDesc& desc) = 0;
+    // Null does nothing.
+    virtual void DestroyRenderSurface(RenderSurfaceBase* surface) = 0;
+    // Releases the device's texture behind the id (the id itself stays allocated).
+    virtual void DeleteTexture(TextureID id) = 0;
+    virtual void SetRenderTargets(const RenderTargetSetup& setup) = 0;
+    // The device's context for the calling thread: nothing to take while no
+    // render thread owns it.
+    void AcquireThreadOwnership() {}
+    void ReleaseThreadOwnership() {}
+
 protected:
     explicit GfxDevice(int32_t renderer) : m_Renderer(renderer) {}
 
@@ -70,6 +84,8 @@ bool IsGfxDeviceCreated();
 GfxDevice& GetGfxDevice();
 // The underlying device behind a threaded proxy.
 GfxDevice& GetRealGfxDevice();
+// Whether the calling thread owns the real device: always, without a render thread.
+inline bool IsRealGfxDeviceThreadOwner() { return true; }
 // Creates the process-wide graphics static state on first use.
 void EnsureGraphicsStatics();
 // Destroys the installed device, if any (tests).

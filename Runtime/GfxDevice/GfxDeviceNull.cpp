@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 const char* GetGfxDeviceCallName(GfxDeviceCallKind kind)
@@ -23,6 +25,10 @@ const char* GetGfxDeviceCallName(GfxDeviceCallKind kind)
         case GfxDeviceCallKind::kPresentFrame: return "PresentFrame";
         case GfxDeviceCallKind::kFlushPresentIfTiming: return "FlushPresentIfTiming";
         case GfxDeviceCallKind::kSetBackBufferActive: return "SetBackBufferActive";
+        case GfxDeviceCallKind::kCreateRenderSurface: return "CreateRenderSurface";
+        case GfxDeviceCallKind::kDestroyRenderSurface: return "DestroyRenderSurface";
+        case GfxDeviceCallKind::kDeleteTexture: return "DeleteTexture";
+        case GfxDeviceCallKind::kSetRenderTargets: return "SetRenderTargets";
     }
     return "?";
 }
@@ -112,3 +118,37 @@ void GfxDeviceNull::FlushPresentIfTiming(int32_t timing)
 }
 
 void GfxDeviceNull::SetBackBufferActive() { Record(GfxDeviceCallKind::kSetBackBufferActive); }
+
+RenderSurfaceBase* GfxDeviceNull::CreateRenderSurfaceWithoutStorage(bool color, const RenderSurfaceDesc& desc)
+{
+    void* memory = AllocateMemory(sizeof(RenderSurfaceBase), alignof(RenderSurfaceBase), kMemGfxDevice, 0,
+                                  "Runtime/GfxDevice/GfxDeviceNull", __LINE__);
+    RenderSurfaceBase* surface = new (memory) RenderSurfaceBase();
+    surface->colorSurface = color;
+    surface->width = surface->scaledWidth = static_cast<uint16_t>(desc.width);
+    surface->height = surface->scaledHeight = static_cast<uint16_t>(desc.height);
+    surface->samples = static_cast<uint8_t>(desc.samples < 1 ? 1 : desc.samples);
+    surface->flags = desc.flags | kSurfaceNoStorage;
+    Record(GfxDeviceCallKind::kCreateRenderSurface, color ? 1 : 0);
+    return surface;
+}
+
+void GfxDeviceNull::DestroyRenderSurface(RenderSurfaceBase* surface)
+{
+    if (!surface)
+        return;
+    Record(GfxDeviceCallKind::kDestroyRenderSurface);
+    surface->~RenderSurfaceBase();
+    FreeMemory(surface, kMemGfxDevice);
+}
+
+void GfxDeviceNull::DeleteTexture(TextureID id)
+{
+    Record(GfxDeviceCallKind::kDeleteTexture, id);
+}
+
+void GfxDeviceNull::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    m_LastRenderTargets = setup;
+    Record(GfxDeviceCallKind::kSetRenderTargets, static_cast<uint64_t>(setup.colorCount));
+}

@@ -25,6 +25,10 @@ enum class GfxDeviceCallKind : uint8_t
     kPresentFrame,
     kFlushPresentIfTiming, // value: the timing
     kSetBackBufferActive,
+    kCreateRenderSurface, // value: 1 colour, 0 depth
+    kDestroyRenderSurface,
+    kDeleteTexture,       // value: the texture id
+    kSetRenderTargets,    // value: the colour surface count
 };
 
 struct GfxDeviceCall
@@ -69,6 +73,12 @@ public:
     void PresentFrame() override;
     void FlushPresentIfTiming(int32_t timing) override;
     void SetBackBufferActive() override;
+    RenderSurfaceBase* CreateRenderSurfaceWithoutStorage(bool color, const RenderSurfaceDesc& desc) override;
+    void DestroyRenderSurface(RenderSurfaceBase* surface) override;
+    void DeleteTexture(TextureID id) override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    // The set-up of the last SetRenderTargets.
+    const RenderTargetSetup& GetLastRenderTargets() const { return m_LastRenderTargets; }
 
     int32_t GetActiveDisplay() const { return m_ActiveDisplay; }
     int32_t GetStereoActiveEye() const { return m_Eye; }
@@ -88,6 +98,7 @@ private:
     void Record(GfxDeviceCallKind kind, uint64_t value = 0);
 
     dynamic_array<GfxDeviceCall> m_Calls;
+    RenderTargetSetup m_LastRenderTargets;
     CallListener m_Listener = nullptr;
     bool m_Recording = true;
     bool m_Valid = true;

@@ -56,6 +56,8 @@ void QualitySettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Level.asyncUploadPersistentBuffer, "asyncUploadPersistentBuffer");
     transfer.Transfer(m_Level.softVegetation, "softVegetation");
     transfer.Align();
+    transfer.Transfer(m_Level.antiAliasing, "antiAliasing");
+    transfer.Transfer(m_Level.resolutionScalingFixedDPIFactor, "resolutionScalingFixedDPIFactor");
 }
 
 IMPLEMENT_OBJECT_TRANSFER(QualitySettings)

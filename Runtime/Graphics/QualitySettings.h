@@ -13,6 +13,10 @@ struct QualityLevel
     int32_t asyncUploadBufferSize = 4;
     bool asyncUploadPersistentBuffer = true;
     bool softVegetation = true;
+    // MSAA samples asked of the back buffer (0 or 1: none).
+    int32_t antiAliasing = 0;
+    // Scales the target pixel density of the fixed-DPI resolution scaling.
+    float resolutionScalingFixedDPIFactor = 1.0f;
 };
 
 class QualitySettings : public GlobalGameManager

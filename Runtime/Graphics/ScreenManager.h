@@ -19,6 +19,17 @@ constexpr int32_t kScreenLandscapeLeft = 3;
 constexpr int32_t kScreenLandscapeRight = 4;
 constexpr int32_t kScreenAutoRotation = 5;
 
+// The texture the picture is copied to the screen from when the engine renders
+// below the screen's resolution: the source it currently names.
+struct ScreenBlitTexture
+{
+    uint32_t textureID = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    float texelSizeX = 0.0f;
+    float texelSizeY = 0.0f;
+};
+
 class ScreenManager
 {
 public:
@@ -31,6 +42,7 @@ public:
     // The copy source for a lower rendering resolution, made when none exists.
     void CreateLowerResolutionBlitTexture() { m_HasBlitTexture = true; }
     bool HasLowerResolutionBlitTexture() const { return m_HasBlitTexture; }
+    ScreenBlitTexture& GetLowerResolutionBlitTexture() { return m_BlitTexture; }
 
     // The screen's size in pixels and its density.
     void SetResolution(int32_t width, int32_t height) { m_Width = width; m_Height = height; }
@@ -64,6 +76,7 @@ private:
     int32_t m_EnabledOrientations = 0;
     int32_t m_RequestedOrientation = 0;
     bool m_HasBlitTexture = false;
+    ScreenBlitTexture m_BlitTexture;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     float m_DPI = 0.0f;

@@ -17,6 +17,10 @@ struct GraphicsCaps
     // The OpenGL ES driver version; 0.0 on other devices.
     int32_t glesMajorVersion = 0;
     int32_t glesMinorVersion = 0;
+    // Textures kept in tile memory only, and wide-colour (P3) output: neither
+    // on the devices of this build.
+    bool hasMemorylessTextures = false;
+    bool hasWideColor = false;
 };
 
 GraphicsCaps& GetGraphicsCaps();

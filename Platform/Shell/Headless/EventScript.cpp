@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include "Platform/Shell/Headless/ScreenScriptVerb.h"
 
 namespace
 {
@@ -10,6 +11,8 @@ struct Verb
     const char* name;
     int minimumArguments;
     int maximumArguments;
+    // The arguments' own rules: null when they hold, else what is wrong.
+    const char* (*checkArguments)(const core::string* arguments, uint32_t count) = nullptr;
 };
 
 // Every verb the script knows, with how many arguments it takes.
@@ -21,6 +24,7 @@ constexpr Verb kVerbs[] = {
     {"active", 0, 0},         // ... becomes active
     {"memory-warning", 0, 0}, // the system is low on memory
     {"open-url", 1, 1},       // another application opens the URL
+    {"screen", 2, 4, &CheckScreenScriptArguments}, // connect W H SCALE | disconnect N
 };
 
 constexpr int32_t kMaxFrame = 2147483647;
@@ -100,6 +104,11 @@ public:
             if (verb->minimumArguments == verb->maximumArguments)
                 return Fail("%s takes %d argument%s, not %d", verb->name, verb->minimumArguments, verb->minimumArguments == 1 ? "" : "s", count);
             return Fail("%s takes %d to %d arguments, not %d", verb->name, verb->minimumArguments, verb->maximumArguments, count);
+        }
+        if (verb->checkArguments)
+        {
+            if (const char* problem = verb->checkArguments(&arguments[event.firstArgument], event.argumentCount))
+                return Fail("%s: %s", verb->name, problem);
         }
         lastFrame = event.frame;
         events.push_back(event);

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstring>
 #include "Platform/Shell/Headless/EventScript.h"
+#include "Platform/Shell/Headless/ScreenScriptVerb.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellDisplayLink.h"
 #include "Platform/Shell/ShellNotifications.h"
@@ -91,6 +92,8 @@ void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
         delegate.DidReceiveMemoryWarning();
     else if (std::strcmp(verb, "open-url") == 0)
         delegate.OpenURL(m_Configuration.script->GetArgument(event, 0).c_str(), ShellOpenURLOptions());
+    else if (std::strcmp(verb, kScreenScriptVerb) == 0)
+        RunScreenScriptEvent(*m_Configuration.script, event);
 }
 
 void ShellHeadlessRun::BecomeActive()

@@ -12,6 +12,7 @@
 #include "Platform/Shell/ShellDisplayLink.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
+#include "Platform/Shell/ShellScreen.h"
 
 namespace
 {
@@ -169,6 +170,23 @@ TEST_F(HeadlessRunTest, TheRunEndsAtItsLimitAQuitOrAfterThreeHundredFrames)
         configuration.script = c.script;
         EXPECT_EQ(RunFrames(configuration), c.run) << c.frames;
     }
+}
+
+TEST_F(HeadlessRunTest, ScreenEventsConnectAndDisconnectAKitScreenBeforeTheFramesRefresh)
+{
+    ShellScreen::ResetForTests();
+    ShellAddObserver(kShellScreenDidConnectNotification, &RecordNotification, this);
+    ShellAddObserver(kShellScreenDidDisconnectNotification, &RecordNotification, this);
+    const ShellEventScript script = Script("1 screen connect 1920 1080 1\n2 screen disconnect 1\n2 screen disconnect 1\n");
+    ShellRunConfiguration configuration;
+    configuration.script = &script;
+    EXPECT_EQ(RunFrames(configuration), 3u);
+    const std::vector<std::string> expected = {"will finish launching", "did finish launching", "did become active", "start",
+                                               kShellScreenDidConnectNotification, kShellScreenDidDisconnectNotification,
+                                               "will resign active", "did enter background", "will terminate"};
+    EXPECT_EQ(gEvents, expected);
+    EXPECT_EQ(ShellScreen::GetScreenCount(), 1u);
+    ShellScreen::ResetForTests();
 }
 
 TEST_F(HeadlessRunTest, ATerminationSignalEndsTheRunTheSameWay)

@@ -1,0 +1,209 @@
+#include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
+#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/TextureIdAllocator.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+// The device record the blit texture's id names: the GL texture it reads.
+struct BlitTextureGLES
+{
+    uint32_t textureName = 0;
+};
+
+BlitTextureGLES gBlitTextureGLES;
+
+// Takes the real device's context for the calling thread when another thread owns it.
+class ScopedDeviceContext
+{
+public:
+    ScopedDeviceContext() : m_Taken(IsGfxDeviceCreated() && !IsRealGfxDeviceThreadOwner())
+    {
+        if (m_Taken)
+            GetRealGfxDevice().AcquireThreadOwnership();
+    }
+    ~ScopedDeviceContext()
+    {
+        if (m_Taken)
+            GetRealGfxDevice().ReleaseThreadOwnership();
+    }
+    ScopedDeviceContext(const ScopedDeviceContext&) = delete;
+    ScopedDeviceContext& operator=(const ScopedDeviceContext&) = delete;
+
+private:
+    bool m_Taken;
+};
+
+void WarnOnce(const char* message)
+{
+    LogStringOnce(message, kLogModeLog | kLogModeAssetWarning, 0);
+}
+
+void ValidateAttachment(const RenderSurfaceBase* surface, uint8_t& load, uint8_t& store, const char* loadText, const char* storeText)
+{
+    if (!surface || !IsMemorylessSurface(*surface))
+        return;
+    if (load == kLoadActionLoad)
+    {
+        WarnOnce(loadText);
+        load = kLoadActionDontCare;
+    }
+    if (store == kStoreActionStore)
+    {
+        WarnOnce(storeText);
+        store = kStoreActionDontCare;
+    }
+}
+
+void BindTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint8_t load)
+{
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = color ? 1 : 0;
+    setup.depth = depth;
+    setup.colorLoad[0] = load;
+    setup.depthLoad = load;
+    ValidateMemorylessActions(setup);
+    if (!IsGfxDeviceCreated())
+        return;
+    ScopedDeviceContext context;
+    GetGfxDevice().SetRenderTargets(setup);
+}
+} // namespace
+
+RenderSurfaceBase* EngineCreateRenderSurfaceGLES(RenderSurfaceBase* previous, bool color, uint32_t textureName, uint32_t renderbufferName,
+                                                 uint32_t internalFormat, const RenderSurfaceDesc& desc)
+{
+    // Every surface the shell hands in with OpenGL ES was made here.
+    return GetGfxDeviceGLES().CreateRenderSurface(static_cast<RenderSurfaceGLES*>(previous), color, textureName, renderbufferName,
+                                                  internalFormat, desc);
+}
+
+void EngineRegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
+{
+    GfxDeviceGLES& device = GetGfxDeviceGLES();
+    device.RegisterFramebuffer(color, depth, framebuffer, device.GetCurrentContext());
+}
+
+RenderSurfaceBase* EngineCreateDummySurface(RenderSurfaceBase* previous, bool color, const RenderSurfaceDesc& desc)
+{
+    if (!previous)
+        return GetGfxDeviceGLES().CreateDummySurface(color, desc);
+    if (previous->textureID != 0)
+    {
+        FreeTextureID(previous->textureID);
+        previous->textureID = 0;
+    }
+    previous->width = previous->scaledWidth = static_cast<uint16_t>(desc.width);
+    previous->height = previous->scaledHeight = static_cast<uint16_t>(desc.height);
+    previous->flags = kSurfaceNoStorage;
+    return previous;
+}
+
+void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
+{
+    if (!surface)
+        return;
+    if (surface->textureID != 0)
+        FreeTextureID(surface->textureID);
+    GetGfxDeviceGLES().DestroyRenderSurface(surface);
+}
+
+void EngineSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GetGfxDeviceGLES().SetBackBuffer(color, depth);
+    if (ScreenManager* screen = GetScreenManagerPtr(); screen && color)
+        screen->SetResolution(color->width, color->height);
+    SetRenderTargetToSurfaces(color, depth);
+}
+
+void SetRenderTargetToSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    BindTargets(color, depth, kLoadActionLoad);
+}
+
+void ValidateMemorylessActions(RenderTargetSetup& setup)
+{
+    for (int32_t i = 0; i < setup.colorCount && i < kMaxColorAttachments; ++i)
+    {
+        ValidateAttachment(setup.color[i], setup.colorLoad[i], setup.colorStore[i], "Ignoring color surface load action as it is memoryless",
+                           "Ignoring color surface store action as it is memoryless");
+    }
+    ValidateAttachment(setup.depth, setup.depthLoad, setup.depthStore, "Ignoring depth surface load action as it is memoryless",
+                       "Ignoring depth surface store action as it is memoryless");
+}
+
+void EngineCopyToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (!source || !screen)
+        return;
+    ScreenBlitTexture& blit = screen->GetLowerResolutionBlitTexture();
+    blit.width = source->width;
+    blit.height = source->height;
+    blit.texelSizeX = source->width ? 1.0f / source->width : 0.0f;
+    blit.texelSizeY = source->height ? 1.0f / source->height : 0.0f;
+    if (blit.textureID == 0)
+        blit.textureID = CreateTextureID();
+    // Every surface the shell hands in with OpenGL ES was made by its device.
+    gBlitTextureGLES.textureName = static_cast<const RenderSurfaceGLES*>(source)->textureName;
+    GetTextureIdMap().SetResource(blit.textureID, &gBlitTextureGLES);
+
+    BindTargets(systemColor, systemDepth, kLoadActionDontCare);
+    GfxDeviceGLES& device = GetGfxDeviceGLES();
+    device.ConfigureBackbufferBlitter(EngineGetPreserveFramebufferAlpha(), EngineGetSRGBRequested());
+    device.BlitToBoundTarget(blit.textureID);
+}
+
+void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GetGfxDeviceGLES().Finish();
+    for (Camera* camera : GetRenderManager().GetCameras())
+    {
+        RenderSurfaceBase* targetColor = camera->GetTargetColorBuffer();
+        RenderSurfaceBase* targetDepth = camera->GetTargetDepthBuffer();
+        const bool targetsColor = targetColor && (targetColor == color || targetColor == depth);
+        const bool targetsDepth = targetDepth && (targetDepth == color || targetDepth == depth);
+        if (targetsColor || targetsDepth)
+            camera->ResetTargetBuffers();
+    }
+}
+
+bool EngineIsScreenshotPending()
+{
+    return false;
+}
+
+void EngineCaptureScreenshot() {}
+
+bool EngineGLESHasExtension(const char* name)
+{
+    return GetGfxDeviceGLES().HasExtension(name);
+}
+
+void EngineBindFramebufferGLES(int32_t target, uint32_t framebuffer)
+{
+    GfxDeviceGLES& device = GetGfxDeviceGLES();
+    device.BindFramebuffer(target, framebuffer, device.GetCurrentContext());
+}
+
+void EngineSetCurrentContextGLES(void* context)
+{
+    GetGfxDeviceGLES().SetCurrentContext(context);
+}
+
+void EngineTextureDeletedGLES(uint32_t textureName)
+{
+    GetGfxDeviceGLES().TextureDeleted(textureName);
+}
+
+void ResetRenderSurfaceBridgeForTests()
+{
+    gBlitTextureGLES = BlitTextureGLES();
+}

@@ -1,0 +1,86 @@
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include <cstdio>
+#include <cstring>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const char* const kResourceIDMapFile = "Runtime/GfxDevice/GfxResourceIDMap";
+constexpr size_t kPageBytes = GfxResourceIDMap::kEntriesPerPage * sizeof(void*);
+constexpr size_t kPageAlignment = 64;
+
+bool IsInRange(uint32_t id, const char* operation)
+{
+    if (id <= GfxResourceIDMap::kMaxID)
+        return true;
+    char message[128];
+    std::snprintf(message, sizeof(message), "Resource ID out of range in %s: %u (max is %u)", operation, id, GfxResourceIDMap::kMaxID);
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kResourceIDMapFile, __LINE__));
+    return false;
+}
+} // namespace
+
+GfxResourceIDMap::~GfxResourceIDMap()
+{
+    if (!m_KeepPagesOnDestroy)
+        FreeAllPages();
+}
+
+void* GfxResourceIDMap::GetResource(uint32_t id) const
+{
+    if (!IsInRange(id, "GetResource"))
+        return nullptr;
+    void** page = m_Pages[id >> 10].load(std::memory_order_acquire);
+    return page ? page[id & (kEntriesPerPage - 1)] : nullptr;
+}
+
+void GfxResourceIDMap::SetResource(uint32_t id, void* record)
+{
+    if (!IsInRange(id, "SetResource"))
+        return;
+    void** page = m_Pages[id >> 10].load(std::memory_order_acquire);
+    if (!page)
+        page = GetOrCreatePage(id >> 10);
+    page[id & (kEntriesPerPage - 1)] = record;
+}
+
+void** GfxResourceIDMap::GetOrCreatePage(uint32_t pageIndex)
+{
+    Mutex::AutoLock lock(m_PageLock);
+    void** page = m_Pages[pageIndex].load(std::memory_order_acquire);
+    if (!page)
+    {
+        page = static_cast<void**>(AllocateMemory(kPageBytes, kPageAlignment, kMemGfxDevice, 0, kResourceIDMapFile, __LINE__));
+        std::memset(page, 0, kPageBytes);
+        m_Pages[pageIndex].store(page, std::memory_order_release);
+    }
+    return page;
+}
+
+void GfxResourceIDMap::FreeAllPages()
+{
+    Mutex::AutoLock lock(m_PageLock);
+    for (std::atomic<void**>& slot : m_Pages)
+    {
+        if (void** page = slot.load(std::memory_order_acquire))
+        {
+            slot.store(nullptr, std::memory_order_release);
+            FreeMemory(page, kMemGfxDevice);
+        }
+    }
+}
+
+uint32_t GfxResourceIDMap::GetPageCountInUse() const
+{
+    uint32_t count = 0;
+    for (const std::atomic<void**>& slot : m_Pages)
+        count += slot.load(std::memory_order_acquire) ? 1 : 0;
+    return count;
+}
+
+GfxResourceIDMap& GetTextureIdMap()
+{
+    static GfxResourceIDMap sTextureIdMap(true);
+    return sTextureIdMap;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Maps resource ids (texture ids) to the device's record of the resource: a
+// fixed top level of pages made on first use, so a lookup takes no lock and
+// memory grows only with the ids in use. Lookups run on any thread; page
+// creation is serialised.
+#include <atomic>
+#include <cstdint>
+#include "Runtime/Threads/Mutex.h"
+
+class GfxResourceIDMap
+{
+public:
+    static constexpr uint32_t kPageCount = 1024;
+    static constexpr uint32_t kEntriesPerPage = 1024;
+    static constexpr uint32_t kMaxID = kPageCount * kEntriesPerPage - 1;
+
+    explicit GfxResourceIDMap(bool keepPagesOnDestroy = false) : m_KeepPagesOnDestroy(keepPagesOnDestroy) {}
+    ~GfxResourceIDMap();
+    GfxResourceIDMap(const GfxResourceIDMap&) = delete;
+    GfxResourceIDMap& operator=(const GfxResourceIDMap&) = delete;
+
+    // Null for an id not stored or out of range (reported); never allocates.
+    void* GetResource(uint32_t id) const;
+    // Null clears the id; an out-of-range id is reported and nothing stored.
+    void SetResource(uint32_t id, void* record);
+    void FreeAllPages();
+    uint32_t GetPageCountInUse() const;
+
+private:
+    void** GetOrCreatePage(uint32_t pageIndex);
+
+    std::atomic<void**> m_Pages[kPageCount] = {};
+    bool m_KeepPagesOnDestroy;
+    Mutex m_PageLock;
+};
+
+// The engine's map of texture ids; its pages live until the process ends.
+GfxResourceIDMap& GetTextureIdMap();

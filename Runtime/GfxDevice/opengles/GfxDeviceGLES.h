@@ -1,0 +1,110 @@
+#pragma once
+// The OpenGL ES device's state as far as the platform layer drives it: render
+// surfaces over GL texture or renderbuffer names, the framebuffers that draw
+// them per context, the back buffer, the framebuffer bindings and texture
+// units of its state cache, the current context and the back-buffer blitter.
+// It issues no GL calls until the main view gives it a context; until then
+// it keeps what it was asked.
+#include <cstdint>
+#include "Runtime/Containers/CoreString.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// A surface over a GL texture (colour) or renderbuffer name.
+struct RenderSurfaceGLES : RenderSurfaceBase
+{
+    uint32_t textureName = 0;
+    uint32_t renderbufferName = 0;
+    uint32_t internalFormat = 0;
+    RenderSurfaceDesc desc;
+};
+
+// Framebuffer binding targets of the state cache.
+constexpr int32_t kGLESDrawFramebuffer = 0;
+constexpr int32_t kGLESReadFramebuffer = 1;
+constexpr int32_t kGLESTextureUnitCount = 16;
+
+struct GLESFramebufferRegistration
+{
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    uint32_t framebuffer = 0;
+    void* context = nullptr;
+};
+
+// Draws a texture into the bound target when the picture is copied to the screen.
+struct GLESBackbufferBlitter
+{
+    bool configured = false;
+    bool preserveAlpha = false;
+    bool srgbWrite = false;
+    uint32_t blitCount = 0;
+    TextureID lastTexture = 0;
+};
+
+class GfxDeviceGLES
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES();
+    GfxDeviceGLES(const GfxDeviceGLES&) = delete;
+    GfxDeviceGLES& operator=(const GfxDeviceGLES&) = delete;
+
+    // Makes a surface (previous null) or updates the previous one over the names.
+    RenderSurfaceGLES* CreateRenderSurface(RenderSurfaceGLES* previous, bool color, uint32_t textureName, uint32_t renderbufferName,
+                                           uint32_t internalFormat, const RenderSurfaceDesc& desc);
+    // A surface without storage of the description's size.
+    RenderSurfaceGLES* CreateDummySurface(bool color, const RenderSurfaceDesc& desc);
+    void DestroyRenderSurface(RenderSurfaceBase* surface);
+
+    // The pair draws through the framebuffer in the context (a second call for
+    // the same colour surface replaces its registration).
+    void RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer, void* context);
+    // Null when the colour surface was never registered.
+    const GLESFramebufferRegistration* FindFramebuffer(const RenderSurfaceBase* color) const;
+    void SetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    RenderSurfaceBase* GetBackBufferColor() const { return m_BackBufferColor; }
+    RenderSurfaceBase* GetBackBufferDepth() const { return m_BackBufferDepth; }
+
+    // Target 0 draws, 1 reads; false when the cache already had the binding.
+    bool BindFramebuffer(int32_t target, uint32_t framebuffer, void* context);
+    uint32_t GetBoundFramebuffer(int32_t target) const;
+    void SetCurrentContext(void* context) { m_CurrentContext = context; }
+    void* GetCurrentContext() const { return m_CurrentContext; }
+
+    // The texture units' bound names; a deleted name is unbound from all.
+    void BindTexture(int32_t unit, uint32_t textureName);
+    uint32_t GetBoundTexture(int32_t unit) const;
+    void TextureDeleted(uint32_t textureName);
+
+    // The driver's extension string (empty until a context exists).
+    void SetExtensionString(const char* extensions) { m_Extensions = extensions; }
+    // False with the command-line option "no-extensions"; else whether the
+    // extension string holds the name followed by a space or its end.
+    bool HasExtension(const char* name) const;
+
+    // Waits for all submitted GL work.
+    void Finish() { ++m_FinishCount; }
+    uint32_t GetFinishCount() const { return m_FinishCount; }
+
+    void ConfigureBackbufferBlitter(bool preserveAlpha, bool srgbWrite);
+    void ReleaseBackbufferBlitter() { m_Blitter = GLESBackbufferBlitter(); }
+    // Draws the texture into the bound draw target with the blitter.
+    void BlitToBoundTarget(TextureID texture);
+    const GLESBackbufferBlitter& GetBackbufferBlitter() const { return m_Blitter; }
+
+private:
+    dynamic_array<GLESFramebufferRegistration> m_Framebuffers;
+    RenderSurfaceBase* m_BackBufferColor = nullptr;
+    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    uint32_t m_BoundFramebuffer[2] = {};
+    uint32_t m_BoundTextures[kGLESTextureUnitCount] = {};
+    void* m_CurrentContext = nullptr;
+    core::string m_Extensions;
+    uint32_t m_FinishCount = 0;
+    GLESBackbufferBlitter m_Blitter;
+};
+
+// The process's OpenGL ES device state.
+GfxDeviceGLES& GetGfxDeviceGLES();
+void ResetGfxDeviceGLESForTests();

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include "Classes/QuarnAppController.h"
+#include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/TextureIdAllocator.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+class RenderSurfaceBridgeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetGfxDeviceGLESForTests();
+        ResetTextureIDsForTests();
+        ResetRenderManagerForTests();
+        ClearLoggedOnceMessages();
+    }
+    void TearDown() override
+    {
+        ResetGfxDeviceGLESForTests();
+        ResetTextureIDsForTests();
+        ResetRenderManagerForTests();
+        ResetRenderSurfaceBridgeForTests();
+        ClearLoggedOnceMessages();
+    }
+};
+
+TEST_F(RenderSurfaceBridgeTest, MemorylessAttachmentsNeitherLoadNorStoreAndEachTextIsLoggedOnce)
+{
+    RenderSurfaceBase color;
+    color.flags = kSurfaceColorMemoryless;
+    RenderSurfaceBase depth;
+    depth.colorSurface = false;
+    depth.flags = kSurfaceDepthMemoryless;
+    RenderSurfaceBase kept;
+    kept.flags = kSurfaceDepthMemoryless; // a colour surface: only the colour bit counts
+
+    ScopedLogCapture capture;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = &color;
+        setup.color[1] = &kept;
+        setup.colorCount = 2;
+        setup.depth = &depth;
+        ValidateMemorylessActions(setup);
+        EXPECT_EQ(setup.colorLoad[0], kLoadActionDontCare);
+        EXPECT_EQ(setup.colorStore[0], kStoreActionDontCare);
+        EXPECT_EQ(setup.colorLoad[1], kLoadActionLoad);
+        EXPECT_EQ(setup.colorStore[1], kStoreActionStore);
+        EXPECT_EQ(setup.depthLoad, kLoadActionDontCare);
+        EXPECT_EQ(setup.depthStore, kStoreActionDontCare);
+    }
+    ASSERT_EQ(capture.Count(), 4u);
+    EXPECT_EQ(capture.Entry(0).message, "Ignoring color surface load action as it is memoryless");
+    EXPECT_EQ(capture.Entry(1).message, "Ignoring color surface store action as it is memoryless");
+    EXPECT_EQ(capture.Entry(2).message, "Ignoring depth surface load action as it is memoryless");
+    EXPECT_EQ(capture.Entry(3).message, "Ignoring depth surface store action as it is memoryless");
+    EXPECT_EQ(capture.Entry(2).logType, LogType::Warning);
+
+    // A clear stays a clear.
+    RenderTargetSetup cleared;
+    cleared.depth = &depth;
+    cleared.depthLoad = kLoadActionClear;
+    ValidateMemorylessActions(cleared);
+    EXPECT_EQ(cleared.depthLoad, kLoadActionClear);
+}
+
+TEST_F(RenderSurfaceBridgeTest, DummySurfaceFreesThePreviousTextureIdAndKeepsTheObject)
+{
+    RenderSurfaceDesc desc;
+    desc.width = 64;
+    desc.height = 32;
+    RenderSurfaceBase* surface = EngineCreateRenderSurfaceGLES(nullptr, true, 7, 0, 0x8058, desc);
+    surface->textureID = CreateTextureID();
+    const TextureID id = surface->textureID;
+    desc.width = 128;
+    EXPECT_EQ(EngineCreateDummySurface(surface, true, desc), surface);
+    EXPECT_EQ(surface->textureID, 0u);
+    EXPECT_EQ(surface->width, 128);
+    EXPECT_EQ(surface->height, 32);
+    EXPECT_EQ(surface->flags, kSurfaceNoStorage);
+    EXPECT_EQ(CreateTextureID(), id);
+
+    RenderSurfaceBase* fresh = EngineCreateDummySurface(nullptr, false, desc);
+    EXPECT_FALSE(fresh->colorSurface);
+    EXPECT_EQ(fresh->flags, kSurfaceNoStorage);
+    EngineDestroyRenderSurface(fresh);
+    EngineDestroyRenderSurface(surface);
+    EngineDestroyRenderSurface(nullptr);
+}
+
+TEST_F(RenderSurfaceBridgeTest, CopyToSystemSurfacePointsTheBlitTextureAtTheSource)
+{
+    CreateScreenManager();
+    RenderSurfaceDesc desc;
+    desc.width = 640;
+    desc.height = 360;
+    RenderSurfaceBase* source = EngineCreateRenderSurfaceGLES(nullptr, true, 42, 0, 0, desc);
+    EngineCopyToSystemSurface(source, nullptr, nullptr);
+    const ScreenBlitTexture& blit = GetScreenManager().GetLowerResolutionBlitTexture();
+    EXPECT_EQ(blit.width, 640);
+    EXPECT_EQ(blit.height, 360);
+    EXPECT_FLOAT_EQ(blit.texelSizeX, 1.0f / 640.0f);
+    EXPECT_FLOAT_EQ(blit.texelSizeY, 1.0f / 360.0f);
+    ASSERT_NE(blit.textureID, 0u);
+    const uint32_t* record = static_cast<const uint32_t*>(GetTextureIdMap().GetResource(blit.textureID));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(*record, 42u);
+    const TextureID first = blit.textureID;
+    EngineCopyToSystemSurface(source, nullptr, nullptr);
+    EXPECT_EQ(blit.textureID, first);
+    const GLESBackbufferBlitter& blitter = GetGfxDeviceGLES().GetBackbufferBlitter();
+    EXPECT_TRUE(blitter.configured);
+    EXPECT_EQ(blitter.blitCount, 2u);
+    EXPECT_EQ(blitter.lastTexture, first);
+    GetTextureIdMap().SetResource(first, nullptr);
+    EngineDestroyRenderSurface(source);
+    DestroyScreenManager();
+}
+
+TEST_F(RenderSurfaceBridgeTest, DisconnectWaitsForGLThenResetsTheCamerasOfItsBuffers)
+{
+    RenderSurfaceBase color, depth, other;
+    Camera onColor, onDepth, elsewhere, onDefault;
+    onColor.SetTargetBuffers(&color, nullptr);
+    onDepth.SetTargetBuffers(&other, &depth);
+    elsewhere.SetTargetBuffers(&other, nullptr);
+    for (Camera* camera : {&onColor, &onDepth, &elsewhere, &onDefault})
+        GetRenderManager().AddCamera(*camera);
+    EngineDisplayDisconnected(&color, &depth);
+    EXPECT_EQ(GetGfxDeviceGLES().GetFinishCount(), 1u);
+    EXPECT_EQ(onColor.GetTargetColorBuffer(), nullptr);
+    EXPECT_EQ(onDepth.GetTargetColorBuffer(), nullptr);
+    EXPECT_EQ(onDepth.GetTargetDepthBuffer(), nullptr);
+    EXPECT_EQ(elsewhere.GetTargetColorBuffer(), &other);
+    EXPECT_FALSE(EngineIsScreenshotPending());
+    EngineCaptureScreenshot();
+}
+
+TEST_F(RenderSurfaceBridgeTest, TheBackBufferBecomesTheRenderTargetAndTheRenderingSize)
+{
+    ResetAppControllerForTests();
+    GfxDeviceNull* device = static_cast<GfxDeviceNull*>(InitializeGfxDevice());
+    ASSERT_NE(device, nullptr);
+    CreateScreenManager();
+    RenderSurfaceDesc desc;
+    desc.width = 640;
+    desc.height = 360;
+    RenderSurfaceBase* color = EngineCreateRenderSurfaceGLES(nullptr, true, 0, 3, 0, desc);
+    RenderSurfaceBase* depth = EngineCreateDummySurface(nullptr, false, desc);
+    depth->flags |= kSurfaceDepthMemoryless;
+    device->ClearRecordedCalls();
+
+    EngineSetBackBuffer(color, depth);
+    EXPECT_TRUE(color->backBuffer);
+    EXPECT_TRUE(depth->backBuffer);
+    EXPECT_EQ(GetGfxDeviceGLES().GetBackBufferColor(), color);
+    EXPECT_EQ(GetScreenManager().GetWidth(), 640);
+    EXPECT_EQ(GetScreenManager().GetHeight(), 360);
+    ASSERT_EQ(device->GetRecordedCalls().size(), 1u);
+    EXPECT_EQ(device->GetRecordedCalls()[0].kind, GfxDeviceCallKind::kSetRenderTargets);
+    EXPECT_EQ(device->GetRecordedCalls()[0].value, 1u);
+    const RenderTargetSetup& bound = device->GetLastRenderTargets();
+    EXPECT_EQ(bound.color[0], color);
+    EXPECT_EQ(bound.depth, depth);
+    EXPECT_EQ(bound.colorLoad[0], kLoadActionLoad);
+    EXPECT_EQ(bound.depthLoad, kLoadActionDontCare);
+
+    SetRenderTargetToSurfaces(nullptr, depth);
+    EXPECT_EQ(device->GetRecordedCalls().back().value, 0u);
+    EngineDestroyRenderSurface(color);
+    EngineDestroyRenderSurface(depth);
+    EXPECT_EQ(GetGfxDeviceGLES().GetBackBufferColor(), nullptr);
+    DestroyScreenManager();
+    DestroyGfxDevice();
+    ResetAppControllerForTests();
+}
+
+TEST_F(RenderSurfaceBridgeTest, DeviceHelpersKeepTheStateCache)
+{
+    GfxDeviceGLES& device = GetGfxDeviceGLES();
+    int context = 0;
+    EngineSetCurrentContextGLES(&context);
+    EngineBindFramebufferGLES(1, 5);
+    EXPECT_EQ(device.GetBoundFramebuffer(1), 5u);
+    EXPECT_EQ(device.GetBoundFramebuffer(0), 0u);
+    EXPECT_FALSE(device.BindFramebuffer(1, 5, &context));
+    device.BindTexture(0, 9);
+    device.BindTexture(3, 9);
+    device.BindTexture(1, 4);
+    EngineTextureDeletedGLES(9);
+    EXPECT_EQ(device.GetBoundTexture(0), 0u);
+    EXPECT_EQ(device.GetBoundTexture(3), 0u);
+    EXPECT_EQ(device.GetBoundTexture(1), 4u);
+
+    device.SetExtensionString("GL_EXT_a GL_EXT_ab GL_OES_c");
+    EXPECT_TRUE(EngineGLESHasExtension("GL_EXT_ab"));
+    EXPECT_TRUE(EngineGLESHasExtension("GL_OES_c"));
+    EXPECT_FALSE(EngineGLESHasExtension("GL_EXT"));
+    EXPECT_FALSE(EngineGLESHasExtension("EXT_a"));
+
+    RenderSurfaceBase color, depth;
+    EngineRegisterFramebufferGLES(&color, &depth, 3);
+    ASSERT_NE(device.FindFramebuffer(&color), nullptr);
+    EXPECT_EQ(device.FindFramebuffer(&color)->context, &context);
+    EXPECT_EQ(device.FindFramebuffer(&color)->framebuffer, 3u);
+}
+} // namespace
