@@ -1,4 +1,5 @@
 #include "Classes/ShellStandIns.h"
+#include "Classes/DisplayManager.h"
 
 ShellWindow* CreateMainWindow()
 {
@@ -9,22 +10,32 @@ void BeginGeneratingDeviceOrientationNotifications() {}
 
 void InitializeRenderingViewForAPI(int) {}
 
-void InitializeDisplayManager() {}
+void InitializeDisplayManager()
+{
+    if (!DisplayManager::Exists())
+        DisplayManager::Initialize();
+}
 
 DisplayConnection* GetMainDisplayConnection()
 {
-    return nullptr;
+    return DisplayManager::Instance().GetMainDisplay();
 }
 
 void CreateDisplayWithWindowAndView(DisplayConnection*, ShellWindow*, QuarnView*) {}
 
-void UpdateDisplayListCacheInQuarn() {}
+void UpdateDisplayListCacheInQuarn()
+{
+    DisplayManager::Instance().UpdateDisplayListCacheInQuarn();
+}
 
 void InitMainDisplayRendering() {}
 
 void AllowMainDisplayScreenshot() {}
 
-void PresentDisplays() {}
+void PresentDisplays()
+{
+    DisplayManager::Instance().Present();
+}
 
 void InitRenderingGLES() {}
 

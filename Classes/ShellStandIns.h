@@ -1,8 +1,9 @@
 #pragma once
 // The calls of the application controller into the shell's window, views,
 // view controllers, display manager, display surfaces, keyboard and motion
-// sensors. None of these exist yet: each call is a no-op under the name of
-// what it will do, and the objects it would make are null.
+// sensors. The display manager's calls reach it; the rest do not exist yet:
+// each is a no-op under the name of what it will do, and the objects it would
+// make are null.
 #include <cstdint>
 
 class DisplayConnection;

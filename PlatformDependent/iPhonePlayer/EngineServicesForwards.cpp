@@ -88,9 +88,3 @@ int32_t EngineGetAccelerometerFrequency()
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     return settings ? settings->m_AccelerometerFrequency : 0;
 }
-
-bool EngineUseCustomAppBackgroundBehavior()
-{
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings && settings->m_IosUseCustomAppBackgroundBehavior;
-}
