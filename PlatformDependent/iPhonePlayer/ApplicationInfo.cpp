@@ -1,13 +1,15 @@
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include <atomic>
 #include "Runtime/Misc/ApplicationInfoCache.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 namespace
 {
 // The bundle of the Linux player: fixed at build time.
 constexpr const char* kBundleIdentifier = "com.quarn.player";
 constexpr const char* kBuildVersion = "1";
-constexpr const char* kPlayerVersionText = "1.0.0";
+// The player settings' default version, for a player without its settings.
+constexpr const char* kPlayerVersionText = "1.0";
 
 ApplicationBundleValues BuildConstants()
 {
@@ -43,7 +45,7 @@ core::string FillShortVersion()
         return Text(values.shortVersion);
     if (values.buildVersion && *values.buildVersion)
         return Text(values.buildVersion);
-    return Text(kPlayerVersionText);
+    return GetPlayerVersionText();
 }
 
 int32_t FillInstallMode()
@@ -94,7 +96,8 @@ void ResetApplicationBundleSource()
     gSource.store(&BuildConstants, std::memory_order_release);
 }
 
-const char* GetPlayerVersionText()
+core::string GetPlayerVersionText()
 {
-    return kPlayerVersionText;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings ? settings->m_BundleVersion : Text(kPlayerVersionText);
 }

@@ -34,5 +34,6 @@ struct ApplicationBundleValues
 using ApplicationBundleSource = ApplicationBundleValues (*)();
 void SetApplicationBundleSource(ApplicationBundleSource source);
 void ResetApplicationBundleSource();
-// The player's version text, the last fallback of the short version.
-const char* GetPlayerVersionText();
+// The player settings' bundleVersion ("1.0" without settings), the last
+// fallback of the short version.
+core::string GetPlayerVersionText();

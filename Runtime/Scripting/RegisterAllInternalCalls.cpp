@@ -6,8 +6,12 @@
 #include <utility>
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
+#include "PlatformDependent/iPhonePlayer/NotificationScripting.h"
+#include "Runtime/Export/Application/ApplicationBindings.h"
 #include "Runtime/Export/Debug/DebugBindings.h"
 #include "Runtime/Export/PlayerPrefs/PlayerPrefsBindings.h"
+#include "Runtime/Export/Resources/ResourcesBindings.h"
+#include "Runtime/Export/SceneManager/SceneManagerBindings.h"
 #include "Runtime/Export/Scripting/GameObjectExport.h"
 #include "Runtime/Export/Scripting/ObjectExport.h"
 #include "Runtime/Export/Time/TimeBindings.h"

@@ -355,6 +355,11 @@ void QuarnEngine::DebugLog(KavexObject* message)
     DebugMembers::Log(message);
 }
 
+void QuarnEngine::DebugLogException(KavexException* exception)
+{
+    DebugMembers::LogException(exception);
+}
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "LogSink", LogSink, void)
     kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
     kx.Abstract<void(int32_t, Object*, KavexString*, ObjectArray*)>("LogFormat");

@@ -72,6 +72,8 @@ struct ScriptLogger : KavexObject
 [[noreturn]] void CoreRaise(const char* name, const char* message);
 // Debug.Log of the message.
 void DebugLog(KavexObject* message);
+// Debug.LogException of the exception.
+void DebugLogException(KavexException* exception);
 
 // GetComponent (System.Type) through the fast path: the first component of
 // the type on the game object (or on the component's game object). The

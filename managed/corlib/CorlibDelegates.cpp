@@ -176,6 +176,11 @@ int32_t CorlibDelegateCount(const System::Delegate* delegate)
     return static_cast<int32_t>(ListLength(delegate));
 }
 
+System::Delegate* CorlibDelegateAt(System::Delegate* delegate, int32_t index)
+{
+    return ListItem(delegate, static_cast<uintptr_t>(index));
+}
+
 void CorlibEventAdd(System::Delegate** field, System::Delegate* handler)
 {
     Delegate* seen = __atomic_load_n(field, __ATOMIC_ACQUIRE);
