@@ -3,24 +3,13 @@
 // engine tells scripts of low memory, log messages, focus, deep links,
 // quitting and the coming render; the before-render callback list.
 #include <mutex>
+#include "managed/CoreModule/CoreApplicationTypes.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/corlib/CorlibCollections.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
-
-namespace QuarnEngine
-{
-struct Application : KavexObject {};
-struct BeforeRenderCallbackList : KavexObject {};
-// One entry of the before-render list.
-struct OrderBlock : KavexObject
-{
-    int32_t order;
-    System::Delegate* callback;
-};
-} // namespace QuarnEngine
 
 using namespace QuarnEngine;
 

@@ -1,6 +1,7 @@
 #include "Runtime/Export/Resources/ResourcesBindings.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Kavex/TextAsset.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/ResourceManager.h"
