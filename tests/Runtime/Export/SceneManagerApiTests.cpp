@@ -10,8 +10,14 @@
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Misc/PlayerInitEngine.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/Runtime/Export/ExportTestSupport.h"
+#include "tests/Support/ContentFolder.h"
 #include "tests/Support/LogCapture.h"
+#include "tools/ContentBuilder/ContentBuilder.h"
 
 namespace ExportTests
 {
@@ -307,5 +313,117 @@ TEST_F(SceneManagerApiTest, SceneEventsReachTheirListenersAndSurviveConcurrentCh
     EXPECT_TRUE(gSceneEventsHeard.empty());
     *field = nullptr;
     *static_cast<System::Delegate**>(KavexFieldGetStaticAddress(KavexClassGetFieldFromName(manager, "activeSceneChanged"))) = nullptr;
+}
+
+// Two build scenes, each one root game object, written by the content builder.
+const char* const kSceneEventsManifest = R"({"files": [
+    {"name": "globalgamemanagers"},
+    {"name": "level0", "source": "greenhouse.json"},
+    {"name": "level1", "source": "yard.json"}]})";
+const char* const kGreenhouseLevel = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}], "m_Name": "Bench", "m_IsActive": 1}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}}
+])";
+const char* const kYardLevel = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}], "m_Name": "Pond", "m_IsActive": 1}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}}
+])";
+
+class SceneEventsOnALevelTest : public SceneManagerApiTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneManagerApiTest::SetUp();
+        BuildSettings* settings = NewRegisteredObject<BuildSettings>();
+        for (const char* path : {"Assets/Scenes/Greenhouse.quarn", "Assets/Scenes/Yard.quarn"})
+            settings->GetScenesForEditing().push_back(core::string(path));
+        DestroyFileSystem();
+        CreateFileSystem();
+        ContentError error;
+        ASSERT_TRUE(m_Folder.Build(kSceneEventsManifest, {{"greenhouse.json", kGreenhouseLevel}, {"yard.json", kYardLevel}}, 0,
+                                   m_Result, error))
+            << error.ToString();
+        const std::string data = m_Folder.Path() + "/Data";
+        std::string writeError;
+        ASSERT_TRUE(WriteDataFolder(m_Result, data, writeError)) << writeError;
+        {
+            ScopedConsoleCapture console;
+            ASSERT_TRUE(PlayerInstallDataFolder(core::string(data.c_str(), kMemFile)));
+        }
+        m_Persistent = std::make_unique<PathNamePersistentManager>(kMemManager);
+        SetPersistentManager(m_Persistent.get());
+        SetManagerAtIndex(kManagerBuildSettings, settings);
+    }
+    void TearDown() override
+    {
+        for (const char* field : {"sceneLoaded", "sceneUnloaded", "activeSceneChanged"})
+            *static_cast<System::Delegate**>(KavexFieldGetStaticAddress(KavexClassGetFieldFromName(SceneManagerClass(), field))) = nullptr;
+        DestroyPreloadManager();
+        ResetSceneManagerForTests();
+        SceneManagerApiTest::TearDown();
+        SetPersistentManager(nullptr);
+        m_Persistent.reset();
+        PlayerShutdownEngineNoGraphics();
+        DestroyFileSystem();
+        CreateFileSystem();
+        ResetFileSystemForTests();
+    }
+
+    // LoadSceneAsync (name, mode), then frames until the operation is done.
+    KavexObject* LoadAndWait(const char* name, int32_t mode)
+    {
+        KavexObject* wrapper =
+            CallManaged(ManagedMethod(SceneManagerClass(), "LoadSceneAsync", 2, 0), nullptr, {KavexStringNew(name), &mode}).value;
+        if (!wrapper)
+            return nullptr;
+        ::AsyncOperation* operation = NativeOperation(wrapper);
+        operation->Retain();
+        KavexGCWriteBarrier(&static_cast<QuarnEngine::AsyncOperation*>(wrapper)->m_completeCallback, Handler("OnCompleted"));
+        for (int frame = 0; frame < 2000 && !operation->IsDone(); ++frame)
+        {
+            GetPreloadManager().UpdatePreloading();
+            ThreadSleep(0.001);
+        }
+        EXPECT_TRUE(operation->IsDone()) << name;
+        EXPECT_FALSE(operation->GetManagedWrapperHandle().HasTarget()) << "let go once complete";
+        operation->Release();
+        return wrapper;
+    }
+    static std::string Handle(const RuntimeScene* scene) { return std::to_string(scene ? scene->GetHandle() : 0); }
+
+    ContentFolder m_Folder;
+    ContentBuildResult m_Result;
+    std::unique_ptr<PathNamePersistentManager> m_Persistent;
+};
+
+TEST_F(SceneEventsOnALevelTest, ListenersHearLoadsUnloadsAndActiveChangesWithTheirHandlesAndModes)
+{
+    KavexClass* manager = SceneManagerClass();
+    CallManaged(FindKavexMethod(manager, "add_sceneLoaded"), nullptr, {Handler("OnLoaded")});
+    CallManaged(FindKavexMethod(manager, "add_sceneUnloaded"), nullptr, {Handler("OnUnloaded")});
+    CallManaged(FindKavexMethod(manager, "add_activeSceneChanged"), nullptr, {Handler("OnActiveChanged")});
+
+    ASSERT_NE(LoadAndWait("Greenhouse", 0), nullptr);
+    ASSERT_EQ(GetSceneManager().GetSceneCount(), 1u);
+    const std::string greenhouse = Handle(GetSceneManager().GetSceneAt(0));
+    EXPECT_EQ(GetSceneManager().GetSceneAt(0)->GetName(), "Greenhouse");
+    EXPECT_EQ(gSceneEventsHeard, (std::vector<std::string>{"active 0 " + greenhouse, "loaded " + greenhouse + " 0"}));
+
+    gSceneEventsHeard.clear();
+    ASSERT_NE(LoadAndWait("Yard", 1), nullptr);
+    ASSERT_EQ(GetSceneManager().GetSceneCount(), 2u);
+    const std::string yard = Handle(GetSceneManager().GetSceneAt(1));
+    EXPECT_EQ(gSceneEventsHeard, (std::vector<std::string>{"loaded " + yard + " 1"}));
+
+    // A single-mode load unloads both, then makes the new scene active.
+    gSceneEventsHeard.clear();
+    ASSERT_NE(LoadAndWait("Yard", 0), nullptr);
+    ASSERT_EQ(GetSceneManager().GetSceneCount(), 1u);
+    const std::string replacement = Handle(GetSceneManager().GetSceneAt(0));
+    // The active scene went with the unload: the change comes from no scene.
+    EXPECT_EQ(gSceneEventsHeard, (std::vector<std::string>{"unloaded " + greenhouse, "unloaded " + yard, "active 0 " + replacement,
+                                                           "loaded " + replacement + " 0"}));
+    EXPECT_EQ(gSceneCompletionCalls.load(), 3);
 }
 } // namespace ExportTests
