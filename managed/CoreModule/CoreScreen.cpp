@@ -32,7 +32,7 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Screen", Screen, KavexObject)
     kx.StaticInternalCall<int32_t()>("get_height");
     kx.StaticInternalCall<float()>("get_dpi");
     kx.StaticInternalCall<int32_t()>("GetScreenOrientation");
-    kx.StaticMethod<&ScreenMembers::get_screenOrientation>("get_orientation");
+    kx.StaticMethod<&ScreenMembers::get_screenOrientation>("get_screenOrientation");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Cursor", Cursor, KavexObject)

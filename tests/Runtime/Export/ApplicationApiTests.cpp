@@ -329,7 +329,7 @@ TEST_F(ApplicationApiTest, ScreenCursorAndColourSpaceReadTheScreenManagerAndSett
     EXPECT_EQ(Unboxed<int32_t>(CallExtern(screen, "get_width")), 1334);
     EXPECT_EQ(Unboxed<int32_t>(CallExtern(screen, "get_height")), 750);
     EXPECT_EQ(Unboxed<float>(CallExtern(screen, "get_dpi")), 326.0f);
-    EXPECT_EQ(Unboxed<int32_t>(CallManaged(ManagedMethod(screen, "get_orientation", 0), nullptr)), 3);
+    EXPECT_EQ(Unboxed<int32_t>(CallManaged(ManagedMethod(screen, "get_screenOrientation", 0), nullptr)), 3);
     EXPECT_EQ(Unboxed<int32_t>(CallExtern(cursor, "get_lockState")), 1);
     DestroyScreenManager();
 
