@@ -112,15 +112,18 @@ struct ApplicationMembers : Application
 System::Collections::ArrayList* gBeforeRenderCallbacks = nullptr;
 std::recursive_mutex gBeforeRenderLock;
 
+// Null while the runtime has no ArrayList class.
 System::Collections::ArrayList* BeforeRenderList()
 {
-    static System::Collections::ArrayList* const list = [] {
-        KavexClass* arrayList = KavexClassFromName(KavexGetCorlib(), "System.Collections", "ArrayList");
-        auto* made = static_cast<System::Collections::ArrayList*>(KavexObjectNew(arrayList));
-        KavexGCWriteBarrier(&gBeforeRenderCallbacks, made);
-        return made;
-    }();
-    return list;
+    if (auto* list = __atomic_load_n(&gBeforeRenderCallbacks, __ATOMIC_ACQUIRE))
+        return list;
+    std::lock_guard<std::recursive_mutex> lock(gBeforeRenderLock);
+    if (!gBeforeRenderCallbacks)
+    {
+        if (KavexClass* arrayList = gKavexClassSlot<System::Collections::ArrayList>)
+            KavexGCWriteBarrier(&gBeforeRenderCallbacks, KavexObjectNew(arrayList));
+    }
+    return gBeforeRenderCallbacks;
 }
 
 struct BeforeRenderCallbackListMembers : BeforeRenderCallbackList
@@ -130,6 +133,8 @@ struct BeforeRenderCallbackListMembers : BeforeRenderCallbackList
     static void Invoke()
     {
         System::Collections::ArrayList* list = BeforeRenderList();
+        if (!list)
+            return;
         std::lock_guard<std::recursive_mutex> lock(gBeforeRenderLock);
         for (int32_t i = 0; i < list->m_Size; ++i)
         {
