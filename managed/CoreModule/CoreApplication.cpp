@@ -25,16 +25,6 @@ System::Delegate* gDeepLinkHandler = nullptr;
 System::Delegate* gQuitRequestHandler = nullptr;
 System::Delegate* gQuitHandler = nullptr;
 
-System::Delegate* Handler(System::Delegate** field)
-{
-    return __atomic_load_n(field, __ATOMIC_ACQUIRE);
-}
-
-void CallHandler(System::Delegate** field, void** arguments)
-{
-    if (System::Delegate* handler = Handler(field))
-        CorlibDelegateInvoke(handler, arguments);
-}
 
 void ApplicationQuit(int32_t exitCode)
 {
@@ -60,20 +50,20 @@ struct ApplicationMembers : Application
         return SceneManagement::SceneManagerLoadSceneAsync(name, SceneManagement::LoadSceneMode::Single);
     }
 
-    static void CallLowMemory() { CallHandler(&gLowMemoryHandler, nullptr); }
+    static void CallLowMemory() { CorlibEventRaise(&gLowMemoryHandler, nullptr); }
     // The main-thread sink only hears messages of the main thread.
     static void CallLogCallback(KavexString* message, KavexString* stackTrace, int32_t type, bool onMainThread)
     {
         void* arguments[] = {message, stackTrace, &type};
         if (onMainThread)
-            CallHandler(&gLogSink, arguments);
-        CallHandler(&gThreadedLogHandler, arguments);
+            CorlibEventRaise(&gLogSink, arguments);
+        CorlibEventRaise(&gThreadedLogHandler, arguments);
     }
     // Every handler is asked in order until one refuses; one that throws is
     // logged and does not refuse.
     static bool Internal_ApplicationWantsToQuit()
     {
-        System::Delegate* handlers = Handler(&gQuitRequestHandler);
+        System::Delegate* handlers = __atomic_load_n(&gQuitRequestHandler, __ATOMIC_ACQUIRE);
         const int32_t count = CorlibDelegateCount(handlers);
         for (int32_t i = 0; i < count; ++i)
         {
@@ -93,17 +83,17 @@ struct ApplicationMembers : Application
         }
         return true;
     }
-    static void Internal_ApplicationQuit() { CallHandler(&gQuitHandler, nullptr); }
+    static void Internal_ApplicationQuit() { CorlibEventRaise(&gQuitHandler, nullptr); }
     static void InvokeOnBeforeRender();
     static void InvokeFocusChanged(bool focus)
     {
         void* arguments[] = {&focus};
-        CallHandler(&gFocusChangedHandler, arguments);
+        CorlibEventRaise(&gFocusChangedHandler, arguments);
     }
     static void InvokeDeepLinkActivated(KavexString* url)
     {
         void* arguments[] = {url};
-        CallHandler(&gDeepLinkHandler, arguments);
+        CorlibEventRaise(&gDeepLinkHandler, arguments);
     }
 };
 

@@ -17,12 +17,6 @@ System::Delegate* gSceneLoaded = nullptr;
 System::Delegate* gSceneUnloaded = nullptr;
 System::Delegate* gActiveSceneChanged = nullptr;
 
-void RaiseSceneEvent(System::Delegate** field, void** arguments)
-{
-    if (System::Delegate* handlers = __atomic_load_n(field, __ATOMIC_ACQUIRE))
-        CorlibDelegateInvoke(handlers, arguments);
-}
-
 struct SceneMembers : Scene
 {
     int32_t get_handle() { return m_Handle; }
@@ -110,17 +104,17 @@ struct SceneManagerMembers : SceneManager
     static void Internal_SceneLoaded(Scene scene, LoadSceneMode mode)
     {
         void* arguments[] = {&scene, &mode};
-        RaiseSceneEvent(&gSceneLoaded, arguments);
+        CorlibEventRaise(&gSceneLoaded, arguments);
     }
     static void Internal_SceneUnloaded(Scene scene)
     {
         void* arguments[] = {&scene};
-        RaiseSceneEvent(&gSceneUnloaded, arguments);
+        CorlibEventRaise(&gSceneUnloaded, arguments);
     }
     static void Internal_ActiveSceneChanged(Scene previous, Scene next)
     {
         void* arguments[] = {&previous, &next};
-        RaiseSceneEvent(&gActiveSceneChanged, arguments);
+        CorlibEventRaise(&gActiveSceneChanged, arguments);
     }
 };
 

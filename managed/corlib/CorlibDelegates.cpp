@@ -203,6 +203,12 @@ void CorlibEventRemove(System::Delegate** field, System::Delegate* handler)
     }
 }
 
+void CorlibEventRaise(System::Delegate** field, void** arguments)
+{
+    if (Delegate* handlers = __atomic_load_n(field, __ATOMIC_ACQUIRE))
+        CorlibDelegateInvoke(handlers, arguments);
+}
+
 void CorlibRaiseUnhandledException(KavexObject* exception, bool isTerminating)
 {
     System::AppDomain* domain = AppDomainMembers::get_CurrentDomain();

@@ -25,6 +25,8 @@ System::Delegate* CorlibDelegateAt(System::Delegate* delegate, int32_t index);
 // combine or remove, compare-and-exchange, again until it holds.
 void CorlibEventAdd(System::Delegate** field, System::Delegate* handler);
 void CorlibEventRemove(System::Delegate** field, System::Delegate* handler);
+// Reads the field once and calls its handlers, when there are any.
+void CorlibEventRaise(System::Delegate** field, void** arguments);
 
 namespace System
 {

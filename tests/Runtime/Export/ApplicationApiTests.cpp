@@ -53,6 +53,12 @@ struct ApplicationListener : KavexObject
         gApplicationCalls.push_back("threaded " + std::string(Scripting::ScriptingStringToCoreString(message).c_str()) + " " +
                                     std::to_string(type));
     }
+    static void FocusChanged(bool focus) { gApplicationCalls.push_back(focus ? "focus true" : "focus false"); }
+    static void DeepLink(KavexString* url)
+    {
+        gApplicationCalls.push_back("deep link " + std::string(Scripting::ScriptingStringToCoreString(url).c_str()));
+    }
+    static void Notified() { gApplicationCalls.push_back("notified"); }
     static void BeforeRender() { gApplicationCalls.push_back("before render"); }
     static void BeforeRenderThrows()
     {
@@ -78,6 +84,9 @@ KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "ApplicationListener", Ex
     KX_STATIC(ThrowOnQuit)
     KX_STATIC(MainLog)
     KX_STATIC(ThreadedLog)
+    KX_STATIC(FocusChanged)
+    KX_STATIC(DeepLink)
+    KX_STATIC(Notified)
     KX_STATIC(BeforeRender)
     KX_STATIC(BeforeRenderThrows)
 KX_END()
@@ -108,7 +117,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* field : {"quitRequestHandler", "sink", "threadedLogHandler"})
+        for (const char* field : {"lowMemoryHandler", "sink", "threadedLogHandler", "focusChangedHandler", "deepLinkHandler",
+                                  "quitRequestHandler", "quitHandler"})
             *HandlerField(field) = nullptr;
         SetManagerAtIndex(kManagerInputManager, nullptr);
         SetManagerAtIndex(kManagerPlayerSettings, nullptr);
@@ -230,24 +240,37 @@ TEST_F(ApplicationApiTest, QuitRequestsAskEveryHandlerUntilOneRefuses)
     }
 }
 
-TEST_F(ApplicationApiTest, LogCallbacksHearTheirThreads)
+TEST_F(ApplicationApiTest, EngineNotificationsReachTheirHandlers)
 {
-    *HandlerField("sink") = Handler("MainLog");
-    *HandlerField("threadedLogHandler") = Handler("ThreadedLog");
+    // With no handler set every notification does nothing.
     int32_t warning = 2;
-    for (bool mainThread : {false, true})
-    {
-        const std::string text = mainThread ? "on main" : "off main";
-        EXPECT_EQ(Call("CallLogCallback", {KavexStringNew(text.c_str()), KavexStringNew(""), &warning, &mainThread}).exception, "");
-    }
-    EXPECT_EQ(gApplicationCalls, (std::vector<std::string>{"threaded off main 2", "main on main 2", "threaded on main 2"}));
-    // No handler: nothing to call.
-    *HandlerField("sink") = nullptr;
-    *HandlerField("threadedLogHandler") = nullptr;
     bool mainThread = true;
     EXPECT_EQ(Call("CallLogCallback", {KavexStringNew("x"), KavexStringNew(""), &warning, &mainThread}).exception, "");
     EXPECT_EQ(Call("CallLowMemory").exception, "");
     EXPECT_EQ(Call("Internal_ApplicationQuit").exception, "");
+    EXPECT_EQ(Call("InvokeFocusChanged", {&mainThread}).exception, "");
+    EXPECT_EQ(Call("InvokeDeepLinkActivated", {KavexStringNew("plant://x")}).exception, "");
+    EXPECT_TRUE(gApplicationCalls.empty());
+
+    *HandlerField("sink") = Handler("MainLog");
+    *HandlerField("threadedLogHandler") = Handler("ThreadedLog");
+    *HandlerField("lowMemoryHandler") = Handler("Notified");
+    *HandlerField("quitHandler") = Handler("Notified");
+    *HandlerField("focusChangedHandler") = Handler("FocusChanged");
+    *HandlerField("deepLinkHandler") = Handler("DeepLink");
+    // The main-thread sink hears only messages of the main thread.
+    for (bool onMain : {false, true})
+    {
+        const std::string text = onMain ? "on main" : "off main";
+        EXPECT_EQ(Call("CallLogCallback", {KavexStringNew(text.c_str()), KavexStringNew(""), &warning, &onMain}).exception, "");
+    }
+    bool focus = false;
+    Call("InvokeFocusChanged", {&focus});
+    Call("InvokeDeepLinkActivated", {KavexStringNew("plant://greenhouse/3")});
+    Call("CallLowMemory");
+    Call("Internal_ApplicationQuit");
+    EXPECT_EQ(gApplicationCalls, (std::vector<std::string>{"threaded off main 2", "main on main 2", "threaded on main 2", "focus false",
+                                                           "deep link plant://greenhouse/3", "notified", "notified"}));
 }
 
 TEST_F(ApplicationApiTest, BeforeRenderCallbacksRunInOrderUnderTheListLock)
