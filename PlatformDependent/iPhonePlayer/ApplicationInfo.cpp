@@ -6,9 +6,8 @@
 
 namespace
 {
-// The player's own version: the short version's fallback before the player
-// settings are loaded.
-constexpr const char* kPlayerVersionText = "1.0.0";
+// The player settings' default version, for a player without its settings.
+constexpr const char* kPlayerVersionText = "1.0";
 
 std::atomic<ApplicationBundleSource> gSource{&ReadMainBundleInfo};
 
@@ -39,10 +38,7 @@ core::string FillShortVersion()
         return Text(values.shortVersion);
     if (values.buildVersion && *values.buildVersion)
         return Text(values.buildVersion);
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    if (settings && !settings->m_BundleVersion.empty())
-        return Text(settings->m_BundleVersion.c_str());
-    return Text(kPlayerVersionText);
+    return GetPlayerVersionText();
 }
 
 int32_t FillInstallMode()
@@ -93,7 +89,8 @@ void ResetApplicationBundleSource()
     gSource.store(&ReadMainBundleInfo, std::memory_order_release);
 }
 
-const char* GetPlayerVersionText()
+core::string GetPlayerVersionText()
 {
-    return kPlayerVersionText;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings && !settings->m_BundleVersion.empty() ? settings->m_BundleVersion : Text(kPlayerVersionText);
 }

@@ -37,5 +37,6 @@ using ApplicationBundleSource = ApplicationBundleValues (*)();
 // Null, like the reset, restores the main bundle's Info.json.
 void SetApplicationBundleSource(ApplicationBundleSource source);
 void ResetApplicationBundleSource();
-// The player's version text, the last fallback of the short version.
-const char* GetPlayerVersionText();
+// The player settings' bundleVersion ("1.0" without settings), the last
+// fallback of the short version.
+core::string GetPlayerVersionText();

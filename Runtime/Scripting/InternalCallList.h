@@ -136,20 +136,20 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.Animator", SetTriggerID)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Animator", SetTriggerString)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Animator", get_parameters)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Application", get_isPlaying)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Application", get_cloudProjectId)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Application", get_persistentDataPath)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Application", get_quarnVersion)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Application", get_version)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Application", OpenURL)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Application", Quit)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Application", set_runInBackground)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Application", get_platform)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Application", get_systemLanguage)
+QUARN_INTERNAL_CALL("QuarnEngine.Application", get_isPlaying, ApplicationBindings::get_isPlaying)
+QUARN_INTERNAL_CALL("QuarnEngine.Application", get_cloudProjectId, ApplicationBindings::get_cloudProjectId)
+QUARN_INTERNAL_CALL("QuarnEngine.Application", get_persistentDataPath, ApplicationBindings::get_persistentDataPath)
+QUARN_INTERNAL_CALL("QuarnEngine.Application", get_quarnVersion, ApplicationBindings::get_quarnVersion)
+QUARN_INTERNAL_CALL("QuarnEngine.Application", get_version, ApplicationBindings::get_version)
+QUARN_INTERNAL_CALL("QuarnEngine.Application", OpenURL, ApplicationBindings::OpenURL)
+QUARN_INTERNAL_CALL("QuarnEngine.Application", Quit, ApplicationBindings::Quit)
+QUARN_INTERNAL_CALL("QuarnEngine.Application", set_runInBackground, ApplicationBindings::set_runInBackground)
+QUARN_INTERNAL_CALL("QuarnEngine.Application", get_platform, ApplicationBindings::get_platform)
+QUARN_INTERNAL_CALL("QuarnEngine.Application", get_systemLanguage, ApplicationBindings::get_systemLanguage)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.AsyncOperation", get_isDone)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.AsyncOperation", InternalDestroy)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.AsyncOperation", set_allowSceneActivation)
+QUARN_INTERNAL_CALL("QuarnEngine.AsyncOperation", get_isDone, AsyncOperationBindings::get_isDone)
+QUARN_INTERNAL_CALL("QuarnEngine.AsyncOperation", InternalDestroy, AsyncOperationBindings::InternalDestroy)
+QUARN_INTERNAL_CALL("QuarnEngine.AsyncOperation", set_allowSceneActivation, AsyncOperationBindings::set_allowSceneActivation)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.AudioSource", get_isPlaying)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.AudioSource", get_volume)
@@ -260,7 +260,7 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.CubemapArray", get_isReadable)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.CullingGroup", FinalizerFailure)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Cursor", get_lockState)
+QUARN_INTERNAL_CALL("QuarnEngine.Cursor", get_lockState, CursorBindings::get_lockState)
 
 QUARN_INTERNAL_CALL("QuarnEngine.DebugLogHandler", Internal_Log, DebugBindings::Internal_Log)
 QUARN_INTERNAL_CALL("QuarnEngine.DebugLogHandler", Internal_LogException, DebugBindings::Internal_LogException)
@@ -442,8 +442,8 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.Input", get_imeCompositionMode)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.IntegratedSubsystem", SetHandle)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.iOS.NotificationHelper", DestroyLocal)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.iOS.NotificationHelper", DestroyRemote)
+QUARN_INTERNAL_CALL("QuarnEngine.iOS.NotificationHelper", DestroyLocal, NotificationScripting::DestroyLocal)
+QUARN_INTERNAL_CALL("QuarnEngine.iOS.NotificationHelper", DestroyRemote, NotificationScripting::DestroyRemote)
 
 QUARN_INTERNAL_CALL("QuarnEngine.JsonUtility", FromJsonInternal, JSONUtilityBindings::FromJsonInternal)
 QUARN_INTERNAL_CALL("QuarnEngine.JsonUtility", ToJsonInternal, JSONUtilityBindings::ToJsonInternal)
@@ -700,7 +700,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.PlayerPrefs", GetInt, PlayerPrefsBindings::GetI
 QUARN_INTERNAL_CALL("QuarnEngine.PlayerPrefs", GetString, PlayerPrefsBindings::GetString)
 QUARN_INTERNAL_CALL("QuarnEngine.PlayerPrefs", Save, PlayerPrefsBindings::Save)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.QualitySettings", get_activeColorSpace)
+QUARN_INTERNAL_CALL("QuarnEngine.QualitySettings", get_activeColorSpace, QualitySettingsBindings::get_activeColorSpace)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Quaternion", AngleAxis_Injected, MathScripting::AngleAxis_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.Quaternion", Internal_FromEulerRad_Injected, MathScripting::Internal_FromEulerRad_Injected)
@@ -769,8 +769,8 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.RenderTexture", set_height)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.RenderTexture", set_useMipMap)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.RenderTexture", set_width)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Resources", GetBuiltinResource)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Resources", Load)
+QUARN_INTERNAL_CALL("QuarnEngine.Resources", GetBuiltinResource, Resources_Bindings::GetBuiltinResource)
+QUARN_INTERNAL_CALL("QuarnEngine.Resources", Load, Resources_Bindings::Load)
 QUARN_INTERNAL_CALL("QuarnEngine.Resources", FindObjectsOfTypeAll, ScriptingServicesBindings::Resources_FindObjectsOfTypeAll)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Rigidbody", get_mass)
@@ -799,16 +799,16 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.Rigidbody2D", set_position_Injected)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Rigidbody2D", set_rotation)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Rigidbody2D", set_velocity_Injected)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.SceneManagement.Scene", GetNameInternal)
+QUARN_INTERNAL_CALL("QuarnEngine.SceneManagement.Scene", GetNameInternal, SceneBindings::GetNameInternal)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.SceneManagement.SceneManager", get_sceneCount)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.SceneManagement.SceneManager", GetSceneAt_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.SceneManagement.SceneManager", LoadSceneAsyncNameIndexInternal_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.SceneManagement.SceneManager", get_sceneCount, SceneManagerBindings::get_sceneCount)
+QUARN_INTERNAL_CALL("QuarnEngine.SceneManagement.SceneManager", GetSceneAt_Injected, SceneManagerBindings::GetSceneAt)
+QUARN_INTERNAL_CALL("QuarnEngine.SceneManagement.SceneManager", LoadSceneAsyncNameIndexInternal_Injected, SceneManagerBindings::LoadSceneAsyncNameIndexInternal)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Screen", get_height)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Screen", get_width)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Screen", get_dpi)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Screen", GetScreenOrientation)
+QUARN_INTERNAL_CALL("QuarnEngine.Screen", get_height, ScreenBindings::get_height)
+QUARN_INTERNAL_CALL("QuarnEngine.Screen", get_width, ScreenBindings::get_width)
+QUARN_INTERNAL_CALL("QuarnEngine.Screen", get_dpi, ScreenBindings::get_dpi)
+QUARN_INTERNAL_CALL("QuarnEngine.Screen", GetScreenOrientation, ScreenBindings::GetScreenOrientation)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.ScreenCapture", CaptureScreenshot)
 
@@ -877,7 +877,7 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.SystemInfo", GetCompatibleFormat)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.SystemInfo", GetGraphicsFormat)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.SystemInfo", GetOperatingSystemFamily)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextAsset", get_text)
+QUARN_INTERNAL_CALL("QuarnEngine.TextAsset", get_text, TextAssetBindings::get_text)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextGenerator", Populate_Internal_Injected)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextGenerator", get_characterCount)

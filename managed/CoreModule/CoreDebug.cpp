@@ -359,6 +359,11 @@ void QuarnEngine::DebugLogError(KavexObject* message)
     DebugMembers::LogError(message);
 }
 
+void QuarnEngine::DebugLogException(KavexException* exception)
+{
+    DebugMembers::LogException(exception);
+}
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "LogSink", LogSink, void)
     kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
     kx.Abstract<void(int32_t, Object*, KavexString*, ObjectArray*)>("LogFormat");

@@ -74,6 +74,8 @@ struct ScriptLogger : KavexObject
 void DebugLog(KavexObject* message);
 // Debug.LogError of the message.
 void DebugLogError(KavexObject* message);
+// Debug.LogException of the exception.
+void DebugLogException(KavexException* exception);
 
 // GetComponent (System.Type) through the fast path: the first component of
 // the type on the game object (or on the component's game object). The

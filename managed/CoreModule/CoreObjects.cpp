@@ -486,10 +486,3 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "ScriptableObject", ScriptableObject, 
     kx.StaticInternalCall<void(ScriptableObject*)>("CreateScriptableObject");
     kx.StaticInternalCall<ScriptableObject*(KavexTypeObject*, bool)>("CreateScriptableObjectInstanceFromType");
 KX_END()
-
-KX_CLASS(kCoreModuleImage, "QuarnEngine", "TextAsset", TextAsset, Object)
-KX_END()
-
-KX_CLASS(kCoreModuleImage, "QuarnEngine", "Resources", Resources, KavexObject)
-    kx.StaticInternalCall<KavexArrayOf<Object*>*(KavexTypeObject*)>("FindObjectsOfTypeAll");
-KX_END()

@@ -6,6 +6,25 @@ KX_CLASS(kCorlibImage, "System", "Attribute", System::Attribute, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSerializable);
 KX_END()
 
+namespace
+{
+struct ObsoleteAttributeMembers : System::ObsoleteAttribute
+{
+    void ctor(KavexString* message) { KavexGCWriteBarrier(&_message, message); }
+    KavexString* get_Message() { return _message; }
+    bool get_IsError() { return _error; }
+};
+} // namespace
+
+KX_CLASS(kCorlibImage, "System", "ObsoleteAttribute", System::ObsoleteAttribute, System::Attribute)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
+    kx.Field("_message", &Self::_message, kKavexFieldPrivate);
+    kx.Field("_error", &Self::_error, kKavexFieldPrivate);
+    kx.Method<&ObsoleteAttributeMembers::ctor>(".ctor");
+    kx.Method<&ObsoleteAttributeMembers::get_Message>("get_Message");
+    kx.Method<&ObsoleteAttributeMembers::get_IsError>("get_IsError");
+KX_END()
+
 KX_CLASS(kCorlibImage, "System", "AttributeUsageAttribute", System::AttributeUsageAttribute, System::Attribute)
     kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassSerializable);
     kx.Field("m_attributeTarget", &Self::m_attributeTarget, kKavexFieldPrivate);

@@ -176,6 +176,11 @@ int32_t CorlibDelegateCount(const System::Delegate* delegate)
     return static_cast<int32_t>(ListLength(delegate));
 }
 
+System::Delegate* CorlibDelegateAt(System::Delegate* delegate, int32_t index)
+{
+    return ListItem(delegate, static_cast<uintptr_t>(index));
+}
+
 void CorlibEventAdd(System::Delegate** field, System::Delegate* handler)
 {
     Delegate* seen = __atomic_load_n(field, __ATOMIC_ACQUIRE);
@@ -196,6 +201,12 @@ void CorlibEventRemove(System::Delegate** field, System::Delegate* handler)
         if (__atomic_compare_exchange_n(field, &seen, wanted, false, __ATOMIC_SEQ_CST, __ATOMIC_ACQUIRE))
             return;
     }
+}
+
+void CorlibEventRaise(System::Delegate** field, void** arguments)
+{
+    if (Delegate* handlers = __atomic_load_n(field, __ATOMIC_ACQUIRE))
+        CorlibDelegateInvoke(handlers, arguments);
 }
 
 void CorlibRaiseUnhandledException(KavexObject* exception, bool isTerminating)

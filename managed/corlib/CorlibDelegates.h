@@ -18,11 +18,15 @@ KavexObject* CorlibDelegateInvoke(System::Delegate* delegate, void** arguments);
 const KavexMethod* CorlibDelegateGetMethod(const System::Delegate* delegate);
 // The number of delegates in the list (0 for null).
 int32_t CorlibDelegateCount(const System::Delegate* delegate);
+// The delegate at that place of the list (the delegate itself for a single one).
+System::Delegate* CorlibDelegateAt(System::Delegate* delegate, int32_t index);
 
 // Adds or removes a handler of a static event field without a lock: read,
 // combine or remove, compare-and-exchange, again until it holds.
 void CorlibEventAdd(System::Delegate** field, System::Delegate* handler);
 void CorlibEventRemove(System::Delegate** field, System::Delegate* handler);
+// Reads the field once and calls its handlers, when there are any.
+void CorlibEventRaise(System::Delegate** field, void** arguments);
 
 namespace System
 {

@@ -36,6 +36,12 @@ struct MulticastDelegate : Delegate
 struct IDisposable : KavexObject {};
 
 struct Attribute : KavexObject {};
+// Marks a member that callers should move away from, with the advice.
+struct ObsoleteAttribute : Attribute
+{
+    KavexString* _message;
+    bool _error;
+};
 struct AttributeUsageAttribute : Attribute
 {
     int32_t m_attributeTarget;

@@ -28,11 +28,11 @@
 namespace
 {
 // A managed method whose internal call is one of the list's stubs.
-struct Cursor : KavexObject {};
+struct Input : KavexObject {};
 } // namespace
 
-KX_CLASS("ScriptingStartTests.dll", "QuarnEngine", "Cursor", Cursor, KavexObject)
-    kx.StaticInternalCall<int32_t()>("get_lockState");
+KX_CLASS("ScriptingStartTests.dll", "QuarnEngine", "Input", Input, KavexObject)
+    kx.StaticInternalCall<int32_t()>("get_touchCount");
 KX_END()
 
 namespace
@@ -133,15 +133,15 @@ TEST_F(ScriptingStartTest, GoodMetadataStartsTheRootDomainFromTheManagedFolder)
     EXPECT_TRUE(ScriptingProfiler::IsInitialized());
 
     // A call that is not implemented yet raises the missing-method exception with its name.
-    ScriptingInvocation lockState(Scripting::GetClassFromImage("ScriptingStartTests.dll", "QuarnEngine", "Cursor"), "get_lockState");
-    ASSERT_NE(lockState.GetMethod(), nullptr);
-    lockState.logException = false;
+    ScriptingInvocation touchCount(Scripting::GetClassFromImage("ScriptingStartTests.dll", "QuarnEngine", "Input"), "get_touchCount");
+    ASSERT_NE(touchCount.GetMethod(), nullptr);
+    touchCount.logException = false;
     ScriptingExceptionPtr exception = nullptr;
-    EXPECT_EQ(lockState.InvokeInt(&exception), 0);
+    EXPECT_EQ(touchCount.InvokeInt(&exception), 0);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "MissingMethodException");
     EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<const KavexException*>(exception)->m_Message),
-              core::string("QuarnEngine.Cursor::get_lockState"));
+              core::string("QuarnEngine.Input::get_touchCount"));
 
     // An implemented call is reached through its managed declaration, whose
     // parameter types are the managed classes rather than the engine's.

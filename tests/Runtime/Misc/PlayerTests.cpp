@@ -16,10 +16,41 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/corlib/CorlibDelegates.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 
 namespace
 {
+// A script's quit-request handler that refuses, and its delegate class.
+struct PlayerQuitRefuser : KavexObject
+{
+    static bool Refuse() { return false; }
+};
+struct PlayerQuitRequestHandler : System::MulticastDelegate {};
+} // namespace
+
+KX_CLASS("PlayerTests.dll", "PlayerTests", "PlayerQuitRefuser", PlayerQuitRefuser, KavexObject)
+    KX_STATIC(Refuse)
+KX_END()
+
+KX_CLASS("PlayerTests.dll", "PlayerTests", "PlayerQuitRequestHandler", PlayerQuitRequestHandler, System::MulticastDelegate)
+KX_END()
+
+namespace
+{
+// Application.quitRequestHandler: a refusing script, or none.
+void SetPlayerQuitRefused(bool refused)
+{
+    KavexClass* application = KavexClassFromName(KavexFindImage("QuarnEngine.CoreModule.dll"), "QuarnEngine", "Application");
+    auto* field = static_cast<System::Delegate**>(KavexFieldGetStaticAddress(KavexClassGetFieldFromName(application, "quitRequestHandler")));
+    *field = refused ? CorlibDelegateCreate(gKavexClassSlot<PlayerQuitRequestHandler>, nullptr,
+                                            FindKavexMethod(gKavexClassSlot<PlayerQuitRefuser>, "Refuse"))
+                     : nullptr;
+}
+
 std::vector<std::string> gPlayerMessages;
 Type gPlayerListenerType;
 
@@ -68,6 +99,8 @@ protected:
     }
     void SetUp() override
     {
+        // The quit request asks the scripts' Application class.
+        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         TransformTest::SetUp();
         gPlayerMessages.clear();
         ResetPlayerStateForTests();
@@ -87,6 +120,7 @@ protected:
         GlobalCallbacks::Get().lowMemory.Unregister(&RecordLowMemory);
         for (int32_t index : {kManagerBuildSettings, kManagerPlayerSettings, kManagerInputManager})
             SetManagerAtIndex(index, nullptr);
+        SetPlayerQuitRefused(false);
         DestroyScreenManager();
         ResetPlayerStateForTests();
         ResetDirectorForTests();
@@ -172,8 +206,9 @@ TEST_F(PlayerTest, FocusLowMemoryAndQuitNotices)
     PlayerLowMemory();
     EXPECT_EQ(gPlayerMessages, std::vector<std::string>{"low memory"});
 
-    // Until the Application API lands its stand-in answers "does not want to
-    // quit": a quit that is not forced is refused after the message went out.
+    // A script that does not want to quit refuses a quit that is not
+    // forced, after the message went out.
+    SetPlayerQuitRefused(true);
     gPlayerMessages.clear();
     EXPECT_FALSE(NotifyPlayerQuit(false));
     EXPECT_EQ(gPlayerMessages, std::vector<std::string>{"quit"});
@@ -201,5 +236,12 @@ TEST_F(PlayerTest, FocusLowMemoryAndQuitNotices)
     SetManagerAtIndex(kManagerPlayerSettings, NewRegisteredObject<PlayerSettings>());
     EXPECT_FALSE(PlayerCleanup(false));
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+
+    // Nobody refuses: the quit goes ahead.
+    SetPlayerQuitRefused(false);
+    gPlayerMessages.clear();
+    EXPECT_TRUE(NotifyPlayerQuit(false));
+    EXPECT_EQ(gPlayerMessages, std::vector<std::string>{"quit"});
+    EXPECT_TRUE(IsPlayerQuitRequested());
 }
 } // namespace

@@ -88,8 +88,8 @@ TEST_F(ManagedStubsTest, EveryRowIsFoundQuietly)
     EXPECT_EQ(capture.Count(), 0u);
 
     // Stub methods run and return nothing.
-    ScriptingMethodPtr method = CommonScriptingClasses::GetMethod("QuarnEngine.CoreModule.dll", "QuarnEngine", "Application",
-                                                                  "Internal_ApplicationWantsToQuit");
+    ScriptingMethodPtr method =
+        CommonScriptingClasses::GetMethod("QuarnEngine.CoreModule.dll", "QuarnEngine", "Display", "FireDisplaysUpdated");
     ASSERT_NE(method, nullptr);
     ScriptingExceptionPtr exception = nullptr;
     EXPECT_EQ(Scripting::InvokeMethod(method, nullptr, nullptr, 0, &exception, 0), nullptr);

@@ -1,0 +1,13 @@
+#pragma once
+// The fixed answers of the platform about itself that scripts read: the
+// runtime platform code and the language of the device.
+#include <cstdint>
+
+namespace systeminfo
+{
+// The runtime platform code of this player: always 8.
+int32_t GetRuntimePlatform();
+// The language code of the first preferred language; 42 (unknown) while the
+// platform has no table of languages.
+int32_t GetSystemLanguage();
+} // namespace systeminfo
