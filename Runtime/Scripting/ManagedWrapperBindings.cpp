@@ -3,20 +3,30 @@
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Scripting/ManagedWrapperNativeValues.h"
+#include "Runtime/Scripting/ScriptingMarshalling.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
 
 namespace
 {
 const char kBindingsSourceFile[] = "Runtime/Scripting/ManagedWrapperBindings";
 }
 
-void* ManagedWrapperBindings::AnimationCurve_Internal_Create()
+void* ManagedWrapperBindings::AnimationCurve_Internal_Create(ScriptingArrayPtr keys)
 {
-    return NewWrappedNativeValue<AnimationCurve>(kBindingsSourceFile, __LINE__, kMemAnimation);
+    // The managed keys are read where they lie; the new curve makes the only copy.
+    const dynamic_array<Keyframe> view = Scripting::ManagedArrayView<Keyframe>(keys);
+    return CreateAnimationCurve(view.data(), view.size());
 }
 
 void ManagedWrapperBindings::AnimationCurve_Internal_Destroy(void* curve)
 {
-    DeleteWrappedNativeValue(static_cast<AnimationCurve*>(curve));
+    DestroyAnimationCurve(static_cast<AnimationCurve*>(curve));
+}
+
+bool ManagedWrapperBindings::AnimationCurve_Internal_Equals(ScriptingObjectPtr self, void* other)
+{
+    const AnimationCurve& curve = Scripting::GetNativePtrSelf<AnimationCurve>(self);
+    return AnimationCurvesEqual(&curve, static_cast<const AnimationCurve*>(other));
 }
 
 void* ManagedWrapperBindings::Gradient_Init()
@@ -24,9 +34,17 @@ void* ManagedWrapperBindings::Gradient_Init()
     return NewWrappedNativeValue<Gradient>(kBindingsSourceFile, __LINE__);
 }
 
-void ManagedWrapperBindings::Gradient_Cleanup(void* gradient)
+void ManagedWrapperBindings::Gradient_Cleanup(ScriptingObjectPtr self)
 {
-    DeleteWrappedNativeValue(static_cast<Gradient*>(gradient));
+    Gradient& gradient = Scripting::GetNativePtrSelf<Gradient>(self);
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(self) + Scripting::kNativePtrOffset) = nullptr;
+    DeleteWrappedNativeValue(&gradient);
+}
+
+bool ManagedWrapperBindings::Gradient_Internal_Equals(ScriptingObjectPtr self, void* other)
+{
+    const Gradient& gradient = Scripting::GetNativePtrSelf<Gradient>(self);
+    return GradientsEqual(&gradient, static_cast<const Gradient*>(other));
 }
 
 void* ManagedWrapperBindings::RectOffset_InternalCreate()

@@ -355,6 +355,16 @@ void QuarnEngine::DebugLog(KavexObject* message)
     DebugMembers::Log(message);
 }
 
+void QuarnEngine::DebugLogWarning(KavexObject* message, Object* context)
+{
+    DebugMembers::LogWarningContext(message, context);
+}
+
+void QuarnEngine::DebugLogError(KavexObject* message)
+{
+    DebugMembers::LogError(message);
+}
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "LogSink", LogSink, void)
     kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
     kx.Abstract<void(int32_t, Object*, KavexString*, ObjectArray*)>("LogFormat");

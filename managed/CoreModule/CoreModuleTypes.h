@@ -72,6 +72,9 @@ struct ScriptLogger : KavexObject
 [[noreturn]] void CoreRaise(const char* name, const char* message);
 // Debug.Log of the message.
 void DebugLog(KavexObject* message);
+// Debug.LogWarning with the context object, and Debug.LogError.
+void DebugLogWarning(KavexObject* message, Object* context);
+void DebugLogError(KavexObject* message);
 
 // GetComponent (System.Type) through the fast path: the first component of
 // the type on the game object (or on the component's game object). The
