@@ -25,8 +25,8 @@ using Vector2Site = KavexInternalCallSite<void(RectTransform*, Vector2&)>;
 
 ReapplyDrivenProperties* gReapplyDrivenProperties = nullptr;
 
-const char kLocalCornersError[] = "Calling GetLocalCorners with an array that is null or has less than 4 elements.";
-const char kWorldCornersError[] = "Calling GetWorldCorners with an array that is null or has less than 4 elements.";
+const char kLocalCornersError[] = "GetLocalCorners needs an array of at least 4 elements; nothing was written.";
+const char kWorldCornersError[] = "GetWorldCorners needs an array of at least 4 elements; nothing was written.";
 
 Vector2 Read(RectTransform* self, const Vector2Site& site)
 {

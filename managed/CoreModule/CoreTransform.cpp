@@ -11,9 +11,8 @@ namespace
 {
 constexpr float kDegreesToRadians = 0.017453292f;
 const char kRectTransformParentWarning[] =
-    "Parent of RectTransform is being set with parent property. Consider using the SetParent method instead, with the "
-    "worldPositionStays argument set to false. This will retain local orientation and scale rather than world "
-    "orientation and scale, which can prevent common UI scaling issues.";
+    "The parent property keeps a RectTransform's world position, rotation and scale; SetParent with "
+    "worldPositionStays false keeps its local values instead, which UI layouts usually want.";
 
 template <class Value>
 Value GetValue(Transform* self, const KavexInternalCallSite<void(Transform*, Value&)>& site)
