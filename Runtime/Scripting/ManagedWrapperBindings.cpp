@@ -13,14 +13,17 @@ const char kBindingsSourceFile[] = "Runtime/Scripting/ManagedWrapperBindings";
 
 void* ManagedWrapperBindings::AnimationCurve_Internal_Create(ScriptingArrayPtr keys)
 {
-    // The managed keys are read where they lie; the new curve makes the only copy.
+    // The managed keys are read where they lie; the new curve makes the only
+    // copy. The curve lives on the list of wrapped values like the others.
     const dynamic_array<Keyframe> view = Scripting::ManagedArrayView<Keyframe>(keys);
-    return CreateAnimationCurve(view.data(), view.size());
+    AnimationCurve* curve = NewWrappedNativeValue<AnimationCurve>(kBindingsSourceFile, __LINE__, kMemAnimation);
+    AssignKeysSorted(*curve, view.data(), view.size());
+    return curve;
 }
 
 void ManagedWrapperBindings::AnimationCurve_Internal_Destroy(void* curve)
 {
-    DestroyAnimationCurve(static_cast<AnimationCurve*>(curve));
+    DeleteWrappedNativeValue(static_cast<AnimationCurve*>(curve));
 }
 
 bool ManagedWrapperBindings::AnimationCurve_Internal_Equals(ScriptingObjectPtr self, void* other)
