@@ -717,11 +717,16 @@ AnimationCurve* CreateAnimationCurve(const Keyframe* keys, size_t count)
     void* memory = AllocateMemory(sizeof(AnimationCurve), alignof(AnimationCurve), kMemDynamicArray, 0, kSourceFile,
                                   __LINE__);
     AnimationCurve* curve = new (memory) AnimationCurve(kMemDynamicArray);
-    curve->Assign(keys, keys ? keys + count : nullptr);
-    dynamic_array<Keyframe>& stored = curve->GetKeysForEditing();
-    std::sort(stored.begin(), stored.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
-    curve->InvalidateCache();
+    AssignKeysSorted(*curve, keys, count);
     return curve;
+}
+
+void AssignKeysSorted(AnimationCurve& curve, const Keyframe* keys, size_t count)
+{
+    curve.Assign(keys, keys ? keys + count : nullptr);
+    dynamic_array<Keyframe>& stored = curve.GetKeysForEditing();
+    std::sort(stored.begin(), stored.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    curve.InvalidateCache();
 }
 
 void DestroyAnimationCurve(AnimationCurve* curve)

@@ -203,6 +203,8 @@ float SolveBezierParameter(float u, float x1, float x2);
 // A curve for the scripting API: clamp wrap modes, rotation order 4, the
 // finite keys of `keys` sorted by time, everything under "DynamicArray".
 AnimationCurve* CreateAnimationCurve(const Keyframe* keys, size_t count);
+// The keys of a script curve for a curve made elsewhere: copied, sorted by time.
+void AssignKeysSorted(AnimationCurve& curve, const Keyframe* keys, size_t count);
 // Frees the keys and the curve; null is ignored.
 void DestroyAnimationCurve(AnimationCurve* curve);
 // True for the same object or equal curves; false when exactly one is null.

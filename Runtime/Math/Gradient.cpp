@@ -295,6 +295,23 @@ void Gradient::EvaluateColor32x4ByMode(const float times[4], ColorRGBA out[4]) c
         EvaluateColor32x4(times, out);
 }
 
+ColorRGBA Gradient::EvaluateColor32(float time) const
+{
+    const float times[4] = {time, time, time, time};
+    ColorRGBA lanes[4];
+    EvaluateColor32x4ByMode(times, lanes);
+    return lanes[0];
+}
+
+bool GradientsEqual(const Gradient* a, const Gradient* b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    return *a == *b;
+}
+
 bool Gradient::operator==(const Gradient& other) const
 {
     if (m_Mode != other.m_Mode || m_NumColorKeys != other.m_NumColorKeys || m_NumAlphaKeys != other.m_NumAlphaKeys)

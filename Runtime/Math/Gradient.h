@@ -73,6 +73,8 @@ public:
     void EvaluateColor32x4Variant(const float times[4], ColorRGBA out[4]) const;
     // The fixed-mode variant unless the mode is blend.
     void EvaluateColor32x4ByMode(const float times[4], ColorRGBA out[4]) const;
+    // One time, by mode, as bytes: the four-lane evaluation with the time in every lane.
+    ColorRGBA EvaluateColor32(float time) const;
 
     // Same mode, counts, used key times and used keys (all four floats, bytewise).
     static const char* GetTypeString() { return "Gradient"; }
@@ -151,6 +153,9 @@ void Gradient::Transfer(TransferFunction& transfer)
         ValidateAlphaKeys();
     }
 }
+
+// True for the same gradient or equal ones; false when exactly one is null.
+bool GradientsEqual(const Gradient* a, const Gradient* b);
 
 // Placement construction of a default gradient, and the identity hook paired with it.
 void ConstructGradient(void* memory);

@@ -5,11 +5,15 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 
 namespace
 {
@@ -473,9 +477,16 @@ void RectTransform::Deactivate(int32_t operation)
 void RectTransform::SendReapplyDrivenProperties()
 {
     ++gReapplyRequests;
-    // The managed side refreshes driven properties through its static
-    // "SendReapplyDrivenProperties" once a scripting manager exists; this
-    // program starts none, so there is nobody to tell yet.
+    // The layout code that drives these values listens on the managed side.
+    if (!GetScriptingManager())
+        return;
+    const ScriptingMethodPtr method = GetCoreScriptingClasses()->RectTransform_SendReapplyDrivenProperties;
+    if (!method)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.Arguments().AddObject(Scripting::ScriptingWrapperFor(this));
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.Invoke();
 }
 
 // Transfer ----------------------------------------------------------------------------

@@ -354,6 +354,11 @@ void QuarnEngine::DebugLog(KavexObject* message)
     DebugMembers::Log(message);
 }
 
+void QuarnEngine::DebugLogWarning(KavexObject* message, Object* context)
+{
+    DebugMembers::LogWarningContext(message, context);
+}
+
 void QuarnEngine::DebugLogError(KavexObject* message)
 {
     DebugMembers::LogError(message);

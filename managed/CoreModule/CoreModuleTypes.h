@@ -72,9 +72,9 @@ struct ScriptLogger : KavexObject
 [[noreturn]] void CoreRaise(const char* name, const char* message);
 // Debug.Log of the message.
 void DebugLog(KavexObject* message);
-// Debug.LogError of the message.
+// Debug.LogWarning with the context object, Debug.LogError and Debug.LogException.
+void DebugLogWarning(KavexObject* message, Object* context);
 void DebugLogError(KavexObject* message);
-// Debug.LogException of the exception.
 void DebugLogException(KavexException* exception);
 
 // GetComponent (System.Type) through the fast path: the first component of

@@ -436,9 +436,6 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Component", Component, Object)
     kx.Method<&ComponentMembers::GetComponents>("GetComponents");
 KX_END()
 
-KX_CLASS(kCoreModuleImage, "QuarnEngine", "Transform", Transform, Component)
-KX_END()
-
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Behaviour", Behaviour, Component)
     kx.InternalCall<bool()>("get_enabled");
     kx.InternalCall<void(bool)>("set_enabled");

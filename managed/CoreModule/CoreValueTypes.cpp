@@ -138,10 +138,6 @@ void DescribeNativeValueOwner(KavexClassBuilder<T>& kx, const char* createName, 
 }
 } // namespace
 
-void AnimationCurve::ctor() { m_NativePtr = CreateNativeValue<AnimationCurve>("Internal_Create"); }
-void AnimationCurve::Finalize() { DestroyNativeValue<AnimationCurve>("Internal_Destroy", m_NativePtr); }
-void Gradient::ctor() { m_NativePtr = CreateNativeValue<Gradient>("Init"); }
-void Gradient::Finalize() { DestroyNativeValue<Gradient>("Cleanup", m_NativePtr); }
 void RectOffset::ctor() { m_NativePtr = CreateNativeValue<RectOffset>("InternalCreate"); }
 void RectOffset::Finalize() { DestroyNativeValue<RectOffset>("InternalDestroy", m_NativePtr); }
 
@@ -420,14 +416,6 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "ExposedReference`1", ExposedReference
     kx.Field("exposedName", &Self::exposedName);
     kx.Field("defaultValue", &Self::defaultValue);
     kx.GenericDefinition();
-KX_END()
-
-KX_CLASS(kCoreModuleImage, "QuarnEngine", "AnimationCurve", AnimationCurve, KavexObject)
-    DescribeNativeValueOwner(kx, "Internal_Create", "Internal_Destroy");
-KX_END()
-
-KX_CLASS(kCoreModuleImage, "QuarnEngine", "Gradient", Gradient, KavexObject)
-    DescribeNativeValueOwner(kx, "Init", "Cleanup");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "RectOffset", RectOffset, KavexObject)

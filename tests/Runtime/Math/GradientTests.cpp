@@ -210,6 +210,36 @@ TEST(Gradient, EvaluateColor32x4Packs)
     EXPECT_EQ(out[2].GetUInt32(), 0xFF000000u);
 }
 
+TEST(Gradient, EvaluateColor32OfOneTimeFollowsTheMode)
+{
+    Gradient g;
+    const GradientColorKey keys[] = {{kRed, 0.0f}, {kGreen, 0.5f}, {kBlue, 1.0f}};
+    g.SetColorKeys(keys, 3);
+    // Blend: about half red, half green (the middle key sits at 32768 / 65535).
+    EXPECT_EQ(g.EvaluateColor32(0.25f), ColorRGBA(128, 127, 0, 255));
+    // The times outside [0, 1] clamp to the first and last key.
+    EXPECT_EQ(g.EvaluateColor32(-1.0f), g.EvaluateColor32(0.0f));
+    EXPECT_EQ(g.EvaluateColor32(2.0f), g.EvaluateColor32(1.0f));
+    g.SetMode(Gradient::kModeFixed);
+    EXPECT_EQ(g.EvaluateColor32(0.25f), ColorRGBA(0, 255, 0, 255)) << "fixed: the key at or after the time";
+    EXPECT_EQ(g.EvaluateColor32(0.75f), ColorRGBA(0, 0, 255, 255));
+
+    // Components clamp to [0, 1] before scaling: 0.5 → 128, 1.2 → 255, −0.3 → 0.
+    const GradientColorKey outOfRange[] = {{ColorRGBAf(0.5f, 1.2f, -0.3f, 1.0f), 0.0f}, {ColorRGBAf(0.5f, 1.2f, -0.3f, 1.0f), 1.0f}};
+    g.SetColorKeys(outOfRange, 2);
+    EXPECT_EQ(g.EvaluateColor32(0.5f), ColorRGBA(128, 255, 0, 255));
+
+    // A count below two, as stored data can hold it, leaves the colour white.
+    Gradient single;
+    single.SetColorKeys(keys, 3);
+    single.m_NumColorKeys = 1;
+    for (Gradient::Mode mode : {Gradient::kModeBlend, Gradient::kModeFixed})
+    {
+        single.SetMode(mode);
+        EXPECT_EQ(single.EvaluateColor32(0.3f), ColorRGBA(255, 255, 255, 255)) << "one key is white";
+    }
+}
+
 TEST(Gradient, EqualityComparesOnlyTheUsedKeys)
 {
     Gradient a;
