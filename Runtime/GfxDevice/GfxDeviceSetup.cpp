@@ -26,6 +26,9 @@ GfxDevice* CreateGfxDevice(int32_t renderer)
     return new (memory) GfxDeviceNull();
 }
 
+bool gFailCapsForTests = false;
+} // namespace
+
 // The null device's capabilities: no sRGB, no OpenGL ES, clip depth -1..1,
 // 32-bit indices and instancing, no native render passes and no GPU fences.
 void FillNullDeviceCaps()
@@ -41,9 +44,6 @@ void FillNullDeviceCaps()
     caps.hasInstancing = true;
     caps.maxConstantBufferSize = 65536;
 }
-
-bool gFailCapsForTests = false;
-} // namespace
 
 int32_t GetGfxDeviceTypeForRenderingAPI(int32_t renderingAPI)
 {

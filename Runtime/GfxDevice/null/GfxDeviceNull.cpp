@@ -94,9 +94,14 @@ uint32_t GfxDeviceNull::GetOrdinal(const GfxBuffer* buffer)
     return buffer ? static_cast<const GfxBufferNull*>(buffer)->ordinal : 0;
 }
 
-uint32_t GfxDeviceNull::GetOrdinal(const RenderSurfaceBase* surface)
+uint32_t GfxDeviceNull::GetOrdinal(const RenderSurfaceBase* surface) const
 {
-    return surface ? static_cast<const RenderSurfaceNull*>(surface)->ordinal : 0;
+    for (const RenderSurfaceBase* own : m_Surfaces)
+    {
+        if (own == surface)
+            return static_cast<const RenderSurfaceNull*>(surface)->ordinal;
+    }
+    return 0;
 }
 
 uint32_t GfxDeviceNull::GetOrdinal(const GpuProgram* program)
@@ -106,7 +111,8 @@ uint32_t GfxDeviceNull::GetOrdinal(const GpuProgram* program)
 
 GfxDeviceNull::GfxDeviceNull()
     : GfxThreadableDevice(kMemGfxDevice, kGfxRendererNull), m_BlendStates(kMemGfxDevice), m_DepthStates(kMemGfxDevice),
-      m_StencilStates(kMemGfxDevice), m_RasterStates(kMemGfxDevice), m_Programs(kMemGfxDevice), m_Textures(kMemGfxDevice)
+      m_StencilStates(kMemGfxDevice), m_RasterStates(kMemGfxDevice), m_Programs(kMemGfxDevice), m_Textures(kMemGfxDevice),
+      m_Surfaces(kMemGfxDevice)
 {
     SetBackBufferSurfaces(AllocRenderSurface(true), AllocRenderSurface(false));
     CreateDefaultVertexBuffers();
@@ -151,7 +157,12 @@ bool GfxDeviceNull::NextCreation(GfxNullObjectKind kind, uint32_t& ordinal)
 
 GfxNullLogLine& GfxDeviceNull::Surface(GfxNullLogLine& line, const RenderSurfaceBase* surface)
 {
-    return line.Object("surface", GetOrdinal(surface));
+    if (!surface)
+        return line.Pointer(nullptr);
+    if (surface == m_BackBufferColor || surface == m_BackBufferDepth)
+        return line.Word(surface->colorSurface ? "backbuffer-color" : "backbuffer-depth");
+    const uint32_t ordinal = GetOrdinal(surface);
+    return ordinal ? line.Object("surface", ordinal) : line.Word(surface->colorSurface ? "other-color" : "other-depth");
 }
 
 void GfxDeviceNull::InvalidateState()
@@ -200,7 +211,7 @@ const Cached* GfxDeviceNull::FindOrCreateState(dynamic_array<Cached*>& states, c
     uint32_t ordinal = 0;
     if (!NextCreation(GfxNullObjectKind::kStateObject, ordinal))
     {
-        Log(GfxNullLogLine(op).Image(&desc, sizeof(desc)).Text("failed"));
+        Log(GfxNullLogLine(op).Image(&desc, sizeof(desc)).Word("failed"));
         return nullptr;
     }
     GfxNullState<Cached>* state = NewNullRecord<GfxNullState<Cached>>();
@@ -356,7 +367,7 @@ GpuProgram* GfxDeviceNull::CreateGpuProgram(int32_t programType, const char* sou
     uint32_t ordinal = 0;
     if (!NextCreation(GfxNullObjectKind::kProgram, ordinal))
     {
-        Log(GfxNullLogLine(GfxDeviceOp::kCreateGpuProgram).Int(programType).Text("failed"));
+        Log(GfxNullLogLine(GfxDeviceOp::kCreateGpuProgram).Int(programType).Word("failed"));
         return nullptr;
     }
     GpuProgramNull* program = NewNullRecord<GpuProgramNull>(ordinal);
@@ -418,7 +429,7 @@ GfxBuffer* GfxDeviceNull::CreateBuffer(const GfxBufferDesc& desc)
     uint32_t ordinal = 0;
     if (!NextCreation(GfxNullObjectKind::kBuffer, ordinal))
     {
-        Log(line.Text("failed"));
+        Log(line.Word("failed"));
         return nullptr;
     }
     GfxBufferNull* buffer = NewNullRecord<GfxBufferNull>();
@@ -567,9 +578,11 @@ bool GfxDeviceNull::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface,
     uint32_t ordinal = 0;
     const bool created = NextCreation(GfxNullObjectKind::kSurface, ordinal);
     static_cast<RenderSurfaceNull*>(surface)->ordinal = ordinal;
+    if (created)
+        m_Surfaces.push_back(surface);
     GfxNullLogLine line(GfxDeviceOp::kCreateColorRenderSurfacePlatform);
     line.Uint(surface->textureID).Uint(surface->width).Uint(surface->height).Uint(surface->samples).Uint(surface->flags).Int(format);
-    Log(created ? line.Object("surface", ordinal) : line.Text("failed"));
+    Log(created ? line.Object("surface", ordinal) : line.Word("failed"));
     return created;
 }
 
@@ -578,9 +591,11 @@ bool GfxDeviceNull::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
     uint32_t ordinal = 0;
     const bool created = NextCreation(GfxNullObjectKind::kSurface, ordinal);
     static_cast<RenderSurfaceNull*>(surface)->ordinal = ordinal;
+    if (created)
+        m_Surfaces.push_back(surface);
     GfxNullLogLine line(GfxDeviceOp::kCreateDepthRenderSurfacePlatform);
     line.Uint(surface->textureID).Uint(surface->width).Uint(surface->height).Uint(surface->samples).Uint(surface->flags).Int(format);
-    Log(created ? line.Object("surface", ordinal) : line.Text("failed"));
+    Log(created ? line.Object("surface", ordinal) : line.Word("failed"));
     return created;
 }
 
@@ -595,6 +610,15 @@ void GfxDeviceNull::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
         m_Targets.depth = nullptr;
     GfxNullLogLine line(GfxDeviceOp::kDestroyRenderSurfacePlatform);
     Log(Surface(line, surface));
+    for (size_t i = 0; i < m_Surfaces.size(); ++i)
+    {
+        if (m_Surfaces[i] == surface)
+        {
+            m_Surfaces[i] = m_Surfaces.back();
+            m_Surfaces.pop_back();
+            break;
+        }
+    }
 }
 
 void GfxDeviceNull::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width,

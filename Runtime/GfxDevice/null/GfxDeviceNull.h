@@ -132,7 +132,8 @@ public:
     uint32_t GetPresentCount() const { return m_Presents; }
     // The creation ordinal of a device object (1 up per kind); 0 for null.
     static uint32_t GetOrdinal(const GfxBuffer* buffer);
-    static uint32_t GetOrdinal(const RenderSurfaceBase* surface);
+    // Surfaces made by this device; 0 for others and the back buffer.
+    uint32_t GetOrdinal(const RenderSurfaceBase* surface) const;
     static uint32_t GetOrdinal(const GpuProgram* program);
     template <class Cached>
     static uint32_t GetStateOrdinal(const Cached* state)
@@ -173,6 +174,8 @@ private:
     dynamic_array<CachedRasterState*> m_RasterStates;
     dynamic_array<GpuProgram*> m_Programs;
     dynamic_array<TextureID> m_Textures;
+    // The surfaces this device made (records may come from elsewhere).
+    dynamic_array<const RenderSurfaceBase*> m_Surfaces;
     uint32_t m_Created[static_cast<int>(GfxNullObjectKind::kCount)] = {};
     uint32_t m_FailCountdown[static_cast<int>(GfxNullObjectKind::kCount)] = {};
     const GpuProgram* m_BoundPrograms[kShaderTypeCount] = {};

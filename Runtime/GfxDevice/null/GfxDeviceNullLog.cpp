@@ -42,6 +42,13 @@ GfxNullLogLine& GfxNullLogLine::Text(const char* text)
     return *this;
 }
 
+GfxNullLogLine& GfxNullLogLine::Word(const char* word)
+{
+    m_Text += " ";
+    m_Text += word;
+    return *this;
+}
+
 GfxNullLogLine& GfxNullLogLine::Matrix(const Matrix4x4f& matrix)
 {
     m_Text += " [";

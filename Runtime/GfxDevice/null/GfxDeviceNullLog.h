@@ -35,7 +35,10 @@ public:
     GfxNullLogLine& Uint(uint64_t value);
     GfxNullLogLine& Float(float value);
     GfxNullLogLine& Bool(bool value);
+    // Quoted text.
     GfxNullLogLine& Text(const char* text);
+    // A bare word.
+    GfxNullLogLine& Word(const char* word);
     GfxNullLogLine& Matrix(const Matrix4x4f& matrix);
     // Hexadecimal bytes of a value's image.
     GfxNullLogLine& Image(const void* bytes, size_t size);

@@ -3,7 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
@@ -159,7 +159,8 @@ TEST_F(RenderSurfaceBridgeTest, TheBackBufferBecomesTheRenderTargetAndTheRenderi
     RenderSurfaceBase* color = EngineCreateRenderSurfaceGLES(nullptr, true, 0, 3, 0, desc);
     RenderSurfaceBase* depth = EngineCreateDummySurface(nullptr, false, desc);
     depth->flags |= kSurfaceDepthMemoryless;
-    device->ClearRecordedCalls();
+    device->SetLogging(true);
+    device->ClearLog();
 
     EngineSetBackBuffer(color, depth);
     EXPECT_TRUE(color->backBuffer);
@@ -167,9 +168,9 @@ TEST_F(RenderSurfaceBridgeTest, TheBackBufferBecomesTheRenderTargetAndTheRenderi
     EXPECT_EQ(GetGfxDeviceGLES().GetBackBufferColor(), color);
     EXPECT_EQ(GetScreenManager().GetWidth(), 640);
     EXPECT_EQ(GetScreenManager().GetHeight(), 360);
-    ASSERT_EQ(device->GetRecordedCalls().size(), 1u);
-    EXPECT_EQ(device->GetRecordedCalls()[0].kind, GfxDeviceCallKind::kSetRenderTargets);
-    EXPECT_EQ(device->GetRecordedCalls()[0].value, 1u);
+    ASSERT_EQ(device->GetLoggedCalls().size(), 1u);
+    EXPECT_EQ(device->GetLoggedCalls()[0].op, GfxDeviceOp::kSetRenderTargetsImpl);
+    EXPECT_EQ(device->GetLoggedCalls()[0].line.substr(0, 23), "SetRenderTargetsImpl 1 ");
     const RenderTargetSetup& bound = device->GetLastRenderTargets();
     EXPECT_EQ(bound.color[0], color);
     EXPECT_EQ(bound.depth, depth);
@@ -177,7 +178,7 @@ TEST_F(RenderSurfaceBridgeTest, TheBackBufferBecomesTheRenderTargetAndTheRenderi
     EXPECT_EQ(bound.depthLoad, kLoadActionDontCare);
 
     SetRenderTargetToSurfaces(nullptr, depth);
-    EXPECT_EQ(device->GetRecordedCalls().back().value, 0u);
+    EXPECT_EQ(device->GetLoggedCalls().back().line.substr(0, 23), "SetRenderTargetsImpl 0 ");
     EngineDestroyRenderSurface(color);
     EngineDestroyRenderSurface(depth);
     EXPECT_EQ(GetGfxDeviceGLES().GetBackBufferColor(), nullptr);
