@@ -89,6 +89,12 @@ TEST_F(RenderSurfaceBridgeTest, DummySurfaceFreesThePreviousTextureIdAndKeepsThe
     EXPECT_EQ(surface->width, 128);
     EXPECT_EQ(surface->height, 32);
     EXPECT_EQ(surface->flags, kSurfaceNoStorage);
+    // A freed id comes back once 1024 further ids have been freed.
+    std::vector<TextureID> later;
+    for (uint32_t i = 0; i < kTextureIDReuseDelay; ++i)
+        later.push_back(CreateTextureID());
+    for (TextureID other : later)
+        FreeTextureID(other);
     EXPECT_EQ(CreateTextureID(), id);
 
     RenderSurfaceBase* fresh = EngineCreateDummySurface(nullptr, false, desc);
