@@ -530,6 +530,145 @@ void GfxDeviceNull::DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffe
     Log(line.Pointer(declaration));
 }
 
+void GfxDeviceNull::DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSize, GfxBuffer* const* vertexStreams,
+                                        const int32_t* strides, int32_t streamCount, VertexDeclaration* declaration,
+                                        GfxPrimitiveType topology, uint32_t argsBufferId, uint32_t argsOffset)
+{
+    GfxNullLogLine line(GfxDeviceOp::kDrawBuffersIndirect);
+    line.Object("buffer", GetOrdinal(indexBuffer)).Int(indexSize).Int(streamCount);
+    for (int32_t i = 0; i < streamCount; ++i)
+        line.Object("buffer", GetOrdinal(vertexStreams[i])).Int(strides[i]);
+    ++m_FrameStats.drawCalls;
+    Log(line.Pointer(declaration).Int(topology).Uint(argsBufferId).Uint(argsOffset));
+}
+
+void GfxDeviceNull::DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount)
+{
+    ++m_FrameStats.drawCalls;
+    Log(GfxNullLogLine(GfxDeviceOp::kDrawNullGeometry).Int(topology).Int(vertexCount).Int(instanceCount));
+}
+
+void GfxDeviceNull::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* args, uint32_t argsOffset)
+{
+    ++m_FrameStats.drawCalls;
+    Log(GfxNullLogLine(GfxDeviceOp::kDrawNullGeometryIndirect).Int(topology).Object("buffer", GetOrdinal(args)).Uint(argsOffset));
+}
+
+void GfxDeviceNull::DrawNullGeometryIndexed(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                            int32_t firstIndex)
+{
+    ++m_FrameStats.drawCalls;
+    Log(GfxNullLogLine(GfxDeviceOp::kDrawNullGeometryIndexed).Int(topology).Object("buffer", GetOrdinal(indexBuffer)).Int(indexCount)
+            .Int(instanceCount).Int(firstIndex));
+}
+
+void GfxDeviceNull::DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, uint32_t argsBufferId,
+                                                    uint32_t argsOffset)
+{
+    ++m_FrameStats.drawCalls;
+    Log(GfxNullLogLine(GfxDeviceOp::kDrawNullGeometryIndexedIndirect).Int(topology).Object("buffer", GetOrdinal(indexBuffer))
+            .Uint(argsBufferId).Uint(argsOffset));
+}
+
+void GfxDeviceNull::DispatchComputeProgram(ComputeProgramHandle program, int32_t x, int32_t y, int32_t z)
+{
+    Log(GfxNullLogLine(GfxDeviceOp::kDispatchComputeProgram).Pointer(program.object).Int(x).Int(y).Int(z));
+}
+
+void GfxDeviceNull::SetStereoActiveEyeMask(int32_t mask)
+{
+    GfxDevice::SetStereoActiveEyeMask(mask);
+    Log(GfxNullLogLine(GfxDeviceOp::kSetStereoActiveEyeMask).Int(mask));
+}
+
+void GfxDeviceNull::SetSinglePassStereo(int32_t mode)
+{
+    GfxDevice::SetSinglePassStereo(mode);
+    Log(GfxNullLogLine(GfxDeviceOp::kSetSinglePassStereo).Int(mode));
+}
+
+void GfxDeviceNull::SetSamplers(ShaderType stage, int32_t count, const uint64_t* entries)
+{
+    GfxNullLogLine line(GfxDeviceOp::kSetSamplers);
+    line.Int(stage).Int(count);
+    for (int32_t i = 0; i < count; ++i)
+        line.Uint(entries[i]);
+    Log(line);
+}
+
+void GfxDeviceNull::UpdateConstantBuffer(uint64_t key, const void* data, size_t size)
+{
+    Log(GfxNullLogLine(GfxDeviceOp::kUpdateConstantBuffer).Uint(key).Data(data, size));
+}
+
+void GfxDeviceNull::SetRandomWriteTargetTexture(int32_t index, TextureID texture)
+{
+    if (index < 0 || index > 7)
+    {
+        LogGfxDeviceError("Random write target index out of bounds", __LINE__);
+        return;
+    }
+    m_RandomWriteTargets |= 1u << index;
+    Log(GfxNullLogLine(GfxDeviceOp::kSetRandomWriteTargetTexture).Int(index).Uint(texture));
+}
+
+void GfxDeviceNull::SetRandomWriteTargetBuffer(int32_t index, int32_t bufferId)
+{
+    if (index < 0 || index > 7)
+    {
+        LogGfxDeviceError("Random write target index out of bounds", __LINE__);
+        return;
+    }
+    m_RandomWriteTargets |= 1u << index;
+    Log(GfxNullLogLine(GfxDeviceOp::kSetRandomWriteTargetBuffer).Int(index).Int(bufferId));
+}
+
+void GfxDeviceNull::ClearRandomWriteTargets()
+{
+    m_RandomWriteTargets = 0;
+    Log(GfxNullLogLine(GfxDeviceOp::kClearRandomWriteTargets));
+}
+
+void GfxDeviceNull::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
+{
+    if (!buffer || !data)
+        return;
+    GfxBufferNull* record = static_cast<GfxBufferNull*>(buffer);
+    const size_t whole = static_cast<size_t>(buffer->desc.size);
+    if (!record->bytes || offset > whole || size > whole - offset)
+    {
+        LogGfxDeviceError("SetComputeBufferData: the range lies outside the buffer", __LINE__);
+        return;
+    }
+    std::memcpy(record->bytes + offset, data, size);
+    Log(GfxNullLogLine(GfxDeviceOp::kSetComputeBufferData).Object("buffer", record->ordinal).Data(data, size).Uint(offset));
+}
+
+void GfxDeviceNull::GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t size, size_t offset)
+{
+    if (!buffer || !dest)
+        return;
+    const GfxBufferNull* record = static_cast<const GfxBufferNull*>(buffer);
+    const size_t whole = static_cast<size_t>(buffer->desc.size);
+    if (!record->bytes || offset > whole || size > whole - offset)
+    {
+        LogGfxDeviceError("GetComputeBufferData: the range lies outside the buffer", __LINE__);
+        return;
+    }
+    std::memcpy(dest, record->bytes + offset, size);
+}
+
+void GfxDeviceNull::CopyTexture(TextureID src, TextureID dst)
+{
+    Log(GfxNullLogLine(GfxDeviceOp::kCopyTexture).Uint(src).Uint(dst));
+}
+
+void GfxDeviceNull::GenerateMips(RenderSurfaceHandle surface)
+{
+    GfxNullLogLine line(GfxDeviceOp::kGenerateMips);
+    Log(Surface(line, surface.object));
+}
+
 void GfxDeviceNull::SyncPendingJobs()
 {
     GfxDevice::SyncPendingJobs();

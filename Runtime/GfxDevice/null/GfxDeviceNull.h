@@ -77,6 +77,29 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
                      int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
+                             int32_t streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology, uint32_t argsBufferId,
+                             uint32_t argsOffset) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* args, uint32_t argsOffset) override;
+    void DrawNullGeometryIndexed(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                 int32_t firstIndex) override;
+    void DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, uint32_t argsBufferId,
+                                         uint32_t argsOffset) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, int32_t x, int32_t y, int32_t z) override;
+    void SetStereoActiveEyeMask(int32_t mask) override;
+    void SetSinglePassStereo(int32_t mode) override;
+    void SetSamplers(ShaderType stage, int32_t count, const uint64_t* entries) override;
+    void UpdateConstantBuffer(uint64_t key, const void* data, size_t size) override;
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, int32_t bufferId) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() override { return m_RandomWriteTargets != 0; }
+    // Out-of-range offsets and sizes are logged and ignored.
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t size, size_t offset) override;
+    void CopyTexture(TextureID src, TextureID dst) override;
+    void GenerateMips(RenderSurfaceHandle surface) override;
     void SyncPendingJobs() override;
     void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
     void DiscardContents(RenderSurfaceHandle& surface) override;
@@ -188,6 +211,8 @@ private:
     bool m_SRGBWrite = false;
     bool m_Wireframe = false;
     bool m_OddNegativeScale = false;
+    // A bit per bound random-write target index (0-7).
+    uint32_t m_RandomWriteTargets = 0;
     int32_t m_PresentDecision = 1;
     int32_t m_ActiveDisplay = 0;
     int32_t m_Eye = 0;

@@ -169,3 +169,32 @@ TEST(GfxDeviceFixture, InstallsTheNullDeviceAndRestoresThePreviousOne)
     EXPECT_FALSE(IsGfxDeviceCreated());
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceTest, ComputeBuffersLiveInCpuMemoryAndRangesOutsideThemAreRefused)
+{
+    GfxBufferDesc desc;
+    desc.size = 16;
+    desc.target = kGfxBufferTargetCompute;
+    GfxBuffer* buffer = device().CreateBuffer(desc);
+    const uint32_t values[2] = {7, 9};
+    device().SetComputeBufferData(buffer, values, sizeof(values), 8);
+    uint32_t back[2] = {};
+    device().GetComputeBufferData(buffer, back, sizeof(back), 8);
+    EXPECT_EQ(back[1], 9u);
+    {
+        ScopedLogCapture log;
+        device().SetComputeBufferData(buffer, values, sizeof(values), 12);
+        device().GetComputeBufferData(buffer, back, sizeof(back), 16);
+        device().SetRandomWriteTargetBuffer(8, 1);
+        EXPECT_EQ(log.Count(), 3u);
+    }
+    EXPECT_FALSE(device().HasActiveRandomWriteTarget());
+    device().SetRandomWriteTargetBuffer(7, 1);
+    EXPECT_TRUE(device().HasActiveRandomWriteTarget());
+    device().ClearRandomWriteTargets();
+    EXPECT_FALSE(device().HasActiveRandomWriteTarget());
+    device().DeleteBuffer(buffer);
+}
+} // namespace
