@@ -126,3 +126,77 @@ TEST_F(GfxDeviceTest, UpdateBufferDataRefusesLessThanTheWholeBuffer)
     EXPECT_EQ(device().GetBufferBytes(buffer)[255], 0x33);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceTest, BatchPrimitivesAreCountedPerTopologyAndStripsAreJoined)
+{
+    const BatchVertex points[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const uint16_t fourIndices[4] = {0, 1, 2, 3};
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    struct Case
+    {
+        GfxPrimitiveType topology;
+        uint32_t indicesPerMesh;
+        // Indices written and primitives counted for two meshes.
+        uint32_t indicesWritten;
+        uint64_t primitives;
+    };
+    const Case cases[] = {
+        {kPrimitiveTriangles, 3, 6, 2},
+        // 4 + 2 joining indices + 4 (the first strip's count is even).
+        {kPrimitiveTriangleStrip, 4, 10, 8},
+        // An odd first strip gets one more joining index.
+        {kPrimitiveTriangleStrip, 3, 9, 7},
+        {kPrimitiveLines, 4, 8, 4},
+        {kPrimitiveLineStrip, 4, 8, 7},
+        {kPrimitivePoints, 4, 8, 8},
+    };
+    for (const Case& c : cases)
+    {
+        device().ResetFrameStats();
+        device().BeginDynamicBatching(0, 0, sizeof(BatchVertex), nullptr, 8, 16, c.topology);
+        device().DynamicBatchMesh(identity, points, 0, 4, fourIndices, c.indicesPerMesh, 1, sizeof(BatchVertex));
+        device().DynamicBatchMesh(identity, points, 0, 4, fourIndices, c.indicesPerMesh, 1, sizeof(BatchVertex));
+        device().EndDynamicBatching(0);
+        EXPECT_EQ(device().GetDynamicVBO().actualIndices, c.indicesWritten) << c.topology << " " << c.indicesPerMesh;
+        EXPECT_EQ(device().GetFrameStats().primitives, c.primitives) << c.topology << " " << c.indicesPerMesh;
+        if (c.topology == kPrimitiveTriangleStrip && c.indicesPerMesh == 3)
+        {
+            // The odd strip 0 1 2 is joined to the second (rebased to 4 5 6) by 2 4 4.
+            const DynamicVBOChunkHandle chunk = device().GetDynamicVBO().GetLastIndexChunk();
+            const uint16_t* written = reinterpret_cast<const uint16_t*>(device().GetBufferBytes(chunk.buffer) + chunk.offset);
+            EXPECT_EQ((std::vector<uint16_t>(written, written + 9)), (std::vector<uint16_t>{0, 1, 2, 2, 4, 4, 4, 5, 6}));
+        }
+    }
+}
+
+TEST_F(GfxDeviceTest, StateSnapshotsAndDeviceCallbacksRoundTrip)
+{
+    GfxDeviceStateSnapshot snapshot;
+    device().SetGlobalDepthBias(1.0f, 2.0f);
+    device().SaveDeviceState(snapshot);
+    device().SetGlobalDepthBias(5.0f, 6.0f);
+    device().SetInvertProjectionMatrix(true);
+    device().RestoreDeviceState(snapshot);
+    float bias = 0, slope = 0;
+    device().GetGlobalDepthBias(bias, slope);
+    EXPECT_EQ(bias, 1.0f);
+    EXPECT_EQ(slope, 2.0f);
+    EXPECT_FALSE(device().GetRenderFlags().invertProjectionMatrix);
+
+    static std::vector<int32_t> sPhases;
+    sPhases.clear();
+    device().RegisterDeviceCallback([](GfxDevice&, int32_t phase) { sPhases.push_back(phase); });
+    device().InvokeDeviceCallbacks();
+    device().ForEachRenderThreadCallback([](GfxDevice&, int32_t phase) { sPhases.push_back(phase + 10); });
+    EXPECT_EQ(sPhases, (std::vector<int32_t>{0, 1, 11}));
+
+    static std::vector<int32_t> sMarkers;
+    sMarkers.clear();
+    const uint8_t record[32] = {};
+    device().InsertCustomMarkerRecord([](int32_t eventId, void*) { sMarkers.push_back(eventId); }, record);
+    EXPECT_EQ(sMarkers, (std::vector<int32_t>{6}));
+}
+} // namespace
