@@ -244,7 +244,8 @@ public:
     virtual void DrawBuffersIndirect(GfxBuffer* /*indexBuffer*/, int32_t /*indexSize*/, GfxBuffer* const* /*vertexStreams*/,
                                      const int32_t* /*strides*/, int32_t /*streamCount*/, VertexDeclaration* /*declaration*/,
                                      GfxPrimitiveType /*topology*/, uint32_t /*argsBufferId*/, uint32_t /*argsOffset*/) {}
-    virtual void ReserveDynamicGeometry(int32_t /*bufferKind*/, uint32_t /*count*/, uint32_t /*stride*/) {}
+    // Reserves count times stride bytes in the shared dynamic geometry buffers of the kind.
+    virtual void ReserveDynamicGeometry(int32_t bufferKind, uint32_t count, uint32_t stride);
     virtual void DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk,
                                     uint32_t indexSize, GeometryJobFence& geometryFence, const DrawBuffersRange* ranges,
                                     int32_t rangeCount, VertexDeclaration* declaration);
@@ -529,6 +530,8 @@ public:
     // quads without 32-bit index support.
     GfxBuffer* GetQuadIndexBuffer(int32_t quadCount);
     void CreateDefaultVertexBuffers();
+    // Deletes the shared buffers (default vertices, quad indices, the dynamic
+    // vertex buffer's storage); back ends call it from their destructors.
     void ReleaseSharedResources();
     TextureID CreateTextureIDForDevice();
     void RegisterDeviceCallback(GfxDeviceCallback callback);

@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -159,6 +160,10 @@ void GfxDevice::ReleaseSharedResources()
         DeleteBuffer(m_QuadIndexBuffer32);
     m_QuadIndexBuffer16 = m_QuadIndexBuffer32 = nullptr;
     m_QuadIndexBuffer32QuadCount = 0;
+    // The dynamic vertex buffer's device buffers go while the back end can
+    // still delete them; the buffer object itself goes with the device.
+    if (m_DynamicVBO)
+        m_DynamicVBO->ReleaseDeviceBuffers();
 }
 
 DynamicVBO& GfxDevice::GetDynamicVBO()
@@ -183,6 +188,11 @@ GfxBuffer* GfxDevice::CreateDynamicBuffer(void** outScratch, uint32_t target, ui
     desc.target = target;
     desc.usage = usage;
     return CreateBuffer(desc);
+}
+
+void GfxDevice::ReserveDynamicGeometry(int32_t bufferKind, uint32_t count, uint32_t stride)
+{
+    GetDynamicGeometryArena().Reserve(*this, bufferKind, count, stride);
 }
 
 void GfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int32_t count, uint32_t first, uint32_t end)

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -87,6 +88,7 @@ void DestroyGfxDevice()
     GfxDevice* device = gRealGfxDevice ? gRealGfxDevice : gGfxDevice;
     if (!device)
         return;
+    GetDynamicGeometryArena().Release(*device);
     gGfxDevice = nullptr;
     gRealGfxDevice = nullptr;
     device->~GfxDevice();

@@ -2,6 +2,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 
 ScopedNullGfxDevice::ScopedNullGfxDevice()
     : m_PreviousDevice(IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr),
@@ -17,6 +18,7 @@ ScopedNullGfxDevice::ScopedNullGfxDevice()
 
 ScopedNullGfxDevice::~ScopedNullGfxDevice()
 {
+    GetDynamicGeometryArena().Release(*m_Device);
     SetGfxDevice(m_PreviousDevice);
     SetRealGfxDevice(m_PreviousRealDevice);
     m_Device->~GfxDeviceNull();

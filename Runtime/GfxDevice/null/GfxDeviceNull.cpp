@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GfxDeviceErrors.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace
@@ -121,8 +120,6 @@ GfxDeviceNull::GfxDeviceNull()
 GfxDeviceNull::~GfxDeviceNull()
 {
     ReleaseSharedResources();
-    if (m_DynamicVBO)
-        GetDynamicVBO().ReleaseDeviceBuffers();
     while (m_Buffers->next != m_Buffers)
         DeleteBuffer(m_Buffers->next);
     for (GpuProgram* program : m_Programs)
