@@ -343,8 +343,14 @@ void GfxDeviceNull::SetTextures(ShaderType stage, int32_t count, const GfxTextur
 {
     GfxNullLogLine line(GfxDeviceOp::kSetTextures);
     line.Int(stage).Int(count);
+    const GfxResourceIDMap& map = GetTextureIdMap();
     for (int32_t i = 0; i < count; ++i)
+    {
+        // The lookup reports ids outside the map, as a back end's would.
+        if (textures[i].textureID)
+            map.GetResource(textures[i].textureID);
         line.Uint(textures[i].textureID);
+    }
     Log(line);
 }
 
@@ -489,6 +495,16 @@ void* GfxDeviceNull::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
 void GfxDeviceNull::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
     Log(GfxNullLogLine(GfxDeviceOp::kEndBufferWrite).Object("buffer", GetOrdinal(buffer)).Uint(bytesWritten));
+}
+
+void* GfxDeviceNull::BeginBufferWriteThreadSafe(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    return BeginBufferWrite(buffer, offset, size);
+}
+
+void GfxDeviceNull::EndBufferWriteThreadSafe(GfxBuffer* buffer, size_t bytesWritten)
+{
+    EndBufferWrite(buffer, bytesWritten);
 }
 
 void GfxDeviceNull::DeleteBuffer(GfxBuffer* buffer)

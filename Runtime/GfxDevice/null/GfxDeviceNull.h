@@ -137,6 +137,9 @@ public:
     void InsertCustomMarkerCallback(GfxPluginEventFunction callback, uint64_t value) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* values) override;
+    // The null device's buffers are CPU memory: the thread-safe writes are the plain ones.
+    void* BeginBufferWriteThreadSafe(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWriteThreadSafe(GfxBuffer* buffer, size_t bytesWritten) override;
 
     // Engine-side operations.
     void SetColorSpaceLinear(bool linear) override;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstring>
 #include <xxhash.h>
 #include "Runtime/GfxDevice/GfxAsyncReadback.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
@@ -196,5 +198,30 @@ TEST_F(GfxDeviceTest, ComputeBuffersLiveInCpuMemoryAndRangesOutsideThemAreRefuse
     device().ClearRandomWriteTargets();
     EXPECT_FALSE(device().HasActiveRandomWriteTarget());
     device().DeleteBuffer(buffer);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GfxDeviceTest, TexturesAreRecordedInTheIdMapAndBadIdsAreReported)
+{
+    const TextureID texture = device().CreateTextureIDForDevice();
+    const uint8_t pixels[16] = {};
+    device().UploadTexture2D(texture, 2, pixels, sizeof(pixels), 2, 2, 8, 1, 0);
+    EXPECT_NE(GetTextureIdMap().GetResource(texture), nullptr);
+    GfxTextureParam params[2];
+    params[0].textureID = texture;
+    params[1].textureID = GfxResourceIDMap::kMaxID + 1;
+    {
+        ScopedLogCapture log;
+        device().SetTextures(kShaderFragment, 2, params);
+        EXPECT_EQ(log.Count(), 1u) << "the id outside the map";
+    }
+    device().DeleteTexture(texture);
+    EXPECT_EQ(GetTextureIdMap().GetResource(texture), nullptr);
+    uint8_t screenshot[8];
+    std::memset(screenshot, 0xFF, sizeof(screenshot));
+    EXPECT_TRUE(device().CaptureScreenshot(0, 0, 2, 1, screenshot));
+    EXPECT_EQ(screenshot[7], 0) << "zero pixels";
 }
 } // namespace
