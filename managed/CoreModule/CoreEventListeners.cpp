@@ -280,18 +280,9 @@ BoundListener* EventsMakeFixedListener(StoredListenerMode mode, Object* target, 
 
 void EventsInvokeWithArray(BoundListener* listener, KavexArrayOf<KavexObject*>* arguments)
 {
-    static KavexMethod* declared = [] {
-        void* iterator = nullptr;
-        while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<BoundListener>, &iterator))
-            if (std::strcmp(KavexMethodGetName(method), "Invoke") == 0)
-                return method;
-        return static_cast<KavexMethod*>(nullptr);
-    }();
+    static KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<BoundListener>, "Invoke", 1);
     void* values[] = {arguments};
-    KavexObject* exception = nullptr;
-    KavexRuntimeInvoke(KavexObjectGetVirtualMethod(listener, declared), listener, values, &exception);
-    if (exception)
-        KavexRaiseException(exception);
+    CoreInvokeOrRaise(KavexObjectGetVirtualMethod(listener, declared), listener, values);
 }
 } // namespace QuarnEngine::Events
 

@@ -30,25 +30,6 @@ T* NewManaged()
     return object;
 }
 
-KavexMethod* FindDeclared(KavexClass* klass, const char* name, int32_t parameterCount)
-{
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
-        if (strcmp(KavexMethodGetName(method), name) == 0 && KavexMethodGetParamCount(method) == parameterCount &&
-            !(KavexMethodGetFlags(method) & kKavexMethodInternalCall))
-            return method;
-    return nullptr;
-}
-
-KavexObject* InvokeOrRaise(const KavexMethod* method, void* target, void** arguments)
-{
-    KavexObject* exception = nullptr;
-    KavexObject* result = KavexRuntimeInvoke(method, target, arguments, &exception);
-    if (exception)
-        KavexRaiseException(exception);
-    return result;
-}
-
 bool IsEmptyId(const System::Guid& id)
 {
     static const System::Guid kEmpty{};
@@ -73,10 +54,11 @@ KavexObject* CallBackend(const char* name, int32_t parameterCount, void** argume
             KavexRaiseException(exception);
         backend = static_cast<IPlayerConnectionBackend*>(made);
     }
-    KavexMethod* method = KavexObjectGetVirtualMethod(backend, FindDeclared(gKavexClassSlot<IPlayerConnectionBackend>, name, parameterCount));
+    KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<IPlayerConnectionBackend>, name, parameterCount);
+    KavexMethod* method = KavexObjectGetVirtualMethod(backend, declared);
     if (!method)
         CorlibRaise("MissingMethodException", name);
-    return InvokeOrRaise(method, backend, arguments);
+    return CoreInvokeOrRaise(method, backend, arguments);
 }
 
 void BackendWithId(const char* name, System::Guid id)
@@ -93,8 +75,8 @@ struct ClosedEventMembers : Event
 {
     void ctor()
     {
-        static KavexMethod* const base = FindDeclared(KavexClassGetParent(gKavexClassSlot<Event>), ".ctor", 0);
-        InvokeOrRaise(base, this, nullptr);
+        static KavexMethod* const base = CoreFindDeclaredMethod(KavexClassGetParent(gKavexClassSlot<Event>), ".ctor", 0);
+        CoreInvokeOrRaise(base, this, nullptr);
     }
 };
 
@@ -251,8 +233,8 @@ struct PlayerConnectionMembers : PlayerConnection
         if (gInstance && gInstance->m_CachedPtr)
             return gInstance;
         void* arguments[] = {KavexClassGetSystemType(gKavexClassSlot<PlayerConnection>)};
-        auto* made = static_cast<PlayerConnection*>(
-            InvokeOrRaise(FindDeclared(gKavexClassSlot<ScriptableObject>, "CreateInstance", 1), nullptr, arguments));
+        KavexMethod* createInstance = CoreFindDeclaredMethod(gKavexClassSlot<ScriptableObject>, "CreateInstance", 1);
+        auto* made = static_cast<PlayerConnection*>(CoreInvokeOrRaise(createInstance, nullptr, arguments));
         KavexGCWriteBarrier(&gInstance, made);
         if (!made)
             CorlibRaise("NullReferenceException", "Object reference not set to an instance of an object.");
@@ -320,8 +302,9 @@ struct PlayerConnectionMembers : PlayerConnection
     bool WaitForMessage(System::Guid messageId, int32_t timeout)
     {
         auto* flag = static_cast<MessageReceivedFlag*>(NewManaged<MessageReceivedFlag>());
-        auto* callback = static_cast<PlayerMessageCallback*>(CorlibDelegateCreate(
-            gKavexClassSlot<PlayerMessageCallback>, flag, FindDeclared(gKavexClassSlot<MessageReceivedFlag>, "OnMessage", 1)));
+        KavexMethod* onMessage = CoreFindDeclaredMethod(gKavexClassSlot<MessageReceivedFlag>, "OnMessage", 1);
+        auto* callback =
+            static_cast<PlayerMessageCallback*>(CorlibDelegateCreate(gKavexClassSlot<PlayerMessageCallback>, flag, onMessage));
         const uint64_t kTicksMask = (uint64_t(1) << 62) - 1;
         const uint64_t start = CorlibDateTimeNow().m_DateData & kTicksMask;
         Register(messageId, callback);
