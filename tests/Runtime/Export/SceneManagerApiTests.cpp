@@ -359,13 +359,8 @@ protected:
         ASSERT_TRUE(m_Folder.Build(kSceneEventsManifest, {{"greenhouse.json", kGreenhouseLevel}, {"yard.json", kYardLevel}}, 0,
                                    m_Result, error))
             << error.ToString();
-        const std::string data = m_Folder.Path() + "/Data";
-        std::string writeError;
-        ASSERT_TRUE(WriteDataFolder(m_Result, data, writeError)) << writeError;
-        {
-            ScopedConsoleCapture console;
-            ASSERT_TRUE(PlayerInstallDataFolder(core::string(data.c_str(), kMemFile)));
-        }
+        std::string installError;
+        ASSERT_TRUE(m_Folder.InstallData(m_Result, installError)) << installError;
         m_Persistent = std::make_unique<PathNamePersistentManager>(kMemManager);
         SetPersistentManager(m_Persistent.get());
         SetManagerAtIndex(kManagerBuildSettings, settings);
