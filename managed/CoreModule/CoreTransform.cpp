@@ -169,7 +169,7 @@ void TransformApi::Translate(Vector3 translation, int32_t relativeTo)
     const Vector3 p = get_position();
     // Every value but World moves along the transform's own axes.
     const Vector3 d = relativeTo != kSpaceWorld ? TransformDirection(translation) : translation;
-    set_position(Vector3{p.x + d.x, p.y + d.y, p.z + d.z});
+    set_position(p + d);
 }
 
 void TransformApi::Translate(Vector3 translation)
