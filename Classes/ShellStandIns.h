@@ -27,7 +27,6 @@ void AllowMainDisplayScreenshot();
 // Presents every display's frame.
 void PresentDisplays();
 
-void InitRenderingGLES();
 void InitRenderingMTL();
 
 void RecreateRenderingSurfaceIfNeeded(QuarnView* view);

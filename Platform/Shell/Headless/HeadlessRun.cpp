@@ -4,9 +4,11 @@
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
 #include "Platform/Shell/ShellClock.h"
+#include "Platform/Shell/ShellCommandLine.h"
 #include "Platform/Shell/ShellDisplayLink.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
+#include "Platform/Shell/ShellScreenshot.h"
 
 namespace
 {
@@ -94,6 +96,8 @@ void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
         delegate.OpenURL(m_Configuration.script->GetArgument(event, 0).c_str(), ShellOpenURLOptions());
     else if (std::strcmp(verb, kScreenScriptVerb) == 0)
         RunScreenScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, "screenshot") == 0)
+        ShellRequestScreenshot(m_Configuration.script->GetArgument(event, 0).c_str());
 }
 
 void ShellHeadlessRun::BecomeActive()
@@ -145,6 +149,11 @@ void ShellHeadlessRun::RunFrames()
         ShellRunLoopRunOnce();
         if (gEndRequested || !DeliverEvents(frame, nextEvent))
             return;
+        for (uint32_t i = 0; i < m_Configuration.screenshotCount; ++i)
+        {
+            if (m_Configuration.screenshots[i].frame == frame)
+                ShellRequestScreenshot(m_Configuration.screenshots[i].path);
+        }
         ShellDisplayLink::Refresh();
         ShellRunLoopEndTurn();
         ShellClockAdvance(m_Configuration.frameTime);

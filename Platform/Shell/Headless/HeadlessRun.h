@@ -1,7 +1,8 @@
 #pragma once
 // The headless run of an application: no window and no sleeping. Each frame
 // is one turn of the main run loop, the event script's events of the frame,
-// one display refresh, and one step of the virtual clock.
+// one display refresh, and one step of the virtual clock. Screenshots asked
+// for a frame are written by the present of its refresh.
 #include <cstdint>
 #include "Platform/Shell/ShellApplication.h"
 

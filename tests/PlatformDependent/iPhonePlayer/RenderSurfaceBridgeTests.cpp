@@ -193,8 +193,11 @@ TEST_F(RenderSurfaceBridgeTest, DeviceHelpersKeepTheStateCache)
     EngineSetCurrentContextGLES(&context);
     EngineBindFramebufferGLES(1, 5);
     EXPECT_EQ(device.GetBoundFramebuffer(1), 5u);
-    EXPECT_EQ(device.GetBoundFramebuffer(0), 0u);
+    // Bindings belong to a context: after the switch the draw binding is not known.
+    EXPECT_EQ(device.GetBoundFramebuffer(0), ~0u);
     EXPECT_FALSE(device.BindFramebuffer(1, 5, &context));
+    int otherContext = 0;
+    EXPECT_TRUE(device.BindFramebuffer(1, 5, &otherContext));
     device.BindTexture(0, 9);
     device.BindTexture(3, 9);
     device.BindTexture(1, 4);
