@@ -147,7 +147,7 @@ public:
         if (!surface)
             return;
         QuarnDisplaySurfaceGLES* gles = static_cast<QuarnDisplaySurfaceGLES*>(surface);
-        ShellGLContextRelease(ContextOf(*gles));
+        ReleaseSharedContextGLES(ContextOf(*gles));
         gles->~QuarnDisplaySurfaceGLES();
         FreeMemory(gles, kMemDefault);
     }

@@ -67,6 +67,13 @@ ShellGLContext* CreateSharedContextGLES(ShellGLContext* context)
     return ShellGLContextCreate(ShellGLContextGetAPI(context), context);
 }
 
+void ReleaseSharedContextGLES(ShellGLContext* context)
+{
+    if (context && context == gCurrentGraphicsContext)
+        gCurrentGraphicsContext = nullptr;
+    ShellGLContextRelease(context);
+}
+
 ContextScopeGLES::ContextScopeGLES(ShellGLContext* wanted)
 {
     Enter(wanted);

@@ -16,6 +16,9 @@ bool IsPackedDepthStencilSupportedGLES();
 // A new context of the given one's API sharing its objects; API 0 and no
 // sharing (so no context) when given null.
 ShellGLContext* CreateSharedContextGLES(ShellGLContext* context);
+// Releases a surface's context; when it was the current graphics context the
+// main display's is taken next time.
+void ReleaseSharedContextGLES(ShellGLContext* context);
 
 // Makes the wanted context current and tells the engine's GL device; puts the
 // caller's context back on exit. Scopes nest strictly.

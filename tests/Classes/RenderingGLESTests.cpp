@@ -167,6 +167,15 @@ TEST_F(RenderingGLESContextTest, TheMasterContextMakesTheMainSurfaceWhoseContext
     EXPECT_TRUE(MakeCurrentGraphicsContext());
     EXPECT_EQ(CurrentGraphicsContext(), surfaceContext);
 
+    // A released main surface is forgotten: the next one is taken.
+    DisplayManager::DestroyForTests();
+    EXPECT_EQ(CurrentGraphicsContext(), nullptr);
+    EXPECT_TRUE(MakeCurrentGraphicsContext());
+    ASSERT_NE(DisplayManager::Instance().GetMainDisplay(), nullptr);
+    DisplayManager::Instance().GetMainDisplay()->InitRendering();
+    EXPECT_TRUE(MakeCurrentGraphicsContext());
+    EXPECT_EQ(CurrentGraphicsContext(), MainDisplayContextGLES());
+
     GLESBackbufferBlitter* blitter = BackbufferBlitter();
     ASSERT_NE(blitter, nullptr);
     EXPECT_TRUE(blitter->configured);

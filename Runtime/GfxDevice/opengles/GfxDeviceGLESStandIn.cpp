@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESStandIn.h"
 #include <GLES3/gl3.h>
 #include <new>
+#include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -22,9 +24,8 @@ public:
             return;
         GfxDeviceGLES& gles = GetGfxDeviceGLES();
         gles.SetCurrentContext(CurrentGraphicsContext());
-        GLint major = 2;
-        glGetIntegerv(GL_MAJOR_VERSION, &major);
-        gles.SetContextAPI(glGetError() == GL_NO_ERROR && major >= 3 ? 3 : 2);
+        // The API asked for, whatever newer version the driver hands out.
+        gles.SetContextAPI(EngineGetSelectedRenderingAPI() == kRenderingAPIOpenGLES3 ? 3 : 2);
         if (const GLubyte* extensions = glGetString(GL_EXTENSIONS))
             gles.SetExtensionString(reinterpret_cast<const char*>(extensions));
         m_HasContext = true;
