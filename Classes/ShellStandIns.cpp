@@ -46,8 +46,6 @@ void InitRenderingMTL() {}
 
 void RecreateRenderingSurfaceIfNeeded(QuarnView*) {}
 
-// Until the main view lays itself out, the main display is built at its
-// drawable size with the engine's settings, and handed over as the back buffer.
 void RecreateRenderingSurface(QuarnView*)
 {
     DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();

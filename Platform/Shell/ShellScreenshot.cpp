@@ -40,6 +40,17 @@ void ShellWritePendingScreenshots(const uint8_t* rgba, uint32_t width, uint32_t 
     pending.clear();
 }
 
+void ShellDropPendingScreenshots()
+{
+    dynamic_array<core::string>& pending = PendingScreenshots();
+    for (const core::string& path : pending)
+    {
+        const core::string message = "Screenshot " + path + " was not taken: no frame was presented after it was asked for";
+        SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kShellScreenshotFile, __LINE__));
+    }
+    pending.clear();
+}
+
 void ResetShellScreenshotsForTests()
 {
     PendingScreenshots().clear();

@@ -9,4 +9,6 @@ bool ShellHasPendingScreenshots();
 // Writes every pending screenshot from the picture (top row first) and logs
 // each file written or failed; none is pending afterwards.
 void ShellWritePendingScreenshots(const uint8_t* rgba, uint32_t width, uint32_t height);
+// Logs each pending screenshot as not taken and drops it (the run ended first).
+void ShellDropPendingScreenshots();
 void ResetShellScreenshotsForTests();

@@ -144,11 +144,12 @@ void ShellHeadlessRun::RunFrames()
 {
     const int32_t limit = GetFrameLimit();
     uint32_t nextEvent = 0;
-    for (int32_t frame = 0; frame < limit && !gEndRequested; ++frame)
+    int32_t frame = 0;
+    for (; frame < limit && !gEndRequested; ++frame)
     {
         ShellRunLoopRunOnce();
         if (gEndRequested || !DeliverEvents(frame, nextEvent))
-            return;
+            break;
         for (uint32_t i = 0; i < m_Configuration.screenshotCount; ++i)
         {
             if (m_Configuration.screenshots[i].frame == frame)
@@ -158,6 +159,17 @@ void ShellHeadlessRun::RunFrames()
         ShellRunLoopEndTurn();
         ShellClockAdvance(m_Configuration.frameTime);
     }
+    DropScreenshotsNotTaken(frame);
+}
+
+void ShellHeadlessRun::DropScreenshotsNotTaken(int32_t framesRun)
+{
+    for (uint32_t i = 0; i < m_Configuration.screenshotCount; ++i)
+    {
+        if (m_Configuration.screenshots[i].frame >= framesRun)
+            ShellRequestScreenshot(m_Configuration.screenshots[i].path);
+    }
+    ShellDropPendingScreenshots();
 }
 
 void ShellHeadlessRun::Run()

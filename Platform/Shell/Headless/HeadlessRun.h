@@ -24,6 +24,8 @@ private:
     bool DeliverEvents(int32_t frame, uint32_t& nextEvent);
     void DeliverEvent(const ShellScriptEvent& event);
     void RunFrames();
+    // Screenshots asked for frames that did not run or present are logged as not taken.
+    void DropScreenshotsNotTaken(int32_t framesRun);
     // Each step tells the delegate, then posts its notification; a step the
     // application is already past (resigning while inactive) is not repeated.
     void BecomeActive();

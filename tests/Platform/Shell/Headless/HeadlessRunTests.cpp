@@ -17,6 +17,7 @@
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellCommandLine.h"
 #include "Platform/Shell/ShellScreenshot.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -263,8 +264,12 @@ TEST_F(HeadlessRunTest, ScreenshotsOfTheScriptAndTheCommandLineAreTakenByTheirFr
     configuration.frames = 5;
     configuration.screenshots = requests;
     configuration.screenshotCount = 2;
+    ScopedLogCapture capture;
     EXPECT_EQ(RunFrames(configuration), 5u);
     EXPECT_EQ(gScreenshotRefreshes, (std::vector<size_t>{1, 3}));
+    // The run ends before frame 40: that one is reported, not lost silently.
+    EXPECT_EQ(capture.CountContaining("Screenshot /never/taken.png was not taken"), 1u);
+    EXPECT_FALSE(ShellHasPendingScreenshots());
     EXPECT_TRUE(std::filesystem::is_regular_file(scripted));
     EXPECT_TRUE(std::filesystem::is_regular_file(atFrame));
     std::filesystem::remove_all(folder);
