@@ -5,6 +5,7 @@
 #include "Classes/AppControllerState.h"
 #include "Classes/QuarnAppController.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/RenderingGLES.h"
 #include "Classes/ShellStandIns.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellDisplayLink.h"
@@ -148,9 +149,10 @@ void QuarnAppController::ProcessTouchEvents()
 
 void QuarnAppController::CallbackGfxInited()
 {
+    // Without an API the engine runs on its null device: nothing to prepare.
     if (gSelectedRenderingAPI == apiMetal)
         InitRenderingMTL();
-    else
+    else if (gSelectedRenderingAPI == apiOpenGLES2 || gSelectedRenderingAPI == apiOpenGLES3)
         InitRenderingGLES();
     gRenderingInited = true;
     ShouldAttachRenderDelegate();

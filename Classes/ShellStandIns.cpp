@@ -1,5 +1,6 @@
 #include "Classes/ShellStandIns.h"
 #include "Classes/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 
 ShellWindow* CreateMainWindow()
 {
@@ -28,7 +29,11 @@ void UpdateDisplayListCacheInQuarn()
     DisplayManager::Instance().UpdateDisplayListCacheInQuarn();
 }
 
-void InitMainDisplayRendering() {}
+void InitMainDisplayRendering()
+{
+    if (DisplayConnection* main = DisplayManager::Instance().GetMainDisplay())
+        main->InitRendering();
+}
 
 void AllowMainDisplayScreenshot() {}
 
@@ -37,13 +42,22 @@ void PresentDisplays()
     DisplayManager::Instance().Present();
 }
 
-void InitRenderingGLES() {}
-
 void InitRenderingMTL() {}
 
 void RecreateRenderingSurfaceIfNeeded(QuarnView*) {}
 
-void RecreateRenderingSurface(QuarnView*) {}
+void RecreateRenderingSurface(QuarnView*)
+{
+    DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
+    if (!main)
+        return;
+    main->RecreateSurface(DefaultRenderingSurfaceParams());
+    if (QuarnDisplaySurfaceBase* surface = main->GetSurface())
+    {
+        GetDisplaySurfaceFunctions().MakeContextCurrent(*surface);
+        EngineSetBackBuffer(surface->engineColorBuffer, surface->engineDepthBuffer);
+    }
+}
 
 void ProcessKeyboard(QuarnView*) {}
 

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESStandIn.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -21,6 +22,8 @@ GfxDevice* gRealGfxDevice = nullptr;
 
 GfxDevice* CreateGfxDevice(int32_t renderer)
 {
+    if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x)
+        return CreateGfxDeviceGLESStandIn();
     if (renderer != kGfxRendererNull)
         return nullptr;
     void* memory = AllocateMemory(sizeof(GfxDeviceNull), alignof(GfxDeviceNull), kMemGfxDevice, 0, kSourceFile, __LINE__);

@@ -25,7 +25,7 @@ struct GfxNullState : Cached
     uint32_t ordinal = 0;
 };
 
-class GfxDeviceNull final : public GfxThreadableDevice
+class GfxDeviceNull : public GfxThreadableDevice
 {
 public:
     GfxDeviceNull();
