@@ -113,9 +113,10 @@ void SetGfxDevice(GfxDevice* device)
     gGfxDevice = device;
 }
 
+// Without a separate real device the current one executes its commands.
 GfxDevice& GetRealGfxDevice()
 {
-    return *gRealGfxDevice;
+    return gRealGfxDevice ? *gRealGfxDevice : *gGfxDevice;
 }
 
 void SetRealGfxDevice(GfxDevice* device)
