@@ -140,6 +140,12 @@ void QuarnAppController::Repaint()
     EngineRunFrame();
 }
 
+void RunEngineFrameForRefresh()
+{
+    EngineUpdateInput();
+    EngineRunFrame();
+}
+
 void QuarnAppController::ProcessTouchEvents()
 {
     if (gRunLoopAcceptInput && !ShellApplication::IsIgnoringInteractionEvents())

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include "Classes/AppControllerState.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/QuarnView.h"
 #include "Classes/ShellStandIns.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellBundle.h"
@@ -47,8 +48,14 @@ QuarnAppController::~QuarnAppController()
 {
     DestroyDisplayLink();
     DropSnapshotView();
+    delete _quarnView;
     if (gCurrentController == this)
         gCurrentController = nullptr;
+}
+
+QuarnView* QuarnAppController::CreateQuarnView()
+{
+    return QuarnView::CreateFromMainScreen();
 }
 
 void QuarnAppController::Init()

@@ -93,8 +93,9 @@ public:
     virtual void ShouldAttachRenderDelegate() {}
     void RemoveSnapshotView();
 
-    // The view hierarchy; placeholders until the views exist.
-    virtual QuarnView* CreateQuarnView() { return nullptr; }
+    // The view hierarchy: the game view from the main screen (owned by the
+    // controller); the rest are placeholders until the views exist.
+    virtual QuarnView* CreateQuarnView();
     virtual void CreateUI() {}
     // Shows the game view: the engine is ready from here on.
     virtual void ShowGameUI();
@@ -178,6 +179,8 @@ bool IsAppInactive();
 bool IsRenderingInited();
 // Frames run outside the display link are not presented while set.
 void SetSkipPresent(bool skip);
+// One engine frame with its input, outside the display link.
+void RunEngineFrameForRefresh();
 // The run loop delivers waiting input after each frame.
 bool IsRunLoopAcceptingInput();
 // The controller's process-wide flags back to the start (tests).

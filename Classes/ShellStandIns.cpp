@@ -1,5 +1,6 @@
 #include "Classes/ShellStandIns.h"
 #include "Classes/DisplayManager.h"
+#include "Classes/QuarnView.h"
 
 ShellWindow* CreateMainWindow()
 {
@@ -8,7 +9,10 @@ ShellWindow* CreateMainWindow()
 
 void BeginGeneratingDeviceOrientationNotifications() {}
 
-void InitializeRenderingViewForAPI(int) {}
+void InitializeRenderingViewForAPI(int renderingAPI)
+{
+    QuarnRenderingView::InitializeForAPI(renderingAPI);
+}
 
 void InitializeDisplayManager()
 {
@@ -41,15 +45,23 @@ void InitRenderingGLES() {}
 
 void InitRenderingMTL() {}
 
-void RecreateRenderingSurfaceIfNeeded(QuarnView*) {}
+void RecreateRenderingSurfaceIfNeeded(QuarnView* view)
+{
+    if (view)
+        view->RecreateRenderingSurfaceIfNeeded();
+}
 
-void RecreateRenderingSurface(QuarnView*) {}
+void RecreateRenderingSurface(QuarnView* view)
+{
+    if (view)
+        view->RecreateRenderingSurface();
+}
 
 void ProcessKeyboard(QuarnView*) {}
 
-int GetContentOrientation(QuarnView*)
+int GetContentOrientation(QuarnView* view)
 {
-    return 1;
+    return view ? view->ContentOrientation() : 1;
 }
 
 void InitializeKeyboardDelegate() {}

@@ -79,6 +79,9 @@ public:
     static void BeginIgnoringInteractionEvents();
     static void EndIgnoringInteractionEvents();
     static bool IsIgnoringInteractionEvents();
+    // The system idle timer that lets the screen sleep; enabled at start.
+    static void SetIdleTimerDisabled(bool disabled);
+    static bool IsIdleTimerDisabled();
     ShellApplicationDelegate* GetDelegate() const { return m_Delegate; }
 
 private:

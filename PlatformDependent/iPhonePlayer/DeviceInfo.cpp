@@ -51,3 +51,26 @@ void ResetProcessorCountForTests()
 {
     gProcessorCountOverride = 0;
 }
+
+namespace
+{
+uint32_t gDeviceGenerationOverride = 0;
+constexpr uint32_t kAllOrientationsMask = 30;
+constexpr uint32_t kNoUpsideDownMask = 26;
+} // namespace
+
+uint32_t QueryDeviceGeneration()
+{
+    return gDeviceGenerationOverride;
+}
+
+void SetDeviceGenerationForTests(uint32_t generation)
+{
+    gDeviceGenerationOverride = generation;
+}
+
+uint32_t QueryAllowedOrientationMask()
+{
+    const uint32_t generation = QueryDeviceGeneration();
+    return generation >= 39 && generation <= 42 ? kNoUpsideDownMask : kAllOrientationsMask;
+}

@@ -11,3 +11,11 @@ uint32_t GetProcessorCount();
 uint32_t QueryUsableProcessorCount();
 void SetProcessorCountForTests(uint32_t count);
 void ResetProcessorCountForTests();
+
+// The engine's device-generation code of this device: 0 (unknown) while no
+// hardware model maps to one; tests set a code to stand for another device.
+uint32_t QueryDeviceGeneration();
+void SetDeviceGenerationForTests(uint32_t generation);
+// The interface orientations the device allows (mask of 1 << orientation):
+// all four (30), or no upside-down portrait (26) on generations 39 to 42.
+uint32_t QueryAllowedOrientationMask();

@@ -62,8 +62,8 @@ int EngineGetSelectedRenderingAPIGLES();
 // No relative mouse position on this platform: 0, with both outputs 0.
 int32_t EngineRelativeMouseAt(const ShellScreen* display, int32_t* x, int32_t* y);
 
-// Screen and orientation state. Until the platform screen manager keeps the
-// safe area, cut-outs and the orientation requests, these answer its defaults.
+// Screen and orientation state of the platform screen manager (zeros and
+// false without one; the orientation comes back unchanged).
 void EngineGetWantedRenderingSize(int32_t* width, int32_t* height);
 void EngineGetSystemScreenSize(int32_t* width, int32_t* height);
 int32_t EngineUpdateScreenSize(int32_t pixelWidth, int32_t pixelHeight, int32_t orientation);
