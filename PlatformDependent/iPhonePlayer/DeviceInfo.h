@@ -2,7 +2,14 @@
 // Device facts the engine sizes itself by; each is queried once and cached.
 #include <cstdint>
 
+// The physical memory in MiB; from /proc/meminfo when the system query
+// fails; 0 when neither answers.
 uint32_t GetPhysicalMemoryMB();
+// The "MemTotal:" line of /proc/meminfo's text in MiB; 0 without one.
+uint32_t PhysicalMemoryMBFromMeminfo(const char* text);
+// A quarter of the smallest power of two not below the physical memory.
+uint32_t GetGraphicsMemoryMB();
+uint32_t GraphicsMemoryMBFor(uint32_t physicalMB);
 // Processors this process may run on (its affinity mask, so a run restricted to
 // two cores counts two), queried once; the main job queue takes one less as its
 // worker count. Tests set a count to stand for another device.
