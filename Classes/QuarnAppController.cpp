@@ -58,6 +58,14 @@ QuarnView* QuarnAppController::CreateQuarnView()
     return QuarnView::CreateFromMainScreen();
 }
 
+void QuarnAppController::WindowDidResize(double widthPoints, double heightPoints)
+{
+    if (!_quarnView)
+        return;
+    _quarnView->SetBounds(widthPoints, heightPoints);
+    _quarnView->LayoutSubviews();
+}
+
 void QuarnAppController::Init()
 {
     gCurrentController = this;

@@ -77,6 +77,8 @@ public:
     void DidReceiveMemoryWarning() override;
     void WillTerminate() override;
     bool OpenURL(const char* url, const ShellOpenURLOptions& options) override;
+    // The game view fills the window: it takes the size and is laid out.
+    void WindowDidResize(double widthPoints, double heightPoints) override;
     // A user activity handed over to this application; null without a web page.
     bool ContinueUserActivity(const char* webpageURL);
     void DidReceiveLocalNotification(void* notification);

@@ -28,6 +28,14 @@ public:
     virtual void WillEnterForeground() {}
     virtual void DidReceiveMemoryWarning() {}
     virtual void WillTerminate() {}
+    // The application's window took a new size in points (a resized desktop
+    // window, or the headless script's resize): its views take the size and
+    // are laid out.
+    virtual void WindowDidResize(double widthPoints, double heightPoints)
+    {
+        (void)widthPoints;
+        (void)heightPoints;
+    }
     // Another application asked this one to open a URL (never null).
     virtual bool OpenURL(const char* url, const ShellOpenURLOptions& options)
     {

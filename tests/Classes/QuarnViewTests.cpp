@@ -318,6 +318,30 @@ TEST_F(QuarnViewTest, RotationsTurnTheContentOrientation)
     }
 }
 
+// Launches with a game view of its own size.
+class ResizeProbeController : public QuarnAppController
+{
+public:
+    QuarnView* CreateQuarnView() override { return new QuarnView(375.0, 812.0, 3.0); }
+};
+
+TEST_F(QuarnViewTest, AResizedWindowIsALayoutPassOfTheGameView)
+{
+    ResizeProbeController controller;
+    controller.WindowDidResize(100.0, 100.0); // no view yet: nothing
+    controller.DidFinishLaunching();
+    QuarnView& view = *controller.GetQuarnView();
+    view.WillRotateToOrientation(1, 0);
+    controller.WindowDidResize(812.0, 375.0);
+    EXPECT_TRUE(view.ShouldRecreateView());
+    EXPECT_EQ(Screen().GetSystemWidth(), 2436u);
+    EXPECT_EQ(Screen().GetSystemHeight(), 1125u);
+    EXPECT_EQ(view.ContentOrientation(), 3) << "wider than tall: landscape";
+    EXPECT_EQ(CurrentContentOrientation(), 3);
+    controller.WindowDidResize(375.0, 812.0);
+    EXPECT_EQ(view.ContentOrientation(), 2) << "landscape left turns back to upside down";
+}
+
 TEST_F(QuarnViewTest, OnlyTheOpenGLESAPIsHaveALayer)
 {
     EXPECT_EQ(QuarnRenderingView::LayerClass(), RenderingLayerClass::kNone);

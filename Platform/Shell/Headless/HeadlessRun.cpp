@@ -94,6 +94,12 @@ void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
         delegate.OpenURL(m_Configuration.script->GetArgument(event, 0).c_str(), ShellOpenURLOptions());
     else if (std::strcmp(verb, kScreenScriptVerb) == 0)
         RunScreenScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, kResizeScriptVerb) == 0)
+    {
+        double width = 0.0, height = 0.0;
+        GetResizeScriptSize(*m_Configuration.script, event, width, height);
+        delegate.WindowDidResize(width, height);
+    }
 }
 
 void ShellHeadlessRun::BecomeActive()
