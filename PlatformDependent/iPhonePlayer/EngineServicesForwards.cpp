@@ -8,6 +8,18 @@
 
 namespace
 {
+// Screen edges of the defer-system-gestures mode.
+constexpr int32_t kDeferTop = 1;
+constexpr int32_t kDeferLeft = 2;
+constexpr int32_t kDeferBottom = 4;
+constexpr int32_t kDeferRight = 8;
+
+bool DefersSystemGestures(int32_t edge)
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
+    return screen && (screen->DeferSystemGesturesMode() & edge) != 0;
+}
+
 // The outputs are 0 without a screen manager.
 void ScreenManagerSize(int32_t* width, int32_t* height, bool wanted)
 {
@@ -89,11 +101,16 @@ void EngineClearOrientationRequest()
         screen->ClearOrientationRequest();
 }
 
-bool EngineHideHomeIndicator() { return false; }
-bool EngineDeferSystemGesturesTop() { return false; }
-bool EngineDeferSystemGesturesLeft() { return false; }
-bool EngineDeferSystemGesturesBottom() { return false; }
-bool EngineDeferSystemGesturesRight() { return false; }
+bool EngineHideHomeIndicator()
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
+    return screen && screen->HideHomeIndicator();
+}
+
+bool EngineDeferSystemGesturesTop() { return DefersSystemGestures(kDeferTop); }
+bool EngineDeferSystemGesturesLeft() { return DefersSystemGestures(kDeferLeft); }
+bool EngineDeferSystemGesturesBottom() { return DefersSystemGestures(kDeferBottom); }
+bool EngineDeferSystemGesturesRight() { return DefersSystemGestures(kDeferRight); }
 
 void EngineSetJoystickAxis(int32_t, int32_t, float) {}
 void EngineSetJoystickButton(int32_t, bool) {}

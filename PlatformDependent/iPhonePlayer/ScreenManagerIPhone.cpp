@@ -7,6 +7,7 @@
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -210,6 +211,18 @@ void ScreenManagerIPhone::ClearOrientationRequest()
     m_PendingOrientation = 0;
     m_OrientationRequestPending = false;
     m_AutorotationSettingsChanged = false;
+}
+
+bool ScreenManagerIPhone::HideHomeIndicator() const
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings && settings->m_HideHomeButton;
+}
+
+int32_t ScreenManagerIPhone::DeferSystemGesturesMode() const
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings ? settings->m_DeferSystemGesturesMode : 0;
 }
 
 void ScreenManagerIPhone::FitRequestedSizeToOrientation(int32_t orientation)

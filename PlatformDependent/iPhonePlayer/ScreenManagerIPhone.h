@@ -6,13 +6,12 @@
 // next frame. Main thread only.
 #include "Runtime/Graphics/ScreenManager.h"
 
+// A resolution may always change and applies at the next surface rebuild;
+// the screen lists no modes (the base's answers).
 class ScreenManagerIPhone : public ScreenManager
 {
 public:
     void RequestResolution(int32_t width, int32_t height, int32_t fullScreenMode, int32_t refreshRate) override;
-    bool MayChangeResolution() override { return true; }
-    bool ApplyResolutionNow(int32_t, int32_t, int32_t, int32_t) override { return true; }
-    void ListResolutions(dynamic_array<ScreenResolution>& out) const override { out.clear(); }
     ScreenResolution GetCurrentResolution() const override;
     ScreenResolution GetRenderingResolution() const override;
     float GetBrightness() const override;
@@ -48,6 +47,10 @@ public:
     bool AutorotationSettingsChanged() const { return m_AutorotationSettingsChanged; }
     // Keeps whether auto-rotation is requested.
     void ClearOrientationRequest();
+    // The player settings "hideHomeButton" and "deferSystemGesturesMode" (bits:
+    // 1 top, 2 left, 4 bottom, 8 right); false and 0 without settings.
+    bool HideHomeIndicator() const;
+    int32_t DeferSystemGesturesMode() const;
 
 private:
     void FitRequestedSizeToOrientation(int32_t orientation);
