@@ -171,8 +171,12 @@ void QuarnView::RecreateRenderingSurface()
     if (DisplayConnection* display = MainDisplay())
     {
         display->RecreateSurface(params);
-        if (const QuarnDisplaySurfaceBase* surface = display->GetSurface())
+        if (QuarnDisplaySurfaceBase* surface = display->GetSurface())
+        {
+            // The engine draws in the main display's context from here on.
+            GetDisplaySurfaceFunctions().MakeContextCurrent(*surface);
             EngineSetBackBuffer(surface->engineColorBuffer, surface->engineDepthBuffer);
+        }
     }
     if (delegate)
         delegate->OnAfterMainDisplaySurfaceRecreate();

@@ -25,14 +25,22 @@ DisplayConnection* GetMainDisplayConnection()
     return DisplayManager::Instance().GetMainDisplay();
 }
 
-void CreateDisplayWithWindowAndView(DisplayConnection*, ShellWindow*, QuarnView*) {}
+void CreateDisplayWithWindowAndView(DisplayConnection* display, ShellWindow* window, QuarnView* view)
+{
+    if (display)
+        display->CreateWithWindowAndView(window, view);
+}
 
 void UpdateDisplayListCacheInQuarn()
 {
     DisplayManager::Instance().UpdateDisplayListCacheInQuarn();
 }
 
-void InitMainDisplayRendering() {}
+void InitMainDisplayRendering()
+{
+    if (DisplayConnection* main = DisplayManager::Instance().GetMainDisplay())
+        main->InitRendering();
+}
 
 void AllowMainDisplayScreenshot() {}
 
@@ -40,8 +48,6 @@ void PresentDisplays()
 {
     DisplayManager::Instance().Present();
 }
-
-void InitRenderingGLES() {}
 
 void InitRenderingMTL() {}
 

@@ -22,15 +22,17 @@ void InitializeDisplayManager();
 DisplayConnection* GetMainDisplayConnection();
 void CreateDisplayWithWindowAndView(DisplayConnection* display, ShellWindow* window, QuarnView* view);
 void UpdateDisplayListCacheInQuarn();
+// The main display's surface record and context.
 void InitMainDisplayRendering();
 void AllowMainDisplayScreenshot();
 // Presents every display's frame.
 void PresentDisplays();
 
-void InitRenderingGLES();
 void InitRenderingMTL();
 
 void RecreateRenderingSurfaceIfNeeded(QuarnView* view);
+// Until the main view lays itself out: the main display at its drawable
+// size with the engine's settings, handed to the engine as its back buffer.
 void RecreateRenderingSurface(QuarnView* view);
 void ProcessKeyboard(QuarnView* view);
 // 1 portrait until the view knows its content's orientation.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class ShellEventScript;
+struct ShellScreenshotRequest;
 
 // What the kit passes with a URL to open; null entries are absent.
 struct ShellOpenURLOptions
@@ -68,6 +69,9 @@ struct ShellRunConfiguration
     double frameTime = 1.0 / 30.0;
     int32_t frames = 0;
     const ShellEventScript* script = nullptr;
+    // Each writes the picture presented by its frame's refresh.
+    const ShellScreenshotRequest* screenshots = nullptr;
+    uint32_t screenshotCount = 0;
 };
 
 class ShellApplication

@@ -11,13 +11,7 @@
 
 namespace
 {
-// The device record the blit texture's id names: the GL texture it reads.
-struct BlitTextureGLES
-{
-    uint32_t textureName = 0;
-};
-
-BlitTextureGLES gBlitTextureGLES;
+GLESBlitTexture gBlitTextureGLES;
 
 // Takes the real device's context for the calling thread when another thread owns it.
 class ScopedDeviceContext
@@ -153,12 +147,16 @@ void EngineCopyToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* sys
         blit.textureID = CreateTextureID();
     // Every surface the shell hands in with OpenGL ES was made by its device.
     gBlitTextureGLES.textureName = static_cast<const RenderSurfaceGLES*>(source)->textureName;
+    gBlitTextureGLES.width = source->width;
+    gBlitTextureGLES.height = source->height;
     GetTextureIdMap().SetResource(blit.textureID, &gBlitTextureGLES);
 
     BindTargets(systemColor, systemDepth, kLoadActionDontCare);
     GfxDeviceGLES& device = GetGfxDeviceGLES();
+    if (const GLESFramebufferRegistration* system = systemColor ? device.FindFramebuffer(systemColor) : nullptr)
+        device.BindFramebuffer(kGLESDrawFramebuffer, system->framebuffer, device.GetCurrentContext());
     device.ConfigureBackbufferBlitter(EngineGetPreserveFramebufferAlpha(), EngineGetSRGBRequested());
-    device.BlitToBoundTarget(blit.textureID);
+    device.BlitToBoundTarget(blit.textureID, systemColor ? systemColor->width : 0, systemColor ? systemColor->height : 0);
 }
 
 void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* depth)
@@ -205,5 +203,5 @@ void EngineTextureDeletedGLES(uint32_t textureName)
 
 void ResetRenderSurfaceBridgeForTests()
 {
-    gBlitTextureGLES = BlitTextureGLES();
+    gBlitTextureGLES = GLESBlitTexture();
 }

@@ -40,7 +40,7 @@ struct GfxDeviceCall
 // The operation's name ("SyncRendering").
 const char* GetGfxDeviceCallName(GfxDeviceCallKind kind);
 
-class GfxDeviceNull final : public GfxDevice
+class GfxDeviceNull : public GfxDevice
 {
 public:
     // Sees each call as it is recorded (tests that order device calls among others).

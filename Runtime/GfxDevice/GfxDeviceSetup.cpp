@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESStandIn.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -17,6 +18,8 @@ GfxDevice* gGfxDevice = nullptr;
 
 GfxDevice* CreateGfxDevice(int32_t renderer)
 {
+    if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x)
+        return CreateGfxDeviceGLESStandIn();
     if (renderer != kGfxRendererNull)
         return nullptr;
     void* memory = AllocateMemory(sizeof(GfxDeviceNull), alignof(GfxDeviceNull), kMemGfxDevice, 0, kSourceFile, __LINE__);

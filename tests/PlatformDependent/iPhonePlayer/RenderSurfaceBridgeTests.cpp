@@ -193,7 +193,8 @@ TEST_F(RenderSurfaceBridgeTest, DeviceHelpersKeepTheStateCache)
     EngineSetCurrentContextGLES(&context);
     EngineBindFramebufferGLES(1, 5);
     EXPECT_EQ(device.GetBoundFramebuffer(1), 5u);
-    EXPECT_EQ(device.GetBoundFramebuffer(0), 0u);
+    // Bindings belong to a context: after the switch the draw binding is not known.
+    EXPECT_EQ(device.GetBoundFramebuffer(0), ~0u);
     EXPECT_FALSE(device.BindFramebuffer(1, 5, &context));
     device.BindTexture(0, 9);
     device.BindTexture(3, 9);
@@ -214,5 +215,9 @@ TEST_F(RenderSurfaceBridgeTest, DeviceHelpersKeepTheStateCache)
     ASSERT_NE(device.FindFramebuffer(&color), nullptr);
     EXPECT_EQ(device.FindFramebuffer(&color)->context, &context);
     EXPECT_EQ(device.FindFramebuffer(&color)->framebuffer, 3u);
+
+    // The same binding in another context is made again.
+    int otherContext = 0;
+    EXPECT_TRUE(device.BindFramebuffer(1, 5, &otherContext));
 }
 } // namespace

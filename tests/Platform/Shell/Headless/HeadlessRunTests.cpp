@@ -3,6 +3,8 @@
 // signals.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <filesystem>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,12 +15,17 @@
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreen.h"
+#include "Platform/Shell/ShellCommandLine.h"
+#include "Platform/Shell/ShellScreenshot.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
 std::vector<std::string> gEvents;
 std::vector<double> gFrameTimes;
 int gSignalAtFrame = -1;
+// The refreshes that found screenshots pending (and wrote them).
+std::vector<size_t> gScreenshotRefreshes;
 
 void RecordNotification(const ShellNotification& notification, void*)
 {
@@ -69,6 +76,12 @@ private:
     {
         EXPECT_EQ(link.GetTimestamp(), ShellClockNow());
         gFrameTimes.push_back(ShellClockNow());
+        if (ShellHasPendingScreenshots())
+        {
+            gScreenshotRefreshes.push_back(gFrameTimes.size() - 1);
+            const uint8_t pixel[4] = {1, 2, 3, 255};
+            ShellWritePendingScreenshots(pixel, 1, 1);
+        }
         if (static_cast<int>(gFrameTimes.size()) - 1 == gSignalAtFrame)
             std::raise(SIGTERM);
     }
@@ -86,6 +99,8 @@ protected:
         gEvents.clear();
         gFrameTimes.clear();
         gSignalAtFrame = -1;
+        gScreenshotRefreshes.clear();
+        ResetShellScreenshotsForTests();
         ResetShellClockForTests();
         ResetShellRunLoopForTests();
         ResetShellNotificationsForTests();
@@ -251,5 +266,29 @@ TEST_F(HeadlessRunTest, EachFramesTurnEndsAfterItsRefresh)
                                                "turn end at 1", "turn end at 2", "turn end at 3", "will resign active",
                                                "did enter background", "will terminate"};
     EXPECT_EQ(gEvents, expected);
+}
+TEST_F(HeadlessRunTest, ScreenshotsOfTheScriptAndTheCommandLineAreTakenByTheirFramesRefresh)
+{
+    char pattern[] = "/tmp/quarn-headless-shots-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string scripted = folder + "/scripted.png", atFrame = folder + "/at-frame.png";
+    const std::string text = "1 screenshot \"" + scripted + "\"\n";
+    const ShellEventScript script = Script(text.c_str());
+    const ShellScreenshotRequest requests[] = {{3, atFrame.c_str()}, {40, "/never/taken.png"}};
+    ShellRunConfiguration configuration;
+    configuration.script = &script;
+    configuration.frames = 5;
+    configuration.screenshots = requests;
+    configuration.screenshotCount = 2;
+    ScopedLogCapture capture;
+    EXPECT_EQ(RunFrames(configuration), 5u);
+    EXPECT_EQ(gScreenshotRefreshes, (std::vector<size_t>{1, 3}));
+    // The run ends before frame 40: that one is reported, not lost silently.
+    EXPECT_EQ(capture.CountContaining("Screenshot /never/taken.png was not taken"), 1u);
+    EXPECT_FALSE(ShellHasPendingScreenshots());
+    EXPECT_TRUE(std::filesystem::is_regular_file(scripted));
+    EXPECT_TRUE(std::filesystem::is_regular_file(atFrame));
+    std::filesystem::remove_all(folder);
 }
 } // namespace
