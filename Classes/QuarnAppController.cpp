@@ -58,6 +58,20 @@ QuarnView* QuarnAppController::CreateQuarnView()
     return QuarnView::CreateFromMainScreen();
 }
 
+void QuarnAppController::CreateUI()
+{
+    UpdateAppOrientation(InterfaceOrientationOfViewController(GetRootViewControllerOfWindow(_window)));
+}
+
+void QuarnAppController::UpdateAppOrientation(int64_t interfaceOrientation)
+{
+    _curOrientation = interfaceOrientation;
+    if (!_quarnView)
+        return;
+    _quarnView->WillRotateToOrientation(static_cast<int>(interfaceOrientation), 0);
+    _quarnView->DidRotate();
+}
+
 void QuarnAppController::WindowDidResize(double widthPoints, double heightPoints)
 {
     if (!_quarnView)

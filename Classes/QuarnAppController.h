@@ -98,7 +98,12 @@ public:
     // The view hierarchy: the game view from the main screen (owned by the
     // controller); the rest are placeholders until the views exist.
     virtual QuarnView* CreateQuarnView();
-    virtual void CreateUI() {}
+    // The start-up user interface; of it only the content orientation exists
+    // yet: the window's root controller's interface orientation.
+    virtual void CreateUI();
+    // The interface orientation is the given one; the game view's content
+    // turns to it from an unknown orientation.
+    void UpdateAppOrientation(int64_t interfaceOrientation);
     // Shows the game view: the engine is ready from here on.
     virtual void ShowGameUI();
     // Shown over the game while inactive; owned by the controller once made.

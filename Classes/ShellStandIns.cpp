@@ -90,6 +90,11 @@ ShellViewController* GetRootViewControllerOfWindow(ShellWindow*)
     return nullptr;
 }
 
+int InterfaceOrientationOfViewController(ShellViewController*)
+{
+    return 1;
+}
+
 uint32_t GetSupportedInterfaceOrientations(ShellViewController*)
 {
     return 0;

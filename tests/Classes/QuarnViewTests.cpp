@@ -331,7 +331,9 @@ TEST_F(QuarnViewTest, AResizedWindowIsALayoutPassOfTheGameView)
     controller.WindowDidResize(100.0, 100.0); // no view yet: nothing
     controller.DidFinishLaunching();
     QuarnView& view = *controller.GetQuarnView();
-    view.WillRotateToOrientation(1, 0);
+    // The start-up interface turned the content to the kit's portrait.
+    EXPECT_EQ(controller.GetInterfaceOrientation(), 1);
+    EXPECT_EQ(view.ContentOrientation(), 1);
     controller.WindowDidResize(812.0, 375.0);
     EXPECT_TRUE(view.ShouldRecreateView());
     EXPECT_EQ(Screen().GetSystemWidth(), 2436u);
@@ -340,6 +342,8 @@ TEST_F(QuarnViewTest, AResizedWindowIsALayoutPassOfTheGameView)
     EXPECT_EQ(CurrentContentOrientation(), 3);
     controller.WindowDidResize(375.0, 812.0);
     EXPECT_EQ(view.ContentOrientation(), 2) << "landscape left turns back to upside down";
+    EXPECT_EQ(Screen().GetWidth(), 1125);
+    EXPECT_EQ(Screen().GetHeight(), 2436);
 }
 
 TEST_F(QuarnViewTest, OnlyTheOpenGLESAPIsHaveALayer)
