@@ -104,8 +104,35 @@ size_t CollectFrames(const void* userContext, uint64_t* frames)
     return written;
 }
 
+// Creates each missing folder of the path, private to the user. Safe inside
+// a signal handler. On failure `path` is cut after the folder that failed.
+bool MakeFolders(char* path)
+{
+    const size_t length = strlen(path);
+    for (size_t i = 1; i <= length; ++i)
+    {
+        if (path[i] != '/' && path[i] != '\0')
+            continue;
+        const char kept = path[i];
+        path[i] = '\0';
+        struct stat status;
+        if (mkdir(path, kPrivateFolderMode) != 0 && (errno != EEXIST || stat(path, &status) != 0 || !S_ISDIR(status.st_mode)))
+        {
+            if (errno == EEXIST)
+                errno = ENOTDIR;
+            return false;
+        }
+        path[i] = kept;
+    }
+    return true;
+}
+
 void WriteLiveReport(int signal, const siginfo_t* info, const void* userContext)
 {
+    // The folder is made only when there is a report to keep.
+    static char folder[PATH_MAX];
+    memcpy(folder, gLiveReportFolder, sizeof(folder));
+    MakeFolders(folder);
     const int fd = open(gLiveReportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode);
     if (fd < 0)
         return;
@@ -201,7 +228,7 @@ bool EnableCrashReporter(core::string& error)
         error = "the crash reporter has no report folder";
         return false;
     }
-    if (!CreatePrivateFolder(gLiveReportFolder, error) || !InstallAlternateStack(error))
+    if (!InstallAlternateStack(error))
         return false;
     // The first backtrace loads the unwinder; the handler must not load it.
     void* warmUp[1];
@@ -305,23 +332,9 @@ bool CreatePrivateFolder(const char* path, core::string& error)
         return false;
     }
     memcpy(partial, path, length + 1);
-    for (size_t i = 1; i <= length; ++i)
+    if (!MakeFolders(partial))
     {
-        if (partial[i] != '/' && partial[i] != '\0')
-            continue;
-        const char kept = partial[i];
-        partial[i] = '\0';
-        if (mkdir(partial, kPrivateFolderMode) != 0 && errno != EEXIST)
-        {
-            error = Format("could not create %s: %s", partial, strerror(errno));
-            return false;
-        }
-        partial[i] = kept;
-    }
-    struct stat status;
-    if (stat(path, &status) != 0 || !S_ISDIR(status.st_mode))
-    {
-        error = Format("%s is not a folder", path);
+        error = Format("could not create %s: %s", partial, strerror(errno));
         return false;
     }
     return true;
