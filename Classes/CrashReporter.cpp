@@ -35,8 +35,8 @@ void WriteLogSlot(CrashRecordWriter& writer, const CrashLogMessage& slot)
 void SavePendingReport()
 {
     const char* folder = QueryCrashReportsFolder();
-    core::string error(kMemTempAlloc);
-    if (!CreatePrivateFolder(folder, error))
+    core::string error("there is no caches folder", kMemTempAlloc);
+    if (!folder || !CreatePrivateFolder(folder, error))
     {
         printf("CrashReporter: could not create crash report directory: %s\n", error.c_str());
         return;

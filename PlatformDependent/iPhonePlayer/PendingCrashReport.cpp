@@ -56,13 +56,10 @@ uint64_t StripInstructionAddress(uint64_t address)
 
 const char* QueryCrashReportsFolder()
 {
-    if (!gCrashReportsFolder[0])
-    {
-        const char* caches = PlatformCachesPath();
-        if (!caches)
-            return nullptr;
-        snprintf(gCrashReportsFolder, sizeof(gCrashReportsFolder), "%s/CrashReports", caches);
-    }
+    const char* caches = PlatformCachesPath();
+    if (!caches)
+        return nullptr;
+    snprintf(gCrashReportsFolder, sizeof(gCrashReportsFolder), "%s/CrashReports", caches);
     return gCrashReportsFolder;
 }
 

@@ -8,7 +8,7 @@
 class CrashReport;
 struct CrashReportData;
 
-// Kept for the process; null without a caches folder.
+// The caches folder's "CrashReports"; null without a caches folder.
 const char* QueryCrashReportsFolder();
 core::string GetPendingCrashReportPath();
 
