@@ -14,11 +14,19 @@ struct CrashLogMessage
     int32_t frame = 0;
     int16_t type = 0;
 };
+template <>
+struct IsTriviallyRelocatable<CrashLogMessage> : std::true_type
+{
+};
 
 struct CrashMetadataEntry
 {
     core::string key{kMemCrashReporter};
     core::string value{kMemCrashReporter};
+};
+template <>
+struct IsTriviallyRelocatable<CrashMetadataEntry> : std::true_type
+{
 };
 
 struct CrashFrameInfo
@@ -33,6 +41,10 @@ struct CrashFrameInfo
     bool managed = false;
     core::string managed_frame_desc{kMemCrashReporter};
 };
+template <>
+struct IsTriviallyRelocatable<CrashFrameInfo> : std::true_type
+{
+};
 
 struct CrashThreadInfo
 {
@@ -40,6 +52,10 @@ struct CrashThreadInfo
     core::string name{kMemCrashReporter};
     bool crashed = false;
     dynamic_array<CrashFrameInfo> frames{kMemCrashReporter};
+};
+template <>
+struct IsTriviallyRelocatable<CrashThreadInfo> : std::true_type
+{
 };
 
 struct CrashManagedExceptionInfo
@@ -126,22 +142,4 @@ private:
     dynamic_array<CrashLogMessage> m_Slots{kMemCrashReporter};
     int32_t m_WritePosition = 0;
     bool m_Wrapped = false;
-};
-
-// Each holds only engine strings, arrays and plain values.
-template <>
-struct IsTriviallyRelocatable<CrashLogMessage> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<CrashMetadataEntry> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<CrashFrameInfo> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<CrashThreadInfo> : std::true_type
-{
 };

@@ -14,6 +14,10 @@ struct CrashReportThread
     bool crashed = false;
     dynamic_array<uint64_t> frames{kMemCrashReporter};
 };
+template <>
+struct IsTriviallyRelocatable<CrashReportThread> : std::true_type
+{
+};
 
 struct CrashReportImage
 {
@@ -21,6 +25,10 @@ struct CrashReportImage
     uint64_t size = 0;
     core::string name{kMemCrashReporter};
     core::string uuid{kMemCrashReporter};
+};
+template <>
+struct IsTriviallyRelocatable<CrashReportImage> : std::true_type
+{
 };
 
 struct CrashReportLogMessage
@@ -30,11 +38,19 @@ struct CrashReportLogMessage
     int32_t frameCount = 0;
     int16_t type = 0;
 };
+template <>
+struct IsTriviallyRelocatable<CrashReportLogMessage> : std::true_type
+{
+};
 
 struct CrashReportMetadataPair
 {
     core::string key{kMemCrashReporter};
     core::string value{kMemCrashReporter};
+};
+template <>
+struct IsTriviallyRelocatable<CrashReportMetadataPair> : std::true_type
+{
 };
 
 struct CrashReportData
@@ -56,21 +72,3 @@ struct CrashReportData
 // False with the reason in `error` when the bytes are not a report (a report
 // without its signal record is none).
 bool ReadCrashReport(const uint8_t* data, size_t size, CrashReportData& report, core::string& error);
-
-// Each holds only engine strings, arrays and plain values.
-template <>
-struct IsTriviallyRelocatable<CrashReportThread> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<CrashReportImage> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<CrashReportLogMessage> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<CrashReportMetadataPair> : std::true_type
-{
-};

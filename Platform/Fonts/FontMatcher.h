@@ -14,13 +14,12 @@ struct FontMatch
     bool bold = false;
     bool italic = false;
 };
+template <>
+struct IsTriviallyRelocatable<FontMatch> : std::true_type
+{
+};
 
 // False when no face of the family is installed.
 bool MatchFont(const char* family, bool bold, bool italic, FontMatch& match);
 // Sorted by family, then by name.
 dynamic_array<FontMatch> ListFonts();
-
-template <>
-struct IsTriviallyRelocatable<FontMatch> : std::true_type
-{
-};

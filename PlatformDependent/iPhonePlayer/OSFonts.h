@@ -17,6 +17,10 @@ struct OSFontInfo
     uint8_t bold = 0;
     uint8_t italic = 0;
 };
+template <>
+struct IsTriviallyRelocatable<OSFontInfo> : std::true_type
+{
+};
 
 inline constexpr size_t kOSFontPathBufferSize = 256;
 
@@ -24,8 +28,3 @@ inline constexpr size_t kOSFontPathBufferSize = 256;
 OSFontInfo FindOSFont(const core::string& family, bool bold, bool italic);
 dynamic_array<OSFontInfo> ListOSFonts();
 OSFontInfo DescribeFontDescriptor(const FontMatch& descriptor);
-
-template <>
-struct IsTriviallyRelocatable<OSFontInfo> : std::true_type
-{
-};
