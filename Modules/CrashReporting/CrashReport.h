@@ -112,7 +112,6 @@ public:
     const dynamic_array<CrashMetadataEntry>& GetMetadata() const { return m_Metadata; }
 
 private:
-    uint32_t m_Counter = 1;
     bool m_HasManagedException = false;
     CrashManagedExceptionInfo m_ManagedException;
     bool m_HasNativeCrash = false;
