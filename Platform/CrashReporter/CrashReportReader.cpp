@@ -288,7 +288,7 @@ bool ReadCrashReport(const uint8_t* data, size_t size, CrashReportData& report, 
 {
     report = CrashReportData();
     WireCursor cursor(data, size, 0);
-    const bool read = ReadMessage(cursor, error, [&](uint32_t field, uint32_t wireType, WireCursor& in, bool& taken) {
+    bool read = ReadMessage(cursor, error, [&](uint32_t field, uint32_t wireType, WireCursor& in, bool& taken) {
         if (wireType != kWireLength)
             return true;
         taken = true;
@@ -298,7 +298,7 @@ bool ReadCrashReport(const uint8_t* data, size_t size, CrashReportData& report, 
     if (read && !report.hasSignal)
     {
         error = "the report has no signal record";
-        return false;
+        read = false;
     }
     if (!read)
         report = CrashReportData();

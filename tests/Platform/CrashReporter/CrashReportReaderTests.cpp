@@ -73,6 +73,7 @@ TEST(CrashReportReader, MalformedReportsFailWithTheirReason)
     } cases[] = {
         {"empty", {}, "no signal record"},
         {"no signal", {0x62, 0x00}, "no signal record"},
+        {"a thread but no signal", {0x12, 0x02, 0x18, 0x05}, "no signal record"},
         {"cut varint", {0x0A, 0x80}, "truncated varint"},
         {"length past the end", {0x0A, 0x05, 0x0A}, "runs past the end"},
         {"field number 0", {0x02, 0x00}, "invalid field number"},
