@@ -26,6 +26,7 @@
 #include "Runtime/Scripting/ManagedWrapperBindings.h"
 #include "Runtime/Scripting/ScriptingServicesBindings.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Shaders/ScriptBindings/ShaderScriptBindings.h"
 #include "Runtime/Transform/ScriptBindings/RectTransformScriptBindings.h"
 #include "Runtime/Transform/ScriptBindings/TransformScriptBindings.h"
 

@@ -391,18 +391,13 @@ void Material::RebuildKeywordNames()
 {
     ++m_KeywordRebuildCount;
     m_KeywordNames.clear();
-    const Shader* shader = GetShader();
     for (size_t word = 0; word < m_KeywordBits.size(); ++word)
     {
         for (uint32_t bit = 0; bit < 64; ++bit)
         {
             if (!(m_KeywordBits[word] & (uint64_t(1) << bit)))
                 continue;
-            const int32_t index = static_cast<int32_t>(word * 64 + bit);
-            const ShaderParsedForm* parsed = shader ? shader->GetParsedForm() : nullptr;
-            if (parsed && static_cast<size_t>(index) < parsed->keywords.size())
-                m_KeywordNames.push_back(parsed->keywords[index]);
-            else if (const char* name = GetGlobalKeywordName(index))
+            if (const char* name = GetGlobalKeywordName(static_cast<int32_t>(word * 64 + bit)))
                 m_KeywordNames.push_back(core::string(name, kMemMaterial));
         }
     }

@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderKeywordMap.h"
 
 namespace
 {
@@ -96,10 +97,10 @@ int32_t Shader::FindKeywordIndex(const char* keyword) const
 {
     if (!m_Parsed || !keyword)
         return -1;
-    for (size_t i = 0; i < m_Parsed->keywords.size(); ++i)
+    for (const core::string& name : m_Parsed->keywords)
     {
-        if (std::strcmp(m_Parsed->keywords[i].c_str(), keyword) == 0)
-            return static_cast<int32_t>(i);
+        if (std::strcmp(name.c_str(), keyword) == 0)
+            return GetOrCreateGlobalKeywordIndex(keyword);
     }
     return -1;
 }

@@ -16,7 +16,7 @@ struct ShaderParsedForm
 
     // One entry per pass of the active sub-shader: whether the pass needs soft vegetation.
     dynamic_array<uint8_t> softVegetationPasses;
-    // The shader's own keyword map: a keyword's index is its position.
+    // The keywords the shader declares; their indices are those of the global keyword map.
     dynamic_array<core::string> keywords;
     ShaderPropertySheet propertyDefaults;
 };
@@ -41,7 +41,7 @@ public:
     void SetPassCount(int32_t passCount);
     // The passes of the active sub-shader; the error shader's without a parsed form.
     int32_t GetPassCount() const;
-    // The keyword's index in the shader's own map; -1 when it has none.
+    // The index of a keyword the shader declares; -1 when it declares none of that name.
     int32_t FindKeywordIndex(const char* keyword) const;
 
     // False when the shader's drawing is the error shader's.
