@@ -7,7 +7,7 @@
 //
 // Included only by Runtime/Scripting/RegisterAllClasses.cpp, which defines both macros.
 
-QUARN_CLASS_NOT_BUILT(Core, Camera, 20)
+QUARN_CLASS(Core, Camera, 20)
 QUARN_CLASS(Core, Behaviour, 8)
 QUARN_CLASS(Core, Component, 2)
 QUARN_CLASS(Core, EditorExtension, 18)

@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/MaterialSavedProperties.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Utilities/Format.h"
@@ -426,11 +427,61 @@ int32_t Material::SetPassInShader(int32_t pass, int32_t subShader)
     return pass >= 0 && pass < GetPassCount() ? 0 : -1;
 }
 
+void Material::StoreSavedProperties(MaterialSavedProperties& stored) const
+{
+    for (const SavedProperty<int32_t>& saved : m_SavedTextures)
+    {
+        MaterialSavedEntry<MaterialTexEnv>& entry = stored.m_TexEnvs.emplace_back();
+        entry.first = FastPropertyName::GetName(saved.id);
+        entry.second.m_Texture = PPtr<Object>::FromInstanceID(saved.value);
+    }
+    for (const SavedProperty<float>& saved : m_SavedFloats)
+    {
+        MaterialSavedEntry<float>& entry = stored.m_Floats.emplace_back();
+        entry.first = FastPropertyName::GetName(saved.id);
+        entry.second = saved.value;
+    }
+    for (const SavedProperty<Vector4f>& saved : m_SavedColors)
+    {
+        MaterialSavedEntry<ColorRGBAf>& entry = stored.m_Colors.emplace_back();
+        entry.first = FastPropertyName::GetName(saved.id);
+        entry.second = ColorRGBAf(saved.value.x, saved.value.y, saved.value.z, saved.value.w);
+    }
+}
+
+void Material::TakeSavedProperties(const MaterialSavedProperties& stored)
+{
+    m_SavedTextures.clear();
+    m_SavedFloats.clear();
+    m_SavedColors.clear();
+    for (const MaterialSavedEntry<MaterialTexEnv>& entry : stored.m_TexEnvs)
+        AddSavedTexture(FastPropertyName::Init(entry.first.c_str()), entry.second.m_Texture.GetInstanceID());
+    for (const MaterialSavedEntry<float>& entry : stored.m_Floats)
+        AddSavedFloat(FastPropertyName::Init(entry.first.c_str()), entry.second);
+    for (const MaterialSavedEntry<ColorRGBAf>& entry : stored.m_Colors)
+    {
+        const ColorRGBAf& c = entry.second;
+        AddSavedColor(FastPropertyName::Init(entry.first.c_str()), Vector4f(c.r, c.g, c.b, c.a));
+    }
+}
+
 template <class TransferFunction>
 void Material::Transfer(TransferFunction& transfer)
 {
     NamedObject::Transfer(transfer);
     transfer.Transfer(m_Shader, "m_Shader");
+    MaterialSavedProperties stored;
+    if constexpr (!TransferFunction::IsReading())
+        StoreSavedProperties(stored);
+    transfer.Transfer(stored, "m_SavedProperties");
+    // Reading and reference remapping both hand the values back.
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
+        TakeSavedProperties(stored);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (m_Shared)
+            m_Shared->built = false;
+    }
 }
 
 IMPLEMENT_OBJECT_TRANSFER(Material)

@@ -12,6 +12,7 @@
 
 class Renderer;
 class Shader;
+struct MaterialSavedProperties;
 struct MaterialSharedData;
 
 class Material : public NamedObject
@@ -85,6 +86,8 @@ private:
     };
 
     void BuildProperties();
+    void StoreSavedProperties(MaterialSavedProperties& stored) const;
+    void TakeSavedProperties(const MaterialSavedProperties& stored);
     void UnshareMaterialData();
     void UpdateHashesOnPropertyChange(ShaderPropertyID id);
     void SetKeyword(const char* keyword, bool enable);

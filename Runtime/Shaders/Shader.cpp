@@ -137,9 +137,9 @@ Shader* GetBuiltinErrorShader()
     if (Shader::GetClassType()->GetRuntimeTypeIndex() == kRuntimeTypeIndexUnassigned)
         return nullptr;
     Shader* shader = nullptr;
-    BuiltinResourceManager& resources = GetBuiltinResourceManager();
-    if (resources.GetResourceInstanceID(Shader::GetClassType(), kErrorShaderName) != 0)
-        shader = static_cast<Shader*>(resources.GetResource(Shader::GetClassType(), kErrorShaderName));
+    // A resource file without the shader is no error: the runtime shader stands in.
+    const int32_t builtinID = GetBuiltinResourceManager().GetResourceInstanceID(Shader::GetClassType(), kErrorShaderName);
+    shader = PPtr<Shader>::FromInstanceID(builtinID).Resolve();
     if (shader && !shader->GetParsedForm())
         shader->SetPassCount(1);
     if (!shader)
