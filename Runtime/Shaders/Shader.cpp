@@ -24,10 +24,16 @@ Shader::Shader(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, m
 
 Shader::~Shader()
 {
-    // The script mapper skips references that no longer resolve.
+    ReleaseParsedForm();
+}
+
+void Shader::CleanupBeforeDelete()
+{
+    NamedObject::CleanupBeforeDelete();
+    // The script mapper skips references that no longer resolve; only the
+    // pass that immediate-mode drawing would reuse must be forgotten.
     if (GetInstanceID() == GetLastSetPassShaderID())
         SetLastSetPass(GetLastSetPassShaderID(), -1);
-    ReleaseParsedForm();
 }
 
 const Type* Shader::GetClassType()

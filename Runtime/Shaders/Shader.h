@@ -33,6 +33,8 @@ public:
 
     // Registers with the script mapper (once).
     void AwakeFromLoad(int32_t mode) override;
+    // A shader whose pass was set up last leaves no channel handle behind.
+    void CleanupBeforeDelete() override;
 
     // Null when the shader failed to load; its drawing then uses the error shader's.
     const ShaderParsedForm* GetParsedForm() const { return m_Parsed; }
