@@ -2,6 +2,7 @@
 // copy-on-write property data, saved values, keywords and passes.
 #include <gtest/gtest.h>
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -164,4 +165,27 @@ TEST_F(ShaderObjectsTest, ComputeShaderFindsKernelsFrontToBack)
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message, "Kernel 'Sharpen' not found");
     EXPECT_EQ(capture.Entry(0).instanceID, compute->GetInstanceID());
+}
+
+TEST_F(ShaderObjectsTest, ColoursAreKeptLinearInALinearColourSpace)
+{
+    PlayerSettings* settings = NewRegisteredObject<PlayerSettings>();
+    settings->m_ActiveColorSpace = 1;
+    SetManagerAtIndex(kManagerPlayerSettings, settings);
+    ShaderPropertySheet sheet;
+    const ShaderPropertyID tint = Id("_Tint");
+    sheet.SetVector(tint, Vector4f(0, 0, 0, 0));
+    sheet.SetColorFlag(tint, true);
+    sheet.SetVector(tint, Vector4f(0.5f, 1.0f, 0.0f, 0.5f));
+    const Vector4f& stored = *sheet.FindVector(tint);
+    EXPECT_NEAR(stored.x, 0.2140f, 1e-4f);
+    EXPECT_EQ(stored.y, 1.0f);
+    EXPECT_EQ(stored.w, 0.5f) << "alpha stays";
+    Vector4f color;
+    ASSERT_TRUE(sheet.GetColor(tint, color));
+    EXPECT_NEAR(color.x, 0.5f, 1e-4f);
+
+    const ShaderPropertyID plain = Id("_Plain");
+    sheet.SetVector(plain, Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(sheet.FindVector(plain)->x, 0.5f) << "not a colour";
 }
