@@ -2,10 +2,12 @@
 // line and trail widths with their copy-on-write parameters; line positions.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/ScriptBindings/RendererScriptBindings.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -114,10 +116,19 @@ TEST_F(RendererTest, ShadowFlagsKeepTheirBits)
     EXPECT_EQ(renderer->GetSceneHandle(), -1);
 }
 
-TEST_F(RendererTest, SortingLayerIdComesFromTheLayerAtTheValue)
+TEST_F(RendererTest, SortingLayersOutOfRangeOrUnknownGiveZero)
 {
     TrailRenderer* renderer = MakeRenderer<TrailRenderer>();
     EXPECT_EQ(renderer->GetSortingLayerID(), 0u) << "no tag manager";
+    TagManager* tags = NewRegisteredObject<TagManager>();
+    tags->EnsureDefaultSortingLayer();
+    SetManagerAtIndex(kManagerTagManager, tags);
+    renderer->SetSortingLayerValue(3);
+    EXPECT_EQ(renderer->GetSortingLayerID(), 0u);
+    EXPECT_EQ(RendererScriptBindings::GetLayerValueFromID(0), 0);
+    EXPECT_EQ(RendererScriptBindings::GetLayerValueFromID(77), 0) << "no layer has it";
+    renderer->SetSortingOrder(-7);
+    EXPECT_EQ(renderer->GetSortingOrder(), -7);
 }
 
 TEST_F(RendererTest, WidthsWriteTheirKeysAndTheFirstKeyIsMadeWhenMissing)

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -151,6 +152,22 @@ TEST_F(RenderingApiTest, SetPassChecksTheRangeAndRecordsTheShader)
     EXPECT_EQ(GetLastSetPassChannels(), 0);
     DestroySingleObject(shader);
     EXPECT_EQ(GetLastSetPassChannels(), -1) << "destroying the shader forgets the pass";
+}
+
+TEST_F(RenderingApiTest, ASoftVegetationPassFailsQuietlyWhileTheQualityLevelHasItOff)
+{
+    Shader* shader = CreateRuntimeShader("Nature/Tree", 2);
+    shader->GetParsedFormForChange()->softVegetationPasses[1] = 1;
+    auto* script = static_cast<QuarnEngine::Material*>(Wrapper(Material::CreateMaterial(shader, 0)));
+    QualitySettings* quality = NewRegisteredObject<QualitySettings>();
+    SetManagerAtIndex(kManagerQualitySettings, quality);
+    quality->GetCurrentForChange().softVegetation = false;
+    ScopedLogCapture capture;
+    EXPECT_TRUE(script->SetPass(0));
+    EXPECT_FALSE(script->SetPass(1));
+    EXPECT_EQ(capture.Count(), 0u);
+    quality->GetCurrentForChange().softVegetation = true;
+    EXPECT_TRUE(script->SetPass(1));
 }
 
 TEST_F(RenderingApiTest, AMissingKernelLogsThenRaises)
