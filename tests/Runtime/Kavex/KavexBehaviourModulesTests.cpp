@@ -170,6 +170,10 @@ protected:
     }
     void TearDown() override
     {
+        // Through the game objects, so no behaviour is cleaned up after its camera went.
+        for (int32_t id : m_CameraObjectIDs)
+            DestroyObjectChecked(Object::IDToPointer(id), false);
+        m_CameraObjectIDs.clear();
         m_CameraFilters = nullptr;
         KavexBehaviourTest::TearDown();
     }
@@ -182,6 +186,7 @@ protected:
         Camera* camera = NewRegisteredObject<Camera>();
         gameObject->AddComponentInternal(camera);
         m_CameraFilters = &camera->GetImageFilters();
+        m_CameraObjectIDs.push_back(gameObject->GetInstanceID());
         gameObject->SetSelfActive(true);
         return behaviour;
     }
@@ -202,6 +207,7 @@ protected:
     }
 
     ImageFilters* m_CameraFilters = nullptr;
+    std::vector<int32_t> m_CameraObjectIDs;
 };
 
 TEST_F(KavexBehaviourModulesTest, OnRenderImageAddsAFilterWithItsAttributesWhileTheBehaviourIsAdded)
