@@ -35,7 +35,7 @@ void ComputeShader::RegisterClass(const char* moduleName)
 
 void ComputeShader::AddKernel(const char* name)
 {
-    m_Kernels.push_back(FastPropertyName::Init(name));
+    m_Kernels.push_back(PropertyIDFromName(name));
 }
 
 int32_t ComputeShader::FindKernel(ShaderPropertyID nameID) const
@@ -45,7 +45,7 @@ int32_t ComputeShader::FindKernel(ShaderPropertyID nameID) const
         if (m_Kernels[i] == nameID)
             return static_cast<int32_t>(i);
     }
-    const core::string message = Format("Kernel '%s' not found", FastPropertyName::GetName(nameID));
+    const core::string message = Format("Kernel '%s' not found", PropertyNameFromID(nameID));
     LogEntry entry = MakeLogEntry(message.c_str(), kLogModeError, "Runtime/Shaders/ComputeShader", __LINE__);
     entry.instanceID = GetInstanceID();
     SubmitLogEntry(entry);

@@ -6,7 +6,7 @@
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CityHash.h"
-#include "Runtime/Utilities/RuntimeStatic.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
@@ -23,76 +23,81 @@ struct PropertyNameHash
 
 struct PropertyNameTable
 {
-    ~PropertyNameTable() { FreeNames(); }
-    void FreeNames()
-    {
-        for (char* name : names)
-            FreeMemory(name, kMemShader);
-        names.clear_dealloc();
-    }
-
     Mutex mutex;
     core::hash_map<core::string, int32_t, PropertyNameHash> ids{kMemShader};
-    // Own copies, so a name handed out stays valid while the table grows.
-    dynamic_array<char*> names{kMemShader};
+    // Each text is its own allocation, so it never moves while the table grows.
+    dynamic_array<const char*> names{kMemShader};
+
+    ~PropertyNameTable()
+    {
+        for (const char* name : names)
+            FreeMemory(const_cast<char*>(name), kMemShader);
+    }
 };
 
-char* CopyName(const char* name, size_t length)
+PropertyNameTable& GetPropertyNameTable()
 {
-    char* copy = static_cast<char*>(AllocateMemory(length + 1, 1, kMemShader, 0, "Runtime/Shaders/FastPropertyName", __LINE__));
-    if (copy)
-        std::memcpy(copy, name, length + 1);
-    return copy;
+    static PropertyNameTable sTable;
+    return sTable;
 }
-
-RuntimeStatic<PropertyNameTable> gPropertyNames(kMemShader, "Shader", "PropertyNames", RuntimeStaticCreation::kOnFirstUse);
 } // namespace
 
-ShaderPropertyID FastPropertyName::Init(const char* name)
+void FastPropertyName::Init(const char* name)
 {
+    index = -1;
     if (!name || std::strcmp(name, kNoPropertyName) == 0)
-        return ShaderPropertyID{};
+        return;
     const ShaderPropertyID builtin = FindBuiltinShaderProperty(name);
     if (builtin.IsValid())
-        return builtin;
-    PropertyNameTable* table = gPropertyNames.Get();
-    if (!table)
-        return ShaderPropertyID{};
-    Mutex::AutoLock lock(table->mutex);
+    {
+        index = builtin.index;
+        return;
+    }
+    PropertyNameTable& table = GetPropertyNameTable();
+    Mutex::AutoLock lock(table.mutex);
     core::string key(name, kMemShader);
-    const auto found = table->ids.find(key);
-    if (found != table->ids.end())
-        return ShaderPropertyID{found->second};
-    char* copy = CopyName(name, key.size());
+    const auto found = table.ids.find(key);
+    if (found != table.ids.end())
+    {
+        index = found->second;
+        return;
+    }
+    const size_t length = key.size() + 1;
+    char* copy = static_cast<char*>(AllocateMemory(length, 1, kMemShader, 0, "Runtime/Shaders/FastPropertyName", __LINE__));
     if (!copy)
-        return ShaderPropertyID{};
-    const int32_t next = static_cast<int32_t>(table->names.size());
-    if (table->ids.insert(key, next).first == table->ids.end())
+        return;
+    std::memcpy(copy, name, length);
+    const int32_t next = static_cast<int32_t>(table.names.size());
+    if (table.ids.insert(key, next).first == table.ids.end())
     {
         FreeMemory(copy, kMemShader);
-        return ShaderPropertyID{};
-    }
-    table->names.push_back(copy);
-    return ShaderPropertyID{next};
-}
-
-const char* FastPropertyName::GetName(ShaderPropertyID id)
-{
-    if (const char* builtin = GetBuiltinShaderPropertyName(id))
-        return builtin;
-    PropertyNameTable* table = gPropertyNames.Get();
-    if (!table || id.index < 0)
-        return kNoPropertyName;
-    Mutex::AutoLock lock(table->mutex);
-    return static_cast<size_t>(id.index) < table->names.size() ? table->names[id.index] : kNoPropertyName;
-}
-
-void FastPropertyName::ResetForTests()
-{
-    PropertyNameTable* table = gPropertyNames.Get();
-    if (!table)
         return;
-    Mutex::AutoLock lock(table->mutex);
-    table->ids.clear();
-    table->FreeNames();
+    }
+    table.names.push_back(copy);
+    index = next;
+}
+
+const char* FastPropertyName::GetName() const
+{
+    if (const char* builtin = GetBuiltinShaderPropertyName(ShaderPropertyID{index}))
+        return builtin;
+    PropertyNameTable& table = GetPropertyNameTable();
+    Mutex::AutoLock lock(table.mutex);
+    if (index < 0 || static_cast<size_t>(index) >= table.names.size())
+        return "";
+    return table.names[static_cast<size_t>(index)];
+}
+
+ShaderPropertyID PropertyIDFromName(const char* name)
+{
+    FastPropertyName property;
+    property.Init(name);
+    return ShaderPropertyID{property.index};
+}
+
+const char* PropertyNameFromID(ShaderPropertyID id)
+{
+    FastPropertyName property;
+    property.index = id.index;
+    return property.GetName();
 }

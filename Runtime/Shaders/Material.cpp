@@ -311,7 +311,7 @@ Vector4f Material::GetColor(ShaderPropertyID id)
         return color;
     if (ShouldReportMissingProperty())
     {
-        const core::string message = Format("Material doesn't have a color property '%s'", FastPropertyName::GetName(id));
+        const core::string message = Format("Material doesn't have a color property '%s'", PropertyNameFromID(id));
         LogMaterialError(message.c_str(), GetInstanceID(), __LINE__);
     }
     return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
@@ -326,7 +326,7 @@ Object* Material::GetTexture(ShaderPropertyID id)
         return ResolvePPtrInstanceID(*live);
     if (ShouldReportMissingProperty())
     {
-        const core::string message = Format("Material doesn't have a texture property '%s'", FastPropertyName::GetName(id));
+        const core::string message = Format("Material doesn't have a texture property '%s'", PropertyNameFromID(id));
         LogMaterialError(message.c_str(), GetInstanceID(), __LINE__);
     }
     return nullptr;
@@ -432,19 +432,19 @@ void Material::StoreSavedProperties(MaterialSavedProperties& stored) const
     for (const SavedProperty<int32_t>& saved : m_SavedTextures)
     {
         MaterialSavedEntry<MaterialTexEnv>& entry = stored.m_TexEnvs.emplace_back();
-        entry.first = FastPropertyName::GetName(saved.id);
+        entry.first = PropertyNameFromID(saved.id);
         entry.second.m_Texture = PPtr<Object>::FromInstanceID(saved.value);
     }
     for (const SavedProperty<float>& saved : m_SavedFloats)
     {
         MaterialSavedEntry<float>& entry = stored.m_Floats.emplace_back();
-        entry.first = FastPropertyName::GetName(saved.id);
+        entry.first = PropertyNameFromID(saved.id);
         entry.second = saved.value;
     }
     for (const SavedProperty<Vector4f>& saved : m_SavedColors)
     {
         MaterialSavedEntry<ColorRGBAf>& entry = stored.m_Colors.emplace_back();
-        entry.first = FastPropertyName::GetName(saved.id);
+        entry.first = PropertyNameFromID(saved.id);
         entry.second = ColorRGBAf(saved.value.x, saved.value.y, saved.value.z, saved.value.w);
     }
 }
@@ -455,13 +455,13 @@ void Material::TakeSavedProperties(const MaterialSavedProperties& stored)
     m_SavedFloats.clear();
     m_SavedColors.clear();
     for (const MaterialSavedEntry<MaterialTexEnv>& entry : stored.m_TexEnvs)
-        AddSavedTexture(FastPropertyName::Init(entry.first.c_str()), entry.second.m_Texture.GetInstanceID());
+        AddSavedTexture(PropertyIDFromName(entry.first.c_str()), entry.second.m_Texture.GetInstanceID());
     for (const MaterialSavedEntry<float>& entry : stored.m_Floats)
-        AddSavedFloat(FastPropertyName::Init(entry.first.c_str()), entry.second);
+        AddSavedFloat(PropertyIDFromName(entry.first.c_str()), entry.second);
     for (const MaterialSavedEntry<ColorRGBAf>& entry : stored.m_Colors)
     {
         const ColorRGBAf& c = entry.second;
-        AddSavedColor(FastPropertyName::Init(entry.first.c_str()), Vector4f(c.r, c.g, c.b, c.a));
+        AddSavedColor(PropertyIDFromName(entry.first.c_str()), Vector4f(c.r, c.g, c.b, c.a));
     }
 }
 

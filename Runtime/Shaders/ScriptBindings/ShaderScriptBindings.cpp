@@ -58,7 +58,7 @@ int32_t ShaderScriptBindings::PropertyToID(ScriptingStringPtr name)
 {
     if (!name)
         return -1;
-    return FastPropertyName::Init(ToUTF8(name).c_str()).index;
+    return PropertyIDFromName(ToUTF8(name).c_str()).index;
 }
 
 void ShaderScriptBindings::CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
@@ -156,7 +156,7 @@ int32_t ShaderScriptBindings::FindKernel(ScriptingObjectPtr self, ScriptingStrin
     core::string text(kMemString);
     {
         text = ToUTF8(name);
-        kernel = shader.FindKernel(FastPropertyName::Init(text.c_str()));
+        kernel = shader.FindKernel(PropertyIDFromName(text.c_str()));
     }
     if (kernel < 0)
     {

@@ -228,7 +228,7 @@ TEST_F(UnusedAssetsTest, WhatTheScenesAndFlaggedAssetsReachStaysAndTheRestGoes)
     renderer->m_Materials.push_back(PPtr<Object>(material));
     renderer->m_StaticBatchRoot = PPtr<Object>(batchRoot);
     material->SetShader(shader);
-    material->AddSavedTexture(FastPropertyName::Init("_MainTex"), texture->GetInstanceID());
+    material->AddSavedTexture(PropertyIDFromName("_MainTex"), texture->GetInstanceID());
 
     Material* flagged = NewAsset<Material>();
     flagged->SetHideFlags(32);

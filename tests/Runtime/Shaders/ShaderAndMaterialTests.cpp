@@ -11,11 +11,13 @@ TEST_F(ShaderObjectsTest, PropertyNamesCountFromZeroAndKeepTheirIds)
 {
     EXPECT_EQ(Id(nullptr).index, -1);
     EXPECT_EQ(Id("<noninit>").index, -1);
+    // Table ids count up from 0, one per new name.
+    const ShaderPropertyID first = Id("_NamesTestFirst");
+    EXPECT_GE(first.index, 0);
+    EXPECT_EQ(Id("_NamesTestSecond").index, first.index + 1);
     const ShaderPropertyID color = Id("_Color");
-    EXPECT_EQ(color.index, 0);
-    EXPECT_EQ(Id("_MainTex").index, 1);
     EXPECT_EQ(Id("_Color"), color);
-    EXPECT_STREQ(FastPropertyName::GetName(color), "_Color");
+    EXPECT_STREQ(PropertyNameFromID(color), "_Color");
     // Built-in names keep their table ids, top bits 01.
     EXPECT_EQ(Id("quarn_SHAr").index, 0x40000000 | 68);
     EXPECT_EQ(Id("quarn_SHC").index, 0x40000000 | 74);

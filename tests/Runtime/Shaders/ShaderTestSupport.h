@@ -19,7 +19,6 @@ protected:
         InitGameManagerTypes();
         m_Mapper = NewRegisteredObject<ScriptMapper>();
         SetManagerAtIndex(kManagerScriptMapper, m_Mapper);
-        FastPropertyName::ResetForTests();
         ResetGlobalKeywordMap();
         ForgetBuiltinErrorShaderForTests();
         SetLastSetPass(0, -1);
@@ -29,11 +28,10 @@ protected:
         ForgetBuiltinErrorShaderForTests();
         ObjectModelTest::TearDown();
         ResetGameManagerTableForTests();
-        FastPropertyName::ResetForTests();
         ResetGlobalKeywordMap();
     }
 
-    static ShaderPropertyID Id(const char* name) { return FastPropertyName::Init(name); }
+    static ShaderPropertyID Id(const char* name) { return PropertyIDFromName(name); }
 
     ScriptMapper* m_Mapper = nullptr;
 };

@@ -105,9 +105,9 @@ TEST_F(RenderingApiTest, ConstructedMaterialsAreBoundAndStoreIntegersAsFloats)
     EXPECT_STREQ(native->GetName(), "Lit");
     auto* script = static_cast<QuarnEngine::Material*>(source);
     script->SetInt(KavexStringNew("_Glossiness"), 3);
-    EXPECT_EQ(native->GetFloat(FastPropertyName::Init("_Glossiness")), 3.0f);
+    EXPECT_EQ(native->GetFloat(PropertyIDFromName("_Glossiness")), 3.0f);
     script->set_color(QuarnEngine::Color{0.5f, 0.25f, 1.0f, 1.0f});
-    EXPECT_TRUE(native->HasProperty(FastPropertyName::Init("_Color")));
+    EXPECT_TRUE(native->HasProperty(PropertyIDFromName("_Color")));
 
     KavexObject* copy = nullptr;
     ASSERT_EQ(Construct(copy, 1, source).exception, "");
@@ -115,7 +115,7 @@ TEST_F(RenderingApiTest, ConstructedMaterialsAreBoundAndStoreIntegersAsFloats)
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(copied, native);
     EXPECT_EQ(copied->GetShader(), shader);
-    EXPECT_EQ(copied->GetFloat(FastPropertyName::Init("_Glossiness")), 3.0f);
+    EXPECT_EQ(copied->GetFloat(PropertyIDFromName("_Glossiness")), 3.0f);
     const QuarnEngine::Color color = static_cast<QuarnEngine::Material*>(copy)->get_color();
     EXPECT_EQ(color.g, 0.25f);
 }

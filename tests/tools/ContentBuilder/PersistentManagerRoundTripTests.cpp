@@ -317,7 +317,7 @@ TEST_F(PersistentManagerRoundTripTest, StoredShadersAndMaterialsLoadAndTheShader
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->GetPassCount(), 2);
     EXPECT_EQ(GetScriptMapper()->FindShader("Planet/Surface"), shader);
-    EXPECT_FLOAT_EQ(static_cast<Material*>(material)->GetFloat(FastPropertyName::Init("_Glossiness")), 0.5f);
+    EXPECT_FLOAT_EQ(static_cast<Material*>(material)->GetFloat(PropertyIDFromName("_Glossiness")), 0.5f);
 }
 
 // ---- Script components ----
