@@ -94,6 +94,7 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Enabled, "m_Enabled");
     transfer.Transfer(m_Flags, "m_RendererFlags");
     transfer.Transfer(m_Materials, "m_Materials");
+    transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot");
     transfer.Transfer(m_SortingLayer, "m_SortingLayer");
     transfer.Transfer(m_SortingOrder, "m_SortingOrder");
 }

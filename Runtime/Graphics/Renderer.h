@@ -1,6 +1,7 @@
 #pragma once
-// The base of every component that draws: its material slots, the shadow
-// flags, sorting and the enabled flag. No renderer scene is in this build, so
+// The base of every component that draws (class 25): its material slots, the
+// shadow flags, sorting, the enabled flag and the static batch root it was
+// batched under (no reference of its own). No renderer scene is in this build, so
 // a renderer is never registered there (scene index -1) and nothing is
 // mirrored into a scene node.
 #include "Runtime/BaseClasses/Component.h"
@@ -60,6 +61,9 @@ public:
     // The unique id of the renderer's sorting layer; 0 when out of range.
     uint32_t GetSortingLayerID() const;
 
+    void SetStaticBatchRoot(PPtr<Object> root) { m_StaticBatchRoot = root; }
+    PPtr<Object> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
+
     // The renderer's index in the renderer scene; -1 while not registered.
     int32_t GetSceneHandle() const { return m_SceneHandle; }
 
@@ -76,6 +80,7 @@ private:
     static constexpr uint32_t kReceiveShadowsBit = 1u << 8;
 
     dynamic_array<PPtr<Material>> m_Materials;
+    PPtr<Object> m_StaticBatchRoot;
     uint32_t m_Flags;
     int16_t m_SortingLayer = 0;
     int16_t m_SortingOrder = 0;
