@@ -14,6 +14,16 @@ using Setter = KavexInternalCallSite<void(Class*, Value)>;
 template <class Class, class Value>
 using Getter = KavexInternalCallSite<Value(Class*)>;
 using MaterialArray = KavexArrayOf<Material*>;
+
+// CullingGroup.StateChanged: the callback of a group's sphere state changes.
+struct CullingGroupStateChanged : System::MulticastDelegate
+{
+    void Invoke(CullingGroupEvent event)
+    {
+        void* arguments[] = {&event};
+        CorlibDelegateInvoke(this, arguments);
+    }
+};
 } // namespace
 
 void Renderer::set_enabled(bool enabled)
@@ -286,6 +296,13 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "SortingLayer", SortingLayer, System::
     kx.StaticMethod<&Self::GetLayerValueFromID>("GetLayerValueFromID");
 KX_END()
 
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "CullingGroupEvent", CullingGroupEvent, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Field("m_Index", &Self::m_Index, kKavexFieldPrivate);
+    kx.Field("m_PrevState", &Self::m_PrevState, kKavexFieldPrivate);
+    kx.Field("m_ThisState", &Self::m_ThisState, kKavexFieldPrivate);
+KX_END()
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "CullingGroup", CullingGroup, KavexObject)
     kx.Flags(kKavexClassPublic);
     kx.Field("m_Ptr", &Self::m_NativePtr, kKavexFieldPrivate);
@@ -293,4 +310,10 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "CullingGroup", CullingGroup, KavexObj
     kx.InternalCall<void()>("FinalizerFailure");
     kx.Method<&Self::Finalize>("Finalize", kKavexMethodVirtual);
     kx.StaticMethod<&Self::SendEvents>("SendEvents");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "StateChanged", CullingGroupStateChanged, System::MulticastDelegate)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.NestedIn<CullingGroup>();
+    kx.Method<&Self::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()

@@ -1,6 +1,10 @@
 // Shaders, materials, compute shaders, cameras, renderers and culling groups
 // reached through their managed members the way script code reaches them.
 #include <gtest/gtest.h>
+#include <vector>
+#include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "managed/corlib/CorlibDelegates.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -28,6 +32,30 @@
 
 namespace CoreRenderingApiTests
 {
+inline constexpr const char kRenderingTestsImage[] = "CoreRenderingTests.dll";
+
+// What the culling-group listeners saw; the clearing one empties its group's callback.
+std::vector<int32_t> gCullingEventIndices;
+QuarnEngine::CullingGroup* gGroupToClear = nullptr;
+
+struct CullingListener : KavexObject
+{
+    static void Record(QuarnEngine::CullingGroupEvent event) { gCullingEventIndices.push_back(event.m_Index); }
+    static void RecordAndClear(QuarnEngine::CullingGroupEvent event)
+    {
+        gCullingEventIndices.push_back(event.m_Index);
+        gGroupToClear->m_OnStateChanged = nullptr;
+    }
+};
+} // namespace CoreRenderingApiTests
+
+KX_CLASS(CoreRenderingApiTests::kRenderingTestsImage, "CoreRenderingTests", "CullingListener", CoreRenderingApiTests::CullingListener, KavexObject)
+    kx.StaticMethod<&CoreRenderingApiTests::CullingListener::Record>("Record");
+    kx.StaticMethod<&CoreRenderingApiTests::CullingListener::RecordAndClear>("RecordAndClear");
+KX_END()
+
+namespace CoreRenderingApiTests
+{
 class RenderingApiTest : public ObjectModelTest
 {
 protected:
@@ -35,7 +63,7 @@ protected:
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
-        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}});
+        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {kRenderingTestsImage, 0}});
         InitGameManagerTypes();
         SetManagerAtIndex(kManagerScriptMapper, NewRegisteredObject<ScriptMapper>());
         ForgetBuiltinErrorShaderForTests();
@@ -256,5 +284,30 @@ TEST_F(RenderingApiTest, AnUndisposedCullingGroupIsFreedOnceByItsFinaliser)
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message,
               "Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely result in a crash.");
+}
+
+TEST_F(RenderingApiTest, SendEventsStopsAsSoonAsTheCallbackIsGone)
+{
+    auto* group = reinterpret_cast<QuarnEngine::CullingGroup*>(KavexObjectNew(CoreClass("CullingGroup")));
+    KavexClass* listener = KavexClassFromName(KavexFindImage(kRenderingTestsImage), "CoreRenderingTests", "CullingListener");
+    KavexClass* stateChanged = CommonScriptingClasses::GetClass("QuarnEngine.CoreModule.dll", "QuarnEngine", "CullingGroup/StateChanged");
+    ASSERT_NE(stateChanged, nullptr);
+    QuarnEngine::CullingGroupEvent events[3] = {{4, 0, 1}, {7, 1, 0}, {9, 0, 1}};
+    gCullingEventIndices.clear();
+    QuarnEngine::CullingGroup::SendEvents(group, events, 3);
+    EXPECT_TRUE(gCullingEventIndices.empty()) << "no callback";
+
+    group->m_OnStateChanged = CorlibDelegateCreate(stateChanged, nullptr, FindKavexMethod(listener, "Record"));
+    QuarnEngine::CullingGroup::SendEvents(group, events, 0);
+    EXPECT_TRUE(gCullingEventIndices.empty()) << "no events";
+    QuarnEngine::CullingGroup::SendEvents(group, events, 3);
+    EXPECT_EQ(gCullingEventIndices, (std::vector<int32_t>{4, 7, 9}));
+
+    gCullingEventIndices.clear();
+    gGroupToClear = group;
+    group->m_OnStateChanged = CorlibDelegateCreate(stateChanged, nullptr, FindKavexMethod(listener, "RecordAndClear"));
+    QuarnEngine::CullingGroup::SendEvents(group, events, 3);
+    EXPECT_EQ(gCullingEventIndices, (std::vector<int32_t>{4}));
+    gGroupToClear = nullptr;
 }
 } // namespace CoreRenderingApiTests
