@@ -30,6 +30,16 @@ void Fire(System::Delegate** field, Camera* camera)
     CorlibEventRaise(field, arguments);
 }
 
+// Camera.CameraCallback: a handler of the pre-cull, pre-render and post-render events.
+struct CameraCallback : System::MulticastDelegate
+{
+    void Invoke(Camera* camera)
+    {
+        void* arguments[] = {camera};
+        CorlibDelegateInvoke(this, arguments);
+    }
+};
+
 struct CameraMembers : Camera
 {
     static void FireOnPreCull(Camera* camera) { Fire(&gOnPreCull, camera); }
@@ -234,4 +244,10 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Camera", Camera, Behaviour)
     kx.StaticMethod<&CameraMembers::FireOnPreCull>("FireOnPreCull");
     kx.StaticMethod<&CameraMembers::FireOnPreRender>("FireOnPreRender");
     kx.StaticMethod<&CameraMembers::FireOnPostRender>("FireOnPostRender");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "CameraCallback", CameraCallback, System::MulticastDelegate)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.NestedIn<Camera>();
+    kx.Method<&Self::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()

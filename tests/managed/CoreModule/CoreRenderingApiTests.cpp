@@ -38,8 +38,11 @@ inline constexpr const char kRenderingTestsImage[] = "CoreRenderingTests.dll";
 std::vector<int32_t> gCullingEventIndices;
 QuarnEngine::CullingGroup* gGroupToClear = nullptr;
 
+std::vector<QuarnEngine::Camera*> gCallbackCameras;
+
 struct CullingListener : KavexObject
 {
+    static void Camera(QuarnEngine::Camera* camera) { gCallbackCameras.push_back(camera); }
     static void Record(QuarnEngine::CullingGroupEvent event) { gCullingEventIndices.push_back(event.m_Index); }
     static void RecordAndClear(QuarnEngine::CullingGroupEvent event)
     {
@@ -52,6 +55,7 @@ struct CullingListener : KavexObject
 KX_CLASS(CoreRenderingApiTests::kRenderingTestsImage, "CoreRenderingTests", "CullingListener", CoreRenderingApiTests::CullingListener, KavexObject)
     kx.StaticMethod<&CoreRenderingApiTests::CullingListener::Record>("Record");
     kx.StaticMethod<&CoreRenderingApiTests::CullingListener::RecordAndClear>("RecordAndClear");
+    kx.StaticMethod<&CoreRenderingApiTests::CullingListener::Camera>("Camera");
 KX_END()
 
 namespace CoreRenderingApiTests
@@ -309,5 +313,25 @@ TEST_F(RenderingApiTest, SendEventsStopsAsSoonAsTheCallbackIsGone)
     QuarnEngine::CullingGroup::SendEvents(group, events, 3);
     EXPECT_EQ(gCullingEventIndices, (std::vector<int32_t>{4}));
     gGroupToClear = nullptr;
+}
+
+TEST_F(RenderingApiTest, TheCameraCallbacksFireTheirOwnDelegateOnly)
+{
+    KavexClass* camera = CoreClass("Camera");
+    KavexClass* listener = KavexClassFromName(KavexFindImage(kRenderingTestsImage), "CoreRenderingTests", "CullingListener");
+    KavexClass* callback = CommonScriptingClasses::GetClass("QuarnEngine.CoreModule.dll", "QuarnEngine", "Camera/CameraCallback");
+    ASSERT_NE(callback, nullptr);
+    auto** onPreRender = static_cast<System::Delegate**>(KavexFieldGetStaticAddress(KavexClassGetFieldFromName(camera, "onPreRender")));
+    ASSERT_NE(onPreRender, nullptr);
+    KavexObject* wrapper = Wrapper(NewRegisteredObject<Camera>());
+    gCallbackCameras.clear();
+    for (const char* fire : {"FireOnPreCull", "FireOnPreRender", "FireOnPostRender"})
+        EXPECT_EQ(CallManaged(ManagedMethod(camera, fire, 1), nullptr, {wrapper}).exception, "") << fire << " without a delegate";
+    *onPreRender = CorlibDelegateCreate(callback, nullptr, FindKavexMethod(listener, "Camera"));
+    for (const char* fire : {"FireOnPreCull", "FireOnPreRender", "FireOnPostRender"})
+        CallManaged(ManagedMethod(camera, fire, 1), nullptr, {wrapper});
+    *onPreRender = nullptr;
+    ASSERT_EQ(gCallbackCameras.size(), 1u);
+    EXPECT_EQ(gCallbackCameras[0], static_cast<QuarnEngine::Camera*>(wrapper));
 }
 } // namespace CoreRenderingApiTests
