@@ -1,6 +1,5 @@
 #include "Runtime/Camera/Light.h"
 #include <algorithm>
-#include <cmath>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"

@@ -1,6 +1,5 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include <cstring>
-#include <utility>
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
