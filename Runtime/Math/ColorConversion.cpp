@@ -1,4 +1,5 @@
 #include "Runtime/Math/ColorConversion.h"
+#include <cmath>
 #include <cstring>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/StringConversion.h"
@@ -139,4 +140,28 @@ ColorRGBAf CorrelatedColorTemperatureToRGB(float kelvin)
     if (x <= kTemperatureSwitch)
         color.b = Saturate((348.963f - 523.53f * x + 183.62f * x2) / (2848.82f - 214.52f * x + 78.8614f * x2));
     return color;
+}
+
+float GammaToLinearSpace(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 2.2f);
+}
+
+float LinearToGammaSpace(float value)
+{
+    if (value <= 0.0f)
+        return 0.0f;
+    if (value <= 0.0031308f)
+        return value * 12.92f;
+    if (value < 1.0f)
+        return 1.055f * std::pow(value, 0.4166667f) - 0.055f;
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 0.45454545f);
 }

@@ -15,3 +15,7 @@ bool ParseHtmlColor(const core::string& text, ColorRGBA& out);
 // The colour of a black body at `kelvin` (fitted rationals, clamped to
 // 1000..40000 K); alpha 1.
 ColorRGBAf CorrelatedColorTemperatureToRGB(float kelvin);
+
+// The sRGB transfer functions of one channel (above 1 a plain 2.2 power).
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);

@@ -1,5 +1,6 @@
 #include "Runtime/Math/MathScripting.h"
 #include <cmath>
+#include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Math/PerlinNoise.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -14,13 +15,7 @@ constexpr float kLookDirectionThreshold = 1e-05f;
 
 float MathScripting::GammaToLinearSpace(float value)
 {
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 2.2f);
+    return ::GammaToLinearSpace(value);
 }
 
 float MathScripting::PerlinNoise(float x, float y)

@@ -10,9 +10,10 @@ constexpr const char* kBuiltinVectorNames[kShaderVecBuiltinCount] = {
 
 const char* GetBuiltinShaderPropertyName(ShaderPropertyID id)
 {
-    if (id.index < 0 || id.index >= kShaderVecBuiltinCount)
+    const int32_t slot = id.index - kFirstSHShaderProperty.index;
+    if (slot < 0 || slot >= kShaderVecBuiltinCount)
         return nullptr;
-    return kBuiltinVectorNames[id.index];
+    return kBuiltinVectorNames[slot];
 }
 
 ShaderPropertyID FindBuiltinShaderProperty(const char* name)
@@ -22,7 +23,7 @@ ShaderPropertyID FindBuiltinShaderProperty(const char* name)
     for (int32_t i = 0; i < kShaderVecBuiltinCount; ++i)
     {
         if (std::strcmp(kBuiltinVectorNames[i], name) == 0)
-            return ShaderPropertyID{i};
+            return GetBuiltinShaderVectorID(static_cast<BuiltinShaderVectorIndex>(i));
     }
     return ShaderPropertyID{};
 }

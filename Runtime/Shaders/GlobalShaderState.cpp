@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
+#include "Runtime/Shaders/Shader.h"
 
 struct ShaderPassContext
 {
@@ -65,17 +66,19 @@ ShaderPassContext* GetShaderPassContext()
 
 Shader* GetErrorShader()
 {
-    if (gErrorShaderRequested)
-        return nullptr;
-    gErrorShaderRequested = true;
-    if (Hooks() && Hooks()->loadErrorShader)
-        Hooks()->loadErrorShader();
-    return nullptr;
+    if (!gErrorShaderRequested)
+    {
+        gErrorShaderRequested = true;
+        if (Hooks() && Hooks()->loadErrorShader)
+            Hooks()->loadErrorShader();
+    }
+    return GetBuiltinErrorShader();
 }
 
 void ForgetErrorShader()
 {
     gErrorShaderRequested = false;
+    ForgetBuiltinErrorShaderForTests();
     if (Hooks() && Hooks()->forgetErrorShader)
         Hooks()->forgetErrorShader();
 }

@@ -18,8 +18,9 @@ void DestroyShaderPassContext();
 // Null outside Create .. Destroy.
 ShaderPassContext* GetShaderPassContext();
 
-// Loads "Internal-ErrorShader.shader" from the built-in resources on first use
-// and keeps it. Null while no built-in resource provides it.
+// The error shader: "Internal-ErrorShader.shader" from the built-in resources,
+// else a one-pass runtime shader of that name; made on first use and kept.
+// Null while the shader class is not registered.
 Shader* GetErrorShader();
 // Forgets the kept error shader; the next GetErrorShader loads it again.
 void ForgetErrorShader();

@@ -63,6 +63,20 @@ uint32_t GetGlobalKeywordCount()
     return static_cast<uint32_t>(map->indices.size());
 }
 
+const char* GetGlobalKeywordName(int32_t index)
+{
+    KeywordMap* map = gKeywordMap.Get();
+    if (!map || index < 0)
+        return nullptr;
+    Mutex::AutoLock lock(map->mutex);
+    for (const auto& entry : map->indices)
+    {
+        if (entry.second == index)
+            return entry.first.c_str();
+    }
+    return nullptr;
+}
+
 void ResetGlobalKeywordMap()
 {
     KeywordMap* map = gKeywordMap.Get();

@@ -9,5 +9,8 @@ int32_t GetOrCreateGlobalKeywordIndex(const char* name);
 // The keyword's index, or -1 when the name is not in the table.
 int32_t FindGlobalKeywordIndex(const char* name);
 uint32_t GetGlobalKeywordCount();
+// The name of a keyword index; null when no keyword has it. Names stay valid
+// until the table is reset.
+const char* GetGlobalKeywordName(int32_t index);
 // Forgets every keyword (tests and shut-down).
 void ResetGlobalKeywordMap();

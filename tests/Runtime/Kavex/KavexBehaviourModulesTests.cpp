@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
-#include "Runtime/Camera/CameraImageFilters.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Kavex/TextAsset.h"
@@ -158,47 +158,44 @@ namespace
 {
 using namespace KavexBehaviourTesting;
 
-// The camera stand-in: one game object has a camera with these filters.
-ImageFilters* gCameraFilters = nullptr;
-GameObject* gCameraObject = nullptr;
-
-ImageFilters* CameraLookup(GameObject& gameObject)
-{
-    return &gameObject == gCameraObject ? gCameraFilters : nullptr;
-}
-
 class KavexBehaviourModulesTest : public KavexBehaviourTest
 {
 protected:
     void SetUp() override
     {
         KavexBehaviourTest::SetUp();
-        gCameraFilters = &m_Filters;
-        gCameraObject = nullptr;
-        SetCameraImageFiltersLookup(&CameraLookup);
+        m_CameraFilters = nullptr;
         gSource = gDestination = gArgument = nullptr;
         gNumber.clear();
     }
     void TearDown() override
     {
-        ResetCameraImageFiltersForTests();
-        gCameraFilters = nullptr;
-        gCameraObject = nullptr;
+        // Through the game objects, so no behaviour is cleaned up after its camera went.
+        for (int32_t id : m_CameraObjectIDs)
+            DestroyObjectChecked(Object::IDToPointer(id), false);
+        m_CameraObjectIDs.clear();
+        m_CameraFilters = nullptr;
         KavexBehaviourTest::TearDown();
     }
 
-    // Added to the managers on a game object with a camera.
+    // Added to the managers on a game object with a camera; its filters are the ones looked at.
     KavexBehaviour* MakeOnCamera(const char* className)
     {
         KavexBehaviour* behaviour = Make(className, false);
-        gCameraObject = behaviour->GetGameObjectPtr();
-        gCameraObject->SetSelfActive(true);
+        GameObject* gameObject = behaviour->GetGameObjectPtr();
+        Camera* camera = NewRegisteredObject<Camera>();
+        gameObject->AddComponentInternal(camera);
+        m_CameraFilters = &camera->GetImageFilters();
+        m_CameraObjectIDs.push_back(gameObject->GetInstanceID());
+        gameObject->SetSelfActive(true);
         return behaviour;
     }
 
     const ImageFilter* FindFilter(const Behaviour* target) const
     {
-        for (const dynamic_array<ImageFilter>* list : {&m_Filters.GetOpaqueFilters(), &m_Filters.GetFilters()})
+        if (!m_CameraFilters)
+            return nullptr;
+        for (const dynamic_array<ImageFilter>* list : {&m_CameraFilters->GetOpaqueFilters(), &m_CameraFilters->GetFilters()})
         {
             for (const ImageFilter& filter : *list)
             {
@@ -209,7 +206,8 @@ protected:
         return nullptr;
     }
 
-    ImageFilters m_Filters;
+    ImageFilters* m_CameraFilters = nullptr;
+    std::vector<int32_t> m_CameraObjectIDs;
 };
 
 TEST_F(KavexBehaviourModulesTest, OnRenderImageAddsAFilterWithItsAttributesWhileTheBehaviourIsAdded)
@@ -236,10 +234,10 @@ TEST_F(KavexBehaviourModulesTest, OnRenderImageAddsAFilterWithItsAttributesWhile
         EXPECT_EQ(filter->stage, c.stage);
         EXPECT_EQ(filter->transformsToLDR, c.transformsToLDR);
         EXPECT_EQ(filter->usesCommandBuffer, c.usesCommandBuffer);
-        EXPECT_EQ(m_Filters.GetCommandBufferFilterCount(), c.usesCommandBuffer);
+        EXPECT_EQ(m_CameraFilters->GetCommandBufferFilterCount(), c.usesCommandBuffer);
         behaviour->SetEnabled(false);
         EXPECT_EQ(FindFilter(behaviour), nullptr);
-        EXPECT_EQ(m_Filters.GetCommandBufferFilterCount(), 0);
+        EXPECT_EQ(m_CameraFilters->GetCommandBufferFilterCount(), 0);
     }
     // Without a camera on the game object nothing is added anywhere.
     KavexBehaviour* elsewhere = Make("PlainFilter");
@@ -263,7 +261,7 @@ TEST_F(KavexBehaviourModulesTest, TheFilterRunsStartOnceThenOnRenderImageWithThe
 
     // Destroying the behaviour takes its filter off the camera.
     DestroyObjectChecked(behaviour, false);
-    EXPECT_TRUE(m_Filters.GetFilters().empty());
+    EXPECT_TRUE(m_CameraFilters->GetFilters().empty());
 }
 
 TEST_F(KavexBehaviourModulesTest, WithoutGUIAndAudioModulesOnGUIIsReportedAndNoFilterIsMade)

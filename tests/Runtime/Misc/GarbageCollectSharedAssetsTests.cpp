@@ -23,6 +23,9 @@
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
@@ -55,40 +58,6 @@ public:
     static const Type* GetClassType() { return &gTextureType; }
     const Type* GetType() const override { return &gTextureType; }
 };
-
-// The material's shader and textures are its references; m_Unlisted is not.
-class StandInMaterial final : public NamedObject
-{
-public:
-    StandInMaterial(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    static const Type* GetClassType() { return FindNotBuiltClassRecord("Material"); }
-    const Type* GetType() const override { return GetClassType(); }
-    DECLARE_OBJECT_TRANSFER();
-
-    struct SavedProperties
-    {
-        static const char* GetTypeString() { return "QuarnPropertySheet"; }
-        dynamic_array<PPtr<Object>> textures{kMemTempAlloc};
-        template <class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(textures, "m_TexEnvs");
-        }
-    };
-    PPtr<Object> m_Shader;
-    SavedProperties m_SavedProperties;
-    PPtr<Object> m_Unlisted;
-};
-
-template <class TransferFunction>
-void StandInMaterial::Transfer(TransferFunction& transfer)
-{
-    NamedObject::Transfer(transfer);
-    transfer.Transfer(m_Shader, "m_Shader");
-    transfer.Transfer(m_SavedProperties, "m_SavedProperties");
-    transfer.Transfer(m_Unlisted, "m_Unlisted");
-}
-IMPLEMENT_OBJECT_TRANSFER(StandInMaterial)
 
 // The renderer's materials are its references; its static batch root is not.
 class StandInRenderer final : public Component
@@ -159,7 +128,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        m_MaterialRecord = *FindNotBuiltClassRecord("Material");
         m_RendererRecord = *FindNotBuiltClassRecord("MeshRenderer");
         ObjectModelTest::SetUp();
         ResetScriptingClassesTablesForTests();
@@ -179,7 +147,6 @@ protected:
         IManagedObjectHost::UnregisterInterface(&gHostType);
         ObjectModelTest::TearDown();
         ResetScriptingClassesTablesForTests();
-        *FindNotBuiltClassRecord("Material") = m_MaterialRecord;
         *FindNotBuiltClassRecord("MeshRenderer") = m_RendererRecord;
     }
     void RegisterTestClasses() override
@@ -191,10 +158,6 @@ protected:
         texture.init.attributes = kLeaf;
         texture.init.attributeCount = 1;
         RegisterRuntimeType(texture);
-        TypeRegistrationDesc material = MakeTypeRegistration(FindNotBuiltClassRecord("Material"), NamedObject::GetClassType(), "Material",
-                                                             "", 21, sizeof(StandInMaterial), false);
-        material.init.factory = &ProduceObjectOfClass<StandInMaterial>;
-        RegisterRuntimeType(material);
         TypeRegistrationDesc renderer = MakeTypeRegistration(FindNotBuiltClassRecord("MeshRenderer"), Component::GetClassType(),
                                                              "MeshRenderer", "", 23, sizeof(StandInRenderer), false);
         renderer.init.factory = &ProduceObjectOfClass<StandInRenderer>;
@@ -251,36 +214,33 @@ protected:
 
     KavexManager* m_Manager = nullptr;
     bool m_WasPlaying = false;
-    Type m_MaterialRecord{};
     Type m_RendererRecord{};
 };
 
 TEST_F(UnusedAssetsTest, WhatTheScenesAndFlaggedAssetsReachStaysAndTheRestGoes)
 {
     StandInRenderer* renderer = MakeRendererObject(false);
-    StandInMaterial* material = NewAsset<StandInMaterial>();
-    StandInTexture* shader = NewAsset<StandInTexture>();
+    // The material's shader and saved textures are its references.
+    Material* material = NewAsset<Material>();
+    Shader* shader = NewAsset<Shader>();
     StandInTexture* texture = NewAsset<StandInTexture>();
-    StandInTexture* unlisted = NewAsset<StandInTexture>();
     StandInTexture* batchRoot = NewAsset<StandInTexture>();
     renderer->m_Materials.push_back(PPtr<Object>(material));
     renderer->m_StaticBatchRoot = PPtr<Object>(batchRoot);
-    material->m_Shader = PPtr<Object>(shader);
-    material->m_SavedProperties.textures.push_back(PPtr<Object>(texture));
-    material->m_Unlisted = PPtr<Object>(unlisted);
+    material->SetShader(shader);
+    material->AddSavedTexture(PropertyIDFromName("_MainTex"), texture->GetInstanceID());
 
-    StandInMaterial* flagged = NewAsset<StandInMaterial>();
+    Material* flagged = NewAsset<Material>();
     flagged->SetHideFlags(32);
-    StandInTexture* flaggedShader = NewAsset<StandInTexture>();
-    flagged->m_Shader = PPtr<Object>(flaggedShader);
+    Shader* flaggedShader = NewAsset<Shader>();
+    flagged->SetShader(flaggedShader);
     StandInTexture* unreferencedAsset = NewAsset<StandInTexture>();
     StandInTexture* unreferencedMade = NewAsset<StandInTexture>(false);
 
     const std::vector<int32_t> kept = {renderer->GetInstanceID(), material->GetInstanceID(), shader->GetInstanceID(),
                                        texture->GetInstanceID(), flagged->GetInstanceID(), flaggedShader->GetInstanceID(),
                                        renderer->GetGameObjectPtr()->GetInstanceID()};
-    const std::vector<int32_t> gone = {unlisted->GetInstanceID(), batchRoot->GetInstanceID(), unreferencedAsset->GetInstanceID(),
-                                       unreferencedMade->GetInstanceID()};
+    const std::vector<int32_t> gone = {batchRoot->GetInstanceID(), unreferencedAsset->GetInstanceID(), unreferencedMade->GetInstanceID()};
     const uint64_t before = Object::GetLoadedObjectCount();
     ScopedConsoleCapture console;
     ScopedLogCapture log;
@@ -291,8 +251,8 @@ TEST_F(UnusedAssetsTest, WhatTheScenesAndFlaggedAssetsReachStaysAndTheRestGoes)
         EXPECT_FALSE(Alive(id)) << id;
     EXPECT_EQ(log.Count(), 0u);
 
-    const std::string expectedFirst = "\nUnloading 4 unused Assets to reduce memory usage. Loaded Objects now: " +
-                                      std::to_string(before - 4) + ".\n";
+    const std::string expectedFirst = "\nUnloading 3 unused Assets to reduce memory usage. Loaded Objects now: " +
+                                      std::to_string(before - 3) + ".\n";
     const std::string text = console.Text();
     ASSERT_EQ(text.compare(0, expectedFirst.size(), expectedFirst), 0) << text;
     const std::regex second(R"(Total: \d+\.\d{6} ms \(FindLiveObjects: \d+\.\d{6} ms CreateObjectMapping: \d+\.\d{6} ms )"

@@ -41,3 +41,26 @@ TEST(BuiltinShaderProperties, SHNamesAreConsecutive)
     EXPECT_FALSE(FindBuiltinShaderProperty("quarn_SHD").IsValid());
     EXPECT_FALSE(FindBuiltinShaderProperty(nullptr).IsValid());
 }
+
+TEST(ShaderPropertySheet, FloatsTexturesAndColoursLiveApart)
+{
+    ShaderPropertySheet sheet;
+    const ShaderPropertyID id{5};
+    sheet.SetFloat(id, 3.0f);
+    EXPECT_EQ(sheet.FindVector(id), nullptr);
+    ASSERT_NE(sheet.FindFloat(id), nullptr);
+    EXPECT_EQ(*sheet.FindFloat(id), 3.0f);
+    sheet.SetTexture(ShaderPropertyID{6}, 42);
+    ASSERT_NE(sheet.FindTexture(ShaderPropertyID{6}), nullptr);
+    EXPECT_EQ(*sheet.FindTexture(ShaderPropertyID{6}), 42);
+    EXPECT_TRUE(sheet.HasProperty(ShaderPropertyID{6}));
+    EXPECT_FALSE(sheet.HasProperty(ShaderPropertyID{7}));
+    EXPECT_FALSE(sheet.HasProperty(ShaderPropertyID{}));
+
+    sheet.SetVector(id, Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
+    sheet.SetColorFlag(id, true);
+    EXPECT_TRUE(sheet.IsColor(id));
+    Vector4f color;
+    ASSERT_TRUE(sheet.GetColor(id, color));
+    EXPECT_EQ(color, Vector4f(0.5f, 0.5f, 0.5f, 0.5f)) << "no linear colour space without player settings";
+}

@@ -24,6 +24,10 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
@@ -283,6 +287,37 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsTimeManagerLoadsWithItsStepsAwak
     EXPECT_FLOAT_EQ(time.GetTimeScale(), 1.0f);
     EXPECT_FLOAT_EQ(time.GetMaximumParticleDeltaTime(), 0.03f);
     EXPECT_FLOAT_EQ(time.GetFixedRecord().inverseDeltaTime, 50.0f);
+}
+
+// Content shaders: stored with their name and pass count, found by name once awake.
+TEST_F(PersistentManagerRoundTripTest, StoredShadersAndMaterialsLoadAndTheShadersAreFoundByName)
+{
+    const char* const shaders = R"([
+        {"id": 1, "class": "Shader", "fields": {"m_Name": "Planet/Surface", "m_PassCount": 2}},
+        {"id": 2, "class": "Material", "fields": {"m_Name": "Rock", "m_Shader": {"ref": 1},
+            "m_SavedProperties": {"m_Floats": [{"first": "_Glossiness", "second": 0.5}]}}}
+    ])";
+    ASSERT_TRUE(Build(R"({"files": [{"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true},
+                                    {"name": "sharedassets0.assets", "source": "shaders.json"}]})",
+                      {{"managers.json", "[]"}, {"shaders.json", shaders}}))
+        << m_Error.ToString();
+    std::string error;
+    const std::string data = m_Folder.Path() + "/Data";
+    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+    StartPlayer(data);
+    Object* mapper = m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerScriptMapper + 1));
+    ASSERT_NE(mapper, nullptr);
+    ASSERT_EQ(mapper->GetType(), ScriptMapper::GetClassType());
+    SetManagerAtIndex(kManagerScriptMapper, mapper);
+
+    Object* material = m_Manager->LoadObject(IDOf("sharedassets0.assets", 2));
+    ASSERT_NE(material, nullptr);
+    ASSERT_EQ(material->GetType(), Material::GetClassType());
+    Shader* shader = static_cast<Material*>(material)->GetShader();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->GetPassCount(), 2);
+    EXPECT_EQ(GetScriptMapper()->FindShader("Planet/Surface"), shader);
+    EXPECT_FLOAT_EQ(static_cast<Material*>(material)->GetFloat(PropertyIDFromName("_Glossiness")), 0.5f);
 }
 
 // ---- Script components ----

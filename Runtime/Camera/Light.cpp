@@ -1,0 +1,155 @@
+#include "Runtime/Camera/Light.h"
+#include <algorithm>
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+namespace
+{
+const char kSourceFile[] = "Runtime/Camera/Light";
+constexpr float kMinimumSpotAngle = 1.0f;
+constexpr float kMaximumSpotAngle = 179.0f;
+Type gLightType;
+dynamic_array<LightChangedListener> gLightListeners(kMemRenderer);
+
+bool IsAreaLight(int32_t type)
+{
+    return type == kLightRectangle || type == kLightDisc;
+}
+} // namespace
+
+SharedLightData::SharedLightData(MemLabelId label, const SharedLightData& other)
+    : ThreadSharedObject(label), type(other.type), color(other.color), intensity(other.intensity),
+      bounceIntensity(other.bounceIntensity), range(other.range), areaRange(other.areaRange), spotAngle(other.spotAngle),
+      shadowType(other.shadowType), cookieSize(other.cookieSize)
+{
+}
+
+Light::Light(MemLabelId label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_Shared(NewThreadShared<SharedLightData>(label, kSourceFile, __LINE__))
+{
+}
+
+Light::~Light()
+{
+    if (m_Shared)
+        m_Shared->Release();
+}
+
+const Type* Light::GetClassType()
+{
+    return &gLightType;
+}
+
+const Type* Light::GetType() const
+{
+    return &gLightType;
+}
+
+void Light::RegisterClass(const char* moduleName)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(&gLightType, Behaviour::GetClassType(), "Light", "", 108, sizeof(Light), false, true);
+    desc.init.factory = &ProduceObjectOfClass<Light>;
+    desc.init.moduleName = moduleName;
+    RegisterRuntimeType(desc);
+}
+
+void Light::ShareDataWith(const Light& other)
+{
+    other.m_Shared->Retain();
+    m_Shared->Release();
+    m_Shared = other.m_Shared;
+}
+
+void Light::UnshareLightData()
+{
+    if (m_Shared->GetRefCount() == 1)
+        return;
+    SharedLightData* copy = NewThreadShared<SharedLightData>(GetMemoryLabel(), kSourceFile, __LINE__, *m_Shared);
+    if (!copy)
+        return;
+    m_Shared->Release();
+    m_Shared = copy;
+}
+
+void Light::DidChange()
+{
+    NotifyLightChanged(*this);
+    // The culling and shadow code that keeps values derived from the record
+    // is not in this build; nothing more to recompute.
+}
+
+void Light::SetLightType(int32_t type)
+{
+    UnshareLightData();
+    m_Shared->type = type;
+    DidChange();
+}
+
+void Light::SetIntensity(float intensity)
+{
+    UnshareLightData();
+    m_Shared->intensity = intensity < 0.0f ? 0.0f : intensity;
+    DidChange();
+}
+
+float Light::GetRange() const
+{
+    return IsAreaLight(m_Shared->type) ? m_Shared->areaRange : m_Shared->range;
+}
+
+void Light::SetRange(float range)
+{
+    UnshareLightData();
+    m_Shared->range = range > 0.0f ? range : 0.0f;
+    DidChange();
+}
+
+void Light::CheckConsistency()
+{
+    Behaviour::CheckConsistency();
+    UnshareLightData();
+    if (m_Shared->cookieSize < 0.0f)
+        m_Shared->cookieSize = 0.0f;
+    m_Shared->spotAngle = std::clamp(m_Shared->spotAngle, kMinimumSpotAngle, kMaximumSpotAngle);
+}
+
+template <class TransferFunction>
+void Light::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    if constexpr (TransferFunction::IsReading())
+        UnshareLightData();
+    SharedLightData& data = *m_Shared;
+    transfer.Transfer(data.type, "m_Type");
+    transfer.Transfer(data.color, "m_Color");
+    transfer.Transfer(data.intensity, "m_Intensity");
+    transfer.Transfer(data.range, "m_Range");
+    transfer.Transfer(data.spotAngle, "m_SpotAngle");
+    transfer.Transfer(data.cookieSize, "m_CookieSize");
+    transfer.Transfer(data.shadowType, "m_Shadows");
+    transfer.Transfer(data.bounceIntensity, "m_BounceIntensity");
+    transfer.Transfer(data.areaRange, "m_AreaRange");
+}
+
+IMPLEMENT_OBJECT_TRANSFER(Light)
+
+void AddLightChangedListener(LightChangedListener listener)
+{
+    if (listener && std::find(gLightListeners.begin(), gLightListeners.end(), listener) == gLightListeners.end())
+        gLightListeners.push_back(listener);
+}
+
+void RemoveLightChangedListener(LightChangedListener listener)
+{
+    LightChangedListener* found = std::find(gLightListeners.begin(), gLightListeners.end(), listener);
+    if (found != gLightListeners.end())
+        gLightListeners.erase(found);
+}
+
+void NotifyLightChanged(Light& light)
+{
+    for (size_t i = 0; i < gLightListeners.size(); ++i)
+        gLightListeners[i](light);
+}

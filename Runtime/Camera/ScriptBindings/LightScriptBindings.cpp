@@ -1,0 +1,71 @@
+#include "Runtime/Camera/ScriptBindings/LightScriptBindings.h"
+#include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+Light& Self(ScriptingObjectPtr self)
+{
+    return ScriptingObjectOfType<Light>(self).GetReference();
+}
+} // namespace
+
+int32_t LightScriptBindings::get_type(ScriptingObjectPtr self)
+{
+    return Self(self).GetLightType();
+}
+
+void LightScriptBindings::get_color_Injected(ScriptingObjectPtr self, ColorRGBAf& result)
+{
+    result = Self(self).GetColor();
+}
+
+float LightScriptBindings::get_intensity(ScriptingObjectPtr self)
+{
+    return Self(self).GetIntensity();
+}
+
+void LightScriptBindings::set_intensity(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetIntensity(value);
+}
+
+float LightScriptBindings::get_bounceIntensity(ScriptingObjectPtr self)
+{
+    return Self(self).GetBounceIntensity();
+}
+
+float LightScriptBindings::get_range(ScriptingObjectPtr self)
+{
+    return Self(self).GetRange();
+}
+
+void LightScriptBindings::set_range(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetRange(value);
+}
+
+float LightScriptBindings::get_spotAngle(ScriptingObjectPtr self)
+{
+    return Self(self).GetSpotAngle();
+}
+
+int32_t LightScriptBindings::get_shadows(ScriptingObjectPtr self)
+{
+    return Self(self).GetShadows();
+}
+
+void LightScriptBindings::CullingGroup_FinalizerFailure(ScriptingObjectPtr self)
+{
+    CullingGroup& group = Scripting::GetNativePtrSelf<CullingGroup>(self);
+    SubmitLogEntry(MakeLogEntry(
+        "Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely result in a crash.",
+        kLogModeError, "Runtime/Camera/CullingGroup", __LINE__));
+    // Finalisers run on the main thread here, so freeing now is safe; the
+    // cleared pointer keeps a second finalisation from freeing it again.
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(self) + Scripting::kNativePtrOffset) = nullptr;
+    DestroyCullingGroup(&group);
+}

@@ -1,0 +1,178 @@
+#include "Runtime/Shaders/ScriptMapper.h"
+#include <cstring>
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+Type gScriptMapperType;
+// A shader carrying all of these hide flags (0, 2, 3, 4, 5) only wins when found first.
+constexpr uint32_t kHiddenShaderFlags = 61;
+
+struct ShaderRename
+{
+    const char* oldName;
+    const char* currentName;
+};
+
+// Old shader names and the names their shaders go by now; several old names begin with a blank.
+constexpr ShaderRename kShaderRenames[] = {
+    {"Diffuse", "Legacy Shaders/Diffuse"},
+    {"Bumped Specular", "Legacy Shaders/Bumped Specular"},
+    {"Bumped Diffuse", "Legacy Shaders/Bumped Diffuse"},
+    {"VertexLit", "Legacy Shaders/VertexLit"},
+    {"Parallax Specular", "Legacy Shaders/Parallax Specular"},
+    {"Parallax Diffuse", "Legacy Shaders/Parallax Diffuse"},
+    {"Specular", "Legacy Shaders/Specular"},
+    {"Diffuse Detail", "Legacy Shaders/Diffuse Detail"},
+    {"Decal", "Legacy Shaders/Decal"},
+    {"Reflective/Bumped Diffuse", "Legacy Shaders/Reflective/Bumped Diffuse"},
+    {"Reflective/VertexLit", "Legacy Shaders/Reflective/VertexLit"},
+    {"Reflective/Parallax Specular", "Legacy Shaders/Reflective/Parallax Specular"},
+    {"Reflective/Parallax Diffuse", "Legacy Shaders/Reflective/Parallax Diffuse"},
+    {"Reflective/Specular", "Legacy Shaders/Reflective/Specular"},
+    {"Reflective/Diffuse", "Legacy Shaders/Reflective/Diffuse"},
+    {"Reflective/Bumped VertexLit", "Legacy Shaders/Reflective/Bumped VertexLit"},
+    {"Reflective/Bumped Specular", "Legacy Shaders/Reflective/Bumped Specular"},
+    {"Reflective/Bumped Unlit", "Legacy Shaders/Reflective/Bumped Unlit"},
+    {"Self-Illumin/Bumped Diffuse", "Legacy Shaders/Self-Illumin/Bumped Diffuse"},
+    {"Self-Illumin/Parallax Specular", "Legacy Shaders/Self-Illumin/Parallax Specular"},
+    {"Self-Illumin/Parallax Diffuse", "Legacy Shaders/Self-Illumin/Parallax Diffuse"},
+    {"Self-Illumin/Specular", "Legacy Shaders/Self-Illumin/Specular"},
+    {"Self-Illumin/Diffuse", "Legacy Shaders/Self-Illumin/Diffuse"},
+    {"Self-Illumin/Bumped Specular", "Legacy Shaders/Self-Illumin/Bumped Specular"},
+    {"Self-Illumin/VertexLit", "Legacy Shaders/Self-Illumin/VertexLit"},
+    {"Transparent/Bumped Diffuse", "Legacy Shaders/Transparent/Bumped Diffuse"},
+    {"Transparent/VertexLit", "Legacy Shaders/Transparent/VertexLit"},
+    {"Transparent/Parallax Specular", "Legacy Shaders/Transparent/Parallax Specular"},
+    {"Transparent/Parallax Diffuse", "Legacy Shaders/Transparent/Parallax Diffuse"},
+    {"Transparent/Specular", "Legacy Shaders/Transparent/Specular"},
+    {"Transparent/Diffuse", "Legacy Shaders/Transparent/Diffuse"},
+    {"Transparent/Bumped Specular", "Legacy Shaders/Transparent/Bumped Specular"},
+    {"Transparent/Cutout/VertexLit", "Legacy Shaders/Transparent/Cutout/VertexLit"},
+    {"Transparent/Cutout/Soft Edge Unlit", "Legacy Shaders/Transparent/Cutout/Soft Edge Unlit"},
+    {"Transparent/Cutout/Specular", "Legacy Shaders/Transparent/Cutout/Specular"},
+    {"Transparent/Cutout/Diffuse", "Legacy Shaders/Transparent/Cutout/Diffuse"},
+    {"Transparent/Cutout/Bumped Specular", "Legacy Shaders/Transparent/Cutout/Bumped Specular"},
+    {"Transparent/Cutout/Bumped Diffuse", "Legacy Shaders/Transparent/Cutout/Bumped Diffuse"},
+    {"RenderFX/Skybox Cubed", "Skybox/Cubemap"},
+    {"RenderFX/Skybox", "Skybox/6 Sided"},
+    {" VertexLit", "Legacy Shaders/VertexLit"},
+    {" Diffuse", "Legacy Shaders/Diffuse"},
+    {" Glossy", "Legacy Shaders/Specular"},
+    {" Bumped", "Legacy Shaders/Bumped Diffuse"},
+    {" BumpedSpecular", "Legacy Shaders/Bumped Specular"},
+    {"ParallaxBump/Diffuse", "Legacy Shaders/Parallax Diffuse"},
+    {"ParallaxBump/Specular", "Legacy Shaders/Parallax Specular"},
+    {"Alpha/VertexLit", "Legacy Shaders/Transparent/VertexLit"},
+    {"Alpha/Diffuse", "Legacy Shaders/Transparent/Diffuse"},
+    {"Alpha/Glossy", "Legacy Shaders/Transparent/Specular"},
+    {"Alpha/Bumped", "Legacy Shaders/Transparent/Bumped Diffuse"},
+    {"Alpha/BumpedSpecular", "Legacy Shaders/Transparent/Bumped Specular"},
+    {"ParallaxBump/AlphaDiffuse", "Legacy Shaders/Transparent/Parallax Diffuse"},
+    {"ParallaxBump/AlphaSpecular", "Legacy Shaders/Transparent/Parallax Specular"},
+    {"Reflective/Glossy", "Legacy Shaders/Reflective/Specular"},
+    {"Reflective/Bumped", "Legacy Shaders/Reflective/Bumped Diffuse"},
+    {"Reflective/BumpedSpecular", "Legacy Shaders/Reflective/Bumped Specular"},
+    {"ParallaxBump/ReflectDiffuse", "Legacy Shaders/Reflective/Parallax Diffuse"},
+    {"ParallaxBump/ReflectSpecular", "Legacy Shaders/Reflective/Parallax Specular"},
+    {"Lightmapped/Glossy", "Legacy Shaders/Lightmapped/Specular"},
+    {"Lightmapped/Bumped", "Legacy Shaders/Lightmapped/Bumped Diffuse"},
+    {"Lightmapped/BumpedSpecular", "Legacy Shaders/Lightmapped/Bumped Specular"},
+    {"Lightmapped/VertexLit", "Legacy Shaders/Lightmapped/VertexLit"},
+    {"Lightmapped/Diffuse", "Legacy Shaders/Lightmapped/Diffuse"},
+    {"Lightmapped/Specular", "Legacy Shaders/Lightmapped/Specular"},
+    {"Lightmapped/Bumped Diffuse", "Legacy Shaders/Lightmapped/Bumped Diffuse"},
+    {"Lightmapped/Bumped Specular", "Legacy Shaders/Lightmapped/Bumped Specular"},
+    {"Diffuse Fast", "Legacy Shaders/Diffuse Fast"},
+    {"Self-Illumin/Glossy", "Legacy Shaders/Self-Illumin/Specular"},
+    {"Self-Illumin/Bumped", "Legacy Shaders/Self-Illumin/Bumped Diffuse"},
+    {"Self-Illumin/BumpedSpecular", "Legacy Shaders/Self-Illumin/Bumped Specular"},
+    {"ParallaxBump/IlluminDiffuse", "Legacy Shaders/Self-Illumin/Parallax Diffuse"},
+    {"ParallaxBump/IlluminSpecular", "Legacy Shaders/Self-Illumin/Parallax Specular"},
+    {" DiffuseDetail", "Legacy Shaders/Diffuse Detail"},
+    {" Diffuse (fast)", "Legacy Shaders/Diffuse Fast"},
+    {" Decal", "Legacy Shaders/Decal"},
+    {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", "Nature/Terrain/Diffuse"},
+    {"Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass"},
+};
+static_assert(sizeof(kShaderRenames) / sizeof(kShaderRenames[0]) == 78);
+} // namespace
+
+ScriptMapper::ScriptMapper(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode), m_Shaders(label)
+{
+}
+
+const Type* ScriptMapper::GetClassType()
+{
+    return &gScriptMapperType;
+}
+
+const Type* ScriptMapper::GetType() const
+{
+    return &gScriptMapperType;
+}
+
+void ScriptMapper::RegisterClass(const char* moduleName)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(&gScriptMapperType, GlobalGameManager::GetClassType(), "ScriptMapper", "", 94,
+                                                     sizeof(ScriptMapper), false, true);
+    desc.init.factory = &ProduceObjectOfClass<ScriptMapper>;
+    desc.init.moduleName = moduleName;
+    RegisterRuntimeType(desc);
+}
+
+void ScriptMapper::AddShader(Shader& shader)
+{
+    for (size_t i = m_Shaders.size(); i-- > 0;)
+    {
+        if (!m_Shaders[i].shader.Resolve())
+            m_Shaders.erase(m_Shaders.begin() + i);
+    }
+    m_Shaders.push_back(ScriptMapperEntry{core::string(shader.GetName(), kMemShader), PPtr<Shader>(&shader)});
+}
+
+Shader* ScriptMapper::FindShaderExactly(const char* name) const
+{
+    Shader* result = nullptr;
+    for (const ScriptMapperEntry& entry : m_Shaders)
+    {
+        if (std::strcmp(entry.name.c_str(), name) != 0)
+            continue;
+        Shader* shader = entry.shader.Resolve();
+        if (!shader)
+            continue;
+        if (!result || (shader->GetHideFlags() & kHiddenShaderFlags) != kHiddenShaderFlags)
+            result = shader;
+    }
+    return result;
+}
+
+Shader* ScriptMapper::FindShader(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    if (Shader* shader = FindShaderExactly(name))
+        return shader;
+    const char* currentName = FindCurrentShaderName(name);
+    return currentName ? FindShaderExactly(currentName) : nullptr;
+}
+
+const char* ScriptMapper::FindCurrentShaderName(const char* oldName)
+{
+    for (const ShaderRename& rename : kShaderRenames)
+    {
+        if (std::strcmp(rename.oldName, oldName) == 0)
+            return rename.currentName;
+    }
+    return nullptr;
+}
+
+ScriptMapper* GetScriptMapper()
+{
+    Object* manager = GetManagerPtrFromIndex(kManagerScriptMapper);
+    return manager && manager->Is<ScriptMapper>() ? static_cast<ScriptMapper*>(manager) : nullptr;
+}
