@@ -14,7 +14,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
-#include "managed/CoreModule/CoreMeshTypes.h"
+#include "managed/CoreModule/CoreMesh.h"
 #include "managed/CoreModule/CoreValueTypes.h"
 #include "managed/corlib/CorlibCollections.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
