@@ -41,7 +41,7 @@ struct GraphicsFormatDesc
     uint32_t flags;
 };
 
-// The description; the formats the engine has no description of yet read as format 0.
+// The description of the format (format 0's past 150).
 const GraphicsFormatDesc& GetGraphicsFormatDesc(uint32_t format);
 bool IsSRGBFormat(uint32_t format);
 bool IsCompressedFormat(uint32_t format);
@@ -63,5 +63,5 @@ uint32_t GetGraphicsFormatFromRenderTextureFormat(int32_t renderTextureFormat, b
 
 // The number of mip levels of a full chain for that size (0 for an empty size).
 int32_t ComputeMipLevelCount(int32_t width, int32_t height, int32_t depth, uint32_t format);
-// Bytes of one image of that size.
+// Bytes of one image of that size (whole blocks; PVRTC by its bits per pixel).
 uint64_t ComputeImageSize(int32_t width, int32_t height, uint32_t format);

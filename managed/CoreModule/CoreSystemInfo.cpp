@@ -37,7 +37,7 @@ Display* NewDisplay(void* nativeDisplay)
 {
     Display* display = static_cast<Display*>(KavexObjectNew(gKavexClassSlot<Display>));
     if (!display)
-        CorlibRaise("OutOfMemoryException", "Out of memory making a display");
+        CorlibRaise("InvalidOperationException", "Out of memory making a display");
     display->nativeDisplay = nativeDisplay;
     return display;
 }
@@ -48,7 +48,7 @@ void EnsureDisplayList()
         return;
     auto* displays = static_cast<KavexArrayOf<Display*>*>(KavexArrayNew(gKavexClassSlot<Display>, 1));
     if (!displays)
-        CorlibRaise("OutOfMemoryException", "Out of memory making the display list");
+        CorlibRaise("InvalidOperationException", "Out of memory making the display list");
     KavexGCWriteBarrier(&(*displays)[0], NewDisplay(nullptr));
     KavexGCWriteBarrier(&gDisplays, displays);
     KavexGCWriteBarrier(&gMainDisplay, (*displays)[0]);
@@ -189,7 +189,7 @@ void Display::RecreateDisplayList(KavexArrayOf<void*>* nativeDisplays)
         return;
     auto* displays = static_cast<KavexArrayOf<Display*>*>(KavexArrayNew(gKavexClassSlot<Display>, count));
     if (!displays)
-        CorlibRaise("OutOfMemoryException", "Out of memory making the display list");
+        CorlibRaise("InvalidOperationException", "Out of memory making the display list");
     for (uintptr_t i = 0; i < count; ++i)
         KavexGCWriteBarrier(&(*displays)[i], NewDisplay((*nativeDisplays)[i]));
     KavexGCWriteBarrier(&gDisplays, displays);

@@ -91,3 +91,25 @@ TEST_F(GraphicsFormatColorSpaceTest, SRGBEntriesOnlyInLinearSpaceAndDefaultsFrom
     EXPECT_EQ(GetGraphicsFormatFromRenderTextureFormat(9, false), 0u);
 }
 } // namespace GraphicsFormatTests
+
+namespace GraphicsFormatTests
+{
+TEST(GraphicsFormat, CompressedRowsTwinsAndImageSizes)
+{
+    EXPECT_EQ(std::string(GraphicsFormatName(101).c_str()), "RGBA Compressed DXT5 UNorm");
+    EXPECT_EQ(std::string(GraphicsFormatName(106).c_str()), "RGB Compressed BC6H UFloat");
+    EXPECT_EQ(std::string(GraphicsFormatName(92).c_str()), "D24 UNorm S8 UInt");
+    EXPECT_EQ(std::string(GraphicsFormatName(76).c_str()), "RGB10A2 UInt");
+    EXPECT_EQ(std::string(GraphicsFormatName(56).c_str()), "BGR8 sRGB");
+    EXPECT_EQ(GetLinearFormat(96), 97u);
+    EXPECT_EQ(GetSRGBFormat(97), 96u);
+    EXPECT_EQ(GetLinearFormat(65), 65u);
+    EXPECT_EQ(GetSRGBFormat(65), 65u);
+    EXPECT_EQ(GetGraphicsFormatDesc(97).textureFormat, 10);
+    EXPECT_EQ(ComputeImageSize(1, 1, 113), 32u);
+    EXPECT_EQ(ComputeImageSize(5, 5, 101), 64u);
+    EXPECT_EQ(ComputeImageSize(6, 6, 118), 32u);
+    EXPECT_EQ(ComputeMipLevelCount(256, 128, 1, 136), 9);
+    EXPECT_EQ(ComputeMipLevelCount(256, 256, 1, 111), 5);
+}
+} // namespace GraphicsFormatTests

@@ -18,6 +18,7 @@
 #include "managed/CoreModule/CoreValueTypes.h"
 #include "managed/corlib/CorlibCollections.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Runtime/Graphics/GraphicsScriptTestSupport.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ManagedCallTestSupport.h"
@@ -25,36 +26,28 @@
 
 namespace MeshScriptTests
 {
-void RegisterMeshTestInternalCalls(void*)
+// Registers the internal calls for every test of this program.
+void RegisterGraphicsTestInternalCalls(void*)
 {
     RegisterAllInternalCalls();
 }
-StaticInitCleanupEntry gMeshTestInternalCallsStaticInit(&RegisterMeshTestInternalCalls, nullptr, 10);
+StaticInitCleanupEntry gGraphicsTestInternalCallsStaticInit(&RegisterGraphicsTestInternalCalls, nullptr, 10);
 
 KavexClass* MeshScriptClass(const char* name)
 {
-    return KavexClassFromName(KavexFindImage("QuarnEngine.CoreModule.dll"), "QuarnEngine", name);
+    return GraphicsScriptClass(name);
 }
 
-class MeshApiTest : public ObjectModelTest
+class MeshApiTest : public GraphicsScriptTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        ObjectModelTest::SetUp();
-        ResetScriptingClassesTablesForTests();
-        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}});
+        GraphicsScriptTest::SetUp();
         m_Mesh = Scripting::NewObjectConstructedLogged(MeshScriptClass("Mesh"));
         ASSERT_NE(Native(), nullptr);
         Native()->SetName("Planet");
     }
-    void TearDown() override
-    {
-        ObjectModelTest::TearDown();
-        ResetScriptingClassesTablesForTests();
-    }
-
     Mesh* Native() const { return static_cast<Mesh*>(static_cast<QuarnEngine::Object*>(m_Mesh)->m_CachedPtr); }
     ManagedCallResult Call(const char* method, int32_t parameters, std::initializer_list<void*> arguments = {})
     {
