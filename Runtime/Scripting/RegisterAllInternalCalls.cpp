@@ -19,6 +19,7 @@
 #include "Runtime/Export/Scripting/ObjectExport.h"
 #include "Runtime/Export/Time/TimeBindings.h"
 #include "Runtime/Graphics/Mesh/ScriptBindings/MeshScriptBindings.h"
+#include "Runtime/Graphics/ScriptBindings/RenderTextureScriptBindings.h"
 #include "Runtime/Graphics/ScriptBindings/TextureScriptBindings.h"
 #include "Runtime/Kavex/CoroutineInternalCalls.h"
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
