@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
 namespace
 {
@@ -27,3 +29,18 @@ void Renderer::RegisterClass(const char* moduleName)
     desc.init.moduleName = moduleName;
     RegisterRuntimeType(desc);
 }
+
+void Renderer::SetMaterialCount(int32_t count)
+{
+    m_Materials.resize_filled(size_t(count < 0 ? 0 : count), PPtr<Object>());
+}
+
+template <class TransferFunction>
+void Renderer::Transfer(TransferFunction& transfer)
+{
+    Component::Transfer(transfer);
+    transfer.Transfer(m_Materials, "m_Materials");
+    transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot");
+}
+
+IMPLEMENT_OBJECT_TRANSFER(Renderer)

@@ -899,7 +899,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.Texture", set_wrapMode, TextureBindings::set_wr
 QUARN_INTERNAL_CALL("QuarnEngine.Texture", get_wrapMode, TextureBindings::get_wrapMode)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Texture2D", Internal_CreateImpl, Texture2DBindings::Internal_CreateImpl)
-QUARN_INTERNAL_CALL("QuarnEngine.Texture2D", get_isReadable, TextureBindings::get_isReadable)
+QUARN_INTERNAL_CALL("QuarnEngine.Texture2D", get_isReadable, Texture2DBindings::get_isReadable)
 QUARN_INTERNAL_CALL("QuarnEngine.Texture2D", GetRawTextureData, Texture2DBindings::GetRawTextureData)
 QUARN_INTERNAL_CALL("QuarnEngine.Texture2D", ApplyImpl, Texture2DBindings::ApplyImpl)
 QUARN_INTERNAL_CALL("QuarnEngine.Texture2D", GetPixelBilinearImpl_Injected, Texture2DBindings::GetPixelBilinearImpl_Injected)

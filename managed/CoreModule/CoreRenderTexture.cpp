@@ -113,27 +113,28 @@ void RenderTextureApi::ctorCopy(RenderTexture* textureToCopy)
 
 void RenderTextureApi::ctorGraphicsFormat(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat)
 {
-    if (!Api(static_cast<Texture*>(this))->ValidateFormat(graphicsFormat, kFormatUsageRender))
-        return;
-    InternalCreate(this);
-    set_width(width);
-    set_height(height);
-    set_depth(depth);
-    set_graphicsFormat(graphicsFormat);
-    SetSRGBReadWrite(this, GraphicsFormatUtility::IsSRGBFormat(graphicsFormat));
+    if (CreateSized(width, height, depth, graphicsFormat))
+        SetSRGBReadWrite(this, GraphicsFormatUtility::IsSRGBFormat(graphicsFormat));
 }
 
 void RenderTextureApi::ctorGraphicsFormatMips(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat, int32_t mipCount)
 {
-    if (!Api(static_cast<Texture*>(this))->ValidateFormat(graphicsFormat, kFormatUsageRender))
+    if (!CreateSized(width, height, depth, graphicsFormat))
         return;
+    SetRenderTextureDescriptor(RenderTextureDescriptor::Make(width, height, graphicsFormat, depth, mipCount));
+    SetSRGBReadWrite(this, GraphicsFormatUtility::IsSRGBFormat(graphicsFormat));
+}
+
+bool RenderTextureApi::CreateSized(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat)
+{
+    if (!Api(static_cast<Texture*>(this))->ValidateFormat(graphicsFormat, kFormatUsageRender))
+        return false;
     InternalCreate(this);
     set_width(width);
     set_height(height);
     set_depth(depth);
     set_graphicsFormat(graphicsFormat);
-    SetRenderTextureDescriptor(RenderTextureDescriptor::Make(width, height, graphicsFormat, depth, mipCount));
-    SetSRGBReadWrite(this, GraphicsFormatUtility::IsSRGBFormat(graphicsFormat));
+    return true;
 }
 
 void RenderTextureApi::ctorDefaultFormat(int32_t width, int32_t height, int32_t depth, int32_t defaultFormat)

@@ -63,6 +63,10 @@ struct RenderTextureApi : RenderTexture
     // Raises ArgumentException at the first failing test.
     static void ValidateRenderTextureDesc(RenderTextureDescriptor desc);
     void SetRenderTextureDescriptor(RenderTextureDescriptor desc);
+
+private:
+    // Validates the format for render targets, then makes the native texture of that size.
+    bool CreateSized(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat);
 };
 
 inline RenderTextureApi* Api(RenderTexture* texture)

@@ -78,6 +78,11 @@ int32_t Texture2DBindings::get_format(ScriptingObjectPtr self)
     return SelfTexture2D(self).GetTextureFormat();
 }
 
+bool Texture2DBindings::get_isReadable(ScriptingObjectPtr self)
+{
+    return SelfTexture2D(self).GetIsReadable();
+}
+
 ScriptingObjectPtr Texture2DBindings::get_whiteTexture()
 {
     return nullptr;

@@ -25,6 +25,7 @@ void get_texelSize_Injected(ScriptingObjectPtr self, Vector2f& result);
 namespace Texture2DBindings
 {
 int32_t get_format(ScriptingObjectPtr self);
+bool get_isReadable(ScriptingObjectPtr self);
 // No built-in white texture in this build: null.
 ScriptingObjectPtr get_whiteTexture();
 // A new engine texture bound to the wrapper; false (the engine logged why,
