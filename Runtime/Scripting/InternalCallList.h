@@ -252,11 +252,11 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.ComputeShader", FindKernel)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Coroutine", ReleaseCoroutine, CoroutineReleaseCoroutine)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Cubemap", Internal_CreateImpl)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Cubemap", get_isReadable)
+QUARN_INTERNAL_CALL("QuarnEngine.Cubemap", Internal_CreateImpl, CubemapBindings::Internal_CreateImpl)
+QUARN_INTERNAL_CALL("QuarnEngine.Cubemap", get_isReadable, CubemapBindings::get_isReadable)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.CubemapArray", Internal_CreateImpl)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.CubemapArray", get_isReadable)
+QUARN_INTERNAL_CALL("QuarnEngine.CubemapArray", Internal_CreateImpl, CubemapArrayBindings::Internal_CreateImpl)
+QUARN_INTERNAL_CALL("QuarnEngine.CubemapArray", get_isReadable, CubemapArrayBindings::get_isReadable)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.CullingGroup", FinalizerFailure)
 
@@ -909,11 +909,11 @@ QUARN_INTERNAL_CALL("QuarnEngine.Texture2D", GetPixels, Texture2DBindings::GetPi
 QUARN_INTERNAL_CALL("QuarnEngine.Texture2D", get_whiteTexture, Texture2DBindings::get_whiteTexture)
 QUARN_INTERNAL_CALL("QuarnEngine.Texture2D", get_format, Texture2DBindings::get_format)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Texture2DArray", Internal_CreateImpl)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Texture2DArray", get_isReadable)
+QUARN_INTERNAL_CALL("QuarnEngine.Texture2DArray", Internal_CreateImpl, Texture2DArrayBindings::Internal_CreateImpl)
+QUARN_INTERNAL_CALL("QuarnEngine.Texture2DArray", get_isReadable, Texture2DArrayBindings::get_isReadable)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Texture3D", Internal_CreateImpl)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Texture3D", get_isReadable)
+QUARN_INTERNAL_CALL("QuarnEngine.Texture3D", Internal_CreateImpl, Texture3DBindings::Internal_CreateImpl)
+QUARN_INTERNAL_CALL("QuarnEngine.Texture3D", get_isReadable, Texture3DBindings::get_isReadable)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Time", get_deltaTime, TimeBindings::get_deltaTime)
 QUARN_INTERNAL_CALL("QuarnEngine.Time", get_fixedDeltaTime, TimeBindings::get_fixedDeltaTime)

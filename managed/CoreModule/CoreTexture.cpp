@@ -268,6 +268,193 @@ KavexArrayOf<uint8_t>* Texture2DApi::GetRawTextureData()
     return site(this);
 }
 
+// ---- Cubemap, Texture3D, Texture2DArray, CubemapArray ----
+
+namespace
+{
+constexpr char kCreateFailed[] = "Failed to create texture because of invalid parameters.";
+constexpr char kCreateArrayFailed[] = "Failed to create 2D array texture because of invalid parameters.";
+constexpr char kCreateCubeArrayFailed[] = "Failed to create cubemap array texture because of invalid parameters.";
+
+int32_t ChainMips(bool mipChain)
+{
+    return mipChain ? -1 : 1;
+}
+
+// The GraphicsFormat forms: validated for sampling, then created with the caller's flags.
+template <class Create>
+void CreateWithGraphicsFormat(Texture* texture, int32_t format, int32_t flags, const char* failure, Create create)
+{
+    if (!Api(texture)->ValidateFormat(format, kFormatUsageSample))
+        return;
+    if (!create(format, flags))
+        CoreRaise("QuarnException", failure);
+}
+
+// The TextureFormat forms: validated, converted, with the mip-chain flag when the count is not 1.
+template <class Create>
+void CreateWithTextureFormat(Texture* texture, int32_t textureFormat, int32_t mipCount, bool isSRGB, const char* failure, Create create)
+{
+    if (!Api(texture)->ValidateFormat(textureFormat))
+        return;
+    const int32_t format = GraphicsFormatUtility::GetGraphicsFormat(textureFormat, isSRGB);
+    if (!create(format, mipCount != 1 ? kTextureCreationMipChain : 0))
+        CoreRaise("QuarnException", failure);
+}
+
+} // namespace
+
+void CubemapApi::ctorDefault(int32_t width, int32_t defaultFormat, int32_t flags)
+{
+    ctorGraphics(width, SystemInfo::GetGraphicsFormat(defaultFormat), flags);
+}
+void CubemapApi::ctorGraphics(int32_t width, int32_t graphicsFormat, int32_t flags)
+{
+    ctorGraphicsMips(width, graphicsFormat, flags, gGenerateAllMips);
+}
+void CubemapApi::ctorGraphicsMips(int32_t width, int32_t graphicsFormat, int32_t flags, int32_t mipCount)
+{
+    CreateWithGraphicsFormat(this, graphicsFormat, flags, kCreateFailed, [&](int32_t format, int32_t creationFlags) {
+        static const KavexInternalCallSite<bool(Cubemap*, int32_t, int32_t, int32_t, int32_t, void*)> site(&gKavexClassSlot<Cubemap>,
+                                                                                                         "Internal_CreateImpl", 6);
+        return site(this, width, mipCount, format, creationFlags, nullptr);
+    });
+}
+void CubemapApi::ctorMips(int32_t width, int32_t textureFormat, int32_t mipCount)
+{
+    ctorNativeMips(width, textureFormat, mipCount, nullptr);
+}
+void CubemapApi::ctorChain(int32_t width, int32_t textureFormat, bool mipChain)
+{
+    ctorNativeMips(width, textureFormat, ChainMips(mipChain), nullptr);
+}
+void CubemapApi::ctorNative(int32_t width, int32_t textureFormat, bool mipChain, void* nativeTexture)
+{
+    ctorNativeMips(width, textureFormat, ChainMips(mipChain), nativeTexture);
+}
+void CubemapApi::ctorNativeMips(int32_t width, int32_t textureFormat, int32_t mipCount, void* nativeTexture)
+{
+    CreateWithTextureFormat(this, textureFormat, mipCount, false, kCreateFailed, [&](int32_t format, int32_t flags) {
+        static const KavexInternalCallSite<bool(Cubemap*, int32_t, int32_t, int32_t, int32_t, void*)> site(&gKavexClassSlot<Cubemap>,
+                                                                                                         "Internal_CreateImpl", 6);
+        return site(this, width, mipCount, format, flags, nativeTexture);
+    });
+}
+
+namespace
+{
+using VolumeSite = KavexInternalCallSite<bool(Texture*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>;
+bool CreateVolume(const VolumeSite& site, Texture* texture, int32_t width, int32_t height, int32_t depth, int32_t mipCount,
+                  int32_t format, int32_t flags)
+{
+    return site(texture, width, height, depth, mipCount, format, flags);
+}
+const VolumeSite& Texture3DSite()
+{
+    static const VolumeSite site(&gKavexClassSlot<Texture3D>, "Internal_CreateImpl", 7);
+    return site;
+}
+const VolumeSite& Texture2DArraySite()
+{
+    static const VolumeSite site(&gKavexClassSlot<Texture2DArray>, "Internal_CreateImpl", 7);
+    return site;
+}
+} // namespace
+
+void Texture3DApi::ctorDefault(int32_t width, int32_t height, int32_t depth, int32_t defaultFormat, int32_t flags)
+{
+    ctorGraphics(width, height, depth, SystemInfo::GetGraphicsFormat(defaultFormat), flags);
+}
+void Texture3DApi::ctorGraphics(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat, int32_t flags)
+{
+    ctorGraphicsMips(width, height, depth, graphicsFormat, flags, gGenerateAllMips);
+}
+void Texture3DApi::ctorGraphicsMips(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat, int32_t flags, int32_t mipCount)
+{
+    CreateWithGraphicsFormat(this, graphicsFormat, flags, kCreateFailed, [&](int32_t format, int32_t creationFlags) {
+        return CreateVolume(Texture3DSite(), this, width, height, depth, mipCount, format, creationFlags);
+    });
+}
+void Texture3DApi::ctorMips(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, int32_t mipCount)
+{
+    CreateWithTextureFormat(this, textureFormat, mipCount, false, kCreateFailed, [&](int32_t format, int32_t flags) {
+        return CreateVolume(Texture3DSite(), this, width, height, depth, mipCount, format, flags);
+    });
+}
+void Texture3DApi::ctorChain(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, bool mipChain)
+{
+    ctorMips(width, height, depth, textureFormat, ChainMips(mipChain));
+}
+
+void Texture2DArrayApi::ctorDefault(int32_t width, int32_t height, int32_t depth, int32_t defaultFormat, int32_t flags)
+{
+    ctorGraphics(width, height, depth, SystemInfo::GetGraphicsFormat(defaultFormat), flags);
+}
+void Texture2DArrayApi::ctorGraphics(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat, int32_t flags)
+{
+    ctorGraphicsMips(width, height, depth, graphicsFormat, flags, gGenerateAllMips);
+}
+void Texture2DArrayApi::ctorGraphicsMips(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat, int32_t flags,
+                                         int32_t mipCount)
+{
+    CreateWithGraphicsFormat(this, graphicsFormat, flags, kCreateArrayFailed, [&](int32_t format, int32_t creationFlags) {
+        return CreateVolume(Texture2DArraySite(), this, width, height, depth, mipCount, format, creationFlags);
+    });
+}
+void Texture2DArrayApi::ctorMips(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, int32_t mipCount, bool linear)
+{
+    CreateWithTextureFormat(this, textureFormat, mipCount, !linear, kCreateArrayFailed, [&](int32_t format, int32_t flags) {
+        return CreateVolume(Texture2DArraySite(), this, width, height, depth, mipCount, format, flags);
+    });
+}
+void Texture2DArrayApi::ctorChainLinear(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, bool mipChain, bool linear)
+{
+    ctorMips(width, height, depth, textureFormat, ChainMips(mipChain), linear);
+}
+void Texture2DArrayApi::ctorChain(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, bool mipChain)
+{
+    ctorMips(width, height, depth, textureFormat, ChainMips(mipChain), false);
+}
+
+namespace
+{
+bool CreateCubeArray(CubemapArray* texture, int32_t width, int32_t count, int32_t mipCount, int32_t format, int32_t flags)
+{
+    static const KavexInternalCallSite<bool(CubemapArray*, int32_t, int32_t, int32_t, int32_t, int32_t)> site(
+        &gKavexClassSlot<CubemapArray>, "Internal_CreateImpl", 6);
+    return site(texture, width, count, mipCount, format, flags);
+}
+} // namespace
+
+void CubemapArrayApi::ctorDefault(int32_t width, int32_t cubemapCount, int32_t defaultFormat, int32_t flags)
+{
+    ctorGraphics(width, cubemapCount, SystemInfo::GetGraphicsFormat(defaultFormat), flags);
+}
+void CubemapArrayApi::ctorGraphics(int32_t width, int32_t cubemapCount, int32_t graphicsFormat, int32_t flags)
+{
+    ctorGraphicsMips(width, cubemapCount, graphicsFormat, flags, gGenerateAllMips);
+}
+void CubemapArrayApi::ctorGraphicsMips(int32_t width, int32_t cubemapCount, int32_t graphicsFormat, int32_t flags, int32_t mipCount)
+{
+    CreateWithGraphicsFormat(this, graphicsFormat, flags, kCreateCubeArrayFailed, [&](int32_t format, int32_t creationFlags) {
+        return CreateCubeArray(this, width, cubemapCount, mipCount, format, creationFlags);
+    });
+}
+void CubemapArrayApi::ctorMips(int32_t width, int32_t cubemapCount, int32_t textureFormat, int32_t mipCount, bool linear)
+{
+    CreateWithTextureFormat(this, textureFormat, mipCount, !linear, kCreateCubeArrayFailed, [&](int32_t format, int32_t flags) {
+        return CreateCubeArray(this, width, cubemapCount, mipCount, format, flags);
+    });
+}
+void CubemapArrayApi::ctorChainLinear(int32_t width, int32_t cubemapCount, int32_t textureFormat, bool mipChain, bool linear)
+{
+    ctorMips(width, cubemapCount, textureFormat, ChainMips(mipChain), linear);
+}
+void CubemapArrayApi::ctorChain(int32_t width, int32_t cubemapCount, int32_t textureFormat, bool mipChain)
+{
+    ctorMips(width, cubemapCount, textureFormat, ChainMips(mipChain), false);
+}
+
 // ---- GraphicsFormatUtility ----
 
 int32_t GraphicsFormatUtility::GetGraphicsFormat(int32_t textureFormat, bool isSRGB)
@@ -356,6 +543,57 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "Texture2D", Texture2D, Texture)
     kx.Method<static_cast<KavexArrayOf<Color>* (Api::*)()>(&Api::GetPixels)>("GetPixels");
     kx.Method<&Api::GetPixelBilinear>("GetPixelBilinear");
     kx.Method<&Api::ReadPixels>("ReadPixels");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "Cubemap", Cubemap, Texture)
+    using Api = CubemapApi;
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.StaticInternalCall<bool(Cubemap*, int32_t, int32_t, int32_t, int32_t, void*)>("Internal_CreateImpl");
+    kx.InternalCall<bool()>("get_isReadable");
+    kx.Method<&Api::ctorDefault>(".ctor");
+    kx.Method<&Api::ctorGraphics>(".ctor");
+    kx.Method<&Api::ctorGraphicsMips>(".ctor");
+    kx.Method<&Api::ctorMips>(".ctor");
+    kx.Method<&Api::ctorChain>(".ctor");
+    kx.Method<&Api::ctorNative>(".ctor");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "Texture3D", Texture3D, Texture)
+    using Api = Texture3DApi;
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.StaticInternalCall<bool(Texture3D*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>("Internal_CreateImpl");
+    kx.InternalCall<bool()>("get_isReadable");
+    kx.Method<&Api::ctorDefault>(".ctor");
+    kx.Method<&Api::ctorGraphics>(".ctor");
+    kx.Method<&Api::ctorGraphicsMips>(".ctor");
+    kx.Method<&Api::ctorMips>(".ctor");
+    kx.Method<&Api::ctorChain>(".ctor");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "Texture2DArray", Texture2DArray, Texture)
+    using Api = Texture2DArrayApi;
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.StaticInternalCall<bool(Texture2DArray*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>("Internal_CreateImpl");
+    kx.InternalCall<bool()>("get_isReadable");
+    kx.Method<&Api::ctorDefault>(".ctor");
+    kx.Method<&Api::ctorGraphics>(".ctor");
+    kx.Method<&Api::ctorGraphicsMips>(".ctor");
+    kx.Method<&Api::ctorMips>(".ctor");
+    kx.Method<&Api::ctorChainLinear>(".ctor");
+    kx.Method<&Api::ctorChain>(".ctor");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "CubemapArray", CubemapArray, Texture)
+    using Api = CubemapArrayApi;
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.StaticInternalCall<bool(CubemapArray*, int32_t, int32_t, int32_t, int32_t, int32_t)>("Internal_CreateImpl");
+    kx.InternalCall<bool()>("get_isReadable");
+    kx.Method<&Api::ctorDefault>(".ctor");
+    kx.Method<&Api::ctorGraphics>(".ctor");
+    kx.Method<&Api::ctorGraphicsMips>(".ctor");
+    kx.Method<&Api::ctorMips>(".ctor");
+    kx.Method<&Api::ctorChainLinear>(".ctor");
+    kx.Method<&Api::ctorChain>(".ctor");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine.Experimental.Rendering", "GraphicsFormatUtility", GraphicsFormatUtility, KavexObject)

@@ -10,6 +10,10 @@ namespace QuarnEngine
 {
 struct Texture : Object {};
 struct Texture2D : Texture {};
+struct Cubemap : Texture {};
+struct Texture3D : Texture {};
+struct Texture2DArray : Texture {};
+struct CubemapArray : Texture {};
 
 struct TextureApi : Texture
 {
@@ -52,6 +56,52 @@ struct Texture2DApi : Texture2D
     Color GetPixelBilinear(float u, float v);
     void ReadPixels(Rect source, int32_t destX, int32_t destY, bool recalculateMipMaps);
     KavexArrayOf<uint8_t>* GetRawTextureData();
+};
+
+// The constructors of the other texture classes. A failed format check
+// leaves the wrapper without a texture; refused parameters raise
+// QuarnException. Texture-format forms take the sRGB variant only for arrays
+// (not linear), never for cubemaps and 3D textures.
+struct CubemapApi : Cubemap
+{
+    void ctorDefault(int32_t width, int32_t defaultFormat, int32_t flags);
+    void ctorGraphics(int32_t width, int32_t graphicsFormat, int32_t flags);
+    void ctorGraphicsMips(int32_t width, int32_t graphicsFormat, int32_t flags, int32_t mipCount);
+    void ctorMips(int32_t width, int32_t textureFormat, int32_t mipCount);
+    void ctorChain(int32_t width, int32_t textureFormat, bool mipChain);
+    void ctorNative(int32_t width, int32_t textureFormat, bool mipChain, void* nativeTexture);
+
+private:
+    void ctorNativeMips(int32_t width, int32_t textureFormat, int32_t mipCount, void* nativeTexture);
+};
+
+struct Texture3DApi : Texture3D
+{
+    void ctorDefault(int32_t width, int32_t height, int32_t depth, int32_t defaultFormat, int32_t flags);
+    void ctorGraphics(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat, int32_t flags);
+    void ctorGraphicsMips(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat, int32_t flags, int32_t mipCount);
+    void ctorMips(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, int32_t mipCount);
+    void ctorChain(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, bool mipChain);
+};
+
+struct Texture2DArrayApi : Texture2DArray
+{
+    void ctorDefault(int32_t width, int32_t height, int32_t depth, int32_t defaultFormat, int32_t flags);
+    void ctorGraphics(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat, int32_t flags);
+    void ctorGraphicsMips(int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat, int32_t flags, int32_t mipCount);
+    void ctorMips(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, int32_t mipCount, bool linear);
+    void ctorChainLinear(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, bool mipChain, bool linear);
+    void ctorChain(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, bool mipChain);
+};
+
+struct CubemapArrayApi : CubemapArray
+{
+    void ctorDefault(int32_t width, int32_t cubemapCount, int32_t defaultFormat, int32_t flags);
+    void ctorGraphics(int32_t width, int32_t cubemapCount, int32_t graphicsFormat, int32_t flags);
+    void ctorGraphicsMips(int32_t width, int32_t cubemapCount, int32_t graphicsFormat, int32_t flags, int32_t mipCount);
+    void ctorMips(int32_t width, int32_t cubemapCount, int32_t textureFormat, int32_t mipCount, bool linear);
+    void ctorChainLinear(int32_t width, int32_t cubemapCount, int32_t textureFormat, bool mipChain, bool linear);
+    void ctorChain(int32_t width, int32_t cubemapCount, int32_t textureFormat, bool mipChain);
 };
 
 inline TextureApi* Api(Texture* texture)

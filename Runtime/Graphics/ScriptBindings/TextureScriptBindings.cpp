@@ -1,8 +1,11 @@
 #include "Runtime/Graphics/ScriptBindings/TextureScriptBindings.h"
 #include <cstring>
+#include <type_traits>
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureVolume.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
@@ -25,6 +28,26 @@ Texture& SelfTexture(ScriptingObjectPtr self)
 Texture2D& SelfTexture2D(ScriptingObjectPtr self)
 {
     return ScriptingObjectOfType<Texture2D>(self).GetReference();
+}
+
+// A new T initialised by init with the format's TextureFormat, bound to the
+// wrapper; destroyed again when init refuses.
+template <class T, class Init>
+bool CreateForScript(ScriptingObjectPtr wrapper, int32_t format, Init init)
+{
+    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(uint32_t(format));
+    T* created = NewRegisteredObject<T>();
+    created->Reset();
+    if (!init(*created, desc.textureFormat))
+    {
+        DestroySingleObject(created);
+        return false;
+    }
+    if constexpr (std::is_base_of_v<Texture2D, T>)
+        created->SetSRGB((desc.flags & kFormatPropertySRGB) != 0);
+    Scripting::ConnectScriptingWrapperToObject(wrapper, created);
+    created->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    return true;
 }
 
 ScriptingClassPtr ColorClass()
@@ -91,18 +114,9 @@ ScriptingObjectPtr Texture2DBindings::get_whiteTexture()
 bool Texture2DBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t width, int32_t height, int32_t mipCount, int32_t format,
                                             int32_t flags, void* nativeTexture)
 {
-    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(uint32_t(format));
-    Texture2D* created = NewRegisteredObject<Texture2D>();
-    created->Reset();
-    if (!created->InitTexture(width, height, desc.textureFormat, uint32_t(flags), 1, mipCount, nativeTexture))
-    {
-        DestroySingleObject(created);
-        return false;
-    }
-    created->SetSRGB((desc.flags & kFormatPropertySRGB) != 0);
-    Scripting::ConnectScriptingWrapperToObject(texture, created);
-    created->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
-    return true;
+    return CreateForScript<Texture2D>(texture, format, [&](Texture2D& created, int32_t textureFormat) {
+        return created.InitTexture(width, height, textureFormat, uint32_t(flags), 1, mipCount, nativeTexture);
+    });
 }
 
 void Texture2DBindings::ApplyImpl(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
@@ -166,6 +180,58 @@ ScriptingArrayPtr Texture2DBindings::GetPixels(ScriptingObjectPtr self, int32_t 
     if (colors && count > 0)
         texture.GetPixels(x, y, width, height, mipLevel, Scripting::GetScriptingArrayStart<ColorRGBAf>(colors), 0);
     return colors;
+}
+
+bool CubemapBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t extent, int32_t mipCount, int32_t format, int32_t flags,
+                                          void* nativeTexture)
+{
+    return CreateForScript<Cubemap>(texture, format, [&](Cubemap& created, int32_t textureFormat) {
+        return created.InitCubemap(extent, textureFormat, uint32_t(flags), mipCount, nativeTexture);
+    });
+}
+
+bool CubemapBindings::get_isReadable(ScriptingObjectPtr self)
+{
+    return ScriptingObjectOfType<Cubemap>(self).GetReference().GetIsReadable();
+}
+
+bool Texture3DBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t width, int32_t height, int32_t depth, int32_t mipCount,
+                                            int32_t format, int32_t flags)
+{
+    return CreateForScript<Texture3D>(texture, format, [&](Texture3D& created, int32_t textureFormat) {
+        return created.InitTexture(width, height, depth, textureFormat, uint32_t(flags), mipCount);
+    });
+}
+
+bool Texture3DBindings::get_isReadable(ScriptingObjectPtr self)
+{
+    return ScriptingObjectOfType<Texture3D>(self).GetReference().GetIsReadable();
+}
+
+bool Texture2DArrayBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t width, int32_t height, int32_t depth, int32_t mipCount,
+                                                 int32_t format, int32_t flags)
+{
+    return CreateForScript<Texture2DArray>(texture, format, [&](Texture2DArray& created, int32_t textureFormat) {
+        return created.InitTexture(width, height, depth, textureFormat, uint32_t(flags), mipCount);
+    });
+}
+
+bool Texture2DArrayBindings::get_isReadable(ScriptingObjectPtr self)
+{
+    return ScriptingObjectOfType<Texture2DArray>(self).GetReference().GetIsReadable();
+}
+
+bool CubemapArrayBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t extent, int32_t count, int32_t mipCount, int32_t format,
+                                               int32_t flags)
+{
+    return CreateForScript<CubemapArray>(texture, format, [&](CubemapArray& created, int32_t textureFormat) {
+        return created.InitTexture(extent, count, textureFormat, uint32_t(flags), mipCount);
+    });
+}
+
+bool CubemapArrayBindings::get_isReadable(ScriptingObjectPtr self)
+{
+    return ScriptingObjectOfType<CubemapArray>(self).GetReference().GetIsReadable();
 }
 
 int32_t GraphicsFormatUtilityBindings::GetGraphicsFormat_Native_TextureFormat(int32_t format, bool isSRGB)

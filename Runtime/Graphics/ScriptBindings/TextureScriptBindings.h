@@ -42,6 +42,34 @@ ScriptingArrayPtr GetRawTextureData(ScriptingObjectPtr self);
 ScriptingArrayPtr GetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel);
 } // namespace Texture2DBindings
 
+// The other texture classes: each create binds a new engine texture to the
+// wrapper, or (the engine logged why) leaves no native object and answers false.
+namespace CubemapBindings
+{
+bool Internal_CreateImpl(ScriptingObjectPtr texture, int32_t extent, int32_t mipCount, int32_t format, int32_t flags, void* nativeTexture);
+bool get_isReadable(ScriptingObjectPtr self);
+} // namespace CubemapBindings
+
+namespace Texture3DBindings
+{
+bool Internal_CreateImpl(ScriptingObjectPtr texture, int32_t width, int32_t height, int32_t depth, int32_t mipCount, int32_t format,
+                         int32_t flags);
+bool get_isReadable(ScriptingObjectPtr self);
+} // namespace Texture3DBindings
+
+namespace Texture2DArrayBindings
+{
+bool Internal_CreateImpl(ScriptingObjectPtr texture, int32_t width, int32_t height, int32_t depth, int32_t mipCount, int32_t format,
+                         int32_t flags);
+bool get_isReadable(ScriptingObjectPtr self);
+} // namespace Texture2DArrayBindings
+
+namespace CubemapArrayBindings
+{
+bool Internal_CreateImpl(ScriptingObjectPtr texture, int32_t extent, int32_t count, int32_t mipCount, int32_t format, int32_t flags);
+bool get_isReadable(ScriptingObjectPtr self);
+} // namespace CubemapArrayBindings
+
 namespace GraphicsFormatUtilityBindings
 {
 int32_t GetGraphicsFormat_Native_TextureFormat(int32_t format, bool isSRGB);

@@ -2,7 +2,10 @@
 // pixel checks in order with the engine's texts, readability, uploads and
 // ReadPixels from the (empty) render target.
 #include <string>
+#include <vector>
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureVolume.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "managed/CoreModule/CoreTexture.h"
 #include "tests/Runtime/Graphics/GraphicsScriptTestSupport.h"
@@ -237,5 +240,91 @@ TEST_F(TextureApiTest, SettingsReapplyOnlyOnChangeAndTheSizeIsFixed)
     EXPECT_EQ(CallManaged(ManagedMethod(GraphicsScriptClass("Texture"), "set_width", 1), texture, {&width}).exception,
               "NotImplementedException");
     EXPECT_EQ(base->get_width(), 8);
+}
+TEST_F(TextureApiTest, BilinearSamplesFollowTheWrapModeAndRawDataCoversTheMipChain)
+{
+    QuarnEngine::Texture2DApi* texture = Make(2, 1, 4, false);
+    KavexArrayOf<Color>* pixels = NewValueArray<Color>(2);
+    (*pixels)[0] = Color{0, 0, 0, 1};
+    (*pixels)[1] = Color{1, 1, 1, 1};
+    texture->SetPixels(pixels);
+    QuarnEngine::TextureApi* base = QuarnEngine::Api(static_cast<QuarnEngine::Texture*>(texture));
+    EXPECT_NEAR(texture->GetPixelBilinear(0.5f, 0.5f).r, 0.5f, 0.003f);
+    // Repeat reaches across the edge to the white texel; clamp stays black.
+    EXPECT_NEAR(texture->GetPixelBilinear(0.0f, 0.5f).r, 0.5f, 0.003f);
+    base->set_wrapMode(1);
+    EXPECT_NEAR(texture->GetPixelBilinear(0.0f, 0.5f).r, 0.0f, 0.003f);
+
+    QuarnEngine::Texture2DApi* chain = Make(2, 2, 4, true);
+    EXPECT_EQ(chain->GetRawTextureData()->Length(), 20u);
+    chain->Apply(false, true);
+    ScopedLogCapture capture;
+    EXPECT_EQ(chain->GetRawTextureData()->Length(), 0u);
+    EXPECT_EQ(capture.CountContaining("Texture needs to be marked as Read/Write to be able to GetRawTextureData in player"), 1u);
+}
+TEST_F(TextureApiTest, CubemapsAndVolumesCheckTheirSizesAgainstTheDevice)
+{
+    UseLinearColorSpace();
+    auto* cube = static_cast<QuarnEngine::CubemapApi*>(KavexObjectNew(GraphicsScriptClass("Cubemap")));
+    cube->ctorChain(64, 4, false);
+    ASSERT_NE(cube->m_CachedPtr, nullptr);
+    const Cubemap* native = static_cast<Cubemap*>(cube->m_CachedPtr);
+    // Cubemaps from a texture format are linear even in linear space.
+    EXPECT_EQ(native->GetGraphicsFormat(), 8u);
+    EXPECT_EQ(native->GetImageCount(), 6);
+    EXPECT_EQ(native->GetMipCount(), 1);
+
+    // The texture-format constructors with a mipChain flag: (sizes..., format, mipChain).
+    struct Case
+    {
+        const char* className;
+        std::vector<int32_t> sizes;
+        int32_t nth; // among the constructors of that parameter count
+        int32_t format;
+        const char* logged;
+        const char* exceptionMessage; // "" when it is made
+    };
+    const Case cases[] = {
+        {"Texture3D", {4096, 4, 4}, 3, 4, "Texture3D has out of range width / height / depth (4096x4x4, max allowed 2048)",
+         "Failed to create texture because of invalid parameters."},
+        {"Texture3D", {4, 4, 4}, 3, 10, "Texture3D does not support compressed formats (format 10)",
+         "Failed to create texture because of invalid parameters."},
+        {"Texture2DArray", {8, 8, 3000}, 2, 4, "Texture2DArray has out of range depth (got 3000 max supported 2048)",
+         "Failed to create 2D array texture because of invalid parameters."},
+        {"CubemapArray", {8, 400}, 2, 4, "TextureCubeArray has out of range cubemap count (got 400 max supported 341)",
+         "Failed to create cubemap array texture because of invalid parameters."},
+        {"Texture2DArray", {8, 8, 3}, 2, 4, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        KavexObject* wrapper = KavexObjectNew(GraphicsScriptClass(c.className));
+        std::vector<int32_t> values = c.sizes;
+        values.push_back(c.format);
+        bool mipChain = true;
+        std::vector<void*> arguments;
+        for (int32_t& value : values)
+            arguments.push_back(&value);
+        arguments.push_back(&mipChain);
+        void* slots[8] = {};
+        for (size_t i = 0; i < arguments.size(); ++i)
+            slots[i] = arguments[i];
+        KavexMethod* constructor = ManagedMethod(GraphicsScriptClass(c.className), ".ctor", int32_t(arguments.size()), c.nth);
+        ScopedLogCapture capture;
+        KavexObject* thrown = nullptr;
+        KavexRuntimeInvoke(constructor, wrapper, slots, &thrown);
+        void* native = static_cast<QuarnEngine::Object*>(wrapper)->m_CachedPtr;
+        if (!*c.exceptionMessage)
+        {
+            EXPECT_EQ(thrown, nullptr);
+            ASSERT_NE(native, nullptr);
+            EXPECT_EQ(static_cast<Texture2DArray*>(native)->GetMipCount(), 4);
+            EXPECT_EQ(static_cast<Texture2DArray*>(native)->GetDepth(), 3);
+            continue;
+        }
+        EXPECT_EQ(capture.CountContaining(c.logged), 1u) << c.logged;
+        EXPECT_EQ(native, nullptr) << c.logged;
+        ASSERT_NE(thrown, nullptr) << c.logged;
+        EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<KavexException*>(thrown)->m_Message), core::string(c.exceptionMessage));
+    }
 }
 } // namespace TextureScriptTests

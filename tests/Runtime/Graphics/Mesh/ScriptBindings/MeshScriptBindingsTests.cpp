@@ -6,6 +6,9 @@
 #include <string>
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -33,6 +36,28 @@ void RegisterGraphicsTestInternalCalls(void*)
 }
 StaticInitCleanupEntry gGraphicsTestInternalCallsStaticInit(&RegisterGraphicsTestInternalCalls, nullptr, 10);
 
+// A component that counts the "OnMeshFilterChanged" messages it receives.
+Type gMeshFilterProbeType;
+int gMeshFilterChangedCount = 0;
+
+class MeshFilterProbe final : public Component
+{
+public:
+    MeshFilterProbe(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    static const Type* GetClassType() { return &gMeshFilterProbeType; }
+    const Type* GetType() const override { return &gMeshFilterProbeType; }
+};
+
+void CountMeshFilterChanged(Object*, int32_t, MessageData&)
+{
+    ++gMeshFilterChangedCount;
+}
+
+void RegisterMeshFilterProbeHandler()
+{
+    GetMessageHandler().RegisterMessageCallback(&gMeshFilterProbeType, kOnMeshFilterChanged, &CountMeshFilterChanged, nullptr);
+}
+
 KavexClass* MeshScriptClass(const char* name)
 {
     return GraphicsScriptClass(name);
@@ -48,6 +73,15 @@ protected:
         ASSERT_NE(Native(), nullptr);
         Native()->SetName("Planet");
     }
+    void RegisterTestClasses() override
+    {
+        TypeRegistrationDesc desc = MakeTypeRegistration(&gMeshFilterProbeType, Component::GetClassType(), "MeshFilterProbe", "", 5460,
+                                                         sizeof(MeshFilterProbe), false);
+        desc.init.factory = &ProduceObjectOfClass<MeshFilterProbe>;
+        desc.initializeClass = &RegisterMeshFilterProbeHandler;
+        RegisterRuntimeType(desc);
+    }
+
     Mesh* Native() const { return static_cast<Mesh*>(static_cast<QuarnEngine::Object*>(m_Mesh)->m_CachedPtr); }
     ManagedCallResult Call(const char* method, int32_t parameters, std::initializer_list<void*> arguments = {})
     {
@@ -200,6 +234,8 @@ TEST_F(MeshApiTest, FilterHandsItsMeshToTheRendererAndNullWrappersRaise)
     MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
     gameObject->AddComponentInternal(filter);
     gameObject->AddComponentInternal(renderer);
+    gameObject->AddComponentInternal(NewRegisteredObject<MeshFilterProbe>());
+    gMeshFilterChangedCount = 0;
     KavexObject* filterWrapper = Scripting::ScriptingWrapperFor(filter);
     KavexClass* filterClass = MeshScriptClass("MeshFilter");
     for (const char* setter : {"set_sharedMesh", "set_mesh"})
@@ -210,6 +246,7 @@ TEST_F(MeshApiTest, FilterHandsItsMeshToTheRendererAndNullWrappersRaise)
         ASSERT_EQ(CallManaged(FindKavexMethod(filterClass, setter), filterWrapper, {nullptr}).exception, "") << setter;
         EXPECT_TRUE(renderer->GetSharedMesh().IsNull()) << setter;
     }
+    EXPECT_EQ(gMeshFilterChangedCount, 4);
     KavexObject* orphan = KavexObjectNew(filterClass);
     EXPECT_EQ(CallManaged(FindKavexMethod(filterClass, "set_sharedMesh"), orphan, {m_Mesh}).exception, "NullReferenceException");
     EXPECT_EQ(Call("get_vertices", 0).exception, "");
