@@ -3,8 +3,10 @@
 // and the engine's calls back into the shell.
 #include <algorithm>
 #include "Classes/AppControllerState.h"
+#include "Classes/DisplayManager.h"
 #include "Classes/QuarnAppController.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/RenderingGLES.h"
 #include "Classes/ShellStandIns.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellDisplayLink.h"
@@ -140,6 +142,16 @@ void QuarnAppController::Repaint()
     EngineRunFrame();
 }
 
+void RunEngineFrameForRefresh()
+{
+    // With OpenGL ES the frame draws in the main display's context; the
+    // caller's is current again afterwards.
+    const DisplayConnection* main = DisplayManager::Exists() ? DisplayManager::Instance().GetMainDisplay() : nullptr;
+    ContextScopeGLES scope(main ? main->GetSurface() : nullptr);
+    EngineUpdateInput();
+    EngineRunFrame();
+}
+
 void QuarnAppController::ProcessTouchEvents()
 {
     if (gRunLoopAcceptInput && !ShellApplication::IsIgnoringInteractionEvents())
@@ -148,9 +160,10 @@ void QuarnAppController::ProcessTouchEvents()
 
 void QuarnAppController::CallbackGfxInited()
 {
+    // Without an API the engine runs on its null device: nothing to prepare.
     if (gSelectedRenderingAPI == apiMetal)
         InitRenderingMTL();
-    else
+    else if (gSelectedRenderingAPI == apiOpenGLES2 || gSelectedRenderingAPI == apiOpenGLES3)
         InitRenderingGLES();
     gRenderingInited = true;
     ShouldAttachRenderDelegate();

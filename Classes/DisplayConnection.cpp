@@ -128,9 +128,10 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     QuarnDisplaySurfaceBase& surface = *m_Surface;
     DisplaySurfaceFunctions& functions = GetDisplaySurfaceFunctions();
 
+    // Without a view the drawable is the screen's mode.
     const double scale = m_View ? m_View->GetContentScaleFactor() : 1.0;
-    const float drawableWidth = static_cast<float>((m_View ? m_View->GetBoundsWidth() : 0.0) * scale);
-    const float drawableHeight = static_cast<float>((m_View ? m_View->GetBoundsHeight() : 0.0) * scale);
+    const float drawableWidth = static_cast<float>(m_View ? m_View->GetBoundsWidth() * scale : m_Screen->GetCurrentMode().width);
+    const float drawableHeight = static_cast<float>(m_View ? m_View->GetBoundsHeight() * scale : m_Screen->GetCurrentMode().height);
     m_ScreenWidth = drawableWidth;
     m_ScreenHeight = drawableHeight;
     const uint32_t systemWidth = static_cast<uint32_t>(drawableWidth);

@@ -212,6 +212,19 @@ void QueryDisplayRenderingResolution(ShellScreen* display, int32_t* width, int32
     }
 }
 
+RenderingSurfaceParams DefaultRenderingSurfaceParams()
+{
+    return RenderingSurfaceParams{EngineGetDesiredMSAASampleCount(1),
+                                  -1,
+                                  -1,
+                                  EngineGetSRGBRequested(),
+                                  0,
+                                  EngineGetMetalFramebufferOnly(),
+                                  EngineGetMemorylessDepthRequested(false),
+                                  EngineGetDisableDepthAndStencil(),
+                                  0};
+}
+
 void EnsureDisplaySurface(DisplayConnection* connection)
 {
     if (!connection)
@@ -221,16 +234,7 @@ void EnsureDisplaySurface(DisplayConnection* connection)
     DisplaySurfaceFunctions& functions = GetDisplaySurfaceFunctions();
     if (connection->GetSurface() && functions.HasSystemPart(*connection->GetSurface()))
         return;
-    const RenderingSurfaceParams params{EngineGetDesiredMSAASampleCount(1),
-                                        -1,
-                                        -1,
-                                        EngineGetSRGBRequested(),
-                                        0,
-                                        EngineGetMetalFramebufferOnly(),
-                                        EngineGetMemorylessDepthRequested(false),
-                                        EngineGetDisableDepthAndStencil(),
-                                        0};
-    connection->RecreateSurface(params);
+    connection->RecreateSurface(DefaultRenderingSurfaceParams());
     DisplayConnection* mainDisplay = DisplayManager::Instance().GetMainDisplay();
     if (mainDisplay && mainDisplay->GetSurface())
         functions.MakeContextCurrent(*mainDisplay->GetSurface());

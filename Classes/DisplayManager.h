@@ -110,6 +110,8 @@ private:
 
 // Functions for the engine.
 int32_t QueryDisplayCount();
+// The engine's settings at the drawable size.
+RenderingSurfaceParams DefaultRenderingSurfaceParams();
 // Creates the display's view and surface first when it has none.
 void EnsureDisplaySurface(DisplayConnection* connection);
 int32_t MainDisplayIndex();

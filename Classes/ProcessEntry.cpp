@@ -10,6 +10,7 @@
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellCommandLine.h"
+#include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellLog.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
@@ -156,7 +157,11 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
     run.frameTime = sOptions.fixedDeltaTime;
     run.frames = sOptions.frames;
     run.script = sOptions.inputPath ? &sScript : nullptr;
+    run.screenshots = sOptions.screenshots.data();
+    run.screenshotCount = static_cast<uint32_t>(sOptions.screenshots.size());
     ShellApplication::Configure(run);
+    // The kit's OpenGL ES contexts: EGL without a window.
+    InstallShellGLContextFactoryEGL();
 
     gLaunch.dataFolder = sDataFolder;
     gLaunch.engineArgumentCount = static_cast<int>(sOptions.engineArguments.size());

@@ -1,5 +1,6 @@
 #include "Classes/ShellStandIns.h"
 #include "Classes/DisplayManager.h"
+#include "Classes/QuarnView.h"
 
 ShellWindow* CreateMainWindow()
 {
@@ -8,7 +9,10 @@ ShellWindow* CreateMainWindow()
 
 void BeginGeneratingDeviceOrientationNotifications() {}
 
-void InitializeRenderingViewForAPI(int) {}
+void InitializeRenderingViewForAPI(int renderingAPI)
+{
+    QuarnRenderingView::InitializeForAPI(renderingAPI);
+}
 
 void InitializeDisplayManager()
 {
@@ -21,14 +25,22 @@ DisplayConnection* GetMainDisplayConnection()
     return DisplayManager::Instance().GetMainDisplay();
 }
 
-void CreateDisplayWithWindowAndView(DisplayConnection*, ShellWindow*, QuarnView*) {}
+void CreateDisplayWithWindowAndView(DisplayConnection* display, ShellWindow* window, QuarnView* view)
+{
+    if (display)
+        display->CreateWithWindowAndView(window, view);
+}
 
 void UpdateDisplayListCacheInQuarn()
 {
     DisplayManager::Instance().UpdateDisplayListCacheInQuarn();
 }
 
-void InitMainDisplayRendering() {}
+void InitMainDisplayRendering()
+{
+    if (DisplayConnection* main = DisplayManager::Instance().GetMainDisplay())
+        main->InitRendering();
+}
 
 void AllowMainDisplayScreenshot() {}
 
@@ -37,19 +49,25 @@ void PresentDisplays()
     DisplayManager::Instance().Present();
 }
 
-void InitRenderingGLES() {}
-
 void InitRenderingMTL() {}
 
-void RecreateRenderingSurfaceIfNeeded(QuarnView*) {}
+void RecreateRenderingSurfaceIfNeeded(QuarnView* view)
+{
+    if (view)
+        view->RecreateRenderingSurfaceIfNeeded();
+}
 
-void RecreateRenderingSurface(QuarnView*) {}
+void RecreateRenderingSurface(QuarnView* view)
+{
+    if (view)
+        view->RecreateRenderingSurface();
+}
 
 void ProcessKeyboard(QuarnView*) {}
 
-int GetContentOrientation(QuarnView*)
+int GetContentOrientation(QuarnView* view)
 {
-    return 1;
+    return view ? view->ContentOrientation() : 1;
 }
 
 void InitializeKeyboardDelegate() {}
@@ -70,6 +88,11 @@ void RemoveFromSuperview(ShellView*) {}
 ShellViewController* GetRootViewControllerOfWindow(ShellWindow*)
 {
     return nullptr;
+}
+
+int InterfaceOrientationOfViewController(ShellViewController*)
+{
+    return 1;
 }
 
 uint32_t GetSupportedInterfaceOrientations(ShellViewController*)

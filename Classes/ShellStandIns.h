@@ -1,9 +1,9 @@
 #pragma once
 // The calls of the application controller into the shell's window, views,
 // view controllers, display manager, display surfaces, keyboard and motion
-// sensors. The display manager's calls reach it; the rest do not exist yet:
-// each is a no-op under the name of what it will do, and the objects it would
-// make are null.
+// sensors. The display manager's and the main view's calls reach them; the
+// rest do not exist yet: each is a no-op under the name of what it will do,
+// and the objects it would make are null.
 #include <cstdint>
 
 class DisplayConnection;
@@ -22,15 +22,17 @@ void InitializeDisplayManager();
 DisplayConnection* GetMainDisplayConnection();
 void CreateDisplayWithWindowAndView(DisplayConnection* display, ShellWindow* window, QuarnView* view);
 void UpdateDisplayListCacheInQuarn();
+// The main display's surface record and context.
 void InitMainDisplayRendering();
 void AllowMainDisplayScreenshot();
 // Presents every display's frame.
 void PresentDisplays();
 
-void InitRenderingGLES();
 void InitRenderingMTL();
 
 void RecreateRenderingSurfaceIfNeeded(QuarnView* view);
+// Until the main view lays itself out: the main display at its drawable
+// size with the engine's settings, handed to the engine as its back buffer.
 void RecreateRenderingSurface(QuarnView* view);
 void ProcessKeyboard(QuarnView* view);
 // 1 portrait until the view knows its content's orientation.
@@ -47,4 +49,7 @@ void RemoveFromSuperview(ShellView* view);
 // The window's root view controller and the orientations it supports (a
 // mask of 1 << orientation).
 ShellViewController* GetRootViewControllerOfWindow(ShellWindow* window);
+// The interface orientation a controller's screen is in, above 4 as 1: the
+// kit's screens never turn their coordinates, so always portrait (1).
+int InterfaceOrientationOfViewController(ShellViewController* controller);
 uint32_t GetSupportedInterfaceOrientations(ShellViewController* controller);

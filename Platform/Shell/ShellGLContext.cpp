@@ -3,6 +3,11 @@
 namespace
 {
 ShellGLContextFactory gFactory = nullptr;
+
+ShellGLContext* CreateUnsharedContextEGL(int api)
+{
+    return ShellGLContextCreate(api, nullptr);
+}
 } // namespace
 
 void SetShellGLContextFactory(ShellGLContextFactory factory)
@@ -13,4 +18,9 @@ void SetShellGLContextFactory(ShellGLContextFactory factory)
 ShellGLContext* ShellCreateGLContext(int api)
 {
     return gFactory ? gFactory(api) : nullptr;
+}
+
+void InstallShellGLContextFactoryEGL()
+{
+    SetShellGLContextFactory(&CreateUnsharedContextEGL);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The kit's OpenGL ES contexts, made by the context factory that the display
-// surfaces install. Until one is installed no context can be made, so no
-// OpenGL ES API is chosen and the engine draws on its null device.
+// The kit's OpenGL ES contexts. On Linux they stand on EGL over Mesa's
+// surfaceless platform: a context is current without a window, and the
+// drawable of a view is a plain renderbuffer of its pixel size. Main thread
+// only.
+#include <cstdint>
 
 struct ShellGLContext;
 // 2 OpenGL ES 2, 3 OpenGL ES 3; null when the API is not available.
@@ -9,5 +11,32 @@ using ShellGLContextFactory = ShellGLContext* (*)(int api);
 
 // Null removes the factory.
 void SetShellGLContextFactory(ShellGLContextFactory factory);
-// A new context of the API, or null.
+// A new context of the API made by the installed factory, or null.
 ShellGLContext* ShellCreateGLContext(int api);
+// Installs the EGL contexts as the factory.
+void InstallShellGLContextFactoryEGL();
+
+// A new context of the API (2 or 3) sharing the objects of `share` (may be
+// null); null, with the reason logged once, when EGL cannot make one.
+ShellGLContext* ShellGLContextCreate(int api, ShellGLContext* share);
+// A context that is current stops being current first.
+void ShellGLContextRelease(ShellGLContext* context);
+int ShellGLContextGetAPI(const ShellGLContext* context);
+// Null makes no context current; false when EGL refuses.
+bool ShellGLContextSetCurrent(ShellGLContext* context);
+ShellGLContext* ShellGLContextGetCurrent();
+// Why no context can be made on this machine; null when one can.
+const char* ShellGLUnavailableReason();
+
+// The drawable's storage on the bound renderbuffer: RGBA8 of the size; a
+// size of 0 detaches the drawable.
+void ShellGLContextRenderbufferStorage(ShellGLContext* context, uint32_t width, uint32_t height);
+// Shows the bound renderbuffer: headless, counts the present and writes the
+// pending screenshots of it.
+bool ShellGLContextPresentRenderbuffer(ShellGLContext* context);
+uint64_t ShellGLGetPresentCount();
+
+// Whether the current context's extension string lists the name (a whole word).
+bool ShellGLHasExtension(const char* extension);
+// An extension's entry point, only when the current context lists the extension.
+void* ShellGLGetExtensionProc(const char* extension, const char* function);

@@ -1,5 +1,6 @@
 #pragma once
 // A rectangle of the user interface: the kit's view.
+#include "Runtime/Utilities/dynamic_array.h"
 
 struct ShellEdgeInsets
 {
@@ -23,6 +24,15 @@ public:
     void SetContentScaleFactor(double scale) { m_ContentScaleFactor = scale; }
     double GetContentScaleFactor() const { return m_ContentScaleFactor; }
 
+    // The views inside this one, in order (not owned).
+    void AddSubview(ShellView* view) { m_Subviews.push_back(view); }
+    const dynamic_array<ShellView*>& GetSubviews() const { return m_Subviews; }
+    // The kit's layout pass of this view; nothing by default.
+    virtual void LayoutSubviews() {}
+    // Sent by the game view to its subviews on each of its layout passes; a
+    // view that does not implement it ignores it.
+    virtual void OnQuarnUpdateViewLayout() {}
+
     // Native on kits from 11.0 (no screen edges cut into a headless view); on
     // older kits the added body, or zero insets.
     ShellEdgeInsets SafeAreaInsets() const;
@@ -34,4 +44,5 @@ private:
     double m_BoundsWidth = 0.0;
     double m_BoundsHeight = 0.0;
     double m_ContentScaleFactor = 1.0;
+    dynamic_array<ShellView*> m_Subviews{kMemDefault};
 };

@@ -11,10 +11,8 @@ struct DeviceFacts
 {
     char name[kFactLength] = {};
     char model[kFactLength] = {};
-    char systemName[kFactLength] = {};
-    char systemVersion[kFactLength] = {};
     bool hasName = false;
-    bool hasUname = false;
+    bool hasModel = false;
 };
 
 const DeviceFacts& GetFacts()
@@ -31,9 +29,7 @@ const DeviceFacts& GetFacts()
         if (uname(&system) == 0)
         {
             snprintf(facts.model, sizeof(facts.model), "%s", system.machine);
-            snprintf(facts.systemName, sizeof(facts.systemName), "%s", system.sysname);
-            snprintf(facts.systemVersion, sizeof(facts.systemVersion), "%s", system.release);
-            facts.hasUname = true;
+            facts.hasModel = system.machine[0] != '\0';
         }
         return facts;
     }();
@@ -48,15 +44,5 @@ const char* GetDeviceName()
 
 const char* GetDeviceModel()
 {
-    return GetFacts().hasUname ? GetFacts().model : nullptr;
-}
-
-const char* GetSystemName()
-{
-    return GetFacts().hasUname ? GetFacts().systemName : nullptr;
-}
-
-const char* GetSystemVersion()
-{
-    return GetFacts().hasUname ? GetFacts().systemVersion : nullptr;
+    return GetFacts().hasModel ? GetFacts().model : nullptr;
 }

@@ -6,18 +6,12 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Graphics/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-// The device record the blit texture's id names: the GL texture it reads.
-struct BlitTextureGLES
-{
-    uint32_t textureName = 0;
-};
-
-BlitTextureGLES gBlitTextureGLES;
+GLESBlitTexture gBlitTextureGLES;
 
 // Takes the real device's context for the calling thread when another thread owns it.
 class ScopedDeviceContext
@@ -118,8 +112,8 @@ void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
 void EngineSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     GetGfxDeviceGLES().SetBackBuffer(color, depth);
-    if (ScreenManager* screen = GetScreenManagerPtr(); screen && color)
-        screen->SetResolution(color->width, color->height);
+    if (ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr(); screen && color)
+        screen->UpdateRenderingSize(color->width, color->height);
     SetRenderTargetToSurfaces(color, depth);
 }
 
@@ -153,12 +147,16 @@ void EngineCopyToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* sys
         blit.textureID = CreateTextureID();
     // Every surface the shell hands in with OpenGL ES was made by its device.
     gBlitTextureGLES.textureName = static_cast<const RenderSurfaceGLES*>(source)->textureName;
+    gBlitTextureGLES.width = source->width;
+    gBlitTextureGLES.height = source->height;
     GetTextureIdMap().SetResource(blit.textureID, &gBlitTextureGLES);
 
     BindTargets(systemColor, systemDepth, kLoadActionDontCare);
     GfxDeviceGLES& device = GetGfxDeviceGLES();
+    if (const GLESFramebufferRegistration* system = systemColor ? device.FindFramebuffer(systemColor) : nullptr)
+        device.BindFramebuffer(kGLESDrawFramebuffer, system->framebuffer, device.GetCurrentContext());
     device.ConfigureBackbufferBlitter(EngineGetPreserveFramebufferAlpha(), EngineGetSRGBRequested());
-    device.BlitToBoundTarget(blit.textureID);
+    device.BlitToBoundTarget(blit.textureID, systemColor ? systemColor->width : 0, systemColor ? systemColor->height : 0);
 }
 
 void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* depth)
@@ -205,5 +203,5 @@ void EngineTextureDeletedGLES(uint32_t textureName)
 
 void ResetRenderSurfaceBridgeForTests()
 {
-    gBlitTextureGLES = BlitTextureGLES();
+    gBlitTextureGLES = GLESBlitTexture();
 }

@@ -17,11 +17,14 @@ int32_t GetGfxDeviceTypeForRenderingAPI(int32_t renderingAPI);
 // Creates the device for the platform's selected rendering API and installs
 // it; last, tells the shell that graphics are ready. Null (nothing installed,
 // the shell not told) when no device of that type can be made: this build has
-// only the null device.
+// only the null device, which the OpenGL ES APIs get with the OpenGL ES
+// device's stand-in around it.
 GfxDevice* InitializeGfxDevice();
 // Fires initializedGfxDevice once the device exists, fills the capabilities
 // and fires gfxCapsInitialized. On the switch the capabilities fail: the device
 // is destroyed again and the result is null (tests).
 void SetGfxDeviceCapsFailForTests(bool fail);
+// Fills the graphics caps with the null device's answers.
+void FillNullDeviceCaps();
 // Destroys the installed device; nothing without one.
 void DestroyGfxDevice();

@@ -34,6 +34,28 @@ struct GraphicsCaps
     bool hasMemorylessTextures = false;
     bool hasWideColor = false;
 
+    // What the device layer reads.
+    bool has32BitIndexBuffer = false;
+    int32_t maxTextureSize = 0;
+    // Render surfaces may have fewer mips than their size allows.
+    bool hasMipMaxLevel = false;
+    // The default vertex buffers have stride 0: one value serves any vertex count.
+    bool hasStrideZeroDefaultStream = false;
+    // Clip-space depth runs from -1 to 1 (else 0 to 1); the depth buffer is reversed.
+    bool usesClipDepthMinusOneToOne = false;
+    bool usesReversedZBuffer = false;
+    bool hasNativeRenderPass = false;
+    bool hasInstancing = false;
+    // 0 without constant buffers.
+    uint32_t maxConstantBufferSize = 0;
+    // 0xFFFFFFFF when there is no limit.
+    uint32_t maxInstanceCount = 0xFFFFFFFFu;
+    bool hasGPUFences = false;
+    bool hasAsyncReadback = false;
+    // Read by the threaded client when it adopts the real device.
+    bool clientPlatformFlag = false;
+    int32_t activeTier = 0;
+
     // Per GraphicsFormat, bit u set when the format supports FormatUsage u.
     uint32_t formatUsages[kGraphicsCapsFormatCount] = {};
     // Per GraphicsFormat, what to use instead when it falls short (0: nothing).
@@ -41,7 +63,6 @@ struct GraphicsCaps
     uint32_t defaultFormats[kDefaultFormatClassCount] = {};
     // Render targets of formats that no RenderTextureFormat names.
     bool hasRenderTargetsOfAnyFormat = false;
-    int32_t maxTextureSize = 0;
     int32_t maxCubeMapSize = 0;
     int32_t maxTexture3DSize = 0;
     int32_t maxTextureArraySlices = 0;

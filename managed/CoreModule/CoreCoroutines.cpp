@@ -27,15 +27,6 @@ KavexMethod* FindMethod(KavexClass* klass, const char* name, int32_t parameterCo
     return nullptr;
 }
 
-KavexObject* InvokeOrRaise(KavexMethod* method, KavexObject* target, void** arguments)
-{
-    KavexObject* exception = nullptr;
-    KavexObject* result = KavexRuntimeInvoke(method, target, arguments, &exception);
-    if (exception)
-        KavexRaiseException(exception);
-    return result;
-}
-
 // The finaliser hands the record to the engine once and forgets it.
 struct CoroutineMembers : Coroutine
 {
@@ -48,7 +39,7 @@ struct CoroutineMembers : Coroutine
         KavexMethod* release = FindMethod(gKavexClassSlot<Coroutine>, "ReleaseCoroutine", 1);
         void* arguments[] = {&record};
         if (release)
-            InvokeOrRaise(release, nullptr, arguments);
+            CoreInvokeOrRaise(release, nullptr, arguments);
     }
 };
 
@@ -63,7 +54,7 @@ struct PollingYieldInstructionMembers : PollingYieldInstruction
     bool MoveNext()
     {
         static KavexMethod* declared = FindMethod(gKavexClassSlot<PollingYieldInstruction>, "get_KeepWaiting", 0);
-        KavexObject* boxed = InvokeOrRaise(KavexObjectGetVirtualMethod(this, declared), this, nullptr);
+        KavexObject* boxed = CoreInvokeOrRaise(KavexObjectGetVirtualMethod(this, declared), this, nullptr);
         return boxed && *static_cast<const bool*>(KavexObjectUnbox(boxed));
     }
     KavexObject* get_Current() { return nullptr; }
@@ -106,7 +97,7 @@ struct SetupCoroutine : KavexObject
         // The result has nowhere to go: the step is not taken.
         if (!returnValueAddress)
             CorlibRaise("ArgumentException", "The address of the result is null.");
-        KavexObject* boxed = InvokeOrRaise(method, enumerator, nullptr);
+        KavexObject* boxed = CoreInvokeOrRaise(method, enumerator, nullptr);
         *static_cast<bool*>(returnValueAddress) = boxed && *static_cast<const bool*>(KavexObjectUnbox(boxed));
     }
 
@@ -124,12 +115,12 @@ struct SetupCoroutine : KavexObject
         if (KavexMethod* withArgument = argument ? FindMethod(klass, utf8, 1) : nullptr)
         {
             void* arguments[] = {argument};
-            return InvokeOrRaise(withArgument, behaviour, arguments);
+            return CoreInvokeOrRaise(withArgument, behaviour, arguments);
         }
         KavexMethod* method = FindMethod(klass, utf8, 0);
         if (!method)
             CorlibRaise("MissingMethodException", utf8);
-        return InvokeOrRaise(method, behaviour, nullptr);
+        return CoreInvokeOrRaise(method, behaviour, nullptr);
     }
 };
 } // namespace

@@ -40,28 +40,16 @@ System::UnhandledExceptionEventHandler* gUnhandledExceptionDelegate = nullptr;
 
 const char kNullMessageText[] = "Null";
 
-KavexMethod* FindDeclared(KavexClass* klass, const char* name, int32_t parameterCount)
-{
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
-        if (strcmp(KavexMethodGetName(method), name) == 0 && KavexMethodGetParamCount(method) == parameterCount)
-            return method;
-    return nullptr;
-}
-
 // A call through the sink interface: the sink's own implementation.
 void CallSink(LogSink* sink, const char* name, int32_t parameterCount, void** arguments)
 {
     if (!sink)
         CorlibRaise("NullReferenceException", "The logger has no sink.");
-    KavexMethod* declared = FindDeclared(gKavexClassSlot<LogSink>, name, parameterCount);
+    KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<LogSink>, name, parameterCount);
     KavexMethod* method = KavexObjectGetVirtualMethod(sink, declared);
     if (!method)
         CorlibRaise("MissingMethodException", name);
-    KavexObject* exception = nullptr;
-    KavexRuntimeInvoke(method, sink, arguments, &exception);
-    if (exception)
-        KavexRaiseException(exception);
+    CoreInvokeOrRaise(method, sink, arguments);
 }
 
 ObjectArray* ArgumentsOf(std::initializer_list<KavexObject*> items)
@@ -226,7 +214,7 @@ struct QuarnLogWriterMembers : QuarnLogWriter
     static void Init()
     {
         KavexObject* writer = KavexObjectNew(gKavexClassSlot<QuarnLogWriter>);
-        KavexMethod* setOut = FindDeclared(KavexClassFromName(KavexGetCorlib(), "System", "Console"), "SetOut", 1);
+        KavexMethod* setOut = CoreFindDeclaredMethod(KavexClassFromName(KavexGetCorlib(), "System", "Console"), "SetOut", 1);
         void* arguments[] = {writer};
         KavexObject* exception = nullptr;
         KavexRuntimeInvoke(setOut, nullptr, arguments, &exception);
@@ -288,16 +276,17 @@ struct UnhandledExceptionHandlerMembers : UnhandledExceptionHandler
     {
         if (!gUnhandledExceptionDelegate)
         {
-            KavexMethod* handler = FindDeclared(gKavexClassSlot<UnhandledExceptionHandler>, "OnUnhandledException", 2);
+            KavexMethod* handler = CoreFindDeclaredMethod(gKavexClassSlot<UnhandledExceptionHandler>, "OnUnhandledException", 2);
             gUnhandledExceptionDelegate = static_cast<System::UnhandledExceptionEventHandler*>(
                 CorlibDelegateCreate(gKavexClassSlot<System::UnhandledExceptionEventHandler>, nullptr, handler));
         }
         KavexClass* domainClass = gKavexClassSlot<System::AppDomain>;
         KavexObject* exception = nullptr;
-        KavexObject* domain = KavexRuntimeInvoke(FindDeclared(domainClass, "get_CurrentDomain", 0), nullptr, nullptr, &exception);
+        KavexObject* domain =
+            KavexRuntimeInvoke(CoreFindDeclaredMethod(domainClass, "get_CurrentDomain", 0), nullptr, nullptr, &exception);
         void* arguments[] = {gUnhandledExceptionDelegate};
         if (!exception)
-            KavexRuntimeInvoke(FindDeclared(domainClass, "add_UnhandledException", 1), domain, arguments, &exception);
+            KavexRuntimeInvoke(CoreFindDeclaredMethod(domainClass, "add_UnhandledException", 1), domain, arguments, &exception);
         if (exception)
             KavexRaiseException(exception);
     }

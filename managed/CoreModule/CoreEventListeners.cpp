@@ -4,6 +4,7 @@
 #include <string>
 #include <tuple>
 #include "managed/CoreModule/CoreEventListenerCalls.h"
+#include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/corlib/CorlibReflection.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -279,18 +280,9 @@ BoundListener* EventsMakeFixedListener(StoredListenerMode mode, Object* target, 
 
 void EventsInvokeWithArray(BoundListener* listener, KavexArrayOf<KavexObject*>* arguments)
 {
-    static KavexMethod* declared = [] {
-        void* iterator = nullptr;
-        while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<BoundListener>, &iterator))
-            if (std::strcmp(KavexMethodGetName(method), "Invoke") == 0)
-                return method;
-        return static_cast<KavexMethod*>(nullptr);
-    }();
+    static KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<BoundListener>, "Invoke", 1);
     void* values[] = {arguments};
-    KavexObject* exception = nullptr;
-    KavexRuntimeInvoke(KavexObjectGetVirtualMethod(listener, declared), listener, values, &exception);
-    if (exception)
-        KavexRaiseException(exception);
+    CoreInvokeOrRaise(KavexObjectGetVirtualMethod(listener, declared), listener, values);
 }
 } // namespace QuarnEngine::Events
 
@@ -342,3 +334,27 @@ KX_END()
     KX_END()
 QUARN_EVENT_ARGUMENT_TYPES(QUARN_EVENT_LISTENER_CLASSES)
 #undef QUARN_EVENT_LISTENER_CLASSES
+
+// The delegates of the scene manager's events: only the actions, as no
+// event class is closed over scenes.
+using QuarnAction2Definition = QuarnActionOf<GenericParameter*, GenericParameter*>;
+using QuarnEngine::SceneManagement::SceneAction;
+using QuarnEngine::SceneManagement::SceneChangedAction;
+using QuarnEngine::SceneManagement::SceneLoadedAction;
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction`1", SceneAction, System::MulticastDelegate)
+    DescribeAction(kx);
+    kx.InflatedFrom<QuarnActionOf<GenericParameter*>>();
+KX_END()
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction`2", QuarnAction2Definition, System::MulticastDelegate)
+    DescribeAction(kx);
+    kx.GenericDefinition();
+KX_END()
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction`2", SceneLoadedAction, System::MulticastDelegate)
+    DescribeAction(kx);
+    kx.InflatedFrom<QuarnAction2Definition>();
+KX_END()
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction`2", SceneChangedAction, System::MulticastDelegate)
+    DescribeAction(kx);
+    kx.InflatedFrom<QuarnAction2Definition>();
+KX_END()

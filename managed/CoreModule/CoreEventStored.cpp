@@ -2,7 +2,6 @@
 // their list), the binding of stored listeners by reflection, and the bound
 // listener set.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include "managed/CoreModule/CoreEventTypes.h"
 #include "managed/corlib/CorlibReflection.h"
@@ -85,22 +84,9 @@ StoredArgument* NewStoredArgument()
     return NewOf<StoredArgument>();
 }
 
-KavexMethod* DeclaredMethod(KavexClass* klass, const char* name, int32_t parameterCount)
-{
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
-        if (KavexMethodGetParamCount(method) == parameterCount && std::strcmp(KavexMethodGetName(method), name) == 0)
-            return method;
-    return nullptr;
-}
-
 KavexObject* InvokeVirtual(KavexObject* target, KavexMethod* declared, void** arguments)
 {
-    KavexObject* exception = nullptr;
-    KavexObject* result = KavexRuntimeInvoke(KavexObjectGetVirtualMethod(target, declared), target, arguments, &exception);
-    if (exception)
-        KavexRaiseException(exception);
-    return result;
+    return CoreInvokeOrRaise(KavexObjectGetVirtualMethod(target, declared), target, arguments);
 }
 
 const KavexMethod* MethodOf(KavexObject* info)
@@ -111,7 +97,7 @@ const KavexMethod* MethodOf(KavexObject* info)
 // The event's virtual ResolveEventMethod (name, target).
 const KavexMethod* ResolveEventMethod(QuarnEventBase* event, KavexString* name, Object* target)
 {
-    static KavexMethod* declared = DeclaredMethod(gKavexClassSlot<QuarnEventBase>, "ResolveEventMethod", 2);
+    static KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<QuarnEventBase>, "ResolveEventMethod", 2);
     void* arguments[] = {name, target};
     return MethodOf(InvokeVirtual(event, declared, arguments));
 }
@@ -119,7 +105,7 @@ const KavexMethod* ResolveEventMethod(QuarnEventBase* event, KavexString* name, 
 // The event's virtual MakeBoundListener (target, method).
 BoundListener* MakeBoundListener(QuarnEventBase* event, Object* target, const KavexMethod* method)
 {
-    static KavexMethod* declared = DeclaredMethod(gKavexClassSlot<QuarnEventBase>, "MakeBoundListener", 2);
+    static KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<QuarnEventBase>, "MakeBoundListener", 2);
     void* arguments[] = {target, CorlibMethodInfoNew(method)};
     return static_cast<BoundListener*>(InvokeVirtual(event, declared, arguments));
 }
@@ -317,7 +303,7 @@ BoundListenerSetMembers* MembersOf(BoundListenerSet* set)
 
 bool ListenerMatches(BoundListener* listener, KavexObject* target, MethodInfo* method)
 {
-    static KavexMethod* declared = DeclaredMethod(gKavexClassSlot<BoundListener>, "Matches", 2);
+    static KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<BoundListener>, "Matches", 2);
     void* arguments[] = {target, method};
     KavexObject* result = InvokeVirtual(listener, declared, arguments);
     return result && *static_cast<const bool*>(KavexObjectUnbox(result));

@@ -4,11 +4,13 @@
 // runtime listeners (delegates added by code).
 //
 // The runtime has no generics: the generic classes exist closed over the
-// argument types listed in kEventArgumentTypes below (i32, f32, string, bool
-// and the engine classes the content names), each registered under its
+// argument types listed in QUARN_EVENT_ARGUMENT_TYPES below (i32, f32, string,
+// bool, the engine classes the content names and the module's own argument
+// classes such as the player connection's message), each registered under its
 // generic name ("QuarnEvent`1") as a closed instance.
 #include <cstdint>
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/CoreModule/CorePlayerMessage.h"
 #include "managed/corlib/CorlibCollections.h"
 
 namespace QuarnEngine::Events
@@ -118,7 +120,9 @@ using QuarnEvent = QuarnEventOf<>;
     X(QuarnEngine::Transform*, "QuarnEngine.Transform")                     \
     X(QuarnEngine::Behaviour*, "QuarnEngine.Behaviour")                     \
     X(QuarnEngine::KavexBehaviour*, "QuarnEngine.KavexBehaviour")           \
-    X(QuarnEngine::ScriptableObject*, "QuarnEngine.ScriptableObject")
+    X(QuarnEngine::ScriptableObject*, "QuarnEngine.ScriptableObject")       \
+    X(QuarnEngine::Networking::PlayerConnection::PlayerMessage*,            \
+      "QuarnEngine.Networking.PlayerConnection.PlayerMessage")
 
 // ---- Shared by the event sources ----
 // A delegate of the class over (target, method) made by the runtime's reflection.

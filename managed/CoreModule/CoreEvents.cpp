@@ -1,7 +1,6 @@
 // The event classes: QuarnEvent and QuarnEvent`1 closed over each argument
 // type of the table. Invoking walks the invocation list once; it allocates
 // nothing once the list is built (the argument array is made once).
-#include <cstring>
 #include "managed/CoreModule/CoreEventListenerCalls.h"
 #include "managed/corlib/CorlibReflection.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -32,26 +31,14 @@ KavexObject* Boxed(T& value)
         return KavexValueBox(gKavexClassSlot<T>, &value);
 }
 
-KavexMethod* BaseConstructor()
-{
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<QuarnEventBase>, &iterator))
-        if (KavexMethodGetParamCount(method) == 0 && std::strcmp(KavexMethodGetName(method), ".ctor") == 0)
-            return method;
-    return nullptr;
-}
-
 template <class... A>
 struct QuarnEventMembers : QuarnEventOf<A...>
 {
     void ctor()
     {
         this->m_ArgumentArray = nullptr;
-        static KavexMethod* base = BaseConstructor();
-        KavexObject* exception = nullptr;
-        KavexRuntimeInvoke(base, this, nullptr, &exception);
-        if (exception)
-            KavexRaiseException(exception);
+        static KavexMethod* base = CoreFindDeclaredMethod(gKavexClassSlot<QuarnEventBase>, ".ctor", 0);
+        CoreInvokeOrRaise(base, this, nullptr);
     }
     void AddListener(QuarnActionOf<A...>* call) { EventsAddRuntime(this, MakeBoundListenerFor(call)); }
     void RemoveListener(QuarnActionOf<A...>* call)

@@ -70,6 +70,11 @@ struct ScriptLogger : KavexObject
 
 // Raises the core module's exception of that name ("QuarnException", ...).
 [[noreturn]] void CoreRaise(const char* name, const char* message);
+// The method of that name and parameter count that the class itself declares
+// (its bases are not searched), or null.
+KavexMethod* CoreFindDeclaredMethod(KavexClass* klass, const char* name, int32_t parameterCount);
+// Runs the method; what it throws is raised again in the caller.
+KavexObject* CoreInvokeOrRaise(const KavexMethod* method, void* target, void** arguments);
 // Debug.Log of the message.
 void DebugLog(KavexObject* message);
 // Debug.LogWarning with the context object, Debug.LogError and Debug.LogException.

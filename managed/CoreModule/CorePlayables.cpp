@@ -117,15 +117,6 @@ struct PlayableOutputMembers : PlayableOutput
     static PlayableOutput get_Null() { return gNullPlayableOutput; }
 };
 
-KavexMethod* FindDeclared(KavexClass* klass, const char* name, int32_t parameterCount)
-{
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
-        if (strcmp(KavexMethodGetName(method), name) == 0 && KavexMethodGetParamCount(method) == parameterCount)
-            return method;
-    return nullptr;
-}
-
 // The empty binding array, made on first use: every asset that overrides
 // nothing shares it.
 BindingArray* NoBindings()
@@ -138,14 +129,11 @@ BindingArray* NoBindings()
 // A call of a virtual method of PlayableAsset: the asset's own override.
 KavexObject* CallAssetVirtual(PlayableAsset* asset, const char* name, int32_t parameterCount, void** arguments)
 {
-    KavexMethod* method = KavexObjectGetVirtualMethod(asset, FindDeclared(gKavexClassSlot<PlayableAsset>, name, parameterCount));
+    KavexMethod* method =
+        KavexObjectGetVirtualMethod(asset, CoreFindDeclaredMethod(gKavexClassSlot<PlayableAsset>, name, parameterCount));
     if (!method)
         CorlibRaise("MissingMethodException", name);
-    KavexObject* exception = nullptr;
-    KavexObject* result = KavexRuntimeInvoke(method, asset, arguments, &exception);
-    if (exception)
-        KavexRaiseException(exception);
-    return result;
+    return CoreInvokeOrRaise(method, asset, arguments);
 }
 
 struct PlayableAssetMembers : PlayableAsset

@@ -30,25 +30,6 @@ T* NewManaged()
     return object;
 }
 
-KavexMethod* FindDeclared(KavexClass* klass, const char* name, int32_t parameterCount)
-{
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
-        if (strcmp(KavexMethodGetName(method), name) == 0 && KavexMethodGetParamCount(method) == parameterCount &&
-            !(KavexMethodGetFlags(method) & kKavexMethodInternalCall))
-            return method;
-    return nullptr;
-}
-
-KavexObject* InvokeOrRaise(const KavexMethod* method, void* target, void** arguments)
-{
-    KavexObject* exception = nullptr;
-    KavexObject* result = KavexRuntimeInvoke(method, target, arguments, &exception);
-    if (exception)
-        KavexRaiseException(exception);
-    return result;
-}
-
 bool IsEmptyId(const System::Guid& id)
 {
     static const System::Guid kEmpty{};
@@ -73,10 +54,11 @@ KavexObject* CallBackend(const char* name, int32_t parameterCount, void** argume
             KavexRaiseException(exception);
         backend = static_cast<IPlayerConnectionBackend*>(made);
     }
-    KavexMethod* method = KavexObjectGetVirtualMethod(backend, FindDeclared(gKavexClassSlot<IPlayerConnectionBackend>, name, parameterCount));
+    KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<IPlayerConnectionBackend>, name, parameterCount);
+    KavexMethod* method = KavexObjectGetVirtualMethod(backend, declared);
     if (!method)
         CorlibRaise("MissingMethodException", name);
-    return InvokeOrRaise(method, backend, arguments);
+    return CoreInvokeOrRaise(method, backend, arguments);
 }
 
 void BackendWithId(const char* name, System::Guid id)
@@ -86,87 +68,25 @@ void BackendWithId(const char* name, System::Guid id)
 }
 
 // ---- Events ----
+// The two event classes have nothing of their own: their constructor is the
+// generic class's.
+template <class Event>
+struct ClosedEventMembers : Event
+{
+    void ctor()
+    {
+        static KavexMethod* const base = CoreFindDeclaredMethod(KavexClassGetParent(gKavexClassSlot<Event>), ".ctor", 0);
+        CoreInvokeOrRaise(base, this, nullptr);
+    }
+};
+
 template <class Event>
 Event* NewEvent()
 {
-    Event* event = NewManaged<Event>();
-    KavexGCWriteBarrier(&event->m_Calls, NewManaged<ObjectList>());
+    auto* event = static_cast<ClosedEventMembers<Event>*>(NewManaged<Event>());
+    event->ctor();
     return event;
 }
-
-void EventAddListener(PlayerConnectionEvent* event, System::Delegate* call)
-{
-    if (call)
-        event->m_Calls->Add(call);
-}
-
-// Every listener calling the same method on the same target goes.
-void EventRemoveListener(PlayerConnectionEvent* event, System::Delegate* call)
-{
-    if (!call)
-        return;
-    ObjectList* calls = event->m_Calls;
-    for (int32_t i = calls->get_Count() - 1; i >= 0; --i)
-    {
-        auto* listener = static_cast<System::Delegate*>(calls->get_Item(i));
-        if (listener->m_Target == call->m_Target && CorlibDelegateGetMethod(listener) == CorlibDelegateGetMethod(call))
-            calls->RemoveAt(i);
-    }
-}
-
-// The listeners present when the invoke starts run, in order; one added by a
-// listener runs from the next invoke on. An exception ends the invoke.
-void InvokeEvent(PlayerConnectionEvent* event, void* argument)
-{
-    ObjectList* calls = event->m_Calls;
-    const int32_t count = calls->get_Count();
-    if (count == 0)
-        return;
-    auto* snapshot = static_cast<KavexArrayOf<KavexObject*>*>(KavexArrayNew(gKavexClassSlot<KavexObject>, uintptr_t(count)));
-    if (!snapshot)
-        CorlibRaise("InvalidOperationException", "Out of memory invoking a player connection event");
-    for (int32_t i = 0; i < count; ++i)
-        KavexGCWriteBarrier(&(*snapshot)[i], calls->get_Item(i));
-    for (int32_t i = 0; i < count; ++i)
-    {
-        void* arguments[] = {argument};
-        CorlibDelegateInvoke(static_cast<System::Delegate*>((*snapshot)[i]), arguments);
-    }
-}
-
-struct PlayerConnectionEventMembers : PlayerConnectionEvent
-{
-    void ctor() { KavexGCWriteBarrier(&m_Calls, NewManaged<ObjectList>()); }
-};
-struct PlayerMessageEventMembers : PlayerMessageEvent
-{
-    void AddListener(PlayerMessageCallback* call) { EventAddListener(this, call); }
-    void RemoveListener(PlayerMessageCallback* call) { EventRemoveListener(this, call); }
-    void Invoke(PlayerMessage* message) { InvokeEvent(this, message); }
-};
-struct PlayerIdEventMembers : PlayerIdEvent
-{
-    void AddListener(PlayerIdCallback* call) { EventAddListener(this, call); }
-    void RemoveListener(PlayerIdCallback* call) { EventRemoveListener(this, call); }
-    void Invoke(int32_t playerId) { InvokeEvent(this, &playerId); }
-};
-
-struct PlayerMessageCallbackMembers : PlayerMessageCallback
-{
-    void Invoke(PlayerMessage* message)
-    {
-        void* arguments[] = {message};
-        CorlibDelegateInvoke(this, arguments);
-    }
-};
-struct PlayerIdCallbackMembers : PlayerIdCallback
-{
-    void Invoke(int32_t playerId)
-    {
-        void* arguments[] = {&playerId};
-        CorlibDelegateInvoke(this, arguments);
-    }
-};
 
 // ---- Records ----
 struct PlayerMessageMembers : PlayerMessage
@@ -248,7 +168,7 @@ struct PlayerConnectionSubscriptionsMembers : PlayerConnectionSubscriptions
             return;
         auto* subscription = static_cast<MessageSubscription*>(m_Subscriptions->get_Item(index));
         --subscription->m_SubscriberCount;
-        EventRemoveListener(subscription->m_MessageEvent, callback);
+        subscription->m_MessageEvent->RemoveListener(callback);
         if (subscription->m_SubscriberCount <= 0)
             m_Subscriptions->RemoveAt(index);
     }
@@ -280,7 +200,7 @@ struct PlayerConnectionSubscriptionsMembers : PlayerConnectionSubscriptions
         message->m_PlayerId = playerId;
         KavexGCWriteBarrier(&message->m_Data, data);
         for (int32_t i = 0; i < matches; ++i)
-            InvokeEvent(static_cast<MessageSubscription*>((*matching)[i])->m_MessageEvent, message);
+            static_cast<MessageSubscription*>((*matching)[i])->m_MessageEvent->Invoke(message);
     }
 };
 
@@ -313,8 +233,8 @@ struct PlayerConnectionMembers : PlayerConnection
         if (gInstance && gInstance->m_CachedPtr)
             return gInstance;
         void* arguments[] = {KavexClassGetSystemType(gKavexClassSlot<PlayerConnection>)};
-        auto* made = static_cast<PlayerConnection*>(
-            InvokeOrRaise(FindDeclared(gKavexClassSlot<ScriptableObject>, "CreateInstance", 1), nullptr, arguments));
+        KavexMethod* createInstance = CoreFindDeclaredMethod(gKavexClassSlot<ScriptableObject>, "CreateInstance", 1);
+        auto* made = static_cast<PlayerConnection*>(CoreInvokeOrRaise(createInstance, nullptr, arguments));
         KavexGCWriteBarrier(&gInstance, made);
         if (!made)
             CorlibRaise("NullReferenceException", "Object reference not set to an instance of an object.");
@@ -344,7 +264,7 @@ struct PlayerConnectionMembers : PlayerConnection
             RaiseEmptyId("messageId");
         if (!Subscriptions().AnyMatching(messageId))
             BackendWithId("Register", messageId);
-        EventAddListener(Subscriptions().AddSubscription(messageId), callback);
+        Subscriptions().AddSubscription(messageId)->AddListener(callback);
     }
 
     void Unregister(System::Guid messageId, PlayerMessageCallback* callback)
@@ -360,13 +280,14 @@ struct PlayerConnectionMembers : PlayerConnection
         {
             if (!callback)
                 CorlibRaise("NullReferenceException", "Object reference not set to an instance of an object.");
-            PlayerIdCallbackMembers* call = static_cast<PlayerIdCallbackMembers*>(callback);
-            call->Invoke(m_ConnectedPlayers->get_Item(i));
+            int32_t playerId = m_ConnectedPlayers->get_Item(i);
+            void* arguments[] = {&playerId};
+            CorlibDelegateInvoke(callback, arguments);
         }
-        EventAddListener(m_Subscriptions->m_Connected, callback);
+        m_Subscriptions->m_Connected->AddListener(callback);
     }
 
-    void AddDisconnectedListener(PlayerIdCallback* callback) { EventAddListener(m_Subscriptions->m_Disconnected, callback); }
+    void AddDisconnectedListener(PlayerIdCallback* callback) { m_Subscriptions->m_Disconnected->AddListener(callback); }
 
     void Send(System::Guid messageId, ByteArray* data)
     {
@@ -381,8 +302,9 @@ struct PlayerConnectionMembers : PlayerConnection
     bool WaitForMessage(System::Guid messageId, int32_t timeout)
     {
         auto* flag = static_cast<MessageReceivedFlag*>(NewManaged<MessageReceivedFlag>());
-        auto* callback = static_cast<PlayerMessageCallback*>(CorlibDelegateCreate(
-            gKavexClassSlot<PlayerMessageCallback>, flag, FindDeclared(gKavexClassSlot<MessageReceivedFlag>, "OnMessage", 1)));
+        KavexMethod* onMessage = CoreFindDeclaredMethod(gKavexClassSlot<MessageReceivedFlag>, "OnMessage", 1);
+        auto* callback =
+            static_cast<PlayerMessageCallback*>(CorlibDelegateCreate(gKavexClassSlot<PlayerMessageCallback>, flag, onMessage));
         const uint64_t kTicksMask = (uint64_t(1) << 62) - 1;
         const uint64_t start = CorlibDateTimeNow().m_DateData & kTicksMask;
         Register(messageId, callback);
@@ -402,7 +324,7 @@ struct PlayerConnectionMembers : PlayerConnection
     {
         PlayerConnectionMembers& connection = Instance();
         connection.m_ConnectedPlayers->Add(playerId);
-        InvokeEvent(connection.m_Subscriptions->m_Connected, &playerId);
+        connection.m_Subscriptions->m_Connected->Invoke(playerId);
     }
 
     static void DisconnectedCallback(int32_t playerId)
@@ -417,7 +339,7 @@ struct PlayerConnectionMembers : PlayerConnection
                 break;
             }
         }
-        InvokeEvent(connection.m_Subscriptions->m_Disconnected, &playerId);
+        connection.m_Subscriptions->m_Disconnected->Invoke(playerId);
     }
 
     static void MessageCallbackInternal(void* data, uint64_t size, uint64_t playerId, KavexString* messageId)
@@ -454,35 +376,16 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine.Networking.PlayerConnection", "PlayerMes
     kx.Method<&PlayerMessageMembers::ctor>(".ctor");
 KX_END()
 
-KX_CLASS(kCoreModuleImage, "QuarnEngine.Networking.PlayerConnection", "PlayerMessageCallback", PlayerMessageCallback,
-         System::MulticastDelegate)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Method<&PlayerMessageCallbackMembers::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
-KX_END()
-
-KX_CLASS(kCoreModuleImage, "QuarnEngine.Networking.PlayerConnection", "PlayerIdCallback", PlayerIdCallback, System::MulticastDelegate)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Method<&PlayerIdCallbackMembers::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
-KX_END()
-
-KX_CLASS(kCoreModuleImage, "QuarnEngine.Networking.PlayerConnection", "PlayerConnectionEvent", PlayerConnectionEvent, KavexObject)
-    kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSerializable);
-    kx.Field("m_Calls", &Self::m_Calls, kKavexFieldPrivate | kKavexFieldNotSerialized);
-    kx.Method<&PlayerConnectionEventMembers::ctor>(".ctor");
-KX_END()
-
-KX_CLASS(kCoreModuleImage, "QuarnEngine.Networking.PlayerConnection", "PlayerMessageEvent", PlayerMessageEvent, PlayerConnectionEvent)
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Networking.PlayerConnection", "PlayerMessageEvent", PlayerMessageEvent,
+         QuarnEngine::Events::QuarnEventOf<PlayerMessage*>)
     kx.Flags(kKavexClassPublic | kKavexClassSerializable);
-    kx.Method<&PlayerMessageEventMembers::AddListener>("AddListener");
-    kx.Method<&PlayerMessageEventMembers::RemoveListener>("RemoveListener");
-    kx.Method<&PlayerMessageEventMembers::Invoke>("Invoke");
+    kx.Method<&ClosedEventMembers<PlayerMessageEvent>::ctor>(".ctor");
 KX_END()
 
-KX_CLASS(kCoreModuleImage, "QuarnEngine.Networking.PlayerConnection", "PlayerIdEvent", PlayerIdEvent, PlayerConnectionEvent)
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Networking.PlayerConnection", "PlayerIdEvent", PlayerIdEvent,
+         QuarnEngine::Events::QuarnEventOf<int32_t>)
     kx.Flags(kKavexClassPublic | kKavexClassSerializable);
-    kx.Method<&PlayerIdEventMembers::AddListener>("AddListener");
-    kx.Method<&PlayerIdEventMembers::RemoveListener>("RemoveListener");
-    kx.Method<&PlayerIdEventMembers::Invoke>("Invoke");
+    kx.Method<&ClosedEventMembers<PlayerIdEvent>::ctor>(".ctor");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine.Networking.PlayerConnection", "MessageSubscription", MessageSubscription, KavexObject)

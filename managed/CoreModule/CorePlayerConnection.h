@@ -3,7 +3,9 @@
 // connection between the player and a development tool, and the backend
 // interface through which it reaches the native side.
 #include <cstdint>
+#include "managed/CoreModule/CoreEventTypes.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/CoreModule/CorePlayerMessage.h"
 #include "managed/corlib/CorlibCollections.h"
 
 namespace QuarnEngine
@@ -21,23 +23,12 @@ using ByteArray = KavexArrayOf<uint8_t>;
 using ObjectList = System::Collections::Generic::List<KavexObject*>;
 using IntList = System::Collections::Generic::List<int32_t>;
 
-struct PlayerMessage : KavexObject
-{
-    int32_t m_PlayerId;
-    ByteArray* m_Data; // null for a message without bytes
-};
-
-// The callbacks scripts subscribe: (PlayerMessage) and (i32 player id).
-struct PlayerMessageCallback : System::MulticastDelegate {};
-struct PlayerIdCallback : System::MulticastDelegate {};
-
-// One-argument events of runtime listeners, called in the order added.
-struct PlayerConnectionEvent : KavexObject
-{
-    ObjectList* m_Calls;
-};
-struct PlayerMessageEvent : PlayerConnectionEvent {};
-struct PlayerIdEvent : PlayerConnectionEvent {};
+// The events of message subscribers and of connecting and disconnecting
+// players; scripts subscribe QuarnAction<PlayerMessage> and QuarnAction<i32>.
+struct PlayerMessageEvent : Events::QuarnEventOf<PlayerMessage*> {};
+struct PlayerIdEvent : Events::QuarnEventOf<int32_t> {};
+using PlayerMessageCallback = Events::QuarnActionOf<PlayerMessage*>;
+using PlayerIdCallback = Events::QuarnActionOf<int32_t>;
 
 struct MessageSubscription : KavexObject
 {

@@ -35,9 +35,6 @@ Vector2 Read(RectTransform* self, const Vector2Site& site)
     return result;
 }
 
-Vector2 Add(Vector2 a, Vector2 b) { return Vector2{a.x + b.x, a.y + b.y}; }
-Vector2 Subtract(Vector2 a, Vector2 b) { return Vector2{a.x - b.x, a.y - b.y}; }
-Vector2 Scale(Vector2 a, Vector2 b) { return Vector2{a.x * b.x, a.y * b.y}; }
 Vector2 OneMinus(Vector2 a) { return Vector2{1.0f - a.x, 1.0f - a.y}; }
 
 // The point transform with the division by w.
@@ -134,9 +131,9 @@ void RectTransformApi::set_offsetMin(Vector2 value)
     const Vector2 anchored = get_anchoredPosition();
     const Vector2 size = get_sizeDelta();
     const Vector2 pivot = get_pivot();
-    const Vector2 offset = Subtract(value, Subtract(anchored, Scale(size, pivot)));
-    set_sizeDelta(Subtract(get_sizeDelta(), offset));
-    set_anchoredPosition(Add(get_anchoredPosition(), Scale(offset, OneMinus(get_pivot()))));
+    const Vector2 offset = value - (anchored - Vector2::Scale(size, pivot));
+    set_sizeDelta(get_sizeDelta() - offset);
+    set_anchoredPosition(get_anchoredPosition() + Vector2::Scale(offset, OneMinus(get_pivot())));
 }
 
 void RectTransformApi::set_offsetMax(Vector2 value)
@@ -144,9 +141,9 @@ void RectTransformApi::set_offsetMax(Vector2 value)
     const Vector2 anchored = get_anchoredPosition();
     const Vector2 size = get_sizeDelta();
     const Vector2 pivot = get_pivot();
-    const Vector2 offset = Subtract(value, Add(anchored, Scale(size, OneMinus(pivot))));
-    set_sizeDelta(Add(get_sizeDelta(), offset));
-    set_anchoredPosition(Add(get_anchoredPosition(), Scale(offset, get_pivot())));
+    const Vector2 offset = value - (anchored + Vector2::Scale(size, OneMinus(pivot)));
+    set_sizeDelta(get_sizeDelta() + offset);
+    set_anchoredPosition(get_anchoredPosition() + Vector2::Scale(offset, get_pivot()));
 }
 
 void RectTransformApi::GetLocalCorners(KavexArrayOf<Vector3>* corners)

@@ -1,6 +1,7 @@
 // QuarnEngine.SceneManagement: scenes by handle, loads by name through the
 // scene manager, the scene events the engine raises; and
 // QuarnEngine.AsyncOperation, the load a script can wait for.
+#include "managed/CoreModule/CoreEventTypes.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/corlib/CorlibDelegates.h"
@@ -93,12 +94,12 @@ struct SceneManagerMembers : SceneManager
         return LoadSceneAsyncNameIndexInternal(name, -1, parameters, false);
     }
 
-    static void add_sceneLoaded(System::MulticastDelegate* handler) { CorlibEventAdd(&gSceneLoaded, handler); }
-    static void remove_sceneLoaded(System::MulticastDelegate* handler) { CorlibEventRemove(&gSceneLoaded, handler); }
-    static void add_sceneUnloaded(System::MulticastDelegate* handler) { CorlibEventAdd(&gSceneUnloaded, handler); }
-    static void remove_sceneUnloaded(System::MulticastDelegate* handler) { CorlibEventRemove(&gSceneUnloaded, handler); }
-    static void add_activeSceneChanged(System::MulticastDelegate* handler) { CorlibEventAdd(&gActiveSceneChanged, handler); }
-    static void remove_activeSceneChanged(System::MulticastDelegate* handler) { CorlibEventRemove(&gActiveSceneChanged, handler); }
+    static void add_sceneLoaded(SceneLoadedAction* handler) { CorlibEventAdd(&gSceneLoaded, handler); }
+    static void remove_sceneLoaded(SceneLoadedAction* handler) { CorlibEventRemove(&gSceneLoaded, handler); }
+    static void add_sceneUnloaded(SceneAction* handler) { CorlibEventAdd(&gSceneUnloaded, handler); }
+    static void remove_sceneUnloaded(SceneAction* handler) { CorlibEventRemove(&gSceneUnloaded, handler); }
+    static void add_activeSceneChanged(SceneChangedAction* handler) { CorlibEventAdd(&gActiveSceneChanged, handler); }
+    static void remove_activeSceneChanged(SceneChangedAction* handler) { CorlibEventRemove(&gActiveSceneChanged, handler); }
 
     // Called by the engine; the mode is the scene manager's own (2 for the first scene).
     static void Internal_SceneLoaded(Scene scene, LoadSceneMode mode)

@@ -7,6 +7,12 @@
 
 namespace QuarnEngine
 {
+namespace Events
+{
+template <class... A>
+struct QuarnActionOf;
+} // namespace Events
+
 // A load the script can wait for: the native operation (one reference owned)
 // and the listener run once at completion.
 struct AsyncOperation : YieldInstruction
@@ -40,6 +46,12 @@ struct LoadSceneParameters
     int32_t localPhysicsMode;
 };
 struct SceneManager : KavexObject {};
+
+// The delegates of the scene events: sceneLoaded (scene, mode),
+// sceneUnloaded (scene) and activeSceneChanged (previous, next).
+using SceneLoadedAction = Events::QuarnActionOf<Scene, LoadSceneMode>;
+using SceneAction = Events::QuarnActionOf<Scene>;
+using SceneChangedAction = Events::QuarnActionOf<Scene, Scene>;
 
 // SceneManager.LoadScene and LoadSceneAsync by name in that mode.
 void SceneManagerLoadScene(KavexString* name, LoadSceneMode mode);

@@ -345,20 +345,11 @@ void AppendWork(WorkRequestList* list, const WorkRequest& request)
     KavexGCWriteBarrier(&slot.m_WaitHandle, request.m_WaitHandle);
 }
 
-KavexMethod* FindStaticOrInstance(KavexClass* klass, const char* name, int32_t parameterCount)
-{
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
-        if (KavexMethodGetParamCount(method) == parameterCount && std::strcmp(KavexMethodGetName(method), name) == 0)
-            return method;
-    return nullptr;
-}
-
 // callback (state); what it throws is logged through Debug.LogException, and
 // a waiting sender is released either way.
 void InvokeWork(const WorkRequest& request)
 {
-    static KavexMethod* invoke = FindStaticOrInstance(gKavexClassSlot<System::Threading::SendOrPostCallback>, "Invoke", 1);
+    static KavexMethod* invoke = CoreFindDeclaredMethod(gKavexClassSlot<System::Threading::SendOrPostCallback>, "Invoke", 1);
     KavexObject* exception = nullptr;
     if (request.m_DelegateCallback)
     {
@@ -370,8 +361,8 @@ void InvokeWork(const WorkRequest& request)
                                                   "Object reference not set to an instance of an object");
     if (exception && KavexClassIsSubclassOf(KavexObjectGetClass(exception), gKavexClassSlot<KavexException>, false))
     {
-        static KavexMethod* logException =
-            FindStaticOrInstance(KavexClassFromName(KavexFindImage(kCoreModuleImage), "QuarnEngine", "Debug"), "LogException", 1);
+        static KavexMethod* logException = CoreFindDeclaredMethod(
+            KavexClassFromName(KavexFindImage(kCoreModuleImage), "QuarnEngine", "Debug"), "LogException", 1);
         void* arguments[] = {exception};
         KavexObject* logFailure = nullptr;
         if (logException)

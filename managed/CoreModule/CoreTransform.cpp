@@ -1,6 +1,5 @@
 // QuarnEngine.Transform with its child enumerator, and Space.
 #include "managed/CoreModule/CoreTransform.h"
-#include "managed/CoreModule/CoreRotationMath.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibCollections.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -79,17 +78,17 @@ void TransformApi::set_localPosition(Vector3 value)
 
 void TransformApi::set_localEulerAngles(Vector3 degrees)
 {
-    set_localRotation(RotationMath::Euler(degrees));
+    set_localRotation(Quaternion::Euler(degrees));
 }
 
 Vector3 TransformApi::get_right()
 {
-    return RotationMath::Rotate(get_rotation(), Vector3{1.0f, 0.0f, 0.0f});
+    return get_rotation() * Vector3::get_right();
 }
 
 Vector3 TransformApi::get_forward()
 {
-    return RotationMath::Rotate(get_rotation(), Vector3{0.0f, 0.0f, 1.0f});
+    return get_rotation() * Vector3::get_forward();
 }
 
 Quaternion TransformApi::get_rotation()
@@ -170,7 +169,7 @@ void TransformApi::Translate(Vector3 translation, int32_t relativeTo)
     const Vector3 p = get_position();
     // Every value but World moves along the transform's own axes.
     const Vector3 d = relativeTo != kSpaceWorld ? TransformDirection(translation) : translation;
-    set_position(Vector3{p.x + d.x, p.y + d.y, p.z + d.z});
+    set_position(p + d);
 }
 
 void TransformApi::Translate(Vector3 translation)
@@ -180,16 +179,15 @@ void TransformApi::Translate(Vector3 translation)
 
 void TransformApi::Rotate(Vector3 eulers, int32_t relativeTo)
 {
-    const Quaternion e = RotationMath::Euler(eulers);
+    const Quaternion e = Quaternion::Euler(eulers);
     if (relativeTo == kSpaceSelf)
     {
-        set_localRotation(RotationMath::Multiply(get_localRotation(), e));
+        set_localRotation(get_localRotation() * e);
         return;
     }
     // Every value but Self turns in world space; the world rotation is read once per use.
     const Quaternion r = get_rotation();
-    const Quaternion turned = RotationMath::Multiply(RotationMath::Multiply(RotationMath::Inverse(get_rotation()), e), get_rotation());
-    set_rotation(RotationMath::Multiply(r, turned));
+    set_rotation(r * (Quaternion::Inverse(get_rotation()) * e * get_rotation()));
 }
 
 void TransformApi::Rotate(Vector3 eulers)
@@ -200,9 +198,7 @@ void TransformApi::Rotate(Vector3 eulers)
 void TransformApi::RotateAround(Vector3 point, Vector3 axis, float angle)
 {
     const Vector3 p = get_position();
-    const Quaternion q = RotationMath::AngleAxis(angle, axis);
-    const Vector3 offset = RotationMath::Rotate(q, Vector3{p.x - point.x, p.y - point.y, p.z - point.z});
-    set_position(Vector3{point.x + offset.x, point.y + offset.y, point.z + offset.z});
+    set_position(point + Quaternion::AngleAxis(angle, axis) * (p - point));
     static const KavexInternalCallSite<void(Transform*, Vector3&, float)> site(&gKavexClassSlot<Transform>,
                                                                              "RotateAroundInternal_Injected", 2);
     site(this, axis, angle * kDegreesToRadians);

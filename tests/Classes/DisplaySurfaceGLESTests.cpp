@@ -1,7 +1,16 @@
+// The OpenGL ES display surface on a real context (Mesa's llvmpipe through
+// EGL): its parts, the engine's surfaces over them, and what a present does
+// with the picture.
 #include <gtest/gtest.h>
+#include <GLES3/gl3.h>
+#include <array>
+#include "Classes/AppControllerState.h"
 #include "Classes/DisplayManager.h"
+#include "Classes/RenderingGLES.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellView.h"
@@ -10,42 +19,110 @@
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
-RenderingSurfaceParams GLESSurfaceParams(int32_t width, int32_t height, int32_t disableDepth = 0)
+RenderingSurfaceParams GLESSurfaceParams(int32_t width, int32_t height, int32_t disableDepth = 0, int32_t msaa = 1, int32_t textureCache = 0)
 {
-    return RenderingSurfaceParams{1, width, height, 0, 0, 0, 0, disableDepth, 0};
+    return RenderingSurfaceParams{msaa, width, height, 0, 0, 0, 0, disableDepth, textureCache};
 }
+
+using SurfacePixel = std::array<uint8_t, 4>;
 
 class DisplaySurfaceGLESTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        if (const char* reason = ShellGLUnavailableReason())
+            GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
         ResetShellNotificationsForTests();
         ShellScreen::ResetForTests();
         ResetEngineDisplayListForTests();
         ResetGfxDeviceGLESForTests();
         ResetTextureIDsForTests();
+        ClearLoggedOnceMessages();
+        UseMasterContext(3);
         CreateScreenManager();
         m_View.SetBounds(667.0, 375.0);
         m_View.SetContentScaleFactor(2.0);
         DisplayManager::Instance().GetMainDisplay()->CreateWithWindowAndView(&m_Window, &m_View);
+        m_Started = true;
     }
     void TearDown() override
     {
+        if (!m_Started)
+            return;
         DisplayManager::DestroyForTests();
         DestroyScreenManager();
         ResetGfxDeviceGLESForTests();
+        ReleaseMasterContext();
+        ResetRenderingGLESForTests();
+        ResetCommandLineForTests();
         ResetEngineDisplayListForTests();
         ShellScreen::ResetForTests();
         ResetShellNotificationsForTests();
     }
-    QuarnDisplaySurfaceGLES& Surface() { return *DisplayManager::Instance().GetMainDisplay()->GetSurfaceGLES(); }
+
+    // The master context of the API, current, with the device and the
+    // feature flags set up from it as the engine's start does.
+    void UseMasterContext(int api)
+    {
+        ReleaseMasterContext();
+        gGLContext = ShellGLContextCreate(api, nullptr);
+        ASSERT_NE(gGLContext, nullptr);
+        ASSERT_TRUE(ShellGLContextSetCurrent(gGLContext));
+        GfxDeviceGLES& device = GetGfxDeviceGLES();
+        device.SetContextAPI(api);
+        device.SetExtensionString(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
+        InitRenderingGLES(api);
+    }
+    void ReleaseMasterContext()
+    {
+        ShellGLContextSetCurrent(nullptr);
+        ShellGLContextRelease(gGLContext);
+        gGLContext = nullptr;
+    }
+
+    DisplayConnection& Main() { return *DisplayManager::Instance().GetMainDisplay(); }
+    QuarnDisplaySurfaceGLES& Surface() { return *Main().GetSurfaceGLES(); }
+
+    // These run in the surface's context, where its framebuffers live.
+    static GLint RenderbufferParameter(uint32_t renderbuffer, GLenum name)
+    {
+        GLint value = 0;
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, name, &value);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        return value;
+    }
+    static GLint Attachment(uint32_t framebuffer, GLenum attachment, GLenum name)
+    {
+        EngineBindFramebufferGLES(kGLESReadFramebuffer, framebuffer);
+        GLint value = 0;
+        glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, attachment, name, &value);
+        return value;
+    }
+    static void ClearFramebuffer(uint32_t framebuffer, float red, float green, float blue)
+    {
+        EngineBindFramebufferGLES(kGLESDrawFramebuffer, framebuffer);
+        glClearColor(red, green, blue, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    static SurfacePixel ReadPixel(uint32_t framebuffer, int32_t x, int32_t y)
+    {
+        EngineBindFramebufferGLES(kGLESReadFramebuffer, framebuffer);
+        SurfacePixel pixel{};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        return pixel;
+    }
 
     ShellWindow m_Window{667.0, 375.0};
     ShellView m_View;
+    bool m_Started = false;
 };
 
 TEST_F(DisplaySurfaceGLESTest, AtTheDrawableSizeTheEngineDrawsIntoTheSystemBuffer)
@@ -101,5 +178,147 @@ TEST_F(DisplaySurfaceGLESTest, ASmallerTargetIsCopiedToTheSystemPairAtPresent)
     DestroyDisplayRenderBuffers();
     EXPECT_EQ(surface.engineColorBuffer, nullptr);
     EXPECT_EQ(surface.engineDepthBuffer, nullptr);
+}
+TEST_F(DisplaySurfaceGLESTest, EachRenderingSizeAndMSAACaseBuildsItsPartsAndPresentsTheDrawnPicture)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t width, height, msaa;
+        bool target, msaaBuffer, systemPair, resolved;
+        SurfacePixel colour;
+    };
+    // 375 x 812 points at scale 3: a drawable of 1125 x 2436.
+    const Case cases[] = {
+        {"drawable size", -1, -1, 1, false, false, false, false, {255, 0, 0, 255}},
+        {"smaller target", 750, 1624, 1, true, false, true, false, {0, 255, 0, 255}},
+        {"MSAA 4 at the drawable size", -1, -1, 4, false, true, true, false, {0, 0, 255, 255}},
+        {"MSAA 4 with a smaller target", 750, 1624, 4, true, true, true, true, {255, 255, 0, 255}},
+    };
+    m_View.SetBounds(375.0, 812.0);
+    m_View.SetContentScaleFactor(3.0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedLogCapture capture;
+        Main().RecreateSurface(GLESSurfaceParams(c.width, c.height, 0, c.msaa));
+        QuarnDisplaySurfaceGLES& surface = Surface();
+        const uint32_t targetWidth = c.target ? 750u : 1125u, targetHeight = c.target ? 1624u : 2436u;
+        EXPECT_EQ(surface.targetFramebuffer != 0, c.target);
+        EXPECT_EQ(surface.targetColorTexture != 0, c.target);
+        EXPECT_EQ(surface.msaaFramebuffer != 0, c.msaaBuffer);
+        EXPECT_EQ(surface.systemColorBuffer != nullptr, c.systemPair);
+        EXPECT_EQ(surface.resolvedColorBuffer != nullptr, c.resolved);
+        if (c.resolved)
+        {
+            EXPECT_EQ(static_cast<RenderSurfaceGLES*>(surface.resolvedColorBuffer)->textureName, surface.targetColorTexture);
+        }
+        ASSERT_NE(surface.engineColorBuffer, nullptr);
+        EXPECT_EQ(surface.engineColorBuffer->width, targetWidth);
+        EXPECT_EQ(surface.engineColorBuffer->height, targetHeight);
+        EXPECT_EQ(surface.depthFormat, 0x88F0u);
+        EXPECT_EQ(capture.CountContaining("incomplete"), 0u);
+
+        const GLESFramebufferRegistration* drawn = GetGfxDeviceGLES().FindFramebuffer(surface.engineColorBuffer);
+        ASSERT_NE(drawn, nullptr);
+        {
+            ContextScopeGLES scope(&surface);
+            EXPECT_EQ(RenderbufferParameter(surface.systemColorRenderbuffer, GL_RENDERBUFFER_WIDTH), 1125);
+            EXPECT_EQ(RenderbufferParameter(surface.systemColorRenderbuffer, GL_RENDERBUFFER_HEIGHT), 2436);
+            EXPECT_EQ(RenderbufferParameter(surface.depthRenderbuffer, GL_RENDERBUFFER_WIDTH), static_cast<GLint>(targetWidth));
+            EXPECT_EQ(RenderbufferParameter(surface.depthRenderbuffer, GL_RENDERBUFFER_SAMPLES) > 1, c.msaaBuffer);
+            // Depth and stencil hang on the framebuffer the engine draws into.
+            EXPECT_EQ(Attachment(drawn->framebuffer, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
+                      static_cast<GLint>(surface.depthRenderbuffer));
+            EXPECT_EQ(Attachment(drawn->framebuffer, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
+                      static_cast<GLint>(surface.depthRenderbuffer));
+            ClearFramebuffer(drawn->framebuffer, c.colour[0] / 255.0f, c.colour[1] / 255.0f, c.colour[2] / 255.0f);
+        }
+        Main().Present();
+        ContextScopeGLES scope(&surface);
+        EXPECT_EQ(ReadPixel(surface.systemFramebuffer, 0, 0), c.colour);
+        EXPECT_EQ(ReadPixel(surface.systemFramebuffer, 1124, 2435), c.colour);
+    }
+}
+
+TEST_F(DisplaySurfaceGLESTest, WithoutDepthAndStencilTheEngineGetsADummyDepthSurface)
+{
+    Main().RecreateSurface(GLESSurfaceParams(-1, -1, 1));
+    QuarnDisplaySurfaceGLES& surface = Surface();
+    EXPECT_EQ(surface.depthRenderbuffer, 0u);
+    ASSERT_NE(surface.engineDepthBuffer, nullptr);
+    EXPECT_EQ(surface.engineDepthBuffer->flags, kSurfaceNoStorage);
+    ContextScopeGLES scope(&surface);
+    EXPECT_EQ(Attachment(surface.systemFramebuffer, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE), GL_NONE);
+}
+
+TEST_F(DisplaySurfaceGLESTest, OpenGLES2WithoutPackedDepthStencilUsesDepth24AndNoStencil)
+{
+    const char* const arguments[] = {"quarn-player", "-no-extensions"};
+    SetupCommandLine(2, arguments);
+    UseMasterContext(2);
+    EXPECT_FALSE(IsPackedDepthStencilSupportedGLES());
+    ScopedLogCapture capture;
+    // MSAA needs the multisample extension: the count is dropped.
+    Main().RecreateSurface(GLESSurfaceParams(640, 360, 0, 4));
+    QuarnDisplaySurfaceGLES& surface = Surface();
+    EXPECT_EQ(surface.msaaFramebuffer, 0u);
+    EXPECT_EQ(surface.depthFormat, 0x81A6u);
+    ASSERT_NE(surface.depthRenderbuffer, 0u);
+    EXPECT_EQ(capture.CountContaining("incomplete"), 0u);
+    {
+        ContextScopeGLES scope(&surface);
+        EXPECT_EQ(ShellGLContextGetAPI(ShellGLContextGetCurrent()), 2);
+        EXPECT_EQ(Attachment(surface.targetFramebuffer, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
+                  static_cast<GLint>(surface.depthRenderbuffer));
+        EXPECT_EQ(Attachment(surface.targetFramebuffer, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE), GL_NONE);
+        ClearFramebuffer(surface.targetFramebuffer, 0.0f, 1.0f, 1.0f);
+    }
+    // The copy to the system buffer is the textured quad on OpenGL ES 2.
+    Main().Present();
+    ContextScopeGLES scope(&surface);
+    EXPECT_EQ(ReadPixel(surface.systemFramebuffer, 0, 0), (SurfacePixel{0, 255, 255, 255}));
+    EXPECT_EQ(ReadPixel(surface.systemFramebuffer, 1333, 749), (SurfacePixel{0, 255, 255, 255}));
+}
+
+TEST_F(DisplaySurfaceGLESTest, ATextureCacheRequestGetsAnOwnTargetTextureAndOneLogLine)
+{
+    ScopedLogCapture capture;
+    Main().RecreateSurface(GLESSurfaceParams(-1, -1, 0, 1, 1));
+    QuarnDisplaySurfaceGLES& surface = Surface();
+    EXPECT_NE(surface.targetColorTexture, 0u);
+    EXPECT_NE(surface.targetFramebuffer, 0u);
+    EXPECT_EQ(surface.textureCache, nullptr);
+    Main().RecreateSurface(GLESSurfaceParams(640, 360, 0, 1, 1));
+    EXPECT_EQ(capture.CountContaining("No texture caches"), 1u);
+}
+
+TEST_F(DisplaySurfaceGLESTest, AnIncompleteFramebufferIsLoggedWithItsPartsName)
+{
+    // A view without area gives a drawable without storage.
+    m_View.SetBounds(0.0, 0.0);
+    ScopedLogCapture capture;
+    Main().RecreateSurface(GLESSurfaceParams(-1, -1, 1));
+    EXPECT_EQ(capture.CountContaining("OpenGL ES display surface: the system framebuffer is incomplete"), 1u);
+}
+
+TEST_F(DisplaySurfaceGLESTest, EveryPartIsBuiltInTheSurfacesContextAndTheCallersContextComesBack)
+{
+    Main().RecreateSurface(GLESSurfaceParams(640, 360, 0, 4));
+    EXPECT_EQ(ShellGLContextGetCurrent(), gGLContext);
+    QuarnDisplaySurfaceGLES& surface = Surface();
+    EXPECT_NE(surface.context, static_cast<void*>(gGLContext));
+    Main().Present();
+    EXPECT_EQ(ShellGLContextGetCurrent(), gGLContext);
+    {
+        ContextScopeGLES scope(&surface);
+        EXPECT_EQ(glIsFramebuffer(surface.systemFramebuffer), GL_TRUE);
+        EXPECT_EQ(GetGfxDeviceGLES().GetCurrentContext(), surface.context);
+    }
+    EXPECT_EQ(GetGfxDeviceGLES().GetCurrentContext(), static_cast<void*>(gGLContext));
+    const uint32_t texture = surface.targetColorTexture;
+    DisplayManager::DestroyForTests();
+    EXPECT_EQ(ShellGLContextGetCurrent(), gGLContext);
+    EXPECT_EQ(glIsTexture(texture), GL_FALSE);
 }
 } // namespace

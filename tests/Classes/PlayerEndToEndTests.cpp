@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include "Platform/Shell/ShellGLContext.h"
+#include "tests/Support/PNGReader.h"
 
 extern char** environ;
 
@@ -295,5 +297,53 @@ TEST_F(PlayerEndToEndTest, EachBrokenDataFolderStopsAtItsStageWithItsText)
     EXPECT_NE(started.output.find("Failed to install Player data archive: " + besideLoose + "!\n"), std::string::npos) << started.output;
     EXPECT_NE(started.output.find("probe Early: Update"), std::string::npos) << started.output;
     EXPECT_NE(started.output.find("probe Late: OnApplicationQuit"), std::string::npos) << started.output;
+}
+TEST_F(PlayerEndToEndTest, TwoHeadlessFramesArePresentedAsOpaqueBlackPicturesOfTheScreensSize)
+{
+    if (const char* reason = ShellGLUnavailableReason())
+        GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
+    const std::string data = ProbeData("frames");
+    const std::string first = m_Root + "/first.png", second = m_Root + "/second.png";
+    const std::string script = m_Root + "/shots.txt";
+    std::ofstream(script) << "1 screenshot \"" << second << "\"\n";
+    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", "--input", script, "--screenshot-at", "0", first, data});
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The headless main screen: 667 x 375 points at scale 2. Each frame
+    // starts with the engine's colour buffer cleared to black; nothing draws
+    // on the null device.
+    for (const std::string& path : {first, second})
+    {
+        SCOPED_TRACE(path);
+        EXPECT_NE(run.output.find("Screenshot " + path + " (1334 x 750)\n"), std::string::npos) << run.output;
+        PNGPicture picture;
+        std::string error;
+        ASSERT_TRUE(ReadPNGForTests(path, picture, error)) << error;
+        EXPECT_TRUE(picture.rgba8);
+        ASSERT_EQ(picture.width, 1334u);
+        ASSERT_EQ(picture.height, 750u);
+        size_t notBlack = 0;
+        for (size_t i = 0; i < picture.pixels.size(); i += 4)
+            notBlack += picture.pixels[i] != 0 || picture.pixels[i + 1] != 0 || picture.pixels[i + 2] != 0 || picture.pixels[i + 3] != 255;
+        EXPECT_EQ(notBlack, 0u);
+    }
+}
+
+TEST_F(PlayerEndToEndTest, AHeadlessResizeLaysTheGameViewOutAndTheNextFramesAreOfItsSize)
+{
+    if (const char* reason = ShellGLUnavailableReason())
+        GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
+    const std::string data = ProbeData("resize");
+    const std::string shot = m_Root + "/resized.png";
+    const std::string script = m_Root + "/resize.txt";
+    // 400 x 300 points at the main screen's scale 2.
+    std::ofstream(script) << "1 resize 400 300\n1 screenshot \"" << shot << "\"\n";
+    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", "--input", script, data});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Screenshot " + shot + " (800 x 600)\n"), std::string::npos) << run.output;
+    PNGPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPNGForTests(shot, picture, error)) << error;
+    EXPECT_EQ(picture.width, 800u);
+    EXPECT_EQ(picture.height, 600u);
 }
 } // namespace

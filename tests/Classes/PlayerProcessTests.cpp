@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,25 @@ protected:
         return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
     }
 
+    // Whether the run's output ends with the terminate line. The first scene
+    // loads on the loading thread while the splash screen shows, so a short
+    // run can stop before it is in; shutdown then completes the load, which
+    // prints its unload line after the terminate line.
+    static bool EndsWithTermination(const std::string& output)
+    {
+        const std::string terminate = "-> applicationWillTerminate()\n";
+        const size_t at = output.rfind(terminate);
+        if (at == std::string::npos)
+            return false;
+        std::istringstream tail(output.substr(at + terminate.size()));
+        for (std::string line; std::getline(tail, line);)
+        {
+            if (line.rfind("UnloadTime: ", 0) != 0)
+                return false;
+        }
+        return true;
+    }
+
     std::string m_Player;
     std::string m_Data;
     std::string m_Root;
@@ -102,7 +122,7 @@ TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesAndExitsWithZero)
         at = run.output.find(line, at);
         EXPECT_NE(at, std::string::npos) << line << " in order in:\n" << run.output;
     }
-    EXPECT_TRUE(EndsWith(run.output, lines.back())) << run.output;
+    EXPECT_TRUE(EndsWithTermination(run.output)) << run.output;
 
     // An event script's quit ends the run the same way; the engine's
     // arguments follow DATA untouched.
@@ -110,7 +130,7 @@ TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesAndExitsWithZero)
     std::ofstream(script) << "# stop early\n2 quit\n";
     const PlayerRun quit = Run({"--input", script, "--seed", "7", "--fixed-dt", "0.05", fs::path(m_Data).parent_path().string(), "-batchmode"});
     EXPECT_EQ(quit.status, 0) << quit.output;
-    EXPECT_TRUE(EndsWith(quit.output, lines.back())) << quit.output;
+    EXPECT_TRUE(EndsWithTermination(quit.output)) << quit.output;
 }
 
 TEST_F(PlayerProcessTest, TheEventScriptsLifecycleVerbsReachTheController)

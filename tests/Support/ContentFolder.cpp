@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "Runtime/Misc/PlayerInitEngine.h"
+#include "tests/Support/LogCapture.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
 
 ContentFolder::ContentFolder()
@@ -32,4 +34,16 @@ bool ContentFolder::Build(const std::string& manifest, const std::vector<std::pa
     options.compression = compression;
     error = ContentError();
     return BuildContent(options, result, error);
+}
+
+bool ContentFolder::InstallData(const ContentBuildResult& result, std::string& error) const
+{
+    const std::string data = m_Path + "/Data";
+    if (!WriteDataFolder(result, data, error))
+        return false;
+    ScopedConsoleCapture console;
+    if (PlayerInstallDataFolder(core::string(data.c_str(), kMemFile)))
+        return true;
+    error = "the player did not install " + data;
+    return false;
 }

@@ -22,6 +22,10 @@ public:
     // Writes the manifest and the sources, then builds (compression as the builder's options).
     bool Build(const std::string& manifest, const std::vector<std::pair<std::string, std::string>>& sources, uint32_t compression,
                ContentBuildResult& result, ContentError& error) const;
+    // Writes the build's "Data" folder into this folder and installs it as the
+    // player's data folder (its console output kept from the test's); false
+    // with the reason in error.
+    bool InstallData(const ContentBuildResult& result, std::string& error) const;
 
 private:
     std::string m_Path;

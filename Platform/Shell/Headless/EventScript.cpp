@@ -24,7 +24,9 @@ constexpr Verb kVerbs[] = {
     {"active", 0, 0},         // ... becomes active
     {"memory-warning", 0, 0}, // the system is low on memory
     {"open-url", 1, 1},       // another application opens the URL
+    {"screenshot", 1, 1},     // the frame's presented picture goes to the PNG file
     {"screen", 2, 4, &CheckScreenScriptArguments}, // connect W H SCALE | disconnect N
+    {"resize", 2, 2, &CheckResizeScriptArguments}, // the window takes W x H points
 };
 
 constexpr int32_t kMaxFrame = 2147483647;

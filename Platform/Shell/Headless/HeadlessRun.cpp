@@ -4,9 +4,11 @@
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
 #include "Platform/Shell/ShellClock.h"
+#include "Platform/Shell/ShellCommandLine.h"
 #include "Platform/Shell/ShellDisplayLink.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
+#include "Platform/Shell/ShellScreenshot.h"
 
 namespace
 {
@@ -94,6 +96,14 @@ void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
         delegate.OpenURL(m_Configuration.script->GetArgument(event, 0).c_str(), ShellOpenURLOptions());
     else if (std::strcmp(verb, kScreenScriptVerb) == 0)
         RunScreenScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, "screenshot") == 0)
+        ShellRequestScreenshot(m_Configuration.script->GetArgument(event, 0).c_str());
+    else if (std::strcmp(verb, kResizeScriptVerb) == 0)
+    {
+        double width = 0.0, height = 0.0;
+        GetResizeScriptSize(*m_Configuration.script, event, width, height);
+        delegate.WindowDidResize(width, height);
+    }
 }
 
 void ShellHeadlessRun::BecomeActive()
@@ -140,15 +150,32 @@ void ShellHeadlessRun::RunFrames()
 {
     const int32_t limit = GetFrameLimit();
     uint32_t nextEvent = 0;
-    for (int32_t frame = 0; frame < limit && !gEndRequested; ++frame)
+    int32_t frame = 0;
+    for (; frame < limit && !gEndRequested; ++frame)
     {
         ShellRunLoopRunOnce();
         if (gEndRequested || !DeliverEvents(frame, nextEvent))
-            return;
+            break;
+        for (uint32_t i = 0; i < m_Configuration.screenshotCount; ++i)
+        {
+            if (m_Configuration.screenshots[i].frame == frame)
+                ShellRequestScreenshot(m_Configuration.screenshots[i].path);
+        }
         ShellDisplayLink::Refresh();
         ShellRunLoopEndTurn();
         ShellClockAdvance(m_Configuration.frameTime);
     }
+    DropScreenshotsNotTaken(frame);
+}
+
+void ShellHeadlessRun::DropScreenshotsNotTaken(int32_t framesRun)
+{
+    for (uint32_t i = 0; i < m_Configuration.screenshotCount; ++i)
+    {
+        if (m_Configuration.screenshots[i].frame >= framesRun)
+            ShellRequestScreenshot(m_Configuration.screenshots[i].path);
+    }
+    ShellDropPendingScreenshots();
 }
 
 void ShellHeadlessRun::Run()

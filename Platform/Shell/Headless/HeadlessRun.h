@@ -1,7 +1,8 @@
 #pragma once
 // The headless run of an application: no window and no sleeping. Each frame
 // is one turn of the main run loop, the event script's events of the frame,
-// one display refresh, and one step of the virtual clock.
+// one display refresh, and one step of the virtual clock. Screenshots asked
+// for a frame are written by the present of its refresh.
 #include <cstdint>
 #include "Platform/Shell/ShellApplication.h"
 
@@ -23,6 +24,8 @@ private:
     bool DeliverEvents(int32_t frame, uint32_t& nextEvent);
     void DeliverEvent(const ShellScriptEvent& event);
     void RunFrames();
+    // Screenshots asked for frames that did not run or present are logged as not taken.
+    void DropScreenshotsNotTaken(int32_t framesRun);
     // Each step tells the delegate, then posts its notification; a step the
     // application is already past (resigning while inactive) is not repeated.
     void BecomeActive();

@@ -3,10 +3,10 @@
 #include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Utilities/Format.h"
 
 namespace
 {
@@ -52,9 +52,7 @@ bool SameDescription(const GraphicsFormatDesc& a, const GraphicsFormatDesc& b)
 
 ScriptingStringPtr SystemInfoBindings::GetOperatingSystem()
 {
-    const char* name = ::GetSystemName();
-    const char* version = ::GetSystemVersion();
-    return Scripting::NewString(Format("%s %s", name ? name : "", version ? version : "").c_str());
+    return Scripting::NewString(systeminfo::GetOperatingSystemString().c_str());
 }
 
 int32_t SystemInfoBindings::GetOperatingSystemFamily()

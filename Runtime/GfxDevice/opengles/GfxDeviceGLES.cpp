@@ -1,8 +1,11 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include <GLES3/gl3.h>
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -10,11 +13,59 @@ const char* const kGfxDeviceGLESFile = "Runtime/GfxDevice/opengles/GfxDeviceGLES
 
 GfxDeviceGLES* gGfxDeviceGLES = nullptr;
 
+// A binding the cache does not know (after a context switch).
+constexpr uint32_t kUnknownFramebuffer = ~0u;
+
 void SetSurfaceSize(RenderSurfaceBase& surface, const RenderSurfaceDesc& desc)
 {
     surface.width = surface.scaledWidth = static_cast<uint16_t>(desc.width);
     surface.height = surface.scaledHeight = static_cast<uint16_t>(desc.height);
     surface.samples = static_cast<uint8_t>(desc.samples < 1 ? 1 : desc.samples);
+}
+
+// The quad of the OpenGL ES 2 blit: a full-target strip whose texture
+// coordinates follow from its positions.
+const char* const kBlitVertexShader = "attribute vec2 position;\n"
+                                      "varying vec2 uv;\n"
+                                      "void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }\n";
+const char* const kBlitFragmentShader = "precision mediump float;\n"
+                                        "varying vec2 uv;\n"
+                                        "uniform sampler2D source;\n"
+                                        "void main() { gl_FragColor = texture2D(source, uv); }\n";
+const GLfloat kBlitQuad[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+
+GLuint CompileShader(GLenum kind, const char* source)
+{
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE)
+        SubmitLogEntry(MakeLogEntry("The back-buffer blit's shader does not compile", kLogModeError, kGfxDeviceGLESFile, __LINE__));
+    return shader;
+}
+
+GLuint LinkBlitProgram()
+{
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kBlitVertexShader);
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, kBlitFragmentShader);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, 0, "position");
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+    {
+        SubmitLogEntry(MakeLogEntry("The back-buffer blit's program does not link", kLogModeError, kGfxDeviceGLESFile, __LINE__));
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
 }
 } // namespace
 
@@ -108,12 +159,27 @@ void GfxDeviceGLES::SetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* d
 
 bool GfxDeviceGLES::BindFramebuffer(int32_t target, uint32_t framebuffer, void* context)
 {
+    SetCurrentContext(context);
     const int32_t slot = target == kGLESReadFramebuffer ? kGLESReadFramebuffer : kGLESDrawFramebuffer;
-    m_CurrentContext = context;
     if (m_BoundFramebuffer[slot] == framebuffer)
         return false;
+    if (m_ContextAPI < 3)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        m_BoundFramebuffer[kGLESDrawFramebuffer] = m_BoundFramebuffer[kGLESReadFramebuffer] = framebuffer;
+        return true;
+    }
+    glBindFramebuffer(slot == kGLESReadFramebuffer ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, framebuffer);
     m_BoundFramebuffer[slot] = framebuffer;
     return true;
+}
+
+void GfxDeviceGLES::SetCurrentContext(void* context)
+{
+    if (context == m_CurrentContext)
+        return;
+    m_CurrentContext = context;
+    m_BoundFramebuffer[kGLESDrawFramebuffer] = m_BoundFramebuffer[kGLESReadFramebuffer] = kUnknownFramebuffer;
 }
 
 uint32_t GfxDeviceGLES::GetBoundFramebuffer(int32_t target) const
@@ -164,10 +230,65 @@ void GfxDeviceGLES::ConfigureBackbufferBlitter(bool preserveAlpha, bool srgbWrit
     m_Blitter.srgbWrite = srgbWrite;
 }
 
-void GfxDeviceGLES::BlitToBoundTarget(TextureID texture)
+void GfxDeviceGLES::ReleaseBackbufferBlitter()
+{
+    m_Blitter = GLESBackbufferBlitter();
+    if (m_BlitFramebuffer != 0)
+        glDeleteFramebuffers(1, &m_BlitFramebuffer);
+    if (m_BlitProgram != 0)
+        glDeleteProgram(m_BlitProgram);
+    m_BlitFramebuffer = m_BlitProgram = 0;
+}
+
+void GfxDeviceGLES::BlitToBoundTarget(TextureID texture, int32_t targetWidth, int32_t targetHeight)
 {
     m_Blitter.lastTexture = texture;
     ++m_Blitter.blitCount;
+    const GLESBlitTexture* source = static_cast<const GLESBlitTexture*>(GetTextureIdMap().GetResource(texture));
+    if (!source || source->textureName == 0 || source->width <= 0 || source->height <= 0 || targetWidth <= 0 || targetHeight <= 0)
+        return;
+    if (m_ContextAPI >= 3)
+    {
+        if (m_BlitFramebuffer == 0)
+            glGenFramebuffers(1, &m_BlitFramebuffer);
+        const uint32_t previousRead = m_BoundFramebuffer[kGLESReadFramebuffer];
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_BlitFramebuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source->textureName, 0);
+        glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, previousRead == kUnknownFramebuffer ? 0 : previousRead);
+        return;
+    }
+    if (m_BlitProgram == 0 && (m_BlitProgram = LinkBlitProgram()) == 0)
+        return;
+    glViewport(0, 0, targetWidth, targetHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(m_BlitProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source->textureName);
+    glUniform1i(glGetUniformLocation(m_BlitProgram, "source"), 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kBlitQuad);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(0);
+    glBindTexture(GL_TEXTURE_2D, m_BoundTextures[0]);
+    glUseProgram(0);
+}
+
+void GfxDeviceGLES::ClearToBlack(const RenderSurfaceBase* color)
+{
+    const GLESFramebufferRegistration* registration = color ? FindFramebuffer(color) : nullptr;
+    if (!registration)
+        return;
+    BindFramebuffer(kGLESDrawFramebuffer, registration->framebuffer, m_CurrentContext);
+    glViewport(0, 0, color->width, color->height);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 GfxDeviceGLES& GetGfxDeviceGLES()

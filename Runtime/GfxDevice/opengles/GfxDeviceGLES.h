@@ -3,8 +3,8 @@
 // surfaces over GL texture or renderbuffer names, the framebuffers that draw
 // them per context, the back buffer, the framebuffer bindings and texture
 // units of its state cache, the current context and the back-buffer blitter.
-// It issues no GL calls until the main view gives it a context; until then
-// it keeps what it was asked.
+// Its GL calls go to the context current on the thread; without one they do
+// nothing and the device only keeps what it was asked.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -33,6 +33,14 @@ struct GLESFramebufferRegistration
 };
 
 // Draws a texture into the bound target when the picture is copied to the screen.
+// The record a blit texture's id names: the GL texture it reads and its size.
+struct GLESBlitTexture
+{
+    uint32_t textureName = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 struct GLESBackbufferBlitter
 {
     bool configured = false;
@@ -66,10 +74,15 @@ public:
     RenderSurfaceBase* GetBackBufferColor() const { return m_BackBufferColor; }
     RenderSurfaceBase* GetBackBufferDepth() const { return m_BackBufferDepth; }
 
+    // 2 or 3: the client version of the contexts (OpenGL ES 2 binds one
+    // framebuffer for drawing and reading).
+    void SetContextAPI(int32_t api) { m_ContextAPI = api; }
+    int32_t GetContextAPI() const { return m_ContextAPI; }
     // Target 0 draws, 1 reads; false when the cache already had the binding.
     bool BindFramebuffer(int32_t target, uint32_t framebuffer, void* context);
     uint32_t GetBoundFramebuffer(int32_t target) const;
-    void SetCurrentContext(void* context) { m_CurrentContext = context; }
+    // Another context's framebuffer bindings are not known to the cache.
+    void SetCurrentContext(void* context);
     void* GetCurrentContext() const { return m_CurrentContext; }
 
     // The texture units' bound names; a deleted name is unbound from all.
@@ -88,10 +101,15 @@ public:
     uint32_t GetFinishCount() const { return m_FinishCount; }
 
     void ConfigureBackbufferBlitter(bool preserveAlpha, bool srgbWrite);
-    void ReleaseBackbufferBlitter() { m_Blitter = GLESBackbufferBlitter(); }
-    // Draws the texture into the bound draw target with the blitter.
-    void BlitToBoundTarget(TextureID texture);
+    // Also deletes the blit's GL objects in the current context.
+    void ReleaseBackbufferBlitter();
+    // Draws the texture (a GLESBlitTexture's id) over the bound draw target
+    // of the size: glBlitFramebuffer on OpenGL ES 3, one textured quad on 2.
+    void BlitToBoundTarget(TextureID texture, int32_t targetWidth, int32_t targetHeight);
+    // Clears the colour surface's framebuffer to opaque black.
+    void ClearToBlack(const RenderSurfaceBase* color);
     const GLESBackbufferBlitter& GetBackbufferBlitter() const { return m_Blitter; }
+    GLESBackbufferBlitter& GetBackbufferBlitter() { return m_Blitter; }
 
 private:
     dynamic_array<GLESFramebufferRegistration> m_Framebuffers;
@@ -103,6 +121,10 @@ private:
     core::string m_Extensions;
     uint32_t m_FinishCount = 0;
     GLESBackbufferBlitter m_Blitter;
+    int32_t m_ContextAPI = 3;
+    // The blit's read framebuffer (OpenGL ES 3) and quad program (2), made on first use.
+    uint32_t m_BlitFramebuffer = 0;
+    uint32_t m_BlitProgram = 0;
 };
 
 // The process's OpenGL ES device state.

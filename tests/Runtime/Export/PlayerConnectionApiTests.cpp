@@ -112,15 +112,18 @@ protected:
         return CallManaged(ManagedMethod(ConnectionClass(), method, int32_t(arguments.size())), nullptr, arguments);
     }
 
-    static System::Delegate* Callback(const char* delegateClass, const char* method, int32_t tag)
+    static System::Delegate* Callback(KavexClass* delegateClass, const char* method, int32_t tag)
     {
         KavexClass* listenerClass = ExportTestClass("ConnectionListener");
         auto* listener = static_cast<ConnectionListener*>(KavexObjectNew(listenerClass));
         listener->m_Tag = tag;
-        return CorlibDelegateCreate(CoreModuleClass(delegateClass, kConnectionNamespace), listener, ManagedMethod(listenerClass, method, 1));
+        return CorlibDelegateCreate(delegateClass, listener, ManagedMethod(listenerClass, method, 1));
     }
-    static System::Delegate* MessageCallback(int32_t tag) { return Callback("PlayerMessageCallback", "OnMessage", tag); }
-    static System::Delegate* PlayerCallback(int32_t tag) { return Callback("PlayerIdCallback", "OnPlayer", tag); }
+    static System::Delegate* MessageCallback(int32_t tag)
+    {
+        return Callback(gKavexClassSlot<Connection::PlayerMessageCallback>, "OnMessage", tag);
+    }
+    static System::Delegate* PlayerCallback(int32_t tag) { return Callback(gKavexClassSlot<Connection::PlayerIdCallback>, "OnPlayer", tag); }
 
     // The subscriber counts by message id, in list order.
     static std::vector<int32_t> SubscriberCounts()

@@ -43,6 +43,9 @@ struct SceneEventListener : KavexObject
         gSceneEventsHeard.push_back("active " + std::to_string(previous.m_Handle) + " " + std::to_string(next.m_Handle));
     }
     static void OnCompleted(KavexObject*) { ++gSceneCompletionCalls; }
+    // What the concurrency test's two threads add and take away again.
+    static void OnUnloadedByOneThread(ManagedScene) {}
+    static void OnUnloadedByAnotherThread(ManagedScene) {}
 };
 struct SceneEventHandler : System::MulticastDelegate {};
 } // namespace ExportTests
@@ -52,6 +55,8 @@ KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "SceneEventListener", Exp
     KX_STATIC(OnUnloaded)
     KX_STATIC(OnActiveChanged)
     KX_STATIC(OnCompleted)
+    KX_STATIC(OnUnloadedByOneThread)
+    KX_STATIC(OnUnloadedByAnotherThread)
 KX_END()
 
 KX_CLASS(ExportTests::kImage, ExportTests::kNamespace, "SceneEventHandler", ExportTests::SceneEventHandler, System::MulticastDelegate)
@@ -110,9 +115,19 @@ protected:
     {
         return static_cast<::AsyncOperation*>(static_cast<QuarnEngine::AsyncOperation*>(wrapper)->m_NativePtr);
     }
-    static KavexObject* Handler(const char* method)
+    static KavexObject* Handler(const char* method, KavexClass* delegateClass = ExportTestClass("SceneEventHandler"))
     {
-        return CorlibDelegateCreate(ExportTestClass("SceneEventHandler"), nullptr, FindKavexMethod(ExportTestClass("SceneEventListener"), method));
+        return CorlibDelegateCreate(delegateClass, nullptr, FindKavexMethod(ExportTestClass("SceneEventListener"), method));
+    }
+    // The scene events' handlers, of the delegate classes the events take.
+    static KavexObject* LoadedHandler() { return Handler("OnLoaded", gKavexClassSlot<QuarnEngine::SceneManagement::SceneLoadedAction>); }
+    static KavexObject* UnloadedHandler(const char* method = "OnUnloaded")
+    {
+        return Handler(method, gKavexClassSlot<QuarnEngine::SceneManagement::SceneAction>);
+    }
+    static KavexObject* ActiveChangedHandler()
+    {
+        return Handler("OnActiveChanged", gKavexClassSlot<QuarnEngine::SceneManagement::SceneChangedAction>);
     }
 };
 
@@ -270,9 +285,9 @@ TEST_F(SceneManagerApiTest, AnOperationIsHeldUntilCompletionAndReleasedOnce)
 TEST_F(SceneManagerApiTest, SceneEventsReachTheirListenersAndSurviveConcurrentChanges)
 {
     KavexClass* manager = SceneManagerClass();
-    KavexObject* loaded = Handler("OnLoaded");
-    KavexObject* unloaded = Handler("OnUnloaded");
-    KavexObject* active = Handler("OnActiveChanged");
+    KavexObject* loaded = LoadedHandler();
+    KavexObject* unloaded = UnloadedHandler();
+    KavexObject* active = ActiveChangedHandler();
     CallManaged(FindKavexMethod(manager, "add_sceneLoaded"), nullptr, {loaded});
     CallManaged(FindKavexMethod(manager, "add_sceneUnloaded"), nullptr, {unloaded});
     CallManaged(FindKavexMethod(manager, "add_activeSceneChanged"), nullptr, {active});
@@ -293,15 +308,15 @@ TEST_F(SceneManagerApiTest, SceneEventsReachTheirListenersAndSurviveConcurrentCh
         KavexThreadAttach(KavexDomainGet());
         for (int i = 0; i < kRounds; ++i)
         {
-            KavexObject* own = Handler(method);
+            KavexObject* own = UnloadedHandler(method);
             CallManaged(add, nullptr, {own});
             CallManaged(remove, nullptr, {own});
         }
     };
-    std::thread a(churn, "OnLoaded");
-    std::thread b(churn, "OnActiveChanged");
+    std::thread a(churn, "OnUnloadedByOneThread");
+    std::thread b(churn, "OnUnloadedByAnotherThread");
     for (int i = 0; i < kRounds; ++i)
-        CallManaged(add, nullptr, {Handler("OnUnloaded")});
+        CallManaged(add, nullptr, {UnloadedHandler()});
     a.join();
     b.join();
     auto* field = static_cast<System::Delegate**>(KavexFieldGetStaticAddress(KavexClassGetFieldFromName(manager, "sceneUnloaded")));
@@ -344,13 +359,8 @@ protected:
         ASSERT_TRUE(m_Folder.Build(kSceneEventsManifest, {{"greenhouse.json", kGreenhouseLevel}, {"yard.json", kYardLevel}}, 0,
                                    m_Result, error))
             << error.ToString();
-        const std::string data = m_Folder.Path() + "/Data";
-        std::string writeError;
-        ASSERT_TRUE(WriteDataFolder(m_Result, data, writeError)) << writeError;
-        {
-            ScopedConsoleCapture console;
-            ASSERT_TRUE(PlayerInstallDataFolder(core::string(data.c_str(), kMemFile)));
-        }
+        std::string installError;
+        ASSERT_TRUE(m_Folder.InstallData(m_Result, installError)) << installError;
         m_Persistent = std::make_unique<PathNamePersistentManager>(kMemManager);
         SetPersistentManager(m_Persistent.get());
         SetManagerAtIndex(kManagerBuildSettings, settings);
@@ -400,9 +410,9 @@ protected:
 TEST_F(SceneEventsOnALevelTest, ListenersHearLoadsUnloadsAndActiveChangesWithTheirHandlesAndModes)
 {
     KavexClass* manager = SceneManagerClass();
-    CallManaged(FindKavexMethod(manager, "add_sceneLoaded"), nullptr, {Handler("OnLoaded")});
-    CallManaged(FindKavexMethod(manager, "add_sceneUnloaded"), nullptr, {Handler("OnUnloaded")});
-    CallManaged(FindKavexMethod(manager, "add_activeSceneChanged"), nullptr, {Handler("OnActiveChanged")});
+    CallManaged(FindKavexMethod(manager, "add_sceneLoaded"), nullptr, {LoadedHandler()});
+    CallManaged(FindKavexMethod(manager, "add_sceneUnloaded"), nullptr, {UnloadedHandler()});
+    CallManaged(FindKavexMethod(manager, "add_activeSceneChanged"), nullptr, {ActiveChangedHandler()});
 
     ASSERT_NE(LoadAndWait("Greenhouse", 0), nullptr);
     ASSERT_EQ(GetSceneManager().GetSceneCount(), 1u);

@@ -19,7 +19,6 @@
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
-#include "tests/Support/LogCapture.h"
 
 std::vector<std::string> gSceneLoadLog;
 
@@ -223,13 +222,8 @@ void SceneLoadTest::SetUp()
                                {{"level1.json", kLevel1}, {"shared1.json", kShared1}, {"extra.json", kExtra}, {"level2.json", kLevel2}, {"level3.json", kLevel3}}, 3,
                                m_Result, error))
         << error.ToString();
-    const std::string data = m_Folder.Path() + "/Data";
-    std::string writeError;
-    ASSERT_TRUE(WriteDataFolder(m_Result, data, writeError)) << writeError;
-    {
-        ScopedConsoleCapture console;
-        ASSERT_TRUE(PlayerInstallDataFolder(core::string(data.c_str(), kMemFile)));
-    }
+    std::string installError;
+    ASSERT_TRUE(m_Folder.InstallData(m_Result, installError)) << installError;
     m_Manager = std::make_unique<PathNamePersistentManager>(kMemManager);
     SetPersistentManager(m_Manager.get());
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();

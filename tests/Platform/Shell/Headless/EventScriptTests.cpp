@@ -64,6 +64,7 @@ TEST(EventScript, EachErrorNamesTheFileAndLine)
         {"0 resign now\n", "events.txt:1: resign takes no arguments, not 1"},
         {"0 open-url\n", "events.txt:1: open-url takes 1 argument, not 0"},
         {"0 open-url a b\n", "events.txt:1: open-url takes 1 argument, not 2"},
+        {"0 screenshot\n", "events.txt:1: screenshot takes 1 argument, not 0"},
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(ParseError(text), message);

@@ -3,6 +3,8 @@
 // signals.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <filesystem>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,12 +15,17 @@
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreen.h"
+#include "Platform/Shell/ShellCommandLine.h"
+#include "Platform/Shell/ShellScreenshot.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
 std::vector<std::string> gEvents;
 std::vector<double> gFrameTimes;
 int gSignalAtFrame = -1;
+// The refreshes that found screenshots pending (and wrote them).
+std::vector<size_t> gScreenshotRefreshes;
 
 void RecordNotification(const ShellNotification& notification, void*)
 {
@@ -41,6 +48,11 @@ public:
     void WillEnterForeground() override { Record("will enter foreground"); }
     void DidReceiveMemoryWarning() override { Record("memory warning"); }
     void WillTerminate() override { Record("will terminate"); }
+    void WindowDidResize(double width, double height) override
+    {
+        gEvents.push_back("resize " + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)) + " at " +
+                          std::to_string(gFrameTimes.size()));
+    }
     bool OpenURL(const char* url, const ShellOpenURLOptions& options) override
     {
         EXPECT_EQ(options.sourceApplication, nullptr);
@@ -64,6 +76,12 @@ private:
     {
         EXPECT_EQ(link.GetTimestamp(), ShellClockNow());
         gFrameTimes.push_back(ShellClockNow());
+        if (ShellHasPendingScreenshots())
+        {
+            gScreenshotRefreshes.push_back(gFrameTimes.size() - 1);
+            const uint8_t pixel[4] = {1, 2, 3, 255};
+            ShellWritePendingScreenshots(pixel, 1, 1);
+        }
         if (static_cast<int>(gFrameTimes.size()) - 1 == gSignalAtFrame)
             std::raise(SIGTERM);
     }
@@ -81,6 +99,8 @@ protected:
         gEvents.clear();
         gFrameTimes.clear();
         gSignalAtFrame = -1;
+        gScreenshotRefreshes.clear();
+        ResetShellScreenshotsForTests();
         ResetShellClockForTests();
         ResetShellRunLoopForTests();
         ResetShellNotificationsForTests();
@@ -189,6 +209,18 @@ TEST_F(HeadlessRunTest, ScreenEventsConnectAndDisconnectAKitScreenBeforeTheFrame
     ShellScreen::ResetForTests();
 }
 
+TEST_F(HeadlessRunTest, AResizeEventResizesTheWindowBeforeItsFramesRefresh)
+{
+    const ShellEventScript script = Script("1 resize 812 375\n2 resize 414.5 896\n");
+    ShellRunConfiguration configuration;
+    configuration.script = &script;
+    EXPECT_EQ(RunFrames(configuration), 3u);
+    const std::vector<std::string> expected = {"will finish launching", "did finish launching", "did become active", "start",
+                                               "resize 812x375 at 1", "resize 414x896 at 2",
+                                               "will resign active", "did enter background", "will terminate"};
+    EXPECT_EQ(gEvents, expected);
+}
+
 TEST_F(HeadlessRunTest, ATerminationSignalEndsTheRunTheSameWay)
 {
     gSignalAtFrame = 2;
@@ -234,5 +266,29 @@ TEST_F(HeadlessRunTest, EachFramesTurnEndsAfterItsRefresh)
                                                "turn end at 1", "turn end at 2", "turn end at 3", "will resign active",
                                                "did enter background", "will terminate"};
     EXPECT_EQ(gEvents, expected);
+}
+TEST_F(HeadlessRunTest, ScreenshotsOfTheScriptAndTheCommandLineAreTakenByTheirFramesRefresh)
+{
+    char pattern[] = "/tmp/quarn-headless-shots-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string scripted = folder + "/scripted.png", atFrame = folder + "/at-frame.png";
+    const std::string text = "1 screenshot \"" + scripted + "\"\n";
+    const ShellEventScript script = Script(text.c_str());
+    const ShellScreenshotRequest requests[] = {{3, atFrame.c_str()}, {40, "/never/taken.png"}};
+    ShellRunConfiguration configuration;
+    configuration.script = &script;
+    configuration.frames = 5;
+    configuration.screenshots = requests;
+    configuration.screenshotCount = 2;
+    ScopedLogCapture capture;
+    EXPECT_EQ(RunFrames(configuration), 5u);
+    EXPECT_EQ(gScreenshotRefreshes, (std::vector<size_t>{1, 3}));
+    // The run ends before frame 40: that one is reported, not lost silently.
+    EXPECT_EQ(capture.CountContaining("Screenshot /never/taken.png was not taken"), 1u);
+    EXPECT_FALSE(ShellHasPendingScreenshots());
+    EXPECT_TRUE(std::filesystem::is_regular_file(scripted));
+    EXPECT_TRUE(std::filesystem::is_regular_file(atFrame));
+    std::filesystem::remove_all(folder);
 }
 } // namespace

@@ -1,6 +1,8 @@
 // QuarnEngine.SystemInfo and QuarnEngine.Display as scripts call them, over
 // the null device's format capabilities.
 #include <sys/utsname.h>
+#include <unistd.h>
+#include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
 #include "managed/CoreModule/CoreSystemInfo.h"
@@ -81,7 +83,10 @@ TEST_F(SystemInfoApiTest, DeviceFactsAndFormatSupportAnswerAsTheTableSays)
 
     struct utsname system;
     ASSERT_EQ(uname(&system), 0);
-    EXPECT_EQ(TextOfManaged(SystemInfoCall("get_operatingSystem")), std::string(system.sysname) + " " + system.release);
+    EXPECT_EQ(TextOfManaged(SystemInfoCall("get_operatingSystem")), std::string(systeminfo::GetOperatingSystemString().c_str()));
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof(host) - 1), 0);
+    EXPECT_EQ(TextOfManaged(SystemInfoCall("get_deviceName")), std::string(host));
     EXPECT_EQ(TextOfManaged(SystemInfoCall("get_deviceModel")), std::string(system.machine));
 }
 

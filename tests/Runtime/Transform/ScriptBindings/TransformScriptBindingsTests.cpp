@@ -1,14 +1,11 @@
 // QuarnEngine.Transform through its managed members: the poses, the moves
 // and turns composed on the script side, parenting, children and siblings.
-#include "managed/CoreModule/CoreRotationMath.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "tests/Runtime/Transform/ScriptBindings/TransformScriptingTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace TransformScriptingTests
 {
-namespace RM = QuarnEngine::RotationMath;
-
 class TransformApiTest : public TransformScriptingTest
 {
 protected:
@@ -64,7 +61,7 @@ TEST_F(TransformApiTest, PosesAndConversionsAreTheEngines)
     EXPECT_EQ(memcmp(&toLocal, &nativeToLocal, sizeof(toLocal)), 0);
 
     script->set_localEulerAngles(QuarnEngine::Vector3{0, 90, 0});
-    ExpectNear(ToNative(RM::Rotate(ToManaged(child->GetLocalRotation()), QuarnEngine::Vector3{0, 0, 1})), Vector3f(1, 0, 0));
+    ExpectNear(ToNative(ToManaged(child->GetLocalRotation()) * QuarnEngine::Vector3{0, 0, 1}), Vector3f(1, 0, 0));
 }
 
 TEST_F(TransformApiTest, TranslateAndRotateTreatSpacesAsTheScriptSideDoes)
@@ -84,14 +81,14 @@ TEST_F(TransformApiTest, TranslateAndRotateTreatSpacesAsTheScriptSideDoes)
     // Any value but Self (1) turns in world space: r × ((r⁻¹ × E) × r).
     const QuarnEngine::Quaternion r = script->get_rotation();
     const QuarnEngine::Vector3 eulers{30, 0, 10};
-    const QuarnEngine::Quaternion e = RM::Euler(eulers);
-    const QuarnEngine::Quaternion expected = RM::Multiply(r, RM::Multiply(RM::Multiply(RM::Inverse(r), e), r));
+    const QuarnEngine::Quaternion e = QuarnEngine::Quaternion::Euler(eulers);
+    const QuarnEngine::Quaternion expected = r * (QuarnEngine::Quaternion::Inverse(r) * e * r);
     script->Rotate(eulers, 5);
     const QuarnEngine::Quaternion worldTurned = script->get_rotation();
     ExpectNearQuaternion(ToNative(worldTurned), ToNative(expected));
 
     script->Rotate(eulers);
-    ExpectNearQuaternion(t->GetLocalRotation(), ToNative(RM::Multiply(worldTurned, e)));
+    ExpectNearQuaternion(t->GetLocalRotation(), ToNative(worldTurned * e));
 }
 
 TEST_F(TransformApiTest, RotateAroundWritesThePositionThenTurnsAboutTheWorldAxis)

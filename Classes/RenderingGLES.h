@@ -1,0 +1,42 @@
+#pragma once
+// The shell's OpenGL ES rendering state: the feature flags read once when
+// graphics are ready, the contexts that share the master context's objects,
+// and the scopes that make a context current around GL work. Main thread only.
+
+struct QuarnDisplaySurfaceBase;
+struct ShellGLContext;
+
+// From the selected API: OpenGL ES 2 asks the device for each extension, 3 has all.
+void InitRenderingGLES();
+void InitRenderingGLES(int api);
+bool IsDiscardSupportedGLES();
+bool IsMSAASupportedGLES();
+bool IsPackedDepthStencilSupportedGLES();
+
+// A new context of the given one's API sharing its objects; API 0 and no
+// sharing (so no context) when given null.
+ShellGLContext* CreateSharedContextGLES(ShellGLContext* context);
+// Releases a surface's context; when it was the current graphics context the
+// main display's is taken next time.
+void ReleaseSharedContextGLES(ShellGLContext* context);
+
+// Makes the wanted context current and tells the engine's GL device; puts the
+// caller's context back on exit. Scopes nest strictly.
+class ContextScopeGLES
+{
+public:
+    explicit ContextScopeGLES(ShellGLContext* wanted);
+    // A Metal surface, or one without a context (or none), opens an empty scope.
+    explicit ContextScopeGLES(const QuarnDisplaySurfaceBase* surface);
+    ~ContextScopeGLES();
+    ContextScopeGLES(const ContextScopeGLES&) = delete;
+    ContextScopeGLES& operator=(const ContextScopeGLES&) = delete;
+
+private:
+    void Enter(ShellGLContext* wanted);
+
+    ShellGLContext* m_Previous = nullptr;
+    bool m_Switched = false;
+};
+
+void ResetRenderingGLESForTests();

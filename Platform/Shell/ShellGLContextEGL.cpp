@@ -1,0 +1,223 @@
+// The kit's OpenGL ES contexts over EGL on Mesa's surfaceless platform.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include "Platform/Shell/ShellGLContext.h"
+#include "Platform/Shell/ShellScreenshot.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+struct ShellGLContext
+{
+    EGLContext context;
+    int api;
+};
+
+namespace
+{
+const char* const kShellGLContextFile = "Platform/Shell/ShellGLContextEGL";
+
+struct DisplayEGL
+{
+    bool tried = false;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    char reason[160] = {};
+};
+
+DisplayEGL gDisplayEGL;
+ShellGLContext* gCurrentContext = nullptr;
+uint64_t gPresentCount = 0;
+
+void LogFailure(const char* message)
+{
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kShellGLContextFile, __LINE__));
+}
+
+// The process's one display, initialised on first use.
+EGLDisplay GetDisplay()
+{
+    DisplayEGL& egl = gDisplayEGL;
+    if (egl.tried)
+        return egl.display;
+    egl.tried = true;
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless") || !getPlatformDisplay)
+    {
+        std::snprintf(egl.reason, sizeof(egl.reason), "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
+        return EGL_NO_DISPLAY;
+    }
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
+    {
+        std::snprintf(egl.reason, sizeof(egl.reason), "eglInitialize failed on the surfaceless platform (0x%x)", eglGetError());
+        return EGL_NO_DISPLAY;
+    }
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (!extensions || !std::strstr(extensions, "EGL_KHR_surfaceless_context") || !std::strstr(extensions, "EGL_KHR_no_config_context") ||
+        !eglBindAPI(EGL_OPENGL_ES_API))
+    {
+        std::snprintf(egl.reason, sizeof(egl.reason), "EGL %d.%d cannot make OpenGL ES contexts without a surface", major, minor);
+        eglTerminate(display);
+        return EGL_NO_DISPLAY;
+    }
+    egl.display = display;
+    return display;
+}
+
+bool ListsWord(const char* list, const char* word)
+{
+    if (!list || !word || !*word)
+        return false;
+    const size_t length = std::strlen(word);
+    for (const char* at = std::strstr(list, word); at; at = std::strstr(at + 1, word))
+    {
+        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    }
+    return false;
+}
+
+// Reads the bound renderbuffer through a framebuffer of its own; the caller's
+// bindings are put back.
+void CaptureBoundRenderbuffer()
+{
+    GLint renderbuffer = 0, width = 0, height = 0, readFramebuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    if (renderbuffer == 0)
+        return;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+    if (width <= 0 || height <= 0)
+        return;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &readFramebuffer);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    uint8_t* pixels = static_cast<uint8_t*>(
+        AllocateMemory(rowBytes * static_cast<size_t>(height), 16, kMemDefault, 0, kShellGLContextFile, __LINE__));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+    glDeleteFramebuffers(1, &framebuffer);
+    // GL's first row is the bottom one; the picture's is the top one.
+    uint8_t* row = static_cast<uint8_t*>(AllocateMemory(rowBytes, 16, kMemDefault, 0, kShellGLContextFile, __LINE__));
+    for (GLint top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+    {
+        uint8_t* a = pixels + rowBytes * static_cast<size_t>(top);
+        uint8_t* b = pixels + rowBytes * static_cast<size_t>(bottom);
+        std::memcpy(row, a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row, rowBytes);
+    }
+    FreeMemory(row, kMemDefault);
+    ShellWritePendingScreenshots(pixels, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    FreeMemory(pixels, kMemDefault);
+}
+} // namespace
+
+ShellGLContext* ShellGLContextCreate(int api, ShellGLContext* share)
+{
+    if (api != 2 && api != 3)
+        return nullptr;
+    EGLDisplay display = GetDisplay();
+    if (display == EGL_NO_DISPLAY)
+    {
+        LogStringOnce(gDisplayEGL.reason, kLogModeLog, 0);
+        return nullptr;
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, api, EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share ? share->context : EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT)
+    {
+        char message[96];
+        std::snprintf(message, sizeof(message), "eglCreateContext for OpenGL ES %d failed (0x%x)", api, eglGetError());
+        LogFailure(message);
+        return nullptr;
+    }
+    void* memory = AllocateMemory(sizeof(ShellGLContext), alignof(ShellGLContext), kMemDefault, 0, kShellGLContextFile, __LINE__);
+    return new (memory) ShellGLContext{context, api};
+}
+
+void ShellGLContextRelease(ShellGLContext* context)
+{
+    if (!context)
+        return;
+    if (gCurrentContext == context)
+        ShellGLContextSetCurrent(nullptr);
+    eglDestroyContext(gDisplayEGL.display, context->context);
+    context->~ShellGLContext();
+    FreeMemory(context, kMemDefault);
+}
+
+int ShellGLContextGetAPI(const ShellGLContext* context)
+{
+    return context ? context->api : 0;
+}
+
+bool ShellGLContextSetCurrent(ShellGLContext* context)
+{
+    if (context == gCurrentContext)
+        return true;
+    if (gDisplayEGL.display == EGL_NO_DISPLAY)
+        return context == nullptr;
+    if (!eglMakeCurrent(gDisplayEGL.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context ? context->context : EGL_NO_CONTEXT))
+    {
+        char message[64];
+        std::snprintf(message, sizeof(message), "eglMakeCurrent failed (0x%x)", eglGetError());
+        LogFailure(message);
+        return false;
+    }
+    gCurrentContext = context;
+    return true;
+}
+
+ShellGLContext* ShellGLContextGetCurrent()
+{
+    return gCurrentContext;
+}
+
+const char* ShellGLUnavailableReason()
+{
+    return GetDisplay() == EGL_NO_DISPLAY ? gDisplayEGL.reason : nullptr;
+}
+
+void ShellGLContextRenderbufferStorage(ShellGLContext* context, uint32_t width, uint32_t height)
+{
+    if (!context || context != gCurrentContext)
+        return;
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+}
+
+bool ShellGLContextPresentRenderbuffer(ShellGLContext* context)
+{
+    if (!context || context != gCurrentContext)
+        return false;
+    ++gPresentCount;
+    if (ShellHasPendingScreenshots())
+        CaptureBoundRenderbuffer();
+    return true;
+}
+
+uint64_t ShellGLGetPresentCount()
+{
+    return gPresentCount;
+}
+
+bool ShellGLHasExtension(const char* extension)
+{
+    return gCurrentContext && ListsWord(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), extension);
+}
+
+void* ShellGLGetExtensionProc(const char* extension, const char* function)
+{
+    if (!ShellGLHasExtension(extension))
+        return nullptr;
+    return reinterpret_cast<void*>(eglGetProcAddress(function));
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <GLES3/gl3.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include "Platform/Shell/ShellGLContext.h"
+#include "Platform/Shell/ShellScreenshot.h"
+#include "tests/Support/PNGReader.h"
+
+namespace
+{
+class ShellGLContextTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* reason = ShellGLUnavailableReason())
+            GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
+    }
+    void TearDown() override
+    {
+        ShellGLContextSetCurrent(nullptr);
+        ShellGLContextRelease(m_Shared);
+        ShellGLContextRelease(m_Context);
+        ResetShellScreenshotsForTests();
+    }
+
+    ShellGLContext* m_Context = nullptr;
+    ShellGLContext* m_Shared = nullptr;
+};
+
+TEST_F(ShellGLContextTest, ContextsOfEitherAPIShareObjectsAndBecomeCurrentWithoutASurface)
+{
+    EXPECT_EQ(ShellGLContextCreate(1, nullptr), nullptr);
+    m_Context = ShellGLContextCreate(3, nullptr);
+    ASSERT_NE(m_Context, nullptr);
+    m_Shared = ShellGLContextCreate(2, m_Context);
+    ASSERT_NE(m_Shared, nullptr);
+    EXPECT_EQ(ShellGLContextGetAPI(m_Context), 3);
+    EXPECT_EQ(ShellGLContextGetAPI(m_Shared), 2);
+    EXPECT_EQ(ShellGLContextGetAPI(nullptr), 0);
+
+    ASSERT_TRUE(ShellGLContextSetCurrent(m_Context));
+    EXPECT_EQ(ShellGLContextGetCurrent(), m_Context);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    ASSERT_TRUE(ShellGLContextSetCurrent(m_Shared));
+    EXPECT_EQ(glIsTexture(texture), GL_TRUE);
+    glDeleteTextures(1, &texture);
+
+    // Releasing the current context leaves none current.
+    ShellGLContextRelease(m_Shared);
+    m_Shared = nullptr;
+    EXPECT_EQ(ShellGLContextGetCurrent(), nullptr);
+}
+
+TEST_F(ShellGLContextTest, ExtensionEntryPointsOnlyWhenTheContextListsThem)
+{
+    m_Context = ShellGLContextCreate(2, nullptr);
+    ASSERT_NE(m_Context, nullptr);
+    // Without a current context nothing is listed.
+    EXPECT_FALSE(ShellGLHasExtension("GL_OES_packed_depth_stencil"));
+    ASSERT_TRUE(ShellGLContextSetCurrent(m_Context));
+    const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    for (const char* name : {"GL_EXT_discard_framebuffer", "GL_APPLE_framebuffer_multisample", "GL_OES_packed_depth_stencil"})
+        EXPECT_EQ(ShellGLHasExtension(name), (" " + extensions + " ").find(std::string(" ") + name + " ") != std::string::npos) << name;
+    // A prefix of a listed name is not listed.
+    EXPECT_FALSE(ShellGLHasExtension("GL_OES_packed_depth"));
+    EXPECT_FALSE(ShellGLHasExtension(""));
+    EXPECT_EQ(ShellGLGetExtensionProc("GL_APPLE_no_such_extension", "glDiscardFramebufferEXT"), nullptr);
+    EXPECT_EQ(ShellGLGetExtensionProc("GL_EXT_discard_framebuffer", "glDiscardFramebufferEXT") != nullptr,
+              ShellGLHasExtension("GL_EXT_discard_framebuffer"));
+}
+
+TEST_F(ShellGLContextTest, APresentCountsAndWritesThePendingScreenshotOfTheRenderbufferTopRowFirst)
+{
+    m_Context = ShellGLContextCreate(3, nullptr);
+    ASSERT_NE(m_Context, nullptr);
+    EXPECT_FALSE(ShellGLContextPresentRenderbuffer(m_Context)) << "not current";
+    ASSERT_TRUE(ShellGLContextSetCurrent(m_Context));
+    GLuint renderbuffer = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    ShellGLContextRenderbufferStorage(m_Context, 4, 2);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    // GL's row 0 is the bottom one: green there, red above.
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 4, 1);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    char pattern[] = "/tmp/quarn-present-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/frame.png";
+    const uint64_t presents = ShellGLGetPresentCount();
+    ShellRequestScreenshot(path.c_str());
+    EXPECT_TRUE(ShellGLContextPresentRenderbuffer(m_Context));
+    EXPECT_EQ(ShellGLGetPresentCount(), presents + 1);
+    EXPECT_FALSE(ShellHasPendingScreenshots());
+    // The caller's framebuffer stays bound.
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), framebuffer);
+
+    PNGPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPNGForTests(path, picture, error)) << error;
+    ASSERT_EQ(picture.width, 4u);
+    ASSERT_EQ(picture.height, 2u);
+    EXPECT_EQ(std::vector<uint8_t>(picture.Pixel(0, 0), picture.Pixel(0, 0) + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(picture.Pixel(3, 1), picture.Pixel(3, 1) + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+    std::filesystem::remove_all(pattern);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &renderbuffer);
+}
+} // namespace
