@@ -4,7 +4,9 @@
 #include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/Format.h"
@@ -353,6 +355,9 @@ void Texture2D::ReadPixels(int32_t frame, int32_t x, int32_t y, int32_t width, i
         return LogError("Trying to read pixels out of bounds", __LINE__);
     if (width < 0 || height < 0)
         return LogError(Format("Negative read pixels rectangle %s", width < 0 ? "width" : "height").c_str(), __LINE__);
+    // The read goes on: the message only warns that the back buffer's content is undefined outside a frame.
+    if (RenderTexture::GetActiveInstanceID() == 0 && IsGfxDeviceCreated() && !GetGfxDevice().IsInsideFrame())
+        LogError("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.", __LINE__);
     if (frame < 0 || frame >= GetImageCount())
         return LogError(Format("ReadPixels called on undefined image %d (valid values are 0 - %d", frame, GetImageCount() - 1).c_str(),
                         __LINE__);

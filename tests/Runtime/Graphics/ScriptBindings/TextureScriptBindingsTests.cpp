@@ -3,6 +3,7 @@
 // ReadPixels from the (empty) render target.
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureVolume.h"
@@ -212,6 +213,17 @@ TEST_F(TextureApiTest, ReadPixelsChecksItsTargetAndCutsTheSourceToFit)
         texture->ReadPixels(QuarnEngine::Rect(0, 0, -1, 4), 0, 0, false);
         EXPECT_EQ(capture.CountContaining("Negative read pixels rectangle width"), 1u);
         EXPECT_EQ((*texture->GetPixels())[0].r, 1.0f);
+    }
+    {
+        // Reading the back buffer outside a frame warns and reads on.
+        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        // The device's caps are fresh: give them the null device's formats again.
+        FillNullDeviceFormatCaps(GetGraphicsCaps());
+        ScopedLogCapture capture;
+        texture->ReadPixels(QuarnEngine::Rect(0, 0, 1, 1), 0, 3, false);
+        EXPECT_EQ(capture.CountContaining("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame."), 1u);
+        DestroyGfxDevice();
+        EXPECT_EQ((*texture->GetPixels())[12].r, 0.0f);
     }
     // 100 wide from x 2: columns 2 and 3 of row 0 read the target's zeros.
     texture->ReadPixels(QuarnEngine::Rect(0, 0, 100, 1), 2, 0, false);
