@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESStandIn.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Shaders/NullDeviceFormatCaps.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
@@ -34,7 +35,8 @@ bool gFailCapsForTests = false;
 } // namespace
 
 // The null device's capabilities: no sRGB, no OpenGL ES, clip depth -1..1,
-// 32-bit indices and instancing, no native render passes and no GPU fences.
+// 32-bit indices and instancing, no native render passes and no GPU fences;
+// the texture formats the graphics script API's stand-ins convert.
 void FillNullDeviceCaps()
 {
     GraphicsCaps& caps = GetGraphicsCaps();
@@ -47,6 +49,7 @@ void FillNullDeviceCaps()
     caps.usesClipDepthMinusOneToOne = true;
     caps.hasInstancing = true;
     caps.maxConstantBufferSize = 65536;
+    FillNullDeviceFormatCaps(caps);
 }
 
 int32_t GetGfxDeviceTypeForRenderingAPI(int32_t renderingAPI)

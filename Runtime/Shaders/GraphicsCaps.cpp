@@ -25,6 +25,27 @@ GraphicsCaps& GetGraphicsCaps()
     return gCaps;
 }
 
+bool GraphicsCaps::IsFormatSupported(uint32_t format, int32_t usage, int32_t mode) const
+{
+    if (format == 0 || format >= kGraphicsCapsFormatCount || usage < 0 || usage >= 32)
+        return false;
+    if (formatUsages[format] & (1u << usage))
+        return true;
+    const uint32_t compatible = mode == 1 ? FindCompatibleFormat(format, usage) : 0;
+    return compatible != 0 && compatible != format && compatible < kGraphicsCapsFormatCount &&
+           (formatUsages[compatible] & (1u << usage)) != 0;
+}
+
+uint32_t GraphicsCaps::FindCompatibleFormat(uint32_t format, int32_t /*usage*/) const
+{
+    return format < kGraphicsCapsFormatCount ? compatibleFormats[format] : 0;
+}
+
+uint32_t GraphicsCaps::GetDefaultFormat(int32_t formatClass) const
+{
+    return formatClass >= 0 && formatClass < kDefaultFormatClassCount ? defaultFormats[formatClass] : 0;
+}
+
 void SetGraphicsCapsRendererString(GraphicsCaps& caps, const char* name)
 {
     snprintf(caps.rendererString, sizeof(caps.rendererString), "%s", name ? name : "");

@@ -7,6 +7,18 @@
 #include "Runtime/Containers/CoreString.h"
 
 constexpr size_t kGraphicsCapsNameSize = 128;
+constexpr uint32_t kGraphicsCapsFormatCount = 151;
+
+// The classes of default formats (DefaultFormat).
+enum DefaultFormatClass : int32_t
+{
+    kDefaultFormatLDR = 0,
+    kDefaultFormatHDR = 1,
+    kDefaultFormatDepthStencil = 2,
+    kDefaultFormatShadow = 3,
+    kDefaultFormatVideo = 4,
+    kDefaultFormatClassCount = 5,
+};
 
 struct GraphicsCaps
 {
@@ -43,6 +55,23 @@ struct GraphicsCaps
     // Read by the threaded client when it adopts the real device.
     bool clientPlatformFlag = false;
     int32_t activeTier = 0;
+
+    // Per GraphicsFormat, bit u set when the format supports FormatUsage u.
+    uint32_t formatUsages[kGraphicsCapsFormatCount] = {};
+    // Per GraphicsFormat, what to use instead when it falls short (0: nothing).
+    uint32_t compatibleFormats[kGraphicsCapsFormatCount] = {};
+    uint32_t defaultFormats[kDefaultFormatClassCount] = {};
+    // Render targets of formats that no RenderTextureFormat names.
+    bool hasRenderTargetsOfAnyFormat = false;
+    int32_t maxCubeMapSize = 0;
+    int32_t maxTexture3DSize = 0;
+    int32_t maxTextureArraySlices = 0;
+
+    // False for format 0 and formats past the table; with mode 1 a
+    // compatible format may stand in for a missing usage.
+    bool IsFormatSupported(uint32_t format, int32_t usage, int32_t mode = 0) const;
+    uint32_t FindCompatibleFormat(uint32_t format, int32_t usage) const;
+    uint32_t GetDefaultFormat(int32_t formatClass) const;
 };
 
 GraphicsCaps& GetGraphicsCaps();

@@ -4,6 +4,7 @@
 // registered closed instances. A field of a closed generic type that is not
 // registered has no class, and nothing serializes it.
 #include "managed/corlib/CorlibCollections.h"
+#include "managed/corlib/CorlibListDescription.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace
@@ -51,23 +52,6 @@ struct HashtableMembers : Hashtable
     void ctor() {}
     int32_t get_Count() { return m_Count; }
 };
-
-template <class L>
-void DescribeList(KavexClassBuilder<L>& kx)
-{
-    kx.Field("m_Items", &L::m_Items, kKavexFieldPrivate);
-    kx.Field("m_Size", &L::m_Size, kKavexFieldPrivate);
-    kx.Field("m_Version", &L::m_Version, kKavexFieldPrivate);
-    kx.template Method<&L::ctor>(".ctor");
-    kx.template Method<&L::get_Count>("get_Count", kKavexMethodPublic | kKavexMethodVirtual);
-    kx.template Method<&L::Add>("Add", kKavexMethodPublic | kKavexMethodVirtual);
-    kx.template Method<&L::get_Item>("get_Item", kKavexMethodPublic | kKavexMethodVirtual);
-    kx.template Method<&L::set_Item>("set_Item", kKavexMethodPublic | kKavexMethodVirtual);
-    kx.template Method<&L::Clear>("Clear", kKavexMethodPublic | kKavexMethodVirtual);
-    kx.template Method<&L::RemoveAt>("RemoveAt", kKavexMethodPublic | kKavexMethodVirtual);
-    kx.template Implements<IList>();
-    kx.Flags(kKavexClassPublic | kKavexClassSerializable);
-}
 
 template <class D>
 void DescribeDictionary(KavexClassBuilder<D>& kx)

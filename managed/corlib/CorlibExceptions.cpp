@@ -69,6 +69,9 @@ KX_CLASS(kCorlibImage, "System", "IndexOutOfRangeException", System::IndexOutOfR
          System::SystemException)
     DescribeException(kx);
 KX_END()
+KX_CLASS(kCorlibImage, "System", "NotImplementedException", System::NotImplementedException, System::SystemException)
+    DescribeException(kx);
+KX_END()
 KX_CLASS(kCorlibImage, "System", "InvalidCastException", System::InvalidCastException, System::SystemException)
     DescribeException(kx);
 KX_END()

@@ -60,6 +60,7 @@ struct ArgumentOutOfRangeException : ArgumentException {};
 struct NullReferenceException : SystemException {};
 struct InvalidOperationException : SystemException {};
 struct IndexOutOfRangeException : SystemException {};
+struct NotImplementedException : SystemException {};
 struct InvalidCastException : SystemException {};
 struct NotSupportedException : SystemException {};
 struct MemberAccessException : SystemException {};

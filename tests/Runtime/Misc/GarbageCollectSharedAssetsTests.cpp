@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"
@@ -59,27 +60,6 @@ public:
     const Type* GetType() const override { return &gTextureType; }
 };
 
-// The renderer's materials are its references; its static batch root is not.
-class StandInRenderer final : public Component
-{
-public:
-    StandInRenderer(MemLabelId label, ObjectCreationMode mode) : Component(label, mode), m_Materials(kMemTempAlloc) {}
-    static const Type* GetClassType() { return FindNotBuiltClassRecord("MeshRenderer"); }
-    const Type* GetType() const override { return GetClassType(); }
-    DECLARE_OBJECT_TRANSFER();
-
-    dynamic_array<PPtr<Object>> m_Materials;
-    PPtr<Object> m_StaticBatchRoot;
-};
-
-template <class TransferFunction>
-void StandInRenderer::Transfer(TransferFunction& transfer)
-{
-    Component::Transfer(transfer);
-    transfer.Transfer(m_Materials, "m_Materials");
-    transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot");
-}
-IMPLEMENT_OBJECT_TRANSFER(StandInRenderer)
 
 std::vector<std::string> gEvents;
 
@@ -128,7 +108,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        m_RendererRecord = *FindNotBuiltClassRecord("MeshRenderer");
         ObjectModelTest::SetUp();
         ResetScriptingClassesTablesForTests();
         m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {kImage, 0}});
@@ -147,7 +126,6 @@ protected:
         IManagedObjectHost::UnregisterInterface(&gHostType);
         ObjectModelTest::TearDown();
         ResetScriptingClassesTablesForTests();
-        *FindNotBuiltClassRecord("MeshRenderer") = m_RendererRecord;
     }
     void RegisterTestClasses() override
     {
@@ -158,10 +136,6 @@ protected:
         texture.init.attributes = kLeaf;
         texture.init.attributeCount = 1;
         RegisterRuntimeType(texture);
-        TypeRegistrationDesc renderer = MakeTypeRegistration(FindNotBuiltClassRecord("MeshRenderer"), Component::GetClassType(),
-                                                             "MeshRenderer", "", 23, sizeof(StandInRenderer), false);
-        renderer.init.factory = &ProduceObjectOfClass<StandInRenderer>;
-        RegisterRuntimeType(renderer);
         TypeRegistrationDesc host =
             MakeTypeRegistration(&gHostType, NamedObject::GetClassType(), "StandInHost", "", 5221, sizeof(StandInHost), false);
         host.init.factory = &ProduceObjectOfClass<StandInHost>;
@@ -179,11 +153,11 @@ protected:
 
     // A game object with a transform and a renderer, in the scene or (as a
     // prefab of an asset file) persistent.
-    static StandInRenderer* MakeRendererObject(bool persistent)
+    static MeshRenderer* MakeRendererObject(bool persistent)
     {
         GameObject* gameObject = NewRegisteredObject<GameObject>();
         gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
-        StandInRenderer* renderer = NewRegisteredObject<StandInRenderer>();
+        MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
         gameObject->AddComponentInternal(renderer);
         if (persistent)
         {
@@ -214,19 +188,20 @@ protected:
 
     KavexManager* m_Manager = nullptr;
     bool m_WasPlaying = false;
-    Type m_RendererRecord{};
 };
 
 TEST_F(UnusedAssetsTest, WhatTheScenesAndFlaggedAssetsReachStaysAndTheRestGoes)
 {
-    StandInRenderer* renderer = MakeRendererObject(false);
+    MeshRenderer* renderer = MakeRendererObject(false);
     // The material's shader and saved textures are its references.
     Material* material = NewAsset<Material>();
     Shader* shader = NewAsset<Shader>();
     StandInTexture* texture = NewAsset<StandInTexture>();
     StandInTexture* batchRoot = NewAsset<StandInTexture>();
-    renderer->m_Materials.push_back(PPtr<Object>(material));
-    renderer->m_StaticBatchRoot = PPtr<Object>(batchRoot);
+    // The renderer's materials are its references; its static batch root is not.
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialInstanceID(0, material->GetInstanceID());
+    renderer->SetStaticBatchRoot(PPtr<Object>(batchRoot));
     material->SetShader(shader);
     material->AddSavedTexture(PropertyIDFromName("_MainTex"), texture->GetInstanceID());
 
@@ -268,7 +243,7 @@ TEST_F(UnusedAssetsTest, ScriptReferencesKeepWhatTheyReachOnlyWhenTheyAreWalked)
     holder->SetSelfActive(true);
     ASSERT_NE(keeper->GetInstance(), nullptr);
     StandInTexture* made = NewAsset<StandInTexture>(false);
-    StandInRenderer* prefabRenderer = MakeRendererObject(true);
+    MeshRenderer* prefabRenderer = MakeRendererObject(true);
     GameObject* prefab = prefabRenderer->GetGameObjectPtr();
     Keeper::s_Held = Scripting::ScriptingWrapperFor(prefab);
     Scripting::GCWriteBarrier(&static_cast<Keeper*>(keeper->GetInstance())->m_Held, Scripting::ScriptingWrapperFor(made));

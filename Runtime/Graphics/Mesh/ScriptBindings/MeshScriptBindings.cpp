@@ -1,0 +1,239 @@
+#include "Runtime/Graphics/Mesh/ScriptBindings/MeshScriptBindings.h"
+#include <cstring>
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingMarshalling.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+// The awake mode of objects that scripts create.
+constexpr int32_t kAwakeFromLoadCreatedFromCode = 4;
+constexpr int32_t kColor32Format = kMeshChannelUNorm8;
+
+Mesh& SelfMesh(ScriptingObjectPtr self)
+{
+    return ScriptingObjectOfType<Mesh>(self).GetReference();
+}
+
+void LogMeshError(const Mesh& mesh, const char* message, int32_t line)
+{
+    LogEntry entry = MakeLogEntry(message, kLogModeError, "Runtime/Graphics/Mesh/ScriptBindings/MeshScriptBindings.cpp", line);
+    entry.instanceID = mesh.GetInstanceID();
+    SubmitLogEntry(entry);
+}
+
+ScriptingClassPtr CoreClass(const char* name)
+{
+    return CommonScriptingClasses::GetClass("QuarnEngine.CoreModule.dll", "QuarnEngine", name);
+}
+
+ScriptingArrayPtr NewValueArray(const char* className, size_t elementSize, uint32_t length)
+{
+    return Scripting::NewScriptingArray(CoreClass(className), static_cast<int32_t>(elementSize), length);
+}
+
+// The float colours of a channel as 32-bit colours, rounded and clamped.
+void FloatsToColor32(const float* source, uint32_t count, uint8_t* out)
+{
+    for (size_t i = 0; i < size_t(count) * 4; ++i)
+    {
+        const float value = source[i] < 0.0f ? 0.0f : (source[i] > 1.0f ? 1.0f : source[i]);
+        out[i] = static_cast<uint8_t>(value * 255.0f + 0.5f);
+    }
+}
+
+void SetDataChannel(Mesh& mesh, int32_t channel, int32_t format, int32_t dimension, ScriptingArrayPtr values, uint32_t count)
+{
+    if (!values || count == 0)
+    {
+        mesh.RemoveChannel(channel);
+        return;
+    }
+    int32_t storedFormat = kMeshChannelFloat;
+    int32_t storedDimension = dimension;
+    if (channel == kMeshChannelColor)
+    {
+        storedFormat = format != 0 ? kColor32Format : kMeshChannelFloat;
+        storedDimension = 4;
+    }
+    else if (channel == kMeshChannelNormal)
+        storedDimension = 3;
+    else if (channel == kMeshChannelTangent)
+        storedDimension = 4;
+    else if (dimension < 2 || dimension > 4)
+        return;
+    // The array must hold the count elements of the stored size.
+    const size_t elementBytes = size_t(storedDimension) * (storedFormat == kMeshChannelFloat ? 4 : 1);
+    const size_t arrayBytes = Scripting::GetScriptingArraySize(values) * Scripting::GetManagedArrayElementSize(values);
+    if (count != mesh.GetVertexCount() || size_t(count) * elementBytes > arrayBytes)
+    {
+        LogMeshError(mesh,
+                     Format("Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
+                            GetMeshChannelMessageName(channel))
+                         .c_str(),
+                     __LINE__);
+        return;
+    }
+    mesh.SetChannel(channel, storedFormat, storedDimension, Scripting::GetScriptingArrayStart<uint8_t>(values));
+}
+} // namespace
+
+void MeshScriptBindings::Internal_Create(ScriptingObjectPtr self)
+{
+    Mesh* mesh = NewRegisteredObject<Mesh>();
+    mesh->Reset();
+    Scripting::ConnectScriptingWrapperToObject(self, mesh);
+    mesh->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+}
+
+ScriptingArrayPtr MeshScriptBindings::GetIndicesImpl(ScriptingObjectPtr self, int32_t subMesh, bool applyBaseVertex)
+{
+    const Mesh& mesh = SelfMesh(self);
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    mesh.GetIndices(subMesh, applyBaseVertex, indices);
+    ScriptingArrayPtr array = Scripting::NewScriptingArray(GetCommonScriptingClasses()->int32, 4, uint32_t(indices.size()));
+    if (array && !indices.empty())
+        std::memcpy(Scripting::GetScriptingArrayStart<uint32_t>(array), indices.data(), indices.size() * 4);
+    return array;
+}
+
+void MeshScriptBindings::SetIndicesImpl(ScriptingObjectPtr self, int32_t subMesh, int32_t topology, ScriptingArrayPtr indices,
+                                        int32_t count, bool calculateBounds, int32_t baseVertex)
+{
+    Mesh& mesh = SelfMesh(self);
+    if (subMesh == -1)
+    {
+        mesh.SetSubMeshCount(1);
+        subMesh = 0;
+    }
+    // Never more than the array holds.
+    const size_t available = Scripting::GetScriptingArraySize(indices);
+    const uint32_t used = count < 0 ? 0u : uint32_t(count);
+    const int32_t* data = indices && available != 0 ? Scripting::GetScriptingArrayStart<int32_t>(indices) : nullptr;
+    if (indices && used > available)
+    {
+        LogMeshError(mesh, "Failed setting triangles. The supplied count exceeds the index array.", __LINE__);
+        return;
+    }
+    mesh.SetIndices(indices ? data : nullptr, used, subMesh, topology, calculateBounds, baseVertex);
+}
+
+void MeshScriptBindings::PrintErrorCantAccessChannel(ScriptingObjectPtr self, int32_t channel)
+{
+    const Mesh& mesh = SelfMesh(self);
+    LogMeshError(mesh,
+                 Format("Not allowed to access %s on mesh '%s' (isReadable is false; Read/Write must be enabled in import settings)",
+                        GetMeshChannelMessageName(channel), mesh.GetName())
+                     .c_str(),
+                 __LINE__);
+}
+
+bool MeshScriptBindings::HasChannel(ScriptingObjectPtr self, int32_t channel)
+{
+    return SelfMesh(self).HasChannel(channel);
+}
+
+void MeshScriptBindings::SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format, int32_t dimension,
+                                                ScriptingArrayPtr values, int32_t count)
+{
+    Mesh& mesh = SelfMesh(self);
+    const uint32_t used = count < 0 ? 0u : uint32_t(count);
+    if (channel == kMeshChannelVertex)
+    {
+        if (used > Scripting::GetScriptingArraySize(values) || (used && Scripting::GetManagedArrayElementSize(values) != sizeof(Vector3f)))
+        {
+            LogMeshError(mesh, "Mesh.vertices: the supplied count exceeds the array.", __LINE__);
+            return;
+        }
+        mesh.SetVertices(used ? Scripting::GetScriptingArrayStart<Vector3f>(values) : nullptr, used);
+        return;
+    }
+    if (channel >= kMeshChannelNormal && channel < kMeshChannelBlendWeight)
+    {
+        SetDataChannel(mesh, channel, format, dimension, values, used);
+        return;
+    }
+    LogMeshError(mesh, "Mesh component setting not implemented", __LINE__);
+}
+
+ScriptingArrayPtr MeshScriptBindings::GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format,
+                                                                   int32_t dimension)
+{
+    const Mesh& mesh = SelfMesh(self);
+    const uint32_t count = mesh.GetVertexCount();
+    if (channel < 0 || channel >= kMeshChannelCount)
+        return nullptr;
+    if (channel == kMeshChannelColor)
+    {
+        dynamic_array<float> floats(size_t(count) * 4, kMemTempAlloc);
+        mesh.GetChannelFloats(channel, 4, floats.data());
+        if (format == 0)
+        {
+            ScriptingArrayPtr array = NewValueArray("Color", 16, count);
+            if (array && count)
+                std::memcpy(Scripting::GetScriptingArrayStart<float>(array), floats.data(), floats.size() * sizeof(float));
+            return array;
+        }
+        ScriptingArrayPtr array = NewValueArray("Color32", 4, count);
+        if (!array || !count)
+            return array;
+        if (mesh.GetChannelFormat(channel) == kColor32Format && mesh.GetChannelDimension(channel) == 4)
+            std::memcpy(Scripting::GetScriptingArrayStart<uint8_t>(array), mesh.GetChannelData(channel), size_t(count) * 4);
+        else
+            FloatsToColor32(floats.data(), count, Scripting::GetScriptingArrayStart<uint8_t>(array));
+        return array;
+    }
+    const char* className = dimension == 4 ? "Vector4" : dimension == 3 ? "Vector3" : dimension == 2 ? "Vector2" : nullptr;
+    if (!className)
+        return nullptr;
+    ScriptingArrayPtr array = NewValueArray(className, size_t(dimension) * 4, count);
+    if (array && count)
+        mesh.GetChannelFloats(channel, dimension, Scripting::GetScriptingArrayStart<float>(array));
+    return array;
+}
+
+bool MeshScriptBindings::get_canAccess(ScriptingObjectPtr self)
+{
+    return SelfMesh(self).m_IsReadable;
+}
+
+int32_t MeshScriptBindings::get_subMeshCount(ScriptingObjectPtr self)
+{
+    return SelfMesh(self).GetSubMeshCount();
+}
+
+void MeshScriptBindings::ClearImpl(ScriptingObjectPtr self, bool keepVertexLayout)
+{
+    SelfMesh(self).Clear(keepVertexLayout);
+}
+
+void MeshScriptBindings::RecalculateBoundsImpl(ScriptingObjectPtr self)
+{
+    SelfMesh(self).RecalculateBounds();
+}
+
+void MeshScriptBindings::RecalculateNormalsImpl(ScriptingObjectPtr self)
+{
+    SelfMesh(self).RecalculateNormals();
+}
+
+void MeshScriptBindings::MeshFilter_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+{
+    MeshFilter& filter = ScriptingObjectOfType<MeshFilter>(self).GetReference();
+    filter.SetSharedMesh(PPtr<Mesh>(ScriptingObjectOfType<Mesh>(mesh).GetPtr()));
+}
+
+void MeshScriptBindings::MeshFilter_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+{
+    MeshFilter_set_sharedMesh(self, mesh);
+}

@@ -1,0 +1,86 @@
+#include "Runtime/Graphics/ScriptBindings/RenderTextureScriptBindings.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+
+namespace
+{
+constexpr int32_t kAwakeFromLoadCreatedFromCode = 4;
+
+RenderTexture& Self(ScriptingObjectPtr self)
+{
+    return ScriptingObjectOfType<RenderTexture>(self).GetReference();
+}
+} // namespace
+
+int32_t RenderTextureBindings::get_width(ScriptingObjectPtr self)
+{
+    return Self(self).GetDesc().width;
+}
+
+int32_t RenderTextureBindings::get_height(ScriptingObjectPtr self)
+{
+    return Self(self).GetDesc().height;
+}
+
+void RenderTextureBindings::set_width(ScriptingObjectPtr self, int32_t width)
+{
+    Self(self).SetWidth(width);
+}
+
+void RenderTextureBindings::set_height(ScriptingObjectPtr self, int32_t height)
+{
+    Self(self).SetHeight(height);
+}
+
+void RenderTextureBindings::set_graphicsFormat(ScriptingObjectPtr self, int32_t format)
+{
+    Self(self).SetColorFormat(uint32_t(format));
+}
+
+void RenderTextureBindings::set_useMipMap(ScriptingObjectPtr self, bool mipMap)
+{
+    Self(self).SetMipMap(mipMap);
+}
+
+void RenderTextureBindings::set_depth(ScriptingObjectPtr self, int32_t bits)
+{
+    Self(self).SetDepthFormat(bits <= 0 ? 0 : (bits <= 16 ? 1 : 2));
+}
+
+void RenderTextureBindings::SetSRGBReadWrite(ScriptingObjectPtr self, bool sRGB)
+{
+    Self(self).SetSRGBReadWrite(sRGB);
+}
+
+bool RenderTextureBindings::SetActive(ScriptingObjectPtr texture)
+{
+    return RenderTexture::SetActive(ScriptingObjectOfType<RenderTexture>(texture).GetPtr(), 0, -1, 0, 0);
+}
+
+bool RenderTextureBindings::Create(ScriptingObjectPtr self)
+{
+    return Self(self).Create();
+}
+
+void RenderTextureBindings::Internal_Create(ScriptingObjectPtr texture)
+{
+    RenderTexture* created = NewRegisteredObject<RenderTexture>();
+    created->Reset();
+    created->SetCreatedFromScript();
+    Scripting::ConnectScriptingWrapperToObject(texture, created);
+    created->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+}
+
+void RenderTextureBindings::SetRenderTextureDescriptor_Injected(ScriptingObjectPtr self, const RenderTextureDesc& desc)
+{
+    RenderTexture& texture = Self(self);
+    texture.SetRenderTextureDesc(desc);
+    texture.SetCreatedFromScript();
+}
+
+void RenderTextureBindings::GetDescriptor_Injected(ScriptingObjectPtr self, RenderTextureDesc& desc)
+{
+    desc = Self(self).GetDesc();
+}
