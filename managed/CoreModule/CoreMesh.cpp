@@ -340,10 +340,6 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "MeshFilter", MeshFilter, Component)
     kx.Method<&MeshFilterMembers::DontStripMeshFilter>("DontStripMeshFilter");
 KX_END()
 
-KX_CLASS(kCoreModuleImage, "QuarnEngine", "Renderer", Renderer, Component)
-    kx.Flags(kKavexClassPublic);
-KX_END()
-
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "MeshRenderer", MeshRenderer, Renderer)
     kx.Flags(kKavexClassPublic);
     kx.Method<&MeshRendererMembers::DontStripMeshRenderer>("DontStripMeshRenderer");

@@ -3,6 +3,7 @@
 // code calls them. Script code reaches a mesh's members through MeshApi
 // (MeshFilterApi), whose layout is the wrapper's.
 #include <cstdint>
+#include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreValueTypes.h"
 #include "managed/corlib/CorlibCollections.h"
 
@@ -10,7 +11,7 @@ namespace QuarnEngine
 {
 struct Mesh : Object {};
 struct MeshFilter : Component {};
-struct Renderer : Component {};
+// The renderer base is the rendering types' own.
 struct MeshRenderer : Renderer {};
 
 struct MeshApi : Mesh
