@@ -4,15 +4,21 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/GameCode/BehaviourListNode.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 constexpr uint64_t kNoCursor = UINT64_MAX;
 
 // One execution order's behaviours: the called object beside its node, so a
-// pass reads one dense array and touches only the behaviours it calls.
+// pass reads one dense array and touches only the behaviours it calls; with
+// a direct call set, only the managed instance it calls.
 struct BehaviourEntry
 {
     Behaviour* behaviour;
     BehaviourListNode* node;
+    ScriptingObjectPtr instance = nullptr;
+    ScriptingMethodPtr method = nullptr;
+    int32_t instanceID = 0;
 };
 
 struct BehaviourBucket
@@ -92,6 +98,16 @@ void BehaviourListNode::LeaveBucket()
     }
     m_Bucket = nullptr;
     m_Pending = false;
+}
+
+void BehaviourListNode::SetDirectCall(ScriptingObjectPtr instance, ScriptingMethodPtr method, int32_t instanceID)
+{
+    if (!m_Bucket)
+        return;
+    BehaviourEntry& entry = m_Pending ? m_Bucket->pending[m_Slot] : m_Bucket->active[m_Slot];
+    entry.instance = instance;
+    entry.method = method;
+    entry.instanceID = instanceID;
 }
 
 namespace
@@ -219,8 +235,13 @@ void BaseBehaviourManager::RunPass(BehaviourCall call)
             for (uint64_t i = 0; i < count; ++i)
             {
                 bucket.cursor = i;
-                if (Behaviour* behaviour = bucket.active[i].behaviour)
-                    (behaviour->*call)();
+                // A copy: a call may register behaviours and move the array. A
+                // cut-off instance is left to the behaviour's call, which skips it.
+                const BehaviourEntry entry = bucket.active[i];
+                if (entry.instance && Scripting::IsScriptingWrapperConnected(entry.instance))
+                    ScriptingInvocation::InvokeWithoutArguments(entry.instance, entry.method, entry.instanceID);
+                else if (entry.behaviour)
+                    (entry.behaviour->*call)();
             }
         }
         if (m_PassDepth == 1)
