@@ -239,7 +239,7 @@ void BaseBehaviourManager::RunPass(BehaviourCall call)
                 // cut-off instance is left to the behaviour's call, which skips it.
                 const BehaviourEntry entry = bucket.active[i];
                 if (entry.instance && Scripting::IsScriptingWrapperConnected(entry.instance))
-                    ScriptingInvocation::InvokeWithoutArguments(entry.instance, entry.method, entry.instanceID);
+                    ScriptingInvocation::InvokeParameterless(entry.instance, entry.method, entry.instanceID);
                 else if (entry.behaviour)
                     (entry.behaviour->*call)();
             }

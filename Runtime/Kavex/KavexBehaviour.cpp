@@ -223,8 +223,9 @@ void KavexBehaviour::CallUpdateMethodOfMember(int32_t slot, BehaviourListNode* n
         return;
     // From now on the manager calls the method on the instance itself: the
     // cache and the started flag no longer change while the instance stays,
-    // and a weak instance could go unnoticed, so only a strong one is handed on.
-    if (node && GetScriptingHandle().GetCachedTarget() == instance)
+    // and a weak instance could go unnoticed, so only a strong one is handed
+    // on, with a method whose parameters are checked here once.
+    if (node && GetScriptingHandle().GetCachedTarget() == instance && Scripting::GetMethodParamCount(method) == 0)
         node->SetDirectCall(instance, method, GetInstanceID());
     ScriptingInvocation::InvokeWithoutArguments(instance, method, GetInstanceID());
 }
