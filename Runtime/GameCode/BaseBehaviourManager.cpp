@@ -35,6 +35,9 @@ struct BehaviourBucket
     // from inside that call goes no further than it, as the entries after
     // it have not had their turn.
     uint64_t cursor = kNoCursor;
+    // Whether an entry ever had a direct call: until then the pass takes the
+    // plain loop of behaviour calls, which serves every entry.
+    bool hasDirectCalls = false;
 
     // Closes the holes of active, keeping the order of the rest.
     void CompactActive()
@@ -108,6 +111,7 @@ void BehaviourListNode::SetDirectCall(ScriptingObjectPtr instance, ScriptingMeth
     entry.instance = instance;
     entry.method = method;
     entry.instanceID = instanceID;
+    m_Bucket->hasDirectCalls |= instance != nullptr;
 }
 
 namespace
@@ -139,6 +143,30 @@ struct BucketCursorScope
     BehaviourBucket& m_Bucket;
     const uint64_t m_Saved;
 };
+
+// Calls the first `count` active entries of the bucket in order. Nothing of
+// an entry is read after its call, which may register behaviours and move the
+// array. A cut-off instance is left to the behaviour's call, which skips it.
+template <bool kDirectCalls>
+void CallEntries(BehaviourBucket& bucket, uint64_t count, void (Behaviour::*call)())
+{
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        bucket.cursor = i;
+        const BehaviourEntry& entry = bucket.active[i];
+        if (kDirectCalls)
+        {
+            ScriptingObjectPtr const instance = entry.instance;
+            if (instance && Scripting::IsScriptingWrapperConnected(instance))
+            {
+                ScriptingInvocation::InvokeParameterless(instance, entry.method, entry.instanceID);
+                continue;
+            }
+        }
+        if (Behaviour* behaviour = entry.behaviour)
+            (behaviour->*call)();
+    }
+}
 
 template <class T>
 T* NewManager()
@@ -232,17 +260,10 @@ void BaseBehaviourManager::RunPass(BehaviourCall call)
             uint64_t count = bucket.active.size();
             if (cursor.m_Saved != kNoCursor && cursor.m_Saved + 1 < count)
                 count = cursor.m_Saved + 1;
-            for (uint64_t i = 0; i < count; ++i)
-            {
-                bucket.cursor = i;
-                // A copy: a call may register behaviours and move the array. A
-                // cut-off instance is left to the behaviour's call, which skips it.
-                const BehaviourEntry entry = bucket.active[i];
-                if (entry.instance && Scripting::IsScriptingWrapperConnected(entry.instance))
-                    ScriptingInvocation::InvokeParameterless(entry.instance, entry.method, entry.instanceID);
-                else if (entry.behaviour)
-                    (entry.behaviour->*call)();
-            }
+            if (bucket.hasDirectCalls)
+                CallEntries<true>(bucket, count, call);
+            else
+                CallEntries<false>(bucket, count, call);
         }
         if (m_PassDepth == 1)
             bucket.CompactActive();
