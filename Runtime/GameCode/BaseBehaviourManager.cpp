@@ -4,15 +4,21 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/GameCode/BehaviourListNode.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 constexpr uint64_t kNoCursor = UINT64_MAX;
 
 // One execution order's behaviours: the called object beside its node, so a
-// pass reads one dense array and touches only the behaviours it calls.
+// pass reads one dense array and touches only the behaviours it calls; with
+// a direct call set, only the managed instance it calls.
 struct BehaviourEntry
 {
     Behaviour* behaviour;
     BehaviourListNode* node;
+    ScriptingObjectPtr instance = nullptr;
+    ScriptingMethodPtr method = nullptr;
+    int32_t instanceID = 0;
 };
 
 struct BehaviourBucket
@@ -29,6 +35,9 @@ struct BehaviourBucket
     // from inside that call goes no further than it, as the entries after
     // it have not had their turn.
     uint64_t cursor = kNoCursor;
+    // Whether an entry ever had a direct call: until then the pass takes the
+    // plain loop of behaviour calls, which serves every entry.
+    bool hasDirectCalls = false;
 
     // Closes the holes of active, keeping the order of the rest.
     void CompactActive()
@@ -94,6 +103,17 @@ void BehaviourListNode::LeaveBucket()
     m_Pending = false;
 }
 
+void BehaviourListNode::SetDirectCall(ScriptingObjectPtr instance, ScriptingMethodPtr method, int32_t instanceID)
+{
+    if (!m_Bucket)
+        return;
+    BehaviourEntry& entry = m_Pending ? m_Bucket->pending[m_Slot] : m_Bucket->active[m_Slot];
+    entry.instance = instance;
+    entry.method = method;
+    entry.instanceID = instanceID;
+    m_Bucket->hasDirectCalls |= instance != nullptr;
+}
+
 namespace
 {
 const char* const kSourceFile = "Runtime/GameCode/BaseBehaviourManager";
@@ -123,6 +143,30 @@ struct BucketCursorScope
     BehaviourBucket& m_Bucket;
     const uint64_t m_Saved;
 };
+
+// Calls the first `count` active entries of the bucket in order. Nothing of
+// an entry is read after its call, which may register behaviours and move the
+// array. A cut-off instance is left to the behaviour's call, which skips it.
+template <bool kDirectCalls>
+void CallEntries(BehaviourBucket& bucket, uint64_t count, void (Behaviour::*call)())
+{
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        bucket.cursor = i;
+        const BehaviourEntry& entry = bucket.active[i];
+        if (kDirectCalls)
+        {
+            ScriptingObjectPtr const instance = entry.instance;
+            if (instance && Scripting::IsScriptingWrapperConnected(instance))
+            {
+                ScriptingInvocation::InvokeParameterless(instance, entry.method, entry.instanceID);
+                continue;
+            }
+        }
+        if (Behaviour* behaviour = entry.behaviour)
+            (behaviour->*call)();
+    }
+}
 
 template <class T>
 T* NewManager()
@@ -216,12 +260,10 @@ void BaseBehaviourManager::RunPass(BehaviourCall call)
             uint64_t count = bucket.active.size();
             if (cursor.m_Saved != kNoCursor && cursor.m_Saved + 1 < count)
                 count = cursor.m_Saved + 1;
-            for (uint64_t i = 0; i < count; ++i)
-            {
-                bucket.cursor = i;
-                if (Behaviour* behaviour = bucket.active[i].behaviour)
-                    (behaviour->*call)();
-            }
+            if (bucket.hasDirectCalls)
+                CallEntries<true>(bucket, count, call);
+            else
+                CallEntries<false>(bucket, count, call);
         }
         if (m_PassDepth == 1)
             bucket.CompactActive();

@@ -4,6 +4,7 @@
 // link it into an intrusive list. RemoveFromList leaves whichever holds it.
 #include <cstdint>
 #include "Runtime/Containers/IntrusiveListLinks.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 
 class Behaviour;
 struct BehaviourBucket;
@@ -30,6 +31,15 @@ struct BehaviourListNode : IntrusiveListLinks<BehaviourListNode>
         else
             IntrusiveListLinks::RemoveFromList();
     }
+
+    // While a behaviour manager holds the node: the managed call its passes
+    // make in place of the behaviour's own (a script's update method on its
+    // instance, exceptions logged with the id), so that a pass reads neither
+    // the behaviour nor its script. The owner sets it once the call is
+    // steady and clears it whenever the instance changes; leaving the
+    // manager drops it.
+    void SetDirectCall(ScriptingObjectPtr instance, ScriptingMethodPtr method, int32_t instanceID);
+    void ClearDirectCall() { SetDirectCall(nullptr, nullptr, 0); }
 
 private:
     void LeaveBucket();

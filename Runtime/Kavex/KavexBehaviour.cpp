@@ -197,10 +197,10 @@ void KavexBehaviour::CallUpdateMethod(int32_t slot)
     const GameObject* gameObject = GetGameObjectPtr();
     if (!gameObject || !gameObject->IsActive())
         return;
-    CallUpdateMethodOfMember(slot);
+    CallUpdateMethodOfMember(slot, nullptr);
 }
 
-void KavexBehaviour::CallUpdateMethodOfMember(int32_t slot)
+void KavexBehaviour::CallUpdateMethodOfMember(int32_t slot, BehaviourListNode* node)
 {
     // Every frame for every script: the cache and the instance are read once.
     const KavexScriptCache* cache = m_ScriptRef.GetCache();
@@ -221,6 +221,12 @@ void KavexBehaviour::CallUpdateMethodOfMember(int32_t slot)
     ScriptingObjectPtr instance = GetInstance();
     if (!instance || !ManagedKavexBehaviourRef::IsConnected(instance))
         return;
+    // From now on the manager calls the method on the instance itself: the
+    // cache and the started flag no longer change while the instance stays,
+    // and a weak instance could go unnoticed, so only a strong one is handed
+    // on, with a method whose parameters are checked here once.
+    if (node && GetScriptingHandle().GetCachedTarget() == instance && Scripting::GetMethodParamCount(method) == 0)
+        node->SetDirectCall(instance, method, GetInstanceID());
     ScriptingInvocation::InvokeWithoutArguments(instance, method, GetInstanceID());
 }
 
@@ -228,17 +234,30 @@ void KavexBehaviour::CallUpdateMethodOfMember(int32_t slot)
 // object is active: their calls skip that test.
 void KavexBehaviour::Update()
 {
-    CallUpdateMethodOfMember(kSlotUpdate);
+    CallUpdateMethodOfMember(kSlotUpdate, &m_UpdateNode);
 }
 
 void KavexBehaviour::FixedUpdate()
 {
-    CallUpdateMethodOfMember(kSlotFixedUpdate);
+    CallUpdateMethodOfMember(kSlotFixedUpdate, &m_FixedUpdateNode);
 }
 
 void KavexBehaviour::LateUpdate()
 {
-    CallUpdateMethodOfMember(kSlotLateUpdate);
+    CallUpdateMethodOfMember(kSlotLateUpdate, &m_LateUpdateNode);
+}
+
+void KavexBehaviour::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
+{
+    ClearDirectCalls();
+    Behaviour::SetCachedScriptingObject(wrapper);
+}
+
+void KavexBehaviour::ClearDirectCalls()
+{
+    m_UpdateNode.ClearDirectCall();
+    m_FixedUpdateNode.ClearDirectCall();
+    m_LateUpdateNode.ClearDirectCall();
 }
 
 void KavexBehaviour::CallOnRenderObject()

@@ -43,6 +43,8 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void LateUpdate() override;
+    // A new or no instance: the managers' direct calls on the old one end.
+    void SetCachedScriptingObject(ScriptingObjectPtr wrapper) override;
 
     DECLARE_OBJECT_TRANSFER();
 
@@ -123,8 +125,11 @@ protected:
     void RemoveFromManager() override;
 
 private:
-    // CallUpdateMethod for a member of a manager's list (its game object is active).
-    void CallUpdateMethodOfMember(int32_t slot);
+    // CallUpdateMethod for a member of a manager's list (its game object is
+    // active); given the manager's node, the call becomes the node's direct
+    // call once it is steady (started, instance held strongly).
+    void CallUpdateMethodOfMember(int32_t slot, BehaviourListNode* node);
+    void ClearDirectCalls();
     void AddToUpdateLists();
     void RemoveFromAllLists();
     bool HasStartMethod() const;

@@ -26,10 +26,7 @@ public:
     static ScriptingObjectPtr GetInstance(const KavexBehaviour& host);
     static bool IsInstanceAlive(const KavexBehaviour& host);
     // Whether the wrapper still points at its native object (its m_CachedPtr); inline for the per-frame path.
-    static bool IsConnected(ScriptingObjectPtr instance)
-    {
-        return *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(instance) + Scripting::kCachedPtrOffset) != nullptr;
-    }
+    static bool IsConnected(ScriptingObjectPtr instance) { return Scripting::IsScriptingWrapperConnected(instance); }
     // Makes the object the host's managed instance; null releases it.
     static void SetInstance(KavexBehaviour& host, ScriptingObjectPtr instance);
 

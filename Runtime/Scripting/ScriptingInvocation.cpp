@@ -30,6 +30,25 @@ void ReportThrown(ScriptingInvoker& invoker, ScriptingExceptionPtr thrown, int32
     if (raise && Scripting::IsManagedCodeOnStack())
         Scripting::RaiseManagedException(thrown);
 }
+
+// A per-frame call without arguments: through an installed invoker as an
+// invocation, else the runtime's own call, an escaping exception reported.
+template <ScriptingObjectPtr (*kRuntimeCall)(ScriptingMethodPtr, ScriptingObjectPtr, ScriptingExceptionPtr*)>
+ScriptingObjectPtr InvokeWithoutArgumentsThrough(ScriptingObjectPtr target, ScriptingMethodPtr method, int32_t instanceID)
+{
+    if (gScriptingInvoker)
+    {
+        ScriptingInvocation invocation(target, method);
+        invocation.objectInstanceIDContextForException = instanceID;
+        return invocation.InvokeChecked();
+    }
+    ScriptingExceptionPtr thrown = nullptr;
+    ScriptingObjectPtr const result = kRuntimeCall(method, target, &thrown);
+    if (!thrown)
+        return result;
+    ReportThrown(GetKavexScriptingInvoker(), thrown, instanceID, true, false);
+    return nullptr;
+}
 } // namespace
 
 ScriptingObjectPtr ScriptingValueTypeInvocationTarget(void* value)
@@ -107,18 +126,15 @@ ScriptingObjectPtr ScriptingInvocation::InvokeChecked(ScriptingExceptionPtr* exc
 ScriptingObjectPtr ScriptingInvocation::InvokeWithoutArguments(ScriptingObjectPtr target, ScriptingMethodPtr method,
                                                                int32_t objectInstanceIDContextForException)
 {
-    if (gScriptingInvoker)
-    {
-        ScriptingInvocation invocation(target, method);
-        invocation.objectInstanceIDContextForException = objectInstanceIDContextForException;
-        return invocation.InvokeChecked();
-    }
-    ScriptingExceptionPtr thrown = nullptr;
-    ScriptingObjectPtr const result = Scripting::InvokeMethodWithoutArguments(method, target, &thrown);
-    if (!thrown)
-        return result;
-    ReportThrown(GetKavexScriptingInvoker(), thrown, objectInstanceIDContextForException, true, false);
-    return nullptr;
+    return InvokeWithoutArgumentsThrough<&Scripting::InvokeMethodWithoutArguments>(target, method,
+                                                                                   objectInstanceIDContextForException);
+}
+
+ScriptingObjectPtr ScriptingInvocation::InvokeParameterless(ScriptingObjectPtr target, ScriptingMethodPtr method,
+                                                            int32_t objectInstanceIDContextForException)
+{
+    return InvokeWithoutArgumentsThrough<&Scripting::InvokeParameterlessMethod>(target, method,
+                                                                                objectInstanceIDContextForException);
 }
 
 bool ScriptingInvocation::InvokeBool(ScriptingExceptionPtr* exception, uint32_t flags) const

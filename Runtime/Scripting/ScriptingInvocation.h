@@ -54,6 +54,10 @@ public:
     // runtime's is installed: the per-frame calls of script messages.
     static ScriptingObjectPtr InvokeWithoutArguments(ScriptingObjectPtr target, ScriptingMethodPtr method,
                                                      int32_t objectInstanceIDContextForException);
+    // The same for a non-null method known to take no parameters: the calls
+    // of the update passes, which check the method once when they keep it.
+    static ScriptingObjectPtr InvokeParameterless(ScriptingObjectPtr target, ScriptingMethodPtr method,
+                                                  int32_t objectInstanceIDContextForException);
 
     // The engine object an escaping exception's log entry names; 0 none.
     int32_t objectInstanceIDContextForException = 0;

@@ -35,6 +35,11 @@ ScriptingObjectPtr ScriptingWrapperForInstanceIDForTransfer(int32_t instanceID, 
 
 // The wrapper's m_CachedPtr; null for a null or disconnected wrapper.
 Object* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper);
+// Whether a (non-null) wrapper's m_CachedPtr is set; inline for the per-frame calls.
+inline bool IsScriptingWrapperConnected(ScriptingObjectPtr wrapper)
+{
+    return *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(wrapper) + kCachedPtrOffset) != nullptr;
+}
 void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, Object* object);
 // The instance id behind m_CachedPtr; 0 when null or disconnected.
 int32_t GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper);

@@ -281,6 +281,12 @@ ScriptingObjectPtr InvokeMethodWithoutArguments(ScriptingMethodPtr method, Scrip
     return KavexRuntimeInvoke(method, target, nullptr, exception);
 }
 
+ScriptingObjectPtr InvokeParameterlessMethod(ScriptingMethodPtr method, ScriptingObjectPtr target,
+                                             ScriptingExceptionPtr* exception)
+{
+    return KavexRuntimeInvoke(method, target, nullptr, exception);
+}
+
 // ---- Fields and types ----
 
 ScriptingFieldPtr GetFieldFromName(ScriptingClassPtr klass, const char* name) { return KavexClassGetFieldFromName(klass, name); }

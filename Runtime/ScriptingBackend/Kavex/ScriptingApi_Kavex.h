@@ -93,6 +93,10 @@ ScriptingObjectPtr InvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr ta
 // script messages take no arguments.
 ScriptingObjectPtr InvokeMethodWithoutArguments(ScriptingMethodPtr method, ScriptingObjectPtr target,
                                                 ScriptingExceptionPtr* exception);
+// The same for a method the caller knows takes no parameters (checked once
+// when it kept the method): the update passes' calls, one runtime call each.
+ScriptingObjectPtr InvokeParameterlessMethod(ScriptingMethodPtr method, ScriptingObjectPtr target,
+                                             ScriptingExceptionPtr* exception);
 
 // ---- Fields and types ----
 ScriptingFieldPtr GetFieldFromName(ScriptingClassPtr klass, const char* name);

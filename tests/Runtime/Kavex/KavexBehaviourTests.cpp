@@ -1,8 +1,10 @@
 // Script components from their script to their calls: the stored form, the
 // lifecycle order and its edge cases, engine messages and calls by name.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptComponentQueries.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -135,6 +138,131 @@ TEST_F(KavexBehaviourTest, AnExceptionInUpdateIsLoggedWithTheIdAndTheFrameGoesOn
     EXPECT_EQ(gScriptCalls, (Calls{"FixedUpdate", "Update", "LateUpdate"}));
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).instanceID, first->GetInstanceID());
+}
+
+// After two frames every update below runs on started components, the
+// managers calling the instances themselves.
+using SteadyUpdaters = std::vector<const KavexTests::SteadyUpdater*>;
+
+const KavexTests::SteadyUpdater* SteadyInstance(const KavexBehaviour* behaviour)
+{
+    return reinterpret_cast<const KavexTests::SteadyUpdater*>(behaviour->GetInstance());
+}
+
+void DestroyIfAlive(int32_t instanceID)
+{
+    if (Object* object = Object::IDToPointer(instanceID))
+        DestroyObjectChecked(object, false);
+}
+
+TEST_F(KavexBehaviourTest, SteadyUpdatePassesFollowWhatTheCallsDoToTheirComponents)
+{
+    using KavexTests::SteadyUpdater;
+    struct Case
+    {
+        int32_t action;
+        // Which of {first, second} run Update in the frame of the action, then in the next.
+        std::vector<int> during;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {SteadyUpdater::kNone, {0, 1}, {0, 1}},
+        {SteadyUpdater::kDisableSelf, {0, 1}, {1}},
+        {SteadyUpdater::kDeactivateGameObject, {0, 1}, {1}},
+        {SteadyUpdater::kDestroyGameObject, {0, 1}, {1}},
+        {SteadyUpdater::kDestroyOther, {0}, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        KavexBehaviour* behaviours[] = {Make("SteadyUpdater"), Make("SteadyUpdater")};
+        const int32_t gameObjectIDs[] = {behaviours[0]->GetGameObjectPtr()->GetInstanceID(),
+                                         behaviours[1]->GetGameObjectPtr()->GetInstanceID()};
+        const SteadyUpdater* instances[] = {SteadyInstance(behaviours[0]), SteadyInstance(behaviours[1])};
+        Frame();
+        Frame();
+        const auto expected = [&](const std::vector<int>& which) {
+            SteadyUpdaters updated;
+            for (int index : which)
+                updated.push_back(instances[index]);
+            return updated;
+        };
+        SteadyUpdater::s_Updated.clear();
+        SteadyUpdater::s_Action = c.action;
+        SteadyUpdater::s_Other = behaviours[1];
+        Frame();
+        EXPECT_EQ(SteadyUpdater::s_Updated, expected(c.during)) << "action " << c.action;
+        SteadyUpdater::s_Updated.clear();
+        Frame();
+        EXPECT_EQ(SteadyUpdater::s_Updated, expected(c.after)) << "action " << c.action;
+        SteadyUpdater::s_Action = SteadyUpdater::kNone;
+        for (int32_t id : gameObjectIDs)
+            DestroyIfAlive(id);
+    }
+}
+
+TEST_F(KavexBehaviourTest, SteadyUpdatePassesCallTheInstanceAndScriptThatTheComponentHasNow)
+{
+    using KavexTests::SteadyUpdater;
+    KavexScript* script = Script("SteadyUpdater");
+    KavexBehaviour* behaviour = Make("SteadyUpdater");
+    behaviour->SetScript(script);
+    Frame();
+    Frame();
+    const SteadyUpdater* old = SteadyInstance(behaviour);
+    SteadyUpdater::s_Updated.clear();
+
+    // A rebuilt instance is the one called; the old one no more.
+    behaviour->GetScriptRef().Rebuild(*behaviour, script->GetClass(), nullptr, script);
+    const SteadyUpdater* rebuilt = SteadyInstance(behaviour);
+    ASSERT_NE(rebuilt, old);
+    Frame();
+    Frame();
+    EXPECT_EQ(SteadyUpdater::s_Updated, (SteadyUpdaters{rebuilt, rebuilt}));
+
+    // Off and on again between frames: the same instance resumes.
+    behaviour->SetEnabled(false);
+    Frame();
+    behaviour->SetEnabled(true);
+    SteadyUpdater::s_Updated.clear();
+    Frame();
+    EXPECT_EQ(SteadyUpdater::s_Updated, (SteadyUpdaters{rebuilt}));
+
+    // An instance put in place of one that still reaches the component: only the new one is called.
+    ScriptingObjectPtr replacement = Scripting::NewObject(script->GetClass());
+    Scripting::SetCachedPtrOnScriptingWrapper(replacement, behaviour);
+    ManagedKavexBehaviourRef::SetInstance(*behaviour, replacement);
+    SteadyUpdater::s_Updated.clear();
+    Frame();
+    Frame();
+    EXPECT_EQ(SteadyUpdater::s_Updated, (SteadyUpdaters{SteadyInstance(behaviour), SteadyInstance(behaviour)}));
+    EXPECT_EQ(SteadyInstance(behaviour), reinterpret_cast<const SteadyUpdater*>(replacement));
+    Scripting::SetCachedPtrOnScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(const_cast<SteadyUpdater*>(rebuilt)), nullptr);
+
+    // Another script: its class's Update runs.
+    behaviour->SetScript(Script("Lifecycle"));
+    SteadyUpdater::s_Updated.clear();
+    gScriptCalls.clear();
+    Frame();
+    Frame();
+    EXPECT_TRUE(SteadyUpdater::s_Updated.empty());
+    EXPECT_EQ(std::count(gScriptCalls.begin(), gScriptCalls.end(), "Update"), 2);
+
+    // Without its instance the component gets no call at all.
+    behaviour->ReleaseManagedInstance();
+    gScriptCalls.clear();
+    Frame();
+    EXPECT_TRUE(gScriptCalls.empty());
+}
+
+TEST_F(KavexBehaviourTest, ASteadyScriptUpdatePassAllocatesNothing)
+{
+    Make("Plain");
+    Make("Plain");
+    Frame();
+    Frame();
+    const uint64_t before = GetMemoryManager()->GetTotalAllocatedMemory();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(GetMemoryManager()->GetTotalAllocatedMemory(), before);
 }
 
 TEST_F(KavexBehaviourTest, AClassWithoutUpdatesJoinsNoListAndDestroyRunsOnDestroyAfterAwake)

@@ -1,5 +1,6 @@
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
@@ -12,6 +13,9 @@ int32_t Lifecycle::s_Mode = Lifecycle::kNormal;
 float Receiver::s_Float = 0.0f;
 int32_t Receiver::s_Int = 0;
 double Receiver::s_Double = 0.0;
+int32_t SteadyUpdater::s_Action = SteadyUpdater::kNone;
+::Object* SteadyUpdater::s_Other = nullptr;
+std::vector<const SteadyUpdater*> SteadyUpdater::s_Updated;
 
 void Lifecycle::Awake()
 {
@@ -41,6 +45,21 @@ void Lifecycle::OnDisableInternal() { gScriptCalls.push_back("OnDisableINTERNAL"
 void Lifecycle::OnDestroy() { gScriptCalls.push_back("OnDestroy"); }
 void Messaged::OnPreCull() { gScriptCalls.push_back("OnPreCull"); }
 void Messaged::OnApplicationPause(bool paused) { gScriptCalls.push_back(paused ? "OnApplicationPause:true" : "OnApplicationPause:false"); }
+void SteadyUpdater::Update()
+{
+    s_Updated.push_back(this);
+    const int32_t action = s_Action;
+    s_Action = kNone;
+    ::Component* self = static_cast<::Component*>(m_CachedPtr);
+    switch (action)
+    {
+    case kDisableSelf: static_cast<::Behaviour*>(self)->SetEnabled(false); break;
+    case kDeactivateGameObject: self->GetGameObjectPtr()->SetSelfActive(false); break;
+    case kDestroyGameObject: DestroyObjectChecked(self->GetGameObjectPtr(), false); break;
+    case kDestroyOther: DestroyObjectChecked(s_Other, false); break;
+    default: break;
+    }
+}
 void AwakeOnly::Awake() { gScriptCalls.push_back("Awake"); }
 void AwakeOnly::OnEnable() { gScriptCalls.push_back("OnEnable"); }
 
@@ -98,6 +117,10 @@ void ThrowingConstructor::ctor()
 
 KX_CLASS(kImage, "KavexTests", "ThrowingConstructor", ThrowingConstructor, KavexBehaviour)
     kx.Method<&Self::ctor>(".ctor");
+KX_END()
+
+KX_CLASS(kImage, "KavexTests", "SteadyUpdater", SteadyUpdater, KavexBehaviour)
+    KX_METHOD(Update)
 KX_END()
 
 KX_CLASS(kImage, "KavexTests", "NotAScript", NotAScript, KavexObject)

@@ -1,7 +1,10 @@
 #pragma once
 // Managed script classes of the Kavex tests ("KavexTests.dll").
+#include <vector>
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibCollections.h"
+
+class Object;
 
 namespace KavexTests
 {
@@ -115,6 +118,23 @@ struct Messaged : QuarnEngine::KavexBehaviour
 struct ThrowingConstructor : QuarnEngine::KavexBehaviour
 {
     void ctor();
+};
+// Notes each instance its Update runs on in s_Updated; the next Update to run
+// does s_Action to its own component (or to s_Other) once.
+struct SteadyUpdater : QuarnEngine::KavexBehaviour
+{
+    enum Action : int32_t
+    {
+        kNone = 0,
+        kDisableSelf = 1,
+        kDeactivateGameObject = 2,
+        kDestroyGameObject = 3,
+        kDestroyOther = 4,
+    };
+    static int32_t s_Action;
+    static ::Object* s_Other;
+    static std::vector<const SteadyUpdater*> s_Updated;
+    void Update();
 };
 } // namespace KavexTests
 
