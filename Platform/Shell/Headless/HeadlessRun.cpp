@@ -9,6 +9,7 @@
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreenshot.h"
+#include "Platform/Shell/ShellWindow.h"
 
 namespace
 {
@@ -147,6 +148,8 @@ void ShellHeadlessRun::RunFrames()
     int32_t frame = 0;
     for (; frame < limit && !gEndRequested; ++frame)
     {
+        if (!BeginFrame())
+            break;
         ShellRunLoopRunOnce();
         if (gEndRequested || !DeliverEvents(frame, nextEvent))
             break;
@@ -155,11 +158,17 @@ void ShellHeadlessRun::RunFrames()
             if (m_Configuration.screenshots[i].frame == frame)
                 ShellRequestScreenshot(m_Configuration.screenshots[i].path);
         }
+        ShellWindow::LayoutKeyWindowIfNeeded();
         ShellDisplayLink::Refresh();
         ShellRunLoopEndTurn();
-        ShellClockAdvance(m_Configuration.frameTime);
+        EndFrame();
     }
     DropScreenshotsNotTaken(frame);
+}
+
+void ShellHeadlessRun::EndFrame()
+{
+    ShellClockAdvance(m_Configuration.frameTime);
 }
 
 void ShellHeadlessRun::DropScreenshotsNotTaken(int32_t framesRun)
