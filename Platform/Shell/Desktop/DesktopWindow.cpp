@@ -45,6 +45,8 @@ bool ShellDesktopOpenWindow(char* error, size_t errorSize)
         return true;
     // EGL draws on the window through the X11 platform.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // SIGINT and SIGTERM stay the run's, which ends at the next frame.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
     {
         std::snprintf(error, errorSize, "--window: no window can be opened (%s)", SDL_GetError());
@@ -93,6 +95,12 @@ SDL_Window* ShellDesktopGetWindow()
 void ShellDesktopShowAlert(const char* message)
 {
     const char* text = message ? message : "";
+    if (!gWindow)
+    {
+        // No desktop to show a box on.
+        std::fprintf(stderr, "%s\n", text);
+        return;
+    }
     SDL_MessageBoxButtonData button = {};
     button.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     button.buttonid = 0;
@@ -117,8 +125,7 @@ void ShellDesktopShowAlert(const char* message)
     while (!dismissed.load())
     {
         ShellRunLoopRunOnce();
-        if (gWindow)
-            SDL_PumpEvents();
+        SDL_PumpEvents();
         pacer.WaitForNextRefresh(1.0 / kAlertPollSeconds);
     }
     alert.join();

@@ -16,6 +16,6 @@ SDL_Window* ShellDesktopGetWindow();
 
 // A blocking alert over the window: title "Debug", the message and one "Ok"
 // button. Until it is dismissed the main run loop takes a turn and the
-// window's events are pumped every 0.1 s; when the desktop cannot show the
-// box, the message goes to standard error.
+// window's events are pumped every 0.1 s. Without the window, or when the
+// desktop cannot show the box, the message goes to standard error.
 void ShellDesktopShowAlert(const char* message);
