@@ -3,6 +3,7 @@
 // and the engine's calls back into the shell.
 #include <algorithm>
 #include "Classes/AppControllerState.h"
+#include "Classes/DisplayManager.h"
 #include "Classes/QuarnAppController.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/RenderingGLES.h"
@@ -137,6 +138,16 @@ void QuarnAppController::Repaint()
     if (EngineIsPaused())
         return;
     // The main display's context is made current here once the surfaces exist.
+    EngineUpdateInput();
+    EngineRunFrame();
+}
+
+void RunEngineFrameForRefresh()
+{
+    // With OpenGL ES the frame draws in the main display's context; the
+    // caller's is current again afterwards.
+    const DisplayConnection* main = DisplayManager::Exists() ? DisplayManager::Instance().GetMainDisplay() : nullptr;
+    ContextScopeGLES scope(main ? main->GetSurface() : nullptr);
     EngineUpdateInput();
     EngineRunFrame();
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include "Classes/AppControllerState.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/QuarnView.h"
 #include "Classes/ShellStandIns.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellBundle.h"
@@ -47,8 +48,36 @@ QuarnAppController::~QuarnAppController()
 {
     DestroyDisplayLink();
     DropSnapshotView();
+    delete _quarnView;
     if (gCurrentController == this)
         gCurrentController = nullptr;
+}
+
+QuarnView* QuarnAppController::CreateQuarnView()
+{
+    return QuarnView::CreateFromMainScreen();
+}
+
+void QuarnAppController::CreateUI()
+{
+    UpdateAppOrientation(InterfaceOrientationOfViewController(GetRootViewControllerOfWindow(_window)));
+}
+
+void QuarnAppController::UpdateAppOrientation(int64_t interfaceOrientation)
+{
+    _curOrientation = interfaceOrientation;
+    if (!_quarnView)
+        return;
+    _quarnView->WillRotateToOrientation(static_cast<int>(interfaceOrientation), 0);
+    _quarnView->DidRotate();
+}
+
+void QuarnAppController::WindowDidResize(double widthPoints, double heightPoints)
+{
+    if (!_quarnView)
+        return;
+    _quarnView->SetBounds(widthPoints, heightPoints);
+    _quarnView->LayoutSubviews();
 }
 
 void QuarnAppController::Init()

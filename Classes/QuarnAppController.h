@@ -77,6 +77,8 @@ public:
     void DidReceiveMemoryWarning() override;
     void WillTerminate() override;
     bool OpenURL(const char* url, const ShellOpenURLOptions& options) override;
+    // The game view fills the window: it takes the size and is laid out.
+    void WindowDidResize(double widthPoints, double heightPoints) override;
     // A user activity handed over to this application; null without a web page.
     bool ContinueUserActivity(const char* webpageURL);
     void DidReceiveLocalNotification(void* notification);
@@ -93,9 +95,15 @@ public:
     virtual void ShouldAttachRenderDelegate() {}
     void RemoveSnapshotView();
 
-    // The view hierarchy; placeholders until the views exist.
-    virtual QuarnView* CreateQuarnView() { return nullptr; }
-    virtual void CreateUI() {}
+    // The view hierarchy: the game view from the main screen (owned by the
+    // controller); the rest are placeholders until the views exist.
+    virtual QuarnView* CreateQuarnView();
+    // The start-up user interface; of it only the content orientation exists
+    // yet: the window's root controller's interface orientation.
+    virtual void CreateUI();
+    // The interface orientation is the given one; the game view's content
+    // turns to it from an unknown orientation.
+    void UpdateAppOrientation(int64_t interfaceOrientation);
     // Shows the game view: the engine is ready from here on.
     virtual void ShowGameUI();
     // Shown over the game while inactive; owned by the controller once made.
@@ -178,6 +186,8 @@ bool IsAppInactive();
 bool IsRenderingInited();
 // Frames run outside the display link are not presented while set.
 void SetSkipPresent(bool skip);
+// One engine frame with its input, outside the display link.
+void RunEngineFrameForRefresh();
 // The run loop delivers waiting input after each frame.
 bool IsRunLoopAcceptingInput();
 // The controller's process-wide flags back to the start (tests).

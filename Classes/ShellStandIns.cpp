@@ -1,6 +1,6 @@
 #include "Classes/ShellStandIns.h"
 #include "Classes/DisplayManager.h"
-#include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
+#include "Classes/QuarnView.h"
 
 ShellWindow* CreateMainWindow()
 {
@@ -9,7 +9,10 @@ ShellWindow* CreateMainWindow()
 
 void BeginGeneratingDeviceOrientationNotifications() {}
 
-void InitializeRenderingViewForAPI(int) {}
+void InitializeRenderingViewForAPI(int renderingAPI)
+{
+    QuarnRenderingView::InitializeForAPI(renderingAPI);
+}
 
 void InitializeDisplayManager()
 {
@@ -22,7 +25,11 @@ DisplayConnection* GetMainDisplayConnection()
     return DisplayManager::Instance().GetMainDisplay();
 }
 
-void CreateDisplayWithWindowAndView(DisplayConnection*, ShellWindow*, QuarnView*) {}
+void CreateDisplayWithWindowAndView(DisplayConnection* display, ShellWindow* window, QuarnView* view)
+{
+    if (display)
+        display->CreateWithWindowAndView(window, view);
+}
 
 void UpdateDisplayListCacheInQuarn()
 {
@@ -44,26 +51,23 @@ void PresentDisplays()
 
 void InitRenderingMTL() {}
 
-void RecreateRenderingSurfaceIfNeeded(QuarnView*) {}
-
-void RecreateRenderingSurface(QuarnView*)
+void RecreateRenderingSurfaceIfNeeded(QuarnView* view)
 {
-    DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
-    if (!main)
-        return;
-    main->RecreateSurface(DefaultRenderingSurfaceParams());
-    if (QuarnDisplaySurfaceBase* surface = main->GetSurface())
-    {
-        GetDisplaySurfaceFunctions().MakeContextCurrent(*surface);
-        EngineSetBackBuffer(surface->engineColorBuffer, surface->engineDepthBuffer);
-    }
+    if (view)
+        view->RecreateRenderingSurfaceIfNeeded();
+}
+
+void RecreateRenderingSurface(QuarnView* view)
+{
+    if (view)
+        view->RecreateRenderingSurface();
 }
 
 void ProcessKeyboard(QuarnView*) {}
 
-int GetContentOrientation(QuarnView*)
+int GetContentOrientation(QuarnView* view)
 {
-    return 1;
+    return view ? view->ContentOrientation() : 1;
 }
 
 void InitializeKeyboardDelegate() {}
@@ -84,6 +88,11 @@ void RemoveFromSuperview(ShellView*) {}
 ShellViewController* GetRootViewControllerOfWindow(ShellWindow*)
 {
     return nullptr;
+}
+
+int InterfaceOrientationOfViewController(ShellViewController*)
+{
+    return 1;
 }
 
 uint32_t GetSupportedInterfaceOrientations(ShellViewController*)

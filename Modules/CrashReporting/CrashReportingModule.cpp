@@ -1,5 +1,6 @@
-// The CrashReporting module's entry. Its start-up creates the crash reporter once the
-// module's own code is in the build; until then only the flag moves.
+// The CrashReporting module's entry: its start-up creates the crash reporter
+// (the log ring and metadata a crash report carries), its shut-down destroys it.
+#include "Modules/CrashReporting/CrashReporter.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
@@ -19,9 +20,11 @@ const ModuleDescriptor* GetModuleDescriptor_CrashReporting()
 void CrashReportingModuleStartup()
 {
     gCrashReportingModuleFlag.BeginStartup();
+    CrashReporter::Create();
 }
 
 void CrashReportingModuleShutdown()
 {
     gCrashReportingModuleFlag.BeginShutdown();
+    CrashReporter::Destroy();
 }

@@ -12,6 +12,7 @@ ShellApplication* gShared = nullptr;
 ShellApplicationDelegate* gDelegate = nullptr;
 ShellRunConfiguration gConfiguration;
 int gIgnoringInteractionEvents = 0;
+bool gIdleTimerDisabled = false;
 } // namespace
 
 ShellDelegateClass::ShellDelegateClass(const char* name, ShellDelegateFactory factory)
@@ -54,6 +55,16 @@ void ShellApplication::EndIgnoringInteractionEvents()
 bool ShellApplication::IsIgnoringInteractionEvents()
 {
     return gIgnoringInteractionEvents > 0;
+}
+
+void ShellApplication::SetIdleTimerDisabled(bool disabled)
+{
+    gIdleTimerDisabled = disabled;
+}
+
+bool ShellApplication::IsIdleTimerDisabled()
+{
+    return gIdleTimerDisabled;
 }
 
 int ShellApplication::Run(int, char**, const char*, const char* delegateClassName)

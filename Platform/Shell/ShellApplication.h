@@ -29,6 +29,14 @@ public:
     virtual void WillEnterForeground() {}
     virtual void DidReceiveMemoryWarning() {}
     virtual void WillTerminate() {}
+    // The application's window took a new size in points (a resized desktop
+    // window, or the headless script's resize): its views take the size and
+    // are laid out.
+    virtual void WindowDidResize(double widthPoints, double heightPoints)
+    {
+        (void)widthPoints;
+        (void)heightPoints;
+    }
     // Another application asked this one to open a URL (never null).
     virtual bool OpenURL(const char* url, const ShellOpenURLOptions& options)
     {
@@ -90,6 +98,9 @@ public:
     static void BeginIgnoringInteractionEvents();
     static void EndIgnoringInteractionEvents();
     static bool IsIgnoringInteractionEvents();
+    // The system idle timer that lets the screen sleep; enabled at start.
+    static void SetIdleTimerDisabled(bool disabled);
+    static bool IsIdleTimerDisabled();
     ShellApplicationDelegate* GetDelegate() const { return m_Delegate; }
 
 private:

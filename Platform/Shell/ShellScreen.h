@@ -42,8 +42,6 @@ public:
     // The bounds in points.
     double GetBoundsWidth() const { return m_BoundsWidth; }
     double GetBoundsHeight() const { return m_BoundsHeight; }
-    // A desktop window's screen takes the window's size.
-    void SetBounds(double widthPoints, double heightPoints) { m_BoundsWidth = widthPoints; m_BoundsHeight = heightPoints; }
     double GetScale() const { return m_Scale; }
     // The scale of the physical pixels (what the screen reads; may be 0 or NaN
     // on a screen that does not know it).

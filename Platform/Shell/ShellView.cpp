@@ -6,22 +6,6 @@ namespace
 ShellOptionalMethod<ShellView::SafeAreaInsetsBody> gSafeAreaInsets("11.0");
 } // namespace
 
-void ShellView::SetBounds(double width, double height)
-{
-    if (width != m_BoundsWidth || height != m_BoundsHeight)
-        m_NeedsLayout = true;
-    m_BoundsWidth = width;
-    m_BoundsHeight = height;
-}
-
-void ShellView::LayoutIfNeeded()
-{
-    if (!m_NeedsLayout)
-        return;
-    m_NeedsLayout = false;
-    LayoutSubviews();
-}
-
 ShellEdgeInsets ShellView::SafeAreaInsets() const
 {
     if (gSafeAreaInsets.IsNative())

@@ -1,5 +1,6 @@
 #pragma once
 // A rectangle of the user interface: the kit's view.
+#include "Runtime/Utilities/dynamic_array.h"
 
 struct ShellEdgeInsets
 {
@@ -16,35 +17,32 @@ public:
 
     virtual ~ShellView() = default;
 
-    // The bounds in points (also its layer's) and the pixels per point. A
-    // change of size asks for a layout pass.
-    void SetBounds(double width, double height);
+    // The bounds in points (also its layer's) and the pixels per point.
+    void SetBounds(double width, double height) { m_BoundsWidth = width; m_BoundsHeight = height; }
     double GetBoundsWidth() const { return m_BoundsWidth; }
     double GetBoundsHeight() const { return m_BoundsHeight; }
     void SetContentScaleFactor(double scale) { m_ContentScaleFactor = scale; }
     double GetContentScaleFactor() const { return m_ContentScaleFactor; }
 
+    // The views inside this one, in order (not owned).
+    void AddSubview(ShellView* view) { m_Subviews.push_back(view); }
+    const dynamic_array<ShellView*>& GetSubviews() const { return m_Subviews; }
+    // The kit's layout pass of this view; nothing by default.
+    virtual void LayoutSubviews() {}
+    // Sent by the game view to its subviews on each of its layout passes; a
+    // view that does not implement it ignores it.
+    virtual void OnQuarnUpdateViewLayout() {}
+
     // Native on kits from 11.0 (no screen edges cut into a headless view); on
     // older kits the added body, or zero insets.
     ShellEdgeInsets SafeAreaInsets() const;
-
-    // Asks for a layout pass, which the run does before the next refresh.
-    void SetNeedsLayout() { m_NeedsLayout = true; }
-    bool NeedsLayout() const { return m_NeedsLayout; }
-    // Runs the pass the view asked for, if any.
-    void LayoutIfNeeded();
-
     static bool InstancesRespondToSafeAreaInsets();
     static void AddSafeAreaInsets(SafeAreaInsetsBody body);
     static void ResetForTests();
-
-protected:
-    // The layout pass: a view lays out what it holds for its bounds.
-    virtual void LayoutSubviews() {}
 
 private:
     double m_BoundsWidth = 0.0;
     double m_BoundsHeight = 0.0;
     double m_ContentScaleFactor = 1.0;
-    bool m_NeedsLayout = false;
+    dynamic_array<ShellView*> m_Subviews{kMemDefault};
 };

@@ -1,7 +1,6 @@
 #pragma once
 // A window of the kit: the screen it shows on, its bounds in points, whether
-// it is hidden and the root of its views (not owned). The key window is the
-// one made key and visible last: the one a desktop window's size reaches.
+// it is hidden and the root of its views (not owned).
 class ShellScreen;
 class ShellView;
 
@@ -12,23 +11,12 @@ public:
 
     double GetBoundsWidth() const { return m_BoundsWidth; }
     double GetBoundsHeight() const { return m_BoundsHeight; }
-    // The root view takes the window's size.
-    void SetBounds(double widthPoints, double heightPoints);
     void SetScreen(ShellScreen* screen) { m_Screen = screen; }
     ShellScreen* GetScreen() const { return m_Screen; }
     void SetHidden(bool hidden) { m_Hidden = hidden; }
     bool IsHidden() const { return m_Hidden; }
     void AddSubview(ShellView* view) { m_RootView = view; }
     ShellView* GetRootView() const { return m_RootView; }
-    void MakeKeyAndVisible();
-    // Null when no window was made key, or the key window went away.
-    static ShellWindow* GetKeyWindow();
-    // The layout pass of the key window's views, when one was asked for.
-    static void LayoutKeyWindowIfNeeded();
-
-    ~ShellWindow();
-    ShellWindow(const ShellWindow&) = delete;
-    ShellWindow& operator=(const ShellWindow&) = delete;
 
 private:
     double m_BoundsWidth;

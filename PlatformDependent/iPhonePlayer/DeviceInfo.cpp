@@ -1,6 +1,36 @@
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sched.h>
 #include <unistd.h>
+
+namespace
+{
+constexpr uint64_t kBytesPerMB = 1024 * 1024;
+constexpr uint64_t kKilobytesPerMB = 1024;
+// /proc/meminfo is a few kilobytes; its first line is the total.
+constexpr size_t kMeminfoReadSize = 4096;
+
+uint32_t ClampedMB(uint64_t megabytes)
+{
+    return static_cast<uint32_t>(std::min<uint64_t>(megabytes, UINT32_MAX));
+}
+
+uint32_t QueryMeminfoMB()
+{
+    FILE* file = std::fopen("/proc/meminfo", "r");
+    if (!file)
+        return 0;
+    char text[kMeminfoReadSize + 1];
+    const size_t length = std::fread(text, 1, kMeminfoReadSize, file);
+    std::fclose(file);
+    text[length] = '\0';
+    return PhysicalMemoryMBFromMeminfo(text);
+}
+} // namespace
 
 uint32_t GetPhysicalMemoryMB()
 {
@@ -8,10 +38,39 @@ uint32_t GetPhysicalMemoryMB()
         const long pages = sysconf(_SC_PHYS_PAGES);
         const long pageSize = sysconf(_SC_PAGESIZE);
         if (pages <= 0 || pageSize <= 0)
-            return 0u;
-        return static_cast<uint32_t>(static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / (1024 * 1024));
+            return QueryMeminfoMB();
+        return ClampedMB(static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / kBytesPerMB);
     }();
     return sMegabytes;
+}
+
+uint32_t PhysicalMemoryMBFromMeminfo(const char* text)
+{
+    const char* line = text ? std::strstr(text, "MemTotal:") : nullptr;
+    if (!line)
+        return 0;
+    const char* start = line + std::strlen("MemTotal:");
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long kilobytes = std::strtoull(start, &end, 10);
+    if (end == start || errno != 0)
+        return 0;
+    return ClampedMB(static_cast<uint64_t>(kilobytes) / kKilobytesPerMB);
+}
+
+uint32_t GraphicsMemoryMBFor(uint32_t physicalMB)
+{
+    if (physicalMB == 0)
+        return 0;
+    uint64_t powerOfTwo = 1;
+    while (powerOfTwo < physicalMB)
+        powerOfTwo <<= 1;
+    return static_cast<uint32_t>(powerOfTwo / 4);
+}
+
+uint32_t GetGraphicsMemoryMB()
+{
+    return GraphicsMemoryMBFor(GetPhysicalMemoryMB());
 }
 
 namespace
@@ -50,4 +109,27 @@ void SetProcessorCountForTests(uint32_t count)
 void ResetProcessorCountForTests()
 {
     gProcessorCountOverride = 0;
+}
+
+namespace
+{
+uint32_t gDeviceGenerationOverride = 0;
+constexpr uint32_t kAllOrientationsMask = 30;
+constexpr uint32_t kNoUpsideDownMask = 26;
+} // namespace
+
+uint32_t QueryDeviceGeneration()
+{
+    return gDeviceGenerationOverride;
+}
+
+void SetDeviceGenerationForTests(uint32_t generation)
+{
+    gDeviceGenerationOverride = generation;
+}
+
+uint32_t QueryAllowedOrientationMask()
+{
+    const uint32_t generation = QueryDeviceGeneration();
+    return generation >= 39 && generation <= 42 ? kNoUpsideDownMask : kAllOrientationsMask;
 }

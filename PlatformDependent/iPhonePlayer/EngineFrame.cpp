@@ -97,7 +97,7 @@ void EngineProcessDeferredRequests()
 void EngineOrientationChanged()
 {
     if (IsGfxDeviceCreated())
-        GetGfxDevice().SyncRendering();
+        GetGfxDevice().FinishRendering();
 }
 
 int EngineGetTargetFrameRate()

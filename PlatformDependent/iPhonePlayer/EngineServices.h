@@ -62,13 +62,16 @@ int EngineGetSelectedRenderingAPIGLES();
 // No relative mouse position on this platform: 0, with both outputs 0.
 int32_t EngineRelativeMouseAt(const ShellScreen* display, int32_t* x, int32_t* y);
 
-// Screen and orientation state. Until the platform screen manager keeps the
-// safe area, cut-outs and the orientation requests, these answer its defaults.
+// Screen and orientation state of the platform screen manager (zeros and
+// false without one; the orientation comes back unchanged).
+// Per side the scripts' requested size when set, else the rendering size.
 void EngineGetWantedRenderingSize(int32_t* width, int32_t* height);
+// The drawable's size in pixels as the main view last reported it.
 void EngineGetSystemScreenSize(int32_t* width, int32_t* height);
 int32_t EngineUpdateScreenSize(int32_t pixelWidth, int32_t pixelHeight, int32_t orientation);
 void EngineUpdateSafeArea(float x, float y, float width, float height);
 void EngineUpdateCutouts(const float* x, const float* y, const float* width, const float* height, int32_t count);
+// The pending request's orientation, else the current one; above 4 is 1.
 int32_t EngineGetEffectiveOrientation();
 // Orientation 1 to 4: its bit in the screen manager's auto-rotation set.
 bool EngineIsOrientationEnabled(int32_t orientation);

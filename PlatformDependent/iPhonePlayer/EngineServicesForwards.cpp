@@ -1,35 +1,72 @@
 // The one-line services of the shell: screen state, input and sensors, device
-// facts. Those whose engine owner does not exist yet (the platform screen
-// manager's safe area, cut-outs and orientation requests; the legacy input
+// facts. Those whose engine owner does not exist yet (the legacy input
 // manager; the input-system back end) are named no-ops that answer defaults.
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
-#include "Runtime/Graphics/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 namespace
 {
-void ScreenManagerSize(int32_t* width, int32_t* height)
+// Screen edges of the defer-system-gestures mode.
+constexpr int32_t kDeferTop = 1;
+constexpr int32_t kDeferLeft = 2;
+constexpr int32_t kDeferBottom = 4;
+constexpr int32_t kDeferRight = 8;
+
+bool DefersSystemGestures(int32_t edge)
 {
-    const ScreenManager* screen = GetScreenManagerPtr();
+    const ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
+    return screen && (screen->DeferSystemGesturesMode() & edge) != 0;
+}
+
+// The outputs are 0 without a screen manager.
+void ScreenManagerSize(int32_t* width, int32_t* height, bool wanted)
+{
+    int32_t w = 0, h = 0;
+    if (const ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr())
+    {
+        if (wanted)
+            screen->GetWantedRenderingSize(w, h);
+        else
+        {
+            w = static_cast<int32_t>(screen->GetSystemWidth());
+            h = static_cast<int32_t>(screen->GetSystemHeight());
+        }
+    }
     if (width)
-        *width = screen ? screen->GetWidth() : 0;
+        *width = w;
     if (height)
-        *height = screen ? screen->GetHeight() : 0;
+        *height = h;
 }
 } // namespace
 
-// No rendering size is requested apart from the screen's: the current one.
-void EngineGetWantedRenderingSize(int32_t* width, int32_t* height) { ScreenManagerSize(width, height); }
-void EngineGetSystemScreenSize(int32_t* width, int32_t* height) { ScreenManagerSize(width, height); }
-int32_t EngineUpdateScreenSize(int32_t, int32_t, int32_t orientation) { return orientation; }
-void EngineUpdateSafeArea(float, float, float, float) {}
-void EngineUpdateCutouts(const float*, const float*, const float*, const float*, int32_t) {}
+void EngineGetWantedRenderingSize(int32_t* width, int32_t* height) { ScreenManagerSize(width, height, true); }
+void EngineGetSystemScreenSize(int32_t* width, int32_t* height) { ScreenManagerSize(width, height, false); }
+
+int32_t EngineUpdateScreenSize(int32_t pixelWidth, int32_t pixelHeight, int32_t orientation)
+{
+    ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
+    return screen ? screen->UpdateScreenSize(pixelWidth, pixelHeight, orientation) : orientation;
+}
+
+void EngineUpdateSafeArea(float x, float y, float width, float height)
+{
+    if (ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr())
+        screen->UpdateSafeArea(x, y, width, height);
+}
+
+void EngineUpdateCutouts(const float* x, const float* y, const float* width, const float* height, int32_t count)
+{
+    if (ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr())
+        screen->UpdateCutouts(x, y, width, height, count);
+}
 
 int32_t EngineGetEffectiveOrientation()
 {
-    const ScreenManager* screen = GetScreenManagerPtr();
-    return screen ? screen->GetScreenOrientation() : 0;
+    const ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
+    const int32_t orientation = screen ? screen->EffectiveScreenOrientation() : 0;
+    return orientation > kScreenLandscapeRight ? kScreenPortrait : orientation;
 }
 
 bool EngineIsOrientationEnabled(int32_t orientation)
@@ -40,15 +77,40 @@ bool EngineIsOrientationEnabled(int32_t orientation)
     return (screen->GetEnabledAutorotationOrientations() & (1 << (orientation - 1))) != 0;
 }
 
-bool EngineIsOrientationRequestPending() { return false; }
-bool EngineIsAutorotationRequested() { return false; }
-bool EngineAutorotationSettingsChanged() { return false; }
-void EngineClearOrientationRequest() {}
-bool EngineHideHomeIndicator() { return false; }
-bool EngineDeferSystemGesturesTop() { return false; }
-bool EngineDeferSystemGesturesLeft() { return false; }
-bool EngineDeferSystemGesturesBottom() { return false; }
-bool EngineDeferSystemGesturesRight() { return false; }
+bool EngineIsOrientationRequestPending()
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
+    return screen && screen->IsOrientationRequestPending();
+}
+
+bool EngineIsAutorotationRequested()
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
+    return screen && screen->IsAutorotationRequested();
+}
+
+bool EngineAutorotationSettingsChanged()
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
+    return screen && screen->AutorotationSettingsChanged();
+}
+
+void EngineClearOrientationRequest()
+{
+    if (ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr())
+        screen->ClearOrientationRequest();
+}
+
+bool EngineHideHomeIndicator()
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
+    return screen && screen->HideHomeIndicator();
+}
+
+bool EngineDeferSystemGesturesTop() { return DefersSystemGestures(kDeferTop); }
+bool EngineDeferSystemGesturesLeft() { return DefersSystemGestures(kDeferLeft); }
+bool EngineDeferSystemGesturesBottom() { return DefersSystemGestures(kDeferBottom); }
+bool EngineDeferSystemGesturesRight() { return DefersSystemGestures(kDeferRight); }
 
 void EngineSetJoystickAxis(int32_t, int32_t, float) {}
 void EngineSetJoystickButton(int32_t, bool) {}

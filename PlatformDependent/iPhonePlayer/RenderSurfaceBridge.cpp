@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Graphics/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -112,8 +112,8 @@ void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
 void EngineSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     GetGfxDeviceGLES().SetBackBuffer(color, depth);
-    if (ScreenManager* screen = GetScreenManagerPtr(); screen && color)
-        screen->SetResolution(color->width, color->height);
+    if (ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr(); screen && color)
+        screen->UpdateRenderingSize(color->width, color->height);
     SetRenderTargetToSurfaces(color, depth);
 }
 

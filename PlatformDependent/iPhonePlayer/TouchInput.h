@@ -11,3 +11,13 @@ void InputInit();
 // application starts.
 bool IsPreciseStylusInputAllowed();
 void SetPreciseStylusInputAllowed(bool allowed);
+
+class ShellEvent;
+class ShellTouchSet;
+
+// The main view's touches of one phase with their event, as the kit gave
+// them; dropped until the touch table exists.
+void EngineTouchesBegan(const ShellTouchSet* touches, const ShellEvent* event);
+void EngineTouchesMoved(const ShellTouchSet* touches, const ShellEvent* event);
+void EngineTouchesEnded(const ShellTouchSet* touches, const ShellEvent* event);
+void EngineTouchesCancelled(const ShellTouchSet* touches, const ShellEvent* event);

@@ -3,9 +3,11 @@
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESStandIn.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -13,8 +15,10 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/GfxDevice/GfxDeviceSetup";
 
-// Without a threaded proxy the current and the underlying device are one.
+// The current device and the one that executes commands: the same device
+// while rendering is not threaded.
 GfxDevice* gGfxDevice = nullptr;
+GfxDevice* gRealGfxDevice = nullptr;
 
 GfxDevice* CreateGfxDevice(int32_t renderer)
 {
@@ -26,17 +30,24 @@ GfxDevice* CreateGfxDevice(int32_t renderer)
     return new (memory) GfxDeviceNull();
 }
 
-// The null device's capabilities: no sRGB, no OpenGL ES.
+bool gFailCapsForTests = false;
+} // namespace
+
+// The null device's capabilities: no sRGB, no OpenGL ES, clip depth -1..1,
+// 32-bit indices and instancing, no native render passes and no GPU fences.
 void FillNullDeviceCaps()
 {
     GraphicsCaps& caps = GetGraphicsCaps();
     caps = GraphicsCaps();
     SetGraphicsCapsRendererString(caps, "Null Device");
     caps.renderer = kGfxRendererNull;
+    caps.has32BitIndexBuffer = true;
+    caps.maxTextureSize = 16384;
+    caps.hasMipMaxLevel = true;
+    caps.usesClipDepthMinusOneToOne = true;
+    caps.hasInstancing = true;
+    caps.maxConstantBufferSize = 65536;
 }
-
-bool gFailCapsForTests = false;
-} // namespace
 
 int32_t GetGfxDeviceTypeForRenderingAPI(int32_t renderingAPI)
 {
@@ -52,9 +63,11 @@ int32_t GetGfxDeviceTypeForRenderingAPI(int32_t renderingAPI)
 GfxDevice* InitializeGfxDevice()
 {
     DestroyGfxDevice();
-    gGfxDevice = CreateGfxDevice(GetGfxDeviceTypeForRenderingAPI(EngineGetSelectedRenderingAPI()));
-    if (!gGfxDevice)
+    GfxDevice* device = CreateGfxDevice(GetGfxDeviceTypeForRenderingAPI(EngineGetSelectedRenderingAPI()));
+    if (!device)
         return nullptr;
+    SetRealGfxDevice(device);
+    SetGfxDevice(device);
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.initializedGfxDevice.Invoke();
     if (gFailCapsForTests)
@@ -75,10 +88,12 @@ void SetGfxDeviceCapsFailForTests(bool fail)
 
 void DestroyGfxDevice()
 {
-    GfxDevice* device = gGfxDevice;
+    GfxDevice* device = gRealGfxDevice ? gRealGfxDevice : gGfxDevice;
     if (!device)
         return;
+    GetDynamicGeometryArena().Release(*device);
     gGfxDevice = nullptr;
+    gRealGfxDevice = nullptr;
     device->~GfxDevice();
     FreeMemory(device, kMemGfxDevice);
 }
@@ -93,9 +108,20 @@ GfxDevice& GetGfxDevice()
     return *gGfxDevice;
 }
 
+void SetGfxDevice(GfxDevice* device)
+{
+    gGfxDevice = device;
+}
+
+// Without a separate real device the current one executes its commands.
 GfxDevice& GetRealGfxDevice()
 {
-    return *gGfxDevice;
+    return gRealGfxDevice ? *gRealGfxDevice : *gGfxDevice;
+}
+
+void SetRealGfxDevice(GfxDevice* device)
+{
+    gRealGfxDevice = device;
 }
 
 void ResetGfxDeviceForTests()

@@ -24,5 +24,7 @@ GfxDevice* InitializeGfxDevice();
 // and fires gfxCapsInitialized. On the switch the capabilities fail: the device
 // is destroyed again and the result is null (tests).
 void SetGfxDeviceCapsFailForTests(bool fail);
+// Fills the graphics caps with the null device's answers.
+void FillNullDeviceCaps();
 // Destroys the installed device; nothing without one.
 void DestroyGfxDevice();

@@ -9,3 +9,57 @@ constexpr int32_t kGfxRendererMetal = 16;
 // The null device: what plug-ins see until a device starts, and the device of
 // a player without a rendering API.
 constexpr int32_t kGfxRendererNull = 4;
+
+enum GfxPrimitiveType : int32_t
+{
+    kPrimitiveTriangles = 0,
+    kPrimitiveTriangleStrip = 1,
+    kPrimitiveQuads = 2,
+    kPrimitiveLines = 3,
+    kPrimitiveLineStrip = 4,
+    kPrimitivePoints = 5,
+};
+
+// The program stage a texture, sampler or program belongs to.
+enum ShaderType : int32_t
+{
+    kShaderVertex = 0,
+    kShaderFragment,
+    kShaderHull,
+    kShaderDomain,
+    kShaderGeometry,
+    kShaderSurface,
+    kShaderTypeCount,
+};
+
+// One draw of a DrawBuffers call (32 bytes).
+struct DrawBuffersRange
+{
+    uint32_t topology = kPrimitiveTriangles;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    // 0 means 1.
+    uint32_t instanceCount = 0;
+    uint32_t baseInstance = 0;
+};
+static_assert(sizeof(DrawBuffersRange) == 32);
+
+// A texture binding: three values of the binding and the texture id last.
+struct GfxTextureParam
+{
+    uint32_t values[3] = {};
+    uint32_t textureID = 0;
+};
+
+// A compute program of the back end; null object = none.
+struct ComputeProgramHandle
+{
+    void* object = nullptr;
+};
+
+// A geometry-job fence; kNoGeometryJobFence means none.
+using GeometryJobFence = uint32_t;
+constexpr GeometryJobFence kNoGeometryJobFence = 0xFFFFFFFFu;

@@ -1,14 +1,14 @@
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
+#include <atomic>
 #include "Runtime/Threads/Mutex.h"
-#include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/HandleManager.h"
 
 namespace
 {
 struct TextureIDState
 {
     Mutex mutex;
-    dynamic_array<TextureID> freed{kMemGfxDevice};
-    TextureID next = 1;
+    HandleManager handles{kTextureIDReuseDelay};
 };
 
 TextureIDState& GetTextureIDState()
@@ -16,34 +16,34 @@ TextureIDState& GetTextureIDState()
     static TextureIDState sState;
     return sState;
 }
+
+std::atomic<int32_t> gLastBufferID{0};
 } // namespace
 
 TextureID CreateTextureID()
 {
     TextureIDState& state = GetTextureIDState();
     Mutex::AutoLock lock(state.mutex);
-    if (!state.freed.empty())
-    {
-        const TextureID id = state.freed.back();
-        state.freed.pop_back();
-        return id;
-    }
-    return state.next++;
+    return state.handles.Allocate() + kFirstTextureID;
 }
 
 void FreeTextureID(TextureID id)
 {
-    if (id == 0)
+    if (id < kFirstTextureID)
         return;
     TextureIDState& state = GetTextureIDState();
     Mutex::AutoLock lock(state.mutex);
-    state.freed.push_back(id);
+    state.handles.Free(id - kFirstTextureID);
 }
 
 void ResetTextureIDsForTests()
 {
     TextureIDState& state = GetTextureIDState();
     Mutex::AutoLock lock(state.mutex);
-    state.freed.clear();
-    state.next = 1;
+    state.handles.Reset();
+}
+
+int32_t CreateBufferID()
+{
+    return gLastBufferID.fetch_add(1, std::memory_order_relaxed) + 1;
 }

@@ -1,21 +1,16 @@
 #include "Runtime/Graphics/ScreenManager.h"
-#include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
 
 namespace
 {
-const char* const kSourceFile = "Runtime/Graphics/ScreenManager";
 ScreenManager* gScreenManager = nullptr;
 }
 
 void CreateScreenManager()
 {
     if (!gScreenManager)
-    {
-        void* memory = AllocateMemory(sizeof(ScreenManager), alignof(ScreenManager), kMemManager, 0, kSourceFile, __LINE__);
-        gScreenManager = new (memory) ScreenManager();
-    }
+        gScreenManager = CreatePlatformScreenManager();
     if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->createScreenManager)
         hooks->createScreenManager();
 }
@@ -39,6 +34,29 @@ ScreenManager* GetScreenManagerPtr()
 ScreenManager& GetScreenManager()
 {
     return *gScreenManager;
+}
+
+void ScreenManager::RequestResolution(int32_t width, int32_t height, int32_t fullScreenMode, int32_t refreshRate)
+{
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_FullScreenMode = fullScreenMode;
+    m_RequestedRefreshRate = refreshRate;
+    m_HasPendingResolution = true;
+}
+
+void ScreenManager::ApplyPendingResolution()
+{
+    if (!m_HasPendingResolution)
+        return;
+    m_HasPendingResolution = false;
+    if (MayChangeResolution())
+        ApplyResolutionNow(m_RequestedWidth, m_RequestedHeight, m_FullScreenMode, m_RequestedRefreshRate);
+}
+
+Rectf ScreenManager::GetSafeArea() const
+{
+    return Rectf(0.0f, 0.0f, static_cast<float>(GetWidth()), static_cast<float>(GetHeight()));
 }
 
 void ScreenManager::EnableAutorotationOrientations(int32_t bits, bool enabled)

@@ -1,10 +1,13 @@
 #pragma once
-// The platform screen manager: resolution, orientation and cursor state. Until
-// the platform side fills it in, it records what the platform layer asks of
-// it: the orientations auto-rotation may use, the last requested orientation
-// and whether the lower-resolution blit texture was asked for. Start-up
-// creates it and shutdown deletes it.
+// The screen manager: resolution, orientation and cursor state. The platform
+// derives its own (made by CreatePlatformScreenManager) and overrides the
+// virtual operations; the base records what is asked of it: the requested
+// resolution, the orientations auto-rotation may use, the last requested
+// orientation and whether the lower-resolution blit texture was asked for.
+// Start-up creates it and shutdown deletes it.
 #include <cstdint>
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 // Bits of the enabled auto-rotation set.
 constexpr int32_t kAutorotatePortrait = 1;
@@ -30,13 +33,45 @@ struct ScreenBlitTexture
     float texelSizeY = 0.0f;
 };
 
+// A screen size in pixels with its refresh rate.
+struct ScreenResolution
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t refreshRate = 0;
+};
+
 class ScreenManager
 {
 public:
+    virtual ~ScreenManager() = default;
+
+    // Stores the request; ApplyPendingResolution applies it (once).
+    virtual void RequestResolution(int32_t width, int32_t height, int32_t fullScreenMode, int32_t refreshRate);
+    void ApplyPendingResolution();
+    bool HasPendingResolution() const { return m_HasPendingResolution; }
+    virtual bool MayChangeResolution() { return true; }
+    virtual bool ApplyResolutionNow(int32_t, int32_t, int32_t, int32_t) { return true; }
+    // The screen's modes; none by default.
+    virtual void ListResolutions(dynamic_array<ScreenResolution>& out) const { out.clear(); }
+    virtual ScreenResolution GetCurrentResolution() const { return {m_Width, m_Height, 0}; }
+    virtual ScreenResolution GetRenderingResolution() const { return {m_Width, m_Height, 0}; }
+    virtual float GetBrightness() const { return 1.0f; }
+    virtual void SetBrightness(float) {}
+    // Minutes of idle before the screen sleeps; -1 never.
+    virtual int32_t GetSleepTimeout() const { return -1; }
+    virtual void SetSleepTimeout(int32_t) {}
+    // The whole screen, and no cutouts.
+    virtual Rectf GetSafeArea() const;
+    virtual void GetCutouts(dynamic_array<Rectf>& out) const { out.clear(); }
+    virtual void SetCutouts(const dynamic_array<Rectf>&) {}
+    virtual bool IsFullScreenMode() const { return true; }
+    virtual int32_t FullScreenMode() const { return m_FullScreenMode; }
+
     // Sets (enabled) or clears the bits in the enabled auto-rotation set.
-    void EnableAutorotationOrientations(int32_t bits, bool enabled);
+    virtual void EnableAutorotationOrientations(int32_t bits, bool enabled);
     int32_t GetEnabledAutorotationOrientations() const { return m_EnabledOrientations; }
-    void RequestScreenOrientation(int32_t orientation) { m_RequestedOrientation = orientation; }
+    virtual void RequestScreenOrientation(int32_t orientation) { m_RequestedOrientation = orientation; }
     // The last requested orientation; 0 before the first request.
     int32_t GetRequestedOrientation() const { return m_RequestedOrientation; }
     // The copy source for a lower rendering resolution, made when none exists.
@@ -44,14 +79,18 @@ public:
     bool HasLowerResolutionBlitTexture() const { return m_HasBlitTexture; }
     ScreenBlitTexture& GetLowerResolutionBlitTexture() { return m_BlitTexture; }
 
-    // The screen's size in pixels and its density.
+    // The size the engine renders at in pixels and the screen's density.
     void SetResolution(int32_t width, int32_t height) { m_Width = width; m_Height = height; }
-    int32_t GetWidth() const { return m_Width; }
-    int32_t GetHeight() const { return m_Height; }
+    virtual int32_t GetWidth() const { return m_Width; }
+    virtual int32_t GetHeight() const { return m_Height; }
     void SetDPI(float dpi) { m_DPI = dpi; }
-    float GetDPI() const { return m_DPI; }
-    void SetScreenOrientation(int32_t orientation) { m_Orientation = orientation; }
-    int32_t GetScreenOrientation() const { return m_Orientation; }
+    virtual float GetDPI() const { return m_DPI; }
+    virtual void SetScreenOrientation(int32_t orientation) { m_Orientation = orientation; }
+    virtual int32_t GetScreenOrientation() const { return m_Orientation; }
+
+    // The last resolution request (0 sides before the first).
+    int32_t GetRequestedWidth() const { return m_RequestedWidth; }
+    int32_t GetRequestedHeight() const { return m_RequestedHeight; }
 
     // The cursor: visibility, lock state (0 none) and the reasons (bits) that
     // currently allow locking it.
@@ -72,7 +111,15 @@ public:
     void EndOfFrameForDisplay(int32_t) {}
     bool IsStereoscopic() const { return false; }
 
+protected:
+    int32_t m_Orientation = 0;
+
 private:
+    int32_t m_RequestedWidth = 0;
+    int32_t m_RequestedHeight = 0;
+    int32_t m_FullScreenMode = 0;
+    int32_t m_RequestedRefreshRate = 0;
+    bool m_HasPendingResolution = false;
     int32_t m_EnabledOrientations = 0;
     int32_t m_RequestedOrientation = 0;
     bool m_HasBlitTexture = false;
@@ -80,13 +127,15 @@ private:
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     float m_DPI = 0.0f;
-    int32_t m_Orientation = 0;
     bool m_CursorVisible = true;
     int32_t m_CursorLockState = 0;
     int32_t m_CursorLockAllowed = 0;
     uint32_t m_CursorUpdates = 0;
 };
 
+// The platform's own screen manager in memory labelled kMemManager (the
+// platform layer defines it); freed with its virtual destructor and FreeMemory.
+ScreenManager* CreatePlatformScreenManager();
 // Creates the screen manager and makes it the global one (once).
 void CreateScreenManager();
 void DestroyScreenManager();

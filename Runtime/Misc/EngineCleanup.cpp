@@ -202,7 +202,7 @@ bool CleanupEngineGraphics()
     GetBuiltinResourceManager().DestroyAllResources();
     DestroyShaderPassContext();
     if (IsGfxDeviceCreated())
-        GetGfxDevice().ReleaseDeviceResources();
+        GetGfxDevice().ReleaseSharedResources();
     ClearEngineGraphicsStarted();
     return true;
 }
@@ -211,8 +211,8 @@ void CleanupEngine()
 {
     if (IsGfxDeviceCreated())
     {
-        GetRealGfxDevice().FinishPendingGraphicsJobs();
-        GetGfxDevice().SyncRendering();
+        GetRealGfxDevice().SyncPendingJobs();
+        GetGfxDevice().FinishRendering();
     }
     CleanupAllObjects();
     // The last destructors finish before class state and type tables go;

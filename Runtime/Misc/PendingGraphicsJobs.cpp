@@ -1,6 +1,8 @@
 #include "Runtime/Misc/PendingGraphicsJobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 void FinishPendingGraphicsJobs()
 {
-    // No graphics device exists in this build, so no job fence is outstanding.
+    if (IsGfxDeviceCreated())
+        GetRealGfxDevice().SyncPendingJobs();
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <climits>
 #include <cstring>
+#include "Platform/CrashReporter/CrashImages.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Utilities/Format.h"
@@ -77,6 +78,9 @@ void* LoadPluginLibrary(const char* fileName, bool logError)
     void* library = dlopen(path.c_str(), RTLD_NOW);
     if (!library && logError)
         WarnCouldNotOpen(fileName, dlerror());
+    // A crash inside the new library is then placed in it.
+    if (library)
+        RefreshCrashImages();
     return library;
 }
 

@@ -57,6 +57,8 @@ public:
     virtual ~IVRDevice() = default;
     // On the loading thread, before a scene's objects are read.
     virtual void BeforeSceneLoad() = 0;
+    // An event the graphics device forwards (SendVRDeviceEvent); nothing by default.
+    virtual void SendDeviceEvent(int32_t /*eventId*/, intptr_t /*data*/) {}
 };
 
 void SetIAnalytics(IAnalytics* analytics);

@@ -60,7 +60,7 @@ void InvokePluginEventIssueOnDevice(uint64_t value)
     for (const PluginEventCallbackEntry& entry : *entries)
     {
         if (entry.issue)
-            device.InsertPluginEvent(entry.issue, value);
+            device.InsertCustomMarkerCallback(entry.issue, value);
     }
 }
 

@@ -21,6 +21,28 @@ struct GraphicsCaps
     // on the devices of this build.
     bool hasMemorylessTextures = false;
     bool hasWideColor = false;
+
+    // What the device layer reads.
+    bool has32BitIndexBuffer = false;
+    int32_t maxTextureSize = 0;
+    // Render surfaces may have fewer mips than their size allows.
+    bool hasMipMaxLevel = false;
+    // The default vertex buffers have stride 0: one value serves any vertex count.
+    bool hasStrideZeroDefaultStream = false;
+    // Clip-space depth runs from -1 to 1 (else 0 to 1); the depth buffer is reversed.
+    bool usesClipDepthMinusOneToOne = false;
+    bool usesReversedZBuffer = false;
+    bool hasNativeRenderPass = false;
+    bool hasInstancing = false;
+    // 0 without constant buffers.
+    uint32_t maxConstantBufferSize = 0;
+    // 0xFFFFFFFF when there is no limit.
+    uint32_t maxInstanceCount = 0xFFFFFFFFu;
+    bool hasGPUFences = false;
+    bool hasAsyncReadback = false;
+    // Read by the threaded client when it adopts the real device.
+    bool clientPlatformFlag = false;
+    int32_t activeTier = 0;
 };
 
 GraphicsCaps& GetGraphicsCaps();

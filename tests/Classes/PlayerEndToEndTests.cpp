@@ -327,4 +327,23 @@ TEST_F(PlayerEndToEndTest, TwoHeadlessFramesArePresentedAsOpaqueBlackPicturesOfT
         EXPECT_EQ(notBlack, 0u);
     }
 }
+
+TEST_F(PlayerEndToEndTest, AHeadlessResizeLaysTheGameViewOutAndTheNextFramesAreOfItsSize)
+{
+    if (const char* reason = ShellGLUnavailableReason())
+        GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
+    const std::string data = ProbeData("resize");
+    const std::string shot = m_Root + "/resized.png";
+    const std::string script = m_Root + "/resize.txt";
+    // 400 x 300 points at the main screen's scale 2.
+    std::ofstream(script) << "1 resize 400 300\n1 screenshot \"" << shot << "\"\n";
+    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", "--input", script, data});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Screenshot " + shot + " (800 x 600)\n"), std::string::npos) << run.output;
+    PNGPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPNGForTests(shot, picture, error)) << error;
+    EXPECT_EQ(picture.width, 800u);
+    EXPECT_EQ(picture.height, 600u);
+}
 } // namespace

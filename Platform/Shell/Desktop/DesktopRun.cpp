@@ -6,8 +6,6 @@
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellDisplayLink.h"
 #include "Platform/Shell/ShellScreen.h"
-#include "Platform/Shell/ShellView.h"
-#include "Platform/Shell/ShellWindow.h"
 
 ShellDesktopRun::ShellDesktopRun(ShellApplication& application, const ShellRunConfiguration& configuration)
     : ShellHeadlessRun(application, configuration), m_LastFrameEnd(ShellRefreshPacer::MonotonicNow())
@@ -64,17 +62,9 @@ void ShellDesktopRun::Resize(int widthPixels, int heightPixels)
 {
     if (widthPixels <= 0 || heightPixels <= 0)
         return;
-    ShellScreen& screen = ShellScreen::Main();
-    const double scale = screen.GetScale() > 0.0 ? screen.GetScale() : 1.0;
-    const double width = widthPixels / scale;
-    const double height = heightPixels / scale;
-    screen.SetBounds(width, height);
-    ShellWindow* window = ShellWindow::GetKeyWindow();
-    if (!window)
-        return;
-    window->SetBounds(width, height);
-    if (ShellView* root = window->GetRootView())
-        root->SetNeedsLayout();
+    // The window's pixels are the main screen's points times its scale.
+    const double scale = ShellScreen::Main().GetScale() > 0.0 ? ShellScreen::Main().GetScale() : 1.0;
+    GetDelegate().WindowDidResize(widthPixels / scale, heightPixels / scale);
 }
 
 void ShellDesktopRun::EndFrame()

@@ -1,9 +1,9 @@
 #pragma once
 // The windowed run: the headless run's frames with the window as their
 // source. Each frame first takes the window's events (focus gained and lost
-// make the application active and inactive, a resize gives the main screen
-// and the key window the new size in points and asks for a layout pass,
-// closing the window ends the run, which then terminates as a headless run
+// make the application active and inactive, a resize tells the delegate the
+// window's new size in points (its views take it and are laid out), closing
+// the window ends the run, which then terminates as a headless run
 // does); after its refresh the run sleeps until the next refresh at the
 // display links' rate is due, and the kit's clock moves by the time that
 // passed. Without --frames or an event script it runs until the window closes.

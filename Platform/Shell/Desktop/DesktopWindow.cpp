@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr double kAlertPollSeconds = 0.1;
+constexpr double kAlertPollsPerSecond = 10.0;
 
 SDL_Window* gWindow = nullptr;
 
@@ -92,7 +92,7 @@ SDL_Window* ShellDesktopGetWindow()
     return gWindow;
 }
 
-void ShellDesktopShowAlert(const char* message)
+void ShellDesktopShowAlert(const char* message, void (*poll)())
 {
     const char* text = message ? message : "";
     if (!gWindow)
@@ -124,9 +124,11 @@ void ShellDesktopShowAlert(const char* message)
     ShellRefreshPacer pacer;
     while (!dismissed.load())
     {
+        if (poll)
+            poll();
         ShellRunLoopRunOnce();
         SDL_PumpEvents();
-        pacer.WaitForNextRefresh(1.0 / kAlertPollSeconds);
+        pacer.WaitForNextRefresh(kAlertPollsPerSecond);
     }
     alert.join();
     if (!shown.load())

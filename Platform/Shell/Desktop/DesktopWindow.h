@@ -14,8 +14,9 @@ bool ShellDesktopOpenWindow(char* error, size_t errorSize);
 // Null until the window is open.
 SDL_Window* ShellDesktopGetWindow();
 
-// A blocking alert over the window: title "Debug", the message and one "Ok"
-// button. Until it is dismissed the main run loop takes a turn and the
-// window's events are pumped every 0.1 s. Without the window, or when the
+// A blocking alert over the window (the blocking-alert handler): title
+// "Debug", the message and one "Ok" button. Until it is dismissed, every
+// 0.1 s the poll function (when not null) is called, the main run loop takes
+// a turn and the window's events are pumped. Without the window, or when the
 // desktop cannot show the box, the message goes to standard error.
-void ShellDesktopShowAlert(const char* message);
+void ShellDesktopShowAlert(const char* message, void (*poll)());

@@ -26,6 +26,7 @@ constexpr Verb kVerbs[] = {
     {"open-url", 1, 1},       // another application opens the URL
     {"screenshot", 1, 1},     // the frame's presented picture goes to the PNG file
     {"screen", 2, 4, &CheckScreenScriptArguments}, // connect W H SCALE | disconnect N
+    {"resize", 2, 2, &CheckResizeScriptArguments}, // the window takes W x H points
 };
 
 constexpr int32_t kMaxFrame = 2147483647;

@@ -9,7 +9,6 @@
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreenshot.h"
-#include "Platform/Shell/ShellWindow.h"
 
 namespace
 {
@@ -99,6 +98,12 @@ void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
         RunScreenScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, "screenshot") == 0)
         ShellRequestScreenshot(m_Configuration.script->GetArgument(event, 0).c_str());
+    else if (std::strcmp(verb, kResizeScriptVerb) == 0)
+    {
+        double width = 0.0, height = 0.0;
+        GetResizeScriptSize(*m_Configuration.script, event, width, height);
+        delegate.WindowDidResize(width, height);
+    }
 }
 
 void ShellHeadlessRun::BecomeActive()
@@ -158,7 +163,6 @@ void ShellHeadlessRun::RunFrames()
             if (m_Configuration.screenshots[i].frame == frame)
                 ShellRequestScreenshot(m_Configuration.screenshots[i].path);
         }
-        ShellWindow::LayoutKeyWindowIfNeeded();
         ShellDisplayLink::Refresh();
         ShellRunLoopEndTurn();
         EndFrame();

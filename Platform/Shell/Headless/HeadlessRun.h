@@ -1,8 +1,7 @@
 #pragma once
 // The headless run of an application: no window and no sleeping. Each frame
 // is one turn of the main run loop, the event script's events of the frame,
-// the key window's layout pass when one was asked for, one display refresh,
-// and one step of the virtual clock. Screenshots asked for a frame are written
+// one display refresh, and one step of the virtual clock. Screenshots asked for a frame are written
 // by the present of its refresh. A windowed run is this run with a window's
 // frame source (Desktop/DesktopRun).
 #include <cstdint>
@@ -35,6 +34,7 @@ protected:
     void ResignActive();
 
     const ShellRunConfiguration& GetConfiguration() const { return m_Configuration; }
+    ShellApplicationDelegate& GetDelegate() const { return *m_Application.GetDelegate(); }
 
 private:
     // The events of the frame; false when one ends the run.

@@ -7,6 +7,7 @@
 #include "Platform/Shell/ShellScreen.h"
 
 const char* const kScreenScriptVerb = "screen";
+const char* const kResizeScriptVerb = "resize";
 
 namespace
 {
@@ -76,4 +77,21 @@ bool RunScreenScriptEvent(const ShellEventScript& script, const ShellScriptEvent
     ParseIndex(script.GetArgument(event, 1), index);
     ShellScreen* screen = ShellScreen::GetScreen(static_cast<size_t>(index));
     return screen && ShellScreen::Disconnect(*screen);
+}
+
+const char* CheckResizeScriptArguments(const core::string* arguments, uint32_t count)
+{
+    double width = 0.0, height = 0.0;
+    if (count != 2 || !ParsePositive(arguments[0], kMaxScreenPoints, width) || !ParsePositive(arguments[1], kMaxScreenPoints, height))
+        return "the width and height are points above 0, at most 16384";
+    return nullptr;
+}
+
+void GetResizeScriptSize(const ShellEventScript& script, const ShellScriptEvent& event, double& width, double& height)
+{
+    width = height = 0.0;
+    if (CheckResizeScriptArguments(&script.GetArgument(event, 0), event.argumentCount))
+        return;
+    ParsePositive(script.GetArgument(event, 0), kMaxScreenPoints, width);
+    ParsePositive(script.GetArgument(event, 1), kMaxScreenPoints, height);
 }

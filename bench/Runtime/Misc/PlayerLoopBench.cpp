@@ -3,7 +3,6 @@
 // slots hold an empty function; the baseline makes 110 non-inlined virtual
 // calls (goal: the frame costs at most 3 times the baseline).
 #include <benchmark/benchmark.h>
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
@@ -41,9 +40,8 @@ void BM_PlayerLoopEmptyFrame(benchmark::State& state)
     FreePlayerLoop();
     ResetPlayerLoopSystemsForTests();
     RegisterPlayerLoopSystems();
-    GfxDevice* device = InitializeGfxDevice();
-    if (device)
-        static_cast<GfxDeviceNull*>(device)->SetRecording(false);
+    // The null device keeps no log lines unless asked to.
+    InitializeGfxDevice();
     for (auto _ : state)
         PlayerLoop();
     DestroyGfxDevice();

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 #include "Classes/QuarnAppController.h"
+#include "Classes/DisplayManager.h"
+#include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
@@ -426,6 +428,26 @@ TEST_F(EngineEntryTest, ResigningThenBecomingActiveDeliversOnePauseTrueAndOneFal
     EXPECT_FALSE(IsApplicationResumeQueued());
     EngineRunFrame();
     EXPECT_EQ(gPauseMessages, std::vector<bool>{true});
+}
+
+TEST_F(EngineEntryTest, TheFrameDeliversTheDisplaysThenThePauseThenTheResumeOnce)
+{
+    AddPauseProbe();
+    // A screen joins between two frames: the display list changes once.
+    DisplayManager::Initialize();
+    ShellScreen::Connect(800.0, 600.0, 1.0);
+    EXPECT_TRUE(IsDisplayListChangeQueued());
+    QueueApplicationPauseEvent();
+    QueueApplicationResumeEvent();
+    ProcessPlatformEvents();
+    EXPECT_FALSE(IsDisplayListChangeQueued());
+    EXPECT_FALSE(IsApplicationPauseQueued());
+    EXPECT_FALSE(IsApplicationResumeQueued());
+    EXPECT_EQ(gPauseMessages, (std::vector<bool>{true, false}));
+    ProcessPlatformEvents();
+    EXPECT_EQ(gPauseMessages, (std::vector<bool>{true, false})) << "each event once";
+    DisplayManager::DestroyForTests();
+    ShellScreen::ResetForTests();
 }
 
 TEST_F(EngineEntryTest, PauseOffTheMainThreadWarnsAndRunsOnTheMainRunLoop)

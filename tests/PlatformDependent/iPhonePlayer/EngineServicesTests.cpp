@@ -128,6 +128,25 @@ TEST_F(EngineRenderingParametersTest, FixedDPIScaleLowersOnlyAboveTheTargetDensi
     EXPECT_EQ(EngineGetFixedDPIScale(&screen), -1.0f);
 }
 
+TEST_F(EngineRenderingParametersTest, TheHomeIndicatorAndDeferredEdgesComeFromThePlayerSettings)
+{
+    CreateScreenManager();
+    EXPECT_FALSE(EngineHideHomeIndicator());
+    EXPECT_FALSE(EngineDeferSystemGesturesTop());
+    SetManagerAtIndex(kManagerPlayerSettings, m_Player);
+    m_Player->m_HideHomeButton = true;
+    m_Player->m_DeferSystemGesturesMode = 1 | 8;
+    EXPECT_TRUE(EngineHideHomeIndicator());
+    EXPECT_TRUE(EngineDeferSystemGesturesTop());
+    EXPECT_FALSE(EngineDeferSystemGesturesLeft());
+    EXPECT_FALSE(EngineDeferSystemGesturesBottom());
+    EXPECT_TRUE(EngineDeferSystemGesturesRight());
+    m_Player->m_DeferSystemGesturesMode = 2 | 4;
+    EXPECT_TRUE(EngineDeferSystemGesturesLeft());
+    EXPECT_TRUE(EngineDeferSystemGesturesBottom());
+    EXPECT_FALSE(EngineDeferSystemGesturesRight());
+}
+
 TEST_F(EngineRenderingParametersTest, ColourMemorylessAndPlayerSwitches)
 {
     EXPECT_TRUE(EngineIsColorGamutSupported(0));

@@ -3,7 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
@@ -89,6 +89,12 @@ TEST_F(RenderSurfaceBridgeTest, DummySurfaceFreesThePreviousTextureIdAndKeepsThe
     EXPECT_EQ(surface->width, 128);
     EXPECT_EQ(surface->height, 32);
     EXPECT_EQ(surface->flags, kSurfaceNoStorage);
+    // A freed id comes back once 1024 further ids have been freed.
+    std::vector<TextureID> later;
+    for (uint32_t i = 0; i < kTextureIDReuseDelay; ++i)
+        later.push_back(CreateTextureID());
+    for (TextureID other : later)
+        FreeTextureID(other);
     EXPECT_EQ(CreateTextureID(), id);
 
     RenderSurfaceBase* fresh = EngineCreateDummySurface(nullptr, false, desc);
@@ -159,7 +165,8 @@ TEST_F(RenderSurfaceBridgeTest, TheBackBufferBecomesTheRenderTargetAndTheRenderi
     RenderSurfaceBase* color = EngineCreateRenderSurfaceGLES(nullptr, true, 0, 3, 0, desc);
     RenderSurfaceBase* depth = EngineCreateDummySurface(nullptr, false, desc);
     depth->flags |= kSurfaceDepthMemoryless;
-    device->ClearRecordedCalls();
+    device->SetLogging(true);
+    device->ClearLog();
 
     EngineSetBackBuffer(color, depth);
     EXPECT_TRUE(color->backBuffer);
@@ -167,9 +174,9 @@ TEST_F(RenderSurfaceBridgeTest, TheBackBufferBecomesTheRenderTargetAndTheRenderi
     EXPECT_EQ(GetGfxDeviceGLES().GetBackBufferColor(), color);
     EXPECT_EQ(GetScreenManager().GetWidth(), 640);
     EXPECT_EQ(GetScreenManager().GetHeight(), 360);
-    ASSERT_EQ(device->GetRecordedCalls().size(), 1u);
-    EXPECT_EQ(device->GetRecordedCalls()[0].kind, GfxDeviceCallKind::kSetRenderTargets);
-    EXPECT_EQ(device->GetRecordedCalls()[0].value, 1u);
+    ASSERT_EQ(device->GetLoggedCalls().size(), 1u);
+    EXPECT_EQ(device->GetLoggedCalls()[0].op, GfxDeviceOp::kSetRenderTargetsImpl);
+    EXPECT_EQ(device->GetLoggedCalls()[0].line.substr(0, 23), "SetRenderTargetsImpl 1 ");
     const RenderTargetSetup& bound = device->GetLastRenderTargets();
     EXPECT_EQ(bound.color[0], color);
     EXPECT_EQ(bound.depth, depth);
@@ -177,7 +184,7 @@ TEST_F(RenderSurfaceBridgeTest, TheBackBufferBecomesTheRenderTargetAndTheRenderi
     EXPECT_EQ(bound.depthLoad, kLoadActionDontCare);
 
     SetRenderTargetToSurfaces(nullptr, depth);
-    EXPECT_EQ(device->GetRecordedCalls().back().value, 0u);
+    EXPECT_EQ(device->GetLoggedCalls().back().line.substr(0, 23), "SetRenderTargetsImpl 0 ");
     EngineDestroyRenderSurface(color);
     EngineDestroyRenderSurface(depth);
     EXPECT_EQ(GetGfxDeviceGLES().GetBackBufferColor(), nullptr);

@@ -7,6 +7,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScripting.h"
+#include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -345,9 +346,8 @@ TEST_F(ApplicationApiTest, ScreenCursorAndColourSpaceReadTheScreenManagerAndSett
 
     CreateScreenManager();
     ScreenManager& manager = GetScreenManager();
-    manager.SetResolution(1334, 750);
+    EngineUpdateScreenSize(1334, 750, kScreenLandscapeLeft);
     manager.SetDPI(326.0f);
-    manager.SetScreenOrientation(kScreenLandscapeLeft);
     manager.SetCursorLockState(1);
     EXPECT_EQ(Unboxed<int32_t>(CallExtern(screen, "get_width")), 1334);
     EXPECT_EQ(Unboxed<int32_t>(CallExtern(screen, "get_height")), 750);

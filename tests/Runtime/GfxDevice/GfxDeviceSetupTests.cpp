@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include "Classes/QuarnAppController.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -28,17 +29,18 @@ TEST(GfxDeviceSetup, WithoutARenderingApiTheNullDeviceIsMadeAndRecordsItsCalls)
     EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
     EXPECT_TRUE(IsRenderingInited()) << "the shell hears of the device once it exists";
 
-    device->SyncRendering();
+    static_cast<GfxDeviceNull*>(device)->SetLogging(true);
+    device->FinishRendering();
     device->SetColorSpaceLinear(true);
-    device->InsertPluginEvent(nullptr, 3); // no callback: nothing to run or record
-    device->ReleaseDeviceResources();
+    device->InsertCustomMarkerCallback(nullptr, 3); // no callback: nothing to run or record
+    device->SyncPendingJobs();
     EXPECT_TRUE(device->IsColorSpaceLinear());
-    const dynamic_array<GfxDeviceCall>& calls = static_cast<GfxDeviceNull*>(device)->GetRecordedCalls();
+    const dynamic_array<GfxDeviceCall>& calls = static_cast<GfxDeviceNull*>(device)->GetLoggedCalls();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_STREQ(GetGfxDeviceCallName(calls[0].kind), "SyncRendering");
-    EXPECT_EQ(calls[1].kind, GfxDeviceCallKind::kSetColorSpaceLinear);
-    EXPECT_EQ(calls[1].value, 1u);
-    EXPECT_STREQ(GetGfxDeviceCallName(calls[2].kind), "ReleaseDeviceResources");
+    EXPECT_EQ(calls[0].line, "FinishRendering");
+    EXPECT_EQ(calls[1].op, GfxDeviceOp::kSetColorSpaceLinear);
+    EXPECT_EQ(calls[1].line, "SetColorSpaceLinear true");
+    EXPECT_STREQ(GetGfxDeviceOpName(calls[2].op), "SyncPendingJobs");
 
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDeviceCreated());

@@ -23,7 +23,7 @@ protected:
         unsetenv(kVariable);
         GetBootConfig().Clear();
         ResetDebuggerPromptsForTests();
-        SetBlockingAlertHandler([](const char* message) { gAlerts.push_back(message); });
+        SetBlockingAlertHandler([](const char* message, DebuggerWaitPoll) { gAlerts.push_back(message); });
     }
     void TearDown() override
     {

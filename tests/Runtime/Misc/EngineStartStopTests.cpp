@@ -14,7 +14,7 @@
 #include "Runtime/Graphics/TextRenderingModule.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
@@ -160,24 +160,23 @@ void InstallSettingsManagers()
 // The null device's calls in the same log as the hooks'.
 void RecordDeviceCall(const GfxDeviceCall& call)
 {
-    switch (call.kind)
+    switch (call.op)
     {
-        case GfxDeviceCallKind::kFinishPendingGraphicsJobs: Record("finish graphics jobs"); break;
-        case GfxDeviceCallKind::kSyncRendering: Record("sync rendering"); break;
-        case GfxDeviceCallKind::kInvalidateState: Record("invalidate state"); break;
-        case GfxDeviceCallKind::kReleaseDeviceResources: Record("release device resources"); break;
-        case GfxDeviceCallKind::kSetColorSpaceLinear: Record(std::string("color space linear=") + (call.value ? "1" : "0")); break;
-        case GfxDeviceCallKind::kInsertPluginEvent: Record("plugin event"); break;
-        case GfxDeviceCallKind::kBeforePluginRender: Record("before plugin render"); break;
-        case GfxDeviceCallKind::kAfterPluginRender: Record("after plugin render"); break;
-        default: Record(GetGfxDeviceCallName(call.kind)); break;
+        case GfxDeviceOp::kSyncPendingJobs: Record("sync pending jobs"); break;
+        case GfxDeviceOp::kFinishRendering: Record("finish rendering"); break;
+        case GfxDeviceOp::kInvalidateState: Record("invalidate state"); break;
+        case GfxDeviceOp::kDeleteBuffer: Record("delete buffer"); break;
+        case GfxDeviceOp::kSetColorSpaceLinear: Record(std::string("color space linear=") + (call.line == "SetColorSpaceLinear true" ? "1" : "0")); break;
+        case GfxDeviceOp::kInsertCustomMarkerCallback: Record("plugin event"); break;
+        case GfxDeviceOp::kBeforePluginRender: Record("before plugin render"); break;
+        case GfxDeviceOp::kAfterPluginRender: Record("after plugin render"); break;
+        default: Record(call.line.c_str()); break;
     }
 }
 
 GraphicsHooks MakeRecordingHooks()
 {
     GraphicsHooks hooks;
-    hooks.ensureGraphicsStatics = [] { Record("graphics statics"); };
     hooks.setGlobalMaximumShaderLOD = [](int32_t lod) { Record("shader lod " + std::to_string(lod)); };
     hooks.createShaderPassContext = [] { Record("create pass context"); };
     hooks.destroyShaderPassContext = [] { Record("destroy pass context"); };
@@ -364,7 +363,6 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         EXPECT_EQ(console.Text(), std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n");
     }
     const std::vector<std::string> expected = {
-        "graphics statics",
         "shader lod " + std::to_string(INT_MAX),
         "create pass context",
         "class graphics init context=1 lod=1 builtins=0",
@@ -440,8 +438,8 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
     TakeLog();
     Stop();
     const std::vector<std::string> expected = {
-        "finish graphics jobs",
-        "sync rendering",
+        "sync pending jobs",
+        "finish rendering",
         "before object cleanup",
         "text module cleanup",
         "render buffers collect 0",
@@ -456,7 +454,9 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
         "forget vertex formats",
         "forget error shader",
         "destroy pass context",
-        "release device resources",
+        // The shared resources: the two default vertex buffers.
+        "delete buffer",
+        "delete buffer",
         "destroy screen manager",
     };
     EXPECT_EQ(TakeLog(), expected);

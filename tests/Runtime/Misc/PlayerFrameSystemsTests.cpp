@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
@@ -33,11 +33,11 @@ void RunFrameSystem(const char* name)
     update();
 }
 
-uint32_t CountDeviceCalls(const GfxDeviceNull& device, GfxDeviceCallKind kind)
+uint32_t CountDeviceCalls(const GfxDeviceNull& device, GfxDeviceOp op)
 {
     uint32_t count = 0;
-    for (const GfxDeviceCall& call : device.GetRecordedCalls())
-        count += call.kind == kind ? 1 : 0;
+    for (const GfxDeviceCall& call : device.GetLoggedCalls())
+        count += call.op == op ? 1 : 0;
     return count;
 }
 
@@ -53,6 +53,7 @@ protected:
         ResetPlayerStateForTests();
         m_Device = static_cast<GfxDeviceNull*>(InitializeGfxDevice());
         ASSERT_NE(m_Device, nullptr);
+        m_Device->SetLogging(true);
     }
     void TearDown() override
     {
@@ -95,7 +96,7 @@ TEST_F(PlayerFrameSystemsTest, TheFirstFrameIsPresentedAndALeftFrameAtTheNextFra
     RunFrameSystem("PostLateUpdate/PresentAfterDraw");
     RunFrameSystem("EarlyUpdate/PresentBeforeUpdate");
     EXPECT_EQ(m_Device->GetPresentCount(), 3u);
-    EXPECT_EQ(CountDeviceCalls(*m_Device, GfxDeviceCallKind::kBeginFrame), 3u);
+    EXPECT_EQ(CountDeviceCalls(*m_Device, GfxDeviceOp::kBeginFrame), 3u);
 }
 
 TEST_F(PlayerFrameSystemsTest, AnUnrecoverableDeviceSkipsEachFrameWithOneMessage)
@@ -104,7 +105,7 @@ TEST_F(PlayerFrameSystemsTest, AnUnrecoverableDeviceSkipsEachFrameWithOneMessage
     RunFrameSystem("PostLateUpdate/PresentAfterDraw");
     ASSERT_FALSE(IsPlayerFrameRendered());
     m_Device->SetValidState(false);
-    m_Device->ClearRecordedCalls();
+    m_Device->ClearLog();
     ScopedLogCapture log;
     for (int frame = 0; frame < 2; ++frame)
     {
@@ -115,8 +116,8 @@ TEST_F(PlayerFrameSystemsTest, AnUnrecoverableDeviceSkipsEachFrameWithOneMessage
     EXPECT_EQ(log.Entry(0).message, "Skipped rendering frame because GfxDevice is in invalid state (device lost)");
     EXPECT_EQ(log.Entry(0).file, "Runtime/Misc/Player");
     EXPECT_FALSE(IsPlayerFrameRendered()) << "keeps its value";
-    EXPECT_EQ(CountDeviceCalls(*m_Device, GfxDeviceCallKind::kBeginFrame), 0u);
-    EXPECT_EQ(CountDeviceCalls(*m_Device, GfxDeviceCallKind::kHandleInvalidState), 2u);
+    EXPECT_EQ(CountDeviceCalls(*m_Device, GfxDeviceOp::kBeginFrame), 0u);
+    EXPECT_EQ(CountDeviceCalls(*m_Device, GfxDeviceOp::kHandleInvalidState), 2u);
 
     // A device that recovers renders that frame.
     m_Device->SetRecoverable(true);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/Plugins.h"
@@ -91,9 +91,9 @@ void RecordDeviceEvent(void* device, int32_t type, int32_t event)
 void RecordListEvent(int32_t event) { gPluginCalls.push_back("list " + std::to_string(event)); }
 void RecordPluginBrackets(const GfxDeviceCall& call)
 {
-    if (call.kind == GfxDeviceCallKind::kBeforePluginRender)
+    if (call.op == GfxDeviceOp::kBeforePluginRender)
         gPluginCalls.push_back("before");
-    if (call.kind == GfxDeviceCallKind::kAfterPluginRender)
+    if (call.op == GfxDeviceOp::kAfterPluginRender)
         gPluginCalls.push_back("after");
 }
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/PluginInterface/PluginGraphicsInterface.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
@@ -145,10 +145,11 @@ TEST(PluginRenderingEvents, IssueDirectlyAndOnTheDevice)
     // The null device runs the command as it receives it.
     GfxDeviceNull* device = static_cast<GfxDeviceNull*>(InitializeGfxDevice());
     ASSERT_NE(device, nullptr);
+    device->SetLogging(true);
     InvokePluginEventIssueOnDevice(9);
-    ASSERT_EQ(device->GetRecordedCalls().size(), 1u);
-    EXPECT_EQ(device->GetRecordedCalls()[0].kind, GfxDeviceCallKind::kInsertPluginEvent);
-    EXPECT_EQ(device->GetRecordedCalls()[0].value, 9u);
+    ASSERT_EQ(device->GetLoggedCalls().size(), 1u);
+    EXPECT_EQ(device->GetLoggedCalls()[0].op, GfxDeviceOp::kInsertCustomMarkerCallback);
+    EXPECT_EQ(device->GetLoggedCalls()[0].line, "InsertCustomMarkerCallback 9");
     DestroyGfxDevice();
     EXPECT_EQ((std::vector<uint64_t>{1, 2, 9, 0}), gIssued);
     ClearPluginEventCallbacksForTests();

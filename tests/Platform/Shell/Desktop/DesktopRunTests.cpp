@@ -3,6 +3,7 @@
 // kit's clock.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "Platform/Shell/Desktop/DesktopRun.h"
@@ -12,8 +13,6 @@
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreen.h"
-#include "Platform/Shell/ShellView.h"
-#include "Platform/Shell/ShellWindow.h"
 
 namespace
 {
@@ -30,16 +29,6 @@ void PushWindowEvent(Uint8 windowEvent, Sint32 data1 = 0, Sint32 data2 = 0)
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
-class DesktopLayoutProbeView : public ShellView
-{
-protected:
-    void LayoutSubviews() override
-    {
-        gDesktopEvents.push_back("layout " + std::to_string(static_cast<int>(GetBoundsWidth())) + "x" +
-                                 std::to_string(static_cast<int>(GetBoundsHeight())));
-    }
-};
-
 // Each refresh sends the window's next events: focus lost and gained, a
 // resize, then the close.
 class DesktopProbeDelegate : public ShellApplicationDelegate
@@ -54,6 +43,11 @@ public:
     void WillResignActive() override { gDesktopEvents.push_back("will resign active"); }
     void DidEnterBackground() override { gDesktopEvents.push_back("did enter background"); }
     void WillTerminate() override { gDesktopEvents.push_back("will terminate"); }
+    void WindowDidResize(double widthPoints, double heightPoints) override
+    {
+        gDesktopEvents.push_back("resize " + std::to_string(static_cast<int>(widthPoints)) + "x" +
+                                 std::to_string(static_cast<int>(heightPoints)));
+    }
 
 private:
     static void OnFrame(ShellDisplayLink&, void*)
@@ -110,33 +104,22 @@ protected:
     }
 };
 
-TEST_F(DesktopRunTest, FocusResizeAndCloseReachTheApplicationAndTheKeyWindow)
+TEST_F(DesktopRunTest, FocusResizeAndCloseReachTheApplication)
 {
-    DesktopLayoutProbeView view;
-    ShellWindow window(667.0, 375.0);
-    window.AddSubview(&view);
-    view.SetBounds(667.0, 375.0);
-    view.LayoutIfNeeded();
-    window.MakeKeyAndVisible();
-    gDesktopEvents.clear();
-
     ShellRunConfiguration configuration;
     configuration.run = &ShellDesktopRun::RunInWindow;
     ShellApplication::Configure(configuration);
     ASSERT_EQ(ShellApplication::Run(0, nullptr, nullptr, "DesktopRunProbe"), 0);
 
-    // The window is 800 x 600 pixels at scale 2: the layout pass before the
-    // next refresh sees 400 x 300 points; the close ends the run before
-    // another frame, and termination follows as in a headless run.
+    // The window is 800 x 600 pixels at scale 2: the delegate hears 400 x 300
+    // points before the next refresh; the close ends the run before another
+    // frame, and termination follows as in a headless run.
     const std::vector<std::string> expected = {
         "did become active", "frame 0", "will resign active",   "did become active",
-        "frame 1",           "layout 400x300", "frame 2",       "will resign active",
+        "frame 1",           "resize 400x300", "frame 2",       "will resign active",
         "did enter background", "will terminate",
     };
     EXPECT_EQ(gDesktopEvents, expected);
-    EXPECT_EQ(ShellScreen::Main().GetBoundsWidth(), 400.0);
-    EXPECT_EQ(ShellScreen::Main().GetBoundsHeight(), 300.0);
-    EXPECT_EQ(window.GetBoundsWidth(), 400.0);
 
     // After the first refresh (due at once) they are paced at the screen's
     // 60 a second, and the kit's clock moves by the time that passed.
@@ -146,16 +129,19 @@ TEST_F(DesktopRunTest, FocusResizeAndCloseReachTheApplicationAndTheKeyWindow)
     EXPECT_GT(ShellClockNow(), gDesktopFrameTimes[2]);
 }
 
-TEST_F(DesktopRunTest, FramesLimitTheRunWhenGivenAndAResizeWithoutAKeyWindowOnlyChangesTheScreen)
+TEST_F(DesktopRunTest, FramesLimitTheRunWhenGivenAndAnEmptySizeIsNoResize)
 {
+    PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 500);
     PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1000, 500);
     ShellRunConfiguration configuration;
     configuration.run = &ShellDesktopRun::RunInWindow;
     configuration.frames = 2;
     ShellApplication::Configure(configuration);
     ASSERT_EQ(ShellApplication::Run(0, nullptr, nullptr, "DesktopRunProbe"), 0);
-    EXPECT_EQ(ShellScreen::Main().GetBoundsWidth(), 500.0);
-    EXPECT_EQ(ShellScreen::Main().GetBoundsHeight(), 250.0);
     EXPECT_EQ(gDesktopFrameTimes.size(), 2u);
+    ASSERT_GE(gDesktopEvents.size(), 2u);
+    EXPECT_EQ(gDesktopEvents[0], "did become active");
+    EXPECT_EQ(gDesktopEvents[1], "resize 500x250");
+    EXPECT_EQ(std::count(gDesktopEvents.begin(), gDesktopEvents.end(), "resize 500x250"), 1);
 }
 } // namespace

@@ -44,8 +44,8 @@ TEST(DesktopWindow, WithoutAnXServerTheWindowIsRefusedTheAlertGoesToStandardErro
     EXPECT_EQ(ShellPasteboardGetString(), "kept");
 
     testing::internal::CaptureStderr();
-    ShellDesktopShowAlert("You can attach a native debugger now if you want");
-    ShellDesktopShowAlert(nullptr);
+    ShellDesktopShowAlert("You can attach a native debugger now if you want", nullptr);
+    ShellDesktopShowAlert(nullptr, [] { ADD_FAILURE() << "no box, so nothing to wait for"; });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "You can attach a native debugger now if you want\n\n");
     ShellPasteboardSetString("");
 }

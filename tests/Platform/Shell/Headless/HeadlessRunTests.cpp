@@ -48,6 +48,11 @@ public:
     void WillEnterForeground() override { Record("will enter foreground"); }
     void DidReceiveMemoryWarning() override { Record("memory warning"); }
     void WillTerminate() override { Record("will terminate"); }
+    void WindowDidResize(double width, double height) override
+    {
+        gEvents.push_back("resize " + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)) + " at " +
+                          std::to_string(gFrameTimes.size()));
+    }
     bool OpenURL(const char* url, const ShellOpenURLOptions& options) override
     {
         EXPECT_EQ(options.sourceApplication, nullptr);
@@ -202,6 +207,18 @@ TEST_F(HeadlessRunTest, ScreenEventsConnectAndDisconnectAKitScreenBeforeTheFrame
     EXPECT_EQ(gEvents, expected);
     EXPECT_EQ(ShellScreen::GetScreenCount(), 1u);
     ShellScreen::ResetForTests();
+}
+
+TEST_F(HeadlessRunTest, AResizeEventResizesTheWindowBeforeItsFramesRefresh)
+{
+    const ShellEventScript script = Script("1 resize 812 375\n2 resize 414.5 896\n");
+    ShellRunConfiguration configuration;
+    configuration.script = &script;
+    EXPECT_EQ(RunFrames(configuration), 3u);
+    const std::vector<std::string> expected = {"will finish launching", "did finish launching", "did become active", "start",
+                                               "resize 812x375 at 1", "resize 414x896 at 2",
+                                               "will resign active", "did enter background", "will terminate"};
+    EXPECT_EQ(gEvents, expected);
 }
 
 TEST_F(HeadlessRunTest, ATerminationSignalEndsTheRunTheSameWay)

@@ -56,5 +56,20 @@ TEST(ScreenScriptVerb, MalformedArgumentsAreRefusedWithTheirLine)
         EXPECT_EQ(std::string(error).rfind("events:1: screen", 0), 0u) << error;
     }
     EXPECT_EQ(CheckScreenScriptArguments(nullptr, 0), std::string("expected connect or disconnect"));
+
+    for (const char* text : {"0 resize 800", "0 resize 800 600 2", "0 resize 0 600", "0 resize 800 -1", "0 resize 1e9 600", "0 resize inf 600"})
+    {
+        ShellEventScript script;
+        char error[256] = {};
+        EXPECT_FALSE(script.Parse(text, std::strlen(text), "events", error, sizeof(error))) << text;
+        EXPECT_EQ(std::string(error).rfind("events:1: resize", 0), 0u) << error;
+    }
+    ShellEventScript script;
+    char error[256] = {};
+    ASSERT_TRUE(script.Parse("3 resize 414.5 896", 18, "events", error, sizeof(error))) << error;
+    double width = 0.0, height = 0.0;
+    GetResizeScriptSize(script, script.GetEvent(0), width, height);
+    EXPECT_EQ(width, 414.5);
+    EXPECT_EQ(height, 896.0);
 }
 } // namespace

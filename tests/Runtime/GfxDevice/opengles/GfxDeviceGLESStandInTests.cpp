@@ -12,7 +12,7 @@
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellScreen.h"
-#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"

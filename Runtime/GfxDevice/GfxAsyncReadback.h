@@ -1,0 +1,27 @@
+#pragma once
+// Asynchronous read-back: the request a caller makes and the record a device
+// keeps for it.
+#include <cstdint>
+#include "Runtime/GfxDevice/RenderSurface.h"
+
+// GfxAsyncReadbackData::status.
+constexpr uint32_t kAsyncReadbackFailed = 0x7FFFFFFFu;
+
+struct AsyncReadbackRequest
+{
+    uint32_t resourceID = 0;
+    void* destination = nullptr;
+    int32_t format = 0;
+    // 0 buffer, 1-5 textures (2 volume).
+    int32_t kind = 0;
+    int32_t x = 0, y = 0, z = 0;
+    int32_t width = 0, height = 0, depth = 0;
+    int32_t mipLevel = 0;
+};
+
+// Back ends derive their own records from it.
+struct GfxAsyncReadbackData
+{
+    virtual ~GfxAsyncReadbackData() = default;
+    uint32_t status = kAsyncReadbackFailed;
+};

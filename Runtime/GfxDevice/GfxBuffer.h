@@ -1,0 +1,41 @@
+#pragma once
+// Device buffers: the description a buffer is made from and the record every
+// back end extends. The device links every buffer it makes into one list.
+#include <cstddef>
+#include <cstdint>
+
+// Bits of GfxBufferDesc::target.
+constexpr uint32_t kGfxBufferTargetVertex = 0x1;
+constexpr uint32_t kGfxBufferTargetIndex = 0x2;
+constexpr uint32_t kGfxBufferTargetCompute = 0x10;
+
+// GfxBufferDesc::usage.
+constexpr uint32_t kGfxBufferUsageStatic = 0;
+constexpr uint32_t kGfxBufferUsageDynamic = 1;
+
+struct GfxBufferDesc
+{
+    uint64_t size = 0;
+    uint32_t stride = 0;
+    uint32_t target = 0;
+    uint32_t usage = 0;
+    uint32_t reserved = 0;
+    // The compute id of a compute buffer (CreateBufferID), else 0.
+    uint32_t id = 0;
+};
+
+struct GfxBuffer
+{
+    GfxBufferDesc desc;
+    // Links of the device's buffer list (both null when unlinked).
+    GfxBuffer* prev = nullptr;
+    GfxBuffer* next = nullptr;
+};
+
+// One piece of an UpdateBufferRanges call.
+struct GfxBufferRange
+{
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    const void* data = nullptr;
+};

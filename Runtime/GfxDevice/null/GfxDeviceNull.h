@@ -1,0 +1,223 @@
+#pragma once
+// The null device (renderer 4): the device of a player without a rendering
+// API and of every graphics test. It draws nothing but keeps what a back end
+// would: deduplicated state objects, surface records, buffers in CPU memory,
+// texture records in the texture-id map, bound programs; read-backs give
+// zero pixels. It logs each operation that changes state or draws
+// (GfxDeviceNullLog.h) and hashes every frame's lines. Tests can make the
+// n-th creation of an object kind fail and switch the device's validity.
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNullLog.h"
+
+enum class GfxNullObjectKind : uint8_t
+{
+    kStateObject,
+    kSurface,
+    kBuffer,
+    kProgram,
+    kCount,
+};
+
+// The null device's state objects: the description and a creation ordinal.
+template <class Cached>
+struct GfxNullState : Cached
+{
+    uint32_t ordinal = 0;
+};
+
+class GfxDeviceNull : public GfxThreadableDevice
+{
+public:
+    GfxDeviceNull();
+    ~GfxDeviceNull() override;
+
+    // Operations of the slot table the null device gives behaviour to.
+    void InvalidateState() override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+    void Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil) override;
+    void SetInvertProjectionMatrix(bool invert) override;
+    const CachedBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    const CachedDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    const CachedStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    const CachedRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const CachedBlendState* state) override;
+    void SetRasterState(const CachedRasterState* state) override;
+    void SetDepthState(const CachedDepthState* state) override;
+    void SetStencilState(const CachedStencilState* state, int32_t stencilRef) override;
+    void SetStencilRef(int32_t ref) override;
+    void SetSRGBWrite(bool enabled) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetUserBackfaceMode(bool enabled) override;
+    void SetForceCullMode(int32_t cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() override { return m_Wireframe; }
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void SetOddNegativeScale(bool odd) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() override { return m_Scissor; }
+    void SetTextures(ShaderType stage, int32_t count, const GfxTextureParam* textures) override;
+    void SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params) override;
+    void SetInstanceProperties(const ShaderPropertySheet& sheet) override;
+    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, void* output) override;
+    bool IsShaderActive(ShaderType stage) override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* params) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
+                     int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
+                             int32_t streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology, uint32_t argsBufferId,
+                             uint32_t argsOffset) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* args, uint32_t argsOffset) override;
+    void DrawNullGeometryIndexed(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                 int32_t firstIndex) override;
+    void DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, uint32_t argsBufferId,
+                                         uint32_t argsOffset) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, int32_t x, int32_t y, int32_t z) override;
+    void SetStereoActiveEyeMask(int32_t mask) override;
+    void SetSinglePassStereo(int32_t mode) override;
+    void SetSamplers(ShaderType stage, int32_t count, const uint64_t* entries) override;
+    void UpdateConstantBuffer(uint64_t key, const void* data, size_t size) override;
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, int32_t bufferId) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() override { return m_RandomWriteTargets != 0; }
+    // Out-of-range offsets and sizes are logged and ignored.
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t size, size_t offset) override;
+    void CopyTexture(TextureID src, TextureID dst) override;
+    void GenerateMips(RenderSurfaceHandle surface) override;
+    void SyncPendingJobs() override;
+    void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
+    int32_t GetActiveRenderTargetCount() override;
+    size_t GetRenderSurfaceStructSize(bool colorSurface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, GraphicsFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height,
+                         GraphicsFormat format, int32_t mipCount, uint32_t flags) override;
+    void UploadTextureSubData2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t x, int32_t y,
+                                int32_t width, int32_t height, GraphicsFormat format, int32_t mip) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, GraphicsFormat format,
+                           int32_t mipCount, uint32_t flags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t depth,
+                         GraphicsFormat format, int32_t mipCount, uint32_t flags) override;
+    void DeleteTexture(TextureID texture) override;
+    bool IsRendererReady() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override { return m_Valid; }
+    bool HandleInvalidState() override;
+    void FinishRendering() override;
+    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
+    bool ReadPixels(ImageReference& dst, int32_t left, int32_t bottom, int32_t width, int32_t height, int32_t destX,
+                    int32_t destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
+    void BeforeDrawCall() override {}
+    void ResetFrameStats() override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void InsertCustomMarkerCallback(GfxPluginEventFunction callback, uint64_t value) override;
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* values) override;
+    // The null device's buffers are CPU memory: the thread-safe writes are the plain ones.
+    void* BeginBufferWriteThreadSafe(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWriteThreadSafe(GfxBuffer* buffer, size_t bytesWritten) override;
+
+    // Engine-side operations.
+    void SetColorSpaceLinear(bool linear) override;
+    // 1 (present now) unless a test chose another decision.
+    int32_t GetPresentDecision() override { return m_PresentDecision; }
+    void SetActiveDisplay(int32_t displayIndex) override;
+    void SetStereoActiveEye(int32_t eye) override;
+    // The null device presents in PresentFrame: timing 0 presents nothing.
+    void FlushPresentIfTiming(int32_t timing) override;
+    void SetBackBufferActive() override;
+
+    // What tests read.
+    const RenderTargetSetup& GetLastRenderTargets() const { return m_Targets; }
+    int32_t GetActiveDisplay() const { return m_ActiveDisplay; }
+    int32_t GetStereoActiveEye() const { return m_Eye; }
+    uint32_t GetPresentCount() const { return m_Presents; }
+    // The creation ordinal of a device object (1 up per kind); 0 for null.
+    static uint32_t GetOrdinal(const GfxBuffer* buffer);
+    // Surfaces made by this device; 0 for others and the back buffer.
+    uint32_t GetOrdinal(const RenderSurfaceBase* surface) const;
+    static uint32_t GetOrdinal(const GpuProgram* program);
+    template <class Cached>
+    static uint32_t GetStateOrdinal(const Cached* state)
+    {
+        return state ? static_cast<const GfxNullState<Cached>*>(state)->ordinal : 0;
+    }
+    // The bytes of a buffer as the device holds them.
+    const uint8_t* GetBufferBytes(const GfxBuffer* buffer) const;
+
+    // Test switches: the device's state, whether it recovers, its present
+    // decision, and the next creations that fail (the n-th from now of the
+    // kind, n from 1; 0 none).
+    void SetValidState(bool valid) { m_Valid = valid; }
+    void SetRecoverable(bool recoverable) { m_Recoverable = recoverable; }
+    void SetPresentDecision(int32_t decision) { m_PresentDecision = decision; }
+    void FailNthCreation(GfxNullObjectKind kind, uint32_t n) { m_FailCountdown[static_cast<int>(kind)] = n; }
+
+    // The log: lines kept while logging is on; the listener sees every line.
+    GfxNullLog& GetLog() { return m_Log; }
+    void SetLogging(bool logging) { m_Log.SetLogging(logging); }
+    const dynamic_array<GfxDeviceCall>& GetLoggedCalls() const { return m_Log.GetCalls(); }
+    void ClearLog() { m_Log.Clear(); }
+    void SetCallListener(GfxNullLog::Listener listener) { m_Log.SetListener(listener); }
+    uint64_t GetLastFrameHash() const { return m_Log.GetLastFrameHash(); }
+
+private:
+    // False when a failure was asked for this creation; else the ordinal of the new object.
+    bool NextCreation(GfxNullObjectKind kind, uint32_t& ordinal);
+    template <class Cached, class Desc>
+    const Cached* FindOrCreateState(dynamic_array<Cached*>& states, const Desc& desc, GfxDeviceOp op);
+    void Log(const GfxNullLogLine& line) { m_Log.Add(line); }
+    GfxNullLogLine& Surface(GfxNullLogLine& line, const RenderSurfaceBase* surface);
+
+    GfxNullLog m_Log;
+    dynamic_array<CachedBlendState*> m_BlendStates;
+    dynamic_array<CachedDepthState*> m_DepthStates;
+    dynamic_array<CachedStencilState*> m_StencilStates;
+    dynamic_array<CachedRasterState*> m_RasterStates;
+    dynamic_array<GpuProgram*> m_Programs;
+    dynamic_array<TextureID> m_Textures;
+    // The surfaces this device made (records may come from elsewhere).
+    dynamic_array<const RenderSurfaceBase*> m_Surfaces;
+    uint32_t m_Created[static_cast<int>(GfxNullObjectKind::kCount)] = {};
+    uint32_t m_FailCountdown[static_cast<int>(GfxNullObjectKind::kCount)] = {};
+    const GpuProgram* m_BoundPrograms[kShaderTypeCount] = {};
+    RenderTargetSetup m_Targets;
+    RectInt m_Viewport{0, 0, 0, 0};
+    RectInt m_Scissor{0, 0, 0, 0};
+    bool m_ScissorEnabled = false;
+    bool m_Valid = true;
+    bool m_Recoverable = false;
+    bool m_SRGBWrite = false;
+    bool m_Wireframe = false;
+    bool m_OddNegativeScale = false;
+    // A bit per bound random-write target index (0-7).
+    uint32_t m_RandomWriteTargets = 0;
+    int32_t m_PresentDecision = 1;
+    int32_t m_ActiveDisplay = 0;
+    int32_t m_Eye = 0;
+    uint32_t m_Presents = 0;
+};

@@ -1,0 +1,6 @@
+#pragma once
+// Mip chains of texture sizes.
+#include <cstdint>
+
+// floor(log2(largest of the three)) + 1; 1 for sizes of 1 or less.
+int32_t GetMipLevelCount(int32_t width, int32_t height, int32_t depth = 1);

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Graphics/MipLevels.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
+
+namespace
+{
+TEST_F(GfxDeviceTest, DynamicVBOChunksFollowEachOtherAndDrawTheirWrittenCounts)
+{
+    DynamicVBO vbo(device());
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    ASSERT_TRUE(vbo.GetChunkUInt16Indices(16, 4, 6, kPrimitiveTriangles, &vertices, &indices));
+    void* secondVertices = nullptr;
+    uint16_t* secondIndices = nullptr;
+    EXPECT_FALSE(vbo.GetChunkUInt16Indices(16, 4, 6, kPrimitiveTriangles, &secondVertices, &secondIndices))
+        << "one chunk open at a time";
+    std::memset(vertices, 1, 16 * 4);
+    for (uint16_t i = 0; i < 3; ++i)
+        indices[i] = i;
+    vbo.ReleaseChunk(3, 3);
+    device().SetLogging(true);
+    vbo.DrawChunk(nullptr);
+    ASSERT_TRUE(vbo.GetChunkUInt16Indices(16, 2, 0, kPrimitivePoints, &vertices, &indices));
+    EXPECT_EQ(indices, nullptr);
+    vbo.ReleaseChunk(2, 0);
+    vbo.DrawChunk(nullptr);
+    EXPECT_EQ(vbo.GetLastVertexChunk().offset, 64u);
+
+    std::vector<std::string> draws;
+    for (const GfxDeviceCall& call : device().GetLoggedCalls())
+    {
+        if (call.op == GfxDeviceOp::kDrawBuffers)
+            draws.push_back(call.line.c_str());
+    }
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_NE(draws[0].find(" 1 0 0 3 0 0 3 0 0 null"), std::string::npos) << draws[0];
+    // Without indices the chunk's place becomes the first vertex.
+    EXPECT_NE(draws[1].find(" 1 5 0 0 0 4 2 0 0 null"), std::string::npos) << draws[1];
+}
+
+TEST_F(GfxDeviceTest, VertexFormatsAskTheDeviceOncePerChannelMask)
+{
+    VertexChannelsInfo channels;
+    channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+    channels.channels[2] = ChannelInfo{0, 12, 0, 4};
+    VertexFormat format(channels);
+    EXPECT_EQ(format.GetVertexDeclaration(device(), 0x5), nullptr) << "the null device has no declarations";
+    EXPECT_EQ(format.GetVertexDeclaration(device(), 0x5), nullptr);
+    EXPECT_TRUE(format.GetChannels() == channels);
+    EXPECT_TRUE(channels.channels[2].IsValid());
+    EXPECT_FALSE(channels.channels[1].IsValid());
+}
+
+TEST_F(GfxDeviceTest, SharedMeshDataGoesWithItsLastReference)
+{
+    SharedMeshData* data = SharedMeshData::Create(kMemVertexData);
+    data->GetVertexData().resize(64);
+    data->AddRef();
+    device().ReleaseSharedMeshData(data);
+    EXPECT_EQ(data->GetRefCount(), 1);
+    device().ReleaseSharedMeshData(data); // freed: the sanitizer build sees any leak or second use
+    device().ReleaseSharedMeshData(nullptr);
+}
+
+TEST(MipLevels, CountTheLargestDimension)
+{
+    const int32_t cases[][4] = {{1, 1, 1, 1}, {0, 0, 1, 1}, {64, 32, 1, 7}, {17, 3, 1, 5}, {4, 4, 16, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetMipLevelCount(c[0], c[1], c[2]), c[3]) << c[0] << "x" << c[1] << "x" << c[2];
+}
+} // namespace
+
+namespace
+{
+TEST_F(GfxDeviceTest, DynamicGeometryRangesFollowEachOtherAndOutgrownBuffersLiveToTheFrameEnd)
+{
+    DynamicGeometryArena arena;
+    const DynamicGeometryRange first = arena.Reserve(device(), kDynamicGeometryVertices, 3, 12);
+    ASSERT_NE(first.buffer, nullptr);
+    EXPECT_EQ(first.offset, 0u);
+    const DynamicGeometryRange second = arena.Reserve(device(), kDynamicGeometryVertices, 2, 16);
+    EXPECT_EQ(second.buffer, first.buffer);
+    EXPECT_EQ(second.offset, 48u) << "36 rounded up to the stride";
+    EXPECT_EQ(arena.GetOffset(kDynamicGeometryVertices), 80u);
+    EXPECT_EQ(arena.Reserve(device(), 3, 1, 4).buffer, nullptr);
+    EXPECT_EQ(arena.Reserve(device(), kDynamicGeometryIndices, 0, 2).buffer, nullptr);
+
+    const int32_t before = device().GetLinkedBufferCount();
+    const DynamicGeometryRange large = arena.Reserve(device(), kDynamicGeometryVertices, 1, 200000);
+    ASSERT_NE(large.buffer, nullptr);
+    EXPECT_NE(large.buffer, first.buffer);
+    EXPECT_GE(large.buffer->desc.size, 200000u);
+    EXPECT_EQ(device().GetLinkedBufferCount(), before + 1) << "the outgrown buffer is kept this frame";
+    arena.EndFrame(device());
+    EXPECT_EQ(device().GetLinkedBufferCount(), before);
+    EXPECT_EQ(arena.Reserve(device(), kDynamicGeometryVertices, 1, 4).offset, 0u);
+    arena.Release(device());
+    EXPECT_EQ(device().GetLinkedBufferCount(), before - 1);
+}
+} // namespace
