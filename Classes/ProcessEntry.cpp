@@ -5,6 +5,8 @@
 #include <cstring>
 #include <link.h>
 #include "Classes/ShellSetup.h"
+#include "Platform/Shell/Desktop/DesktopRun.h"
+#include "Platform/Shell/Desktop/DesktopWindow.h"
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellBundle.h"
@@ -13,6 +15,7 @@
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellLog.h"
 #include "Platform/Shell/ShellRunLoop.h"
+#include "PlatformDependent/iPhonePlayer/BlockingAlert.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/EngineSaving.h"
 
@@ -132,9 +135,6 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
     static ShellOptions sOptions;
     if (!ParseShellCommandLine(argumentCount, arguments, sOptions, error, sizeof(error)))
         return UsageError(error);
-    if (sOptions.window)
-        return UsageError("--window: there is no windowed mode yet");
-
     static char sDataFolder[PATH_MAX];
     if (!ResolveShellDataFolder(sOptions.data, sDataFolder, sizeof(sDataFolder), error, sizeof(error)))
         return UsageError(error);
@@ -159,8 +159,18 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
     run.script = sOptions.inputPath ? &sScript : nullptr;
     run.screenshots = sOptions.screenshots.data();
     run.screenshotCount = static_cast<uint32_t>(sOptions.screenshots.size());
+    if (sOptions.window)
+    {
+        if (!ShellDesktopOpenWindow(error, sizeof(error)))
+        {
+            std::fprintf(stderr, "quarn-player: %s\n", error);
+            return 1;
+        }
+        run.run = &ShellDesktopRun::RunInWindow;
+        SetBlockingAlertHandler(&ShellDesktopShowAlert);
+    }
     ShellApplication::Configure(run);
-    // The kit's OpenGL ES contexts: EGL without a window.
+    // The kit's OpenGL ES contexts: EGL on the window, else without one.
     InstallShellGLContextFactoryEGL();
 
     gLaunch.dataFolder = sDataFolder;

@@ -80,8 +80,15 @@ int ShellApplication::Run(int, char**, const char*, const char* delegateClassNam
     }
     ShellApplication application(delegate);
     gShared = &application;
-    ShellHeadlessRun run(application, gConfiguration);
-    run.Run();
+    if (gConfiguration.run)
+    {
+        gConfiguration.run(application, gConfiguration);
+    }
+    else
+    {
+        ShellHeadlessRun run(application, gConfiguration);
+        run.Run();
+    }
     gShared = nullptr;
     return 0;
 }

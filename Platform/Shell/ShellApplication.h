@@ -62,10 +62,17 @@ private:
     ShellDelegateClass* m_Next;
 };
 
+class ShellApplication;
+struct ShellRunConfiguration;
+// A run other than the headless one (a window's): launch to termination.
+using ShellRunBody = void (*)(ShellApplication& application, const ShellRunConfiguration& configuration);
+
 // How a headless run goes: the virtual clock's step per frame, the frame
 // limit (0: the script's last frame + 1, else 300) and the event script.
 struct ShellRunConfiguration
 {
+    // Null: the headless run.
+    ShellRunBody run = nullptr;
     double frameTime = 1.0 / 30.0;
     int32_t frames = 0;
     const ShellEventScript* script = nullptr;

@@ -1,8 +1,10 @@
 #pragma once
 // The kit's OpenGL ES contexts. On Linux they stand on EGL over Mesa's
 // surfaceless platform: a context is current without a window, and the
-// drawable of a view is a plain renderbuffer of its pixel size. Main thread
-// only.
+// drawable of a view is a plain renderbuffer of its pixel size. A windowed
+// run puts EGL on the X11 platform instead, where contexts are current on
+// the window's surface and a present shows the drawable in the window. Main
+// thread only.
 #include <cstdint>
 
 struct ShellGLContext;
@@ -28,11 +30,17 @@ ShellGLContext* ShellGLContextGetCurrent();
 // Why no context can be made on this machine; null when one can.
 const char* ShellGLUnavailableReason();
 
+// Draws on an X11 window (an Xlib `Display*` and window id) from now on:
+// EGL on the X11 platform with a window surface. Only before the first
+// context is made; false, with the reason logged, when EGL cannot draw there.
+bool ShellGLUseX11Window(void* xDisplay, unsigned long xWindow);
+
 // The drawable's storage on the bound renderbuffer: RGBA8 of the size; a
 // size of 0 detaches the drawable.
 void ShellGLContextRenderbufferStorage(ShellGLContext* context, uint32_t width, uint32_t height);
-// Shows the bound renderbuffer: headless, counts the present and writes the
-// pending screenshots of it.
+// Shows the bound renderbuffer: counts the present and writes the pending
+// screenshots of it; on a window it is then scaled onto the window's
+// framebuffer, which is swapped.
 bool ShellGLContextPresentRenderbuffer(ShellGLContext* context);
 uint64_t ShellGLGetPresentCount();
 

@@ -1,4 +1,5 @@
-// The kit's OpenGL ES contexts over EGL on Mesa's surfaceless platform.
+// The kit's OpenGL ES contexts over EGL on Mesa's surfaceless platform, or
+// on the X11 platform with a window surface in a windowed run.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
@@ -25,6 +26,10 @@ struct DisplayEGL
     bool tried = false;
     EGLDisplay display = EGL_NO_DISPLAY;
     char reason[160] = {};
+    // The X11 window drawn on, and its surface once the display is up.
+    void* xDisplay = nullptr;
+    unsigned long xWindow = 0;
+    EGLSurface surface = EGL_NO_SURFACE;
 };
 
 DisplayEGL gDisplayEGL;
@@ -36,25 +41,48 @@ void LogFailure(const char* message)
     SubmitLogEntry(MakeLogEntry(message, kLogModeError, kShellGLContextFile, __LINE__));
 }
 
-// The process's one display, initialised on first use.
+// The window's surface on the first configuration the window's visual takes.
+EGLSurface CreateWindowSurface(EGLDisplay display, unsigned long window)
+{
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8,
+                             EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    EGLConfig configs[64];
+    EGLint count = 0;
+    if (!eglChooseConfig(display, wanted, configs, 64, &count))
+        return EGL_NO_SURFACE;
+    for (EGLint i = 0; i < count; ++i)
+    {
+        EGLSurface surface = eglCreateWindowSurface(display, configs[i], static_cast<EGLNativeWindowType>(window), nullptr);
+        if (surface != EGL_NO_SURFACE)
+            return surface;
+    }
+    return EGL_NO_SURFACE;
+}
+
+// The process's one display, initialised on first use: the X11 window's
+// display when one is set, else the surfaceless one.
 EGLDisplay GetDisplay()
 {
     DisplayEGL& egl = gDisplayEGL;
     if (egl.tried)
         return egl.display;
     egl.tried = true;
+    const bool onWindow = egl.xDisplay != nullptr;
+    const char* const platformName = onWindow ? "X11" : "surfaceless";
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless") || !getPlatformDisplay)
+    const char* const platformExtension = onWindow ? "EGL_EXT_platform_x11" : "EGL_MESA_platform_surfaceless";
+    if (!clientExtensions || !std::strstr(clientExtensions, platformExtension) || !getPlatformDisplay)
     {
-        std::snprintf(egl.reason, sizeof(egl.reason), "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
+        std::snprintf(egl.reason, sizeof(egl.reason), "EGL has no %s platform (%s)", platformName, platformExtension);
         return EGL_NO_DISPLAY;
     }
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLDisplay display = onWindow ? getPlatformDisplay(EGL_PLATFORM_X11_EXT, egl.xDisplay, nullptr)
+                                  : getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
     {
-        std::snprintf(egl.reason, sizeof(egl.reason), "eglInitialize failed on the surfaceless platform (0x%x)", eglGetError());
+        std::snprintf(egl.reason, sizeof(egl.reason), "eglInitialize failed on the %s platform (0x%x)", platformName, eglGetError());
         return EGL_NO_DISPLAY;
     }
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
@@ -64,6 +92,16 @@ EGLDisplay GetDisplay()
         std::snprintf(egl.reason, sizeof(egl.reason), "EGL %d.%d cannot make OpenGL ES contexts without a surface", major, minor);
         eglTerminate(display);
         return EGL_NO_DISPLAY;
+    }
+    if (onWindow)
+    {
+        egl.surface = CreateWindowSurface(display, egl.xWindow);
+        if (egl.surface == EGL_NO_SURFACE)
+        {
+            std::snprintf(egl.reason, sizeof(egl.reason), "EGL cannot draw on the window (0x%x)", eglGetError());
+            eglTerminate(display);
+            return EGL_NO_DISPLAY;
+        }
     }
     egl.display = display;
     return display;
@@ -120,6 +158,54 @@ void CaptureBoundRenderbuffer()
     ShellWritePendingScreenshots(pixels, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     FreeMemory(pixels, kMemDefault);
 }
+
+using BlitFramebufferFunction = void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
+
+// OpenGL ES 3 blits; an OpenGL ES 2 context only through its extension.
+BlitFramebufferFunction GetBlitFramebuffer()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version && std::strncmp(version, "OpenGL ES 2", 11) != 0)
+        return &glBlitFramebuffer;
+    return reinterpret_cast<BlitFramebufferFunction>(ShellGLGetExtensionProc("GL_NV_framebuffer_blit", "glBlitFramebufferNV"));
+}
+
+// Scales the bound renderbuffer onto the window's framebuffer and swaps; the
+// caller's bindings are put back.
+void ShowBoundRenderbufferInWindow()
+{
+    GLint renderbuffer = 0, width = 0, height = 0, drawFramebuffer = 0, readFramebuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    EGLint windowWidth = 0, windowHeight = 0;
+    eglQuerySurface(gDisplayEGL.display, gDisplayEGL.surface, EGL_WIDTH, &windowWidth);
+    eglQuerySurface(gDisplayEGL.display, gDisplayEGL.surface, EGL_HEIGHT, &windowHeight);
+    const BlitFramebufferFunction blit = renderbuffer != 0 ? GetBlitFramebuffer() : nullptr;
+    if (renderbuffer != 0 && !blit)
+        LogStringOnce("The window shows no frames: this OpenGL ES 2 context cannot blit (no GL_NV_framebuffer_blit)", kLogModeLog, 0);
+    if (blit)
+    {
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        if (width > 0 && height > 0 && windowWidth > 0 && windowHeight > 0)
+            blit(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+        glDeleteFramebuffers(1, &framebuffer);
+    }
+    if (!eglSwapBuffers(gDisplayEGL.display, gDisplayEGL.surface))
+    {
+        char message[64];
+        std::snprintf(message, sizeof(message), "eglSwapBuffers failed (0x%x)", eglGetError());
+        LogStringOnce(message, kLogModeError, 0);
+    }
+}
 } // namespace
 
 ShellGLContext* ShellGLContextCreate(int api, ShellGLContext* share)
@@ -167,7 +253,8 @@ bool ShellGLContextSetCurrent(ShellGLContext* context)
         return true;
     if (gDisplayEGL.display == EGL_NO_DISPLAY)
         return context == nullptr;
-    if (!eglMakeCurrent(gDisplayEGL.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context ? context->context : EGL_NO_CONTEXT))
+    EGLSurface surface = context ? gDisplayEGL.surface : EGL_NO_SURFACE;
+    if (!eglMakeCurrent(gDisplayEGL.display, surface, surface, context ? context->context : EGL_NO_CONTEXT))
     {
         char message[64];
         std::snprintf(message, sizeof(message), "eglMakeCurrent failed (0x%x)", eglGetError());
@@ -188,6 +275,22 @@ const char* ShellGLUnavailableReason()
     return GetDisplay() == EGL_NO_DISPLAY ? gDisplayEGL.reason : nullptr;
 }
 
+bool ShellGLUseX11Window(void* xDisplay, unsigned long xWindow)
+{
+    DisplayEGL& egl = gDisplayEGL;
+    if (egl.tried)
+    {
+        LogFailure("The OpenGL ES contexts are already made: they cannot move to a window now.");
+        return false;
+    }
+    egl.xDisplay = xDisplay;
+    egl.xWindow = xWindow;
+    if (GetDisplay() != EGL_NO_DISPLAY)
+        return true;
+    LogFailure(egl.reason);
+    return false;
+}
+
 void ShellGLContextRenderbufferStorage(ShellGLContext* context, uint32_t width, uint32_t height)
 {
     if (!context || context != gCurrentContext)
@@ -202,6 +305,8 @@ bool ShellGLContextPresentRenderbuffer(ShellGLContext* context)
     ++gPresentCount;
     if (ShellHasPendingScreenshots())
         CaptureBoundRenderbuffer();
+    if (gDisplayEGL.surface != EGL_NO_SURFACE)
+        ShowBoundRenderbufferInWindow();
     return true;
 }
 

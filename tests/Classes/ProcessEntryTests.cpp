@@ -55,7 +55,6 @@ TEST(ProcessEntry, ABadCommandLineEndsWithTwoBeforeTheEngineStarts)
     std::ofstream(script) << "0 quit\n1 dance\n";
     const std::vector<std::vector<std::string>> cases = {
         {"--frames", "none"},
-        {"--window"},
         {"/no/such/bundle"},
         {"--input", script, "/tmp"},
     };
@@ -70,7 +69,6 @@ TEST(ProcessEntry, ABadCommandLineEndsWithTwoBeforeTheEngineStarts)
     }
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("quarn-player: --frames: 'none' is not a frame count"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("quarn-player: --window: there is no windowed mode yet\nusage: quarn-player"), std::string::npos);
     EXPECT_NE(errors.find("quarn-player: no Data folder at '/no/such/bundle'"), std::string::npos);
     EXPECT_NE(errors.find(script + ":2: unknown verb 'dance'\n"), std::string::npos);
     std::remove(script.c_str());

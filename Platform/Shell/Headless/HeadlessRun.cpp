@@ -153,6 +153,8 @@ void ShellHeadlessRun::RunFrames()
     int32_t frame = 0;
     for (; frame < limit && !gEndRequested; ++frame)
     {
+        if (!BeginFrame())
+            break;
         ShellRunLoopRunOnce();
         if (gEndRequested || !DeliverEvents(frame, nextEvent))
             break;
@@ -163,9 +165,14 @@ void ShellHeadlessRun::RunFrames()
         }
         ShellDisplayLink::Refresh();
         ShellRunLoopEndTurn();
-        ShellClockAdvance(m_Configuration.frameTime);
+        EndFrame();
     }
     DropScreenshotsNotTaken(frame);
+}
+
+void ShellHeadlessRun::EndFrame()
+{
+    ShellClockAdvance(m_Configuration.frameTime);
 }
 
 void ShellHeadlessRun::DropScreenshotsNotTaken(int32_t framesRun)

@@ -1,8 +1,9 @@
 #pragma once
 // The headless run of an application: no window and no sleeping. Each frame
 // is one turn of the main run loop, the event script's events of the frame,
-// one display refresh, and one step of the virtual clock. Screenshots asked
-// for a frame are written by the present of its refresh.
+// one display refresh, and one step of the virtual clock. Screenshots asked for a frame are written
+// by the present of its refresh. A windowed run is this run with a window's
+// frame source (Desktop/DesktopRun).
 #include <cstdint>
 #include "Platform/Shell/ShellApplication.h"
 
@@ -14,22 +15,34 @@ public:
     static constexpr int32_t kDefaultFrameLimit = 300;
 
     ShellHeadlessRun(ShellApplication& application, const ShellRunConfiguration& configuration);
+    virtual ~ShellHeadlessRun() = default;
+    ShellHeadlessRun(const ShellHeadlessRun&) = delete;
+    ShellHeadlessRun& operator=(const ShellHeadlessRun&) = delete;
 
     // Launch, activation, the frames, then resigning, background and termination.
     void Run();
 
+protected:
+    virtual int32_t GetFrameLimit() const;
+    // Before a frame's turn: false ends the run.
+    virtual bool BeginFrame() { return true; }
+    // After the frame's refresh: the virtual clock's step.
+    virtual void EndFrame();
+    // Each step tells the delegate, then posts its notification; a step the
+    // application is already past (resigning while inactive) is not repeated.
+    void BecomeActive();
+    void ResignActive();
+
+    const ShellRunConfiguration& GetConfiguration() const { return m_Configuration; }
+    ShellApplicationDelegate& GetDelegate() const { return *m_Application.GetDelegate(); }
+
 private:
-    int32_t GetFrameLimit() const;
     // The events of the frame; false when one ends the run.
     bool DeliverEvents(int32_t frame, uint32_t& nextEvent);
     void DeliverEvent(const ShellScriptEvent& event);
     void RunFrames();
     // Screenshots asked for frames that did not run or present are logged as not taken.
     void DropScreenshotsNotTaken(int32_t framesRun);
-    // Each step tells the delegate, then posts its notification; a step the
-    // application is already past (resigning while inactive) is not repeated.
-    void BecomeActive();
-    void ResignActive();
     void EnterBackground();
     void EnterForeground();
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellScreenshot.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/PNGReader.h"
 
 namespace
@@ -119,5 +120,21 @@ TEST_F(ShellGLContextTest, APresentCountsAndWritesThePendingScreenshotOfTheRende
     std::filesystem::remove_all(pattern);
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &renderbuffer);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ShellGLContextTest, OnceTheSurfacelessDisplayIsUpTheContextsCannotMoveToAWindow)
+{
+    // SetUp brought the surfaceless display up: a window comes too late.
+    ScopedLogCapture capture;
+    EXPECT_FALSE(ShellGLUseX11Window(reinterpret_cast<void*>(0x1), 42));
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "The OpenGL ES contexts are already made: they cannot move to a window now.");
+    // They stay surfaceless.
+    m_Context = ShellGLContextCreate(3, nullptr);
+    ASSERT_NE(m_Context, nullptr);
+    EXPECT_TRUE(ShellGLContextSetCurrent(m_Context));
 }
 } // namespace
