@@ -18,6 +18,7 @@
 #include "PlatformDependent/iPhonePlayer/BlockingAlert.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/EngineSaving.h"
+#include "PlatformDependent/iPhonePlayer/OpenURL.h"
 
 namespace
 {
@@ -168,6 +169,8 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
         }
         run.run = &ShellDesktopRun::RunInWindow;
         SetBlockingAlertHandler(&ShellDesktopShowAlert);
+        // A person is at the window: web addresses may open in their browser.
+        SetOpenURLHasWindow(true);
     }
     ShellApplication::Configure(run);
     // The kit's OpenGL ES contexts: EGL on the window, else without one.
