@@ -217,6 +217,17 @@ void GfxDevice::SyncPendingJobs()
     m_PendingJobFences.clear();
 }
 
+int32_t GfxDevice::FlushPresentIfTiming(int32_t point)
+{
+    if (point != kGfxPresentTimingAlways && point != m_PresentTiming)
+        return 0;
+    GfxDevice& current = IsGfxDeviceCreated() ? GetGfxDevice() : *this;
+    current.SyncPendingJobs();
+    // The end-of-frame graphics work and the GPU fence pool are not built yet:
+    // nothing else runs here and no fence result exists.
+    return 0;
+}
+
 void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
 {
     if (data)

@@ -60,6 +60,14 @@ using GfxDeviceCallback = void (*)(class GfxDevice& device, int32_t phase);
 using GfxAsyncCommandCallback = void (*)(GfxDeviceAsyncCommand* command, void* userData);
 using GfxGpuFenceHandle = uint64_t;
 
+// Points of the frame where a device syncs its graphics work.
+constexpr int32_t kGfxPresentTimingEndOfFrame = 0;
+constexpr int32_t kGfxPresentTimingAfterScriptUpdate = 1;
+constexpr int32_t kGfxPresentTimingAfterScriptLateUpdate = 2;
+constexpr int32_t kGfxPresentTimingWaitForPresent = 3;
+// Passed to run the work whatever the device's timing.
+constexpr int32_t kGfxPresentTimingAlways = 4;
+
 // A render surface handed to and from the device.
 struct RenderSurfaceHandle
 {
@@ -490,8 +498,7 @@ public:
                               JobFence& fence);
     virtual int32_t ReservedQueryD() { return 0; }
     virtual GfxDeviceClient* GetPreparedThreadedDeviceClient();
-    // 1: after the scripts' update.
-    virtual int32_t GetDefaultPresentTiming() { return 1; }
+    virtual int32_t GetDefaultPresentTiming() { return kGfxPresentTimingAfterScriptUpdate; }
     virtual void StoreOpaquePointer(void* const* value) { m_OpaquePointer = value ? *value : nullptr; }
     virtual RenderSurfaceBase* AllocRenderSurfaceAlias() { return nullptr; }
     virtual void SetRenderSurfaceAlias(RenderSurfaceBase** alias, RenderSurfaceBase* real, int32_t /*value*/) { *alias = real; }
@@ -514,8 +521,12 @@ public:
     virtual int32_t GetPresentDecision() { return 1; }
     virtual void SetActiveDisplay(int32_t /*displayIndex*/) {}
     virtual void SetStereoActiveEye(int32_t /*eye*/) {}
-    // Presents when the timing is the device's present timing.
-    virtual void FlushPresentIfTiming(int32_t /*timing*/) {}
+    // At the point of the frame that is the device's present timing, or at
+    // kGfxPresentTimingAlways: syncs the pending jobs, runs the end-of-frame
+    // work and updates the GPU fences (their result; 0 without fences).
+    virtual int32_t FlushPresentIfTiming(int32_t point);
+    int32_t GetPresentTiming() const { return m_PresentTiming; }
+    void SetPresentTiming(int32_t timing) { m_PresentTiming = timing; }
     // The back buffer becomes the active render target.
     virtual void SetBackBufferActive() {}
 
@@ -602,7 +613,7 @@ protected:
     GfxBuffer* m_Buffers = nullptr;
     dynamic_array<TextureID> m_OwnedTextureIDs;
     FastPropertyName m_FBInputNames[kFBInputNameCount];
-    int32_t m_PresentTiming = 1;
+    int32_t m_PresentTiming = kGfxPresentTimingAfterScriptUpdate;
     void* m_OpaquePointer = nullptr;
 
     // The open dynamic batch.
@@ -651,8 +662,9 @@ GfxDevice& GetGfxDevice();
 void SetGfxDevice(GfxDevice* device);
 GfxDevice& GetRealGfxDevice();
 void SetRealGfxDevice(GfxDevice* device);
-// Whether the calling thread owns the real device: always, without a render thread.
-inline bool IsRealGfxDeviceThreadOwner() { return true; }
+// Whether the calling thread owns the real device (the render thread when
+// rendering is threaded, else the main thread).
+bool IsRealGfxDeviceThreadOwner();
 // Creates the process-wide device-layer statics (the texture-id map, the
 // scalable-surface registry) on first use.
 void EnsureGraphicsStatics();

@@ -932,9 +932,10 @@ void GfxDeviceNull::SetStereoActiveEye(int32_t eye)
     Log(GfxNullLogLine(GfxDeviceOp::kSetStereoActiveEye).Int(eye));
 }
 
-void GfxDeviceNull::FlushPresentIfTiming(int32_t timing)
+int32_t GfxDeviceNull::FlushPresentIfTiming(int32_t timing)
 {
     Log(GfxNullLogLine(GfxDeviceOp::kFlushPresentIfTiming).Int(timing));
+    return GfxDevice::FlushPresentIfTiming(timing);
 }
 
 void GfxDeviceNull::SetBackBufferActive()

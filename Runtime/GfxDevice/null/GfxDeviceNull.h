@@ -147,8 +147,8 @@ public:
     int32_t GetPresentDecision() override { return m_PresentDecision; }
     void SetActiveDisplay(int32_t displayIndex) override;
     void SetStereoActiveEye(int32_t eye) override;
-    // The null device presents in PresentFrame: timing 0 presents nothing.
-    void FlushPresentIfTiming(int32_t timing) override;
+    // Records the point, then does the base's work (the null device presents in PresentFrame).
+    int32_t FlushPresentIfTiming(int32_t timing) override;
     void SetBackBufferActive() override;
 
     // What tests read.
@@ -180,6 +180,7 @@ public:
     // The log: lines kept while logging is on; the listener sees every line.
     GfxNullLog& GetLog() { return m_Log; }
     void SetLogging(bool logging) { m_Log.SetLogging(logging); }
+    void ClearLoggedCalls() { m_Log.Clear(); }
     const dynamic_array<GfxDeviceCall>& GetLoggedCalls() const { return m_Log.GetCalls(); }
     void ClearLog() { m_Log.Clear(); }
     void SetCallListener(GfxNullLog::Listener listener) { m_Log.SetListener(listener); }
