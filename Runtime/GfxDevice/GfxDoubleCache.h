@@ -114,28 +114,37 @@ public:
     Value Insert(const Key& key, const Value& value)
     {
         Mutex::AutoLock lock(m_Mutex);
-        Table* table = m_Table.load(std::memory_order_relaxed);
-        if (!table)
-        {
-            table = CreateEmptyTable();
-            m_Table.store(table, std::memory_order_release);
-        }
-        const auto found = table->find(key);
-        if (found != table->end())
-            return found->value;
+        return InsertLocked(key, [&value](const Key&) { return value; });
+    }
 
-        const Entry entry(key, value);
-        if (FitsInPlace(*table))
+    // Any thread: the value stored under the key; a key not seen yet (or seen
+    // with a null value by the lock-free look-up) takes the mutex, and a key
+    // still absent then gets creator(key), stored even when null. The creator
+    // runs under the mutex, so it must not call Get on the same cache.
+    template <class Creator>
+    Value Get(const Key& key, Creator&& creator)
+    {
+        if (const Table* table = m_Table.load(std::memory_order_acquire))
         {
-            table->insert(entry);
-            return value;
+            const auto found = table->find(key);
+            if (found != table->end() && found->value != Value())
+                return found->value;
         }
-        // The copy is sized for one more entry, so the insert into it never resizes.
-        Table* grown = new (Allocate()) Table(*table, kInitialBuckets);
-        grown->insert(entry);
-        m_Table.store(grown, std::memory_order_release);
-        GfxDoubleCacheDeleteAtEndOfFrame(table, &DestroyTable);
-        return value;
+        Mutex::AutoLock lock(m_Mutex);
+        return InsertLocked(key, creator);
+    }
+
+    // Overwrites the key's bucket with the deleted key in place; readers of
+    // the table then miss it. The next insert may shrink the table by a copy.
+    bool Erase(const Key& key)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        Table* table = m_Table.load(std::memory_order_relaxed);
+        if (!table || table->erase(key) == 0)
+            return false;
+        ++m_ErasedInTable;
+        m_ShrinkPending = true;
+        return true;
     }
 
     // Visits every stored entry under the mutex: function(key, value).
@@ -167,8 +176,7 @@ public:
             return;
         for (const Entry& entry : *table)
             function(entry.LoadKey(), entry.value);
-        m_Table.store(CreateEmptyTable(), std::memory_order_release);
-        GfxDoubleCacheDeleteAtEndOfFrame(table, &DestroyTable);
+        Publish(CreateEmptyTable(), table);
     }
 
     // Frees the table at once; no reader may be probing it.
@@ -178,6 +186,8 @@ public:
         Table* table = m_Table.exchange(nullptr, std::memory_order_acq_rel);
         if (table)
             DestroyTable(table);
+        m_ErasedInTable = 0;
+        m_ShrinkPending = false;
     }
 
     uint64_t GetSize() const
@@ -234,15 +244,73 @@ private:
         FreeMemory(table, kLabel);
     }
 
-    // True when one more entry stays within the table's growth threshold.
-    static bool FitsInPlace(const Table& table)
+    // With the mutex held: the existing value, or creator(key) stored. An
+    // insert that fits goes into the table in place (the key is written last,
+    // so a reader that sees it sees the value); one that needs another size
+    // copies the live entries into a new table and retires the old one.
+    template <class Creator>
+    Value InsertLocked(const Key& key, Creator&& creator)
     {
-        float shrink = 0;
-        float grow = 0;
-        table.get_resizing_parameters(&shrink, &grow);
-        return table.size() + 1 <= static_cast<uint64_t>(table.bucket_count() * grow);
+        Table* table = m_Table.load(std::memory_order_relaxed);
+        if (!table)
+        {
+            table = CreateEmptyTable();
+            m_Table.store(table, std::memory_order_release);
+        }
+        const auto found = table->find(key);
+        if (found != table->end())
+            return found->value;
+
+        const Entry entry(key, creator(key));
+        const uint64_t buckets = BucketsForInsert(*table);
+        if (buckets == 0)
+        {
+            table->insert(entry);
+            return entry.value;
+        }
+        // Sized for the entry, so the insert into the copy never resizes it.
+        Table* copy = new (Allocate()) Table(*table, buckets);
+        copy->insert(entry);
+        Publish(copy, table);
+        return entry.value;
+    }
+
+    // The bucket count of the copy one more entry needs; 0 while the entry
+    // fits in place (erased buckets count as used) and no shrink is due; grown
+    // to the smallest power of two at least 32 whose half holds the live
+    // entries and the new one; after erases, halved while the live entries
+    // stay below a fifth, never below 32.
+    uint64_t BucketsForInsert(const Table& table) const
+    {
+        const uint64_t live = table.size();
+        uint64_t buckets = table.bucket_count();
+        if (m_ShrinkPending)
+        {
+            while (buckets > kInitialBuckets && live * 5 < buckets)
+                buckets /= 2;
+        }
+        if (buckets == table.bucket_count() && live + m_ErasedInTable + 1 <= buckets / 2)
+            return 0;
+        uint64_t needed = kInitialBuckets;
+        while (needed / 2 < live + 1)
+            needed *= 2;
+        return needed > buckets ? needed : buckets;
+    }
+
+    // Makes the table current; readers may still probe the old one, which
+    // the end-of-frame queue frees.
+    void Publish(Table* table, Table* old)
+    {
+        m_Table.store(table, std::memory_order_release);
+        m_ErasedInTable = 0;
+        m_ShrinkPending = false;
+        GfxDoubleCacheDeleteAtEndOfFrame(old, &DestroyTable);
     }
 
     std::atomic<Table*> m_Table;
     mutable Mutex m_Mutex;
+    // Erased buckets of the current table, and whether the next insert
+    // checks for a smaller table (writers only, under the mutex).
+    uint64_t m_ErasedInTable = 0;
+    bool m_ShrinkPending = false;
 };

@@ -239,7 +239,8 @@ void PlayerPresentFrame()
         GfxDevice& device = GetGfxDevice();
         if (device.IsInsideFrame())
             device.EndFrame();
-        device.PresentFrame();
+        device.SetInvertProjectionMatrix(false);
+        device.PresentFrameWithInterval(-1);
     }
     gPlayer.frameRendered = false;
 }
