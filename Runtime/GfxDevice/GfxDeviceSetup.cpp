@@ -26,6 +26,7 @@ GfxDevice* gRealGfxDevice = nullptr;
 pthread_t gRealGfxDeviceOwner = pthread_self();
 
 bool gFailCapsForTests = false;
+int32_t gRenderingAPIForTests = kRenderingAPIFromShell;
 
 constexpr int32_t kGfxRendererOpenGLCore = 17;
 
@@ -137,7 +138,8 @@ GfxDevice* InitializeGfxDevice()
     SetGfxThreadingMode(GetGfxThreadingModeFromOptions());
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.initializedGfxDevice.Invoke();
-    const int32_t deviceType = GetGfxDeviceTypeForRenderingAPI(EngineGetSelectedRenderingAPI());
+    const int32_t api = gRenderingAPIForTests == kRenderingAPIFromShell ? EngineGetSelectedRenderingAPI() : gRenderingAPIForTests;
+    const int32_t deviceType = GetGfxDeviceTypeForRenderingAPI(api);
     GfxDevice* device = CreateGfxDeviceOfType(deviceType, 0);
     if (!device)
         return nullptr;
@@ -160,6 +162,16 @@ GfxDevice* InitializeGfxDevice()
     SetPlayerScriptUpdateHooks(&FlushPresentAfterScriptUpdate, &FlushPresentAfterScriptLateUpdate);
     ShellGfxInitedCallback();
     return gGfxDevice;
+}
+
+void SetGfxDeviceRenderingAPIForTests(int32_t renderingAPI)
+{
+    gRenderingAPIForTests = renderingAPI;
+}
+
+int32_t GetGfxDeviceRenderingAPIForTests()
+{
+    return gRenderingAPIForTests;
 }
 
 void SetGfxDeviceCapsFailForTests(bool fail)

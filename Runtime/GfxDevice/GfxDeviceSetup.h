@@ -32,6 +32,12 @@ GfxDevice* CreateRealGfxDevice(int32_t deviceType);
 // that names a timing exactly.
 void ParseGfxPresentTimingOption(GfxDevice& device);
 
+// Tests: the rendering API device creation uses in place of the shell's
+// choice; kRenderingAPIFromShell (the default) asks the shell.
+constexpr int32_t kRenderingAPIFromShell = -1;
+void SetGfxDeviceRenderingAPIForTests(int32_t renderingAPI);
+int32_t GetGfxDeviceRenderingAPIForTests();
+
 // On the switch the capabilities fail after the device exists: the device is
 // destroyed again and the result is null (tests).
 void SetGfxDeviceCapsFailForTests(bool fail);

@@ -8,6 +8,7 @@
 #include "Classes/QuarnAppController.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
 #include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
@@ -167,10 +168,13 @@ protected:
         ResetSplashScreenForTests();
         m_OwnScreenManager = !GetScreenManagerPtr();
         CreateScreenManager();
+        // The device in front of the stages: direct, so the console holds only the stages' texts.
+        GetBootConfig().Set("force-gfx-direct", "1");
     }
 
     void TearDown() override
     {
+        GetBootConfig().Set("force-gfx-direct", "0");
         UnmountAssetCatalogHandler();
         DestroyGfxDevice();
         if (m_OwnScreenManager)

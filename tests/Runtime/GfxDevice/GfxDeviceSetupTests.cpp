@@ -57,6 +57,8 @@ protected:
         RegisterShellCallbacks(table);
         SetGLESGfxDeviceFactoryForTests(&MakeRecordingNullDevice);
         m_SavedMode = GetGfxThreadingMode();
+        m_SavedRenderingAPI = GetGfxDeviceRenderingAPIForTests();
+        SetGfxDeviceRenderingAPIForTests(kRenderingAPIFromShell);
     }
 
     void TearDown() override
@@ -68,6 +70,7 @@ protected:
         SetBatchmode(false);
         ResetProcessorCountForTests();
         SetGfxThreadingMode(m_SavedMode);
+        SetGfxDeviceRenderingAPIForTests(m_SavedRenderingAPI);
     }
 
     GfxDeviceNull& NullDevice() { return static_cast<GfxDeviceNull&>(GetGfxDevice()); }
@@ -82,6 +85,7 @@ protected:
 
 private:
     GfxThreadingMode m_SavedMode = kGfxThreadingModeDirect;
+    int32_t m_SavedRenderingAPI = kRenderingAPIFromShell;
 };
 
 TEST_F(GfxDeviceSetupTest, ThreadingModeFromOptions)
