@@ -2,7 +2,9 @@
 // Maps resource ids (texture ids) to the device's record of the resource: a
 // fixed top level of pages made on first use, so a lookup takes no lock and
 // memory grows only with the ids in use. Lookups run on any thread; page
-// creation is serialised.
+// creation is serialised. Entries are atomics (stored with release, read with
+// acquire): a reader on another thread sees the old record or the new one,
+// and a new record's contents with it.
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Threads/Mutex.h"
@@ -27,9 +29,12 @@ public:
     uint32_t GetPageCountInUse() const;
 
 private:
-    void** GetOrCreatePage(uint32_t pageIndex);
+    using Entry = std::atomic<void*>;
+    static_assert(sizeof(Entry) == sizeof(void*) && Entry::is_always_lock_free);
 
-    std::atomic<void**> m_Pages[kPageCount] = {};
+    Entry* GetOrCreatePage(uint32_t pageIndex);
+
+    std::atomic<Entry*> m_Pages[kPageCount] = {};
     bool m_KeepPagesOnDestroy;
     Mutex m_PageLock;
 };
