@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxRenderStates.h"
@@ -81,8 +82,6 @@ using DepthBufferFormat = int32_t;
 // A GraphicsFormat number.
 using GraphicsFormat = int32_t;
 
-constexpr int kBuiltinVectorCount = 121;
-constexpr int kBuiltinMatrixCount = 21;
 constexpr int kBuiltinTextureSlotCount = 26;
 constexpr int kBuiltinMatrixProjection = 0;
 constexpr int kBuiltinMatrixView = 1;

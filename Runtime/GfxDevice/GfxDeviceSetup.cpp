@@ -4,6 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigOptions.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceBootOptions.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -156,6 +157,7 @@ GfxDevice* InitializeGfxDevice()
         return nullptr;
     }
     FillNullDeviceCaps();
+    BuiltinShaderParamNames::Initialize();
     callbacks.gfxCapsInitialized.Invoke();
     // No GPU fence manager or render-texture map exists yet to create here.
     device->SetBackBufferActive();
