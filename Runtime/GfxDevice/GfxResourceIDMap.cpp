@@ -9,16 +9,6 @@ namespace
 const char* const kResourceIDMapFile = "Runtime/GfxDevice/GfxResourceIDMap";
 constexpr size_t kPageBytes = GfxResourceIDMap::kEntriesPerPage * sizeof(void*);
 constexpr size_t kPageAlignment = 64;
-
-bool IsInRange(uint32_t id, const char* operation)
-{
-    if (id <= GfxResourceIDMap::kMaxID)
-        return true;
-    char message[128];
-    std::snprintf(message, sizeof(message), "Resource ID out of range in %s: %u (max is %u)", operation, id, GfxResourceIDMap::kMaxID);
-    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kResourceIDMapFile, __LINE__));
-    return false;
-}
 } // namespace
 
 GfxResourceIDMap::~GfxResourceIDMap()
@@ -27,18 +17,21 @@ GfxResourceIDMap::~GfxResourceIDMap()
         FreeAllPages();
 }
 
-void* GfxResourceIDMap::GetResource(uint32_t id) const
+void* GfxResourceIDMap::ReportOutOfRange(uint32_t id, const char* operation)
 {
-    if (!IsInRange(id, "GetResource"))
-        return nullptr;
-    const Entry* page = m_Pages[id >> 10].load(std::memory_order_acquire);
-    return page ? page[id & (kEntriesPerPage - 1)].load(std::memory_order_acquire) : nullptr;
+    char message[128];
+    std::snprintf(message, sizeof(message), "Resource ID out of range in %s: %u (max is %u)", operation, id, kMaxID);
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kResourceIDMapFile, __LINE__));
+    return nullptr;
 }
 
 void GfxResourceIDMap::SetResource(uint32_t id, void* record)
 {
-    if (!IsInRange(id, "SetResource"))
+    if (id > kMaxID)
+    {
+        ReportOutOfRange(id, "SetResource");
         return;
+    }
     Entry* page = m_Pages[id >> 10].load(std::memory_order_acquire);
     if (!page)
         page = GetOrCreatePage(id >> 10);
