@@ -199,8 +199,12 @@ void GfxDevice::SetInstancePropertiesShared(const ShaderPropertySheet* sheet)
         SetInstanceProperties(*sheet);
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int32_t /*programType*/, const char* /*source*/, void* /*output*/)
+// No back end of this build makes programs: the OpenGL ES and Metal types
+// give null until their devices exist.
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const char* /*source*/, GpuProgramCreateArgs* /*args*/)
 {
+    if (IsGpuProgramTypeUnrecognised(programType))
+        LogUnrecognisedGpuProgramType();
     return nullptr;
 }
 

@@ -45,6 +45,7 @@ class GfxDeviceAsyncCommand;
 class GfxDeviceClient;
 class GpuProgram;
 class GpuProgramParameters;
+struct GpuProgramCreateArgs;
 class ProfilerMarker;
 class ShaderPropertySheet;
 class SharedMeshData;
@@ -215,7 +216,11 @@ public:
     virtual void SetInstanceProperties(const ShaderPropertySheet& sheet) = 0;
     virtual void SetInstancePropertiesShared(const ShaderPropertySheet* sheet);
     // Null: this build compiles no programs on the base.
-    virtual GpuProgram* CreateGpuProgram(int32_t programType, const char* source, void* output);
+    // Unrecognised types are logged; the others give the back end's program, or
+    // null for a type of another device.
+    virtual GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args);
+    // The program types of the device's own shading language (none here).
+    virtual bool SupportsGpuProgramType(int32_t /*programType*/) const { return false; }
     virtual void SetShadersMainThread(GpuProgram* const* /*programs*/, const GpuProgramParameters* const* /*params*/, const uint8_t* /*values*/) {}
     virtual bool IsShaderActive(ShaderType stage) = 0;
     virtual void DestroyGpuProgramParameters(GpuProgramParameters* params) = 0;

@@ -29,8 +29,6 @@ pthread_t gRealGfxDeviceOwner = pthread_self();
 bool gFailCapsForTests = false;
 int32_t gRenderingAPIForTests = kRenderingAPIFromShell;
 
-constexpr int32_t kGfxRendererOpenGLCore = 17;
-
 // The present timings "gfx-jobs-sync" can name, by value.
 constexpr const char* kPresentTimingOptionTexts[] = {
     "end-of-frame", "after-script-update", "after-script-late-update", "wait-for-present",

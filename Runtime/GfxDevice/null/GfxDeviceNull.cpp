@@ -365,8 +365,14 @@ void GfxDeviceNull::SetInstanceProperties(const ShaderPropertySheet& sheet)
     Log(GfxNullLogLine(GfxDeviceOp::kSetInstanceProperties).Pointer(&sheet));
 }
 
-GpuProgram* GfxDeviceNull::CreateGpuProgram(int32_t programType, const char* source, void* /*output*/)
+GpuProgram* GfxDeviceNull::CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args)
 {
+    if (IsGpuProgramTypeUnrecognised(programType))
+    {
+        LogUnrecognisedGpuProgramType();
+        Log(GfxNullLogLine(GfxDeviceOp::kCreateGpuProgram).Int(programType).Word("unrecognised"));
+        return nullptr;
+    }
     uint32_t ordinal = 0;
     if (!NextCreation(GfxNullObjectKind::kProgram, ordinal))
     {
@@ -375,6 +381,8 @@ GpuProgram* GfxDeviceNull::CreateGpuProgram(int32_t programType, const char* sou
     }
     GpuProgramNull* program = NewNullRecord<GpuProgramNull>(ordinal);
     program->SetProgramType(programType);
+    if (args)
+        program->CopyVertexInputs(*args);
     m_Programs.push_back(program);
     Log(GfxNullLogLine(GfxDeviceOp::kCreateGpuProgram).Int(programType).Data(source, source ? std::strlen(source) : 0)
             .Object("program", ordinal));

@@ -65,7 +65,8 @@ public:
     void SetTextures(ShaderType stage, int32_t count, const GfxTextureParam* textures) override;
     void SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params) override;
     void SetInstanceProperties(const ShaderPropertySheet& sheet) override;
-    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, void* output) override;
+    // A stub program of any recognised type, with the args' vertex inputs.
+    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args) override;
     bool IsShaderActive(ShaderType stage) override;
     void DestroyGpuProgramParameters(GpuProgramParameters* params) override;
     void DestroyGpuProgram(GpuProgram* program) override;
