@@ -88,6 +88,7 @@ GfxDevice::GfxDevice(MemLabelId label, int32_t renderer)
 
 GfxDevice::~GfxDevice()
 {
+    DestroyRenderPassState();
     if (m_DynamicVBO)
     {
         m_DynamicVBO->~DynamicVBO();
@@ -452,13 +453,6 @@ void GfxDevice::RegisterDeviceCallback(GfxDeviceCallback callback)
         m_DeviceCallbacks.push_back(callback);
 }
 
-void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
-{
-    m_Flags.activeMipLevel = setup.mipLevel;
-    m_Flags.activeCubemapFace = setup.cubemapFace;
-    m_Flags.activeDepthSlice = setup.depthSlice;
-    SetRenderTargetsImpl(setup);
-}
 
 void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const* /*programs*/, const GpuProgramParameters* const* /*params*/,
                                                const uint8_t* /*values*/)

@@ -513,9 +513,11 @@ public:
     virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) = 0;
     virtual bool HasGPUFencePassed(uint32_t /*fenceValue*/) { return true; }
     virtual void ReleaseGPUFence(uint32_t /*fenceValue*/) {}
-    virtual void BeginRenderPassImpl(const RenderPassSetup& /*setup*/) {}
-    virtual void NextSubPassImpl() {}
-    virtual void EndRenderPassImpl() {}
+    // The emulation of passes through render-target setups; back ends with
+    // native passes replace all three.
+    virtual void BeginRenderPassImpl(const RenderPassSetup& setup);
+    virtual void NextSubPassImpl();
+    virtual void EndRenderPassImpl();
     // Drops the device's reference to a texture's pixel data: the base at once.
     virtual void DropPixelDataReference(ThreadSharedObject* pixelData);
 
@@ -538,8 +540,17 @@ public:
     int32_t GetRenderer() const { return m_Renderer; }
     bool IsColorSpaceLinear() const { return m_ColorSpaceLinear; }
     bool IsInsideFrame() const { return m_Flags.insideFrame; }
-    // Binds the targets through the back end and keeps their mip, face and slice.
+    // Binds the targets through the back end and keeps their mip, face and
+    // slice; a depth surface among the colours or a colour surface as depth
+    // is logged and binds nothing.
     void SetRenderTargets(const RenderTargetSetup& setup);
+    // A pass of attachments and subpasses: validated (an invalid one is logged
+    // and not begun), kept, and begun at subpass 0.
+    void BeginRenderPass(const RenderPassSetup& setup);
+    void NextSubPass();
+    void EndRenderPass();
+    // The pass kept since the last BeginRenderPass; null before.
+    const RenderPassSetup* GetRenderPass() const;
     DynamicVBO& GetDynamicVBO();
     // Indices for drawing each quad as two triangles; null above 16384
     // quads without 32-bit index support.
@@ -548,6 +559,7 @@ public:
     // Deletes the shared buffers (default vertices, quad indices, the dynamic
     // vertex buffer's storage); back ends call it from their destructors.
     void ReleaseSharedResources();
+    void DestroyRenderPassState();
     TextureID CreateTextureIDForDevice();
     void RegisterDeviceCallback(GfxDeviceCallback callback);
     void LinkBuffer(GfxBuffer* buffer);
@@ -610,6 +622,8 @@ protected:
     dynamic_array<JobFence> m_PendingJobFences;
     int32_t m_CurrentSubPass = -1;
     int32_t m_DepthAttachmentIndex = -1;
+    // The kept pass and its computed actions; made by the first pass.
+    struct RenderPassState* m_RenderPass = nullptr;
     DynamicVBO* m_DynamicVBO = nullptr;
     dynamic_array<GfxDeviceCallback> m_DeviceCallbacks;
     dynamic_array<uint8_t> m_InstanceDataScratch;
