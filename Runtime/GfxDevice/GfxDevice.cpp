@@ -89,6 +89,7 @@ GfxDevice::GfxDevice(MemLabelId label, int32_t renderer)
 GfxDevice::~GfxDevice()
 {
     DestroyRenderPassState();
+    DestroyRecentVertexDeclarations();
     if (m_DynamicVBO)
     {
         m_DynamicVBO->~DynamicVBO();

@@ -246,6 +246,9 @@ public:
     virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
     virtual void DrawInstancedData(const GfxInstancedDrawData& /*data*/) {}
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& /*channels*/) { return nullptr; }
+    // Through the named recent-layout block (0-3) of this device; a miss asks
+    // GetVertexDeclaration. Only the thread that uses this device object.
+    VertexDeclaration* GetVertexDeclarationCacheEntry(const VertexChannelsInfo& channels, int32_t block);
     virtual GfxBuffer* GetDefaultVertexBuffer(int32_t type, int32_t vertexCount);
 
     // Draws, dynamic geometry, geometry jobs and shared-object release.
@@ -560,6 +563,7 @@ public:
     // vertex buffer's storage); back ends call it from their destructors.
     void ReleaseSharedResources();
     void DestroyRenderPassState();
+    void DestroyRecentVertexDeclarations();
     TextureID CreateTextureIDForDevice();
     void RegisterDeviceCallback(GfxDeviceCallback callback);
     void LinkBuffer(GfxBuffer* buffer);
@@ -624,6 +628,8 @@ protected:
     int32_t m_DepthAttachmentIndex = -1;
     // The kept pass and its computed actions; made by the first pass.
     struct RenderPassState* m_RenderPass = nullptr;
+    // The four recent-layout blocks; made on first use.
+    class VertexDeclarationRecentCache* m_RecentVertexDeclarations = nullptr;
     DynamicVBO* m_DynamicVBO = nullptr;
     dynamic_array<GfxDeviceCallback> m_DeviceCallbacks;
     dynamic_array<uint8_t> m_InstanceDataScratch;
