@@ -928,6 +928,18 @@ void GfxDeviceNull::SetColorSpaceLinear(bool linear)
     Log(GfxNullLogLine(GfxDeviceOp::kSetColorSpaceLinear).Bool(linear));
 }
 
+void GfxDeviceNull::PresentFrameWithInterval(int32_t interval)
+{
+    Log(GfxNullLogLine(GfxDeviceOp::kPresentFrameWithInterval).Int(interval));
+    PresentFrame();
+}
+
+bool GfxDeviceNull::RecreateBackBuffer(int32_t displayIndex)
+{
+    Log(GfxNullLogLine(GfxDeviceOp::kRecreateBackBuffer).Int(displayIndex));
+    return false;
+}
+
 void GfxDeviceNull::SetActiveDisplay(int32_t displayIndex)
 {
     m_ActiveDisplay = displayIndex;

@@ -124,6 +124,10 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame() override;
+    // Recorded, then presented as PresentFrame does.
+    void PresentFrameWithInterval(int32_t interval) override;
+    // Recorded; the null device's back buffer never changes.
+    bool RecreateBackBuffer(int32_t displayIndex) override;
     bool IsValidState() override { return m_Valid; }
     bool HandleInvalidState() override;
     void FinishRendering() override;
