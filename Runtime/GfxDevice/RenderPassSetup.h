@@ -33,6 +33,11 @@ struct RenderSubPass
     dynamic_array<int32_t> colorOutputs{kMemGfxDevice};
     uint8_t depthFlag = 0;
 };
+// Its arrays own their buffers through a pointer: moving the bytes moves them.
+template <>
+struct IsTriviallyRelocatable<RenderSubPass> : std::true_type
+{
+};
 
 struct RenderPassSetup
 {
@@ -49,12 +54,6 @@ struct RenderSubPassActions
     dynamic_array<int32_t> colorStore{kMemGfxDevice};
     int32_t depthLoad = 0;
     int32_t depthStore = 0;
-};
-
-// Their arrays own their buffers through a pointer: moving the bytes moves them.
-template <>
-struct IsTriviallyRelocatable<RenderSubPass> : std::true_type
-{
 };
 template <>
 struct IsTriviallyRelocatable<RenderSubPassActions> : std::true_type
