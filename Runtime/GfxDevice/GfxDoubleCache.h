@@ -38,13 +38,13 @@ struct GfxDoubleCacheDefaultEmptyDeletedGenerator
     static Key GetEmptyKey()
     {
         Key key;
-        std::memset(&key, 0xFE, sizeof(Key));
+        std::memset(static_cast<void*>(&key), 0xFE, sizeof(Key));
         return key;
     }
     static Key GetDeletedKey()
     {
         Key key;
-        std::memset(&key, 0xFF, sizeof(Key));
+        std::memset(static_cast<void*>(&key), 0xFF, sizeof(Key));
         return key;
     }
 };
@@ -53,16 +53,24 @@ struct GfxDoubleCacheDefaultEmptyDeletedGenerator
 // destruction at the end of the frame (EndOfFrameCallback).
 void GfxDoubleCacheDeleteAtEndOfFrame(void* table, void (*destroy)(void* table));
 
-template <class Key, class Value>
+// A bucket. Keys that fit a lock-free atomic are published by storing the key
+// last (release) and read with acquire. Larger keys (vertex layouts) are
+// published through a state word instead: the key's bytes are written while
+// the state still says empty, then the state is stored (release); a reader
+// loads the state first (acquire) and reads the bytes only of a filled
+// bucket. Filled bytes are never rewritten in place: the cache copies its
+// table before an insert could reuse an erased bucket of a large key.
+template <class Key, class Value, class KeyGenerator>
 struct GfxDoubleCacheEntry
 {
-    static_assert(std::is_trivially_copyable_v<Key> && std::atomic_ref<Key>::is_always_lock_free);
+    static_assert(std::is_trivially_copyable_v<Key>);
     static_assert(std::is_trivially_copyable_v<Value> && std::is_trivially_destructible_v<Value>);
+    static constexpr bool kAtomicKey = std::atomic_ref<Key>::is_always_lock_free;
 
     GfxDoubleCacheEntry() : value(), key() {}
-    GfxDoubleCacheEntry(const Key& k, const Value& v) : value(v), key(k) {}
+    GfxDoubleCacheEntry(const Key& k, const Value& v) : value(v), key() { StoreKey(k); }
     // The key is left as the bucket holds it until the value is in place.
-    GfxDoubleCacheEntry(const GfxDoubleCacheEntry& other) : value(other.value) { StoreKey(other.LoadKey()); }
+    GfxDoubleCacheEntry(const GfxDoubleCacheEntry& other) : value(other.value), key() { StoreKey(other.LoadKey()); }
     GfxDoubleCacheEntry& operator=(const GfxDoubleCacheEntry& other)
     {
         value = other.value;
@@ -70,11 +78,53 @@ struct GfxDoubleCacheEntry
         return *this;
     }
 
-    Key LoadKey() const { return std::atomic_ref<Key>(const_cast<Key&>(key)).load(std::memory_order_acquire); }
-    void StoreKey(const Key& k) { std::atomic_ref<Key>(key).store(k, std::memory_order_release); }
+    Key LoadKey() const
+    {
+        if constexpr (kAtomicKey)
+            return std::atomic_ref<Key>(const_cast<Key&>(key)).load(std::memory_order_acquire);
+        else
+        {
+            switch (state.load(std::memory_order_acquire))
+            {
+                case kFilled: return key;
+                case kDeleted: return KeyGenerator::GetDeletedKey();
+                default: return KeyGenerator::GetEmptyKey();
+            }
+        }
+    }
+    void StoreKey(const Key& k)
+    {
+        if constexpr (kAtomicKey)
+            std::atomic_ref<Key>(key).store(k, std::memory_order_release);
+        else
+        {
+            const Key empty = KeyGenerator::GetEmptyKey();
+            const Key deleted = KeyGenerator::GetDeletedKey();
+            if (std::memcmp(&k, &empty, sizeof(Key)) == 0)
+                state.store(kEmpty, std::memory_order_release);
+            else if (std::memcmp(&k, &deleted, sizeof(Key)) == 0)
+                state.store(kDeleted, std::memory_order_release);
+            else
+            {
+                key = k;
+                state.store(kFilled, std::memory_order_release);
+            }
+        }
+    }
+
+    static constexpr uint32_t kEmpty = 0;
+    static constexpr uint32_t kFilled = 1;
+    static constexpr uint32_t kDeleted = 2;
+
+    struct NoState
+    {
+    };
+    using State = std::conditional_t<kAtomicKey, NoState, std::atomic<uint32_t>>;
 
     Value value;
     Key key;
+    // Large keys only.
+    [[no_unique_address]] State state{};
 };
 
 template <class Key, class Value, class Hash = GfxGenericHash<Key>, class Equal = std::equal_to<Key>,
@@ -204,7 +254,7 @@ public:
     }
 
 private:
-    using Entry = GfxDoubleCacheEntry<Key, Value>;
+    using Entry = GfxDoubleCacheEntry<Key, Value, KeyGenerator>;
     struct ExtractKey
     {
         using result_type = Key;
@@ -289,7 +339,9 @@ private:
             while (buckets > kInitialBuckets && live * 5 < buckets)
                 buckets /= 2;
         }
-        if (buckets == table.bucket_count() && live + m_ErasedInTable + 1 <= buckets / 2)
+        // An erased bucket of a large key is reused only in a fresh copy.
+        const bool reusesErased = !Entry::kAtomicKey && m_ErasedInTable != 0;
+        if (buckets == table.bucket_count() && live + m_ErasedInTable + 1 <= buckets / 2 && !reusesErased)
             return 0;
         uint64_t needed = kInitialBuckets;
         while (needed / 2 < live + 1)

@@ -49,6 +49,7 @@ VertexDeclarationCache::VertexDeclarationCache()
     : m_Map(VertexChannelsInfoLess(), Map::allocator_type(kMemVertexData)),
       m_Shared(GetGfxThreadingMode() >= kGfxThreadingModeThreaded && GetGfxThreadingMode() <= kGfxThreadingModeDirectNativeJobs)
 {
+    m_DoubleCache.Init();
 }
 
 VertexDeclarationCache::~VertexDeclarationCache() = default;
@@ -57,8 +58,8 @@ VertexDeclaration* VertexDeclarationCache::GetVertexDecl(const VertexChannelsInf
 {
     if (!m_Shared)
         return FindOrCreate(channels);
-    Mutex::AutoLock lock(m_Mutex);
-    return FindOrCreate(channels);
+    // A null declaration is stored and asked for again under the cache's lock.
+    return m_DoubleCache.Get(channels, [this](const VertexChannelsInfo& key) { return CreateVertexDeclaration(key); });
 }
 
 VertexDeclaration* VertexDeclarationCache::FindOrCreate(const VertexChannelsInfo& channels)
@@ -73,7 +74,8 @@ VertexDeclaration* VertexDeclarationCache::FindOrCreate(const VertexChannelsInfo
 
 void VertexDeclarationCache::Clear()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    if (m_Shared)
+        m_DoubleCache.Clear();
     m_Map.clear();
 }
 

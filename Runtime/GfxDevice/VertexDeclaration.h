@@ -4,9 +4,9 @@
 // most-recently-used blocks in front of the device.
 #include <cstdint>
 #include <map>
+#include "Runtime/GfxDevice/GfxDoubleCache.h"
 #include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
 #include "Runtime/Serialize/LabelledAllocator.h"
-#include "Runtime/Threads/Mutex.h"
 
 class GfxDevice;
 
@@ -33,8 +33,8 @@ struct VertexChannelsInfoLess
 
 // Makes each layout's declaration once (CreateVertexDeclaration of the back
 // end) and hands the same object out afterwards; a null result is kept too.
-// In the threading modes that use the device from several threads (2-5) the
-// map is guarded by a mutex.
+// In the threading modes that use the device from several threads (2-5) a
+// double cache answers known layouts without a lock; otherwise an ordered map.
 class VertexDeclarationCache
 {
 public:
@@ -58,7 +58,7 @@ private:
                          LabelledAllocator<std::pair<const VertexChannelsInfo, VertexDeclaration*>>>;
     Map m_Map;
     bool m_Shared;
-    Mutex m_Mutex;
+    GfxDoubleCache<VertexChannelsInfo, VertexDeclaration*> m_DoubleCache;
 };
 
 // Four layouts most recently asked for, most recent first; a miss asks the

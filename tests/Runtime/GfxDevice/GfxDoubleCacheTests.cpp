@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
@@ -235,5 +236,65 @@ TEST_F(GfxDoubleCacheTest, EraseMissesInPlaceAndTheNextInsertShrinks)
     EXPECT_EQ(cache.GetSize(), 7u);
     for (uint64_t key = 11; key <= 16; ++key)
         EXPECT_EQ(cache.Find(key, kNotFound), ValueOf(key)) << key;
+}
+} // namespace
+
+namespace
+{
+// A 48-byte key: too large for a lock-free atomic, published through the
+// bucket's state word.
+struct LargeCacheKey
+{
+    uint64_t words[6];
+    bool operator==(const LargeCacheKey& other) const { return std::memcmp(words, other.words, sizeof(words)) == 0; }
+};
+LargeCacheKey MakeLargeCacheKey(uint64_t seed)
+{
+    LargeCacheKey key{};
+    for (uint64_t i = 0; i < 6; ++i)
+        key.words[i] = seed * 31 + i;
+    return key;
+}
+
+TEST(GfxDoubleCacheLargeKeys, GetFindEraseAndReadersDuringGrowth)
+{
+    GfxDoubleCache<LargeCacheKey, uint64_t> cache;
+    cache.Init();
+    int creations = 0;
+    auto create = [&creations](const LargeCacheKey& key) {
+        ++creations;
+        return key.words[0];
+    };
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> wrong{0};
+    // The first key is stored before the reader starts; it must be found throughout.
+    cache.Get(MakeLargeCacheKey(1), create);
+    std::thread reader([&] {
+        while (!done.load(std::memory_order_relaxed))
+        {
+            const uint64_t value = cache.Find(MakeLargeCacheKey(1), 0);
+            if (value != MakeLargeCacheKey(1).words[0])
+                ++wrong;
+            const uint64_t other = cache.Find(MakeLargeCacheKey(2), 0);
+            if (other != 0 && other != MakeLargeCacheKey(2).words[0])
+                ++wrong;
+        }
+    });
+    for (uint64_t seed = 2; seed <= 300; ++seed)
+        EXPECT_EQ(cache.Get(MakeLargeCacheKey(seed), create), MakeLargeCacheKey(seed).words[0]);
+    for (uint64_t seed = 100; seed <= 300; ++seed)
+        EXPECT_TRUE(cache.Erase(MakeLargeCacheKey(seed)));
+    for (uint64_t seed = 100; seed <= 120; ++seed)
+        cache.Get(MakeLargeCacheKey(seed), create);
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
+    EXPECT_EQ(creations, 321);
+    EXPECT_EQ(cache.GetSize(), 120u);
+    EXPECT_EQ(cache.Find(MakeLargeCacheKey(200), 7), 7u);
+    EXPECT_EQ(cache.Get(MakeLargeCacheKey(5), create), MakeLargeCacheKey(5).words[0]);
+    EXPECT_EQ(creations, 321);
+    cache.Release();
+    EndOfFrameCallback::RunBothQueues();
 }
 } // namespace
