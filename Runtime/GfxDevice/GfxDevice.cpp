@@ -88,6 +88,8 @@ GfxDevice::GfxDevice(MemLabelId label, int32_t renderer)
 
 GfxDevice::~GfxDevice()
 {
+    DestroyRenderPassState();
+    DestroyRecentVertexDeclarations();
     if (m_DynamicVBO)
     {
         m_DynamicVBO->~DynamicVBO();
@@ -199,8 +201,12 @@ void GfxDevice::SetInstancePropertiesShared(const ShaderPropertySheet* sheet)
         SetInstanceProperties(*sheet);
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int32_t /*programType*/, const char* /*source*/, void* /*output*/)
+// No back end of this build makes programs: the OpenGL ES and Metal types
+// give null until their devices exist.
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const char* /*source*/, GpuProgramCreateArgs* /*args*/)
 {
+    if (IsGpuProgramTypeUnrecognised(programType))
+        LogUnrecognisedGpuProgramType();
     return nullptr;
 }
 
@@ -215,6 +221,17 @@ void GfxDevice::SyncPendingJobs()
     for (JobFence& fence : m_PendingJobFences)
         SyncFence(fence);
     m_PendingJobFences.clear();
+}
+
+int32_t GfxDevice::FlushPresentIfTiming(int32_t point)
+{
+    if (point != kGfxPresentTimingAlways && point != m_PresentTiming)
+        return 0;
+    GfxDevice& current = IsGfxDeviceCreated() ? GetGfxDevice() : *this;
+    current.SyncPendingJobs();
+    // The end-of-frame graphics work and the GPU fence pool are not built yet:
+    // nothing else runs here and no fence result exists.
+    return 0;
 }
 
 void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
@@ -437,13 +454,6 @@ void GfxDevice::RegisterDeviceCallback(GfxDeviceCallback callback)
         m_DeviceCallbacks.push_back(callback);
 }
 
-void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
-{
-    m_Flags.activeMipLevel = setup.mipLevel;
-    m_Flags.activeCubemapFace = setup.cubemapFace;
-    m_Flags.activeDepthSlice = setup.depthSlice;
-    SetRenderTargetsImpl(setup);
-}
 
 void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const* /*programs*/, const GpuProgramParameters* const* /*params*/,
                                                const uint8_t* /*values*/)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxRenderStates.h"
@@ -44,6 +45,7 @@ class GfxDeviceAsyncCommand;
 class GfxDeviceClient;
 class GpuProgram;
 class GpuProgramParameters;
+struct GpuProgramCreateArgs;
 class ProfilerMarker;
 class ShaderPropertySheet;
 class SharedMeshData;
@@ -60,6 +62,14 @@ using GfxDeviceCallback = void (*)(class GfxDevice& device, int32_t phase);
 using GfxAsyncCommandCallback = void (*)(GfxDeviceAsyncCommand* command, void* userData);
 using GfxGpuFenceHandle = uint64_t;
 
+// Points of the frame where a device syncs its graphics work.
+constexpr int32_t kGfxPresentTimingEndOfFrame = 0;
+constexpr int32_t kGfxPresentTimingAfterScriptUpdate = 1;
+constexpr int32_t kGfxPresentTimingAfterScriptLateUpdate = 2;
+constexpr int32_t kGfxPresentTimingWaitForPresent = 3;
+// Passed to run the work whatever the device's timing.
+constexpr int32_t kGfxPresentTimingAlways = 4;
+
 // A render surface handed to and from the device.
 struct RenderSurfaceHandle
 {
@@ -73,8 +83,6 @@ using DepthBufferFormat = int32_t;
 // A GraphicsFormat number.
 using GraphicsFormat = int32_t;
 
-constexpr int kBuiltinVectorCount = 121;
-constexpr int kBuiltinMatrixCount = 21;
 constexpr int kBuiltinTextureSlotCount = 26;
 constexpr int kBuiltinMatrixProjection = 0;
 constexpr int kBuiltinMatrixView = 1;
@@ -208,7 +216,11 @@ public:
     virtual void SetInstanceProperties(const ShaderPropertySheet& sheet) = 0;
     virtual void SetInstancePropertiesShared(const ShaderPropertySheet* sheet);
     // Null: this build compiles no programs on the base.
-    virtual GpuProgram* CreateGpuProgram(int32_t programType, const char* source, void* output);
+    // Unrecognised types are logged; the others give the back end's program, or
+    // null for a type of another device.
+    virtual GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args);
+    // The program types of the device's own shading language (none here).
+    virtual bool SupportsGpuProgramType(int32_t /*programType*/) const { return false; }
     virtual void SetShadersMainThread(GpuProgram* const* /*programs*/, const GpuProgramParameters* const* /*params*/, const uint8_t* /*values*/) {}
     virtual bool IsShaderActive(ShaderType stage) = 0;
     virtual void DestroyGpuProgramParameters(GpuProgramParameters* params) = 0;
@@ -234,6 +246,9 @@ public:
     virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
     virtual void DrawInstancedData(const GfxInstancedDrawData& /*data*/) {}
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& /*channels*/) { return nullptr; }
+    // Through the named recent-layout block (0-3) of this device; a miss asks
+    // GetVertexDeclaration. Only the thread that uses this device object.
+    VertexDeclaration* GetVertexDeclarationCacheEntry(const VertexChannelsInfo& channels, int32_t block);
     virtual GfxBuffer* GetDefaultVertexBuffer(int32_t type, int32_t vertexCount);
 
     // Draws, dynamic geometry, geometry jobs and shared-object release.
@@ -490,8 +505,7 @@ public:
                               JobFence& fence);
     virtual int32_t ReservedQueryD() { return 0; }
     virtual GfxDeviceClient* GetPreparedThreadedDeviceClient();
-    // 1: after the scripts' update.
-    virtual int32_t GetDefaultPresentTiming() { return 1; }
+    virtual int32_t GetDefaultPresentTiming() { return kGfxPresentTimingAfterScriptUpdate; }
     virtual void StoreOpaquePointer(void* const* value) { m_OpaquePointer = value ? *value : nullptr; }
     virtual RenderSurfaceBase* AllocRenderSurfaceAlias() { return nullptr; }
     virtual void SetRenderSurfaceAlias(RenderSurfaceBase** alias, RenderSurfaceBase* real, int32_t /*value*/) { *alias = real; }
@@ -502,9 +516,11 @@ public:
     virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) = 0;
     virtual bool HasGPUFencePassed(uint32_t /*fenceValue*/) { return true; }
     virtual void ReleaseGPUFence(uint32_t /*fenceValue*/) {}
-    virtual void BeginRenderPassImpl(const RenderPassSetup& /*setup*/) {}
-    virtual void NextSubPassImpl() {}
-    virtual void EndRenderPassImpl() {}
+    // The emulation of passes through render-target setups; back ends with
+    // native passes replace all three.
+    virtual void BeginRenderPassImpl(const RenderPassSetup& setup);
+    virtual void NextSubPassImpl();
+    virtual void EndRenderPassImpl();
     // Drops the device's reference to a texture's pixel data: the base at once.
     virtual void DropPixelDataReference(ThreadSharedObject* pixelData);
 
@@ -514,8 +530,12 @@ public:
     virtual int32_t GetPresentDecision() { return 1; }
     virtual void SetActiveDisplay(int32_t /*displayIndex*/) {}
     virtual void SetStereoActiveEye(int32_t /*eye*/) {}
-    // Presents when the timing is the device's present timing.
-    virtual void FlushPresentIfTiming(int32_t /*timing*/) {}
+    // At the point of the frame that is the device's present timing, or at
+    // kGfxPresentTimingAlways: syncs the pending jobs, runs the end-of-frame
+    // work and updates the GPU fences (their result; 0 without fences).
+    virtual int32_t FlushPresentIfTiming(int32_t point);
+    int32_t GetPresentTiming() const { return m_PresentTiming; }
+    void SetPresentTiming(int32_t timing) { m_PresentTiming = timing; }
     // The back buffer becomes the active render target.
     virtual void SetBackBufferActive() {}
 
@@ -523,8 +543,17 @@ public:
     int32_t GetRenderer() const { return m_Renderer; }
     bool IsColorSpaceLinear() const { return m_ColorSpaceLinear; }
     bool IsInsideFrame() const { return m_Flags.insideFrame; }
-    // Binds the targets through the back end and keeps their mip, face and slice.
+    // Binds the targets through the back end and keeps their mip, face and
+    // slice; a depth surface among the colours or a colour surface as depth
+    // is logged and binds nothing.
     void SetRenderTargets(const RenderTargetSetup& setup);
+    // A pass of attachments and subpasses: validated (an invalid one is logged
+    // and not begun), kept, and begun at subpass 0.
+    void BeginRenderPass(const RenderPassSetup& setup);
+    void NextSubPass();
+    void EndRenderPass();
+    // The pass kept since the last BeginRenderPass; null before.
+    const RenderPassSetup* GetRenderPass() const;
     DynamicVBO& GetDynamicVBO();
     // Indices for drawing each quad as two triangles; null above 16384
     // quads without 32-bit index support.
@@ -533,6 +562,8 @@ public:
     // Deletes the shared buffers (default vertices, quad indices, the dynamic
     // vertex buffer's storage); back ends call it from their destructors.
     void ReleaseSharedResources();
+    void DestroyRenderPassState();
+    void DestroyRecentVertexDeclarations();
     TextureID CreateTextureIDForDevice();
     void RegisterDeviceCallback(GfxDeviceCallback callback);
     void LinkBuffer(GfxBuffer* buffer);
@@ -595,6 +626,10 @@ protected:
     dynamic_array<JobFence> m_PendingJobFences;
     int32_t m_CurrentSubPass = -1;
     int32_t m_DepthAttachmentIndex = -1;
+    // The kept pass and its computed actions; made by the first pass.
+    struct RenderPassState* m_RenderPass = nullptr;
+    // The four recent-layout blocks; made on first use.
+    class VertexDeclarationRecentCache* m_RecentVertexDeclarations = nullptr;
     DynamicVBO* m_DynamicVBO = nullptr;
     dynamic_array<GfxDeviceCallback> m_DeviceCallbacks;
     dynamic_array<uint8_t> m_InstanceDataScratch;
@@ -602,7 +637,7 @@ protected:
     GfxBuffer* m_Buffers = nullptr;
     dynamic_array<TextureID> m_OwnedTextureIDs;
     FastPropertyName m_FBInputNames[kFBInputNameCount];
-    int32_t m_PresentTiming = 1;
+    int32_t m_PresentTiming = kGfxPresentTimingAfterScriptUpdate;
     void* m_OpaquePointer = nullptr;
 
     // The open dynamic batch.
@@ -651,8 +686,9 @@ GfxDevice& GetGfxDevice();
 void SetGfxDevice(GfxDevice* device);
 GfxDevice& GetRealGfxDevice();
 void SetRealGfxDevice(GfxDevice* device);
-// Whether the calling thread owns the real device: always, without a render thread.
-inline bool IsRealGfxDeviceThreadOwner() { return true; }
+// Whether the calling thread owns the real device (the render thread when
+// rendering is threaded, else the main thread).
+bool IsRealGfxDeviceThreadOwner();
 // Creates the process-wide device-layer statics (the texture-id map, the
 // scalable-surface registry) on first use.
 void EnsureGraphicsStatics();

@@ -1,37 +1,51 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include <new>
+#include <cstring>
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Bootstrap/BootConfigOptions.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GfxDeviceBootOptions.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLESStandIn.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/GfxThreadingMode.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClientCreate.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerScriptUpdateHooks.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
-constexpr const char* kSourceFile = "Runtime/GfxDevice/GfxDeviceSetup";
-
 // The current device and the one that executes commands: the same device
 // while rendering is not threaded.
 GfxDevice* gGfxDevice = nullptr;
 GfxDevice* gRealGfxDevice = nullptr;
-
-GfxDevice* CreateGfxDevice(int32_t renderer)
-{
-    if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x)
-        return CreateGfxDeviceGLESStandIn();
-    if (renderer != kGfxRendererNull)
-        return nullptr;
-    void* memory = AllocateMemory(sizeof(GfxDeviceNull), alignof(GfxDeviceNull), kMemGfxDevice, 0, kSourceFile, __LINE__);
-    return new (memory) GfxDeviceNull();
-}
+// The main thread: static initialisation runs on it.
+pthread_t gRealGfxDeviceOwner = pthread_self();
 
 bool gFailCapsForTests = false;
+int32_t gRenderingAPIForTests = kRenderingAPIFromShell;
+
+// The present timings "gfx-jobs-sync" can name, by value.
+constexpr const char* kPresentTimingOptionTexts[] = {
+    "end-of-frame", "after-script-update", "after-script-late-update", "wait-for-present",
+};
+
+void FlushPresentAfterScriptUpdate()
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().FlushPresentIfTiming(kGfxPresentTimingAfterScriptUpdate);
+}
+
+void FlushPresentAfterScriptLateUpdate()
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().FlushPresentIfTiming(kGfxPresentTimingAfterScriptLateUpdate);
+}
 } // namespace
 
 // The null device's capabilities: no sRGB, no OpenGL ES, clip depth -1..1,
@@ -63,25 +77,104 @@ int32_t GetGfxDeviceTypeForRenderingAPI(int32_t renderingAPI)
     }
 }
 
+void SetRealGfxDeviceThreadOwner(pthread_t thread)
+{
+    gRealGfxDeviceOwner = thread;
+    if (gRealGfxDevice)
+        gRealGfxDevice->SetOwnerThread(uint64_t(thread));
+}
+
+bool IsRealGfxDeviceThreadOwner()
+{
+    return pthread_equal(gRealGfxDeviceOwner, pthread_self()) != 0;
+}
+
+// Only the OpenGL ES factory is built; the Metal type has none.
+GfxDevice* CreateRealGfxDevice(int32_t deviceType)
+{
+    SetRealGfxDeviceThreadOwner(pthread_self());
+    if (deviceType == kGfxRendererOpenGLES20 || deviceType == kGfxRendererOpenGLES3x || deviceType == kGfxRendererOpenGLCore)
+        return CreateGfxDeviceGLES(deviceType);
+    return nullptr;
+}
+
+GfxDevice* CreateGfxDeviceOfType(int32_t deviceType, uint32_t flags)
+{
+    const GfxThreadingMode saved = GetGfxThreadingMode();
+    const GfxThreadingMode mode = AdjustGfxThreadingModeForRenderer(saved, deviceType);
+    SetGfxThreadingMode(mode);
+    GfxDevice* device = nullptr;
+    if (IsGfxThreadingModeDirect(mode))
+    {
+        device = CreateRealGfxDevice(deviceType);
+        if (device)
+        {
+            SetRealGfxDevice(device);
+            SetRealGfxDeviceThreadOwner(pthread_self());
+        }
+    }
+    else
+        device = CreateClientGfxDevice(mode, deviceType, flags);
+    if (!device)
+        SetGfxThreadingMode(saved);
+    return device;
+}
+
+void ParseGfxPresentTimingOption(GfxDevice& device)
+{
+    int32_t timing = device.GetDefaultPresentTiming();
+    if (const char* text = gGfxJobsSync.Get())
+    {
+        for (int32_t value = 0; value < int32_t(sizeof(kPresentTimingOptionTexts) / sizeof(kPresentTimingOptionTexts[0])); ++value)
+        {
+            if (std::strcmp(text, kPresentTimingOptionTexts[value]) == 0)
+                timing = value;
+        }
+    }
+    device.SetPresentTiming(timing);
+}
+
 GfxDevice* InitializeGfxDevice()
 {
     DestroyGfxDevice();
-    GfxDevice* device = CreateGfxDevice(GetGfxDeviceTypeForRenderingAPI(EngineGetSelectedRenderingAPI()));
-    if (!device)
-        return nullptr;
-    SetRealGfxDevice(device);
-    SetGfxDevice(device);
+    SetGfxThreadingMode(GetGfxThreadingModeFromOptions());
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.initializedGfxDevice.Invoke();
+    const int32_t api = gRenderingAPIForTests == kRenderingAPIFromShell ? EngineGetSelectedRenderingAPI() : gRenderingAPIForTests;
+    const int32_t deviceType = GetGfxDeviceTypeForRenderingAPI(api);
+    GfxDevice* device = CreateGfxDeviceOfType(deviceType, 0);
+    if (!device)
+        return nullptr;
+    ParseGfxPresentTimingOption(*device);
+    SetGfxDevice(device);
+    if (GetGfxThreadingMode() == kGfxThreadingModeDirect)
+    {
+        SetRealGfxDevice(device);
+        SetRealGfxDeviceThreadOwner(pthread_self());
+    }
     if (gFailCapsForTests)
     {
         DestroyGfxDevice();
         return nullptr;
     }
     FillNullDeviceCaps();
+    BuiltinShaderParamNames::Initialize();
     callbacks.gfxCapsInitialized.Invoke();
+    // No GPU fence manager or render-texture map exists yet to create here.
+    device->SetBackBufferActive();
+    SetPlayerScriptUpdateHooks(&FlushPresentAfterScriptUpdate, &FlushPresentAfterScriptLateUpdate);
     ShellGfxInitedCallback();
     return gGfxDevice;
+}
+
+void SetGfxDeviceRenderingAPIForTests(int32_t renderingAPI)
+{
+    gRenderingAPIForTests = renderingAPI;
+}
+
+int32_t GetGfxDeviceRenderingAPIForTests()
+{
+    return gRenderingAPIForTests;
 }
 
 void SetGfxDeviceCapsFailForTests(bool fail)
@@ -91,12 +184,27 @@ void SetGfxDeviceCapsFailForTests(bool fail)
 
 void DestroyGfxDevice()
 {
-    GfxDevice* device = gRealGfxDevice ? gRealGfxDevice : gGfxDevice;
-    if (!device)
+    if (!gGfxDevice)
         return;
+    GfxDevice* device = gGfxDevice;
     GetDynamicGeometryArena().Release(*device);
+    if (gRealGfxDevice == device)
+        gRealGfxDevice = nullptr;
+    device->~GfxDevice();
+    FreeMemory(device, kMemGfxDevice);
     gGfxDevice = nullptr;
+    SetPlayerScriptUpdateHooks(nullptr, nullptr);
+    GetTextureIdMap().FreeAllPages();
+}
+
+void DestroyRealGfxDevice()
+{
+    if (!gRealGfxDevice)
+        return;
+    GfxDevice* device = gRealGfxDevice;
     gRealGfxDevice = nullptr;
+    if (device == gGfxDevice)
+        return;
     device->~GfxDevice();
     FreeMemory(device, kMemGfxDevice);
 }

@@ -6,6 +6,7 @@
 constexpr int32_t kGfxRendererOpenGLES20 = 8;
 constexpr int32_t kGfxRendererOpenGLES3x = 11;
 constexpr int32_t kGfxRendererMetal = 16;
+constexpr int32_t kGfxRendererOpenGLCore = 17;
 // The null device: what plug-ins see until a device starts, and the device of
 // a player without a rendering API.
 constexpr int32_t kGfxRendererNull = 4;

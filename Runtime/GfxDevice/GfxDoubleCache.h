@@ -38,13 +38,13 @@ struct GfxDoubleCacheDefaultEmptyDeletedGenerator
     static Key GetEmptyKey()
     {
         Key key;
-        std::memset(&key, 0xFE, sizeof(Key));
+        std::memset(static_cast<void*>(&key), 0xFE, sizeof(Key));
         return key;
     }
     static Key GetDeletedKey()
     {
         Key key;
-        std::memset(&key, 0xFF, sizeof(Key));
+        std::memset(static_cast<void*>(&key), 0xFF, sizeof(Key));
         return key;
     }
 };
@@ -53,16 +53,24 @@ struct GfxDoubleCacheDefaultEmptyDeletedGenerator
 // destruction at the end of the frame (EndOfFrameCallback).
 void GfxDoubleCacheDeleteAtEndOfFrame(void* table, void (*destroy)(void* table));
 
-template <class Key, class Value>
+// A bucket. Keys that fit a lock-free atomic are published by storing the key
+// last (release) and read with acquire. Larger keys (vertex layouts) are
+// published through a state word instead: the key's bytes are written while
+// the state still says empty, then the state is stored (release); a reader
+// loads the state first (acquire) and reads the bytes only of a filled
+// bucket. Filled bytes are never rewritten in place: the cache copies its
+// table before an insert could reuse an erased bucket of a large key.
+template <class Key, class Value, class KeyGenerator>
 struct GfxDoubleCacheEntry
 {
-    static_assert(std::is_trivially_copyable_v<Key> && std::atomic_ref<Key>::is_always_lock_free);
+    static_assert(std::is_trivially_copyable_v<Key>);
     static_assert(std::is_trivially_copyable_v<Value> && std::is_trivially_destructible_v<Value>);
+    static constexpr bool kAtomicKey = std::atomic_ref<Key>::is_always_lock_free;
 
     GfxDoubleCacheEntry() : value(), key() {}
-    GfxDoubleCacheEntry(const Key& k, const Value& v) : value(v), key(k) {}
+    GfxDoubleCacheEntry(const Key& k, const Value& v) : value(v), key() { StoreKey(k); }
     // The key is left as the bucket holds it until the value is in place.
-    GfxDoubleCacheEntry(const GfxDoubleCacheEntry& other) : value(other.value) { StoreKey(other.LoadKey()); }
+    GfxDoubleCacheEntry(const GfxDoubleCacheEntry& other) : value(other.value), key() { StoreKey(other.LoadKey()); }
     GfxDoubleCacheEntry& operator=(const GfxDoubleCacheEntry& other)
     {
         value = other.value;
@@ -70,11 +78,53 @@ struct GfxDoubleCacheEntry
         return *this;
     }
 
-    Key LoadKey() const { return std::atomic_ref<Key>(const_cast<Key&>(key)).load(std::memory_order_acquire); }
-    void StoreKey(const Key& k) { std::atomic_ref<Key>(key).store(k, std::memory_order_release); }
+    Key LoadKey() const
+    {
+        if constexpr (kAtomicKey)
+            return std::atomic_ref<Key>(const_cast<Key&>(key)).load(std::memory_order_acquire);
+        else
+        {
+            switch (state.load(std::memory_order_acquire))
+            {
+                case kFilled: return key;
+                case kDeleted: return KeyGenerator::GetDeletedKey();
+                default: return KeyGenerator::GetEmptyKey();
+            }
+        }
+    }
+    void StoreKey(const Key& k)
+    {
+        if constexpr (kAtomicKey)
+            std::atomic_ref<Key>(key).store(k, std::memory_order_release);
+        else
+        {
+            const Key empty = KeyGenerator::GetEmptyKey();
+            const Key deleted = KeyGenerator::GetDeletedKey();
+            if (std::memcmp(&k, &empty, sizeof(Key)) == 0)
+                state.store(kEmpty, std::memory_order_release);
+            else if (std::memcmp(&k, &deleted, sizeof(Key)) == 0)
+                state.store(kDeleted, std::memory_order_release);
+            else
+            {
+                key = k;
+                state.store(kFilled, std::memory_order_release);
+            }
+        }
+    }
+
+    static constexpr uint32_t kEmpty = 0;
+    static constexpr uint32_t kFilled = 1;
+    static constexpr uint32_t kDeleted = 2;
+
+    struct NoState
+    {
+    };
+    using State = std::conditional_t<kAtomicKey, NoState, std::atomic<uint32_t>>;
 
     Value value;
     Key key;
+    // Large keys only.
+    [[no_unique_address]] State state{};
 };
 
 template <class Key, class Value, class Hash = GfxGenericHash<Key>, class Equal = std::equal_to<Key>,
@@ -114,28 +164,37 @@ public:
     Value Insert(const Key& key, const Value& value)
     {
         Mutex::AutoLock lock(m_Mutex);
-        Table* table = m_Table.load(std::memory_order_relaxed);
-        if (!table)
-        {
-            table = CreateEmptyTable();
-            m_Table.store(table, std::memory_order_release);
-        }
-        const auto found = table->find(key);
-        if (found != table->end())
-            return found->value;
+        return InsertLocked(key, [&value](const Key&) { return value; });
+    }
 
-        const Entry entry(key, value);
-        if (FitsInPlace(*table))
+    // Any thread: the value stored under the key; a key not seen yet (or seen
+    // with a null value by the lock-free look-up) takes the mutex, and a key
+    // still absent then gets creator(key), stored even when null. The creator
+    // runs under the mutex, so it must not call Get on the same cache.
+    template <class Creator>
+    Value Get(const Key& key, Creator&& creator)
+    {
+        if (const Table* table = m_Table.load(std::memory_order_acquire))
         {
-            table->insert(entry);
-            return value;
+            const auto found = table->find(key);
+            if (found != table->end() && found->value != Value())
+                return found->value;
         }
-        // The copy is sized for one more entry, so the insert into it never resizes.
-        Table* grown = new (Allocate()) Table(*table, kInitialBuckets);
-        grown->insert(entry);
-        m_Table.store(grown, std::memory_order_release);
-        GfxDoubleCacheDeleteAtEndOfFrame(table, &DestroyTable);
-        return value;
+        Mutex::AutoLock lock(m_Mutex);
+        return InsertLocked(key, creator);
+    }
+
+    // Overwrites the key's bucket with the deleted key in place; readers of
+    // the table then miss it. The next insert may shrink the table by a copy.
+    bool Erase(const Key& key)
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        Table* table = m_Table.load(std::memory_order_relaxed);
+        if (!table || table->erase(key) == 0)
+            return false;
+        ++m_ErasedInTable;
+        m_ShrinkPending = true;
+        return true;
     }
 
     // Visits every stored entry under the mutex: function(key, value).
@@ -167,8 +226,7 @@ public:
             return;
         for (const Entry& entry : *table)
             function(entry.LoadKey(), entry.value);
-        m_Table.store(CreateEmptyTable(), std::memory_order_release);
-        GfxDoubleCacheDeleteAtEndOfFrame(table, &DestroyTable);
+        Publish(CreateEmptyTable(), table);
     }
 
     // Frees the table at once; no reader may be probing it.
@@ -178,6 +236,8 @@ public:
         Table* table = m_Table.exchange(nullptr, std::memory_order_acq_rel);
         if (table)
             DestroyTable(table);
+        m_ErasedInTable = 0;
+        m_ShrinkPending = false;
     }
 
     uint64_t GetSize() const
@@ -194,7 +254,7 @@ public:
     }
 
 private:
-    using Entry = GfxDoubleCacheEntry<Key, Value>;
+    using Entry = GfxDoubleCacheEntry<Key, Value, KeyGenerator>;
     struct ExtractKey
     {
         using result_type = Key;
@@ -234,15 +294,75 @@ private:
         FreeMemory(table, kLabel);
     }
 
-    // True when one more entry stays within the table's growth threshold.
-    static bool FitsInPlace(const Table& table)
+    // With the mutex held: the existing value, or creator(key) stored. An
+    // insert that fits goes into the table in place (the key is written last,
+    // so a reader that sees it sees the value); one that needs another size
+    // copies the live entries into a new table and retires the old one.
+    template <class Creator>
+    Value InsertLocked(const Key& key, Creator&& creator)
     {
-        float shrink = 0;
-        float grow = 0;
-        table.get_resizing_parameters(&shrink, &grow);
-        return table.size() + 1 <= static_cast<uint64_t>(table.bucket_count() * grow);
+        Table* table = m_Table.load(std::memory_order_relaxed);
+        if (!table)
+        {
+            table = CreateEmptyTable();
+            m_Table.store(table, std::memory_order_release);
+        }
+        const auto found = table->find(key);
+        if (found != table->end())
+            return found->value;
+
+        const Entry entry(key, creator(key));
+        const uint64_t buckets = BucketsForInsert(*table);
+        if (buckets == 0)
+        {
+            table->insert(entry);
+            return entry.value;
+        }
+        // Sized for the entry, so the insert into the copy never resizes it.
+        Table* copy = new (Allocate()) Table(*table, buckets);
+        copy->insert(entry);
+        Publish(copy, table);
+        return entry.value;
+    }
+
+    // The bucket count of the copy one more entry needs; 0 while the entry
+    // fits in place (erased buckets count as used) and no shrink is due; grown
+    // to the smallest power of two at least 32 whose half holds the live
+    // entries and the new one; after erases, halved while the live entries
+    // stay below a fifth, never below 32.
+    uint64_t BucketsForInsert(const Table& table) const
+    {
+        const uint64_t live = table.size();
+        uint64_t buckets = table.bucket_count();
+        if (m_ShrinkPending)
+        {
+            while (buckets > kInitialBuckets && live * 5 < buckets)
+                buckets /= 2;
+        }
+        // An erased bucket of a large key is reused only in a fresh copy.
+        const bool reusesErased = !Entry::kAtomicKey && m_ErasedInTable != 0;
+        if (buckets == table.bucket_count() && live + m_ErasedInTable + 1 <= buckets / 2 && !reusesErased)
+            return 0;
+        uint64_t needed = kInitialBuckets;
+        while (needed / 2 < live + 1)
+            needed *= 2;
+        return needed > buckets ? needed : buckets;
+    }
+
+    // Makes the table current; readers may still probe the old one, which
+    // the end-of-frame queue frees.
+    void Publish(Table* table, Table* old)
+    {
+        m_Table.store(table, std::memory_order_release);
+        m_ErasedInTable = 0;
+        m_ShrinkPending = false;
+        GfxDoubleCacheDeleteAtEndOfFrame(old, &DestroyTable);
     }
 
     std::atomic<Table*> m_Table;
     mutable Mutex m_Mutex;
+    // Erased buckets of the current table, and whether the next insert
+    // checks for a smaller table (writers only, under the mutex).
+    uint64_t m_ErasedInTable = 0;
+    bool m_ShrinkPending = false;
 };

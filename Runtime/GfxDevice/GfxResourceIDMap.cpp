@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include <cstdio>
-#include <cstring>
+#include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -9,16 +9,6 @@ namespace
 const char* const kResourceIDMapFile = "Runtime/GfxDevice/GfxResourceIDMap";
 constexpr size_t kPageBytes = GfxResourceIDMap::kEntriesPerPage * sizeof(void*);
 constexpr size_t kPageAlignment = 64;
-
-bool IsInRange(uint32_t id, const char* operation)
-{
-    if (id <= GfxResourceIDMap::kMaxID)
-        return true;
-    char message[128];
-    std::snprintf(message, sizeof(message), "Resource ID out of range in %s: %u (max is %u)", operation, id, GfxResourceIDMap::kMaxID);
-    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kResourceIDMapFile, __LINE__));
-    return false;
-}
 } // namespace
 
 GfxResourceIDMap::~GfxResourceIDMap()
@@ -27,32 +17,37 @@ GfxResourceIDMap::~GfxResourceIDMap()
         FreeAllPages();
 }
 
-void* GfxResourceIDMap::GetResource(uint32_t id) const
+void* GfxResourceIDMap::ReportOutOfRange(uint32_t id, const char* operation)
 {
-    if (!IsInRange(id, "GetResource"))
-        return nullptr;
-    void** page = m_Pages[id >> 10].load(std::memory_order_acquire);
-    return page ? page[id & (kEntriesPerPage - 1)] : nullptr;
+    char message[128];
+    std::snprintf(message, sizeof(message), "Resource ID out of range in %s: %u (max is %u)", operation, id, kMaxID);
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kResourceIDMapFile, __LINE__));
+    return nullptr;
 }
 
 void GfxResourceIDMap::SetResource(uint32_t id, void* record)
 {
-    if (!IsInRange(id, "SetResource"))
+    if (id > kMaxID)
+    {
+        ReportOutOfRange(id, "SetResource");
         return;
-    void** page = m_Pages[id >> 10].load(std::memory_order_acquire);
+    }
+    Entry* page = m_Pages[id >> 10].load(std::memory_order_acquire);
     if (!page)
         page = GetOrCreatePage(id >> 10);
-    page[id & (kEntriesPerPage - 1)] = record;
+    page[id & (kEntriesPerPage - 1)].store(record, std::memory_order_release);
 }
 
-void** GfxResourceIDMap::GetOrCreatePage(uint32_t pageIndex)
+GfxResourceIDMap::Entry* GfxResourceIDMap::GetOrCreatePage(uint32_t pageIndex)
 {
     Mutex::AutoLock lock(m_PageLock);
-    void** page = m_Pages[pageIndex].load(std::memory_order_acquire);
+    Entry* page = m_Pages[pageIndex].load(std::memory_order_acquire);
     if (!page)
     {
-        page = static_cast<void**>(AllocateMemory(kPageBytes, kPageAlignment, kMemGfxDevice, 0, kResourceIDMapFile, __LINE__));
-        std::memset(page, 0, kPageBytes);
+        void* memory = AllocateMemory(kPageBytes, kPageAlignment, kMemGfxDevice, 0, kResourceIDMapFile, __LINE__);
+        page = static_cast<Entry*>(memory);
+        for (uint32_t i = 0; i < kEntriesPerPage; ++i)
+            new (&page[i]) Entry(nullptr);
         m_Pages[pageIndex].store(page, std::memory_order_release);
     }
     return page;
@@ -61,9 +56,9 @@ void** GfxResourceIDMap::GetOrCreatePage(uint32_t pageIndex)
 void GfxResourceIDMap::FreeAllPages()
 {
     Mutex::AutoLock lock(m_PageLock);
-    for (std::atomic<void**>& slot : m_Pages)
+    for (std::atomic<Entry*>& slot : m_Pages)
     {
-        if (void** page = slot.load(std::memory_order_acquire))
+        if (Entry* page = slot.load(std::memory_order_acquire))
         {
             slot.store(nullptr, std::memory_order_release);
             FreeMemory(page, kMemGfxDevice);
@@ -74,7 +69,7 @@ void GfxResourceIDMap::FreeAllPages()
 uint32_t GfxResourceIDMap::GetPageCountInUse() const
 {
     uint32_t count = 0;
-    for (const std::atomic<void**>& slot : m_Pages)
+    for (const std::atomic<Entry*>& slot : m_Pages)
         count += slot.load(std::memory_order_acquire) ? 1 : 0;
     return count;
 }

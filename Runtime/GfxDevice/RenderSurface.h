@@ -76,4 +76,6 @@ struct RenderTargetSetup
     int32_t mipLevel = 0;
     int32_t cubemapFace = -1;
     int32_t depthSlice = 0;
+    // kRenderTargetFlagRenderPass, kRenderTargetFlagSubPassDepth (RenderPassSetup.h).
+    uint32_t flags = 0;
 };

@@ -212,6 +212,7 @@ void PlayerRenderFrame(bool present)
 
     // One display on this platform.
     constexpr int32_t kDisplay = 0;
+    device.RecreateBackBuffer(kDisplay);
     device.SetActiveDisplay(kDisplay);
     render.RenderCamerasForDisplay(kDisplay);
     if (PlayerLoopDisplayHook perDisplay = GetPlayerLoopSystemTable().hooks.perDisplay)
@@ -239,7 +240,8 @@ void PlayerPresentFrame()
         GfxDevice& device = GetGfxDevice();
         if (device.IsInsideFrame())
             device.EndFrame();
-        device.PresentFrame();
+        device.SetInvertProjectionMatrix(false);
+        device.PresentFrameWithInterval(-1);
     }
     gPlayer.frameRendered = false;
 }

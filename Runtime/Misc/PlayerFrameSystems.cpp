@@ -20,6 +20,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Misc/PlayerScriptUpdateHooks.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -164,6 +165,7 @@ void BehaviourUpdate()
 {
     if (BehaviourManager* manager = GetBehaviourManagerPtr())
         manager->Update();
+    CallPlayerAfterScriptUpdateHook();
 }
 
 void DelayedDynamicFrameRate()
@@ -181,6 +183,7 @@ void BehaviourLateUpdate()
 {
     if (GetBehaviourManagerPtr())
         GetLateBehaviourManager().Update();
+    CallPlayerAfterScriptLateUpdateHook();
 }
 
 // PostLateUpdate

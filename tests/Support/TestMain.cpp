@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include "Platform/Shell/ShellLog.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 
 namespace
@@ -25,6 +26,10 @@ public:
             setenv("XDG_CACHE_HOME", (m_Home + "/cache").c_str(), 1);
         }
         SetShellLogSinkForTests(&DiscardSystemLog);
+        // Tests draw on the OpenGL ES factory's device whatever API the
+        // shell chose (none, without a display); suites of the choice itself
+        // ask the shell again.
+        SetGfxDeviceRenderingAPIForTests(kRenderingAPIOpenGLES3);
         RuntimeInitialize();
     }
     void TearDown() override

@@ -365,8 +365,14 @@ void GfxDeviceNull::SetInstanceProperties(const ShaderPropertySheet& sheet)
     Log(GfxNullLogLine(GfxDeviceOp::kSetInstanceProperties).Pointer(&sheet));
 }
 
-GpuProgram* GfxDeviceNull::CreateGpuProgram(int32_t programType, const char* source, void* /*output*/)
+GpuProgram* GfxDeviceNull::CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args)
 {
+    if (IsGpuProgramTypeUnrecognised(programType))
+    {
+        LogUnrecognisedGpuProgramType();
+        Log(GfxNullLogLine(GfxDeviceOp::kCreateGpuProgram).Int(programType).Word("unrecognised"));
+        return nullptr;
+    }
     uint32_t ordinal = 0;
     if (!NextCreation(GfxNullObjectKind::kProgram, ordinal))
     {
@@ -375,6 +381,8 @@ GpuProgram* GfxDeviceNull::CreateGpuProgram(int32_t programType, const char* sou
     }
     GpuProgramNull* program = NewNullRecord<GpuProgramNull>(ordinal);
     program->SetProgramType(programType);
+    if (args)
+        program->CopyVertexInputs(*args);
     m_Programs.push_back(program);
     Log(GfxNullLogLine(GfxDeviceOp::kCreateGpuProgram).Int(programType).Data(source, source ? std::strlen(source) : 0)
             .Object("program", ordinal));
@@ -920,6 +928,18 @@ void GfxDeviceNull::SetColorSpaceLinear(bool linear)
     Log(GfxNullLogLine(GfxDeviceOp::kSetColorSpaceLinear).Bool(linear));
 }
 
+void GfxDeviceNull::PresentFrameWithInterval(int32_t interval)
+{
+    Log(GfxNullLogLine(GfxDeviceOp::kPresentFrameWithInterval).Int(interval));
+    PresentFrame();
+}
+
+bool GfxDeviceNull::RecreateBackBuffer(int32_t displayIndex)
+{
+    Log(GfxNullLogLine(GfxDeviceOp::kRecreateBackBuffer).Int(displayIndex));
+    return false;
+}
+
 void GfxDeviceNull::SetActiveDisplay(int32_t displayIndex)
 {
     m_ActiveDisplay = displayIndex;
@@ -932,9 +952,10 @@ void GfxDeviceNull::SetStereoActiveEye(int32_t eye)
     Log(GfxNullLogLine(GfxDeviceOp::kSetStereoActiveEye).Int(eye));
 }
 
-void GfxDeviceNull::FlushPresentIfTiming(int32_t timing)
+int32_t GfxDeviceNull::FlushPresentIfTiming(int32_t timing)
 {
     Log(GfxNullLogLine(GfxDeviceOp::kFlushPresentIfTiming).Int(timing));
+    return GfxDevice::FlushPresentIfTiming(timing);
 }
 
 void GfxDeviceNull::SetBackBufferActive()

@@ -65,7 +65,8 @@ public:
     void SetTextures(ShaderType stage, int32_t count, const GfxTextureParam* textures) override;
     void SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params) override;
     void SetInstanceProperties(const ShaderPropertySheet& sheet) override;
-    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, void* output) override;
+    // A stub program of any recognised type, with the args' vertex inputs.
+    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args) override;
     bool IsShaderActive(ShaderType stage) override;
     void DestroyGpuProgramParameters(GpuProgramParameters* params) override;
     void DestroyGpuProgram(GpuProgram* program) override;
@@ -123,6 +124,10 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame() override;
+    // Recorded, then presented as PresentFrame does.
+    void PresentFrameWithInterval(int32_t interval) override;
+    // Recorded; the null device's back buffer never changes.
+    bool RecreateBackBuffer(int32_t displayIndex) override;
     bool IsValidState() override { return m_Valid; }
     bool HandleInvalidState() override;
     void FinishRendering() override;
@@ -147,8 +152,8 @@ public:
     int32_t GetPresentDecision() override { return m_PresentDecision; }
     void SetActiveDisplay(int32_t displayIndex) override;
     void SetStereoActiveEye(int32_t eye) override;
-    // The null device presents in PresentFrame: timing 0 presents nothing.
-    void FlushPresentIfTiming(int32_t timing) override;
+    // Records the point, then does the base's work (the null device presents in PresentFrame).
+    int32_t FlushPresentIfTiming(int32_t timing) override;
     void SetBackBufferActive() override;
 
     // What tests read.
@@ -180,6 +185,7 @@ public:
     // The log: lines kept while logging is on; the listener sees every line.
     GfxNullLog& GetLog() { return m_Log; }
     void SetLogging(bool logging) { m_Log.SetLogging(logging); }
+    void ClearLoggedCalls() { m_Log.Clear(); }
     const dynamic_array<GfxDeviceCall>& GetLoggedCalls() const { return m_Log.GetCalls(); }
     void ClearLog() { m_Log.Clear(); }
     void SetCallListener(GfxNullLog::Listener listener) { m_Log.SetListener(listener); }

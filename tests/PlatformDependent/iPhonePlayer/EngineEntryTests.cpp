@@ -10,6 +10,7 @@
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
 #include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
@@ -169,10 +170,13 @@ protected:
         ResetSplashScreenForTests();
         m_OwnScreenManager = !GetScreenManagerPtr();
         CreateScreenManager();
+        // The device in front of the stages: direct, so the console holds only the stages' texts.
+        GetBootConfig().Set("force-gfx-direct", "1");
     }
 
     void TearDown() override
     {
+        GetBootConfig().Set("force-gfx-direct", "0");
         UnmountAssetCatalogHandler();
         DestroyGfxDevice();
         if (m_OwnScreenManager)

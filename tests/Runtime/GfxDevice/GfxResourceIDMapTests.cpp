@@ -46,3 +46,48 @@ TEST(GfxResourceIDMap, TwoThreadsStoringIntoOneNewPageMakeItOnce)
     EXPECT_EQ(map.GetResource(2048), &records[0]);
     EXPECT_EQ(map.GetResource(2049), &records[1]);
 }
+
+namespace
+{
+// A reader on another thread sees either no record or a whole one: the
+// record's contents are written before it is stored and read after it is
+// loaded (the thread sanitizer build checks the ordering).
+TEST(GfxResourceIDMap, AReaderSeesWholeRecordsWhileAWriterReplacesThem)
+{
+    struct Record
+    {
+        uint32_t id;
+        uint32_t check;
+    };
+    constexpr uint32_t kIdMapRaceIds = 64;
+    constexpr uint32_t kIdMapRaceRounds = 200;
+    GfxResourceIDMap map;
+    std::vector<Record> records(kIdMapRaceIds * kIdMapRaceRounds);
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> torn{0};
+    std::thread reader([&] {
+        while (!done.load(std::memory_order_relaxed))
+        {
+            for (uint32_t id = 0; id < kIdMapRaceIds; ++id)
+            {
+                const Record* record = static_cast<const Record*>(map.GetResource(id * 1024 + 7));
+                if (record && (record->id != id || record->check != ~id))
+                    ++torn;
+            }
+        }
+    });
+    for (uint32_t round = 0; round < kIdMapRaceRounds; ++round)
+    {
+        for (uint32_t id = 0; id < kIdMapRaceIds; ++id)
+        {
+            Record& record = records[round * kIdMapRaceIds + id];
+            record = Record{id, ~id};
+            map.SetResource(id * 1024 + 7, &record);
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0u);
+    EXPECT_EQ(map.GetPageCountInUse(), kIdMapRaceIds);
+}
+} // namespace

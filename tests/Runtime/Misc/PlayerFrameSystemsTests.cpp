@@ -201,3 +201,31 @@ TEST_F(PlayerFrameSystemsTest, RectTransformsFillTheirSlotWithTheirUpdate)
     EXPECT_EQ(gFrameSystemsLog, std::vector<std::string>{"rect transforms"});
 }
 } // namespace
+
+namespace
+{
+// One frame drives the device in the frame cycle's order; the present timing
+// point 0 comes after the display's rendering and does no work at the
+// default timing.
+TEST_F(PlayerFrameSystemsTest, AFrameDrivesTheDeviceInTheFrameCycleOrder)
+{
+    m_Device->SetPresentDecision(1);
+    RunFrameSystem("PostLateUpdate/FinishFrameRendering");
+    RunFrameSystem("PostLateUpdate/PresentAfterDraw");
+    const GfxDeviceOp kept[] = {GfxDeviceOp::kSetSRGBWrite, GfxDeviceOp::kBeginFrame, GfxDeviceOp::kRecreateBackBuffer,
+                                GfxDeviceOp::kSetActiveDisplay, GfxDeviceOp::kFlushPresentIfTiming, GfxDeviceOp::kSyncPendingJobs,
+                                GfxDeviceOp::kSetBackBufferActive, GfxDeviceOp::kEndFrame, GfxDeviceOp::kSetInvertProjectionMatrix,
+                                GfxDeviceOp::kPresentFrameWithInterval, GfxDeviceOp::kPresentFrame};
+    std::vector<std::string> lines;
+    for (const GfxDeviceCall& call : m_Device->GetLoggedCalls())
+    {
+        if (std::find(std::begin(kept), std::end(kept), call.op) != std::end(kept))
+            lines.emplace_back(call.line.c_str());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"SetSRGBWrite false", "SetBackBufferActive", "BeginFrame", "RecreateBackBuffer 0",
+                                               // The display's overlay turns sRGB writes off and back.
+                                               "SetActiveDisplay 0", "SetSRGBWrite false", "SetSRGBWrite false",
+                                               "FlushPresentIfTiming 0", "SetBackBufferActive", "EndFrame",
+                                               "SetInvertProjectionMatrix false", "PresentFrameWithInterval -1", "PresentFrame"}));
+}
+} // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// Textures set as global shader properties: every shader that reads the
+// property name gets the texture unless its material sets its own.
+#include <cstdint>
+
+struct FastPropertyName;
+
+// 0 clears the property.
+void SetGlobalShaderTexture(const FastPropertyName& name, uint32_t textureID);
+// 0 when not set.
+uint32_t GetGlobalShaderTexture(const FastPropertyName& name);
+void ClearGlobalShaderTexturesForTests();

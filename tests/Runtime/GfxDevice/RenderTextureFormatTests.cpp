@@ -1,0 +1,106 @@
+// Render-texture formats to graphics formats, with the read/write mode and the
+// project's colour space, and the depth-stencil formats of depth classes.
+#include <gtest/gtest.h>
+#include <vector>
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/GfxDevice/RenderTextureFormat.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace
+{
+std::vector<int32_t> gAskedDepthFormats;
+
+class RenderTextureFormatTest : public ObjectModelTest
+{
+protected:
+    void TearDown() override
+    {
+        GetGraphicsFormatCaps() = GraphicsFormatCaps();
+        if (m_Settings)
+        {
+            SetManagerAtIndex(kManagerPlayerSettings, nullptr);
+            DestroySingleObject(m_Settings);
+        }
+        ObjectModelTest::TearDown();
+    }
+
+    void UseColorSpace(int32_t colorSpace)
+    {
+        if (!m_Settings)
+        {
+            m_Settings = NewRegisteredObject<PlayerSettings>();
+            m_Settings->Reset();
+            SetManagerAtIndex(kManagerPlayerSettings, m_Settings);
+        }
+        m_Settings->m_ActiveColorSpace = colorSpace;
+    }
+
+    PlayerSettings* m_Settings = nullptr;
+};
+
+TEST_F(RenderTextureFormatTest, FormatsMapToTheirLinearOrSRGBGraphicsFormat)
+{
+    GetGraphicsFormatCaps().defaultFormatLDR = 88;
+    GetGraphicsFormatCaps().defaultFormatHDR = 99;
+    struct Case
+    {
+        int32_t format;
+        bool sRGB;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0, true, 4}, {0, false, 8}, {1, true, 142}, {1, false, 142}, {7, true, 88}, {7, false, 88}, {9, true, 99},
+        {9, false, 99}, {20, true, 57}, {20, false, 59}, {26, true, 85}, {27, false, 84}, {28, true, 21},
+        // Scripts can pass anything: outside the table the answer is None.
+        {29, false, 0}, {29, true, 0}, {-1, false, 0}, {1000000, true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetGraphicsFormatFromRenderTextureFormat(c.format, c.sRGB), c.expected) << c.format << " " << c.sRGB;
+}
+
+TEST_F(RenderTextureFormatTest, ModeTwoIsSRGBModeOneNeverAndModeZeroFollowsTheColorSpace)
+{
+    // Without player settings the colour space is not linear.
+    EXPECT_EQ(GetGraphicsFormatForRenderTexture(0, kRenderTextureReadWriteDefault), 8);
+    const int32_t cases[][3] = {
+        // colour space, mode, graphics format of RenderTextureFormat 0
+        {1, 0, 4}, {0, 0, 8}, {1, 1, 8}, {0, 1, 8}, {1, 2, 4}, {0, 2, 4},
+    };
+    for (const auto& c : cases)
+    {
+        UseColorSpace(c[0]);
+        EXPECT_EQ(GetGraphicsFormatForRenderTexture(0, c[1]), c[2]) << c[0] << " " << c[1];
+    }
+}
+
+TEST_F(RenderTextureFormatTest, DepthClassesTakeTheFirstSupportedCandidate)
+{
+    GetGraphicsFormatCaps().isFormatSupported = [](int32_t format, uint32_t usage) {
+        gAskedDepthFormats.push_back(format);
+        EXPECT_EQ(usage, kGraphicsFormatUsageRender);
+        return format == 94;
+    };
+    const std::vector<int32_t> none;
+    const struct
+    {
+        int32_t depthClass;
+        int32_t expected;
+        std::vector<int32_t> asked;
+    } cases[] = {
+        {1, 94, {90, 92, 94}}, {2, 94, {92, 94}}, {3, 94, {90, 92, 94}}, {0, 0, none},
+    };
+    for (const auto& c : cases)
+    {
+        gAskedDepthFormats.clear();
+        EXPECT_EQ(GetDepthStencilFormatForDepthClass(c.depthClass), c.expected) << c.depthClass;
+        EXPECT_EQ(gAskedDepthFormats, c.asked) << c.depthClass;
+    }
+    GetGraphicsFormatCaps().isFormatSupported = [](int32_t, uint32_t) { return false; };
+    EXPECT_EQ(GetDepthStencilFormatForDepthClass(1), 0);
+    GetGraphicsFormatCaps().isFormatSupported = nullptr;
+    EXPECT_EQ(GetDepthStencilFormatForDepthClass(2), 92);
+}
+} // namespace
