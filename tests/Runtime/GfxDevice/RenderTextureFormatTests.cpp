@@ -1,24 +1,29 @@
 // Render-texture formats to graphics formats, with the read/write mode and the
 // project's colour space, and the depth-stencil formats of depth classes.
 #include <gtest/gtest.h>
-#include <vector>
+#include <initializer_list>
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
 {
-std::vector<int32_t> gAskedDepthFormats;
-
 class RenderTextureFormatTest : public ObjectModelTest
 {
 protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        m_SavedCaps = GetGraphicsCaps();
+    }
     void TearDown() override
     {
-        GetGraphicsFormatCaps() = GraphicsFormatCaps();
+        GetGraphicsCaps() = m_SavedCaps;
         if (m_Settings)
         {
             SetManagerAtIndex(kManagerPlayerSettings, nullptr);
@@ -38,13 +43,24 @@ protected:
         m_Settings->m_ActiveColorSpace = colorSpace;
     }
 
+    // Only these formats can be rendered to.
+    static void SupportRenderingTo(std::initializer_list<uint32_t> formats)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        for (uint32_t& usages : caps.formatUsages)
+            usages = 0;
+        for (uint32_t format : formats)
+            caps.formatUsages[format] = 1u << kGraphicsFormatUsageRender;
+    }
+
     PlayerSettings* m_Settings = nullptr;
+    GraphicsCaps m_SavedCaps;
 };
 
 TEST_F(RenderTextureFormatTest, FormatsMapToTheirLinearOrSRGBGraphicsFormat)
 {
-    GetGraphicsFormatCaps().defaultFormatLDR = 88;
-    GetGraphicsFormatCaps().defaultFormatHDR = 99;
+    GetGraphicsCaps().defaultFormats[kDefaultFormatLDR] = 88;
+    GetGraphicsCaps().defaultFormats[kDefaultFormatHDR] = 99;
     struct Case
     {
         int32_t format;
@@ -58,7 +74,7 @@ TEST_F(RenderTextureFormatTest, FormatsMapToTheirLinearOrSRGBGraphicsFormat)
         {29, false, 0}, {29, true, 0}, {-1, false, 0}, {1000000, true, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GetGraphicsFormatFromRenderTextureFormat(c.format, c.sRGB), c.expected) << c.format << " " << c.sRGB;
+        EXPECT_EQ(GetGraphicsFormatFromRenderTextureFormat(c.format, c.sRGB), uint32_t(c.expected)) << c.format << " " << c.sRGB;
 }
 
 TEST_F(RenderTextureFormatTest, ModeTwoIsSRGBModeOneNeverAndModeZeroFollowsTheColorSpace)
@@ -78,29 +94,21 @@ TEST_F(RenderTextureFormatTest, ModeTwoIsSRGBModeOneNeverAndModeZeroFollowsTheCo
 
 TEST_F(RenderTextureFormatTest, DepthClassesTakeTheFirstSupportedCandidate)
 {
-    GetGraphicsFormatCaps().isFormatSupported = [](int32_t format, uint32_t usage) {
-        gAskedDepthFormats.push_back(format);
-        EXPECT_EQ(usage, kGraphicsFormatUsageRender);
-        return format == 94;
-    };
-    const std::vector<int32_t> none;
+    // Class 2 tries 92 before 94; the others try 90, 92 and 94 in turn.
     const struct
     {
+        std::initializer_list<uint32_t> supported;
         int32_t depthClass;
         int32_t expected;
-        std::vector<int32_t> asked;
     } cases[] = {
-        {1, 94, {90, 92, 94}}, {2, 94, {92, 94}}, {3, 94, {90, 92, 94}}, {0, 0, none},
+        {{94}, 1, 94}, {{94}, 2, 94}, {{94}, 3, 94}, {{94}, 0, 0},
+        {{90, 92, 94}, 1, 90}, {{90, 92, 94}, 2, 92}, {{92, 94}, 1, 92},
+        {{}, 1, 0}, {{}, 2, 0}, {{90}, 2, 0},
     };
     for (const auto& c : cases)
     {
-        gAskedDepthFormats.clear();
+        SupportRenderingTo(c.supported);
         EXPECT_EQ(GetDepthStencilFormatForDepthClass(c.depthClass), c.expected) << c.depthClass;
-        EXPECT_EQ(gAskedDepthFormats, c.asked) << c.depthClass;
     }
-    GetGraphicsFormatCaps().isFormatSupported = [](int32_t, uint32_t) { return false; };
-    EXPECT_EQ(GetDepthStencilFormatForDepthClass(1), 0);
-    GetGraphicsFormatCaps().isFormatSupported = nullptr;
-    EXPECT_EQ(GetDepthStencilFormatForDepthClass(2), 92);
 }
 } // namespace
