@@ -25,6 +25,7 @@ inline bool IsTouchPhaseFinished(int32_t phase)
     return phase == kTouchEnded || phase == kTouchCancelled;
 }
 
+// A new record is all zero.
 struct Touch
 {
     // The touch slot, 0 to 127.
@@ -37,7 +38,7 @@ struct Touch
     Vector2f deltaPosition{0.0f, 0.0f};
     float deltaTime = 0.0f;
     int32_t tapCount = 0;
-    int32_t phase = kTouchCancelled;
+    int32_t phase = kTouchBegan;
     int32_t type = kTouchDirect;
     float pressure = 0.0f;
     float maximumPossiblePressure = 0.0f;
