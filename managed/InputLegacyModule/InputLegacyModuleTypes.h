@@ -75,3 +75,14 @@ struct CameraRaycastHelper : KavexObject
     static GameObject* RaycastTry2D(KavexObject* camera, Ray ray, float distance, int32_t layerMask);
 };
 } // namespace QuarnEngine
+
+namespace QuarnEngine
+{
+// The mouse messages to the objects under the pointer, once a frame.
+struct SendMouseEvents : KavexObject
+{
+    // The immediate-mode GUI used the mouse this frame: no hit test runs.
+    static void SetMouseMoved();
+    static void DoSendMouseEvents(int32_t skipRTCameras);
+};
+} // namespace QuarnEngine
