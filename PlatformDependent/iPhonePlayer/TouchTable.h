@@ -4,6 +4,7 @@
 #include "Runtime/Input/Touch.h"
 
 class ShellTouch;
+class ShellTouchSet;
 class ShellView;
 
 struct TouchSlot
@@ -27,5 +28,5 @@ const TouchSlot& GetPublishedTouchSlot(uint32_t index);
 // After every publish: mouse buttons, position and GUI mouse events from the touches.
 void EmulateMouseFromTouches();
 // With the legacy input off: the changed touches as GUI mouse events.
-void SendTouchesAsGuiEvents(const class ShellTouchSet& touches);
+void SendTouchesAsGuiEvents(const ShellTouchSet& touches);
 void ResetMouseEmulation();

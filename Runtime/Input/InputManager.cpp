@@ -78,7 +78,7 @@ bool IsAxisNamed(const InputAxis& axis, const char* name, uint32_t hash)
     return axis.nameHash == hash && strcmp(axis.m_Name.c_str(), name) == 0;
 }
 
-void RegisterInputManagerClassCallbacks()
+void InitializeInputManagerClass()
 {
     InitKeyNameMap();
 }
@@ -107,7 +107,7 @@ void InputManager::RegisterClass(const char* moduleName)
                                                      kPersistentTypeID, sizeof(InputManager), false, true);
     desc.init.factory = &ProduceObjectOfClass<InputManager>;
     desc.init.moduleName = moduleName;
-    desc.initializeClass = &RegisterInputManagerClassCallbacks;
+    desc.initializeClass = &InitializeInputManagerClass;
     RegisterRuntimeType(desc);
 }
 
