@@ -136,3 +136,23 @@ TEST_F(InputApiTest, CompositionStateRoundTrips)
     EXPECT_EQ(Unboxed<QuarnEngine::Vector2>(CallInput("get_mouseScrollDelta")).y, -2.0f);
 }
 } // namespace ExportTests
+
+namespace ExportTests
+{
+TEST_F(InputApiTest, MouseEventsRunWithoutCamerasAndSendNothing)
+{
+    KavexClass* sendMouseEvents =
+        KavexClassFromName(KavexFindImage(QuarnEngine::kInputLegacyModuleImage), "QuarnEngine", "SendMouseEvents");
+    ASSERT_NE(sendMouseEvents, nullptr);
+    int32_t skipRenderTextureCameras = 1;
+    m_Input->SetKeyState(kMouseButtonKeyBase, true);
+    EXPECT_EQ(CallManaged(FindKavexMethod(sendMouseEvents, "SetMouseMoved"), nullptr).exception, "");
+    for (bool held : {true, false})
+    {
+        m_Input->SetKeyState(kMouseButtonKeyBase, held);
+        KavexMethod* send = FindKavexMethod(sendMouseEvents, "DoSendMouseEvents");
+        EXPECT_EQ(CallManaged(send, nullptr, {&skipRenderTextureCameras}).exception, "") << held;
+        m_Input->EndFrame();
+    }
+}
+} // namespace ExportTests
