@@ -7,6 +7,7 @@
 #include "Classes/QuarnAppController.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Platform/Shell/ShellScreen.h"
+#include "Platform/Shell/ShellTouch.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
@@ -95,6 +96,13 @@ QuarnView::QuarnView(double width, double height, double scale)
     SetBounds(width, height);
     SetContentScaleFactor(scale);
     OnUpdateSurfaceSize(width, height);
+    ShellSetTouchView(this);
+}
+
+QuarnView::~QuarnView()
+{
+    if (ShellGetTouchView() == this)
+        ShellSetTouchView(nullptr);
 }
 
 QuarnView* QuarnView::CreateFromMainScreen()

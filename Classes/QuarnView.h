@@ -31,7 +31,9 @@ class QuarnView : public QuarnRenderingView
 {
 public:
     // A frame of `width` x `height` points at the content scale.
+    // The view takes the window's touches until it is destroyed.
     QuarnView(double width, double height, double scale = 1.0);
+    ~QuarnView() override;
     // The main screen's bounds at its scale factor.
     static QuarnView* CreateFromMainScreen();
 
@@ -55,10 +57,10 @@ public:
     void DidRotate();
     int ContentOrientation() const { return _curOrientation; }
 
-    void TouchesBegan(const ShellTouchSet* touches, const ShellEvent* event);
-    void TouchesMoved(const ShellTouchSet* touches, const ShellEvent* event);
-    void TouchesEnded(const ShellTouchSet* touches, const ShellEvent* event);
-    void TouchesCancelled(const ShellTouchSet* touches, const ShellEvent* event);
+    void TouchesBegan(const ShellTouchSet* touches, const ShellEvent* event) override;
+    void TouchesMoved(const ShellTouchSet* touches, const ShellEvent* event) override;
+    void TouchesEnded(const ShellTouchSet* touches, const ShellEvent* event) override;
+    void TouchesCancelled(const ShellTouchSet* touches, const ShellEvent* event) override;
 
     bool ShouldRecreateView() const { return _shouldRecreateView; }
     bool IsRotating() const { return _viewIsRotating; }

@@ -2,6 +2,9 @@
 // A rectangle of the user interface: the kit's view.
 #include "Runtime/Utilities/dynamic_array.h"
 
+class ShellEvent;
+class ShellTouchSet;
+
 struct ShellEdgeInsets
 {
     double top = 0.0;
@@ -32,6 +35,11 @@ public:
     // Sent by the game view to its subviews on each of its layout passes; a
     // view that does not implement it ignores it.
     virtual void OnQuarnUpdateViewLayout() {}
+    // The kit's touches of one phase on this view, with their event; ignored by default.
+    virtual void TouchesBegan(const ShellTouchSet*, const ShellEvent*) {}
+    virtual void TouchesMoved(const ShellTouchSet*, const ShellEvent*) {}
+    virtual void TouchesEnded(const ShellTouchSet*, const ShellEvent*) {}
+    virtual void TouchesCancelled(const ShellTouchSet*, const ShellEvent*) {}
 
     // Native on kits from 11.0 (no screen edges cut into a headless view); on
     // older kits the added body, or zero insets.

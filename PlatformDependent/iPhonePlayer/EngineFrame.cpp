@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -85,8 +86,8 @@ void EngineUpdateInput()
         ResetTouchInput();
         state.inputStarted = true;
     }
-    // The motion sensors and the frame's touches are read here once the
-    // platform's input layer exists.
+    // The motion sensors are read here once their layer exists.
+    PublishTouches();
 }
 
 void EngineProcessDeferredRequests()

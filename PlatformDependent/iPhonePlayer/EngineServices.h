@@ -85,13 +85,14 @@ bool EngineDeferSystemGesturesLeft();
 bool EngineDeferSystemGesturesBottom();
 bool EngineDeferSystemGesturesRight();
 
-// Input and sensors: no legacy input manager or input-system back end takes
-// them yet.
+// Input and sensors: joystick axes, key names and view touch modes reach the
+// legacy input; keys, buttons, key commands and the motion sensors are not
+// taken yet.
 void EngineSetJoystickAxis(int32_t joystick, int32_t axis, float value);
 void EngineSetJoystickButton(int32_t keyCode, bool pressed);
 void EngineSetKeyState(int32_t keyCode, bool pressed);
 void EngineSendKeyCommand(const char* command);
-// -1 (no key) for every name.
+// The key code of a key name; 0 for unknown names.
 int32_t EngineKeyCodeFromName(const char* name);
 void EngineSetGyroRotationRate(float x, float y, float z);
 void EngineSetDeviceMotionRotationRate(float x, float y, float z);

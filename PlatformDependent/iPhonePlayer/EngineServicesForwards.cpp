@@ -4,6 +4,8 @@
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 namespace
@@ -112,11 +114,15 @@ bool EngineDeferSystemGesturesLeft() { return DefersSystemGestures(kDeferLeft); 
 bool EngineDeferSystemGesturesBottom() { return DefersSystemGestures(kDeferBottom); }
 bool EngineDeferSystemGesturesRight() { return DefersSystemGestures(kDeferRight); }
 
-void EngineSetJoystickAxis(int32_t, int32_t, float) {}
+void EngineSetJoystickAxis(int32_t joystick, int32_t axis, float value)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetJoystickAxis(joystick, axis, value);
+}
 void EngineSetJoystickButton(int32_t, bool) {}
 void EngineSetKeyState(int32_t, bool) {}
 void EngineSendKeyCommand(const char*) {}
-int32_t EngineKeyCodeFromName(const char*) { return -1; }
+int32_t EngineKeyCodeFromName(const char* name) { return KeyCodeFromName(name); }
 void EngineSetGyroRotationRate(float, float, float) {}
 void EngineSetDeviceMotionRotationRate(float, float, float) {}
 void EngineSetGravity(float, float, float) {}
@@ -124,7 +130,7 @@ void EngineSetUserAcceleration(float, float, float) {}
 void EngineSetAttitude(float, float, float, float) {}
 void EngineAddAcceleration(float, float, float, double) {}
 bool EngineIsGyroAvailable() { return false; }
-void EngineSetViewTouchMode(ShellView*, int32_t) {}
+void EngineSetViewTouchMode(ShellView* view, int32_t mode) { SetViewTouchMode(view, mode); }
 
 // Empty when the folder is unavailable.
 core::string EngineGetDocumentsPath()

@@ -171,6 +171,7 @@ void EngineShutdown()
     UnmountAssetCatalogHandler();
     const PlayerServices& player = GetPlayerServices();
     player.cleanup(true);
+    InputShutdown();
     DestroyDisplayRenderBuffers();
     player.destroyGfxDevice();
     player.cleanupRuntime();

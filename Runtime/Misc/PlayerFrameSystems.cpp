@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/SendMouseEvents.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/EndOfFrameCallback.h"
@@ -351,6 +352,7 @@ constexpr PlayerSystem kPlayerSystems[] = {
     {"FixedUpdate/ScriptRunBehaviourFixedUpdate", &BehaviourFixedUpdate},
     {"FixedUpdate/ScriptRunDelayedFixedFrameRate", &DelayedFixedFrameRate},
     {"PreUpdate/CheckTexFieldInput", &CheckTexFieldInput},
+    {"PreUpdate/SendMouseEvents", &RunMouseEventsHook},
     {"Update/ScriptRunBehaviourUpdate", &BehaviourUpdate},
     {"Update/ScriptRunDelayedDynamicFrameRate", &DelayedDynamicFrameRate},
     {"Update/ScriptRunDelayedTasks", &DelayedTasks},
@@ -378,7 +380,7 @@ constexpr PlayerSystem kPlayerSystems[] = {
     {"PostLateUpdate/MemoryFrameMaintenance", &MemoryFrameMaintenance},
     {"PostLateUpdate/ProfilerEndFrame", &ProfilerEndFrame},
 };
-static_assert(sizeof(kPlayerSystems) / sizeof(kPlayerSystems[0]) == 44);
+static_assert(sizeof(kPlayerSystems) / sizeof(kPlayerSystems[0]) == 45);
 } // namespace
 
 void RegisterPlayerLoopSystems()

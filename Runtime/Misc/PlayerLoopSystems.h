@@ -76,7 +76,7 @@ PlayerLoopSystemCallback FindPlayerLoopSystem(const char* name);
 // Number of systems whose update slot is filled.
 uint32_t GetPlayerLoopSystemCount();
 
-// The player's own 44 systems and its before-render hook
+// The player's own 45 systems and its before-render hook
 // (Runtime/Misc/PlayerFrameSystems); the last step of InitializeEngineNoGraphics.
 void RegisterPlayerLoopSystems();
 

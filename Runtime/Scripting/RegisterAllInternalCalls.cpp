@@ -13,6 +13,7 @@
 #include "Runtime/Export/Debug/DebugBindings.h"
 #include "Runtime/Export/Director/PlayableHandleBindings.h"
 #include "Runtime/Export/Graphics/SystemInfoBindings.h"
+#include "Runtime/Export/Input/InputBindings.h"
 #include "Runtime/Export/Jobs/JobsBindings.h"
 #include "Runtime/Export/PlayerPrefs/PlayerPrefsBindings.h"
 #include "Runtime/Export/Resources/ResourcesBindings.h"

@@ -1,7 +1,10 @@
 // "QuarnProbe.dll": script classes for the player's end-to-end tests. They are
 // inert unless a scripting manager lists their assembly. Each message handler
 // prints one line through one native call; the third Update asks to quit.
+#include <cstdio>
+#include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -51,5 +54,30 @@ struct LateProbe : Probe
 };
 
 KX_CLASS(kProbeImage, "QuarnProbe", "LateProbe", LateProbe, Probe)
+KX_END()
+
+// Prints the frame's published touches in each Update; the sixth asks to quit.
+struct TouchProbe : Probe
+{
+    void Update()
+    {
+        const int32_t count = QuarnEngine::Input::get_touchCount();
+        std::string line = "touches " + std::to_string(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const QuarnEngine::Touch touch = QuarnEngine::Input::GetTouch(i);
+            char text[96];
+            snprintf(text, sizeof(text), " %d:%d@%g,%g/%.4f", touch.get_fingerId(), touch.get_phase(), touch.get_rawPosition().x,
+                     touch.get_rawPosition().y, touch.get_deltaTime());
+            line += text;
+        }
+        WriteLine(line.c_str());
+        if (++m_Updates == 6)
+            Quit();
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "TouchProbe", TouchProbe, Probe)
+    KX_METHOD(Update)
 KX_END()
 } // namespace QuarnProbe

@@ -33,8 +33,8 @@ const char* const kProbeManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
     {"id": 6, "class": "KavexManager", "fields": {
         "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 30}, {"file": "globalgamemanagers.assets", "ref": 31}],
-        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnProbe.dll"],
-        "m_AssemblyTypes": [2, 2, 2]
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnProbe.dll"],
+        "m_AssemblyTypes": [2, 2, 2, 2]
     }},
     {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}}
 ])";
@@ -347,3 +347,57 @@ TEST_F(PlayerEndToEndTest, AHeadlessResizeLaysTheGameViewOutAndTheNextFramesAreO
     EXPECT_EQ(picture.height, 600u);
 }
 } // namespace
+
+// One object with the touch probe: it prints the touches each frame publishes.
+const char* const kTouchProbeManagers = R"([
+    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
+    {"id": 6, "class": "KavexManager", "fields": {
+        "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 32}],
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnProbe.dll"],
+        "m_AssemblyTypes": [2, 2, 2, 2]
+    }},
+    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}}
+])";
+
+const char* const kTouchProbeAssets = R"([
+    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 32}]}},
+    {"id": 32, "class": "KavexScript", "fields": {"m_Name": "TouchProbe", "m_ClassName": "TouchProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
+])";
+
+const char* const kTouchProbeLevel = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
+        "m_Name": "Fingers", "m_IsActive": 1}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+    {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 32}}}
+])";
+
+TEST_F(PlayerEndToEndTest, AScriptReadsTheScriptedTouchesFrameByFrame)
+{
+    const std::string data = BuildData("touches", kProbeManifest, kTouchProbeManagers,
+                                       {{"level0.json", kTouchProbeLevel}, {"globalgamemanagers.assets.json", kTouchProbeAssets}});
+    const std::string script = m_Root + "/touches.txt";
+    std::ofstream(script) << "1 touch begin 0 10 20\n"
+                             "2 touch move 0 30 20\n"
+                             "3 touch end 0 30 25\n"
+                             "4 tap 1 5 6\n";
+    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", "--input", script, data});
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> updates;
+    for (const std::string& line : ProbeLines(run.output))
+        if (line.find("touches") != std::string::npos)
+            updates.push_back(line);
+    // The first input frame starts from no touches; each event reaches its
+    // frame's scripts with deltas of the kit's 1/30 s step; a tap is Began,
+    // then Ended, and the freed slot 0 takes it.
+    const std::vector<std::string> expected = {
+        "probe Fingers: touches 0",
+        "probe Fingers: touches 1 0:0@10,20/0.0000",
+        "probe Fingers: touches 1 0:1@30,20/0.0333",
+        "probe Fingers: touches 1 0:3@30,25/0.0333",
+        "probe Fingers: touches 1 0:0@5,6/0.0000",
+        "probe Fingers: touches 1 0:3@5,6/0.0000",
+    };
+    EXPECT_EQ(updates, expected) << run.output;
+}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
+#include "Platform/Shell/Headless/TouchScriptVerb.h"
 
 namespace
 {
@@ -27,6 +28,8 @@ constexpr Verb kVerbs[] = {
     {"screenshot", 1, 1},     // the frame's presented picture goes to the PNG file
     {"screen", 2, 4, &CheckScreenScriptArguments}, // connect W H SCALE | disconnect N
     {"resize", 2, 2, &CheckResizeScriptArguments}, // the window takes W x H points
+    {"touch", 4, 4, &CheckTouchScriptArguments},   // begin|move|end|cancel ID X Y
+    {"tap", 3, 3, &CheckTapScriptArguments},       // ID X Y: down and up in one frame
 };
 
 constexpr int32_t kMaxFrame = 2147483647;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
+#include "Platform/Shell/Headless/TouchScriptVerb.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellCommandLine.h"
 #include "Platform/Shell/ShellDisplayLink.h"
@@ -96,6 +97,10 @@ void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
         delegate.OpenURL(m_Configuration.script->GetArgument(event, 0).c_str(), ShellOpenURLOptions());
     else if (std::strcmp(verb, kScreenScriptVerb) == 0)
         RunScreenScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, kTouchScriptVerb) == 0)
+        RunTouchScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, kTapScriptVerb) == 0)
+        RunTapScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, "screenshot") == 0)
         ShellRequestScreenshot(m_Configuration.script->GetArgument(event, 0).c_str());
     else if (std::strcmp(verb, kResizeScriptVerb) == 0)
@@ -203,4 +208,5 @@ void ShellHeadlessRun::Run()
     EnterBackground();
     delegate.WillTerminate();
     ShellPostNotification(kShellApplicationWillTerminateNotification, &m_Application);
+    ResetScriptTouches();
 }

@@ -28,11 +28,11 @@
 namespace
 {
 // A managed method whose internal call is one of the list's stubs.
-struct Input : KavexObject {};
+struct AndroidJNI : KavexObject {};
 } // namespace
 
-KX_CLASS("ScriptingStartTests.dll", "QuarnEngine", "Input", Input, KavexObject)
-    kx.StaticInternalCall<int32_t()>("get_touchCount");
+KX_CLASS("ScriptingStartTests.dll", "QuarnEngine", "AndroidJNI", AndroidJNI, KavexObject)
+    kx.StaticInternalCall<int32_t()>("ExceptionOccurred");
 KX_END()
 
 namespace
@@ -133,15 +133,15 @@ TEST_F(ScriptingStartTest, GoodMetadataStartsTheRootDomainFromTheManagedFolder)
     EXPECT_TRUE(ScriptingProfiler::IsInitialized());
 
     // A call that is not implemented yet raises the missing-method exception with its name.
-    ScriptingInvocation touchCount(Scripting::GetClassFromImage("ScriptingStartTests.dll", "QuarnEngine", "Input"), "get_touchCount");
-    ASSERT_NE(touchCount.GetMethod(), nullptr);
-    touchCount.logException = false;
+    ScriptingInvocation stubCall(Scripting::GetClassFromImage("ScriptingStartTests.dll", "QuarnEngine", "AndroidJNI"), "ExceptionOccurred");
+    ASSERT_NE(stubCall.GetMethod(), nullptr);
+    stubCall.logException = false;
     ScriptingExceptionPtr exception = nullptr;
-    EXPECT_EQ(touchCount.InvokeInt(&exception), 0);
+    EXPECT_EQ(stubCall.InvokeInt(&exception), 0);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "MissingMethodException");
     EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<const KavexException*>(exception)->m_Message),
-              core::string("QuarnEngine.Input::get_touchCount"));
+              core::string("QuarnEngine.AndroidJNI::ExceptionOccurred"));
 
     // An implemented call is reached through its managed declaration, whose
     // parameter types are the managed classes rather than the engine's.

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/SendMouseEvents.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -64,13 +65,13 @@ TEST(PlayerLoopSystems, TheTableHoldsTheSystemsInExecutionOrder)
     EXPECT_EQ(GetPlayerLoopSystemCount(), 1u);
     EXPECT_EQ(FindPlayerLoopSystem("Update/Nothing"), nullptr);
 
-    // The player's own: 44 systems and the before-render hook; the rect transforms fill theirs.
+    // The player's own: 45 systems and the before-render hook; the rect transforms fill theirs.
     ResetPlayerLoopSystemsForTests();
     RegisterPlayerLoopSystems();
-    EXPECT_EQ(GetPlayerLoopSystemCount(), GetRectTransformUpdateHook() ? 45u : 44u);
+    EXPECT_EQ(GetPlayerLoopSystemCount(), GetRectTransformUpdateHook() ? 46u : 45u);
     EXPECT_NE(table.hooks.beforeRender, nullptr);
     EXPECT_EQ(FindPlayerLoopSystem("PostLateUpdate/UpdateRectTransform"), GetRectTransformUpdateHook());
-    EXPECT_EQ(FindPlayerLoopSystem("PreUpdate/SendMouseEvents"), nullptr);
+    EXPECT_EQ(FindPlayerLoopSystem("PreUpdate/SendMouseEvents"), &RunMouseEventsHook);
     ResetPlayerLoopSystemsForTests();
 }
 } // namespace
