@@ -3,7 +3,8 @@
 // byte 1 the byte-swap flag, then the tree, then the data. Every stored field
 // is asked by its stored name, opened, read or descended into, the end of the
 // stored bytes is found, and the whole root is skipped once; nothing may be
-// read outside the data.
+// read outside the data. A reader that read the object before reads its first
+// half exactly as a fresh reader does, whether it records its plan or replays it.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -30,29 +31,40 @@ bool Start()
 // Bounds the work of deeply nested arrays of empty elements.
 constexpr int kBudget = 20000;
 
-void ReadChildren(SafeBinaryRead& reader, TypeTreeIterator node, int& budget);
+// What a read found: every answer and value, mixed in read order.
+struct ReadDigest
+{
+    void Mix(uint64_t value) { hash = (hash ^ value) * 1099511628211ull; }
+    uint64_t hash = 14695981039346656037ull;
+};
 
-void ReadField(SafeBinaryRead& reader, TypeTreeIterator field, int& budget)
+void ReadChildren(SafeBinaryRead& reader, TypeTreeIterator node, int& budget, ReadDigest& digest);
+
+void ReadField(SafeBinaryRead& reader, TypeTreeIterator field, int& budget, ReadDigest& digest)
 {
     if (--budget < 0 || reader.IsOutOfBounds())
         return;
     if (field.GetNode().IsArray())
     {
         int32_t count = 0;
-        if (!reader.BeginArrayTransfer(field.Name(), field.Type(), count))
+        const int32_t found = reader.BeginArrayTransfer(field.Name(), field.Type(), count);
+        digest.Mix(static_cast<uint64_t>(found));
+        if (!found)
             return;
+        digest.Mix(static_cast<uint32_t>(count));
         TypeTreeIterator element = field.Children();
         element = element.IsNull() ? element : element.Next();
         if (reader.OpenArrayCountFits(count) && !element.IsNull())
         {
             for (int32_t i = 0; i < count && budget > 0 && !reader.IsOutOfBounds(); ++i)
-                ReadField(reader, element, budget);
+                ReadField(reader, element, budget, digest);
         }
         reader.EndArrayTransfer();
         return;
     }
     ConversionFunction conversion = nullptr;
     const int32_t answer = reader.BeginTransfer(field.Name(), field.Type(), &conversion, budget % 2 == 0);
+    digest.Mix(static_cast<uint64_t>(answer) ^ reinterpret_cast<uintptr_t>(conversion));
     if (answer == SafeBinaryRead::kNotFound)
         return;
     uint64_t value = 0;
@@ -60,29 +72,35 @@ void ReadField(SafeBinaryRead& reader, TypeTreeIterator field, int& budget)
     if (answer == SafeBinaryRead::kFastPathMatchesType && (size == 1 || size == 2 || size == 4 || size == 8) && field.Children().IsNull())
         reader.ReadStoredValue(&value, static_cast<uint32_t>(size));
     else
-        ReadChildren(reader, field, budget);
+        ReadChildren(reader, field, budget, digest);
+    digest.Mix(value);
     reader.EndTransfer();
 }
 
-void ReadChildren(SafeBinaryRead& reader, TypeTreeIterator node, int& budget)
+void ReadChildren(SafeBinaryRead& reader, TypeTreeIterator node, int& budget, ReadDigest& digest)
 {
     for (TypeTreeIterator child = node.Children(); !child.IsNull() && budget > 0; child = child.Next())
-        ReadField(reader, child, budget);
+        ReadField(reader, child, budget, digest);
 }
 
-void ReadObject(SafeBinaryRead& reader, const TypeTree& tree, MemoryCacheReader& source, uint64_t size, bool swap)
+uint64_t ReadObject(SafeBinaryRead& reader, const TypeTree& tree, MemoryCacheReader& source, uint64_t size, bool swap)
 {
+    ReadDigest digest;
     reader.Init(tree.Root(), 0, static_cast<int64_t>(size), swap ? static_cast<uint32_t>(kSwapEndianness) : 0u, kMemSerialization).InitRead(&source, 0, size);
     int budget = kBudget;
     if (reader.BeginTransfer(tree.Root().Name(), tree.Root().Type(), nullptr, true))
     {
-        ReadChildren(reader, tree.Root(), budget);
+        ReadChildren(reader, tree.Root(), budget, digest);
         reader.EndTransfer();
     }
     // Where the stored bytes end is found from the object's start, or not at all.
-    if (reader.GetStoredObjectEnd() < -1)
+    const int64_t storedEnd = reader.GetStoredObjectEnd();
+    if (storedEnd < -1)
         __builtin_trap();
+    digest.Mix(static_cast<uint64_t>(storedEnd));
+    digest.Mix(reader.IsOutOfBounds());
     reader.GetCachedReader().End();
+    return digest.hash;
 }
 } // namespace
 
@@ -108,7 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // kept of the stored tree must serve other bytes just as safely.
     SafeBinaryRead reader;
     ReadObject(reader, tree, source, bytes.size(), swap);
-    ReadObject(reader, tree, source, bytes.size() / 2, swap);
+    // The second read of the tree records its plan, the third replays it.
+    const uint64_t recorded = ReadObject(reader, tree, source, bytes.size() / 2, swap);
+    const uint64_t replayed = ReadObject(reader, tree, source, bytes.size() / 2, swap);
+    SafeBinaryRead fresh;
+    if (recorded != replayed || replayed != ReadObject(fresh, tree, source, bytes.size() / 2, swap))
+        __builtin_trap();
 
     CachedReader skipper;
     skipper.InitRead(&source, 0, bytes.size());

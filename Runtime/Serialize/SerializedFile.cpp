@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <optional>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
@@ -43,7 +44,8 @@ void ReportAndReset(const Type* type, uint64_t position, uint64_t size, uint64_t
 
 SerializedFile::SerializedFile(MemLabelId label)
     : m_MemLabel(label), m_ObjectMemLabel(kMemBaseObject), m_Path(label), m_BaseOffset(0), m_AvailableSize(0), m_Options(0), m_SwapEndianess(false),
-      m_OwnsReader(false), m_Tables(label), m_Reader(nullptr), m_RefCount(1), m_ReportedUnreadable(false), m_FailedCheck(nullptr)
+      m_OwnsReader(false), m_Tables(label), m_Reader(nullptr), m_RefCount(1), m_ReportedUnreadable(false), m_FailedCheck(nullptr),
+      m_TolerantReader(nullptr), m_TolerantReaderBusy(false)
 {
 }
 
@@ -61,6 +63,11 @@ ResourceImage* SerializedFile::LoadResourceImage(const char* path, MemLabelId la
 
 SerializedFile::~SerializedFile()
 {
+    if (m_TolerantReader)
+    {
+        m_TolerantReader->~SafeBinaryRead();
+        FreeMemory(m_TolerantReader, m_MemLabel);
+    }
     m_Tables.Clear();
     if (m_OwnsReader && m_Reader)
     {
@@ -266,6 +273,43 @@ void SerializedFile::CompareTypeOnce(SerializedType& type, Object& object)
     TypeTree::CompareWithStored(type, &running);
 }
 
+SerializedReadResult SerializedFile::ReadTolerantly(SerializedType& type, uint64_t position, uint64_t size, uint32_t flags, Object& object)
+{
+    SerializedReadResult result;
+    SafeBinaryRead* shared = nullptr;
+    if (!m_TolerantReaderBusy.exchange(true, std::memory_order_acquire))
+    {
+        if (!m_TolerantReader)
+        {
+            void* memory = AllocateMemory(sizeof(SafeBinaryRead), alignof(SafeBinaryRead), m_MemLabel, 0, kSourceFile, __LINE__);
+            if (memory)
+                m_TolerantReader = new (memory) SafeBinaryRead();
+        }
+        shared = m_TolerantReader;
+        if (!shared)
+            m_TolerantReaderBusy.store(false, std::memory_order_release);
+    }
+    std::optional<SafeBinaryRead> own;
+    SafeBinaryRead& transfer = shared ? *shared : own.emplace();
+    CachedReader& reader = transfer.Init(type.m_StoredTree->Root(), static_cast<int64_t>(position), static_cast<int64_t>(size), flags,
+                                         object.GetMemoryLabel());
+    reader.InitRead(m_Reader, position, size);
+    object.Reset();
+    object.VirtualTransfer(transfer);
+    // The stored tree, not what the class asked, says how long the data is,
+    // so the outcome is the binary read's whichever reader read it.
+    const int64_t storedEnd = transfer.GetStoredObjectEnd();
+    const uint64_t end = reader.End();
+    if (shared)
+        m_TolerantReaderBusy.store(false, std::memory_order_release);
+    result.usedTolerantRead = true;
+    if (storedEnd < 0)
+        ReportAndReset(type.m_ClassType, position, size, end, object);
+    else if (static_cast<uint64_t>(storedEnd) != position + size)
+        ReportAndReset(type.m_ClassType, position, size, static_cast<uint64_t>(storedEnd), object);
+    return result;
+}
+
 SerializedReadResult SerializedFile::ReadObject(int64_t pathID, bool threadLoad, bool persistent, Object& object)
 {
     SerializedReadResult result;
@@ -299,21 +343,7 @@ SerializedReadResult SerializedFile::ReadObject(int64_t pathID, bool threadLoad,
     }
     else if (type.m_StoredTree && (type.m_Differs != 0 || m_SwapEndianess))
     {
-        SafeBinaryRead transfer;
-        CachedReader& reader = transfer.Init(type.m_StoredTree->Root(), static_cast<int64_t>(position), static_cast<int64_t>(size),
-                                             flags, object.GetMemoryLabel());
-        reader.InitRead(m_Reader, position, size);
-        object.Reset();
-        object.VirtualTransfer(transfer);
-        // The stored tree, not what the class asked, says how long the data is,
-        // so the outcome is the binary read's whichever reader read it.
-        const int64_t storedEnd = transfer.GetStoredObjectEnd();
-        const uint64_t end = reader.End();
-        result.usedTolerantRead = true;
-        if (storedEnd < 0)
-            ReportAndReset(type.m_ClassType, position, size, end, object);
-        else if (static_cast<uint64_t>(storedEnd) != position + size)
-            ReportAndReset(type.m_ClassType, position, size, static_cast<uint64_t>(storedEnd), object);
+        result = ReadTolerantly(type, position, size, flags, object);
     }
     else if (m_SwapEndianess)
     {

@@ -3,6 +3,7 @@
 // metadata and the resource images beside it. Objects are read one at a time
 // into objects the persistent manager produced. Not thread-safe: the
 // persistent manager's stream lock is held around every call.
+#include <atomic>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Serialize/SerializationCaching/ResourceImageGroup.h"
@@ -11,6 +12,7 @@
 
 class CacheReaderBase;
 class ResourceImage;
+class SafeBinaryRead;
 class Object;
 class TypeTree;
 
@@ -89,6 +91,8 @@ private:
     int32_t Invalid(const char* failedCheck);
     void ReportOpenFailure(int32_t result, uint64_t fileLength) const;
     void CompareTypeOnce(SerializedType& type, Object& object);
+    // Reads the object's bytes by its stored tree (objects of a changed class).
+    SerializedReadResult ReadTolerantly(SerializedType& type, uint64_t position, uint64_t size, uint32_t flags, Object& object);
 
     MemLabelId m_MemLabel;
     MemLabelId m_ObjectMemLabel;
@@ -107,4 +111,10 @@ private:
     bool m_ReportedUnreadable;
     // What made the last open invalid, when no message of its own said so.
     const char* m_FailedCheck;
+    // One tolerant reader for the file's objects, so that what it learnt of
+    // a stored tree (and its read plans) serves the next object of the type;
+    // made on first use, freed with the file. A read while it is busy (an
+    // object read during another's, another thread) uses a reader of its own.
+    SafeBinaryRead* m_TolerantReader;
+    std::atomic<bool> m_TolerantReaderBusy;
 };

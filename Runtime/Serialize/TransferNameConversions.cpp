@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/TransferNameConversions.h"
+#include <atomic>
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -45,6 +46,14 @@ struct GlobalNameConversions
     TransferNameConversions registry;
 };
 
+// Bumped by every change of any registry, its making and its end included:
+// a reader that recorded what the registries answered compares it to know
+// whether the answers may have changed, even for a registry made again at
+// the address of a freed one.
+std::atomic<uint64_t> gNameConversionsChanges{1};
+
+void NoteNameConversionsChange() { gNameConversionsChanges.fetch_add(1, std::memory_order_relaxed); }
+
 RuntimeStatic<GlobalNameConversions> gNameConversions(kMemSerialization, "Serialize", "TransferNameConversions",
                                                       RuntimeStaticCreation::kOnFirstUse);
 } // namespace
@@ -52,9 +61,12 @@ RuntimeStatic<GlobalNameConversions> gNameConversions(kMemSerialization, "Serial
 TransferNameConversions::TransferNameConversions(MemLabelId label, bool ownsStrings)
     : m_Fields(label), m_Label(label), m_OwnsStrings(ownsStrings)
 {
+    NoteNameConversionsChange();
 }
 
 TransferNameConversions::~TransferNameConversions() { Clear(); }
+
+uint64_t TransferNameConversions::GetChangeCount() { return gNameConversionsChanges.load(std::memory_order_relaxed); }
 
 const char* TransferNameConversions::Keep(const char* text)
 {
@@ -130,6 +142,7 @@ bool TransferNameConversions::Add(const char* typeName, const char* oldName, con
         return false;
     }
     names.insert(names.begin() + at, keptOld);
+    NoteNameConversionsChange();
     return true;
 }
 
@@ -145,6 +158,7 @@ void TransferNameConversions::Clear()
         Release(field.newName);
     }
     m_Fields.clear_dealloc();
+    NoteNameConversionsChange();
 }
 
 const TransferNameConversions::NameSet* TransferNameConversions::Find(const TransferNameConversions* registry, const char* typeName,

@@ -48,6 +48,9 @@ public:
     // The old names of (typeName, newName), or null (also for a null registry).
     static const NameSet* Find(const TransferNameConversions* registry, const char* typeName, const char* newName);
     static bool Contains(const NameSet* set, const char* name);
+    // Changes with every registration, clearing, making and ending of any
+    // registry: equal counts mean every registry answers as it did.
+    static uint64_t GetChangeCount();
 
 private:
     struct Field

@@ -117,6 +117,8 @@ void CachedReader::UnlockBlock()
 void CachedReader::InitRead(CacheReaderBase* cacher, uint64_t position, uint64_t size)
 {
     UnlockBlock();
+    // A new read: the failure of an earlier one on this reader is not its own.
+    m_OutOfBoundsRead = false;
     m_Cacher = cacher;
     m_MinimumPosition = position;
     m_MaximumPosition = position + size < position ? UINT64_MAX : position + size;

@@ -24,7 +24,7 @@ public:
     CachedReader& operator=(const CachedReader&) = delete;
 
     // Binds the reader to [position, position + size) of the cacher and moves
-    // to position.
+    // to position: a new read, clear of an earlier read's out-of-bounds flag.
     void InitRead(CacheReaderBase* cacher, uint64_t position, uint64_t size);
     void SetPosition(uint64_t position);
     uint64_t GetPosition() const;

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include "Runtime/Containers/CoreString.h"
@@ -17,6 +18,12 @@ constexpr uint32_t kAlignsAfter = kAlignAfterFieldFlag;
 constexpr uint32_t kChildAligns = kAnyChildAlignsFlag;
 constexpr uint64_t kInitialStackCapacity = 64;
 constexpr uint32_t kNoSiblingIndex = UINT32_MAX;
+// A read that neither replays nor records a plan.
+constexpr uint64_t kPlanOff = UINT64_MAX;
+// The bounds of one tree's plan: steps of a read past them are searched in full.
+constexpr uint64_t kMaxPlanSteps = 4096;
+constexpr uint64_t kMaxPlanText = 64 * 1024;
+constexpr uint32_t kNoPlanText = UINT32_MAX;
 
 // Field and type names are short and mostly share their first characters:
 // compared inline, and by address first (common strings are shared).
@@ -131,6 +138,10 @@ struct ConversionRegistry
     ReadWriteSpinLock lock;
 };
 
+// Bumped by every change of the conversion registry: recorded plans hold
+// the conversion found and are dropped once it may have changed.
+std::atomic<uint64_t> gConversionChanges{1};
+
 RuntimeStatic<ConversionRegistry> gConversions(kMemSerialization, "Serialize", "SafeBinaryReadConversions",
                                                RuntimeStaticCreation::kOnFirstUse);
 } // namespace
@@ -138,9 +149,10 @@ RuntimeStatic<ConversionRegistry> gConversions(kMemSerialization, "Serialize", "
 SafeBinaryRead::SafeBinaryRead()
     : m_Options(0), m_ObjectLabel(kMemSerialization), m_ObjectPosition(0), m_ObjectSize(0), m_TopField(nullptr),
       m_TopArray(nullptr), m_OpenFields(kMemSerialization), m_OpenArrays(kMemSerialization), m_FieldClosed(false),
-      m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_StoredTree(nullptr), m_StoredData(nullptr),
-      m_StoredNodes(nullptr), m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization), m_NodeInfo(kMemSerialization),
-      m_NodePositions(kMemSerialization)
+      m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_StoredTree(nullptr), m_StoredTreeKnown(false),
+      m_StoredData(nullptr), m_StoredNodes(nullptr), m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization),
+      m_NodeInfo(kMemSerialization), m_NodePositions(kMemSerialization), m_PlanSteps(kMemSerialization), m_PlanText(kMemSerialization),
+      m_PlanCursor(kPlanOff), m_PlanNameChanges(0), m_PlanConversionChanges(0), m_PlanLocalConversions(nullptr)
 {
     m_OpenFields.reserve(kInitialStackCapacity);
     m_OpenArrays.reserve(kInitialStackCapacity);
@@ -160,6 +172,7 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
     m_FieldClosed = false;
     m_LocalConversions = nullptr;
     m_RootClosed = false;
+    m_PlanCursor = kPlanOff;
     const TypeTree* tree = oldBase.IsNull() ? nullptr : oldBase.GetTree();
     // The caches are indexed by node: only for an iterator over the tree's own nodes.
     if (tree && oldBase.GetNodeIndex() < tree->GetNodes().size() && &tree->GetNodes()[oldBase.GetNodeIndex()] == &oldBase.GetNode() &&
@@ -188,17 +201,21 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
     m_StoredNodes = nodes.data();
     m_StoredNodeCount = count;
     // Objects of one class come one after another with the same stored tree.
+    m_StoredTreeKnown = true;
     if (m_InfoNodes.size() == count && m_InfoStrings.size() == strings.size() &&
         std::memcmp(m_InfoNodes.data(), nodes.data(), count * sizeof(TypeTreeNode)) == 0 &&
         (strings.empty() || std::memcmp(m_InfoStrings.data(), strings.data(), strings.size()) == 0))
         return;
 
+    m_StoredTreeKnown = false;
     m_InfoNodes.resize(count);
     std::memcpy(m_InfoNodes.data(), nodes.data(), count * sizeof(TypeTreeNode));
     m_InfoStrings.resize(strings.size());
     if (!strings.empty())
         std::memcpy(m_InfoStrings.data(), strings.data(), strings.size());
     m_NodeInfo.resize(count);
+    m_PlanSteps.clear();
+    m_PlanText.clear();
     if (m_NodePositions.size() < count)
         m_NodePositions.resize_zeroed(count);
 
@@ -229,10 +246,23 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
         info.nameLength = static_cast<uint32_t>(std::strlen(info.name));
         info.next = nextAtDepth[depth];
         info.skipSize = !IsVariable(node) && (node.m_MetaFlag & kAlignsAfter) == 0 ? node.m_ByteSize : -1;
+        info.fixedOffset = 0;
+        info.fixedToEnd = info.skipSize >= 0 && (info.next == kNoSiblingIndex || m_NodeInfo[info.next].fixedToEnd);
         for (uint32_t d = depth + 1; d <= top; ++d)
             nextAtDepth[d] = kNoSiblingIndex;
         nextAtDepth[depth] = static_cast<uint32_t>(i);
         top = depth;
+    }
+    // A first child starts at its parent's first byte; every later sibling
+    // is reached from the one before it, which has a lower index.
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        const StoredNodeInfo& info = m_NodeInfo[i];
+        if (info.next == kNoSiblingIndex)
+            continue;
+        const int64_t after = static_cast<int64_t>(info.fixedOffset) + info.skipSize;
+        const bool fixed = info.fixedOffset >= 0 && info.skipSize >= 0 && after <= INT32_MAX;
+        m_NodeInfo[info.next].fixedOffset = fixed ? static_cast<int32_t>(after) : -1;
     }
 }
 
@@ -362,42 +392,20 @@ const char* SafeBinaryRead::StoredName(const TypeTreeIterator& node) const
     return IsIndexed(node) ? m_NodeInfo[node.GetNodeIndex()].name : node.Name();
 }
 
-bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConversions::NameSet* localOld,
-                               const TransferNameConversions::NameSet* globalOld, uint64_t stamp, TypeTreeIterator& child,
-                               int64_t& position)
+template <class Match>
+bool SafeBinaryRead::WalkStoredSiblings(const Match& matches, uint64_t stamp, TypeTreeIterator& child, int64_t& position)
 {
-    const char* const name = asked.text;
-    const bool swap = SwapsEndianness();
-    if (child.IsNull())
-        return false;
-    if (!IsIndexed(child))
-    {
-        // A tree whose nodes cannot be indexed: plain iterator walk.
-        for (; !child.IsNull(); child = child.Next())
-        {
-            const char* storedName = child.Name();
-            if ((asked.length != kMatchNoName && SameName(storedName, name)) ||
-                TransferNameConversions::Contains(localOld, storedName) || TransferNameConversions::Contains(globalOld, storedName))
-                return true;
-            SkipStoredField(child, m_Stream, position, swap);
-            if (m_Stream.IsOutOfBounds())
-                return false;
-        }
-        return false;
-    }
-
     // Every child passed keeps its position under the parent's stamp, so that
     // a later search among the same children jumps instead of skipping.
     StoredNodePosition* const positions = m_NodePositions.data();
     const StoredNodeInfo* const infos = m_NodeInfo.data();
+    const bool swap = SwapsEndianness();
     uint64_t index = child.GetNodeIndex();
     for (;;)
     {
         positions[index] = StoredNodePosition{position, stamp};
         const StoredNodeInfo& info = infos[index];
-        const bool sameName = info.nameLength == asked.length && SameBytes(info.name, name, asked.length);
-        if (sameName || (localOld && TransferNameConversions::Contains(localOld, info.name)) ||
-            (globalOld && TransferNameConversions::Contains(globalOld, info.name)))
+        if (matches(index, info))
         {
             child = NodeAt(index);
             return true;
@@ -426,6 +434,39 @@ bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConvers
     }
 }
 
+bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConversions::NameSet* localOld,
+                               const TransferNameConversions::NameSet* globalOld, uint64_t stamp, TypeTreeIterator& child,
+                               int64_t& position)
+{
+    const char* const name = asked.text;
+    const bool swap = SwapsEndianness();
+    if (child.IsNull())
+        return false;
+    if (!IsIndexed(child))
+    {
+        // A tree whose nodes cannot be indexed: plain iterator walk.
+        for (; !child.IsNull(); child = child.Next())
+        {
+            const char* storedName = child.Name();
+            if ((asked.length != kMatchNoName && SameName(storedName, name)) ||
+                TransferNameConversions::Contains(localOld, storedName) || TransferNameConversions::Contains(globalOld, storedName))
+                return true;
+            SkipStoredField(child, m_Stream, position, swap);
+            if (m_Stream.IsOutOfBounds())
+                return false;
+        }
+        return false;
+    }
+
+    return WalkStoredSiblings(
+        [&](uint64_t, const StoredNodeInfo& info) {
+            return (info.nameLength == asked.length && SameBytes(info.name, name, asked.length)) ||
+                   (localOld && TransferNameConversions::Contains(localOld, info.name)) ||
+                   (globalOld && TransferNameConversions::Contains(globalOld, info.name));
+        },
+        stamp, child, position);
+}
+
 int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
 {
     if (outConversion)
@@ -438,17 +479,31 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
         if (!SameName(name, StoredName(m_OldBaseType)))
             SubmitLogEntry(MakeLogEntry("name != m_OldBaseType.Name()", kLogModeError, kSourceFile, __LINE__));
         PushField(m_OldBaseType, typeName, m_ObjectPosition);
+        StartPlan();
         return kMatchesType;
     }
     if (m_Stream.IsOutOfBounds())
         return kNotFound;
 
+    OpenFieldRecord& parent = *m_TopField;
+    if (m_PlanCursor < m_PlanSteps.size())
+    {
+        const PlanStep& step = m_PlanSteps[m_PlanCursor];
+        if (StepMatches(step, parent, name, typeName, ignoreTypeName))
+        {
+            ++m_PlanCursor;
+            return ReplayStep(step, parent, typeName, outConversion);
+        }
+        DropPlanFrom(m_PlanCursor);
+    }
+
     // Fields usually come in stored order: look on from where the last one
     // was found, then from the start accepting old names as well.
-    OpenFieldRecord& parent = *m_TopField;
     TypeTreeIterator child = parent.resumeNode;
     int64_t position = parent.resumePosition;
+    const uint32_t resumeIndex = IsIndexed(child) ? static_cast<uint32_t>(child.GetNodeIndex()) : kNoSiblingIndex;
     const AskedName asked{name, static_cast<uint32_t>(std::strlen(name))};
+    PlanSearch search = PlanSearch::kFoundOnward;
     if (!FindChild(asked, nullptr, nullptr, parent.stamp, child, position))
     {
         if (m_Stream.IsOutOfBounds())
@@ -459,9 +514,48 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
             TransferNameConversions::Find(GetTransferNameConversions(), parent.runningTypeName, name);
         child = FirstChildOf(parent.storedNode);
         position = parent.position;
+        search = PlanSearch::kFoundFromStart;
         if (!FindChild(asked, localOld, globalOld, parent.stamp, child, position))
+        {
+            if (!m_Stream.IsOutOfBounds())
+                RecordStep(parent, resumeIndex, name, typeName, ignoreTypeName, PlanSearch::kNotFound, kNoSiblingIndex, kNotFound, nullptr);
             return kNotFound;
+        }
     }
+    const bool recording = m_PlanCursor == m_PlanSteps.size();
+    const int32_t answer = AnswerFor(child, typeName, ignoreTypeName);
+    OpenChild(parent, child, position, typeName);
+    ConversionFunction conversion = nullptr;
+    if (answer == kNeedConversion && (outConversion || recording))
+    {
+        conversion = FindConversion(StoredType(child), typeName);
+        if (outConversion)
+            *outConversion = conversion;
+    }
+    if (recording && IsIndexed(child))
+    {
+        // Opening the field may have moved the parent's record.
+        const OpenFieldRecord& opened = m_OpenFields[m_OpenFields.size() - 2];
+        RecordStep(opened, resumeIndex, name, typeName, ignoreTypeName, search, static_cast<uint32_t>(child.GetNodeIndex()), answer,
+                   conversion);
+    }
+    return answer;
+}
+
+int32_t SafeBinaryRead::AnswerFor(const TypeTreeIterator& child, const char* typeName, bool ignoreTypeName) const
+{
+    const TypeTreeNode& stored = child.GetNode();
+    if (ignoreTypeName || SameName(StoredType(child), typeName))
+    {
+        if (stored.m_ByteSize < 0)
+            return kMatchesType;
+        return (stored.m_MetaFlag & (kAlignsAfter | kChildAligns)) == 0 ? kFastPathMatchesType : kMatchesType;
+    }
+    return kNeedConversion;
+}
+
+void SafeBinaryRead::OpenChild(OpenFieldRecord& parent, const TypeTreeIterator& child, int64_t position, const char* typeName)
+{
     parent.resumeNode = child;
     parent.resumePosition = position;
 
@@ -496,17 +590,135 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
     }
 
     PushField(child, typeName, position);
-    const TypeTreeNode& stored = child.GetNode();
-    const char* storedType = StoredType(child);
-    if (ignoreTypeName || SameName(storedType, typeName))
+}
+
+void SafeBinaryRead::StartPlan()
+{
+    // A tree read for the first time may be the reader's only one (a reader
+    // made for one object): its plan is recorded from the second read on.
+    if (!m_StoredTree || !m_StoredTreeKnown || !IsIndexed(m_OldBaseType))
     {
-        if (stored.m_ByteSize < 0)
-            return kMatchesType;
-        return (stored.m_MetaFlag & (kAlignsAfter | kChildAligns)) == 0 ? kFastPathMatchesType : kMatchesType;
+        m_PlanCursor = kPlanOff;
+        return;
     }
-    if (outConversion)
-        *outConversion = FindConversion(storedType, typeName);
-    return kNeedConversion;
+    if (!PlanKeyHolds())
+    {
+        m_PlanSteps.clear();
+        m_PlanText.clear();
+        m_PlanNameChanges = TransferNameConversions::GetChangeCount();
+        m_PlanConversionChanges = gConversionChanges.load(std::memory_order_relaxed);
+        m_PlanLocalConversions = m_LocalConversions;
+    }
+    m_PlanCursor = 0;
+}
+
+bool SafeBinaryRead::PlanKeyHolds() const
+{
+    return m_PlanLocalConversions == m_LocalConversions && m_PlanNameChanges == TransferNameConversions::GetChangeCount() &&
+           m_PlanConversionChanges == gConversionChanges.load(std::memory_order_relaxed);
+}
+
+bool SafeBinaryRead::StepMatches(const PlanStep& step, const OpenFieldRecord& parent, const char* name, const char* typeName,
+                                 bool ignoreTypeName) const
+{
+    // A read with a plan walks the nodes of one indexed tree: every node it
+    // opens is indexed, and a null iterator stands for no node.
+    const uint32_t resumeIndex = parent.resumeNode.IsNull() ? kNoSiblingIndex : static_cast<uint32_t>(parent.resumeNode.GetNodeIndex());
+    if (step.parentIndex != parent.storedNode.GetNodeIndex() || step.resumeIndex != resumeIndex || step.ignoreTypeName != ignoreTypeName)
+        return false;
+    if (!SameName(name, PlanText(step.nameAt)) || !SameName(typeName, PlanText(step.typeAt)))
+        return false;
+    return step.ownerTypeAt == kNoPlanText || (parent.runningTypeName && SameName(parent.runningTypeName, PlanText(step.ownerTypeAt)));
+}
+
+int32_t SafeBinaryRead::ReplayStep(const PlanStep& step, OpenFieldRecord& parent, const char* typeName, ConversionFunction* outConversion)
+{
+    const StoredNodeInfo* const infos = m_NodeInfo.data();
+    const uint64_t stamp = parent.stamp;
+    auto never = [](uint64_t, const StoredNodeInfo&) { return false; };
+    TypeTreeIterator child = parent.resumeNode;
+    int64_t position = parent.resumePosition;
+    if (step.search != PlanSearch::kFoundOnward)
+    {
+        // The full search looked on to the last child first: the same walk
+        // meets the same malformed counts.
+        if (!child.IsNull() && !infos[child.GetNodeIndex()].fixedToEnd)
+        {
+            WalkStoredSiblings(never, stamp, child, position);
+            if (m_Stream.IsOutOfBounds())
+                return kNotFound;
+        }
+        child = FirstChildOf(parent.storedNode);
+        position = parent.position;
+        if (step.search == PlanSearch::kNotFound)
+        {
+            if (!child.IsNull() && !infos[child.GetNodeIndex()].fixedToEnd)
+                WalkStoredSiblings(never, stamp, child, position);
+            return kNotFound;
+        }
+    }
+    const StoredNodeInfo& target = infos[step.childIndex];
+    if (target.fixedOffset >= 0)
+    {
+        position = parent.position + target.fixedOffset;
+    }
+    else
+    {
+        const uint64_t childIndex = step.childIndex;
+        if (!WalkStoredSiblings([childIndex](uint64_t index, const StoredNodeInfo&) { return index == childIndex; }, stamp, child, position))
+            return kNotFound;
+    }
+    OpenChild(parent, NodeAt(step.childIndex), position, typeName);
+    if (step.answer == kNeedConversion && outConversion)
+        *outConversion = step.conversion;
+    return step.answer;
+}
+
+void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIndex, const char* name, const char* typeName, bool ignoreTypeName,
+                                PlanSearch search, uint32_t childIndex, int32_t answer, ConversionFunction conversion)
+{
+    if (m_PlanCursor != m_PlanSteps.size() || m_PlanSteps.size() >= kMaxPlanSteps || !IsIndexed(parent.storedNode))
+        return;
+    PlanStep step;
+    step.parentIndex = static_cast<uint32_t>(parent.storedNode.GetNodeIndex());
+    step.resumeIndex = resumeIndex;
+    step.childIndex = childIndex;
+    step.textStart = static_cast<uint32_t>(m_PlanText.size());
+    step.nameAt = KeepPlanText(name);
+    step.typeAt = KeepPlanText(typeName);
+    step.ownerTypeAt = kNoPlanText;
+    if (search != PlanSearch::kFoundOnward)
+        step.ownerTypeAt = KeepPlanText(parent.runningTypeName ? parent.runningTypeName : "");
+    if (step.nameAt == kNoPlanText || step.typeAt == kNoPlanText || (search != PlanSearch::kFoundOnward && step.ownerTypeAt == kNoPlanText))
+    {
+        m_PlanText.resize(step.textStart);
+        return;
+    }
+    step.answer = answer;
+    step.search = search;
+    step.ignoreTypeName = ignoreTypeName;
+    step.conversion = conversion;
+    m_PlanSteps.push_back(step);
+    ++m_PlanCursor;
+}
+
+uint32_t SafeBinaryRead::KeepPlanText(const char* text)
+{
+    const uint64_t length = std::strlen(text) + 1;
+    const uint64_t at = m_PlanText.size();
+    if (at + length > kMaxPlanText)
+        return kNoPlanText;
+    m_PlanText.resize(at + length);
+    std::memcpy(m_PlanText.data() + at, text, length);
+    return static_cast<uint32_t>(at);
+}
+
+void SafeBinaryRead::DropPlanFrom(uint64_t step)
+{
+    if (step >= m_PlanSteps.size())
+        return;
+    m_PlanText.resize(m_PlanSteps[step].textStart);
+    m_PlanSteps.resize(step);
 }
 
 void SafeBinaryRead::EndTransfer()
@@ -521,6 +733,14 @@ void SafeBinaryRead::EndTransfer()
     }
     m_OpenFields.pop_back();
     m_TopField = m_OpenFields.empty() ? nullptr : &m_OpenFields.back();
+}
+
+void SafeBinaryRead::SetLocalConversions(const TransferNameConversions* conversions)
+{
+    // The plan was started under the registries of the read's start.
+    if (conversions != m_LocalConversions && m_TopField)
+        m_PlanCursor = kPlanOff;
+    m_LocalConversions = conversions;
 }
 
 int32_t SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, int32_t& size)
@@ -726,6 +946,7 @@ void SafeBinaryRead::RegisterConversion(const char* storedType, const char* runn
     if (!registry || !storedType || !runningType || !function)
         return;
     ReadWriteSpinLock::AutoWriteLock lock(registry->lock);
+    gConversionChanges.fetch_add(1, std::memory_order_relaxed);
     const uint64_t index = registry->LowerBound(storedType, runningType);
     if (index < registry->entries.size() && CompareEntry(registry->entries[index], storedType, runningType) == 0)
     {
@@ -753,6 +974,7 @@ void SafeBinaryRead::ClearConversions()
     if (!registry)
         return;
     ReadWriteSpinLock::AutoWriteLock lock(registry->lock);
+    gConversionChanges.fetch_add(1, std::memory_order_relaxed);
     registry->entries.clear_dealloc();
 }
 

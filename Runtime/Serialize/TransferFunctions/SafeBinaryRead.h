@@ -153,7 +153,7 @@ public:
     int64_t GetStoredObjectEnd();
 
     // Second rename registry consulted before the global one (null by default).
-    void SetLocalConversions(const TransferNameConversions* conversions) { m_LocalConversions = conversions; }
+    void SetLocalConversions(const TransferNameConversions* conversions);
 
     // The registry of value conversions by (stored type, running type).
     // Registering a pair again replaces its function.
@@ -198,6 +198,43 @@ private:
         // The byte size when the node is passed over by its size alone (fixed
         // size, no alignment after it), else -1.
         int32_t skipSize;
+        // Its offset from its parent's first byte when every sibling before
+        // it is passed over by its size, else -1.
+        int32_t fixedOffset;
+        // Whether it and every later sibling are passed over by their size:
+        // a walk over them reads no stored bytes and cannot go out of bounds.
+        bool fixedToEnd;
+    };
+    // How a recorded BeginTransfer found its field: on from where the
+    // parent's last search stood, from the first child after that failed
+    // (old names accepted), or not at all.
+    enum class PlanSearch : uint8_t
+    {
+        kFoundOnward,
+        kFoundFromStart,
+        kNotFound,
+    };
+    // One BeginTransfer of a recorded read. It is replayed when the call is
+    // the same: same stored parent, the parent's search standing at the same
+    // child, the same asked name and type name (and, where old names were
+    // looked up, the same running type of the parent), compared by text since
+    // the caller's strings can be freed and their addresses reused.
+    struct PlanStep
+    {
+        uint32_t parentIndex;
+        uint32_t resumeIndex;
+        uint32_t childIndex;
+        // Into m_PlanText.
+        uint32_t nameAt;
+        uint32_t typeAt;
+        // kNoPlanText when the search needed no old names.
+        uint32_t ownerTypeAt;
+        // m_PlanText's size before the step's texts: dropping the step drops them.
+        uint32_t textStart;
+        int32_t answer;
+        PlanSearch search;
+        bool ignoreTypeName;
+        ConversionFunction conversion;
     };
     // Where one object read has found a stored node.
     struct StoredNodePosition
@@ -235,6 +272,31 @@ private:
     // names in the two sets, from the given child and position.
     bool FindChild(const AskedName& name, const TransferNameConversions::NameSet* localOld, const TransferNameConversions::NameSet* globalOld,
                    uint64_t stamp, TypeTreeIterator& child, int64_t& position);
+    // The indexed walk of FindChild: from child on over its siblings until
+    // matches(index, info) holds (true) or the last one is passed (false,
+    // child null) or the reader went out of bounds (false).
+    template <class Match>
+    bool WalkStoredSiblings(const Match& matches, uint64_t stamp, TypeTreeIterator& child, int64_t& position);
+    // The answer of BeginTransfer for the stored child found.
+    int32_t AnswerFor(const TypeTreeIterator& child, const char* typeName, bool ignoreTypeName) const;
+    // The end of BeginTransfer once the child is found: the parent resumes
+    // there, an array element is placed, the field is pushed.
+    void OpenChild(OpenFieldRecord& parent, const TypeTreeIterator& child, int64_t position, const char* typeName);
+    // The read plan. StartPlan runs at the root field: a plan recorded while
+    // the registries answered otherwise is dropped. Registrations happen
+    // before reads (the rename sets handed out stay valid until cleared), so
+    // the registries are compared once per read.
+    void StartPlan();
+    bool PlanKeyHolds() const;
+    bool StepMatches(const PlanStep& step, const OpenFieldRecord& parent, const char* name, const char* typeName, bool ignoreTypeName) const;
+    // Finds the recorded child again by walking only the stored positions,
+    // exactly as the full search walks them; the recorded answer.
+    int32_t ReplayStep(const PlanStep& step, OpenFieldRecord& parent, const char* typeName, ConversionFunction* outConversion);
+    void RecordStep(const OpenFieldRecord& parent, uint32_t resumeIndex, const char* name, const char* typeName, bool ignoreTypeName,
+                    PlanSearch search, uint32_t childIndex, int32_t answer, ConversionFunction conversion);
+    void DropPlanFrom(uint64_t step);
+    uint32_t KeepPlanText(const char* text);
+    const char* PlanText(uint32_t at) const { return m_PlanText.data() + at; }
     // Makes m_NodeInfo describe the tree of the root being read.
     void PrepareStoredTree(const TypeTree* tree);
     bool IsIndexed(const TypeTreeIterator& node) const
@@ -280,6 +342,8 @@ private:
     uint64_t m_NextStamp;
     // The tree being read when the root iterator walks the tree's own body.
     const TypeTree* m_StoredTree;
+    // Whether m_NodeInfo already described the tree before this read.
+    bool m_StoredTreeKnown;
     const TypeTreeData* m_StoredData;
     const TypeTreeNode* m_StoredNodes;
     uint64_t m_StoredNodeCount;
@@ -291,6 +355,17 @@ private:
     dynamic_array<char> m_InfoStrings;
     dynamic_array<StoredNodeInfo> m_NodeInfo;
     dynamic_array<StoredNodePosition> m_NodePositions;
+    // The plan of the tree m_NodeInfo describes, dropped with it. Bounded:
+    // a read with more steps than kMaxPlanSteps replays the first ones only.
+    dynamic_array<PlanStep> m_PlanSteps;
+    dynamic_array<char> m_PlanText;
+    // The next step of the current read; kPlanOff when this read neither
+    // replays nor records.
+    uint64_t m_PlanCursor;
+    // What the registries were when the plan was recorded.
+    uint64_t m_PlanNameChanges;
+    uint64_t m_PlanConversionChanges;
+    const TransferNameConversions* m_PlanLocalConversions;
 };
 
 template <class T>

@@ -2,7 +2,9 @@
 // and one renamed, against the plain binary read of the same object from its
 // running layout, in the same run. Goal: at most 3x the plain read. The
 // argument is the length of the object's float array: 32 (the per-field
-// lookups dominate) and 4096 (the data dominates).
+// lookups dominate) and 4096 (the data dominates). One reader reads every
+// object, as a serialized file's objects are read; the last case makes a
+// reader per object, which learns the stored tree and its plan each time.
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
@@ -121,7 +123,7 @@ void BM_PlainBinaryRead(benchmark::State& state)
 }
 BENCHMARK(BM_PlainBinaryRead)->Arg(32)->Arg(4096);
 
-void RunTolerant(benchmark::State& state, void (*build)(StoredTreeBuilder&, StoredBytes&, int))
+void RunTolerant(benchmark::State& state, void (*build)(StoredTreeBuilder&, StoredBytes&, int), bool readerPerObject = false)
 {
     RegisterAllowNameConversion("Sample", "m_Identifier", "m_Id");
     StoredTreeBuilder tree;
@@ -132,13 +134,24 @@ void RunTolerant(benchmark::State& state, void (*build)(StoredTreeBuilder&, Stor
     // The block source of the plain read: the caller's bytes as one block.
     ExternalMemoryCacheReader source(data.data(), data.size());
     Sample sample;
-    SafeBinaryRead transfer;
-    for (auto _ : state)
-    {
+    SafeBinaryRead shared;
+    auto readOnce = [&](SafeBinaryRead& transfer) {
         transfer.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
         transfer.TransferRoot(sample, "Sample");
         transfer.GetCachedReader().End();
         benchmark::DoNotOptimize(sample.m_Id);
+    };
+    for (auto _ : state)
+    {
+        if (readerPerObject)
+        {
+            SafeBinaryRead own;
+            readOnce(own);
+        }
+        else
+        {
+            readOnce(shared);
+        }
     }
     if (sample.m_Id != 42 || sample.m_Weights.size() != static_cast<uint64_t>(weightCount) || sample.m_Speed != 2.5f)
         state.SkipWithError("tolerant read gave wrong values");
@@ -152,4 +165,7 @@ BENCHMARK(BM_TolerantReadSameLayout)->Arg(32)->Arg(4096);
 
 void BM_TolerantReadEveryFieldMoved(benchmark::State& state) { RunTolerant(state, &BuildStoredShuffled); }
 BENCHMARK(BM_TolerantReadEveryFieldMoved)->Arg(32)->Arg(4096);
+
+void BM_TolerantReadRenamedReorderedReaderPerObject(benchmark::State& state) { RunTolerant(state, &BuildStoredChanged, true); }
+BENCHMARK(BM_TolerantReadRenamedReorderedReaderPerObject)->Arg(32)->Arg(4096);
 } // namespace

@@ -569,6 +569,39 @@ TEST_F(SerializedFileTest, ReadingObjects)
     }
 }
 
+TEST_F(SerializedFileTest, ObjectsOfAChangedTypeReadOneAfterAnother)
+{
+    // One reader serves the file's objects: what it keeps of their stored
+    // tree must fit each object's own bytes, a failed object included.
+    StoredTreeBuilder reordered;
+    reordered.Open("Base", "SerializedProbe").String("m_Name").Leaf("m_Weight", "float", 4).Leaf("m_Level", "int", 4);
+    reordered.Open("m_Other", "PPtr<Object>").Leaf("m_FileID", "int", 4).Leaf("m_PathID", "SInt64", 8).Close().Close();
+    SerializedFileWriterInput input = ProbeFile(20, 4);
+    input.types[0].tree = &reordered.Tree();
+    const char* const names[] = {"a", "a longer name", "", "abcd"};
+    for (int i = 0; i < 4; ++i)
+        input.objects[i].data = StoredBytes().PutString(names[i]).Put<float>(1.5f).Put<int32_t>(40 + i).Put<int32_t>(0).Put<int64_t>(0).Bytes();
+    input.objects[1].byteSizeOverride = int64_t(input.objects[1].data.size()) - 4;
+    OpenedFile file(WriteSerializedFile(input));
+    ASSERT_EQ(kSerializedFileOpened, file.Result());
+    ScopedLogCapture capture;
+    const int64_t order[] = {1, 2, 3, 4, 2, 1, 4, 3, 3};
+    for (int64_t pathID : order)
+    {
+        SerializedProbe* probe = NewRegisteredObject<SerializedProbe>();
+        const SerializedReadResult read = file.File().ReadObject(pathID, true, false, *probe);
+        EXPECT_TRUE(read.usedTolerantRead);
+        EXPECT_EQ(pathID == 2 ? -1 : 39 + pathID, probe->m_Level) << pathID;
+        if (pathID != 2)
+        {
+            EXPECT_STREQ(names[pathID - 1], probe->GetName()) << pathID;
+            EXPECT_FLOAT_EQ(1.5f, probe->m_Weight) << pathID;
+        }
+        DestroySingleObject(probe);
+    }
+    EXPECT_EQ(2u, capture.CountContaining("Mismatched serialization in the builtin class 'SerializedProbe'"));
+}
+
 TEST_F(SerializedFileTest, BuiltinResourceObjectsAreHidden)
 {
     OpenedFile file(CurrentProbeFile(), kBuiltinResourcesFileOption);

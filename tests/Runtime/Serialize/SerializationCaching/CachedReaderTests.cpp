@@ -62,6 +62,26 @@ TEST(CachedReader, ReadPastTheRangeLogsOnceThenDeliversSilentZeros)
     EXPECT_EQ(16u, reader.End());
 }
 
+TEST(CachedReader, ANewReadOnTheSameReaderStartsClearOfTheLastOnesFailure)
+{
+    FakeBlockSource source(64, 16);
+    ScopedLogCapture capture;
+    CachedReader reader;
+    reader.InitRead(&source, 0, 8);
+    uint8_t past[12];
+    reader.Read(past, 12);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    reader.End();
+    reader.InitRead(&source, 16, 16);
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    uint8_t value[4];
+    reader.Read(value, 4);
+    EXPECT_EQ(Expected(source, 16, 4), std::vector<uint8_t>(value, value + 4));
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    EXPECT_EQ(20u, reader.End());
+    EXPECT_EQ(1u, capture.Count());
+}
+
 TEST(CachedReader, ReadPastTheSourceAndTheRangeLogsTwiceInOneCall)
 {
     FakeBlockSource source(64, 16);

@@ -1,0 +1,240 @@
+// A reader that reads many objects of one stored tree replays what it found
+// for the first: every later read must come out as a fresh reader's would,
+// and anything that changes the answers (the renames, the conversions, the
+// running type of a parent, the fields and types the class asks) is seen.
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+#include "Runtime/Containers/CoreString.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+#include "tests/Runtime/Serialize/SerializationCaching/FakeBlockSource.h"
+#include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
+
+namespace
+{
+
+// Stored: Holder { m_Items: vector of Item { m_Label: string, m_Sum: int }, m_Tail: int }.
+// Read: m_Tail first, then each item as m_Total (m_Sum's new name), m_Label.
+void BuildPlanHolderTree(StoredTreeBuilder& tree)
+{
+    tree.Open("Base", "Holder").Open("m_Items", "vector").OpenArray().Open("data", "Item").String("m_Label").Leaf("m_Sum", "int", 4);
+    tree.Close().Close().Close().Align().Leaf("m_Tail", "int", 4).Close();
+}
+
+using PlanItems = std::vector<std::pair<int32_t, std::string>>;
+
+StoredBytes PlanHolderBytes(const PlanItems& items, int32_t tail, int32_t storedCount)
+{
+    StoredBytes bytes;
+    bytes.Put<int32_t>(storedCount);
+    for (const auto& item : items)
+        bytes.PutString(item.second).Put<int32_t>(item.first);
+    return std::move(bytes.Put<int32_t>(tail));
+}
+
+struct PlanHolderRead
+{
+    int32_t tail = -1;
+    PlanItems items;
+    bool outOfBounds = false;
+    int64_t storedEnd = 0;
+
+    bool operator==(const PlanHolderRead& other) const
+    {
+        return tail == other.tail && items == other.items && outOfBounds == other.outOfBounds && storedEnd == other.storedEnd;
+    }
+};
+
+// Opens the reader over the bytes, runs read, closes it.
+template <class Read>
+void RunPlanRead(SafeBinaryRead& reader, const StoredTreeBuilder& tree, const std::vector<uint8_t>& bytes, const Read& read)
+{
+    FakeBlockSource source(bytes.size(), 64);
+    source.m_Bytes = bytes;
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    reader.Init(tree.Root(), 0, size, 0, kMemSerialization).InitRead(&source, 0, static_cast<uint64_t>(size));
+    read();
+    reader.GetCachedReader().End();
+}
+
+PlanHolderRead ReadPlanHolder(SafeBinaryRead& reader, const StoredTreeBuilder& tree, const std::vector<uint8_t>& bytes)
+{
+    PlanHolderRead result;
+    RunPlanRead(reader, tree, bytes, [&] {
+        reader.BeginTransfer("Base", "Holder", nullptr, true);
+        reader.TransferBasicValue(result.tail, "m_Tail", "int");
+        if (reader.BeginTransfer("m_Items", "vector", nullptr, false) != SafeBinaryRead::kNotFound)
+        {
+            int32_t count = 0;
+            if (reader.BeginArrayTransfer("Array", "Array", count) != 0)
+            {
+                const bool fits = reader.OpenArrayCountFits(count);
+                for (int32_t i = 0; fits && i < count && !reader.IsOutOfBounds(); ++i)
+                {
+                    if (reader.BeginTransfer("data", "Item", nullptr, false) == SafeBinaryRead::kNotFound)
+                        break;
+                    int32_t total = -1;
+                    core::string label(kMemString);
+                    reader.TransferBasicValue(total, "m_Total", "int");
+                    reader.TransferString(label, "m_Label");
+                    reader.EndTransfer();
+                    result.items.emplace_back(total, label.c_str());
+                }
+                reader.EndArrayTransfer();
+            }
+            reader.EndTransfer();
+        }
+        reader.EndTransfer();
+        result.outOfBounds = reader.IsOutOfBounds();
+        result.storedEnd = reader.GetStoredObjectEnd();
+    });
+    return result;
+}
+
+class SafeBinaryReadPlanTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetTransferNameConversionsForTests();
+        RegisterAllowNameConversion("Item", "m_Sum", "m_Total");
+    }
+    void TearDown() override
+    {
+        ResetTransferNameConversionsForTests();
+        ResetSafeBinaryReadConversionsForTests();
+        RegisterSafeBinaryReadConversions();
+    }
+};
+
+TEST_F(SafeBinaryReadPlanTest, ReplayedReadsComeOutAsAFreshReadersReads)
+{
+    StoredTreeBuilder tree;
+    BuildPlanHolderTree(tree);
+    const PlanItems three{{1, "a"}, {2, "a longer label"}, {3, ""}};
+    const PlanItems one{{7, "seven"}};
+    const PlanItems five{{10, "x"}, {11, "xy"}, {12, "xyz"}, {13, "xyzw"}, {14, "xyzwv"}};
+    std::vector<uint8_t> truncated = PlanHolderBytes(three, 4, 3).Bytes();
+    truncated.resize(truncated.size() - 9);
+    std::vector<uint8_t> hugeLabel = PlanHolderBytes(one, 8, 1).Bytes();
+    hugeLabel[4] = 0x7f; // the label's length runs past the object
+    const std::vector<std::vector<uint8_t>> objects = {
+        PlanHolderBytes(three, 4, 3).Bytes(), PlanHolderBytes(one, 8, 1).Bytes(), PlanHolderBytes({}, 9, 0).Bytes(),
+        PlanHolderBytes(five, 15, 5).Bytes(), truncated,
+        PlanHolderBytes(three, 4, -1).Bytes(), hugeLabel,
+        PlanHolderBytes(three, 4, 3).Bytes(), PlanHolderBytes(five, 15, 5).Bytes(), PlanHolderBytes(one, 8, 1).Bytes(),
+    };
+    SafeBinaryRead reused;
+    for (uint64_t i = 0; i < objects.size(); ++i)
+    {
+        SafeBinaryRead fresh;
+        const PlanHolderRead expected = ReadPlanHolder(fresh, tree, objects[i]);
+        const PlanHolderRead replayed = ReadPlanHolder(reused, tree, objects[i]);
+        EXPECT_TRUE(expected == replayed) << "object " << i;
+        EXPECT_EQ(expected.items.size(), replayed.items.size()) << "object " << i;
+    }
+    // The well-formed ones read their values, the malformed ones fail.
+    EXPECT_EQ(three, ReadPlanHolder(reused, tree, objects[0]).items);
+    EXPECT_EQ(15, ReadPlanHolder(reused, tree, objects[3]).tail);
+    EXPECT_TRUE(ReadPlanHolder(reused, tree, objects[4]).outOfBounds);
+    EXPECT_TRUE(ReadPlanHolder(reused, tree, objects[5]).outOfBounds);
+    EXPECT_TRUE(ReadPlanHolder(reused, tree, objects[6]).outOfBounds);
+}
+
+TEST_F(SafeBinaryReadPlanTest, ReadsLongerThanThePlanHoldsStayRight)
+{
+    StoredTreeBuilder tree;
+    BuildPlanHolderTree(tree);
+    PlanItems many;
+    for (int32_t i = 0; i < 3000; ++i)
+        many.emplace_back(i, i % 3 ? "n" : "");
+    const std::vector<uint8_t> bytes = PlanHolderBytes(many, 5, 3000).Bytes();
+    SafeBinaryRead reader;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const PlanHolderRead read = ReadPlanHolder(reader, tree, bytes);
+        EXPECT_EQ(many, read.items) << "pass " << pass;
+        EXPECT_EQ(5, read.tail);
+        EXPECT_EQ(static_cast<int64_t>(bytes.size()), read.storedEnd);
+    }
+}
+
+// Stored: Counter { m_Count: int, m_Name: string }.
+void BuildPlanCounterTree(StoredTreeBuilder& tree)
+{
+    tree.Open("Base", "Counter").Leaf("m_Count", "int", 4).String("m_Name").Close();
+}
+
+template <class T>
+T ReadPlanCounter(SafeBinaryRead& reader, const StoredTreeBuilder& tree, const char* name, const char* typeName, const char* ownerType = nullptr,
+                  const TransferNameConversions* local = nullptr)
+{
+    T value{};
+    const std::vector<uint8_t> bytes = StoredBytes().Put<int32_t>(41).PutString("c").Bytes();
+    RunPlanRead(reader, tree, bytes, [&] {
+        reader.SetLocalConversions(local);
+        reader.BeginTransfer("Base", "Counter", nullptr, true);
+        if (ownerType)
+            reader.SetCurrentTypeName(ownerType);
+        reader.TransferBasicValue(value, name, typeName);
+        reader.EndTransfer();
+    });
+    return value;
+}
+
+TEST_F(SafeBinaryReadPlanTest, ChangedRenamesAndConversionsAreSeenByTheNextRead)
+{
+    StoredTreeBuilder tree;
+    BuildPlanCounterTree(tree);
+    SafeBinaryRead reader;
+    // Local renames: added, cleared, and a registry made again in its place.
+    {
+        TransferNameConversions local(kMemSerialization, true);
+        EXPECT_EQ(0, ReadPlanCounter<int32_t>(reader, tree, "m_Amount", "int", "Counter", &local));
+        local.Add("Counter", "m_Count", "m_Amount");
+        EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, "m_Amount", "int", "Counter", &local));
+        local.Clear();
+        EXPECT_EQ(0, ReadPlanCounter<int32_t>(reader, tree, "m_Amount", "int", "Counter", &local));
+        local.Add("Counter", "m_Count", "m_Amount");
+        EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, "m_Amount", "int", "Counter", &local));
+    }
+    {
+        TransferNameConversions remade(kMemSerialization, true);
+        EXPECT_EQ(0, ReadPlanCounter<int32_t>(reader, tree, "m_Amount", "int", "Counter", &remade));
+    }
+    // The renames are registered under the parent's running type.
+    RegisterAllowNameConversion("Counter", "m_Count", "m_Amount");
+    EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, "m_Amount", "int", "Counter"));
+    EXPECT_EQ(0, ReadPlanCounter<int32_t>(reader, tree, "m_Amount", "int", "OtherCounter"));
+    std::string ownerType = "Counter";
+    EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, "m_Amount", "int", ownerType.c_str()));
+    // Conversions: the registered one, a replacement, none.
+    EXPECT_FLOAT_EQ(41.0f, ReadPlanCounter<float>(reader, tree, "m_Count", "float"));
+    SafeBinaryRead::RegisterConversion("int", "float", [](void* data, SafeBinaryRead&) {
+        *static_cast<float*>(data) = -2.0f;
+        return true;
+    });
+    EXPECT_FLOAT_EQ(-2.0f, ReadPlanCounter<float>(reader, tree, "m_Count", "float"));
+    SafeBinaryRead::ClearConversions();
+    EXPECT_FLOAT_EQ(0.0f, ReadPlanCounter<float>(reader, tree, "m_Count", "float"));
+}
+
+TEST_F(SafeBinaryReadPlanTest, AClassAskingOtherFieldsOrTypesIsReadByWhatItAsks)
+{
+    StoredTreeBuilder tree;
+    BuildPlanCounterTree(tree);
+    SafeBinaryRead reader;
+    EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, "m_Count", "int"));
+    EXPECT_FLOAT_EQ(41.0f, ReadPlanCounter<float>(reader, tree, "m_Count", "float"));
+    EXPECT_EQ(0, ReadPlanCounter<int32_t>(reader, tree, "m_Counts", "int"));
+    EXPECT_EQ(0, ReadPlanCounter<int32_t>(reader, tree, "m_Coun", "int"));
+    EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, "m_Count", "int"));
+    // A stored tree changed in place: its plan goes with the old content.
+    tree.Tree().SetNameString(TypeTreeIterator(&tree.Tree(), tree.Tree().GetData(), 1), "m_Other");
+    EXPECT_EQ(0, ReadPlanCounter<int32_t>(reader, tree, "m_Count", "int"));
+    EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, "m_Other", "int"));
+}
+} // namespace
