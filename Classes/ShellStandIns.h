@@ -49,7 +49,10 @@ void RemoveFromSuperview(ShellView* view);
 // The window's root view controller and the orientations it supports (a
 // mask of 1 << orientation).
 ShellViewController* GetRootViewControllerOfWindow(ShellWindow* window);
-// The interface orientation a controller's screen is in, above 4 as 1: the
-// kit's screens never turn their coordinates, so always portrait (1).
+// The interface orientation a controller's screen is in, above 4 as 1;
+// portrait (1) without a controller.
 int InterfaceOrientationOfViewController(ShellViewController* controller);
 uint32_t GetSupportedInterfaceOrientations(ShellViewController* controller);
+// The on-screen keyboard around an interface rotation.
+void KeyboardStartReorientation();
+void KeyboardFinishReorientation();
