@@ -185,12 +185,12 @@ void SplashScreenController::ViewWillTransitionToSize(double width, double heigh
 
 void ShowSplashScreen(ShellWindow* window)
 {
+    // A splash still shown from an earlier start gives way to the new one.
+    HideActivityIndicator();
+    HideSplashScreen();
     // No launch storyboard exists on this platform: the controller builds the splash view.
-    if (!gSplash.controller)
-    {
-        gSplash.controller = new SplashScreenController();
-        gSplash.controller->Create(window);
-    }
+    gSplash.controller = new SplashScreenController();
+    gSplash.controller->Create(window);
     window->MakeKeyAndVisible();
 }
 
