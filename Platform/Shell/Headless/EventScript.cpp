@@ -27,6 +27,7 @@ constexpr Verb kVerbs[] = {
     {"screenshot", 1, 1},     // the frame's presented picture goes to the PNG file
     {"screen", 2, 4, &CheckScreenScriptArguments}, // connect W H SCALE | disconnect N
     {"resize", 2, 2, &CheckResizeScriptArguments}, // the window takes W x H points
+    {"rotate", 1, 1, &CheckRotateScriptArguments}, // the device turns to interface orientation O (1 to 4)
 };
 
 constexpr int32_t kMaxFrame = 2147483647;
