@@ -11,6 +11,7 @@ namespace
 struct InterfaceInfoState
 {
     QuarnInterfaceInfo info;
+    bool infoKnown = false;
     // The status-bar answers, read on first use.
     int statusBarHidden = -1;
     int statusBarStyle = -1;
@@ -30,14 +31,21 @@ void FinishSystemRotation(ShellViewController* controller, int64_t from)
 
 const QuarnInterfaceInfo& GetQuarnInterfaceInfo()
 {
+    if (!gInterfaceInfo.infoKnown)
+    {
+        gInterfaceInfo.info = ReadMainBundleInterfaceKeys();
+        gInterfaceInfo.infoKnown = true;
+    }
     return gInterfaceInfo.info;
 }
 
 void SetQuarnInterfaceInfoForTests(const QuarnInterfaceInfo* info)
 {
     gInterfaceInfo = InterfaceInfoState();
-    if (info)
-        gInterfaceInfo.info = *info;
+    if (!info)
+        return;
+    gInterfaceInfo.info = *info;
+    gInterfaceInfo.infoKnown = true;
 }
 
 int64_t ClampedInterfaceOrientation(const ShellViewController& controller)
@@ -49,14 +57,14 @@ int64_t ClampedInterfaceOrientation(const ShellViewController& controller)
 bool QuarnViewControllerBase::PrefersStatusBarHidden() const
 {
     if (gInterfaceInfo.statusBarHidden < 0)
-        gInterfaceInfo.statusBarHidden = gInterfaceInfo.info.statusBarHidden != 0 ? 1 : 0;
+        gInterfaceInfo.statusBarHidden = GetQuarnInterfaceInfo().statusBarHidden != 0 ? 1 : 0;
     return gInterfaceInfo.statusBarHidden == 1;
 }
 
 int QuarnViewControllerBase::PreferredStatusBarStyle() const
 {
     if (gInterfaceInfo.statusBarStyle < 0)
-        gInterfaceInfo.statusBarStyle = gInterfaceInfo.info.statusBarLightContent ? 1 : 0;
+        gInterfaceInfo.statusBarStyle = GetQuarnInterfaceInfo().statusBarLightContent ? 1 : 0;
     return gInterfaceInfo.statusBarStyle;
 }
 

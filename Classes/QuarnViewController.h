@@ -8,24 +8,13 @@
 // notification for each of its lifecycle calls. Main thread only.
 #include <cstdint>
 #include "Platform/Shell/ShellViewController.h"
+#include "PlatformDependent/iPhonePlayer/BundleInfo.h"
 
-// The information-property keys of the interface; absent keys as below.
-struct QuarnInterfaceInfo
-{
-    // "UIStatusBarHidden": -1 absent, else 0 or 1.
-    int statusBarHidden = -1;
-    // "UIStatusBarStyle" is "UIStatusBarStyleLightContent".
-    bool statusBarLightContent = false;
-    // "Quarn_LoadingActivityIndicatorStyle": -1 absent.
-    int loadingActivityIndicatorStyle = -1;
-    // "UIViewControllerBasedStatusBarAppearance": -1 absent, else 0 or 1.
-    int viewControllerBasedStatusBarAppearance = -1;
-    // "UISupportedInterfaceOrientations" as a mask of 1 << interface orientation.
-    uint32_t supportedInterfaceOrientations = 0;
-};
-// The bundle has no such keys on this platform unless a test installs some.
+// The information-property keys of the interface.
+using QuarnInterfaceInfo = BundleInterfaceKeys;
+// The main bundle's, read on first use, unless a test installed others.
 const QuarnInterfaceInfo& GetQuarnInterfaceInfo();
-// Null restores the absent keys; also forgets the status-bar answers read.
+// Null goes back to the main bundle's; also forgets the status-bar answers read.
 void SetQuarnInterfaceInfoForTests(const QuarnInterfaceInfo* info);
 
 class QuarnViewControllerBase : public ShellViewController
