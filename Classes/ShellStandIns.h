@@ -1,9 +1,10 @@
 #pragma once
 // The calls of the application controller into the shell's window, views,
 // view controllers, display manager, display surfaces, keyboard and motion
-// sensors. The display manager's and the main view's calls reach them; the
-// rest do not exist yet: each is a no-op under the name of what it will do,
-// and the objects it would make are null.
+// sensors. The window's, the view controllers', the display manager's and
+// the main view's calls reach them; the rest do not exist yet: each is a
+// no-op under the name of what it will do, and the objects it would make are
+// null.
 #include <cstdint>
 
 class DisplayConnection;
