@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "Platform/Fonts/FontMatcher.h"
+#include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "PlatformDependent/iPhonePlayer/AdvertisingIdentifier.h"
@@ -129,7 +130,6 @@ struct DeviceSettingsState
     bool cjkComputed = false;
     const char* cjkFamilies[kCJKFallbackCount] = {};
     int cjkCount = 0;
-    bool idleTimerDisabled = false;
 };
 DeviceSettingsState gDeviceSettings;
 
@@ -420,12 +420,12 @@ bool ShouldAbortOnScriptException()
 
 bool IsIdleTimerActive()
 {
-    return !gDeviceSettings.idleTimerDisabled;
+    return !ShellApplication::IsIdleTimerDisabled();
 }
 
 void SetIdleTimerActive(int flag)
 {
-    gDeviceSettings.idleTimerDisabled = flag == 0;
+    ShellApplication::SetIdleTimerDisabled(flag == 0);
 }
 
 void ResetDeviceSettingsForTests()

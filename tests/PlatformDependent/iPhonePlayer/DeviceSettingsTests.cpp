@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include "Platform/Shell/ShellApplication.h"
 #include "PlatformDependent/iPhonePlayer/AdvertisingIdentifier.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
@@ -148,6 +149,7 @@ TEST(DeviceSettingsTest, TextsHandedOutStayValidAndNullIsAskedAgain)
     EXPECT_TRUE(IsIdleTimerActive());
     SetIdleTimerActive(0);
     EXPECT_FALSE(IsIdleTimerActive());
+    EXPECT_TRUE(ShellApplication::IsIdleTimerDisabled()) << "the application's own idle timer";
     SetIdleTimerActive(1);
     EXPECT_TRUE(IsIdleTimerActive());
     ResetDeviceSettingsForTests();
