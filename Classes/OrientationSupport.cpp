@@ -1,7 +1,9 @@
 #include "Classes/OrientationSupport.h"
 #include <cmath>
 #include <cstdio>
+#include "Classes/QuarnViewController.h"
 #include "Platform/Shell/ShellAssert.h"
+#include "Platform/Shell/ShellView.h"
 
 namespace
 {
@@ -47,4 +49,15 @@ int OrientationAfterTransform(int orientation, const ShellAffineTransform& trans
     if (rotDeg == -90)
         return kAfterQuarterTurnBack[orientation - 1];
     return kAfterHalfTurn[orientation - 1];
+}
+
+void ApplyOrientationTransform(const ShellViewController& controller, ShellView& view, int64_t orientation)
+{
+    const ShellAffineTransform turn =
+        TransformBetweenOrientations(static_cast<int>(ClampedInterfaceOrientation(controller)), static_cast<int>(orientation));
+    const ShellAffineTransform m = view.GetTransform().Inverted().Concat(turn);
+    const double w = view.GetBoundsWidth();
+    const double h = view.GetBoundsHeight();
+    view.SetTransform(turn);
+    view.SetBounds(std::fabs(w * m.a + h * m.c), std::fabs(w * m.b + h * m.d));
 }

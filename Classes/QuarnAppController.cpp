@@ -9,6 +9,7 @@
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellView.h"
+#include "Platform/Shell/ShellWindow.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 
@@ -48,28 +49,11 @@ QuarnAppController::~QuarnAppController()
 {
     DestroyDisplayLink();
     DropSnapshotView();
+    DestroyViewControllers();
     delete _quarnView;
+    delete _window;
     if (gCurrentController == this)
         gCurrentController = nullptr;
-}
-
-QuarnView* QuarnAppController::CreateQuarnView()
-{
-    return QuarnView::CreateFromMainScreen();
-}
-
-void QuarnAppController::CreateUI()
-{
-    UpdateAppOrientation(InterfaceOrientationOfViewController(GetRootViewControllerOfWindow(_window)));
-}
-
-void QuarnAppController::UpdateAppOrientation(int64_t interfaceOrientation)
-{
-    _curOrientation = interfaceOrientation;
-    if (!_quarnView)
-        return;
-    _quarnView->WillRotateToOrientation(static_cast<int>(interfaceOrientation), 0);
-    _quarnView->DidRotate();
 }
 
 void QuarnAppController::WindowDidResize(double widthPoints, double heightPoints)
@@ -122,11 +106,6 @@ void QuarnAppController::StartQuarn()
     ShowGameUI();
     CreateDisplayLink();
     EngineSetFocus(1);
-}
-
-void QuarnAppController::ShowGameUI()
-{
-    gAppReady = true;
 }
 
 void QuarnAppController::DidBecomeActive()

@@ -95,20 +95,50 @@ public:
     virtual void ShouldAttachRenderDelegate() {}
     void RemoveSnapshotView();
 
-    // The view hierarchy: the game view from the main screen (owned by the
-    // controller); the rest are placeholders until the views exist.
+    // The view hierarchy (ViewHandling): the game view from the main screen
+    // (owned by the controller, like the window and the view controllers).
     virtual QuarnView* CreateQuarnView();
-    // The start-up user interface; of it only the content orientation exists
-    // yet: the window's root controller's interface orientation.
+    virtual ShellViewController* CreateQuarnViewControllerDefault();
+    // 1 portrait, 2 upside down, 3 landscape right, 4 landscape left only;
+    // anything else is a programming error.
+    virtual ShellViewController* CreateQuarnViewControllerForOrientation(int64_t interfaceOrientation);
+    // The controller of slot 1 to 4, made on first use and kept.
+    ShellViewController* CreateRootViewControllerForOrientation(int64_t interfaceOrientation);
+    // Slot 0 with auto-rotation requested, else the slot of the effective orientation.
+    ShellViewController* CreateRootViewController();
+    // The window's root controller followed through what it presents.
+    ShellViewController* TopMostController() const;
+    virtual void WillStartWithViewController(ShellViewController* controller);
+    virtual void WillTransitionToViewController(ShellViewController* toController, ShellViewController* fromController)
+    {
+        (void)toController;
+        (void)fromController;
+    }
+    virtual void DidTransitionToViewController(ShellViewController* toController, ShellViewController* fromController);
+    // The start-up user interface: the root controller with the game view,
+    // the splash screen in the window and its activity indicator.
     virtual void CreateUI();
     // The interface orientation is the given one; the game view's content
     // turns to it from an unknown orientation.
     void UpdateAppOrientation(int64_t interfaceOrientation);
-    // Shows the game view: the engine is ready from here on.
+    // Shows the game view in place of the splash screen: the engine is ready
+    // from here on, and one frame is drawn at once.
     virtual void ShowGameUI();
     // Shown over the game while inactive; owned by the controller once made.
     virtual ShellView* CreateSnapshotView() { return nullptr; }
-    virtual void CheckOrientationRequest() {}
+    // Applies what scripts asked of the orientation since the last frame.
+    virtual void CheckOrientationRequest();
+    // Makes the controller the window's root with the game view.
+    void TransitionToViewController(ShellViewController* controller);
+    // A scripted turn of the interface to the orientation.
+    void OrientInterface(int64_t interfaceOrientation);
+    void OrientQuarn(int64_t interfaceOrientation) { OrientInterface(interfaceOrientation); }
+    void InterfaceWillChangeOrientationTo(int64_t interfaceOrientation);
+    void InterfaceDidChangeOrientationFrom(int64_t interfaceOrientation);
+    // The existing controllers of slots 0 to 4, in that order.
+    void ExecuteForEveryViewController(void (*call)(ShellViewController* controller, void* context), void* context);
+    void NotifyHideHomeButtonChange();
+    void NotifyDeferSystemGesturesChange();
 
     // Chooses the rendering API once, from the project's list.
     void SelectRenderingAPI();
@@ -154,6 +184,9 @@ private:
     static constexpr int kOrientationCount = 5;
 
     void DropSnapshotView();
+    void DestroyViewControllers();
+    // A replaced default controller is freed once it is no longer the root.
+    void ReleaseRetiredController();
 
     QuarnView* _quarnView = nullptr;
     ShellDisplayLink* _displayLink = nullptr;
@@ -163,6 +196,7 @@ private:
     ShellView* _snapshotView = nullptr;
     DisplayConnection* _mainDisplay = nullptr;
     ShellViewController* _viewControllerForOrientation[kOrientationCount] = {};
+    ShellViewController* _retiredController = nullptr;
     int64_t _curOrientation = 0;
     RenderPluginDelegate* _renderDelegate = nullptr;
     QuitHandler _quitHandler = nullptr;

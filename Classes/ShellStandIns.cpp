@@ -1,10 +1,16 @@
 #include "Classes/ShellStandIns.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/QuarnView.h"
+#include "Classes/QuarnViewController.h"
+#include "Platform/Shell/ShellScreen.h"
+#include "Platform/Shell/ShellWindow.h"
 
 ShellWindow* CreateMainWindow()
 {
-    return nullptr;
+    ShellScreen& screen = ShellScreen::Main();
+    ShellWindow* window = new ShellWindow(screen.GetBoundsWidth(), screen.GetBoundsHeight());
+    window->SetScreen(&screen);
+    return window;
 }
 
 void BeginGeneratingDeviceOrientationNotifications() {}
@@ -85,17 +91,21 @@ void AddSubview(ShellView*, ShellView*) {}
 
 void RemoveFromSuperview(ShellView*) {}
 
-ShellViewController* GetRootViewControllerOfWindow(ShellWindow*)
+ShellViewController* GetRootViewControllerOfWindow(ShellWindow* window)
 {
-    return nullptr;
+    return window ? window->GetRootViewController() : nullptr;
 }
 
-int InterfaceOrientationOfViewController(ShellViewController*)
+int InterfaceOrientationOfViewController(ShellViewController* controller)
 {
-    return 1;
+    return controller ? static_cast<int>(ClampedInterfaceOrientation(*controller)) : 1;
 }
 
-uint32_t GetSupportedInterfaceOrientations(ShellViewController*)
+uint32_t GetSupportedInterfaceOrientations(ShellViewController* controller)
 {
-    return 0;
+    return controller ? controller->SupportedInterfaceOrientations() : 0;
 }
+
+void KeyboardStartReorientation() {}
+
+void KeyboardFinishReorientation() {}

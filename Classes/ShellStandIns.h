@@ -1,9 +1,10 @@
 #pragma once
 // The calls of the application controller into the shell's window, views,
 // view controllers, display manager, display surfaces, keyboard and motion
-// sensors. The display manager's and the main view's calls reach them; the
-// rest do not exist yet: each is a no-op under the name of what it will do,
-// and the objects it would make are null.
+// sensors. The window's, the view controllers', the display manager's and
+// the main view's calls reach them; the rest do not exist yet: each is a
+// no-op under the name of what it will do, and the objects it would make are
+// null.
 #include <cstdint>
 
 class DisplayConnection;
@@ -49,7 +50,10 @@ void RemoveFromSuperview(ShellView* view);
 // The window's root view controller and the orientations it supports (a
 // mask of 1 << orientation).
 ShellViewController* GetRootViewControllerOfWindow(ShellWindow* window);
-// The interface orientation a controller's screen is in, above 4 as 1: the
-// kit's screens never turn their coordinates, so always portrait (1).
+// The interface orientation a controller's screen is in, above 4 as 1;
+// portrait (1) without a controller.
 int InterfaceOrientationOfViewController(ShellViewController* controller);
 uint32_t GetSupportedInterfaceOrientations(ShellViewController* controller);
+// The on-screen keyboard around an interface rotation.
+void KeyboardStartReorientation();
+void KeyboardFinishReorientation();

@@ -71,6 +71,33 @@ bool MatchFont(const char* family, bool bold, bool italic, FontMatch& match)
     return matched;
 }
 
+bool MatchFontForLanguage(const char* language, FontMatch& match)
+{
+    FcConfig* config = GetFontConfig();
+    if (!config || !language || !language[0])
+        return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* wanted = FcLangSetCreate();
+    FcLangSetAdd(wanted, reinterpret_cast<const FcChar8*>(language));
+    FcPatternAddLangSet(pattern, FC_LANG, wanted);
+    FcLangSetDestroy(wanted);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(config, pattern, &result);
+    // fontconfig answers its fallback face for any language: only a face
+    // that covers the language counts.
+    FcLangSet* covered = nullptr;
+    const bool matched = found && result == FcResultMatch && FcPatternGetLangSet(found, FC_LANG, 0, &covered) == FcResultMatch &&
+                         FcLangSetHasLang(covered, reinterpret_cast<const FcChar8*>(language)) == FcLangEqual;
+    if (matched)
+        match = Describe(found);
+    if (found)
+        FcPatternDestroy(found);
+    FcPatternDestroy(pattern);
+    return matched;
+}
+
 dynamic_array<FontMatch> ListFonts()
 {
     dynamic_array<FontMatch> fonts;

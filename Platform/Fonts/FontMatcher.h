@@ -21,5 +21,8 @@ struct IsTriviallyRelocatable<FontMatch> : std::true_type
 
 // False when no face of the family is installed.
 bool MatchFont(const char* family, bool bold, bool italic, FontMatch& match);
+// The best installed face that covers the language ("ja", "zh-TW"); false
+// when no face covers it.
+bool MatchFontForLanguage(const char* language, FontMatch& match);
 // Sorted by family, then by name.
 dynamic_array<FontMatch> ListFonts();

@@ -6,6 +6,18 @@ namespace
 ShellOptionalMethod<ShellView::SafeAreaInsetsBody> gSafeAreaInsets("11.0");
 } // namespace
 
+void ShellView::RemoveSubview(ShellView* view)
+{
+    for (size_t i = 0; i < m_Subviews.size(); ++i)
+    {
+        if (m_Subviews[i] == view)
+        {
+            m_Subviews.erase(m_Subviews.begin() + i);
+            return;
+        }
+    }
+}
+
 ShellEdgeInsets ShellView::SafeAreaInsets() const
 {
     if (gSafeAreaInsets.IsNative())

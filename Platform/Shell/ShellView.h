@@ -1,5 +1,6 @@
 #pragma once
 // A rectangle of the user interface: the kit's view.
+#include "Platform/Shell/ShellAffineTransform.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ShellEvent;
@@ -27,9 +28,21 @@ public:
     void SetContentScaleFactor(double scale) { m_ContentScaleFactor = scale; }
     double GetContentScaleFactor() const { return m_ContentScaleFactor; }
 
+    // How the view follows its parent's size (1 left margin, 2 width, 4 right
+    // margin, 8 top margin, 16 height, 32 bottom margin).
+    void SetAutoresizingMask(int mask) { m_AutoresizingMask = mask; }
+    int GetAutoresizingMask() const { return m_AutoresizingMask; }
+    // A layout pass is due.
+    void SetNeedsLayout(bool needs) { m_NeedsLayout = needs; }
+    bool NeedsLayout() const { return m_NeedsLayout; }
+
     // The views inside this one, in order (not owned).
     void AddSubview(ShellView* view) { m_Subviews.push_back(view); }
     const dynamic_array<ShellView*>& GetSubviews() const { return m_Subviews; }
+    void RemoveSubview(ShellView* view);
+    // The view's transform about its centre; identity at first.
+    void SetTransform(const ShellAffineTransform& transform) { m_Transform = transform; }
+    const ShellAffineTransform& GetTransform() const { return m_Transform; }
     // The kit's layout pass of this view; nothing by default.
     virtual void LayoutSubviews() {}
     // Sent by the game view to its subviews on each of its layout passes; a
@@ -52,5 +65,8 @@ private:
     double m_BoundsWidth = 0.0;
     double m_BoundsHeight = 0.0;
     double m_ContentScaleFactor = 1.0;
+    ShellAffineTransform m_Transform;
+    int m_AutoresizingMask = 0;
+    bool m_NeedsLayout = false;
     dynamic_array<ShellView*> m_Subviews{kMemDefault};
 };

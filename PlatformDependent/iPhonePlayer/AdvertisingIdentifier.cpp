@@ -26,3 +26,14 @@ void ResetAdvertisingIdentifierSource()
 {
     gSource.store(nullptr, std::memory_order_release);
 }
+
+const char* QueryAdvertisingIdentifierFromSource(bool* trackingEnabled)
+{
+    const char* identifier = nullptr;
+    bool tracking = false;
+    if (AdvertisingIdentifierSource source = gSource.load(std::memory_order_acquire))
+        source(&identifier, &tracking);
+    if (trackingEnabled)
+        *trackingEnabled = identifier ? tracking : false;
+    return identifier;
+}

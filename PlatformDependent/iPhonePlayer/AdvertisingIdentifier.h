@@ -12,3 +12,6 @@ bool RefreshAdvertisingIdentifier(AdvertisingIdCache& cache);
 using AdvertisingIdentifierSource = void (*)(const char** identifier, bool* trackingEnabled);
 void SetAdvertisingIdentifierSource(AdvertisingIdentifierSource source);
 void ResetAdvertisingIdentifierSource();
+// The source's identifier, null without one; the permission (when asked) is
+// false without one.
+const char* QueryAdvertisingIdentifierFromSource(bool* trackingEnabled);

@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/BundleInfo.h"
+#include <cstring>
 #include <mutex>
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
@@ -22,6 +23,42 @@ bool ReadKey(const JSONValue& object, const char* key, core::string& out)
         return false;
     out.assign(member->value.GetString(), member->value.GetStringLength());
     return true;
+}
+
+// -1 when the key is absent or not a boolean.
+int ReadBoolKey(const JSONValue& object, const char* key)
+{
+    const JSONValue::ConstMemberIterator member = object.FindMember(key);
+    if (member == object.MemberEnd() || !member->value.IsBool())
+        return -1;
+    return member->value.GetBool() ? 1 : 0;
+}
+
+// The interface orientations by their names in the key's list.
+constexpr const char* kInterfaceOrientationNames[] = {
+    "UIInterfaceOrientationPortrait", "UIInterfaceOrientationPortraitUpsideDown", "UIInterfaceOrientationLandscapeRight",
+    "UIInterfaceOrientationLandscapeLeft"};
+
+void ReadInterfaceKeys(const JSONValue& object, BundleInterfaceKeys& keys)
+{
+    keys.statusBarHidden = ReadBoolKey(object, "UIStatusBarHidden");
+    keys.viewControllerBasedStatusBarAppearance = ReadBoolKey(object, "UIViewControllerBasedStatusBarAppearance");
+    core::string style(kMemUtility);
+    keys.statusBarLightContent = ReadKey(object, "UIStatusBarStyle", style) && style == "UIStatusBarStyleLightContent";
+    const JSONValue::ConstMemberIterator indicator = object.FindMember("Quarn_LoadingActivityIndicatorStyle");
+    if (indicator != object.MemberEnd() && indicator->value.IsInt())
+        keys.loadingActivityIndicatorStyle = indicator->value.GetInt();
+    const JSONValue::ConstMemberIterator orientations = object.FindMember("UISupportedInterfaceOrientations");
+    if (orientations == object.MemberEnd() || !orientations->value.IsArray())
+        return;
+    for (const JSONValue& name : orientations->value.GetArray())
+    {
+        for (uint32_t i = 0; name.IsString() && i < 4; ++i)
+        {
+            if (std::strcmp(name.GetString(), kInterfaceOrientationNames[i]) == 0)
+                keys.supportedInterfaceOrientations |= 1u << (i + 1);
+        }
+    }
 }
 
 // The last bundle read and what its Info.json held: the source is asked once
@@ -64,6 +101,15 @@ void LoadMainBundleInfo(MainBundleInfo& info, const char* bundle)
                                         path.c_str(), error.c_str());
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeAssetError, kBundleInfoSource, __LINE__));
 }
+// Reads the main bundle's file unless it is the one read last; the mutex is held.
+void LoadCurrentBundleInfo(MainBundleInfo& info)
+{
+    const char* bundle = ShellMainBundlePath();
+    if (!bundle)
+        bundle = "";
+    if (!info.read || !info.bundlePath.equals(bundle))
+        LoadMainBundleInfo(info, bundle);
+}
 } // namespace
 
 bool ReadBundleInfoText(const char* text, BundleInfoValues& values, core::string& error)
@@ -84,6 +130,7 @@ bool ReadBundleInfoText(const char* text, BundleInfoValues& values, core::string
     values.hasBundleIdentifier = ReadKey(*root, "CFBundleIdentifier", values.bundleIdentifier);
     values.hasBuildVersion = ReadKey(*root, "CFBundleVersion", values.buildVersion);
     values.hasShortVersion = ReadKey(*root, "CFBundleShortVersionString", values.shortVersion);
+    ReadInterfaceKeys(*root, values.interfaceKeys);
     return true;
 }
 
@@ -91,11 +138,7 @@ ApplicationBundleValues ReadMainBundleInfo()
 {
     MainBundleInfo& info = GetMainBundleInfo();
     std::lock_guard<std::mutex> lock(info.mutex);
-    const char* bundle = ShellMainBundlePath();
-    if (!bundle)
-        bundle = "";
-    if (!info.read || !info.bundlePath.equals(bundle))
-        LoadMainBundleInfo(info, bundle);
+    LoadCurrentBundleInfo(info);
     if (!info.found)
         return ApplicationBundleValues{kBuildBundleIdentifier, kBuildVersion, nullptr, nullptr, kInstallModeStore};
     const BundleInfoValues& values = info.values;
@@ -103,6 +146,14 @@ ApplicationBundleValues ReadMainBundleInfo()
     return ApplicationBundleValues{hasIdentifier ? values.bundleIdentifier.c_str() : kBuildBundleIdentifier,
                                    values.hasBuildVersion ? values.buildVersion.c_str() : nullptr,
                                    values.hasShortVersion ? values.shortVersion.c_str() : nullptr, nullptr, kInstallModeStore};
+}
+
+BundleInterfaceKeys ReadMainBundleInterfaceKeys()
+{
+    MainBundleInfo& info = GetMainBundleInfo();
+    std::lock_guard<std::mutex> lock(info.mutex);
+    LoadCurrentBundleInfo(info);
+    return info.found ? info.values.interfaceKeys : BundleInterfaceKeys();
 }
 
 void ResetMainBundleInfoForTests()

@@ -1,12 +1,30 @@
 #pragma once
 // The bundle's "Info.json": one JSON object with the information-property
 // keys the player reads ("CFBundleIdentifier", "CFBundleVersion",
-// "CFBundleShortVersionString"); other members are ignored.
+// "CFBundleShortVersionString" and the interface's keys below); other members
+// are ignored.
 #include <cstddef>
+#include <cstdint>
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 
 // Larger files are refused: the file holds a handful of texts.
 inline constexpr size_t kBundleInfoMaxFileSize = 256 * 1024;
+
+// The interface's keys; a key of the wrong type counts as absent.
+struct BundleInterfaceKeys
+{
+    // "UIStatusBarHidden": -1 absent, else 0 or 1.
+    int statusBarHidden = -1;
+    // "UIStatusBarStyle" is "UIStatusBarStyleLightContent".
+    bool statusBarLightContent = false;
+    // "Quarn_LoadingActivityIndicatorStyle": -1 absent.
+    int loadingActivityIndicatorStyle = -1;
+    // "UIViewControllerBasedStatusBarAppearance": -1 absent, else 0 or 1.
+    int viewControllerBasedStatusBarAppearance = -1;
+    // "UISupportedInterfaceOrientations" as a mask of 1 << interface
+    // orientation (unknown names are skipped); 0 when absent.
+    uint32_t supportedInterfaceOrientations = 0;
+};
 
 struct BundleInfoValues
 {
@@ -17,6 +35,7 @@ struct BundleInfoValues
     bool hasBundleIdentifier = false;
     bool hasBuildVersion = false;
     bool hasShortVersion = false;
+    BundleInterfaceKeys interfaceKeys;
 };
 
 // Reads the NUL-terminated text; false, with every key absent and the reason
@@ -29,5 +48,7 @@ bool ReadBundleInfoText(const char* text, BundleInfoValues& values, core::string
 // counts as none). Installs without a provisioning profile are store
 // installs; the store's name is empty, Linux having no such store.
 ApplicationBundleValues ReadMainBundleInfo();
+// The interface's keys of the main bundle's Info.json; all absent without one.
+BundleInterfaceKeys ReadMainBundleInterfaceKeys();
 // Forgets the Info.json read, so the next request reads it again (tests).
 void ResetMainBundleInfoForTests();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sched.h>
 #include <unistd.h>
+#include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
 
 namespace
 {
@@ -120,7 +121,11 @@ constexpr uint32_t kNoUpsideDownMask = 26;
 
 uint32_t QueryDeviceGeneration()
 {
-    return gDeviceGenerationOverride;
+    if (gDeviceGenerationOverride != 0)
+        return gDeviceGenerationOverride;
+    // The machine's model does not change while the process runs.
+    static const uint32_t sGeneration = DeviceGenerationFromModel(QueryDeviceModel());
+    return sGeneration;
 }
 
 void SetDeviceGenerationForTests(uint32_t generation)

@@ -19,8 +19,9 @@ uint32_t QueryUsableProcessorCount();
 void SetProcessorCountForTests(uint32_t count);
 void ResetProcessorCountForTests();
 
-// The engine's device-generation code of this device: 0 (unknown) while no
-// hardware model maps to one; tests set a code to stand for another device.
+// The engine's device-generation code of this device's hardware model (0 for
+// a model outside the table, as every Linux machine is); tests set a code
+// (0 clears it) to stand for another device.
 uint32_t QueryDeviceGeneration();
 void SetDeviceGenerationForTests(uint32_t generation);
 // The interface orientations the device allows (mask of 1 << orientation):

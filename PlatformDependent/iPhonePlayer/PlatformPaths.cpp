@@ -118,7 +118,21 @@ const char* PlatformDocumentsPath()
     });
 }
 
-bool SetExcludedFromBackup(const char*, bool) { return true; }
+namespace
+{
+BackupExclusionRecorder gBackupExclusionRecorder = nullptr;
+}
+
+bool SetExcludedFromBackup(const char* path, bool exclude)
+{
+    // No backup service exists here: nothing is marked.
+    return gBackupExclusionRecorder ? gBackupExclusionRecorder(path, exclude) : true;
+}
+
+void SetBackupExclusionRecorderForTests(BackupExclusionRecorder recorder)
+{
+    gBackupExclusionRecorder = recorder;
+}
 
 void ResetPlatformPathsForTests()
 {

@@ -13,6 +13,9 @@ const char* PlatformDocumentsPath();
 // Marks a path as kept out of device backups. Linux has no such mark: the
 // call succeeds and changes nothing.
 bool SetExcludedFromBackup(const char* path, bool exclude);
+// Tests see the marks asked for in place of the platform's (null restores it).
+using BackupExclusionRecorder = bool (*)(const char* path, bool exclude);
+void SetBackupExclusionRecorderForTests(BackupExclusionRecorder recorder);
 
 // Forgets the kept folders so the next calls compute them again (tests).
 void ResetPlatformPathsForTests();

@@ -5,6 +5,7 @@
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -136,6 +137,11 @@ void ScreenManagerIPhone::RequestScreenOrientation(int32_t orientation)
     m_AutorotationRequested = orientation == kScreenAutoRotation;
     m_OrientationRequestPending = true;
     FitRequestedSizeToOrientation(orientation);
+}
+
+ScreenManagerIPhone::ScreenManagerIPhone()
+{
+    SetDPI(QueryScreenDPI());
 }
 
 void ScreenManagerIPhone::SetScreenOrientation(int32_t)

@@ -11,6 +11,8 @@
 class ScreenManagerIPhone : public ScreenManager
 {
 public:
+    // The density starts as the device's (0 when the device is not known).
+    ScreenManagerIPhone();
     void RequestResolution(int32_t width, int32_t height, int32_t fullScreenMode, int32_t refreshRate) override;
     ScreenResolution GetCurrentResolution() const override;
     ScreenResolution GetRenderingResolution() const override;

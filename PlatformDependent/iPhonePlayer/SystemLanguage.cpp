@@ -1,9 +1,9 @@
 #include "PlatformDependent/iPhonePlayer/SystemLanguage.h"
+#include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
 
 namespace
 {
 constexpr int32_t kRuntimePlatformIPhonePlayer = 8;
-constexpr int32_t kSystemLanguageUnknown = 42;
 } // namespace
 
 int32_t systeminfo::GetRuntimePlatform()
@@ -13,5 +13,5 @@ int32_t systeminfo::GetRuntimePlatform()
 
 int32_t systeminfo::GetSystemLanguage()
 {
-    return kSystemLanguageUnknown;
+    return QuerySystemLanguage();
 }

@@ -7,7 +7,7 @@ namespace systeminfo
 {
 // The runtime platform code of this player: always 8.
 int32_t GetRuntimePlatform();
-// The language code of the first preferred language; 42 (unknown) while the
-// platform has no table of languages.
+// The engine's language number of the first preferred language; 42 (unknown)
+// without one.
 int32_t GetSystemLanguage();
 } // namespace systeminfo

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include "Classes/OrientationSupport.h"
 #include "Platform/Shell/ShellAssert.h"
+#include "Platform/Shell/ShellView.h"
+#include "Platform/Shell/ShellViewController.h"
 
 namespace
 {
@@ -53,5 +55,37 @@ TEST(OrientationSupport, AnUnknownOrientationIsPrintedAndKeptAndAnOddAngleIsAPro
         EXPECT_STREQ(error.what(), "OrientationAfterTransform: rotDeg == 0 || rotDeg == 90 || rotDeg == -90 || rotDeg == 180 || rotDeg == -180");
     }
     SetShellAssertionHandler(previous);
+}
+TEST(OrientationSupport, AppliedTransformsTurnTheViewsBoundsFromItsCurrentTransform)
+{
+    ShellViewController portrait; // the kit's screen is in portrait (1)
+    ShellView view;
+    view.SetBounds(375, 667);
+    struct Step
+    {
+        int64_t orientation;
+        double width, height;
+        double turnB; // sin of the view's new rotation
+    };
+    const Step steps[] = {
+        {3, 667, 375, 1},  // a quarter turn swaps the sides
+        {3, 667, 375, 1},  // already turned: the same bounds
+        {2, 375, 667, 0},  // a quarter turn on from there
+        {4, 667, 375, -1},
+        {1, 375, 667, 0},
+    };
+    for (const Step& step : steps)
+    {
+        ApplyOrientationTransform(portrait, view, step.orientation);
+        EXPECT_NEAR(view.GetBoundsWidth(), step.width, 1e-9) << step.orientation;
+        EXPECT_NEAR(view.GetBoundsHeight(), step.height, 1e-9) << step.orientation;
+        EXPECT_NEAR(view.GetTransform().b, step.turnB, 1e-9) << step.orientation;
+    }
+    // From a controller already in landscape, landscape needs no turn.
+    ShellViewController landscape;
+    landscape.SetInterfaceOrientation(3);
+    ApplyOrientationTransform(landscape, view, 3);
+    EXPECT_NEAR(view.GetTransform().a, 1.0, 1e-9);
+    EXPECT_NEAR(view.GetBoundsWidth(), 375, 1e-9);
 }
 } // namespace

@@ -149,6 +149,12 @@ protected:
     {
         return {{"level0.json", kProbeLevel}, {"globalgamemanagers.assets.json", kProbeAssets}};
     }
+    // A first scene without the probes, which quit on their third frame: the
+    // run lasts its frames (the game view's arrival draws frames of its own).
+    std::string QuietData(const std::string& name)
+    {
+        return BuildData(name, kProbeManifest, kProbeManagers, {{"level0.json", "[]"}, {"globalgamemanagers.assets.json", kProbeAssets}});
+    }
 
     static std::vector<std::string> ProbeLines(const std::string& output)
     {
@@ -302,7 +308,7 @@ TEST_F(PlayerEndToEndTest, TwoHeadlessFramesArePresentedAsOpaqueBlackPicturesOfT
 {
     if (const char* reason = ShellGLUnavailableReason())
         GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
-    const std::string data = ProbeData("frames");
+    const std::string data = QuietData("frames");
     const std::string first = m_Root + "/first.png", second = m_Root + "/second.png";
     const std::string script = m_Root + "/shots.txt";
     std::ofstream(script) << "1 screenshot \"" << second << "\"\n";
@@ -332,7 +338,7 @@ TEST_F(PlayerEndToEndTest, AHeadlessResizeLaysTheGameViewOutAndTheNextFramesAreO
 {
     if (const char* reason = ShellGLUnavailableReason())
         GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
-    const std::string data = ProbeData("resize");
+    const std::string data = QuietData("resize");
     const std::string shot = m_Root + "/resized.png";
     const std::string script = m_Root + "/resize.txt";
     // 400 x 300 points at the main screen's scale 2.

@@ -74,7 +74,14 @@ TEST_F(QuarnAppControllerTest, TheFirstActivationSchedulesTheStartOnceAndLaterOn
     EXPECT_TRUE(TakeCalls().empty()) << "neither paused nor told of focus before the start";
 
     ShellRunLoopRunOnce();
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"initializeGfxDevice", "initEngineGraphics", "loadFirstScene", "setFocus 1"}));
+    // The game view's arrival draws at once: an unpresented refresh frame,
+    // then the full frame of the repaint.
+    const std::vector<std::string> started = TakeCalls();
+    ASSERT_GE(started.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(started.begin(), started.begin() + 3),
+              (std::vector<std::string>{"initializeGfxDevice", "initEngineGraphics", "loadFirstScene"}));
+    EXPECT_EQ(started.back(), "setFocus 1");
+    EXPECT_GE(std::count(started.begin(), started.end(), std::string("loop")), 2);
     EXPECT_TRUE(IsAppReady());
     ASSERT_NE(controller.GetDisplayLink(), nullptr);
 

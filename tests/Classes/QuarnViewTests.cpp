@@ -331,19 +331,21 @@ TEST_F(QuarnViewTest, AResizedWindowIsALayoutPassOfTheGameView)
     controller.WindowDidResize(100.0, 100.0); // no view yet: nothing
     controller.DidFinishLaunching();
     QuarnView& view = *controller.GetQuarnView();
+    // The start-up interface gives the game view the main screen's scale (2).
+    EXPECT_EQ(view.GetContentScaleFactor(), 2.0);
     // The start-up interface turned the content to the kit's portrait.
     EXPECT_EQ(controller.GetInterfaceOrientation(), 1);
     EXPECT_EQ(view.ContentOrientation(), 1);
     controller.WindowDidResize(812.0, 375.0);
     EXPECT_TRUE(view.ShouldRecreateView());
-    EXPECT_EQ(Screen().GetSystemWidth(), 2436u);
-    EXPECT_EQ(Screen().GetSystemHeight(), 1125u);
+    EXPECT_EQ(Screen().GetSystemWidth(), 1624u);
+    EXPECT_EQ(Screen().GetSystemHeight(), 750u);
     EXPECT_EQ(view.ContentOrientation(), 3) << "wider than tall: landscape";
     EXPECT_EQ(CurrentContentOrientation(), 3);
     controller.WindowDidResize(375.0, 812.0);
     EXPECT_EQ(view.ContentOrientation(), 2) << "landscape left turns back to upside down";
-    EXPECT_EQ(Screen().GetWidth(), 1125);
-    EXPECT_EQ(Screen().GetHeight(), 2436);
+    EXPECT_EQ(Screen().GetWidth(), 750);
+    EXPECT_EQ(Screen().GetHeight(), 1624);
 }
 
 TEST_F(QuarnViewTest, OnlyTheOpenGLESAPIsHaveALayer)

@@ -30,6 +30,7 @@ constexpr Verb kVerbs[] = {
     {"resize", 2, 2, &CheckResizeScriptArguments}, // the window takes W x H points
     {"touch", 4, 4, &CheckTouchScriptArguments},   // begin|move|end|cancel ID X Y
     {"tap", 3, 3, &CheckTapScriptArguments},       // ID X Y: down and up in one frame
+    {"rotate", 1, 1, &CheckRotateScriptArguments}, // the device turns to interface orientation O (1 to 4)
 };
 
 constexpr int32_t kMaxFrame = 2147483647;

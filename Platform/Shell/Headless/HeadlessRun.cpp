@@ -103,6 +103,8 @@ void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
         RunTapScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, "screenshot") == 0)
         ShellRequestScreenshot(m_Configuration.script->GetArgument(event, 0).c_str());
+    else if (std::strcmp(verb, kRotateScriptVerb) == 0)
+        RunRotateScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, kResizeScriptVerb) == 0)
     {
         double width = 0.0, height = 0.0;

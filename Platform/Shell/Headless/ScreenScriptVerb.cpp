@@ -5,9 +5,11 @@
 #include <cstring>
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/ShellScreen.h"
+#include "Platform/Shell/ShellViewController.h"
 
 const char* const kScreenScriptVerb = "screen";
 const char* const kResizeScriptVerb = "resize";
+const char* const kRotateScriptVerb = "rotate";
 
 namespace
 {
@@ -94,4 +96,20 @@ void GetResizeScriptSize(const ShellEventScript& script, const ShellScriptEvent&
         return;
     ParsePositive(script.GetArgument(event, 0), kMaxScreenPoints, width);
     ParsePositive(script.GetArgument(event, 1), kMaxScreenPoints, height);
+}
+
+const char* CheckRotateScriptArguments(const core::string* arguments, uint32_t count)
+{
+    const char* text = count == 1 ? arguments[0].c_str() : "";
+    if (count != 1 || std::strlen(text) != 1 || text[0] < '1' || text[0] > '4')
+        return "rotate takes an interface orientation from 1 to 4";
+    return nullptr;
+}
+
+void RunRotateScriptEvent(const ShellEventScript& script, const ShellScriptEvent& event)
+{
+    if (CheckRotateScriptArguments(&script.GetArgument(event, 0), event.argumentCount))
+        return;
+    ShellSetDeviceOrientation(script.GetArgument(event, 0).c_str()[0] - '0');
+    ShellAttemptRotationToDeviceOrientation();
 }

@@ -125,4 +125,27 @@ TEST_F(BundleInfoTest, TheVersionFallsBackToTheBuildVersionThenThePlayerSetting)
     EXPECT_EQ(GetApplicationShortVersion(), "3.1.4");
     EXPECT_EQ(GetApplicationBuildVersion(), "");
 }
+TEST_F(BundleInfoTest, TheInterfaceKeysAreReadWithTheirTypes)
+{
+    EXPECT_EQ(ReadMainBundleInterfaceKeys().statusBarHidden, -1) << "no Info.json";
+    WriteInfo("{\"UIStatusBarHidden\": false, \"UIStatusBarStyle\": \"UIStatusBarStyleLightContent\","
+              " \"Quarn_LoadingActivityIndicatorStyle\": 2, \"UIViewControllerBasedStatusBarAppearance\": false,"
+              " \"UISupportedInterfaceOrientations\": [\"UIInterfaceOrientationPortrait\", \"UIInterfaceOrientationLandscapeLeft\","
+              " \"UIInterfaceOrientationSideways\", 3]}");
+    BundleInterfaceKeys keys = ReadMainBundleInterfaceKeys();
+    EXPECT_EQ(keys.statusBarHidden, 0);
+    EXPECT_TRUE(keys.statusBarLightContent);
+    EXPECT_EQ(keys.loadingActivityIndicatorStyle, 2);
+    EXPECT_EQ(keys.viewControllerBasedStatusBarAppearance, 0);
+    EXPECT_EQ(keys.supportedInterfaceOrientations, 2u | 16u) << "unknown names and other types are skipped";
+
+    WriteInfo("{\"UIStatusBarHidden\": \"NO\", \"UIStatusBarStyle\": 1, \"Quarn_LoadingActivityIndicatorStyle\": \"2\","
+              " \"UISupportedInterfaceOrientations\": \"UIInterfaceOrientationPortrait\"}");
+    keys = ReadMainBundleInterfaceKeys();
+    EXPECT_EQ(keys.statusBarHidden, -1);
+    EXPECT_FALSE(keys.statusBarLightContent);
+    EXPECT_EQ(keys.loadingActivityIndicatorStyle, -1);
+    EXPECT_EQ(keys.viewControllerBasedStatusBarAppearance, -1);
+    EXPECT_EQ(keys.supportedInterfaceOrientations, 0u);
+}
 } // namespace

@@ -1,10 +1,14 @@
 #include <cstring>
 #include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
 #include "Platform/Shell/ShellNotifications.h"
+#include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreen.h"
+#include "Platform/Shell/ShellViewController.h"
+#include "Platform/Shell/ShellWindow.h"
 
 namespace
 {
@@ -71,5 +75,50 @@ TEST(ScreenScriptVerb, MalformedArgumentsAreRefusedWithTheirLine)
     GetResizeScriptSize(script, script.GetEvent(0), width, height);
     EXPECT_EQ(width, 414.5);
     EXPECT_EQ(height, 896.0);
+}
+TEST(ScreenScriptVerbTest, RotateTurnsTheDeviceAndTheRootControllerThatSupportsIt)
+{
+    for (const char* text : {"0 rotate", "0 rotate 0", "0 rotate 5", "0 rotate 12", "0 rotate x", "0 rotate 1 2"})
+    {
+        ShellEventScript script;
+        char error[256] = {};
+        EXPECT_FALSE(script.Parse(text, std::strlen(text), "events", error, sizeof(error))) << text;
+        EXPECT_EQ(std::string(error).rfind("events:1: rotate", 0), 0u) << error;
+    }
+    ResetShellViewControllersForTests();
+    ResetShellRunLoopForTests();
+    struct LandscapeOnly : ShellViewController
+    {
+        uint32_t SupportedInterfaceOrientations() const override { return 8 | 16; }
+        void ViewWillTransitionToSize(double width, double, ShellTransitionCoordinator* coordinator) override
+        {
+            transitions.push_back(width);
+            coordinator->AnimateAlongsideTransition([](ShellViewController* self, int64_t) { static_cast<LandscapeOnly*>(self)->completed = true; },
+                                                    this, 0);
+        }
+        std::vector<double> transitions;
+        bool completed = false;
+    };
+    ShellWindow window(375, 667);
+    LandscapeOnly controller;
+    window.SetRootViewController(&controller);
+    window.MakeKeyAndVisible();
+    EXPECT_EQ(controller.GetInterfaceOrientation(), 3) << "the first orientation it supports";
+
+    ShellEventScript script;
+    char error[256] = {};
+    const char text[] = "0 rotate 1\n1 rotate 4\n";
+    ASSERT_TRUE(script.Parse(text, std::strlen(text), "events", error, sizeof(error))) << error;
+    RunRotateScriptEvent(script, script.GetEvent(0));
+    EXPECT_EQ(ShellDeviceOrientation(), 1);
+    EXPECT_TRUE(controller.transitions.empty()) << "portrait is not supported";
+    RunRotateScriptEvent(script, script.GetEvent(1));
+    EXPECT_EQ(controller.GetInterfaceOrientation(), 4);
+    EXPECT_EQ(controller.transitions, std::vector<double>{375.0}) << "a half turn keeps the sides";
+    EXPECT_FALSE(controller.completed);
+    ShellRunLoopRunOnce();
+    EXPECT_TRUE(controller.completed) << "completes on the next run-loop turn";
+    window.SetRootViewController(nullptr);
+    ResetShellViewControllersForTests();
 }
 } // namespace
