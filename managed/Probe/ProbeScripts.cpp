@@ -56,7 +56,8 @@ struct LateProbe : Probe
 KX_CLASS(kProbeImage, "QuarnProbe", "LateProbe", LateProbe, Probe)
 KX_END()
 
-// Prints the frame's published touches in each Update; the sixth asks to quit.
+// Prints the frame's published touches in each Update; the twelfth asks to
+// quit, well after the test's scripted touches.
 struct TouchProbe : Probe
 {
     void Update()
@@ -72,7 +73,7 @@ struct TouchProbe : Probe
             line += text;
         }
         WriteLine(line.c_str());
-        if (++m_Updates == 6)
+        if (++m_Updates == 12)
             Quit();
     }
 };

@@ -394,6 +394,13 @@ TEST_F(PlayerEndToEndTest, AScriptReadsTheScriptedTouchesFrameByFrame)
     for (const std::string& line : ProbeLines(run.output))
         if (line.find("touches") != std::string::npos)
             updates.push_back(line);
+    // The frames that show the game at launch and those after the last event
+    // see no touches: one such frame before the first event is kept.
+    const std::string noTouches = "probe Fingers: touches 0";
+    while (updates.size() > 1 && updates[0] == noTouches && updates[1] == noTouches)
+        updates.erase(updates.begin());
+    while (updates.size() > 1 && updates.back() == noTouches)
+        updates.pop_back();
     // The first input frame starts from no touches; each event reaches its
     // frame's scripts with deltas of the kit's 1/30 s step; a tap is Began,
     // then Ended, and the freed slot 0 takes it.
