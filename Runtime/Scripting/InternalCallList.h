@@ -341,7 +341,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.Gradient", Init, ManagedWrapperBindings::Gradie
 QUARN_INTERNAL_CALL("QuarnEngine.Gradient", Cleanup, ManagedWrapperBindings::Gradient_Cleanup)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Graphics", Internal_GetMaxDrawMeshInstanceCount, GraphicsBindings::Internal_GetMaxDrawMeshInstanceCount)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Graphics", Internal_DrawTexture)
+QUARN_INTERNAL_CALL("QuarnEngine.Graphics", Internal_DrawTexture, GraphicsBindings::Internal_DrawTexture)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUI", HasMouseControl)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUI", get_usePageScrollbars)
