@@ -99,6 +99,12 @@ bool IsBatchOpen()
     return gBatchOpen;
 }
 
+void Vertex(float x, float y, float z)
+{
+    if (gBatchOpen)
+        GetGfxDevice().ImmediateVertex(x, y, z);
+}
+
 void PushMatrix()
 {
     GfxDevice& device = GetGfxDevice();

@@ -29,6 +29,8 @@ bool Begin(int32_t mode);
 // closes the batch either way.
 void End();
 bool IsBatchOpen();
+// Appends a vertex with the current attributes to the open batch; nothing without one.
+void Vertex(float x, float y, float z);
 
 void PushMatrix();
 void PopMatrix();

@@ -12,7 +12,7 @@ namespace GLBindings
 {
 void Vertex3(float x, float y, float z)
 {
-    GetGfxDevice().ImmediateVertex(x, y, z);
+    ImmediateModeGL::Vertex(x, y, z);
 }
 
 void MultiTexCoord3(int32_t unit, float x, float y, float z)

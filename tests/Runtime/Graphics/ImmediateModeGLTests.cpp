@@ -124,6 +124,8 @@ TEST_F(ImmediateModeGLTest, EndWithoutAMaterialPassLogsDrawsNothingAndClosesTheB
     ImmediateModeGL::End();
     EXPECT_FALSE(ImmediateModeGL::IsBatchOpen());
     EXPECT_TRUE(Lines(GfxDeviceOp::kImmediateEnd).empty());
+    GLBindings::Vertex3(1, 1, 1); // no batch: reaches nothing
+    EXPECT_EQ(device().GetImmediateVertices().size(), 3u);
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message, "GL.End requires material.SetPass before!");
     EXPECT_EQ(capture.Entry(0).logType, LogType::Error);
