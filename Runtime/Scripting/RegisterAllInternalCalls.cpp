@@ -22,6 +22,7 @@
 #include "Runtime/Export/Scripting/ObjectExport.h"
 #include "Runtime/Export/Time/TimeBindings.h"
 #include "Runtime/Graphics/Mesh/ScriptBindings/MeshScriptBindings.h"
+#include "Runtime/Graphics/ScriptBindings/GLScriptBindings.h"
 #include "Runtime/Graphics/ScriptBindings/RenderTextureScriptBindings.h"
 #include "Runtime/Graphics/ScriptBindings/RendererScriptBindings.h"
 #include "Runtime/Graphics/ScriptBindings/TextureScriptBindings.h"

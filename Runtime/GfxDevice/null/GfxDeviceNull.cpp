@@ -111,7 +111,7 @@ uint32_t GfxDeviceNull::GetOrdinal(const GpuProgram* program)
 GfxDeviceNull::GfxDeviceNull()
     : GfxThreadableDevice(kMemGfxDevice, kGfxRendererNull), m_BlendStates(kMemGfxDevice), m_DepthStates(kMemGfxDevice),
       m_StencilStates(kMemGfxDevice), m_RasterStates(kMemGfxDevice), m_Programs(kMemGfxDevice), m_Textures(kMemGfxDevice),
-      m_Surfaces(kMemGfxDevice)
+      m_Surfaces(kMemGfxDevice), m_ImmediateVertices(kMemGfxDevice)
 {
     SetBackBufferSurfaces(AllocRenderSurface(true), AllocRenderSurface(false));
     CreateDefaultVertexBuffers();

@@ -18,6 +18,17 @@ enum class GfxNullObjectKind : uint8_t
     kCount,
 };
 
+// A vertex of the open immediate batch, with the attributes current when it
+// was emitted; the defaults are the attributes every batch starts with.
+struct GfxNullImmediateVertex
+{
+    static constexpr int32_t kTexCoordUnits = 8;
+    float position[3] = {};
+    float normal[3] = {};
+    float color[4] = {1, 1, 1, 1};
+    float texCoords[kTexCoordUnits][3] = {};
+};
+
 // The null device's state objects: the description and a creation ordinal.
 template <class Cached>
 struct GfxNullState : Cached
@@ -156,11 +167,23 @@ public:
     int32_t FlushPresentIfTiming(int32_t timing) override;
     void SetBackBufferActive() override;
 
+    // Immediate mode: every batch starts with normal 0, colour 1 and texture
+    // coordinates 0; End logs the draw as the kind and its primitive count.
+    void ImmediateBegin(GfxPrimitiveType type, uint32_t shaderChannelMask) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override;
+    void ImmediateEnd() override;
+
     // What tests read.
     const RenderTargetSetup& GetLastRenderTargets() const { return m_Targets; }
     int32_t GetActiveDisplay() const { return m_ActiveDisplay; }
     int32_t GetStereoActiveEye() const { return m_Eye; }
     uint32_t GetPresentCount() const { return m_Presents; }
+    // The vertices of the last immediate batch begun.
+    const dynamic_array<GfxNullImmediateVertex>& GetImmediateVertices() const { return m_ImmediateVertices; }
     // The creation ordinal of a device object (1 up per kind); 0 for null.
     static uint32_t GetOrdinal(const GfxBuffer* buffer);
     // Surfaces made by this device; 0 for others and the back buffer.
@@ -226,4 +249,8 @@ private:
     int32_t m_ActiveDisplay = 0;
     int32_t m_Eye = 0;
     uint32_t m_Presents = 0;
+    dynamic_array<GfxNullImmediateVertex> m_ImmediateVertices;
+    GfxNullImmediateVertex m_ImmediateCurrent{};
+    GfxPrimitiveType m_ImmediateKind = kPrimitiveTriangles;
+    bool m_ImmediateOpen = false;
 };

@@ -1,0 +1,252 @@
+// Immediate-mode drawing as scripts use it, read from the null device's
+// recorded calls: mode mapping, one open batch, the material-pass check,
+// primitive counts, the matrix stacks, viewport rounding and clears.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <string>
+#include <vector>
+#include "Runtime/Graphics/ImmediateModeGL.h"
+#include "Runtime/Graphics/MatrixStack.h"
+#include "Runtime/Graphics/ScriptBindings/GLScriptBindings.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
+#include "tests/Support/LogCapture.h"
+
+namespace ImmediateModeGLTests
+{
+class ImmediateModeGLTest : public GfxDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        ImmediateModeGL::ResetForTests();
+        device().SetLogging(true);
+    }
+    void TearDown() override
+    {
+        ImmediateModeGL::ResetForTests();
+        SetLastSetPass(0, -1);
+    }
+    static void SetPass(int32_t channels) { SetLastSetPass(1, channels); }
+    std::vector<std::string> Lines(GfxDeviceOp op)
+    {
+        std::vector<std::string> lines;
+        for (const GfxDeviceCall& call : device().GetLoggedCalls())
+            if (call.op == op)
+                lines.push_back(call.line.c_str());
+        return lines;
+    }
+};
+
+Matrix4x4f ImmediateTestMatrix(float seed)
+{
+    Matrix4x4f m;
+    for (int i = 0; i < 16; ++i)
+        m[i] = seed + static_cast<float>(i);
+    return m;
+}
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+TEST_F(ImmediateModeGLTest, ValidModesStartTheirKindWithThePassChannelsAndInvalidOnesStartNothing)
+{
+    SetPass(5);
+    struct Case
+    {
+        int32_t mode;
+        int32_t kind; // -1: invalid
+    };
+    const Case cases[] = {{1, 3}, {2, 4}, {4, 0}, {5, 1}, {7, 2}, {0, -1}, {3, -1}, {6, -1}, {8, -1}, {-1, -1}};
+    for (const Case& c : cases)
+    {
+        device().ClearLog();
+        const bool started = ImmediateModeGL::Begin(c.mode);
+        EXPECT_EQ(started, c.kind >= 0) << c.mode;
+        EXPECT_EQ(ImmediateModeGL::IsBatchOpen(), c.kind >= 0) << c.mode;
+        const std::vector<std::string> begins = Lines(GfxDeviceOp::kImmediateBegin);
+        if (c.kind >= 0)
+        {
+            ASSERT_EQ(begins.size(), 1u) << c.mode;
+            EXPECT_EQ(begins[0], "ImmediateBegin " + std::to_string(c.kind) + " 5");
+        }
+        else
+            EXPECT_TRUE(begins.empty()) << c.mode;
+        ImmediateModeGL::End();
+    }
+}
+
+TEST_F(ImmediateModeGLTest, ASecondBeginKeepsTheFirstBatchAndSixQuadVerticesDrawOneQuad)
+{
+    SetPass(1);
+    ASSERT_TRUE(ImmediateModeGL::Begin(ImmediateModeGL::kModeQuads));
+    ASSERT_TRUE(ImmediateModeGL::Begin(ImmediateModeGL::kModeLines));
+    GLBindings::ImmediateColor(0.5f, 0.25f, 0, 1);
+    GLBindings::MultiTexCoord3(0, 0.75f, 1, 0);
+    for (int i = 0; i < 6; ++i)
+        GLBindings::Vertex3(static_cast<float>(i), 0, 0);
+    GLBindings::End();
+    EXPECT_FALSE(ImmediateModeGL::IsBatchOpen());
+    EXPECT_EQ(Lines(GfxDeviceOp::kImmediateBegin).size(), 1u);
+    EXPECT_EQ(Lines(GfxDeviceOp::kImmediateEnd), std::vector<std::string>{"ImmediateEnd 2 1"});
+    const auto& vertices = device().GetImmediateVertices();
+    ASSERT_EQ(vertices.size(), 6u);
+    EXPECT_EQ(vertices[5].position[0], 5.0f);
+    EXPECT_EQ(vertices[5].color[1], 0.25f);
+    EXPECT_EQ(vertices[5].texCoords[0][0], 0.75f);
+    EXPECT_EQ(vertices[5].normal[2], 0.0f);
+
+    // The next batch starts from the default attributes again.
+    ASSERT_TRUE(ImmediateModeGL::Begin(ImmediateModeGL::kModeTriangles));
+    GLBindings::Vertex3(0, 0, 0);
+    ImmediateModeGL::End();
+    const GfxNullImmediateVertex& fresh = device().GetImmediateVertices()[0];
+    EXPECT_EQ(fresh.color[1], 1.0f);
+    EXPECT_EQ(fresh.texCoords[0][0], 0.0f);
+}
+
+TEST_F(ImmediateModeGLTest, EndWithoutAMaterialPassLogsDrawsNothingAndClosesTheBatch)
+{
+    ScopedLogCapture capture;
+    ImmediateModeGL::End(); // no batch: nothing
+    EXPECT_EQ(capture.Count(), 0u);
+    ASSERT_TRUE(ImmediateModeGL::Begin(ImmediateModeGL::kModeTriangles));
+    for (int i = 0; i < 3; ++i)
+        GLBindings::Vertex3(0, 0, 0);
+    ImmediateModeGL::End();
+    EXPECT_FALSE(ImmediateModeGL::IsBatchOpen());
+    EXPECT_TRUE(Lines(GfxDeviceOp::kImmediateEnd).empty());
+    GLBindings::Vertex3(1, 1, 1); // no batch: reaches nothing
+    EXPECT_EQ(device().GetImmediateVertices().size(), 3u);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "GL.End requires material.SetPass before!");
+    EXPECT_EQ(capture.Entry(0).logType, LogType::Error);
+}
+
+TEST_F(ImmediateModeGLTest, PrimitiveCountsFollowTheVertexCountOfEachKind)
+{
+    SetPass(1);
+    struct Case
+    {
+        int32_t mode;
+        int32_t vertices;
+        const char* end;
+    };
+    const Case cases[] = {
+        {4, 7, "ImmediateEnd 0 2"}, {5, 1, "ImmediateEnd 1 0"}, {5, 5, "ImmediateEnd 1 3"}, {7, 3, "ImmediateEnd 2 0"},
+        {1, 3, "ImmediateEnd 3 1"}, {2, 0, "ImmediateEnd 4 0"}, {2, 4, "ImmediateEnd 4 3"},
+    };
+    for (const Case& c : cases)
+    {
+        device().ClearLog();
+        ASSERT_TRUE(ImmediateModeGL::Begin(c.mode));
+        for (int32_t i = 0; i < c.vertices; ++i)
+            GLBindings::Vertex3(0, 0, 0);
+        ImmediateModeGL::End();
+        EXPECT_EQ(Lines(GfxDeviceOp::kImmediateEnd), std::vector<std::string>{c.end}) << c.mode << " " << c.vertices;
+    }
+}
+
+TEST_F(ImmediateModeGLTest, TheSixteenthPushLogsOnceAndPopsRestoreFifteenLevels)
+{
+    ScopedLogCapture capture;
+    GfxDevice& gfx = GetGfxDevice();
+    for (int level = 0; level < 16; ++level)
+    {
+        gfx.SetViewMatrix(ImmediateTestMatrix(100.0f * level + 50.0f));
+        gfx.SetWorldMatrix(ImmediateTestMatrix(100.0f * level));
+        GLBindings::PushMatrix();
+    }
+    EXPECT_EQ(capture.CountContaining("Matrix stack full depth reached"), 1u);
+    EXPECT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(ImmediateModeGL::GetMatrixStack(0).GetDepth(), MatrixStack::kMaxDepth);
+    for (int level = 14; level >= 0; --level)
+    {
+        GLBindings::PopMatrix();
+        EXPECT_TRUE(SameMatrix(gfx.GetWorldMatrix(), ImmediateTestMatrix(100.0f * level))) << level;
+        EXPECT_TRUE(SameMatrix(gfx.GetViewMatrix(), ImmediateTestMatrix(100.0f * level + 50.0f))) << level;
+    }
+    EXPECT_EQ(capture.Count(), 1u);
+    // At depth 1 a pop logs and sets the matrices of the first push again.
+    GLBindings::PopMatrix();
+    EXPECT_EQ(capture.CountContaining("Matrix stack empty"), 1u);
+    EXPECT_TRUE(SameMatrix(gfx.GetWorldMatrix(), ImmediateTestMatrix(0)));
+}
+
+TEST_F(ImmediateModeGLTest, APopOnFreshStacksLogsAndSetsIdentities)
+{
+    ScopedLogCapture capture;
+    GfxDevice& gfx = GetGfxDevice();
+    gfx.SetProjectionMatrix(ImmediateTestMatrix(3));
+    gfx.SetViewMatrix(ImmediateTestMatrix(2));
+    gfx.SetWorldMatrix(ImmediateTestMatrix(1));
+    GLBindings::PopMatrix();
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Matrix stack empty");
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    EXPECT_TRUE(SameMatrix(gfx.GetWorldMatrix(), identity));
+    EXPECT_TRUE(SameMatrix(gfx.GetViewMatrix(), identity));
+    EXPECT_TRUE(SameMatrix(gfx.GetProjectionMatrix(), identity));
+}
+
+TEST_F(ImmediateModeGLTest, LoadOrthoSetsProjectionAndViewAndKeepsTheWorld)
+{
+    GfxDevice& gfx = GetGfxDevice();
+    gfx.SetWorldMatrix(ImmediateTestMatrix(7));
+    GLBindings::LoadOrtho();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    EXPECT_TRUE(SameMatrix(gfx.GetProjectionMatrix(), ortho));
+    EXPECT_TRUE(SameMatrix(gfx.GetViewMatrix(), identity));
+    EXPECT_TRUE(SameMatrix(gfx.GetWorldMatrix(), ImmediateTestMatrix(7)));
+}
+
+TEST_F(ImmediateModeGLTest, ViewportRoundsTheEndsAndHoldsUnrepresentableValues)
+{
+    struct Case
+    {
+        Rectf rect;
+        RectInt expected;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {{0.5f, 0, 10.4f, 5}, {1, 0, 10, 5}},
+        {{1.6f, 2.4f, 3.3f, 3.3f}, {2, 2, 3, 4}},
+        {{-0.4f, -2.6f, 1, 1}, {0, -3, 1, 2}}, // the far ends truncate toward zero
+        {{nan, 0, nan, 4}, {0, 0, 0, 4}},
+        {{-1e30f, 0, 2e30f, 1}, {INT32_MIN, 0, INT32_MAX, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        GLBindings::Viewport_Injected(c.rect);
+        EXPECT_EQ(device().GetViewport(), c.expected) << c.rect.x << " " << c.rect.width;
+    }
+    EXPECT_EQ(Lines(GfxDeviceOp::kSetViewport)[0], "SetViewport 1 0 10 5");
+}
+
+TEST_F(ImmediateModeGLTest, ClearSetsColourOrDepthAndStencilBitsWithStencilZero)
+{
+    const ColorRGBAf background(0.25f, 0.5f, 0.75f, 1);
+    GLBindings::GLClear_Injected(false, true, background, 1.0f);
+    GLBindings::GLClear_Injected(true, false, background, 1.0f);
+    GLBindings::GLClear_Injected(true, true, background, 1.0f);
+    EXPECT_EQ(Lines(GfxDeviceOp::kClear),
+              (std::vector<std::string>{"Clear 1 0.25 0.5 0.75 1 1 0", "Clear 6 0.25 0.5 0.75 1 1 0", "Clear 7 0.25 0.5 0.75 1 1 0"}));
+}
+
+TEST(GraphicsBindingsTest, InstancedDrawsTakeAtMost1023Instances)
+{
+    EXPECT_EQ(GraphicsBindings::Internal_GetMaxDrawMeshInstanceCount(), 1023);
+}
+} // namespace ImmediateModeGLTests
