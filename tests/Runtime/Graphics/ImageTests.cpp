@@ -1,13 +1,15 @@
 // Image views and owned images: the addressability rule, clipping, allocation
 // and reshaping, whole-image sizes, padded block copies, edge extension and
-// the decode values.
+// the decode values, and the mip-chain builder's input check.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageMipChain.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/TextureDecodeValues.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "tests/Support/LogCapture.h"
 
 namespace ImageTests
 {
@@ -197,5 +199,26 @@ TEST(TextureDecodeValues, BothFunctionsAsTables)
     };
     for (const IntensityCase& c : intensity)
         EXPECT_EQ(GetDecodeValuesWithIntensity(c.mode, c.decodeLinear, c.colorSpace, c.intensity), c.values) << c.mode;
+}
+} // namespace ImageTests
+
+namespace ImageTests
+{
+TEST(ImageMipChain, ZeroSizesWarnAndWriteNothing)
+{
+    uint8_t pixels[16] = {};
+    for (const auto& size : {std::pair{0, 4}, std::pair{4, 0}})
+    {
+        ScopedLogCapture capture;
+        BuildMipChain(pixels, size.first, size.second, 1, 3, kTexFormatRGBA32);
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Entry(0).message, "Invalid width (" + std::to_string(size.first) + ") or height (" +
+                                                std::to_string(size.second) + ") used for creating mipmaps.");
+        EXPECT_EQ(capture.Entry(0).file, "Runtime/Graphics/Image");
+    }
+    // A single level has nothing to build and logs nothing.
+    ScopedLogCapture quiet;
+    BuildMipChain(pixels, 2, 2, 1, 1, kTexFormatRGBA32);
+    EXPECT_EQ(quiet.Count(), 0u);
 }
 } // namespace ImageTests
