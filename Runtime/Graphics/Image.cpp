@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Image.h"
 #include <algorithm>
+#include <climits>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/Blitter/Blitter.h"
 #include "Runtime/Graphics/ImageScaleFiltered.h"
@@ -8,7 +9,19 @@
 namespace
 {
 constexpr size_t kImageAlignment = 16;
+
+// Rows wider than a 32-bit pitch can hold are not images (0).
+int32_t TightRowBytes(int32_t width, int32_t format)
+{
+    const int64_t bytes = width > 0 ? int64_t(width) * GetBytesPerPixel(format) : 0;
+    return bytes <= INT32_MAX ? int32_t(bytes) : 0;
 }
+
+bool CanOwnPixels(int32_t width, int32_t height, int32_t format)
+{
+    return IsAddressableImage(width, height, format) && TightRowBytes(width, format) > 0;
+}
+} // namespace
 
 bool IsAddressableImage(int32_t width, int32_t height, int32_t format)
 {
@@ -120,8 +133,8 @@ void Image::AllocatePixels(int32_t width, int32_t height, int32_t minimumRowByte
     m_Format = format;
     m_Width = width;
     m_Height = height;
-    m_RowBytes = std::max<int32_t>(int32_t(::GetRowBytes(width, format)), minimumRowBytes);
-    m_Pixels = IsAddressableImage(width, height, format) ? AllocateBuffer(GetByteCount()) : nullptr;
+    m_RowBytes = std::max(TightRowBytes(width, format), minimumRowBytes);
+    m_Pixels = CanOwnPixels(width, height, format) ? AllocateBuffer(GetByteCount()) : nullptr;
 }
 
 void Image::Reshape(int32_t width, int32_t height, int32_t format, bool exactSize)
@@ -130,13 +143,13 @@ void Image::Reshape(int32_t width, int32_t height, int32_t format, bool exactSiz
     m_Format = format;
     m_Width = width;
     m_Height = height;
-    m_RowBytes = int32_t(::GetRowBytes(width, format));
+    m_RowBytes = TightRowBytes(width, format);
     const uint64_t newSize = GetByteCount();
     const bool keep = exactSize ? oldSize == newSize : oldSize >= newSize;
-    if (keep && m_Pixels != nullptr && IsAddressableImage(width, height, format))
+    if (keep && m_Pixels != nullptr && CanOwnPixels(width, height, format))
         return;
     FreePixels();
-    if (format != 0 && IsAddressableImage(width, height, format))
+    if (format != 0 && CanOwnPixels(width, height, format))
         m_Pixels = AllocateBuffer(newSize);
 }
 
@@ -158,8 +171,8 @@ void Image::ConvertAndResize(int32_t width, int32_t height, int32_t format, int3
 
 void Image::ConvertAndResize(const ImageReference& source, int32_t width, int32_t height, int32_t format, int32_t mode)
 {
-    const int32_t rowBytes = int32_t(::GetRowBytes(width, format));
-    uint8_t* buffer = IsAddressableImage(width, height, format) ? AllocateBuffer(uint64_t(rowBytes) * uint64_t(height)) : nullptr;
+    const int32_t rowBytes = TightRowBytes(width, format);
+    uint8_t* buffer = CanOwnPixels(width, height, format) ? AllocateBuffer(uint64_t(rowBytes) * uint64_t(height)) : nullptr;
     ImageReference converted(width, height, rowBytes, format, buffer);
     BlitImageFull(converted, 0, 0, source, false, mode, false);
     FreePixels();

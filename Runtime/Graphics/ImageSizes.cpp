@@ -74,7 +74,7 @@ uint64_t GetImageByteSize(int32_t width, int32_t height, int32_t format)
         return CeilDiv(std::max<int64_t>(w, 8), 4) * CeilDiv(std::max<int64_t>(h, 8), 4) * 8;
     if (format == kTexFormatYUY2)
         return uint64_t(w) * uint64_t(h) * 2;
-    return uint64_t(h) * GetRowBytes(width, format);
+    return uint64_t(h) * uint64_t(w) * GetBytesPerPixel(format);
 }
 
 uint64_t GetMipChainByteSize(int32_t width, int32_t height, int32_t format, int32_t mipCount)

@@ -77,6 +77,9 @@ TEST(Image, PixelsAreAlignedAndReshapeKeepsALargeEnoughBuffer)
     std::memset(image.GetPixels(), 0xAB, size_t(image.GetByteCount()));
     image.Reshape(4, 4, kTexFormatLuminance8, false);
     EXPECT_EQ(image.GetPixels(), nullptr);
+    // A row too wide for a 32-bit pitch is no image (the pitch would wrap).
+    const Image tooWide(INT32_MAX / 8, 1, kTexFormatRGBAFloat);
+    EXPECT_EQ(tooWide.GetPixels(), nullptr);
     const Image empty;
     EXPECT_EQ(empty.GetPixels(), nullptr);
     EXPECT_EQ(empty.GetLabel().identifier, 111);
