@@ -18,9 +18,8 @@ enum BlitScaling : int32_t
 // width, height > 0 and a format addressed pixel by pixel (1-9, 13-23, 62, 63, 1000, 1002).
 bool IsAddressableImage(int32_t width, int32_t height, int32_t format);
 
-class ImageReference
+struct ImageReference
 {
-public:
     ImageReference() = default;
     ImageReference(int32_t width, int32_t height, int32_t rowBytes, int32_t format, void* pixels)
     {

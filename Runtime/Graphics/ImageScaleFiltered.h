@@ -3,7 +3,7 @@
 // resampler's ten formats, and the blit that converts into and out of them.
 #include <cstdint>
 
-class ImageReference;
+struct ImageReference;
 
 // The format the filtered scale works in for that pair, 0 when there is none.
 int32_t ChooseFilteredWorkingFormat(int32_t sourceFormat, int32_t destinationFormat);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "Runtime/Graphics/MipLevels.h"
 
-class ImageReference;
+struct ImageReference;
 
 // 0 when width or height is below 1. 64 bits: large float images pass 4 GiB.
 uint64_t GetImageByteSize(int32_t width, int32_t height, int32_t format);

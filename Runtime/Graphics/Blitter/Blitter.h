@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class ImageReference;
+struct ImageReference;
 
 enum BlitKind : uint32_t
 {
