@@ -170,6 +170,8 @@ constexpr FormatTable MakeFormatTable()
 }
 
 constexpr FormatTable kFormats = MakeFormatTable();
+static_assert(kFormats.rows.size() == 151, "one description per GraphicsFormat 0-150");
+static_assert(kFormats.rows[150].blockWidth == 12 && kFormats.rows[52].blockSize == 16, "every row filled");
 
 // TextureFormat 0-71: {non-sRGB, sRGB}.
 constexpr uint8_t kTextureFormatToGraphicsFormat[kTextureFormatCount][2] = {
@@ -269,11 +271,6 @@ core::string GraphicsFormatName(uint32_t format)
     return name;
 }
 
-bool IsCompressedTextureFormat(int32_t f)
-{
-    return (f >= 10 && f <= 12) || (f >= 24 && f <= 34) || (f >= 41 && f <= 53) || (f >= 64 && f <= 71);
-}
-
 uint32_t GetGraphicsFormatColumn(int32_t textureFormat, bool sRGBColumn)
 {
     if (textureFormat < 0 || textureFormat >= kTextureFormatCount)
@@ -307,7 +304,139 @@ int32_t MinimumMipDimension(const GraphicsFormatDesc& d)
         return 1;
     return std::max({int32_t(d.blockWidth), int32_t(d.blockHeight), int32_t(d.blockDepth)});
 }
+
+bool HasFlags(uint32_t format, uint32_t all, uint32_t any)
+{
+    const uint32_t f = GetGraphicsFormatDesc(format).flags;
+    return (f & all) == all && (f & any) != 0;
+}
+
+bool HasComponentsOfBytes(uint32_t format, uint32_t bytes)
+{
+    const GraphicsFormatDesc& d = GetGraphicsFormatDesc(format);
+    if ((d.flags & (kFormatPropertyFloat | kFormatPropertyCompressed)) != kFormatPropertyFloat)
+        return false;
+    const uint32_t components = d.colorComponents + d.alphaComponents;
+    return uint32_t(d.blockWidth) * d.blockHeight * d.blockDepth * components * bytes == d.blockSize;
+}
+
+uint64_t CeilDiv(uint64_t n, uint64_t d)
+{
+    return (n + d - 1) / d;
+}
 } // namespace
+
+bool IsValidGraphicsFormat(uint32_t format)
+{
+    return format < kGraphicsFormatCount;
+}
+
+uint32_t GetBlockSize(uint32_t format)
+{
+    return GetGraphicsFormatDesc(format).blockSize;
+}
+
+uint32_t GetColorComponentCount(uint32_t format)
+{
+    return GetGraphicsFormatDesc(format).colorComponents;
+}
+
+uint32_t GetAlphaComponentCount(uint32_t format)
+{
+    return GetGraphicsFormatDesc(format).alphaComponents;
+}
+
+int32_t GetTextureFormat(uint32_t format)
+{
+    return GetGraphicsFormatDesc(format).textureFormat;
+}
+
+int32_t GetRenderTextureFormat(uint32_t format)
+{
+    return GetGraphicsFormatDesc(format).renderTextureFormat;
+}
+
+bool IsFloatFormat(uint32_t format)
+{
+    return HasFlag(format, kFormatPropertyFloat);
+}
+
+bool IsIntegerFormat(uint32_t format)
+{
+    return HasFlag(format, kFormatPropertyInteger);
+}
+
+bool IsDepthFormat(uint32_t format)
+{
+    return HasFlag(format, kFormatPropertyDepth);
+}
+
+bool IsStencilFormat(uint32_t format)
+{
+    return HasFlag(format, kFormatPropertyStencil);
+}
+
+bool IsLowPrecisionAlphaFormat(uint32_t format)
+{
+    return HasFlag(format, kFormatPropertyLowPrecisionAlpha);
+}
+
+bool IsUNormFormat(uint32_t format)
+{
+    return HasFlags(format, kFormatPropertyNormalized, kFormatPropertyUnsigned);
+}
+
+bool IsSNormFormat(uint32_t format)
+{
+    return HasFlags(format, kFormatPropertyNormalized, kFormatPropertySigned);
+}
+
+bool IsUIntFormat(uint32_t format)
+{
+    return HasFlags(format, kFormatPropertyInteger, kFormatPropertyUnsigned);
+}
+
+bool IsSIntFormat(uint32_t format)
+{
+    return HasFlags(format, kFormatPropertyInteger, kFormatPropertySigned);
+}
+
+bool IsFloat32Format(uint32_t format)
+{
+    return HasComponentsOfBytes(format, 4);
+}
+
+bool IsHalfFormat(uint32_t format)
+{
+    return HasComponentsOfBytes(format, 2);
+}
+
+bool IsPacked16BitColorFormat(uint32_t format)
+{
+    const GraphicsFormatDesc& d = GetGraphicsFormatDesc(format);
+    return format <= 140 && d.colorComponents >= 3 && d.blockSize == 2;
+}
+
+bool IsPVRTCFormat(uint32_t format)
+{
+    return format >= 110 && format <= 117;
+}
+
+bool IsASTCFormat(uint32_t format)
+{
+    return (format >= 129 && format <= 140) || (format >= 145 && format <= 150);
+}
+
+uint32_t GetRowPitch(uint32_t width, uint32_t format)
+{
+    const GraphicsFormatDesc& d = GetGraphicsFormatDesc(format);
+    return d.blockWidth == 0 ? 0 : width * d.blockSize / d.blockWidth;
+}
+
+int32_t GetMinimumMipDimension(uint32_t format)
+{
+    return MinimumMipDimension(GetGraphicsFormatDesc(format));
+}
 
 int32_t ComputeMipLevelCount(int32_t width, int32_t height, int32_t depth, uint32_t format)
 {
@@ -334,4 +463,51 @@ uint64_t ComputeImageSize(int32_t width, int32_t height, uint32_t format)
     if (d.flags & kFormatPropertyCompressed)
         return uint64_t((h + d.blockHeight - 1) / d.blockHeight) * uint64_t((w + d.blockWidth - 1) / d.blockWidth) * d.blockSize;
     return uint64_t(w) * uint64_t(h) * d.blockSize;
+}
+
+uint64_t ComputeTextureSize(int32_t width, int32_t height, int32_t slices, uint32_t format)
+{
+    return slices > 0 ? ComputeImageSize(width, height, format) * uint64_t(slices) : 0;
+}
+
+uint64_t ComputeMipLevelSize(int32_t width, int32_t height, uint32_t format, int32_t mip)
+{
+    if (width <= 0 || height <= 0 || mip < 0 || mip > 31)
+        return 0;
+    return ComputeImageSize(std::max(width >> mip, 1), std::max(height >> mip, 1), format);
+}
+
+uint64_t ComputeMipChainSize(int32_t width, int32_t height, int32_t depth, uint32_t format, int32_t mipCount)
+{
+    const GraphicsFormatDesc& d = GetGraphicsFormatDesc(format);
+    if (width <= 0 || height <= 0 || depth <= 0 || d.blockWidth == 0 || d.blockHeight == 0)
+        return 0;
+    uint64_t total = 0;
+    for (int32_t i = 0; i < std::min(mipCount, 32); ++i)
+        total += uint64_t(d.blockSize) * uint64_t(std::max(depth >> i, 1)) *
+                 CeilDiv(uint64_t(std::max(width >> i, 1)), d.blockWidth) *
+                 CeilDiv(uint64_t(std::max(height >> i, 1)), d.blockHeight);
+    return total;
+}
+
+uint64_t ComputeMipChainSize3D(int32_t width, int32_t height, int32_t depth, uint32_t format, int32_t mipCount)
+{
+    if (width <= 0 || height <= 0 || depth <= 0)
+        return 0;
+    uint64_t total = 0;
+    for (int32_t i = 0; i < std::min(mipCount, 32); ++i)
+        total += ComputeImageSize(std::max(width >> i, 1), std::max(height >> i, 1), format) *
+                 uint64_t(std::max(depth >> i, 1));
+    return total;
+}
+
+int32_t GetMSAAFormatUsage(int32_t sampleCount)
+{
+    switch (sampleCount)
+    {
+        case 2: return 11;
+        case 4: return 12;
+        case 8: return 13;
+        default: return 4;
+    }
 }

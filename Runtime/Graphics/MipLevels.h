@@ -2,5 +2,5 @@
 // Mip chains of texture sizes.
 #include <cstdint>
 
-// floor(log2(largest of the three)) + 1; 1 for sizes of 1 or less.
+// floor(log2(largest of the three)) + 1; 0 when all three are 0 or less.
 int32_t GetMipLevelCount(int32_t width, int32_t height, int32_t depth = 1);

@@ -37,6 +37,8 @@ struct GraphicsCaps
     // What the device layer reads.
     bool has32BitIndexBuffer = false;
     int32_t maxTextureSize = 0;
+    // Non-power-of-two textures: 0 none, 1 restricted (no mips), 2 full.
+    int32_t npotSupport = 0;
     // Render surfaces may have fewer mips than their size allows.
     bool hasMipMaxLevel = false;
     // The default vertex buffers have stride 0: one value serves any vertex count.

@@ -113,3 +113,68 @@ TEST(GraphicsFormat, CompressedRowsTwinsAndImageSizes)
     EXPECT_EQ(ComputeMipLevelCount(256, 256, 1, 111), 5);
 }
 } // namespace GraphicsFormatTests
+
+namespace GraphicsFormatTests
+{
+TEST(GraphicsFormat, QueriesAnswerAsNoneOutsideTheTable)
+{
+    for (uint32_t format : {151u, 200u, 0xFFFFFFFFu})
+    {
+        const GraphicsFormatDesc& d = GetGraphicsFormatDesc(format);
+        EXPECT_EQ(d.blockSize, 0) << format;
+        EXPECT_EQ(d.flags, 0u) << format;
+        EXPECT_EQ(GetTextureFormat(format), 0) << format;
+        EXPECT_EQ(GetRenderTextureFormat(format), 29) << format;
+        EXPECT_FALSE(IsValidGraphicsFormat(format)) << format;
+        EXPECT_EQ(ComputeImageSize(4, 4, format), 0u) << format;
+        EXPECT_EQ(ComputeMipChainSize(4, 4, 1, format, 3), 0u) << format;
+        EXPECT_EQ(GetRowPitch(16, format), 0u) << format;
+    }
+    EXPECT_TRUE(IsValidGraphicsFormat(150));
+    EXPECT_EQ(std::string(GraphicsFormatName(53).c_str()), "Luminance8 UNorm");
+    EXPECT_EQ(std::string(GraphicsFormatName(141).c_str()), "YUV");
+    EXPECT_EQ(std::string(GraphicsFormatName(200).c_str()), "None");
+}
+
+TEST(GraphicsFormat, ClassesAndUsages)
+{
+    for (uint32_t f = 0; f <= 151; ++f)
+        EXPECT_EQ(IsPacked16BitColorFormat(f), f >= 66 && f <= 72) << f;
+    for (uint32_t f : {49u, 52u, 93u})
+        EXPECT_TRUE(IsFloat32Format(f) && !IsHalfFormat(f)) << f;
+    for (uint32_t f : {45u, 48u})
+        EXPECT_TRUE(IsHalfFormat(f) && !IsFloat32Format(f)) << f;
+    // Compressed and shared-exponent floats have no plain components.
+    for (uint32_t f : {106u, 73u, 8u})
+        EXPECT_FALSE(IsHalfFormat(f) || IsFloat32Format(f)) << f;
+    EXPECT_TRUE(IsUNormFormat(8) && IsSNormFormat(12) && IsUIntFormat(16) && IsSIntFormat(20));
+    EXPECT_TRUE(IsDepthFormat(92) && IsStencilFormat(92) && !IsStencilFormat(91) && IsDepthFormat(142));
+    EXPECT_TRUE(IsLowPrecisionAlphaFormat(70) && !IsLowPrecisionAlphaFormat(66));
+    EXPECT_TRUE(IsPVRTCFormat(110) && IsPVRTCFormat(117) && !IsPVRTCFormat(118));
+    EXPECT_TRUE(IsASTCFormat(129) && IsASTCFormat(150) && !IsASTCFormat(141));
+    EXPECT_EQ(GetMinimumMipDimension(111), 16);
+    EXPECT_EQ(GetMinimumMipDimension(136), 1);
+    EXPECT_EQ(GetRowPitch(16, 101), 64u);
+    const int32_t usages[][2] = {{1, 4}, {2, 11}, {4, 12}, {8, 13}, {3, 4}, {16, 4}, {0, 4}, {-2, 4}};
+    for (const auto& u : usages)
+        EXPECT_EQ(GetMSAAFormatUsage(u[0]), u[1]) << u[0];
+}
+
+TEST(GraphicsFormat, MipChainsAndLargeImageSizes)
+{
+    // 4×1 RGBA8 over three levels: 16 + 8 + 4.
+    EXPECT_EQ(ComputeMipChainSize(4, 1, 1, 8, 3), 28u);
+    EXPECT_EQ(ComputeMipChainSize3D(4, 1, 1, 8, 3), 28u);
+    EXPECT_EQ(ComputeMipChainSize(4, 4, 1, 8, 0), 0u);
+    // Below its block 2-bit PVRTC counts one whole block but sizes as 16×16 pixels.
+    EXPECT_EQ(ComputeMipChainSize(8, 8, 1, 111, 1), 32u);
+    EXPECT_EQ(ComputeMipChainSize3D(8, 8, 1, 111, 1), 64u);
+    EXPECT_EQ(ComputeMipChainSize(4, 4, 4, 8, 3), 64u * 4 + 16 * 2 + 4);
+    EXPECT_EQ(ComputeTextureSize(4, 4, 6, 8), 384u);
+    EXPECT_EQ(ComputeMipLevelSize(256, 4, 8, 3), 32u * 1 * 4);
+    // 16384² RGBA32 float is 4 GiB: byte counts must not wrap at 32 bits.
+    EXPECT_EQ(ComputeImageSize(16384, 16384, 52), uint64_t(4) << 30);
+    EXPECT_EQ(ComputeMipChainSize(16384, 16384, 1, 52, 1), uint64_t(4) << 30);
+    EXPECT_EQ(ComputeMipLevelCount(1, 1, 1, 8), 1);
+}
+} // namespace GraphicsFormatTests
