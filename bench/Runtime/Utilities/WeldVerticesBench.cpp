@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <unordered_map>
+#include <vector>
 #include "Runtime/Utilities/WeldVertices.h"
 
 namespace
@@ -15,14 +16,21 @@ constexpr uint64_t kWeldBenchVertexCount = 1000000;
 
 struct WeldBenchMesh
 {
-    dynamic_array<Vector3f> positions{kMemTempAlloc};
-    dynamic_array<uint32_t> indices{kMemTempAlloc};
+    dynamic_array<Vector3f> positions{kMemDynamicArray};
+    dynamic_array<uint32_t> indices{kMemDynamicArray};
 };
 
-const WeldBenchMesh& WeldBenchInput()
+// Plain vectors: the input outlives the runtime's memory manager.
+struct WeldBenchInputMesh
 {
-    static const WeldBenchMesh mesh = [] {
-        WeldBenchMesh m;
+    std::vector<Vector3f> positions;
+    std::vector<uint32_t> indices;
+};
+
+const WeldBenchInputMesh& WeldBenchInput()
+{
+    static const WeldBenchInputMesh mesh = [] {
+        WeldBenchInputMesh m;
         std::mt19937 random(132);
         std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
         std::uniform_real_distribution<float> chance(0.0f, 1.0f);
@@ -42,7 +50,7 @@ const WeldBenchMesh& WeldBenchInput()
 
 void RestoreWeldBenchInput(WeldBenchMesh& work)
 {
-    const WeldBenchMesh& input = WeldBenchInput();
+    const WeldBenchInputMesh& input = WeldBenchInput();
     work.positions.resize(input.positions.size());
     work.indices.resize(input.indices.size());
     std::memcpy(work.positions.data(), input.positions.data(), input.positions.size() * sizeof(Vector3f));
@@ -94,7 +102,7 @@ template <bool (*Weld)(dynamic_array<Vector3f>&, dynamic_array<uint32_t>&, dynam
 void RunWeldBench(benchmark::State& state)
 {
     WeldBenchMesh work;
-    dynamic_array<int32_t> remap(kMemTempAlloc);
+    dynamic_array<int32_t> remap(kMemDynamicArray);
     for (auto _ : state)
     {
         state.PauseTiming();

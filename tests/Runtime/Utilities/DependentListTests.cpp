@@ -89,8 +89,8 @@ protected:
 
 TEST_F(DependentListTest, MovingANodeFillsTheHoleWithTheLastMember)
 {
-    DependentList a(MakeOwner(), kMemTempAlloc);
-    DependentList b(MakeOwner(), kMemTempAlloc);
+    DependentList a(MakeOwner(), kMemDynamicArray);
+    DependentList b(MakeOwner(), kMemDynamicArray);
     DependentListNode first(MakeOwner()), second(MakeOwner()), third(MakeOwner());
     a.AddNode(first);
     a.AddNode(second);
@@ -114,7 +114,7 @@ TEST_F(DependentListTest, MovingANodeFillsTheHoleWithTheLastMember)
 
 TEST_F(DependentListTest, ClearingALinkedListKeepsTheOtherListsConsistent)
 {
-    DependentList a(MakeOwner(), kMemTempAlloc), b(MakeOwner(), kMemTempAlloc), c(MakeOwner(), kMemTempAlloc);
+    DependentList a(MakeOwner(), kMemDynamicArray), b(MakeOwner(), kMemDynamicArray), c(MakeOwner(), kMemDynamicArray);
     DependentListNode node(MakeOwner());
     DependentList::LinkLists(b, c);
     DependentList::LinkLists(a, b);
@@ -138,7 +138,7 @@ TEST_F(DependentListTest, RandomOperationsKeepEveryInvariant)
     std::vector<std::unique_ptr<DependentList>> lists;
     std::vector<std::unique_ptr<DependentListNode>> nodes;
     for (int i = 0; i < 6; ++i)
-        lists.push_back(std::make_unique<DependentList>(MakeOwner(), kMemTempAlloc));
+        lists.push_back(std::make_unique<DependentList>(MakeOwner(), kMemDynamicArray));
     for (int i = 0; i < 12; ++i)
         nodes.push_back(std::make_unique<DependentListNode>(MakeOwner()));
     for (int step = 0; step < 4000; ++step)
@@ -190,7 +190,7 @@ TEST_F(DependentListTest, RandomOperationsKeepEveryInvariant)
 
 TEST_F(DependentListTest, NotifyAllTellsLastToFirstAndSkipsMembersRemovedOnTheWay)
 {
-    DependentList list(MakeOwner(), kMemTempAlloc);
+    DependentList list(MakeOwner(), kMemDynamicArray);
     std::vector<std::unique_ptr<DependentListNode>> nodes;
     for (int i = 0; i < 5; ++i)
     {

@@ -21,7 +21,7 @@ struct WeldCase
 template <class T>
 dynamic_array<T> ToWeldArray(const std::vector<T>& values)
 {
-    dynamic_array<T> array(kMemTempAlloc);
+    dynamic_array<T> array(kMemDynamicArray);
     for (const T& v : values)
         array.push_back(v);
     return array;
@@ -46,7 +46,7 @@ TEST(WeldVertices, MergesExactlyEqualPositionsInFirstSeenOrder)
         const WeldCase& weldCase = cases[c];
         dynamic_array<Vector3f> positions = ToWeldArray(weldCase.positions);
         dynamic_array<uint32_t> indices = ToWeldArray(weldCase.indices);
-        dynamic_array<int32_t> remap(kMemTempAlloc);
+        dynamic_array<int32_t> remap(kMemDynamicArray);
         EXPECT_EQ(WeldVertices(positions, indices, remap), weldCase.welded) << c;
         EXPECT_EQ(std::vector<int32_t>(remap.begin(), remap.end()), weldCase.remap) << c;
         EXPECT_EQ(std::vector<uint32_t>(indices.begin(), indices.end()), weldCase.outputIndices) << c;
@@ -67,14 +67,14 @@ TEST(WeldVertices, MergesExactlyEqualPositionsInFirstSeenOrder)
 TEST(WeldVertices, ManyCollidingBucketsKeepEveryDistinctPosition)
 {
     // Positions on a lattice, each repeated: chains grow past one entry.
-    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    dynamic_array<Vector3f> positions(kMemDynamicArray);
     for (int repeat = 0; repeat < 3; ++repeat)
         for (int i = 0; i < 1000; ++i)
             positions.push_back(Vector3f(static_cast<float>(i % 10), static_cast<float>(i / 10 % 10), static_cast<float>(i / 100)));
-    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    dynamic_array<uint32_t> indices(kMemDynamicArray);
     for (uint32_t i = 0; i < positions.size(); ++i)
         indices.push_back(i);
-    dynamic_array<int32_t> remap(kMemTempAlloc);
+    dynamic_array<int32_t> remap(kMemDynamicArray);
     ASSERT_TRUE(WeldVertices(positions, indices, remap));
     ASSERT_EQ(positions.size(), 1000u);
     for (uint32_t i = 0; i < indices.size(); ++i)
