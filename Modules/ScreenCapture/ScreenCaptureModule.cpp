@@ -1,5 +1,8 @@
-// The ScreenCapture module's entry. Its start-up creates and publishes the screenshot implementation and installs its hook once the
-// module's own code is in the build; until then only the flag moves.
+// The ScreenCapture module's entry. Its start-up fills the end-of-frame
+// screenshot system's slot; its shut-down joins the screenshot writer. The
+// implementation that the display surface asks is not published yet.
+#include "Modules/ScreenCapture/Screenshot.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
@@ -19,9 +22,11 @@ const ModuleDescriptor* GetModuleDescriptor_ScreenCapture()
 void ScreenCaptureModuleStartup()
 {
     gScreenCaptureModuleFlag.BeginStartup();
+    RegisterPlayerLoopSystem("PostLateUpdate/UpdateCaptureScreenshot", &UpdateCaptureScreenshot);
 }
 
 void ScreenCaptureModuleShutdown()
 {
     gScreenCaptureModuleFlag.BeginShutdown();
+    ShutdownScreenshots();
 }
