@@ -1,5 +1,10 @@
-// The ScreenCapture module's entry. Its start-up creates and publishes the screenshot implementation and installs its hook once the
-// module's own code is in the build; until then only the flag moves.
+// The ScreenCapture module's entry. Once the engine's own systems are in the
+// player loop, it fills the end-of-frame screenshot system's slot; its
+// shut-down joins the screenshot writer. The implementation that the display
+// surface asks is not published yet.
+#include "Modules/ScreenCapture/Screenshot.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
@@ -8,6 +13,13 @@ namespace
 {
 ModuleFlag gScreenCaptureModuleFlag;
 ModuleDescriptor gScreenCaptureDescriptor;
+
+void RegisterScreenshotSystem()
+{
+    CallbackArray<>& initialized = GlobalCallbacks::Get().initializedEngineNoGraphics;
+    if (!initialized.IsRegistered(&RegisterScreenshotSystem))
+        initialized.Register(&RegisterScreenshotSystem);
+}
 } // namespace
 
 const ModuleDescriptor* GetModuleDescriptor_ScreenCapture()
@@ -19,9 +31,14 @@ const ModuleDescriptor* GetModuleDescriptor_ScreenCapture()
 void ScreenCaptureModuleStartup()
 {
     gScreenCaptureModuleFlag.BeginStartup();
+    CallbackArray<>& initialized = GlobalCallbacks::Get().initializedEngineNoGraphics;
+    if (!initialized.IsRegistered(&RegisterScreenshotSystem))
+        initialized.Register(&RegisterScreenshotSystem);
 }
 
 void ScreenCaptureModuleShutdown()
 {
     gScreenCaptureModuleFlag.BeginShutdown();
+    GlobalCallbacks::Get().initializedEngineNoGraphics.Unregister(&RegisterScreenshotSystem);
+    ShutdownScreenshots();
 }

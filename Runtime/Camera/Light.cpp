@@ -94,6 +94,14 @@ void Light::SetIntensity(float intensity)
     DidChange();
 }
 
+void Light::SetCookieSize(float size)
+{
+    UnshareLightData();
+    m_Shared->cookieSize = size;
+    CheckConsistency();
+    DidChange();
+}
+
 float Light::GetRange() const
 {
     return IsAreaLight(m_Shared->type) ? m_Shared->areaRange : m_Shared->range;

@@ -61,6 +61,9 @@ public:
     void SetRange(float range);
     float GetSpotAngle() const { return m_Shared->spotAngle; }
     int32_t GetShadows() const { return m_Shared->shadowType; }
+    float GetCookieSize() const { return m_Shared->cookieSize; }
+    // Stored unclamped; the consistency check then makes a negative size 0.
+    void SetCookieSize(float size);
 
     // Makes the record the light's own when another light uses it too.
     void UnshareLightData();

@@ -26,6 +26,7 @@
 #include "Runtime/Graphics/ScriptBindings/RenderTextureScriptBindings.h"
 #include "Runtime/Graphics/ScriptBindings/RendererScriptBindings.h"
 #include "Runtime/Graphics/ScriptBindings/TextureScriptBindings.h"
+#include "Runtime/Input/ScriptBindings/TouchScreenKeyboardBindings.h"
 #include "Runtime/Kavex/CoroutineInternalCalls.h"
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Math/MathScripting.h"

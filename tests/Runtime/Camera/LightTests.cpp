@@ -88,4 +88,25 @@ TEST_F(LightTest, ConsistencyHoldsTheSpotAngleAndTheCookieSize)
     EXPECT_FALSE(twin->IsDataShared()) << "the check unshares first";
     EXPECT_EQ(light->GetSpotAngle(), 30.0f);
 }
+TEST_F(LightTest, CookieSizeIsCheckedAfterStoringAndNotifiesOncePerCall)
+{
+    Light* light = NewRegisteredObject<Light>();
+    Light* twin = NewRegisteredObject<Light>();
+    twin->ShareDataWith(*light);
+    const struct
+    {
+        float set, kept;
+    } cases[] = {{-2.0f, 0.0f}, {10.0f, 10.0f}, {0.5f, 0.5f}};
+    size_t notices = 0;
+    for (const auto& c : cases)
+    {
+        light->SetCookieSize(c.set);
+        EXPECT_EQ(light->GetCookieSize(), c.kept) << c.set;
+        EXPECT_EQ(gChangedLights.size(), ++notices) << c.set;
+    }
+    light->SetCookieSize(NAN);
+    EXPECT_TRUE(std::isnan(light->GetCookieSize()));
+    EXPECT_EQ(twin->GetCookieSize(), 10.0f) << "the sharing light keeps its own size";
+    EXPECT_EQ(gChangedLights.back(), light);
+}
 } // namespace LightTests
