@@ -5,29 +5,20 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 #include "Platform/Shell/ShellGLContext.h"
+#include "tests/Classes/PlayerRunSupport.h"
 #include "tests/Support/PNGReader.h"
 
-extern char** environ;
 
 namespace
 {
 namespace fs = std::filesystem;
 
-struct EndToEndRun
-{
-    int status = -1;
-    std::string output;
-};
+using EndToEndRun = PlayerChildRun;
 
 const char* const kProbeManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
@@ -97,27 +88,7 @@ protected:
 
     EndToEndRun Spawn(const std::string& program, const std::vector<std::string>& arguments) const
     {
-        const std::string outputPath = m_Root + "/stdout";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        EndToEndRun run;
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return run;
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.status = WEXITSTATUS(status);
-        std::ifstream output(outputPath);
-        run.output.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
-        return run;
+        return SpawnPlayerChild(program, arguments, m_Root + "/stdout");
     }
 
     // A content folder of these sources built into a Data folder of its own (the metadata file with it);
@@ -169,10 +140,7 @@ protected:
         return lines;
     }
 
-    static bool EndsWith(const std::string& text, const std::string& end)
-    {
-        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-    }
+    static bool EndsWith(const std::string& text, const std::string& end) { return OutputEndsWith(text, end); }
 
     std::string m_Player;
     std::string m_Content;

@@ -2,28 +2,19 @@
 // broken copies of it): its exit status and what it prints on standard output.
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+#include "tests/Classes/PlayerRunSupport.h"
 
-extern char** environ;
 
 namespace
 {
 namespace fs = std::filesystem;
 
-struct PlayerRun
-{
-    int status = -1;
-    std::string output;
-};
+using PlayerRun = PlayerChildRun;
 
 class PlayerProcessTest : public ::testing::Test
 {
@@ -46,30 +37,7 @@ protected:
             fs::remove_all(m_Root);
     }
 
-    PlayerRun Run(const std::vector<std::string>& arguments) const
-    {
-        const std::string outputPath = m_Root + "/stdout";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv = {const_cast<char*>(m_Player.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        PlayerRun run;
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, m_Player.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return run;
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.status = WEXITSTATUS(status);
-        std::ifstream output(outputPath);
-        run.output.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
-        return run;
-    }
+    PlayerRun Run(const std::vector<std::string>& arguments) const { return SpawnPlayerChild(m_Player, arguments, m_Root + "/stdout"); }
 
     // A copy of the build's Data folder under a bundle of the test's own.
     std::string CopyData() const
@@ -80,10 +48,7 @@ protected:
         return copy.string();
     }
 
-    static bool EndsWith(const std::string& text, const std::string& end)
-    {
-        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-    }
+    static bool EndsWith(const std::string& text, const std::string& end) { return OutputEndsWith(text, end); }
 
     // Whether the run's output ends with the terminate line. The first scene
     // loads on the loading thread while the splash screen shows, so a short

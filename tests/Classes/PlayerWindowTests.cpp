@@ -10,13 +10,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include "tests/Classes/PlayerRunSupport.h"
 #include "tests/Support/PNGReader.h"
 
 extern char** environ;
@@ -25,12 +25,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-struct WindowedPlayerRun
-{
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
+using WindowedPlayerRun = PlayerChildRun;
 
 // The program's path on PATH; empty when it is not there.
 std::string FindOnPath(const char* program)
@@ -157,30 +152,7 @@ protected:
             envp.push_back(variable.data());
         envp.push_back(nullptr);
 
-        const std::string outputPath = m_Root + "/stdout";
-        const std::string errorsPath = m_Root + "/stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv = {const_cast<char*>(m_Player.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        WindowedPlayerRun run;
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, m_Player.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return run;
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.status = WEXITSTATUS(status);
-        std::ifstream output(outputPath);
-        run.output.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
-        std::ifstream errors(errorsPath);
-        run.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
-        return run;
+        return SpawnPlayerChild(m_Player, arguments, m_Root + "/stdout", m_Root + "/stderr", envp.data());
     }
 
     std::string m_Player;

@@ -1,0 +1,64 @@
+#pragma once
+// The built player run as a child process by the player tests: its standard
+// output (and, when asked, its standard error) captured in files, its exit
+// status kept.
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+struct PlayerChildRun
+{
+    // -1 when the program did not start or did not exit normally.
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Standard error goes to errorsPath, or nowhere when it is empty; the child
+// gets envp, or this process's environment when it is null.
+inline PlayerChildRun SpawnPlayerChild(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputPath,
+                                       const std::string& errorsPath = std::string(), char* const* envp = nullptr)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errorsPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    PlayerChildRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp ? envp : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    run.output = ReadWholeFile(outputPath);
+    if (!errorsPath.empty())
+        run.errors = ReadWholeFile(errorsPath);
+    return run;
+}
+
+inline bool OutputEndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
