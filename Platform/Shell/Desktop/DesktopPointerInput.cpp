@@ -19,6 +19,25 @@ uint32_t SecondFingerModifier(uint32_t modifiers)
     return kDesktopPointerNoModifier;
 }
 
+void Forget(ShellTouch*& touch)
+{
+    if (touch)
+        touch->Release();
+    touch = nullptr;
+}
+
+void ForgetAll(DesktopPointerState& state)
+{
+    Forget(state.mouse);
+    Forget(state.second);
+    for (DesktopScreenFinger& finger : state.screenFingers)
+        finger.touch->Release();
+    state.screenFingers.clear();
+    state.secondModifier = kDesktopPointerNoModifier;
+    state.released = false;
+    state.tapCount = 0;
+}
+
 ShellPoint SecondFingerPoint(uint32_t modifier, ShellPoint point)
 {
     if (modifier != kDesktopPointerCtrl)
@@ -47,13 +66,6 @@ void Deliver(const DesktopPointerState& state, int32_t phase, ShellTouch* first,
     ShellEvent event;
     AddAllFingers(state, event.GetAllTouches());
     ShellDeliverTouches(phase, changed, event);
-}
-
-void Forget(ShellTouch*& touch)
-{
-    if (touch)
-        touch->Release();
-    touch = nullptr;
 }
 
 void BeginSecond(DesktopPointerState& state, uint32_t modifier, ShellPoint point, double timestamp)
@@ -236,14 +248,7 @@ void DesktopCancelPointer(DesktopPointerState& state, double timestamp)
     ShellEvent event;
     AddAllFingers(state, event.GetAllTouches());
     ShellDeliverTouches(kShellTouchCancelled, cancelled, event);
-    Forget(state.mouse);
-    Forget(state.second);
-    for (DesktopScreenFinger& finger : state.screenFingers)
-        finger.touch->Release();
-    state.screenFingers.clear();
-    state.secondModifier = kDesktopPointerNoModifier;
-    state.released = false;
-    state.tapCount = 0;
+    ForgetAll(state);
 }
 
 void DesktopPointerTakeEvent(DesktopPointerState& state, const SDL_Event& event, double timestamp)
@@ -286,4 +291,9 @@ void DesktopPointerTakeEvent(DesktopPointerState& state, const SDL_Event& event,
 void DesktopPointerTakeEvent(const SDL_Event& event)
 {
     DesktopPointerTakeEvent(gDesktopPointer, event, ShellClockNow());
+}
+
+void ResetDesktopPointerForTests()
+{
+    ForgetAll(gDesktopPointer);
 }

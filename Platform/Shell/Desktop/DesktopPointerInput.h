@@ -72,3 +72,5 @@ void DesktopCancelPointer(DesktopPointerState& state, double timestamp);
 void DesktopPointerTakeEvent(DesktopPointerState& state, const SDL_Event& event, double timestamp);
 // The window's own state, for the event pump.
 void DesktopPointerTakeEvent(const SDL_Event& event);
+// The window's fingers and taps forgotten, without events.
+void ResetDesktopPointerForTests();

@@ -1,11 +1,18 @@
 // The window's pointer as touches, without a window: the mouse button as a
 // finger with its tap count, the Ctrl and Alt second finger, touch screen
-// fingers, and the SDL events that drive them.
+// fingers, the SDL events that drive them and the windowed run's pump that
+// hands them over.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <string>
 #include <vector>
 #include "Platform/Shell/Desktop/DesktopPointerInput.h"
+#include "Platform/Shell/Desktop/DesktopRun.h"
+#include "Platform/Shell/ShellApplication.h"
+#include "Platform/Shell/ShellClock.h"
+#include "Platform/Shell/ShellDisplayLink.h"
+#include "Platform/Shell/ShellNotifications.h"
+#include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellView.h"
 
@@ -232,5 +239,43 @@ TEST_F(DesktopPointerInputTest, SDLEventsBecomeTouchesInTheViewsPoints)
     focusLost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     DesktopPointerTakeEvent(m_State, focusLost, 2.1);
     EXPECT_EQ(m_View.TakeDeliveries(), (Deliveries{"began: (0,0)#1 (0,0)#1 / all 2", "cancelled: (0,0)#1 (0,0)#1 / all 2"}));
+}
+
+// A delegate that only launches.
+class DesktopPointerProbeDelegate : public ShellApplicationDelegate
+{
+public:
+    bool DidFinishLaunching() override { return true; }
+};
+
+ShellDelegateClass gDesktopPointerProbeClass("DesktopPointerProbe",
+                                             [] { return static_cast<ShellApplicationDelegate*>(new DesktopPointerProbeDelegate()); });
+
+TEST_F(DesktopPointerInputTest, TheWindowedRunsPumpHandsThePointerToTheTouchView)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    ResetDesktopPointerForTests();
+    ResetShellClockForTests();
+    ResetShellRunLoopForTests();
+    ResetShellNotificationsForTests();
+    const int32_t scale = static_cast<int32_t>(ShellScreen::Main().GetScale());
+    SDL_Event down = PointerButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10 * scale, 30 * scale);
+    SDL_Event up = PointerButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10 * scale, 30 * scale);
+    ASSERT_EQ(SDL_PushEvent(&down), 1) << SDL_GetError();
+    ASSERT_EQ(SDL_PushEvent(&up), 1) << SDL_GetError();
+
+    ShellRunConfiguration configuration;
+    configuration.run = &ShellDesktopRun::RunInWindow;
+    configuration.frames = 1;
+    ShellApplication::Configure(configuration);
+    EXPECT_EQ(ShellApplication::Run(0, nullptr, nullptr, "DesktopPointerProbe"), 0);
+    EXPECT_EQ(m_View.TakeDeliveries(), (Deliveries{"began: (10,30)#1 / all 1", "ended: (10,30)#1 / all 1"}));
+
+    ShellApplication::Configure(ShellRunConfiguration());
+    ShellDisplayLink::ResetForTests();
+    ShellScreen::ResetForTests();
+    ResetShellClockForTests();
+    ResetDesktopPointerForTests();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 } // namespace
