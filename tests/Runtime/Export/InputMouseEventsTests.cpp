@@ -49,15 +49,18 @@ struct MouseRayTarget
     const Camera* camera;
     GameObject* target;
 };
-// What each camera's cast hits (none: a miss), and what the casts were asked.
+// What each camera's cast hits in the 3D and the 2D world (none: a miss),
+// and what the casts were asked.
 std::vector<MouseRayTarget> gMouseRayTargets;
+std::vector<MouseRayTarget> gMouseRayTargets2D;
 std::vector<std::string> gMouseRayCasts;
 
-GameObject* CastMouseRay(const char* world, const Camera& camera, float distance, int32_t layerMask)
+GameObject* CastMouseRay(const char* world, const std::vector<MouseRayTarget>& targets, const Camera& camera, float distance,
+                         int32_t layerMask)
 {
     gMouseRayCasts.push_back(std::string(world) + " " + camera.GetGameObject().GetName() + " " +
                              std::to_string(static_cast<int>(distance)) + " " + std::to_string(layerMask));
-    for (const MouseRayTarget& entry : gMouseRayTargets)
+    for (const MouseRayTarget& entry : targets)
         if (entry.camera == &camera)
             return entry.target;
     return nullptr;
@@ -65,14 +68,12 @@ GameObject* CastMouseRay(const char* world, const Camera& camera, float distance
 
 GameObject* CastMouseRay3D(const Camera& camera, const Ray&, float distance, int32_t layerMask)
 {
-    return CastMouseRay("3D", camera, distance, layerMask);
+    return CastMouseRay("3D", gMouseRayTargets, camera, distance, layerMask);
 }
 
-// The 2D world is empty.
 GameObject* CastMouseRay2D(const Camera& camera, const Ray&, float distance, int32_t layerMask)
 {
-    CastMouseRay("2D", camera, distance, layerMask);
-    return nullptr;
+    return CastMouseRay("2D", gMouseRayTargets2D, camera, distance, layerMask);
 }
 } // namespace
 
@@ -96,6 +97,7 @@ protected:
         GetScreenManager().SetResolution(200, 100);
         SetMouseEventsRaycasts(&CastMouseRay3D, &CastMouseRay2D);
         gMouseRayTargets.clear();
+        gMouseRayTargets2D.clear();
         gMouseRayCasts.clear();
     }
     void TearDown() override
@@ -107,6 +109,7 @@ protected:
         DestroyScreenManager();
         ResetRenderManagerForTests();
         gMouseRayTargets.clear();
+        gMouseRayTargets2D.clear();
         gMouseRayCasts.clear();
     }
 
@@ -258,6 +261,22 @@ TEST_F(InputMouseEventsTest, LaterCamerasWinAndAMissClearsOnlyThroughClearFlagsO
         second->GetGameObject().SetSelfActive(false);
         EXPECT_EQ(SendFrame(), (MouseMessages{"Crate OnMouseExit", "Lever OnMouseEnter", "Lever OnMouseOver"})) << c.clearFlags;
     }
+}
+
+TEST_F(InputMouseEventsTest, TheTwoWorldsHitAndReleaseEachInTheirOwnSlot)
+{
+    Camera* camera = MakeMouseCamera("Eye");
+    Aim(camera, MakeTarget("Lever"));
+    gMouseRayTargets2D.push_back({camera, MakeTarget("Sprite")});
+    m_Input->SetMousePosition(Vector2f(20.0f, 20.0f));
+    Press(true);
+    EXPECT_EQ(SendFrame(), (MouseMessages{"Lever OnMouseDown", "Lever OnMouseEnter", "Lever OnMouseOver", "Sprite OnMouseDown",
+                                          "Sprite OnMouseEnter", "Sprite OnMouseOver"}));
+    // The 3D world no longer has the pointer on its object: the 2D press is still a button press.
+    Aim(camera, nullptr);
+    Press(false);
+    EXPECT_EQ(SendFrame(), (MouseMessages{"Lever OnMouseUp", "Lever OnMouseExit", "Sprite OnMouseUpAsButton", "Sprite OnMouseUp",
+                                          "Sprite OnMouseOver"}));
 }
 
 TEST_F(InputMouseEventsTest, APointerOutsideACamerasRectangleCastsNothingForIt)
