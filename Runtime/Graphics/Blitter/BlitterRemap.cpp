@@ -128,6 +128,9 @@ void RunVectorThenScalar(const BlitRowJob& job, const RemapEntry& entry)
 
 FormatRemapper::FormatRemapper(int32_t srcFormat, int32_t dstFormat)
 {
+    // Equal formats are copied, never remapped.
+    if (srcFormat == dstFormat)
+        return;
     m_First = GetRemapInvoker(srcFormat, dstFormat);
     if (m_First)
         return;
