@@ -78,5 +78,9 @@ struct ScaleAxis
     uint32_t step;
 };
 ScaleAxis ComputeScaleAxis(int32_t sourceSize, int32_t destinationSize, bool bilinear);
+// The format an integer scale works in: the common format; for point
+// sampling the narrower side's; for bilinear the first preferred format on
+// either side; ARGB32 when that one has no scaler of the kind.
+int32_t ChooseScaleWorkingFormat(int32_t srcFormat, int32_t srcWidth, int32_t dstFormat, int32_t dstWidth, int32_t mode);
 // The remap error of an unconvertible pair.
 void LogRemapNotSupported(int32_t srcFormat, int32_t dstFormat);

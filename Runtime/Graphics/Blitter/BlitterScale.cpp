@@ -28,18 +28,6 @@ constexpr int32_t kBilinearWorkingFormats[] = {
     kTexFormatARGB32, kTexFormatABGR32,   kTexFormatBGRA32, kTexFormatRGBA32,  kTexFormatRGB24,  kTexFormatBGR24,
     kTexFormatRGB565, kTexFormatARGB4444, kTexFormatRGBA4444, kTexFormatAlpha8, kTexFormatRG16, kTexFormatLuminance8};
 
-int32_t ChooseWorkingFormat(const ImageReference& src, const ImageReference& dst, bool bilinear)
-{
-    if (src.GetFormat() == dst.GetFormat())
-        return src.GetFormat();
-    if (!bilinear)
-        return src.GetWidth() > dst.GetWidth() ? src.GetFormat() : dst.GetFormat();
-    for (int32_t format : kBilinearWorkingFormats)
-        if (format == src.GetFormat() || format == dst.GetFormat())
-            return format;
-    return 0;
-}
-
 // The converted source rows the scaler reads: two slots with the row each holds.
 struct ConvertedRows
 {
@@ -47,6 +35,27 @@ struct ConvertedRows
     int32_t row[2] = {-1, -1};
 };
 } // namespace
+
+int32_t ChooseScaleWorkingFormat(int32_t srcFormat, int32_t srcWidth, int32_t dstFormat, int32_t dstWidth, int32_t mode)
+{
+    const bool bilinear = mode == kScaleBilinear;
+    int32_t working = 0;
+    if (srcFormat == dstFormat)
+        working = srcFormat;
+    else if (!bilinear)
+        working = srcWidth > dstWidth ? srcFormat : dstFormat; // convert on the narrower side
+    else
+        for (int32_t format : kBilinearWorkingFormats)
+            if (format == srcFormat || format == dstFormat)
+            {
+                working = format;
+                break;
+            }
+    if (working == 0 || working == kTexFormatARGB1555)
+        return kTexFormatARGB32;
+    const BlitRowInvoker scaler = bilinear ? GetBilinearScaler(working) : GetPointScaler(working);
+    return scaler ? working : kTexFormatARGB32;
+}
 
 ScaleAxis ComputeScaleAxis(int32_t sourceSize, int32_t destinationSize, bool bilinear)
 {
@@ -83,15 +92,9 @@ namespace Blitter
 void ScaleConvert(const ImageReference& src, const ImageReference& dst, int32_t mode)
 {
     const bool bilinear = mode == kScaleBilinear;
-    int32_t working = ChooseWorkingFormat(src, dst, bilinear);
-    BlitRowInvoker scaler;
-    if (working != 0 && working != kTexFormatARGB1555)
-        scaler = bilinear ? GetBilinearScaler(working) : GetPointScaler(working);
-    if (!scaler)
-    {
-        working = kTexFormatARGB32;
-        scaler = bilinear ? GetBilinearScaler(working) : GetPointScaler(working);
-    }
+    const int32_t working =
+        ChooseScaleWorkingFormat(src.GetFormat(), src.GetWidth(), dst.GetFormat(), dst.GetWidth(), mode);
+    const BlitRowInvoker scaler = bilinear ? GetBilinearScaler(working) : GetPointScaler(working);
     const bool convertSource = working != src.GetFormat(), convertResult = working != dst.GetFormat();
     FormatRemapper toWorking(convertSource ? src.GetFormat() : 0, convertSource ? working : 0);
     FormatRemapper fromWorking(convertResult ? working : 0, convertResult ? dst.GetFormat() : 0);
