@@ -5,11 +5,37 @@
 
 namespace BlitterPixels
 {
+#if defined(__SSE2__)
+namespace
+{
+// Byte k of every word from byte (k + r) % 4: one rotation per word.
+int32_t RotationOf(const uint8_t (&sourceByteOf)[4])
+{
+    for (int32_t r = 0; r < 4; ++r)
+        if (sourceByteOf[0] == r && sourceByteOf[1] == (r + 1) % 4 && sourceByteOf[2] == (r + 2) % 4 &&
+            sourceByteOf[3] == (r + 3) % 4)
+            return r;
+    return -1;
+}
+} // namespace
+#endif
+
 void ReorderBytes4Groups(const BlitRowJob& job, const uint8_t (&sourceByteOf)[4])
 {
     const uint8_t* src = job.src;
     uint8_t* dst = job.dst;
 #if defined(__SSE2__)
+    const int32_t rotation = RotationOf(sourceByteOf);
+    if (rotation > 0)
+    {
+        const __m128i down = _mm_cvtsi32_si128(8 * rotation), up = _mm_cvtsi32_si128(32 - 8 * rotation);
+        for (size_t i = 0; i < job.count; i += 4, src += 16, dst += 16)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_srl_epi32(v, down), _mm_sll_epi32(v, up)));
+        }
+        return;
+    }
     const __m128i low = _mm_set1_epi32(0xFF);
     __m128i down[4], up[4];
     for (int k = 0; k < 4; ++k)
@@ -33,6 +59,18 @@ void RGB24ToARGB32Groups(const BlitRowJob& job)
 {
     const uint8_t* src = job.src;
     uint8_t* dst = job.dst;
+#if defined(__SSE2__)
+    // One 16-byte load holds four pixels and 4 bytes of slack; pixel i starts at byte 3i.
+    const __m128i alpha = _mm_set1_epi32(0xFF);
+    for (size_t i = 0; i < job.count; i += 4, src += 12, dst += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i p01 = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+        const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
+        const __m128i pixels = _mm_unpacklo_epi64(p01, p23);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_slli_epi32(pixels, 8), alpha));
+    }
+#else
     // Three little-endian words hold four pixels: R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3.
     for (size_t i = 0; i < job.count; i += 4, src += 12, dst += 16)
     {
@@ -42,6 +80,7 @@ void RGB24ToARGB32Groups(const BlitRowJob& job)
         Store32(dst + 8, 0xFF | (w1 >> 16) << 8 | (w2 & 0xFF) << 24);
         Store32(dst + 12, 0xFF | (w2 & 0xFFFFFF00));
     }
+#endif
 }
 
 #if defined(__SSE2__)
