@@ -246,8 +246,9 @@ TEST(BlitterRemap, RowsSplitBetweenGroupsAndSinglePixels)
         RemapEntry recorder = GetRemapEntry(s.src, s.dst);
         recorder.scalar = RecordSingles, recorder.vector = RecordGroups;
         gGroupCounts.clear(), gSingleCounts.clear();
+        std::vector<uint8_t> src(s.count * GetBytesPerPixel(s.src)), dst(s.count * GetBytesPerPixel(s.dst));
         BlitRowJob job{};
-        job.count = s.count;
+        job.src = src.data(), job.dst = dst.data(), job.count = s.count;
         job.srcBytesPerPixel = uint8_t(GetBytesPerPixel(s.src)), job.dstBytesPerPixel = uint8_t(GetBytesPerPixel(s.dst));
         RunVectorThenScalar(job, recorder);
         const std::vector<size_t> groups = s.grouped ? std::vector<size_t>{s.grouped} : std::vector<size_t>{};
