@@ -1,7 +1,7 @@
 #pragma once
 // The CPU pixel engine under ImageReference: row copies, format conversion,
-// point and bilinear scaling, in-place flips and clears. It keeps no per-image state and
-// writes only the destination.
+// point and bilinear scaling, in-place flips and clears. It keeps no
+// per-image state and writes only the destination.
 #include <cstddef>
 #include <cstdint>
 

@@ -91,6 +91,8 @@ namespace Blitter
 {
 void ScaleConvert(const ImageReference& src, const ImageReference& dst, int32_t mode)
 {
+    if (src.GetPixels() == nullptr || dst.GetPixels() == nullptr)
+        return; // views of empty or unaddressable images
     const bool bilinear = mode == kScaleBilinear;
     const int32_t working =
         ChooseScaleWorkingFormat(src.GetFormat(), src.GetWidth(), dst.GetFormat(), dst.GetWidth(), mode);
