@@ -149,6 +149,13 @@ TEST(BlitterScale, ConvertingScalesEqualConvertThenScale)
     PixelBlock<uint8_t> sampled(4, 1, kTexFormatARGB32);
     Blitter::Blit(row.View(), sampled.View(), kScaleNearest);
     EXPECT_EQ(sampled.values, (std::vector<uint8_t>{255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255}));
+    // YUY2 is an image format but not a blitter format: no converter, nothing written.
+    PixelBlock<uint8_t> yuv(2, 1, kTexFormatYUY2, {1, 2, 3, 4}), rgba(4, 1, kTexFormatRGBA32);
+    ScopedLogCapture capture;
+    Blitter::Blit(yuv.View(), rgba.View(), kScaleBilinear);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Remapping between formats 21 -> 4 is not supported");
+    EXPECT_EQ(rgba.values, std::vector<uint8_t>(16, 0));
 }
 
 TEST(BlitterScale, FloatingPointImagesScaleBilinearlyInOneFormat)
