@@ -72,6 +72,17 @@ bool IsValidArraySize(int32_t arraySize, const char* name)
     return false;
 }
 
+// Positions share the header with the terminator's 0xFFFF, so a list stops
+// one short of it.
+bool HasRoomFor(const dynamic_array<Params::ValueParameter>& list, const char* name)
+{
+    if (list.size() < size_t(kMaxHeaderField))
+        return true;
+    SubmitLogEntry(MakeLogEntry(Format("GPU program has too many value parameters; '%s' is left out.", name ? name : "").c_str(),
+                                kLogModeError, "Runtime/GfxDevice/GpuProgramParameters", __LINE__));
+    return false;
+}
+
 bool SortsBefore(const Params::ValueParameter& a, const Params::ValueParameter& b)
 {
     if (a.rows != b.rows)
@@ -220,14 +231,15 @@ void GpuProgramParameters::AddVectorParam(const char* name, int32_t index, int32
             return;
         m_ConstantBuffers[cbIndex].structs[structIndex].members.push_back({id, index, type, 1, uint8_t(dim)});
     }
-    else if (cbIndex >= 0)
-    {
-        if (size_t(cbIndex) >= m_ConstantBuffers.size())
-            return;
-        m_ConstantBuffers[cbIndex].values.push_back(param);
-    }
     else
-        m_ValueParams.push_back(param);
+    {
+        if (cbIndex >= 0 && size_t(cbIndex) >= m_ConstantBuffers.size())
+            return;
+        dynamic_array<ValueParameter>& list = cbIndex >= 0 ? m_ConstantBuffers[cbIndex].values : m_ValueParams;
+        if (!HasRoomFor(list, name))
+            return;
+        list.push_back(param);
+    }
     AppendName(names, id);
 }
 
@@ -272,11 +284,10 @@ void GpuProgramParameters::AddValueParam(const char* name, int32_t index, int32_
         if (slot < 2)
             return;
     }
-    const ValueParameter param = {id, index, arraySize, type, uint8_t(rows), uint8_t(columns), flags};
-    if (cbIndex >= 0)
-        m_ConstantBuffers[cbIndex].values.push_back(param);
-    else
-        m_ValueParams.push_back(param);
+    dynamic_array<ValueParameter>& list = cbIndex >= 0 ? m_ConstantBuffers[cbIndex].values : m_ValueParams;
+    if (!HasRoomFor(list, name))
+        return;
+    list.push_back({id, index, arraySize, type, uint8_t(rows), uint8_t(columns), flags});
     AppendName(names, id);
 }
 

@@ -65,6 +65,64 @@ struct GpuProgramPatchRecorder
     uint64_t elementCounts[kGpuPatchKindCount] = {};
 };
 
+// One scalar, vector or matrix parameter.
+struct GpuValueParameter
+{
+    int32_t name;
+    // Byte offset in the owning constant buffer, or the back end's location.
+    int32_t index;
+    // 0 = not an array.
+    int32_t arraySize;
+    int32_t type;
+    uint8_t rows;
+    uint8_t columns;
+    // Bit 0 matrix; bit 1 is carried into a built-in slot's flag.
+    uint8_t flags;
+};
+
+struct GpuStructMember
+{
+    int32_t name;
+    int32_t index;
+    int32_t type;
+    uint8_t rows;
+    uint8_t columns;
+};
+
+struct GpuStructParameter
+{
+    int32_t name = -1;
+    int32_t index = 0;
+    int32_t arraySize = 0;
+    int32_t structSize = 0;
+    dynamic_array<GpuStructMember> members{kMemDynamicArray};
+};
+template <>
+struct IsTriviallyRelocatable<GpuStructParameter> : std::true_type
+{
+};
+
+struct GpuConstantBuffer
+{
+    int32_t name = -1;
+    dynamic_array<GpuValueParameter> values{kMemDynamicArray};
+    dynamic_array<GpuStructParameter> structs{kMemDynamicArray};
+    // Bytes, a multiple of 16.
+    int32_t size = 0;
+    // -1 when the shader data gives none.
+    int32_t bindIndex = -1;
+    // GpuProgramParameters::ConstantBufferKind.
+    int32_t kind = 0;
+    // The sections of its own list, set by MakeReady.
+    uint32_t scalarCount = 0;
+    uint32_t vectorCount = 0;
+    uint32_t matrixCount = 0;
+};
+template <>
+struct IsTriviallyRelocatable<GpuConstantBuffer> : std::true_type
+{
+};
+
 class GpuProgramParameters
 {
 public:
@@ -82,36 +140,10 @@ public:
     static constexpr uint8_t kValueFlagBuiltinSlot = 0x2;
     static constexpr int32_t kBuiltinMatrixSlotCount = 6;
 
-    struct ValueParameter
-    {
-        int32_t name;
-        // Byte offset in the owning constant buffer, or the back end's location.
-        int32_t index;
-        // 0 = not an array.
-        int32_t arraySize;
-        int32_t type;
-        uint8_t rows;
-        uint8_t columns;
-        uint8_t flags;
-    };
-
-    struct StructMember
-    {
-        int32_t name;
-        int32_t index;
-        int32_t type;
-        uint8_t rows;
-        uint8_t columns;
-    };
-
-    struct StructParameter
-    {
-        int32_t name = -1;
-        int32_t index = 0;
-        int32_t arraySize = 0;
-        int32_t structSize = 0;
-        dynamic_array<StructMember> members{kMemDynamicArray};
-    };
+    using ValueParameter = GpuValueParameter;
+    using StructMember = GpuStructMember;
+    using StructParameter = GpuStructParameter;
+    using ConstantBuffer = GpuConstantBuffer;
 
     enum ConstantBufferKind : int32_t
     {
@@ -120,19 +152,6 @@ public:
         kConstantBufferInstancing = 1,
         // Filled by the engine or the device itself.
         kConstantBufferInternal = 2,
-    };
-
-    struct ConstantBuffer
-    {
-        int32_t name = -1;
-        dynamic_array<ValueParameter> values{kMemDynamicArray};
-        dynamic_array<StructParameter> structs{kMemDynamicArray};
-        int32_t size = 0;
-        int32_t bindIndex = -1;
-        int32_t kind = kConstantBufferOrdinary;
-        uint32_t scalarCount = 0;
-        uint32_t vectorCount = 0;
-        uint32_t matrixCount = 0;
     };
 
     struct TextureParameter
@@ -244,15 +263,6 @@ private:
     dynamic_array<uint64_t> m_ImageUniforms{kMemDynamicArray};
     dynamic_array<int32_t> m_AtomicCounterBindings{kMemGfxDevice};
     BuiltinMatrixParam m_BuiltinMatrices[kBuiltinMatrixSlotCount];
-};
-
-template <>
-struct IsTriviallyRelocatable<GpuProgramParameters::StructParameter> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<GpuProgramParameters::ConstantBuffer> : std::true_type
-{
 };
 
 // Reading a values stream on a device. Both read the section at pos and, when

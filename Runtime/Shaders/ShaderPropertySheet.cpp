@@ -250,20 +250,29 @@ int32_t ShaderPropertySheet::SetArray(ShaderPropertyID id, ShaderPropertyKind ki
 
 ShaderPropertySheet::KindView ShaderPropertySheet::GetKind(ShaderPropertyKind kind) const
 {
-    const KindView kinds[kShaderPropertyKindCount] = {
-        {&m_Floats.ids, &m_Floats.descriptors, 0},
-        {&m_Vectors.ids, &m_Vectors.descriptors, 0},
-        {&m_Matrices.ids, &m_Matrices.descriptors, 0},
-        {&m_Textures.ids, &m_Textures.descriptors, 0},
-        {&m_ConstantBuffers.ids, &m_ConstantBuffers.descriptors, 0},
-        {&m_Buffers.ids, &m_Buffers.descriptors, 0},
+    // Kinds follow each other in kind order; each starts after the earlier ones.
+    const int32_t sizes[kShaderPropertyKindCount] = {
+        int32_t(m_Floats.ids.size()),          int32_t(m_Vectors.ids.size()),         int32_t(m_Matrices.ids.size()),
+        int32_t(m_Textures.ids.size()),        int32_t(m_ConstantBuffers.ids.size()), int32_t(m_Buffers.ids.size()),
     };
     int32_t begin = 0;
     for (int32_t k = 0; k < kind; ++k)
-        begin += static_cast<int32_t>(kinds[k].ids->size());
-    KindView view = kinds[kind];
-    view.begin = begin;
-    return view;
+        begin += sizes[k];
+    switch (kind)
+    {
+    case kShaderPropertyFloat:
+        return {&m_Floats.ids, &m_Floats.descriptors, begin};
+    case kShaderPropertyVector:
+        return {&m_Vectors.ids, &m_Vectors.descriptors, begin};
+    case kShaderPropertyMatrix:
+        return {&m_Matrices.ids, &m_Matrices.descriptors, begin};
+    case kShaderPropertyTexture:
+        return {&m_Textures.ids, &m_Textures.descriptors, begin};
+    case kShaderPropertyConstantBuffer:
+        return {&m_ConstantBuffers.ids, &m_ConstantBuffers.descriptors, begin};
+    default:
+        return {&m_Buffers.ids, &m_Buffers.descriptors, begin};
+    }
 }
 
 void ShaderPropertySheet::GetKindRange(ShaderPropertyKind kind, int32_t& begin, int32_t& end) const
@@ -308,10 +317,26 @@ int32_t ShaderPropertySheet::FindPropertyIndex(ShaderPropertyID id, ShaderProper
     return -1;
 }
 
+bool ShaderPropertySheet::FindPropertyDescriptor(ShaderPropertyID id, ShaderPropertyKind kind, uint32_t& descriptor) const
+{
+    if (!id.IsValid() || kind < 0 || kind >= kShaderPropertyKindCount)
+        return false;
+    const KindView view = GetKind(kind);
+    for (size_t i = 0; i < view.ids->size(); ++i)
+    {
+        if ((*view.ids)[i] == id)
+        {
+            descriptor = (*view.descriptors)[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 int32_t ShaderPropertySheet::FindPropertyOffset(ShaderPropertyID id, ShaderPropertyKind kind) const
 {
-    const int32_t index = FindPropertyIndex(id, kind);
-    return index >= 0 ? int32_t(GetPropertyDescriptor(index) & kShaderPropertyOffsetMask) : -1;
+    uint32_t descriptor = 0;
+    return FindPropertyDescriptor(id, kind, descriptor) ? int32_t(descriptor & kShaderPropertyOffsetMask) : -1;
 }
 
 const uint8_t* ShaderPropertySheet::GetValueBuffer(ShaderPropertyKind kind) const
@@ -349,10 +374,9 @@ bool LookupInSheets(const ShaderPropertySheet* first, const ShaderPropertySheet*
     {
         if (!sheets[s])
             continue;
-        const int32_t index = sheets[s]->FindPropertyIndex(id, kind);
-        if (index < 0)
+        uint32_t descriptor = 0;
+        if (!sheets[s]->FindPropertyDescriptor(id, kind, descriptor))
             continue;
-        const uint32_t descriptor = sheets[s]->GetPropertyDescriptor(index);
         out.offset = int32_t(descriptor & kShaderPropertyOffsetMask);
         out.value = sheets[s]->GetValueBuffer(kind) + out.offset;
         out.count = uint16_t((descriptor >> kShaderPropertyCountShift) & kShaderPropertyCountMask);

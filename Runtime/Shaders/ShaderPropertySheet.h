@@ -101,6 +101,8 @@ public:
     uint32_t GetPropertyDescriptor(int32_t index) const;
     // Linear search of the kind's range; -1 when missing.
     int32_t FindPropertyIndex(ShaderPropertyID id, ShaderPropertyKind kind) const;
+    // The property's descriptor; false when missing.
+    bool FindPropertyDescriptor(ShaderPropertyID id, ShaderPropertyKind kind, uint32_t& descriptor) const;
     // The byte offset of the property's first value in the kind's value buffer; -1 when missing.
     int32_t FindPropertyOffset(ShaderPropertyID id, ShaderPropertyKind kind) const;
     const uint8_t* GetValueBuffer(ShaderPropertyKind kind) const;

@@ -656,6 +656,16 @@ TEST_F(GpuProgramParametersTest, BuildingRejectsBadArraySizesAndBufferIndices)
         params.AddMatrixParam("_Negative", 0, -2, Params::kValueFloat, 4, 4, -1, -1, &names);
         EXPECT_EQ(capture.Count(), 2u);
     }
+    {
+        // Positions share their 16 bits with the 0xFFFF terminator.
+        Params many;
+        for (int32_t i = 0; i < 0xFFFF; ++i)
+            many.AddVectorParam("_Many", 0, 0, Params::kValueFloat, 4, -1, -1, nullptr);
+        ScopedLogCapture capture;
+        many.AddVectorParam("_Many", 0, 0, Params::kValueFloat, 4, -1, -1, nullptr);
+        EXPECT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(many.GetValueParams().size(), 0xFFFFu);
+    }
     params.AddVectorParam("_NoBuffer", 0, 0, Params::kValueFloat, 4, 3, -1, &names);
     params.AddMatrixParam("_NoStruct", 0, 0, Params::kValueFloat, 4, 4, 0, 2, &names);
     EXPECT_TRUE(params.GetValueParams().empty());
