@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -214,15 +216,33 @@ void ShaderPropertySheet::SetConstantBuffer(ShaderPropertyID id, const ShaderCon
         m_ConstantBuffers.At(slot) = binding;
 }
 
+namespace
+{
+void WarnArraySize(const core::string& message)
+{
+    SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, "Runtime/Shaders/ShaderPropertySheet", __LINE__));
+}
+} // namespace
+
 template <class Value>
 int32_t ShaderPropertySheet::SetArrayOf(Properties<Value>& properties, ShaderPropertyKind kind, ShaderPropertyID id, const void* data,
                                         int32_t count)
 {
-    count = std::min(count, kShaderPropertyMaxArraySize);
+    if (count > kShaderPropertyMaxArraySize)
+    {
+        WarnArraySize(Format("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).", PropertyNameFromID(id), count,
+                             kShaderPropertyMaxArraySize));
+        count = kShaderPropertyMaxArraySize;
+    }
     const int32_t slot = properties.FindOrAdd(id, count);
     if (slot < 0)
         return -1;
-    count = std::min(count, properties.Count(slot));
+    if (properties.Count(slot) < count)
+    {
+        WarnArraySize(Format("Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.", PropertyNameFromID(id), count,
+                             properties.Count(slot)));
+        count = properties.Count(slot);
+    }
     Value* first = &properties.At(slot);
     if (data)
         std::memcpy(static_cast<void*>(first), data, size_t(count) * sizeof(Value));

@@ -581,6 +581,8 @@ TEST_F(GpuProgramParametersTest, RandomParameterSetsNeverPassTheValuesSize)
     const uint32_t seed = 6101;
     std::mt19937 random(seed);
     auto pick = [&](int32_t count) { return int32_t(random() % uint32_t(count)); };
+    // Rewriting an array with more elements than it has warns; that is not under test here.
+    ScopedLogCapture quiet;
     for (int round = 0; round < 300; ++round)
     {
         Params params;

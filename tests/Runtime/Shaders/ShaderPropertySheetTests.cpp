@@ -163,27 +163,33 @@ TEST(ShaderPropertySheet, KindRangesNamesAndDescriptorsLocateEveryValue)
 TEST(ShaderPropertySheet, ArraysKeepTheirFirstElementCount)
 {
     ShaderPropertySheet sheet;
-    const ShaderPropertyID id{20};
+    const ShaderPropertyID id = PropertyIDFromName("_SheetArray");
+    const ShaderPropertyID small = PropertyIDFromName("_SheetSmallArray");
     std::vector<float> source(2000);
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = float(i + 1);
     EXPECT_EQ(sheet.SetArray(id, kShaderPropertyFloat, source.data(), 0), -1);
     EXPECT_EQ(sheet.SetArray(id, kShaderPropertyTexture, source.data(), 4), -1);
+    ScopedLogCapture capture;
     const int32_t index = sheet.SetArray(id, kShaderPropertyFloat, source.data(), 2000);
     ASSERT_EQ(index, 0);
     EXPECT_EQ(SheetCountOf(sheet.GetPropertyDescriptor(index)), 1023u) << "capped to 1023 elements";
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Property (_SheetArray) exceeds maximum allowed array size (2000). Cap to (1023).");
 
     const std::vector<float> ten(10, -1.0f);
     sheet.SetArray(id, kShaderPropertyFloat, ten.data(), 10);
+    EXPECT_EQ(capture.Count(), 1u) << "a shorter write is no fault";
     const float* values = sheet.FindFloat(id);
     EXPECT_EQ(values[9], -1.0f);
     EXPECT_EQ(values[10], 11.0f) << "elements past the count keep their values";
     EXPECT_EQ(values[1022], 1023.0f);
 
-    const ShaderPropertyID small{21};
     sheet.SetArray(small, kShaderPropertyVector, nullptr, 2);
     const Vector4f twenty[20] = {Vector4f(1.0f, 1.0f, 1.0f, 1.0f), Vector4f(2.0f, 2.0f, 2.0f, 2.0f), Vector4f(3.0f, 3.0f, 3.0f, 3.0f)};
     sheet.SetArray(small, kShaderPropertyVector, twenty, 20);
+    ASSERT_EQ(capture.Count(), 2u);
+    EXPECT_EQ(capture.Entry(1).message, "Property (_SheetSmallArray) exceeds previous array size (20 vs 2). Cap to previous size.");
     const int32_t smallIndex = sheet.FindPropertyIndex(small, kShaderPropertyVector);
     EXPECT_EQ(SheetCountOf(sheet.GetPropertyDescriptor(smallIndex)), 2u) << "an existing array keeps its size";
     EXPECT_EQ(sheet.FindVector(small)[1], Vector4f(2.0f, 2.0f, 2.0f, 2.0f));
