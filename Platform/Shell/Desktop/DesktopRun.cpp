@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 #include <cstdint>
 #include <limits>
+#include "Platform/Shell/Desktop/DesktopKeys.h"
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellDisplayLink.h"
@@ -35,6 +36,7 @@ bool ShellDesktopRun::BeginFrame()
     {
         if (event.type == SDL_QUIT)
             open = false;
+        DeliverDesktopKeyEvent(event);
         if (event.type != SDL_WINDOWEVENT)
             continue;
         switch (event.window.event)
