@@ -1,6 +1,7 @@
 // Keys from the shell into the legacy input: the key table, the typed text
 // and the GUI queue's key events with their characters.
 #include <gtest/gtest.h>
+#include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/InputEvent.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCodes.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace KeyboardInputTests
@@ -63,5 +65,25 @@ TEST_F(KeyboardInputTest, AKeyDownAndUpInOneFrameIsSeenThatFrame)
     m_Input->EndFrame();
     EXPECT_TRUE(m_Input->GetKey(KeyCodeFromName("a"))) << "held until its up";
     EXPECT_FALSE(m_Input->GetKeyDown(KeyCodeFromName("a")));
+}
+TEST_F(KeyboardInputTest, ShellKeysSkipTheLegacyInputWhenItIsOff)
+{
+    const int32_t code = KeyCodeFromName("z");
+    EngineSetKeyState(code, true);
+    EXPECT_TRUE(m_Input->GetKey(code)) << "without player settings the legacy input is on";
+    EngineSetKeyState(code, false);
+
+    PlayerSettings* settings = NewRegisteredObject<PlayerSettings>();
+    SetManagerAtIndex(kManagerPlayerSettings, settings);
+    settings->m_DisableOldInputManagerSupport = true;
+    m_Input->EndFrame();
+    GetGUIEventManager().Clear();
+    EngineSetKeyState(code, true);
+    EXPECT_FALSE(m_Input->GetKey(code));
+    EXPECT_EQ(GetGUIEventManager().GetCount(), 0u);
+    settings->m_DisableOldInputManagerSupport = false;
+    EngineSetKeyState(code, true);
+    EXPECT_TRUE(m_Input->GetKeyDown(code));
+    SetManagerAtIndex(kManagerPlayerSettings, nullptr);
 }
 } // namespace KeyboardInputTests
