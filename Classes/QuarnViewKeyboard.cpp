@@ -69,19 +69,10 @@ double Now()
     return ShellClockNow();
 }
 
-// Every one-character input the list uses, kept for the process.
-const char* InputOf(char c)
-{
-    static char inputs[128][2];
-    const unsigned char index = static_cast<unsigned char>(c) & 0x7F;
-    inputs[index][0] = static_cast<char>(index);
-    return inputs[index];
-}
-
 void AddCharacters(ShellKeyCommandList& list, const char* characters, size_t count, uint32_t flags)
 {
     for (size_t i = 0; i < count; ++i)
-        list.push_back(ShellKeyCommand{InputOf(characters[i]), flags});
+        list.push_back(ShellKeyCommand{ShellKeyInputOfCharacter(characters[i]), flags});
 }
 
 PressedKey* FindPressed(int32_t code)

@@ -82,27 +82,16 @@ bool IsEmojiSequence(const char16_t* units, size_t count)
     return IsEmojiUnit(u);
 }
 
-ShellText Slice(const ShellText& text, size_t from, size_t to)
-{
-    ShellText out(kMemString);
-    for (size_t i = from; i < to && i < text.size(); ++i)
-        out.push_back(text[i]);
-    return out;
-}
-
-void Append(ShellText& to, const ShellText& text)
-{
-    for (char16_t unit : text)
-        to.push_back(unit);
-}
-
 // At most `units` units of the text, never half of a surrogate pair.
 ShellText WholeCodePointsWithin(const ShellText& text, size_t units)
 {
     size_t kept = units < text.size() ? units : text.size();
     if (kept > 0 && kept < text.size() && IsHighSurrogate(text[kept - 1]) && IsLowSurrogate(text[kept]))
         --kept;
-    return Slice(text, 0, kept);
+    ShellText out(kMemString);
+    for (size_t i = 0; i < kept; ++i)
+        out.push_back(text[i]);
+    return out;
 }
 
 ShellView* MainView()
@@ -465,10 +454,7 @@ bool KeyboardDelegate::CurrentTextShouldChange(const ShellText& text, ShellTextR
     // Too long: put in what fits (whole code points only) and refuse the rest.
     const ShellText fitting = kept < m_CharacterLimit ? WholeCodePointsWithin(replacement, static_cast<size_t>(m_CharacterLimit - kept))
                                                       : ShellText(kMemString);
-    ShellText edited = Slice(text, 0, static_cast<size_t>(range.location));
-    Append(edited, fitting);
-    Append(edited, Slice(text, static_cast<size_t>(range.location) + range.length, text.size()));
-    SetText(edited);
+    SetText(ShellTextReplacingRange(text, range, fitting));
     return false;
 }
 

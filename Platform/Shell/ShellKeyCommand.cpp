@@ -66,16 +66,6 @@ uint32_t HeldModifiers()
     return flags;
 }
 
-// One-character inputs live here for as long as the process.
-const char* CharacterInput(char c)
-{
-    static char inputs[128][2];
-    const unsigned char index = static_cast<unsigned char>(c) & 0x7F;
-    inputs[index][0] = static_cast<char>(index);
-    inputs[index][1] = '\0';
-    return inputs[index];
-}
-
 ShellKeyCommand CommandOf(const ShellHardwareKey& key)
 {
     ShellKeyCommand command;
@@ -98,7 +88,7 @@ ShellKeyCommand CommandOf(const ShellHardwareKey& key)
         else if (const char* at = c ? std::strchr(kUnshifted, c) : nullptr)
             c = kShifted[at - kUnshifted];
     }
-    command.input = CharacterInput(c);
+    command.input = ShellKeyInputOfCharacter(c);
     return command;
 }
 
@@ -162,6 +152,14 @@ bool EditTextControl(const ShellHardwareKey& key)
     return true;
 }
 } // namespace
+
+const char* ShellKeyInputOfCharacter(char c)
+{
+    static char inputs[128][2];
+    const unsigned char index = static_cast<unsigned char>(c) & 0x7F;
+    inputs[index][0] = static_cast<char>(index);
+    return inputs[index];
+}
 
 void ShellSetKeyCommandResponder(ShellKeyCommandResponder* responder)
 {

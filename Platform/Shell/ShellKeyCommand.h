@@ -33,6 +33,10 @@ struct ShellKeyCommand
 
 using ShellKeyCommandList = dynamic_array<ShellKeyCommand>;
 
+// The one-character input of an ASCII character (its low seven bits), kept
+// for the process.
+const char* ShellKeyInputOfCharacter(char c);
+
 class ShellKeyCommandResponder
 {
 public:

@@ -32,14 +32,6 @@ void PostKeyboard(const char* name, bool shown)
     ShellKeyboardFrame frame = KeyboardFrame(shown);
     ShellPostNotification(name, nullptr, &frame);
 }
-
-ShellText Slice(const ShellText& text, int32_t from, int32_t to)
-{
-    ShellText out(kMemString);
-    for (int32_t i = from; i < to; ++i)
-        out.push_back(text[i]);
-    return out;
-}
 } // namespace
 
 ShellText ShellTextFromUTF8(const char* utf8)
@@ -62,6 +54,22 @@ core::string ShellTextToUTF8(const ShellText& text)
     bytes.resize(text.size() * kUTF8BytesPerUnit);
     const size_t written = ConvertUTF16ToUTF8(text.data(), static_cast<int32_t>(text.size()), bytes.data());
     out.assign(bytes.data(), written);
+    return out;
+}
+
+ShellText ShellTextReplacingRange(const ShellText& text, ShellTextRange range, const ShellText& replacement)
+{
+    const size_t size = text.size();
+    const size_t from = std::min(static_cast<size_t>(std::max(range.location, 0)), size);
+    const size_t to = std::min(from + static_cast<size_t>(std::max(range.length, 0)), size);
+    ShellText out(kMemString);
+    out.reserve(size - (to - from) + replacement.size());
+    for (size_t i = 0; i < from; ++i)
+        out.push_back(text[i]);
+    for (char16_t unit : replacement)
+        out.push_back(unit);
+    for (size_t i = to; i < size; ++i)
+        out.push_back(text[i]);
     return out;
 }
 
@@ -145,13 +153,7 @@ void ShellTextControl::ProposeEdit(ShellTextRange range, const ShellText& replac
     const int32_t size = static_cast<int32_t>(m_Text.size());
     if (range.location + range.length > size)
         return;
-    ShellText edited = Slice(m_Text, 0, range.location);
-    for (char16_t unit : replacement)
-        edited.push_back(unit);
-    const ShellText tail = Slice(m_Text, range.location + range.length, size);
-    for (char16_t unit : tail)
-        edited.push_back(unit);
-    m_Text = edited;
+    m_Text = ShellTextReplacingRange(m_Text, range, replacement);
     m_Selection = ShellTextRange{range.location + static_cast<int32_t>(replacement.size()), 0};
     if (m_Delegate)
         m_Delegate->TextDidChange(*this);

@@ -27,6 +27,9 @@ struct ShellTextRange
     int32_t length = 0;
 };
 
+// The text with the range (clamped into it) replaced.
+ShellText ShellTextReplacingRange(const ShellText& text, ShellTextRange range, const ShellText& replacement);
+
 // Posted with a ShellKeyboardFrame (screen points) as user info.
 extern const char* const kShellKeyboardWillShowNotification;
 extern const char* const kShellKeyboardDidShowNotification;

@@ -26,11 +26,9 @@ constexpr SDLKeyName kSDLKeyNames[] = {
 // The printable characters' names are the characters themselves.
 const char* CharacterName(int code)
 {
-    static char names[128][2];
     if (code <= ' ' || code >= 0x7F || (code >= 'A' && code <= 'Z'))
         return nullptr;
-    names[code][0] = static_cast<char>(code);
-    return names[code];
+    return ShellKeyInputOfCharacter(static_cast<char>(code));
 }
 
 bool KeyOf(const SDL_KeyboardEvent& event, ShellHardwareKey& key)
