@@ -451,9 +451,12 @@ bool KeyboardDelegate::CurrentTextShouldChange(const ShellText& text, ShellTextR
         return true;
     if (newLength < static_cast<int64_t>(text.size()))
         return true;
-    // Too long: put in what fits (whole code points only) and refuse the rest.
-    const ShellText fitting = kept < m_CharacterLimit ? WholeCodePointsWithin(replacement, static_cast<size_t>(m_CharacterLimit - kept))
-                                                      : ShellText(kMemString);
+    // Too long: put in what fits (whole code points only, and no emoji, which
+    // the edit itself would have been refused for) and refuse the rest.
+    ShellText fitting = kept < m_CharacterLimit ? WholeCodePointsWithin(replacement, static_cast<size_t>(m_CharacterLimit - kept))
+                                                : ShellText(kMemString);
+    if (StringContainsEmoji(fitting))
+        fitting.clear();
     SetText(ShellTextReplacingRange(text, range, fitting));
     return false;
 }

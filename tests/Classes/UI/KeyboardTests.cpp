@@ -169,6 +169,7 @@ TEST_F(KeyboardDelegateTest, TheLimitCutsAnEditToWholeCodePoints)
         {5, u"abcd", {4, 0}, u"\U00010400", false, u"abcd"},
         {6, u"abcd", {4, 0}, u"\U00010400", true, u"abcd"},
         {0, u"abc", {2, 2}, u"x", false, u"abc"},
+        {5, u"abc", {3, 0}, u"\U0001F44Dx", false, u"abc"},
     };
     for (const auto& c : cases)
     {
