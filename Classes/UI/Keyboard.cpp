@@ -1,5 +1,4 @@
 #include "Classes/UI/Keyboard.h"
-#include <iterator>
 #include "Classes/QuarnAppController.h"
 #include "Classes/QuarnView.h"
 #include "Platform/Shell/ShellAssert.h"
@@ -15,11 +14,7 @@ namespace
 const char kKeyboardSourceFile[] = "Classes/UI/Keyboard";
 
 // Kit keyboard types.
-constexpr int64_t kTypeDefault = 0, kTypeURL = 3, kTypeEmailAddress = 7, kTypeWebSearch = 10;
-// Engine layouts to the kit's; layout 8 shows the default one.
-constexpr int64_t kKeyboardTypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 0, 9, 10};
-constexpr int64_t kAutocorrectionDefault = 0, kAutocorrectionNo = 1;
-constexpr int64_t kAppearanceDefault = 0, kAppearanceAlert = 1;
+constexpr int64_t kTypeURL = 3, kTypeEmailAddress = 7, kTypeWebSearch = 10;
 constexpr int64_t kAutocapitalizationNone = 0, kAutocapitalizationSentences = 2;
 constexpr int64_t kReturnKeyDefault = 0, kReturnKeyDone = 9;
 
@@ -28,65 +23,15 @@ constexpr double kSingleLineHeight = 40.0;
 constexpr double kTextFieldMargin = 174.0;
 
 KeyboardDelegate* gInstance = nullptr;
+// The input-hidden request of the class, and that a request changed it.
 bool gInputHiddenRequested = false;
 bool gInputHiddenChanged = false;
-
-constexpr uint32_t kEmojiUnits[][2] = {
-    {0x00A9, 0x00A9}, {0x00AE, 0x00AE}, {0x203C, 0x203C}, {0x2049, 0x2049}, {0x2122, 0x2122}, {0x2139, 0x2139},
-    {0x2194, 0x2199}, {0x21A9, 0x21AA}, {0x231A, 0x231B}, {0x2328, 0x2328}, {0x23CF, 0x23CF}, {0x23E9, 0x23F3},
-    {0x23F8, 0x23FA}, {0x25AA, 0x25AB}, {0x25B6, 0x25B6}, {0x25C0, 0x25C0}, {0x25FB, 0x25FE}, {0x2600, 0x2604},
-    {0x260E, 0x260E}, {0x2611, 0x2611}, {0x2614, 0x2615}, {0x2618, 0x2618}, {0x261D, 0x261D}, {0x2620, 0x2620},
-    {0x2622, 0x2623}, {0x2626, 0x2626}, {0x262A, 0x262A}, {0x262E, 0x262F}, {0x2638, 0x263A}, {0x2648, 0x2653},
-    {0x2660, 0x2660}, {0x2663, 0x2663}, {0x2665, 0x2666}, {0x2668, 0x2668}, {0x267B, 0x267B}, {0x267F, 0x267F},
-    {0x2692, 0x2694}, {0x2696, 0x2697}, {0x2699, 0x2699}, {0x269B, 0x269C}, {0x26A0, 0x26A1}, {0x26AA, 0x26AB},
-    {0x26B0, 0x26B1}, {0x26BD, 0x26BE}, {0x26C4, 0x26C5}, {0x26C8, 0x26C8}, {0x26CE, 0x26CF}, {0x26D1, 0x26D1},
-    {0x26D3, 0x26D4}, {0x26E9, 0x26EA}, {0x26F0, 0x26F5}, {0x26F7, 0x26FA}, {0x26FD, 0x26FD}, {0x2702, 0x2702},
-    {0x2705, 0x2705}, {0x2708, 0x270D}, {0x270F, 0x270F}, {0x2712, 0x2712}, {0x2714, 0x2714}, {0x2716, 0x2716},
-    {0x271D, 0x271D}, {0x2721, 0x2721}, {0x2728, 0x2728}, {0x2733, 0x2734}, {0x2744, 0x2744}, {0x2747, 0x2747},
-    {0x274C, 0x274C}, {0x274E, 0x274E}, {0x2753, 0x2755}, {0x2757, 0x2757}, {0x2763, 0x2764}, {0x2795, 0x2797},
-    {0x27A1, 0x27A1}, {0x27B0, 0x27B0}, {0x27BF, 0x27BF}, {0x2934, 0x2935}, {0x2B05, 0x2B07}, {0x2B1B, 0x2B1C},
-    {0x2B50, 0x2B50}, {0x2B55, 0x2B55}, {0x3030, 0x3030}, {0x303D, 0x303D}, {0x3297, 0x3297}, {0x3299, 0x3299},
-};
-
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// Marks that join the character before them into one composed sequence.
-bool IsCombiningUnit(char16_t unit)
-{
-    return (unit >= 0x0300 && unit <= 0x036F) || (unit >= 0x1AB0 && unit <= 0x1AFF) || (unit >= 0x1DC0 && unit <= 0x1DFF) ||
-           (unit >= 0x20D0 && unit <= 0x20FF) || (unit >= 0xFE00 && unit <= 0xFE0F) || (unit >= 0xFE20 && unit <= 0xFE2F) ||
-           unit == 0x200D;
-}
-
-bool IsEmojiUnit(char16_t unit)
-{
-    for (const auto& range : kEmojiUnits)
-        if (unit >= range[0] && unit <= range[1])
-            return true;
-    return false;
-}
-
-bool IsEmojiSequence(const char16_t* units, size_t count)
-{
-    const char16_t u = units[0];
-    if (IsHighSurrogate(u))
-    {
-        if (count < 2)
-            return false;
-        const uint32_t codePoint = 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (static_cast<uint32_t>(units[1]) - 0xDC00);
-        return codePoint >= 0x1D000 && codePoint <= 0x1F9FF;
-    }
-    if (count >= 2 && units[1] == 0x20E3)
-        return true;
-    return IsEmojiUnit(u);
-}
 
 // At most `units` units of the text, never half of a surrogate pair.
 ShellText WholeCodePointsWithin(const ShellText& text, size_t units)
 {
     size_t kept = units < text.size() ? units : text.size();
-    if (kept > 0 && kept < text.size() && IsHighSurrogate(text[kept - 1]) && IsLowSurrogate(text[kept]))
+    if (kept > 0 && kept < text.size() && ShellIsHighSurrogate(text[kept - 1]) && ShellIsLowSurrogate(text[kept]))
         --kept;
     ShellText out(kMemString);
     for (size_t i = 0; i < kept; ++i)
@@ -107,21 +52,21 @@ double MainViewHeight()
 }
 } // namespace
 
-bool StringContainsEmoji(const ShellText& text)
+void KeyboardDelegate::RequestInputHidden(bool hidden)
 {
-    size_t at = 0;
-    while (at < text.size())
-    {
-        size_t end = at + 1;
-        if (IsHighSurrogate(text[at]) && end < text.size() && IsLowSurrogate(text[end]))
-            ++end;
-        while (end < text.size() && IsCombiningUnit(text[end]))
-            ++end;
-        if (IsEmojiSequence(text.data() + at, end - at))
-            return true;
-        at = end;
-    }
-    return false;
+    gInputHiddenRequested = hidden;
+    gInputHiddenChanged = true;
+}
+
+bool KeyboardDelegate::InputHiddenRequested()
+{
+    return gInputHiddenRequested;
+}
+
+void KeyboardDelegate::ResetRequestsForTests()
+{
+    gInputHiddenRequested = false;
+    gInputHiddenChanged = false;
 }
 
 void KeyboardDelegate::Initialize()
@@ -481,94 +426,4 @@ bool KeyboardDelegate::ShouldReturn(ShellTextControl&)
 {
     TextInputDone();
     return true;
-}
-
-void ShellKeyboardCreate(uint32_t keyboardType, int autocorrection, int multiline, int secure, int alert, const char* text,
-                         const char* placeholder, int characterLimit)
-{
-    KeyboardParams params;
-    // An unknown layout shows the default one.
-    params.keyboardType = keyboardType < std::size(kKeyboardTypes) ? kKeyboardTypes[keyboardType] : kTypeDefault;
-    params.autocorrectionType = autocorrection == 1 ? kAutocorrectionDefault : kAutocorrectionNo;
-    params.appearance = alert == 1 ? kAppearanceAlert : kAppearanceDefault;
-    params.multiline = multiline != 0;
-    params.secure = secure != 0;
-    params.text = text;
-    params.placeholder = placeholder;
-    params.characterLimit = characterLimit;
-    KeyboardDelegate::Instance().SetKeyboardParams(params);
-}
-
-void ShellKeyboardShow()
-{
-    if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
-        keyboard->Show();
-}
-
-void ShellKeyboardHide()
-{
-    if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
-        keyboard->TextInputLostFocus();
-}
-
-void ShellKeyboardSetText(const char* text)
-{
-    KeyboardDelegate::Instance().SetText(ShellTextFromUTF8(text));
-}
-
-core::string ShellKeyboardGetText()
-{
-    return ShellTextToUTF8(KeyboardDelegate::Instance().GetText());
-}
-
-bool ShellKeyboardIsActive()
-{
-    const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
-    return keyboard && keyboard->IsActive();
-}
-
-int ShellKeyboardGetStatus()
-{
-    const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
-    return keyboard ? keyboard->GetStatus() : kKeyboardStatusCanceled;
-}
-
-void ShellKeyboardSetInputHidden(int hidden)
-{
-    gInputHiddenRequested = hidden != 0;
-    gInputHiddenChanged = true;
-    KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
-    if (keyboard && keyboard->IsActive())
-        keyboard->UpdateInputHidden();
-}
-
-void ShellKeyboardSetCharacterLimit(uint32_t limit)
-{
-    KeyboardDelegate::Instance().SetCharacterLimit(static_cast<int32_t>(limit));
-}
-
-void ShellKeyboardGetSelection(int& location, int& length)
-{
-    ShellTextRange range;
-    if (const KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
-        range = keyboard->QuerySelection();
-    location = range.location;
-    length = range.length;
-}
-
-void ShellKeyboardSetSelection(int location, int length)
-{
-    if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
-        keyboard->AssignSelection(ShellTextRange{location, length});
-}
-
-bool ShellKeyboardInputHiddenRequested()
-{
-    return gInputHiddenRequested;
-}
-
-void ResetShellKeyboardRequestsForTests()
-{
-    gInputHiddenRequested = false;
-    gInputHiddenChanged = false;
 }

@@ -44,6 +44,11 @@ public:
     static void StartReorientation();
     static void FinishReorientation();
     static void DestroyForTests();
+    // The input-hidden request, taken by the next keyboard placed (or at once
+    // by an active one through UpdateInputHidden).
+    static void RequestInputHidden(bool hidden);
+    static bool InputHiddenRequested();
+    static void ResetRequestsForTests();
 
     void SetKeyboardParams(const KeyboardParams& params);
     void Show();

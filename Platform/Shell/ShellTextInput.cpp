@@ -173,8 +173,8 @@ void ShellTextControl::DeleteBackward()
         if (range.location == 0)
             return;
         // A whole surrogate pair goes at once.
-        const bool pair = range.location >= 2 && m_Text[range.location - 1] >= 0xDC00 && m_Text[range.location - 1] <= 0xDFFF &&
-                          m_Text[range.location - 2] >= 0xD800 && m_Text[range.location - 2] <= 0xDBFF;
+        const bool pair = range.location >= 2 && ShellIsLowSurrogate(m_Text[range.location - 1]) &&
+                          ShellIsHighSurrogate(m_Text[range.location - 2]);
         range.length = pair ? 2 : 1;
         range.location -= range.length;
     }

@@ -12,6 +12,9 @@
 
 using ShellText = dynamic_array<char16_t>;
 
+inline bool ShellIsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool ShellIsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 ShellText ShellTextFromUTF8(const char* utf8);
 core::string ShellTextToUTF8(const ShellText& text);
 
