@@ -80,6 +80,14 @@ ShellRect ShellRectUnion(const ShellRect& a, const ShellRect& b)
     return ShellRect{left, top, right - left, bottom - top};
 }
 
+ShellFramedView::~ShellFramedView()
+{
+    RemoveFromSuperview();
+    for (ShellView* view : GetSubviews())
+        if (ShellFramedView* framed = dynamic_cast<ShellFramedView*>(view); framed && framed->m_Superview == this)
+            framed->m_Superview = nullptr;
+}
+
 void ShellFramedView::AddToSuperview(ShellView* parent)
 {
     RemoveFromSuperview();
@@ -100,7 +108,6 @@ ShellTextControl::~ShellTextControl()
 {
     if (gFirstResponder == this)
         gFirstResponder = nullptr;
-    RemoveFromSuperview();
 }
 
 void ShellTextControl::SetText(const ShellText& text)

@@ -76,6 +76,8 @@ struct ShellTextInputTraits
 class ShellFramedView : public ShellView
 {
 public:
+    // Leaves its superview, and its framed subviews leave it.
+    ~ShellFramedView() override;
     void SetFrame(const ShellRect& frame) { m_Frame = frame; }
     const ShellRect& GetFrame() const { return m_Frame; }
     void SetHidden(bool hidden) { m_Hidden = hidden; }
