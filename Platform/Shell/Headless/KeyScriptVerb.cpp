@@ -21,7 +21,7 @@ const char* CheckKeyScriptArguments(const core::string* arguments, uint32_t coun
         return "expected down or up, then a key name";
     ShellHardwareKey key;
     if (!ShellHardwareKeyFromName(arguments[1].c_str(), key))
-        return "unknown key name";
+        return "unknown key name (letters are lower case: hold \"left shift\" for capitals)";
     return nullptr;
 }
 

@@ -285,6 +285,24 @@ TEST_F(KeyboardDelegateTest, WithoutAnInstanceTheFunctionsAnswerNotShown)
     EXPECT_EQ(capture.Entry(0).line, 169);
 }
 
+TEST_F(KeyboardDelegateTest, ARotationKeepsTheEditViewThroughTheSystemsHide)
+{
+    KeyboardDelegate::StartReorientation();
+    EXPECT_FALSE(KeyboardDelegate::Instance().IsRotating()) << "nothing is open to keep";
+    KeyboardDelegate& keyboard = Open("abc", 0);
+    ShellKeyboardShow();
+    KeyboardDelegate::StartReorientation();
+    ShellKeyboardFrame frame{ShellRect{0, 1000, 320, 216}};
+    ShellPostNotification(kShellKeyboardWillHideNotification, nullptr, &frame);
+    EXPECT_FALSE(keyboard.GetEditView()->IsHidden());
+    EXPECT_TRUE(ShellKeyboardIsActive());
+    KeyboardDelegate::FinishReorientation();
+    ShellPostNotification(kShellKeyboardWillHideNotification, nullptr, &frame);
+    EXPECT_TRUE(keyboard.GetEditView()->IsHidden());
+    EXPECT_FALSE(ShellKeyboardIsActive()) << "the field's bar is not what holds the focus";
+    EXPECT_EQ(keyboard.QueryArea().height, 0.0);
+}
+
 TEST_F(KeyboardDelegateTest, SelectionAndTextReachTheActiveControl)
 {
     Open("hello", 0);
