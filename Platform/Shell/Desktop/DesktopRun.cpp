@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 #include <cstdint>
 #include <limits>
+#include "Platform/Shell/Desktop/DesktopKeys.h"
 #include "Platform/Shell/Desktop/DesktopPointerInput.h"
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/ShellClock.h"
@@ -37,6 +38,7 @@ bool ShellDesktopRun::BeginFrame()
         DesktopPointerTakeEvent(event);
         if (event.type == SDL_QUIT)
             open = false;
+        DeliverDesktopKeyEvent(event);
         if (event.type != SDL_WINDOWEVENT)
             continue;
         switch (event.window.event)
