@@ -78,8 +78,6 @@ int GetContentOrientation(QuarnView* view)
 
 void InitializeKeyboardDelegate() {}
 
-void StopMotionSensors() {}
-
 bool IsFullScreenVideoPlaying()
 {
     return false;

@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 #include <cstdint>
 #include <limits>
+#include "Platform/Sensors/SDLGameControllers.h"
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellDisplayLink.h"
@@ -33,6 +34,7 @@ bool ShellDesktopRun::BeginFrame()
     bool open = true;
     while (SDL_PollEvent(&event))
     {
+        ShellHandleSDLControllerEvent(event);
         if (event.type == SDL_QUIT)
             open = false;
         if (event.type != SDL_WINDOWEVENT)

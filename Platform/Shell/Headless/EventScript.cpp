@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
+#include "Platform/Shell/Headless/SensorScriptVerb.h"
 #include "Platform/Shell/Headless/TouchScriptVerb.h"
 
 namespace
@@ -31,6 +32,8 @@ constexpr Verb kVerbs[] = {
     {"touch", 4, 4, &CheckTouchScriptArguments},   // begin|move|end|cancel ID X Y
     {"tap", 3, 3, &CheckTapScriptArguments},       // ID X Y: down and up in one frame
     {"rotate", 1, 1, &CheckRotateScriptArguments}, // the device turns to interface orientation O (1 to 4)
+    {"accel", 3, 3, &CheckAccelScriptArguments},   // the accelerometer reads X Y Z (g)
+    {"pad", 2, 4, &CheckPadScriptArguments},       // N connect|disconnect | N BUTTON down|up | N axis A V
 };
 
 constexpr int32_t kMaxFrame = 2147483647;

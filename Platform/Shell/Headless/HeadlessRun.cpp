@@ -1,8 +1,10 @@
 #include "Platform/Shell/Headless/HeadlessRun.h"
+#include "Platform/Sensors/ShellMotion.h"
 #include <csignal>
 #include <cstring>
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
+#include "Platform/Shell/Headless/SensorScriptVerb.h"
 #include "Platform/Shell/Headless/TouchScriptVerb.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellCommandLine.h"
@@ -101,6 +103,10 @@ void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
         RunTouchScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, kTapScriptVerb) == 0)
         RunTapScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, kAccelScriptVerb) == 0)
+        RunAccelScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, kPadScriptVerb) == 0)
+        RunPadScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, "screenshot") == 0)
         ShellRequestScreenshot(m_Configuration.script->GetArgument(event, 0).c_str());
     else if (std::strcmp(verb, kRotateScriptVerb) == 0)
@@ -196,6 +202,8 @@ void ShellHeadlessRun::Run()
 {
     ScopedTerminationSignals signals;
     gEndRequested = 0;
+    if (UsesScriptedSensors())
+        ShellUseScriptedMotion();
     ShellApplicationDelegate& delegate = *m_Application.GetDelegate();
     delegate.WillFinishLaunching();
     delegate.DidFinishLaunching();
@@ -211,4 +219,6 @@ void ShellHeadlessRun::Run()
     delegate.WillTerminate();
     ShellPostNotification(kShellApplicationWillTerminateNotification, &m_Application);
     ResetScriptTouches();
+    ResetScriptPads();
+    ResetShellMotion();
 }
