@@ -119,6 +119,8 @@ void ShellHandleSDLControllerEvent(const SDL_Event& event)
     if (!gSDLControllers.started)
     {
         gSDLControllers.started = true;
+        // SIGINT and SIGTERM stay the run's.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     switch (event.type)

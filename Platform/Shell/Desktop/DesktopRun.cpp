@@ -17,6 +17,7 @@ void ShellDesktopRun::RunInWindow(ShellApplication& application, const ShellRunC
 {
     ShellDesktopRun run(application, configuration);
     run.Run();
+    ShellCloseSDLControllers();
 }
 
 int32_t ShellDesktopRun::GetFrameLimit() const
