@@ -3,26 +3,17 @@
 #include <gtest/gtest.h>
 #include "Classes/Joysticks.h"
 #include "Platform/Sensors/ShellGameController.h"
-#include "PlatformDependent/iPhonePlayer/TouchInput.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlatformLayer.h"
-#include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/PlatformDependent/iPhonePlayer/LegacyInputTestSupport.h"
 
 namespace
 {
-class GameControllersTest : public ObjectModelTest
+class GameControllersTest : public LegacyInputTest
 {
 protected:
     void SetUp() override
     {
-        ObjectModelTest::SetUp();
-        m_Input = NewRegisteredObject<InputManager>();
-        SetManagerAtIndex(kManagerInputManager, m_Input);
-        CreateScreenManager();
-        ResetTouchInputForTests(true);
+        LegacyInputTest::SetUp();
         ShellDisconnectAllGameControllers();
         ResetJoysticksForTests();
     }
@@ -30,13 +21,8 @@ protected:
     {
         ShellDisconnectAllGameControllers();
         ResetJoysticksForTests();
-        ResetTouchInputForTests(true);
-        DestroyScreenManager();
-        SetManagerAtIndex(kManagerInputManager, nullptr);
-        ObjectModelTest::TearDown();
+        LegacyInputTest::TearDown();
     }
-
-    InputManager* m_Input = nullptr;
 };
 
 TEST_F(GameControllersTest, ControllersReachTheInputManagerAtEveryPublish)

@@ -5,33 +5,22 @@
 #include "Classes/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"
-#include "PlatformDependent/iPhonePlayer/TouchInput.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Input/InputManager.h"
-#include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/PlatformDependent/iPhonePlayer/LegacyInputTestSupport.h"
 
 namespace
 {
-class MotionInputTest : public ObjectModelTest
+class MotionInputTest : public LegacyInputTest
 {
 protected:
     void SetUp() override
     {
-        ObjectModelTest::SetUp();
-        SetManagerAtIndex(kManagerInputManager, NewRegisteredObject<InputManager>());
-        CreateScreenManager();
-        ResetTouchInputForTests(true);
+        LegacyInputTest::SetUp();
         ResetMotionInputForTests();
     }
     void TearDown() override
     {
         ResetMotionInputForTests();
-        ResetTouchInputForTests(true);
-        DestroyScreenManager();
-        SetManagerAtIndex(kManagerInputManager, nullptr);
-        ObjectModelTest::TearDown();
+        LegacyInputTest::TearDown();
     }
     static AccelerationSample Sample(uint32_t index)
     {
