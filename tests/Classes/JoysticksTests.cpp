@@ -127,7 +127,7 @@ TEST_F(JoysticksTest, AButtonNumberOf17OrMoreFails)
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{"key joystick 1 button 17 down"}) << "the key is reported first";
 }
 
-struct FromToCase
+struct FromToRotationCase
 {
     SensorVector from;
     SensorVector to;
@@ -136,7 +136,7 @@ struct FromToCase
 
 TEST_F(JoysticksTest, FromToRotationCases)
 {
-    const FromToCase cases[] = {
+    const FromToRotationCase cases[] = {
         {{0, 0, -1}, {0, 0, -1}, {0, 0, 0, 1}},
         {{0, 0, 1}, {0, 0, -1}, {0, 0, 1, 0}},
         {{0, 0, 0}, {0, 0, -1}, {0, 0, 0, 1}},
@@ -144,7 +144,7 @@ TEST_F(JoysticksTest, FromToRotationCases)
         {{1, 0, 0}, {0, 1, 0}, {0, 0, 0.70710677f, 0.70710677f}},
         {{0, 0, 2}, {0, 3, 0}, {-0.70710677f, 0, 0, 0.70710677f}},
     };
-    for (const FromToCase& c : cases)
+    for (const FromToRotationCase& c : cases)
     {
         const SensorQuaternion q = FromToRotation(c.from, c.to);
         const std::string from = SensorNumbers({c.from.x, c.from.y, c.from.z});

@@ -102,7 +102,7 @@ TEST_F(MotionSensorsTest, OnlyTheAccelerometerStartsUnlessTheGyroscopeFeatureIsO
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{"acceleration 0.5 0 0 1"}) << "still at the first start's frequency";
 }
 
-struct FrequencyCase
+struct AccelerometerFrequencyCase
 {
     int32_t frequency;
     bool started;
@@ -111,8 +111,8 @@ struct FrequencyCase
 
 TEST_F(MotionSensorsTest, TheAccelerometerRunsAtTheFrequencyAndNotBelowOnePerSecond)
 {
-    const FrequencyCase cases[] = {{60, true, 1.0f / 60.0f}, {1, true, 1.0}, {0, false, 0.0}, {-5, false, 0.0}};
-    for (const FrequencyCase& c : cases)
+    const AccelerometerFrequencyCase cases[] = {{60, true, 1.0f / 60.0f}, {1, true, 1.0}, {0, false, 0.0}, {-5, false, 0.0}};
+    for (const AccelerometerFrequencyCase& c : cases)
     {
         StopMotionSensors();
         ShellUseScriptedMotion();
