@@ -1,7 +1,7 @@
 #include "Platform/Shell/Headless/HeadlessRun.h"
-#include "Platform/Sensors/ShellMotion.h"
 #include <csignal>
 #include <cstring>
+#include "Platform/Sensors/ShellMotion.h"
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
 #include "Platform/Shell/Headless/SensorScriptVerb.h"
