@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include "Classes/CrashReporter.h"
+#include "Classes/MotionSensors.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellDisplayLink.h"
 #include "Platform/Shell/ShellLog.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellView.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
-#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 
 const char* const kSystemVersionFlagTexts[kSystemVersionFlagCount] = {"8.1", "8.2", "8.3", "9.0",  "9.1",  "10.0",
@@ -105,7 +105,7 @@ bool IsSystemVersionAtLeast110()
 
 void ConfigureOptionalFeatures()
 {
-    SetGyroscopeInputAllowed(false);
+    SetGyroscopeFeatureEnabled(false);
     SetPreciseStylusInputAllowed(false);
 }
 

@@ -85,8 +85,6 @@ void InitializeKeyboardDelegate()
     KeyboardDelegate::Initialize();
 }
 
-void StopMotionSensors() {}
-
 bool IsFullScreenVideoPlaying()
 {
     return false;

@@ -40,7 +40,6 @@ void ProcessKeyboard(QuarnView* view);
 int GetContentOrientation(QuarnView* view);
 
 void InitializeKeyboardDelegate();
-void StopMotionSensors();
 // A full-screen video that the shell paused.
 bool IsFullScreenVideoPlaying();
 void TryResumeFullScreenVideo();

@@ -1,4 +1,5 @@
 // One engine frame per display refresh, and the frame's input and requests.
+#include "Classes/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
@@ -86,7 +87,8 @@ void EngineUpdateInput()
         ResetTouchInput();
         state.inputStarted = true;
     }
-    // The motion sensors are read here once their layer exists.
+    ReadGyroscope();
+    ReadAccelerometer();
     PublishTouches();
 }
 

@@ -85,8 +85,8 @@ bool EngineDeferSystemGesturesLeft();
 bool EngineDeferSystemGesturesBottom();
 bool EngineDeferSystemGesturesRight();
 
-// Input and sensors: joystick axes, key names and view touch modes reach the
-// legacy input; keys, buttons, key commands and the motion sensors are not
+// Input and sensors: joystick axes and buttons, key names, motion readings and
+// view touch modes reach the legacy input; keys and key commands are not
 // taken yet.
 void EngineSetJoystickAxis(int32_t joystick, int32_t axis, float value);
 void EngineSetJoystickButton(int32_t keyCode, bool pressed);

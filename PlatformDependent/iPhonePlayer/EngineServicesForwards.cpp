@@ -2,7 +2,9 @@
 // facts. Those whose engine owner does not exist yet (the legacy input
 // manager; the input-system back end) are named no-ops that answer defaults.
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Classes/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
+#include "PlatformDependent/iPhonePlayer/MotionInput.h"
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
@@ -120,7 +122,16 @@ void EngineSetJoystickAxis(int32_t joystick, int32_t axis, float value)
     if (InputManager* input = GetInputManagerPtr())
         input->SetJoystickAxis(joystick, axis, value);
 }
-void EngineSetJoystickButton(int32_t, bool) {}
+
+// Controller buttons arrive as the keys of their names, by the road of the
+// hardware keys' legacy half (the input-system back end has its own devices).
+void EngineSetJoystickButton(int32_t keyCode, bool pressed)
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (!settings || !settings->m_DisableOldInputManagerSupport)
+        ProcessKeyEvent(keyCode, pressed);
+}
+
 void EngineSetKeyState(int32_t keyCode, bool pressed)
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
@@ -137,13 +148,13 @@ void EngineSendKeyCommand(const char* input)
         SendKeyCommandText(input ? input : "");
 }
 int32_t EngineKeyCodeFromName(const char* name) { return KeyCodeFromName(name); }
-void EngineSetGyroRotationRate(float, float, float) {}
-void EngineSetDeviceMotionRotationRate(float, float, float) {}
-void EngineSetGravity(float, float, float) {}
-void EngineSetUserAcceleration(float, float, float) {}
-void EngineSetAttitude(float, float, float, float) {}
-void EngineAddAcceleration(float, float, float, double) {}
-bool EngineIsGyroAvailable() { return false; }
+void EngineSetGyroRotationRate(float x, float y, float z) { SetGyroRotationRate(x, y, z); }
+void EngineSetDeviceMotionRotationRate(float x, float y, float z) { SetDeviceMotionRotationRate(x, y, z); }
+void EngineSetGravity(float x, float y, float z) { SetGravity(x, y, z); }
+void EngineSetUserAcceleration(float x, float y, float z) { SetUserAcceleration(x, y, z); }
+void EngineSetAttitude(float x, float y, float z, float w) { SetAttitude(x, y, z, w); }
+void EngineAddAcceleration(float x, float y, float z, double timestamp) { AddAccelerationSample(x, y, z, timestamp); }
+bool EngineIsGyroAvailable() { return IsGyroscopeAvailable(); }
 void EngineSetViewTouchMode(ShellView* view, int32_t mode) { SetViewTouchMode(view, mode); }
 
 // Empty when the folder is unavailable.

@@ -1,10 +1,10 @@
 // The engine's start in stages and its shutdown.
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "Classes/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
 #include "PlatformDependent/iPhonePlayer/EngineSaving.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"

@@ -1,14 +1,13 @@
-// The game controllers the platform reports: none yet.
-#include <cstdio>
+// The game controllers the platform reports: the shell's joysticks.
+#include "Classes/Joysticks.h"
 #include "Runtime/Misc/PlatformLayer.h"
 
 int GetGameControllerCount()
 {
-    return 0;
+    return QueryJoystickCount();
 }
 
-void GetGameControllerName(int, char* buffer, size_t size)
+void GetGameControllerName(int index, char* buffer, size_t size)
 {
-    if (buffer && size)
-        snprintf(buffer, size, "%s", "unknown");
+    QueryJoystickName(index, buffer, size);
 }

@@ -1,6 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Classes/Joysticks.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/ShellView.h"
+#include "PlatformDependent/iPhonePlayer/MotionInput.h"
 #include "PlatformDependent/iPhonePlayer/TouchTable.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlatformLayer.h"
@@ -195,6 +197,7 @@ void InputInit()
     {
         State().frame = 1;
         ResetTouches();
+        ClearAccelerationSamples();
         ResetMouseEmulation();
     }
 }
@@ -202,7 +205,10 @@ void InputInit()
 void InputShutdown()
 {
     if (State().legacyInputEnabled)
+    {
         ResetTouches();
+        ClearAccelerationSamples();
+    }
 }
 
 bool IsLegacyInputEnabled()
@@ -214,6 +220,12 @@ void ResetTouchInput()
 {
     State().frame = 1;
     ResetTouches();
+    ClearAccelerationSamples();
+}
+
+uint32_t GetTouchFrame()
+{
+    return State().frame;
 }
 
 void ResetTouchInputForTests(bool legacyInputEnabled)
@@ -307,7 +319,7 @@ void PublishTouches()
     }
     state.highWater = highWater;
     EmulateMouseFromTouches();
-    // The game controllers are polled by their own layer.
+    PollJoysticks();
 }
 
 uint32_t GetTouchCount()

@@ -38,6 +38,8 @@ void HandleTouches(const ShellTouchSet& changed, const ShellTouchSet& all);
 // ones and emulates the mouse.
 void PublishTouches();
 uint32_t GetTouchCount();
+// The touch frame: 1 after start-up and every reset, one more at every publish.
+uint32_t GetTouchFrame();
 // False for an index at or past the published count.
 bool GetTouch(uint32_t index, Touch& out);
 // Published fingers that are not finished and not indirect.

@@ -35,17 +35,23 @@ JoystickNameTable::JoystickNameTable()
 {
 }
 
-void JoystickNameTable::RefreshControllerNames()
+void RefreshJoystickNames(dynamic_array<core::string>& names, const GameControllerSource* source)
 {
-    m_ControllerNames.clear();
-    const int count = m_Source.count();
+    const GameControllerSource& from = source ? *source : kPlatformControllers;
+    names.clear();
+    const int count = from.count();
     for (int i = 0; i < count; ++i)
     {
-        char text[kControllerNameSize] = {};
-        m_Source.name(i, text, sizeof(text));
-        text[kControllerNameSize - 1] = '\0';
-        m_ControllerNames.push_back(core::string(text, kMemInput));
+        char text[JoystickNameTable::kControllerNameSize] = {};
+        from.name(i, text, sizeof(text));
+        text[sizeof(text) - 1] = '\0';
+        names.push_back(core::string(text, kMemInput));
     }
+}
+
+void JoystickNameTable::RefreshControllerNames()
+{
+    RefreshJoystickNames(m_ControllerNames, &m_Source);
 }
 
 int32_t JoystickNameTable::GetIndex(const char* name, bool addWhenMissing)

@@ -26,6 +26,11 @@ struct GameControllerSource
     void (*name)(int index, char* buffer, uint64_t size);
 };
 
+// Empties the list, then appends the name of each controller the source
+// reports, in index order, each read through a 128-byte buffer; without a
+// source, the platform layer's controllers.
+void RefreshJoystickNames(dynamic_array<core::string>& names, const GameControllerSource* source = nullptr);
+
 // The joystick number of the device (added when missing); -1 for a null name.
 int32_t RegisterInputDeviceName(const char* name);
 // Sets the connected flag of every device entry with that name.

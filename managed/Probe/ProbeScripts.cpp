@@ -81,4 +81,23 @@ struct TouchProbe : Probe
 KX_CLASS(kProbeImage, "QuarnProbe", "TouchProbe", TouchProbe, Probe)
     KX_METHOD(Update)
 KX_END()
+
+// Prints the default "Horizontal" and "Vertical" axes in each Update, which
+// game controllers move; the eighth asks to quit.
+struct PadProbe : Probe
+{
+    void Update()
+    {
+        char line[96];
+        snprintf(line, sizeof(line), "axes %g %g", QuarnEngine::Input::GetAxisRaw(KavexStringNew("Horizontal")),
+                 QuarnEngine::Input::GetAxisRaw(KavexStringNew("Vertical")));
+        WriteLine(line);
+        if (++m_Updates == 8)
+            Quit();
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "PadProbe", PadProbe, Probe)
+    KX_METHOD(Update)
+KX_END()
 } // namespace QuarnProbe

@@ -382,3 +382,48 @@ TEST_F(PlayerEndToEndTest, AScriptReadsTheScriptedTouchesFrameByFrame)
     };
     EXPECT_EQ(updates, expected) << run.output;
 }
+
+// One object with the pad probe: it prints the default axes each frame.
+const char* const kPadProbeManagers = R"([
+    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
+    {"id": 6, "class": "KavexManager", "fields": {
+        "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 33}],
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnProbe.dll"],
+        "m_AssemblyTypes": [2, 2, 2, 2]
+    }},
+    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}}
+])";
+
+const char* const kPadProbeAssets = R"([
+    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 33}]}},
+    {"id": 33, "class": "KavexScript", "fields": {"m_Name": "PadProbe", "m_ClassName": "PadProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
+])";
+
+const char* const kPadProbeLevel = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
+        "m_Name": "Pads", "m_IsActive": 1}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+    {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 33}}}
+])";
+
+TEST_F(PlayerEndToEndTest, AScriptedPadMovesTheDefaultAxes)
+{
+    const std::string data = BuildData("pads", kProbeManifest, kPadProbeManagers,
+                                       {{"level0.json", kPadProbeLevel}, {"globalgamemanagers.assets.json", kPadProbeAssets}});
+    const std::string script = m_Root + "/pads.txt";
+    std::ofstream(script) << "1 pad 1 connect\n"
+                             "1 accel 0 0 -1\n"
+                             "2 pad 1 axis left-y 1\n"
+                             "3 pad 1 axis left-x -1\n";
+    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", "--input", script, data});
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> axes;
+    for (const std::string& line : ProbeLines(run.output))
+        if (line.find("axes") != std::string::npos && (axes.empty() || axes.back() != line))
+            axes.push_back(line);
+    // Stick up is "Vertical" 1: the joystick's y grows downward and the axis inverts it.
+    const std::vector<std::string> expected = {"probe Pads: axes 0 0", "probe Pads: axes 0 1", "probe Pads: axes -1 1"};
+    EXPECT_EQ(axes, expected) << run.output;
+}

@@ -7,13 +7,13 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "Classes/MotionSensors.h"
 #include "Classes/ShellSetup.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellDisplayLink.h"
 #include "Platform/Shell/ShellLog.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellView.h"
-#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
@@ -42,7 +42,7 @@ protected:
         ShellView::ResetForTests();
         SetConsolePrintHook(nullptr);
         SetShellLogSinkForTests(&DiscardSystemLog);
-        SetGyroscopeInputAllowed(true);
+        SetGyroscopeFeatureEnabled(true);
         SetPreciseStylusInputAllowed(true);
     }
 };
@@ -160,7 +160,7 @@ TEST_F(ShellSetupTest, TheTracerComesFromTheProcessStatus)
 TEST_F(ShellSetupTest, OptionalFeaturesAreOffForTheRun)
 {
     ConfigureOptionalFeatures();
-    EXPECT_FALSE(IsGyroscopeInputAllowed());
+    EXPECT_FALSE(IsGyroscopeFeatureEnabled());
     EXPECT_FALSE(IsPreciseStylusInputAllowed());
 }
 } // namespace

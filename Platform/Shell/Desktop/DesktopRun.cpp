@@ -4,6 +4,7 @@
 #include <limits>
 #include "Platform/Shell/Desktop/DesktopKeys.h"
 #include "Platform/Shell/Desktop/DesktopPointerInput.h"
+#include "Platform/Sensors/SDLGameControllers.h"
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellDisplayLink.h"
@@ -18,6 +19,7 @@ void ShellDesktopRun::RunInWindow(ShellApplication& application, const ShellRunC
 {
     ShellDesktopRun run(application, configuration);
     run.Run();
+    ShellCloseSDLControllers();
 }
 
 int32_t ShellDesktopRun::GetFrameLimit() const
@@ -36,6 +38,7 @@ bool ShellDesktopRun::BeginFrame()
     while (SDL_PollEvent(&event))
     {
         DesktopPointerTakeEvent(event);
+        ShellHandleSDLControllerEvent(event);
         if (event.type == SDL_QUIT)
             open = false;
         DeliverDesktopKeyEvent(event);

@@ -22,6 +22,8 @@ protected:
     int32_t GetFrameLimit() const override;
     bool BeginFrame() override;
     void EndFrame() override;
+    // A desktop machine has no motion sensors.
+    bool UsesScriptedSensors() const override { return false; }
 
 private:
     void Resize(int widthPixels, int heightPixels);

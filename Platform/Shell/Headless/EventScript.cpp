@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Platform/Shell/Headless/KeyScriptVerb.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
+#include "Platform/Shell/Headless/SensorScriptVerb.h"
 #include "Platform/Shell/Headless/TouchScriptVerb.h"
 
 namespace
@@ -34,6 +35,8 @@ constexpr Verb kVerbs[] = {
     {"rotate", 1, 1, &CheckRotateScriptArguments}, // the device turns to interface orientation O (1 to 4)
     {"key", 2, 2, &CheckKeyScriptArguments},       // down|up NAME: a hardware key
     {"kbd", 1, 2, &CheckKeyboardScriptArguments},  // type TEXT | done | cancel: the on-screen keyboard
+    {"accel", 3, 3, &CheckAccelScriptArguments},   // the accelerometer reads X Y Z (g)
+    {"pad", 2, 4, &CheckPadScriptArguments},       // N connect|disconnect | N BUTTON down|up | N axis A V
 };
 
 constexpr int32_t kMaxFrame = 2147483647;

@@ -1,9 +1,11 @@
 #include "Platform/Shell/Headless/HeadlessRun.h"
 #include <csignal>
 #include <cstring>
+#include "Platform/Sensors/ShellMotion.h"
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/Headless/KeyScriptVerb.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
+#include "Platform/Shell/Headless/SensorScriptVerb.h"
 #include "Platform/Shell/Headless/TouchScriptVerb.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellCommandLine.h"
@@ -107,6 +109,10 @@ void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
         RunKeyScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, kKeyboardScriptVerb) == 0)
         RunKeyboardScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, kAccelScriptVerb) == 0)
+        RunAccelScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, kPadScriptVerb) == 0)
+        RunPadScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, "screenshot") == 0)
         ShellRequestScreenshot(m_Configuration.script->GetArgument(event, 0).c_str());
     else if (std::strcmp(verb, kRotateScriptVerb) == 0)
@@ -202,6 +208,8 @@ void ShellHeadlessRun::Run()
 {
     ScopedTerminationSignals signals;
     gEndRequested = 0;
+    if (UsesScriptedSensors())
+        ShellUseScriptedMotion();
     ShellApplicationDelegate& delegate = *m_Application.GetDelegate();
     delegate.WillFinishLaunching();
     delegate.DidFinishLaunching();
@@ -218,4 +226,6 @@ void ShellHeadlessRun::Run()
     ShellPostNotification(kShellApplicationWillTerminateNotification, &m_Application);
     ResetScriptTouches();
     ShellReleaseHardwareKeys();
+    ResetScriptPads();
+    ResetShellMotion();
 }

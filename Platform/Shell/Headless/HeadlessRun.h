@@ -28,6 +28,8 @@ protected:
     virtual bool BeginFrame() { return true; }
     // After the frame's refresh: the virtual clock's step.
     virtual void EndFrame();
+    // The machine's accelerometer is the event script's.
+    virtual bool UsesScriptedSensors() const { return true; }
     // Each step tells the delegate, then posts its notification; a step the
     // application is already past (resigning while inactive) is not repeated.
     void BecomeActive();

@@ -7,13 +7,18 @@
 #include <vector>
 #include "Classes/QuarnAppController.h"
 #include "Classes/DisplayManager.h"
+#include "Classes/MotionSensors.h"
+#include "Classes/SensorEngineCalls.h"
+#include "Platform/Sensors/ShellMotion.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "PlatformDependent/iPhonePlayer/MotionInput.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
@@ -514,5 +519,40 @@ TEST_F(EngineEntryTest, TheSeedSetsTheRandomStateAndTheTimeSourceTheClock)
     EngineSetTimeSource([] { return 2.5; });
     EXPECT_EQ(GetTimeSinceStartup(), 2.5);
     EngineSetTimeSource(nullptr);
+}
+TEST_F(EngineEntryTest, TheFramesInputReadsTheMotionSensorsIntoTheTouchFrameItPublishes)
+{
+    SensorEngineCalls calls = GetSensorEngineCalls();
+    calls.getAccelerometerFrequency = [] { return 60; };
+    SetSensorEngineCalls(&calls);
+    SetSplashScreenScriptForTests(false, true, true);
+    StopMotionSensors(); // the graphics start of other tests started them on a machine without sensors
+    ShellUseScriptedMotion();
+    StartMotionSensors();
+    ResetTouchInputForTests(true);
+    ShellAccelerometerData data;
+    data.acceleration = {1.0, 2.0, 3.0};
+    data.timestamp = 1.0;
+    ShellPushAccelerometerSample(data);
+    EngineUpdateInput();
+    EXPECT_EQ(GetAccelerationSampleCount(), 1u);
+    EXPECT_EQ(GetCurrentAcceleration(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(GetAttitude(), Quaternionf::identity) << "portrait, no device motion";
+
+    data.acceleration = {4.0, 5.0, 6.0};
+    data.timestamp = 1.5;
+    ShellPushAccelerometerSample(data);
+    EngineUpdateInput();
+    AccelerationSample sample{};
+    ASSERT_EQ(GetAccelerationSampleCount(), 1u) << "each frame's own samples";
+    ASSERT_TRUE(GetAccelerationSample(0, sample));
+    EXPECT_EQ(sample.x, 4.0f);
+    EXPECT_EQ(sample.deltaTime, 0.5f);
+
+    StopMotionSensors();
+    ResetShellMotion();
+    ResetMotionInputForTests();
+    ResetTouchInputForTests(true);
+    SetSensorEngineCalls(nullptr);
 }
 } // namespace

@@ -16,25 +16,22 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/Touch.h"
+#include "tests/PlatformDependent/iPhonePlayer/LegacyInputTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
 {
 // A main view of 320 x 480 points on a screen of 640 x 960 pixels.
-class TouchInputTest : public ObjectModelTest
+class TouchInputTest : public LegacyInputTest
 {
 protected:
     void SetUp() override
     {
-        ObjectModelTest::SetUp();
-        m_Input = NewRegisteredObject<InputManager>();
-        SetManagerAtIndex(kManagerInputManager, m_Input);
-        CreateScreenManager();
+        LegacyInputTest::SetUp();
         GetScreenManager().SetResolution(640, 960);
         m_View.SetBounds(320.0, 480.0);
         ShellSetTouchView(&m_View);
-        ResetTouchInputForTests(true);
         GetGUIEventManager().Clear();
     }
     void TearDown() override
@@ -45,9 +42,7 @@ protected:
         ResetTouchInputForTests(true);
         GetGUIEventManager().Clear();
         ShellSetTouchView(nullptr);
-        DestroyScreenManager();
-        SetManagerAtIndex(kManagerInputManager, nullptr);
-        ObjectModelTest::TearDown();
+        LegacyInputTest::TearDown();
     }
 
     // One kit event for finger `id`: began creates it, the others move it on.
@@ -98,7 +93,6 @@ protected:
         return events;
     }
 
-    InputManager* m_Input = nullptr;
     ShellView m_View;
     std::map<int, ShellTouch*> m_Fingers;
     std::set<int> m_Lost;

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "Platform/Sensors/ShellGameController.h"
+#include "Platform/Sensors/ShellMotion.h"
 #include "Platform/Shell/Desktop/DesktopRun.h"
+#include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellDisplayLink.h"
@@ -143,5 +146,25 @@ TEST_F(DesktopRunTest, FramesLimitTheRunWhenGivenAndAnEmptySizeIsNoResize)
     EXPECT_EQ(gDesktopEvents[0], "did become active");
     EXPECT_EQ(gDesktopEvents[1], "resize 500x250");
     EXPECT_EQ(std::count(gDesktopEvents.begin(), gDesktopEvents.end(), "resize 500x250"), 1);
+}
+TEST_F(DesktopRunTest, TheDesktopMachineHasNoAccelerometerWhileTheScriptsPadsStillConnect)
+{
+    ShellAddObserver(
+        kShellApplicationWillTerminateNotification,
+        [](const ShellNotification&, void*) {
+            gDesktopEvents.push_back("pads " + std::to_string(ShellGameControllerCount()) +
+                                     (ShellGetMotionHardware().accelerometer ? " accelerometer" : ""));
+        },
+        this);
+    ShellEventScript script;
+    const char text[] = "0 pad 1 connect\n0 accel 0 0 -1\n";
+    char error[256] = {};
+    ASSERT_TRUE(script.Parse(text, sizeof(text) - 1, "events", error, sizeof(error))) << error;
+    ShellRunConfiguration configuration;
+    configuration.run = &ShellDesktopRun::RunInWindow;
+    configuration.script = &script;
+    ShellApplication::Configure(configuration);
+    ASSERT_EQ(ShellApplication::Run(0, nullptr, nullptr, "DesktopRunProbe"), 0);
+    EXPECT_EQ(gDesktopEvents.back(), "pads 1");
 }
 } // namespace

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Platform/Sensors/ShellGameController.h"
+#include "Platform/Sensors/ShellMotion.h"
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellClock.h"
@@ -208,6 +210,25 @@ TEST_F(HeadlessRunTest, ScreenEventsConnectAndDisconnectAKitScreenBeforeTheFrame
     EXPECT_EQ(gEvents, expected);
     EXPECT_EQ(ShellScreen::GetScreenCount(), 1u);
     ShellScreen::ResetForTests();
+}
+
+TEST_F(HeadlessRunTest, TheScriptsPadsAndAccelerometerLiveForTheRun)
+{
+    ShellAddObserver(
+        kShellApplicationWillTerminateNotification,
+        [](const ShellNotification&, void*) {
+            const ShellGameController* pad = ShellGameControllerAt(0);
+            gEvents.push_back("pads " + std::to_string(ShellGameControllerCount()) + (pad && pad->GetGamepad().buttonA.pressed ? " a" : "") +
+                              (ShellGetMotionHardware().accelerometer ? " accelerometer" : ""));
+        },
+        this);
+    const ShellEventScript script = Script("0 pad 1 connect\n1 pad 1 a down\n1 accel 0 0 -1\n");
+    ShellRunConfiguration configuration;
+    configuration.script = &script;
+    EXPECT_EQ(RunFrames(configuration), 2u);
+    EXPECT_EQ(gEvents.back(), "pads 1 a accelerometer");
+    EXPECT_EQ(ShellGameControllerCount(), 0u) << "disconnected at the end";
+    EXPECT_FALSE(ShellGetMotionHardware().accelerometer);
 }
 
 TEST_F(HeadlessRunTest, AResizeEventResizesTheWindowBeforeItsFramesRefresh)
