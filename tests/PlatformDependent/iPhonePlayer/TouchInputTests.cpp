@@ -84,12 +84,15 @@ protected:
             text += (text.empty() ? "" : " ") + std::to_string(touch.fingerId) + ":" + std::to_string(touch.phase);
         return text;
     }
+    // The pointer's events only: each publish also polls the controllers, whose
+    // released buttons queue key-ups every frame.
     std::vector<InputEvent> TakeGuiEvents()
     {
         std::vector<InputEvent> events;
         InputEvent event;
         while (GetGUIEventManager().PopEvent(event))
-            events.push_back(event);
+            if (event.type != InputEvent::kKeyUp && event.type != InputEvent::kKeyDown)
+                events.push_back(event);
         return events;
     }
 
