@@ -6,43 +6,19 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Utilities/CityHash.h"
+#include "Runtime/Shaders/ShaderText.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
 const char kNoPropertyName[] = "<noninit>";
-constexpr size_t kNameAlignment = 16;
-
-struct TextHash
-{
-    uint32_t operator()(const char* text) const
-    {
-        const uint64_t hash = CityHash64(text, std::strlen(text));
-        return static_cast<uint32_t>(hash ^ (hash >> 32));
-    }
-};
-
-struct TextEqual
-{
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
-};
-
-char* CopyText(const char* text)
-{
-    const size_t length = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(AllocateMemory(length, kNameAlignment, kMemShader, 0, __FILE__, __LINE__));
-    if (copy)
-        std::memcpy(copy, text, length);
-    return copy;
-}
 } // namespace
 
 // The map owns every key copy; the array points at the dynamic ones by id.
 struct PropertyNameTable::Storage
 {
-    core::hash_map<const char*, int32_t, TextHash, TextEqual> ids{kMemShader};
+    core::hash_map<const char*, int32_t, ShaderTextHash, ShaderTextEqual> ids{kMemShader};
     dynamic_array<const char*> names{kMemDynamicArray};
 };
 
@@ -75,7 +51,7 @@ void PropertyNameTable::Cleanup()
         return;
     ReadWriteSpinLock::AutoWriteLock lock(m_Lock);
     for (const auto& entry : m_Map->ids)
-        FreeMemory(const_cast<char*>(entry.first), kMemShader);
+        FreeShaderText(entry.first);
     m_Map->~Storage();
     FreeMemory(m_Map, kMemShader);
     m_Map = nullptr;
@@ -128,7 +104,7 @@ int32_t PropertyNameTable::Intern(const char* text)
 
     // Classify and copy outside the lock; the write section only numbers and inserts.
     const int32_t builtin = ClassifyBuiltinShaderPropertyName(text);
-    char* copy = CopyText(text);
+    char* copy = CopyShaderText(text);
     if (!copy)
         return -1;
     ReadWriteSpinLock::AutoWriteLock lock(m_Lock);
@@ -137,7 +113,7 @@ int32_t PropertyNameTable::Intern(const char* text)
     if (inserted.first == m_Map->ids.end() || !inserted.second)
     {
         // Another thread interned the text first (or the map could not grow).
-        FreeMemory(copy, kMemShader);
+        FreeShaderText(copy);
         return inserted.first == m_Map->ids.end() ? -1 : inserted.first->second;
     }
     if (builtin == -1)
