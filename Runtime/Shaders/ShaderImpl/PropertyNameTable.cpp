@@ -96,10 +96,11 @@ void PropertyNameTable::Init(FastPropertyName& name, const char* text)
 
 int32_t PropertyNameTable::Intern(const char* text)
 {
-    if (!m_Map || !text || std::strcmp(text, kNoPropertyName) == 0)
+    if (!m_Map || !text)
         return -1;
     const int32_t known = Lookup(text);
-    if (known != -1)
+    // "<noninit>" never enters the map, so known texts skip its test.
+    if (known != -1 || std::strcmp(text, kNoPropertyName) == 0)
         return known;
 
     // Classify and copy outside the lock; the write section only numbers and inserts.
