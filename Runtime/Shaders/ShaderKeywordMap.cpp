@@ -226,6 +226,12 @@ void ShaderGlobalKeywordMap::SetCount(int32_t count)
     SetEntryCount(count);
 }
 
+uint32_t ShaderGlobalKeywordMap::GetKeywordCount() const
+{
+    ReadWriteSpinLock::AutoReadLock lock(m_Lock);
+    return GetCount();
+}
+
 void ShaderGlobalKeywordMap::ResetToBuiltins()
 {
     {
@@ -283,7 +289,7 @@ int32_t FindGlobalKeywordIndex(const char* name)
 
 uint32_t GetGlobalKeywordCount()
 {
-    return gGlobalKeywordMap ? gGlobalKeywordMap->GetCount() : 0;
+    return gGlobalKeywordMap ? gGlobalKeywordMap->GetKeywordCount() : 0;
 }
 
 const char* GetGlobalKeywordName(int32_t index)

@@ -85,6 +85,7 @@ public:
     const char* GetName(int32_t index) const override;
     int32_t GetType(int32_t index) const override;
     void SetCount(int32_t count) override;
+    uint32_t GetKeywordCount() const;
     // Back to the built-in keywords alone (tests).
     void ResetToBuiltins();
 

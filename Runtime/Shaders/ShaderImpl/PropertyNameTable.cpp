@@ -36,6 +36,7 @@ void PropertyNameTable::Initialize()
     if (!memory)
         return;
     m_Map = new (memory) Storage();
+    m_WasInitialized = true;
     m_NextDynamicID = 0;
     Intern("");
     const Deferred* records = m_GrownDeferred ? m_GrownDeferred : m_FixedDeferred;
@@ -87,7 +88,8 @@ void PropertyNameTable::Init(FastPropertyName& name, const char* text)
 {
     if (!m_Map)
     {
-        if (text)
+        // After a shut-down nothing would fill the record before its owner is gone.
+        if (text && !m_WasInitialized)
             Defer(name, text);
         return;
     }

@@ -25,8 +25,9 @@ public:
     void Cleanup();
     bool IsInitialized() const { return m_Map != nullptr; }
 
-    // Sets the name's id for the text; before Initialize, records the name
-    // (its text must outlive the start-up) and leaves the id as it is.
+    // Sets the name's id for the text; before the first Initialize, records
+    // the name (its text must outlive the start-up) and leaves the id as it
+    // is; after Cleanup, leaves it as it is.
     void Init(FastPropertyName& name, const char* text);
     // The id of the text, or -1 when the table has not started.
     int32_t Intern(const char* text);
@@ -55,6 +56,7 @@ private:
     mutable ReadWriteSpinLock m_Lock;
     Storage* m_Map = nullptr;
     int32_t m_NextDynamicID = 0;
+    bool m_WasInitialized = false;
     Deferred m_FixedDeferred[kFixedDeferredCount] = {};
     Deferred* m_GrownDeferred = nullptr;
     uint32_t m_DeferredCount = 0;

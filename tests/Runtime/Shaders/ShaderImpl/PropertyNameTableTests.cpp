@@ -128,7 +128,11 @@ TEST_F(PropertyNameTableTest, TheTableStartsAgainAfterCleanup)
     m_Table->Cleanup();
     EXPECT_FALSE(m_Table->IsInitialized());
     EXPECT_EQ(m_Table->Intern("_BeforeCleanup"), -1);
+    FastPropertyName late;
+    m_Table->Init(late, "_LateName");
+    EXPECT_EQ(m_Table->GetDeferredCount(), 0u) << "a name made after shut-down is not recorded";
     m_Table->Initialize();
+    EXPECT_EQ(late.index, -1);
     EXPECT_EQ(m_Table->Intern("_AfterCleanup"), 1);
 }
 } // namespace
