@@ -1,29 +1,42 @@
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
-#include <cstring>
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 
 namespace
 {
-constexpr const char* kBuiltinVectorNames[kShaderVecBuiltinCount] = {
-    "quarn_SHAr", "quarn_SHAg", "quarn_SHAb", "quarn_SHBr", "quarn_SHBg", "quarn_SHBb", "quarn_SHC",
-};
-}
-
-const char* GetBuiltinShaderPropertyName(ShaderPropertyID id)
+void EnsureBuiltinNames()
 {
-    const int32_t slot = id.index - kFirstSHShaderProperty.index;
-    if (slot < 0 || slot >= kShaderVecBuiltinCount)
-        return nullptr;
-    return kBuiltinVectorNames[slot];
+    // The tables are built at start-up; a later rebuild (after a device
+    // shut-down) is the only write, and it happens before threads read them.
+    if (!BuiltinShaderParamNames::IsInitialized())
+        BuiltinShaderParamNames::Initialize();
 }
+} // namespace
 
-ShaderPropertyID FindBuiltinShaderProperty(const char* name)
+int32_t ClassifyBuiltinShaderPropertyName(const char* name)
 {
     if (!name)
-        return ShaderPropertyID{};
-    for (int32_t i = 0; i < kShaderVecBuiltinCount; ++i)
+        return -1;
+    EnsureBuiltinNames();
+    int32_t index = -1;
+    if (GetBuiltinVectorIndex(name, index))
+        return kBuiltinShaderVectorBits | index;
+    if (GetBuiltinMatrixIndex(name, index))
+        return kBuiltinShaderMatrixBits | index;
+    if (GetBuiltinTextureIndex(name, index))
+        return kBuiltinShaderTextureBits | index;
+    return -1;
+}
+
+const char* GetBuiltinShaderPropertyName(int32_t id)
+{
+    if (!IsBuiltinShaderPropertyID(id))
+        return nullptr;
+    EnsureBuiltinNames();
+    const int32_t index = id & kBuiltinShaderIndexMask;
+    switch (id & kBuiltinShaderKindMask)
     {
-        if (std::strcmp(kBuiltinVectorNames[i], name) == 0)
-            return GetBuiltinShaderVectorID(static_cast<BuiltinShaderVectorIndex>(i));
+        case kBuiltinShaderVectorBits: return GetBuiltinVectorName(index);
+        case kBuiltinShaderMatrixBits: return GetBuiltinMatrixName(index);
+        default: return GetBuiltinTextureName(index);
     }
-    return ShaderPropertyID{};
 }

@@ -1,9 +1,9 @@
 #pragma once
-// Ids of the built-in shader properties the engine sets itself. Built-in
-// vector ids carry the top bits 01 over their index in the built-in vector
-// table; the seven spherical-harmonics vectors sit at 68-74 there, in
-// shader-vector order. Names interned at run time count from 0 and never
-// reach these bits.
+// Ids of the built-in shader properties the engine sets itself. The two high
+// bits of an id give its kind: 00 a dynamic name, 01 a built-in vector, 10 a
+// built-in matrix, 11 a built-in texture; the low 30 bits index the kind's
+// table of the graphics device's built-in parameter names. The seven
+// spherical-harmonics vectors sit at 68-74 of the vector table.
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 enum BuiltinShaderVectorIndex : int32_t
@@ -20,6 +20,10 @@ enum BuiltinShaderVectorIndex : int32_t
 
 inline constexpr int kSHShaderVectorCount = 7;
 inline constexpr int32_t kBuiltinShaderVectorBits = 0x40000000;
+inline constexpr int32_t kBuiltinShaderMatrixBits = static_cast<int32_t>(0x80000000u);
+inline constexpr int32_t kBuiltinShaderTextureBits = static_cast<int32_t>(0xC0000000u);
+inline constexpr int32_t kBuiltinShaderKindMask = static_cast<int32_t>(0xC0000000u);
+inline constexpr int32_t kBuiltinShaderIndexMask = 0x3FFFFFFF;
 inline constexpr int32_t kFirstSHBuiltinVectorIndex = 68;
 inline constexpr ShaderPropertyID kFirstSHShaderProperty{kBuiltinShaderVectorBits | kFirstSHBuiltinVectorIndex};
 
@@ -28,7 +32,24 @@ constexpr ShaderPropertyID GetBuiltinShaderVectorID(BuiltinShaderVectorIndex ind
     return ShaderPropertyID{kFirstSHShaderProperty.index + index};
 }
 
-// The property's name ("quarn_SHAr", ...); null for an id that is not built in.
-const char* GetBuiltinShaderPropertyName(ShaderPropertyID id);
+// True for the ids of the three built-in kinds (-1 is none of them).
+constexpr bool IsBuiltinShaderPropertyID(int32_t id)
+{
+    return id != -1 && (id & kBuiltinShaderKindMask) != 0;
+}
+
+// The built-in id of a name (vectors, then matrices, then textures, aliases
+// and array names included); -1 when it names none.
+int32_t ClassifyBuiltinShaderPropertyName(const char* name);
+// The table's name of a built-in id; "<noninit>" past its table; null for
+// -1 and dynamic ids.
+const char* GetBuiltinShaderPropertyName(int32_t id);
+inline const char* GetBuiltinShaderPropertyName(ShaderPropertyID id)
+{
+    return GetBuiltinShaderPropertyName(id.index);
+}
 // The built-in id of a name; invalid when it names none.
-ShaderPropertyID FindBuiltinShaderProperty(const char* name);
+inline ShaderPropertyID FindBuiltinShaderProperty(const char* name)
+{
+    return ShaderPropertyID{ClassifyBuiltinShaderPropertyName(name)};
+}

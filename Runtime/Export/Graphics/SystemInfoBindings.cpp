@@ -6,47 +6,14 @@
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Shaders/FormatSupportQueries.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
-constexpr int32_t kUsageSample = 0;
-constexpr int32_t kUsageRender = 4;
-constexpr int32_t kRenderTextureFormatNone = 29;
-// The numeric-type and layout bits two compatible formats share.
-constexpr uint32_t kComparedFlags = kFormatPropertyCompressed | kFormatPropertyPacked | kFormatPropertySRGB |
-                                    kFormatPropertyNormalized | kFormatPropertyUnsigned | kFormatPropertySigned |
-                                    kFormatPropertyInteger | kFormatPropertyFloat | kFormatPropertyDepth |
-                                    kFormatPropertyStencil;
-
 ScriptingStringPtr StringOrNull(const char* text)
 {
     return text ? Scripting::NewString(text) : nullptr;
-}
-
-bool UsageBit(uint32_t format, int32_t usage)
-{
-    return GetGraphicsCaps().IsFormatSupported(format, usage);
-}
-
-bool IsSupportedFor(uint32_t format, int32_t usage)
-{
-    if (format == 0 || format >= kGraphicsFormatCount || !UsageBit(format, usage))
-        return false;
-    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
-    if (usage >= 0 && usage <= 2)
-        return UsageBit(format, kUsageSample) && desc.textureFormat != 0;
-    if (usage == 4 || usage == 5 || (usage >= 9 && usage <= 14))
-        return UsageBit(format, kUsageRender) &&
-               (desc.renderTextureFormat != kRenderTextureFormatNone || GetGraphicsCaps().hasRenderTargetsOfAnyFormat);
-    return true;
-}
-
-bool SameDescription(const GraphicsFormatDesc& a, const GraphicsFormatDesc& b)
-{
-    return a.blockSize == b.blockSize && a.blockWidth == b.blockWidth && a.blockHeight == b.blockHeight &&
-           a.blockDepth == b.blockDepth && a.colorComponents == b.colorComponents &&
-           a.alphaComponents == b.alphaComponents && (a.flags & kComparedFlags) == (b.flags & kComparedFlags);
 }
 } // namespace
 
@@ -82,39 +49,22 @@ int32_t SystemInfoBindings::GetDeviceType()
 
 bool SystemInfoBindings::SupportsTextureFormatNative(int32_t textureFormat)
 {
-    const uint32_t format = ::GetGraphicsFormat(textureFormat, false);
-    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
-    // Uncompressed integer formats may be met by a compatible one; compressed and float formats must be supported themselves.
-    const bool mayFallBack = !(desc.flags & (kFormatPropertyCompressed | kFormatPropertyFloat));
-    return GetGraphicsCaps().IsFormatSupported(format, kUsageSample, mayFallBack ? 1 : 0);
+    return SystemInfo::SupportsTextureFormatNative(textureFormat);
 }
 
 bool SystemInfoBindings::IsFormatSupported(int32_t format, int32_t usage)
 {
-    return IsSupportedFor(uint32_t(format), usage);
+    return SystemInfo::IsFormatSupported(uint32_t(format), usage);
 }
 
 int32_t SystemInfoBindings::GetCompatibleFormat(int32_t format, int32_t usage)
 {
-    const uint32_t requested = uint32_t(format) < kGraphicsFormatCount ? uint32_t(format) : 0;
-    if (IsSupportedFor(requested, usage))
-        return int32_t(requested);
-    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(requested);
-    if (!(desc.flags & kFormatPropertyCompressed))
-        for (uint32_t candidate = 0; candidate < kGraphicsFormatCount; ++candidate)
-        {
-            const GraphicsFormatDesc& other = GetGraphicsFormatDesc(candidate);
-            const bool lowAlphaAllowed = !(other.flags & kFormatPropertyLowPrecisionAlpha) || (desc.flags & kFormatPropertyLowPrecisionAlpha);
-            if (IsSupportedFor(candidate, usage) && SameDescription(desc, other) && lowAlphaAllowed)
-                return int32_t(candidate);
-        }
-    const uint32_t fallback = GetGraphicsCaps().FindCompatibleFormat(requested, usage);
-    return IsSupportedFor(fallback, usage) ? int32_t(fallback) : 0;
+    return int32_t(SystemInfo::GetCompatibleFormat(uint32_t(format), usage));
 }
 
 int32_t SystemInfoBindings::GetGraphicsFormat(int32_t defaultFormat)
 {
-    return int32_t(GetGraphicsCaps().GetDefaultFormat(defaultFormat));
+    return int32_t(SystemInfo::GetGraphicsFormat(defaultFormat));
 }
 
 void DisplayBindings::GetRenderingExtImpl(void* nativeDisplay, int32_t* width, int32_t* height)

@@ -188,20 +188,21 @@ TEST(ShaderPluginHooks, MasksAndReservedKeywords)
     ResetShaderPluginHooksForTests();
 }
 
-// A keyword past the set's 320 bits cannot be reserved and touches nothing.
+// A keyword the full global map cannot take cannot be reserved and touches nothing.
 TEST(ShaderPluginHooks, KeywordBeyondTheSetIsIgnored)
 {
     ResetShaderPluginHooksForTests();
     char name[32];
-    int32_t index = -1;
-    for (int32_t i = 0; index < static_cast<int32_t>(kReservedKeywordBits); ++i)
+    for (int32_t i = 0; i < static_cast<int32_t>(kReservedKeywordBits); ++i)
     {
         snprintf(name, sizeof(name), "PLUGIN_FILLER_%d", i);
-        index = GetOrCreateGlobalKeywordIndex(name);
-        ASSERT_GE(index, 0);
+        if (GetOrCreateGlobalKeywordIndex(name) < 0)
+            break;
     }
+    ASSERT_EQ(GetOrCreateGlobalKeywordIndex(name), -1);
     GetShaderCompilerExtPluginConfigure()->AddReservedKeyword(name);
     const uint64_t keywords[kReservedKeywordWords] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
     EXPECT_FALSE(KeywordsTouchReservedKeywords(keywords));
+    ResetGlobalKeywordMap();
 }
 }

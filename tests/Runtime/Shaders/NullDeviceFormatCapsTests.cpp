@@ -20,7 +20,8 @@ TEST(NullDeviceFormatCaps, TheConvertedTextureFormatsSupportEveryUsageAndNothing
         }
     for (uint32_t format : {0u, 2u, 97u, 101u, 90u, 142u, 151u})
         EXPECT_FALSE(caps.IsFormatSupported(format, 0)) << format;
-    EXPECT_EQ(caps.FindCompatibleFormat(97, 0), 0u);
+    // The record names no stand-ins: DXT1 falls back along its description to RGBA8.
+    EXPECT_EQ(caps.FindCompatibleFormat(97, 0), 8u);
     EXPECT_EQ(caps.GetDefaultFormat(kDefaultFormatLDR), 8u);
     EXPECT_EQ(caps.GetDefaultFormat(kDefaultFormatHDR), 0u);
     EXPECT_EQ(caps.maxTextureSize, 16384);

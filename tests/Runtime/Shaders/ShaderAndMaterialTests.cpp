@@ -132,7 +132,7 @@ TEST_F(ShaderObjectsTest, KeywordsChangeOnlyOnARealChange)
     ASSERT_EQ(material->GetKeywordNames().size(), 2u);
     EXPECT_EQ(material->GetKeywordNames()[0], "_EMISSION") << "declared by the shader";
     EXPECT_EQ(material->GetKeywordNames()[1], "FOG_ON") << "created in the global map";
-    EXPECT_EQ(FindGlobalKeywordIndex("FOG_ON"), 1);
+    EXPECT_EQ(FindGlobalKeywordIndex("FOG_ON"), 33) << "after the built-in keywords";
 
     ScopedLogCapture capture;
     material->EnableKeyword("");

@@ -56,7 +56,8 @@ TEST_F(SystemInfoApiTest, DeviceFactsAndFormatSupportAnswerAsTheTableSays)
         {"IsFormatSupported", 7, 3, 2, 1, ""},
         {"GetCompatibleFormat", 8, 0, 2, 8, ""},
         {"GetCompatibleFormat", 4, 4, 2, 4, ""},
-        {"GetCompatibleFormat", 97, 0, 2, 0, ""},
+        // DXT1 cannot be sampled here; its description falls back to RGBA8.
+        {"GetCompatibleFormat", 97, 0, 2, 8, ""},
         {"GetGraphicsFormat", 0, 0, 1, 8, ""},
         {"GetGraphicsFormat", 1, 0, 1, 0, ""},
         {"SupportsTextureFormat", 4, 0, 1, 1, ""},

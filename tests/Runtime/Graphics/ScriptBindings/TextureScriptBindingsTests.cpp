@@ -79,10 +79,12 @@ TEST_F(TextureApiTest, RefusedCreationsLeaveNoNativeTexture)
     }
     {
         // An unsupported uncompressed format: logged, no exception, no texture.
+        // (ARGB4444 would count as supported through its RGBA4 fallback; the
+        // float format of 6 may not fall back.)
         ScopedLogCapture capture;
-        QuarnEngine::Texture2DApi* argb4444 = Make(8, 8, 2);
-        ASSERT_NE(argb4444, nullptr);
-        EXPECT_EQ(Native(argb4444), nullptr);
+        QuarnEngine::Texture2DApi* unsupported = Make(8, 8, 6);
+        ASSERT_NE(unsupported, nullptr);
+        EXPECT_EQ(Native(unsupported), nullptr);
         EXPECT_EQ(capture.Count(), 1u);
         EXPECT_EQ(capture.Entry(0).logType, LogType::Error);
     }
