@@ -246,7 +246,7 @@ TEST_F(GpuProgramParametersTest, BuiltinMatrixNamesFillTheirSlots)
         }
         EXPECT_EQ(params.GetValueParams().size(), c.isValue ? 1u : 0u) << c.name;
         EXPECT_EQ(params.GetConstantBuffers()[buffer].values.size(), c.isValue ? 1u : 0u) << c.name;
-        EXPECT_EQ(names.size(), c.isValue ? 1u : 0u) << c.name;
+        EXPECT_TRUE(names.empty()) << c.name << ": a built-in name carries its tag and stays out of the list";
     }
 
     Params flagged;
