@@ -252,7 +252,9 @@ TEST(PlantModel, OutputBeyondCapacityPlusOneBreaksTheCooling)
 }
 
 // The reserve drives the heat below −1, where (heat + 1) would divide by
-// zero or by a negative number: the model must stay finite.
+// zero or by a negative number: the model must stay finite, and no step may
+// blow up (dividing by a tiny negative once sent the heat to −8.5e5 and the
+// output past the breakdown limit).
 TEST(PlantModel, TheReserveControlNeverDrivesTheModelToInfinityOrNaN)
 {
     GameController c = StartValues();
@@ -264,6 +266,9 @@ TEST(PlantModel, TheReserveControlNeverDrivesTheModelToInfinityOrNaN)
         const float values[] = {c.coreActivity, c.heat, c.output, c.pressure, c.load, c.incomeRate, c.reserve, c.fuel, c.glowShare};
         for (float value : values)
             ASSERT_TRUE(std::isfinite(value)) << "step " << step;
+        ASSERT_GT(c.heat, -100.0f) << "step " << step;
+        ASSERT_GT(c.coreActivity, -100.0f) << "step " << step;
+        ASSERT_FALSE(c.Overshoots()) << "step " << step;
     }
     EXPECT_LT(lowest, -1.0f) << "the heat reached the region that divided by zero";
 }
