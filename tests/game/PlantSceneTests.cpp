@@ -9,6 +9,7 @@
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
 #include "game/StagedRepair.h"
+#include "Modules/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "tests/game/PlantSceneSupport.h"
 
@@ -124,6 +125,7 @@ TEST_F(PlantScene, CountersAndGaugesShowTheModel)
     EXPECT_FLOAT_EQ(rod.z, 3.0f);
     auto* sound = GetComponent<QuarnEngine::AudioSource>(c.pump);
     EXPECT_FLOAT_EQ(sound->get_volume(), 0.25f);
+    EXPECT_FLOAT_EQ(static_cast<AudioSource*>(sound->m_CachedPtr)->GetPitch(), 0.4f + 0.25f);
     const QuarnEngine::Vector3 pump = Api(Game::TransformOf(c.pump))->get_localRotation().get_eulerDegrees();
     EXPECT_NEAR(pump.z, 5.0f, 1e-3f);
     const QuarnEngine::Vector3 heatNeedle = Api(Game::TransformOf(c.heatNeedle))->get_localRotation().get_eulerDegrees();
