@@ -6,7 +6,6 @@
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
 #include "managed/AudioModule/AudioModuleTypes.h"
-#include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/ui/controls/UIControlsTypes.h"
@@ -17,7 +16,6 @@ namespace Game
 {
 using QuarnEngine::Api;
 using QuarnEngine::Color;
-using QuarnEngine::GetComponent;
 using QuarnEngine::Vector3;
 namespace UI = QuarnEngine::UI;
 
@@ -44,12 +42,12 @@ constexpr ScheduleEntry kSchedule[] = {
 
 UI::Slider* SliderOf(GameObject* gameObject)
 {
-    return GetComponent<UI::Slider>(gameObject);
+    return ComponentOf<UI::Slider>(gameObject);
 }
 
 void ShowNumber(GameObject* textObject, float value)
 {
-    GetComponent<UI::Text>(textObject)->set_text(IntegerText(value));
+    ComponentOf<UI::Text>(textObject)->set_text(IntegerText(value));
 }
 
 void SetBarScale(GameObject* bar, float share)
@@ -157,7 +155,7 @@ void GameController::UpdateGauges()
     rod->set_position(Vector3(position.x, RodHeight(position.y, powerInput), position.z));
 
     Api(TransformOf(pump))->Rotate(Vector3(0.0f, 0.0f, 10.0f * coolingInput));
-    QuarnEngine::AudioSource* sound = GetComponent<QuarnEngine::AudioSource>(pump);
+    QuarnEngine::AudioSource* sound = ComponentOf<QuarnEngine::AudioSource>(pump);
     sound->set_pitch(0.4f + 0.5f * coolingInput);
     sound->set_volume(0.5f * coolingInput);
 

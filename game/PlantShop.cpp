@@ -5,7 +5,6 @@
 #include "game/NumberText.h"
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
-#include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
@@ -15,7 +14,6 @@ namespace Game
 {
 using QuarnEngine::Api;
 using QuarnEngine::Color;
-using QuarnEngine::GetComponent;
 using QuarnEngine::Vector3;
 
 namespace
@@ -42,7 +40,7 @@ bool KeyEquals(KavexString* text, const char* key)
 
 void ShowText(GameObject* textObject, const char* text)
 {
-    GetComponent<QuarnEngine::UI::Text>(textObject)->set_text(KavexStringNew(text));
+    ComponentOf<QuarnEngine::UI::Text>(textObject)->set_text(KavexStringNew(text));
 }
 
 void PoseLever(GameObject* lever, Vector3 euler, Vector3 position)
@@ -125,7 +123,7 @@ void GameController::BuyUpgrade()
             break;
         }
     }
-    GetComponent<QuarnEngine::UI::Text>(moneyText)->set_text(IntegerText(money));
+    ComponentOf<QuarnEngine::UI::Text>(moneyText)->set_text(IntegerText(money));
 }
 
 void GameController::BuyFuel()

@@ -2,7 +2,6 @@
 #include "game/GameController.h"
 #include "game/Level01.h"
 #include "game/SceneCalls.h"
-#include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 
 namespace Game
@@ -74,7 +73,7 @@ void GameController::CheckMeltdown()
     {
         SetShown(overloadSign, true);
         if (CurrentLevel() == 1)
-            QuarnEngine::GetComponent<Level01>(levelObject)->CompleteTutorial();
+            ComponentOf<Level01>(levelObject)->CompleteTutorial();
     }
     if (!check.light)
         return;
@@ -92,7 +91,7 @@ void GameController::BrightenOverloadLight()
 {
     if (overloadTicks < 5)
         return;
-    QuarnEngine::Light* light = QuarnEngine::GetComponent<QuarnEngine::Light>(overloadLightObject);
+    QuarnEngine::Light* light = ComponentOf<QuarnEngine::Light>(overloadLightObject);
     light->set_range(light->get_range() + 1.0f);
     light->set_intensity(light->get_intensity() + 1.0f);
 }

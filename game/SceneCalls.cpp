@@ -16,6 +16,11 @@ KavexClass* CoreClass(const char* name)
 }
 } // namespace
 
+void RaiseMissingComponent()
+{
+    CorlibRaise("NullReferenceException", "The object has no component of the type the script uses.");
+}
+
 void SetShown(GameObject* gameObject, bool shown)
 {
     static const KavexInternalCallSite<void(GameObject*, bool)> site(&gKavexClassSlot<GameObject>, "SetActive", 1);

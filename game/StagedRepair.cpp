@@ -1,7 +1,6 @@
 #include "game/StagedRepair.h"
 #include "game/GameController.h"
 #include "game/SceneCalls.h"
-#include "managed/CoreModule/CoreGetComponent.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace Game
@@ -29,7 +28,7 @@ void StagedRepair::Step()
 {
     step += 1;
     if (step >= 1 && step <= 3)
-        ApplyRepairStage(*QuarnEngine::GetComponent<GameController>(controllerObject), step);
+        ApplyRepairStage(*ComponentOf<GameController>(controllerObject), step);
 }
 } // namespace Game
 

@@ -6,12 +6,16 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/ui/controls/UIControlsTypes.h"
+#include <string>
+#include <utility>
+#include <vector>
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
 #include "game/StagedRepair.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "tests/game/PlantSceneSupport.h"
+#include "tests/Support/ManagedCallTestSupport.h"
 
 namespace PlantSceneTests
 {
@@ -41,6 +45,29 @@ int32_t StepsTaken(const Game::GameController& controller)
 class PlantScene : public PlantSceneTest
 {
 };
+
+// The stored fields keep their declared order: the model, the scene
+// references with the twelve level holders, then the further state.
+TEST_F(PlantScene, TheControllersFieldsAreInDeclaredOrder)
+{
+    std::vector<std::string> names;
+    void* iterator = nullptr;
+    int32_t lastOffset = 0;
+    while (KavexField* field = KavexClassGetFields(gKavexClassSlot<Game::GameController>, &iterator))
+    {
+        names.push_back(KavexFieldGetName(field));
+        EXPECT_GT(KavexFieldGetOffset(field), lastOffset) << names.back();
+        lastOffset = KavexFieldGetOffset(field);
+    }
+    ASSERT_EQ(names.size(), 32u + 93u + 9u);
+    const std::pair<size_t, const char*> anchors[] = {
+        {0, "coreActivity"},     {18, "reserve"},         {19, "running"},       {31, "controlsLocked"},
+        {32, "heatNeedle"},      {46, "coolingLampMaterial"}, {112, "levelObject"}, {113, "levelObjects1"},
+        {124, "levelObjects12"}, {125, "lateTickDelay"},  {130, "selectedUpgrade"}, {133, "incidentTimerStart"},
+    };
+    for (const auto& [index, name] : anchors)
+        EXPECT_EQ(names[index], name) << index;
+}
 
 TEST_F(PlantScene, StartSetsUpAndActivatesTheCurrentLevelsHolder)
 {
@@ -326,6 +353,21 @@ TEST_F(PlantScene, OverloadLightAndMeltdown)
     EXPECT_TRUE(IsShown(c.endingHot));
     EXPECT_FALSE(IsShown(c.endingCool) || IsShown(c.overloadSign) || IsShown(c.alarmSound));
     EXPECT_EQ(TimeScale(), 0.0f);
+}
+
+// A scene reference that is missing, or lacks the component a method uses,
+// fails the call as a script's would, and the controller goes on.
+TEST_F(PlantScene, MissingReferencesAndComponentsRaiseNullReference)
+{
+    BuildScene(1);
+    RunFrames(1);
+    Game::GameController& c = Controller();
+    KavexClass* klass = gKavexClassSlot<Game::GameController>;
+    KavexGCWriteBarrier(&c.heatText, c.infoPanel);
+    EXPECT_EQ(CallManaged(ManagedMethod(klass, "RefreshCounters", 0), &c).exception, "NullReferenceException");
+    KavexGCWriteBarrier(&c.infoPanel, nullptr);
+    EXPECT_EQ(CallManaged(ManagedMethod(klass, "ShowPanel", 0), &c).exception, "NullReferenceException");
+    EXPECT_EQ(CallManaged(ManagedMethod(klass, "Simulate", 0), &c).exception, "");
 }
 
 // The staged repair runs on its own timed call: 1.2 s, then every 3 s. The
