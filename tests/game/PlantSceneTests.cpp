@@ -196,6 +196,11 @@ TEST_F(PlantScene, TheModelStepSwitchesTheScene)
     EXPECT_FALSE(SliderIn(c.powerSliderObject)->get_interactable()) << "no fuel locks the controls";
     const QuarnEngine::Vector3 lever = Api(Game::TransformOf(c.fuelLever))->get_localPosition();
     EXPECT_FLOAT_EQ(lever.x, -38.62f);
+    Game::SetShown(c.noFuelSign, false);
+    const float heat = c.heat;
+    c.Simulate();
+    EXPECT_TRUE(IsShown(c.noFuelSign)) << "stopped again at every step below 0";
+    EXPECT_NE(c.heat, heat) << "the model runs on";
 
     c.money = 300.0f;
     c.BuyFuel();
@@ -212,6 +217,7 @@ TEST_F(PlantScene, TheModelStepSwitchesTheScene)
     c.Simulate();
     EXPECT_FALSE(static_cast<bool>(c.coolingActive));
     EXPECT_TRUE(IsShown(c.coolingBrokenSign));
+    EXPECT_TRUE(IsShown(c.breakdownWarning));
     EXPECT_EQ(LampColor(c.coolingLampMaterial).r, 0.01f);
     c.Simulate();
     EXPECT_EQ(c.output, 0.0f) << "no cooling, no output";
@@ -353,6 +359,9 @@ TEST_F(PlantScene, OverloadLightAndMeltdown)
     EXPECT_TRUE(IsShown(c.endingHot));
     EXPECT_FALSE(IsShown(c.endingCool) || IsShown(c.overloadSign) || IsShown(c.alarmSound));
     EXPECT_EQ(TimeScale(), 0.0f);
+    c.Resume();
+    c.CheckMeltdown();
+    EXPECT_EQ(TimeScale(), 0.0f) << "every later check pauses again";
 }
 
 // A scene reference that is missing, or lacks the component a method uses,
