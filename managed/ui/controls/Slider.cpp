@@ -67,5 +67,4 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "Slider", Slider, Selectable)
     kx.Method<&Self::set_value>("set_value", kKavexMethodPublic | kKavexMethodVirtual);
     KX_METHOD(get_normalizedValue)
     KX_METHOD(set_normalizedValue)
-    kx.Method<&Self::Set>("Set", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()

@@ -54,6 +54,7 @@ struct Slider : Selectable
     float get_normalizedValue();
     // The weight is clamped to [0, 1].
     void set_normalizedValue(float value);
+    // Clamps the input into the range and stores it.
     void Set(float input);
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "managed/CoreModule/CoreEventTypes.h"
+#include "managed/CoreModule/CoreGetComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
@@ -217,6 +218,12 @@ TEST_F(UISceneTest, ComponentsLoadUnderTheirStoredNamesAndTheClickRunsTheStoredL
     // Invoked directly, the event runs whatever the button's state.
     loadedButton->get_onClick()->Invoke();
     EXPECT_EQ(loadedSlider->get_value(), 0.5f);
+
+    // Scripts fetch the components from their game objects by class, a base class included.
+    auto* sliderObject = reinterpret_cast<QuarnEngine::GameObject*>(WrapperOfObject(kSliderObject));
+    EXPECT_EQ(QuarnEngine::GetComponent<UI::Slider>(sliderObject), loadedSlider);
+    EXPECT_EQ(QuarnEngine::GetComponent<UI::Selectable>(sliderObject), loadedSlider);
+    EXPECT_EQ(QuarnEngine::GetComponent<UI::Button>(sliderObject), nullptr);
 }
 
 TEST_F(UISceneTest, TheFirstEnabledEventSystemIsCurrentUntilAnotherIsMadeCurrent)

@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(UITolerantReadTest, FieldsAStoredSliderHasBeyondTheStandInAreSkipped)
+TEST_F(UITolerantReadTest, FieldsThatLaterSliderVersionsStoreAreSkipped)
 {
     UI::Slider* slider = NewUI<UI::Slider>();
     StoredTreeBuilder tree;
