@@ -31,8 +31,8 @@ struct ScheduleEntry
     float period;
 };
 constexpr float kLateTick = -1.0f;
-// Nothing leaves BrightenOverloadLight without an entry but the choice of
-// the others; it stays callable.
+// Twelve entries for thirteen targets: BrightenOverloadLight has none and
+// stays callable.
 constexpr ScheduleEntry kSchedule[] = {
     {"BlinkIndicators", 0.0f, 0.5f},   {"CheckMeltdown", 0.0f, 1.0f},  {"Simulate", 0.0f, 0.1f},
     {"UpdateAlarm", 0.0f, 1.0f},       {"UpdateHeatIndicator", 0.0f, 1.0f}, {"RefreshCounters", 0.0f, 0.5f},

@@ -2,8 +2,8 @@
 // "Game.dll": the plant controller of the level scene. It runs the plant
 // model, the money, the shop, the supplies, the warnings and the overload;
 // everything it does happens in its repeating timed calls and in the scene's
-// button callbacks. The model's arithmetic is kept apart from the scene calls
-// (PlantStep and the other plain results below) so its numbers can be checked
+// button callbacks. The model's arithmetic (StepModel and the rules beside
+// it) is kept apart from the scene calls, so its numbers can be checked
 // without a scene.
 #include <cstdint>
 #include "managed/CoreModule/CoreModuleTypes.h"

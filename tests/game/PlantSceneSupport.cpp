@@ -1,13 +1,10 @@
 #include "tests/game/PlantSceneSupport.h"
-#include <cstdlib>
-#include <filesystem>
 #include <string_view>
 #include "game/PlantKeys.h"
 #include "managed/AudioModule/AudioModuleTypes.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Modules/Audio/AudioSource.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -29,6 +26,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/PlatformDependent/iPhonePlayer/ScopedPreferencesFolder.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 
 namespace PlantSceneTests
@@ -156,16 +154,15 @@ struct SceneBuilder
 };
 } // namespace
 
+PlantSceneTest::PlantSceneTest() = default;
+PlantSceneTest::~PlantSceneTest() = default;
+
 void PlantSceneTest::SetUp()
 {
     ASSERT_NE(EnsureKavexTestDomain(), nullptr);
     ObjectModelTest::SetUp();
-    char pattern[] = "/tmp/plant-scene-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_PreferencesRoot = pattern;
-    setenv("XDG_DATA_HOME", (m_PreferencesRoot + "/data").c_str(), 1);
-    ResetPlatformPathsForTests();
-    ResetPlayerPrefsForTests();
+    m_Preferences = std::make_unique<ScopedPreferencesFolder>();
+    ASSERT_FALSE(m_Preferences->Root().empty());
 
     gPlantSceneNow = 10.0;
     SetTimeSinceStartupSource(&PlantSceneNow);
@@ -197,10 +194,7 @@ void PlantSceneTest::TearDown()
     ObjectModelTest::TearDown();
     SetTimeSinceStartupSource(nullptr);
     ResetTimeManagerForTests();
-    ResetPlayerPrefsForTests();
-    unsetenv("XDG_DATA_HOME");
-    ResetPlatformPathsForTests();
-    std::filesystem::remove_all(m_PreferencesRoot);
+    m_Preferences.reset();
 }
 
 void PlantSceneTest::BuildScene(int32_t level, bool startController)

@@ -6,6 +6,7 @@
 // start-up, update and timed-call systems on a virtual clock.
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include "game/GameController.h"
 #include "game/StagedRepair.h"
@@ -16,12 +17,15 @@ class KavexBehaviour;
 class KavexManager;
 class KavexScript;
 class Object;
+class ScopedPreferencesFolder;
 
 namespace PlantSceneTests
 {
 class PlantSceneTest : public ObjectModelTest
 {
 protected:
+    PlantSceneTest();
+    ~PlantSceneTest() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -44,6 +48,6 @@ protected:
     KavexManager* m_Manager = nullptr;
     Game::GameController* m_Controller = nullptr;
     GameObject* m_ControllerObject = nullptr;
-    std::string m_PreferencesRoot;
+    std::unique_ptr<ScopedPreferencesFolder> m_Preferences;
 };
 } // namespace PlantSceneTests
