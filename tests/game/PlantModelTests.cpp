@@ -71,10 +71,12 @@ TEST(PlantModel, CoreHeatAndOutputFollowTheControls)
     d.output = 9.0f;
     d.StepModel(Controls(0.5f, 0.25f));
     const float core = 100.0f + 0.5f * 13.0f * 0.5f + 0.5f * 0.45f + (-10.0f * 0.25f * (99.0f - 9.0f + 1.0f) / 100.0f);
-    EXPECT_FLOAT_EQ(d.coreActivity, core);
+    // Single precision without fused operations: the same formulas agree bit for bit.
+    EXPECT_EQ(d.coreActivity, core);
     const float heat = 99.0f + (core - 99.0f) * 0.01f;
-    EXPECT_FLOAT_EQ(d.heat, heat);
-    EXPECT_FLOAT_EQ(d.output, 9.0f - 0.9f + 3.0f * 0.25f * (heat - 9.0f + 1.0f) / (heat + 1.0f));
+    EXPECT_EQ(d.heat, heat);
+    EXPECT_EQ(d.output, 9.0f - 0.9f + 3.0f * 0.25f * (heat - 9.0f + 1.0f) / (heat + 1.0f));
+    EXPECT_EQ(d.pressure, 100.0f * (heat / 1500.0f * 4.0f / 3.0f));
     EXPECT_EQ(d.powerInput, 0.5f);
     EXPECT_EQ(d.coolingInput, 0.25f);
 }
