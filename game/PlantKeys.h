@@ -1,0 +1,33 @@
+#pragma once
+// The texts the game's scripts and its content share: the preference keys,
+// the shop's upgrade keys with their costs, and the fixed texts that upgrades
+// 7 and 8 write.
+#include <cstdint>
+
+namespace Game
+{
+// Integer preferences.
+inline constexpr const char kCurrentLevelKey[] = "CurrentLevel";
+inline constexpr const char kHighestUnlockedLevelKey[] = "HighestUnlockedLevel";
+
+struct UpgradeOffer
+{
+    const char* key; // what the offer's shop button passes to SelectUpgrade
+    float cost;
+};
+
+inline constexpr int32_t kUpgradeCount = 9;
+// Upgrades 1 to 9, in the order both shop methods test them.
+inline constexpr UpgradeOffer kUpgradeOffers[kUpgradeCount] = {
+    {"ReliefValve", 300.0f},   {"FuelRecycler", 450.0f}, {"BackupGenerator", 400.0f},
+    {"AutoPowerDown", 250.0f}, {"IncidentShield", 650.0f}, {"ControlRoom", 400.0f},
+    {"Turbine", 1500.0f},      {"ReinforcedCore", 700.0f}, {"Lighting", 150.0f},
+};
+
+inline constexpr float kFuelCost = 300.0f;
+inline constexpr float kCoolingRepairCost = 250.0f;
+
+// Written by upgrade 7 (its text object) and upgrade 8 (both of its).
+inline constexpr const char kUpgrade7Text[] = "Turbine installed: income x2.5, output limit 700";
+inline constexpr const char kUpgrade8Text[] = "Reinforced core: heat limit 2500, pressure limit 150";
+} // namespace Game
