@@ -41,39 +41,16 @@ bool CheckReadRect(const RectRequest& r)
     return true;
 }
 
-template <int32_t kFormat>
-void ReadRectLoop(const RectRequest& r, ColorRGBAf* out)
+// fn (pixel pointer) for every pixel of the rectangle, row after row.
+template <int32_t kFormat, class Byte, class Fn>
+void ForEachRectPixel(Byte* pixels, const RectRequest& r, Fn&& fn)
 {
     const size_t pitch = GetRowBytes(r.width, kFormat), bpp = GetBytesPerPixel(kFormat);
     for (int32_t j = 0; j < r.h; ++j)
     {
-        const uint8_t* p = r.pixels + size_t(r.y + j) * pitch + size_t(r.x) * bpp;
+        Byte* p = pixels + size_t(r.y + j) * pitch + size_t(r.x) * bpp;
         for (int32_t i = 0; i < r.w; ++i, p += bpp)
-            PixelCodec::ReadFloatPixel(p, kFormat, *out++);
-    }
-}
-
-template <int32_t kFormat>
-void ReadRectLoop32(const RectRequest& r, ColorRGBA* out)
-{
-    const size_t pitch = GetRowBytes(r.width, kFormat), bpp = GetBytesPerPixel(kFormat);
-    for (int32_t j = 0; j < r.h; ++j)
-    {
-        const uint8_t* p = r.pixels + size_t(r.y + j) * pitch + size_t(r.x) * bpp;
-        for (int32_t i = 0; i < r.w; ++i, p += bpp)
-            PixelCodec::ReadBytePixelAny(p, kFormat, *out++);
-    }
-}
-
-template <int32_t kFormat>
-void WriteRectLoop(uint8_t* pixels, const RectRequest& r, const ColorRGBAf* in)
-{
-    const size_t pitch = GetRowBytes(r.width, kFormat), bpp = GetBytesPerPixel(kFormat);
-    for (int32_t j = 0; j < r.h; ++j)
-    {
-        uint8_t* p = pixels + size_t(r.y + j) * pitch + size_t(r.x) * bpp;
-        for (int32_t i = 0; i < r.w; ++i, p += bpp)
-            PixelCodec::WriteFloatPixel(p, *in++, kFormat);
+            fn(p);
     }
 }
 
@@ -162,7 +139,9 @@ bool ReadImageRect(const uint8_t* pixels, int32_t width, int32_t height, int32_t
         return ReadCompressedRect(r, [&colors](const uint8_t* p, bool isFloat) {
             PixelCodec::ReadFloatPixel(p, isFloat ? kTexFormatRGBAFloat : kTexFormatRGBA32, *colors++);
         });
-    if (DispatchReadFormat(format, [&]<int32_t F>() { ReadRectLoop<F>(r, colors); }))
+    if (DispatchReadFormat(format, [&]<int32_t F>() {
+            ForEachRectPixel<F>(pixels, r, [&](const uint8_t* p) { PixelCodec::ReadFloatPixel(p, F, *colors++); });
+        }))
         return true;
     PixelCodec::LogUnsupportedGetPixel(format);
     return false;
@@ -178,7 +157,9 @@ bool ReadImageRect32(const uint8_t* pixels, int32_t width, int32_t height, int32
         return ReadCompressedRect(r, [&colors](const uint8_t* p, bool isFloat) {
             PixelCodec::ReadBytePixelAny(p, isFloat ? kTexFormatRGBAFloat : kTexFormatRGBA32, *colors++);
         });
-    if (DispatchReadFormat(format, [&]<int32_t F>() { ReadRectLoop32<F>(r, colors); }))
+    if (DispatchReadFormat(format, [&]<int32_t F>() {
+            ForEachRectPixel<F>(pixels, r, [&](const uint8_t* p) { PixelCodec::ReadBytePixelAny(p, F, *colors++); });
+        }))
         return true;
     PixelCodec::LogUnsupportedGetPixel(format);
     return false;
@@ -210,7 +191,9 @@ bool WriteImageRect(uint8_t* pixels, int32_t width, int32_t height, int32_t form
     if (pixels == nullptr)
         return false;
     const RectRequest r{pixels, width, height, format, x, y, w, h};
-    if (DispatchWriteFormat(format, [&]<int32_t F>() { WriteRectLoop<F>(pixels, r, colors); }))
+    if (DispatchWriteFormat(format, [&]<int32_t F>() {
+            ForEachRectPixel<F>(pixels, r, [&](uint8_t* p) { PixelCodec::WriteFloatPixel(p, *colors++, F); });
+        }))
         return true;
     PixelCodec::LogUnsupportedSetPixel(format);
     return false;
