@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/CrunchCompression.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "tests/Runtime/Graphics/TextureDecoderTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -219,6 +220,24 @@ TEST_F(CrunchCompressionFixture, FailuresLogTheirMessageAndKeepTheOutputs)
         EXPECT_EQ(gFakeCrunch.begins, 1) << c.name;
         EXPECT_EQ(gFakeCrunch.ends, 1) << c.name;
     }
+}
+
+TEST_F(CrunchCompressionFixture, DecrunchedBlocksHoldTheExpandedChains)
+{
+    gFakeCrunch.info = {sizeof(CrunchTextureInfo), 8, 8, 4, 2, 16, 1, 0, 2, 0};
+    SharedTextureData crunched(kMemTexture, 8, 8, kTexFormatDXT5Crunched, 128, 2, 4, true, true);
+    SharedTextureData block(kMemTexture);
+    ASSERT_TRUE(block.Decrunch(crunched));
+    EXPECT_EQ(block.format, kTexFormatDXT5);
+    EXPECT_EQ(block.imageCount, 2);
+    EXPECT_EQ(block.mipCount, 4);
+    const uint64_t chain = GetFullMipChainByteSize(8, 8, kTexFormatDXT5);
+    EXPECT_EQ(block.imageSize, chain);
+    ASSERT_EQ(block.data.size(), 2 * chain);
+    EXPECT_EQ(block.data[0], 1);
+    EXPECT_EQ(block.data[chain], 17);
+    EXPECT_EQ(block.data[chain - 1], 4 + 16 * 0);
+    EXPECT_EQ(block.data.get_memory_label().identifier, kMemTexture.identifier);
 }
 
 TEST(CrunchCompression, TheBuiltInLayerHasNoInformationForAnyBlob)
