@@ -43,8 +43,8 @@ bool IsWholeImageDecodableFormat(int32_t format);
 // Decoded pixels covering a request: regionWidth × regionHeight pixels of
 // RGBA32 (RGBAFloat when isFloat) whose top-left is image pixel (originX,
 // originY). tile is the block width of a partial decode, the image width of
-// a whole one. pixels is null when decoding failed; otherwise free it with
-// FreeImageRegion.
+// a whole one. pixels is null when decoding failed (logged) or the rectangle
+// is not inside the image; otherwise free it with FreeImageRegion.
 struct DecompressedImageRegion
 {
     uint8_t* pixels = nullptr;

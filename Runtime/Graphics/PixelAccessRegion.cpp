@@ -30,7 +30,8 @@ DecompressedImageRegion DecompressImageRegion(const uint8_t* pixels, int32_t wid
                                               int32_t x, int32_t y, int32_t w, int32_t h)
 {
     DecompressedImageRegion region;
-    if (pixels == nullptr || width < 1 || height < 1 || w < 1 || h < 1 || x < 0 || y < 0)
+    if (pixels == nullptr || width < 1 || height < 1 || w < 1 || h < 1 || x < 0 || y < 0 ||
+        int64_t(x) + w > width || int64_t(y) + h > height)
         return region;
     const bool whole = x == 0 && y == 0 && w == width && h == height;
     const bool partial = !whole && !IsWholeImageDecodableFormat(format);
