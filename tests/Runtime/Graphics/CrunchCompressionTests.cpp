@@ -197,9 +197,10 @@ TEST_F(CrunchCompressionFixture, FailuresLogTheirMessageAndKeepTheOutputs)
         // Codes 3-9 carry 16-byte blocks: DXT1's 8-byte levels are too small for them.
         {"blocks larger than the format's", [] {}, 5, 256, 9, "Failed unpacking crunch mip level.", 1,
          kTexFormatDXT1},
-        // Levels 0-15 unpack, level 16 is refused.
+        // Levels 0-15 of a 2^17 × 1 chain unpack, level 16 is refused.
         {"level 16", [] {}, 0, 1u << 17, 17, "Failed unpacking crunch mip level.", 16},
         // A 4×4 first level has a chain of 3: a fourth level would lie past the image.
+        // (Every other case is 1 pixel high.)
         {"more levels than the chain", [] {}, 0, 4, 4, "Failed unpacking crunch mip level.", 3},
     };
     for (const Case& c : cases)
@@ -209,13 +210,14 @@ TEST_F(CrunchCompressionFixture, FailuresLogTheirMessageAndKeepTheOutputs)
         int32_t format = c.callerFormat;
         uint64_t size = 0;
         ScopedLogCapture capture;
-        EXPECT_EQ(Decompress(c.code, c.width, c.code == 0 && c.width == 4 ? 4 : 1, c.mipCount, 1, 0, format, size), nullptr)
-            << c.name;
+        EXPECT_EQ(Decompress(c.code, c.width, c.width == 4 ? 4 : 1, c.mipCount, 1, 0, format, size), nullptr) << c.name;
         EXPECT_EQ(format, c.callerFormat) << c.name;
         EXPECT_EQ(size, 256u) << c.name;
-        ASSERT_EQ(capture.Count(), 1u) << c.name;
-        EXPECT_EQ(capture.Entry(0).message, c.message) << c.name;
-        EXPECT_EQ(capture.Entry(0).file, "Runtime/Graphics/CrunchCompression");
+        // Only this file's entries: allocators may report on their own.
+        std::vector<CapturedLogEntry> entries = capture.Entries();
+        std::erase_if(entries, [](const CapturedLogEntry& e) { return e.file != "Runtime/Graphics/CrunchCompression"; });
+        ASSERT_EQ(entries.size(), 1u) << c.name;
+        EXPECT_EQ(entries[0].message, c.message) << c.name;
         EXPECT_EQ(gFakeCrunch.calls.size(), c.unpacked) << c.name;
         EXPECT_EQ(gFakeCrunch.begins, 1) << c.name;
         EXPECT_EQ(gFakeCrunch.ends, 1) << c.name;
