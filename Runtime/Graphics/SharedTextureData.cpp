@@ -124,19 +124,25 @@ bool SharedTextureData::ExtractImage(ImageReference& dst, int32_t scaling, bool 
     if (pixels == nullptr)
         return false;
     const int32_t w = LevelSize(width, mip), h = LevelSize(height, mip);
-    Image decoded;
     ImageReference source;
+    uint8_t* scratch = nullptr;
     if (!IsCompressedTextureFormat(format))
         source = ImageReference(w, h, int32_t(w * GetBytesPerPixel(format)), format, const_cast<uint8_t*>(pixels));
     else
     {
+        // Decoders write whole blocks: the scratch image is rounded up to them.
         const int32_t decodedFormat = GetDecompressedTextureFormat(format);
-        decoded.AllocatePixels(RoundUpToFour(w), RoundUpToFour(h), 0, decodedFormat);
-        if (decoded.GetPixels() == nullptr ||
-            !DecodeCompressedTextureData(format, decodedFormat, w, h, pixels, decoded.GetWidth(), decoded.GetHeight(),
-                                         decoded.GetPixels()))
+        const int32_t decodedWidth = RoundUpToFour(w), decodedHeight = RoundUpToFour(h);
+        scratch = static_cast<uint8_t*>(AllocateMemory(GetImageByteSize(decodedWidth, decodedHeight, decodedFormat), 16,
+                                                       kMemTempAlloc, 0, __FILE__, __LINE__));
+        if (!DecodeCompressedTextureData(format, decodedFormat, w, h, pixels, decodedWidth, decodedHeight, scratch))
+        {
+            FreeMemory(scratch, kMemTempAlloc);
             return false;
-        source = decoded.SubRect(0, 0, w, h);
+        }
+        source = ImageReference(decodedWidth, decodedHeight, int32_t(GetRowBytes(decodedWidth, decodedFormat)),
+                                decodedFormat, scratch)
+                     .SubRect(0, 0, w, h);
     }
     if (scaling != kScaleNone)
         dst.BlitImage(source, scaling);
@@ -145,6 +151,8 @@ bool SharedTextureData::ExtractImage(ImageReference& dst, int32_t scaling, bool 
         dst.BlitImage(source, kScaleNone);
         ExtendImageEdges(dst, std::min(w, dst.GetWidth()), std::min(h, dst.GetHeight()));
     }
+    if (scratch != nullptr)
+        FreeMemory(scratch, kMemTempAlloc);
     return true;
 }
 

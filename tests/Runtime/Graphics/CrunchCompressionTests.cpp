@@ -200,7 +200,6 @@ TEST_F(CrunchCompressionFixture, FailuresLogTheirMessageAndKeepTheOutputs)
         // Levels 0-15 of a 2^17 × 1 chain unpack, level 16 is refused.
         {"level 16", [] {}, 0, 1u << 17, 17, "Failed unpacking crunch mip level.", 16},
         // A 4×4 first level has a chain of 3: a fourth level would lie past the image.
-        // (Every other case is 1 pixel high.)
         {"more levels than the chain", [] {}, 0, 4, 4, "Failed unpacking crunch mip level.", 3},
     };
     for (const Case& c : cases)
@@ -210,6 +209,7 @@ TEST_F(CrunchCompressionFixture, FailuresLogTheirMessageAndKeepTheOutputs)
         int32_t format = c.callerFormat;
         uint64_t size = 0;
         ScopedLogCapture capture;
+        // Every case but the 4×4 one is one pixel high.
         EXPECT_EQ(Decompress(c.code, c.width, c.width == 4 ? 4 : 1, c.mipCount, 1, 0, format, size), nullptr) << c.name;
         EXPECT_EQ(format, c.callerFormat) << c.name;
         EXPECT_EQ(size, 256u) << c.name;

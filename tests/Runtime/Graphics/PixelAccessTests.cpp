@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/PixelAccess.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -126,6 +127,8 @@ TEST(PixelAccess, RepeatAndClampAddressing)
     };
     const Case cases[] = {{-1, 0, false, 3, 0}, {-1, 0, true, 0, 0},  {-5, 0, false, 3, 0}, {4, 1, false, 0, 1},
                           {9, 0, true, 3, 0},   {2, -1, false, 2, 1}, {2, -3, true, 2, 0},  {1, 5, true, 1, 1}};
+    const ImageReference view(4, 2, 4, kTexFormatR8, const_cast<uint8_t*>(image.pixels));
+    EXPECT_FLOAT_EQ(ReadImagePixelAt(view, 3, 1).r, image.At(3, 1));
     for (const Case& c : cases)
     {
         const ColorRGBAf color = ReadImagePixel(image.pixels, 4, 2, kTexFormatR8, c.clamp, c.clamp, c.x, c.y);

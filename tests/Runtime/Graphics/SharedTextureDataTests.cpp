@@ -233,5 +233,14 @@ TEST(SharedTextureData, CopyImageToCopiesBlocksOrConvertsTheLevel)
     EXPECT_EQ(std::count(level1, level1 + 16, 3), 16);
     EXPECT_EQ(chain.data[0], 0xCD);
     EXPECT_EQ(chain.data[80], 0xCD);
+
+    // One 8×8 level, left half 0 and right half 200, into 4×4 without
+    // scaling: its top-left corner is copied.
+    SharedTextureData halves(kMemTexture, 8, 8, kTexFormatR8, 64, 1, 1, false, true);
+    for (int32_t i = 0; i < 64; ++i)
+        halves.data[size_t(i)] = i % 8 < 4 ? 0 : 200;
+    SharedTextureData small(kMemTexture, 4, 4, kTexFormatR8, 16, 1, 1, true, true);
+    halves.CopyImageTo(small, 0, 0, true, false);
+    EXPECT_EQ(std::count(small.data.begin(), small.data.begin() + 16, 0), 16);
 }
 } // namespace SharedTextureDataTests
