@@ -74,7 +74,8 @@ bool UnpackLevels(CrunchContext* context, uint8_t* buffer, uint64_t imageBytes, 
     if (imageCount > 6)
         destinations = static_cast<void**>(
             AllocateMemory(sizeof(void*) * size_t(imageCount), alignof(void*), kMemTempAlloc, 0, __FILE__, __LINE__));
-    bool unpacked = true;
+    // Without a level to unpack the buffer would be handed out unwritten.
+    bool unpacked = firstLevel < mipCount;
     uint64_t levelOffset = 0;
     for (int32_t level = firstLevel; unpacked && level < mipCount; ++level)
     {

@@ -116,7 +116,6 @@ void WritePixelColor32(uint8_t* pixel, const ColorRGBA& color, int32_t format)
 
 bool IsPartiallyDecodableFormat(int32_t format)
 {
-    format = CanonicalTextureFormat(format);
     return format == kTexFormatETC_RGB4 || (format >= kTexFormatEAC_R && format <= kTexFormatETC2_RGBA8) ||
            (format >= kTexFormatASTC_4x4 && format <= kTexFormatASTC_12x12) || format == kTexFormatETC_RGB4Crunched ||
            format == kTexFormatETC2_RGBA8Crunched || (format >= kTexFormatASTC_HDR_4x4 && format <= kTexFormatASTC_HDR_12x12);

@@ -199,6 +199,7 @@ TEST_F(CrunchCompressionFixture, FailuresLogTheirMessageAndKeepTheOutputs)
          kTexFormatDXT1},
         // Levels 0-15 of a 2^17 × 1 chain unpack, level 16 is refused.
         {"level 16", [] {}, 0, 1u << 17, 17, "Failed unpacking crunch mip level.", 16},
+        {"no levels", [] {}, 2, 256, 0, "Failed unpacking crunch mip level.", 0},
         // A 4×4 first level has a chain of 3: a fourth level would lie past the image.
         {"more levels than the chain", [] {}, 0, 4, 4, "Failed unpacking crunch mip level.", 3},
     };
