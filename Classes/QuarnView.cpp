@@ -97,12 +97,15 @@ QuarnView::QuarnView(double width, double height, double scale)
     SetContentScaleFactor(scale);
     OnUpdateSurfaceSize(width, height);
     ShellSetTouchView(this);
+    ShellSetKeyCommandResponder(this);
 }
 
 QuarnView::~QuarnView()
 {
     if (ShellGetTouchView() == this)
         ShellSetTouchView(nullptr);
+    if (ShellGetKeyCommandResponder() == this)
+        ShellSetKeyCommandResponder(nullptr);
 }
 
 QuarnView* QuarnView::CreateFromMainScreen()

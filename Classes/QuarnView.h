@@ -3,8 +3,10 @@
 // in points, tells the screen manager the pixel size, content orientation,
 // safe area and cutouts, rebuilds the main display's surface when its size,
 // the rendering parameters or the orientation change, and hands its touches
-// to the engine's touch entries. Main thread only.
+// to the engine's touch entries and its hardware keys to the engine's key
+// state. Main thread only.
 #include <cstdint>
+#include "Platform/Shell/ShellKeyCommand.h"
 #include "Platform/Shell/ShellView.h"
 
 class ShellEvent;
@@ -27,7 +29,7 @@ public:
     static void ResetForTests();
 };
 
-class QuarnView : public QuarnRenderingView
+class QuarnView : public QuarnRenderingView, public ShellKeyCommandResponder
 {
 public:
     // A frame of `width` x `height` points at the content scale.
@@ -61,6 +63,17 @@ public:
     void TouchesMoved(const ShellTouchSet* touches, const ShellEvent* event) override;
     void TouchesEnded(const ShellTouchSet* touches, const ShellEvent* event) override;
     void TouchesCancelled(const ShellTouchSet* touches, const ShellEvent* event) override;
+
+    // The hardware keyboard: none while the on-screen keyboard is open and
+    // being edited, else every command of CreateKeyboard. A command presses
+    // its key; the key is released by the first ProcessKeyboard (once per
+    // frame) that finds its last command more than 0.5 s old.
+    const ShellKeyCommandList* KeyCommands() override;
+    void HandleKeyCommand(const ShellKeyCommand& command) override;
+    static const ShellKeyCommandList& CreateKeyboard();
+    static bool IsValidCodeForButton(int code) { return code > 0 && code < 128; }
+    static void ProcessKeyboard();
+    static void ResetPressedKeysForTests();
 
     bool ShouldRecreateView() const { return _shouldRecreateView; }
     bool IsRotating() const { return _viewIsRotating; }

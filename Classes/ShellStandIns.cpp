@@ -2,6 +2,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/QuarnView.h"
 #include "Classes/QuarnViewController.h"
+#include "Classes/UI/Keyboard.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellWindow.h"
 
@@ -69,14 +70,20 @@ void RecreateRenderingSurface(QuarnView* view)
         view->RecreateRenderingSurface();
 }
 
-void ProcessKeyboard(QuarnView*) {}
+void ProcessKeyboard(QuarnView*)
+{
+    QuarnView::ProcessKeyboard();
+}
 
 int GetContentOrientation(QuarnView* view)
 {
     return view ? view->ContentOrientation() : 1;
 }
 
-void InitializeKeyboardDelegate() {}
+void InitializeKeyboardDelegate()
+{
+    KeyboardDelegate::Initialize();
+}
 
 void StopMotionSensors() {}
 
@@ -106,6 +113,12 @@ uint32_t GetSupportedInterfaceOrientations(ShellViewController* controller)
     return controller ? controller->SupportedInterfaceOrientations() : 0;
 }
 
-void KeyboardStartReorientation() {}
+void KeyboardStartReorientation()
+{
+    KeyboardDelegate::StartReorientation();
+}
 
-void KeyboardFinishReorientation() {}
+void KeyboardFinishReorientation()
+{
+    KeyboardDelegate::FinishReorientation();
+}

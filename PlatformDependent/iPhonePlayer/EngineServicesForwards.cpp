@@ -2,6 +2,7 @@
 // facts. Those whose engine owner does not exist yet (the legacy input
 // manager; the input-system back end) are named no-ops that answer defaults.
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
@@ -120,8 +121,21 @@ void EngineSetJoystickAxis(int32_t joystick, int32_t axis, float value)
         input->SetJoystickAxis(joystick, axis, value);
 }
 void EngineSetJoystickButton(int32_t, bool) {}
-void EngineSetKeyState(int32_t, bool) {}
-void EngineSendKeyCommand(const char*) {}
+void EngineSetKeyState(int32_t keyCode, bool pressed)
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings && settings->m_EnableNativePlatformBackendsForNewInputSystem)
+        SetHardwareKeyState(keyCode, pressed);
+    if (!settings || !settings->m_DisableOldInputManagerSupport)
+        ProcessKeyEvent(keyCode, pressed);
+}
+
+void EngineSendKeyCommand(const char* input)
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings && settings->m_EnableNativePlatformBackendsForNewInputSystem)
+        SendKeyCommandText(input ? input : "");
+}
 int32_t EngineKeyCodeFromName(const char* name) { return KeyCodeFromName(name); }
 void EngineSetGyroRotationRate(float, float, float) {}
 void EngineSetDeviceMotionRotationRate(float, float, float) {}

@@ -1,99 +1,110 @@
-// The on-screen keyboard as the engine reaches it. No keyboard view exists
-// yet: configuring records what a view would be given, showing it and taking
-// its focus do nothing, and the queries answer as for a keyboard not shown.
+// The on-screen keyboard as the engine reaches it: each call is the shell
+// keyboard function of the same job.
 #include "PlatformDependent/iPhonePlayer/KeyboardShell.h"
-#include <iterator>
+#include "Classes/UI/Keyboard.h"
+#include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "Runtime/Misc/PlatformLayer.h"
 
 namespace
 {
-// Script keyboard layouts to the platform's; layout 8 shows the default one.
-constexpr int32_t kPlatformKeyboardTypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 0, 9, 10};
-// Autocorrection false asks the platform for none (its value 1), true for its default (0).
-constexpr int32_t kPlatformAutocorrection[] = {1, 0};
-// The alert flag picks the keyboard's appearance.
-constexpr int32_t kPlatformAppearance[] = {0, 1};
-
-KeyboardShellConfiguration gKeyboardShellConfiguration;
-bool gKeyboardInputHidden = false;
-bool gKeyboardInputHiddenSet = false;
-std::string gKeyboardTextForTests;
+int32_t gConfigureCount = 0;
 } // namespace
 
-void KeyboardShell_Show() {}
+void KeyboardShell_Show()
+{
+    ShellKeyboardShow();
+}
 
-void KeyboardShell_LoseFocus() {}
+void KeyboardShell_LoseFocus()
+{
+    HideKeyboard();
+}
 
 void KeyboardShell_Configure(int32_t keyboardType, bool autocorrection, bool multiline, bool secure, bool alert,
                              const char* text, const char* placeholder, int32_t characterLimit)
 {
-    KeyboardShellConfiguration& config = gKeyboardShellConfiguration;
-    // An unknown layout shows the default one.
-    const bool knownType = keyboardType >= 0 && keyboardType < static_cast<int32_t>(std::size(kPlatformKeyboardTypes));
-    config.platformKeyboardType = knownType ? kPlatformKeyboardTypes[keyboardType] : 0;
-    config.platformAutocorrection = kPlatformAutocorrection[autocorrection ? 1 : 0];
-    config.multiline = multiline;
-    config.secure = secure;
-    config.platformAppearance = kPlatformAppearance[alert ? 1 : 0];
-    config.text = text ? text : "";
-    config.placeholder = placeholder ? placeholder : "";
-    config.characterLimit = characterLimit;
-    ++config.configureCount;
+    ++gConfigureCount;
+    // A negative layout is out of the table as well: the default one.
+    const uint32_t layout = keyboardType < 0 ? UINT32_MAX : static_cast<uint32_t>(keyboardType);
+    ShellKeyboardCreate(layout, autocorrection, multiline, secure, alert, text, placeholder, characterLimit);
 }
 
 core::string KeyboardShell_GetText()
 {
-    return core::string(gKeyboardTextForTests.c_str(), gKeyboardTextForTests.size(), kMemString);
+    return ShellKeyboardGetText();
 }
 
-void KeyboardShell_SetText(const char*) {}
+void KeyboardShell_SetText(const char* text)
+{
+    ShellKeyboardSetText(text);
+}
 
 bool KeyboardShell_IsActive()
 {
-    return false;
+    return ShellKeyboardIsActive();
 }
 
 int32_t KeyboardShell_GetStatus()
 {
-    return kKeyboardStatusNoView;
+    return ShellKeyboardGetStatus();
 }
 
 void KeyboardShell_SetInputHidden(bool hidden)
 {
-    gKeyboardInputHidden = hidden;
-    gKeyboardInputHiddenSet = true;
-    // An active view would update its input line here.
+    ShellKeyboardSetInputHidden(hidden);
 }
 
-void KeyboardShell_SetCharacterLimit(int32_t) {}
+void KeyboardShell_SetCharacterLimit(int32_t limit)
+{
+    // A negative limit would read as a huge one: none.
+    ShellKeyboardSetCharacterLimit(limit < 0 ? 0u : static_cast<uint32_t>(limit));
+}
 
 void KeyboardShell_GetSelection(int32_t& start, int32_t& length)
 {
-    start = 0;
-    length = 0;
+    int location = 0, count = 0;
+    ShellKeyboardGetSelection(location, count);
+    start = location;
+    length = count;
 }
 
-void KeyboardShell_SetSelection(int32_t, int32_t) {}
-
-const KeyboardShellConfiguration& GetKeyboardShellConfiguration()
+void KeyboardShell_SetSelection(int32_t start, int32_t length)
 {
-    return gKeyboardShellConfiguration;
+    ShellKeyboardSetSelection(start, length);
+}
+
+KeyboardShellConfiguration GetKeyboardShellConfiguration()
+{
+    KeyboardShellConfiguration config;
+    config.configureCount = gConfigureCount;
+    const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    if (!keyboard)
+        return config;
+    const KeyboardParams& params = keyboard->GetCachedParams();
+    config.platformKeyboardType = static_cast<int32_t>(params.keyboardType);
+    config.platformAutocorrection = static_cast<int32_t>(params.autocorrectionType);
+    config.multiline = params.multiline;
+    config.secure = params.secure;
+    config.platformAppearance = static_cast<int32_t>(params.appearance);
+    config.text = params.text ? params.text : "";
+    config.placeholder = params.placeholder ? params.placeholder : "";
+    config.characterLimit = params.characterLimit;
+    return config;
 }
 
 bool IsKeyboardShellInputHidden()
 {
-    return gKeyboardInputHiddenSet && gKeyboardInputHidden;
+    return ShellKeyboardInputHiddenRequested();
 }
 
 void ResetKeyboardShellForTests()
 {
-    gKeyboardShellConfiguration = KeyboardShellConfiguration();
-    gKeyboardInputHidden = false;
-    gKeyboardInputHiddenSet = false;
-    gKeyboardTextForTests.clear();
+    KeyboardDelegate::DestroyForTests();
+    ResetShellKeyboardRequestsForTests();
+    gConfigureCount = 0;
 }
 
 void SetKeyboardShellTextForTests(const char* text)
 {
-    gKeyboardTextForTests = text ? text : "";
+    ShellKeyboardSetText(text);
 }

@@ -1,10 +1,9 @@
 #pragma once
 // The platform's on-screen keyboard: one process-wide keyboard that the shell's
-// keyboard delegate shows in a text view. Without a keyboard view (always, on
-// this build) the queries answer "not shown": text "", inactive, status 2,
-// selection (0, 0), and the commands do nothing; configuring records its
-// parameters for the view to take. Showing it and taking its focus are
-// declared with the other platform calls in Runtime/Misc/PlatformLayer.h.
+// keyboard delegate shows. Configuring creates the delegate; without one the
+// queries answer "not shown": inactive, status 2, selection (0, 0), and the
+// commands do nothing. Showing it and taking its focus are declared with the
+// other platform calls in Runtime/Misc/PlatformLayer.h.
 #include <cstdint>
 #include <string>
 #include "Runtime/Containers/CoreString.h"
@@ -13,7 +12,8 @@
 inline constexpr int32_t kKeyboardStatusNoView = 2;
 
 // What the last configure sent, in the platform's values: the type mapped
-// through the layout table, autocorrection as the platform's flag (1 = none).
+// through the layout table, autocorrection as the platform's flag (1 = none);
+// the count of configure calls.
 struct KeyboardShellConfiguration
 {
     int32_t platformKeyboardType = 0;
@@ -21,7 +21,6 @@ struct KeyboardShellConfiguration
     bool multiline = false;
     bool secure = false;
     int32_t platformAppearance = 0;
-    // Plain strings: the record lives until the process ends.
     std::string text;
     std::string placeholder;
     int32_t characterLimit = 0;
@@ -39,8 +38,9 @@ void KeyboardShell_SetCharacterLimit(int32_t limit);
 void KeyboardShell_GetSelection(int32_t& start, int32_t& length);
 void KeyboardShell_SetSelection(int32_t start, int32_t length);
 
-const KeyboardShellConfiguration& GetKeyboardShellConfiguration();
+KeyboardShellConfiguration GetKeyboardShellConfiguration();
 bool IsKeyboardShellInputHidden();
+// Destroys the delegate and forgets the requests.
 void ResetKeyboardShellForTests();
-// The text that the missing view would hold, for tests of its callers.
+// Sets the keyboard's text, for tests of its callers.
 void SetKeyboardShellTextForTests(const char* text);

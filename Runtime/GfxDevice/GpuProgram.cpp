@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 GpuProgram::GpuProgram()
@@ -21,6 +22,29 @@ void GpuProgram::CopyVertexInputs(const GpuProgramCreateArgs& args)
 {
     m_ChannelMask = args.channelMask;
     std::copy(args.channelToAttribute, args.channelToAttribute + kGpuProgramChannelCount, m_ChannelToAttribute);
+}
+
+GpuProgramCreateArgs::~GpuProgramCreateArgs()
+{
+    DestroyGpuProgramParametersObject(m_OwnedParameters);
+}
+
+GpuProgramParameters* GpuProgramCreateArgs::NewParameters()
+{
+    DestroyGpuProgramParametersObject(m_OwnedParameters);
+    void* memory = AllocateMemory(sizeof(GpuProgramParameters), alignof(GpuProgramParameters), kMemGfxDevice, 0,
+                                  "Runtime/GfxDevice/GpuProgram", __LINE__);
+    m_OwnedParameters = memory ? new (memory) GpuProgramParameters() : nullptr;
+    parameters = m_OwnedParameters;
+    return parameters;
+}
+
+void DestroyGpuProgramParametersObject(GpuProgramParameters* params)
+{
+    if (!params)
+        return;
+    params->~GpuProgramParameters();
+    FreeMemory(params, kMemGfxDevice);
 }
 
 void DestroyGpuProgramObject(GpuProgram* program)

@@ -19,6 +19,18 @@ constexpr int32_t kGpuProgramTypeMetalFS = 24;
 // The head of the record the shader code passes with a program blob.
 struct GpuProgramCreateArgs
 {
+    GpuProgramCreateArgs() = default;
+    // Frees the parameters NewParameters made.
+    ~GpuProgramCreateArgs();
+    GpuProgramCreateArgs(const GpuProgramCreateArgs&) = delete;
+    GpuProgramCreateArgs& operator=(const GpuProgramCreateArgs&) = delete;
+
+    // Empty parameters for a back end that builds them from its program
+    // (GfxDevice label), stored in `parameters`; the args own them (earlier
+    // ones made here are freed).
+    GpuProgramParameters* NewParameters();
+
+    // Null until a back end builds parameters of its own.
     GpuProgramParameters* parameters = nullptr;
     void* programInfo = nullptr;
     void* programOutputs = nullptr;
@@ -26,7 +38,13 @@ struct GpuProgramCreateArgs
     uint32_t channelMask = 0xFFFFFFFFu;
     // The vertex attribute each channel is read from; -1 unused.
     int32_t channelToAttribute[kGpuProgramChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+private:
+    GpuProgramParameters* m_OwnedParameters = nullptr;
 };
+
+// Frees parameters made under the GfxDevice label; null does nothing.
+void DestroyGpuProgramParametersObject(GpuProgramParameters* params);
 
 class GpuProgram
 {

@@ -73,6 +73,12 @@ void ImageReference::FlipRows()
         Blitter::FlipY(*this);
 }
 
+void ImageReference::FillColor(const ColorRGBA& color, int32_t clearMode)
+{
+    if (m_Pixels != nullptr)
+        Blitter::Clear(*this, color, clearMode);
+}
+
 uint64_t ImageReference::GetByteCount() const
 {
     return m_Height > 0 && m_RowBytes > 0 ? uint64_t(m_RowBytes) * uint64_t(m_Height) : 0;

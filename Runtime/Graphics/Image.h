@@ -18,6 +18,8 @@ enum BlitScaling : int32_t
 // width, height > 0 and a format addressed pixel by pixel (1-9, 13-23, 62, 63, 1000, 1002).
 bool IsAddressableImage(int32_t width, int32_t height, int32_t format);
 
+struct ColorRGBA;
+
 struct ImageReference
 {
     ImageReference() = default;
@@ -35,6 +37,8 @@ struct ImageReference
     void BlitImage(int32_t x, int32_t y, const ImageReference& source);
     void BlitImageBottomUp(int32_t x, int32_t y, const ImageReference& source);
     void FlipRows();
+    // clearMode as Blitter::Clear; nothing without pixels.
+    void FillColor(const ColorRGBA& color, int32_t clearMode);
 
     int32_t GetFormat() const { return m_Format; }
     int32_t GetWidth() const { return m_Width; }

@@ -25,6 +25,7 @@ struct KavexBehaviour : Behaviour {};
 struct ScriptableObject : Object {};
 struct TextAsset : Object {};
 struct Resources : KavexObject {};
+struct Screen : KavexObject {};
 
 // Coroutines and what they wait for.
 struct YieldInstruction : KavexObject {};

@@ -6,7 +6,6 @@
 
 namespace QuarnEngine
 {
-struct Screen : KavexObject {};
 struct Cursor : KavexObject {};
 struct QualitySettings : Object {};
 } // namespace QuarnEngine

@@ -175,7 +175,6 @@ QUARN_STUB_CLASS("QuarnEngine.CoreModule.dll", "QuarnEngine.U2D", "", "SpriteAtl
 QUARN_STUB_CLASS("QuarnEngine.AudioModule.dll", "QuarnEngine.Audio", "", "AudioClipPlayable")
 QUARN_STUB_CLASS("QuarnEngine.AudioModule.dll", "QuarnEngine.Audio", "", "AudioMixerPlayable")
 QUARN_STUB_CLASS("QuarnEngine.AudioModule.dll", "QuarnEngine.Audio", "", "AudioPlayableOutput")
-QUARN_STUB_CLASS("QuarnEngine.AudioModule.dll", "QuarnEngine", "", "AudioClip")
 QUARN_STUB_CLASS("QuarnEngine.AudioModule.dll", "QuarnEngine", "", "AudioSettings")
 QUARN_STUB_CLASS("QuarnEngine.AudioModule.dll", "QuarnEngine.Experimental.Audio", "", "AudioSampleProvider")
 QUARN_STUB_CLASS("QuarnEngine.UIModule.dll", "QuarnEngine", "", "Canvas")

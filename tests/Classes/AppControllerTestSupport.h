@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "Classes/QuarnAppController.h"
+#include "Classes/UI/Keyboard.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellDisplayLink.h"
@@ -120,6 +121,7 @@ private:
     {
         ResetEngineEntryForTests();
         ResetAppControllerForTests();
+        KeyboardDelegate::DestroyForTests();
         ResetShellRunLoopForTests();
         ResetShellNotificationsForTests();
         ResetShellClockForTests();

@@ -2,6 +2,8 @@
 #include <SDL2/SDL.h>
 #include <cstdint>
 #include <limits>
+#include "Platform/Shell/Desktop/DesktopKeys.h"
+#include "Platform/Shell/Desktop/DesktopPointerInput.h"
 #include "Platform/Shell/Headless/EventScript.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellDisplayLink.h"
@@ -33,8 +35,10 @@ bool ShellDesktopRun::BeginFrame()
     bool open = true;
     while (SDL_PollEvent(&event))
     {
+        DesktopPointerTakeEvent(event);
         if (event.type == SDL_QUIT)
             open = false;
+        DeliverDesktopKeyEvent(event);
         if (event.type != SDL_WINDOWEVENT)
             continue;
         switch (event.window.event)

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include "Platform/Shell/Headless/KeyScriptVerb.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
 #include "Platform/Shell/Headless/TouchScriptVerb.h"
 
@@ -31,6 +32,8 @@ constexpr Verb kVerbs[] = {
     {"touch", 4, 4, &CheckTouchScriptArguments},   // begin|move|end|cancel ID X Y
     {"tap", 3, 3, &CheckTapScriptArguments},       // ID X Y: down and up in one frame
     {"rotate", 1, 1, &CheckRotateScriptArguments}, // the device turns to interface orientation O (1 to 4)
+    {"key", 2, 2, &CheckKeyScriptArguments},       // down|up NAME: a hardware key
+    {"kbd", 1, 2, &CheckKeyboardScriptArguments},  // type TEXT | done | cancel: the on-screen keyboard
 };
 
 constexpr int32_t kMaxFrame = 2147483647;

@@ -2,11 +2,13 @@
 #include <csignal>
 #include <cstring>
 #include "Platform/Shell/Headless/EventScript.h"
+#include "Platform/Shell/Headless/KeyScriptVerb.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
 #include "Platform/Shell/Headless/TouchScriptVerb.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellCommandLine.h"
 #include "Platform/Shell/ShellDisplayLink.h"
+#include "Platform/Shell/ShellKeyCommand.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreenshot.h"
@@ -101,6 +103,10 @@ void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
         RunTouchScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, kTapScriptVerb) == 0)
         RunTapScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, kKeyScriptVerb) == 0)
+        RunKeyScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, kKeyboardScriptVerb) == 0)
+        RunKeyboardScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, "screenshot") == 0)
         ShellRequestScreenshot(m_Configuration.script->GetArgument(event, 0).c_str());
     else if (std::strcmp(verb, kRotateScriptVerb) == 0)
@@ -211,4 +217,5 @@ void ShellHeadlessRun::Run()
     delegate.WillTerminate();
     ShellPostNotification(kShellApplicationWillTerminateNotification, &m_Application);
     ResetScriptTouches();
+    ShellReleaseHardwareKeys();
 }

@@ -1,11 +1,17 @@
 #include "Runtime/Export/Input/InputBindings.h"
 #include <cstring>
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/SendMouseEvents.h"
 #include "Runtime/Input/Touch.h"
+#include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 
 namespace
@@ -144,12 +150,25 @@ void InputBindings::set_compositionCursorPos_Injected(const Vector2f& value)
         input->SetCompositionCursorPosition(value);
 }
 
-ScriptingObjectPtr CameraRaycastHelperBindings::RaycastTry_Injected(ScriptingObjectPtr, const ScriptingRay&, float, int32_t)
+namespace
 {
-    return nullptr;
+ScriptingObjectPtr RaycastFromScripting(MouseEventsRaycast raycast, ScriptingObjectPtr camera, const ScriptingRay& ray, float distance,
+                                        int32_t layerMask)
+{
+    const Ray native(Vector3f(ray.origin[0], ray.origin[1], ray.origin[2]),
+                     Vector3f(ray.direction[0], ray.direction[1], ray.direction[2]));
+    return Scripting::ScriptingWrapperFor(raycast(ScriptingObjectOfType<Camera>(camera).GetReference(), native, distance, layerMask));
+}
+} // namespace
+
+ScriptingObjectPtr CameraRaycastHelperBindings::RaycastTry_Injected(ScriptingObjectPtr camera, const ScriptingRay& ray, float distance,
+                                                                     int32_t layerMask)
+{
+    return RaycastFromScripting(&MouseEventsRaycast3D, camera, ray, distance, layerMask);
 }
 
-ScriptingObjectPtr CameraRaycastHelperBindings::RaycastTry2D_Injected(ScriptingObjectPtr, const ScriptingRay&, float, int32_t)
+ScriptingObjectPtr CameraRaycastHelperBindings::RaycastTry2D_Injected(ScriptingObjectPtr camera, const ScriptingRay& ray, float distance,
+                                                                       int32_t layerMask)
 {
-    return nullptr;
+    return RaycastFromScripting(&MouseEventsRaycast2D, camera, ray, distance, layerMask);
 }

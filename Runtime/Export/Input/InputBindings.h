@@ -40,7 +40,7 @@ void set_compositionCursorPos_Injected(const Vector2f& value);
 
 namespace CameraRaycastHelperBindings
 {
-// The hit game object's wrapper or null; null while the build has no physics.
+// The wrapper of the game object that the mouse-event cast of the camera hits, or null.
 ScriptingObjectPtr RaycastTry_Injected(ScriptingObjectPtr camera, const ScriptingRay& ray, float distance, int32_t layerMask);
 ScriptingObjectPtr RaycastTry2D_Injected(ScriptingObjectPtr camera, const ScriptingRay& ray, float distance, int32_t layerMask);
 } // namespace CameraRaycastHelperBindings

@@ -1,11 +1,12 @@
 #pragma once
 // The CPU pixel engine under ImageReference: row copies, format conversion,
-// point and bilinear scaling, in-place flips. It keeps no per-image state and
-// writes only the destination.
+// point and bilinear scaling, in-place flips and clears. It keeps no
+// per-image state and writes only the destination.
 #include <cstddef>
 #include <cstdint>
 
 struct ImageReference;
+struct ColorRGBA;
 
 enum BlitKind : uint32_t
 {
@@ -71,6 +72,9 @@ void BlitFlipped(const ImageReference& src, const ImageReference& dst, int32_t m
 void BlitRect(const ImageReference& src, const ImageReference& dst, int32_t x, int32_t y);
 void BlitRectFlipped(const ImageReference& src, const ImageReference& dst, int32_t x, int32_t y);
 void FlipY(const ImageReference& image);
+// Fills every pixel: clearMode bit 0 replaces red, green and blue, bit 1
+// alpha; the other bits of each pixel stay. Floating-point images are refused.
+void Clear(const ImageReference& image, const ColorRGBA& color, int32_t clearMode);
 
 // The conversion and scaling stages the dispatch routes to.
 void Remap(const ImageReference& src, const ImageReference& dst);

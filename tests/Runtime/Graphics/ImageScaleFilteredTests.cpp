@@ -101,3 +101,37 @@ TEST(ScaleFiltered, HDRShrinkKeepsConstantsAndNeverGoesNegative)
     }
 }
 } // namespace ImageScaleFilteredTests
+
+namespace ImageScaleFilteredTests
+{
+TEST(ScaleFiltered, FormatsWithoutAResamplerGoThroughTemporaries)
+{
+    // RGBA4444 → ARGB4444: converted into ARGB32, resampled there, converted back.
+    std::vector<uint8_t> nibbles = PatternBytes(4 * 4 * 2);
+    std::vector<uint8_t> direct(3 * 2 * 2), viaSteps(direct.size());
+    const ImageReference source(4, 4, 8, kTexFormatRGBA4444, nibbles.data());
+    ImageReference destination(3, 2, 6, kTexFormatARGB4444, direct.data());
+    BlitImageFull(destination, 0, 0, source, false, kScaleFiltered, false);
+    Image wide(4, 4, kTexFormatARGB32), wideScaled(3, 2, kTexFormatARGB32);
+    wide.BlitImage(source, kScaleNone);
+    ScaleImageFiltered(wide, wideScaled, false);
+    ImageReference(3, 2, 6, kTexFormatARGB4444, viaSteps.data()).BlitImage(wideScaled, kScaleNone);
+    EXPECT_EQ(direct, viaSteps);
+    EXPECT_NE(direct, std::vector<uint8_t>(direct.size(), 0));
+    // RGB565 → RGB565 through RGB24.
+    std::vector<uint8_t> rgb565 = PatternBytes(5 * 3 * 2), scaled565(2 * 6 * 2), steps565(scaled565.size());
+    const ImageReference source565(5, 3, 10, kTexFormatRGB565, rgb565.data());
+    ImageReference destination565(2, 6, 4, kTexFormatRGB565, scaled565.data());
+    BlitImageFull(destination565, 0, 0, source565, false, kScaleFiltered, false);
+    Image rgb(5, 3, kTexFormatRGB24), rgbScaled(2, 6, kTexFormatRGB24);
+    rgb.BlitImage(source565, kScaleNone);
+    ScaleImageFiltered(rgb, rgbScaled, false);
+    ImageReference(2, 6, 4, kTexFormatRGB565, steps565.data()).BlitImage(rgbScaled, kScaleNone);
+    EXPECT_EQ(scaled565, steps565);
+    // RGBAHalf has no working format: nothing is written.
+    std::vector<uint16_t> halves(4 * 4 * 4, 0x3C00), target(2 * 2 * 4, 0x1234);
+    ImageReference halfTarget(2, 2, 16, kTexFormatRGBAHalf, target.data());
+    BlitImageFull(halfTarget, 0, 0, ImageReference(4, 4, 32, kTexFormatRGBAHalf, halves.data()), false, kScaleFiltered, false);
+    EXPECT_EQ(target, std::vector<uint16_t>(2 * 2 * 4, 0x1234));
+}
+} // namespace ImageScaleFilteredTests

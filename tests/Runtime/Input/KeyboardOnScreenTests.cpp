@@ -1,8 +1,10 @@
-// The keyboard record and the platform keyboard without a view: what configure
-// sends (layout, autocorrection and appearance tables), the deferred show, and
-// the answers of a keyboard that no view shows.
+// The keyboard record and the platform keyboard: what configure sends
+// (layout, autocorrection and appearance tables), the deferred show, the
+// answers of a keyboard that no view shows, and every member forwarded.
 #include <gtest/gtest.h>
+#include "Classes/UI/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardShell.h"
 #include "Runtime/Input/KeyboardOnScreen.h"
 
@@ -68,16 +70,43 @@ TEST_F(KeyboardOnScreenTest, LayoutsMapThroughTheTableAndAutocorrectionOffIsOne)
 TEST_F(KeyboardOnScreenTest, WithoutAKeyboardViewTheKeyboardIsNotShown)
 {
     KeyboardOnScreen::SetActive(true);
-    KeyboardOnScreen::SetText("ignored");
     KeyboardOnScreen::SetSelection(1, 2);
     EXPECT_FALSE(KeyboardOnScreen::IsActive());
     EXPECT_EQ(KeyboardOnScreen::GetStatus(), 2);
-    EXPECT_STREQ(KeyboardOnScreen::GetText().c_str(), "");
     int32_t start = -1, length = -1;
     KeyboardOnScreen::GetSelection(start, length);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(length, 0);
     KeyboardOnScreen::SetInputHidden(true);
     EXPECT_TRUE(IsKeyboardShellInputHidden()) << "the flag is kept for a view made later";
+    // Reading or setting the text makes the keyboard, closed until configured.
+    EXPECT_STREQ(KeyboardOnScreen::GetText().c_str(), "");
+    KeyboardOnScreen::SetText("kept");
+    EXPECT_STREQ(KeyboardOnScreen::GetText().c_str(), "kept");
+    EXPECT_FALSE(KeyboardOnScreen::IsActive());
+}
+
+TEST_F(KeyboardOnScreenTest, EveryMemberReachesTheOpenKeyboard)
+{
+    KeyboardOnScreen keyboard("hello", 0, true, false, false, false, "", 0);
+    EXPECT_TRUE(KeyboardOnScreen::IsActive());
+    EXPECT_EQ(KeyboardOnScreen::GetStatus(), 0);
+    EXPECT_STREQ(KeyboardOnScreen::GetText().c_str(), "hello");
+    KeyboardOnScreen::SetText("h\xC3\xA9llo");
+    EXPECT_STREQ(KeyboardOnScreen::GetText().c_str(), "h\xC3\xA9llo");
+    KeyboardOnScreen::SetSelection(1, 2);
+    int32_t start = 0, length = 0;
+    KeyboardOnScreen::GetSelection(start, length);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(length, 2);
+    keyboard.SetCharacterLimit(3);
+    EXPECT_EQ(KeyboardDelegate::Existing()->GetCharacterLimit(), 3);
+    KeyboardOnScreen::SetActive(false);
+    EXPECT_EQ(KeyboardOnScreen::GetStatus(), 3) << "taking the focus";
+
+    KeyboardOnScreen second("", 0, true, false, false, false, "", 0);
+    EXPECT_EQ(KeyboardOnScreen::GetStatus(), 0);
+    HideKeyboard();
+    EXPECT_EQ(KeyboardOnScreen::GetStatus(), 3) << "a scene load takes the focus";
 }
 } // namespace KeyboardOnScreenTests

@@ -13,6 +13,7 @@
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibReflection.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/FormerFieldNames.h"
 #include "tests/Support/LogCapture.h"
 
 namespace CoreEventsTests
@@ -383,23 +384,6 @@ TEST_F(CoreEventsTest, ConcurrentAdditionsToOneListenerAreAllKept)
     EXPECT_EQ(Scripting::ScriptingStringToCoreString(text), core::string("QuarnEvent`1 QuarnEngine.Events.QuarnEvent`1"));
 }
 
-std::vector<std::string> FormerNamesOf(KavexClass* klass, const char* field)
-{
-    std::vector<std::string> names;
-    KavexCustomAttrInfo* info = KavexCustomAttrsFromField(KavexClassGetFieldFromName(klass, field));
-    if (!info)
-        return names;
-    KavexArray* attributes = KavexCustomAttrsConstruct(info);
-    auto* items = static_cast<KavexArrayOf<KavexObject*>*>(attributes);
-    for (uintptr_t i = 0; i < items->Length(); ++i)
-        if (KavexObjectGetClass((*items)[i]) == gKavexClassSlot<QuarnEngine::FormerlySerializedAsAttribute>)
-            names.push_back(Scripting::ScriptingStringToCoreString(
-                                static_cast<QuarnEngine::FormerlySerializedAsAttribute*>((*items)[i])->m_oldName)
-                                .c_str());
-    KavexCustomAttrsFree(info);
-    return names;
-}
-
 TEST_F(CoreEventsTest, StoredFieldsCarryTheirFormerNames)
 {
     const struct
@@ -424,7 +408,7 @@ TEST_F(CoreEventsTest, StoredFieldsCarryTheirFormerNames)
     };
     for (const auto& entry : cases)
     {
-        EXPECT_EQ(FormerNamesOf(entry.klass, entry.field), entry.names) << entry.field;
+        EXPECT_EQ(FormerFieldNames(entry.klass, entry.field), entry.names) << entry.field;
         EXPECT_TRUE(KavexFieldHasAttribute(KavexClassGetFieldFromName(entry.klass, entry.field),
                                            KavexClassFromName(KavexFindImage(kCoreModuleImage), "QuarnEngine", "SerializeField")))
             << entry.field;

@@ -92,6 +92,8 @@ TEST_F(TouchScreenKeyboardTest, TheShortOpenHasNoAlertNoPlaceholderAndNoLimit)
 TEST_F(TouchScreenKeyboardTest, WithoutAViewStatusIsTwoInactiveAndSelectionEmpty)
 {
     KavexObject* keyboard = OpenShort("");
+    EXPECT_EQ(Unboxed<int32_t>(Call("get_status", keyboard)), 0) << "open and being edited";
+    ResetKeyboardShellForTests(); // the keyboard view goes away
     EXPECT_EQ(Unboxed<int32_t>(Call("get_status", keyboard)), 2);
     EXPECT_FALSE(Unboxed<bool>(Call("get_active", keyboard)));
     const KeyboardRange selection = Unboxed<KeyboardRange>(Call("get_selection", keyboard));

@@ -12,6 +12,7 @@
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellDisplayLink.h"
+#include "Platform/Shell/ShellKeyCommand.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreen.h"
@@ -219,6 +220,45 @@ TEST_F(HeadlessRunTest, AResizeEventResizesTheWindowBeforeItsFramesRefresh)
                                                "resize 812x375 at 1", "resize 414x896 at 2",
                                                "will resign active", "did enter background", "will terminate"};
     EXPECT_EQ(gEvents, expected);
+}
+
+// Notes each command the kit fires, with the frames refreshed before it.
+class HeadlessRunKeyResponder : public ShellKeyCommandResponder
+{
+public:
+    ShellKeyCommandList commands{kMemDefault};
+    const ShellKeyCommandList* KeyCommands() override { return &commands; }
+    void HandleKeyCommand(const ShellKeyCommand& command) override
+    {
+        gEvents.push_back(std::string("key ") + command.input + " at " + std::to_string(gFrameTimes.size()));
+    }
+};
+
+TEST_F(HeadlessRunTest, KeyEventsReachTheResponderBeforeTheirFramesRefreshAndRepeatWhileHeld)
+{
+    HeadlessRunKeyResponder responder;
+    responder.commands.push_back(ShellKeyCommand{"a", 0});
+    ShellSetKeyCommandResponder(&responder);
+    // Eight frames a second: a held key's repeats fall due between frames
+    // and run on the next frame's turn, before that frame's events.
+    const ShellEventScript script = Script("1 key down a\n3 key up a\n5 key down a\n6 quit\n");
+    ShellRunConfiguration configuration;
+    configuration.script = &script;
+    configuration.frameTime = 0.125;
+    EXPECT_EQ(RunFrames(configuration), 6u);
+    const auto keys = [] {
+        std::vector<std::string> found;
+        for (const std::string& event : gEvents)
+            if (event.rfind("key ", 0) == 0)
+                found.push_back(event);
+        return found;
+    };
+    // The quit frame's turn still runs before its events.
+    EXPECT_EQ(keys(), (std::vector<std::string>{"key a at 1", "key a at 2", "key a at 3", "key a at 5", "key a at 6"}));
+    ShellClockAdvance(0.5);
+    ShellRunLoopRunOnce();
+    EXPECT_EQ(keys().size(), 5u) << "the end of the run lets the held key go";
+    ShellSetKeyCommandResponder(nullptr);
 }
 
 TEST_F(HeadlessRunTest, ATerminationSignalEndsTheRunTheSameWay)

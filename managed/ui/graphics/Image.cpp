@@ -1,0 +1,39 @@
+// QuarnEngine.UI.Image: the sprite of an image.
+#include "managed/ui/events/UIFormerName.h"
+#include "managed/ui/graphics/UIGraphicsTypes.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+
+namespace QuarnEngine::UI
+{
+namespace
+{
+constexpr char kImageFormerSprite[] = "m_Frame";
+} // namespace
+
+void Image::ctor()
+{
+    MaskableGraphic::ctor();
+    m_Sprite = nullptr;
+}
+
+void Image::set_sprite(Object* value)
+{
+    if (m_Sprite == value)
+        return;
+    KavexGCWriteBarrier(&m_Sprite, value);
+    SetAllDirty();
+}
+} // namespace QuarnEngine::UI
+
+using namespace QuarnEngine::UI;
+using QuarnEngine::FormerlySerializedAsAttribute;
+using QuarnEngine::SerializeField;
+
+KX_CLASS(kUIImage, "QuarnEngine.UI", "Image", Image, MaskableGraphic)
+    kx.Flags(kKavexClassPublic);
+    kx.Field("m_Sprite", &Self::m_Sprite, kKavexFieldPrivate);
+    kx.FieldAttribute<SerializeField>().FieldAttribute<FormerlySerializedAsAttribute>(&UIFormerName<kImageFormerSprite>);
+    kx.Method<&Self::ctor>(".ctor");
+    KX_METHOD(get_sprite)
+    KX_METHOD(set_sprite)
+KX_END()

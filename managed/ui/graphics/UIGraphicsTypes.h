@@ -1,0 +1,33 @@
+#pragma once
+// "QuarnEngine.UI.dll": the graphics that draw sprites and texts.
+#include "managed/ui/core/UICoreTypes.h"
+
+namespace QuarnEngine::UI
+{
+// The graphic that masks can clip; no masking yet.
+struct MaskableGraphic : Graphic
+{
+    void ctor();
+};
+
+// Draws a sprite. Until sprites exist as engine classes the field holds any
+// engine object; setting another one marks the image dirty.
+struct Image : MaskableGraphic
+{
+    Object* m_Sprite;
+
+    void ctor();
+    Object* get_sprite() { return m_Sprite; }
+    void set_sprite(Object* value);
+};
+
+// Shows a string; the string is never null.
+struct Text : MaskableGraphic
+{
+    KavexString* m_Text;
+
+    void ctor();
+    KavexString* get_text() { return m_Text; }
+    void set_text(KavexString* value);
+};
+} // namespace QuarnEngine::UI

@@ -1,0 +1,133 @@
+// The audio source as scripts reach it: the managed members over the audio
+// module's internal calls.
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include "managed/AudioModule/AudioModuleTypes.h"
+#include "Modules/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/ManagedCallTestSupport.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace AudioSourceScriptTests
+{
+// The engine's internal calls, registered before the test domain starts as
+// the runtime's start-up does.
+void RegisterAudioScriptTestInternalCalls(void*)
+{
+    RegisterAllInternalCalls();
+}
+StaticInitCleanupEntry gAudioScriptTestInternalCallsStaticInit(&RegisterAudioScriptTestInternalCalls, nullptr, 10);
+
+class AudioSourceScriptTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+        ObjectModelTest::SetUp();
+        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QuarnEngine::kAudioModuleImage, 2}});
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        m_Native = NewRegisteredObject<AudioSource>();
+        m_Native->SetPlayOnAwake(false);
+        gameObject->AddComponentInternal(m_Native);
+        gameObject->Activate();
+        m_Script = reinterpret_cast<QuarnEngine::AudioSource*>(Scripting::ScriptingWrapperFor(m_Native));
+    }
+
+    AudioSource* m_Native = nullptr;
+    QuarnEngine::AudioSource* m_Script = nullptr;
+};
+
+TEST_F(AudioSourceScriptTest, TheWrapperIsTheModulesClassAndItsMembersReachTheSource)
+{
+    ASSERT_NE(m_Script, nullptr);
+    EXPECT_EQ(KavexObjectGetClass(m_Script), gKavexClassSlot<QuarnEngine::AudioSource>);
+    m_Script->set_volume(0.25f);
+    EXPECT_EQ(m_Script->get_volume(), 0.25f);
+    m_Script->set_volume(4.0f);
+    EXPECT_EQ(m_Script->get_volume(), 1.0f);
+    m_Script->set_loop(true);
+    EXPECT_TRUE(m_Native->GetLoop());
+    m_Script->set_playOnAwake(true);
+    EXPECT_TRUE(m_Native->GetPlayOnAwake());
+    m_Script->set_pitch(1.5f);
+    EXPECT_EQ(m_Native->GetPitch(), 1.5f);
+
+    EXPECT_FALSE(m_Script->get_isPlaying());
+    m_Script->Play();
+    EXPECT_TRUE(m_Script->get_isPlaying());
+    m_Native->PlayOneShot(3, 1.0f);
+    m_Script->Stop();
+    EXPECT_FALSE(m_Script->get_isPlaying()) << "a script's Stop ends the one-shots too";
+}
+
+TEST_F(AudioSourceScriptTest, ScriptPitchesThatAreNotFiniteWarnOnceAndChangeNothing)
+{
+    struct Case
+    {
+        float pitch;
+        const char* message;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::infinity(), "Attempt to set pitch to infinite value from script ignored!"},
+        {-std::numeric_limits<float>::infinity(), "Attempt to set pitch to infinite value from script ignored!"},
+        {std::numeric_limits<float>::quiet_NaN(), "Attempt to set pitch to NaN value from script ignored!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pitch);
+        ScopedLogCapture capture;
+        m_Script->set_pitch(c.pitch);
+        EXPECT_EQ(m_Native->GetPitch(), 1.0f);
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Entry(0).message, c.message);
+        EXPECT_EQ(capture.Entry(0).instanceID, m_Native->GetInstanceID());
+    }
+    // A negative pitch reaches the source, which refuses it.
+    ScopedLogCapture capture;
+    m_Script->set_pitch(-1.0f);
+    EXPECT_EQ(m_Native->GetPitch(), 1.0f);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_NE(capture.Entry(0).message.find("negative"), std::string::npos);
+}
+
+TEST_F(AudioSourceScriptTest, MissingSourcesAndClipsAreReported)
+{
+    // A one-shot without a clip warns in the managed member and plays nothing.
+    {
+        ScopedLogCapture capture;
+        m_Script->PlayOneShot(nullptr);
+        EXPECT_FALSE(m_Script->get_isPlaying());
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Entry(0).logType, LogType::Warning);
+    }
+    KavexClass* source = gKavexClassSlot<QuarnEngine::AudioSource>;
+    // The internal call reached with a null clip, and any member of a source
+    // whose native object is gone, raise NullReferenceException.
+    KavexMethod* helper = nullptr;
+    void* iterator = nullptr;
+    while (KavexMethod* method = KavexClassGetMethods(source, &iterator))
+    {
+        if (strcmp(KavexMethodGetName(method), "PlayOneShotHelper") == 0)
+            helper = method;
+    }
+    ASSERT_NE(helper, nullptr);
+    float scale = 1.0f;
+    EXPECT_EQ(CallManaged(helper, nullptr, {m_Script, nullptr, &scale}).exception, "NullReferenceException");
+    auto* orphan = static_cast<QuarnEngine::AudioSource*>(KavexObjectNew(source));
+    EXPECT_EQ(CallManaged(ManagedMethod(source, "Play", 0), orphan).exception, "NullReferenceException");
+    EXPECT_FALSE(m_Script->get_isPlaying());
+}
+} // namespace AudioSourceScriptTests

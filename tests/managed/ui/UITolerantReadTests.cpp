@@ -1,0 +1,90 @@
+// Stored UI components whose layout differs from the classes' own (fields
+// that later versions add) read by field name, and the former names of fields.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferKindId.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
+#include "tests/managed/ui/UITestSupport.h"
+#include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
+#include "tests/Support/FormerFieldNames.h"
+
+namespace UITests
+{
+namespace UI = QuarnEngine::UI;
+
+class UITolerantReadTest : public UITest
+{
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        RegisterSafeBinaryReadConversions();
+    }
+
+    // Reads the object's fields against the stored layout; false when the reader left the bytes.
+    static bool ReadStored(KavexObject* object, const char* className, StoredTreeBuilder& tree, const StoredBytes& bytes)
+    {
+        StoredLayoutReader layout(tree, bytes);
+        SafeBinaryRead& reader = layout.Reader();
+        reader.BeginTransfer("Base", className, nullptr, true);
+        RunScriptingObjectCommands(kTransferKindSafeBinaryRead, &reader, object, KavexObjectGetClass(object), nullptr);
+        reader.EndTransfer();
+        return !reader.IsOutOfBounds();
+    }
+    static void StoreNullReference(StoredTreeBuilder& tree, StoredBytes& bytes, const char* name, const char* type)
+    {
+        tree.Open(name, type).Leaf("m_FileID", "int", 4).Leaf("m_PathID", "SInt64", 8).Close();
+        bytes.Put<int32_t>(0).Put<int64_t>(0);
+    }
+};
+
+TEST_F(UITolerantReadTest, FieldsThatLaterSliderVersionsStoreAreSkipped)
+{
+    UI::Slider* slider = NewUI<UI::Slider>();
+    StoredTreeBuilder tree;
+    StoredBytes bytes;
+    tree.Open("Base", "Slider");
+    tree.Leaf("m_Interactable", "bool", 1).Align();
+    bytes.Put<uint8_t>(0).Align4();
+    StoreNullReference(tree, bytes, "m_FillRect", "PPtr<RectTransform>");
+    tree.Leaf("m_MinValue", "float", 4).Leaf("m_MaxValue", "float", 4);
+    bytes.Put(1.0f).Put(5.0f);
+    tree.Leaf("m_WholeNumbers", "bool", 1).Align();
+    bytes.Put<uint8_t>(1).Align4();
+    tree.Leaf("m_Value", "float", 4);
+    bytes.Put(4.0f);
+    tree.Close();
+    ASSERT_TRUE(ReadStored(slider, "Slider", tree, bytes));
+    EXPECT_FALSE(slider->get_interactable());
+    EXPECT_EQ(slider->get_minValue(), 1.0f);
+    EXPECT_EQ(slider->get_maxValue(), 5.0f);
+    EXPECT_EQ(slider->get_value(), 4.0f);
+    EXPECT_EQ(slider->get_normalizedValue(), 0.75f);
+}
+
+// The names fields were stored under before travel with the fields, for the
+// loads that map stored names to current ones.
+TEST_F(UITolerantReadTest, RenamedFieldsCarryTheirFormerNames)
+{
+    const struct
+    {
+        KavexClass* klass;
+        const char* field;
+        const char* former; // null: none
+    } cases[] = {
+        {gKavexClassSlot<UI::Image>, "m_Sprite", "m_Frame"},
+        {gKavexClassSlot<UI::Button>, "m_OnClick", "onClick"},
+        {gKavexClassSlot<UI::Slider>, "m_Value", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        KavexField* field = KavexClassGetFieldFromName(c.klass, c.field);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(FormerFieldNames(c.klass, c.field), c.former ? std::vector<std::string>{c.former} : std::vector<std::string>{});
+        EXPECT_TRUE(KavexFieldHasAttribute(field, gKavexClassSlot<QuarnEngine::SerializeField>)) << "a stored private field";
+    }
+}
+} // namespace UITests
