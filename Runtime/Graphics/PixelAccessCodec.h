@@ -2,9 +2,9 @@
 // The per-pixel layouts behind PixelAccess: one inline routine per direction
 // and colour type, so that rectangle loops instantiated for one format fold
 // the format switch away. Each answers false for a format it does not know.
-#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include "Runtime/Graphics/RGB9e5.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Half.h"
@@ -81,32 +81,10 @@ inline void StoreHalf(uint8_t* p, int32_t index, float v)
     Store16(p + 2 * index, FloatToHalf(v));
 }
 
-// Shared-exponent RGB: 9-bit mantissas, exponent stored + 16 in bits 27-31.
-inline uint32_t PackSharedExponent(float r, float g, float b)
+inline ColorRGBAf UnpackSharedExponent(uint32_t packed)
 {
-    auto clampComponent = [](float v) { return v > 0.0f ? (v < 65408.0f ? v : 65408.0f) : 0.0f; };
-    r = clampComponent(r);
-    g = clampComponent(g);
-    b = clampComponent(b);
-    const float maxc = std::fmax(r, std::fmax(g, b));
-    uint32_t bits;
-    std::memcpy(&bits, &maxc, 4);
-    int32_t e = int32_t((bits >> 23) & 0xFF) - 127;
-    if (e < -16)
-        e = -16;
-    float denom = std::ldexp(1.0f, e - 8);
-    if (std::floor(maxc / denom + 0.5f) == 512.0f)
-    {
-        denom *= 2.0f;
-        ++e;
-    }
-    auto mantissa = [denom](float v) { return uint32_t(std::floor(v / denom + 0.5f)) & 0x1FF; };
-    return mantissa(r) | (mantissa(g) << 9) | (mantissa(b) << 18) | (uint32_t(e + 16) << 27);
-}
-inline ColorRGBAf UnpackSharedExponent(uint32_t p)
-{
-    const float scale = std::ldexp(1.0f, int32_t(p >> 27) - 24);
-    return ColorRGBAf(float(p & 0x1FF) * scale, float((p >> 9) & 0x1FF) * scale, float((p >> 18) & 0x1FF) * scale, 1.0f);
+    const RGB9e5Color c = UnpackRGB9e5(packed);
+    return ColorRGBAf(c.r, c.g, c.b, c.a);
 }
 
 // Widens an n-bit field to 8 bits by repeating its top bits.
@@ -300,7 +278,7 @@ inline bool WriteFloatPixel(uint8_t* p, const ColorRGBAf& c, int32_t format)
         case kTexFormatRGBAFloat:
             StoreFloat(p, 0, c.r), StoreFloat(p, 1, c.g), StoreFloat(p, 2, c.b), StoreFloat(p, 3, c.a);
             return true;
-        case kTexFormatRGB9e5Float: Store32(p, PackSharedExponent(c.r, c.g, c.b)); return true;
+        case kTexFormatRGB9e5Float: Store32(p, PackRGB9e5(c.r, c.g, c.b)); return true;
         case kTexFormatRGBFloat: StoreFloat(p, 0, c.r), StoreFloat(p, 1, c.g), StoreFloat(p, 2, c.b); return true;
         case kTexFormatLuminance8: p[0] = uint8_t(Quantize(0.299f * c.r + 0.587f * c.g + 0.114f * c.b, 255.0f)); return true;
         case kTexFormatARGB1555:

@@ -258,7 +258,7 @@ TEST(CrunchCompression, TheBuiltInLayerHasNoInformationForAnyBlob)
     }
 }
 
-constexpr uint32_t kRGBA8UNorm = 8, kNoGraphicsFormat = 0;
+constexpr uint32_t kRGBA8UNorm = 8, kBGRA8UNorm = 59, kNoGraphicsFormat = 0;
 
 bool CrunchTestWritesSevens(int32_t, int32_t, int32_t width, int32_t height, const uint8_t*, int32_t, int32_t,
                             uint8_t* destination)
@@ -272,8 +272,16 @@ TEST(CrunchCompression, ConvertImageDataConvertsEveryImageOrDecodesTheFirst)
     // 3 images of 2×1 RGBA8 through the blitter, image after image.
     const uint8_t source[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
     uint8_t converted[24] = {};
-    ASSERT_TRUE(ConvertImageData(kRGBA8UNorm, source, kRGBA8UNorm, converted, 2, 1, 3));
-    EXPECT_EQ(std::memcmp(converted, source, sizeof(source)), 0);
+    ASSERT_TRUE(ConvertImageData(kRGBA8UNorm, source, kBGRA8UNorm, converted, 2, 1, 3));
+    for (int32_t p = 0; p < 6; ++p)
+    {
+        const uint8_t* from = source + p * 4;
+        const uint8_t* to = converted + p * 4;
+        EXPECT_EQ(to[0], from[2]) << p;
+        EXPECT_EQ(to[1], from[1]) << p;
+        EXPECT_EQ(to[2], from[0]) << p;
+        EXPECT_EQ(to[3], from[3]) << p;
+    }
 
     // A compressed source decodes its first image once, whatever the count.
     uint32_t etc = 0;

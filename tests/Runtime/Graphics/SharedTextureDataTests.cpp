@@ -234,13 +234,17 @@ TEST(SharedTextureData, CopyImageToCopiesBlocksOrConvertsTheLevel)
     EXPECT_EQ(chain.data[0], 0xCD);
     EXPECT_EQ(chain.data[80], 0xCD);
 
-    // One 8×8 level, left half 0 and right half 200, into 4×4 without
-    // scaling: its top-left corner is copied.
+    // One 8×8 level, left half 0 and right half 200, into 4×4: rescaled when
+    // bilinear, else its top-left corner copied.
     SharedTextureData halves(kMemTexture, 8, 8, kTexFormatR8, 64, 1, 1, false, true);
     for (int32_t i = 0; i < 64; ++i)
         halves.data[size_t(i)] = i % 8 < 4 ? 0 : 200;
-    SharedTextureData small(kMemTexture, 4, 4, kTexFormatR8, 16, 1, 1, true, true);
-    halves.CopyImageTo(small, 0, 0, true, false);
-    EXPECT_EQ(std::count(small.data.begin(), small.data.begin() + 16, 0), 16);
+    for (const auto& [bilinear, right] : {std::pair{true, 200}, std::pair{false, 0}})
+    {
+        SharedTextureData small(kMemTexture, 4, 4, kTexFormatR8, 16, 1, 1, true, true);
+        halves.CopyImageTo(small, 0, 0, true, bilinear);
+        EXPECT_EQ(small.data[0], 0) << bilinear;
+        EXPECT_EQ(small.data[3], right) << bilinear;
+    }
 }
 } // namespace SharedTextureDataTests
