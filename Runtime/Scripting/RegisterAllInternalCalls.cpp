@@ -7,6 +7,7 @@
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScripting.h"
+#include "Runtime/2D/ScriptBindings/SpriteScriptBindings.h"
 #include "Runtime/Camera/ScriptBindings/CameraScriptBindings.h"
 #include "Runtime/Camera/ScriptBindings/LightScriptBindings.h"
 #include "Runtime/Export/Application/ApplicationBindings.h"
