@@ -293,14 +293,14 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.Event", get_keyCode)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Experimental.Audio.AudioSampleProvider", InternalRemove)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Experimental.Audio.AudioSampleProvider", InternalSetScriptingPtr)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem", BuiltinUpdate)
+QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem", BuiltinUpdate, RenderingHooksBindings::BuiltinUpdate)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.GraphicsFormatUtility", IsCompressedTextureFormat, GraphicsFormatUtilityBindings::IsCompressedTextureFormat)
 QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.GraphicsFormatUtility", IsSRGBFormat, GraphicsFormatUtilityBindings::IsSRGBFormat)
 QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.GraphicsFormatUtility", GetGraphicsFormat_Native_RenderTextureFormat, GraphicsFormatUtilityBindings::GetGraphicsFormat_Native_RenderTextureFormat)
 QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.GraphicsFormatUtility", GetGraphicsFormat_Native_TextureFormat, GraphicsFormatUtilityBindings::GetGraphicsFormat_Native_TextureFormat)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemSettings", ScriptingDirtyReflectionSystemInstance)
+QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemSettings", ScriptingDirtyReflectionSystemInstance, RenderingHooksBindings::ScriptingDirtyReflectionSystemInstance)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Font", HasCharacter)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Font", get_dynamic)
@@ -753,7 +753,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.Renderer", GetSharedMaterial, RendererScriptBin
 QUARN_INTERNAL_CALL("QuarnEngine.Renderer", GetMaterialArray, RendererScriptBindings::GetMaterialArray)
 QUARN_INTERNAL_CALL("QuarnEngine.Renderer", GetSharedMaterialArray, RendererScriptBindings::GetSharedMaterialArray)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Rendering.GraphicsSettings", get_lightsUseLinearIntensity)
+QUARN_INTERNAL_CALL("QuarnEngine.Rendering.GraphicsSettings", get_lightsUseLinearIntensity, RenderingHooksBindings::get_lightsUseLinearIntensity)
 
 QUARN_INTERNAL_CALL("QuarnEngine.RenderTexture", Create, RenderTextureBindings::Create)
 QUARN_INTERNAL_CALL("QuarnEngine.RenderTexture", get_height, RenderTextureBindings::get_height)

@@ -10,6 +10,7 @@
 #include "Runtime/2D/ScriptBindings/SpriteScriptBindings.h"
 #include "Runtime/Camera/ScriptBindings/CameraScriptBindings.h"
 #include "Runtime/Camera/ScriptBindings/LightScriptBindings.h"
+#include "Runtime/Camera/ScriptBindings/RenderingHooksBindings.h"
 #include "Runtime/Export/Application/ApplicationBindings.h"
 #include "Runtime/Export/Debug/DebugBindings.h"
 #include "Runtime/Export/Director/PlayableHandleBindings.h"
