@@ -1,7 +1,10 @@
 // The run-time reflection system of QuarnEngine.Experimental.Rendering: the
 // built-in system, which runs the engine's probe update, and the settings'
-// wrapper through which the engine ticks whichever system is installed.
+// wrapper through which the engine ticks whichever system is installed; and
+// the reflection-probe events the engine raises by name.
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/CoreModule/CoreTexture.h"
+#include "managed/corlib/CorlibDelegates.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -21,6 +24,14 @@ struct ScriptableRuntimeReflectionSystemWrapper : KavexObject
 struct ScriptableRuntimeReflectionSystemSettings {};
 } // namespace Rendering
 } // namespace Experimental
+
+struct ReflectionProbe : Behaviour
+{
+    // (probe, event kind).
+    struct ProbeEventHandler : System::MulticastDelegate {};
+    // (cubemap).
+    struct DefaultReflectionHandler : System::MulticastDelegate {};
+};
 } // namespace QuarnEngine
 
 using namespace QuarnEngine;
@@ -29,6 +40,56 @@ using namespace QuarnEngine::Experimental::Rendering;
 namespace
 {
 ScriptableRuntimeReflectionSystemWrapper* gReflectionSystemWrapper = nullptr;
+ReflectionProbe::ProbeEventHandler* gReflectionProbeChanged = nullptr;
+ReflectionProbe::DefaultReflectionHandler* gDefaultReflectionSet = nullptr;
+
+System::Delegate** EventField(void* field)
+{
+    return static_cast<System::Delegate**>(field);
+}
+
+struct ReflectionProbeMembers : ReflectionProbe
+{
+    static void add_reflectionProbeChanged(ProbeEventHandler* handler) { CorlibEventAdd(EventField(&gReflectionProbeChanged), handler); }
+    static void remove_reflectionProbeChanged(ProbeEventHandler* handler)
+    {
+        CorlibEventRemove(EventField(&gReflectionProbeChanged), handler);
+    }
+    static void add_defaultReflectionSet(DefaultReflectionHandler* handler) { CorlibEventAdd(EventField(&gDefaultReflectionSet), handler); }
+    static void remove_defaultReflectionSet(DefaultReflectionHandler* handler)
+    {
+        CorlibEventRemove(EventField(&gDefaultReflectionSet), handler);
+    }
+    // Called by the engine; nothing without a listener.
+    static void CallReflectionProbeEvent(ReflectionProbe* probe, int32_t eventKind)
+    {
+        void* arguments[] = {probe, &eventKind};
+        CorlibEventRaise(EventField(&gReflectionProbeChanged), arguments);
+    }
+    static void CallSetDefaultReflection(Cubemap* cubemap)
+    {
+        void* arguments[] = {cubemap};
+        CorlibEventRaise(EventField(&gDefaultReflectionSet), arguments);
+    }
+};
+
+struct ProbeEventHandlerMembers : ReflectionProbe::ProbeEventHandler
+{
+    void Invoke(ReflectionProbe* probe, int32_t eventKind)
+    {
+        void* arguments[] = {probe, &eventKind};
+        CorlibDelegateInvoke(this, arguments);
+    }
+};
+
+struct DefaultReflectionHandlerMembers : ReflectionProbe::DefaultReflectionHandler
+{
+    void Invoke(Cubemap* cubemap)
+    {
+        void* arguments[] = {cubemap};
+        CorlibDelegateInvoke(this, arguments);
+    }
+};
 
 KavexObject* CallSystem(ScriptableRuntimeReflectionSystem* system, const char* name)
 {
@@ -139,4 +200,30 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine.Experimental.Rendering", "ScriptableRunt
         "set_Internal_ScriptableRuntimeReflectionSystemSettings_system");
     kx.StaticMethod<&SettingsMembers::get_system>("get_system");
     kx.StaticMethod<&SettingsMembers::set_system>("set_system");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "ReflectionProbe", ReflectionProbe, Behaviour)
+    using Members = ReflectionProbeMembers;
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.StaticField("reflectionProbeChanged", &gReflectionProbeChanged, kKavexFieldPrivate);
+    kx.StaticField("defaultReflectionSet", &gDefaultReflectionSet, kKavexFieldPrivate);
+    kx.StaticMethod<&Members::add_reflectionProbeChanged>("add_reflectionProbeChanged");
+    kx.StaticMethod<&Members::remove_reflectionProbeChanged>("remove_reflectionProbeChanged");
+    kx.StaticMethod<&Members::add_defaultReflectionSet>("add_defaultReflectionSet");
+    kx.StaticMethod<&Members::remove_defaultReflectionSet>("remove_defaultReflectionSet");
+    kx.StaticMethod<&Members::CallReflectionProbeEvent>("CallReflectionProbeEvent");
+    kx.StaticMethod<&Members::CallSetDefaultReflection>("CallSetDefaultReflection");
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "ProbeEventHandler", ReflectionProbe::ProbeEventHandler, System::MulticastDelegate)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.NestedIn<ReflectionProbe>();
+    kx.Method<&ProbeEventHandlerMembers::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine", "DefaultReflectionHandler", ReflectionProbe::DefaultReflectionHandler,
+         System::MulticastDelegate)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.NestedIn<ReflectionProbe>();
+    kx.Method<&DefaultReflectionHandlerMembers::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()

@@ -3,6 +3,7 @@
 // level-of-detail parameters and the reflection-system bridge.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -19,10 +20,28 @@
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "managed/CoreModule/CoreGlobalIllumination.h"
 #include "managed/CoreModule/CoreRenderPipeline.h"
+#include "managed/corlib/CorlibDelegates.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ManagedCallTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+
+namespace CoreRenderingHooksTests
+{
+inline constexpr const char kHooksTestsImage[] = "CoreRenderingHooksTests.dll";
+std::vector<int32_t> gProbeEventKinds;
+
+struct ProbeListener : KavexObject
+{
+    static void Changed(KavexObject*, int32_t kind) { gProbeEventKinds.push_back(kind); }
+};
+} // namespace CoreRenderingHooksTests
+
+KX_CLASS(CoreRenderingHooksTests::kHooksTestsImage, "CoreRenderingHooksTests", "ProbeListener",
+         CoreRenderingHooksTests::ProbeListener, KavexObject)
+    kx.StaticMethod<&CoreRenderingHooksTests::ProbeListener::Changed>("Changed");
+KX_END()
 
 namespace CoreRenderingHooksTests
 {
@@ -41,7 +60,7 @@ protected:
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
-        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}});
+        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {kHooksTestsImage, 0}});
         m_Settings = NewRegisteredObject<GraphicsSettings>();
         SetManagerAtIndex(kManagerGraphicsSettings, m_Settings);
     }
@@ -262,5 +281,35 @@ TEST_F(RenderingHooksTest, TheReflectionBridgeTicksTheBuiltinUpdateInsideItsMark
     profiler.RemoveEventCallback(*marker, node);
     if (ownProfiler)
         DestroyProfilerManager();
+}
+TEST_F(RenderingHooksTest, ReflectionProbeEventsReachTheirListenersOnly)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClasses();
+    ASSERT_NE(core->ReflectionProbe_CallReflectionProbeEvent, nullptr);
+    auto raise = [core](int32_t kind) {
+        ScriptingInvocation invocation(core->ReflectionProbe_CallReflectionProbeEvent);
+        invocation.Arguments().AddObject(nullptr);
+        invocation.Arguments().AddInt(kind);
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        return exception == nullptr;
+    };
+    gProbeEventKinds.clear();
+    EXPECT_TRUE(raise(1)) << "no listener, no call";
+    KavexClass* probe = KavexClassFromName(KavexFindImage("QuarnEngine.CoreModule.dll"), "QuarnEngine", "ReflectionProbe");
+    KavexClass* handlerClass = nullptr;
+    void* iterator = nullptr;
+    while (KavexClass* nested = KavexClassGetNestedTypes(probe, &iterator))
+    {
+        if (strcmp(KavexClassGetName(nested), "ProbeEventHandler") == 0)
+            handlerClass = nested;
+    }
+    ASSERT_NE(handlerClass, nullptr);
+    KavexClass* listener = KavexClassFromName(KavexFindImage(kHooksTestsImage), "CoreRenderingHooksTests", "ProbeListener");
+    System::Delegate* handler = CorlibDelegateCreate(handlerClass, nullptr, FindKavexMethod(listener, "Changed"));
+    EXPECT_EQ(CallManaged(ManagedMethod(probe, "add_reflectionProbeChanged", 1), nullptr, {handler}).exception, "");
+    EXPECT_TRUE(raise(2));
+    EXPECT_EQ(gProbeEventKinds, std::vector<int32_t>{2});
+    EXPECT_EQ(CallManaged(ManagedMethod(probe, "remove_reflectionProbeChanged", 1), nullptr, {handler}).exception, "");
 }
 } // namespace CoreRenderingHooksTests
