@@ -205,6 +205,19 @@ int32_t LODParameters::GetHashCode() const
     return static_cast<int32_t>(hash);
 }
 
+bool ShaderTagId::EqualsObject(KavexObject* other) const
+{
+    const void* unboxed = ValueHashing::UnboxedAs(other, gKavexClassSlot<ShaderTagId>);
+    return unboxed && Equals(*static_cast<const ShaderTagId*>(unboxed));
+}
+
+KX_CLASS(kCoreModuleImage, "QuarnEngine.Experimental.Rendering", "ShaderTagId", ShaderTagId, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Field("m_Id", &Self::m_Id, kKavexFieldPrivate);
+    kx.Method<&Self::Equals>("Equals");
+    kx.Method<&Self::EqualsObject>("Equals", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine.Experimental.Rendering", "ScriptableRenderContext", ScriptableRenderContext,
          System::ValueType)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);

@@ -78,5 +78,14 @@ struct LODParameters
     bool Equals(LODParameters other) const;
     int32_t GetHashCode() const;
 };
+// A pass tag's interned id.
+struct ShaderTagId
+{
+    int32_t m_Id;
+
+    bool Equals(ShaderTagId other) const { return m_Id == other.m_Id; }
+    // False for anything but a boxed tag id.
+    bool EqualsObject(KavexObject* other) const;
+};
 } // namespace Rendering
 } // namespace QuarnEngine

@@ -247,6 +247,18 @@ TEST_F(RenderingHooksTest, LevelOfDetailEqualityTreatsNaNAsEqual)
     EXPECT_FALSE(a.Equals(b));
 }
 
+TEST_F(RenderingHooksTest, ShaderTagIdsEqualOnlyTagIdsWithTheirId)
+{
+    using QuarnEngine::Rendering::ShaderTagId;
+    const ShaderTagId forward{12};
+    ShaderTagId same{12};
+    int32_t sameBits = 12;
+    EXPECT_TRUE(forward.EqualsObject(KavexValueBox(gKavexClassSlot<ShaderTagId>, &same)));
+    EXPECT_FALSE(forward.EqualsObject(KavexValueBox(gKavexClassSlot<int32_t>, &sameBits))) << "an int of the same bits";
+    EXPECT_FALSE(forward.EqualsObject(nullptr));
+    EXPECT_FALSE(forward.Equals(ShaderTagId{13}));
+}
+
 TEST_F(RenderingHooksTest, TheReflectionBridgeTicksTheBuiltinUpdateInsideItsMarker)
 {
     const bool ownProfiler = !GetProfilerManager();
