@@ -36,7 +36,41 @@ struct ProbeListener : KavexObject
 {
     static void Changed(KavexObject*, int32_t kind) { gProbeEventKinds.push_back(kind); }
 };
+
+// What the test pipelines saw: creations, disposals and the render loops rendered into.
+int32_t gPipelinesCreated = 0;
+int32_t gPipelinesDisposed = 0;
+std::vector<void*> gRenderedLoops;
+
+struct CountingPipeline : QuarnEngine::Rendering::RenderPipeline
+{
+    void Render(QuarnEngine::Rendering::ScriptableRenderContext context, KavexArrayOf<QuarnEngine::Camera*>*)
+    {
+        gRenderedLoops.push_back(context.m_Ptr);
+    }
+    void Dispose() { ++gPipelinesDisposed; }
+};
+
+struct CountingPipelineAsset : QuarnEngine::Rendering::RenderPipelineAsset
+{
+    QuarnEngine::Rendering::RenderPipeline* CreatePipeline()
+    {
+        ++gPipelinesCreated;
+        return static_cast<QuarnEngine::Rendering::RenderPipeline*>(KavexObjectNew(gKavexClassSlot<CountingPipeline>));
+    }
+};
 } // namespace CoreRenderingHooksTests
+
+KX_CLASS(CoreRenderingHooksTests::kHooksTestsImage, "CoreRenderingHooksTests", "CountingPipeline",
+         CoreRenderingHooksTests::CountingPipeline, QuarnEngine::Rendering::RenderPipeline)
+    kx.Method<&Self::Render>("Render", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::Dispose>("Dispose", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
+KX_CLASS(CoreRenderingHooksTests::kHooksTestsImage, "CoreRenderingHooksTests", "CountingPipelineAsset",
+         CoreRenderingHooksTests::CountingPipelineAsset, QuarnEngine::Rendering::RenderPipelineAsset)
+    kx.Method<&Self::CreatePipeline>("CreatePipeline", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
 
 KX_CLASS(CoreRenderingHooksTests::kHooksTestsImage, "CoreRenderingHooksTests", "ProbeListener",
          CoreRenderingHooksTests::ProbeListener, KavexObject)
@@ -229,6 +263,37 @@ TEST_F(RenderingHooksTest, CleanupWithoutAPipelineChangesNothing)
     QuarnEngine::Rendering::ScriptableRenderContext context{nullptr};
     EXPECT_EQ(CallManaged(ManagedMethod(pipelineClass, "InternalRender", 2), pipeline, {&context, nullptr}).exception,
               "ObjectDisposedException");
+}
+
+TEST_F(RenderingHooksTest, APipelineIsMadeOncePerAssetAndDisposedOnCleanup)
+{
+    using QuarnEngine::Rendering::RenderPipelineManager;
+    gPipelinesCreated = gPipelinesDisposed = 0;
+    gRenderedLoops.clear();
+    auto* first = static_cast<QuarnEngine::Rendering::RenderPipelineAsset*>(KavexObjectNew(gKavexClassSlot<CountingPipelineAsset>));
+    auto* second = static_cast<QuarnEngine::Rendering::RenderPipelineAsset*>(KavexObjectNew(gKavexClassSlot<CountingPipelineAsset>));
+    int loopA = 0, loopB = 0;
+
+    RenderPipelineManager::DoRenderLoop_Internal(first, &loopA, nullptr);
+    RenderPipelineManager::DoRenderLoop_Internal(first, &loopB, nullptr);
+    EXPECT_EQ(gPipelinesCreated, 1);
+    EXPECT_EQ(gRenderedLoops, (std::vector<void*>{&loopA, &loopB}));
+    EXPECT_EQ(RenderPipelineManager::get_currentAsset(), first);
+
+    RenderPipelineManager::DoRenderLoop_Internal(second, &loopA, nullptr);
+    EXPECT_EQ(gPipelinesDisposed, 1) << "another asset replaces the pipeline";
+    EXPECT_EQ(gPipelinesCreated, 2);
+    QuarnEngine::Rendering::RenderPipeline* pipeline = RenderPipelineManager::get_currentPipeline();
+
+    SupportedRenderingFeatures* before = SupportedRenderingFeatures::get_active();
+    RenderPipelineManager::CleanupRenderPipeline();
+    EXPECT_EQ(gPipelinesDisposed, 2);
+    EXPECT_TRUE(pipeline->m_Disposed);
+    EXPECT_EQ(RenderPipelineManager::get_currentAsset(), nullptr);
+    EXPECT_EQ(RenderPipelineManager::get_currentPipeline(), nullptr);
+    EXPECT_NE(SupportedRenderingFeatures::get_active(), before) << "default features again";
+    RenderPipelineManager::CleanupRenderPipeline();
+    EXPECT_EQ(gPipelinesDisposed, 2);
 }
 
 TEST_F(RenderingHooksTest, LevelOfDetailEqualityTreatsNaNAsEqual)
