@@ -19,6 +19,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "managed/CoreModule/CoreGlobalIllumination.h"
+#include "managed/CoreModule/CoreBatchRendererGroup.h"
 #include "managed/CoreModule/CoreRenderPipeline.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -35,6 +36,20 @@ std::vector<int32_t> gProbeEventKinds;
 struct ProbeListener : KavexObject
 {
     static void Changed(KavexObject*, int32_t kind) { gProbeEventKinds.push_back(kind); }
+};
+
+// What the culling listener saw: plane count and pixel height.
+std::vector<int32_t> gCullingRequestSeen;
+
+struct CullingRequestListener : KavexObject
+{
+    static Quarn::Jobs::JobHandle Cull(QuarnEngine::Rendering::BatchRendererGroup*, QuarnEngine::Rendering::BatchCullingContext context)
+    {
+        gCullingRequestSeen = {context.cullingPlanes.m_Length, context.lodParameters.m_CameraPixelHeight};
+        context.visibleIndices.m_Buffer[0] = 5;
+        context.batchVisibility.m_Buffer[0].visibleCount = 1;
+        return Quarn::Jobs::JobHandle{&gCullingRequestSeen, 3};
+    }
 };
 
 // What the test pipelines saw: creations, disposals and the render loops rendered into.
@@ -60,6 +75,11 @@ struct CountingPipelineAsset : QuarnEngine::Rendering::RenderPipelineAsset
     }
 };
 } // namespace CoreRenderingHooksTests
+
+KX_CLASS(CoreRenderingHooksTests::kHooksTestsImage, "CoreRenderingHooksTests", "CullingRequestListener",
+         CoreRenderingHooksTests::CullingRequestListener, KavexObject)
+    kx.StaticMethod<&CoreRenderingHooksTests::CullingRequestListener::Cull>("Cull");
+KX_END()
 
 KX_CLASS(CoreRenderingHooksTests::kHooksTestsImage, "CoreRenderingHooksTests", "CountingPipeline",
          CoreRenderingHooksTests::CountingPipeline, QuarnEngine::Rendering::RenderPipeline)
@@ -294,6 +314,30 @@ TEST_F(RenderingHooksTest, APipelineIsMadeOncePerAssetAndDisposedOnCleanup)
     EXPECT_NE(SupportedRenderingFeatures::get_active(), before) << "default features again";
     RenderPipelineManager::CleanupRenderPipeline();
     EXPECT_EQ(gPipelinesDisposed, 2);
+}
+
+TEST_F(RenderingHooksTest, CullingRequestsReachTheGroupsDelegateOverTheEnginesBuffers)
+{
+    using namespace QuarnEngine::Rendering;
+    KavexClass* listener = KavexClassFromName(KavexFindImage(kHooksTestsImage), "CoreRenderingHooksTests", "CullingRequestListener");
+    auto* callback = static_cast<OnPerformCulling*>(CorlibDelegateCreate(gKavexClassSlot<OnPerformCulling>, nullptr, FindKavexMethod(listener, "Cull")));
+    auto* group = static_cast<BatchRendererGroup*>(KavexObjectNew(gKavexClassSlot<BatchRendererGroup>));
+    group->ctor(callback);
+
+    QuarnEngine::Plane planes[6] = {};
+    BatchVisibility visibility[1] = {{0, 4, 0}};
+    int32_t visible[4] = {-1, -1, -1, -1};
+    BatchCullingRequest request{planes, 6, visibility, 1, visible, 4, LODParameters{0, QuarnEngine::Vector3(0, 0, 0), 60.0f, 5.0f, 720}};
+    BatchRendererCullingOutput output{};
+    ScriptingExceptionPtr exception = nullptr;
+    CoreScriptingInvokers::BatchRendererGroup_InvokeOnPerformCulling(reinterpret_cast<ScriptingObjectPtr>(group), &request, &output,
+                                                                     &exception);
+    ASSERT_EQ(exception, nullptr) << KavexClassGetName(KavexObjectGetClass(static_cast<KavexObject*>(exception)));
+    EXPECT_EQ(gCullingRequestSeen, (std::vector<int32_t>{6, 720}));
+    EXPECT_EQ(visible[0], 5) << "written into the engine's buffer";
+    EXPECT_EQ(visibility[0].visibleCount, 1);
+    EXPECT_EQ(output.cullingJobsFence.jobGroup, &gCullingRequestSeen);
+    EXPECT_EQ(output.cullingJobsFence.version, 3);
 }
 
 TEST_F(RenderingHooksTest, LevelOfDetailEqualityTreatsNaNAsEqual)
