@@ -63,8 +63,8 @@ struct SpriteAtlasManager
 {
     static void add_atlasRequested(AtlasRequestedHandler* handler);
     static void remove_atlasRequested(AtlasRequestedHandler* handler);
-    static void add_atlasRegistered(AtlasRegisteredHandler* handler);
-    static void remove_atlasRegistered(AtlasRegisteredHandler* handler);
+    static void add_onAtlasRegistered(AtlasRegisteredHandler* handler);
+    static void remove_onAtlasRegistered(AtlasRegisteredHandler* handler);
     // Called by the engine for a queued tag: false without a listener,
     // else the listener hears the tag with a callback that registers.
     static bool RequestAtlas(KavexString* tag);

@@ -217,12 +217,12 @@ void SpriteAtlasManager::remove_atlasRequested(AtlasRequestedHandler* handler)
     CorlibEventRemove(reinterpret_cast<System::Delegate**>(&gAtlasRequested), handler);
 }
 
-void SpriteAtlasManager::add_atlasRegistered(AtlasRegisteredHandler* handler)
+void SpriteAtlasManager::add_onAtlasRegistered(AtlasRegisteredHandler* handler)
 {
     CorlibEventAdd(reinterpret_cast<System::Delegate**>(&gOnAtlasRegistered), handler);
 }
 
-void SpriteAtlasManager::remove_atlasRegistered(AtlasRegisteredHandler* handler)
+void SpriteAtlasManager::remove_onAtlasRegistered(AtlasRegisteredHandler* handler)
 {
     CorlibEventRemove(reinterpret_cast<System::Delegate**>(&gOnAtlasRegistered), handler);
 }
@@ -335,13 +335,13 @@ KX_END()
 KX_CLASS(kCoreModuleImage, "QuarnEngine.U2D", "SpriteAtlasManager", SpriteAtlasManager, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassAbstract);
     kx.StaticField("atlasRequested", &gAtlasRequested, kKavexFieldPrivate);
-    kx.StaticField("atlasRegistered", &gOnAtlasRegistered, kKavexFieldPrivate);
+    kx.StaticField("onAtlasRegistered", &gOnAtlasRegistered, kKavexFieldPrivate);
     kx.StaticField("s_RegisterDelegate", &gRegisterCallback, kKavexFieldPrivate);
     kx.StaticInternalCall<void(SpriteAtlas*)>("Register");
     kx.StaticMethod<&Self::add_atlasRequested>("add_atlasRequested");
     kx.StaticMethod<&Self::remove_atlasRequested>("remove_atlasRequested");
-    kx.StaticMethod<&Self::add_atlasRegistered>("add_atlasRegistered");
-    kx.StaticMethod<&Self::remove_atlasRegistered>("remove_atlasRegistered");
+    kx.StaticMethod<&Self::add_onAtlasRegistered>("add_onAtlasRegistered");
+    kx.StaticMethod<&Self::remove_onAtlasRegistered>("remove_onAtlasRegistered");
     kx.StaticMethod<&Self::RequestAtlas>("RequestAtlas");
     kx.StaticMethod<&Self::PostRegisteredAtlas>("PostRegisteredAtlas");
 KX_END()

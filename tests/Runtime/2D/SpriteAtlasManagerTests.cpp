@@ -82,7 +82,7 @@ protected:
         for (AtlasRequestedHandler* handler : m_Requested)
             SpriteAtlasManager::remove_atlasRequested(handler);
         for (AtlasRegisteredHandler* handler : m_Registered)
-            SpriteAtlasManager::remove_atlasRegistered(handler);
+            SpriteAtlasManager::remove_onAtlasRegistered(handler);
         GetSpriteAtlasManager().Clear();
         GraphicsScriptTest::TearDown();
     }
@@ -103,7 +103,7 @@ protected:
     {
         auto* handler = static_cast<AtlasRegisteredHandler*>(
             CorlibDelegateCreate(gKavexClassSlot<AtlasRegisteredHandler>, nullptr, ListenerMethod(method)));
-        SpriteAtlasManager::add_atlasRegistered(handler);
+        SpriteAtlasManager::add_onAtlasRegistered(handler);
         m_Registered.push_back(handler);
     }
 
