@@ -2,6 +2,7 @@
 // Three flags gate them: the world playing this frame (sampled by PlayerLoop)
 // and the platform's render and skip-rendering switches (Player.h).
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/2D/SpriteAtlasManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -390,4 +391,6 @@ void RegisterPlayerLoopSystems()
     GetPlayerLoopSystemTable().hooks.beforeRender = &InvokeOnBeforeRender;
     // Rect transforms come up to date after LateUpdate.
     RegisterPlayerLoopSystem("PostLateUpdate/UpdateRectTransform", GetRectTransformUpdateHook());
+    // Sprites waiting for atlases are offered to the scripts once a frame.
+    RegisterPlayerLoopSystem("EarlyUpdate/SpriteAtlasManagerUpdate", &SpriteAtlasManagerUpdate);
 }

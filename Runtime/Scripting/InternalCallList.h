@@ -293,14 +293,14 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.Event", get_keyCode)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Experimental.Audio.AudioSampleProvider", InternalRemove)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Experimental.Audio.AudioSampleProvider", InternalSetScriptingPtr)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem", BuiltinUpdate)
+QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem", BuiltinUpdate, RenderingHooksBindings::BuiltinUpdate)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.GraphicsFormatUtility", IsCompressedTextureFormat, GraphicsFormatUtilityBindings::IsCompressedTextureFormat)
 QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.GraphicsFormatUtility", IsSRGBFormat, GraphicsFormatUtilityBindings::IsSRGBFormat)
 QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.GraphicsFormatUtility", GetGraphicsFormat_Native_RenderTextureFormat, GraphicsFormatUtilityBindings::GetGraphicsFormat_Native_RenderTextureFormat)
 QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.GraphicsFormatUtility", GetGraphicsFormat_Native_TextureFormat, GraphicsFormatUtilityBindings::GetGraphicsFormat_Native_TextureFormat)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemSettings", ScriptingDirtyReflectionSystemInstance)
+QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemSettings", ScriptingDirtyReflectionSystemInstance, RenderingHooksBindings::ScriptingDirtyReflectionSystemInstance)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Font", HasCharacter)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Font", get_dynamic)
@@ -753,7 +753,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.Renderer", GetSharedMaterial, RendererScriptBin
 QUARN_INTERNAL_CALL("QuarnEngine.Renderer", GetMaterialArray, RendererScriptBindings::GetMaterialArray)
 QUARN_INTERNAL_CALL("QuarnEngine.Renderer", GetSharedMaterialArray, RendererScriptBindings::GetSharedMaterialArray)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Rendering.GraphicsSettings", get_lightsUseLinearIntensity)
+QUARN_INTERNAL_CALL("QuarnEngine.Rendering.GraphicsSettings", get_lightsUseLinearIntensity, RenderingHooksBindings::get_lightsUseLinearIntensity)
 
 QUARN_INTERNAL_CALL("QuarnEngine.RenderTexture", Create, RenderTextureBindings::Create)
 QUARN_INTERNAL_CALL("QuarnEngine.RenderTexture", get_height, RenderTextureBindings::get_height)
@@ -843,25 +843,25 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.SocialPlatforms.GameCenter.GcLeaderboard",
 
 QUARN_INTERNAL_CALL("QuarnEngine.SortingLayer", GetLayerValueFromID, RendererScriptBindings::GetLayerValueFromID)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", GetPacked)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", GetPackingMode)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", get_pixelsPerUnit)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", get_triangles)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", GetInnerUVs_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", GetOuterUVs_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", GetPadding_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", GetTextureRect_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", get_border_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", get_bounds_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", get_pivot_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", get_rect_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", get_associatedAlphaSplitTexture)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", get_texture)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", get_uv)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Sprite", get_vertices)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", GetPacked, SpriteScriptBindings::GetPacked)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", GetPackingMode, SpriteScriptBindings::GetPackingMode)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", get_pixelsPerUnit, SpriteScriptBindings::get_pixelsPerUnit)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", get_triangles, SpriteScriptBindings::get_triangles)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", GetInnerUVs_Injected, SpriteScriptBindings::GetInnerUVs_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", GetOuterUVs_Injected, SpriteScriptBindings::GetOuterUVs_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", GetPadding_Injected, SpriteScriptBindings::GetPadding_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", GetTextureRect_Injected, SpriteScriptBindings::GetTextureRect_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", get_border_Injected, SpriteScriptBindings::get_border_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", get_bounds_Injected, SpriteScriptBindings::get_bounds_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", get_pivot_Injected, SpriteScriptBindings::get_pivot_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", get_rect_Injected, SpriteScriptBindings::get_rect_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", get_associatedAlphaSplitTexture, SpriteScriptBindings::get_associatedAlphaSplitTexture)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", get_texture, SpriteScriptBindings::get_texture)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", get_uv, SpriteScriptBindings::get_uv)
+QUARN_INTERNAL_CALL("QuarnEngine.Sprite", get_vertices, SpriteScriptBindings::get_vertices)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.SpriteRenderer", get_color_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.SpriteRenderer", set_color_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.SpriteRenderer", get_color_Injected, SpriteScriptBindings::SpriteRenderer_get_color_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.SpriteRenderer", set_color_Injected, SpriteScriptBindings::SpriteRenderer_set_color_Injected)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.SubsystemManager", ReportSingleSubsystemAnalytics)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.SubsystemManager", StaticConstructScriptingClassMap)
@@ -962,9 +962,9 @@ QUARN_INTERNAL_CALL("QuarnEngine.Transform", set_rotation_Injected, TransformScr
 QUARN_INTERNAL_CALL("QuarnEngine.Transform", GetChild, TransformScriptBindings::GetChild)
 QUARN_INTERNAL_CALL("QuarnEngine.Transform", GetParent, TransformScriptBindings::GetParent)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.U2D.SpriteAtlas", CanBindTo)
+QUARN_INTERNAL_CALL("QuarnEngine.U2D.SpriteAtlas", CanBindTo, SpriteScriptBindings::SpriteAtlas_CanBindTo)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.U2D.SpriteAtlasManager", Register)
+QUARN_INTERNAL_CALL("QuarnEngine.U2D.SpriteAtlasManager", Register, SpriteScriptBindings::SpriteAtlasManager_Register)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.UISystemProfilerApi", AddMarker)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.UISystemProfilerApi", BeginSample)

@@ -1,5 +1,6 @@
 // The job and unsafe-memory classes of the core module that scripts call:
 // freeing native memory by allocator kind and releasing batched jobs.
+#include "managed/CoreModule/CoreJobsTypes.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -20,15 +21,6 @@ namespace LowLevel::Unsafe
 struct UnsafeUtility : KavexObject {};
 } // namespace LowLevel::Unsafe
 } // namespace Quarn::Collections
-
-namespace Quarn::Jobs
-{
-struct JobHandle
-{
-    void* jobGroup;
-    int32_t version;
-};
-} // namespace Quarn::Jobs
 
 KX_CLASS(kCoreModuleImage, "Quarn.Collections", "Allocator", Quarn::Collections::Allocator, System::Enum)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);

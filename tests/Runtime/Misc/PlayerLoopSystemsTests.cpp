@@ -8,6 +8,7 @@
 #include "Runtime/Input/SendMouseEvents.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/2D/SpriteAtlasManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -65,10 +66,11 @@ TEST(PlayerLoopSystems, TheTableHoldsTheSystemsInExecutionOrder)
     EXPECT_EQ(GetPlayerLoopSystemCount(), 1u);
     EXPECT_EQ(FindPlayerLoopSystem("Update/Nothing"), nullptr);
 
-    // The player's own: 45 systems and the before-render hook; the rect transforms fill theirs.
+    // The player's own: 46 systems and the before-render hook; the rect transforms fill theirs.
     ResetPlayerLoopSystemsForTests();
     RegisterPlayerLoopSystems();
-    EXPECT_EQ(GetPlayerLoopSystemCount(), GetRectTransformUpdateHook() ? 46u : 45u);
+    EXPECT_EQ(GetPlayerLoopSystemCount(), GetRectTransformUpdateHook() ? 47u : 46u);
+    EXPECT_EQ(FindPlayerLoopSystem("EarlyUpdate/SpriteAtlasManagerUpdate"), &SpriteAtlasManagerUpdate);
     EXPECT_NE(table.hooks.beforeRender, nullptr);
     EXPECT_EQ(FindPlayerLoopSystem("PostLateUpdate/UpdateRectTransform"), GetRectTransformUpdateHook());
     EXPECT_EQ(FindPlayerLoopSystem("PreUpdate/SendMouseEvents"), &RunMouseEventsHook);

@@ -1,0 +1,19 @@
+#include "Runtime/Camera/ScriptBindings/RenderingHooksBindings.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ReflectionProbes.h"
+
+bool RenderingHooksBindings::get_lightsUseLinearIntensity()
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    return settings && settings->GetLightsUseLinearIntensity();
+}
+
+void RenderingHooksBindings::ScriptingDirtyReflectionSystemInstance()
+{
+    SetReflectionSystemInstanceDirty();
+}
+
+bool RenderingHooksBindings::BuiltinUpdate()
+{
+    return GetReflectionProbes().BuiltinUpdate();
+}
