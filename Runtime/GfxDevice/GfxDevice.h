@@ -24,6 +24,7 @@
 
 struct AsyncReadbackRequest;
 struct AsyncUploadSettings;
+struct DynamicGeometryRange;
 struct DynamicVBOChunkHandle;
 struct FrameTimingParams;
 struct GfxAsyncReadbackData;
@@ -31,6 +32,8 @@ struct GfxBuffer;
 struct GfxBufferDesc;
 struct GfxBufferRange;
 struct GfxInstancedDrawData;
+struct GeometryJobInstruction;
+struct GeometryJobMemoryInstruction;
 struct GfxTextureSamplerParams;
 struct GPUFence;
 struct ImageReference;
@@ -264,11 +267,18 @@ public:
     virtual void DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk,
                                     uint32_t indexSize, GeometryJobFence& geometryFence, const DrawBuffersRange* ranges,
                                     int32_t rangeCount, VertexDeclaration* declaration);
-    virtual void ScheduleGeometryJobs(void* /*job*/, const int32_t* /*items*/, int32_t /*count*/) {}
-    virtual int32_t ScheduleDynamicVBOGeometryJobs(GeometryJobFence& /*fence*/, void* /*job*/, void* /*cleanup*/, void* /*userData*/) { return 0; }
-    virtual void PutGeometryJobFence(GeometryJobFence& fence) { fence = kNoGeometryJobFence; }
+    // Maps each instruction's buffers and schedules its job (GeometryJob.h).
+    virtual void ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count);
+    // One parallel-for job over the items of the user data, writing into one
+    // vertex and one index range; always 0.
+    virtual int32_t ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
+                                                   GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
+                                                   const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange);
+    // Completes the fence unless it is none, then sets it to none.
+    virtual void PutGeometryJobFence(GeometryJobFence& fence);
     virtual void SyncPendingJobs();
-    virtual void EndGeometryJobFrame(uint32_t /*fenceCount*/) {}
+    // Completes fences 0 to count-1 in order.
+    virtual void EndGeometryJobFrame(uint32_t fenceCount);
     virtual void BeginDynamicBatching(int32_t drawValue0, int32_t drawValue1, uint32_t stride, void* userData, uint32_t vertexBudget,
                                       uint32_t indexBudget, GfxPrimitiveType topology);
     virtual void DynamicBatchMesh(const Matrix4x4f& transform, const void* vertices, uint32_t firstVertex, uint32_t vertexCount,
@@ -566,6 +576,10 @@ public:
     void DestroyRecentVertexDeclarations();
     TextureID CreateTextureIDForDevice();
     void RegisterDeviceCallback(GfxDeviceCallback callback);
+    // Allocates each instruction's temporary memory and schedules its job;
+    // the fence callback receives each job's fence.
+    void ScheduleGeometryMemoryJobs(JobFunc job, GeometryJobFenceCallback fenceCallback, const GeometryJobMemoryInstruction* instructions,
+                                    int32_t count);
     void LinkBuffer(GfxBuffer* buffer);
     void UnlinkBuffer(GfxBuffer* buffer);
     int32_t GetLinkedBufferCount() const;
