@@ -29,6 +29,22 @@ uint32_t LargestFence(const GeometryJobFence* fences, size_t stride, int32_t cou
     }
     return largest;
 }
+
+// The entry records the buffer only when its write began; the job's output
+// gets the pointer (null when it did not) and the size either way.
+void BeginJobWrite(GfxDevice& device, GfxBuffer* buffer, uint32_t offset, uint32_t size, void*& entryTarget, uint32_t& entryBytes,
+                   void*& outData, uint32_t& outSize)
+{
+    if (!buffer)
+        return;
+    outData = device.BeginBufferWrite(buffer, offset, size);
+    outSize = size;
+    if (outData)
+    {
+        entryTarget = buffer;
+        entryBytes = size;
+    }
+}
 }
 
 GeometryJobTasks::GeometryJobTasks() : m_Entries(kMemGfxDevice) {}
@@ -84,28 +100,10 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, JobFunc job, cons
         entry.kind = kGeometryJobMappedBuffers;
         entry.active = true;
         GeometryJobOutput* output = static_cast<GeometryJobOutput*>(instruction.userData);
-        if (instruction.vertexBuffer)
-        {
-            void* data = device.BeginBufferWrite(instruction.vertexBuffer, instruction.vertexOffset, instruction.vertexSize);
-            if (data)
-            {
-                entry.vertexTarget = instruction.vertexBuffer;
-                entry.vertexBytes = instruction.vertexSize;
-            }
-            output->vertexData = data;
-            output->vertexSize = instruction.vertexSize;
-        }
-        if (instruction.indexBuffer)
-        {
-            void* data = device.BeginBufferWrite(instruction.indexBuffer, instruction.indexOffset, instruction.indexSize);
-            if (data)
-            {
-                entry.indexTarget = instruction.indexBuffer;
-                entry.indexBytes = instruction.indexSize;
-            }
-            output->indexData = data;
-            output->indexSize = instruction.indexSize;
-        }
+        BeginJobWrite(device, instruction.vertexBuffer, instruction.vertexOffset, instruction.vertexSize, entry.vertexTarget,
+                      entry.vertexBytes, output->vertexData, output->vertexSize);
+        BeginJobWrite(device, instruction.indexBuffer, instruction.indexOffset, instruction.indexSize, entry.indexTarget,
+                      entry.indexBytes, output->indexData, output->indexSize);
         batch.ScheduleJob(entry.jobFence, job, instruction.userData);
     }
 }

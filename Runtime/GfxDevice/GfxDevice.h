@@ -544,6 +544,10 @@ public:
     // kGfxPresentTimingAlways: syncs the pending jobs, runs the end-of-frame
     // work and updates the GPU fences (their result; 0 without fences).
     virtual int32_t FlushPresentIfTiming(int32_t point);
+    // Retires the frame's dynamic geometry, completes its geometry-job fences,
+    // runs the device callbacks (phase 0, then 1) and keeps a new CPU fence
+    // for the next frame's geometry jobs.
+    static void EndOfFrameGraphicsWork(GfxDevice& device);
     int32_t GetPresentTiming() const { return m_PresentTiming; }
     void SetPresentTiming(int32_t timing) { m_PresentTiming = timing; }
     // The back buffer becomes the active render target.
