@@ -295,12 +295,15 @@ public:
     virtual void GPUFenceHandlePairOp(GfxGpuFenceHandle* /*a*/, GfxGpuFenceHandle* /*b*/) {}
     virtual void GPUFenceHandleListOp(GfxGpuFenceHandle* /*handles*/, int32_t /*count*/) {}
 
-    // GPU skinning and blend shapes (nothing without compute skinning).
-    virtual void SkinOnGPU(const SkinVertexStreams& /*streams*/, GfxBuffer* /*matrices*/, GfxBuffer* /*output*/, int32_t /*vertexCount*/,
-                           int32_t /*bonesPerVertex*/, uint32_t /*channels*/) {}
-    virtual void ApplyBlendShapes(GfxBuffer* /*vertices*/, GfxBuffer* /*blendShapeVertices*/, int32_t /*firstVertex*/, int32_t /*vertexCount*/,
-                                  uint32_t /*channels*/, float /*weight*/) {}
-    virtual void UpdateSkinPoseBuffer(GfxBuffer* /*buffer*/, SkinPoseData* /*pose*/) {}
+    // GPU skinning and blend shapes through the built-in compute shaders
+    // (GPUSkinning.h): nothing while a shader is missing or for a channel
+    // mask other than position with optional normals and tangents.
+    virtual void SkinOnGPU(const SkinVertexStreams& streams, GfxBuffer* matrices, GfxBuffer* output, int32_t vertexCount,
+                           int32_t bonesPerVertex, uint32_t channels);
+    virtual void ApplyBlendShapes(GfxBuffer* vertices, GfxBuffer* blendShapeVertices, int32_t firstVertex, int32_t vertexCount,
+                                  uint32_t channels, float weight);
+    // Waits the pose's job, uploads its matrices (64 bytes each) and drops one reference of the pose.
+    virtual void UpdateSkinPoseBuffer(GfxBuffer* buffer, SkinPoseData* pose);
 
     // Render surfaces and active targets.
     virtual RenderSurfaceHandle CreateRenderColorSurfaceFullMips(TextureID texture, int32_t width, int32_t height, int32_t samples,

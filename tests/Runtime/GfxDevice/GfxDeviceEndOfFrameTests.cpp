@@ -81,7 +81,7 @@ TEST(GfxDeviceEndOfFrame, MarkersOfTheDeviceLayerAreRegistered)
 {
     ProfilerManager* manager = GetProfilerManager();
     ASSERT_NE(manager, nullptr);
-    const char* const names[] = {"RenderLoopDevice.Idle", "WaitForRenderJobs",
+    const char* const names[] = {"RenderLoopDevice.Idle", "ComputeSkinningDispatch", "WaitForRenderJobs",
                                  "EndGraphicsJobs", "EndDynamicVBOFrame", "Texture.WaitForAsyncUpload"};
     for (const char* name : names)
         EXPECT_NE(manager->FindMarker(name), nullptr) << name;
