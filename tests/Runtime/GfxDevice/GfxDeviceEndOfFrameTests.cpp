@@ -3,6 +3,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
@@ -24,6 +25,11 @@ public:
     {
         gEndOfFrameSteps.push_back("SyncPendingJobs");
         GfxDeviceNull::SyncPendingJobs();
+    }
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        gEndOfFrameSteps.push_back("DeleteBuffer");
+        GfxDeviceNull::DeleteBuffer(buffer);
     }
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override
     {
@@ -57,13 +63,16 @@ TEST(GfxDeviceEndOfFrame, RunsAfterSyncInOrderOnlyAtThePresentTimingPoint)
     GeometryJobOutput output;
     const GeometryJobInstruction unconsumed = {GetGeometryJobTasks().CreateFence(), 0, &output, vertices, 0, 16, nullptr, 0, 0};
     recording.ScheduleGeometryJobs(&EmptyGeometryJob, &unconsumed, 1);
+    // The second reservation outgrows the first buffer, which the frame's end retires.
+    GetDynamicGeometryArena().Reserve(recording, kDynamicGeometryVertices, 65536, 1);
+    GetDynamicGeometryArena().Reserve(recording, kDynamicGeometryVertices, 1, 1);
     gEndOfFrameSteps.clear();
 
     recording.FlushPresentIfTiming(kGfxPresentTimingAfterScriptUpdate);
     EXPECT_TRUE(gEndOfFrameSteps.empty()) << "not this device's timing";
     recording.FlushPresentIfTiming(kGfxPresentTimingEndOfFrame);
     EXPECT_EQ(gEndOfFrameSteps,
-              (std::vector<std::string>{"SyncPendingJobs", "EndBufferWrite", "callback 0", "callback 1", "InsertCPUFence"}));
+              (std::vector<std::string>{"SyncPendingJobs", "DeleteBuffer", "EndBufferWrite", "callback 0", "callback 1", "InsertCPUFence"}));
     EXPECT_EQ(GetGeometryJobTasks().GetPendingCPUFence(), 1u);
 
     gEndOfFrameSteps.clear();
@@ -73,6 +82,7 @@ TEST(GfxDeviceEndOfFrame, RunsAfterSyncInOrderOnlyAtThePresentTimingPoint)
 
     GetGeometryJobTasks().CreateFence();
     GetGeometryJobTasks().EndFrame(recording);
+    GetDynamicGeometryArena().Release(recording);
     recording.DeleteBuffer(vertices);
     SetGfxDevice(previous);
 }
