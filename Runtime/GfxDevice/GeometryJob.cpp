@@ -51,7 +51,8 @@ GeometryJobTasks::GeometryJobTasks() : m_Entries(kMemGfxDevice) {}
 
 GeometryJobFence GeometryJobTasks::CreateFence()
 {
-    if (m_PendingCPUFence != 0 && IsMainThread() && IsGfxDeviceCreated())
+    // The pending fence belongs to the main thread: other threads never read it.
+    if (IsMainThread() && m_PendingCPUFence != 0 && IsGfxDeviceCreated())
     {
         GetGfxDevice().WaitOnCPUFence(m_PendingCPUFence);
         m_PendingCPUFence = 0;
@@ -81,6 +82,7 @@ uint32_t GeometryJobTasks::GetEntryCapacity()
 bool GeometryJobTasks::IsFenceActive(GeometryJobFence fence)
 {
     ReadWriteSpinLock::AutoReadLock read(m_TableLock);
+    ReadWriteSpinLock::AutoWriteLock completion(m_CompletionLock);
     return fence < m_Entries.size() && m_Entries[fence].active;
 }
 
@@ -190,7 +192,10 @@ void GeometryJobTasks::CompleteFence(GfxDevice& device, GeometryJobFence fence)
 {
     JobFence jobFence;
     {
+        // The completion lock also guards the reads: another path may be
+        // completing the same entry.
         ReadWriteSpinLock::AutoReadLock read(m_TableLock);
+        ReadWriteSpinLock::AutoWriteLock completion(m_CompletionLock);
         if (fence >= m_Entries.size() || !m_Entries[fence].active)
             return;
         jobFence = m_Entries[fence].jobFence;
