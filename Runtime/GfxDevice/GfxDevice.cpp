@@ -229,8 +229,8 @@ int32_t GfxDevice::FlushPresentIfTiming(int32_t point)
         return 0;
     GfxDevice& current = IsGfxDeviceCreated() ? GetGfxDevice() : *this;
     current.SyncPendingJobs();
-    // The end-of-frame graphics work and the GPU fence pool are not built yet:
-    // nothing else runs here and no fence result exists.
+    EndOfFrameGraphicsWork(current);
+    // The GPU fence pool is not built yet: no fence result exists.
     return 0;
 }
 

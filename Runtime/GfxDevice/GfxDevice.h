@@ -24,6 +24,7 @@
 
 struct AsyncReadbackRequest;
 struct AsyncUploadSettings;
+struct DynamicGeometryRange;
 struct DynamicVBOChunkHandle;
 struct FrameTimingParams;
 struct GfxAsyncReadbackData;
@@ -31,6 +32,8 @@ struct GfxBuffer;
 struct GfxBufferDesc;
 struct GfxBufferRange;
 struct GfxInstancedDrawData;
+struct GeometryJobInstruction;
+struct GeometryJobMemoryInstruction;
 struct GfxTextureSamplerParams;
 struct GPUFence;
 struct ImageReference;
@@ -264,11 +267,18 @@ public:
     virtual void DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk,
                                     uint32_t indexSize, GeometryJobFence& geometryFence, const DrawBuffersRange* ranges,
                                     int32_t rangeCount, VertexDeclaration* declaration);
-    virtual void ScheduleGeometryJobs(void* /*job*/, const int32_t* /*items*/, int32_t /*count*/) {}
-    virtual int32_t ScheduleDynamicVBOGeometryJobs(GeometryJobFence& /*fence*/, void* /*job*/, void* /*cleanup*/, void* /*userData*/) { return 0; }
-    virtual void PutGeometryJobFence(GeometryJobFence& fence) { fence = kNoGeometryJobFence; }
+    // Maps each instruction's buffers and schedules its job (GeometryJob.h).
+    virtual void ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count);
+    // One parallel-for job over the items of the user data, writing into one
+    // vertex and one index range; always 0.
+    virtual int32_t ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
+                                                   GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
+                                                   const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange);
+    // Completes the fence unless it is none, then sets it to none.
+    virtual void PutGeometryJobFence(GeometryJobFence& fence);
     virtual void SyncPendingJobs();
-    virtual void EndGeometryJobFrame(uint32_t /*fenceCount*/) {}
+    // Completes fences 0 to count-1 in order.
+    virtual void EndGeometryJobFrame(uint32_t fenceCount);
     virtual void BeginDynamicBatching(int32_t drawValue0, int32_t drawValue1, uint32_t stride, void* userData, uint32_t vertexBudget,
                                       uint32_t indexBudget, GfxPrimitiveType topology);
     virtual void DynamicBatchMesh(const Matrix4x4f& transform, const void* vertices, uint32_t firstVertex, uint32_t vertexCount,
@@ -285,12 +295,15 @@ public:
     virtual void GPUFenceHandlePairOp(GfxGpuFenceHandle* /*a*/, GfxGpuFenceHandle* /*b*/) {}
     virtual void GPUFenceHandleListOp(GfxGpuFenceHandle* /*handles*/, int32_t /*count*/) {}
 
-    // GPU skinning and blend shapes (nothing without compute skinning).
-    virtual void SkinOnGPU(const SkinVertexStreams& /*streams*/, GfxBuffer* /*matrices*/, GfxBuffer* /*output*/, int32_t /*vertexCount*/,
-                           int32_t /*bonesPerVertex*/, uint32_t /*channels*/) {}
-    virtual void ApplyBlendShapes(GfxBuffer* /*vertices*/, GfxBuffer* /*blendShapeVertices*/, int32_t /*firstVertex*/, int32_t /*vertexCount*/,
-                                  uint32_t /*channels*/, float /*weight*/) {}
-    virtual void UpdateSkinPoseBuffer(GfxBuffer* /*buffer*/, SkinPoseData* /*pose*/) {}
+    // GPU skinning and blend shapes through the built-in compute shaders
+    // (GPUSkinning.h): nothing while a shader is missing or for a channel
+    // mask other than position with optional normals and tangents.
+    virtual void SkinOnGPU(const SkinVertexStreams& streams, GfxBuffer* matrices, GfxBuffer* output, int32_t vertexCount,
+                           int32_t bonesPerVertex, uint32_t channels);
+    virtual void ApplyBlendShapes(GfxBuffer* vertices, GfxBuffer* blendShapeVertices, int32_t firstVertex, int32_t vertexCount,
+                                  uint32_t channels, float weight);
+    // Waits the pose's job, uploads its matrices (64 bytes each) and drops one reference of the pose.
+    virtual void UpdateSkinPoseBuffer(GfxBuffer* buffer, SkinPoseData* pose);
 
     // Render surfaces and active targets.
     virtual RenderSurfaceHandle CreateRenderColorSurfaceFullMips(TextureID texture, int32_t width, int32_t height, int32_t samples,
@@ -534,6 +547,10 @@ public:
     // kGfxPresentTimingAlways: syncs the pending jobs, runs the end-of-frame
     // work and updates the GPU fences (their result; 0 without fences).
     virtual int32_t FlushPresentIfTiming(int32_t point);
+    // Retires the frame's dynamic geometry, completes its geometry-job fences,
+    // runs the device callbacks (phase 0, then 1) and keeps a new CPU fence
+    // for the next frame's geometry jobs.
+    static void EndOfFrameGraphicsWork(GfxDevice& device);
     int32_t GetPresentTiming() const { return m_PresentTiming; }
     void SetPresentTiming(int32_t timing) { m_PresentTiming = timing; }
     // The back buffer becomes the active render target.
@@ -566,6 +583,10 @@ public:
     void DestroyRecentVertexDeclarations();
     TextureID CreateTextureIDForDevice();
     void RegisterDeviceCallback(GfxDeviceCallback callback);
+    // Allocates each instruction's temporary memory and schedules its job;
+    // the fence callback receives each job's fence.
+    void ScheduleGeometryMemoryJobs(JobFunc job, GeometryJobFenceCallback fenceCallback, const GeometryJobMemoryInstruction* instructions,
+                                    int32_t count);
     void LinkBuffer(GfxBuffer* buffer);
     void UnlinkBuffer(GfxBuffer* buffer);
     int32_t GetLinkedBufferCount() const;

@@ -64,3 +64,6 @@ struct ComputeProgramHandle
 // A geometry-job fence; kNoGeometryJobFence means none.
 using GeometryJobFence = uint32_t;
 constexpr GeometryJobFence kNoGeometryJobFence = 0xFFFFFFFFu;
+struct JobFence;
+// Receives the job fence of geometry jobs just scheduled.
+using GeometryJobFenceCallback = void (*)(const JobFence& fence);

@@ -10,7 +10,7 @@ namespace
 Type gComputeShaderType;
 }
 
-ComputeShader::ComputeShader(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_Kernels(label)
+ComputeShader::ComputeShader(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_Kernels(label), m_Calls(label)
 {
 }
 
@@ -45,9 +45,64 @@ int32_t ComputeShader::FindKernel(ShaderPropertyID nameID) const
         if (m_Kernels[i] == nameID)
             return static_cast<int32_t>(i);
     }
-    const core::string message = Format("Kernel '%s' not found", PropertyNameFromID(nameID));
-    LogEntry entry = MakeLogEntry(message.c_str(), kLogModeError, "Runtime/Shaders/ComputeShader", __LINE__);
+    LogError(Format("Kernel '%s' not found", PropertyNameFromID(nameID)), __LINE__);
+    return -1;
+}
+
+void ComputeShader::LogError(const core::string& message, int32_t line) const
+{
+    LogEntry entry = MakeLogEntry(message.c_str(), kLogModeError, "Runtime/Shaders/ComputeShader", line);
     entry.instanceID = GetInstanceID();
     SubmitLogEntry(entry);
-    return -1;
+}
+
+bool ComputeShader::IsKernelInRange(int32_t kernel) const
+{
+    if (kernel >= 0 && kernel < GetKernelCount())
+        return true;
+    LogError(Format("Kernel index (%d) out of range", kernel), __LINE__);
+    return false;
+}
+
+void ComputeShader::SetInt(ShaderPropertyID name, int32_t value)
+{
+    RecordedCall call;
+    call.kind = CallKind::kSetInt;
+    call.name = name;
+    call.intValue = value;
+    m_Calls.push_back(call);
+}
+
+void ComputeShader::SetFloat(ShaderPropertyID name, float value)
+{
+    RecordedCall call;
+    call.kind = CallKind::kSetFloat;
+    call.name = name;
+    call.floatValue = value;
+    m_Calls.push_back(call);
+}
+
+void ComputeShader::SetBuffer(int32_t kernel, ShaderPropertyID name, uint32_t bufferID)
+{
+    if (!IsKernelInRange(kernel))
+        return;
+    RecordedCall call;
+    call.kind = CallKind::kSetBuffer;
+    call.kernel = kernel;
+    call.name = name;
+    call.bufferID = bufferID;
+    m_Calls.push_back(call);
+}
+
+void ComputeShader::Dispatch(int32_t kernel, int32_t groupsX, int32_t groupsY, int32_t groupsZ)
+{
+    if (!IsKernelInRange(kernel))
+        return;
+    RecordedCall call;
+    call.kind = CallKind::kDispatch;
+    call.kernel = kernel;
+    call.groups[0] = groupsX;
+    call.groups[1] = groupsY;
+    call.groups[2] = groupsZ;
+    m_Calls.push_back(call);
 }

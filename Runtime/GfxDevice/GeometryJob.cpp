@@ -1,0 +1,253 @@
+#include "Runtime/GfxDevice/GeometryJob.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Threads/CurrentThread.h"
+
+namespace
+{
+constexpr const char* kGeometryJobSourceFile = "Runtime/GfxDevice/GeometryJob";
+constexpr int kGeometryJobBatchSize = 64;
+
+uint32_t RoundUp(uint32_t value, uint32_t step)
+{
+    return step ? (value + step - 1) / step * step : value;
+}
+
+uint32_t LargestFence(const GeometryJobFence* fences, size_t stride, int32_t count)
+{
+    uint32_t largest = 0;
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(fences);
+    for (int32_t i = 0; i < count; ++i, at += stride)
+    {
+        const GeometryJobFence fence = *reinterpret_cast<const GeometryJobFence*>(at);
+        if (fence != kNoGeometryJobFence && fence + 1 > largest)
+            largest = fence + 1;
+    }
+    return largest;
+}
+
+// The entry records the buffer only when its write began; the job's output
+// gets the pointer (null when it did not) and the size either way.
+void BeginJobWrite(GfxDevice& device, GfxBuffer* buffer, uint32_t offset, uint32_t size, void*& entryTarget, uint32_t& entryBytes,
+                   void*& outData, uint32_t& outSize)
+{
+    if (!buffer)
+        return;
+    outData = device.BeginBufferWrite(buffer, offset, size);
+    outSize = size;
+    if (outData)
+    {
+        entryTarget = buffer;
+        entryBytes = size;
+    }
+}
+}
+
+GeometryJobTasks::GeometryJobTasks() : m_Entries(kMemGfxDevice) {}
+
+GeometryJobFence GeometryJobTasks::CreateFence()
+{
+    // The pending fence belongs to the main thread: other threads never read it.
+    if (IsMainThread() && m_PendingCPUFence != 0 && IsGfxDeviceCreated())
+    {
+        GetGfxDevice().WaitOnCPUFence(m_PendingCPUFence);
+        m_PendingCPUFence = 0;
+    }
+    return static_cast<GeometryJobFence>(m_NextFence.fetch_add(1, std::memory_order_acq_rel));
+}
+
+void GeometryJobTasks::Grow(uint32_t required)
+{
+    const uint32_t size = RoundUp(required, kTableStep);
+    {
+        ReadWriteSpinLock::AutoReadLock read(m_TableLock);
+        if (m_Entries.size() >= size)
+            return;
+    }
+    ReadWriteSpinLock::AutoWriteLock write(m_TableLock);
+    if (m_Entries.size() < size)
+        m_Entries.resize_filled(size, GeometryJobEntry());
+}
+
+uint32_t GeometryJobTasks::GetEntryCapacity()
+{
+    ReadWriteSpinLock::AutoReadLock read(m_TableLock);
+    return static_cast<uint32_t>(m_Entries.size());
+}
+
+bool GeometryJobTasks::IsFenceActive(GeometryJobFence fence)
+{
+    ReadWriteSpinLock::AutoReadLock read(m_TableLock);
+    ReadWriteSpinLock::AutoWriteLock completion(m_CompletionLock);
+    return fence < m_Entries.size() && m_Entries[fence].active;
+}
+
+void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, JobFunc job, const GeometryJobInstruction* instructions, int32_t count)
+{
+    if (count <= 0)
+        return;
+    Grow(LargestFence(&instructions[0].fence, sizeof(GeometryJobInstruction), count));
+    JobBatch batch(kJobScheduleNoDependency, kGeometryJobBatchSize);
+    ReadWriteSpinLock::AutoReadLock read(m_TableLock);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const GeometryJobInstruction& instruction = instructions[i];
+        if (instruction.fence >= m_Entries.size())
+            continue;
+        GeometryJobEntry& entry = m_Entries[instruction.fence];
+        entry.kind = kGeometryJobMappedBuffers;
+        entry.active = true;
+        GeometryJobOutput* output = static_cast<GeometryJobOutput*>(instruction.userData);
+        BeginJobWrite(device, instruction.vertexBuffer, instruction.vertexOffset, instruction.vertexSize, entry.vertexTarget,
+                      entry.vertexBytes, output->vertexData, output->vertexSize);
+        BeginJobWrite(device, instruction.indexBuffer, instruction.indexOffset, instruction.indexSize, entry.indexTarget,
+                      entry.indexBytes, output->indexData, output->indexSize);
+        batch.ScheduleJob(entry.jobFence, job, instruction.userData);
+    }
+}
+
+void GeometryJobTasks::ScheduleGeometryMemoryJobs(JobFunc job, GeometryJobFenceCallback fenceCallback,
+                                                  const GeometryJobMemoryInstruction* instructions, int32_t count)
+{
+    if (count <= 0)
+        return;
+    Grow(LargestFence(&instructions[0].fence, sizeof(GeometryJobMemoryInstruction), count));
+    JobBatch batch(kJobScheduleNoDependency, kGeometryJobBatchSize);
+    ReadWriteSpinLock::AutoReadLock read(m_TableLock);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const GeometryJobMemoryInstruction& instruction = instructions[i];
+        if (instruction.fence >= m_Entries.size())
+            continue;
+        GeometryJobEntry& entry = m_Entries[instruction.fence];
+        entry.kind = kGeometryJobComputeMemory;
+        entry.active = true;
+        void* memory = nullptr;
+        if (instruction.destination)
+        {
+            memory = AllocateMemory(instruction.size, 16, kMemTempJobAlloc, 0, kGeometryJobSourceFile, __LINE__);
+            entry.vertexTarget = instruction.destination;
+            entry.indexTarget = memory;
+            entry.vertexBytes = instruction.size;
+        }
+        *static_cast<void**>(instruction.userData) = memory;
+        batch.ScheduleJob(entry.jobFence, job, instruction.userData);
+        if (fenceCallback)
+            fenceCallback(entry.jobFence);
+    }
+}
+
+void GeometryJobTasks::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
+                                                      GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
+                                                      const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange)
+{
+    if (fence == kNoGeometryJobFence)
+        return;
+    GeometryJobItem* items = static_cast<GeometryJobItems*>(userData)->items;
+    uint32_t vertexBytes = 0;
+    uint32_t indexBytes = 0;
+    for (uint32_t i = 0; i < itemCount; ++i)
+    {
+        vertexBytes = RoundUp(vertexBytes, items[i].vertexStride) + items[i].vertexCount * items[i].vertexStride;
+        indexBytes = RoundUp(indexBytes, items[i].indexStride) + items[i].indexCount * items[i].indexStride;
+    }
+    uint8_t* vertices = static_cast<uint8_t*>(vertexRange.mapped);
+    if (!vertices && vertexRange.buffer)
+        vertices = static_cast<uint8_t*>(device.BeginBufferWrite(vertexRange.buffer, vertexRange.offset, vertexBytes));
+    uint8_t* indices = static_cast<uint8_t*>(indexRange.mapped);
+    if (!indices && indexRange.buffer)
+        indices = static_cast<uint8_t*>(device.BeginBufferWrite(indexRange.buffer, indexRange.offset, indexBytes));
+    uint32_t vertexOffset = 0;
+    uint32_t indexOffset = 0;
+    for (uint32_t i = 0; i < itemCount; ++i)
+    {
+        GeometryJobItem& item = items[i];
+        vertexOffset = RoundUp(vertexOffset, item.vertexStride);
+        indexOffset = RoundUp(indexOffset, item.indexStride);
+        item.vertexData = item.vertexCount && vertices ? vertices + vertexOffset : nullptr;
+        item.indexData = item.indexCount && indices ? indices + indexOffset : nullptr;
+        vertexOffset += item.vertexCount * item.vertexStride;
+        indexOffset += item.indexCount * item.indexStride;
+    }
+    Grow(fence + 1);
+    ReadWriteSpinLock::AutoReadLock read(m_TableLock);
+    GeometryJobEntry& entry = m_Entries[fence];
+    entry.kind = kGeometryJobMappedBuffers;
+    entry.active = true;
+    // Completion ends both writes, also one the caller began.
+    entry.vertexTarget = vertices ? vertexRange.buffer : nullptr;
+    entry.indexTarget = indices ? indexRange.buffer : nullptr;
+    entry.vertexBytes = vertexBytes;
+    entry.indexBytes = indexBytes;
+    ScheduleJobForEach(entry.jobFence, itemJob, userData, itemCount, combine, kJobScheduleReleaseNow | kJobScheduleNoDependency);
+    if (fenceCallback)
+        fenceCallback(entry.jobFence);
+}
+
+void GeometryJobTasks::CompleteFence(GfxDevice& device, GeometryJobFence fence)
+{
+    JobFence jobFence;
+    {
+        // The completion lock also guards the reads: another path may be
+        // completing the same entry.
+        ReadWriteSpinLock::AutoReadLock read(m_TableLock);
+        ReadWriteSpinLock::AutoWriteLock completion(m_CompletionLock);
+        if (fence >= m_Entries.size() || !m_Entries[fence].active)
+            return;
+        jobFence = m_Entries[fence].jobFence;
+    }
+    SyncFence(jobFence);
+    ReadWriteSpinLock::AutoReadLock read(m_TableLock);
+    GeometryJobEntry& entry = m_Entries[fence];
+    ReadWriteSpinLock::AutoWriteLock completion(m_CompletionLock);
+    entry.jobFence = jobFence;
+    if (!entry.active)
+        return;
+    if (entry.kind == kGeometryJobMappedBuffers)
+    {
+        if (entry.vertexTarget)
+            device.EndBufferWrite(static_cast<GfxBuffer*>(entry.vertexTarget), entry.vertexBytes);
+        if (entry.indexTarget)
+            device.EndBufferWrite(static_cast<GfxBuffer*>(entry.indexTarget), entry.indexBytes);
+    }
+    else
+    {
+        const GeometryJobComputeBuffer* destination = static_cast<const GeometryJobComputeBuffer*>(entry.vertexTarget);
+        if (destination && destination->buffer && entry.vertexBytes != 0 && entry.indexTarget)
+            device.SetComputeBufferData(destination->buffer, entry.indexTarget, entry.vertexBytes, 0);
+        if (entry.indexTarget)
+            FreeMemory(entry.indexTarget, kMemTempJobAlloc);
+    }
+    entry.vertexTarget = nullptr;
+    entry.indexTarget = nullptr;
+    entry.vertexBytes = 0;
+    entry.indexBytes = 0;
+    entry.active = false;
+}
+
+void GeometryJobTasks::CompleteFences(GfxDevice& device, uint32_t count)
+{
+    for (uint32_t fence = 0; fence < count; ++fence)
+        CompleteFence(device, fence);
+}
+
+void GeometryJobTasks::EndFrame(GfxDevice& device)
+{
+    const int32_t used = m_NextFence.exchange(0, std::memory_order_acq_rel);
+    device.EndGeometryJobFrame(static_cast<uint32_t>(used));
+}
+
+void GeometryJobTasks::InsertCPUFence(GfxDevice& device)
+{
+    m_PendingCPUFence = device.InsertCPUFence();
+}
+
+GeometryJobTasks& GetGeometryJobTasks()
+{
+    static GeometryJobTasks sTasks;
+    return sTasks;
+}
