@@ -7,7 +7,7 @@ namespace
 constexpr uint64_t kArenaMinimumBytes = 64 * 1024;
 }
 
-DynamicGeometryArena::DynamicGeometryArena() : m_Retired(kMemGfxDevice) {}
+DynamicGeometryArena::DynamicGeometryArena() : m_Retired(kMemGfxDevice), m_RetiredLastFrame(kMemGfxDevice) {}
 
 DynamicGeometryRange DynamicGeometryArena::Reserve(GfxDevice& device, int32_t kind, uint32_t count, uint32_t stride)
 {
@@ -45,15 +45,17 @@ DynamicGeometryRange DynamicGeometryArena::Reserve(GfxDevice& device, int32_t ki
 
 void DynamicGeometryArena::EndFrame(GfxDevice& device)
 {
-    for (GfxBuffer* buffer : m_Retired)
+    for (GfxBuffer* buffer : m_RetiredLastFrame)
         device.DeleteBuffer(buffer);
-    m_Retired.clear();
+    m_RetiredLastFrame.clear();
+    m_RetiredLastFrame.swap(m_Retired);
     for (Pool& pool : m_Pools)
         pool.offset = 0;
 }
 
 void DynamicGeometryArena::Release(GfxDevice& device)
 {
+    EndFrame(device);
     EndFrame(device);
     for (Pool& pool : m_Pools)
     {

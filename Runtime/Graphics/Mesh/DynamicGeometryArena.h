@@ -2,7 +2,9 @@
 // The shared dynamic geometry buffers: per kind (vertices, indices) one
 // device buffer that the frame's geometry is reserved from, front to back.
 // A reservation that does not fit moves to a larger buffer; the outgrown one
-// lives until the frame ends, since earlier ranges of the frame point into it.
+// lives through the next frame end, since earlier ranges of the frame point
+// into it and geometry jobs whose fences nobody waited for are only completed
+// after the arena retires the frame.
 #include <cstdint>
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -29,7 +31,8 @@ public:
 
     // An empty range (null buffer) for a bad kind, an empty request or when the device makes no buffer.
     DynamicGeometryRange Reserve(GfxDevice& device, int32_t kind, uint32_t count, uint32_t stride);
-    // Retires the frame: reservations start again at offset 0 and outgrown buffers go.
+    // Retires the frame: reservations start again at offset 0; the buffers
+    // outgrown in the frame before go.
     void EndFrame(GfxDevice& device);
     // Deletes every buffer through the device (before the device goes).
     void Release(GfxDevice& device);
@@ -43,6 +46,7 @@ private:
     };
     Pool m_Pools[2];
     dynamic_array<GfxBuffer*> m_Retired;
+    dynamic_array<GfxBuffer*> m_RetiredLastFrame;
 };
 
 DynamicGeometryArena& GetDynamicGeometryArena();

@@ -63,7 +63,8 @@ TEST(GfxDeviceEndOfFrame, RunsAfterSyncInOrderOnlyAtThePresentTimingPoint)
     GeometryJobOutput output;
     const GeometryJobInstruction unconsumed = {GetGeometryJobTasks().CreateFence(), 0, &output, vertices, 0, 16, nullptr, 0, 0};
     recording.ScheduleGeometryJobs(&EmptyGeometryJob, &unconsumed, 1);
-    // The second reservation outgrows the first buffer, which the frame's end retires.
+    // The second reservation outgrows the first buffer, which goes only at the next
+    // frame's end, after the frame's unconsumed geometry jobs have ended their writes.
     GetDynamicGeometryArena().Reserve(recording, kDynamicGeometryVertices, 65536, 1);
     GetDynamicGeometryArena().Reserve(recording, kDynamicGeometryVertices, 1, 1);
     gEndOfFrameSteps.clear();
@@ -72,13 +73,13 @@ TEST(GfxDeviceEndOfFrame, RunsAfterSyncInOrderOnlyAtThePresentTimingPoint)
     EXPECT_TRUE(gEndOfFrameSteps.empty()) << "not this device's timing";
     recording.FlushPresentIfTiming(kGfxPresentTimingEndOfFrame);
     EXPECT_EQ(gEndOfFrameSteps,
-              (std::vector<std::string>{"SyncPendingJobs", "DeleteBuffer", "EndBufferWrite", "callback 0", "callback 1", "InsertCPUFence"}));
+              (std::vector<std::string>{"SyncPendingJobs", "EndBufferWrite", "callback 0", "callback 1", "InsertCPUFence"}));
     EXPECT_EQ(GetGeometryJobTasks().GetPendingCPUFence(), 1u);
 
     gEndOfFrameSteps.clear();
     recording.FlushPresentIfTiming(kGfxPresentTimingAlways);
-    EXPECT_EQ(gEndOfFrameSteps, (std::vector<std::string>{"SyncPendingJobs", "callback 0", "callback 1", "InsertCPUFence"}))
-        << "a fence of an earlier frame is not completed again";
+    EXPECT_EQ(gEndOfFrameSteps, (std::vector<std::string>{"SyncPendingJobs", "DeleteBuffer", "callback 0", "callback 1", "InsertCPUFence"}))
+        << "a fence of an earlier frame is not completed again; the outgrown buffer goes now";
 
     GetGeometryJobTasks().CreateFence();
     GetGeometryJobTasks().EndFrame(recording);

@@ -78,7 +78,7 @@ TEST(MipLevels, CountTheLargestDimension)
 
 namespace
 {
-TEST_F(GfxDeviceTest, DynamicGeometryRangesFollowEachOtherAndOutgrownBuffersLiveToTheFrameEnd)
+TEST_F(GfxDeviceTest, DynamicGeometryRangesFollowEachOtherAndOutgrownBuffersLiveThroughTheNextFrameEnd)
 {
     DynamicGeometryArena arena;
     const DynamicGeometryRange first = arena.Reserve(device(), kDynamicGeometryVertices, 3, 12);
@@ -98,8 +98,11 @@ TEST_F(GfxDeviceTest, DynamicGeometryRangesFollowEachOtherAndOutgrownBuffersLive
     EXPECT_GE(large.buffer->desc.size, 200000u);
     EXPECT_EQ(device().GetLinkedBufferCount(), before + 1) << "the outgrown buffer is kept this frame";
     arena.EndFrame(device());
-    EXPECT_EQ(device().GetLinkedBufferCount(), before);
+    EXPECT_EQ(device().GetLinkedBufferCount(), before + 1)
+        << "geometry jobs of the frame may still write into it until their fences complete";
     EXPECT_EQ(arena.Reserve(device(), kDynamicGeometryVertices, 1, 4).offset, 0u);
+    arena.EndFrame(device());
+    EXPECT_EQ(device().GetLinkedBufferCount(), before);
     arena.Release(device());
     EXPECT_EQ(device().GetLinkedBufferCount(), before - 1);
 }
