@@ -1,0 +1,157 @@
+// Splitting instance lists into draws and buffer fills, sizing the buffers
+// of each fill and handing the packing to a job worker.
+#include <algorithm>
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/GfxDevice/InstancingPacking.h"
+#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace
+{
+uint32_t RoundUpTo(uint32_t value, uint32_t multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+// The per-buffer arrays of one fill.
+struct InstancingFillBuffers
+{
+    explicit InstancingFillBuffers(size_t count) : data(kMemTempAlloc), keys(kMemTempAlloc), sizes(kMemTempAlloc)
+    {
+        data.resize_filled(count, nullptr);
+        keys.resize_filled(count, 0);
+        sizes.resize_filled(count, 0);
+    }
+    dynamic_array<void*> data;
+    dynamic_array<uint64_t> keys;
+    dynamic_array<uint64_t> sizes;
+};
+} // namespace
+
+uint32_t InstancingBatcher::PrepareConstantBuffers(GfxDevice& device, uint32_t n, void** data, uint64_t* keys, uint64_t* sizes) const
+{
+    const uint32_t flags = GetInstancingGlobals().flags;
+    const int32_t count = int32_t(m_ConstantBuffers.size());
+    uint32_t deviceCount = n;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        sizes[i] = BufferBytes(uint32_t(i), n);
+        keys[i] = m_ConstantBuffers[size_t(i)];
+    }
+    if (m_UseFlexibleArraySize)
+    {
+        if (flags & kInstancingRoundedSizes)
+            deviceCount = std::min(m_MaxInstanceCount, RoundUpTo(n, 32));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const uint32_t size = (flags & kInstancingExactSizes) ? uint32_t(sizes[i]) : RoundUpTo(BufferBytes(uint32_t(i), deviceCount), 2048);
+            keys[i] = (m_ConstantBuffers[size_t(i)] & 0xFFFFFFFFu) | (uint64_t(size) << 32);
+        }
+        device.RemapConstantBuffers(m_ConstantBuffers.data(), keys, count, deviceCount);
+    }
+    device.AllocateInstancingConstantBuffers(data, keys, sizes, count);
+    return deviceCount;
+}
+
+void InstancingBatcher::RestoreConstantBuffers(GfxDevice& device) const
+{
+    if (m_UseFlexibleArraySize)
+        device.RemapConstantBuffers(m_ConstantBuffers.data(), m_ConstantBuffers.data(), int32_t(m_ConstantBuffers.size()), 0);
+}
+
+void InstancingBatcher::RenderInstances(GfxDevice& device, const RenderNode* nodes, const InstanceRecord* records, uint32_t recordCount,
+                                        uint32_t channelMask, const InstancedDrawContext& context) const
+{
+    InstanceRecordLayout layout;
+    const uint32_t instanceCount =
+        GetInstanceRecordLayout(recordCount, &layout.recordsPerInstance, &layout.firstProbeRecord, &layout.occlusionRecord, &layout.firstLightmapRecord);
+    if (instanceCount == 0 || !HasLayout() || m_MaxInstanceCount == 0)
+        return;
+    const uint32_t perInstance = layout.recordsPerInstance;
+    auto instanceRecord = [&](uint32_t i) -> const InstanceRecord& { return records[size_t(i) * perInstance]; };
+
+    const RenderNode& firstNode = nodes[instanceRecord(0).NodeIndex()];
+    const uint32_t matrixBits = (1u << kInstancingObjectToWorld) | (1u << kInstancingWorldToObject);
+    if (m_BuiltinMask & matrixBits)
+        device.SetOddNegativeScale((firstNode.transformType & kTransformOddNegativeScale) != 0);
+    else
+        device.SetWorldMatrixAndType(firstNode.worldMatrix, firstNode.transformType);
+
+    ShaderPropertySheet perDraw(kMemTempAlloc);
+    const ShaderPropertyID baseInstanceID{GetBaseInstanceIDProperty()};
+    InstancingFillBuffers fill(m_ConstantBuffers.size());
+    MeshDrawInfo mesh;
+    bool meshReady = false;
+    uint32_t fillOffset = 0;
+    uint32_t fillSize = 0;
+    bool fillOpen = false;
+
+    for (uint32_t runStart = 0; runStart < instanceCount;)
+    {
+        // A run ends where the mesh or sub-mesh changes or the fill is full.
+        const uint32_t offset = fillOpen ? fillOffset : 0;
+        if (!fillOpen)
+        {
+            const uint32_t n = std::min(m_MaxInstanceCount, instanceCount - runStart);
+            PrepareConstantBuffers(device, n, fill.data.data(), fill.keys.data(), fill.sizes.data());
+            InstancingPackJobData* job = CreateInstancingPackJobData();
+            job->props = m_Props;
+            job->contiguousGroups = m_ContiguousGroups;
+            for (void* buffer : fill.data)
+                job->buffers.push_back(static_cast<uint8_t*>(buffer));
+            job->firstInstance = runStart;
+            job->instanceCount = n;
+            job->nodes = nodes;
+            job->records = records;
+            job->layout = layout;
+            job->material = context.material;
+            JobFence fence;
+            ScheduleJob(fence, PackInstanceProperties, job);
+            if (context.queue)
+                context.queue->AddJobFence(fence);
+            device.UploadInstancingConstantBuffers(fence, fill.data.data(), fill.keys.data(), fill.sizes.data(), int32_t(fill.data.size()));
+            ReleaseInstancingPackJobData(job);
+            fillOpen = true;
+            fillSize = n;
+            fillOffset = 0;
+        }
+        uint32_t runEnd = runStart + 1;
+        const InstanceRecord& first = instanceRecord(runStart);
+        const int32_t meshKey = nodes[first.NodeIndex()].meshKey;
+        while (runEnd < instanceCount && fillOffset + (runEnd - runStart) < fillSize)
+        {
+            const InstanceRecord& next = instanceRecord(runEnd);
+            if (nodes[next.NodeIndex()].meshKey != meshKey || next.SubMesh() != first.SubMesh())
+                break;
+            ++runEnd;
+        }
+        const bool meshChanged = runStart == 0 || nodes[instanceRecord(runStart - 1).NodeIndex()].meshKey != meshKey ||
+                                 instanceRecord(runStart - 1).SubMesh() != first.SubMesh();
+        if (meshChanged)
+            meshReady = context.setup && context.setup(context.setupContext, nodes[first.NodeIndex()], first.SubMesh(), channelMask, mesh);
+        const uint32_t runLength = runEnd - runStart;
+        if (meshReady)
+        {
+            perDraw.SetFloat(baseInstanceID, float(offset) + 0.5f);
+            device.SetInstanceProperties(perDraw);
+            DrawBuffersRange range;
+            range.topology = uint32_t(mesh.topology);
+            range.firstIndexByte = mesh.firstIndexByte;
+            range.indexCount = mesh.indexCount;
+            range.baseVertex = uint32_t(mesh.baseVertex);
+            range.firstVertex = mesh.firstVertex;
+            range.vertexCount = mesh.vertexCount;
+            range.instanceCount = runLength;
+            range.baseInstance = offset;
+            device.DrawBuffers(mesh.indexBuffer, mesh.indexSize, mesh.streams, mesh.strides, mesh.streamCount, &range, 1, mesh.declaration);
+        }
+        fillOffset = offset + runLength;
+        if (fillOffset >= fillSize)
+            fillOpen = false;
+        runStart = runEnd;
+    }
+    RestoreConstantBuffers(device);
+}
