@@ -23,3 +23,7 @@ struct MeshDrawInfo
     int32_t streamCount = 0;
     VertexDeclaration* declaration = nullptr;
 };
+
+// A sub-mesh index made valid for count sub-meshes: past the end the last,
+// below 0 the first.
+int32_t ClampSubMeshIndex(int32_t subMesh, int32_t count);
