@@ -56,7 +56,13 @@ struct RenderNode
     uint8_t drawCallbackIdentity = 0;
 
     // The property block that applies to a sub-mesh (null none).
-    const ShaderPropertySheet* GetPropertyBlock(int32_t subMesh) const;
+    const ShaderPropertySheet* GetPropertyBlock(int32_t subMesh) const
+    {
+        if (!perSubMeshBlocks)
+            return propertyBlock;
+        const int32_t index = subMesh - firstSubMeshBlock;
+        return subMeshBlocks && index >= 0 && index < subMeshBlockCount ? subMeshBlocks[index] : nullptr;
+    }
     bool IsSpriteRenderer() const { return drawCallbackIdentity == kRenderNodeSpriteRenderer; }
 };
 

@@ -22,11 +22,28 @@ uint32_t ChannelBytes(const ChannelInfo& channel)
     return GetVertexFormatSize(channel.format) * (channel.dimension & 0xF);
 }
 
+DynamicBatchItem MakeSourceLayout(const SharedMeshData& mesh, uint32_t mask);
+
+// The source layout of a mesh's batched channels; meshes of one batch mostly
+// share it, so it is worked out once per distinct layout.
+struct BatchSourceLayout
+{
+    VertexChannelsInfo channels{};
+    bool valid = false;
+    DynamicBatchItem item;
+};
+
 // The item record of one mesh of the batch.
-DynamicBatchItem MakeDynamicBatchItem(const RenderNode& node, const SharedSubMesh& sub, uint32_t mask)
+DynamicBatchItem MakeDynamicBatchItem(const RenderNode& node, const SharedSubMesh& sub, uint32_t mask, BatchSourceLayout& cache)
 {
     const SharedMeshData& mesh = *node.rendererData.mesh;
-    DynamicBatchItem item;
+    if (!cache.valid || !(cache.channels == mesh.GetChannels()))
+    {
+        cache.item = MakeSourceLayout(mesh, mask);
+        cache.channels = mesh.GetChannels();
+        cache.valid = true;
+    }
+    DynamicBatchItem item = cache.item;
     item.world = &node.worldMatrix;
     const size_t indexBytes = mesh.GetIndices().size() * 2;
     if (sub.firstIndexByte + size_t(sub.indexCount) * 2 <= indexBytes)
@@ -35,6 +52,18 @@ DynamicBatchItem MakeDynamicBatchItem(const RenderNode& node, const SharedSubMes
     item.indexCount = sub.indexCount;
     item.firstVertex = sub.firstVertex;
     item.vertexCount = sub.vertexCount;
+    // A sub-mesh claiming vertices the data does not hold adds nothing.
+    if ((size_t(sub.firstVertex) + sub.vertexCount) * item.positionStride > mesh.GetVertexData().size())
+    {
+        item.indices = nullptr;
+        item.vertexCount = 0;
+    }
+    return item;
+}
+
+DynamicBatchItem MakeSourceLayout(const SharedMeshData& mesh, uint32_t mask)
+{
+    DynamicBatchItem item;
     item.positionStride = mesh.GetVertexStride();
     item.otherStride = item.positionStride;
     item.otherOffset = item.positionStride;
@@ -152,12 +181,16 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
         firstMesh = nodes[items[i].nodeIndex].rendererData.mesh;
     if (!firstMesh)
         return;
-    // The kernel always writes positions.
-    const uint32_t mask = channelMask | 1u;
+    // The kernel always writes positions, and transforms tangents of meshes
+    // with normals only together with the normals that precede them.
+    uint32_t mask = channelMask | 1u;
+    if ((mask & 4u) && firstMesh->GetChannels().channels[1].IsValid())
+        mask |= 2u;
     VertexChannelsInfo layout;
     const uint32_t stride = BuildBatchVertexLayout(layout, firstMesh->GetChannels(), mask);
     VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
     dynamic_array<DynamicBatchItem> batch(kMemTempAlloc);
+    BatchSourceLayout sourceLayout;
     for (uint32_t i = 0; i < itemCount;)
     {
         batch.clear();
@@ -173,7 +206,7 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
             const uint32_t add = ItemBatchIndices(topology, sub.indexCount, batch.empty());
             if (!batch.empty() && (indices + add >= kDynamicBatchMaxIndices || vertices + sub.vertexCount > kDynamicBatchMaxVertices))
                 break;
-            batch.push_back(MakeDynamicBatchItem(node, sub, mask));
+            batch.push_back(MakeDynamicBatchItem(node, sub, mask, sourceLayout));
             vertices += sub.vertexCount;
             indices += add;
         }

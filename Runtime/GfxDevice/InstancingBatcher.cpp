@@ -48,28 +48,6 @@ uint32_t PropertyEnd(const InstancedProperty& p)
 }
 } // namespace
 
-InstanceRecord InstanceRecord::ForNode(uint32_t nodeIndex, int32_t subMesh)
-{
-    InstanceRecord record;
-    std::memcpy(&record.value[0], &nodeIndex, 4);
-    std::memcpy(&record.value[1], &subMesh, 4);
-    return record;
-}
-
-uint32_t InstanceRecord::NodeIndex() const
-{
-    uint32_t index = 0;
-    std::memcpy(&index, &value[0], 4);
-    return index;
-}
-
-int32_t InstanceRecord::SubMesh() const
-{
-    int32_t subMesh = 0;
-    std::memcpy(&subMesh, &value[1], 4);
-    return subMesh;
-}
-
 InstancingBatcher::InstancingBatcher()
     : m_PropertyKinds(kMemRenderer), m_ConstantBuffers(kMemRenderer), m_LastProperty(kMemRenderer), m_Props(kMemRenderer)
 {

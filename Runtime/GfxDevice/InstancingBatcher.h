@@ -4,6 +4,7 @@
 // the list is split into draws that each fit the buffers, every fill is
 // packed on a job worker and uploaded through the device.
 #include <cstdint>
+#include <cstring>
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -24,9 +25,25 @@ struct InstanceRecord
 {
     float value[4] = {};
 
-    static InstanceRecord ForNode(uint32_t nodeIndex, int32_t subMesh);
-    uint32_t NodeIndex() const;
-    int32_t SubMesh() const;
+    static InstanceRecord ForNode(uint32_t nodeIndex, int32_t subMesh)
+    {
+        InstanceRecord record;
+        std::memcpy(&record.value[0], &nodeIndex, 4);
+        std::memcpy(&record.value[1], &subMesh, 4);
+        return record;
+    }
+    uint32_t NodeIndex() const
+    {
+        uint32_t index = 0;
+        std::memcpy(&index, &value[0], 4);
+        return index;
+    }
+    int32_t SubMesh() const
+    {
+        int32_t subMesh = 0;
+        std::memcpy(&subMesh, &value[1], 4);
+        return subMesh;
+    }
 };
 static_assert(sizeof(InstanceRecord) == 16);
 

@@ -24,8 +24,32 @@ void WarnPacking(const core::string& message, int32_t instanceID, int line)
     SubmitLogEntry(entry);
 }
 
+// Fixed-size copies for the common widths: a variable-size copy of a few
+// bytes costs more than the packing around it.
+inline void CopyFloats(uint8_t* destination, const float* values, uint32_t count)
+{
+    switch (count)
+    {
+    case 1:
+        std::memcpy(destination, values, 4);
+        break;
+    case 2:
+        std::memcpy(destination, values, 8);
+        break;
+    case 4:
+        std::memcpy(destination, values, 16);
+        break;
+    case 16:
+        std::memcpy(destination, values, 64);
+        break;
+    default:
+        std::memcpy(destination, values, count * 4);
+        break;
+    }
+}
+
 // Writes count floats as the property's element type.
-void WriteElements(uint8_t* destination, uint8_t type, const float* values, uint32_t count)
+inline void WriteElements(uint8_t* destination, uint8_t type, const float* values, uint32_t count)
 {
     switch (type & kInstancedTypeMask)
     {
@@ -44,7 +68,7 @@ void WriteElements(uint8_t* destination, uint8_t type, const float* values, uint
         }
         break;
     default:
-        std::memcpy(destination, values, count * 4);
+        CopyFloats(destination, values, count);
         break;
     }
 }
@@ -171,8 +195,27 @@ struct InstancePacker
         }
     }
 
+    const RenderNode& Node(uint32_t k) const { return job.nodes[Record(job.firstInstance + k, 0).NodeIndex()]; }
+
     void PackBuiltin(const InstancedProperty& p) const
     {
+        // The matrices as floats are the bulk of most layouts: straight copies.
+        if ((p.type & kInstancedTypeMask) == kInstancedFloat && p.builtin == kInstancingObjectToWorld)
+        {
+            for (uint32_t k = 0; k < job.instanceCount; ++k)
+                std::memcpy(Destination(p, k), Node(k).worldMatrix.m_Data, 64);
+            return;
+        }
+        if ((p.type & kInstancedTypeMask) == kInstancedFloat && p.builtin == kInstancingWorldToObject)
+        {
+            Matrix4x4f inverse;
+            for (uint32_t k = 0; k < job.instanceCount; ++k)
+            {
+                InvertAffineMatrix(Node(k).worldMatrix, inverse);
+                std::memcpy(Destination(p, k), inverse.m_Data, 64);
+            }
+            return;
+        }
         float values[16] = {};
         for (uint32_t k = 0; k < job.instanceCount; ++k)
         {
@@ -187,6 +230,7 @@ struct InstancePacker
         // The lookup is redone only when the block changes between instances.
         const ShaderPropertySheet* lastBlock = nullptr;
         bool haveValue = false;
+        const bool isFloat = (p.type & kInstancedTypeMask) == kInstancedFloat;
         for (uint32_t k = 0; k < job.instanceCount; ++k)
         {
             const InstanceRecord& first = Record(job.firstInstance + k, 0);
@@ -199,7 +243,10 @@ struct InstancePacker
                     std::memset(values, 0, sizeof(values));
                 lastBlock = block;
             }
-            WriteElements(Destination(p, k), p.type, values, p.components);
+            if (isFloat)
+                CopyFloats(Destination(p, k), values, p.components);
+            else
+                WriteElements(Destination(p, k), p.type, values, p.components);
         }
     }
 

@@ -25,50 +25,82 @@ uint32_t BuildBatchVertexLayout(VertexChannelsInfo& out, const VertexChannelsInf
 
 namespace
 {
-void TransformPoint(const Matrix4x4f& m, const float* in, float* out)
+// The other channels' bytes: fixed-size copies for the usual widths.
+inline void CopyOtherBytes(uint8_t* out, const uint8_t* in, uint32_t size)
 {
-    for (int r = 0; r < 3; ++r)
-        out[r] = m.Get(r, 0) * in[0] + m.Get(r, 1) * in[1] + m.Get(r, 2) * in[2] + m.Get(r, 3);
+    switch (size)
+    {
+    case 4:
+        std::memcpy(out, in, 4);
+        break;
+    case 8:
+        std::memcpy(out, in, 8);
+        break;
+    case 12:
+        std::memcpy(out, in, 12);
+        break;
+    case 16:
+        std::memcpy(out, in, 16);
+        break;
+    default:
+        std::memcpy(out, in, size);
+        break;
+    }
 }
 
-void TransformDirection(const Matrix4x4f& m, const float* in, float* out)
+template <bool kNormals, bool kTangents>
+uint32_t TransformVertices(uint8_t* destination, const Matrix4x4f& world, uint32_t count, const BatchTransformSource& source)
 {
-    for (int r = 0; r < 3; ++r)
-        out[r] = m.Get(r, 0) * in[0] + m.Get(r, 1) * in[1] + m.Get(r, 2) * in[2];
+    const float* m = world.m_Data;
+    constexpr size_t kInFloats = 3 + (kNormals ? 3 : 0) + (kTangents ? 4 : 0);
+    uint8_t* out = destination;
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        float in[kInFloats];
+        std::memcpy(in, source.positions + size_t(v) * source.positionStride, sizeof(in));
+        float result[kInFloats];
+        result[0] = m[0] * in[0] + m[4] * in[1] + m[8] * in[2] + m[12];
+        result[1] = m[1] * in[0] + m[5] * in[1] + m[9] * in[2] + m[13];
+        result[2] = m[2] * in[0] + m[6] * in[1] + m[10] * in[2] + m[14];
+        size_t at = 3;
+        if constexpr (kNormals)
+        {
+            result[3] = m[0] * in[3] + m[4] * in[4] + m[8] * in[5];
+            result[4] = m[1] * in[3] + m[5] * in[4] + m[9] * in[5];
+            result[5] = m[2] * in[3] + m[6] * in[4] + m[10] * in[5];
+            at = 6;
+        }
+        if constexpr (kTangents)
+        {
+            result[at] = m[0] * in[at] + m[4] * in[at + 1] + m[8] * in[at + 2];
+            result[at + 1] = m[1] * in[at] + m[5] * in[at + 1] + m[9] * in[at + 2];
+            result[at + 2] = m[2] * in[at] + m[6] * in[at + 1] + m[10] * in[at + 2];
+            result[at + 3] = in[at + 3];
+        }
+        std::memcpy(out, result, sizeof(result));
+        out += sizeof(result);
+        if (source.otherSize)
+        {
+            CopyOtherBytes(out, source.others + size_t(v) * source.otherStride, source.otherSize);
+            out += source.otherSize;
+        }
+    }
+    return count;
 }
 } // namespace
 
 uint32_t TransformBatchVertexKernel(uint8_t* destination, const Matrix4x4f& world, uint32_t count, const BatchTransformSource& source,
                                     uint32_t flags)
 {
-    uint8_t* out = destination;
-    for (uint32_t v = 0; v < count; ++v)
+    switch (flags & (kBatchTransformNormals | kBatchTransformTangents))
     {
-        float in[10];
-        const uint8_t* vertex = source.positions + size_t(v) * source.positionStride;
-        const size_t inBytes = 12 + ((flags & kBatchTransformNormals) ? 12 : 0) + ((flags & kBatchTransformTangents) ? 16 : 0);
-        std::memcpy(in, vertex, inBytes);
-        float result[10];
-        TransformPoint(world, in, result);
-        size_t at = 3;
-        if (flags & kBatchTransformNormals)
-        {
-            TransformDirection(world, in + at, result + at);
-            at += 3;
-        }
-        if (flags & kBatchTransformTangents)
-        {
-            TransformDirection(world, in + at, result + at);
-            result[at + 3] = in[at + 3];
-            at += 4;
-        }
-        std::memcpy(out, result, at * 4);
-        out += at * 4;
-        if (source.otherSize)
-        {
-            std::memcpy(out, source.others + size_t(v) * source.otherStride, source.otherSize);
-            out += source.otherSize;
-        }
+    case kBatchTransformNormals:
+        return TransformVertices<true, false>(destination, world, count, source);
+    case kBatchTransformTangents:
+        return TransformVertices<false, true>(destination, world, count, source);
+    case kBatchTransformNormals | kBatchTransformTangents:
+        return TransformVertices<true, true>(destination, world, count, source);
+    default:
+        return TransformVertices<false, false>(destination, world, count, source);
     }
-    return count;
 }

@@ -2,7 +2,7 @@
 // What one sub-mesh draw hands to DrawBuffers: the range and the buffers.
 #include <cstdint>
 
-class GfxBuffer;
+struct GfxBuffer;
 class VertexDeclaration;
 
 constexpr int32_t kMeshDrawMaxStreams = 8;
