@@ -3,8 +3,9 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 InstancedDrawArgs::InstancedDrawArgs(ShaderPropertySheet* properties, const Vector4f* sha, const Vector4f* shb, const Vector4f* occlusion,
-                                     int32_t occlusionChannel, int32_t instanceCount, const Matrix4x4f* matrices)
-    : m_Properties(properties), m_OcclusionChannel(occlusionChannel), m_InstanceCount(instanceCount), m_Matrices(matrices)
+                                     int32_t occlusionChannel, int32_t instanceCount, const Matrix4x4f* matrices, uint32_t matrixCount)
+    : m_Properties(properties), m_OcclusionChannel(occlusionChannel), m_InstanceCount(instanceCount), m_Matrices(matrices),
+      m_MatrixCount(matrices ? matrixCount : 0)
 {
     if (m_Properties)
         m_Properties->AddRef();
@@ -49,6 +50,7 @@ InstancedDrawArgs& InstancedDrawArgs::operator=(const InstancedDrawArgs& other)
     m_Given = other.m_Given;
     m_InstanceCount = other.m_InstanceCount;
     m_Matrices = other.m_Matrices;
+    m_MatrixCount = other.m_MatrixCount;
     if (m_Properties)
         m_Properties->AddRef();
     return *this;

@@ -24,8 +24,10 @@ struct InstancedDrawArgs
 {
     InstancedDrawArgs() = default;
     // Takes a reference on the block (may be null); each missing block is zero.
+    // matrixCount is the length of the matrix list (instances past it get
+    // zero matrices).
     InstancedDrawArgs(ShaderPropertySheet* properties, const Vector4f* sha, const Vector4f* shb, const Vector4f* occlusion,
-                      int32_t occlusionChannel, int32_t instanceCount, const Matrix4x4f* matrices);
+                      int32_t occlusionChannel, int32_t instanceCount, const Matrix4x4f* matrices, uint32_t matrixCount = 0);
     InstancedDrawArgs(const InstancedDrawArgs& other);
     InstancedDrawArgs& operator=(const InstancedDrawArgs& other);
     ~InstancedDrawArgs();
@@ -41,4 +43,5 @@ struct InstancedDrawArgs
     uint8_t m_Given = 0;
     int32_t m_InstanceCount = -1;
     const Matrix4x4f* m_Matrices = nullptr;
+    uint32_t m_MatrixCount = 0;
 };

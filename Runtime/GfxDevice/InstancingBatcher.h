@@ -9,6 +9,8 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxDevice;
+class SharedMeshData;
+struct InstancedDrawArgs;
 class GpuProgramParameters;
 class RenderNodeQueue;
 class ShaderPropertySheet;
@@ -99,6 +101,14 @@ public:
     // instance's run of records).
     void RenderInstances(GfxDevice& device, const RenderNode* nodes, const InstanceRecord* records, uint32_t recordCount,
                          uint32_t channelMask, const InstancedDrawContext& context) const;
+
+    // An explicit instanced draw of one sub-mesh: the count is the args'
+    // when they carry a matrix list, else the length of the block's
+    // "quarn_ObjectToWorldArray". Values the pass reads as plain values go
+    // to the device from the block, the per-instance ones are packed from
+    // the block's arrays in fills of at most GetMaxInstanceCount().
+    void DrawMeshInstanced(GfxDevice& device, const InstancedDrawArgs& args, const SharedMeshData& mesh, int32_t subMesh,
+                           uint32_t channelMask, bool oddNegativeScale, const ShaderPropertySheet* material) const;
 
     uint32_t GetMaxInstanceCount() const { return m_MaxInstanceCount; }
     bool UsesFlexibleArraySize() const { return m_UseFlexibleArraySize; }

@@ -1,8 +1,11 @@
 // Splitting instance lists into draws and buffer fills, sizing the buffers
 // of each fill and handing the packing to a job worker.
 #include <algorithm>
+#include <cstring>
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancedDrawArgs.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/InstancingPacking.h"
 #include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
@@ -14,6 +17,20 @@ namespace
 uint32_t RoundUpTo(uint32_t value, uint32_t multiple)
 {
     return (value + multiple - 1) / multiple * multiple;
+}
+
+DrawBuffersRange InstancedRange(const MeshDrawInfo& mesh, uint32_t instances, uint32_t baseInstance)
+{
+    DrawBuffersRange range;
+    range.topology = uint32_t(mesh.topology);
+    range.firstIndexByte = mesh.firstIndexByte;
+    range.indexCount = mesh.indexCount;
+    range.baseVertex = uint32_t(mesh.baseVertex);
+    range.firstVertex = mesh.firstVertex;
+    range.vertexCount = mesh.vertexCount;
+    range.instanceCount = instances;
+    range.baseInstance = baseInstance;
+    return range;
 }
 
 // The per-buffer arrays of one fill.
@@ -137,21 +154,103 @@ void InstancingBatcher::RenderInstances(GfxDevice& device, const RenderNode* nod
         {
             perDraw.SetFloat(baseInstanceID, float(offset) + 0.5f);
             device.SetInstanceProperties(perDraw);
-            DrawBuffersRange range;
-            range.topology = uint32_t(mesh.topology);
-            range.firstIndexByte = mesh.firstIndexByte;
-            range.indexCount = mesh.indexCount;
-            range.baseVertex = uint32_t(mesh.baseVertex);
-            range.firstVertex = mesh.firstVertex;
-            range.vertexCount = mesh.vertexCount;
-            range.instanceCount = runLength;
-            range.baseInstance = offset;
+            const DrawBuffersRange range = InstancedRange(mesh, runLength, offset);
             device.DrawBuffers(mesh.indexBuffer, mesh.indexSize, mesh.streams, mesh.strides, mesh.streamCount, &range, 1, mesh.declaration);
         }
         fillOffset = offset + runLength;
         if (fillOffset >= fillSize)
             fillOpen = false;
         runStart = runEnd;
+    }
+    RestoreConstantBuffers(device);
+}
+
+namespace
+{
+// The block's values the pass reads as plain values, its buffers and
+// integers, and a base instance of 0.
+void FillExplicitDrawSheet(ShaderPropertySheet& sheet, const ShaderPropertySheet* block,
+                           const dynamic_array<InstancingBatcher::PropertyKind>& kinds)
+{
+    if (block)
+    {
+        for (int32_t kind = kShaderPropertyFloat; kind <= kShaderPropertyMatrix; ++kind)
+        {
+            int32_t begin = 0;
+            int32_t end = 0;
+            block->GetKindRange(ShaderPropertyKind(kind), begin, end);
+            for (int32_t i = begin; i < end; ++i)
+            {
+                const ShaderPropertyID id = block->GetPropertyName(i);
+                auto found = std::lower_bound(kinds.begin(), kinds.end(), id.index,
+                                              [](const InstancingBatcher::PropertyKind& k, int32_t n) { return k.name < n; });
+                if (found == kinds.end() || found->name != id.index || found->kind != 3)
+                    continue;
+                const uint32_t descriptor = block->GetPropertyDescriptor(i);
+                sheet.SetArray(id, ShaderPropertyKind(kind), block->GetValueBuffer(ShaderPropertyKind(kind)) + (descriptor & kShaderPropertyOffsetMask),
+                               int32_t((descriptor >> kShaderPropertyCountShift) & kShaderPropertyCountMask));
+            }
+        }
+        int32_t begin = 0;
+        int32_t end = 0;
+        block->GetKindRange(kShaderPropertyBuffer, begin, end);
+        for (int32_t i = begin; i < end; ++i)
+        {
+            uint32_t handle = 0;
+            std::memcpy(&handle, block->GetValueBuffer(kShaderPropertyBuffer) + (block->GetPropertyDescriptor(i) & kShaderPropertyOffsetMask), 4);
+            sheet.SetBuffer(block->GetPropertyName(i), handle);
+        }
+        for (size_t i = 0; i < block->GetIntCount(); ++i)
+            sheet.SetInt(block->GetIntID(i), block->GetInt(i));
+    }
+    sheet.SetFloat(ShaderPropertyID{GetBaseInstanceIDProperty()}, 0.0f);
+}
+} // namespace
+
+void InstancingBatcher::DrawMeshInstanced(GfxDevice& device, const InstancedDrawArgs& args, const SharedMeshData& mesh, int32_t subMesh,
+                                          uint32_t channelMask, bool oddNegativeScale, const ShaderPropertySheet* material) const
+{
+    device.SetOddNegativeScale(oddNegativeScale);
+    MeshDrawInfo info;
+    if (!HasLayout() || m_MaxInstanceCount == 0 || !Mesh::PrepareSubMeshDraw(mesh, device, subMesh, channelMask, info))
+        return;
+    uint32_t count = 0;
+    if (args.m_InstanceCount >= 0 && args.m_Matrices)
+        count = uint32_t(args.m_InstanceCount);
+    else if (args.m_Properties)
+    {
+        uint32_t descriptor = 0;
+        if (args.m_Properties->FindPropertyDescriptor(ShaderPropertyID{GetInstancingBuiltin(kInstancingObjectToWorld).sourceNameID},
+                                                      kShaderPropertyMatrix, descriptor))
+            count = (descriptor >> kShaderPropertyCountShift) & kShaderPropertyCountMask;
+    }
+    if (count == 0)
+        return;
+
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    FillExplicitDrawSheet(sheet, args.m_Properties, m_PropertyKinds);
+    device.SetInstanceProperties(sheet);
+
+    InstancingFillBuffers fill(m_ConstantBuffers.size());
+    for (uint32_t start = 0; start < count; start += m_MaxInstanceCount)
+    {
+        const uint32_t n = std::min(count - start, m_MaxInstanceCount);
+        PrepareConstantBuffers(device, n, fill.data.data(), fill.keys.data(), fill.sizes.data());
+        InstancingPackJobData* job = CreateInstancingPackJobData();
+        job->props = m_Props;
+        job->contiguousGroups = m_ContiguousGroups;
+        for (void* buffer : fill.data)
+            job->buffers.push_back(static_cast<uint8_t*>(buffer));
+        job->firstInstance = start;
+        job->instanceCount = n;
+        job->material = material;
+        job->args = &args;
+        JobFence fence;
+        ScheduleJob(fence, PackArrayInstanceProperties, job);
+        device.UploadInstancingConstantBuffers(fence, fill.data.data(), fill.keys.data(), fill.sizes.data(), int32_t(fill.data.size()));
+        ReleaseInstancingPackJobData(job);
+        const DrawBuffersRange range = InstancedRange(info, n, 0);
+        device.DrawBuffers(info.indexBuffer, info.indexSize, info.streams, info.strides, info.streamCount, &range, 1, info.declaration);
     }
     RestoreConstantBuffers(device);
 }

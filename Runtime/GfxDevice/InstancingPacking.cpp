@@ -258,20 +258,11 @@ struct InstancePacker
         bool spriteWarned = false;
         for (const InstancedProperty& p : job.props)
         {
+            if (!IsInstancedPropertyPackable(p))
+                continue;
             if (p.builtin == kInstancingNotBuiltin)
             {
-                if (IsOrdinarySupported(p))
-                    PackOrdinary(p);
-                else
-                    WarnPacking(Format("Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.",
-                                       PropertyNameFromID(ShaderPropertyID{p.name})),
-                                -1, __LINE__);
-                continue;
-            }
-            if (!IsBuiltinHandled(p))
-            {
-                WarnPacking(Format("Instancing: Unhandled property '%s'. Values are undefined.", PropertyNameFromID(ShaderPropertyID{p.name})),
-                            -1, __LINE__);
+                PackOrdinary(p);
                 continue;
             }
             if ((p.builtin == kInstancingSpriteFlip || p.builtin == kInstancingSpriteColor) && !firstNode.IsSpriteRenderer())
@@ -289,6 +280,24 @@ struct InstancePacker
     }
 };
 } // namespace
+
+bool IsInstancedPropertyPackable(const InstancedProperty& p)
+{
+    if (p.builtin == kInstancingNotBuiltin ? IsOrdinarySupported(p) : IsBuiltinHandled(p))
+        return true;
+    const char* name = PropertyNameFromID(ShaderPropertyID{p.name});
+    if (p.builtin == kInstancingNotBuiltin)
+        WarnPacking(Format("Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.", name), -1,
+                    __LINE__);
+    else
+        WarnPacking(Format("Instancing: Unhandled property '%s'. Values are undefined.", name), -1, __LINE__);
+    return false;
+}
+
+void WriteInstancedElements(uint8_t* destination, uint8_t type, const float* values, uint32_t count)
+{
+    WriteElements(destination, type, values, count);
+}
 
 InstancingPackJobData* CreateInstancingPackJobData()
 {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 
+struct InstancedDrawArgs;
+
 struct InstancingPackJobData
 {
     std::atomic<int32_t> references{2};
@@ -18,9 +20,19 @@ struct InstancingPackJobData
     const InstanceRecord* records = nullptr;
     InstanceRecordLayout layout;
     const ShaderPropertySheet* material = nullptr;
+    // Explicit draws: the draw's arguments (block, samples, matrix list).
+    const InstancedDrawArgs* args = nullptr;
 };
 
 InstancingPackJobData* CreateInstancingPackJobData();
 void ReleaseInstancingPackJobData(InstancingPackJobData* data);
-// The job body: packs, then releases the job's reference.
+// The job bodies: pack, then release the job's reference. Render-node
+// instances, and explicit draws from property-block arrays and matrices.
 void PackInstanceProperties(void* jobData);
+void PackArrayInstanceProperties(void* jobData);
+
+// False, with the warning, for a property whose declared type the packers
+// cannot write.
+bool IsInstancedPropertyPackable(const InstancedProperty& p);
+// count floats as the element type (half, int saturated, or float).
+void WriteInstancedElements(uint8_t* destination, uint8_t type, const float* values, uint32_t count);

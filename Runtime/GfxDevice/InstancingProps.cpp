@@ -1,8 +1,12 @@
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include <algorithm>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Profiler/ProfilerCategories.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
 {
@@ -144,3 +148,22 @@ uint32_t GetInstancedElementSize(uint8_t type)
 {
     return (type & kInstancedTypeMask) == kInstancedHalf ? 2 : 4;
 }
+
+namespace
+{
+ProfilerMarker gRenderLoopDeviceIdleMarker(kProfilerCategoryRender, "RenderLoopDevice.Idle");
+
+void InitializeInstancingProps(void*)
+{
+    GetBuiltinTable();
+    GlobalCallbacks::Get().gfxCapsInitialized.Register(&UpdateInstancingGlobals);
+}
+
+void CleanupInstancingProps(void*)
+{
+    GlobalCallbacks::Get().gfxCapsInitialized.Unregister(&UpdateInstancingGlobals);
+}
+} // namespace
+
+// The instancing flags follow every change of the caps.
+static StaticInitCleanupEntry gInstancingPropsStaticInit(&InitializeInstancingProps, &CleanupInstancingProps, 0);

@@ -119,6 +119,8 @@ public:
     void SetInt(ShaderPropertyID id, int32_t value);
     const int32_t* FindInt(ShaderPropertyID id) const;
     size_t GetIntCount() const { return m_Ints.ids.size(); }
+    ShaderPropertyID GetIntID(size_t i) const { return m_Ints.ids[i]; }
+    int32_t GetInt(size_t i) const { return m_Ints.At(int32_t(i)); }
 
     // The [begin, end) property indices of a section; the last section spans
     // textures, constant buffers and buffers.

@@ -3,8 +3,11 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/InstancedDrawArgs.h"
 #include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
@@ -271,4 +274,103 @@ TEST_F(GfxDeviceTest, InstancedPackingWarnsAndLeavesValuesUnwritten)
     EXPECT_EQ(log.Entry(0).instanceID, 42);
     EXPECT_EQ(log.Entry(1).message, "Instancing: Unhandled property 'quarn_LODFade'. Values are undefined.");
     EXPECT_EQ(log.Entry(2).message, "Instancing: Ignore property '_Basis' because the data type is not supported. Values are undefined.");
+}
+
+TEST_F(GfxDeviceTest, ExplicitInstancedDrawsPackBlockArraysMatricesAndSamples)
+{
+    ScopedInstancingGlobals globals(InstancingGlobalsFor(kGfxRendererNull));
+    GpuProgramParameters vertex;
+    vertex.GetConstantBuffers().push_back(MakeInstancingBuffer(
+        "QuarnInstancing_Explicit", 352,
+        {MakeInstancingStruct("ExplicitArray", 2, 176,
+                              {{"quarn_ObjectToWorldArray", kDrawFloat, 4, 4, 0},
+                               {"quarn_SHArArray", kDrawFloat, 1, 4, 64},
+                               {"quarn_SHAgArray", kDrawFloat, 1, 4, 80},
+                               {"quarn_SHAbArray", kDrawFloat, 1, 4, 96},
+                               {"quarn_SHCArray", kDrawFloat, 1, 4, 112},
+                               {"quarn_ProbesOcclusionArray", kDrawFloat, 1, 4, 128},
+                               {"_Color", kDrawFloat, 1, 4, 144},
+                               {"_Level", kDrawInt, 1, 4, 160}})}));
+    InstancingBatcher batcher;
+    InitializeInstancing(batcher, vertex);
+    ASSERT_EQ(batcher.GetMaxInstanceCount(), 2u);
+
+    InstancingRecordingDevice recorder;
+    SharedMeshData* mesh = SharedMeshData::Create(kMemGeometry);
+    mesh->GetChannels().channels[0] = {0, 0, 0, 3};
+    GfxBufferDesc desc;
+    desc.size = 48;
+    mesh->m_GPUVertexBuffer = recorder.CreateBuffer(desc);
+    SharedSubMesh sub;
+    sub.indexCount = 6;
+    mesh->GetSubMeshes().push_back(sub);
+
+    ShaderPropertySheet* block = ShaderPropertySheet::CreateShared(kMemShader);
+    const Vector4f shc[3] = {Vector4f(1, 2, 3, 4), Vector4f(5, 6, 7, 8), Vector4f(9, 10, 11, 12)};
+    const Vector4f occlusion[2] = {Vector4f(0.1f, 0.2f, 0.3f, 0.4f), Vector4f(0.5f, 0.6f, 0.7f, 0.8f)};
+    const Vector4f colors[2] = {Vector4f(1, 0, 0, 1), Vector4f(0, 1, 0, 1)};
+    const Vector4f levels[2] = {Vector4f(2.9f, -2.9f, 1e20f, std::numeric_limits<float>::quiet_NaN()), Vector4f(7, 8, 9, 10)};
+    block->SetArray(PropertyIDFromName("quarn_SHC"), kShaderPropertyVector, shc, 3);
+    block->SetArray(PropertyIDFromName("quarn_ProbesOcclusion"), kShaderPropertyVector, occlusion, 2);
+    block->SetArray(PropertyIDFromName("_Color"), kShaderPropertyVector, colors, 2);
+    block->SetArray(PropertyIDFromName("_Level"), kShaderPropertyVector, levels, 2);
+    ShaderPropertySheet material;
+    material.SetVector(PropertyIDFromName("_Color"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
+    Matrix4x4f matrices[2];
+    matrices[0].SetIdentity();
+    matrices[0].Get(0, 3) = 3.0f;
+    matrices[1].SetIdentity();
+    matrices[1].Get(1, 1) = 2.0f;
+    const Vector4f sha[3] = {Vector4f(11, 12, 13, 14), Vector4f(21, 22, 23, 24), Vector4f(31, 32, 33, 34)};
+    // Three instances over a list of two matrices: the third gets zeros.
+    const InstancedDrawArgs args(block, sha, nullptr, nullptr, 1, 3, matrices, 2);
+    block->Release();
+
+    batcher.DrawMeshInstanced(recorder, args, *mesh, 0, 1, false, &material);
+    ASSERT_EQ(recorder.draws.size(), 2u);
+    EXPECT_EQ(recorder.draws[0].instanceCount, 2u);
+    EXPECT_EQ(recorder.draws[1].instanceCount, 1u);
+    ASSERT_EQ(recorder.baseInstanceIDs.size(), 1u);
+    EXPECT_EQ(recorder.baseInstanceIDs[0], 0.0f);
+    ASSERT_EQ(recorder.uploads.size(), 2u);
+
+    std::vector<uint32_t> words = UploadWords(recorder, 0);
+    const std::vector<uint32_t> second = UploadWords(recorder, 1);
+    words.insert(words.end(), second.begin(), second.end());
+    ASSERT_EQ(words.size(), 3u * 44);
+    const float one = 1.0f;
+    std::vector<float> expected;
+    for (uint32_t k = 0; k < 3; ++k)
+    {
+        if (k < 2)
+            expected.insert(expected.end(), matrices[k].m_Data, matrices[k].m_Data + 16);
+        else
+            expected.insert(expected.end(), 16, 0.0f);
+        for (const Vector4f& s : sha)
+            expected.insert(expected.end(), {s.x, s.y, s.z, s.w});
+        // SH C from the block, its w replaced by occlusion channel 1 where there is one.
+        expected.insert(expected.end(), {shc[k].x, shc[k].y, shc[k].z, k < 2 ? (&occlusion[k].x)[1] : shc[k].w});
+        if (k < 2)
+            expected.insert(expected.end(), {occlusion[k].x, occlusion[k].y, occlusion[k].z, occlusion[k].w});
+        else
+            expected.insert(expected.end(), 4, one);
+        if (k < 2)
+            expected.insert(expected.end(), {colors[k].x, colors[k].y, colors[k].z, colors[k].w});
+        else
+            expected.insert(expected.end(), 4, 0.5f);
+        expected.insert(expected.end(), 4, 0.0f); // the ints, checked below
+    }
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        if (i % 44 >= 40)
+            continue;
+        EXPECT_EQ(words[i], FloatWord(expected[i])) << "word " << i;
+    }
+    const uint32_t ints[3][4] = {{2, 0xFFFFFFFEu, 0x7FFFFFFFu, 0}, {7, 8, 9, 10}, {0, 0, 0, 0}};
+    for (uint32_t k = 0; k < 3; ++k)
+        for (uint32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(words[k * 44 + 40 + c], ints[k][c]) << "instance " << k << " int " << c;
+
+    recorder.DeleteBuffer(mesh->m_GPUVertexBuffer);
+    mesh->Release();
 }
