@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace
@@ -124,10 +125,9 @@ public:
         return m_Queue.GetNodes().back();
     }
 
-    void Render(uint32_t channelMask, bool dynamicBatching = true)
+    void Render(uint32_t channelMask) { Render(channelMask, BatchRenderingSettings{true, nullptr, nullptr}); }
+    void Render(uint32_t channelMask, const BatchRenderingSettings& settings)
     {
-        BatchRenderingSettings settings;
-        settings.dynamicBatching = dynamicBatching;
         BatchRendering::RenderNodes(m_Device, m_Queue, m_Items.data(), uint32_t(m_Items.size()), settings, channelMask);
     }
 
@@ -314,4 +314,32 @@ TEST_F(GfxDeviceTest, StaticBatchPiecesMergeAdjacentRangesAndSplitLongRuns)
         }
         EXPECT_TRUE(gBatchCallbackDraws.empty()) << c.what;
     }
+}
+
+TEST_F(GfxDeviceTest, InstancedPassesDrawTheirGroupsInstanced)
+{
+    ScopedInstancingGlobals globals(InstancingGlobalsFor(kGfxRendererNull));
+    GpuProgramParameters vertex;
+    vertex.GetConstantBuffers().push_back(MakeInstancingBuffer(
+        "QuarnInstancing_Batch", 128,
+        {MakeInstancingStruct("BatchArray", 2, 64, {{"quarn_ObjectToWorldArray", GpuProgramParameters::kValueFloat, 4, 4, 0}})}));
+    InstancingBatcher batcher;
+    InitializeInstancing(batcher, vertex);
+
+    BatchRecordingDevice recorder;
+    {
+        BatchScene scene(recorder);
+        SharedMeshData* mesh = scene.AddMesh(BatchMeshSpec());
+        for (int i = 0; i < 3; ++i)
+            scene.AddNode(mesh).meshKey = 5;
+        BatchRenderingSettings settings;
+        settings.instancing = &batcher;
+        scene.Render(0x1, settings);
+    }
+    ASSERT_EQ(recorder.staticDraws.size(), 2u) << "fills of 2 and 1";
+    EXPECT_EQ(recorder.staticDraws[0][0].instanceCount, 2u);
+    EXPECT_EQ(recorder.staticDraws[1][0].instanceCount, 1u);
+    EXPECT_EQ(recorder.staticDraws[0][0].indexCount, 6u);
+    EXPECT_TRUE(recorder.dynamicDraws.empty());
+    EXPECT_TRUE(gBatchCallbackDraws.empty());
 }
