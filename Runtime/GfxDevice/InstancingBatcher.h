@@ -110,6 +110,11 @@ public:
     void DrawMeshInstanced(GfxDevice& device, const InstancedDrawArgs& args, const SharedMeshData& mesh, int32_t subMesh,
                            uint32_t channelMask, bool oddNegativeScale, const ShaderPropertySheet* material) const;
 
+    // Warms up a shader variant: with flexible sizing, sizes the buffers for
+    // GetMaxInstanceCount() instances, packs one default instance and
+    // uploads; false (nothing done) without flexible sizing.
+    bool UploadDefaultInstanceData(GfxDevice& device) const;
+
     uint32_t GetMaxInstanceCount() const { return m_MaxInstanceCount; }
     bool UsesFlexibleArraySize() const { return m_UseFlexibleArraySize; }
     uint32_t GetBuiltinMask() const { return m_BuiltinMask; }

@@ -46,6 +46,30 @@ struct InstancingFillBuffers
     dynamic_array<uint64_t> keys;
     dynamic_array<uint64_t> sizes;
 };
+
+// A packing job over the fill's buffers, scheduled, waited for and uploaded
+// by the device; the fence also goes to the queue that owns the nodes.
+struct InstancingFillJob
+{
+    InstancingFillJob(const InstancingBatcher& batcher, InstancingFillBuffers& fill) : fill(fill), data(CreateInstancingPackJobData())
+    {
+        data->props = batcher.GetProperties();
+        data->contiguousGroups = batcher.GetContiguousGroups();
+        for (void* buffer : fill.data)
+            data->buffers.push_back(static_cast<uint8_t*>(buffer));
+    }
+    void Run(GfxDevice& device, JobFunc pack, RenderNodeQueue* queue)
+    {
+        JobFence fence;
+        ScheduleJob(fence, pack, data);
+        if (queue)
+            queue->AddJobFence(fence);
+        device.UploadInstancingConstantBuffers(fence, fill.data.data(), fill.keys.data(), fill.sizes.data(), int32_t(fill.data.size()));
+        ReleaseInstancingPackJobData(data);
+    }
+    InstancingFillBuffers& fill;
+    InstancingPackJobData* data;
+};
 } // namespace
 
 uint32_t InstancingBatcher::PrepareConstantBuffers(GfxDevice& device, uint32_t n, void** data, uint64_t* keys, uint64_t* sizes) const
@@ -114,23 +138,14 @@ void InstancingBatcher::RenderInstances(GfxDevice& device, const RenderNode* nod
         {
             const uint32_t n = std::min(m_MaxInstanceCount, instanceCount - runStart);
             PrepareConstantBuffers(device, n, fill.data.data(), fill.keys.data(), fill.sizes.data());
-            InstancingPackJobData* job = CreateInstancingPackJobData();
-            job->props = m_Props;
-            job->contiguousGroups = m_ContiguousGroups;
-            for (void* buffer : fill.data)
-                job->buffers.push_back(static_cast<uint8_t*>(buffer));
-            job->firstInstance = runStart;
-            job->instanceCount = n;
-            job->nodes = nodes;
-            job->records = records;
-            job->layout = layout;
-            job->material = context.material;
-            JobFence fence;
-            ScheduleJob(fence, PackInstanceProperties, job);
-            if (context.queue)
-                context.queue->AddJobFence(fence);
-            device.UploadInstancingConstantBuffers(fence, fill.data.data(), fill.keys.data(), fill.sizes.data(), int32_t(fill.data.size()));
-            ReleaseInstancingPackJobData(job);
+            InstancingFillJob job(*this, fill);
+            job.data->firstInstance = runStart;
+            job.data->instanceCount = n;
+            job.data->nodes = nodes;
+            job.data->records = records;
+            job.data->layout = layout;
+            job.data->material = context.material;
+            job.Run(device, PackInstanceProperties, context.queue);
             fillOpen = true;
             fillSize = n;
             fillOffset = 0;
@@ -236,21 +251,39 @@ void InstancingBatcher::DrawMeshInstanced(GfxDevice& device, const InstancedDraw
     {
         const uint32_t n = std::min(count - start, m_MaxInstanceCount);
         PrepareConstantBuffers(device, n, fill.data.data(), fill.keys.data(), fill.sizes.data());
-        InstancingPackJobData* job = CreateInstancingPackJobData();
-        job->props = m_Props;
-        job->contiguousGroups = m_ContiguousGroups;
-        for (void* buffer : fill.data)
-            job->buffers.push_back(static_cast<uint8_t*>(buffer));
-        job->firstInstance = start;
-        job->instanceCount = n;
-        job->material = material;
-        job->args = &args;
-        JobFence fence;
-        ScheduleJob(fence, PackArrayInstanceProperties, job);
-        device.UploadInstancingConstantBuffers(fence, fill.data.data(), fill.keys.data(), fill.sizes.data(), int32_t(fill.data.size()));
-        ReleaseInstancingPackJobData(job);
+        InstancingFillJob job(*this, fill);
+        job.data->firstInstance = start;
+        job.data->instanceCount = n;
+        job.data->material = material;
+        job.data->args = &args;
+        job.Run(device, PackArrayInstanceProperties, nullptr);
         const DrawBuffersRange range = InstancedRange(info, n, 0);
         device.DrawBuffers(info.indexBuffer, info.indexSize, info.streams, info.strides, info.streamCount, &range, 1, info.declaration);
     }
     RestoreConstantBuffers(device);
+}
+
+bool InstancingBatcher::UploadDefaultInstanceData(GfxDevice& device) const
+{
+    if (!m_UseFlexibleArraySize || !HasLayout() || m_MaxInstanceCount == 0)
+        return false;
+    RenderNode node;
+    dynamic_array<InstanceRecord> records(kMemTempAlloc);
+    uint32_t perInstance = 1;
+    InstanceRecordLayout layout;
+    GetInstanceRecordLayout(0, &perInstance, &layout.firstProbeRecord, &layout.occlusionRecord, &layout.firstLightmapRecord);
+    layout.recordsPerInstance = perInstance;
+    records.resize_zeroed(perInstance);
+    records[0] = InstanceRecord::ForNode(0, 0);
+    const ShaderPropertySheet empty(kMemTempAlloc);
+    InstancingFillBuffers fill(m_ConstantBuffers.size());
+    PrepareConstantBuffers(device, m_MaxInstanceCount, fill.data.data(), fill.keys.data(), fill.sizes.data());
+    InstancingFillJob job(*this, fill);
+    job.data->instanceCount = 1;
+    job.data->nodes = &node;
+    job.data->records = records.data();
+    job.data->layout = layout;
+    job.data->material = &empty;
+    job.Run(device, PackInstanceProperties, nullptr);
+    return true;
 }

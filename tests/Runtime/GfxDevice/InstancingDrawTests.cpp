@@ -374,3 +374,30 @@ TEST_F(GfxDeviceTest, ExplicitInstancedDrawsPackBlockArraysMatricesAndSamples)
     recorder.DeleteBuffer(mesh->m_GPUVertexBuffer);
     mesh->Release();
 }
+
+TEST_F(GfxDeviceTest, DefaultInstanceDataNeedsFlexibleSizing)
+{
+    struct Case
+    {
+        int32_t type;
+        bool uploaded;
+    } cases[] = {{kGfxRendererMetal, true}, {kGfxRendererNull, false}};
+    for (const Case& c : cases)
+    {
+        ScopedInstancingGlobals globals(InstancingGlobalsFor(c.type));
+        InstancingBatcher batcher;
+        InitializeMatrixColorBatcher(batcher, 2);
+        InstancingRecordingDevice recorder;
+        EXPECT_EQ(batcher.UploadDefaultInstanceData(recorder), c.uploaded) << c.type;
+        ASSERT_EQ(recorder.uploads.size(), c.uploaded ? 1u : 0u) << c.type;
+        if (!c.uploaded)
+            continue;
+        // Sized for (65536 - 64) / 80 = 818 instances; the one packed has an
+        // identity transform and no colour.
+        EXPECT_EQ(recorder.uploads[0].bytes.size(), 817u * 80 + 80);
+        std::vector<float> first(20);
+        std::memcpy(first.data(), recorder.uploads[0].bytes.data(), 80);
+        const std::vector<float> expected = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+        EXPECT_EQ(first, expected);
+    }
+}
