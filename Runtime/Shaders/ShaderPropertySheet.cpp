@@ -1,6 +1,8 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
@@ -72,8 +74,60 @@ void ShaderPropertySheet::Properties<Value>::Clear()
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
     : m_Floats(label), m_Vectors(label), m_Textures(label), m_Matrices(label), m_ConstantBuffers(label), m_Buffers(label),
-      m_TextureDimensions(label)
+      m_Ints(label), m_TextureDimensions(label), m_Label(label)
 {
+}
+
+ShaderPropertySheet::~ShaderPropertySheet() = default;
+
+ShaderPropertySheet* ShaderPropertySheet::CreateShared(MemLabelId label)
+{
+    void* memory = AllocateMemory(sizeof(ShaderPropertySheet), alignof(ShaderPropertySheet), label, 0,
+                                  "Runtime/Shaders/ShaderPropertySheet", __LINE__);
+    ShaderPropertySheet* sheet = new (memory) ShaderPropertySheet(label);
+    sheet->m_Shared = true;
+    return sheet;
+}
+
+void ShaderPropertySheet::Release()
+{
+    if (m_RefCount.value.fetch_sub(1, std::memory_order_acq_rel) != 1 || !m_Shared)
+        return;
+    const MemLabelId label = m_Label;
+    this->~ShaderPropertySheet();
+    FreeMemory(this, label);
+}
+
+void ShaderPropertySheet::SetInt(ShaderPropertyID id, int32_t value)
+{
+    if (!id.IsValid())
+        return;
+    const int32_t slot = m_Ints.FindOrAdd(id);
+    if (slot >= 0)
+        m_Ints.At(slot) = value;
+}
+
+const int32_t* ShaderPropertySheet::FindInt(ShaderPropertyID id) const
+{
+    const int32_t slot = m_Ints.Find(id);
+    return slot >= 0 ? &m_Ints.At(slot) : nullptr;
+}
+
+void ShaderPropertySheet::GetSectionRange(ShaderPropertySection section, int32_t& begin, int32_t& end) const
+{
+    if (section < kShaderSectionOther)
+    {
+        GetKindRange(ShaderPropertyKind(section), begin, end);
+        return;
+    }
+    int32_t unused = 0;
+    GetKindRange(kShaderPropertyTexture, begin, unused);
+    GetKindRange(kShaderPropertyBuffer, unused, end);
+}
+
+bool ShaderPropertySheet::HasTexturesOrBuffers() const
+{
+    return !m_Textures.ids.empty() || !m_ConstantBuffers.ids.empty() || !m_Buffers.ids.empty();
 }
 
 void ShaderPropertySheet::SetVector(ShaderPropertyID id, const Vector4f& value)
@@ -155,7 +209,8 @@ bool ShaderPropertySheet::GetColor(ShaderPropertyID id, Vector4f& out) const
 bool ShaderPropertySheet::HasProperty(ShaderPropertyID id) const
 {
     return id.IsValid() && (m_Floats.Find(id) >= 0 || m_Vectors.Find(id) >= 0 || m_Textures.Find(id) >= 0 ||
-                            m_Matrices.Find(id) >= 0 || m_ConstantBuffers.Find(id) >= 0 || m_Buffers.Find(id) >= 0);
+                            m_Matrices.Find(id) >= 0 || m_ConstantBuffers.Find(id) >= 0 || m_Buffers.Find(id) >= 0 ||
+                            m_Ints.Find(id) >= 0);
 }
 
 void ShaderPropertySheet::Clear()
@@ -166,6 +221,7 @@ void ShaderPropertySheet::Clear()
     m_Matrices.Clear();
     m_ConstantBuffers.Clear();
     m_Buffers.Clear();
+    m_Ints.Clear();
     m_TextureDimensions.clear_dealloc();
 }
 

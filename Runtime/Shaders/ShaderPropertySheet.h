@@ -8,6 +8,7 @@
 // [begin, end) range of property indices (floats, vectors, matrices,
 // textures, constant buffers, buffers in that order), and each property has
 // a 32-bit descriptor locating its values in the value buffer of its kind.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Math/Matrix4x4.h"
@@ -43,6 +44,17 @@ struct ShaderConstantBufferBinding
     uint32_t size = 0;
 };
 
+// The four sections a property block is read in: floats, vectors, matrices,
+// then everything else (textures, constant buffers, buffers).
+enum ShaderPropertySection : int32_t
+{
+    kShaderSectionFloats = 0,
+    kShaderSectionVectors = 1,
+    kShaderSectionMatrices = 2,
+    kShaderSectionOther = 3,
+    kShaderSectionCount = 4,
+};
+
 struct ShaderPropertyID
 {
     int32_t index = -1;
@@ -56,6 +68,15 @@ class ShaderPropertySheet
 {
 public:
     explicit ShaderPropertySheet(MemLabelId label = kMemShader);
+    virtual ~ShaderPropertySheet();
+
+    // A shared sheet (a per-renderer or per-draw property block) on the heap
+    // under the label, holding one reference.
+    static ShaderPropertySheet* CreateShared(MemLabelId label);
+    void AddRef() { m_RefCount.value.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one reference; the last one destroys a sheet made by CreateShared.
+    void Release();
+    int32_t GetReferenceCount() const { return m_RefCount.value.load(std::memory_order_relaxed); }
 
     // Adds the property or replaces its value; an invalid id is ignored. A
     // colour-flagged value is stored converted to linear in a linear colour
@@ -93,6 +114,27 @@ public:
     // element count and only its first min(count, that) elements change.
     // The property index, or -1 for count 0, another kind or a full sheet.
     int32_t SetArray(ShaderPropertyID id, ShaderPropertyKind kind, const void* data, int32_t count);
+
+    // A named integer (not part of the kind ranges).
+    void SetInt(ShaderPropertyID id, int32_t value);
+    const int32_t* FindInt(ShaderPropertyID id) const;
+    size_t GetIntCount() const { return m_Ints.ids.size(); }
+    ShaderPropertyID GetIntID(size_t i) const { return m_Ints.ids[i]; }
+    int32_t GetInt(size_t i) const { return m_Ints.At(int32_t(i)); }
+
+    // The [begin, end) property indices of a section; the last section spans
+    // textures, constant buffers and buffers.
+    void GetSectionRange(ShaderPropertySection section, int32_t& begin, int32_t& end) const;
+    // Whether the sheet holds any texture or buffer (or constant-buffer binding).
+    bool HasTexturesOrBuffers() const;
+
+    // Bytes Serialize writes: 0 for an empty sheet.
+    size_t GetSerializedSize() const;
+    // Writes exactly GetSerializedSize() bytes.
+    void Serialize(uint8_t* destination) const;
+    // Reads bytes written by Serialize into this sheet, which must be empty.
+    // Malformed bytes log an error, leave the sheet empty and give false.
+    bool Deserialize(const void* bytes, size_t size);
 
     // The [begin, end) property indices of a kind.
     void GetKindRange(ShaderPropertyKind kind, int32_t& begin, int32_t& end) const;
@@ -153,8 +195,28 @@ private:
     Properties<Matrix4x4f> m_Matrices;
     Properties<ShaderConstantBufferBinding> m_ConstantBuffers;
     Properties<uint32_t> m_Buffers;
+    Properties<int32_t> m_Ints;
     // One per texture: the dimension it was set with (0 unknown).
     dynamic_array<int32_t> m_TextureDimensions;
+
+    // A copy of a sheet starts with its own single reference.
+    struct RefCount
+    {
+        RefCount() = default;
+        RefCount(const RefCount&) {}
+        RefCount& operator=(const RefCount&) { return *this; }
+        std::atomic<int32_t> value{1};
+    };
+    RefCount m_RefCount;
+    MemLabelId m_Label;
+    bool m_Shared = false;
+
+    template <class Value>
+    static size_t TableSize(const Properties<Value>& table);
+    template <class Value>
+    static void WriteTable(const Properties<Value>& table, uint8_t*& out);
+    template <class Value>
+    static bool ReadTable(Properties<Value>& table, const uint8_t*& pos, const uint8_t* end);
 };
 
 // Where a value a program reads was found.

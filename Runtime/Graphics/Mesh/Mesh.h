@@ -7,6 +7,10 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class GfxDevice;
+class SharedMeshData;
+struct MeshDrawInfo;
+
 // Vertex channels in the order scripts number them.
 enum MeshChannel : int32_t
 {
@@ -45,6 +49,11 @@ public:
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
+
+    // The draw of one sub-mesh of shared mesh data (the index clamped to the
+    // sub-meshes there are); false when the data has no device buffers or no
+    // sub-meshes.
+    static bool PrepareSubMeshDraw(const SharedMeshData& data, GfxDevice& device, int32_t subMesh, uint32_t channelMask, MeshDrawInfo& out);
 
     bool m_IsReadable = true;
 

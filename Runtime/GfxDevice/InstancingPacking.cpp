@@ -1,0 +1,333 @@
+#include "Runtime/GfxDevice/InstancingPacking.h"
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Math/Half.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+constexpr const char* kInstancingPackingFile = "Runtime/GfxDevice/InstancingPacking";
+// 1/65535 to float precision: a 16-bit LOD fade value to 0..1.
+constexpr uint32_t kLODFadeScaleBits = 0x37800080u;
+
+void WarnPacking(const core::string& message, int32_t instanceID, int line)
+{
+    LogEntry entry = MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kInstancingPackingFile, line);
+    entry.instanceID = instanceID;
+    SubmitLogEntry(entry);
+}
+
+// Fixed-size copies for the common widths: a variable-size copy of a few
+// bytes costs more than the packing around it.
+inline void CopyFloats(uint8_t* destination, const float* values, uint32_t count)
+{
+    switch (count)
+    {
+    case 1:
+        std::memcpy(destination, values, 4);
+        break;
+    case 2:
+        std::memcpy(destination, values, 8);
+        break;
+    case 4:
+        std::memcpy(destination, values, 16);
+        break;
+    case 16:
+        std::memcpy(destination, values, 64);
+        break;
+    default:
+        std::memcpy(destination, values, count * 4);
+        break;
+    }
+}
+
+// Writes count floats as the property's element type.
+inline void WriteElements(uint8_t* destination, uint8_t type, const float* values, uint32_t count)
+{
+    switch (type & kInstancedTypeMask)
+    {
+    case kInstancedHalf:
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint16_t half = FloatToHalf(values[i]);
+            std::memcpy(destination + i * 2, &half, 2);
+        }
+        break;
+    case kInstancedInt:
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const int32_t value = InstancedFloatToInt(values[i]);
+            std::memcpy(destination + i * 4, &value, 4);
+        }
+        break;
+    default:
+        CopyFloats(destination, values, count);
+        break;
+    }
+}
+
+bool IsHalfAllowedForBuiltin(uint8_t builtin)
+{
+    return builtin >= kInstancingSpriteFlip && builtin <= kInstancingProbesOcclusion;
+}
+
+// Whether the declared type of a built-in is one the engine can write.
+bool IsBuiltinHandled(const InstancedProperty& p)
+{
+    const uint8_t base = p.type & kInstancedTypeMask;
+    if (p.components != GetInstancingBuiltin(p.builtin).components || base == kInstancedInt)
+        return false;
+    return base == kInstancedFloat || IsHalfAllowedForBuiltin(p.builtin);
+}
+
+bool IsOrdinarySupported(const InstancedProperty& p)
+{
+    if ((p.type & kInstancedTypeMask) == kInstancedInt)
+        return p.components >= 1 && p.components <= 4;
+    switch (p.components)
+    {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 8:
+    case 12:
+    case 16:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An ordinary property's value from a sheet; false when the sheet lacks it.
+bool ReadSheetValue(const ShaderPropertySheet* sheet, const InstancedProperty& p, float* out)
+{
+    if (!sheet)
+        return false;
+    const ShaderPropertyID id{p.name};
+    if (p.type & kInstancedMatrix)
+    {
+        const Matrix4x4f* m = sheet->FindMatrix(id);
+        if (m)
+            std::memcpy(out, m->m_Data, p.components * 4);
+        return m != nullptr;
+    }
+    if (p.type & kInstancedVector)
+    {
+        const Vector4f* v = sheet->FindVector(id);
+        if (v)
+        {
+            const float values[4] = {v->x, v->y, v->z, v->w};
+            std::memcpy(out, values, p.components * 4);
+        }
+        return v != nullptr;
+    }
+    const float* f = sheet->FindFloat(id);
+    if (f)
+        out[0] = *f;
+    return f != nullptr;
+}
+
+struct InstancePacker
+{
+    const InstancingPackJobData& job;
+
+    uint8_t* Destination(const InstancedProperty& p, uint32_t k) const { return job.buffers[p.buffer] + p.offset + size_t(k) * p.stride; }
+
+    const InstanceRecord& Record(uint32_t instance, uint32_t index) const
+    {
+        return job.records[size_t(instance) * job.layout.recordsPerInstance + index];
+    }
+
+    // The built-in's value for one instance: components floats into out.
+    void BuiltinValue(uint8_t builtin, uint32_t instance, float* out) const
+    {
+        const InstanceRecord& first = Record(instance, 0);
+        const RenderNode& node = job.nodes[first.NodeIndex()];
+        switch (builtin)
+        {
+        case kInstancingRenderingLayer:
+            std::memcpy(out, &node.renderingLayerMask, 4);
+            break;
+        case kInstancingLODFade:
+        {
+            const float scale = std::bit_cast<float>(kLODFadeScaleBits);
+            const float sign = node.lodFadeMode == 3 ? -1.0f : 1.0f;
+            out[0] = sign * (float(node.lodFade) * scale);
+            out[1] = sign * (float(node.lodFade & 0xF000) * scale);
+            break;
+        }
+        case kInstancingSpriteFlip:
+            out[0] = 1.0f - 2.0f * float(node.rendererData.spriteFlip[0]);
+            out[1] = 1.0f - 2.0f * float(node.rendererData.spriteFlip[1]);
+            break;
+        case kInstancingSpriteColor:
+            std::memcpy(out, node.rendererData.spriteColor, 16);
+            break;
+        case kInstancingProbesOcclusion:
+            std::memcpy(out, Record(instance, job.layout.occlusionRecord).value, 16);
+            break;
+        case kInstancingLightmapST:
+        case kInstancingDynamicLightmapST:
+            std::memcpy(out, Record(instance, job.layout.firstLightmapRecord + (builtin - kInstancingLightmapST)).value, 16);
+            break;
+        case kInstancingObjectToWorld:
+            std::memcpy(out, node.worldMatrix.m_Data, 64);
+            break;
+        case kInstancingWorldToObject:
+        {
+            Matrix4x4f inverse;
+            InvertAffineMatrix(node.worldMatrix, inverse);
+            std::memcpy(out, inverse.m_Data, 64);
+            break;
+        }
+        default: // light-probe coefficients
+            std::memcpy(out, Record(instance, job.layout.firstProbeRecord + (builtin - kInstancingSHAr)).value, 16);
+            break;
+        }
+    }
+
+    const RenderNode& Node(uint32_t k) const { return job.nodes[Record(job.firstInstance + k, 0).NodeIndex()]; }
+
+    void PackBuiltin(const InstancedProperty& p) const
+    {
+        // The matrices as floats are the bulk of most layouts: straight copies.
+        if ((p.type & kInstancedTypeMask) == kInstancedFloat && p.builtin == kInstancingObjectToWorld)
+        {
+            for (uint32_t k = 0; k < job.instanceCount; ++k)
+                std::memcpy(Destination(p, k), Node(k).worldMatrix.m_Data, 64);
+            return;
+        }
+        if ((p.type & kInstancedTypeMask) == kInstancedFloat && p.builtin == kInstancingWorldToObject)
+        {
+            Matrix4x4f inverse;
+            for (uint32_t k = 0; k < job.instanceCount; ++k)
+            {
+                InvertAffineMatrix(Node(k).worldMatrix, inverse);
+                std::memcpy(Destination(p, k), inverse.m_Data, 64);
+            }
+            return;
+        }
+        float values[16] = {};
+        for (uint32_t k = 0; k < job.instanceCount; ++k)
+        {
+            BuiltinValue(p.builtin, job.firstInstance + k, values);
+            WriteElements(Destination(p, k), p.type, values, p.components);
+        }
+    }
+
+    void PackOrdinary(const InstancedProperty& p) const
+    {
+        float values[16] = {};
+        // The lookup is redone only when the block changes between instances.
+        const ShaderPropertySheet* lastBlock = nullptr;
+        bool haveValue = false;
+        const bool isFloat = (p.type & kInstancedTypeMask) == kInstancedFloat;
+        for (uint32_t k = 0; k < job.instanceCount; ++k)
+        {
+            const InstanceRecord& first = Record(job.firstInstance + k, 0);
+            const ShaderPropertySheet* block = job.nodes[first.NodeIndex()].GetPropertyBlock(first.SubMesh());
+            if (k == 0 || block != lastBlock)
+            {
+                std::memset(values, 0, sizeof(values));
+                haveValue = ReadSheetValue(block, p, values) || ReadSheetValue(job.material, p, values);
+                if (!haveValue)
+                    std::memset(values, 0, sizeof(values));
+                lastBlock = block;
+            }
+            if (isFloat)
+                CopyFloats(Destination(p, k), values, p.components);
+            else
+                WriteElements(Destination(p, k), p.type, values, p.components);
+        }
+    }
+
+    void Pack() const
+    {
+        if (job.instanceCount == 0)
+            return;
+        const RenderNode& firstNode = job.nodes[Record(job.firstInstance, 0).NodeIndex()];
+        bool spriteWarned = false;
+        for (const InstancedProperty& p : job.props)
+        {
+            if (!IsInstancedPropertyPackable(p))
+                continue;
+            if (p.builtin == kInstancingNotBuiltin)
+            {
+                PackOrdinary(p);
+                continue;
+            }
+            if ((p.builtin == kInstancingSpriteFlip || p.builtin == kInstancingSpriteColor) && !firstNode.IsSpriteRenderer())
+            {
+                if (!spriteWarned)
+                    WarnPacking("Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. Values are undefined.",
+                                firstNode.rendererInstanceID, __LINE__);
+                spriteWarned = true;
+                continue;
+            }
+            // Members of a contiguous group sit back to back, so writing
+            // each at its own place fills the group's block.
+            PackBuiltin(p);
+        }
+    }
+};
+} // namespace
+
+bool IsInstancedPropertyPackable(const InstancedProperty& p)
+{
+    if (p.builtin == kInstancingNotBuiltin ? IsOrdinarySupported(p) : IsBuiltinHandled(p))
+        return true;
+    const char* name = PropertyNameFromID(ShaderPropertyID{p.name});
+    if (p.builtin == kInstancingNotBuiltin)
+        WarnPacking(Format("Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.", name), -1,
+                    __LINE__);
+    else
+        WarnPacking(Format("Instancing: Unhandled property '%s'. Values are undefined.", name), -1, __LINE__);
+    return false;
+}
+
+void WriteInstancedElements(uint8_t* destination, uint8_t type, const float* values, uint32_t count)
+{
+    WriteElements(destination, type, values, count);
+}
+
+InstancingPackJobData* CreateInstancingPackJobData()
+{
+    void* memory = AllocateMemory(sizeof(InstancingPackJobData), alignof(InstancingPackJobData), kMemTempJobAlloc, 0,
+                                  kInstancingPackingFile, __LINE__);
+    return new (memory) InstancingPackJobData();
+}
+
+void ReleaseInstancingPackJobData(InstancingPackJobData* data)
+{
+    if (data->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    data->~InstancingPackJobData();
+    FreeMemory(data, kMemTempJobAlloc);
+}
+
+void PackInstanceProperties(void* jobData)
+{
+    InstancingPackJobData* data = static_cast<InstancingPackJobData*>(jobData);
+    InstancePacker{*data}.Pack();
+    ReleaseInstancingPackJobData(data);
+}
+
+int32_t InstancedFloatToInt(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
+
+namespace
+{
+// A null device that keeps what each draw hands it.
+class BatchRecordingDevice : public GfxDeviceNull
+{
+public:
+    struct DynamicDraw
+    {
+        std::vector<uint16_t> indices;
+        std::vector<float> vertices;
+        uint32_t stride;
+        DrawBuffersRange range;
+    };
+
+    ~BatchRecordingDevice() override { GetDynamicGeometryArena().Release(*this); }
+
+    void DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk, uint32_t,
+                            GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t, VertexDeclaration*) override
+    {
+        DynamicDraw draw;
+        draw.stride = stride;
+        draw.range = ranges[0];
+        const uint8_t* vertices = GetBufferBytes(vertexChunk.buffer) + vertexChunk.offset;
+        draw.vertices.resize(ranges[0].vertexCount * stride / 4);
+        std::memcpy(draw.vertices.data(), vertices, draw.vertices.size() * 4);
+        const uint8_t* indices = GetBufferBytes(indexChunk.buffer) + indexChunk.offset;
+        draw.indices.resize(ranges[0].indexCount);
+        std::memcpy(draw.indices.data(), indices, draw.indices.size() * 2);
+        dynamicDraws.push_back(draw);
+        fence = kNoGeometryJobFence;
+    }
+    void DrawBuffers(GfxBuffer*, uint32_t, GfxBuffer* const*, const int32_t*, int32_t, const DrawBuffersRange* ranges, int32_t rangeCount,
+                     VertexDeclaration*) override
+    {
+        staticDraws.emplace_back(ranges, ranges + rangeCount);
+    }
+
+    std::vector<DynamicDraw> dynamicDraws;
+    std::vector<std::vector<DrawBuffersRange>> staticDraws;
+};
+
+std::vector<std::string> gBatchCallbackDraws;
+
+void RecordOwnDraw(const RenderNode*, uint32_t nodeIndex, uint32_t, int32_t subMesh)
+{
+    gBatchCallbackDraws.push_back(std::to_string(nodeIndex) + ":" + std::to_string(subMesh));
+}
+
+struct BatchMeshSpec
+{
+    uint32_t vertices = 4;
+    int32_t topology = kPrimitiveTriangles;
+    std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    bool normalsAndUV = false;
+};
+
+// Meshes, their nodes and the sorted items of one group.
+class BatchScene
+{
+public:
+    explicit BatchScene(GfxDevice& device) : m_Device(device) { gBatchCallbackDraws.clear(); }
+    ~BatchScene()
+    {
+        for (SharedMeshData* mesh : m_Meshes)
+            mesh->Release();
+        for (GfxBuffer* buffer : m_Buffers)
+            m_Device.DeleteBuffer(buffer);
+    }
+
+    SharedMeshData* AddMesh(const BatchMeshSpec& spec)
+    {
+        SharedMeshData* mesh = SharedMeshData::Create(kMemGeometry);
+        VertexChannelsInfo& channels = mesh->GetChannels();
+        channels.channels[0] = {0, 0, 0, 3};
+        uint32_t stride = 12;
+        if (spec.normalsAndUV)
+        {
+            channels.channels[1] = {0, 12, 0, 3};
+            channels.channels[4] = {0, 24, 0, 2};
+            stride = 32;
+        }
+        mesh->GetVertexData().resize_zeroed(spec.vertices * stride);
+        float* floats = reinterpret_cast<float*>(mesh->GetVertexData().data());
+        for (uint32_t i = 0; i < spec.vertices * stride / 4; ++i)
+            floats[i] = float(i) * 0.25f + 1.0f;
+        for (uint16_t index : spec.indices)
+            mesh->GetIndices().push_back(index);
+        SharedSubMesh sub;
+        sub.indexCount = uint32_t(spec.indices.size());
+        sub.topology = spec.topology;
+        sub.vertexCount = spec.vertices;
+        mesh->GetSubMeshes().push_back(sub);
+        GfxBufferDesc desc;
+        desc.size = 64;
+        mesh->m_GPUVertexBuffer = m_Device.CreateBuffer(desc);
+        m_Buffers.push_back(mesh->m_GPUVertexBuffer);
+        m_Meshes.push_back(mesh);
+        return mesh;
+    }
+
+    RenderNode& AddNode(SharedMeshData* mesh, int32_t subMesh = 0)
+    {
+        RenderNode node;
+        node.rendererData.mesh = mesh;
+        node.meshKey = int32_t(m_Meshes.size());
+        node.drawCallback = RecordOwnDraw;
+        m_Queue.GetNodes().push_back(node);
+        BatchInstanceData item;
+        item.nodeIndex = uint32_t(m_Items.size());
+        item.subMesh = subMesh;
+        m_Items.push_back(item);
+        return m_Queue.GetNodes().back();
+    }
+
+    void Render(uint32_t channelMask) { Render(channelMask, BatchRenderingSettings{true, nullptr, nullptr}); }
+    void Render(uint32_t channelMask, const BatchRenderingSettings& settings)
+    {
+        BatchRendering::RenderNodes(m_Device, m_Queue, m_Items.data(), uint32_t(m_Items.size()), settings, channelMask);
+    }
+
+private:
+    GfxDevice& m_Device;
+    RenderNodeQueue m_Queue;
+    std::vector<BatchInstanceData> m_Items;
+    std::vector<SharedMeshData*> m_Meshes;
+    std::vector<GfxBuffer*> m_Buffers;
+};
+} // namespace
+
+TEST_F(GfxDeviceTest, BatchingChoosesPerMeshBetweenDynamicBatchesAndOwnDraws)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t vertices;
+        uint32_t channelMask;
+        int mirroredNode; // -1 none
+        int emptyNode;    // -1 none: a node whose mesh has no sub-meshes
+        size_t batches;
+        std::vector<std::string> ownDraws;
+    } cases[] = {
+        {"301 vertices", 301, 0x1, -1, -1, 0, {"0:0", "1:0"}},
+        {"150 vertices with 6 channels", 150, 0x7B, -1, -1, 1, {}},
+        {"150 vertices with 7 channels", 150, 0xFB, -1, -1, 0, {"0:0", "1:0"}},
+        {"a mirrored node between batches", 4, 0x1, 2, -1, 2, {"2:0"}},
+        {"an item without sub-meshes", 4, 0x1, -1, 1, 1, {}},
+    };
+    for (const Case& c : cases)
+    {
+        BatchRecordingDevice recorder;
+        {
+            BatchScene scene(recorder);
+            BatchMeshSpec spec;
+            spec.vertices = c.vertices;
+            const size_t nodes = c.mirroredNode >= 0 ? 5 : c.emptyNode >= 0 ? 3 : 2;
+            for (size_t n = 0; n < nodes; ++n)
+            {
+                SharedMeshData* mesh = scene.AddMesh(spec);
+                if (int(n) == c.emptyNode)
+                    mesh->GetSubMeshes().clear();
+                RenderNode& node = scene.AddNode(mesh);
+                if (int(n) == c.mirroredNode)
+                    node.transformType = kTransformOddNegativeScale;
+            }
+            scene.Render(c.channelMask);
+        }
+        EXPECT_EQ(recorder.dynamicDraws.size(), c.batches) << c.what;
+        EXPECT_EQ(gBatchCallbackDraws, c.ownDraws) << c.what;
+    }
+}
+
+TEST_F(GfxDeviceTest, DynamicBatchesStitchStripsAndExpandQuads)
+{
+    BatchRecordingDevice recorder;
+    {
+        BatchScene scene(recorder);
+        const uint32_t lengths[3] = {5, 4, 7};
+        for (uint32_t length : lengths)
+        {
+            BatchMeshSpec strip;
+            strip.vertices = length;
+            strip.topology = kPrimitiveTriangleStrip;
+            strip.indices.clear();
+            for (uint16_t i = 0; i < length; ++i)
+                strip.indices.push_back(i);
+            scene.AddNode(scene.AddMesh(strip));
+        }
+        scene.Render(0x1);
+    }
+    ASSERT_EQ(recorder.dynamicDraws.size(), 1u);
+    const std::vector<uint16_t> stitched = {0, 1, 2, 3, 4, 4, 4, 5, 5, 6, 7, 8, 8, 9, 9, 10, 11, 12, 13, 14, 15, 15};
+    EXPECT_EQ(recorder.dynamicDraws[0].indices, stitched) << "6, 6 and 10 indices";
+    EXPECT_EQ(recorder.dynamicDraws[0].range.topology, uint32_t(kPrimitiveTriangleStrip));
+
+    BatchRecordingDevice quadRecorder;
+    {
+        BatchScene scene(quadRecorder);
+        BatchMeshSpec quads;
+        quads.vertices = 8;
+        quads.topology = kPrimitiveQuads;
+        quads.indices = {0, 1, 2, 3, 4, 5, 6, 7};
+        scene.AddNode(scene.AddMesh(quads));
+        scene.AddNode(scene.AddMesh(quads));
+        scene.Render(0x1);
+    }
+    ASSERT_EQ(quadRecorder.dynamicDraws.size(), 1u);
+    const std::vector<uint16_t>& indices = quadRecorder.dynamicDraws[0].indices;
+    ASSERT_EQ(indices.size(), 24u) << "12 per quad-list mesh of 8";
+    EXPECT_EQ(std::vector<uint16_t>(indices.begin() + 12, indices.end()),
+              (std::vector<uint16_t>{8, 9, 10, 8, 10, 11, 12, 13, 14, 12, 14, 15}));
+    EXPECT_EQ(quadRecorder.dynamicDraws[0].range.topology, uint32_t(kPrimitiveTriangles));
+}
+
+TEST_F(GfxDeviceTest, DynamicBatchVerticesAreTheSourcesInWorldSpace)
+{
+    BatchRecordingDevice recorder;
+    std::vector<float> expected;
+    {
+        BatchScene scene(recorder);
+        BatchMeshSpec spec;
+        spec.normalsAndUV = true;
+        Matrix4x4f worlds[2];
+        worlds[0].SetIdentity();
+        worlds[0].Get(0, 3) = 10.0f;
+        worlds[1].SetIdentity();
+        worlds[1].Get(0, 0) = 2.0f;
+        worlds[1].Get(1, 1) = 3.0f;
+        worlds[1].Get(2, 3) = -4.0f;
+        for (const Matrix4x4f& world : worlds)
+        {
+            SharedMeshData* mesh = scene.AddMesh(spec);
+            scene.AddNode(mesh).worldMatrix = world;
+            const float* source = reinterpret_cast<const float*>(mesh->GetVertexData().data());
+            for (uint32_t v = 0; v < spec.vertices; ++v)
+            {
+                const float* vertex = source + v * 8;
+                const Vector3f p = world.MultiplyPoint3(Vector3f(vertex[0], vertex[1], vertex[2]));
+                const Vector3f n = world.MultiplyVector3(Vector3f(vertex[3], vertex[4], vertex[5]));
+                expected.insert(expected.end(), {p.x, p.y, p.z, n.x, n.y, n.z, vertex[6], vertex[7]});
+            }
+        }
+        scene.Render(0x1 | 0x2 | 0x10);
+    }
+    ASSERT_EQ(recorder.dynamicDraws.size(), 1u);
+    EXPECT_EQ(recorder.dynamicDraws[0].stride, 32u);
+    EXPECT_EQ(recorder.dynamicDraws[0].vertices, expected);
+    EXPECT_EQ(recorder.dynamicDraws[0].indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+}
+
+TEST_F(GfxDeviceTest, StaticBatchPiecesMergeAdjacentRangesAndSplitLongRuns)
+{
+    struct Piece
+    {
+        uint32_t firstByte;
+        uint32_t count;
+        uint32_t firstVertex;
+        uint32_t vertexCount;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Piece> pieces;
+        std::vector<int32_t> subMeshIndices;
+        std::vector<std::vector<uint32_t>> draws; // per draw: first byte, index count, first vertex, vertex count per range
+    } cases[] = {
+        {"adjacent pieces", {{0, 6, 0, 4}, {12, 6, 4, 4}, {100, 3, 20, 3}}, {0, 1, 2}, {{0, 12, 0, 8, 100, 3, 20, 3}}},
+        {"indices past the limit", {{0, 200000, 0, 10}, {400000, 200000, 10, 10}}, {0, 1}, {{0, 200000, 0, 10}, {400000, 200000, 10, 10}}},
+        {"sub-mesh indices clamped both ways", {{0, 6, 0, 4}, {12, 6, 4, 4}, {100, 3, 20, 3}}, {-5, 9}, {{0, 6, 0, 4, 100, 3, 20, 3}}},
+    };
+    for (const Case& c : cases)
+    {
+        BatchRecordingDevice recorder;
+        {
+            BatchScene scene(recorder);
+            SharedMeshData* combined = scene.AddMesh(BatchMeshSpec());
+            combined->GetSubMeshes().clear();
+            for (const Piece& piece : c.pieces)
+            {
+                SharedSubMesh sub;
+                sub.firstIndexByte = piece.firstByte;
+                sub.indexCount = piece.count;
+                sub.firstVertex = piece.firstVertex;
+                sub.vertexCount = piece.vertexCount;
+                combined->GetSubMeshes().push_back(sub);
+            }
+            for (int32_t subMesh : c.subMeshIndices)
+            {
+                RenderNode& node = scene.AddNode(combined, subMesh);
+                node.staticBatchPieceCount = 1;
+                node.meshKey = 77;
+            }
+            scene.Render(0x1);
+        }
+        ASSERT_EQ(recorder.staticDraws.size(), c.draws.size()) << c.what;
+        for (size_t d = 0; d < c.draws.size(); ++d)
+        {
+            std::vector<uint32_t> got;
+            for (const DrawBuffersRange& range : recorder.staticDraws[d])
+                got.insert(got.end(), {range.firstIndexByte, range.indexCount, range.firstVertex, range.vertexCount});
+            EXPECT_EQ(got, c.draws[d]) << c.what;
+        }
+        EXPECT_TRUE(gBatchCallbackDraws.empty()) << c.what;
+    }
+}
+
+TEST_F(GfxDeviceTest, InstancedPassesDrawTheirGroupsInstanced)
+{
+    ScopedInstancingGlobals globals(InstancingGlobalsFor(kGfxRendererNull));
+    GpuProgramParameters vertex;
+    vertex.GetConstantBuffers().push_back(MakeInstancingBuffer(
+        "QuarnInstancing_Batch", 128,
+        {MakeInstancingStruct("BatchArray", 2, 64, {{"quarn_ObjectToWorldArray", GpuProgramParameters::kValueFloat, 4, 4, 0}})}));
+    InstancingBatcher batcher;
+    InitializeInstancing(batcher, vertex);
+
+    BatchRecordingDevice recorder;
+    {
+        BatchScene scene(recorder);
+        SharedMeshData* mesh = scene.AddMesh(BatchMeshSpec());
+        for (int i = 0; i < 3; ++i)
+            scene.AddNode(mesh).meshKey = 5;
+        BatchRenderingSettings settings;
+        settings.instancing = &batcher;
+        scene.Render(0x1, settings);
+    }
+    ASSERT_EQ(recorder.staticDraws.size(), 2u) << "fills of 2 and 1";
+    EXPECT_EQ(recorder.staticDraws[0][0].instanceCount, 2u);
+    EXPECT_EQ(recorder.staticDraws[1][0].instanceCount, 1u);
+    EXPECT_EQ(recorder.staticDraws[0][0].indexCount, 6u);
+    EXPECT_TRUE(recorder.dynamicDraws.empty());
+    EXPECT_TRUE(gBatchCallbackDraws.empty());
+}
