@@ -57,7 +57,9 @@ struct InstancingBuiltinTable
     };
     int32_t baseInstanceID = -1;
 
-    InstancingBuiltinTable()
+    // Interned at start-up, after the property name table exists; names are
+    // interned afresh on every start-up, so the ids are too.
+    void InternNames()
     {
         for (InstancingBuiltin& entry : entries)
         {
@@ -68,12 +70,11 @@ struct InstancingBuiltinTable
     }
 };
 
-// Interned on first use: the name table may not exist yet at static
-// initialisation.
+InstancingBuiltinTable gBuiltinTable;
+
 const InstancingBuiltinTable& GetBuiltinTable()
 {
-    static const InstancingBuiltinTable sTable;
-    return sTable;
+    return gBuiltinTable;
 }
 } // namespace
 
@@ -155,7 +156,7 @@ ProfilerMarker gRenderLoopDeviceIdleMarker(kProfilerCategoryRender, "RenderLoopD
 
 void InitializeInstancingProps(void*)
 {
-    GetBuiltinTable();
+    gBuiltinTable.InternNames();
     GlobalCallbacks::Get().gfxCapsInitialized.Register(&UpdateInstancingGlobals);
 }
 
@@ -165,5 +166,6 @@ void CleanupInstancingProps(void*)
 }
 } // namespace
 
-// The instancing flags follow every change of the caps.
-static StaticInitCleanupEntry gInstancingPropsStaticInit(&InitializeInstancingProps, &CleanupInstancingProps, 0);
+// The instancing flags follow every change of the caps. Runs after the property
+// name table (order 0) so the built-in names intern.
+static StaticInitCleanupEntry gInstancingPropsStaticInit(&InitializeInstancingProps, &CleanupInstancingProps, 1);

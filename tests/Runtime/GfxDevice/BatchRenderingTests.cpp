@@ -59,7 +59,7 @@ void RecordOwnDraw(const RenderNode*, uint32_t nodeIndex, uint32_t, int32_t subM
     gBatchCallbackDraws.push_back(std::to_string(nodeIndex) + ":" + std::to_string(subMesh));
 }
 
-struct BatchMeshSpec
+struct BatchMeshShape
 {
     uint32_t vertices = 4;
     int32_t topology = kPrimitiveTriangles;
@@ -80,28 +80,28 @@ public:
             m_Device.DeleteBuffer(buffer);
     }
 
-    SharedMeshData* AddMesh(const BatchMeshSpec& spec)
+    SharedMeshData* AddMesh(const BatchMeshShape& shape)
     {
         SharedMeshData* mesh = SharedMeshData::Create(kMemGeometry);
         VertexChannelsInfo& channels = mesh->GetChannels();
         channels.channels[0] = {0, 0, 0, 3};
         uint32_t stride = 12;
-        if (spec.normalsAndUV)
+        if (shape.normalsAndUV)
         {
             channels.channels[1] = {0, 12, 0, 3};
             channels.channels[4] = {0, 24, 0, 2};
             stride = 32;
         }
-        mesh->GetVertexData().resize_zeroed(spec.vertices * stride);
+        mesh->GetVertexData().resize_zeroed(shape.vertices * stride);
         float* floats = reinterpret_cast<float*>(mesh->GetVertexData().data());
-        for (uint32_t i = 0; i < spec.vertices * stride / 4; ++i)
+        for (uint32_t i = 0; i < shape.vertices * stride / 4; ++i)
             floats[i] = float(i) * 0.25f + 1.0f;
-        for (uint16_t index : spec.indices)
+        for (uint16_t index : shape.indices)
             mesh->GetIndices().push_back(index);
         SharedSubMesh sub;
-        sub.indexCount = uint32_t(spec.indices.size());
-        sub.topology = spec.topology;
-        sub.vertexCount = spec.vertices;
+        sub.indexCount = uint32_t(shape.indices.size());
+        sub.topology = shape.topology;
+        sub.vertexCount = shape.vertices;
         mesh->GetSubMeshes().push_back(sub);
         GfxBufferDesc desc;
         desc.size = 64;
@@ -163,12 +163,12 @@ TEST_F(GfxDeviceTest, BatchingChoosesPerMeshBetweenDynamicBatchesAndOwnDraws)
         BatchRecordingDevice recorder;
         {
             BatchScene scene(recorder);
-            BatchMeshSpec spec;
-            spec.vertices = c.vertices;
+            BatchMeshShape shape;
+            shape.vertices = c.vertices;
             const size_t nodes = c.mirroredNode >= 0 ? 5 : c.emptyNode >= 0 ? 3 : 2;
             for (size_t n = 0; n < nodes; ++n)
             {
-                SharedMeshData* mesh = scene.AddMesh(spec);
+                SharedMeshData* mesh = scene.AddMesh(shape);
                 if (int(n) == c.emptyNode)
                     mesh->GetSubMeshes().clear();
                 RenderNode& node = scene.AddNode(mesh);
@@ -190,7 +190,7 @@ TEST_F(GfxDeviceTest, DynamicBatchesStitchStripsAndExpandQuads)
         const uint32_t lengths[3] = {5, 4, 7};
         for (uint32_t length : lengths)
         {
-            BatchMeshSpec strip;
+            BatchMeshShape strip;
             strip.vertices = length;
             strip.topology = kPrimitiveTriangleStrip;
             strip.indices.clear();
@@ -208,7 +208,7 @@ TEST_F(GfxDeviceTest, DynamicBatchesStitchStripsAndExpandQuads)
     BatchRecordingDevice quadRecorder;
     {
         BatchScene scene(quadRecorder);
-        BatchMeshSpec quads;
+        BatchMeshShape quads;
         quads.vertices = 8;
         quads.topology = kPrimitiveQuads;
         quads.indices = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -230,8 +230,8 @@ TEST_F(GfxDeviceTest, DynamicBatchVerticesAreTheSourcesInWorldSpace)
     std::vector<float> expected;
     {
         BatchScene scene(recorder);
-        BatchMeshSpec spec;
-        spec.normalsAndUV = true;
+        BatchMeshShape shape;
+        shape.normalsAndUV = true;
         Matrix4x4f worlds[2];
         worlds[0].SetIdentity();
         worlds[0].Get(0, 3) = 10.0f;
@@ -241,10 +241,10 @@ TEST_F(GfxDeviceTest, DynamicBatchVerticesAreTheSourcesInWorldSpace)
         worlds[1].Get(2, 3) = -4.0f;
         for (const Matrix4x4f& world : worlds)
         {
-            SharedMeshData* mesh = scene.AddMesh(spec);
+            SharedMeshData* mesh = scene.AddMesh(shape);
             scene.AddNode(mesh).worldMatrix = world;
             const float* source = reinterpret_cast<const float*>(mesh->GetVertexData().data());
-            for (uint32_t v = 0; v < spec.vertices; ++v)
+            for (uint32_t v = 0; v < shape.vertices; ++v)
             {
                 const float* vertex = source + v * 8;
                 const Vector3f p = world.MultiplyPoint3(Vector3f(vertex[0], vertex[1], vertex[2]));
@@ -285,7 +285,7 @@ TEST_F(GfxDeviceTest, StaticBatchPiecesMergeAdjacentRangesAndSplitLongRuns)
         BatchRecordingDevice recorder;
         {
             BatchScene scene(recorder);
-            SharedMeshData* combined = scene.AddMesh(BatchMeshSpec());
+            SharedMeshData* combined = scene.AddMesh(BatchMeshShape());
             combined->GetSubMeshes().clear();
             for (const Piece& piece : c.pieces)
             {
@@ -329,7 +329,7 @@ TEST_F(GfxDeviceTest, InstancedPassesDrawTheirGroupsInstanced)
     BatchRecordingDevice recorder;
     {
         BatchScene scene(recorder);
-        SharedMeshData* mesh = scene.AddMesh(BatchMeshSpec());
+        SharedMeshData* mesh = scene.AddMesh(BatchMeshShape());
         for (int i = 0; i < 3; ++i)
             scene.AddNode(mesh).meshKey = 5;
         BatchRenderingSettings settings;
