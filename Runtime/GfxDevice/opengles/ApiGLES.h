@@ -1,0 +1,284 @@
+#pragma once
+// The OpenGL ES device's only way to GL: the table of entry points, the
+// caches of bound state that keep redundant binds and enables off the
+// driver, and the services the device's objects are made and drawn with.
+// One instance per device; every operation runs on the device's GL thread.
+#include <cstddef>
+#include <cstdint>
+#include <pthread.h>
+#include "Runtime/GfxDevice/opengles/GLEntryPoints.h"
+
+struct GraphicsCaps;
+struct GraphicsCapsGLES;
+
+// A context handle as the platform gives it (eglGetCurrentContext on Linux).
+using GLESContextHandle = uint64_t;
+constexpr GLESContextHandle kGLESDeadContext = 0xdeaddeaddeaddeadull;
+constexpr uint32_t kGLESNoName = 0xFFFFFFFFu;
+
+// A GL name that belongs to one context (framebuffers, vertex arrays).
+struct GLESObjectPair
+{
+    uint32_t name = kGLESNoName;
+    GLESContextHandle context = kGLESDeadContext;
+    bool operator==(const GLESObjectPair& other) const { return name == other.name && context == other.context; }
+};
+
+enum GLESBufferKind : int32_t
+{
+    kGLESBufferElementArray = 0,
+    kGLESBufferArray,
+    kGLESBufferCopyWrite,
+    kGLESBufferCopyRead,
+    kGLESBufferDispatchIndirect,
+    kGLESBufferDrawIndirect,
+    kGLESBufferUniform,
+    kGLESBufferTransformFeedback,
+    kGLESBufferShaderStorage,
+    kGLESBufferAtomicCounter,
+    kGLESBufferKindCount,
+};
+constexpr int32_t kGLESCachedBufferKinds = 6;
+
+// Bits of the enable mask.
+enum GLESEnabledCap : int32_t
+{
+    kGLESCapBlend = 0,
+    kGLESCapCullFace,
+    kGLESCapDebugOutput,
+    kGLESCapDebugOutputSynchronous,
+    kGLESCapDepthTest,
+    kGLESCapDither,
+    kGLESCapFramebufferSRGB,
+    kGLESCapLineSmooth,
+    kGLESCapMultisample,
+    kGLESCapPolygonOffsetFill,
+    kGLESCapPolygonOffsetLine,
+    kGLESCapRasterizerDiscard,
+    kGLESCapSampleAlphaToCoverage,
+    kGLESCapScissorTest,
+    kGLESCapStencilTest,
+    kGLESCapTextureCubeMapSeamless,
+    kGLESCapProgramPointSize,
+    kGLESCapDepthClamp,
+    kGLESEnabledCapCount,
+};
+
+enum GLESFramebufferRole : int32_t
+{
+    kGLESFramebufferDraw = 0,
+    kGLESFramebufferRead = 1,
+};
+
+// Engine topologies: triangles, triangle strip, quads, lines, line strip, points.
+enum GLESTopology : int32_t
+{
+    kGLESTopologyTriangles = 0,
+    kGLESTopologyTriangleStrip,
+    kGLESTopologyQuads,
+    kGLESTopologyLines,
+    kGLESTopologyLineStrip,
+    kGLESTopologyPoints,
+};
+
+constexpr int32_t kGLESUniformBufferSlots = 64;
+constexpr int32_t kGLESTransformFeedbackSlots = 4;
+constexpr int32_t kGLESShaderStorageSlots = 24;
+constexpr int32_t kGLESAtomicCounterSlots = 8;
+constexpr int32_t kGLESVertexAttributes = 15;
+constexpr int32_t kGLESTextureUnits = 32;
+constexpr int32_t kGLESVertexFormatCount = 12;
+
+// The engine's immutable stencil record the cache compares by address.
+struct GLESStencilState
+{
+    uint8_t enabled = 0;
+    uint8_t readMask = 255;
+    uint8_t writeMask = 255;
+    uint8_t frontCompare = 0, frontPass = 0, frontFail = 0, frontDepthFail = 0;
+    uint8_t backCompare = 0, backPass = 0, backFail = 0, backDepthFail = 0;
+};
+
+// What the call layer reads of its device until the device owns it.
+struct GLESDeviceRecord
+{
+    pthread_t ownerThread{};
+    // Set when a real element-array bind may have changed the vertex input.
+    bool vertexInputTouched = false;
+    bool instancingEnabled = true;
+};
+
+// A vertex format's GL type with its integer and normalised bits.
+struct GLESVertexFormatTranslation
+{
+    uint32_t type = 0;
+    bool integer = false;
+    bool normalized = false;
+};
+
+class ApiGLES
+{
+public:
+    ApiGLES();
+    ~ApiGLES();
+    ApiGLES(const ApiGLES&) = delete;
+    ApiGLES& operator=(const ApiGLES&) = delete;
+
+    // Loads the entry points and builds the extension sets; the level the
+    // capabilities allow is written back.
+    void Init(int32_t& level);
+    // Every GL state the caches track back to its default, caching off
+    // during; `defaultFramebuffer` and `defaultVertexArray` are the
+    // surfaces' (name 0 of the current context when none is given).
+    void Reset(uint32_t defaultFramebuffer = 0, uint32_t defaultVertexArray = 0);
+    GLESContextHandle GetCurrentContext() const { return m_CurrentContext; }
+    // Refuses the dead marker.
+    bool SetCurrentContext(GLESContextHandle context);
+    // The context the platform has current now (0 without one).
+    GLESContextHandle QueryPlatformContext() const;
+    void SetCaching(bool on) { m_Caching = on; }
+
+    // Queries.
+    bool QueryExtension(const char* name) const;
+    int32_t Get(uint32_t pname) const;
+    // True when no error was pending; at most eleven are logged.
+    bool CheckError(const char* context, const char* file, int32_t line) const;
+
+    // State.
+    void Enable(GLESEnabledCap cap);
+    void Disable(GLESEnabledCap cap);
+    bool IsEnabled(GLESEnabledCap cap) const { return (m_EnableMask >> cap) & 1u; }
+    void SetCullMode(int32_t mode);
+    void SetPolygonMode(bool wireframe);
+    void EnableClipDistances(uint32_t mask);
+    void SetStencilState(const GLESStencilState* state, int32_t ref);
+
+    // Programs.
+    uint32_t CreateShader(uint32_t stage, const char* source);
+    bool CheckShader(uint32_t& shader);
+    void DeleteShader(uint32_t& shader);
+    void LinkProgram(uint32_t program);
+    bool CheckProgram(uint32_t& program);
+    void DeleteProgram(uint32_t& program);
+    void UseProgram(uint32_t program, bool hasTessellation = false);
+    uint32_t GetCurrentProgram() const { return m_Program; }
+
+    // Framebuffers.
+    GLESObjectPair CreateFramebuffer();
+    void DeleteFramebuffer(GLESObjectPair& framebuffer);
+    void BindFramebuffer(GLESFramebufferRole role, GLESObjectPair framebuffer);
+    GLESObjectPair GetFramebufferBinding(GLESFramebufferRole role) const { return m_Framebuffers[role]; }
+
+    // Textures and samplers.
+    uint32_t CreateTexture();
+    void DeleteTexture(uint32_t& texture);
+    void BindTexture(int32_t unit, uint32_t texture, uint32_t target);
+    void ActivateTextureUnit(int32_t unit);
+    void BindTextureOnActiveUnit(uint32_t texture, uint32_t target);
+    uint32_t GetBoundTexture(int32_t unit) const { return m_TextureNames[unit]; }
+    uint32_t GetBoundTextureTarget(int32_t unit) const { return m_TextureTargets[unit]; }
+    void BindSampler(int32_t unit, uint32_t sampler);
+    void DeleteSampler(uint32_t& sampler);
+
+    // Buffers.
+    uint32_t CreateBuffer(GLESBufferKind kind, ptrdiff_t size, const void* data, uint32_t usage);
+    void DeleteBuffer(uint32_t& buffer);
+    // The GL target the buffer went to.
+    uint32_t BindBuffer(uint32_t buffer, GLESBufferKind kind);
+    void BindElementArrayBuffer(uint32_t buffer);
+    void BindUniformBuffer(int32_t index, uint32_t buffer);
+    void BindUniformBufferRange(int32_t index, uint32_t buffer, ptrdiff_t offset, ptrdiff_t size);
+    void BindShaderStorageBuffer(int32_t index, uint32_t buffer);
+    void BindAtomicCounterBuffer(int32_t index, uint32_t buffer);
+    uint32_t GetBoundBuffer(GLESBufferKind kind) const { return m_Buffers[kind]; }
+    uint32_t GetBoundUniformBuffer(int32_t index) const { return m_UniformBuffers[index].name; }
+    uint32_t GetBoundShaderStorageBuffer(int32_t index) const { return m_ShaderStorageBuffers[index]; }
+    void BufferData(uint32_t buffer, GLESBufferKind kind, ptrdiff_t size, const void* data, uint32_t usage);
+    void BufferSubData(uint32_t buffer, GLESBufferKind kind, ptrdiff_t offset, ptrdiff_t size, const void* data);
+    // Null, with one error logged, when the driver cannot map the range.
+    void* MapBuffer(uint32_t buffer, GLESBufferKind kind, ptrdiff_t offset, ptrdiff_t length, uint32_t access);
+    void UnmapBuffer(uint32_t buffer, GLESBufferKind kind);
+    void FlushMappedBuffer(uint32_t buffer, GLESBufferKind kind, ptrdiff_t offset, ptrdiff_t length);
+    void CopyBufferSubData(uint32_t source, uint32_t destination, ptrdiff_t sourceOffset, ptrdiff_t destinationOffset,
+                           ptrdiff_t size);
+    // Zeroes the range; false when it could not be mapped (nothing written).
+    bool ClearBuffer(uint32_t buffer, GLESBufferKind kind, ptrdiff_t offset, ptrdiff_t size);
+
+    // Vertex input.
+    GLESObjectPair CreateVertexArray();
+    void BindVertexArray(GLESObjectPair vertexArray);
+    bool IsVertexArray(GLESObjectPair vertexArray) const;
+    void EnableVertexAttrib(int32_t index, uint32_t buffer, int32_t format, int32_t dimension, int32_t stride, uintptr_t offset);
+    void DisableVertexAttrib(int32_t index);
+    uint32_t GetEnabledAttributes() const { return m_EnabledAttributes; }
+
+    // Work.
+    void DrawArrays(GLESTopology topology, int32_t first, int32_t count, int32_t instances);
+    void DrawElements(GLESTopology topology, uintptr_t offset, int32_t count, int32_t baseVertex, int32_t instances,
+                      int32_t indexSize);
+    // Bits are GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT and GL_STENCIL_BUFFER_BIT.
+    void Clear(uint32_t bits, const float color[4], bool alphaOnly, float depth, int32_t stencil);
+    // 0 glFlush, 1 glFinish.
+    void Submit(int32_t mode);
+
+    GLEntryPoints gl;
+    GLESDeviceRecord device;
+    GLESVertexFormatTranslation vertexFormats[kGLESVertexFormatCount];
+    GraphicsCaps* caps;
+    GraphicsCapsGLES* capsGLES;
+
+    // The instance initialised last.
+    static ApiGLES* GetCurrent();
+
+private:
+    void LoadQueryEntryPoints();
+    void LoadEntryPoints(int32_t level);
+    void CollectExtensionStrings();
+    bool CanSkip(bool cached) const { return m_Caching && cached; }
+    uint32_t ContextName(GLESObjectPair pair) const;
+    void SetCap(GLESEnabledCap cap, bool on);
+    void RestoreTextureBinding(uint32_t previousName, uint32_t previousTarget);
+
+    using GetCurrentContextFn = void* (*)();
+    GetCurrentContextFn m_GetPlatformContext = nullptr;
+
+    uint32_t m_Program = 0;
+    bool m_ProgramHasTessellation = false;
+    GLESObjectPair m_Framebuffers[2];
+    uint32_t m_Buffers[kGLESCachedBufferKinds];
+    struct UniformSlot
+    {
+        uint32_t name = kGLESNoName;
+        int64_t offset = 0;
+        int64_t size = 0;
+    };
+    UniformSlot m_UniformBuffers[kGLESUniformBufferSlots];
+    uint32_t m_TransformFeedbackBuffers[kGLESTransformFeedbackSlots];
+    uint32_t m_ShaderStorageBuffers[kGLESShaderStorageSlots];
+    uint32_t m_AtomicCounterBuffers[kGLESAtomicCounterSlots];
+    GLESObjectPair m_VertexArray;
+    GLESObjectPair m_DefaultVertexArray;
+    struct AttributeRecord
+    {
+        uint32_t buffer = 0;
+        int16_t format = -1;
+        int16_t dimension = 0;
+        int32_t stride = 0;
+        uintptr_t offset = 0;
+    };
+    AttributeRecord m_Attributes[kGLESVertexAttributes];
+    uint32_t m_EnabledAttributes = 0;
+    int32_t m_CullMode = -1;
+    int32_t m_PatchVertices = -1;
+    const GLESStencilState* m_StencilState = nullptr;
+    int32_t m_StencilRef = -1;
+    int32_t m_PolygonWireframe = -1;
+    uint32_t m_ClipDistances = 0;
+    uint32_t m_EnableMask = 0;
+    int32_t m_ActiveUnit = -1;
+    uint32_t m_TextureNames[kGLESTextureUnits];
+    uint32_t m_TextureTargets[kGLESTextureUnits];
+    uint32_t m_Samplers[kGLESTextureUnits];
+    GLESContextHandle m_CurrentContext = kGLESDeadContext;
+    bool m_Caching = false;
+};
