@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -91,8 +93,50 @@ void ApiGLES::Init(int32_t& level)
     capsGLES->isES = IsGLESLevelES(level);
     CollectExtensionStrings();
     LoadEntryPoints(level);
+    GraphicsCapsGLES::Init(*this, *caps, level);
+    SetupMultisampleUsage();
     for (uint32_t& target : m_TextureTargets)
         target = GL_TEXTURE_2D;
+}
+
+void ApiGLES::SetupMultisampleUsage()
+{
+    // The render formats whose sample counts the driver can be asked about.
+    static const struct
+    {
+        uint32_t format;
+        uint32_t internalFormat;
+    } kRenderbufferFormats[] = {
+        {4, GL_SRGB8_ALPHA8}, {5, GL_R8}, {6, GL_RG8}, {7, GL_RGB8}, {8, GL_RGBA8}, {45, GL_R16F}, {46, GL_RG16F},
+        {48, GL_RGBA16F}, {49, GL_R32F}, {50, GL_RG32F}, {52, GL_RGBA32F}, {66, GL_RGBA4}, {68, GL_RGB565}, {69, GL_RGB565},
+        {70, GL_RGB5_A1}, {75, GL_RGB10_A2}, {90, GL_DEPTH_COMPONENT16}, {91, GL_DEPTH_COMPONENT24},
+        {92, GL_DEPTH24_STENCIL8}, {93, GL_DEPTH_COMPONENT32F}, {94, GL_DEPTH32F_STENCIL8}};
+    const int32_t maxSamples = capsGLES->maxAASamples;
+    if (maxSamples == 1)
+        return;
+    for (uint32_t format = 1; format < kGraphicsCapsFormatCount; ++format)
+    {
+        uint32_t& usage = caps->formatUsages[format];
+        if (!(usage & kGLESUsageRender))
+            continue;
+        int32_t samples = maxSamples;
+        if (capsGLES->level != kGLESLevelES20 && gl.glGetInternalformativ)
+            for (const auto& entry : kRenderbufferFormats)
+                if (entry.format == format)
+                {
+                    GLint driverSamples = 0;
+                    gl.glGetInternalformativ(GL_RENDERBUFFER, entry.internalFormat, GL_SAMPLES, 1, &driverSamples);
+                    samples = std::min(samples, static_cast<int32_t>(driverSamples));
+                }
+        if (samples >= 2)
+            usage |= kGLESUsageMSAA2x;
+        if (samples >= 4)
+            usage |= kGLESUsageMSAA4x;
+        if (samples >= 8)
+            usage |= kGLESUsageMSAA8x;
+        if (samples >= 16)
+            usage |= kGLESUsageMSAA16x;
+    }
 }
 
 void ApiGLES::CollectExtensionStrings()

@@ -234,6 +234,8 @@ private:
     void LoadQueryEntryPoints();
     void LoadEntryPoints(int32_t level);
     void CollectExtensionStrings();
+    // Adds the MSAA usage bits to the render formats.
+    void SetupMultisampleUsage();
     bool CanSkip(bool cached) const { return m_Caching && cached; }
     uint32_t ContextName(GLESObjectPair pair) const;
     void SetCap(GLESEnabledCap cap, bool on);

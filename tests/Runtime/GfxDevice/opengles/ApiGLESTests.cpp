@@ -13,6 +13,14 @@
 
 namespace
 {
+void SetDriverVersionForLevel(FakeGL& fake, int32_t level)
+{
+    static const int32_t kVersions[][2] = {{0, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 1}, {3, 2}, {3, 2}, {3, 3},
+                                           {4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}};
+    fake.SetInteger(GL_MAJOR_VERSION, kVersions[level][0]);
+    fake.SetInteger(GL_MINOR_VERSION, kVersions[level][1]);
+}
+
 class ApiGLESFakeTest : public ::testing::Test
 {
 protected:
@@ -27,11 +35,19 @@ protected:
         ResetGraphicsCapsGLESForTests();
         BuildGLESExtensionSets(nullptr, 0);
     }
-    // Init, then a reset with every cache known, then an empty call log.
+    // Init on a driver of the level, with the capabilities the test set up
+    // put back over what Init decided, then a reset with every cache known
+    // and an empty call log.
     void Start(int32_t level)
     {
+        const GraphicsCapsGLES injected = GetGraphicsCapsGLES();
+        const GraphicsCaps injectedCaps = GetGraphicsCaps();
+        SetDriverVersionForLevel(m_Fake, level);
         m_Level = level;
         m_Api.Init(m_Level);
+        GetGraphicsCapsGLES() = injected;
+        GetGraphicsCapsGLES().level = m_Level;
+        GetGraphicsCaps() = injectedCaps;
         m_Api.Reset();
         m_Fake.ClearCalls();
     }
@@ -199,13 +215,15 @@ TEST_F(ApiGLESFakeTest, DeletingTheCurrentProgramStopsUsingItFirst)
 
 TEST_F(ApiGLESFakeTest, ResetIssuesItsStepsInOrderWithCachingOffAndCachesAfterwards)
 {
+    int32_t level = kGLESLevelES30;
+    m_Api.Init(level);
     GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    caps = GraphicsCapsGLES();
+    caps.level = level;
     caps.hasSamplerObjects = caps.hasUniformBuffer = caps.hasBufferCopy = caps.hasVertexArrayObject = true;
     caps.maxUniformBufferBindings = 2;
     caps.maxTextureUnits = 2;
     caps.maxVertexAttribs = 2;
-    int32_t level = kGLESLevelES30;
-    m_Api.Init(level);
     for (int32_t unit = 0; unit < kGLESTextureUnits; ++unit)
         EXPECT_EQ(m_Api.GetBoundTextureTarget(unit), static_cast<uint32_t>(GL_TEXTURE_2D));
     m_Fake.ClearCalls();
