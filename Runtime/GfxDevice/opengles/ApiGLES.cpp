@@ -24,6 +24,10 @@ constexpr uint32_t kGLFramebufferSRGB = 0x8DB9;
 constexpr uint32_t kGLClipDistance0 = 0x3000;
 constexpr uint32_t kGLLine = 0x1B01;
 constexpr uint32_t kGLFill = 0x1B02;
+constexpr uint32_t kGLMirrorClampToEdge = 0x8743;
+constexpr uint32_t kGLTextureMaxAnisotropy = 0x84FE;
+constexpr uint32_t kGLTextureSRGBDecode = 0x8A48;
+constexpr GLint kGLSkipDecode = 0x8A4A;
 
 const uint32_t kEnabledCaps[kGLESEnabledCapCount] = {
     GL_BLEND,           GL_CULL_FACE,         GL_DEBUG_OUTPUT,         GL_DEBUG_OUTPUT_SYNCHRONOUS,
@@ -437,6 +441,42 @@ void ApiGLES::BindSampler(int32_t unit, uint32_t sampler)
         return;
     m_Samplers[unit] = sampler;
     gl.glBindSampler(static_cast<GLuint>(unit), sampler);
+}
+
+uint32_t ApiGLES::CreateSampler(uint32_t target, int32_t filter, int32_t wrapU, int32_t wrapV, int32_t wrapW, int32_t anisoLevel,
+                                bool sRGBDecodeOff)
+{
+    static const uint32_t kWrapModes[] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, kGLMirrorClampToEdge};
+    static const uint32_t kFilters[] = {GL_NEAREST, GL_LINEAR, GL_LINEAR};
+    auto wrap = [&](int32_t mode) -> GLint {
+        if (target == GL_TEXTURE_EXTERNAL_OES)
+            return GL_CLAMP_TO_EDGE;
+        if (mode == 3 && !capsGLES->hasMirrorOnce)
+            return GL_MIRRORED_REPEAT;
+        return static_cast<GLint>(kWrapModes[mode & 3]);
+    };
+    const GLint glFilter = static_cast<GLint>(kFilters[filter >= 0 && filter < 3 ? filter : 0]);
+    uint32_t sampler = 0;
+    gl.glGenSamplers(1, &sampler);
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap(wrapU));
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap(wrapV));
+    if (capsGLES->has3DTexture)
+        gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrap(wrapW));
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, glFilter);
+    gl.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, glFilter);
+    if (anisoLevel > 0 && capsGLES->hasAnisoFilter)
+        gl.glSamplerParameteri(sampler, kGLTextureMaxAnisotropy, std::min(anisoLevel, capsGLES->maxAnisoLevel));
+    if (!sRGBDecodeOff && capsGLES->hasSRGBDecode)
+        gl.glSamplerParameteri(sampler, kGLTextureSRGBDecode, kGLSkipDecode);
+    return sampler;
+}
+
+void ApiGLES::SetPatchVertices(int32_t count)
+{
+    if (CanSkip(m_PatchVertices == count) || !gl.glPatchParameteri)
+        return;
+    m_PatchVertices = count;
+    gl.glPatchParameteri(GL_PATCH_VERTICES, count);
 }
 
 void ApiGLES::DeleteSampler(uint32_t& sampler)

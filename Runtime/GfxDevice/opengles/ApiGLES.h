@@ -152,6 +152,7 @@ public:
     void SetPolygonMode(bool wireframe);
     void EnableClipDistances(uint32_t mask);
     void SetStencilState(const GLESStencilState* state, int32_t ref);
+    void SetPatchVertices(int32_t count);
 
     // Programs.
     uint32_t CreateShader(uint32_t stage, const char* source);
@@ -178,6 +179,10 @@ public:
     uint32_t GetBoundTexture(int32_t unit) const { return m_TextureNames[unit]; }
     uint32_t GetBoundTextureTarget(int32_t unit) const { return m_TextureTargets[unit]; }
     void BindSampler(int32_t unit, uint32_t sampler);
+    // Filter 0 point, 1 bilinear, 2 trilinear; wrap 0 repeat, 1 clamp,
+    // 2 mirror, 3 mirror once.
+    uint32_t CreateSampler(uint32_t target, int32_t filter, int32_t wrapU, int32_t wrapV, int32_t wrapW, int32_t anisoLevel,
+                           bool sRGBDecodeOff);
     void DeleteSampler(uint32_t& sampler);
 
     // Buffers.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
@@ -344,6 +345,7 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     g.hasCoverageSample = E(kGL_NV_coverage_sample);
     g.hasDepthNonLinear = E(kGL_NV_depth_nonlinear);
     g.singlePassStereo = desktop ? 1 : g.hasMultiview ? 3 : g.hasViewportLayer ? 2 : 0;
+    g.gpuProgramTypes = es3 ? 1u << kGpuProgramTypeGLES3 : 0u;
 
     PrintCapsSummary(g, GetGLString(api, GL_EXTENSIONS));
     FillFormatUsagesGLES(g, caps);

@@ -99,6 +99,9 @@ struct GraphicsCapsGLES
     int32_t maxRandomWriteTargets = 0;
     uint32_t shaderCaps = 0;
     int32_t singlePassStereo = 0;
+    // Bit t set when stored GPU programs of type t run on the context.
+    uint32_t gpuProgramTypes = 0;
+    bool SupportsGpuProgramType(int32_t type) const { return type >= 0 && type < 32 && ((gpuProgramTypes >> type) & 1u); }
 
     // Draws and clears.
     bool hasDrawBaseVertex = false;

@@ -2,6 +2,7 @@
 // limits the recording GL answers, and on Mesa's software rasteriser.
 #include <gtest/gtest.h>
 #include <GLES3/gl32.h>
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
@@ -93,6 +94,7 @@ TEST_F(GraphicsCapsGLESTest, TheDriversVersionClampsTheLevelAndTheRulesFollowLev
         EXPECT_EQ(gles.hasMultisample, c.multisample);
         EXPECT_EQ(gles.maxAASamples, c.maxSamples);
         EXPECT_EQ(gles.maxTextureUnits, 32) << "at most 32 units";
+        EXPECT_EQ(gles.SupportsGpuProgramType(kGpuProgramTypeGLES3), level >= kGLESLevelES30 && level <= kGLESLevelES32);
         EXPECT_EQ(gles.maxVertexAttribs, 15) << "at most 15 attributes";
         if (gles.hasUniformBuffer)
         {

@@ -1,0 +1,154 @@
+// The device state above the call layer, vertex declarations and the
+// texture id map, on the recording GL.
+#include <gtest/gtest.h>
+#include <GLES3/gl3.h>
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESExtensions.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "tests/Support/FakeGL.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+// A call layer on the recording GL with the capabilities the test wants.
+class DeviceStateGLESTest : public ::testing::Test
+{
+protected:
+    DeviceStateGLESTest()
+    {
+        int32_t level = kGLESLevelES30;
+        {
+            ScopedConsoleCapture quiet;
+            m_Api.Init(level);
+        }
+        GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+        caps.maxTextureUnits = 16;
+        caps.maxVertexAttribs = 4;
+        caps.shaderCaps |= kGLESShaderCapCompute;
+        m_State.Reset();
+        m_Fake.ClearCalls();
+    }
+    ~DeviceStateGLESTest() override
+    {
+        ResetGraphicsCapsForTests();
+        ResetGraphicsCapsGLESForTests();
+        BuildGLESExtensionSets(nullptr, 0);
+    }
+    FakeGL m_Fake;
+    ApiGLES m_Api;
+    DeviceStateGLES m_State{m_Api};
+};
+
+TEST_F(DeviceStateGLESTest, AUnitPastTheContextsUnitsIsReportedAndBindsNothing)
+{
+    ScopedLogCapture log;
+    m_State.SetTexture(5, GL_TEXTURE_2D, 31, 0);
+    EXPECT_EQ(m_Fake.Calls(), std::vector<std::string>{});
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "OpenGL Error: Invalid texture unit!");
+    EXPECT_EQ(log.Entry(0).file, "Runtime/GfxDevice/opengles/DeviceStateGLES");
+    EXPECT_EQ(m_State.GetUnitsInUse(), 0);
+}
+
+TEST_F(DeviceStateGLESTest, OneSamplerCodeSharesOneSamplerObjectAndCodesPast511BindSamplerZero)
+{
+    const uint32_t code = MakeGLESSamplerCode(1, 1, 1, 0);
+    m_State.SetTexture(5, GL_TEXTURE_2D, 0, code);
+    m_State.SetTexture(6, GL_TEXTURE_2D, 1, code);
+    EXPECT_EQ(m_Fake.CountCalls("glGenSamplers"), 1u);
+    const std::vector<std::string> binds = m_Fake.CallsTo("glBindSampler");
+    ASSERT_EQ(binds.size(), 2u);
+    EXPECT_EQ(binds[0].substr(binds[0].find(',')), binds[1].substr(binds[1].find(','))) << "the same sampler on both units";
+    EXPECT_EQ(m_Fake.CallsTo("glSamplerParameteri")[0], FakeGLCall("glSamplerParameteri", {1, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE}));
+
+    m_Fake.ClearCalls();
+    m_State.SetTexture(7, GL_TEXTURE_2D, 1, 600);
+    EXPECT_EQ(m_Fake.CountCalls("glGenSamplers"), 0u);
+    EXPECT_EQ(m_Fake.CallsTo("glBindSampler"), std::vector<std::string>{"glBindSampler(1, 0)"});
+    EXPECT_EQ(m_State.GetUnitsInUse(), 2);
+
+    m_Fake.ClearCalls();
+    m_State.SetTexture(7, GL_TEXTURE_2D, 1, 600);
+    EXPECT_EQ(m_Fake.Calls(), std::vector<std::string>{}) << "an unchanged unit costs no call";
+}
+
+TEST_F(DeviceStateGLESTest, AttributesPastTheLimitAreReportedAndUnusedOnesDisabled)
+{
+    VertexChannelsInfo layout;
+    for (int32_t channel = 0; channel < 6; ++channel)
+        layout.channels[channel] = ChannelInfo{0, static_cast<uint8_t>(channel * 4), 0, 1};
+    VertexDeclarationGLES wide(layout);
+    VertexChannelsInfo narrow;
+    narrow.channels[0] = ChannelInfo{0, 0, 0, 3};
+    VertexDeclarationGLES one(narrow);
+    VertexStreamGLES streams[kGLESVertexStreams];
+    streams[0] = VertexStreamGLES{9, 24, 0};
+
+    ScopedConsoleCapture console;
+    m_State.BindVertexAttributes(wide, streams);
+    EXPECT_EQ(console.Text(), "OpenGL warning: Trying to bind too many vertex attributes (got 6 max is 4).\n");
+    EXPECT_EQ(m_Api.GetEnabledAttributes(), 0xFu);
+    m_Fake.ClearCalls();
+    m_State.BindVertexAttributes(one, streams);
+    EXPECT_EQ(m_Api.GetEnabledAttributes(), 0x1u);
+    EXPECT_EQ(m_Fake.CallsTo("glDisableVertexAttribArray"),
+              (std::vector<std::string>{"glDisableVertexAttribArray(1)", "glDisableVertexAttribArray(2)",
+                                        "glDisableVertexAttribArray(3)"}));
+    EXPECT_EQ(m_Fake.CallsTo("glVertexAttribPointer"),
+              std::vector<std::string>{FakeGLCall("glVertexAttribPointer", {0, 3, GL_FLOAT, 0, 24, 0})});
+}
+
+TEST_F(DeviceStateGLESTest, ALayoutOfOneChannelWithoutDataDeclaresNone)
+{
+    struct Case
+    {
+        int32_t channels;
+        uint8_t stream;
+        int32_t declared;
+    };
+    const Case cases[] = {{1, kVertexStreamNoData, 0}, {1, 0, 1}, {2, kVertexStreamNoData, 2}};
+    for (const Case& c : cases)
+    {
+        VertexChannelsInfo layout;
+        for (int32_t channel = 0; channel < c.channels; ++channel)
+            layout.channels[channel] = ChannelInfo{c.stream, 0, 0, 4};
+        VertexDeclarationGLES declaration(layout);
+        EXPECT_EQ(declaration.GetChannelCount(), c.declared) << c.channels << " channels, stream " << int(c.stream);
+    }
+    VertexChannelsInfo empty;
+    empty.channels[0] = ChannelInfo{kVertexStreamNoData, 0, 0, 4};
+    VertexDeclarationGLES none(empty);
+    VertexStreamGLES streams[kGLESVertexStreams];
+    m_State.BindVertexAttributes(none, streams);
+    EXPECT_EQ(m_Api.GetEnabledAttributes(), 0u);
+    EXPECT_EQ(m_Fake.CountCalls("glEnableVertexAttribArray"), 0u);
+}
+
+TEST_F(DeviceStateGLESTest, TextureRecordsKeepTheirTargetAndIdsPastTheMapMakeNothing)
+{
+    ScopedLogCapture log;
+    GLESTexture* last = TextureIdMapGLES::GetOrCreate(m_Api, GL_TEXTURE_3D, 0xfffff);
+    ASSERT_NE(last, nullptr);
+    EXPECT_NE(last->name, 0u);
+    EXPECT_EQ(last->target, static_cast<uint32_t>(GL_TEXTURE_3D));
+    EXPECT_EQ(TextureIdMapGLES::GetOrCreate(m_Api, GL_TEXTURE_2D, 0xfffff), last);
+    EXPECT_EQ(last->target, static_cast<uint32_t>(GL_TEXTURE_3D)) << "the record keeps the target it was made for";
+    EXPECT_EQ(log.Count(), 0u);
+
+    const size_t namesBefore = m_Fake.LiveNames();
+    EXPECT_EQ(TextureIdMapGLES::GetOrCreate(m_Api, GL_TEXTURE_2D, 0x100000), nullptr);
+    EXPECT_EQ(m_Fake.LiveNames(), namesBefore) << "no GL name for an id the map cannot keep";
+    ASSERT_EQ(log.Count(), 2u);
+    EXPECT_EQ(log.Entry(0).message, "Resource ID out of range in GetResource: 1048576 (max is 1048575)");
+    EXPECT_EQ(log.Entry(1).message, "Resource ID out of range in SetResource: 1048576 (max is 1048575)");
+
+    TextureIdMapGLES::Remove(m_Api, 0xfffff);
+    EXPECT_EQ(TextureIdMapGLES::Find(0xfffff), nullptr);
+    EXPECT_EQ(m_Fake.LiveNames(), namesBefore - 1);
+}
+} // namespace
