@@ -344,6 +344,7 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     g.hasDebugLabel = HasExtension(kGL_EXT_debug_label);
     g.hasCoverageSample = E(kGL_NV_coverage_sample);
     g.hasDepthNonLinear = E(kGL_NV_depth_nonlinear);
+    g.hasFenceSync = level >= kGLESLevelES30;
     g.singlePassStereo = desktop ? 1 : g.hasMultiview ? 3 : g.hasViewportLayer ? 2 : 0;
     g.gpuProgramTypes = es3 ? 1u << kGpuProgramTypeGLES3 : 0u;
 

@@ -168,6 +168,10 @@ struct GraphicsCapsGLES
     bool hasStereo = false;
     bool hasDebugLabel = false;
     bool hasCoverageSample = false;
+    // GL fence syncs tell when the GPU has finished a frame.
+    bool hasFenceSync = false;
+    // The smallest buffer the pool makes, but for exact-fit usages.
+    int32_t minBufferSize = 64;
     bool hasDepthNonLinear = false;
 
     // Decides every answer for the context current on the call layer: the
