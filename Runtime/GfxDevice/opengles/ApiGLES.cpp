@@ -412,10 +412,8 @@ void ApiGLES::BindTextureOnActiveUnit(uint32_t texture, uint32_t target)
     gl.glBindTexture(target, texture);
 }
 
-void ApiGLES::BindTexture(int32_t unit, uint32_t texture, uint32_t target)
+void ApiGLES::BindTextureChanged(int32_t unit, uint32_t texture, uint32_t target)
 {
-    if (CanSkip(m_TextureNames[unit] == texture && m_TextureTargets[unit] == target))
-        return;
     ActivateTextureUnit(unit);
     BindTextureOnActiveUnit(texture, target);
 }

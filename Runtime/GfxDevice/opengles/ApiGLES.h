@@ -173,7 +173,13 @@ public:
     // Textures and samplers.
     uint32_t CreateTexture();
     void DeleteTexture(uint32_t& texture);
-    void BindTexture(int32_t unit, uint32_t texture, uint32_t target);
+    // Inline: a bind that changes nothing costs no call.
+    void BindTexture(int32_t unit, uint32_t texture, uint32_t target)
+    {
+        if (m_Caching && m_TextureNames[unit] == texture && m_TextureTargets[unit] == target)
+            return;
+        BindTextureChanged(unit, texture, target);
+    }
     void ActivateTextureUnit(int32_t unit);
     void BindTextureOnActiveUnit(uint32_t texture, uint32_t target);
     uint32_t GetBoundTexture(int32_t unit) const { return m_TextureNames[unit]; }
@@ -244,7 +250,7 @@ private:
     bool CanSkip(bool cached) const { return m_Caching && cached; }
     uint32_t ContextName(GLESObjectPair pair) const;
     void SetCap(GLESEnabledCap cap, bool on);
-    void RestoreTextureBinding(uint32_t previousName, uint32_t previousTarget);
+    void BindTextureChanged(int32_t unit, uint32_t texture, uint32_t target);
 
     using GetCurrentContextFn = void* (*)();
     GetCurrentContextFn m_GetPlatformContext = nullptr;
