@@ -23,7 +23,7 @@ const char* const kFakeSlotNames[] = {
 };
 
 template <typename T>
-std::string FormatArgument(T value)
+std::string FakeFormatArgument(T value)
 {
     if constexpr (std::is_pointer_v<T>)
     {
@@ -49,7 +49,7 @@ struct FakeRecorder<R (*)(A...), Slot>
 {
     static R Call(A... arguments)
     {
-        FakeGL::Get().Record(kFakeSlotNames[Slot], {FormatArgument(arguments)...});
+        FakeGL::Get().Record(kFakeSlotNames[Slot], {FakeFormatArgument(arguments)...});
         if constexpr (!std::is_void_v<R>)
             return R{};
     }
@@ -59,7 +59,7 @@ struct FakeRecorder<R (*)(A...), Slot>
 
 // Functions with behaviour: each records like the others, then answers.
 template <size_t Slot>
-void GenNames(GLsizei count, GLuint* names)
+void FakeGenNames(GLsizei count, GLuint* names)
 {
     FakeRecorder<void (*)(GLsizei, GLuint*), Slot>::Call(count, names);
     for (GLsizei i = 0; i < count; ++i)
@@ -67,7 +67,7 @@ void GenNames(GLsizei count, GLuint* names)
 }
 
 template <size_t Slot>
-void DeleteNames(GLsizei count, const GLuint* names)
+void FakeDeleteNames(GLsizei count, const GLuint* names)
 {
     FakeRecorder<void (*)(GLsizei, const GLuint*), Slot>::Call(count, names);
     for (GLsizei i = 0; i < count; ++i)
@@ -75,31 +75,31 @@ void DeleteNames(GLsizei count, const GLuint* names)
 }
 
 template <size_t Slot>
-void DeleteName(GLuint name)
+void FakeDeleteName(GLuint name)
 {
     FakeRecorder<void (*)(GLuint), Slot>::Call(name);
     FakeGL::Get().DeleteName(name);
 }
 
-GLuint CreateShader(GLenum type)
+GLuint FakeCreateShader(GLenum type)
 {
     QUARN_FAKE_RECORD(glCreateShader, type);
     return FakeGL::Get().NewName();
 }
 
-GLuint CreateProgram()
+GLuint FakeCreateProgram()
 {
     QUARN_FAKE_RECORD(glCreateProgram);
     return FakeGL::Get().NewName();
 }
 
-GLenum GetError()
+GLenum FakeGetError()
 {
     QUARN_FAKE_RECORD(glGetError);
     return FakeGL::Get().PopError();
 }
 
-const GLubyte* GetString(GLenum name)
+const GLubyte* FakeGetString(GLenum name)
 {
     QUARN_FAKE_RECORD(glGetString, name);
     FakeGL& fake = FakeGL::Get();
@@ -115,19 +115,32 @@ const GLubyte* GetString(GLenum name)
     return reinterpret_cast<const GLubyte*>(text);
 }
 
-const GLubyte* GetStringi(GLenum name, GLuint index)
+const GLubyte* FakeGetStringi(GLenum name, GLuint index)
 {
     QUARN_FAKE_RECORD(glGetStringi, name, index);
     return reinterpret_cast<const GLubyte*>(name == GL_EXTENSIONS ? FakeGL::Get().ExtensionAt(index) : nullptr);
 }
 
-void GetIntegerv(GLenum pname, GLint* value)
+void FakeGetIntegerv(GLenum pname, GLint* value)
 {
     QUARN_FAKE_RECORD(glGetIntegerv, pname, value);
     *value = FakeGL::Get().Integer(pname);
 }
 
-void GetShaderiv(GLuint shader, GLenum pname, GLint* value)
+void FakeGetInternalformativ(GLenum target, GLenum format, GLenum pname, GLsizei count, GLint* values)
+{
+    QUARN_FAKE_RECORD(glGetInternalformativ, target, format, pname, count, values);
+    for (GLsizei i = 0; i < count; ++i)
+        values[i] = FakeGL::Get().Integer(pname);
+}
+
+void FakeGetTexParameteriv(GLenum target, GLenum pname, GLint* value)
+{
+    QUARN_FAKE_RECORD(glGetTexParameteriv, target, pname, value);
+    *value = FakeGL::Get().Integer(pname);
+}
+
+void FakeGetShaderiv(GLuint shader, GLenum pname, GLint* value)
 {
     QUARN_FAKE_RECORD(glGetShaderiv, shader, pname, value);
     FakeGL& fake = FakeGL::Get();
@@ -136,7 +149,7 @@ void GetShaderiv(GLuint shader, GLenum pname, GLint* value)
                                          : 0;
 }
 
-void GetProgramiv(GLuint program, GLenum pname, GLint* value)
+void FakeGetProgramiv(GLuint program, GLenum pname, GLint* value)
 {
     QUARN_FAKE_RECORD(glGetProgramiv, program, pname, value);
     FakeGL& fake = FakeGL::Get();
@@ -145,7 +158,7 @@ void GetProgramiv(GLuint program, GLenum pname, GLint* value)
                                          : 0;
 }
 
-void CopyInfoLog(GLsizei size, GLsizei* length, GLchar* log)
+void FakeCopyInfoLog(GLsizei size, GLsizei* length, GLchar* log)
 {
     const std::string& text = FakeGL::Get().infoLog;
     const GLsizei written = size > 0 ? std::min<GLsizei>(size - 1, static_cast<GLsizei>(text.size())) : 0;
@@ -158,19 +171,19 @@ void CopyInfoLog(GLsizei size, GLsizei* length, GLchar* log)
         *length = written;
 }
 
-void GetShaderInfoLog(GLuint shader, GLsizei size, GLsizei* length, GLchar* log)
+void FakeGetShaderInfoLog(GLuint shader, GLsizei size, GLsizei* length, GLchar* log)
 {
     QUARN_FAKE_RECORD(glGetShaderInfoLog, shader, size, length, log);
-    CopyInfoLog(size, length, log);
+    FakeCopyInfoLog(size, length, log);
 }
 
-void GetProgramInfoLog(GLuint program, GLsizei size, GLsizei* length, GLchar* log)
+void FakeGetProgramInfoLog(GLuint program, GLsizei size, GLsizei* length, GLchar* log)
 {
     QUARN_FAKE_RECORD(glGetProgramInfoLog, program, size, length, log);
-    CopyInfoLog(size, length, log);
+    FakeCopyInfoLog(size, length, log);
 }
 
-uint32_t& BoundBuffer(GLenum target)
+uint32_t& FakeBoundBuffer(GLenum target)
 {
     FakeGL& fake = FakeGL::Get();
     if (target == GL_ELEMENT_ARRAY_BUFFER)
@@ -180,65 +193,65 @@ uint32_t& BoundBuffer(GLenum target)
     return fake.boundArrayBuffer;
 }
 
-void BindBuffer(GLenum target, GLuint buffer)
+void FakeBindBuffer(GLenum target, GLuint buffer)
 {
     QUARN_FAKE_RECORD(glBindBuffer, target, buffer);
-    BoundBuffer(target) = buffer;
+    FakeBoundBuffer(target) = buffer;
 }
 
-void BufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+void FakeBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
 {
     QUARN_FAKE_RECORD(glBufferData, target, size, data, usage);
-    FakeGL::Get().SetStorageSize(BoundBuffer(target), static_cast<size_t>(size));
+    FakeGL::Get().SetStorageSize(FakeBoundBuffer(target), static_cast<size_t>(size));
 }
 
-void* MapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+void* FakeMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
 {
     QUARN_FAKE_RECORD(glMapBufferRange, target, offset, length, access);
     FakeGL& fake = FakeGL::Get();
     if (fake.failMaps)
         return nullptr;
-    fake.mappedBuffer = BoundBuffer(target);
+    fake.mappedBuffer = FakeBoundBuffer(target);
     return fake.Map(fake.mappedBuffer, offset, length);
 }
 
-GLboolean UnmapBuffer(GLenum target)
+GLboolean FakeUnmapBuffer(GLenum target)
 {
     QUARN_FAKE_RECORD(glUnmapBuffer, target);
     return GL_TRUE;
 }
 
-GLenum CheckFramebufferStatus(GLenum target)
+GLenum FakeCheckFramebufferStatus(GLenum target)
 {
     QUARN_FAKE_RECORD(glCheckFramebufferStatus, target);
     return GL_FRAMEBUFFER_COMPLETE;
 }
 
-GLboolean IsVertexArray(GLuint name)
+GLboolean FakeIsVertexArray(GLuint name)
 {
     QUARN_FAKE_RECORD(glIsVertexArray, name);
     return name != 0 && name != 0xFFFFFFFFu ? GL_TRUE : GL_FALSE;
 }
 
-GLsync FenceSync(GLenum condition, GLbitfield flags)
+GLsync FakeFenceSync(GLenum condition, GLbitfield flags)
 {
     QUARN_FAKE_RECORD(glFenceSync, condition, flags);
     return reinterpret_cast<GLsync>(static_cast<uintptr_t>(FakeGL::Get().NewFence()));
 }
 
-GLenum ClientWaitSync(GLsync fence, GLbitfield flags, GLuint64 timeout)
+GLenum FakeClientWaitSync(GLsync fence, GLbitfield flags, GLuint64 timeout)
 {
     QUARN_FAKE_RECORD(glClientWaitSync, fence, flags, timeout);
     return FakeGL::Get().FenceSignalled(reinterpret_cast<uintptr_t>(fence)) ? GL_ALREADY_SIGNALED : GL_TIMEOUT_EXPIRED;
 }
 
-void VertexAttrib4fv(GLuint index, const GLfloat* value)
+void FakeVertexAttrib4fv(GLuint index, const GLfloat* value)
 {
-    FakeGL::Get().Record("glVertexAttrib4fv", {FormatArgument(index), FormatArgument(value[0]), FormatArgument(value[1]),
-                                               FormatArgument(value[2]), FormatArgument(value[3])});
+    FakeGL::Get().Record("glVertexAttrib4fv", {FakeFormatArgument(index), FakeFormatArgument(value[0]), FakeFormatArgument(value[1]),
+                                               FakeFormatArgument(value[2]), FakeFormatArgument(value[3])});
 }
 
-void* GetCurrentContext()
+void* FakeGetCurrentContext()
 {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(FakeGL::Get().currentContext));
 }
@@ -250,53 +263,55 @@ struct FakeEntry
 };
 
 template <typename Fn>
-void* AsProc(Fn function)
+void* FakeAsProc(Fn function)
 {
     return reinterpret_cast<void*>(function);
 }
 
 // Functions with behaviour by name; all others record only.
 const FakeEntry kBehaviours[] = {
-    {"glGenBuffers", AsProc(&GenNames<kFakeSlot_glGenBuffers>)},
-    {"glGenTextures", AsProc(&GenNames<kFakeSlot_glGenTextures>)},
-    {"glGenFramebuffers", AsProc(&GenNames<kFakeSlot_glGenFramebuffers>)},
-    {"glGenRenderbuffers", AsProc(&GenNames<kFakeSlot_glGenRenderbuffers>)},
-    {"glGenVertexArrays", AsProc(&GenNames<kFakeSlot_glGenVertexArrays>)},
-    {"glGenSamplers", AsProc(&GenNames<kFakeSlot_glGenSamplers>)},
-    {"glGenQueries", AsProc(&GenNames<kFakeSlot_glGenQueries>)},
-    {"glDeleteBuffers", AsProc(&DeleteNames<kFakeSlot_glDeleteBuffers>)},
-    {"glDeleteTextures", AsProc(&DeleteNames<kFakeSlot_glDeleteTextures>)},
-    {"glDeleteFramebuffers", AsProc(&DeleteNames<kFakeSlot_glDeleteFramebuffers>)},
-    {"glDeleteRenderbuffers", AsProc(&DeleteNames<kFakeSlot_glDeleteRenderbuffers>)},
-    {"glDeleteVertexArrays", AsProc(&DeleteNames<kFakeSlot_glDeleteVertexArrays>)},
-    {"glDeleteSamplers", AsProc(&DeleteNames<kFakeSlot_glDeleteSamplers>)},
-    {"glDeleteQueries", AsProc(&DeleteNames<kFakeSlot_glDeleteQueries>)},
-    {"glDeleteShader", AsProc(&DeleteName<kFakeSlot_glDeleteShader>)},
-    {"glDeleteProgram", AsProc(&DeleteName<kFakeSlot_glDeleteProgram>)},
-    {"glCreateShader", AsProc(&CreateShader)},
-    {"glCreateProgram", AsProc(&CreateProgram)},
-    {"glGetError", AsProc(&GetError)},
-    {"glGetString", AsProc(&GetString)},
-    {"glGetStringi", AsProc(&GetStringi)},
-    {"glGetIntegerv", AsProc(&GetIntegerv)},
-    {"glGetShaderiv", AsProc(&GetShaderiv)},
-    {"glGetProgramiv", AsProc(&GetProgramiv)},
-    {"glGetShaderInfoLog", AsProc(&GetShaderInfoLog)},
-    {"glGetProgramInfoLog", AsProc(&GetProgramInfoLog)},
-    {"glBindBuffer", AsProc(&BindBuffer)},
-    {"glBufferData", AsProc(&BufferData)},
-    {"glMapBufferRange", AsProc(&MapBufferRange)},
-    {"glUnmapBuffer", AsProc(&UnmapBuffer)},
-    {"glCheckFramebufferStatus", AsProc(&CheckFramebufferStatus)},
-    {"glIsVertexArray", AsProc(&IsVertexArray)},
-    {"glFenceSync", AsProc(&FenceSync)},
-    {"glClientWaitSync", AsProc(&ClientWaitSync)},
-    {"glVertexAttrib4fv", AsProc(&VertexAttrib4fv)},
-    {"eglGetCurrentContext", AsProc(&GetCurrentContext)},
+    {"glGenBuffers", FakeAsProc(&FakeGenNames<kFakeSlot_glGenBuffers>)},
+    {"glGenTextures", FakeAsProc(&FakeGenNames<kFakeSlot_glGenTextures>)},
+    {"glGenFramebuffers", FakeAsProc(&FakeGenNames<kFakeSlot_glGenFramebuffers>)},
+    {"glGenRenderbuffers", FakeAsProc(&FakeGenNames<kFakeSlot_glGenRenderbuffers>)},
+    {"glGenVertexArrays", FakeAsProc(&FakeGenNames<kFakeSlot_glGenVertexArrays>)},
+    {"glGenSamplers", FakeAsProc(&FakeGenNames<kFakeSlot_glGenSamplers>)},
+    {"glGenQueries", FakeAsProc(&FakeGenNames<kFakeSlot_glGenQueries>)},
+    {"glDeleteBuffers", FakeAsProc(&FakeDeleteNames<kFakeSlot_glDeleteBuffers>)},
+    {"glDeleteTextures", FakeAsProc(&FakeDeleteNames<kFakeSlot_glDeleteTextures>)},
+    {"glDeleteFramebuffers", FakeAsProc(&FakeDeleteNames<kFakeSlot_glDeleteFramebuffers>)},
+    {"glDeleteRenderbuffers", FakeAsProc(&FakeDeleteNames<kFakeSlot_glDeleteRenderbuffers>)},
+    {"glDeleteVertexArrays", FakeAsProc(&FakeDeleteNames<kFakeSlot_glDeleteVertexArrays>)},
+    {"glDeleteSamplers", FakeAsProc(&FakeDeleteNames<kFakeSlot_glDeleteSamplers>)},
+    {"glDeleteQueries", FakeAsProc(&FakeDeleteNames<kFakeSlot_glDeleteQueries>)},
+    {"glDeleteShader", FakeAsProc(&FakeDeleteName<kFakeSlot_glDeleteShader>)},
+    {"glDeleteProgram", FakeAsProc(&FakeDeleteName<kFakeSlot_glDeleteProgram>)},
+    {"glCreateShader", FakeAsProc(&FakeCreateShader)},
+    {"glCreateProgram", FakeAsProc(&FakeCreateProgram)},
+    {"glGetError", FakeAsProc(&FakeGetError)},
+    {"glGetString", FakeAsProc(&FakeGetString)},
+    {"glGetStringi", FakeAsProc(&FakeGetStringi)},
+    {"glGetIntegerv", FakeAsProc(&FakeGetIntegerv)},
+    {"glGetShaderiv", FakeAsProc(&FakeGetShaderiv)},
+    {"glGetInternalformativ", FakeAsProc(&FakeGetInternalformativ)},
+    {"glGetTexParameteriv", FakeAsProc(&FakeGetTexParameteriv)},
+    {"glGetProgramiv", FakeAsProc(&FakeGetProgramiv)},
+    {"glGetShaderInfoLog", FakeAsProc(&FakeGetShaderInfoLog)},
+    {"glGetProgramInfoLog", FakeAsProc(&FakeGetProgramInfoLog)},
+    {"glBindBuffer", FakeAsProc(&FakeBindBuffer)},
+    {"glBufferData", FakeAsProc(&FakeBufferData)},
+    {"glMapBufferRange", FakeAsProc(&FakeMapBufferRange)},
+    {"glUnmapBuffer", FakeAsProc(&FakeUnmapBuffer)},
+    {"glCheckFramebufferStatus", FakeAsProc(&FakeCheckFramebufferStatus)},
+    {"glIsVertexArray", FakeAsProc(&FakeIsVertexArray)},
+    {"glFenceSync", FakeAsProc(&FakeFenceSync)},
+    {"glClientWaitSync", FakeAsProc(&FakeClientWaitSync)},
+    {"glVertexAttrib4fv", FakeAsProc(&FakeVertexAttrib4fv)},
+    {"eglGetCurrentContext", FakeAsProc(&FakeGetCurrentContext)},
 };
 
 const FakeEntry kRecorders[] = {
-#define QUARN_FAKE_GL_ENTRY(name, type) {#name, AsProc(&FakeRecorder<type, kFakeSlot_##name>::Call)},
+#define QUARN_FAKE_GL_ENTRY(name, type) {#name, FakeAsProc(&FakeRecorder<type, kFakeSlot_##name>::Call)},
     QUARN_GL_CORE_ENTRY_POINTS(QUARN_FAKE_GL_ENTRY) QUARN_GL_EXTRA_ENTRY_POINTS(QUARN_FAKE_GL_ENTRY)
 #undef QUARN_FAKE_GL_ENTRY
 };

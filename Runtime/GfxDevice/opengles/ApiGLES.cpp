@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
@@ -439,6 +441,39 @@ void ApiGLES::BindSampler(int32_t unit, uint32_t sampler)
         return;
     m_Samplers[unit] = sampler;
     gl.glBindSampler(static_cast<GLuint>(unit), sampler);
+}
+
+bool ApiGLES::SparseTextureStorage(uint32_t texture, uint32_t internalFormat, int32_t width, int32_t height, int32_t mipCount)
+{
+    GLint pageWidth = -1;
+    GLint pageHeight = -1;
+    gl.glGetInternalformativ(GL_TEXTURE_2D, internalFormat, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1, &pageWidth);
+    gl.glGetInternalformativ(GL_TEXTURE_2D, internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1, &pageHeight);
+    // A page size of 0 allows only an empty size; -1 means the driver sets no rule.
+    auto fits = [](int32_t size, GLint page) { return page < 0 || (page == 0 ? size == 0 : size % page == 0); };
+    if (!fits(width, pageWidth) || !fits(height, pageHeight))
+    {
+        SubmitLogEntry(MakeLogEntry(Format("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is "
+                                           "%ix%i; trying to create texture of size %ix%i",
+                                           pageWidth, pageHeight, width, height)
+                                        .c_str(),
+                                    kLogModeError, "Runtime/GfxDevice/opengles/ApiGLES", __LINE__));
+        return false;
+    }
+    const int32_t unit = m_ActiveUnit < 0 ? 0 : m_ActiveUnit;
+    const uint32_t previousName = m_TextureNames[unit];
+    const uint32_t previousTarget = m_TextureTargets[unit];
+    BindTextureOnActiveUnit(texture, GL_TEXTURE_2D);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SPARSE_EXT, GL_TRUE);
+    gl.glTexStorage2D(GL_TEXTURE_2D, mipCount, internalFormat, width, height);
+    GLint sparseLevels = 0;
+    gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_NUM_SPARSE_LEVELS_EXT, &sparseLevels);
+    if (sparseLevels < mipCount && gl.glTexPageCommitment)
+        gl.glTexPageCommitment(GL_TEXTURE_2D, sparseLevels, 0, 0, 0, std::max(1, width >> sparseLevels),
+                               std::max(1, height >> sparseLevels), 1, GL_TRUE);
+    if (previousName != texture || previousTarget != GL_TEXTURE_2D)
+        BindTextureOnActiveUnit(previousName, previousTarget);
+    return true;
 }
 
 uint32_t ApiGLES::CreateSampler(uint32_t target, int32_t filter, int32_t wrapU, int32_t wrapV, int32_t wrapW, int32_t anisoLevel,

@@ -184,6 +184,9 @@ public:
     void BindTextureOnActiveUnit(uint32_t texture, uint32_t target);
     uint32_t GetBoundTexture(int32_t unit) const { return m_TextureNames[unit]; }
     uint32_t GetBoundTextureTarget(int32_t unit) const { return m_TextureTargets[unit]; }
+    // Sparse storage of a 2D texture: false, with the message, when the size
+    // is not a whole number of the format's pages.
+    bool SparseTextureStorage(uint32_t texture, uint32_t internalFormat, int32_t width, int32_t height, int32_t mipCount);
     void BindSampler(int32_t unit, uint32_t sampler);
     // Filter 0 point, 1 bilinear, 2 trilinear; wrap 0 repeat, 1 clamp,
     // 2 mirror, 3 mirror once.

@@ -3,6 +3,7 @@
 // list, draws, clears, and the error, compile and link reports.
 #include <gtest/gtest.h>
 #include <GLES3/gl32.h>
+#include <GLES2/gl2ext.h>
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
@@ -513,5 +514,26 @@ TEST_F(ApiGLESFakeTest, AFailedMapWritesNothingAndReportsOneError)
     EXPECT_TRUE(m_Api.ClearBuffer(buffer, kGLESBufferArray, 4, 8));
     EXPECT_EQ(m_Fake.CountCalls("glUnmapBuffer"), 1u);
     EXPECT_EQ(log.Count(), 1u);
+}
+TEST_F(ApiGLESFakeTest, SparseStorageRefusesASizeThatIsNotWholePages)
+{
+    m_Fake.SetExtensions({"GL_EXT_sparse_texture"});
+    Start(kGLESLevelES32);
+    m_Fake.SetInteger(GL_VIRTUAL_PAGE_SIZE_X_EXT, 128);
+    m_Fake.SetInteger(GL_VIRTUAL_PAGE_SIZE_Y_EXT, 64);
+    ScopedLogCapture log;
+    EXPECT_FALSE(m_Api.SparseTextureStorage(5, GL_RGBA8, 200, 128, 3));
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message,
+              "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 128x64; trying to create "
+              "texture of size 200x128");
+    EXPECT_EQ(m_Fake.CountCalls("glTexStorage2D"), 0u);
+
+    m_Fake.SetInteger(GL_NUM_SPARSE_LEVELS_EXT, 1);
+    EXPECT_TRUE(m_Api.SparseTextureStorage(5, GL_RGBA8, 256, 128, 3));
+    EXPECT_EQ(m_Fake.CallsTo("glTexStorage2D"), Call{FakeGLCall("glTexStorage2D", {GL_TEXTURE_2D, 3, GL_RGBA8, 256, 128})});
+    EXPECT_EQ(m_Fake.CallsTo("glTexPageCommitment"), Call{"glTexPageCommitment(3553, 1, 0, 0, 0, 128, 64, 1, 1)"})
+        << "the mip tail from the first level that is not sparse";
+    EXPECT_EQ(m_Api.GetBoundTexture(0), 0u) << "the unit's binding is restored";
 }
 } // namespace
