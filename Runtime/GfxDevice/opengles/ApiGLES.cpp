@@ -58,6 +58,8 @@ ApiGLES::ApiGLES() : caps(&GetGraphicsCaps()), capsGLES(&GetGraphicsCapsGLES())
         buffer = kGLESNoName;
     for (uint32_t& buffer : m_AtomicCounterBuffers)
         buffer = kGLESNoName;
+    for (TargetQuery& query : m_TargetQueries)
+        query = &ApiGLES::ResolveTextureTarget;
     for (int32_t unit = 0; unit < kGLESTextureUnits; ++unit)
     {
         m_TextureNames[unit] = kGLESNoName;
@@ -101,6 +103,7 @@ void ApiGLES::Init(int32_t& level)
     LoadEntryPoints(level);
     GraphicsCapsGLES::Init(*this, *caps, level);
     SetupMultisampleUsage();
+    FillDefaultTextureTargets();
     for (uint32_t& target : m_TextureTargets)
         target = GL_TEXTURE_2D;
 }

@@ -188,6 +188,11 @@ public:
     // is not a whole number of the format's pages.
     bool SparseTextureStorage(uint32_t texture, uint32_t internalFormat, int32_t width, int32_t height, int32_t mipCount);
     void BindSampler(int32_t unit, uint32_t sampler);
+    // The GL target of a texture made outside the engine, for a texture
+    // dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array, 7 buffer).
+    // The first query of a dimension with several candidate targets finds,
+    // with test textures, a way of telling them apart that works here.
+    uint32_t GetNativeTextureTarget(int32_t dimension, uint32_t texture);
     // Filter 0 point, 1 bilinear, 2 trilinear; wrap 0 repeat, 1 clamp,
     // 2 mirror, 3 mirror once.
     uint32_t CreateSampler(uint32_t target, int32_t filter, int32_t wrapU, int32_t wrapV, int32_t wrapW, int32_t anisoLevel,
@@ -235,6 +240,10 @@ public:
     // 0 glFlush, 1 glFinish.
     void Submit(int32_t mode);
 
+    // Per texture dimension the GL targets its textures may have, the first the default (0 ends a list).
+    static constexpr int32_t kTextureDimensionCount = 8;
+    uint32_t textureTargets[kTextureDimensionCount][3] = {};
+
     GLEntryPoints gl;
     GLESDeviceRecord device;
     GLESVertexFormatTranslation vertexFormats[kGLESVertexFormatCount];
@@ -254,6 +263,16 @@ private:
     uint32_t ContextName(GLESObjectPair pair) const;
     void SetCap(GLESEnabledCap cap, bool on);
     void BindTextureChanged(int32_t unit, uint32_t texture, uint32_t target);
+
+    using TargetQuery = uint32_t (ApiGLES::*)(int32_t dimension, uint32_t texture);
+    uint32_t ResolveTextureTarget(int32_t dimension, uint32_t texture);
+    uint32_t QueryTextureTargetDefault(int32_t dimension, uint32_t texture);
+    uint32_t QueryTextureTargetByParameter(int32_t dimension, uint32_t texture);
+    uint32_t QueryTextureTargetByBinding(int32_t dimension, uint32_t texture);
+    uint32_t QueryTextureTargetByAttachment(int32_t dimension, uint32_t texture);
+    void FillDefaultTextureTargets();
+    TargetQuery m_TargetQueries[kTextureDimensionCount];
+    GLESObjectPair m_ScratchFramebuffer;
 
     using GetCurrentContextFn = void* (*)();
     GetCurrentContextFn m_GetPlatformContext = nullptr;

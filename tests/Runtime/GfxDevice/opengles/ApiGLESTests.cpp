@@ -536,4 +536,26 @@ TEST_F(ApiGLESFakeTest, SparseStorageRefusesASizeThatIsNotWholePages)
         << "the mip tail from the first level that is not sparse";
     EXPECT_EQ(m_Api.GetBoundTexture(0), 0u) << "the unit's binding is restored";
 }
+TEST_F(ApiGLESFakeTest, AForeignTexturesTargetNeedsTestTexturesOnlyWhenItsDimensionHasSeveralTargets)
+{
+    Start(kGLESLevelES30);
+    EXPECT_EQ(m_Api.GetNativeTextureTarget(2, 77), static_cast<uint32_t>(GL_TEXTURE_2D));
+    EXPECT_EQ(m_Api.GetNativeTextureTarget(4, 77), static_cast<uint32_t>(GL_TEXTURE_CUBE_MAP));
+    EXPECT_EQ(m_Fake.CountCalls("glGenTextures"), 0u) << "one candidate target: no test texture";
+
+    m_Fake.SetExtensions({"GL_OES_EGL_image"});
+    ApiGLES api;
+    int32_t level = kGLESLevelES30;
+    api.Init(level);
+    api.Reset();
+    m_Fake.ClearCalls();
+    api.BindTexture(0, 12, GL_TEXTURE_2D);
+    EXPECT_EQ(api.GetNativeTextureTarget(2, 77), static_cast<uint32_t>(GL_TEXTURE_2D));
+    EXPECT_EQ(m_Fake.CountCalls("glGenTextures"), 2u) << "one test texture per candidate";
+    EXPECT_EQ(m_Fake.CountCalls("glDeleteTextures"), 2u);
+    EXPECT_EQ(api.GetBoundTexture(0), 12u) << "the unit's binding is restored";
+    m_Fake.ClearCalls();
+    api.GetNativeTextureTarget(2, 78);
+    EXPECT_EQ(m_Fake.CountCalls("glGenTextures"), 0u) << "the way found is kept";
+}
 } // namespace
