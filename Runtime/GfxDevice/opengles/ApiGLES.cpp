@@ -15,6 +15,20 @@ namespace
 {
 ApiGLES* gCurrentApiGLES = nullptr;
 
+// Drivers that lose the array-buffer binding when an element array is bound
+// get glBindBuffer wrapped: the hook binds the last array buffer again.
+PFNGLBINDBUFFERPROC gRealBindBuffer = nullptr;
+GLuint gRebindArrayBuffer = 0;
+
+void GL_APIENTRY ElementArrayRebindHook(GLenum target, GLuint buffer)
+{
+    gRealBindBuffer(target, buffer);
+    if (target == GL_ARRAY_BUFFER)
+        gRebindArrayBuffer = buffer;
+    else if (target == GL_ELEMENT_ARRAY_BUFFER)
+        gRealBindBuffer(GL_ARRAY_BUFFER, gRebindArrayBuffer);
+}
+
 // Desktop GL capabilities the ES headers do not name.
 constexpr uint32_t kGLMultisample = 0x809D;
 constexpr uint32_t kGLTextureCubeMapSeamless = 0x884F;
@@ -106,6 +120,21 @@ void ApiGLES::Init(int32_t& level)
     FillDefaultTextureTargets();
     for (uint32_t& target : m_TextureTargets)
         target = GL_TEXTURE_2D;
+    if (capsGLES->requiresElementArrayRebind && gl.glBindBuffer)
+    {
+        if (gl.glBindBuffer != &ElementArrayRebindHook)
+        {
+            gRealBindBuffer = gl.glBindBuffer;
+            gl.glBindBuffer = &ElementArrayRebindHook;
+        }
+        gRebindArrayBuffer = 0;
+    }
+}
+
+void ApiGLES::ResetElementArrayRebind()
+{
+    if (gl.glBindBuffer == &ElementArrayRebindHook)
+        gRebindArrayBuffer = 0;
 }
 
 void ApiGLES::SetupMultisampleUsage()

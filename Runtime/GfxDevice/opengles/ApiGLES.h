@@ -271,6 +271,7 @@ private:
     uint32_t QueryTextureTargetByBinding(int32_t dimension, uint32_t texture);
     uint32_t QueryTextureTargetByAttachment(int32_t dimension, uint32_t texture);
     void FillDefaultTextureTargets();
+    void ResetElementArrayRebind();
     TargetQuery m_TargetQueries[kTextureDimensionCount];
     GLESObjectPair m_ScratchFramebuffer;
 

@@ -102,6 +102,8 @@ void ApiGLES::Reset(uint32_t defaultFramebuffer, uint32_t defaultVertexArray)
         for (int32_t unit = 0; unit < units; ++unit)
             BindSampler(unit, 0);
 
+    ResetElementArrayRebind();
+
     for (uint32_t& buffer : m_Buffers)
         buffer = kGLESNoName;
     BindBuffer(0, kGLESBufferArray);

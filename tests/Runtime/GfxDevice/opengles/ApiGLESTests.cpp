@@ -558,4 +558,18 @@ TEST_F(ApiGLESFakeTest, AForeignTexturesTargetNeedsTestTexturesOnlyWhenItsDimens
     api.GetNativeTextureTarget(2, 78);
     EXPECT_EQ(m_Fake.CountCalls("glGenTextures"), 0u) << "the way found is kept";
 }
+TEST_F(ApiGLESFakeTest, TheElementArrayRebindHookBindsTheLastArrayBufferAgain)
+{
+    GetGraphicsCapsGLES().requiresElementArrayRebind = true;
+    Start(kGLESLevelES30);
+    m_Api.BindBuffer(5, kGLESBufferArray);
+    m_Api.BindElementArrayBuffer(7);
+    EXPECT_EQ(m_Fake.Calls(), (Call{FakeGLCall("glBindBuffer", {GL_ARRAY_BUFFER, 5}), FakeGLCall("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 7}),
+                                    FakeGLCall("glBindBuffer", {GL_ARRAY_BUFFER, 5})}));
+    m_Fake.ClearCalls();
+    m_Api.Reset();
+    m_Api.BindElementArrayBuffer(8);
+    EXPECT_EQ(m_Fake.CallsTo("glBindBuffer").back(), FakeGLCall("glBindBuffer", {GL_ARRAY_BUFFER, 0}))
+        << "the reset forgets the remembered array buffer";
+}
 } // namespace
