@@ -305,22 +305,37 @@ void ApiGLES::EnableClipDistances(uint32_t mask)
     m_ClipDistances = mask;
 }
 
+GLESStencilState TranslateStencilState(const StencilStateDesc& desc)
+{
+    static const uint16_t kCompare[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    static const uint16_t kOperation[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    auto compare = [](uint8_t value) { return kCompare[value < 9 ? value : 0]; };
+    auto operation = [](uint8_t value) { return kOperation[value < 8 ? value : 0]; };
+    GLESStencilState state;
+    state.desc = desc;
+    state.frontFunc = compare(desc.stencilFuncFront);
+    state.frontFail = operation(desc.stencilFailOpFront);
+    state.frontDepthFail = operation(desc.stencilZFailOpFront);
+    state.frontPass = operation(desc.stencilPassOpFront);
+    state.backFunc = compare(desc.stencilFuncBack);
+    state.backFail = operation(desc.stencilFailOpBack);
+    state.backDepthFail = operation(desc.stencilZFailOpBack);
+    state.backPass = operation(desc.stencilPassOpBack);
+    return state;
+}
+
 void ApiGLES::SetStencilState(const GLESStencilState* state, int32_t ref)
 {
     if (!state || CanSkip(state == m_StencilState && ref == m_StencilRef))
         return;
     m_StencilState = state;
     m_StencilRef = ref;
-    SetCap(kGLESCapStencilTest, state->enabled != 0);
-    static const uint32_t kCompare[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-    static const uint32_t kOperation[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-    auto compare = [](uint8_t value) { return kCompare[value < 9 ? value : 0]; };
-    auto operation = [](uint8_t value) { return kOperation[value < 8 ? value : 0]; };
-    gl.glStencilFuncSeparate(GL_FRONT, compare(state->frontCompare), ref, state->readMask);
-    gl.glStencilOpSeparate(GL_FRONT, operation(state->frontFail), operation(state->frontDepthFail), operation(state->frontPass));
-    gl.glStencilFuncSeparate(GL_BACK, compare(state->backCompare), ref, state->readMask);
-    gl.glStencilOpSeparate(GL_BACK, operation(state->backFail), operation(state->backDepthFail), operation(state->backPass));
-    gl.glStencilMask(state->writeMask);
+    SetCap(kGLESCapStencilTest, state->desc.stencilEnable != 0);
+    gl.glStencilFuncSeparate(GL_FRONT, state->frontFunc, ref, state->desc.readMask);
+    gl.glStencilOpSeparate(GL_FRONT, state->frontFail, state->frontDepthFail, state->frontPass);
+    gl.glStencilFuncSeparate(GL_BACK, state->backFunc, ref, state->desc.readMask);
+    gl.glStencilOpSeparate(GL_BACK, state->backFail, state->backDepthFail, state->backPass);
+    gl.glStencilMask(state->desc.writeMask);
 }
 
 // Programs.

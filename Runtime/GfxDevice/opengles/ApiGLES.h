@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <pthread.h>
+#include "Runtime/GfxDevice/GfxRenderStates.h"
 #include "Runtime/GfxDevice/opengles/GLEntryPoints.h"
 
 struct GraphicsCaps;
@@ -89,15 +90,16 @@ constexpr int32_t kGLESVertexAttributes = 15;
 constexpr int32_t kGLESTextureUnits = 32;
 constexpr int32_t kGLESVertexFormatCount = 12;
 
-// The engine's immutable stencil record the cache compares by address.
+// A stencil state translated to GL once, when the device makes it; the
+// cache compares it by address.
 struct GLESStencilState
 {
-    uint8_t enabled = 0;
-    uint8_t readMask = 255;
-    uint8_t writeMask = 255;
-    uint8_t frontCompare = 0, frontPass = 0, frontFail = 0, frontDepthFail = 0;
-    uint8_t backCompare = 0, backPass = 0, backFail = 0, backDepthFail = 0;
+    StencilStateDesc desc;
+    uint16_t frontFunc = 0, frontFail = 0, frontDepthFail = 0, frontPass = 0;
+    uint16_t backFunc = 0, backFail = 0, backDepthFail = 0, backPass = 0;
 };
+// Through the compare and stencil-operation tables.
+GLESStencilState TranslateStencilState(const StencilStateDesc& desc);
 
 // What the call layer reads of its device until the device owns it.
 struct GLESDeviceRecord

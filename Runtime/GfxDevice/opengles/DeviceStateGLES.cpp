@@ -3,6 +3,55 @@
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+namespace
+{
+// GL's logic operations, which the ES headers do not name.
+constexpr uint16_t kGLLogicClear = 0x1500, kGLLogicAnd = 0x1501, kGLLogicAndReverse = 0x1502, kGLLogicCopy = 0x1503,
+                   kGLLogicAndInverted = 0x1504, kGLLogicNoop = 0x1505, kGLLogicXor = 0x1506, kGLLogicOr = 0x1507,
+                   kGLLogicNor = 0x1508, kGLLogicEquiv = 0x1509, kGLLogicInvert = 0x150A, kGLLogicOrReverse = 0x150B,
+                   kGLLogicCopyInverted = 0x150C, kGLLogicOrInverted = 0x150D, kGLLogicNand = 0x150E, kGLLogicSet = 0x150F;
+
+const uint16_t kBlendFactors[] = {GL_ZERO,      GL_ONE,       GL_DST_COLOR,           GL_SRC_COLOR,
+                                  GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA,
+                                  GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA};
+const uint16_t kBlendOperations[] = {
+    GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX, kGLLogicClear, kGLLogicSet, kGLLogicCopy,
+    kGLLogicCopyInverted, kGLLogicNoop, kGLLogicInvert, kGLLogicAnd, kGLLogicNand, kGLLogicOr, kGLLogicNor, kGLLogicXor,
+    kGLLogicEquiv, kGLLogicAndReverse, kGLLogicAndInverted, kGLLogicOrReverse, kGLLogicOrInverted, GL_MULTIPLY, GL_SCREEN,
+    GL_OVERLAY, GL_DARKEN, GL_LIGHTEN, GL_COLORDODGE, GL_COLORBURN, GL_HARDLIGHT, GL_SOFTLIGHT, GL_DIFFERENCE, GL_EXCLUSION,
+    GL_HSL_HUE, GL_HSL_SATURATION, GL_HSL_COLOR, GL_HSL_LUMINOSITY};
+static_assert(sizeof(kBlendOperations) / sizeof(kBlendOperations[0]) == 36, "one GL equation per engine blend operation");
+
+uint16_t BlendFactor(uint8_t value)
+{
+    return kBlendFactors[value < 11 ? value : 0];
+}
+
+uint16_t BlendOperation(uint8_t value)
+{
+    return kBlendOperations[value < 36 ? value : 0];
+}
+} // namespace
+
+GLESBlendState TranslateBlendState(const BlendStateDesc& desc)
+{
+    GLESBlendState state;
+    state.desc = desc;
+    for (int32_t i = 0; i < kBlendStateTargetCount; ++i)
+    {
+        const BlendTargetDesc& target = desc.renderTarget[i];
+        GLESBlendState::Target& gl = state.targets[i];
+        gl.srcColor = BlendFactor(target.srcBlend);
+        gl.dstColor = BlendFactor(target.dstBlend);
+        gl.srcAlpha = BlendFactor(target.srcBlendAlpha);
+        gl.dstAlpha = BlendFactor(target.dstBlendAlpha);
+        gl.colorOp = BlendOperation(target.blendOp);
+        gl.alphaOp = BlendOperation(target.blendOpAlpha);
+    }
+    state.alphaToCoverage = desc.alphaToMask != 0;
+    return state;
+}
+
 DeviceStateGLES::DeviceStateGLES(ApiGLES& api) : m_Api(api) {}
 
 DeviceStateGLES::~DeviceStateGLES()

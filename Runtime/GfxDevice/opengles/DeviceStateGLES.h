@@ -17,6 +17,22 @@ inline uint32_t MakeGLESSamplerCode(int32_t filter, int32_t wrapU, int32_t wrapV
     return static_cast<uint32_t>(filter | (wrapU << 2) | (wrapV << 4) | (wrapW << 6));
 }
 
+// A blend state translated to GL once, when the device makes it.
+struct GLESBlendState
+{
+    BlendStateDesc desc;
+    struct Target
+    {
+        uint16_t srcColor = 0, dstColor = 0, srcAlpha = 0, dstAlpha = 0;
+        uint16_t colorOp = 0, alphaOp = 0;
+    };
+    Target targets[kBlendStateTargetCount];
+    bool alphaToCoverage = false;
+};
+
+// Through the blend-factor and blend-operation tables.
+GLESBlendState TranslateBlendState(const BlendStateDesc& desc);
+
 struct VertexStreamGLES
 {
     uint32_t buffer = kGLESNoName;

@@ -125,7 +125,12 @@ TEST_F(ApiGLESFakeTest, ARepeatedStateChangeIssuesNoCallAndEveryCallWithCachingO
     caps.maxShaderStorageBindings = 24;
     caps.maxAtomicCounterBindings = 8;
     Start(kGLESLevelES31);
-    static const GLESStencilState kStencil{1, 255, 255, 3, 0, 0, 0, 3, 0, 0, 0};
+    StencilStateDesc stencilDesc;
+    stencilDesc.stencilEnable = 1;
+    stencilDesc.readMask = stencilDesc.writeMask = 255;
+    stencilDesc.stencilFuncFront = stencilDesc.stencilFuncBack = kFuncEqual;
+    static GLESStencilState kStencil;
+    kStencil = TranslateStencilState(stencilDesc);
     const std::pair<const char*, std::function<void(ApiGLES&)>> changes[] = {
         {"draw framebuffer", [](ApiGLES& api) { api.BindFramebuffer(kGLESFramebufferDraw, {7, api.GetCurrentContext()}); }},
         {"read framebuffer", [](ApiGLES& api) { api.BindFramebuffer(kGLESFramebufferRead, {7, api.GetCurrentContext()}); }},
@@ -571,5 +576,26 @@ TEST_F(ApiGLESFakeTest, TheElementArrayRebindHookBindsTheLastArrayBufferAgain)
     m_Api.BindElementArrayBuffer(8);
     EXPECT_EQ(m_Fake.CallsTo("glBindBuffer").back(), FakeGLCall("glBindBuffer", {GL_ARRAY_BUFFER, 0}))
         << "the reset forgets the remembered array buffer";
+}
+TEST_F(ApiGLESFakeTest, AStencilStateIsSentThroughItsTranslatedGLValues)
+{
+    Start(kGLESLevelES30);
+    StencilStateDesc desc;
+    desc.stencilEnable = 1;
+    desc.readMask = 0x0F;
+    desc.writeMask = 0xF0;
+    desc.stencilFuncFront = kFuncLess;
+    desc.stencilPassOpFront = kStencilOpReplace;
+    desc.stencilFailOpFront = kStencilOpIncrWrap;
+    desc.stencilZFailOpFront = kStencilOpInvert;
+    desc.stencilFuncBack = kFuncDisabled;
+    const GLESStencilState state = TranslateStencilState(desc);
+    m_Api.SetStencilState(&state, 3);
+    EXPECT_EQ(m_Fake.Calls(), (Call{FakeGLCall("glEnable", {GL_STENCIL_TEST}),
+                                    FakeGLCall("glStencilFuncSeparate", {GL_FRONT, GL_LESS, 3, 0x0F}),
+                                    FakeGLCall("glStencilOpSeparate", {GL_FRONT, GL_INCR_WRAP, GL_INVERT, GL_REPLACE}),
+                                    FakeGLCall("glStencilFuncSeparate", {GL_BACK, GL_ALWAYS, 3, 0x0F}),
+                                    FakeGLCall("glStencilOpSeparate", {GL_BACK, GL_KEEP, GL_KEEP, GL_KEEP}),
+                                    FakeGLCall("glStencilMask", {0xF0})}));
 }
 } // namespace

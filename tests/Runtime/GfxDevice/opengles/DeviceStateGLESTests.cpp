@@ -1,7 +1,7 @@
 // The device state above the call layer, vertex declarations and the
 // texture id map, on the recording GL.
 #include <gtest/gtest.h>
-#include <GLES3/gl3.h>
+#include <GLES3/gl32.h>
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
@@ -150,5 +150,26 @@ TEST_F(DeviceStateGLESTest, TextureRecordsKeepTheirTargetAndIdsPastTheMapMakeNot
     TextureIdMapGLES::Remove(m_Api, 0xfffff);
     EXPECT_EQ(TextureIdMapGLES::Find(0xfffff), nullptr);
     EXPECT_EQ(m_Fake.LiveNames(), namesBefore - 1);
+}
+TEST(DeviceStateGLESTranslation, BlendStatesTranslateFactorsAndAllThirtySixOperations)
+{
+    BlendStateDesc desc;
+    desc.renderTarget[0] = BlendTargetDesc{kColorWriteAll, kBlendSrcAlpha, kBlendOneMinusSrcAlpha, kBlendOne, kBlendZero,
+                                           kBlendOpAdd, kBlendOpMax};
+    desc.renderTarget[1] = BlendTargetDesc{kColorWriteAll, kBlendSrcAlphaSaturate, kBlendDstColor, kBlendOne, kBlendOne,
+                                           kBlendOpLogicalClear, kBlendOpFirstAdvanced};
+    desc.renderTarget[2] = BlendTargetDesc{kColorWriteAll, 200, kBlendOne, kBlendOne, kBlendOne, kBlendOpLastAdvanced, 99};
+    desc.alphaToMask = 1;
+    const GLESBlendState state = TranslateBlendState(desc);
+    const GLESBlendState::Target& first = state.targets[0];
+    EXPECT_EQ(std::vector<int>({first.srcColor, first.dstColor, first.srcAlpha, first.dstAlpha, first.colorOp, first.alphaOp}),
+              std::vector<int>({GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO, GL_FUNC_ADD, GL_MAX}));
+    EXPECT_EQ(state.targets[1].srcColor, GL_SRC_ALPHA_SATURATE);
+    EXPECT_EQ(state.targets[1].colorOp, 0x1500) << "the first logic operation clears";
+    EXPECT_EQ(state.targets[1].alphaOp, GL_MULTIPLY);
+    EXPECT_EQ(state.targets[2].colorOp, GL_HSL_LUMINOSITY);
+    EXPECT_EQ(state.targets[2].srcColor, GL_ZERO) << "a factor past the table reads as zero";
+    EXPECT_EQ(state.targets[2].alphaOp, GL_FUNC_ADD) << "an operation past the table reads as add";
+    EXPECT_TRUE(state.alphaToCoverage);
 }
 } // namespace
