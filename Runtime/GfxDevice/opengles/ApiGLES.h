@@ -158,6 +158,10 @@ public:
 
     // Programs.
     uint32_t CreateShader(uint32_t stage, const char* source);
+    // Attaches each stage that is not 0.
+    uint32_t CreateProgram(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment);
+    uint32_t CreateComputeProgram(uint32_t shader);
+    void DetachShaders(uint32_t program, uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment);
     bool CheckShader(uint32_t& shader);
     void DeleteShader(uint32_t& shader);
     void LinkProgram(uint32_t program);
@@ -171,6 +175,19 @@ public:
     void DeleteFramebuffer(GLESObjectPair& framebuffer);
     void BindFramebuffer(GLESFramebufferRole role, GLESObjectPair framebuffer);
     GLESObjectPair GetFramebufferBinding(GLESFramebufferRole role) const { return m_Framebuffers[role]; }
+    // Red, green, blue, alpha, depth and stencil bits, then the samples and
+    // sample buffers, then coverage samples and buffers (0 where not asked).
+    struct FramebufferBits
+    {
+        int32_t values[10] = {};
+    };
+    FramebufferBits GetFramebufferBits() const;
+    // The attachment's object type and name, asked with the framebuffer bound for drawing.
+    void GetFramebufferAttachment(GLESObjectPair framebuffer, uint32_t attachment, int32_t& type, int32_t& name);
+    // A single buffer on desktop levels goes through glDrawBuffer.
+    void DrawBuffers(int32_t count, const uint32_t* buffers);
+    uint32_t CreateRenderbuffer(int32_t samples, uint32_t internalFormat, int32_t width, int32_t height);
+    void DeleteRenderbuffer(uint32_t& renderbuffer);
 
     // Textures and samplers.
     uint32_t CreateTexture();
@@ -239,8 +256,17 @@ public:
                       int32_t indexSize);
     // Bits are GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT and GL_STENCIL_BUFFER_BIT.
     void Clear(uint32_t bits, const float color[4], bool alphaOnly, float depth, int32_t stencil);
+    void DrawArraysIndirect(uint32_t buffer, GLESTopology topology, uintptr_t offset);
+    void DrawElementsIndirect(uint32_t buffer, GLESTopology topology, uintptr_t offset, int32_t indexSize);
+    void DispatchCompute(uint32_t x, uint32_t y, uint32_t z);
+    void DispatchComputeIndirect(uint32_t buffer, uintptr_t offset);
     // 0 glFlush, 1 glFinish.
     void Submit(int32_t mode);
+
+    // Debug names, when the context has them. Kinds: 0 buffer, 1 shader,
+    // 2 program, 3 vertex array, 4 query, 5 program pipeline, 6 transform
+    // feedback, 7 sampler, 8 texture, 9 renderbuffer, 10 framebuffer.
+    void SetObjectLabel(int32_t kind, uint32_t name, const char* label);
 
     // Per texture dimension the GL targets its textures may have, the first the default (0 ends a list).
     static constexpr int32_t kTextureDimensionCount = 8;

@@ -168,6 +168,8 @@ struct GraphicsCapsGLES
     bool hasStereo = false;
     bool hasDebugLabel = false;
     bool hasCoverageSample = false;
+    // Programs can be read back as binaries (the device decides).
+    bool hasProgramBinary = false;
     // GL fence syncs tell when the GPU has finished a frame.
     bool hasFenceSync = false;
     // The smallest buffer the pool makes, but for exact-fit usages.

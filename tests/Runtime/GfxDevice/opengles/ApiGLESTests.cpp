@@ -598,4 +598,58 @@ TEST_F(ApiGLESFakeTest, AStencilStateIsSentThroughItsTranslatedGLValues)
                                     FakeGLCall("glStencilOpSeparate", {GL_BACK, GL_KEEP, GL_KEEP, GL_KEEP}),
                                     FakeGLCall("glStencilMask", {0xF0})}));
 }
+TEST_F(ApiGLESFakeTest, ProgramsRenderbuffersAndIndirectWorkIssueTheirCalls)
+{
+    GetGraphicsCapsGLES().hasProgramBinary = true;
+    Start(kGLESLevelES31);
+    const uint32_t program = m_Api.CreateProgram(3, 0, 0, 0, 4);
+    m_Api.DetachShaders(program, 3, 0, 0, 0, 4);
+    uint32_t renderbuffer = m_Api.CreateRenderbuffer(4, GL_RGBA8, 16, 8);
+    m_Api.DeleteRenderbuffer(renderbuffer);
+    m_Api.DrawElementsIndirect(9, kGLESTopologyLines, 32, 4);
+    m_Api.DispatchComputeIndirect(9, 16);
+    const uint32_t one[] = {GL_COLOR_ATTACHMENT0};
+    m_Api.DrawBuffers(1, one);
+    EXPECT_EQ(m_Fake.Calls(),
+              (Call{"glCreateProgram()", FakeGLCall("glProgramParameteri", {program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, 1}),
+                    FakeGLCall("glAttachShader", {program, 3}), FakeGLCall("glAttachShader", {program, 4}),
+                    FakeGLCall("glDetachShader", {program, 3}), FakeGLCall("glDetachShader", {program, 4}),
+                    "glGenRenderbuffers(1, &)", FakeGLCall("glBindRenderbuffer", {GL_RENDERBUFFER, 2}),
+                    FakeGLCall("glRenderbufferStorageMultisample", {GL_RENDERBUFFER, 4, GL_RGBA8, 16, 8}),
+                    FakeGLCall("glBindRenderbuffer", {GL_RENDERBUFFER, 0}), FakeGLCall("glBindRenderbuffer", {GL_RENDERBUFFER, 0}),
+                    "glDeleteRenderbuffers(1, &)", FakeGLCall("glBindBuffer", {GL_DRAW_INDIRECT_BUFFER, 9}),
+                    FakeGLCall("glDrawElementsIndirect", {GL_LINES, GL_UNSIGNED_INT, 32}),
+                    FakeGLCall("glBindBuffer", {GL_DISPATCH_INDIRECT_BUFFER, 9}), FakeGLCall("glDispatchComputeIndirect", {16}),
+                    "glDrawBuffers(1, &)"}));
+    EXPECT_EQ(renderbuffer, kGLESNoName);
+}
+
+TEST_F(ApiGLESFakeTest, DebugLabelsUseTheKHRFormWhenListedElseTheEXTForm)
+{
+    struct Case
+    {
+        std::initializer_list<const char*> extensions;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"GL_EXT_debug_label", "GL_KHR_debug"}, "glObjectLabel(5890, 7, -1, &)"},
+        {{"GL_EXT_debug_label"}, "glLabelObjectEXT(5890, 7, 0, &)"},
+        {{}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        m_Fake.SetExtensions(c.extensions);
+        ResetGraphicsCapsGLESForTests();
+        SetDriverVersionForLevel(m_Fake, kGLESLevelES30);
+        int32_t level = kGLESLevelES30;
+        ApiGLES api;
+        {
+            ScopedConsoleCapture quiet;
+            api.Init(level);
+        }
+        m_Fake.ClearCalls();
+        api.SetObjectLabel(8, 7, "Albedo");
+        EXPECT_EQ(m_Fake.Calls(), c.expected ? Call{c.expected} : Call{});
+    }
+}
 } // namespace

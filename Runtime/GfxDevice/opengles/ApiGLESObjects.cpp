@@ -1,0 +1,142 @@
+// Programs, framebuffer queries, renderbuffers, indirect work and debug
+// names of the call layer.
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESExtensions.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+
+namespace
+{
+// Desktop and extension enums the ES headers do not name.
+constexpr uint32_t kGLCoverageSamplesNV = 0x8ED4;
+constexpr uint32_t kGLCoverageBuffersNV = 0x8ED3;
+constexpr uint32_t kGLRedBits = 0x0D52, kGLGreenBits = 0x0D53, kGLBlueBits = 0x0D54, kGLAlphaBits = 0x0D55,
+                   kGLDepthBits = 0x0D56, kGLStencilBits = 0x0D57;
+
+const uint32_t kObjectLabelNamespaces[] = {GL_BUFFER,  GL_SHADER,  GL_PROGRAM,      GL_VERTEX_ARRAY, GL_QUERY,      GL_PROGRAM_PIPELINE,
+                                           GL_TRANSFORM_FEEDBACK, GL_SAMPLER, GL_TEXTURE, GL_RENDERBUFFER, GL_FRAMEBUFFER};
+const uint32_t kTopologyModes[] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, 0, GL_LINES, GL_LINE_STRIP, GL_POINTS};
+} // namespace
+
+uint32_t ApiGLES::CreateProgram(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment)
+{
+    const uint32_t program = gl.glCreateProgram();
+    if (capsGLES->hasProgramBinary && gl.glProgramParameteri)
+        gl.glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+    for (uint32_t shader : {vertex, hull, domain, geometry, fragment})
+        if (shader != 0)
+            gl.glAttachShader(program, shader);
+    return program;
+}
+
+uint32_t ApiGLES::CreateComputeProgram(uint32_t shader)
+{
+    const uint32_t program = gl.glCreateProgram();
+    gl.glAttachShader(program, shader);
+    gl.glLinkProgram(program);
+    return program;
+}
+
+void ApiGLES::DetachShaders(uint32_t program, uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment)
+{
+    for (uint32_t shader : {vertex, hull, domain, geometry, fragment})
+        if (shader != 0)
+            gl.glDetachShader(program, shader);
+}
+
+ApiGLES::FramebufferBits ApiGLES::GetFramebufferBits() const
+{
+    FramebufferBits bits;
+    const uint32_t names[] = {kGLRedBits, kGLGreenBits, kGLBlueBits, kGLAlphaBits, kGLDepthBits, kGLStencilBits};
+    for (int32_t i = 0; i < 6; ++i)
+        bits.values[i] = Get(names[i]);
+    if (capsGLES->hasMultisample)
+    {
+        bits.values[6] = Get(GL_SAMPLES);
+        bits.values[7] = Get(GL_SAMPLE_BUFFERS);
+    }
+    if (capsGLES->hasCoverageSample)
+    {
+        bits.values[8] = Get(kGLCoverageSamplesNV);
+        bits.values[9] = Get(kGLCoverageBuffersNV);
+    }
+    return bits;
+}
+
+void ApiGLES::GetFramebufferAttachment(GLESObjectPair framebuffer, uint32_t attachment, int32_t& type, int32_t& name)
+{
+    const GLESObjectPair previous = m_Framebuffers[kGLESFramebufferDraw];
+    BindFramebuffer(kGLESFramebufferDraw, framebuffer);
+    const uint32_t target = capsGLES->level == kGLESLevelES20 ? GL_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER;
+    GLint value = 0;
+    gl.glGetFramebufferAttachmentParameteriv(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &value);
+    type = value;
+    value = 0;
+    gl.glGetFramebufferAttachmentParameteriv(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &value);
+    name = value;
+    BindFramebuffer(kGLESFramebufferDraw, previous);
+}
+
+void ApiGLES::DrawBuffers(int32_t count, const uint32_t* buffers)
+{
+    if (count == 1 && IsGLESLevelDesktop(capsGLES->level) && gl.glDrawBuffer)
+        gl.glDrawBuffer(buffers[0]);
+    else
+        gl.glDrawBuffers(count, buffers);
+}
+
+uint32_t ApiGLES::CreateRenderbuffer(int32_t samples, uint32_t internalFormat, int32_t width, int32_t height)
+{
+    uint32_t renderbuffer = 0;
+    gl.glGenRenderbuffers(1, &renderbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    if (samples > 1 && gl.glRenderbufferStorageMultisample)
+        gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat, width, height);
+    else
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return renderbuffer;
+}
+
+void ApiGLES::DeleteRenderbuffer(uint32_t& renderbuffer)
+{
+    if (renderbuffer == 0 || renderbuffer == kGLESNoName)
+        return;
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.glDeleteRenderbuffers(1, &renderbuffer);
+    renderbuffer = kGLESNoName;
+}
+
+void ApiGLES::DrawArraysIndirect(uint32_t buffer, GLESTopology topology, uintptr_t offset)
+{
+    BindBuffer(buffer, kGLESBufferDrawIndirect);
+    gl.glDrawArraysIndirect(m_ProgramHasTessellation ? GL_PATCHES : kTopologyModes[topology], reinterpret_cast<const void*>(offset));
+}
+
+void ApiGLES::DrawElementsIndirect(uint32_t buffer, GLESTopology topology, uintptr_t offset, int32_t indexSize)
+{
+    BindBuffer(buffer, kGLESBufferDrawIndirect);
+    gl.glDrawElementsIndirect(m_ProgramHasTessellation ? GL_PATCHES : kTopologyModes[topology],
+                              indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset));
+}
+
+void ApiGLES::DispatchCompute(uint32_t x, uint32_t y, uint32_t z)
+{
+    gl.glDispatchCompute(x, y, z);
+}
+
+void ApiGLES::DispatchComputeIndirect(uint32_t buffer, uintptr_t offset)
+{
+    BindBuffer(buffer, kGLESBufferDispatchIndirect);
+    gl.glDispatchComputeIndirect(static_cast<GLintptr>(offset));
+}
+
+void ApiGLES::SetObjectLabel(int32_t kind, uint32_t name, const char* label)
+{
+    if (!capsGLES->hasDebugLabel || kind < 0 || kind > 10 || !label)
+        return;
+    const uint32_t space = kObjectLabelNamespaces[kind];
+    if (HasExtension(kGL_KHR_debug) && gl.glObjectLabel)
+        gl.glObjectLabel(space, name, -1, label);
+    else if (gl.glLabelObjectEXT)
+        gl.glLabelObjectEXT(space, name, 0, label);
+}
