@@ -184,6 +184,18 @@ public:
     FramebufferBits GetFramebufferBits() const;
     // The attachment's object type and name, asked with the framebuffer bound for drawing.
     void GetFramebufferAttachment(GLESObjectPair framebuffer, uint32_t attachment, int32_t& type, int32_t& name);
+    struct BlitRect
+    {
+        int32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    // Mask: 0 colour, 1 depth, 2 stencil, 3 colour and depth. Read buffer:
+    // 0 none, 1 unchanged, 2 back, 3 to 10 colour attachments 0 to 7. A
+    // scaled multisampled source without scaled resolves goes through the
+    // intermediate framebuffer. Every binding it changes is restored.
+    void BlitFramebuffer(GLESObjectPair source, BlitRect sourceRect, int32_t readBuffer, GLESObjectPair destination,
+                         GLESObjectPair intermediate, BlitRect destinationRect, int32_t mask);
+    // Nothing when the context cannot blit framebuffers.
+    void Blit(GLESObjectPair source, BlitRect sourceRect, GLESObjectPair destination, BlitRect destinationRect, int32_t mask);
     // A single buffer on desktop levels goes through glDrawBuffer.
     void DrawBuffers(int32_t count, const uint32_t* buffers);
     uint32_t CreateRenderbuffer(int32_t samples, uint32_t internalFormat, int32_t width, int32_t height);

@@ -140,3 +140,62 @@ void ApiGLES::SetObjectLabel(int32_t kind, uint32_t name, const char* label)
     else if (gl.glLabelObjectEXT)
         gl.glLabelObjectEXT(space, name, 0, label);
 }
+
+void ApiGLES::BlitFramebuffer(GLESObjectPair source, BlitRect sourceRect, int32_t readBuffer, GLESObjectPair destination,
+                              GLESObjectPair intermediate, BlitRect destinationRect, int32_t mask)
+{
+    static const uint32_t kMasks[] = {GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, GL_STENCIL_BUFFER_BIT,
+                                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT};
+    static const uint32_t kReadBuffers[] = {GL_NONE, GL_NONE, GL_BACK, GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1,
+                                            GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3, GL_COLOR_ATTACHMENT4,
+                                            GL_COLOR_ATTACHMENT5, GL_COLOR_ATTACHMENT6, GL_COLOR_ATTACHMENT7};
+    constexpr uint32_t kGLScaledResolveNicest = 0x90BB;
+    const int32_t maskIndex = mask >= 0 && mask < 4 ? mask : 0;
+    const GLESObjectPair previousDraw = m_Framebuffers[kGLESFramebufferDraw];
+    const GLESObjectPair previousRead = m_Framebuffers[kGLESFramebufferRead];
+    BindFramebuffer(kGLESFramebufferDraw, source);
+    const bool multisampled = Get(GL_SAMPLES) > 0;
+    const bool sameSize = sourceRect.width == destinationRect.width && sourceRect.height == destinationRect.height;
+    const uint32_t filter = sameSize ? GL_NEAREST : !multisampled ? GL_LINEAR : kGLScaledResolveNicest;
+
+    const bool srgbOff = capsGLES->hasSRGBWriteControl && (kMasks[maskIndex] & GL_COLOR_BUFFER_BIT) &&
+                         IsEnabled(kGLESCapFramebufferSRGB);
+    if (srgbOff)
+        Disable(kGLESCapFramebufferSRGB);
+    const int32_t previousReadBuffer = Get(GL_READ_BUFFER);
+    BindFramebuffer(kGLESFramebufferRead, source);
+    const bool setReadBuffer = readBuffer != 1 && gl.glReadBuffer;
+    if (setReadBuffer)
+        gl.glReadBuffer(source.name == 0 ? GL_BACK : kReadBuffers[readBuffer >= 0 && readBuffer <= 10 ? readBuffer : 0]);
+
+    auto blit = [&](const BlitRect& from, const BlitRect& to, uint32_t withFilter) {
+        gl.glBlitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, to.x, to.y, to.x + to.width,
+                             to.y + to.height, kMasks[maskIndex], withFilter);
+    };
+    if (sameSize || capsGLES->hasScaledResolveBlit || !multisampled)
+    {
+        BindFramebuffer(kGLESFramebufferDraw, destination);
+        blit(sourceRect, destinationRect, filter);
+    }
+    else
+    {
+        BindFramebuffer(kGLESFramebufferDraw, intermediate);
+        blit(sourceRect, sourceRect, GL_NEAREST);
+        BindFramebuffer(kGLESFramebufferRead, intermediate);
+        BindFramebuffer(kGLESFramebufferDraw, destination);
+        blit(sourceRect, destinationRect, GL_LINEAR);
+    }
+
+    BindFramebuffer(kGLESFramebufferRead, previousRead);
+    if (setReadBuffer)
+        gl.glReadBuffer(static_cast<GLenum>(previousReadBuffer));
+    BindFramebuffer(kGLESFramebufferDraw, previousDraw);
+    if (srgbOff)
+        Enable(kGLESCapFramebufferSRGB);
+}
+
+void ApiGLES::Blit(GLESObjectPair source, BlitRect sourceRect, GLESObjectPair destination, BlitRect destinationRect, int32_t mask)
+{
+    if (capsGLES->hasBlitFramebuffer)
+        BlitFramebuffer(source, sourceRect, 1, destination, GLESObjectPair(), destinationRect, mask);
+}

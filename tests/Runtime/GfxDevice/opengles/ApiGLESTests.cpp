@@ -652,4 +652,33 @@ TEST_F(ApiGLESFakeTest, DebugLabelsUseTheKHRFormWhenListedElseTheEXTForm)
         EXPECT_EQ(m_Fake.Calls(), c.expected ? Call{c.expected} : Call{});
     }
 }
+TEST_F(ApiGLESFakeTest, AScaledBlitOfAMultisampledSourceResolvesThroughTheIntermediateAndRestoresTheBindings)
+{
+    Start(kGLESLevelES30);
+    const GLESContextHandle context = m_Api.GetCurrentContext();
+    m_Api.BindFramebuffer(kGLESFramebufferDraw, {4, context});
+    struct Case
+    {
+        int32_t samples;
+        int32_t destinationWidth;
+        Call blits;
+    };
+    const Case cases[] = {
+        {4, 64, {FakeGLCall("glBlitFramebuffer", {0, 0, 64, 32, 0, 0, 64, 32, GL_COLOR_BUFFER_BIT, GL_NEAREST})}},
+        {0, 128, {FakeGLCall("glBlitFramebuffer", {0, 0, 64, 32, 0, 0, 128, 32, GL_COLOR_BUFFER_BIT, GL_LINEAR})}},
+        {4, 128,
+         {FakeGLCall("glBlitFramebuffer", {0, 0, 64, 32, 0, 0, 64, 32, GL_COLOR_BUFFER_BIT, GL_NEAREST}),
+          FakeGLCall("glBlitFramebuffer", {0, 0, 64, 32, 0, 0, 128, 32, GL_COLOR_BUFFER_BIT, GL_LINEAR})}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Fake.SetInteger(GL_SAMPLES, c.samples);
+        m_Fake.ClearCalls();
+        m_Api.BlitFramebuffer({7, context}, {0, 0, 64, 32}, 1, {8, context}, {9, context}, {0, 0, c.destinationWidth, 32}, 0);
+        EXPECT_EQ(m_Fake.CallsTo("glBlitFramebuffer"), c.blits) << c.samples << " samples to width " << c.destinationWidth;
+        EXPECT_EQ(m_Api.GetFramebufferBinding(kGLESFramebufferDraw).name, 4u);
+        EXPECT_EQ(m_Api.GetFramebufferBinding(kGLESFramebufferRead).name, 0u);
+        EXPECT_EQ(m_Fake.CallsTo("glBindFramebuffer").back(), FakeGLCall("glBindFramebuffer", {GL_DRAW_FRAMEBUFFER, 4}));
+    }
+}
 } // namespace
