@@ -52,7 +52,19 @@ GLESBlendState TranslateBlendState(const BlendStateDesc& desc)
     return state;
 }
 
-DeviceStateGLES::DeviceStateGLES(ApiGLES& api) : m_Api(api) {}
+DeviceStateGLES::DeviceStateGLES(ApiGLES& api) : m_Api(api)
+{
+    // The states a reset puts in effect: opaque writes of all channels, depth
+    // tested and written, back faces culled.
+    BlendStateDesc blend;
+    for (BlendTargetDesc& target : blend.renderTarget)
+        target = BlendTargetDesc{kColorWriteAll, kBlendOne, kBlendZero, kBlendOne, kBlendZero, kBlendOpAdd, kBlendOpAdd};
+    m_DefaultBlend = TranslateBlendState(blend);
+    m_DefaultDepth.depthWrite = 1;
+    m_DefaultDepth.depthFunc = kFuncLessEqual;
+    m_DefaultRaster.cullMode = kCullBack;
+    m_DefaultRaster.depthClip = 1;
+}
 
 DeviceStateGLES::~DeviceStateGLES()
 {
@@ -126,12 +138,18 @@ void DeviceStateGLES::Reset(uint32_t defaultFramebuffer, uint32_t defaultVertexA
     m_UnitsInUse = 0;
     m_BoundAttributes = 0;
     m_ProgramChanged = false;
+    m_BlendState = &m_DefaultBlend;
+    m_DepthState = &m_DefaultDepth;
+    m_RasterState = &m_DefaultRaster;
 }
 
 void DeviceStateGLES::Invalidate(uint32_t defaultFramebuffer, uint32_t defaultVertexArray)
 {
     for (VertexStreamGLES& stream : m_Streams)
         stream = VertexStreamGLES();
+    m_BlendState = nullptr;
+    m_DepthState = nullptr;
+    m_RasterState = nullptr;
     Reset(defaultFramebuffer, defaultVertexArray);
 }
 

@@ -59,6 +59,11 @@ public:
     // the 16 streams; attributes enabled before and unused now are disabled.
     void BindVertexAttributes(const VertexDeclarationGLES& declaration, const VertexStreamGLES* streams);
 
+    // The state objects in effect: the defaults after a reset, none after an invalidate.
+    const GLESBlendState* GetBlendState() const { return m_BlendState; }
+    const DepthStateDesc* GetDepthState() const { return m_DepthState; }
+    const RasterStateDesc* GetRasterState() const { return m_RasterState; }
+
     uint32_t GetUnitTexture(int32_t unit) const { return m_Units[unit].name; }
     int32_t GetUnitsInUse() const { return m_UnitsInUse; }
     bool IsProgramChanged() const { return m_ProgramChanged; }
@@ -81,4 +86,10 @@ private:
     VertexStreamGLES m_Streams[kGLESVertexStreams];
     uint32_t m_BoundAttributes = 0;
     bool m_ProgramChanged = false;
+    GLESBlendState m_DefaultBlend;
+    DepthStateDesc m_DefaultDepth;
+    RasterStateDesc m_DefaultRaster;
+    const GLESBlendState* m_BlendState = nullptr;
+    const DepthStateDesc* m_DepthState = nullptr;
+    const RasterStateDesc* m_RasterState = nullptr;
 };

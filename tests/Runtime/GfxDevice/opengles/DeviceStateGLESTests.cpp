@@ -172,4 +172,20 @@ TEST(DeviceStateGLESTranslation, BlendStatesTranslateFactorsAndAllThirtySixOpera
     EXPECT_EQ(state.targets[2].alphaOp, GL_FUNC_ADD) << "an operation past the table reads as add";
     EXPECT_TRUE(state.alphaToCoverage);
 }
+TEST_F(DeviceStateGLESTest, AResetPutsTheDefaultStatesInEffectAndForgetsTheProgramChange)
+{
+    m_State.SetProgram(4, false, 0, 0);
+    EXPECT_TRUE(m_State.IsProgramChanged());
+    m_State.Invalidate();
+    EXPECT_FALSE(m_State.IsProgramChanged());
+    ASSERT_NE(m_State.GetBlendState(), nullptr);
+    for (const BlendTargetDesc& target : m_State.GetBlendState()->desc.renderTarget)
+        EXPECT_EQ(target.writeMask, kColorWriteAll);
+    EXPECT_EQ(m_State.GetBlendState()->targets[7].dstColor, GL_ZERO);
+    ASSERT_NE(m_State.GetDepthState(), nullptr);
+    EXPECT_EQ(m_State.GetDepthState()->depthWrite, 1);
+    EXPECT_NE(m_State.GetRasterState(), nullptr);
+    EXPECT_EQ(m_State.Stream(15).buffer, kGLESNoName) << "the streams are unknown after an invalidate";
+    EXPECT_EQ(m_Api.GetCurrentProgram(), 0u);
+}
 } // namespace
