@@ -210,10 +210,13 @@ TEST(DataBuffersGLESRealContext, ABufferReturnsOnceTheDriversFenceSignalled)
     buffer->RecordUse();
     pool.Release(buffer);
     EXPECT_EQ(pool.GetInFlightCount(), 1u);
-    for (int32_t frame = 0; frame < 8 && pool.GetInFlightCount() != 0; ++frame)
+    // The driver works behind the flush; its fences signal when it is done.
+    for (int32_t frame = 0; frame < 2000 && pool.GetInFlightCount() != 0; ++frame)
     {
-        api.Submit(1);
+        api.Submit(0);
         pool.AdvanceFrame();
+        if (pool.GetInFlightCount() != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(pool.GetInFlightCount(), 0u);
     EXPECT_EQ(pool.Acquire(4096, 0, false), buffer);
