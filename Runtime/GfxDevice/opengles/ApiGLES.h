@@ -215,6 +215,14 @@ public:
     void BindTextureOnActiveUnit(uint32_t texture, uint32_t target);
     uint32_t GetBoundTexture(int32_t unit) const { return m_TextureNames[unit]; }
     uint32_t GetBoundTextureTarget(int32_t unit) const { return m_TextureTargets[unit]; }
+    // Swizzle channels: 0 red, 1 green, 2 blue, 3 alpha, 4 zero, 5 one.
+    void TextureSwizzle(uint32_t target, int32_t r, int32_t g, int32_t b, int32_t a);
+    // Binds the texture on the active unit for the call, then the unit's texture again.
+    void GenerateMipmap(uint32_t texture, uint32_t target);
+    // Copies every slice and mip (sizes halved per mip, at least 1; depth
+    // too for 3D textures); nothing when the context cannot copy images.
+    void CopyTextureImage(uint32_t source, uint32_t sourceTarget, uint32_t destination, uint32_t destinationTarget, int32_t width,
+                          int32_t height, int32_t depth, int32_t slices, int32_t mipCount);
     // Sparse storage of a 2D texture: false, with the message, when the size
     // is not a whole number of the format's pages.
     bool SparseTextureStorage(uint32_t texture, uint32_t internalFormat, int32_t width, int32_t height, int32_t mipCount);

@@ -199,3 +199,45 @@ void ApiGLES::Blit(GLESObjectPair source, BlitRect sourceRect, GLESObjectPair de
     if (capsGLES->hasBlitFramebuffer)
         BlitFramebuffer(source, sourceRect, 1, destination, GLESObjectPair(), destinationRect, mask);
 }
+
+void ApiGLES::TextureSwizzle(uint32_t target, int32_t r, int32_t g, int32_t b, int32_t a)
+{
+    static const GLint kChannels[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA, GL_ZERO, GL_ONE};
+    auto channel = [](int32_t value) { return kChannels[value >= 0 && value < 6 ? value : 0]; };
+    gl.glTexParameteri(target, GL_TEXTURE_SWIZZLE_R, channel(r));
+    gl.glTexParameteri(target, GL_TEXTURE_SWIZZLE_G, channel(g));
+    gl.glTexParameteri(target, GL_TEXTURE_SWIZZLE_B, channel(b));
+    gl.glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, channel(a));
+}
+
+void ApiGLES::GenerateMipmap(uint32_t texture, uint32_t target)
+{
+    const int32_t unit = m_ActiveUnit < 0 ? 0 : m_ActiveUnit;
+    const uint32_t previousName = m_TextureNames[unit];
+    const uint32_t previousTarget = m_TextureTargets[unit];
+    BindTextureOnActiveUnit(texture, target);
+    gl.glGenerateMipmap(target);
+    if (previousName != texture || previousTarget != target)
+        BindTextureOnActiveUnit(previousName, previousTarget);
+}
+
+void ApiGLES::CopyTextureImage(uint32_t source, uint32_t sourceTarget, uint32_t destination, uint32_t destinationTarget,
+                               int32_t width, int32_t height, int32_t depth, int32_t slices, int32_t mipCount)
+{
+    if (!capsGLES->copyTextureSupport || !gl.glCopyImageSubData)
+        return;
+    const bool volume = sourceTarget == GL_TEXTURE_3D;
+    for (int32_t slice = 0; slice < slices; ++slice)
+    {
+        int32_t w = width, h = height, d = volume ? depth : 1;
+        for (int32_t mip = 0; mip < mipCount; ++mip)
+        {
+            gl.glCopyImageSubData(source, sourceTarget, mip, 0, 0, volume ? 0 : slice, destination, destinationTarget, mip, 0, 0,
+                                  volume ? 0 : slice, w, h, d);
+            w = w > 1 ? w / 2 : 1;
+            h = h > 1 ? h / 2 : 1;
+            if (volume)
+                d = d > 1 ? d / 2 : 1;
+        }
+    }
+}

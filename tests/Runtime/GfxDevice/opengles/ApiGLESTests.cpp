@@ -681,4 +681,34 @@ TEST_F(ApiGLESFakeTest, AScaledBlitOfAMultisampledSourceResolvesThroughTheInterm
         EXPECT_EQ(m_Fake.CallsTo("glBindFramebuffer").back(), FakeGLCall("glBindFramebuffer", {GL_DRAW_FRAMEBUFFER, 4}));
     }
 }
+TEST_F(ApiGLESFakeTest, TextureCopiesHalveEachMipAndMipmapsRestoreTheUnitsTexture)
+{
+    GetGraphicsCapsGLES().copyTextureSupport = 31;
+    Start(kGLESLevelES32);
+    m_Api.CopyTextureImage(3, GL_TEXTURE_2D_ARRAY, 4, GL_TEXTURE_2D_ARRAY, 5, 2, 1, 2, 3);
+    EXPECT_EQ(m_Fake.CallsTo("glCopyImageSubData"),
+              (Call{"glCopyImageSubData(3, 35866, 0, 0, 0, 0, 4, 35866, 0, 0, 0, 0, 5, 2, 1)",
+                    "glCopyImageSubData(3, 35866, 1, 0, 0, 0, 4, 35866, 1, 0, 0, 0, 2, 1, 1)",
+                    "glCopyImageSubData(3, 35866, 2, 0, 0, 0, 4, 35866, 2, 0, 0, 0, 1, 1, 1)",
+                    "glCopyImageSubData(3, 35866, 0, 0, 0, 1, 4, 35866, 0, 0, 0, 1, 5, 2, 1)",
+                    "glCopyImageSubData(3, 35866, 1, 0, 0, 1, 4, 35866, 1, 0, 0, 1, 2, 1, 1)",
+                    "glCopyImageSubData(3, 35866, 2, 0, 0, 1, 4, 35866, 2, 0, 0, 1, 1, 1, 1)"}));
+    m_Fake.ClearCalls();
+    m_Api.CopyTextureImage(3, GL_TEXTURE_3D, 4, GL_TEXTURE_3D, 4, 4, 4, 1, 2);
+    EXPECT_EQ(m_Fake.CallsTo("glCopyImageSubData").back(), "glCopyImageSubData(3, 32879, 1, 0, 0, 0, 4, 32879, 1, 0, 0, 0, 2, 2, 2)");
+
+    m_Api.BindTexture(0, 6, GL_TEXTURE_2D);
+    m_Fake.ClearCalls();
+    m_Api.GenerateMipmap(9, GL_TEXTURE_CUBE_MAP);
+    EXPECT_EQ(m_Fake.Calls(), (Call{FakeGLCall("glBindTexture", {GL_TEXTURE_CUBE_MAP, 9}), FakeGLCall("glGenerateMipmap", {GL_TEXTURE_CUBE_MAP}),
+                                    FakeGLCall("glBindTexture", {GL_TEXTURE_2D, 6})}));
+    m_Fake.ClearCalls();
+    m_Api.TextureSwizzle(GL_TEXTURE_2D, 0, 0, 0, 5);
+    EXPECT_EQ(m_Fake.CallsTo("glTexParameteri").back(), FakeGLCall("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE}));
+
+    GetGraphicsCapsGLES().copyTextureSupport = 0;
+    m_Fake.ClearCalls();
+    m_Api.CopyTextureImage(3, GL_TEXTURE_2D, 4, GL_TEXTURE_2D, 4, 4, 1, 1, 1);
+    EXPECT_EQ(m_Fake.CountCalls("glCopyImageSubData"), 0u);
+}
 } // namespace
