@@ -13,6 +13,8 @@ constexpr int32_t kGpuProgramChannelCount = 14;
 // Program types of the shader data.
 constexpr int32_t kGpuProgramTypeFirstGLES = 2;
 constexpr int32_t kGpuProgramTypeLastGLES = 8;
+// The one stored type of GLSL ES 3.00 programs.
+constexpr int32_t kGpuProgramTypeGLES3 = 4;
 constexpr int32_t kGpuProgramTypeMetalVS = 23;
 constexpr int32_t kGpuProgramTypeMetalFS = 24;
 

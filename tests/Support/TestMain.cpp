@@ -7,6 +7,7 @@
 #include "Platform/Shell/ShellLog.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "tests/Support/RealGLContext.h"
 
 namespace
 {
@@ -48,5 +49,6 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
+    ::testing::AddGlobalTestEnvironment(CreateRealGLContextEnvironment());
     return RUN_ALL_TESTS();
 }

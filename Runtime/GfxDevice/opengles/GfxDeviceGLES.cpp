@@ -4,6 +4,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -69,7 +70,7 @@ GLuint LinkBlitProgram()
 }
 } // namespace
 
-GfxDeviceGLES::GfxDeviceGLES() : m_Framebuffers(kMemGfxDevice), m_Extensions(kMemGfxDevice) {}
+GfxDeviceGLES::GfxDeviceGLES() : m_Framebuffers(kMemGfxDevice) {}
 
 GfxDeviceGLES::~GfxDeviceGLES() = default;
 
@@ -207,20 +208,17 @@ void GfxDeviceGLES::TextureDeleted(uint32_t textureName)
     }
 }
 
+void GfxDeviceGLES::SetExtensionString(const char* extensions)
+{
+    BuildGLESExtensionSetsFromString(extensions ? extensions : "");
+}
+
 bool GfxDeviceGLES::HasExtension(const char* name) const
 {
-    if (HasCommandLineArgument("no-extensions") || !name || !*name)
+    if (HasCommandLineArgument("no-extensions") || !name)
         return false;
-    const size_t length = std::strlen(name);
-    const char* extensions = m_Extensions.c_str();
-    for (const char* at = std::strstr(extensions, name); at; at = std::strstr(at + 1, name))
-    {
-        const bool startsWord = at == extensions || at[-1] == ' ';
-        const char after = at[length];
-        if (startsWord && (after == ' ' || after == '\0'))
-            return true;
-    }
-    return false;
+    const int32_t extension = FindGLESExtension(name);
+    return extension >= 0 && ::HasExtension(static_cast<GLESExtension>(extension));
 }
 
 void GfxDeviceGLES::ConfigureBackbufferBlitter(bool preserveAlpha, bool srgbWrite)

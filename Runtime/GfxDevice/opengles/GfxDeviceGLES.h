@@ -90,10 +90,11 @@ public:
     uint32_t GetBoundTexture(int32_t unit) const;
     void TextureDeleted(uint32_t textureName);
 
-    // The driver's extension string (empty until a context exists).
-    void SetExtensionString(const char* extensions) { m_Extensions = extensions; }
+    // The driver's extension string (empty until a context exists) builds the
+    // process's extension sets.
+    void SetExtensionString(const char* extensions);
     // False with the command-line option "no-extensions"; else whether the
-    // extension string holds the name followed by a space or its end.
+    // extension sets hold the name (names the sets do not know are absent).
     bool HasExtension(const char* name) const;
 
     // Waits for all submitted GL work.
@@ -118,7 +119,6 @@ private:
     uint32_t m_BoundFramebuffer[2] = {};
     uint32_t m_BoundTextures[kGLESTextureUnitCount] = {};
     void* m_CurrentContext = nullptr;
-    core::string m_Extensions;
     uint32_t m_FinishCount = 0;
     GLESBackbufferBlitter m_Blitter;
     int32_t m_ContextAPI = 3;

@@ -211,11 +211,13 @@ TEST_F(RenderSurfaceBridgeTest, DeviceHelpersKeepTheStateCache)
     EXPECT_EQ(device.GetBoundTexture(3), 0u);
     EXPECT_EQ(device.GetBoundTexture(1), 4u);
 
-    device.SetExtensionString("GL_EXT_a GL_EXT_ab GL_OES_c");
-    EXPECT_TRUE(EngineGLESHasExtension("GL_EXT_ab"));
-    EXPECT_TRUE(EngineGLESHasExtension("GL_OES_c"));
+    device.SetExtensionString("GL_EXT_texture_rg GL_OES_texture_float_linear GL_OES_texture_3D GL_EXT_not_known");
+    EXPECT_TRUE(EngineGLESHasExtension("GL_OES_texture_float_linear"));
+    EXPECT_TRUE(EngineGLESHasExtension("GL_OES_texture_3D"));
+    EXPECT_FALSE(EngineGLESHasExtension("GL_OES_texture_float")) << "a listed name's prefix is not listed";
     EXPECT_FALSE(EngineGLESHasExtension("GL_EXT"));
-    EXPECT_FALSE(EngineGLESHasExtension("EXT_a"));
+    EXPECT_FALSE(EngineGLESHasExtension("EXT_texture_rg"));
+    EXPECT_FALSE(EngineGLESHasExtension("GL_EXT_not_known")) << "only the extensions the device knows are kept";
 
     RenderSurfaceBase color, depth;
     EngineRegisterFramebufferGLES(&color, &depth, 3);

@@ -1,0 +1,34 @@
+#pragma once
+// The OpenGL ES device's record per engine texture id: the GL texture name
+// and what the texture was made as, kept in a paged id map of its own.
+#include <cstdint>
+#include "Runtime/GfxDevice/RenderSurface.h"
+
+class ApiGLES;
+class GfxResourceIDMap;
+
+struct GLESTexture
+{
+    uint32_t name = 0;
+    uint32_t target = 0x0DE1; // GL_TEXTURE_2D
+    uint32_t format = 8;
+    int32_t width = 1;
+    int32_t height = 1;
+    int32_t depth = 1;
+    int32_t mipCount = 1;
+    bool sparse = false;
+};
+
+class TextureIdMapGLES
+{
+public:
+    // The id's record, made on first use with a new GL texture name of the
+    // target; a record keeps the target it was made for. Null, after both
+    // range messages, for an id past the map (nothing is made for it).
+    static GLESTexture* GetOrCreate(ApiGLES& api, uint32_t target, TextureID id);
+    // Null when the id has no record.
+    static GLESTexture* Find(TextureID id);
+    // Deletes the GL texture and frees the record.
+    static void Remove(ApiGLES& api, TextureID id);
+    static GfxResourceIDMap& GetMap();
+};
