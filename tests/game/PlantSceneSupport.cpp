@@ -1,9 +1,11 @@
 #include "tests/game/PlantSceneSupport.h"
 #include <string_view>
 #include "game/PlantKeys.h"
+#include "managed/AnimationModule/AnimationModuleTypes.h"
 #include "managed/AudioModule/AudioModuleTypes.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
+#include "Modules/Animation/Animator.h"
 #include "Modules/Audio/AudioSource.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -135,6 +137,8 @@ struct SceneBuilder
         }
         else if (name == "overloadLightObject")
             gameObject->AddComponentInternal(NewRegisteredObject<Light>());
+        else if (name == "incidentAnimatorObject")
+            gameObject->AddComponentInternal(NewRegisteredObject<Animator>());
         return gameObject;
     }
 
@@ -171,6 +175,7 @@ void PlantSceneTest::SetUp()
                                            {"QuarnEngine.CoreModule.dll", 2},
                                            {QuarnEngine::UI::kUIImage, 0},
                                            {QuarnEngine::kAudioModuleImage, 2},
+                                           {QuarnEngine::kAnimationModuleImage, 2},
                                            {Game::kGameImage, 0}});
     SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>());
     SetIsWorldPlaying(true);
