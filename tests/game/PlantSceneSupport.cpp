@@ -234,6 +234,33 @@ Game::StagedRepair& PlantSceneTest::AddStagedRepair()
     return *repair;
 }
 
+void* PlantSceneTest::AddGameScript(const char* className, GameObject** nativeObject)
+{
+    GameObject* gameObject = NewSceneObject(className, false);
+    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+    gameObject->AddComponentInternal(behaviour);
+    behaviour->SetScript(GameScript(*m_Manager, Game::kGameImage, "Game", className));
+    *nativeObject = gameObject;
+    return behaviour->GetInstance();
+}
+
+QuarnEngine::GameObject* PlantSceneTest::NewReference(const char* name, bool shown, const char* uiScript)
+{
+    GameObject* gameObject = NewSceneObject(name, shown);
+    if (uiScript)
+    {
+        KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+        gameObject->AddComponentInternal(behaviour);
+        behaviour->SetScript(GameScript(*m_Manager, QuarnEngine::UI::kUIImage, "QuarnEngine.UI", uiScript));
+    }
+    return reinterpret_cast<QuarnEngine::GameObject*>(Wrapper(gameObject));
+}
+
+QuarnEngine::GameObject* PlantSceneTest::ControllerReference() const
+{
+    return reinterpret_cast<QuarnEngine::GameObject*>(Wrapper(m_ControllerObject));
+}
+
 void PlantSceneTest::RunFrames(int32_t frames, double seconds)
 {
     for (int32_t frame = 0; frame < frames; ++frame)
