@@ -3,7 +3,6 @@
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
 #include "managed/CoreModule/CoreTransform.h"
-#include "managed/SharedInternals/InternalCallSite.h"
 #include "Platform/Kavex/KavexApi.h"
 
 namespace Game
