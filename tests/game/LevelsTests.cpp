@@ -301,6 +301,44 @@ TEST_F(PlantLevelScene, LevelTwoSucceedsOnlyAfterItsStage)
     EXPECT_EQ(Stored(Game::kCurrentLevelKey), 3);
 }
 
+// Level 3's stage needs the output above 350 with the heat below 800, and
+// its shutdown counts only after it; level 4 needs money above 700.
+TEST_F(PlantLevelScene, LevelsThreeAndFourSucceedOnTheirOwnGoals)
+{
+    BuildScene(3);
+    RunFrames(1);
+    Game::Level03& three = StartLevel<Game::Level03>("Level03", [this](Game::Level03& level) {
+        GAME_GUIDED_LEVEL_FIELDS(PLANT_LEVEL_FILL)
+    });
+    Game::GameController& c = Controller();
+    struct Step
+    {
+        float heat, output;
+        bool stage, success;
+    } steps[] = {{50.0f, 50.0f, false, false}, {700.0f, 350.0f, false, false}, {700.0f, 351.0f, true, false},
+                 {50.0f, 100.0f, true, false}, {50.0f, 99.0f, true, true}};
+    for (const Step& step : steps)
+    {
+        c.heat = step.heat;
+        c.output = step.output;
+        three.TickSecond();
+        EXPECT_EQ(IsShown(three.stagePanel), step.stage) << step.heat << " " << step.output;
+        EXPECT_EQ(IsShown(three.successPanel), step.success) << step.heat << " " << step.output;
+    }
+    EXPECT_EQ(Stored(Game::kCurrentLevelKey), 4);
+
+    Game::Level04& four = StartLevel<Game::Level04>("Level04", [this](Game::Level04& level) {
+        GAME_GUIDED_LEVEL_FIELDS(PLANT_LEVEL_FILL)
+    });
+    c.money = 700.0f;
+    four.TickSecond();
+    EXPECT_FALSE(IsShown(four.successPanel));
+    c.money = 701.0f;
+    four.TickSecond();
+    EXPECT_TRUE(IsShown(four.successPanel));
+    EXPECT_EQ(Stored(Game::kCurrentLevelKey), 5);
+}
+
 TEST_F(PlantLevelScene, TheEmergencyLevelsDriveTheControllersFailureAndLock)
 {
     BuildScene(11);
