@@ -113,6 +113,15 @@ struct OverloadCheck
     bool hotEnding;     // ... with the hot ending
 };
 
+// What one second of the incidents' countdowns changes on the display.
+struct IncidentTick
+{
+    bool message;        // the first kind's message and pause, three seconds in
+    bool incidentEnded;  // the first kind ended: its message hides
+    bool secondEnded;    // the second kind ended: its second object hides
+    bool countdownEnded; // the second kind's countdown panel hides
+};
+
 // The blinking indicators' rules, in their order: heat, output, pressure, load.
 struct BlinkRules
 {
@@ -149,11 +158,11 @@ struct GameController : QuarnEngine::KavexBehaviour
     void RepairCooling();
     void StopForNoFuel();
     void BreakDown();
-    // Random incidents and their countdown: not built yet, they do nothing.
-    void StartIncident() {}
-    void StartSecondIncident() {}
-    void TickCountdown() {}
-    void StartCountdown() {}
+    // Random incidents and their countdown; each start draws its chance.
+    void StartIncident();
+    void StartSecondIncident();
+    void TickCountdown();
+    void StartCountdown();
 
     // The model's arithmetic, without scene calls.
     // Steps 1 to 14 of a model step on the fields; tells what the vent sign does.
@@ -168,6 +177,14 @@ struct GameController : QuarnEngine::KavexBehaviour
     Switch HeatIndicatorSwitch() const;
     // Latches and counts; tells what the call shows.
     OverloadCheck CountOverload();
+    // The incidents' rules on the fields, given the draws (0..1).
+    bool IncidentMayStart(float chance) const;
+    // An incident of the first kind lasting 22 × length + 6 seconds.
+    void BeginIncident(float length);
+    // Tells whether the second kind started.
+    bool BeginSecondIncident(float chance);
+    // One second of both incidents' countdowns; tells what the call shows.
+    IncidentTick CountIncidents();
 
     GameObject* LevelHolder(int32_t level) const;
 };

@@ -30,4 +30,7 @@ inline constexpr float kCoolingRepairCost = 250.0f;
 // Written by upgrade 7 (its text object) and upgrade 8 (both of its).
 inline constexpr const char kUpgrade7Text[] = "Turbine installed: income x2.5, output limit 700";
 inline constexpr const char kUpgrade8Text[] = "Reinforced core: heat limit 2500, pressure limit 150";
+
+// The trigger an incident of the first kind fires on its animator.
+inline constexpr const char kIncidentTrigger[] = "Incident";
 } // namespace Game

@@ -133,7 +133,7 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.Animator", SetBoolID)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Animator", SetFloatID)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Animator", SetIntegerID)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Animator", SetTriggerID)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Animator", SetTriggerString)
+QUARN_INTERNAL_CALL("QuarnEngine.Animator", SetTriggerString, AnimatorBindings::SetTriggerString)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Animator", get_parameters)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Application", get_isPlaying, ApplicationBindings::get_isPlaying)

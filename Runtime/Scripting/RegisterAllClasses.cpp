@@ -2,6 +2,7 @@
 // unregistered Type record per class not in the build yet.
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include <cstring>
+#include "Modules/Animation/Animator.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteAtlas.h"

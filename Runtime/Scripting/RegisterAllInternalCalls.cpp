@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <utility>
+#include "Modules/Animation/ScriptBindings/AnimatorBindings.h"
 #include "Modules/Audio/ScriptBindings/AudioSourceBindings.h"
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"

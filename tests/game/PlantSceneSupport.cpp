@@ -1,9 +1,11 @@
 #include "tests/game/PlantSceneSupport.h"
 #include <string_view>
 #include "game/PlantKeys.h"
+#include "managed/AnimationModule/AnimationModuleTypes.h"
 #include "managed/AudioModule/AudioModuleTypes.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
+#include "Modules/Animation/Animator.h"
 #include "Modules/Audio/AudioSource.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -135,6 +137,8 @@ struct SceneBuilder
         }
         else if (name == "overloadLightObject")
             gameObject->AddComponentInternal(NewRegisteredObject<Light>());
+        else if (name == "incidentAnimatorObject")
+            gameObject->AddComponentInternal(NewRegisteredObject<Animator>());
         return gameObject;
     }
 
@@ -171,6 +175,7 @@ void PlantSceneTest::SetUp()
                                            {"QuarnEngine.CoreModule.dll", 2},
                                            {QuarnEngine::UI::kUIImage, 0},
                                            {QuarnEngine::kAudioModuleImage, 2},
+                                           {QuarnEngine::kAnimationModuleImage, 2},
                                            {Game::kGameImage, 0}});
     SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>());
     SetIsWorldPlaying(true);
@@ -227,6 +232,33 @@ Game::StagedRepair& PlantSceneTest::AddStagedRepair()
     KavexGCWriteBarrier(&repair->controllerObject, Wrapper(m_ControllerObject));
     gameObject->Activate();
     return *repair;
+}
+
+void* PlantSceneTest::AddGameScript(const char* className, GameObject** nativeObject)
+{
+    GameObject* gameObject = NewSceneObject(className, false);
+    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+    gameObject->AddComponentInternal(behaviour);
+    behaviour->SetScript(GameScript(*m_Manager, Game::kGameImage, "Game", className));
+    *nativeObject = gameObject;
+    return behaviour->GetInstance();
+}
+
+QuarnEngine::GameObject* PlantSceneTest::NewReference(const char* name, bool shown, const char* uiScript)
+{
+    GameObject* gameObject = NewSceneObject(name, shown);
+    if (uiScript)
+    {
+        KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+        gameObject->AddComponentInternal(behaviour);
+        behaviour->SetScript(GameScript(*m_Manager, QuarnEngine::UI::kUIImage, "QuarnEngine.UI", uiScript));
+    }
+    return reinterpret_cast<QuarnEngine::GameObject*>(Wrapper(gameObject));
+}
+
+QuarnEngine::GameObject* PlantSceneTest::ControllerReference() const
+{
+    return reinterpret_cast<QuarnEngine::GameObject*>(Wrapper(m_ControllerObject));
 }
 
 void PlantSceneTest::RunFrames(int32_t frames, double seconds)

@@ -34,6 +34,11 @@ protected:
     void BuildScene(int32_t level, bool startController = true);
     // A staged repair on an object of its own, pointed at the controller's object.
     Game::StagedRepair& AddStagedRepair();
+    // A game script on an inactive object of its own; `nativeObject` gets the object.
+    void* AddGameScript(const char* className, GameObject** nativeObject);
+    // A new scene object, shown or hidden, carrying the named UI script ("Slider", "Button") when given.
+    QuarnEngine::GameObject* NewReference(const char* name, bool shown, const char* uiScript = nullptr);
+    QuarnEngine::GameObject* ControllerReference() const;
     // Frames of `seconds` real time each.
     void RunFrames(int32_t frames, double seconds = 0.02);
 

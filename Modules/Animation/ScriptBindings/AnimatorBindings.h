@@ -1,0 +1,10 @@
+#pragma once
+// The native bodies of QuarnEngine.Animator. Each raises
+// NullReferenceException for a null or destroyed animator first.
+#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+
+namespace AnimatorBindings
+{
+// Sets the named trigger; a null name is the empty name.
+void SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name);
+} // namespace AnimatorBindings

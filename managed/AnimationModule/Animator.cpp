@@ -1,0 +1,21 @@
+// QuarnEngine.Animator: the script interface of the state-machine player.
+#include "managed/AnimationModule/AnimationModuleTypes.h"
+#include "managed/SharedInternals/InternalCallSite.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+
+namespace QuarnEngine
+{
+void Animator::SetTrigger(KavexString* name)
+{
+    static const KavexInternalCallSite<void(Animator*, KavexString*)> site(&gKavexClassSlot<Animator>, "SetTriggerString", 1);
+    site(this, name);
+}
+} // namespace QuarnEngine
+
+using QuarnEngine::Animator;
+
+KX_CLASS(QuarnEngine::kAnimationModuleImage, "QuarnEngine", "Animator", Animator, QuarnEngine::Behaviour)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.InternalCall<void(KavexString*)>("SetTriggerString");
+    KX_METHOD(SetTrigger)
+KX_END()
