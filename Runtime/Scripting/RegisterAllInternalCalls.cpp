@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 #include "Modules/Audio/ScriptBindings/AudioSourceBindings.h"
+#include "Modules/Input/ScriptBindings/NativeInputSystemBindings.h"
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScripting.h"
