@@ -224,6 +224,16 @@ int64_t GetInputRingEventCount()
     return GetInputBackendState().ringEventCount.load();
 }
 
+core::string GetPendingInputDeviceDescription(int32_t deviceId)
+{
+    InputBackendState& state = GetInputBackendState();
+    SemaphoreReadWriteLock::AutoReadLock lock(state.registryLock);
+    for (const PendingInputDiscovery& discovery : state.pendingDiscoveries)
+        if (discovery.deviceId == deviceId)
+            return discovery.description;
+    return core::string();
+}
+
 void ResetInputBackendForTests()
 {
     InputBackendState& state = GetInputBackendState();

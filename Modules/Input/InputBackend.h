@@ -53,5 +53,7 @@ struct InputMainThreadEvents
 };
 InputMainThreadEvents GetInputMainThreadEvents();
 int64_t GetInputRingEventCount();
+// The description of a device not yet reported; empty when none.
+core::string GetPendingInputDeviceDescription(int32_t deviceId);
 // Forgets every device and event and stops the polling thread.
 void ResetInputBackendForTests();
