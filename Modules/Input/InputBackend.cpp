@@ -72,9 +72,12 @@ bool AppendInputEventOnMainThread(InputBackendState& state, const void* event, u
             }
             return false;
         }
-        const uint32_t step = RoundUpInputEventSize(size) > InputBackendState::kBufferGrowthStep
-                                  ? RoundUpInputEventSize(size)
-                                  : InputBackendState::kBufferGrowthStep;
+        // Doubling keeps the copies of a busy frame few; a step is never below 1024 bytes or the record.
+        uint64_t step = state.buffer.size();
+        if (step < InputBackendState::kBufferGrowthStep)
+            step = InputBackendState::kBufferGrowthStep;
+        if (step < RoundUpInputEventSize(size))
+            step = RoundUpInputEventSize(size);
         uint64_t length = state.buffer.size() + step;
         if (length > uint64_t(kInputMainThreadBufferLimit))
             length = kInputMainThreadBufferLimit;
@@ -232,6 +235,13 @@ core::string GetPendingInputDeviceDescription(int32_t deviceId)
         if (discovery.deviceId == deviceId)
             return discovery.description;
     return core::string();
+}
+
+void DiscardInputMainThreadEventsForTests()
+{
+    InputBackendState& state = GetInputBackendState();
+    state.bytesInUse = 0;
+    state.eventCount = 0;
 }
 
 void ResetInputBackendForTests()

@@ -55,5 +55,7 @@ InputMainThreadEvents GetInputMainThreadEvents();
 int64_t GetInputRingEventCount();
 // The description of a device not yet reported; empty when none.
 core::string GetPendingInputDeviceDescription(int32_t deviceId);
+// Drops the queued main-thread records and keeps the buffer, as an update whose handler consumed everything does.
+void DiscardInputMainThreadEventsForTests();
 // Forgets every device and event and stops the polling thread.
 void ResetInputBackendForTests();
