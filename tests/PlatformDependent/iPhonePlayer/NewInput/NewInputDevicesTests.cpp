@@ -1,5 +1,7 @@
 #include <string>
+#include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInputDevices.h"
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInputSensors.h"
 #include "tests/PlatformDependent/iPhonePlayer/NewInput/NewInputTestSupport.h"
@@ -237,5 +239,39 @@ TEST_F(NewInputTest, SensorCommandsAndSamples)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(ReadNewInputField<uint32_t>(records[0], 0), kInputEventDeviceRemoved);
     EXPECT_EQ(ReadNewInputField<uint16_t>(records[0], 6), id);
+}
+} // namespace NewInputTests
+
+namespace NewInputTests
+{
+TEST_F(NewInputTest, TouchInputStartsTheBackEndOnlyWhenTheSettingAsks)
+{
+    PlayerSettings* settings = NewRegisteredObject<PlayerSettings>();
+    SetManagerAtIndex(kManagerPlayerSettings, settings);
+    InputInit();
+    EXPECT_EQ(GetNewInputBackend(), nullptr);
+    InputShutdown();
+
+    settings->m_EnableNativePlatformBackendsForNewInputSystem = true;
+    InputInit();
+    ASSERT_NE(GetNewInputBackend(), nullptr);
+    EXPECT_TRUE(IsLegacyInputEnabled());
+    // The legacy touch path still gets its touches after the back end.
+    ShellTouch* touch = ShellTouch::Create(&m_View, {1, 1}, 1.0);
+    ShellTouchSet changed;
+    changed.Add(touch);
+    Take();
+    HandleTouches(changed, changed);
+    EXPECT_EQ(Take().size(), 1u);
+    touch->Release();
+    // The keyboard receivers reach its devices while it exists.
+    EngineSendKeyCommand("q");
+    EXPECT_EQ(Take().size(), 1u);
+    InputShutdown();
+    EXPECT_EQ(GetNewInputBackend(), nullptr);
+    EngineSendKeyCommand("q");
+    EXPECT_TRUE(Take().empty());
+    SetManagerAtIndex(kManagerPlayerSettings, nullptr);
+    InputInit();
 }
 } // namespace NewInputTests
