@@ -3,10 +3,13 @@
 #include <cstring>
 #include "Modules/Input/InputBackend.h"
 #include "Modules/Input/InputBackendState.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/iOS/codegenerator/InputScriptingClasses.h"
 
 namespace
 {
+constexpr const char kInputUpdateSourceFile[] = "Modules/Input/InputBackendUpdate.cpp";
+
 void ReportPendingDiscoveries(InputBackendState& state)
 {
     dynamic_array<PendingInputDiscovery> discoveries(kMemTempAlloc);
@@ -33,8 +36,16 @@ void DrainRing(InputBackendState& state)
 }
 
 // The handler may have put its own memory in the record: it stays the managed side's.
-void AdoptHandedBackBuffer(InputBackendState& state, const InputEventBuffer& record)
+void AdoptHandedBackBuffer(InputBackendState& state, InputEventBuffer record)
 {
+    // Counts that cannot describe the memory would make the next append write outside it.
+    if (record.capacityInBytes < 0 || record.sizeInBytes < 0 || record.eventCount < 0 ||
+        record.sizeInBytes > record.capacityInBytes || (record.events && record.capacityInBytes == 0))
+    {
+        SubmitLogEntry(MakeLogEntry("The input update handler returned an inconsistent event buffer; its events are dropped",
+                                    kLogModeError, kInputUpdateSourceFile, __LINE__));
+        record = {state.buffer.data(), 0, 0, int32_t(state.buffer.size())};
+    }
     if (record.events && record.events != state.buffer.data())
         state.buffer.assign_external(static_cast<uint8_t*>(record.events), size_t(record.capacityInBytes),
                                      size_t(record.capacityInBytes));

@@ -262,6 +262,25 @@ TEST_F(InputBackendTest, HandlerThatKeepsOrReplacesTheBufferIsFollowed)
     ResetInputBackendForTests(); // leaves the foreign memory alone
 }
 
+TEST_F(InputBackendTest, InconsistentHandedBackCountsDropTheEvents)
+{
+    InstallInputHandlers();
+    HandlerLog& log = GetHandlerLog();
+    std::vector<uint8_t> record = MakeInputRecord(kInputEventText, 24);
+    std::vector<uint8_t> managedMemory(64, 0);
+    log.replacement = &managedMemory;
+    log.replacementCount = 5;
+    log.replacementBytes = 4096; // beyond the 64 bytes handed back
+    QueueRecord(record);
+    ScopedLogCapture capture;
+    RunInputUpdate(kInputUpdateFrame);
+    EXPECT_EQ(capture.CountContaining("inconsistent event buffer"), 1u);
+    EXPECT_EQ(GetInputMainThreadEvents().eventCount, 0);
+    EXPECT_EQ(GetInputMainThreadEvents().sizeInBytes, 0);
+    EXPECT_NE(GetInputMainThreadEvents().data, managedMemory.data());
+    EXPECT_TRUE(QueueRecord(record));
+}
+
 TEST_F(InputBackendTest, PollingThreadRunsForPolledDevicesUntilShutdown)
 {
     CountingPolledDevice device;
