@@ -3,12 +3,14 @@
 #include <cstring>
 #include "Modules/Input/InputBackend.h"
 #include "Modules/Input/InputBackendState.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/iOS/codegenerator/InputScriptingClasses.h"
 
 namespace
 {
 constexpr const char kInputUpdateSourceFile[] = "Modules/Input/InputBackendUpdate.cpp";
+constexpr const char kInputModuleAssembly[] = "QuarnEngine.InputModule.dll";
 
 void ReportPendingDiscoveries(InputBackendState& state)
 {
@@ -54,10 +56,20 @@ void AdoptHandedBackBuffer(InputBackendState& state, InputEventBuffer record)
     if (state.bytesInUse < kInputMainThreadBufferLimit)
         state.bufferLimitReported = false;
 }
+
+// A project whose scripts do not include the managed input system has no one to
+// ask: its updates end at once, as when the managed side declines.
+bool IsManagedInputSystemLoaded()
+{
+    const ScriptingManager* manager = GetScriptingManager();
+    return !manager || manager->GetAssemblyIndexFromName(kInputModuleAssembly) >= 0;
+}
 } // namespace
 
 void RunInputUpdate(InputUpdateKind kind)
 {
+    if (!IsManagedInputSystemLoaded())
+        return;
     InputBackendState& state = GetInputBackendState();
     bool run = false;
     if (!InputScriptingInvokers::NativeInputSystem_ShouldRunUpdate(ScriptingEnumValue{kind}, &run) || !run)

@@ -98,19 +98,6 @@ void InputDeviceDiscoveredDelegate::Invoke(int32_t deviceId, KavexString* descri
 
 using namespace QuarnEngineInternal::Input;
 
-KX_CLASS(kInputModuleImage, "QuarnEngineInternal.Input", "NativeInputSystem", NativeInputSystem, KavexObject)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.StaticField("updateHandler", &Self::updateHandler);
-    kx.StaticField("beforeUpdateHandler", &Self::beforeUpdateHandler);
-    kx.StaticField("shouldRunUpdateHandler", &Self::shouldRunUpdateHandler);
-    kx.StaticField("deviceDiscoveredHandler", &Self::deviceDiscoveredHandler);
-    kx.StaticInternalCall<void(bool)>("set_hasDeviceDiscoveredCallback");
-    kx.StaticMethod<&Self::NotifyBeforeUpdate>("NotifyBeforeUpdate");
-    kx.StaticMethod<&Self::NotifyUpdate>("NotifyUpdate");
-    kx.StaticMethod<&Self::NotifyDeviceDiscovered>("NotifyDeviceDiscovered");
-    kx.StaticMethod<&Self::ShouldRunUpdate>("ShouldRunUpdate");
-KX_END()
-
 KX_CLASS(kInputModuleImage, "QuarnEngineInternal.Input", "InputUpdateDelegate", InputUpdateDelegate, System::MulticastDelegate)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
     kx.Method<&Self::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
@@ -132,4 +119,17 @@ KX_CLASS(kInputModuleImage, "QuarnEngineInternal.Input", "InputDeviceDiscoveredD
          System::MulticastDelegate)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
     kx.Method<&Self::Invoke>("Invoke", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
+KX_CLASS(kInputModuleImage, "QuarnEngineInternal.Input", "NativeInputSystem", NativeInputSystem, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.StaticField("updateHandler", &Self::updateHandler);
+    kx.StaticField("beforeUpdateHandler", &Self::beforeUpdateHandler);
+    kx.StaticField("shouldRunUpdateHandler", &Self::shouldRunUpdateHandler);
+    kx.StaticField("deviceDiscoveredHandler", &Self::deviceDiscoveredHandler);
+    kx.StaticInternalCall<void(bool)>("set_hasDeviceDiscoveredCallback");
+    kx.StaticMethod<&Self::NotifyBeforeUpdate>("NotifyBeforeUpdate");
+    kx.StaticMethod<&Self::NotifyUpdate>("NotifyUpdate");
+    kx.StaticMethod<&Self::NotifyDeviceDiscovered>("NotifyDeviceDiscovered");
+    kx.StaticMethod<&Self::ShouldRunUpdate>("ShouldRunUpdate");
 KX_END()
