@@ -192,10 +192,10 @@ void InputInit()
 {
     PlayerSettingsForPlatform settings;
     const bool haveSettings = GetPlayerSettingsForPlatform(settings);
+    State().legacyInputEnabled = !(haveSettings && settings.disableOldInputManagerSupport);
     // A back end that fails to start leaves the legacy input as it is.
     if (haveSettings && settings.enableNativePlatformBackendsForNewInputSystem && !CreateNewInputBackend())
         ConsolePrintf("Could not initialize new input system\n");
-    State().legacyInputEnabled = !(haveSettings && settings.disableOldInputManagerSupport);
     if (State().legacyInputEnabled)
     {
         State().frame = 1;

@@ -4,9 +4,9 @@
 #include <new>
 #include "Modules/Input/InputBackend.h"
 #include "Modules/Input/InputDeviceDescription.h"
+#include "Platform/Shell/ShellClock.h"
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInputDevices.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
-#include "Platform/Shell/ShellClock.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 namespace

@@ -3,11 +3,13 @@
 // kit layer here has no change notifications, so the frame's refresh finds
 // connects and disconnects and each controller's moved elements.
 #include <cstring>
+#include "Classes/Joysticks.h"
 #include "Modules/Input/InputBackend.h"
 #include "Modules/Input/InputDeviceDescription.h"
+#include "Platform/Sensors/ShellGameController.h"
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInputDevices.h"
-#include "Platform/Sensors/ShellGameController.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -167,6 +169,15 @@ void OnNewInputControllerPaused(ShellGameController* controller)
         record->previousPauseHandler(controller);
 }
 
+// The legacy joysticks claim a controller's pause only when no one has: keep theirs
+// working beside this device.
+ShellGameController::PauseHandler LegacyPauseHandler(const ShellGameController& controller)
+{
+    if (ShellGameController::PauseHandler handler = controller.GetPauseHandler())
+        return handler;
+    return IsLegacyInputEnabled() ? &OnControllerPaused : nullptr;
+}
+
 ControllerRecord* AddController(ShellGameController* controller)
 {
     DeviceDescriptionFieldsWithCapabilities fields;
@@ -179,7 +190,7 @@ ControllerRecord* AddController(ShellGameController* controller)
 
     void* memory = AllocateMemory(sizeof(ControllerRecord), alignof(ControllerRecord), kMemInput, 0, __FILE__, __LINE__);
     auto* record = new (memory) ControllerRecord{controller, {}, dynamic_array<ElementBinding>(kMemInput),
-                                                 controller->GetGamepad(), controller->GetPauseHandler(), id, true};
+                                                 controller->GetGamepad(), LegacyPauseHandler(*controller), id, true};
     record->state.header.header = {kInputEventState, uint16_t(sizeof(ControllerStateEvent)), uint16_t(id), 0.0, 0};
     record->state.header.stateFormat = kControllerFormat;
     controller->SetPauseHandler(&OnNewInputControllerPaused);

@@ -2,8 +2,8 @@
 // composition and finished text.
 #include <cstring>
 #include "Modules/Input/InputBackend.h"
-#include "PlatformDependent/iPhonePlayer/NewInput/NewInput.h"
 #include "Modules/Input/InputDeviceDescription.h"
+#include "PlatformDependent/iPhonePlayer/NewInput/NewInput.h"
 #include "Runtime/Utilities/UTF8.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

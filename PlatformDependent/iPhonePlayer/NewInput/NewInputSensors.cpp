@@ -3,9 +3,9 @@
 #include <new>
 #include "Modules/Input/InputBackend.h"
 #include "Modules/Input/InputDeviceDescription.h"
+#include "Platform/Sensors/ShellMotion.h"
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInputDevices.h"
-#include "Platform/Sensors/ShellMotion.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 namespace iphone::NewInput

@@ -2,10 +2,10 @@
 // its own (1, 2, 3 …, never reused) from its first event to its last.
 #include <cstring>
 #include "Modules/Input/InputBackend.h"
+#include "Platform/Shell/ShellTouch.h"
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "PlatformDependent/iPhonePlayer/TouchTable.h"
-#include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
