@@ -2,6 +2,7 @@
 #include "Classes/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
+#include "PlatformDependent/iPhonePlayer/NewInput/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
@@ -89,6 +90,8 @@ void EngineUpdateInput()
     }
     ReadGyroscope();
     ReadAccelerometer();
+    if (NewInputBackend* backend = GetNewInputBackend())
+        UpdateNewInputDevices(*backend);
     PublishTouches();
 }
 

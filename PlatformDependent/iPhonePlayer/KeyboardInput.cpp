@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "Classes/UI/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/InputEvent.h"
+#include "PlatformDependent/iPhonePlayer/NewInput/NewInput.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 
@@ -44,7 +45,26 @@ void KeyboardTextChanged(const ShellText& text)
     SetOnScreenKeyboardText(ShellTextToUTF8(text));
 }
 
-void SetOnScreenKeyboardText(const core::string&) {}
-void SetOnScreenKeyboardStatus(int32_t) {}
-void SetHardwareKeyState(int32_t, bool) {}
-void SendKeyCommandText(const char*) {}
+void SetOnScreenKeyboardText(const core::string& text)
+{
+    if (NewInputBackend* backend = GetNewInputBackend())
+        SetNewInputOnScreenKeyboardText(*backend, text);
+}
+
+void SetOnScreenKeyboardStatus(int32_t status)
+{
+    if (NewInputBackend* backend = GetNewInputBackend())
+        SetNewInputOnScreenKeyboardStatus(*backend, status);
+}
+
+void SetHardwareKeyState(int32_t keyCode, bool pressed)
+{
+    if (NewInputBackend* backend = GetNewInputBackend())
+        SetNewInputHardwareKeyState(*backend, keyCode, pressed);
+}
+
+void SendKeyCommandText(const char* input)
+{
+    if (NewInputBackend* backend = GetNewInputBackend())
+        SendNewInputKeyCommandText(*backend, input ? input : "");
+}

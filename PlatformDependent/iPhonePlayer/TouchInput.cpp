@@ -3,6 +3,7 @@
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/ShellView.h"
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"
+#include "PlatformDependent/iPhonePlayer/NewInput/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/TouchTable.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlatformLayer.h"
@@ -191,8 +192,10 @@ void InputInit()
 {
     PlayerSettingsForPlatform settings;
     const bool haveSettings = GetPlayerSettingsForPlatform(settings);
-    // The input-system back end is not built: its setting starts nothing.
     State().legacyInputEnabled = !(haveSettings && settings.disableOldInputManagerSupport);
+    // A back end that fails to start leaves the legacy input as it is.
+    if (haveSettings && settings.enableNativePlatformBackendsForNewInputSystem && !CreateNewInputBackend())
+        ConsolePrintf("Could not initialize new input system\n");
     if (State().legacyInputEnabled)
     {
         State().frame = 1;
@@ -204,6 +207,7 @@ void InputInit()
 
 void InputShutdown()
 {
+    DestroyNewInputBackend();
     if (State().legacyInputEnabled)
     {
         ResetTouches();
@@ -242,6 +246,8 @@ void SetPreciseStylusInputAllowed(bool allowed) { gPreciseStylusInputAllowed = a
 
 void HandleTouches(const ShellTouchSet& changed, const ShellTouchSet& all)
 {
+    if (NewInputBackend* backend = GetNewInputBackend())
+        HandleNewInputTouches(*backend, changed);
     TouchState& state = State();
     if (!state.legacyInputEnabled)
     {

@@ -976,4 +976,4 @@ QUARN_INTERNAL_CALL("QuarnEngine.QuarnLogWriter", WriteStringToQuarnLogImpl, Deb
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.XR.XRSettings", get_enabled)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngineInternal.Input.NativeInputSystem", set_hasDeviceDiscoveredCallback)
+QUARN_INTERNAL_CALL("QuarnEngineInternal.Input.NativeInputSystem", set_hasDeviceDiscoveredCallback, NativeInputSystemBindings::set_hasDeviceDiscoveredCallback)

@@ -6,6 +6,7 @@
 #include <utility>
 #include "Modules/Animation/ScriptBindings/AnimatorBindings.h"
 #include "Modules/Audio/ScriptBindings/AudioSourceBindings.h"
+#include "Modules/Input/ScriptBindings/NativeInputSystemBindings.h"
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScripting.h"

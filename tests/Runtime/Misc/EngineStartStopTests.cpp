@@ -74,7 +74,7 @@ public:
         Record(std::string("class init") + Flag("jobs", GetJobQueue() != nullptr) + Flag("batch", IsBatchDeleteThreadRunning()) +
                Flag("orders", GetExecutionOrderManager() != nullptr) + Flag("attributes", AreNativeClassAttributesCollected()) +
                Flag("reader", GetAsyncReadManager() != nullptr) + Flag("screen", GetScreenManagerPtr() != nullptr) +
-               Flag("loop", GetPlayerLoopSystemCount() != 0));
+               Flag("loop", FindPlayerLoopSystem("Update/ScriptRunBehaviourUpdate") != nullptr));
     }
     static void PostInitializeClass()
     {
