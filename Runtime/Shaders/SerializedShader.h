@@ -9,7 +9,10 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/TriviallyRelocatable.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Utilities/dynamic_array.h"
+
+struct ShaderKeywordSpace;
 
 #define DECLARE_SERIALIZED_SHADER_RECORD(TypeName)           \
     static const char* GetTypeString() { return TypeName; } \
@@ -133,8 +136,14 @@ struct ParserBindChannels
 {
     static constexpr uint64_t kMinimumSerializedSize = 8;
     dynamic_array<ShaderBindChannel> m_Channels{kMemShader};
-    // Bit set of the source channels used.
+    // Bit set of the source channels bound so far (a replaced source keeps its bit).
     int32_t m_SourceMap = 0;
+
+    // Binds a mesh channel to a program input; a target bound before gets the
+    // new source. Target -1 only marks the source as used.
+    void Bind(int32_t source, int32_t target);
+    // The source channels of the bindings that have a target.
+    int32_t ComputeSourceMap() const;
     DECLARE_SERIALIZED_SHADER_RECORD("ParserBindChannels");
 };
 
@@ -235,6 +244,21 @@ struct SerializedSubProgram
     // Room for the common case, so reading most variants allocates once.
     SerializedSubProgram();
 
+    // Builders used while a variant's program data is parsed (texts are
+    // copied). A vector or matrix named "S.m" goes to the member lists of the
+    // current constant buffer's structure S as "m"; other names go to the
+    // current (last) constant buffer, or without one to the sub-program's lists.
+    void AddConstantBuffer(const char* name, int32_t size);
+    void AddConstantBufferBinding(const char* name, int32_t index);
+    void AddVectorParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t dimension);
+    void AddMatrixParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount);
+    // Ignored without a constant buffer.
+    void AddStructParam(const char* name, int32_t index, int32_t arraySize, int32_t structSize);
+    void AddTextureParam(const char* name, int32_t index, int32_t samplerIndex, bool multiSampled, int32_t dimension);
+    void AddBufferParam(const char* name, int32_t index);
+    void AddUAVParam(const char* name, int32_t index, int32_t originalIndex);
+    void AddSampler(uint32_t sampler, int32_t bindPoint);
+
     uint32_t m_BlobIndex = kNoBlobData;
     ParserBindChannels m_Channels;
     dynamic_array<uint16_t> m_GlobalKeywordIndices{kMemShader};
@@ -252,6 +276,8 @@ struct SerializedSubProgram
     dynamic_array<SamplerParameter> m_Samplers{kMemShader};
     // Device capabilities the variant needs.
     int32_t m_ShaderRequirements = 0;
+    // Not stored: the keywords the two index lists name.
+    ShaderKeywordSet m_KeywordSet;
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedSubProgram");
 };
 
@@ -298,6 +324,14 @@ struct SerializedPass
     // The program of a stage; null for stage 0 and out-of-range stages.
     SerializedProgram* GetProgram(int stage);
     const SerializedProgram* GetProgram(int stage) const;
+
+    // Before writing: every parameter and keyword text of the pass's programs
+    // gets one dense index in m_NameIndices, in order of first use.
+    void BuildNameIndices(const ShaderKeywordSpace& space);
+    // After reading: records take their texts back (unknown indices leave
+    // them as they are) and sub-programs their keyword sets, creating the
+    // keywords in the space's maps.
+    void ResolveNameIndices(ShaderKeywordSpace& space);
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedPass");
 };
 
@@ -367,6 +401,11 @@ struct SerializedShader
     bool m_DisableNoSubshadersMessage = false;
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedShader");
 };
+
+// The texts of a keyword set, global and local apart, each sorted byte-wise.
+// A bit neither map names is reported and left out.
+void SplitKeywordSetToNames(const ShaderKeywordSpace& space, const ShaderKeywordSet& set, dynamic_array<core::string>& globalNames,
+                            dynamic_array<core::string>& localNames);
 
 // The records hold no pointers into themselves: arrays of them may move bytewise.
 #define SERIALIZED_SHADER_RELOCATABLE(Type)              \
