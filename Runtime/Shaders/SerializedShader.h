@@ -276,8 +276,10 @@ struct SerializedSubProgram
     dynamic_array<SamplerParameter> m_Samplers{kMemShader};
     // Device capabilities the variant needs.
     int32_t m_ShaderRequirements = 0;
-    // Not stored: the keywords the two index lists name.
+    // Not stored: the keywords the two index lists name, and the program
+    // code taken from the shader's blob.
     ShaderKeywordSet m_KeywordSet;
+    dynamic_array<uint8_t> m_ProgramCode{kMemShader};
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedSubProgram");
 };
 
