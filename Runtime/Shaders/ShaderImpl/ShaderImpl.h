@@ -7,11 +7,15 @@
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Program;
+class SubProgram;
 class ShaderPropertySheet;
+struct ShaderOwner;
 struct SerializedShader;
 
 // A render-state number: a constant, or read from the property sheets at use.
@@ -71,6 +75,27 @@ struct ShaderState
 
     // The state's own reference to a stage's program (released on destruction).
     void SetProgram(int stage, Program* program);
+    // Build time: a usable program is stored with one more reference and its
+    // removed keys merged; an unusable one marks the state.
+    void AddProgram(int stage, Program* program);
+    // After the last AddProgram: purges the variants whose keys were removed.
+    void FinishAddingPrograms();
+    // The removed keys of every program, added to the state's.
+    void MergeRemovedKeys();
+    // True when a program still has a variant with a removed key.
+    bool HasRemovedVariants() const;
+    void PurgeRemovedVariants();
+
+    enum SelectResult
+    {
+        kSelectUseVariants = 0,
+        kSelectUseErrorShader = 1,
+        kSelectGiveUp = 2,
+    };
+    // One variant per stage for the request, excluding variants the device
+    // cannot run across all stages and retrying. Giving up queues the owner
+    // for a re-check.
+    int32_t SelectVariants(const ShaderOwner* owner, SubProgram* variants[kStageCount], const ShaderKeywordSet& request);
     // Blend targets in use: all eight with separate blending, else target 0.
     int GetBlendTargetCount() const { return separateBlend ? kRenderTargetCount : 1; }
 
@@ -93,6 +118,11 @@ struct ShaderState
     ShaderStencilOps stencilOp, stencilOpFront, stencilOpBack;
     int32_t passType = 0;
     int32_t gpuProgramID = -1;
+    dynamic_array<ShaderKeywordSet> removedVariantKeys{kMemShader};
+    mutable ReadWriteSpinLock removedVariantKeysLock;
+
+private:
+    void AddRemovedKeyToPrograms(const ShaderKeywordSet& key);
 };
 
 enum PassKind
@@ -267,6 +297,12 @@ const core::string& GetCurrentRenderPipelineName();
 void SetCurrentRenderPipelineName(const char* name);
 // The interned default grab texture name.
 FastPropertyName GetDefaultGrabTextureName();
+
+// Shaders whose variants turned out unusable, by instance id, for the
+// re-check that removes the sub-shaders they can no longer draw.
+void QueueShaderRecheck(int32_t instanceID);
+const dynamic_array<int32_t>& GetQueuedShaderRechecks();
+void ClearQueuedShaderRechecks();
 
 // Shaders found by name for fallbacks and dependencies: a found shader
 // without a runtime form answers true with a null form.
