@@ -58,14 +58,18 @@ public:
         m_At += padded;
         return bytes;
     }
-    // A string; empty once the read has failed.
-    core::string String()
+    // A string, read into the reader's scratch text (valid until the next
+    // string); empty once the read has failed.
+    const char* String() { return StringInto(m_Scratch); }
+    const char* StringInto(core::string& text)
     {
         const uint32_t length = Word();
-        const uint8_t* text = Padded(length);
-        if (!text)
-            return core::string(kMemShader);
-        return core::string(reinterpret_cast<const char*>(text), length, kMemShader);
+        const uint8_t* bytes = Padded(length);
+        if (!bytes)
+            text.clear();
+        else
+            text.assign(reinterpret_cast<const char*>(bytes), length);
+        return text.c_str();
     }
 
 private:
@@ -79,6 +83,7 @@ private:
     const uint8_t* m_At;
     const uint8_t* m_End;
     bool m_Ok = true;
+    core::string m_Scratch{kMemTempAlloc};
 };
 
 struct ValueRecord
@@ -111,36 +116,51 @@ void ReadKeywords(BlobEntryReader& reader, ShaderKeywordMap* map, ShaderKeywordS
     const uint32_t count = reader.Count(kMinStringBytes);
     for (uint32_t i = 0; i < count && reader.Ok(); ++i)
     {
-        const core::string text = reader.String();
+        const char* text = reader.String();
         if (reader.Ok() && map)
-            set.Enable(map->Create(text.c_str(), kShaderKeywordTypeDefault));
+            set.Enable(map->Create(text, kShaderKeywordTypeDefault));
     }
 }
 
+// Texts kept across one block while values are read with the reader's own.
+struct BlockScratch
+{
+    core::string block{kMemTempAlloc};
+    core::string structure{kMemTempAlloc};
+    core::string member{kMemTempAlloc};
+};
+
 void ReadBlocks(BlobEntryReader& reader, SerializedSubProgram& sub, uint32_t version)
 {
+    BlockScratch scratch;
     const uint32_t blockCount = reader.Count(kMinBlockBytes);
     for (uint32_t block = 0; block < blockCount && reader.Ok(); ++block)
     {
-        const core::string name = reader.String();
+        core::string& name = scratch.block;
+        reader.StringInto(name);
         const int32_t size = static_cast<int32_t>(reader.Word());
         // Block 0 holds the loose values: it is no constant buffer.
         if (block != 0 && reader.Ok())
             sub.AddConstantBuffer(name.c_str(), size);
         const uint32_t valueCount = reader.Count(kMinValueBytes);
+        // Most values are vectors: room for all of them at once (the count fits the bytes left).
+        dynamic_array<SerializedSubProgram::VectorParameter>& vectors =
+            sub.m_ConstantBuffers.empty() ? sub.m_VectorParams : sub.m_ConstantBuffers.back().m_VectorParams;
+        vectors.reserve(vectors.size() + valueCount);
         for (uint32_t i = 0; i < valueCount && reader.Ok(); ++i)
         {
-            const core::string valueName = reader.String();
+            const char* valueName = reader.String();
             const ValueRecord value = ReadValueRecord(reader);
             if (reader.Ok())
-                AddValue(sub, valueName.c_str(), value);
+                AddValue(sub, valueName, value);
         }
         if (version <= kGpuProgramBlobStructsVersion)
             continue;
         const uint32_t structCount = reader.Count(kMinStructBytes);
         for (uint32_t s = 0; s < structCount && reader.Ok(); ++s)
         {
-            const core::string structName = reader.String();
+            core::string& structName = scratch.structure;
+            reader.StringInto(structName);
             const int32_t index = static_cast<int32_t>(reader.Word());
             const int32_t arraySize = static_cast<int32_t>(reader.Word());
             const int32_t structSize = static_cast<int32_t>(reader.Word());
@@ -149,7 +169,8 @@ void ReadBlocks(BlobEntryReader& reader, SerializedSubProgram& sub, uint32_t ver
             const uint32_t memberCount = reader.Count(kMinValueBytes);
             for (uint32_t m = 0; m < memberCount && reader.Ok(); ++m)
             {
-                core::string memberName = structName;
+                core::string& memberName = scratch.member;
+                memberName = structName;
                 memberName += ".";
                 memberName += reader.String();
                 const ValueRecord value = ReadValueRecord(reader);
@@ -165,7 +186,7 @@ void ReadResources(BlobEntryReader& reader, SerializedSubProgram& sub, uint32_t 
     const uint32_t count = reader.Count(kMinResourceBytes);
     for (uint32_t i = 0; i < count && reader.Ok(); ++i)
     {
-        const core::string name = reader.String();
+        const char* name = reader.String();
         const uint32_t kind = reader.Word();
         const int32_t a = static_cast<int32_t>(reader.Word());
         const uint32_t b = reader.Word();
@@ -178,13 +199,13 @@ void ReadResources(BlobEntryReader& reader, SerializedSubProgram& sub, uint32_t 
         {
         case kGpuProgramBlobTexture:
             if (version > kGpuProgramBlobTexturePackedVersion)
-                sub.AddTextureParam(name.c_str(), a, static_cast<int32_t>(b), (c & 1) != 0, static_cast<int32_t>((c >> 1) & 0x7F));
+                sub.AddTextureParam(name, a, static_cast<int32_t>(b), (c & 1) != 0, static_cast<int32_t>((c >> 1) & 0x7F));
             else
-                sub.AddTextureParam(name.c_str(), a, 0, c != 0, static_cast<int32_t>(b & 0xFF));
+                sub.AddTextureParam(name, a, 0, c != 0, static_cast<int32_t>(b & 0xFF));
             break;
-        case kGpuProgramBlobConstantBufferBinding: sub.AddConstantBufferBinding(name.c_str(), a); break;
-        case kGpuProgramBlobBuffer: sub.AddBufferParam(name.c_str(), a); break;
-        case kGpuProgramBlobRandomWrite: sub.AddUAVParam(name.c_str(), a, static_cast<int32_t>(b)); break;
+        case kGpuProgramBlobConstantBufferBinding: sub.AddConstantBufferBinding(name, a); break;
+        case kGpuProgramBlobBuffer: sub.AddBufferParam(name, a); break;
+        case kGpuProgramBlobRandomWrite: sub.AddUAVParam(name, a, static_cast<int32_t>(b)); break;
         case kGpuProgramBlobSampler: sub.AddSampler(b, a); break;
         default: break; // kinds this reader does not know
         }
