@@ -442,3 +442,10 @@ INSTANTIATE_SERIALIZED_SHADER_TRANSFER(SerializedProperty);
 INSTANTIATE_SERIALIZED_SHADER_TRANSFER(SerializedProperties);
 INSTANTIATE_SERIALIZED_SHADER_TRANSFER(SerializedShaderDependency);
 INSTANTIATE_SERIALIZED_SHADER_TRANSFER(SerializedShader);
+
+// Older state layouts carry the blend values directly: their readers use these.
+template void SerializedShaderRTBlendState::TransferValues(BinaryWriteTransfer&);
+template void SerializedShaderRTBlendState::TransferValues(BinaryReadTransfer&);
+template void SerializedShaderRTBlendState::TransferValues(PPtrRemapTransfer&);
+template void SerializedShaderRTBlendState::TransferValues(TypeTreeBuildTransfer&);
+template void SerializedShaderRTBlendState::TransferValues(SafeBinaryRead&);

@@ -31,6 +31,12 @@ struct SerializedMapEntry
     void Transfer(TransferFunction& transfer);
 };
 
+// Arrays of records move bytewise: no record holds a pointer into itself.
+template <class Value>
+struct IsTriviallyRelocatable<SerializedMapEntry<Value>> : std::true_type
+{
+};
+
 template <class Value>
 struct SerializedMap
 {
@@ -147,6 +153,114 @@ struct ParserBindChannels
     DECLARE_SERIALIZED_SHADER_RECORD("ParserBindChannels");
 };
 
+// Likewise for the records below, each declared right after its definition.
+#define SERIALIZED_SHADER_RELOCATABLE(Type)              \
+    template <>                                          \
+    struct IsTriviallyRelocatable<Type> : std::true_type \
+    {                                                    \
+    }
+
+// Parameter records of a sub-program (in memory each but the sampler also
+// carries its name, which the stored form keeps in the pass's name table).
+struct SerializedVectorParameter
+{
+    static constexpr uint64_t kMinimumSerializedSize = 16;
+    core::string m_Name{kMemShader};
+    int32_t m_NameIndex = -1;
+    int32_t m_Index = -1;
+    int32_t m_ArraySize = 0;
+    int8_t m_Type = 0;
+    // Component count.
+    int8_t m_Dim = 0;
+    DECLARE_SERIALIZED_SHADER_RECORD("VectorParameter");
+};
+SERIALIZED_SHADER_RELOCATABLE(SerializedVectorParameter);
+
+struct SerializedMatrixParameter
+{
+    static constexpr uint64_t kMinimumSerializedSize = 16;
+    core::string m_Name{kMemShader};
+    int32_t m_NameIndex = -1;
+    int32_t m_Index = -1;
+    int32_t m_ArraySize = 0;
+    int8_t m_Type = 0;
+    int8_t m_RowCount = 0;
+    DECLARE_SERIALIZED_SHADER_RECORD("MatrixParameter");
+};
+SERIALIZED_SHADER_RELOCATABLE(SerializedMatrixParameter);
+
+struct SerializedTextureParameter
+{
+    static constexpr uint64_t kMinimumSerializedSize = 16;
+    core::string m_Name{kMemShader};
+    int32_t m_NameIndex = -1;
+    int32_t m_Index = -1;
+    int32_t m_SamplerIndex = -1;
+    bool m_MultiSampled = false;
+    // Texture dimension.
+    int8_t m_Dim = 0;
+    DECLARE_SERIALIZED_SHADER_RECORD("TextureParameter");
+};
+SERIALIZED_SHADER_RELOCATABLE(SerializedTextureParameter);
+
+struct SerializedBufferBinding
+{
+    static constexpr uint64_t kMinimumSerializedSize = 8;
+    core::string m_Name{kMemShader};
+    int32_t m_NameIndex = -1;
+    int32_t m_Index = -1;
+    DECLARE_SERIALIZED_SHADER_RECORD("BufferBinding");
+};
+SERIALIZED_SHADER_RELOCATABLE(SerializedBufferBinding);
+
+struct SerializedStructParameter
+{
+    static constexpr uint64_t kMinimumSerializedSize = 24;
+    core::string m_Name{kMemShader};
+    int32_t m_NameIndex = -1;
+    int32_t m_Index = -1;
+    int32_t m_ArraySize = 0;
+    int32_t m_StructSize = 0;
+    dynamic_array<SerializedVectorParameter> m_VectorMembers{kMemShader};
+    dynamic_array<SerializedMatrixParameter> m_MatrixMembers{kMemShader};
+    DECLARE_SERIALIZED_SHADER_RECORD("StructParameter");
+};
+SERIALIZED_SHADER_RELOCATABLE(SerializedStructParameter);
+
+// Matrices before vectors, the reverse of the sub-program's own lists.
+struct SerializedConstantBuffer
+{
+    static constexpr uint64_t kMinimumSerializedSize = 20;
+    core::string m_Name{kMemShader};
+    int32_t m_NameIndex = -1;
+    dynamic_array<SerializedMatrixParameter> m_MatrixParams{kMemShader};
+    dynamic_array<SerializedVectorParameter> m_VectorParams{kMemShader};
+    dynamic_array<SerializedStructParameter> m_StructParams{kMemShader};
+    // Bytes.
+    int32_t m_Size = 0;
+    DECLARE_SERIALIZED_SHADER_RECORD("ConstantBuffer");
+};
+SERIALIZED_SHADER_RELOCATABLE(SerializedConstantBuffer);
+
+struct SerializedUAVParameter
+{
+    static constexpr uint64_t kMinimumSerializedSize = 12;
+    core::string m_Name{kMemShader};
+    int32_t m_NameIndex = -1;
+    int32_t m_Index = -1;
+    int32_t m_OriginalIndex = -1;
+    DECLARE_SERIALIZED_SHADER_RECORD("UAVParameter");
+};
+SERIALIZED_SHADER_RELOCATABLE(SerializedUAVParameter);
+
+struct SerializedSamplerParameter
+{
+    static constexpr uint64_t kMinimumSerializedSize = 8;
+    uint32_t sampler = 0;
+    int32_t bindPoint = -1;
+    DECLARE_SERIALIZED_SHADER_RECORD("SamplerParameter");
+};
+
 // One compiled variant of a stage program. The parameter records carry their
 // name in memory only (filled from the pass's name indices after reading).
 struct SerializedSubProgram
@@ -154,90 +268,14 @@ struct SerializedSubProgram
     static constexpr int32_t kVersion = 3;
     static constexpr uint32_t kNoBlobData = 0xFFFFFFFFu;
 
-    struct VectorParameter
-    {
-        static constexpr uint64_t kMinimumSerializedSize = 16;
-        core::string m_Name{kMemShader};
-        int32_t m_NameIndex = -1;
-        int32_t m_Index = -1;
-        int32_t m_ArraySize = 0;
-        int8_t m_Type = 0;
-        // Component count.
-        int8_t m_Dim = 0;
-        DECLARE_SERIALIZED_SHADER_RECORD("VectorParameter");
-    };
-    struct MatrixParameter
-    {
-        static constexpr uint64_t kMinimumSerializedSize = 16;
-        core::string m_Name{kMemShader};
-        int32_t m_NameIndex = -1;
-        int32_t m_Index = -1;
-        int32_t m_ArraySize = 0;
-        int8_t m_Type = 0;
-        int8_t m_RowCount = 0;
-        DECLARE_SERIALIZED_SHADER_RECORD("MatrixParameter");
-    };
-    struct TextureParameter
-    {
-        static constexpr uint64_t kMinimumSerializedSize = 16;
-        core::string m_Name{kMemShader};
-        int32_t m_NameIndex = -1;
-        int32_t m_Index = -1;
-        int32_t m_SamplerIndex = -1;
-        bool m_MultiSampled = false;
-        // Texture dimension.
-        int8_t m_Dim = 0;
-        DECLARE_SERIALIZED_SHADER_RECORD("TextureParameter");
-    };
-    struct BufferBinding
-    {
-        static constexpr uint64_t kMinimumSerializedSize = 8;
-        core::string m_Name{kMemShader};
-        int32_t m_NameIndex = -1;
-        int32_t m_Index = -1;
-        DECLARE_SERIALIZED_SHADER_RECORD("BufferBinding");
-    };
-    struct StructParameter
-    {
-        static constexpr uint64_t kMinimumSerializedSize = 24;
-        core::string m_Name{kMemShader};
-        int32_t m_NameIndex = -1;
-        int32_t m_Index = -1;
-        int32_t m_ArraySize = 0;
-        int32_t m_StructSize = 0;
-        dynamic_array<VectorParameter> m_VectorMembers{kMemShader};
-        dynamic_array<MatrixParameter> m_MatrixMembers{kMemShader};
-        DECLARE_SERIALIZED_SHADER_RECORD("StructParameter");
-    };
-    // Matrices before vectors, the reverse of the sub-program's own lists.
-    struct ConstantBuffer
-    {
-        static constexpr uint64_t kMinimumSerializedSize = 20;
-        core::string m_Name{kMemShader};
-        int32_t m_NameIndex = -1;
-        dynamic_array<MatrixParameter> m_MatrixParams{kMemShader};
-        dynamic_array<VectorParameter> m_VectorParams{kMemShader};
-        dynamic_array<StructParameter> m_StructParams{kMemShader};
-        // Bytes.
-        int32_t m_Size = 0;
-        DECLARE_SERIALIZED_SHADER_RECORD("ConstantBuffer");
-    };
-    struct UAVParameter
-    {
-        static constexpr uint64_t kMinimumSerializedSize = 12;
-        core::string m_Name{kMemShader};
-        int32_t m_NameIndex = -1;
-        int32_t m_Index = -1;
-        int32_t m_OriginalIndex = -1;
-        DECLARE_SERIALIZED_SHADER_RECORD("UAVParameter");
-    };
-    struct SamplerParameter
-    {
-        static constexpr uint64_t kMinimumSerializedSize = 8;
-        uint32_t sampler = 0;
-        int32_t bindPoint = -1;
-        DECLARE_SERIALIZED_SHADER_RECORD("SamplerParameter");
-    };
+    using VectorParameter = SerializedVectorParameter;
+    using MatrixParameter = SerializedMatrixParameter;
+    using TextureParameter = SerializedTextureParameter;
+    using BufferBinding = SerializedBufferBinding;
+    using StructParameter = SerializedStructParameter;
+    using ConstantBuffer = SerializedConstantBuffer;
+    using UAVParameter = SerializedUAVParameter;
+    using SamplerParameter = SerializedSamplerParameter;
 
     static constexpr uint64_t kMinimumSerializedSize = 68;
 
@@ -282,6 +320,7 @@ struct SerializedSubProgram
     dynamic_array<uint8_t> m_ProgramCode{kMemShader};
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedSubProgram");
 };
+SERIALIZED_SHADER_RELOCATABLE(SerializedSubProgram);
 
 struct SerializedProgram
 {
@@ -336,6 +375,7 @@ struct SerializedPass
     void ResolveNameIndices(ShaderKeywordSpace& space);
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedPass");
 };
+SERIALIZED_SHADER_RELOCATABLE(SerializedPass);
 
 struct SerializedSubShader
 {
@@ -345,6 +385,7 @@ struct SerializedSubShader
     int32_t m_LOD = 0;
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedSubShader");
 };
+SERIALIZED_SHADER_RELOCATABLE(SerializedSubShader);
 
 enum SerializedPropertyType
 {
@@ -375,6 +416,7 @@ struct SerializedProperty
     SerializedTextureProperty m_DefTexture;
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedProperty");
 };
+SERIALIZED_SHADER_RELOCATABLE(SerializedProperty);
 
 struct SerializedProperties
 {
@@ -390,6 +432,7 @@ struct SerializedShaderDependency
     core::string to{kMemShader};
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedShaderDependency");
 };
+SERIALIZED_SHADER_RELOCATABLE(SerializedShaderDependency);
 
 struct SerializedShader
 {
@@ -409,26 +452,4 @@ struct SerializedShader
 void SplitKeywordSetToNames(const ShaderKeywordSpace& space, const ShaderKeywordSet& set, dynamic_array<core::string>& globalNames,
                             dynamic_array<core::string>& localNames);
 
-// The records hold no pointers into themselves: arrays of them may move bytewise.
-#define SERIALIZED_SHADER_RELOCATABLE(Type)              \
-    template <>                                          \
-    struct IsTriviallyRelocatable<Type> : std::true_type \
-    {                                                    \
-    }
-template <class Value>
-struct IsTriviallyRelocatable<SerializedMapEntry<Value>> : std::true_type
-{
-};
-SERIALIZED_SHADER_RELOCATABLE(SerializedSubProgram::VectorParameter);
-SERIALIZED_SHADER_RELOCATABLE(SerializedSubProgram::MatrixParameter);
-SERIALIZED_SHADER_RELOCATABLE(SerializedSubProgram::TextureParameter);
-SERIALIZED_SHADER_RELOCATABLE(SerializedSubProgram::BufferBinding);
-SERIALIZED_SHADER_RELOCATABLE(SerializedSubProgram::StructParameter);
-SERIALIZED_SHADER_RELOCATABLE(SerializedSubProgram::ConstantBuffer);
-SERIALIZED_SHADER_RELOCATABLE(SerializedSubProgram::UAVParameter);
-SERIALIZED_SHADER_RELOCATABLE(SerializedSubProgram);
-SERIALIZED_SHADER_RELOCATABLE(SerializedPass);
-SERIALIZED_SHADER_RELOCATABLE(SerializedSubShader);
-SERIALIZED_SHADER_RELOCATABLE(SerializedProperty);
-SERIALIZED_SHADER_RELOCATABLE(SerializedShaderDependency);
 #undef SERIALIZED_SHADER_RELOCATABLE

@@ -22,6 +22,15 @@ struct ShaderReference
     core::string name{kMemShader};
     const RuntimeShader* runtimeForm = nullptr;
 };
+} // namespace
+
+template <>
+struct IsTriviallyRelocatable<ShaderReference> : std::true_type
+{
+};
+
+namespace
+{
 dynamic_array<ShaderReference>* gShadersForReference = nullptr;
 
 void AddUnique(dynamic_array<FastPropertyName>& names, FastPropertyName name)
@@ -43,11 +52,6 @@ void LogUndefinedQueue(const ShaderOwner* owner, ShaderTagID queueTag)
     SubmitLogEntry(entry);
 }
 } // namespace
-
-template <>
-struct IsTriviallyRelocatable<ShaderReference> : std::true_type
-{
-};
 
 RuntimeShader::RuntimeShader() = default;
 

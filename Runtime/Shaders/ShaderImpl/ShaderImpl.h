@@ -227,6 +227,10 @@ struct RuntimeShaderDependency
     core::string from{kMemShader};
     core::string to{kMemShader};
 };
+template <>
+struct IsTriviallyRelocatable<RuntimeShaderDependency> : std::true_type
+{
+};
 
 class RuntimeShader
 {
@@ -280,11 +284,6 @@ private:
     void CollectStatePropertyNames();
 
     ShaderPropertySheet* m_DefaultProperties = nullptr;
-};
-
-template <>
-struct IsTriviallyRelocatable<RuntimeShaderDependency> : std::true_type
-{
 };
 
 // Render queue names with an optional signed offset ("Geometry+1" 2001);
