@@ -1,0 +1,138 @@
+#pragma once
+// All compiled variants of one shader stage of a pass, and the choice of the
+// variant that best matches the enabled keywords. Programs are shared by the
+// passes that use them and read by render jobs on several threads: the
+// reference count is atomic, and the variant keys, removed keys and the
+// cache of choices are guarded by the program's read/write lock.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Containers/CoreString.h"
+#include "Runtime/Containers/hash_map.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywordSet.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class GpuProgram;
+
+// One variant: its keyword key, its code until the device program exists,
+// and that program, made the first time the variant is drawn.
+class SubProgram
+{
+public:
+    static constexpr int kInputSlotCount = 14;
+
+    // Copies the code; passNames is the pass's property-name set (may be null).
+    static SubProgram* Create(const char* shaderName, int32_t programType, const uint8_t* code, size_t codeSize,
+                              dynamic_array<FastPropertyName>* passNames, const ShaderKeywordSet& keywords);
+    // Destroys the device program through the device, then the variant.
+    static void Destroy(SubProgram* subProgram);
+
+    // Makes the device program when the variant has none (any thread).
+    void CreateGpuProgram();
+    // The two halves of CreateGpuProgram: a device program from the code
+    // (null when the code is gone or creation failed), and keeping it. A
+    // program made while another caller's was kept is destroyed through the
+    // device; false then.
+    GpuProgram* BuildGpuProgram() const;
+    bool InstallGpuProgram(GpuProgram* program);
+
+    GpuProgram* GetGpuProgram() const { return m_GpuProgram.load(std::memory_order_acquire); }
+    const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
+    int32_t GetProgramType() const { return m_ProgramType; }
+    uint32_t GetSourceMask() const { return m_SourceMask; }
+    size_t GetCodeSize() const;
+    const char* GetShaderName() const { return m_ShaderName.c_str(); }
+
+private:
+    SubProgram() = default;
+    ~SubProgram();
+
+    std::atomic<GpuProgram*> m_GpuProgram{nullptr};
+    uint32_t m_SourceMask = 0xFFFFFFFFu;
+    int32_t m_InputSlots[kInputSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    ShaderKeywordSet m_Keywords;
+    int32_t m_ProgramType = 0;
+    dynamic_array<uint8_t> m_Code{kMemShader};
+    core::string m_ShaderName{kMemShader};
+    dynamic_array<FastPropertyName>* m_PassNames = nullptr;
+    // Readers of the code and name hold it shared; releasing them takes it alone.
+    mutable ReadWriteSpinLock m_CodeLock;
+};
+
+struct ShaderKeywordSetHash
+{
+    uint32_t operator()(const ShaderKeywordSet& set) const;
+};
+struct ShaderKeywordSetEqual
+{
+    bool operator()(const ShaderKeywordSet& a, const ShaderKeywordSet& b) const { return a == b; }
+};
+
+// Outcomes of a variant selection.
+enum ProgramSelectStatus
+{
+    kProgramSelectUsable = 0,
+    kProgramSelectUnusable = 2,
+};
+
+class Program
+{
+public:
+    // A new program holds one reference.
+    static Program* Create(int32_t stage, int32_t capacity = 0);
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // Destroys the program and its variants at the last reference.
+    void Release();
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+
+    // Takes over the variant. One whose device program exists but is not
+    // supported (on a real device) is destroyed and its key removed.
+    void AddVariant(SubProgram* variant);
+    bool IsUsable() const { return m_HasUsableVariant && GetVariantCount() > 0; }
+    int32_t GetVariantCount() const;
+    SubProgram* GetVariant(int32_t index) const;
+
+    // The variant whose key scores best against the request (matching bits
+    // minus 16 per extra bit; the earlier one on ties), skipping removed
+    // keys; -1 and null for none.
+    SubProgram* FindBestVariant(const ShaderKeywordSet& request, int32_t* index = nullptr) const;
+    // The variant to draw with: cached choices first, else the best one,
+    // its device program made on first use. A variant the device cannot run
+    // has the request (and, with failedKey, its own key) removed and status 2.
+    SubProgram* SelectVariant(const ShaderKeywordSet& request, ShaderKeywordSet* failedKey, int32_t& status);
+
+    void AddRemovedKey(const ShaderKeywordSet& key);
+    // A copy of the removed keys, read under the lock.
+    void CopyRemovedKeys(dynamic_array<ShaderKeywordSet>& out) const;
+    // True when a variant's key is in the list.
+    bool HasVariantWithKey(const dynamic_array<ShaderKeywordSet>& keys) const;
+    // Drops the variants whose keys are listed; clears the cache of choices.
+    void PurgeRemovedVariants(const dynamic_array<ShaderKeywordSet>& keys);
+
+    // True when some variant uses keywords past the first 32 bits.
+    bool HasVariantsBeyondFirstKeywords() const;
+    bool UsesShadowKeywords() const { return m_UsesShadowKeywords; }
+    int32_t GetStage() const { return m_Stage; }
+    int32_t GetGpuProgramID() const { return m_GpuProgramID; }
+    void SetGpuProgramID(int32_t id) { m_GpuProgramID = id; }
+    size_t GetCachedChoiceCount() const;
+
+private:
+    Program(int32_t stage, int32_t capacity);
+    ~Program();
+    bool IsRemovedLocked(const ShaderKeywordSet& key) const;
+    SubProgram* FindBestVariantLocked(const ShaderKeywordSet& request, int32_t* index) const;
+
+    std::atomic<int32_t> m_RefCount{1};
+    dynamic_array<SubProgram*> m_Variants{kMemShader};
+    dynamic_array<ShaderKeywordSet> m_VariantKeys{kMemShader};
+    core::hash_map<ShaderKeywordSet, SubProgram*, ShaderKeywordSetHash, ShaderKeywordSetEqual> m_Choices{kMemShader};
+    dynamic_array<ShaderKeywordSet> m_RemovedKeys{kMemShader};
+    mutable ReadWriteSpinLock m_Lock;
+    int32_t m_GpuProgramID = -1;
+    int32_t m_Stage;
+    bool m_HasUsableVariant = false;
+    bool m_UsesShadowKeywords = false;
+};
