@@ -14,7 +14,7 @@
 
 namespace RuntimeShaderTesting
 {
-struct PassSpec
+struct PassShape
 {
     const char* lightMode; // null: no tag
     int32_t passType;
@@ -25,26 +25,26 @@ struct PassSpec
     const char* name = "P";
 };
 
-Pass* MakePass(const PassSpec& spec)
+Pass* MakePass(const PassShape& shape)
 {
-    Pass* pass = Pass::Create(spec.kind);
-    pass->name = spec.name;
-    pass->state.passType = spec.passType;
-    if (spec.lightMode)
-        pass->tags.Set(ShaderTags::TagNameToId("LightMode"), ShaderTags::TagNameToId(spec.lightMode));
-    if (spec.vertex)
+    Pass* pass = Pass::Create(shape.kind);
+    pass->name = shape.name;
+    pass->state.passType = shape.passType;
+    if (shape.lightMode)
+        pass->tags.Set(ShaderTags::TagNameToId("LightMode"), ShaderTags::TagNameToId(shape.lightMode));
+    if (shape.vertex)
         pass->state.SetProgram(kShaderStageVertex, Program::Create(kShaderStageVertex));
-    if (spec.fragment)
+    if (shape.fragment)
         pass->state.SetProgram(kShaderStageFragment, Program::Create(kShaderStageFragment));
-    pass->state.hasUnsupportedProgram = spec.unsupportedProgram;
+    pass->state.hasUnsupportedProgram = shape.unsupportedProgram;
     return pass;
 }
 
-SubShader* MakeSubShader(const std::vector<PassSpec>& passes, int32_t lod = 0)
+SubShader* MakeSubShader(const std::vector<PassShape>& passes, int32_t lod = 0)
 {
     SubShader* subShader = SubShader::Create();
-    for (const PassSpec& spec : passes)
-        subShader->AddPass(MakePass(spec));
+    for (const PassShape& shape : passes)
+        subShader->AddPass(MakePass(shape));
     subShader->lod = lod;
     subShader->RebuildLightModePassTable();
     return subShader;
@@ -84,7 +84,7 @@ TEST(SubShaderRemoval, UnsupportedPassesAsOneTable)
     struct Case
     {
         const char* what;
-        std::vector<PassSpec> passes;
+        std::vector<PassShape> passes;
         bool stays;
         std::vector<std::string> left;
         int32_t shadowCasterPass;
