@@ -398,16 +398,13 @@ void GameObject::UpdateSupportedMessages()
         return;
     const MessageHandler& handler = GetMessageHandler();
     const uint32_t maskCount = GetMaskMessageCount();
+    const uint32_t maskedMessages = maskCount >= 32 ? UINT32_MAX : (1u << maskCount) - 1;
     uint32_t mask = 0;
     for (const ComponentPair& pair : m_Component)
     {
         if (!pair.component)
             continue;
-        for (uint32_t m = 0; m < maskCount && m < 32; ++m)
-        {
-            if (handler.HasMessageCallback(pair.typeIndex, static_cast<int32_t>(m)))
-                mask |= 1u << m;
-        }
+        mask |= handler.GetFirstMessageBits(pair.typeIndex) & maskedMessages;
         mask |= pair.component->GetSupportedMessages();
     }
     m_SupportedMessages = mask;

@@ -39,7 +39,7 @@ struct MessageHandler::Forwarder
 };
 
 MessageHandler::MessageHandler()
-    : m_RootType(nullptr), m_SupportBits(kMemBaseObject), m_Forwarders(nullptr), m_ForwarderCount(0), m_TypeCount(0), m_MessageCount(0)
+    : m_RootType(nullptr), m_SupportBits(kMemBaseObject), m_FirstMessageBits(kMemBaseObject), m_Forwarders(nullptr), m_ForwarderCount(0), m_TypeCount(0), m_MessageCount(0)
 {
 }
 
@@ -174,12 +174,21 @@ void MessageHandler::Initialize()
             }
         }
     }
+    m_FirstMessageBits.resize_zeroed(static_cast<uint64_t>(m_TypeCount));
+    for (int32_t t = 0; t < m_TypeCount; ++t)
+    {
+        uint32_t bits = 0;
+        for (int32_t m = 0; m < m_MessageCount && m < 32; ++m)
+            bits |= HasMessageCallback(static_cast<uint32_t>(t), m) ? 1u << m : 0u;
+        m_FirstMessageBits[static_cast<uint64_t>(t)] = bits;
+    }
 }
 
 void MessageHandler::Cleanup()
 {
     m_RootType = nullptr;
     m_SupportBits.clear_dealloc();
+    m_FirstMessageBits.clear_dealloc();
     for (uint32_t i = 0; i < m_ForwarderCount; ++i)
         m_Forwarders[i].~Forwarder();
     if (m_Forwarders)

@@ -44,6 +44,12 @@ public:
     void Cleanup();
 
     bool HasMessageCallback(uint32_t runtimeTypeIndex, int32_t messageID) const;
+    // Bit m set when HasMessageCallback(runtimeTypeIndex, m), for the first 32
+    // messages: one load in place of a call per message.
+    uint32_t GetFirstMessageBits(uint32_t runtimeTypeIndex) const
+    {
+        return runtimeTypeIndex < m_FirstMessageBits.size() ? m_FirstMessageBits[runtimeTypeIndex] : 0;
+    }
     void HandleMessage(uint32_t runtimeTypeIndex, Object* receiver, int32_t messageID, MessageData& data) const;
     bool WillHandleMessage(Object* receiver, uint32_t runtimeTypeIndex, const MessageIdentifier& message) const;
 
@@ -57,6 +63,7 @@ private:
 
     const Type* m_RootType;
     dynamic_array<uint32_t> m_SupportBits; // bit t + m * type count
+    dynamic_array<uint32_t> m_FirstMessageBits; // per type, messages 0..31
     Forwarder* m_Forwarders;
     uint32_t m_ForwarderCount;
     int32_t m_TypeCount;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/File/StreamedResource.h"
+#include "Runtime/Serialize/ConstantImageText.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -27,6 +28,9 @@ constexpr uint32_t kNoPlanText = UINT32_MAX;
 
 // Field and type names are short and mostly share their first characters:
 // compared inline, and by address first (common strings are shared).
+// A caller's text whose address alone names it for the whole run, or null.
+const char* ConstantTextOrNull(const char* text) { return text && IsConstantImageText(text) ? text : nullptr; }
+
 inline bool SameName(const char* a, const char* b)
 {
     if (a == b)
@@ -626,9 +630,11 @@ bool SafeBinaryRead::StepMatches(const PlanStep& step, const OpenFieldRecord& pa
     const uint32_t resumeIndex = parent.resumeNode.IsNull() ? kNoSiblingIndex : static_cast<uint32_t>(parent.resumeNode.GetNodeIndex());
     if (step.parentIndex != parent.storedNode.GetNodeIndex() || step.resumeIndex != resumeIndex || step.ignoreTypeName != ignoreTypeName)
         return false;
-    if (!SameName(name, PlanText(step.nameAt)) || !SameName(typeName, PlanText(step.typeAt)))
+    if ((name != step.constantName && !SameName(name, PlanText(step.nameAt))) ||
+        (typeName != step.constantType && !SameName(typeName, PlanText(step.typeAt))))
         return false;
-    return step.ownerTypeAt == kNoPlanText || (parent.runningTypeName && SameName(parent.runningTypeName, PlanText(step.ownerTypeAt)));
+    return step.ownerTypeAt == kNoPlanText || (parent.runningTypeName && parent.runningTypeName == step.constantOwnerType) ||
+           (parent.runningTypeName && SameName(parent.runningTypeName, PlanText(step.ownerTypeAt)));
 }
 
 int32_t SafeBinaryRead::ReplayStep(const PlanStep& step, OpenFieldRecord& parent, const char* typeName, ConversionFunction* outConversion)
@@ -694,9 +700,14 @@ void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIn
         m_PlanText.resize(step.textStart);
         return;
     }
+    step.constantName = ConstantTextOrNull(name);
+    step.constantType = ConstantTextOrNull(typeName);
+    step.constantOwnerType = search != PlanSearch::kFoundOnward ? ConstantTextOrNull(parent.runningTypeName) : nullptr;
     step.answer = answer;
     step.search = search;
     step.ignoreTypeName = ignoreTypeName;
+    step.direct = search == PlanSearch::kFoundOnward && answer == kFastPathMatchesType && !ignoreTypeName && step.constantName &&
+                  step.constantType && m_NodeInfo[childIndex].fixedOffset >= 0 && !parent.storedNode.GetNode().IsArray();
     step.conversion = conversion;
     m_PlanSteps.push_back(step);
     ++m_PlanCursor;

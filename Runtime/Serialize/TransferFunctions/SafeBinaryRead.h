@@ -218,9 +218,15 @@ private:
     // the same: same stored parent, the parent's search standing at the same
     // child, the same asked name and type name (and, where old names were
     // looked up, the same running type of the parent), compared by text since
-    // the caller's strings can be freed and their addresses reused.
+    // the caller's strings can be freed and their addresses reused; by
+    // address first where the recorded text is a literal of the executable.
     struct PlanStep
     {
+        // The caller's texts when they lie in the executable's constant image,
+        // else null: an equal address there is the same text.
+        const char* constantName;
+        const char* constantType;
+        const char* constantOwnerType;
         uint32_t parentIndex;
         uint32_t resumeIndex;
         uint32_t childIndex;
@@ -234,6 +240,10 @@ private:
         int32_t answer;
         PlanSearch search;
         bool ignoreTypeName;
+        // Found on from the parent's last search at a fixed offset from the
+        // parent's first byte, not an array element, same type: replayed
+        // inline for a basic value asked with the recorded literals.
+        bool direct;
         ConversionFunction conversion;
     };
     // Where one object read has found a stored node.
@@ -268,6 +278,8 @@ private:
     // An asked name of this length matches no stored field: the search walks
     // over every child left and stops after the last.
     static constexpr uint32_t kMatchNoName = UINT32_MAX;
+    // The resume index of a parent whose search stands at no child.
+    static constexpr uint32_t kNoResumeIndex = UINT32_MAX;
     // Searches the children of the top field for name, or one of the old
     // names in the two sets, from the given child and position.
     bool FindChild(const AskedName& name, const TransferNameConversions::NameSet* localOld, const TransferNameConversions::NameSet* globalOld,
@@ -288,6 +300,10 @@ private:
     // the registries are compared once per read.
     void StartPlan();
     bool PlanKeyHolds() const;
+    // The replay of a direct step for a basic value (false: take the full
+    // path): the same effects as opening, reading and closing the field.
+    template <class T>
+    bool ReplayDirectValue(T& value, const char* name, const char* typeName);
     bool StepMatches(const PlanStep& step, const OpenFieldRecord& parent, const char* name, const char* typeName, bool ignoreTypeName) const;
     // Finds the recorded child again by walking only the stored positions,
     // exactly as the full search walks them; the recorded answer.
@@ -373,6 +389,8 @@ void SafeBinaryRead::TransferBasicValue(T& value, const char* name, const char* 
 {
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "basic values only");
     static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "basic values only");
+    if (ReplayDirectValue(value, name, typeName))
+        return;
     ConversionFunction conversion = nullptr;
     const int32_t answer = BeginTransfer(name, typeName, &conversion, false);
     if (answer == kNotFound)
@@ -387,6 +405,38 @@ void SafeBinaryRead::TransferBasicValue(T& value, const char* name, const char* 
         TransferBasicData(value);
     }
     EndTransfer();
+}
+
+template <class T>
+bool SafeBinaryRead::ReplayDirectValue(T& value, const char* name, const char* typeName)
+{
+    // kPlanOff lies past any plan.
+    if (m_PlanCursor >= m_PlanSteps.size() || !m_TopField)
+        return false;
+    const PlanStep& step = m_PlanSteps[m_PlanCursor];
+    OpenFieldRecord& parent = *m_TopField;
+    const uint32_t resumeIndex = parent.resumeNode.IsNull() ? kNoResumeIndex : static_cast<uint32_t>(parent.resumeNode.GetNodeIndex());
+    // The recorded names are literals of the executable: equal addresses are
+    // equal texts, and any other address takes the full path and its text test.
+    if (!step.direct || step.constantName != name || step.constantType != typeName || step.parentIndex != parent.storedNode.GetNodeIndex() ||
+        step.resumeIndex != resumeIndex || (m_Options & kSwapEndianness) != 0 || m_Stream.IsOutOfBounds())
+        return false;
+    ++m_PlanCursor;
+    const int64_t position = parent.position + m_NodeInfo[step.childIndex].fixedOffset;
+    parent.resumeNode = NodeAt(step.childIndex);
+    parent.resumePosition = position;
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        uint8_t byte = 0;
+        m_Stream.Read(byte, position);
+        value = byte != 0;
+    }
+    else
+    {
+        m_Stream.Read(value, position);
+    }
+    m_FieldClosed = true;
+    return true;
 }
 
 template <class T>
@@ -407,6 +457,11 @@ void SafeBinaryRead::TransferBasicData(T& data)
 template <class T>
 void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t)
 {
+    if constexpr (SerializeTraits<T>::kIsBasic && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8))
+    {
+        if (ReplayDirectValue(data, name, typeName))
+            return;
+    }
     ConversionFunction conversion = nullptr;
     const int32_t answer = BeginTransfer(name, typeName, &conversion, false);
     if (answer == kNotFound)

@@ -3,6 +3,7 @@
 // and anything that changes the answers (the renames, the conversions, the
 // running type of a parent, the fields and types the class asks) is seen.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -236,5 +237,37 @@ TEST_F(SafeBinaryReadPlanTest, AClassAskingOtherFieldsOrTypesIsReadByWhatItAsks)
     tree.Tree().SetNameString(TypeTreeIterator(&tree.Tree(), tree.Tree().GetData(), 1), "m_Other");
     EXPECT_EQ(0, ReadPlanCounter<int32_t>(reader, tree, "m_Count", "int"));
     EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, "m_Other", "int"));
+}
+
+TEST_F(SafeBinaryReadPlanTest, NamesRewrittenAtTheSameAddressAreReadByTheirNewText)
+{
+    StoredTreeBuilder tree;
+    BuildPlanCounterTree(tree);
+    SafeBinaryRead reader;
+    // Texts a caller frees and whose addresses come back with other content:
+    // one buffer rewritten between reads, each text read twice (recorded, replayed).
+    char name[16] = "m_Count";
+    char type[16] = "int";
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        int32_t expected;
+    };
+    const Case cases[] = {{"m_Count", "int", 41}, {"m_Coun", "int", 0}, {"m_Count", "int", 41}, {"m_Name", "int", 0}, {"m_Count", "int", 41},
+                          {"m_Count", "char", 0}, {"m_Count", "int", 41}};
+    for (const Case& step : cases)
+    {
+        std::snprintf(name, sizeof(name), "%s", step.name);
+        std::snprintf(type, sizeof(type), "%s", step.type);
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(step.expected, ReadPlanCounter<int32_t>(reader, tree, name, type)) << step.name << " " << step.type << " pass " << pass;
+    }
+    // Literals and heap copies of the same texts mix freely in one plan.
+    const std::string heapName = "m_Count";
+    const std::string heapType = "int";
+    EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, "m_Count", "int"));
+    EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, heapName.c_str(), heapType.c_str()));
+    EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, "m_Count", "int"));
 }
 } // namespace
