@@ -6,6 +6,7 @@
 #include <utility>
 #include "Modules/Audio/ScriptBindings/AudioSourceBindings.h"
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
+#include "Modules/ScreenCapture/ScriptBindings/ScreenCaptureBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScripting.h"
 #include "Runtime/2D/ScriptBindings/SpriteScriptBindings.h"
