@@ -2,6 +2,7 @@
 // serialization callback interface: the types whose script fields the
 // serialization of script components moves with routines of its own.
 #include "managed/CoreModule/CoreValueTypes.h"
+#include <cstdio>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 
@@ -138,8 +139,70 @@ void DescribeNativeValueOwner(KavexClassBuilder<T>& kx, const char* createName, 
 }
 } // namespace
 
-void RectOffset::ctor() { m_NativePtr = CreateNativeValue<RectOffset>("InternalCreate"); }
-void RectOffset::Finalize() { DestroyNativeValue<RectOffset>("InternalDestroy", m_NativePtr); }
+void RectOffset::ctor()
+{
+    m_NativePtr = CreateNativeValue<RectOffset>("InternalCreate");
+    m_SourceStyle = nullptr;
+}
+void RectOffset::ctorAdopting(KavexObject* sourceStyle, void* source)
+{
+    m_NativePtr = source;
+    m_SourceStyle = sourceStyle;
+}
+void RectOffset::Destroy() { DestroyNativeValue<RectOffset>("InternalDestroy", m_NativePtr); }
+void RectOffset::Finalize()
+{
+    // An adopted record is freed by its style.
+    if (!m_SourceStyle)
+        Destroy();
+}
+
+template <class Signature>
+using RectOffsetCall = KavexInternalCallSite<Signature>;
+
+int32_t RectOffset::get_left()
+{
+    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_left", 0);
+    return site(this);
+}
+int32_t RectOffset::get_right()
+{
+    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_right", 0);
+    return site(this);
+}
+int32_t RectOffset::get_top()
+{
+    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_top", 0);
+    return site(this);
+}
+int32_t RectOffset::get_bottom()
+{
+    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_bottom", 0);
+    return site(this);
+}
+int32_t RectOffset::get_horizontal()
+{
+    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_horizontal", 0);
+    return site(this);
+}
+int32_t RectOffset::get_vertical()
+{
+    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_vertical", 0);
+    return site(this);
+}
+Rect RectOffset::Remove(Rect rect)
+{
+    static const RectOffsetCall<void(RectOffset*, Rect&, Rect&)> site(&gKavexClassSlot<RectOffset>, "Remove_Injected", 2);
+    Rect result;
+    site(this, rect, result);
+    return result;
+}
+KavexString* RectOffset::ToString()
+{
+    char text[96];
+    snprintf(text, sizeof(text), "RectOffset (l:%d r:%d t:%d b:%d)", get_left(), get_right(), get_top(), get_bottom());
+    return KavexStringNew(text);
+}
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector2", Vector2, System::ValueType)
     DescribeVector(kx);
@@ -420,6 +483,24 @@ KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "RectOffset", RectOffset, KavexObject)
     DescribeNativeValueOwner(kx, "InternalCreate", "InternalDestroy");
+    kx.Field("m_SourceStyle", &Self::m_SourceStyle, kKavexFieldPrivate);
+    kx.Method<&Self::ctorAdopting>(".ctor", kKavexMethodPublic);
+    kx.Method<&Self::Destroy>("Destroy");
+    kx.Method<&Self::get_left>("get_left", kKavexMethodPublic);
+    kx.Method<&Self::get_right>("get_right", kKavexMethodPublic);
+    kx.Method<&Self::get_top>("get_top", kKavexMethodPublic);
+    kx.Method<&Self::get_bottom>("get_bottom", kKavexMethodPublic);
+    kx.Method<&Self::get_horizontal>("get_horizontal", kKavexMethodPublic);
+    kx.Method<&Self::get_vertical>("get_vertical", kKavexMethodPublic);
+    kx.Method<&Self::Remove>("Remove", kKavexMethodPublic);
+    kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.InternalCall<int32_t()>("get_left");
+    kx.InternalCall<int32_t()>("get_right");
+    kx.InternalCall<int32_t()>("get_top");
+    kx.InternalCall<int32_t()>("get_bottom");
+    kx.InternalCall<int32_t()>("get_horizontal");
+    kx.InternalCall<int32_t()>("get_vertical");
+    kx.InternalCall<void(Rect&, Rect&)>("Remove_Injected");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "ISerializationCallbackReceiver", ISerializationCallbackReceiver, void)
