@@ -358,7 +358,7 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIClip", Internal_Pop)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIClip", Internal_Push_Injected)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIClip", get_visibleRect_Injected)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUILayer", HitTest_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.GUILayer", HitTest_Injected, GUIElementBindings::GUILayer_HitTest_Injected)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUILayoutUtility", Internal_GetWindowRect_Injected)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUILayoutUtility", Internal_MoveWindow_Injected)
@@ -404,7 +404,7 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIStyleState", set_textColor_Injected)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIText", set_text)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUITexture", set_texture)
+QUARN_INTERNAL_CALL("QuarnEngine.GUITexture", set_texture, GUIElementBindings::GUITexture_set_texture)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIUtility", GetControlID_Injected)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIUtility", Internal_GetHotControl)

@@ -11,6 +11,7 @@
 #include "PlatformDependent/iPhonePlayer/NotificationScripting.h"
 #include "Runtime/2D/ScriptBindings/SpriteScriptBindings.h"
 #include "Runtime/Camera/ScriptBindings/CameraScriptBindings.h"
+#include "Runtime/Camera/ScriptBindings/GUIElementBindings.h"
 #include "Runtime/Camera/ScriptBindings/LightScriptBindings.h"
 #include "Runtime/Camera/ScriptBindings/RenderingHooksBindings.h"
 #include "Runtime/Export/Application/ApplicationBindings.h"
