@@ -160,36 +160,30 @@ void RectOffset::Finalize()
 template <class Signature>
 using RectOffsetCall = KavexInternalCallSite<Signature>;
 
-int32_t RectOffset::get_left()
+namespace
 {
-    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_left", 0);
-    return site(this);
-}
-int32_t RectOffset::get_right()
+constexpr char kLeftGetter[] = "get_left";
+constexpr char kRightGetter[] = "get_right";
+constexpr char kTopGetter[] = "get_top";
+constexpr char kBottomGetter[] = "get_bottom";
+constexpr char kHorizontalGetter[] = "get_horizontal";
+constexpr char kVerticalGetter[] = "get_vertical";
+
+// One call site per getter extern.
+template <const char* kGetter>
+int32_t ReadRectOffsetMargin(RectOffset* self)
 {
-    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_right", 0);
-    return site(this);
+    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, kGetter, 0);
+    return site(self);
 }
-int32_t RectOffset::get_top()
-{
-    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_top", 0);
-    return site(this);
-}
-int32_t RectOffset::get_bottom()
-{
-    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_bottom", 0);
-    return site(this);
-}
-int32_t RectOffset::get_horizontal()
-{
-    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_horizontal", 0);
-    return site(this);
-}
-int32_t RectOffset::get_vertical()
-{
-    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, "get_vertical", 0);
-    return site(this);
-}
+} // namespace
+
+int32_t RectOffset::get_left() { return ReadRectOffsetMargin<kLeftGetter>(this); }
+int32_t RectOffset::get_right() { return ReadRectOffsetMargin<kRightGetter>(this); }
+int32_t RectOffset::get_top() { return ReadRectOffsetMargin<kTopGetter>(this); }
+int32_t RectOffset::get_bottom() { return ReadRectOffsetMargin<kBottomGetter>(this); }
+int32_t RectOffset::get_horizontal() { return ReadRectOffsetMargin<kHorizontalGetter>(this); }
+int32_t RectOffset::get_vertical() { return ReadRectOffsetMargin<kVerticalGetter>(this); }
 Rect RectOffset::Remove(Rect rect)
 {
     static const RectOffsetCall<void(RectOffset*, Rect&, Rect&)> site(&gKavexClassSlot<RectOffset>, "Remove_Injected", 2);
@@ -494,12 +488,8 @@ KX_CLASS(kCoreModuleImage, "QuarnEngine", "RectOffset", RectOffset, KavexObject)
     kx.Method<&Self::get_vertical>("get_vertical", kKavexMethodPublic);
     kx.Method<&Self::Remove>("Remove", kKavexMethodPublic);
     kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
-    kx.InternalCall<int32_t()>("get_left");
-    kx.InternalCall<int32_t()>("get_right");
-    kx.InternalCall<int32_t()>("get_top");
-    kx.InternalCall<int32_t()>("get_bottom");
-    kx.InternalCall<int32_t()>("get_horizontal");
-    kx.InternalCall<int32_t()>("get_vertical");
+    for (const char* getter : {kLeftGetter, kRightGetter, kTopGetter, kBottomGetter, kHorizontalGetter, kVerticalGetter})
+        kx.InternalCall<int32_t()>(getter);
     kx.InternalCall<void(Rect&, Rect&)>("Remove_Injected");
 KX_END()
 
