@@ -1,8 +1,8 @@
 #pragma once
 // The screenshot implementation that the ScreenCapture module publishes: the
 // engine asks it after each frame whether a screenshot is requested and has
-// it capture one from the bound read framebuffer. None is published until the
-// module's own code is in the build, so no screenshot is ever pending.
+// it capture one from the bound read framebuffer. The module publishes its own
+// at start-up; without one no screenshot is ever pending.
 
 class IScreenCapture
 {

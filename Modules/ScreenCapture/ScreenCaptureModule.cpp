@@ -1,7 +1,8 @@
-// The ScreenCapture module's entry. Once the engine's own systems are in the
-// player loop, it fills the end-of-frame screenshot system's slot; its
-// shut-down joins the screenshot writer. The implementation that the display
-// surface asks is not published yet.
+// The ScreenCapture module's entry. Its start-up publishes the screenshot
+// implementation that the display surface asks and, once the engine's own
+// systems are in the player loop, fills the end-of-frame screenshot system's
+// slot; its shut-down withdraws both and joins the screenshot writer.
+#include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Modules/ScreenCapture/Screenshot.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
@@ -14,11 +15,21 @@ namespace
 ModuleFlag gScreenCaptureModuleFlag;
 ModuleDescriptor gScreenCaptureDescriptor;
 
+// The script requests as the display surface sees them. The frame it reads is
+// the one the end-of-frame system reads, so either path takes the request.
+class ScriptScreenCapture final : public IScreenCapture
+{
+public:
+    bool IsScreenshotRequested() const override { return IsScreenshotRequestPending(); }
+    void CaptureFromBoundReadFramebuffer() override { UpdateCaptureScreenshot(); }
+};
+ScriptScreenCapture gScriptScreenCapture;
+
+// The engine fills the player loop's table after the modules started, so the
+// system's slot is filled once the engine without graphics is up.
 void RegisterScreenshotSystem()
 {
-    CallbackArray<>& initialized = GlobalCallbacks::Get().initializedEngineNoGraphics;
-    if (!initialized.IsRegistered(&RegisterScreenshotSystem))
-        initialized.Register(&RegisterScreenshotSystem);
+    RegisterPlayerLoopSystem("PostLateUpdate/UpdateCaptureScreenshot", &UpdateCaptureScreenshot);
 }
 } // namespace
 
@@ -30,7 +41,9 @@ const ModuleDescriptor* GetModuleDescriptor_ScreenCapture()
 
 void ScreenCaptureModuleStartup()
 {
-    gScreenCaptureModuleFlag.BeginStartup();
+    if (!gScreenCaptureModuleFlag.BeginStartup())
+        return;
+    SetScreenCaptureImplementation(&gScriptScreenCapture);
     CallbackArray<>& initialized = GlobalCallbacks::Get().initializedEngineNoGraphics;
     if (!initialized.IsRegistered(&RegisterScreenshotSystem))
         initialized.Register(&RegisterScreenshotSystem);
@@ -38,7 +51,12 @@ void ScreenCaptureModuleStartup()
 
 void ScreenCaptureModuleShutdown()
 {
-    gScreenCaptureModuleFlag.BeginShutdown();
+    if (!gScreenCaptureModuleFlag.BeginShutdown())
+        return;
     GlobalCallbacks::Get().initializedEngineNoGraphics.Unregister(&RegisterScreenshotSystem);
+    if (FindPlayerLoopSystem("PostLateUpdate/UpdateCaptureScreenshot") == &UpdateCaptureScreenshot)
+        RegisterPlayerLoopSystem("PostLateUpdate/UpdateCaptureScreenshot", nullptr);
+    if (GetScreenCaptureImplementation() == &gScriptScreenCapture)
+        SetScreenCaptureImplementation(nullptr);
     ShutdownScreenshots();
 }

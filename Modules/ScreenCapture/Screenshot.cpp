@@ -144,11 +144,16 @@ void CaptureScreenshot(const char* fileName, int32_t superSize, int32_t stereoMo
 
 bool GetPendingScreenshot(core::string& path, int32_t& superSize)
 {
-    if (!gPendingScreenshot || !gPendingScreenshot->pending)
+    if (!IsScreenshotRequestPending())
         return false;
     path = gPendingScreenshot->path;
     superSize = gPendingScreenshot->superSize;
     return true;
+}
+
+bool IsScreenshotRequestPending()
+{
+    return gPendingScreenshot && gPendingScreenshot->pending;
 }
 
 void WaitForScreenshotWriter()
@@ -160,7 +165,7 @@ void WaitForScreenshotWriter()
 
 void UpdateCaptureScreenshot()
 {
-    if (!gPendingScreenshot || !gPendingScreenshot->pending)
+    if (!IsScreenshotRequestPending())
         return;
     PendingScreenshot& pending = *gPendingScreenshot;
     pending.pending = false;

@@ -17,6 +17,7 @@ void CaptureScreenshot(const char* fileName, int32_t superSize, int32_t stereoMo
 bool MakeScreenshotPath(const char* fileName, core::string& path);
 // The pending request's path and super-size; false when none is pending.
 bool GetPendingScreenshot(core::string& path, int32_t& superSize);
+bool IsScreenshotRequestPending();
 // The end-of-frame capture and the start of its write.
 void UpdateCaptureScreenshot();
 // Waits for the write in progress, if any.

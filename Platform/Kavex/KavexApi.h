@@ -45,6 +45,13 @@ KavexClass* KavexClassGetElementClass(const KavexClass* arrayClass);
 const KavexType* KavexClassGetType(KavexClass* klass);
 KavexObject* KavexClassGetSystemType(KavexClass* klass);
 KavexClass* KavexClassFromSystemType(const KavexObject* systemType);
+// Makes the static method the class's static constructor.
+void KavexClassSetStaticConstructor(KavexClass* klass, KavexMethod* method);
+// Runs the class's static constructor unless it has started already (on this
+// or another thread; a constructor that reaches its own class does not run
+// again); its exception is raised to the caller. Members that managed code
+// calls directly, not through an invoke, call this first.
+void KavexClassRunStaticConstructor(KavexClass* klass);
 // Iterators: start with *iterator null; each call returns the next item or null.
 KavexClass* KavexClassGetNestedTypes(KavexClass* klass, void** iterator);
 KavexField* KavexClassGetFields(KavexClass* klass, void** iterator);

@@ -291,6 +291,16 @@ public:
         return *this;
     }
 
+    // The class's static constructor: a static function without parameters,
+    // run once before the first invoke of any method of the class.
+    template <auto Fn>
+    KavexClassBuilder& StaticConstructor()
+    {
+        StaticMethod<Fn>(".cctor", 0);
+        KavexClassSetStaticConstructor(m_Class, m_LastMethod);
+        return *this;
+    }
+
     // Custom attributes, in declaration order. Init (may be null) sets the
     // constructor and field values of each new instance.
     template <class Attribute>

@@ -86,6 +86,9 @@ KavexObject* Call(const KavexMethod* method, void* target, void** arguments, Kav
     FramePush frame(method);
     try
     {
+        KavexClass* klass = method->m_Class;
+        if (klass && klass->m_StaticConstructor && method != klass->m_StaticConstructor)
+            KavexClassRunStaticConstructor(klass);
         return method->m_Invoker(method, target, arguments);
     }
     catch (const ManagedThrow& thrown)
@@ -149,6 +152,25 @@ KavexObject* KavexRuntimeInvokeConverting(const KavexMethod* method, void* targe
         converted[i] = IsValueParameter(method->m_Params[i]) ? KavexObjectUnbox(boxed) : boxed;
     }
     return Call(method, target, converted, exception);
+}
+
+void KavexClassSetStaticConstructor(KavexClass* klass, KavexMethod* method)
+{
+    if (klass && method && (method->m_Flags & kKavexMethodStatic) && method->m_ParamCount == 0)
+        klass->m_StaticConstructor = method;
+}
+
+void KavexClassRunStaticConstructor(KavexClass* klass)
+{
+    if (!klass || !klass->m_StaticConstructor)
+        return;
+    if (klass->m_StaticConstructorStarted.load(std::memory_order_acquire) ||
+        klass->m_StaticConstructorStarted.exchange(1, std::memory_order_acq_rel))
+        return;
+    KavexObject* exception = nullptr;
+    Call(klass->m_StaticConstructor, nullptr, nullptr, &exception);
+    if (exception)
+        KavexRaiseException(exception);
 }
 
 void KavexRuntimeObjectInit(KavexObject* object, KavexObject** exception)

@@ -81,6 +81,10 @@ struct KavexClass
     std::atomic<KavexObject*> m_SystemType;
     std::atomic<int32_t> m_HasReferences; // -1 not yet known
     std::atomic<int32_t> m_HasFinalizer{-1}; // -1 not yet known
+    // The static constructor, run once before the first invoke of any of the
+    // class's methods; null when the class has none.
+    const KavexMethod* m_StaticConstructor = nullptr;
+    std::atomic<int32_t> m_StaticConstructorStarted{0};
     char* m_OwnedName; // array classes own their name
     dynamic_array<KavexField*> m_Fields{kMemKavex};
     dynamic_array<KavexMethod*> m_Methods{kMemKavex};

@@ -1,4 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
+#include "Modules/ScreenCapture/ScreenCapture.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -175,10 +176,14 @@ void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* dept
 
 bool EngineIsScreenshotPending()
 {
-    return false;
+    return IsScreenshotPending();
 }
 
-void EngineCaptureScreenshot() {}
+void EngineCaptureScreenshot()
+{
+    if (IScreenCapture* capture = GetScreenCaptureImplementation())
+        capture->CaptureFromBoundReadFramebuffer();
+}
 
 bool EngineGLESHasExtension(const char* name)
 {

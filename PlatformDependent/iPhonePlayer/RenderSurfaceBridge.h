@@ -28,7 +28,8 @@ void EngineCopyToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* sys
 // After all GL work, every camera that renders into either buffer renders
 // into the default target again.
 void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-// The screen-capture module's request and capture: none in this build.
+// The screen-capture module's request and its capture from the bound read
+// framebuffer; neither does anything while the module has published none.
 bool EngineIsScreenshotPending();
 void EngineCaptureScreenshot();
 

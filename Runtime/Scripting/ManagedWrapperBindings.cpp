@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/ManagedWrapperBindings.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Scripting/ManagedWrapperNativeValues.h"
 #include "Runtime/Scripting/ScriptingMarshalling.h"
@@ -58,4 +59,43 @@ void* ManagedWrapperBindings::RectOffset_InternalCreate()
 void ManagedWrapperBindings::RectOffset_InternalDestroy(void* offset)
 {
     DeleteWrappedNativeValue(static_cast<RectOffset*>(offset));
+}
+
+int32_t ManagedWrapperBindings::RectOffset_get_left(ScriptingObjectPtr self)
+{
+    return Scripting::GetNativePtrSelf<RectOffset>(self).m_Left;
+}
+
+int32_t ManagedWrapperBindings::RectOffset_get_right(ScriptingObjectPtr self)
+{
+    return Scripting::GetNativePtrSelf<RectOffset>(self).m_Right;
+}
+
+int32_t ManagedWrapperBindings::RectOffset_get_top(ScriptingObjectPtr self)
+{
+    return Scripting::GetNativePtrSelf<RectOffset>(self).m_Top;
+}
+
+int32_t ManagedWrapperBindings::RectOffset_get_bottom(ScriptingObjectPtr self)
+{
+    return Scripting::GetNativePtrSelf<RectOffset>(self).m_Bottom;
+}
+
+int32_t ManagedWrapperBindings::RectOffset_get_horizontal(ScriptingObjectPtr self)
+{
+    const RectOffset& offset = Scripting::GetNativePtrSelf<RectOffset>(self);
+    return offset.m_Left + offset.m_Right;
+}
+
+int32_t ManagedWrapperBindings::RectOffset_get_vertical(ScriptingObjectPtr self)
+{
+    const RectOffset& offset = Scripting::GetNativePtrSelf<RectOffset>(self);
+    return offset.m_Top + offset.m_Bottom;
+}
+
+void ManagedWrapperBindings::RectOffset_Remove_Injected(ScriptingObjectPtr self, const Rectf& rect, Rectf& result)
+{
+    const RectOffset& offset = Scripting::GetNativePtrSelf<RectOffset>(self);
+    result = Rectf(rect.x + offset.m_Left, rect.y + offset.m_Top, rect.width - offset.m_Left - offset.m_Right,
+                   rect.height - offset.m_Top - offset.m_Bottom);
 }

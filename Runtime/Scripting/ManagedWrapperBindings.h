@@ -2,7 +2,10 @@
 // The internal calls by which the managed wrappers of native values (curve,
 // gradient, rect offset) make their value in their constructor, free it in
 // their finalizer and compare it. A new value holds the type's default.
+#include <cstdint>
 #include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+
+struct Rectf;
 
 namespace ManagedWrapperBindings
 {
@@ -21,4 +24,14 @@ void Gradient_Cleanup(ScriptingObjectPtr self);
 bool Gradient_Internal_Equals(ScriptingObjectPtr self, void* other);
 void* RectOffset_InternalCreate();
 void RectOffset_InternalDestroy(void* offset);
+// The margins of the wrapper's record; a wrapper without one raises
+// ArgumentNullException for "_quarn_self".
+int32_t RectOffset_get_left(ScriptingObjectPtr self);
+int32_t RectOffset_get_right(ScriptingObjectPtr self);
+int32_t RectOffset_get_top(ScriptingObjectPtr self);
+int32_t RectOffset_get_bottom(ScriptingObjectPtr self);
+int32_t RectOffset_get_horizontal(ScriptingObjectPtr self);
+int32_t RectOffset_get_vertical(ScriptingObjectPtr self);
+// The rectangle shrunk by the margins, not clamped.
+void RectOffset_Remove_Injected(ScriptingObjectPtr self, const Rectf& rect, Rectf& result);
 } // namespace ManagedWrapperBindings

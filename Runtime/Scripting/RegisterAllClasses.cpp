@@ -17,6 +17,8 @@
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GUIElement.h"
+#include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Graphics/Cubemap.h"

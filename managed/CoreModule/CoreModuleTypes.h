@@ -102,11 +102,25 @@ struct Gradient : KavexObject
     void ctor();
     void Finalize();
 };
+struct Rect;
+
+// Margins in a native record; a record handed out by a style stays the style's.
 struct RectOffset : KavexObject
 {
     void* m_NativePtr;
+    KavexObject* m_SourceStyle; // the owning style, null when the record is this object's own
     void ctor();
+    void ctorAdopting(KavexObject* sourceStyle, void* source);
+    void Destroy();
     void Finalize();
+    int32_t get_left();
+    int32_t get_right();
+    int32_t get_top();
+    int32_t get_bottom();
+    int32_t get_horizontal();
+    int32_t get_vertical();
+    Rect Remove(Rect rect);
+    KavexString* ToString();
 };
 
 // What script classes mark fields and classes with for serialization: a

@@ -2,6 +2,7 @@
 // serialization callback interface: the types whose script fields the
 // serialization of script components moves with routines of its own.
 #include "managed/CoreModule/CoreValueTypes.h"
+#include <cstdio>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 
@@ -138,8 +139,64 @@ void DescribeNativeValueOwner(KavexClassBuilder<T>& kx, const char* createName, 
 }
 } // namespace
 
-void RectOffset::ctor() { m_NativePtr = CreateNativeValue<RectOffset>("InternalCreate"); }
-void RectOffset::Finalize() { DestroyNativeValue<RectOffset>("InternalDestroy", m_NativePtr); }
+void RectOffset::ctor()
+{
+    m_NativePtr = CreateNativeValue<RectOffset>("InternalCreate");
+    m_SourceStyle = nullptr;
+}
+void RectOffset::ctorAdopting(KavexObject* sourceStyle, void* source)
+{
+    m_NativePtr = source;
+    m_SourceStyle = sourceStyle;
+}
+void RectOffset::Destroy() { DestroyNativeValue<RectOffset>("InternalDestroy", m_NativePtr); }
+void RectOffset::Finalize()
+{
+    // An adopted record is freed by its style.
+    if (!m_SourceStyle)
+        Destroy();
+}
+
+template <class Signature>
+using RectOffsetCall = KavexInternalCallSite<Signature>;
+
+namespace
+{
+constexpr char kLeftGetter[] = "get_left";
+constexpr char kRightGetter[] = "get_right";
+constexpr char kTopGetter[] = "get_top";
+constexpr char kBottomGetter[] = "get_bottom";
+constexpr char kHorizontalGetter[] = "get_horizontal";
+constexpr char kVerticalGetter[] = "get_vertical";
+
+// One call site per getter extern.
+template <const char* kGetter>
+int32_t ReadRectOffsetMargin(RectOffset* self)
+{
+    static const RectOffsetCall<int32_t(RectOffset*)> site(&gKavexClassSlot<RectOffset>, kGetter, 0);
+    return site(self);
+}
+} // namespace
+
+int32_t RectOffset::get_left() { return ReadRectOffsetMargin<kLeftGetter>(this); }
+int32_t RectOffset::get_right() { return ReadRectOffsetMargin<kRightGetter>(this); }
+int32_t RectOffset::get_top() { return ReadRectOffsetMargin<kTopGetter>(this); }
+int32_t RectOffset::get_bottom() { return ReadRectOffsetMargin<kBottomGetter>(this); }
+int32_t RectOffset::get_horizontal() { return ReadRectOffsetMargin<kHorizontalGetter>(this); }
+int32_t RectOffset::get_vertical() { return ReadRectOffsetMargin<kVerticalGetter>(this); }
+Rect RectOffset::Remove(Rect rect)
+{
+    static const RectOffsetCall<void(RectOffset*, Rect&, Rect&)> site(&gKavexClassSlot<RectOffset>, "Remove_Injected", 2);
+    Rect result;
+    site(this, rect, result);
+    return result;
+}
+KavexString* RectOffset::ToString()
+{
+    char text[96];
+    snprintf(text, sizeof(text), "RectOffset (l:%d r:%d t:%d b:%d)", get_left(), get_right(), get_top(), get_bottom());
+    return KavexStringNew(text);
+}
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Vector2", Vector2, System::ValueType)
     DescribeVector(kx);
@@ -420,6 +477,20 @@ KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "RectOffset", RectOffset, KavexObject)
     DescribeNativeValueOwner(kx, "InternalCreate", "InternalDestroy");
+    kx.Field("m_SourceStyle", &Self::m_SourceStyle, kKavexFieldPrivate);
+    kx.Method<&Self::ctorAdopting>(".ctor", kKavexMethodPublic);
+    kx.Method<&Self::Destroy>("Destroy");
+    kx.Method<&Self::get_left>("get_left", kKavexMethodPublic);
+    kx.Method<&Self::get_right>("get_right", kKavexMethodPublic);
+    kx.Method<&Self::get_top>("get_top", kKavexMethodPublic);
+    kx.Method<&Self::get_bottom>("get_bottom", kKavexMethodPublic);
+    kx.Method<&Self::get_horizontal>("get_horizontal", kKavexMethodPublic);
+    kx.Method<&Self::get_vertical>("get_vertical", kKavexMethodPublic);
+    kx.Method<&Self::Remove>("Remove", kKavexMethodPublic);
+    kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
+    for (const char* getter : {kLeftGetter, kRightGetter, kTopGetter, kBottomGetter, kHorizontalGetter, kVerticalGetter})
+        kx.InternalCall<int32_t()>(getter);
+    kx.InternalCall<void(Rect&, Rect&)>("Remove_Injected");
 KX_END()
 
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "ISerializationCallbackReceiver", ISerializationCallbackReceiver, void)

@@ -1,4 +1,5 @@
 // QuarnEngine.UI.Image: the sprite of an image.
+#include "managed/CoreModule/CoreSpriteTypes.h"
 #include "managed/ui/events/UIFormerName.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -16,7 +17,7 @@ void Image::ctor()
     m_Sprite = nullptr;
 }
 
-void Image::set_sprite(Object* value)
+void Image::set_sprite(Sprite* value)
 {
     if (m_Sprite == value)
         return;

@@ -2,6 +2,11 @@
 // "QuarnEngine.UI.dll": the graphics that draw sprites and texts.
 #include "managed/ui/core/UICoreTypes.h"
 
+namespace QuarnEngine
+{
+struct Sprite;
+} // namespace QuarnEngine
+
 namespace QuarnEngine::UI
 {
 // The graphic that masks can clip; no masking yet.
@@ -10,15 +15,14 @@ struct MaskableGraphic : Graphic
     void ctor();
 };
 
-// Draws a sprite. Until sprites exist as engine classes the field holds any
-// engine object; setting another one marks the image dirty.
+// Draws a sprite; setting another one marks the image dirty.
 struct Image : MaskableGraphic
 {
-    Object* m_Sprite;
+    Sprite* m_Sprite;
 
     void ctor();
-    Object* get_sprite() { return m_Sprite; }
-    void set_sprite(Object* value);
+    Sprite* get_sprite() { return m_Sprite; }
+    void set_sprite(Sprite* value);
 };
 
 // Shows a string; the string is never null.

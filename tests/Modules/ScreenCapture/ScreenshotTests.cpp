@@ -1,15 +1,24 @@
 // Script screenshots: names kept inside Documents, super-size clamped, one
 // request a frame, the end-of-frame capture written as a PNG by the writer
-// thread, and the logged failures.
+// thread, the logged failures, the script class and what the module publishes.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Modules/ScreenCapture/Screenshot.h"
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Modules/ModuleList.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/InternalCallRows.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/ManagedCallTestSupport.h"
 #include "tests/Support/PNGReader.h"
 
 namespace ScreenshotTests
@@ -131,5 +140,86 @@ TEST_F(ScreenshotTest, FailuresAreLoggedNeverRaised)
     UpdateCaptureScreenshot();
     ASSERT_EQ(capture.Count(), 2u);
     EXPECT_EQ(capture.Entry(1).message, "Failed to capture screen shot");
+}
+} // namespace ScreenshotTests
+
+namespace ScreenshotTests
+{
+// The script class's extern, registered before the test domain starts.
+void RegisterScreenCaptureTestInternalCalls(void*)
+{
+    const char* const prefixes[] = {"QuarnEngine.ScreenCapture::"};
+    RegisterInternalCallRowsWithPrefixes(prefixes);
+}
+StaticInitCleanupEntry gScreenCaptureTestInternalCallsStaticInit(&RegisterScreenCaptureTestInternalCalls, nullptr, 10);
+
+TEST_F(ScreenshotTest, ScriptRequestsReachThePendingScreenshot)
+{
+    ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+    KavexClass* screenCapture = KavexClassFromName(KavexFindImage("QuarnEngine.ScreenCaptureModule.dll"), "QuarnEngine", "ScreenCapture");
+    ASSERT_NE(screenCapture, nullptr);
+    core::string path(kMemString);
+    int32_t superSize = -1;
+
+    // The one-name form asks for no super-sizing.
+    EXPECT_EQ(CallManaged(ManagedMethod(screenCapture, "CaptureScreenshot", 1), nullptr, {KavexStringNew("script.png")}).exception, "");
+    ASSERT_TRUE(GetPendingScreenshot(path, superSize));
+    EXPECT_EQ(std::string(path.c_str()), m_Documents + "/script.png");
+    EXPECT_EQ(superSize, 1);
+
+    // The extern itself, as a script's three-argument call makes it.
+    KavexMethod* extern3 = nullptr;
+    void* iterator = nullptr;
+    while (KavexMethod* method = KavexClassGetMethods(screenCapture, &iterator))
+    {
+        if (KavexMethodGetParamCount(method) == 3 && (KavexMethodGetFlags(method) & kKavexMethodInternalCall))
+            extern3 = method;
+    }
+    ASSERT_NE(extern3, nullptr);
+    int32_t requested = 40, mode = 2;
+    EXPECT_EQ(CallManaged(extern3, nullptr, {KavexStringNew("big.png"), &requested, &mode}).exception, "");
+    ASSERT_TRUE(GetPendingScreenshot(path, superSize));
+    EXPECT_EQ(std::string(path.c_str()), m_Documents + "/big.png");
+    EXPECT_EQ(superSize, 16);
+
+    // A null name is refused like any name outside Documents; the earlier
+    // request of the frame stays.
+    ScopedLogCapture capture;
+    EXPECT_EQ(CallManaged(ManagedMethod(screenCapture, "CaptureScreenshot", 1), nullptr, {nullptr}).exception, "");
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Failed to store screen shot ()");
+}
+
+TEST_F(ScreenshotTest, TheModulePublishesTheCaptureAndItsEndOfFrameSystem)
+{
+    const char kScreenshotSystem[] = "PostLateUpdate/UpdateCaptureScreenshot";
+    RegisterPlayerLoopSystem(kScreenshotSystem, nullptr);
+    ASSERT_EQ(GetScreenCaptureImplementation(), nullptr);
+    EXPECT_FALSE(EngineIsScreenshotPending());
+
+    ScreenCaptureModuleStartup();
+    ASSERT_NE(GetScreenCaptureImplementation(), nullptr);
+    EXPECT_EQ(FindPlayerLoopSystem(kScreenshotSystem), nullptr) << "the slot waits for the engine's own systems";
+    GlobalCallbacks::Get().initializedEngineNoGraphics.Invoke();
+    EXPECT_NE(FindPlayerLoopSystem(kScreenshotSystem), nullptr);
+
+    EXPECT_FALSE(EngineIsScreenshotPending());
+    CaptureScreenshot("surface.png", 1, 1);
+    EXPECT_TRUE(EngineIsScreenshotPending());
+    EngineCaptureScreenshot();
+    EXPECT_FALSE(EngineIsScreenshotPending()) << "the display surface's capture takes the request";
+    WaitForScreenshotWriter();
+    PNGPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPNGForTests(m_Documents + "/surface.png", picture, error)) << error;
+    EXPECT_EQ(picture.width, 6u);
+    EXPECT_EQ(picture.height, 4u);
+
+    ScreenCaptureModuleShutdown();
+    EXPECT_EQ(GetScreenCaptureImplementation(), nullptr);
+    EXPECT_EQ(FindPlayerLoopSystem(kScreenshotSystem), nullptr);
+    CaptureScreenshot("late.png", 1, 1);
+    EXPECT_FALSE(EngineIsScreenshotPending()) << "without the module nothing is pending for the surface";
+    ScreenCaptureModuleShutdown(); // a second shut-down does nothing
 }
 } // namespace ScreenshotTests

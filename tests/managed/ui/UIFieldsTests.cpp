@@ -1,6 +1,7 @@
 // The UI components' serialized fields: the defaults of a new component, and
 // what the script-field transfer stores and reads back (and what it leaves out).
 #include <gtest/gtest.h>
+#include "managed/CoreModule/CoreSpriteTypes.h"
 #include "managed/CoreModule/CoreEventTypes.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
@@ -46,6 +47,10 @@ TEST_F(UIFieldsTest, NewComponentsHoldTheDefaultsScenesLeaveOut)
     EXPECT_EQ(image->get_color().a, 1.0f);
     EXPECT_TRUE(image->get_raycastTarget());
     EXPECT_EQ(image->get_sprite(), nullptr);
+    // The image's sprite is stored as a sprite reference under its old name.
+    const KavexField* spriteField = KavexClassGetFieldFromName(gKavexClassSlot<UI::Image>, "m_Sprite");
+    ASSERT_NE(spriteField, nullptr);
+    EXPECT_EQ(KavexTypeGetClass(KavexFieldGetType(spriteField)), gKavexClassSlot<QuarnEngine::Sprite>);
     EXPECT_EQ(UIFieldText(NewUI<UI::Text>()->get_text()), "");
     UI::Slider* slider = NewUI<UI::Slider>();
     EXPECT_TRUE(slider->get_interactable());
@@ -124,7 +129,7 @@ TEST_F(UIFieldsTest, GraphicSettersMarkDirtyOnlyOnChange)
     EXPECT_FALSE(image->m_MaterialDirty);
     // A sprite change refreshes everything.
     UI::Image* other = NewUI<UI::Image>();
-    other->set_sprite(reinterpret_cast<QuarnEngine::Object*>(image));
+    other->set_sprite(static_cast<QuarnEngine::Sprite*>(KavexObjectNew(gKavexClassSlot<QuarnEngine::Sprite>)));
     EXPECT_TRUE(other->m_LayoutDirty);
     EXPECT_TRUE(other->m_MaterialDirty);
 
