@@ -20,6 +20,6 @@ QuarnEngine::SceneManagement::Scene SceneAt(int32_t index);
 QuarnEngine::GameObject* FindObject(KavexString* name);
 // Object.Instantiate of the object.
 QuarnEngine::GameObject* Copy(QuarnEngine::GameObject* original);
-// Whether the string holds exactly that text.
+// Whether the string holds exactly that text (plain ASCII, as the game's own texts are).
 bool TextEquals(KavexString* text, const char* expected);
 } // namespace Game

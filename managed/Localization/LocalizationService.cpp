@@ -107,6 +107,8 @@ bool LocalizationService::get_HasInstance()
 
 void LocalizationService::ChangeLanguage(KavexString* code)
 {
+    if (!code)
+        CorlibRaise("ArgumentNullException", "Value cannot be null.\nParameter name: code");
     const core::string text = Scripting::ScriptingStringToCoreString(code);
     const int32_t index = IndexOfCode(text.c_str(), text.size());
     if (index < 0)
