@@ -3,11 +3,13 @@
 #include <vector>
 #include "game/LanguageMenu.h"
 #include "game/LocalizationPanel.h"
+#include "game/LocalizedHandlers.h"
 #include "game/LocalizedMenuKeys.h"
 #include "game/LocalizedTexts.h"
 #include "game/PlantKeys.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/imgui/GUILayout.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
 #include "managed/Localization/LocalizationService.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -27,6 +29,12 @@ std::string LoadedCode()
     QuarnLocalization::LocalizationLanguage* loaded = LocalizationService::get_Instance()->get_LoadedLanguage();
     return loaded ? Scripting::ScriptingStringToCoreString(loaded->languageCode).c_str() : "<none>";
 }
+
+// A handler that stores another language when the language changes.
+struct StoredLanguageRewriter : KavexObject
+{
+    void OnLanguageChanged(QuarnLocalization::LocalizationService*) { PlayerPrefs::SetString(Game::kLanguageKey, "Espanol"); }
+};
 
 const char* gPanelMachineLanguage = nullptr;
 const char* PanelMachineLanguage()
@@ -94,6 +102,17 @@ TEST_F(LocalizedMenuTest, TheMainMenuRestoresTheStoredLanguageThenFillsItsEighty
         for (int32_t i = 0; i < Game::kMainMenuTextCount; ++i)
             EXPECT_EQ(TextOf(texts[i]), CatalogText(probe.code, Game::kMainMenuKeys[i])) << i;
     }
+}
+
+TEST_F(LocalizedMenuTest, RestoringReadsTheKeyAfreshForEachLanguage)
+{
+    // Switching to the second language stores the fourth: the later
+    // comparisons see the new value.
+    PlayerPrefs::SetString(Game::kLanguageKey, "Deutsch");
+    auto* rewriter = static_cast<StoredLanguageRewriter*>(KavexObjectNew(gKavexClassSlot<StoredLanguageRewriter>));
+    Game::AddLanguageHandler(rewriter, "OnLanguageChanged");
+    Game::RestoreStoredLanguage();
+    EXPECT_EQ(LoadedCode(), "es");
 }
 
 TEST_F(LocalizedMenuTest, ThePanelRefreshesItsSevenTextsInTheStoredLanguage)
@@ -249,3 +268,7 @@ TEST_F(LocalizationPanelTest, WithoutLanguagesItLogsAnErrorAndDrawsNothing)
 }
 } // namespace
 } // namespace MenuSceneTests
+
+KX_CLASS("MenuSceneTests.dll", "MenuSceneTests", "StoredLanguageRewriter", MenuSceneTests::StoredLanguageRewriter, KavexObject)
+    KX_METHOD(OnLanguageChanged)
+KX_END()
