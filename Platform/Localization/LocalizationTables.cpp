@@ -35,6 +35,13 @@ bool Parse(const char* fileName, const char* data, size_t size, rapidjson::Docum
     return true;
 }
 
+// The member of that name, or null.
+const JsonValue* MemberOf(const JsonValue& object, const char* name)
+{
+    const auto found = object.FindMember(name);
+    return found == object.MemberEnd() ? nullptr : &found->value;
+}
+
 // A string member of at most maxLength bytes; empty only when allowed.
 bool StringMember(const char* fileName, const JsonValue& object, const char* what, const char* member, size_t maxLength,
                   bool mayBeEmpty, core::string& out, core::string& error)
@@ -121,19 +128,19 @@ bool ReadLanguageList(const char* fileName, const char* data, size_t size, dynam
     rapidjson::Document document;
     if (!Parse(fileName, data, size, document, error) || !OnlyMembers(fileName, document, "the file", {"languages"}, error))
         return false;
-    const auto list = document.FindMember("languages");
-    if (list == document.MemberEnd())
+    const JsonValue* languagesMember = MemberOf(document, "languages");
+    if (!languagesMember)
         return Fail(fileName, core::string("the file has no \"languages\""), error);
-    if (!list->value.IsArray())
+    if (!languagesMember->IsArray())
         return Fail(fileName, core::string("\"languages\" is not an array"), error);
-    const size_t count = list->value.Size();
+    const size_t count = languagesMember->Size();
     if (count == 0 || count > kMaxLanguages)
         return Fail(fileName, Format("\"languages\" holds %zu entries; 1 to %zu are allowed", count, kMaxLanguages), error);
     dynamic_array<Language> read;
     read.resize(count);
     for (size_t i = 0; i < count; ++i)
     {
-        if (!ReadLanguage(fileName, list->value[static_cast<rapidjson::SizeType>(i)], i, read[i], error))
+        if (!ReadLanguage(fileName, (*languagesMember)[static_cast<rapidjson::SizeType>(i)], i, read[i], error))
             return false;
         for (size_t j = 0; j < i; ++j)
         {
@@ -156,18 +163,18 @@ bool ReadLanguageTable(const char* fileName, const char* expectedCode, const cha
         return false;
     if (strcmp(code.c_str(), expectedCode) != 0)
         return Fail(fileName, Format("the file is for the language \"%s\", not \"%s\"", code.c_str(), expectedCode), error);
-    const auto texts = document.FindMember("texts");
-    if (texts == document.MemberEnd())
+    const JsonValue* textsMember = MemberOf(document, "texts");
+    if (!textsMember)
         return Fail(fileName, core::string("the file has no \"texts\""), error);
-    if (!texts->value.IsObject())
+    if (!textsMember->IsObject())
         return Fail(fileName, core::string("\"texts\" is not an object"), error);
-    const size_t count = texts->value.MemberCount();
+    const size_t count = textsMember->MemberCount();
     if (count > kMaxTexts)
         return Fail(fileName, Format("\"texts\" holds %zu entries, more than the %zu allowed", count, kMaxTexts), error);
 
     Table read;
     read.texts.reserve(count);
-    for (auto member = texts->value.MemberBegin(); member != texts->value.MemberEnd(); ++member)
+    for (auto member = textsMember->MemberBegin(); member != textsMember->MemberEnd(); ++member)
     {
         const size_t index = read.texts.size() + 1;
         const size_t keyLength = member->name.GetStringLength();

@@ -38,7 +38,16 @@ struct Text
     core::string key;
     core::string text;
 };
+} // namespace Localization
 
+// Neither keeps a pointer into itself.
+template <>
+struct IsTriviallyRelocatable<Localization::Language> : std::true_type {};
+template <>
+struct IsTriviallyRelocatable<Localization::Text> : std::true_type {};
+
+namespace Localization
+{
 // A language's texts in file order, with an index sorted by key for lookups.
 struct Table
 {
@@ -48,7 +57,13 @@ struct Table
     // The text of the key; null when the table has none.
     const core::string* Find(const char* key, size_t length) const;
 };
+} // namespace Localization
 
+template <>
+struct IsTriviallyRelocatable<Localization::Table> : std::true_type {};
+
+namespace Localization
+{
 struct Catalog
 {
     dynamic_array<Language> languages;
@@ -69,10 +84,3 @@ bool ReadCatalogFile(const char* path, core::string& data, core::string& error);
 bool LoadCatalog(const char* folder, Catalog& catalog, core::string& error);
 } // namespace Localization
 
-// None of them keeps a pointer into itself.
-template <>
-struct IsTriviallyRelocatable<Localization::Language> : std::true_type {};
-template <>
-struct IsTriviallyRelocatable<Localization::Text> : std::true_type {};
-template <>
-struct IsTriviallyRelocatable<Localization::Table> : std::true_type {};

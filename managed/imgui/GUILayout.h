@@ -49,13 +49,16 @@ struct GUILayoutRecord
     float width;       // the fixed width given, or -1
     Vector2 scroll;    // of a scroll view
 };
+} // namespace QuarnEngine
 
+template <>
+struct IsTriviallyRelocatable<QuarnEngine::GUILayoutRecord> : std::true_type {};
+
+namespace QuarnEngine
+{
 // What the calls have recorded since the last clear.
 const dynamic_array<GUILayoutRecord>& RecordedGUILayout();
 void ClearRecordedGUILayout();
 // The next button showing that text reports a click, once.
 void PressGUILayoutButton(const char* text);
 } // namespace QuarnEngine
-
-template <>
-struct IsTriviallyRelocatable<QuarnEngine::GUILayoutRecord> : std::true_type {};
