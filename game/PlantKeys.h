@@ -33,4 +33,31 @@ inline constexpr const char kUpgrade8Text[] = "Reinforced core: heat limit 2500,
 
 // The trigger an incident of the first kind fires on its animator.
 inline constexpr const char kIncidentTrigger[] = "Incident";
+
+// The menus' preferences, scenes and languages.
+// String preferences: the chosen language's stored name, and the one-time mode flag.
+inline constexpr const char kLanguageKey[] = "Language";
+inline constexpr const char kModeKey[] = "Mode";
+// Mode values: written when the second scene is chosen, and when the menu finds it.
+inline constexpr const char kModeSecondScene[] = "SecondScene";
+inline constexpr const char kModeReturned[] = "Returned";
+// Scene names: the menu, the level scene of all twelve levels, the second scene.
+inline constexpr const char kMenuScene[] = "Menu";
+inline constexpr const char kLevelScene[] = "Plant";
+inline constexpr const char kSecondScene[] = "Planet";
+
+struct MenuLanguage
+{
+    const char* storedName;  // the language key's value, also its button object's name
+    const char* code;        // the localization service's code
+    const char* displayName; // shown by the localization data
+};
+inline constexpr int32_t kMenuLanguageCount = 4;
+// Languages 1 to 4, in the order of the language buttons.
+inline constexpr MenuLanguage kMenuLanguages[kMenuLanguageCount] = {
+    {"English", "en", "English"},
+    {"Deutsch", "de", "Deutsch"},
+    {"Francais", "fr", "Français"},
+    {"Espanol", "es", "Español"},
+};
 } // namespace Game
