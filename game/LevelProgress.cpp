@@ -2,23 +2,12 @@
 #include "game/GameController.h"
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
+#include "game/SettingsMenuCalls.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "Platform/Kavex/KavexApi.h"
 
 namespace Game
 {
-namespace
-{
-// PlayerPrefs.SetInt, which raises when the store refuses the value.
-void SetPreferenceInt(const char* key, int32_t value)
-{
-    static KavexMethod* const setInt = QuarnEngine::CoreFindDeclaredMethod(
-        KavexClassFromName(KavexFindImage(kCoreModuleImage), "QuarnEngine", "PlayerPrefs"), "SetInt", 2);
-    void* arguments[] = {KavexStringNew(key), &value};
-    QuarnEngine::CoreInvokeOrRaise(setInt, nullptr, arguments);
-}
-} // namespace
-
 int32_t RaisedHighestLevel(int32_t stored, int32_t level)
 {
     return stored <= level - 1 ? level : stored;
