@@ -209,12 +209,8 @@ struct InstancePacker
         }
         if ((p.type & kInstancedTypeMask) == kInstancedFloat && p.builtin == kInstancingWorldToObject)
         {
-            Matrix4x4f inverse;
             for (uint32_t k = 0; k < job.instanceCount; ++k)
-            {
-                InvertAffineMatrixSimd(Node(k).worldMatrix, inverse);
-                std::memcpy(Destination(p, k), inverse.m_Data, 64);
-            }
+                InvertAffineMatrixSimd(Node(k).worldMatrix, reinterpret_cast<float*>(Destination(p, k)));
             return;
         }
         float values[16] = {};

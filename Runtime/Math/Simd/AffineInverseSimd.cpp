@@ -1,4 +1,5 @@
 #include "Runtime/Math/Simd/AffineInverseSimd.h"
+#include <cstring>
 #include "Runtime/Math/Matrix4x4.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,7 +17,7 @@ inline __m128 CrossLanes(__m128 a, __m128 b)
 }
 } // namespace
 
-bool InvertAffineMatrixSimd(const Matrix4x4f& in, Matrix4x4f& out)
+bool InvertAffineMatrixSimd(const Matrix4x4f& in, float* out)
 {
     const __m128 c0 = _mm_loadu_ps(in.m_Data);
     const __m128 c1 = _mm_loadu_ps(in.m_Data + 4);
@@ -32,7 +33,7 @@ bool InvertAffineMatrixSimd(const Matrix4x4f& in, Matrix4x4f& out)
     {
         const __m128 zero = _mm_setzero_ps();
         for (int c = 0; c < 16; c += 4)
-            _mm_storeu_ps(out.m_Data + c, zero);
+            _mm_storeu_ps(out + c, zero);
         return false;
     }
     const __m128 splat = _mm_shuffle_ps(d, d, 0);
@@ -49,15 +50,23 @@ bool InvertAffineMatrixSimd(const Matrix4x4f& in, Matrix4x4f& out)
     // w = 1: keep lanes x, y, z of position and lane w of (1, 1, 1, 1).
     const __m128 one = _mm_set1_ps(1.0f);
     position = _mm_shuffle_ps(position, _mm_unpackhi_ps(position, one), _MM_SHUFFLE(3, 0, 1, 0));
-    _mm_storeu_ps(out.m_Data, r0);
-    _mm_storeu_ps(out.m_Data + 4, r1);
-    _mm_storeu_ps(out.m_Data + 8, r2);
-    _mm_storeu_ps(out.m_Data + 12, position);
+    _mm_storeu_ps(out, r0);
+    _mm_storeu_ps(out + 4, r1);
+    _mm_storeu_ps(out + 8, r2);
+    _mm_storeu_ps(out + 12, position);
     return true;
 }
 #else
-bool InvertAffineMatrixSimd(const Matrix4x4f& in, Matrix4x4f& out)
+bool InvertAffineMatrixSimd(const Matrix4x4f& in, float* out)
 {
-    return InvertAffineMatrix(in, out);
+    Matrix4x4f inverse;
+    const bool ok = InvertAffineMatrix(in, inverse);
+    std::memcpy(out, inverse.m_Data, sizeof(inverse.m_Data));
+    return ok;
 }
 #endif
+
+bool InvertAffineMatrixSimd(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    return InvertAffineMatrixSimd(in, out.m_Data);
+}

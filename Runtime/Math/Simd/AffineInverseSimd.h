@@ -7,3 +7,5 @@ struct Matrix4x4f;
 // order, lane by lane, without fused multiply-add. A matrix whose 3x3 part
 // is (close to) singular gives all zeros and false.
 bool InvertAffineMatrixSimd(const Matrix4x4f& in, Matrix4x4f& out);
+// The same, written as 16 column-major floats at out (any alignment).
+bool InvertAffineMatrixSimd(const Matrix4x4f& in, float* out);
