@@ -197,28 +197,26 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
         FreeMemory(quads, kMemTempAlloc);
 }
 
-void ReleaseJobMeshes(const DynamicBatchJob* jobs, size_t count)
-{
-    for (size_t j = 0; j < count; ++j)
-    {
-        for (uint32_t i = 0; i < jobs[j].header.itemCount; ++i)
-            jobs[j].records[i].mesh->Release();
-    }
-}
-
 // Runs once every job of the batch has: the meshes may go, and the block.
 void DynamicBatchRelease(void* userData)
 {
     DynamicBatchChunk* chunk = static_cast<DynamicBatchChunk*>(userData);
-    ReleaseJobMeshes(chunk->jobs, chunk->jobCount);
+    for (uint32_t j = 0; j < chunk->jobCount; ++j)
+    {
+        for (uint32_t i = 0; i < chunk->jobs[j].header.itemCount; ++i)
+            chunk->jobs[j].records[i].mesh->Release();
+    }
     FreeMemory(chunk, kMemTempJobAlloc);
 }
 
 // The batch's jobs as they are filled, before they move into the block the
-// geometry jobs own.
+// geometry jobs own; records stay in one array so that only used ones are
+// written.
 struct DynamicBatchBuilder
 {
-    dynamic_array<DynamicBatchJob> jobs{kMemTempAlloc};
+    dynamic_array<DynamicBatchJobHeader> headers{kMemTempAlloc};
+    dynamic_array<uint32_t> firstRecords{kMemTempAlloc};
+    dynamic_array<DynamicBatchJobRecord> records{kMemTempAlloc};
     dynamic_array<GeometryJobItem> outputs{kMemTempAlloc};
     uint32_t vertices = 0;
     uint32_t indices = 0;
@@ -227,22 +225,25 @@ struct DynamicBatchBuilder
 
     void Clear()
     {
-        jobs.clear();
+        headers.clear();
+        firstRecords.clear();
+        records.clear();
         outputs.clear();
         vertices = indices = jobIndices = 0;
         jobOpen = false;
     }
 
-    DynamicBatchJob& OpenJob(int32_t topology, uint32_t mask, uint32_t stride)
+    DynamicBatchJobHeader& OpenJob(int32_t topology, uint32_t mask, uint32_t stride)
     {
         if (!jobOpen)
         {
-            jobs.resize(jobs.size() + 1);
-            DynamicBatchJobHeader& header = jobs.back().header;
+            DynamicBatchJobHeader header;
             header.topology = topology;
             header.firstVertex = vertices;
             header.channelMask = mask;
             header.stride = stride;
+            headers.push_back(header);
+            firstRecords.push_back(uint32_t(records.size()));
             GeometryJobItem output;
             output.vertexStride = stride;
             output.indexStride = 2;
@@ -250,7 +251,7 @@ struct DynamicBatchBuilder
             jobIndices = 0;
             jobOpen = true;
         }
-        return jobs.back();
+        return headers.back();
     }
 
     // Moves the jobs into one block; the block's chunk.
@@ -258,23 +259,27 @@ struct DynamicBatchBuilder
     {
         const size_t outputsAt = AlignBlockOffset(sizeof(DynamicBatchChunk));
         const size_t jobsAt = AlignBlockOffset(outputsAt + sizeof(GeometryJobItem) * outputs.size());
-        uint8_t* block = static_cast<uint8_t*>(AllocateMemory(jobsAt + sizeof(DynamicBatchJob) * jobs.size(), 16, kMemTempJobAlloc, 0,
+        uint8_t* block = static_cast<uint8_t*>(AllocateMemory(jobsAt + sizeof(DynamicBatchJob) * headers.size(), 16, kMemTempJobAlloc, 0,
                                                                kDynamicBatchSourceFile, __LINE__));
         DynamicBatchChunk* chunk = new (block) DynamicBatchChunk();
         chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + outputsAt);
         chunk->jobs = reinterpret_cast<DynamicBatchJob*>(block + jobsAt);
-        chunk->jobCount = uint32_t(jobs.size());
+        chunk->jobCount = uint32_t(headers.size());
         std::memcpy(static_cast<void*>(chunk->header.items), outputs.data(), sizeof(GeometryJobItem) * outputs.size());
-        for (size_t j = 0; j < jobs.size(); ++j)
+        for (size_t j = 0; j < headers.size(); ++j)
         {
-            const DynamicBatchJob& job = jobs[j];
-            std::memcpy(static_cast<void*>(&chunk->jobs[j]), &job,
-                        offsetof(DynamicBatchJob, records) + sizeof(DynamicBatchJobRecord) * job.header.itemCount);
+            DynamicBatchJob* job = &chunk->jobs[j];
+            std::memcpy(static_cast<void*>(&job->header), &headers[j], sizeof(DynamicBatchJobHeader));
+            std::memcpy(static_cast<void*>(job->records), records.data() + firstRecords[j], sizeof(DynamicBatchJobRecord) * headers[j].itemCount);
         }
         return chunk;
     }
 
-    void ReleaseMeshes() const { ReleaseJobMeshes(jobs.data(), jobs.size()); }
+    void ReleaseMeshes() const
+    {
+        for (const DynamicBatchJobRecord& record : records)
+            record.mesh->Release();
+    }
 };
 } // namespace
 
@@ -360,10 +365,11 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
             if (batch.vertices != 0 &&
                 (batch.indices + add >= kDynamicBatchMaxIndices || batch.vertices + item.vertexCount > kDynamicBatchMaxVertices))
                 break;
-            if (!batch.jobOpen && (batch.jobs.size() == kDynamicBatchChunkJobs || (strip && !batch.jobs.empty())))
+            if (!batch.jobOpen && (batch.headers.size() == kDynamicBatchChunkJobs || (strip && !batch.headers.empty())))
                 break;
-            DynamicBatchJob& job = batch.OpenJob(topology, mask, stride);
-            DynamicBatchJobRecord& record = job.records[job.header.itemCount++];
+            DynamicBatchJobHeader& header = batch.OpenJob(topology, mask, stride);
+            ++header.itemCount;
+            DynamicBatchJobRecord& record = batch.records.emplace_back();
             record.world = node.worldMatrix;
             record.item = item;
             record.item.world = nullptr;
@@ -375,10 +381,10 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
             batch.vertices += item.vertexCount;
             batch.indices += add;
             batch.jobIndices += add;
-            if (batch.jobIndices >= jobBudget || job.header.itemCount == kDynamicBatchJobItems)
+            if (batch.jobIndices >= jobBudget || header.itemCount == kDynamicBatchJobItems)
                 batch.jobOpen = false;
         }
-        if (batch.jobs.empty())
+        if (batch.headers.empty())
             continue;
         DynamicGeometryArena& arena = GetDynamicGeometryArena();
         DynamicGeometryRange vertexRange;
