@@ -1,16 +1,20 @@
-// Dynamic batches: small meshes re-based and transformed to world space into
-// the shared dynamic geometry buffers, drawn as one mesh.
+// Dynamic batches: small meshes re-based and transformed to world space by
+// geometry jobs into the shared dynamic geometry buffers, drawn as one mesh.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/BatchVertexLayout.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Jobs/Jobs.h"
 
 namespace
 {
@@ -95,38 +99,188 @@ uint32_t ItemBatchIndices(int32_t topology, uint32_t n, bool first)
 
 uint32_t CopyRebasedIndices(uint16_t* destination, const uint16_t* source, uint32_t count, int32_t delta, bool strip, bool stitch);
 
-// Writes the batch's indices and vertices; the indices written.
-uint32_t FillDynamicBatch(uint16_t* indices, uint8_t* vertices, uint32_t stride, const dynamic_array<DynamicBatchItem>& items,
-                          int32_t topology)
+constexpr const char* kDynamicBatchSourceFile = "Runtime/GfxDevice/BatchRenderingDynamic";
+constexpr uint32_t kDynamicBatchJobItems = 64;
+constexpr uint32_t kDynamicBatchChunkJobs = 88;
+constexpr uint32_t kDynamicBatchMinJobIndices = 4000;
+
+// One mesh of a job: the world matrix is copied so the job does not depend
+// on the render node outliving the call; the mesh is referenced until the
+// job has run.
+struct DynamicBatchJobRecord
 {
+    Matrix4x4f world;
+    DynamicBatchItem item;
+    SharedMeshData* mesh = nullptr;
+};
+
+struct DynamicBatchJobHeader
+{
+    int32_t topology = 0;
+    // The job's first vertex in the batch: its indices are re-based to it.
+    uint32_t firstVertex = 0;
+    uint32_t channelMask = 0;
+    uint32_t stride = 0;
+    uint32_t itemCount = 0;
+};
+
+struct DynamicBatchJob
+{
+    DynamicBatchJobHeader header;
+    DynamicBatchJobRecord records[kDynamicBatchJobItems];
+};
+
+// The user data of one batch's geometry jobs, allocated as one block with
+// its job item headers and job blocks behind it.
+struct DynamicBatchChunk
+{
+    GeometryJobItems header;
+    DynamicBatchJob* jobs = nullptr;
+    uint32_t jobCount = 0;
+};
+
+size_t AlignBlockOffset(size_t offset)
+{
+    return (offset + 15) & ~size_t(15);
+}
+
+// Writes one job's indices and vertices, or nothing when a destination it
+// needs was not mapped.
+void DynamicBatchJobFill(void* userData, uint32_t index)
+{
+    DynamicBatchChunk& chunk = *static_cast<DynamicBatchChunk*>(userData);
+    const GeometryJobItem& output = chunk.header.items[index];
+    DynamicBatchJob& job = chunk.jobs[index];
+    if ((output.vertexCount && !output.vertexData) || (output.indexCount && !output.indexData))
+        return;
+    uint16_t* indices = static_cast<uint16_t*>(output.indexData);
+    uint8_t* vertices = static_cast<uint8_t*>(output.vertexData);
+    const int32_t topology = job.header.topology;
     const bool strip = topology == kPrimitiveTriangleStrip;
-    dynamic_array<uint16_t> quads(kMemTempAlloc);
+    uint16_t* quads = nullptr;
+    if (topology == kPrimitiveQuads)
+    {
+        uint32_t largest = 0;
+        for (uint32_t i = 0; i < job.header.itemCount; ++i)
+            largest = std::max(largest, job.records[i].item.indices ? job.records[i].item.indexCount / 4 * 6 : 0u);
+        if (largest)
+            quads = static_cast<uint16_t*>(AllocateMemory(largest * sizeof(uint16_t), alignof(uint16_t), kMemTempAlloc, 0,
+                                                          kDynamicBatchSourceFile, __LINE__));
+    }
     uint32_t written = 0;
     uint32_t vertexOffset = 0;
-    for (const DynamicBatchItem& item : items)
+    for (uint32_t i = 0; i < job.header.itemCount; ++i)
     {
+        DynamicBatchJobRecord& record = job.records[i];
+        DynamicBatchItem& item = record.item;
+        item.world = &record.world;
         const uint16_t* source = item.indices;
         uint32_t count = source ? item.indexCount : 0;
-        if (source && topology == kPrimitiveQuads)
+        if (source && quads)
         {
-            quads.resize(count / 4 * 6);
             for (uint32_t q = 0; q < count / 4; ++q)
             {
                 const uint16_t* quad = source + q * 4;
                 const uint16_t expanded[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
-                std::memcpy(quads.data() + q * 6, expanded, sizeof(expanded));
+                std::memcpy(quads + q * 6, expanded, sizeof(expanded));
             }
-            source = quads.data();
+            source = quads;
             count = count / 4 * 6;
         }
         // Strips are stitched to what the batch already holds.
+        const int32_t delta = int32_t(job.header.firstVertex + vertexOffset) - int32_t(item.firstVertex);
         if (source)
-            written += CopyRebasedIndices(indices + written, source, count, int32_t(vertexOffset) - int32_t(item.firstVertex), strip,
-                                          strip && written != 0);
-        vertexOffset += BatchRendering::TransformBatchVertices(vertices + size_t(vertexOffset) * stride, item);
+            written += CopyRebasedIndices(indices + written, source, count, delta, strip, strip && written != 0);
+        vertexOffset += BatchRendering::TransformBatchVertices(vertices + size_t(vertexOffset) * job.header.stride, item);
     }
-    return written;
+    if (quads)
+        FreeMemory(quads, kMemTempAlloc);
 }
+
+// Runs once every job of the batch has: the meshes may go, and the block.
+void DynamicBatchRelease(void* userData)
+{
+    DynamicBatchChunk* chunk = static_cast<DynamicBatchChunk*>(userData);
+    for (uint32_t j = 0; j < chunk->jobCount; ++j)
+    {
+        for (uint32_t i = 0; i < chunk->jobs[j].header.itemCount; ++i)
+            chunk->jobs[j].records[i].mesh->Release();
+    }
+    FreeMemory(chunk, kMemTempJobAlloc);
+}
+
+// The batch's jobs as they are filled, before they move into the block the
+// geometry jobs own; records stay in one array so that only used ones are
+// written.
+struct DynamicBatchBuilder
+{
+    dynamic_array<DynamicBatchJobHeader> headers{kMemTempAlloc};
+    dynamic_array<uint32_t> firstRecords{kMemTempAlloc};
+    dynamic_array<DynamicBatchJobRecord> records{kMemTempAlloc};
+    dynamic_array<GeometryJobItem> outputs{kMemTempAlloc};
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    uint32_t jobIndices = 0;
+    bool jobOpen = false;
+
+    void Clear()
+    {
+        headers.clear();
+        firstRecords.clear();
+        records.clear();
+        outputs.clear();
+        vertices = indices = jobIndices = 0;
+        jobOpen = false;
+    }
+
+    DynamicBatchJobHeader& OpenJob(int32_t topology, uint32_t mask, uint32_t stride)
+    {
+        if (!jobOpen)
+        {
+            DynamicBatchJobHeader header;
+            header.topology = topology;
+            header.firstVertex = vertices;
+            header.channelMask = mask;
+            header.stride = stride;
+            headers.push_back(header);
+            firstRecords.push_back(uint32_t(records.size()));
+            GeometryJobItem output;
+            output.vertexStride = stride;
+            output.indexStride = 2;
+            outputs.push_back(output);
+            jobIndices = 0;
+            jobOpen = true;
+        }
+        return headers.back();
+    }
+
+    // Moves the jobs into one block; the block's chunk.
+    DynamicBatchChunk* TakeBlock() const
+    {
+        const size_t outputsAt = AlignBlockOffset(sizeof(DynamicBatchChunk));
+        const size_t jobsAt = AlignBlockOffset(outputsAt + sizeof(GeometryJobItem) * outputs.size());
+        uint8_t* block = static_cast<uint8_t*>(AllocateMemory(jobsAt + sizeof(DynamicBatchJob) * headers.size(), 16, kMemTempJobAlloc, 0,
+                                                               kDynamicBatchSourceFile, __LINE__));
+        DynamicBatchChunk* chunk = new (block) DynamicBatchChunk();
+        chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + outputsAt);
+        chunk->jobs = reinterpret_cast<DynamicBatchJob*>(block + jobsAt);
+        chunk->jobCount = uint32_t(headers.size());
+        std::memcpy(static_cast<void*>(chunk->header.items), outputs.data(), sizeof(GeometryJobItem) * outputs.size());
+        for (size_t j = 0; j < headers.size(); ++j)
+        {
+            DynamicBatchJob* job = &chunk->jobs[j];
+            std::memcpy(static_cast<void*>(&job->header), &headers[j], sizeof(DynamicBatchJobHeader));
+            std::memcpy(static_cast<void*>(job->records), records.data() + firstRecords[j], sizeof(DynamicBatchJobRecord) * headers[j].itemCount);
+        }
+        return chunk;
+    }
+
+    void ReleaseMeshes() const
+    {
+        for (const DynamicBatchJobRecord& record : records)
+            record.mesh->Release();
+    }
+};
 } // namespace
 
 namespace
@@ -189,50 +343,71 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
     VertexChannelsInfo layout;
     const uint32_t stride = BuildBatchVertexLayout(layout, firstMesh->GetChannels(), mask);
     VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
-    dynamic_array<DynamicBatchItem> batch(kMemTempAlloc);
+    // Jobs are spread over the workers by their share of a full batch.
+    const uint32_t workers = uint32_t(std::max(GetJobQueueThreadCount(), 1));
+    const uint32_t jobBudget = std::max(kDynamicBatchMaxIndices / workers, kDynamicBatchMinJobIndices);
+    const bool strip = topology == kPrimitiveTriangleStrip;
+    DynamicBatchBuilder batch;
     BatchSourceLayout sourceLayout;
     for (uint32_t i = 0; i < itemCount;)
     {
-        batch.clear();
-        uint32_t vertices = 0;
-        uint32_t indices = 0;
+        batch.Clear();
         for (; i < itemCount; ++i)
         {
             const RenderNode& node = nodes[items[i].nodeIndex];
-            const SharedMeshData* mesh = node.rendererData.mesh;
+            SharedMeshData* mesh = node.rendererData.mesh;
             if (!mesh || mesh->GetSubMeshes().empty())
                 continue;
             const SharedSubMesh& sub = mesh->GetSubMeshes()[size_t(ClampSubMeshIndex(items[i].subMesh, int32_t(mesh->GetSubMeshes().size())))];
-            const uint32_t add = ItemBatchIndices(topology, sub.indexCount, batch.empty());
-            if (!batch.empty() && (indices + add >= kDynamicBatchMaxIndices || vertices + sub.vertexCount > kDynamicBatchMaxVertices))
+            const DynamicBatchItem item = MakeDynamicBatchItem(node, sub, mask, sourceLayout);
+            // Strips fill one job per batch, so its first item is the batch's.
+            const uint32_t add = item.indices ? ItemBatchIndices(topology, item.indexCount, batch.indices == 0) : 0;
+            if (batch.vertices != 0 &&
+                (batch.indices + add >= kDynamicBatchMaxIndices || batch.vertices + item.vertexCount > kDynamicBatchMaxVertices))
                 break;
-            batch.push_back(MakeDynamicBatchItem(node, sub, mask, sourceLayout));
-            vertices += sub.vertexCount;
-            indices += add;
+            if (!batch.jobOpen && (batch.headers.size() == kDynamicBatchChunkJobs || (strip && !batch.headers.empty())))
+                break;
+            DynamicBatchJobHeader& header = batch.OpenJob(topology, mask, stride);
+            ++header.itemCount;
+            DynamicBatchJobRecord& record = batch.records.emplace_back();
+            record.world = node.worldMatrix;
+            record.item = item;
+            record.item.world = nullptr;
+            record.mesh = mesh;
+            mesh->AddRef();
+            GeometryJobItem& output = batch.outputs.back();
+            output.vertexCount += item.vertexCount;
+            output.indexCount += add;
+            batch.vertices += item.vertexCount;
+            batch.indices += add;
+            batch.jobIndices += add;
+            if (batch.jobIndices >= jobBudget || header.itemCount == kDynamicBatchJobItems)
+                batch.jobOpen = false;
         }
-        if (batch.empty() || vertices == 0 || indices == 0)
+        if (batch.headers.empty())
             continue;
         DynamicGeometryArena& arena = GetDynamicGeometryArena();
-        const DynamicGeometryRange vertexRange = arena.Reserve(device, kDynamicGeometryVertices, vertices, stride);
-        const DynamicGeometryRange indexRange = arena.Reserve(device, kDynamicGeometryIndices, indices, 2);
+        DynamicGeometryRange vertexRange;
+        DynamicGeometryRange indexRange;
+        if (batch.vertices && batch.indices)
+        {
+            vertexRange = arena.Reserve(device, kDynamicGeometryVertices, batch.vertices, stride);
+            indexRange = arena.Reserve(device, kDynamicGeometryIndices, batch.indices, 2);
+        }
         if (!vertexRange.buffer || !indexRange.buffer)
+        {
+            batch.ReleaseMeshes();
             continue;
-        uint8_t* vertexData = static_cast<uint8_t*>(device.BeginBufferWrite(vertexRange.buffer, vertexRange.offset, size_t(vertices) * stride));
-        uint16_t* indexData = static_cast<uint16_t*>(device.BeginBufferWrite(indexRange.buffer, indexRange.offset, size_t(indices) * 2));
-        // A destination that could not be mapped gets nothing written.
-        const uint32_t written = vertexData && indexData ? FillDynamicBatch(indexData, vertexData, stride, batch, topology) : 0;
-        if (vertexData)
-            device.EndBufferWrite(vertexRange.buffer, written ? size_t(vertices) * stride : 0);
-        if (indexData)
-            device.EndBufferWrite(indexRange.buffer, size_t(written) * 2);
-        if (!written)
-            continue;
+        }
+        DynamicBatchChunk* chunk = batch.TakeBlock();
+        GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
+        device.ScheduleDynamicVBOGeometryJobs(fence, DynamicBatchJobFill, DynamicBatchRelease, nullptr, chunk, chunk->jobCount, vertexRange,
+                                              indexRange);
         device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
         DrawBuffersRange range;
         range.topology = uint32_t(topology == kPrimitiveQuads ? kPrimitiveTriangles : topology);
-        range.indexCount = written;
-        range.vertexCount = vertices;
-        GeometryJobFence fence = kNoGeometryJobFence;
+        range.indexCount = batch.indices;
+        range.vertexCount = batch.vertices;
         device.DrawDynamicBuffers({vertexRange.buffer, vertexRange.offset}, stride, {indexRange.buffer, indexRange.offset}, 2, fence, &range, 1,
                                   declaration);
     }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"
 #include "Runtime/GfxDevice/InstancingPacking.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Simd/AffineInverseSimd.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -90,7 +91,7 @@ struct ArrayPacker
                 Matrix4x4f world;
                 std::memcpy(world.m_Data, m, 64);
                 Matrix4x4f inverse;
-                InvertAffineMatrix(world, inverse);
+                InvertAffineMatrixSimd(world, inverse);
                 std::memcpy(m, inverse.m_Data, 64);
             }
             WriteInstancedElements(Destination(p, k), p.type, m, 16);

@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Math/Half.h"
+#include "Runtime/Math/Simd/AffineInverseSimd.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
@@ -185,7 +186,7 @@ struct InstancePacker
         case kInstancingWorldToObject:
         {
             Matrix4x4f inverse;
-            InvertAffineMatrix(node.worldMatrix, inverse);
+            InvertAffineMatrixSimd(node.worldMatrix, inverse);
             std::memcpy(out, inverse.m_Data, 64);
             break;
         }
@@ -208,12 +209,8 @@ struct InstancePacker
         }
         if ((p.type & kInstancedTypeMask) == kInstancedFloat && p.builtin == kInstancingWorldToObject)
         {
-            Matrix4x4f inverse;
             for (uint32_t k = 0; k < job.instanceCount; ++k)
-            {
-                InvertAffineMatrix(Node(k).worldMatrix, inverse);
-                std::memcpy(Destination(p, k), inverse.m_Data, 64);
-            }
+                InvertAffineMatrixSimd(Node(k).worldMatrix, reinterpret_cast<float*>(Destination(p, k)));
             return;
         }
         float values[16] = {};

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/BatchVertexLayout.h"
 #include <cstring>
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Simd/Float4.h"
 
 uint32_t GetVertexFormatSize(uint8_t format)
 {
@@ -51,35 +52,46 @@ inline void CopyOtherBytes(uint8_t* out, const uint8_t* in, uint32_t size)
 template <bool kNormals, bool kTangents>
 uint32_t TransformVertices(uint8_t* destination, const Matrix4x4f& world, uint32_t count, const BatchTransformSource& source)
 {
-    const float* m = world.m_Data;
+    // Column by column, in the order the scalar products add: (m0 x + m4 y)
+    // + m8 z + m12, the same bits as a scalar transform.
+    const math4::float4 c0 = math4::Load(world.m_Data);
+    const math4::float4 c1 = math4::Load(world.m_Data + 4);
+    const math4::float4 c2 = math4::Load(world.m_Data + 8);
+    const math4::float4 c3 = math4::Load(world.m_Data + 12);
     constexpr size_t kInFloats = 3 + (kNormals ? 3 : 0) + (kTangents ? 4 : 0);
+    constexpr size_t kOutBytes = kInFloats * sizeof(float);
+    const bool others = source.otherSize != 0;
     uint8_t* out = destination;
-    for (uint32_t v = 0; v < count; ++v)
+    const uint8_t* in = source.positions;
+    for (uint32_t v = 0; v < count; ++v, in += source.positionStride)
     {
-        float in[kInFloats];
-        std::memcpy(in, source.positions + size_t(v) * source.positionStride, sizeof(in));
-        float result[kInFloats];
-        result[0] = m[0] * in[0] + m[4] * in[1] + m[8] * in[2] + m[12];
-        result[1] = m[1] * in[0] + m[5] * in[1] + m[9] * in[2] + m[13];
-        result[2] = m[2] * in[0] + m[6] * in[1] + m[10] * in[2] + m[14];
+        float f[kInFloats];
+        std::memcpy(f, in, sizeof(f));
+        const math4::float4 p = c0 * math4::Splat(f[0]) + c1 * math4::Splat(f[1]) + c2 * math4::Splat(f[2]) + c3;
+        // A full four-lane store spills into the next field, which is
+        // written afterwards; the vertex's last field is stored exactly.
+        if (kNormals || kTangents || others)
+            math4::Store(reinterpret_cast<float*>(out), p);
+        else
+            math4::Store3(out, p);
         size_t at = 3;
         if constexpr (kNormals)
         {
-            result[3] = m[0] * in[3] + m[4] * in[4] + m[8] * in[5];
-            result[4] = m[1] * in[3] + m[5] * in[4] + m[9] * in[5];
-            result[5] = m[2] * in[3] + m[6] * in[4] + m[10] * in[5];
+            const math4::float4 n = c0 * math4::Splat(f[3]) + c1 * math4::Splat(f[4]) + c2 * math4::Splat(f[5]);
+            if (kTangents || others)
+                math4::Store(reinterpret_cast<float*>(out) + 3, n);
+            else
+                math4::Store3(out + 12, n);
             at = 6;
         }
         if constexpr (kTangents)
         {
-            result[at] = m[0] * in[at] + m[4] * in[at + 1] + m[8] * in[at + 2];
-            result[at + 1] = m[1] * in[at] + m[5] * in[at + 1] + m[9] * in[at + 2];
-            result[at + 2] = m[2] * in[at] + m[6] * in[at + 1] + m[10] * in[at + 2];
-            result[at + 3] = in[at + 3];
+            const math4::float4 t = c0 * math4::Splat(f[at]) + c1 * math4::Splat(f[at + 1]) + c2 * math4::Splat(f[at + 2]);
+            math4::Store3(out + at * 4, t);
+            std::memcpy(out + at * 4 + 12, &f[at + 3], 4);
         }
-        std::memcpy(out, result, sizeof(result));
-        out += sizeof(result);
-        if (source.otherSize)
+        out += kOutBytes;
+        if (others)
         {
             CopyOtherBytes(out, source.others + size_t(v) * source.otherStride, source.otherSize);
             out += source.otherSize;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -30,6 +33,8 @@ public:
     void DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk, uint32_t,
                             GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t, VertexDeclaration*) override
     {
+        // The batch is written by geometry jobs: their fence closes the writes.
+        PutGeometryJobFence(fence);
         DynamicDraw draw;
         draw.stride = stride;
         draw.range = ranges[0];
@@ -50,6 +55,72 @@ public:
 
     std::vector<DynamicDraw> dynamicDraws;
     std::vector<std::vector<DrawBuffersRange>> staticDraws;
+};
+
+// Watches the geometry jobs a dynamic batch schedules: the vertex and index
+// counts of each job, the reference counts its meshes have while it runs and
+// once it has finished.
+struct BatchJobWatch
+{
+    JobForEachFunc fill = nullptr;
+    JobFunc release = nullptr;
+    std::vector<SharedMeshData*> meshes;
+    std::vector<std::vector<uint32_t>> jobVertices;
+    std::vector<std::vector<uint32_t>> jobIndices;
+    std::atomic<int> runs{0};
+    // The fewest meshes referenced by a batch as well as by the scene.
+    std::atomic<int> fewestHeldInJob{1000};
+    std::atomic<int> releases{0};
+};
+BatchJobWatch* gBatchJobWatch = nullptr;
+
+void CountHeldMeshes(std::atomic<int>& fewest)
+{
+    int held = 0;
+    for (SharedMeshData* mesh : gBatchJobWatch->meshes)
+        held += mesh->GetRefCount() == 2 ? 1 : 0;
+    int seen = fewest.load();
+    while (held < seen && !fewest.compare_exchange_weak(seen, held))
+    {
+    }
+}
+
+void WatchedBatchFill(void* userData, uint32_t index)
+{
+    ++gBatchJobWatch->runs;
+    CountHeldMeshes(gBatchJobWatch->fewestHeldInJob);
+    gBatchJobWatch->fill(userData, index);
+}
+
+void WatchedBatchRelease(void* userData)
+{
+    CountHeldMeshes(gBatchJobWatch->fewestHeldInJob);
+    gBatchJobWatch->release(userData);
+    ++gBatchJobWatch->releases;
+}
+
+class BatchJobWatchingDevice : public BatchRecordingDevice
+{
+public:
+    int32_t ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
+                                           GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
+                                           const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange) override
+    {
+        gBatchJobWatch->fill = itemJob;
+        gBatchJobWatch->release = combine;
+        const GeometryJobItem* jobs = static_cast<GeometryJobItems*>(userData)->items;
+        std::vector<uint32_t> vertices;
+        std::vector<uint32_t> indices;
+        for (uint32_t j = 0; j < itemCount; ++j)
+        {
+            vertices.push_back(jobs[j].vertexCount);
+            indices.push_back(jobs[j].indexCount);
+        }
+        gBatchJobWatch->jobVertices.push_back(vertices);
+        gBatchJobWatch->jobIndices.push_back(indices);
+        return BatchRecordingDevice::ScheduleDynamicVBOGeometryJobs(fence, WatchedBatchFill, WatchedBatchRelease, fenceCallback, userData,
+                                                                    itemCount, vertexRange, indexRange);
+    }
 };
 
 std::vector<std::string> gBatchCallbackDraws;
@@ -258,6 +329,70 @@ TEST_F(GfxDeviceTest, DynamicBatchVerticesAreTheSourcesInWorldSpace)
     EXPECT_EQ(recorder.dynamicDraws[0].stride, 32u);
     EXPECT_EQ(recorder.dynamicDraws[0].vertices, expected);
     EXPECT_EQ(recorder.dynamicDraws[0].indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+}
+
+TEST_F(GfxDeviceTest, DynamicBatchesFillOnGeometryJobsThatHoldTheirMeshes)
+{
+    // Each job takes at most 64 meshes and closes at its share of a full
+    // batch's indices; a strip batch is one job.
+    const uint32_t budget = std::max(32000u / uint32_t(std::max(GetJobQueueThreadCount(), 1)), 4000u);
+    const uint32_t bigPerJob = (budget + 2000) / 2001;
+    std::vector<uint32_t> bigJobs(10 / bigPerJob, bigPerJob * 2001);
+    if (10 % bigPerJob)
+        bigJobs.push_back(10 % bigPerJob * 2001);
+    struct Case
+    {
+        const char* what;
+        uint32_t meshes;
+        int32_t topology;
+        uint32_t indicesPerMesh;
+        std::vector<std::vector<uint32_t>> jobIndices;
+        int smallestBatch;
+    } cases[] = {
+        {"150 small meshes", 150, kPrimitiveTriangles, 6, {{64 * 6, 64 * 6, 22 * 6}}, 150},
+        {"70 strips", 70, kPrimitiveTriangleStrip, 4, {{4 + 63 * 6}, {4 + 5 * 6}}, 6},
+        {"10 meshes of 2001 indices", 10, kPrimitiveTriangles, 2001, {bigJobs}, 10},
+    };
+    for (const Case& c : cases)
+    {
+        BatchJobWatch watch;
+        gBatchJobWatch = &watch;
+        BatchJobWatchingDevice recorder;
+        {
+            BatchScene scene(recorder);
+            BatchMeshShape shape;
+            shape.topology = c.topology;
+            shape.indices.assign(c.indicesPerMesh, 0);
+            for (uint32_t i = 0; i < c.indicesPerMesh; ++i)
+                shape.indices[i] = uint16_t(i % 4);
+            for (uint32_t m = 0; m < c.meshes; ++m)
+            {
+                watch.meshes.push_back(scene.AddMesh(shape));
+                scene.AddNode(watch.meshes.back());
+            }
+            scene.Render(0x1);
+            for (SharedMeshData* mesh : watch.meshes)
+                EXPECT_EQ(mesh->GetRefCount(), 1) << c.what << ": released once the jobs ran";
+        }
+        gBatchJobWatch = nullptr;
+        EXPECT_EQ(watch.jobIndices, c.jobIndices) << c.what;
+        size_t jobs = 0;
+        for (const std::vector<uint32_t>& batch : watch.jobIndices)
+            jobs += batch.size();
+        EXPECT_EQ(size_t(watch.runs.load()), jobs) << c.what;
+        EXPECT_EQ(size_t(watch.releases.load()), watch.jobIndices.size()) << c.what;
+        EXPECT_EQ(watch.fewestHeldInJob.load(), c.smallestBatch) << c.what << ": every mesh of a batch referenced while its jobs run";
+        ASSERT_EQ(recorder.dynamicDraws.size(), c.jobIndices.size()) << c.what;
+        uint32_t total = 0;
+        for (uint32_t count : c.jobIndices[0])
+            total += count;
+        EXPECT_EQ(recorder.dynamicDraws[0].indices.size(), total) << c.what;
+        uint32_t vertices = 0;
+        for (const std::vector<uint32_t>& batch : watch.jobVertices)
+            for (uint32_t count : batch)
+                vertices += count;
+        EXPECT_EQ(vertices, c.meshes * 4) << c.what;
+    }
 }
 
 TEST_F(GfxDeviceTest, StaticBatchPiecesMergeAdjacentRangesAndSplitLongRuns)
