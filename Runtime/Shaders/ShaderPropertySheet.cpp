@@ -75,6 +75,13 @@ int32_t ScanNames(const ShaderPropertyID* names, int32_t begin, int32_t end, Sha
     }
     return -1;
 }
+// Sheets with at least this many entries keep a hash index of them.
+constexpr size_t kIndexedEntries = 16;
+
+uint32_t IndexSlot(ShaderPropertyID id, uint32_t shift)
+{
+    return (uint32_t(id.index) * 0x9E3779B1u) >> shift;
+}
 } // namespace
 
 void ShaderTextureProperty::Assign(int32_t id, int32_t textureDimension, int32_t extra, int32_t flagSource, ShaderPropertyID name)
@@ -93,7 +100,7 @@ void ShaderTextureProperty::Assign(int32_t id, int32_t textureDimension, int32_t
 }
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
-    : m_Names(label), m_OffsetWords(label), m_Values(label), m_IntNames(label), m_IntValues(label), m_Label(label)
+    : m_Names(label), m_OffsetWords(label), m_Values(label), m_IntNames(label), m_IntValues(label), m_Index(label), m_Label(label)
 {
 }
 
@@ -127,6 +134,7 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
     m_IntValues = source.m_IntValues;
     m_ContentHash = source.m_ContentHash;
     m_LayoutHash = source.m_LayoutHash;
+    RebuildIndex();
 }
 
 void ShaderPropertySheet::Reserve(size_t entries)
@@ -195,6 +203,7 @@ int32_t ShaderPropertySheet::AddNewProperty(ShaderPropertyID id, ShaderPropertyK
     const uint32_t word = uint32_t(m_Values.size()) | (uint32_t(count) << kShaderPropertyCountShift);
     m_Names.insert(m_Names.begin() + index, id);
     m_OffsetWords.insert(m_OffsetWords.begin() + index, word);
+    RebuildIndex();
     // Every caller writes the new values; zeros keep a refused write harmless.
     m_Values.resize_zeroed(m_Values.size() + size_t(count) * kKindValueSize[kind]);
     return index;
@@ -209,6 +218,31 @@ int32_t ShaderPropertySheet::GetOrAddProperty(ShaderPropertyID id, ShaderPropert
             return found;
     }
     return AddNewProperty(id, kind, count);
+}
+
+void ShaderPropertySheet::RebuildIndex()
+{
+    const size_t count = m_Names.size();
+    // Small sheets scan; a view of a flat image owns nothing to index.
+    if (count < kIndexedEntries || count >= 0xFFFF || !m_Names.owns_data())
+    {
+        m_Index.clear_dealloc();
+        return;
+    }
+    uint32_t bits = 5;
+    while ((size_t(1) << bits) < count * 2)
+        ++bits;
+    m_IndexShift = 32 - bits;
+    m_Index.resize_zeroed(0);
+    m_Index.resize_zeroed(size_t(1) << bits);
+    const uint32_t mask = uint32_t(m_Index.size() - 1);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t slot = IndexSlot(m_Names[i], m_IndexShift);
+        while (m_Index[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_Index[slot] = uint16_t(i + 1);
+    }
 }
 
 void ShaderPropertySheet::SetInt(ShaderPropertyID id, int32_t value)
@@ -380,6 +414,7 @@ void ShaderPropertySheet::Clear(bool keepMemory)
     std::memset(m_KindStart, 0, sizeof(m_KindStart));
     m_ContentHash = 0;
     m_LayoutHash = 0;
+    m_Index.clear_dealloc();
     if (keepMemory && m_Names.owns_data() && m_OffsetWords.owns_data() && m_Values.owns_data())
     {
         m_Names.clear();
@@ -653,7 +688,17 @@ int32_t ShaderPropertySheet::FindPropertyIndex(ShaderPropertyID id, ShaderProper
 {
     if (!id.IsValid() || kind < 0 || kind >= kShaderPropertyKindCount)
         return -1;
-    return ScanNames(m_Names.data(), m_KindStart[kind], m_KindStart[kind + 1], id);
+    if (m_Index.empty())
+        return ScanNames(m_Names.data(), m_KindStart[kind], m_KindStart[kind + 1], id);
+    const uint32_t mask = uint32_t(m_Index.size() - 1);
+    for (uint32_t slot = IndexSlot(id, m_IndexShift);; slot = (slot + 1) & mask)
+    {
+        const int32_t entry = int32_t(m_Index[slot]) - 1;
+        if (entry < 0)
+            return -1;
+        if (m_Names[size_t(entry)] == id && entry >= m_KindStart[kind] && entry < m_KindStart[kind + 1])
+            return entry;
+    }
 }
 
 bool ShaderPropertySheet::FindPropertyDescriptor(ShaderPropertyID id, ShaderPropertyKind kind, uint32_t& descriptor) const

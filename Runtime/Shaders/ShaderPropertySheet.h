@@ -293,6 +293,11 @@ protected:
     uint32_t m_LayoutHash = 0;
     dynamic_array<ShaderPropertyID> m_IntNames;
     dynamic_array<int32_t> m_IntValues;
+    // Larger sheets also keep an open-addressing index of entry index + 1
+    // (0 empty) by name, rebuilt whenever entries move; not part of the image.
+    dynamic_array<uint16_t> m_Index;
+    uint32_t m_IndexShift = 0;
+    void RebuildIndex();
 
     // A copy of a sheet starts with its own single reference.
     struct RefCount

@@ -89,4 +89,5 @@ void DynamicPropertySheet::MergePendingProperties()
         m_OffsetWords[size_t(at)] = p.offsetWord;
     }
     m_Pending.clear();
+    RebuildIndex();
 }

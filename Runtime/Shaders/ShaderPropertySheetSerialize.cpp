@@ -176,5 +176,6 @@ bool ShaderPropertySheet::Deserialize(const void* bytes, size_t size)
     m_Values = view.m_Values;
     m_ContentHash = view.m_ContentHash;
     m_LayoutHash = view.m_LayoutHash;
+    RebuildIndex();
     return true;
 }
