@@ -502,3 +502,64 @@ TEST(PackedPropertySheet, AnAdditionPastTheValueLimitNamesTheProperty)
     EXPECT_EQ(sheet.GetValueBufferSize(), size);
 }
 } // namespace
+
+namespace
+{
+// Every name the sheet holds is found at the entry the kind ranges give it,
+// and a name absent from a kind is not.
+void ExpectEveryPackedLookup(const ShaderPropertySheet& sheet, const char* what)
+{
+    for (int32_t k = 0; k < kShaderPropertyKindCount; ++k)
+    {
+        int32_t begin = 0, end = 0;
+        sheet.GetKindRange(ShaderPropertyKind(k), begin, end);
+        for (int32_t i = begin; i < end; ++i)
+        {
+            EXPECT_EQ(sheet.FindPropertyIndex(sheet.GetPropertyName(i), ShaderPropertyKind(k)), i) << what << " kind " << k;
+        }
+    }
+    EXPECT_EQ(sheet.FindPropertyIndex(ShaderPropertyID{4999}, kShaderPropertyFloat), -1) << what;
+}
+
+TEST(PackedPropertySheet, LargeSheetsFindEveryNameInItsOwnKind)
+{
+    DynamicPropertySheet sheet;
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        // Names 0-19 are both a float and a vector; the rest one kind each.
+        sheet.SetFloat(ShaderPropertyID{1000 + i % 30}, float(i));
+        if (i < 20)
+            sheet.SetVector(ShaderPropertyID{1000 + i}, Vector4f(float(i), 0.0f, 0.0f, 0.0f));
+        else
+            sheet.SetMatrix(ShaderPropertyID{1000 + i}, Matrix4x4f::identity);
+    }
+    ASSERT_EQ(sheet.GetPropertyCount(), 30 + 20 + 20);
+    ExpectEveryPackedLookup(sheet, "filled");
+    EXPECT_EQ(*sheet.FindFloat(ShaderPropertyID{1005}), 35.0f) << "a float set twice keeps one entry";
+    EXPECT_EQ(sheet.FindVector(ShaderPropertyID{1005})->x, 5.0f);
+    EXPECT_EQ(sheet.FindMatrix(ShaderPropertyID{1005}), nullptr);
+    EXPECT_FALSE(sheet.HasProperty(ShaderPropertyID{1040}));
+    EXPECT_TRUE(sheet.HasProperty(ShaderPropertyID{1039}));
+
+    int32_t index = 0;
+    for (int32_t i = 0; i < 10; ++i)
+        sheet.AddProperty(ShaderPropertyID{2000 + i}, ShaderPropertyKind(i % 3), 64, 0, 1, index);
+    sheet.MergePendingProperties();
+    ExpectEveryPackedLookup(sheet, "merged");
+
+    ShaderPropertySheet copy(kMemTempAlloc, sheet);
+    ExpectEveryPackedLookup(copy, "copied");
+    std::vector<uint8_t> image(sheet.GetFlatSize());
+    sheet.WriteFlat(image.data());
+    ShaderPropertySheet view;
+    ASSERT_TRUE(view.ReadFlat(image.data(), image.size()));
+    ExpectEveryPackedLookup(view, "viewed");
+    std::vector<uint8_t> serialized(sheet.GetSerializedSize());
+    sheet.Serialize(serialized.data());
+    ShaderPropertySheet read;
+    ASSERT_TRUE(read.Deserialize(serialized.data(), serialized.size()));
+    ExpectEveryPackedLookup(read, "deserialized");
+    sheet.Clear(true);
+    EXPECT_EQ(sheet.FindPropertyIndex(ShaderPropertyID{1000}, kShaderPropertyFloat), -1);
+}
+} // namespace
