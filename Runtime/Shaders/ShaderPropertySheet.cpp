@@ -38,7 +38,6 @@ Vector4f ColorToGamma(const Vector4f& value)
 
 namespace
 {
-constexpr uint32_t kKindValueSize[kShaderPropertyKindCount] = {4, 16, 64, sizeof(ShaderTextureProperty), 12, 4};
 constexpr const char* kCompanionSuffix[3] = {"_ST", "_TexelSize", "_HDR"};
 const char* const kTextureDimensionNames[] = {"any", "any", "2D", "3D", "CUBE", "2DArray", "CubeArray"};
 
@@ -195,7 +194,7 @@ bool ShaderPropertySheet::ValuesFit(ShaderPropertyID id, size_t bytes) const
 
 int32_t ShaderPropertySheet::AddNewProperty(ShaderPropertyID id, ShaderPropertyKind kind, int32_t count)
 {
-    if (!ValuesFit(id, size_t(count) * kKindValueSize[kind]))
+    if (!ValuesFit(id, size_t(count) * kShaderPropertyValueSize[kind]))
         return -1;
     const int32_t index = m_KindStart[kind + 1];
     for (int32_t k = kind + 1; k <= kShaderPropertyKindCount; ++k)
@@ -205,7 +204,7 @@ int32_t ShaderPropertySheet::AddNewProperty(ShaderPropertyID id, ShaderPropertyK
     m_OffsetWords.insert(m_OffsetWords.begin() + index, word);
     RebuildIndex();
     // Every caller writes the new values; zeros keep a refused write harmless.
-    m_Values.resize_zeroed(m_Values.size() + size_t(count) * kKindValueSize[kind]);
+    m_Values.resize_zeroed(m_Values.size() + size_t(count) * kShaderPropertyValueSize[kind]);
     return index;
 }
 
@@ -543,7 +542,7 @@ int32_t ShaderPropertySheet::SetArray(ShaderPropertyID id, ShaderPropertyKind ki
         count = stored;
     }
     uint8_t* first = ValueAt<uint8_t>(index);
-    const size_t bytes = size_t(count) * kKindValueSize[kind];
+    const size_t bytes = size_t(count) * kShaderPropertyValueSize[kind];
     if (data)
         std::memcpy(first, data, bytes);
     else

@@ -31,6 +31,9 @@ enum ShaderPropertyKind : int32_t
     kShaderPropertyKindCount = 6,
 };
 
+// Bytes of one value of each kind; a texture's is a ShaderTextureProperty.
+constexpr uint32_t kShaderPropertyValueSize[kShaderPropertyKindCount] = {4, 16, 64, 36, 12, 4};
+
 // Descriptor: bits 0-19 the byte offset of the first value in the value
 // buffer, bits 20-29 the element count, bit 30 a colour, bit 31 a texture's
 // "_ST", "_TexelSize" or "_HDR" companion vector.
@@ -92,7 +95,7 @@ struct ShaderTextureProperty
     // take; the texture stays assigned), the extra value and flag source == 1.
     void Assign(int32_t id, int32_t textureDimension, int32_t extra, int32_t flagSource, ShaderPropertyID name);
 };
-static_assert(sizeof(ShaderTextureProperty) == 36, "texture values are nine words");
+static_assert(sizeof(ShaderTextureProperty) == kShaderPropertyValueSize[kShaderPropertyTexture], "texture values are nine words");
 
 enum ShaderTextureCompanion : int32_t
 {

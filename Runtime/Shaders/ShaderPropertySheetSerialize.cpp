@@ -13,7 +13,6 @@ namespace
 constexpr uint32_t kSheetNameHashSeed = 0x8F37154Bu;
 constexpr size_t kFlatHeaderBytes = sizeof(int32_t) * (kShaderPropertyKindCount + 1);
 constexpr size_t kFlatHashBytes = 8;
-constexpr uint32_t kFlatValueSize[kShaderPropertyKindCount] = {4, 16, 64, sizeof(ShaderTextureProperty), 12, 4};
 
 void WriteBytes(uint8_t*& out, const void* data, size_t size)
 {
@@ -80,7 +79,7 @@ bool ShaderPropertySheet::CheckFlat(const uint8_t* bytes, size_t size, int32_t (
             std::memcpy(&word, words + size_t(i) * 4, 4);
             const size_t offset = word & kShaderPropertyOffsetMask;
             const size_t elements = (word >> kShaderPropertyCountShift) & kShaderPropertyCountMask;
-            if (name == -1 || elements == 0 || offset + elements * kFlatValueSize[k] > valueBytes)
+            if (name == -1 || elements == 0 || offset + elements * kShaderPropertyValueSize[k] > valueBytes)
                 return false;
         }
     }
