@@ -448,17 +448,7 @@ const Matrix4x4f* ShaderPropertySheet::FindMatrix(ShaderPropertyID id) const
 
 void ShaderPropertySheet::SetTexture(ShaderPropertyID id, int32_t textureID, int32_t dimension)
 {
-    if (!id.IsValid())
-        return;
-    int32_t index = FindPropertyIndex(id, kShaderPropertyTexture);
-    if (index < 0)
-    {
-        index = AddNewProperty(id, kShaderPropertyTexture, 1);
-        if (index < 0)
-            return;
-        *ValueAt<ShaderTextureProperty>(index) = ShaderTextureProperty();
-    }
-    ValueAt<ShaderTextureProperty>(index)->Assign(textureID, dimension, 0, 0, id);
+    SetTextureByID(id, textureID, dimension, 0);
 }
 
 int32_t ShaderPropertySheet::GetTextureDimension(ShaderPropertyID id) const
@@ -665,6 +655,100 @@ void ShaderPropertySheet::ClearTextureReferences(int32_t textureID)
         if (texture->textureID == textureID)
             texture->textureID = 0;
     }
+}
+
+int32_t ShaderPropertySheet::SetTextureBinding(FastTexturePropertyName& names, const ShaderTextureBinding* binding)
+{
+    const int32_t offset = GetOrAddTexture(names);
+    if (offset < 0)
+        return -1;
+    if (binding && binding->textureID != 0)
+    {
+        TextureAtOffset(offset)->Assign(binding->textureID, binding->dimension, binding->extraValue, binding->flag, names.name);
+        WriteCompanion(offset, names, kTextureCompanionTexelSize, binding->texelSize);
+        WriteCompanion(offset, names, kTextureCompanionHDR, binding->hdrDecode);
+        return offset;
+    }
+    TextureAtOffset(offset)->Assign(0, 0, 0, 0, names.name);
+    WriteCompanion(offset, names, kTextureCompanionTexelSize, Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+    WriteCompanion(offset, names, kTextureCompanionHDR, HDRDecodeVector(0, false));
+    return offset;
+}
+
+int32_t ShaderPropertySheet::SetTextureByID(ShaderPropertyID id, int32_t textureID, int32_t dimension, int32_t extraValue)
+{
+    if (!id.IsValid())
+        return -1;
+    int32_t index = FindPropertyIndex(id, kShaderPropertyTexture);
+    if (index < 0)
+    {
+        index = AddNewProperty(id, kShaderPropertyTexture, 1);
+        if (index < 0)
+            return -1;
+        *ValueAt<ShaderTextureProperty>(index) = ShaderTextureProperty();
+    }
+    ValueAt<ShaderTextureProperty>(index)->Assign(textureID, dimension, extraValue, 0, id);
+    return int32_t(m_OffsetWords[size_t(index)] & kShaderPropertyOffsetMask);
+}
+
+int32_t ShaderPropertySheet::SetTextureValue(ShaderPropertyID id, const ShaderTextureProperty& value)
+{
+    if (!id.IsValid())
+        return -1;
+    const int32_t index = GetOrAddProperty(id, kShaderPropertyTexture, 1, 0);
+    if (index < 0)
+        return -1;
+    *ValueAt<ShaderTextureProperty>(index) = value;
+    return int32_t(m_OffsetWords[size_t(index)] & kShaderPropertyOffsetMask);
+}
+
+int32_t ShaderPropertySheet::CopyVectorEntryFrom(const ShaderPropertySheet& other, int32_t index)
+{
+    const int32_t here = SetVector(other.GetPropertyName(index), *other.ValueAt<Vector4f>(index));
+    // Stored values copy unchanged: the colour bit is ORed in after the set.
+    if (here >= 0)
+        m_OffsetWords[size_t(here)] |= other.m_OffsetWords[size_t(index)] & (kShaderPropertyColorBit | kShaderPropertyCompanionBit);
+    return here;
+}
+
+void ShaderPropertySheet::CopyTextureFrom(FastTexturePropertyName& names, const ShaderPropertySheet& other)
+{
+    const ShaderTextureProperty* source = other.FindTextureValue(names.name);
+    if (!source)
+        return;
+    const ShaderTextureProperty copied = *source;
+    int32_t offset = FindPropertyOffset(names.name, kShaderPropertyTexture);
+    if (offset < 0)
+    {
+        const int32_t index = AddNewProperty(names.name, kShaderPropertyTexture, 1);
+        if (index < 0)
+            return;
+        offset = int32_t(m_OffsetWords[size_t(index)] & kShaderPropertyOffsetMask);
+    }
+    ShaderTextureProperty value = copied;
+    for (int32_t& companion : value.companions)
+        companion = -1;
+    *TextureAtOffset(offset) = value;
+    int32_t vectorsBegin = 0, vectorsEnd = 0;
+    other.GetKindRange(kShaderPropertyVector, vectorsBegin, vectorsEnd);
+    for (int32_t c = 0; c < 3; ++c)
+    {
+        if (copied.companions[c] < 0)
+            continue;
+        const int32_t here = CopyVectorEntryFrom(other, vectorsBegin + copied.companions[c]);
+        if (here >= 0)
+        {
+            names.companions[c] = GetPropertyName(here);
+            TextureAtOffset(offset)->companions[c] = here - m_KindStart[kShaderPropertyVector];
+        }
+    }
+}
+
+const Matrix4x4f* ShaderPropertySheet::GetMatrixArray(ShaderPropertyID id, int32_t& count) const
+{
+    const int32_t index = FindPropertyIndex(id, kShaderPropertyMatrix);
+    count = index >= 0 ? int32_t((m_OffsetWords[size_t(index)] >> kShaderPropertyCountShift) & kShaderPropertyCountMask) : 0;
+    return index >= 0 ? ValueAt<Matrix4x4f>(index) : nullptr;
 }
 
 void ShaderPropertySheet::GetKindRange(ShaderPropertyKind kind, int32_t& begin, int32_t& end) const

@@ -104,6 +104,17 @@ enum ShaderTextureCompanion : int32_t
     kTextureCompanionHDR = 2,
 };
 
+// A texture as a texture setter is handed it ready.
+struct ShaderTextureBinding
+{
+    int32_t textureID = 0;
+    int32_t dimension = 0;
+    int32_t extraValue = 0;
+    uint8_t flag = 0;
+    Vector4f texelSize;
+    Vector4f hdrDecode;
+};
+
 // A texture name with its three companions' names; -1 companions are named
 // from the texture's text plus the suffix the first time they are needed.
 struct FastTexturePropertyName
@@ -202,6 +213,18 @@ public:
     void SetTextureScaleOffsetComponent(FastTexturePropertyName& names, int32_t component, float value);
     // Every texture entry holding the id gets id 0.
     void ClearTextureReferences(int32_t textureID);
+    // From a prepared binding (null or id 0: no texture).
+    int32_t SetTextureBinding(FastTexturePropertyName& names, const ShaderTextureBinding* binding);
+    // By plain name, companions untouched; a new entry takes any dimension.
+    int32_t SetTextureByID(ShaderPropertyID id, int32_t textureID, int32_t dimension, int32_t extraValue);
+    // Replaces the whole texture value (companion indices included).
+    int32_t SetTextureValue(ShaderPropertyID id, const ShaderTextureProperty& value);
+    // The other sheet's texture (which it must hold) with its companions.
+    void CopyTextureFrom(FastTexturePropertyName& names, const ShaderPropertySheet& other);
+    // The other sheet's vector entry at the index, with its colour and companion bits.
+    int32_t CopyVectorEntryFrom(const ShaderPropertySheet& other, int32_t index);
+    // The matrix entry's values; null and 0 when absent.
+    const Matrix4x4f* GetMatrixArray(ShaderPropertyID id, int32_t& count) const;
 
     // A named integer (not part of the kind ranges).
     void SetInt(ShaderPropertyID id, int32_t value);

@@ -563,3 +563,68 @@ TEST(PackedPropertySheet, LargeSheetsFindEveryNameInItsOwnKind)
     EXPECT_EQ(sheet.FindPropertyIndex(ShaderPropertyID{1000}, kShaderPropertyFloat), -1);
 }
 } // namespace
+
+namespace
+{
+TEST(PackedPropertySheet, TexturesCopyBindAndSetByIdWithTheirCompanions)
+{
+    ShaderPropertySheet source;
+    FastTexturePropertyName bump(PropertyIDFromName("_PackedBump"));
+    ShaderTextureBinding binding;
+    binding.textureID = 12;
+    binding.dimension = 2;
+    binding.extraValue = 3;
+    binding.flag = 1;
+    binding.texelSize = Vector4f(0.5f, 0.25f, 2.0f, 4.0f);
+    binding.hdrDecode = Vector4f(2.0f, 1.0f, 0.0f, 0.0f);
+    source.SetFloat(ShaderPropertyID{80}, 1.0f);
+    source.SetTextureBinding(bump, &binding);
+    source.SetTextureScaleOffset(bump, 2.0f, 2.0f, 0.5f, 0.5f);
+    const ShaderTextureProperty* bound = source.FindTextureValue(bump.name);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->textureID, 12);
+    EXPECT_EQ(bound->extraValue, 3);
+    EXPECT_EQ(bound->flag, 1);
+    EXPECT_EQ(*source.FindVector(bump.companions[kTextureCompanionHDR]), binding.hdrDecode);
+
+    ShaderPropertySheet target;
+    target.SetVector(ShaderPropertyID{81}, Vector4f(7.0f, 7.0f, 7.0f, 7.0f));
+    FastTexturePropertyName fresh(bump.name);
+    target.CopyTextureFrom(fresh, source);
+    const ShaderTextureProperty* copied = target.FindTextureValue(bump.name);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->textureID, 12);
+    EXPECT_EQ(copied->dimension, 2);
+    EXPECT_EQ(copied->companions[kTextureCompanionScaleOffset], 1) << "after the vector already there";
+    EXPECT_EQ(*target.FindVector(PropertyIDFromName("_PackedBump_ST")), Vector4f(2.0f, 2.0f, 0.5f, 0.5f));
+    EXPECT_EQ(*target.FindVector(PropertyIDFromName("_PackedBump_TexelSize")), binding.texelSize);
+    const int32_t st = target.FindPropertyIndex(PropertyIDFromName("_PackedBump_ST"), kShaderPropertyVector);
+    EXPECT_NE(target.GetPropertyDescriptor(st) & kShaderPropertyCompanionBit, 0u);
+    target.SetTextureScaleOffset(fresh, 3.0f, 3.0f, 0.0f, 0.0f);
+    EXPECT_EQ(target.FindVector(PropertyIDFromName("_PackedBump_ST"))->x, 3.0f);
+    EXPECT_EQ(target.GetPropertyCount(), 5);
+
+    source.SetTextureBinding(bump, nullptr);
+    EXPECT_EQ(source.FindTextureValue(bump.name)->textureID, 0);
+    EXPECT_EQ(*source.FindVector(bump.companions[kTextureCompanionTexelSize]), Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+
+    ShaderPropertySheet plain;
+    EXPECT_EQ(plain.SetTextureByID(ShaderPropertyID{82}, 5, 4, 9), 0);
+    EXPECT_EQ(plain.GetPropertyCount(), 1) << "no companions by plain name";
+    EXPECT_EQ(plain.FindTextureValue(ShaderPropertyID{82})->declaredDimension, 1);
+    EXPECT_EQ(plain.FindTextureValue(ShaderPropertyID{82})->extraValue, 9);
+    ShaderTextureProperty value;
+    value.textureID = 6;
+    value.declaredDimension = 3;
+    plain.SetTextureValue(ShaderPropertyID{82}, value);
+    EXPECT_EQ(plain.GetTextureDimension(ShaderPropertyID{82}), 0);
+    EXPECT_EQ(plain.FindTextureValue(ShaderPropertyID{82})->declaredDimension, 3);
+
+    int32_t count = -1;
+    EXPECT_EQ(plain.GetMatrixArray(ShaderPropertyID{83}, count), nullptr);
+    EXPECT_EQ(count, 0);
+    plain.SetArray(ShaderPropertyID{83}, kShaderPropertyMatrix, nullptr, 3);
+    ASSERT_NE(plain.GetMatrixArray(ShaderPropertyID{83}, count), nullptr);
+    EXPECT_EQ(count, 3);
+}
+} // namespace
