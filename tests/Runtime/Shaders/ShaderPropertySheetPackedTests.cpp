@@ -343,7 +343,7 @@ TEST(PackedPropertySheet, TheFlatImageIsGoldenAndReadsInPlace)
         7,          9,                                                              // names
         kOneElement, 4 | kOneElement,                                               // descriptors
         0x3F800000, 0x3F800000, 0x40000000, 0x40400000, 0x40800000,                 // values
-        sheet.GetContentHash(), sheet.GetLayoutHash(),
+        0xA2C57622, 0x8E115B82,                                                     // content, layout hashes
     };
     ASSERT_EQ(sizeof(words), sheet.GetFlatSize());
     EXPECT_EQ(std::memcmp(image.data(), words, sizeof(words)), 0);
