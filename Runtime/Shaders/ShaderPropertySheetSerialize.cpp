@@ -156,8 +156,11 @@ bool ShaderPropertySheet::Deserialize(const void* bytes, size_t size)
     }
     m_IntNames.resize(ints);
     m_IntValues.resize(ints);
-    std::memcpy(m_IntNames.data(), source + 4, size_t(ints) * 4);
-    std::memcpy(m_IntValues.data(), source + 4 + size_t(ints) * 4, size_t(ints) * 4);
+    if (ints)
+    {
+        std::memcpy(m_IntNames.data(), source + 4, size_t(ints) * 4);
+        std::memcpy(m_IntValues.data(), source + 4 + size_t(ints) * 4, size_t(ints) * 4);
+    }
     for (size_t i = 0; i < ints; ++i)
     {
         if (!m_IntNames[i].IsValid())
