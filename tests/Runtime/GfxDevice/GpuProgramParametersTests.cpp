@@ -407,8 +407,9 @@ TEST_F(GpuProgramParametersTest, ValuesComeFromTheFirstSheetTheSecondTheBuiltins
         int32_t offset;
         uint16_t declared;
     };
+    // Offsets into the global sheet's one value buffer: _Padding and _Own come first.
     const Expected expected[] = {
-        {"_Shared", 16, 1},
+        {"_Shared", 20, 1},
         {"quarn_SHAg", shIndex, 1},
         {"_Missing", -1, 2},
     };
@@ -423,7 +424,7 @@ TEST_F(GpuProgramParametersTest, ValuesComeFromTheFirstSheetTheSecondTheBuiltins
         EXPECT_EQ(patch->availableCount, 1) << e.name;
         EXPECT_EQ(patch->declaredCount, e.declared) << e.name;
     }
-    EXPECT_EQ(global.FindPropertyOffset(PropertyID("_Shared"), kShaderPropertyVector), 16);
+    EXPECT_EQ(global.FindPropertyOffset(PropertyID("_Shared"), kShaderPropertyVector), 20);
     EXPECT_EQ(recorder.elementCounts[kGpuPatchVector], 4u);
 
     ASSERT_EQ(decoded.textures.size(), 2u);

@@ -86,10 +86,11 @@ TEST(ShaderPropertyBlock, MalformedBytesLeaveTheSheetEmpty)
     FillEverySection(block);
     std::vector<uint8_t> bytes(block.GetSerializedSize());
     block.Serialize(bytes.data());
-    // The float table's first descriptor sits after its two counts and one id.
+    // The first descriptor follows the integer table (count, one id, one
+    // value), the seven kind starts and the five names.
     std::vector<uint8_t> pastValues = bytes;
     const uint32_t farOffset = 0x400u | (1u << kShaderPropertyCountShift);
-    std::memcpy(pastValues.data() + 12, &farOffset, 4);
+    std::memcpy(pastValues.data() + 12 + 28 + 5 * 4, &farOffset, 4);
     struct Case
     {
         const char* what;

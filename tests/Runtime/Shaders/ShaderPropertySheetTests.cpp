@@ -124,11 +124,12 @@ TEST(ShaderPropertySheet, KindRangesNamesAndDescriptorsLocateEveryValue)
         uint32_t offset;
         uint32_t count;
     };
-    // Offsets are bytes into the value buffer of the property's kind.
+    // Offsets are bytes into the one value buffer, in order of addition:
+    // a 4, v 16, arr 12, b 4, m 64, t 36, cb 12 bytes.
     const Entry entries[] = {
-        {a, kShaderPropertyFloat, 0, 0, 1},   {arr, kShaderPropertyFloat, 1, 4, 3},   {b, kShaderPropertyFloat, 2, 16, 1},
-        {v, kShaderPropertyVector, 3, 0, 1},  {m, kShaderPropertyMatrix, 4, 0, 1},    {t, kShaderPropertyTexture, 5, 0, 1},
-        {cb, kShaderPropertyConstantBuffer, 6, 0, 1}, {buf, kShaderPropertyBuffer, 7, 0, 1},
+        {a, kShaderPropertyFloat, 0, 0, 1},   {arr, kShaderPropertyFloat, 1, 20, 3},   {b, kShaderPropertyFloat, 2, 32, 1},
+        {v, kShaderPropertyVector, 3, 4, 1},  {m, kShaderPropertyMatrix, 4, 36, 1},    {t, kShaderPropertyTexture, 5, 100, 1},
+        {cb, kShaderPropertyConstantBuffer, 6, 136, 1}, {buf, kShaderPropertyBuffer, 7, 148, 1},
     };
     for (const Entry& e : entries)
     {
@@ -141,10 +142,10 @@ TEST(ShaderPropertySheet, KindRangesNamesAndDescriptorsLocateEveryValue)
             << "found only in its own kind";
     }
     float value = 0;
-    std::memcpy(&value, sheet.GetValueBuffer(kShaderPropertyFloat) + 16, 4);
+    std::memcpy(&value, sheet.GetValueBuffer(kShaderPropertyFloat) + 32, 4);
     EXPECT_EQ(value, 6.0f);
     EXPECT_EQ(*sheet.FindFloat(b), 6.0f) << "a float added after an array reads its own value";
-    std::memcpy(&value, sheet.GetValueBuffer(kShaderPropertyFloat) + 8, 4);
+    std::memcpy(&value, sheet.GetValueBuffer(kShaderPropertyFloat) + 24, 4);
     EXPECT_EQ(value, 8.0f);
     EXPECT_EQ((*sheet.FindMatrix(m))[12], 10.0f);
     EXPECT_EQ(sheet.GetTextureDimension(t), 2);
@@ -218,7 +219,7 @@ TEST(ShaderPropertySheet, AFullValueBufferRefusesNewPropertiesAndKeepsTheOthers)
     EXPECT_EQ((*sheet.FindMatrix(ShaderPropertyID{99}))[5], 3.0f);
     ASSERT_NE(sheet.FindMatrix(ShaderPropertyID{201}), nullptr);
     sheet.SetFloat(ShaderPropertyID{300}, 1.0f);
-    EXPECT_NE(sheet.FindFloat(ShaderPropertyID{300}), nullptr) << "other kinds have their own buffers";
+    EXPECT_NE(sheet.FindFloat(ShaderPropertyID{300}), nullptr) << "a float still fits the shared buffer";
 }
 
 TEST(ShaderPropertySheet, TwoSheetLookupsReportWhereTheValueCameFrom)
@@ -249,7 +250,7 @@ TEST(ShaderPropertySheet, TwoSheetLookupsReportWhereTheValueCameFrom)
     };
     const Case cases[] = {
         {both, kShaderPropertyVector, true, kShaderValueFirstSheet, 0, 1.0f},
-        {secondOnly, kShaderPropertyVector, true, kShaderValueSecondSheet, 16, 3.0f},
+        {secondOnly, kShaderPropertyVector, true, kShaderValueSecondSheet, 20, 3.0f},
         {missing, kShaderPropertyVector, true, kShaderValueDefault, -1, 0.0f},
         {both, kShaderPropertyFloat, true, kShaderValueDefault, -1, 0.0f},
         {ShaderPropertyID{}, kShaderPropertyVector, true, kShaderValueDefault, -1, 0.0f},
