@@ -1,12 +1,10 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
-#include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
 const char* const kCommandStreamFile = "Runtime/GfxDevice/threaded/GfxCommandStream";
 constexpr uint32_t kCell = 4;
-alignas(8) const uint8_t kZeroBlock[kGfxMaxCommandBlockSize] = {};
 
 uint32_t RoundUpToCell(uint32_t n)
 {
@@ -16,12 +14,6 @@ uint32_t RoundUpToCell(uint32_t n)
 void LogStreamError(const char* message, int line)
 {
     SubmitLogEntry(MakeLogEntry(message, kLogModeError, kCommandStreamFile, line));
-}
-
-// The bytes of the stream's current space; writer and reader share one block.
-char* StreamBytes(const ThreadedStreamBuffer& stream)
-{
-    return const_cast<char*>(stream.GetBuffer());
 }
 
 // Stands in for a reservation the stream refused, so that callers never write
@@ -41,30 +33,28 @@ uint32_t GfxCommandWriter::GetPosition() const
     return m_Stream->GetWritePosition();
 }
 
-void GfxCommandWriter::AlignTo(uint32_t alignment)
+void GfxCommandWriter::WriteGapCell()
 {
-    // The gap never crosses the end: ring sizes are multiples of 8.
-    if (alignment == 8 && (m_Stream->GetWritePosition() & 7) != 0)
-        m_Stream->WriteRaw(kZeroBlock, kCell, kCell);
-}
-
-void GfxCommandWriter::ZeroTail(uint32_t written, uint32_t reserved)
-{
-    if (reserved > written)
-        std::memset(StreamBytes(*m_Stream) + m_Stream->GetWritePosition() - (reserved - written), 0, reserved - written);
+    if (char* gap = m_Stream->ReserveWriteBytes(kCell))
+        std::memset(gap, 0, kCell);
 }
 
 void GfxCommandWriter::WriteAligned(const void* source, uint32_t size, uint32_t alignment)
 {
     AlignTo(alignment);
-    if (m_Stream->WriteRaw(source, size, kCell))
-        ZeroTail(size, RoundUpToCell(size));
+    const uint32_t reserved = RoundUpToCell(size);
+    char* target = m_Stream->ReserveWriteBytes(reserved);
+    if (!target)
+        return;
+    if (size > 0)
+        std::memcpy(target, source, size);
+    std::memset(target + size, 0, reserved - size);
 }
 
 void GfxCommandWriter::WriteByteCell(uint8_t value)
 {
     const uint8_t cell[kCell] = {value, 0, 0, 0};
-    m_Stream->WriteRaw(cell, kCell, kCell);
+    WriteCells(cell, kCell);
 }
 
 void* GfxCommandWriter::WriteBlock(uint32_t size, uint32_t alignment)
@@ -76,9 +66,11 @@ void* GfxCommandWriter::WriteBlock(uint32_t size, uint32_t alignment)
     }
     AlignTo(alignment);
     const uint32_t reserved = RoundUpToCell(size);
-    if (!m_Stream->WriteRaw(kZeroBlock, reserved, kCell))
+    char* block = m_Stream->ReserveWriteBytes(reserved);
+    if (!block)
         return RefusedBlock();
-    return StreamBytes(*m_Stream) + m_Stream->GetWritePosition() - reserved;
+    std::memset(block, 0, reserved);
+    return block;
 }
 
 void GfxCommandWriter::WriteArray(const void* elements, uint32_t count, uint32_t elementSize, uint32_t alignment)
@@ -146,32 +138,28 @@ uint32_t GfxCommandReader::GetPosition() const
     return m_Stream->GetReadPosition();
 }
 
-void GfxCommandReader::AlignTo(uint32_t alignment)
-{
-    if (alignment == 8 && (m_Stream->GetReadPosition() & 7) != 0)
-        m_Stream->ReadRaw(nullptr, kCell, kCell);
-}
-
 void GfxCommandReader::ReadAligned(void* destination, uint32_t size, uint32_t alignment)
 {
-    AlignTo(alignment);
-    m_Stream->ReadRaw(destination, size, kCell);
+    const void* source = ReadInPlace(size, alignment);
+    if (!destination || size == 0)
+        return;
+    if (source)
+        std::memcpy(destination, source, size);
+    else
+        std::memset(destination, 0, size);
 }
 
 uint8_t GfxCommandReader::ReadByteCell()
 {
     uint8_t cell[kCell] = {};
-    m_Stream->ReadRaw(cell, kCell, kCell);
+    ReadCells(cell, kCell);
     return cell[0];
 }
 
 const void* GfxCommandReader::ReadInPlace(uint32_t size, uint32_t alignment)
 {
     AlignTo(alignment);
-    const uint32_t reserved = RoundUpToCell(size);
-    if (!m_Stream->ReadRaw(nullptr, reserved, kCell))
-        return nullptr;
-    return StreamBytes(*m_Stream) + m_Stream->GetReadPosition() - reserved;
+    return m_Stream->ReserveReadBytes(RoundUpToCell(size));
 }
 
 const void* GfxCommandReader::ReadBlock(uint32_t size, uint32_t alignment)

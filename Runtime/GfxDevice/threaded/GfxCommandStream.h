@@ -20,8 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include "Runtime/GfxDevice/threaded/GfxCommandIds.h"
-
-class ThreadedStreamBuffer;
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
 
 // Data blocks larger than the stream's in-place limit travel in pieces of this size.
 constexpr uint32_t kGfxStreamedPieceSize = 4096;
@@ -38,18 +37,21 @@ public:
     void WriteCommand(GfxCommandId id) { WriteValue(static_cast<int32_t>(id)); }
 
     // 4-byte values at 4, 8-byte values at 8.
+    // Inline: these are the bulk of every command.
     template <class T>
     void WriteValue(const T& value)
     {
         static_assert(sizeof(T) == 4 || sizeof(T) == 8, "stream values are 4 or 8 bytes");
-        WriteAligned(&value, sizeof(T), sizeof(T));
+        if (sizeof(T) == 8)
+            AlignTo(8);
+        WriteCells(&value, sizeof(T));
     }
     // An 8-byte value where the stream keeps it 4-aligned.
     template <class T>
     void WriteValue4Aligned(const T& value)
     {
         static_assert(sizeof(T) == 8, "only 8-byte values have a 4-aligned form");
-        WriteAligned(&value, sizeof(T), 4);
+        WriteCells(&value, sizeof(T));
     }
     void WritePointer(const void* pointer) { WriteValue(reinterpret_cast<uint64_t>(pointer)); }
     // A one-byte value in the first byte of a zeroed 4-byte cell.
@@ -86,8 +88,20 @@ public:
 
 private:
     void WriteAligned(const void* source, uint32_t size, uint32_t alignment);
-    void AlignTo(uint32_t alignment);
-    void ZeroTail(uint32_t written, uint32_t reserved);
+    // An 8-aligned item after an odd cell leaves a zeroed cell; ring sizes are
+    // multiples of 8, so the gap never crosses the end.
+    void AlignTo(uint32_t alignment)
+    {
+        if (alignment == 8 && (m_Stream->GetWritePosition() & 7) != 0)
+            WriteGapCell();
+    }
+    void WriteGapCell();
+    // size is 4 or 8.
+    void WriteCells(const void* value, uint32_t size)
+    {
+        if (char* cells = m_Stream->ReserveWriteBytes(size))
+            std::memcpy(cells, value, size);
+    }
     static bool RefuseHugeBlock(uint64_t n);
 
     ThreadedStreamBuffer* m_Stream;
@@ -106,8 +120,10 @@ public:
     T ReadValue()
     {
         static_assert(sizeof(T) == 4 || sizeof(T) == 8, "stream values are 4 or 8 bytes");
+        if (sizeof(T) == 8)
+            AlignTo(8);
         T value;
-        ReadAligned(&value, sizeof(T), sizeof(T));
+        ReadCells(&value, sizeof(T));
         return value;
     }
     template <class T>
@@ -115,7 +131,7 @@ public:
     {
         static_assert(sizeof(T) == 8, "only 8-byte values have a 4-aligned form");
         T value;
-        ReadAligned(&value, sizeof(T), 4);
+        ReadCells(&value, sizeof(T));
         return value;
     }
     template <class T>
@@ -157,7 +173,19 @@ public:
 private:
     void ReadAligned(void* destination, uint32_t size, uint32_t alignment);
     const void* ReadInPlace(uint32_t size, uint32_t alignment);
-    void AlignTo(uint32_t alignment);
+    void AlignTo(uint32_t alignment)
+    {
+        if (alignment == 8 && (m_Stream->GetReadPosition() & 7) != 0)
+            m_Stream->ReserveReadBytes(4);
+    }
+    // size is 4 or 8; zeros when the stream runs dry.
+    void ReadCells(void* value, uint32_t size)
+    {
+        if (const char* cells = m_Stream->ReserveReadBytes(size))
+            std::memcpy(value, cells, size);
+        else
+            std::memset(value, 0, size);
+    }
     bool IsInPlace(uint64_t n) const;
 
     ThreadedStreamBuffer* m_Stream;
