@@ -221,3 +221,21 @@ GfxRecordedWhile GetGfxCommandRecordedWhile(int32_t id)
         return kGfxRecordNever;
     return kGatingLookup[id - kGfxCommandIdFirst];
 }
+
+bool IsGfxCommandWritten(int32_t id, bool writeCommands, bool hasWorkerThread)
+{
+    switch (GetGfxCommandRecordedWhile(id))
+    {
+        case kGfxRecordSerializing:
+            return writeCommands;
+        case kGfxRecordThreaded:
+            return hasWorkerThread;
+        case kGfxRecordEither:
+            return writeCommands || hasWorkerThread;
+        case kGfxRecordAlways:
+            return true;
+        case kGfxRecordNever:
+            break;
+    }
+    return false;
+}

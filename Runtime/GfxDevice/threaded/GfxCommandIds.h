@@ -214,3 +214,9 @@ enum GfxRecordedWhile : int32_t
 // kGfxRecordNever for an id that names no command.
 GfxRecordedWhile GetGfxCommandRecordedWhile(int32_t id);
 inline bool IsGfxCommandId(int32_t id) { return GetGfxCommandRecordedWhile(id) != kGfxRecordNever; }
+
+// The client's test before each operation: true when the operation writes its
+// command, false when it runs on the real device on the calling thread instead.
+// writeCommands is the serialize flag (a worker owns the device, or a display list
+// is recorded), hasWorkerThread the threaded flag.
+bool IsGfxCommandWritten(int32_t id, bool writeCommands, bool hasWorkerThread);

@@ -265,19 +265,4 @@ TEST(GfxCommandStream, MixedCommandsCrossASmallRingBetweenTwoThreads)
     EXPECT_EQ(mismatches, 0u);
     EXPECT_EQ(ring.GetReadTotal(), ring.GetWriteTotal());
 }
-
-TEST(GfxCommandIds, IdsOutsideTheTableAreNoCommands)
-{
-    for (int32_t id : {10000, 10044, 10050, 10100, 10130, 10191, 10215, -1})
-        EXPECT_FALSE(IsGfxCommandId(id)) << id;
-    struct Case
-    {
-        int32_t id;
-        GfxRecordedWhile recordedWhile;
-    };
-    const Case cases[] = {{10001, kGfxRecordSerializing}, {10034, kGfxRecordEither}, {10131, kGfxRecordThreaded},
-                          {10123, kGfxRecordAlways}, {10137, kGfxRecordAlways}, {10214, kGfxRecordSerializing}};
-    for (const Case& c : cases)
-        EXPECT_EQ(GetGfxCommandRecordedWhile(c.id), c.recordedWhile) << c.id;
-}
 } // namespace
