@@ -6,7 +6,7 @@
 
 namespace
 {
-const char* const kNotHandledFile = "Runtime/GfxDevice/threaded/GfxCommandNotHandled";
+const char* const kNotHandledFile = "Runtime/GfxDevice/threaded/GfxDeviceWorker";
 
 void StopWithForceCrash()
 {

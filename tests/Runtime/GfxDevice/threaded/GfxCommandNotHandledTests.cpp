@@ -27,6 +27,7 @@ TEST(GfxCommandNotHandled, LogsTheIdsAndStopsOnlyForTheRing)
         ReportGfxCommandNotHandled(10044, 10043, c.source);
         ASSERT_EQ(log.Count(), 1u);
         EXPECT_EQ(log.Entry(0).message, "Gfx command not handled: 10044 (Last command: 10043)");
+        EXPECT_EQ(log.Entry(0).file, "Runtime/GfxDevice/threaded/GfxDeviceWorker");
         EXPECT_EQ(gGfxFatalStops, c.fatalStops);
     }
     SetGfxFatalStopHook(nullptr);
