@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -72,7 +73,7 @@ TEST(GfxCommandStream, DataBlocksGoInPlaceUpToHalfTheRingAndStreamedBeyond)
         }
         EXPECT_EQ(ring.GetWritePosition(), dataOffset + padded);
         EXPECT_EQ(ring.GetWriteTotal(), dataOffset + padded) << "everything is published";
-        EXPECT_EQ(std::memcmp(bytes + dataOffset, data.data(), c.size), 0);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), reinterpret_cast<const uint8_t*>(bytes) + dataOffset));
         for (uint32_t i = c.size; i < padded; ++i)
             EXPECT_EQ(static_cast<uint8_t>(bytes[dataOffset + i]), 0u) << "padding byte " << i;
 
