@@ -142,7 +142,8 @@ public:
     bool ReadFlag() { return ReadByteCell() != 0; }
     uint8_t ReadByteCell();
 
-    // The bytes of a block in the stream; valid until Release.
+    // The bytes of a block in the stream. Use them before the next read: a read that
+    // waits for the writer publishes the position, and the writer may then reuse them.
     const void* ReadBlock(uint32_t size, uint32_t alignment);
     template <class T>
     T ReadBlockOf(uint32_t alignment)
@@ -152,7 +153,7 @@ public:
         return block;
     }
     void ReadArray(void* elements, uint32_t count, uint32_t elementSize, uint32_t alignment);
-    // Bytes written with WriteBytes, in the stream; valid until Release. Null when
+    // Bytes written with WriteBytes, in the stream, as ReadBlock gives them. Null when
     // the stream cannot give them (logged).
     const void* ReadBytesInPlace(uint32_t n) { return ReadInPlace(n, 4); }
     void ReadBytes(void* destination, uint32_t n) { ReadAligned(destination, n, 4); }
@@ -161,7 +162,8 @@ public:
     // False when the block cannot be read (logged; the destination is zeroed).
     bool ReadData(void* destination, uint64_t n, bool byReference);
     // The mirror of WriteData without a copy where the bytes are in place or
-    // referenced; streamed bytes land in scratch (n bytes). Null when unreadable.
+    // referenced (in place: use them before the next read); streamed bytes land in
+    // scratch (n bytes). Null when unreadable.
     const void* ReadDataPointer(uint64_t n, bool byReference, void* scratch);
     bool ReadStreamed(void* destination, uint64_t n);
 
