@@ -85,6 +85,26 @@ public:
     }
     bool WriteRaw(const void* data, uint32_t size, uint32_t alignment);
     bool ReadRaw(void* destination, uint32_t size, uint32_t alignment);
+    // In-place forms for callers that fill or read the bytes themselves: size bytes
+    // (a multiple of 4) at the current position, as WriteRaw/ReadRaw with alignment 4
+    // place them. The address holds until the next reservation on that side (and,
+    // for reading, until ReadReleaseData); null when the stream refuses.
+    char* ReserveWriteBytes(uint32_t size)
+    {
+        const uint64_t range = ReserveWrite(m_Writer.position, m_Writer.position + size);
+        if (range == kRefused)
+            return nullptr;
+        m_Writer.position = RangeEnd(range);
+        return m_Writer.buffer + RangeStart(range);
+    }
+    const char* ReserveReadBytes(uint32_t size)
+    {
+        const uint64_t range = ReserveRead(m_Reader.position, m_Reader.position + size);
+        if (range == kRefused)
+            return nullptr;
+        m_Reader.position = RangeEnd(range);
+        return m_Reader.buffer + RangeStart(range);
+    }
     // Publishes what was written and wakes a waiting reader.
     void WriteSubmitData();
     // Publishes what was read and wakes a waiting writer.

@@ -8,6 +8,7 @@
 // n-th creation of an object kind fail and switch the device's validity.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNullLog.h"
+#include "Runtime/GfxDevice/null/GfxNullContextRule.h"
 
 enum class GfxNullObjectKind : uint8_t
 {
@@ -166,6 +167,9 @@ public:
     // Records the point, then does the base's work (the null device presents in PresentFrame).
     int32_t FlushPresentIfTiming(int32_t timing) override;
     void SetBackBufferActive() override;
+    // Keep the one-thread context rule (GfxNullContextRule.h); not logged as calls.
+    void AcquireContext() override { m_Context.Acquire(); }
+    void ReleaseContext() override { m_Context.Release(); }
 
     // Immediate mode: every batch starts with normal 0, colour 1 and texture
     // coordinates 0; End logs the draw as the kind and its primitive count.
@@ -213,6 +217,7 @@ public:
     void ClearLog() { m_Log.Clear(); }
     void SetCallListener(GfxNullLog::Listener listener) { m_Log.SetListener(listener); }
     uint64_t GetLastFrameHash() const { return m_Log.GetLastFrameHash(); }
+    const GfxNullContextRule& GetContextRule() const { return m_Context; }
 
 private:
     // False when a failure was asked for this creation; else the ordinal of the new object.
@@ -223,6 +228,7 @@ private:
     GfxNullLogLine& Surface(GfxNullLogLine& line, const RenderSurfaceBase* surface);
 
     GfxNullLog m_Log;
+    GfxNullContextRule m_Context;
     dynamic_array<CachedBlendState*> m_BlendStates;
     dynamic_array<CachedDepthState*> m_DepthStates;
     dynamic_array<CachedStencilState*> m_StencilStates;

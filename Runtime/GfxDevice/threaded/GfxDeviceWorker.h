@@ -1,0 +1,75 @@
+#pragma once
+// The reading end of the graphics command stream: reads one command at a time and
+// performs it on the real device, on the render thread "QuarnGfxDeviceWorker" or,
+// for a recorded display list, on the calling thread. It holds what the client
+// waits on: the reply semaphore of synchronous commands, the present semaphore,
+// the fence counter and the presented frame id.
+#include <atomic>
+#include <cstdint>
+#include "Runtime/GfxDevice/threaded/GfxCommandIds.h"
+#include "Runtime/GfxDevice/threaded/GfxCpuFence.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class GfxCommandReader;
+class GfxThreadableDevice;
+class Thread;
+class ThreadedStreamBuffer;
+
+class GfxDeviceWorker
+{
+public:
+    static constexpr const char* kThreadName = "QuarnGfxDeviceWorker";
+    static constexpr size_t kThreadStackSize = 262144;
+    static constexpr int kThreadPriority = 5;
+    // The reader publishes its position at least this often.
+    static constexpr uint32_t kReleaseEveryCommands = 64;
+
+    GfxDeviceWorker(ThreadedStreamBuffer& mainStream, GfxThreadableDevice& device);
+    // Joins the render thread; the client has made it quit first.
+    ~GfxDeviceWorker();
+    GfxDeviceWorker(const GfxDeviceWorker&) = delete;
+    GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
+
+    // Gives the device up on the calling thread and starts the render thread, which
+    // takes the device and runs the main stream until Quit. False (logged) when the
+    // thread cannot start; the calling thread keeps the device then.
+    bool StartWorkerThread();
+    bool HasThread() const { return m_Thread != nullptr; }
+
+    // Runs commands until Quit or the end of a recorded list; returns the id that
+    // ended the stream (a command without a handler ends it too).
+    int32_t RunCommands(ThreadedStreamBuffer& stream);
+
+    // Client side.
+    void WaitForReply() { m_ReplySemaphore.WaitForSignal(); }
+    void WaitForPresent() { m_PresentSemaphore.WaitForSignal(); }
+    void WaitForFence(uint32_t fence);
+    bool IsFenceDone(uint32_t fence) const { return m_FenceCounter.HasReached(fence); }
+    uint32_t GetFenceCounter() const { return m_FenceCounter.Get(); }
+    int32_t GetPresentedFrameId() const { return m_PresentedFrameId.load(std::memory_order_acquire); }
+    int32_t GetLastCommand() const { return m_LastCommand; }
+    bool HasContext() const { return m_HasContext; }
+
+private:
+    static void* ThreadBody(void* worker);
+    // True when the command ends the stream.
+    bool ExecuteCommand(GfxCommandReader& reader, int32_t id);
+    bool RunPlainCommand(GfxCommandReader& reader, int32_t id);
+    void EndBufferWrite(GfxCommandReader& reader);
+    void Present(GfxCommandReader& reader);
+    static bool PublishesAtOnce(int32_t id);
+
+    // Receives data blocks that are streamed rather than in place.
+    dynamic_array<uint8_t> m_ScratchData{kMemGfxThread};
+    GfxThreadableDevice& m_Device;
+    ThreadedStreamBuffer& m_MainStream;
+    Thread* m_Thread = nullptr;
+    Semaphore m_ReplySemaphore;
+    Semaphore m_PresentSemaphore;
+    Semaphore m_FenceSemaphore;
+    GfxCpuFenceCounter m_FenceCounter;
+    std::atomic<int32_t> m_PresentedFrameId{0};
+    int32_t m_LastCommand = 0;
+    bool m_HasContext = true;
+};
