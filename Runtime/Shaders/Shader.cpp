@@ -4,11 +4,13 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
+#include "Runtime/Shaders/ShaderProgramBlob.h"
 
 namespace
 {
@@ -116,10 +118,24 @@ bool Shader::IsSupported(const Shader& shader)
     return shader.m_Parsed && &shader != GetBuiltinErrorShader();
 }
 
+bool Shader::GetProgramBlobEntry(uint32_t index, const uint8_t*& data, uint32_t& size) const
+{
+    return ::GetProgramBlobEntry(m_ProgramBlob, index, data, size);
+}
+
 template <class TransferFunction>
 void Shader::Transfer(TransferFunction& transfer)
 {
     NamedObject::Transfer(transfer);
+    // The lists pass through a temporary: a run-time write carries no
+    // programs, and a read keeps only the running platform's slice.
+    ShaderPlatformPrograms programs(kMemTempAlloc);
+    programs.TransferFields(transfer);
+    if constexpr (TransferFunction::IsReading())
+    {
+        const int32_t deviceType = IsGfxDeviceCreated() ? GetRealGfxDevice().GetRenderer() : kGfxRendererNull;
+        UnpackProgramBlob(programs, SelectShaderPlatformIndex(deviceType, programs), GetName(), m_ProgramBlob);
+    }
     transfer.Transfer(m_StoredPassCount, "m_PassCount");
 }
 

@@ -2,8 +2,9 @@
 // A shader: its name and hide flags, and the parsed form the drawing code
 // uses (the passes of its active sub-shader with their soft-vegetation marks,
 // its keyword map and its property defaults), or none when it failed to load.
-// The stored form is the name and the pass count. A loaded shader registers
-// with the script mapper under its name.
+// The stored form is the name, the compiled programs of every target
+// platform and the pass count; reading keeps only the running platform's
+// programs. A loaded shader registers with the script mapper under its name.
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -49,12 +50,21 @@ public:
     // False when the shader's drawing is the error shader's.
     static bool IsSupported(const Shader& shader);
 
+    // Entry `index` of the running platform's program blob; false (outputs
+    // cleared) when no blob was unpacked or the index lies beyond its table.
+    bool GetProgramBlobEntry(uint32_t index, const uint8_t*& data, uint32_t& size) const;
+    const dynamic_array<uint8_t>& GetProgramBlob() const { return m_ProgramBlob; }
+    // Frees the program blob once the programs have been built from it.
+    void ReleaseProgramBlob() { m_ProgramBlob.clear_dealloc(); }
+
     DECLARE_OBJECT_TRANSFER();
 
 private:
     void ReleaseParsedForm();
 
     ShaderParsedForm* m_Parsed = nullptr;
+    // The decompressed programs of the running platform.
+    dynamic_array<uint8_t> m_ProgramBlob{kMemDynamicArray};
     // The stored pass count; -1 for a shader that has no parsed form.
     int32_t m_StoredPassCount = -1;
     bool m_RegisteredWithMapper = false;
