@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Shaders/ShaderProgramBlob.h"
 
@@ -16,8 +17,10 @@ namespace
 {
 const char kSourceFile[] = "Runtime/Shaders/Shader";
 const char kErrorShaderName[] = "Internal-ErrorShader.shader";
+const char kClearShaderName[] = "Internal-Clear.shader";
 Type gShaderType;
 int32_t gErrorShaderInstanceID = 0;
+int32_t gClearShaderInstanceID = 0;
 } // namespace
 
 Shader::Shader(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
@@ -97,7 +100,7 @@ int32_t Shader::GetPassCount() const
 {
     if (m_Parsed)
         return static_cast<int32_t>(m_Parsed->softVegetationPasses.size());
-    const Shader* errorShader = GetBuiltinErrorShader();
+    const Shader* errorShader = LoadErrorShader();
     return errorShader && errorShader != this && errorShader->m_Parsed ? errorShader->GetPassCount() : 0;
 }
 
@@ -115,7 +118,7 @@ int32_t Shader::FindKeywordIndex(const char* keyword) const
 
 bool Shader::IsSupported(const Shader& shader)
 {
-    return shader.m_Parsed && &shader != GetBuiltinErrorShader();
+    return shader.m_Parsed && &shader != LoadErrorShader();
 }
 
 bool Shader::GetProgramBlobEntry(uint32_t index, const uint8_t*& data, uint32_t& size) const
@@ -152,7 +155,7 @@ Shader* CreateRuntimeShader(const char* name, int32_t passCount)
     return shader;
 }
 
-Shader* GetBuiltinErrorShader()
+Shader* LoadErrorShader()
 {
     if (Shader* kept = PPtr<Shader>::FromInstanceID(gErrorShaderInstanceID).Resolve())
         return kept;
@@ -170,7 +173,45 @@ Shader* GetBuiltinErrorShader()
     return shader;
 }
 
+Shader* GetErrorShader()
+{
+    return PPtr<Shader>::FromInstanceID(gErrorShaderInstanceID).Resolve();
+}
+
 void ForgetBuiltinErrorShaderForTests()
 {
     gErrorShaderInstanceID = 0;
+}
+
+Shader* GetClearShader()
+{
+    if (Shader* kept = PPtr<Shader>::FromInstanceID(gClearShaderInstanceID).Resolve())
+        return kept;
+    if (Shader::GetClassType()->GetRuntimeTypeIndex() == kRuntimeTypeIndexUnassigned)
+        return nullptr;
+    Object* found = GetBuiltinResourceManager().GetResource(Shader::GetClassType(), kClearShaderName);
+    Shader* shader = static_cast<Shader*>(found);
+    gClearShaderInstanceID = shader ? shader->GetInstanceID() : 0;
+    return shader;
+}
+
+void CleanupShaderDefaults()
+{
+    gErrorShaderInstanceID = 0;
+    gClearShaderInstanceID = 0;
+}
+
+void ProcessShaderRechecks()
+{
+    const dynamic_array<int32_t>& queued = GetQueuedShaderRechecks();
+    if (queued.empty())
+        return;
+    // The passes a shader can no longer draw are removed from its runtime
+    // form; the stand-in parsed form keeps none to remove.
+    ClearQueuedShaderRechecks();
+    InvalidateMaterialsUsingShader(nullptr);
+}
+
+void InvalidateMaterialsUsingShader(Shader*)
+{
 }

@@ -72,9 +72,25 @@ private:
 
 // The error shader: the built-in "Internal-ErrorShader.shader" when the
 // built-in resources hold it, else a one-pass runtime shader of that name,
-// made on first use and kept.
-Shader* GetBuiltinErrorShader();
+// made on first use and kept. Graphics start-up loads it before any scene.
+// Null while the shader class is not registered.
+Shader* LoadErrorShader();
+// The kept error shader, without loading it.
+Shader* GetErrorShader();
 void ForgetBuiltinErrorShaderForTests();
+// The built-in "Internal-Clear.shader", looked up on first use and kept;
+// null (after the resource manager's error) when the built-ins lack it.
+Shader* GetClearShader();
+// Graphics shutdown: forgets the error and clear shaders.
+void CleanupShaderDefaults();
+
+// Goes through the shaders queued for a re-check since the last call, then
+// empties the queue and lets every material drop what it built from its
+// shader. Run once per frame by the player loop.
+void ProcessShaderRechecks();
+// Materials drop what they built from `shader` (from every shader for null).
+// Materials build nothing from their shader that outlives a draw yet.
+void InvalidateMaterialsUsingShader(Shader* shader);
 
 // Creates a registered runtime shader with a parsed form of `passCount`
 // passes and awakens it, so the script mapper finds it by name.

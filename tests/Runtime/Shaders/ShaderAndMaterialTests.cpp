@@ -59,11 +59,11 @@ TEST_F(ShaderObjectsTest, FindSkipsALaterShaderWithAllHiddenFlags)
 
 TEST_F(ShaderObjectsTest, ErrorShaderIsAOnePassRuntimeShaderKeptAcrossCalls)
 {
-    Shader* error = GetBuiltinErrorShader();
+    Shader* error = LoadErrorShader();
     ASSERT_NE(error, nullptr);
     EXPECT_STREQ(error->GetName(), "Internal-ErrorShader.shader");
     EXPECT_EQ(error->GetPassCount(), 1);
-    EXPECT_EQ(GetBuiltinErrorShader(), error);
+    EXPECT_EQ(LoadErrorShader(), error);
     EXPECT_FALSE(Shader::IsSupported(*error));
     Material* fallback = GetDefaultMaterial();
     ASSERT_NE(fallback, nullptr);
@@ -105,7 +105,7 @@ TEST_F(ShaderObjectsTest, SettersOverwriteSavedValuesButNeverAddThem)
 TEST_F(ShaderObjectsTest, MissingPropertiesLogUnlessTheShaderIsTheErrorShader)
 {
     Material* lit = Material::CreateMaterial(CreateRuntimeShader("Lit", 1), 0);
-    Material* broken = Material::CreateMaterial(GetBuiltinErrorShader(), 0);
+    Material* broken = Material::CreateMaterial(LoadErrorShader(), 0);
     ScopedLogCapture capture;
     EXPECT_EQ(broken->GetColor(Id("_Missing")), Vector4f(0, 0, 0, 0));
     EXPECT_EQ(broken->GetTexture(Id("_Missing")), nullptr);
