@@ -47,14 +47,17 @@ TEST_F(ShaderObjectsTest, FindSkipsALaterShaderWithAllHiddenFlags)
     hidden->AwakeFromLoad(0);
     EXPECT_EQ(m_Mapper->FindShader("Twin"), first);
 
+    // Entries of one name count in instance id order, and run-time ids
+    // count down: a shader made later is an earlier entry.
     Shader* partly = NewRegisteredObject<Shader>();
     partly->SetName("Twin");
     partly->SetHideFlags(60);
     partly->AwakeFromLoad(0);
-    EXPECT_EQ(m_Mapper->FindShader("Twin"), partly);
+    ASSERT_LT(partly->GetInstanceID(), first->GetInstanceID());
+    EXPECT_EQ(m_Mapper->FindShader("Twin"), first);
 
-    DestroySingleObject(partly);
-    EXPECT_EQ(m_Mapper->FindShader("Twin"), first) << "a destroyed shader is skipped";
+    DestroySingleObject(first);
+    EXPECT_EQ(m_Mapper->FindShader("Twin"), partly) << "a destroyed shader is skipped";
 }
 
 TEST_F(ShaderObjectsTest, ErrorShaderIsAOnePassRuntimeShaderKeptAcrossCalls)
