@@ -137,7 +137,8 @@ void ScriptMapper::Transfer(TransferFunction& transfer)
     if ((transfer.GetOptions() & kSkipUnpreloadedShadersOption) == 0 || m_PreloadShaders)
     {
         transfer.Transfer(m_Shaders, "m_Shaders");
-        if constexpr (TransferFunction::IsReading())
+        // The name index holds copies of the references: a remap renews it too.
+        if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
             RebuildNameIndex();
     }
     transfer.Transfer(m_PreloadShaders, "m_PreloadShaders");

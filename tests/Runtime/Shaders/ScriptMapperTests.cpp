@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <utility>
+#include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "tests/Runtime/Shaders/ShaderTestSupport.h"
 
@@ -16,6 +17,17 @@ Shader* MakeUnmappedShader(const char* name, uint32_t hideFlags)
     shader->SetHideFlags(hideFlags);
     return shader;
 }
+
+// Sends every reference to one shader.
+class RemapEveryShaderTo : public GenerateIDFunctor
+{
+public:
+    explicit RemapEveryShaderTo(int32_t target) : m_Target(target) {}
+    int32_t MapInstanceID(int32_t instanceID, uint32_t) override { return instanceID != 0 ? m_Target : 0; }
+
+private:
+    int32_t m_Target;
+};
 
 ScriptMapper* ReadMapperBack(ScriptMapper& written, uint32_t options)
 {
@@ -120,4 +132,17 @@ TEST_F(ShaderObjectsTest, TheShaderPreloadOptionPassesAnUnpreloadedMapBy)
         EXPECT_EQ(read->FindShader("Own") == own, !c.transfersMap) << c.options << " " << c.preload;
         EXPECT_EQ(read->FindShader("Mapped") != nullptr, c.transfersMap) << c.options << " " << c.preload;
     }
+}
+
+TEST_F(ShaderObjectsTest, ARemappedMapFindsTheNewShaderUnderTheOldName)
+{
+    Shader* before = MakeUnmappedShader("Remapped", 0);
+    Shader* after = MakeUnmappedShader("Elsewhere", 0);
+    ScriptMapper* mapper = NewRegisteredObject<ScriptMapper>();
+    mapper->AddShader(*before);
+    RemapEveryShaderTo functor(after->GetInstanceID());
+    PPtrRemapTransfer transfer(0, true);
+    transfer.SetGenerateIDFunctor(&functor);
+    mapper->VirtualTransfer(transfer);
+    EXPECT_EQ(mapper->FindShader("Remapped"), after);
 }
