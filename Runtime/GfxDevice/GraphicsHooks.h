@@ -18,8 +18,6 @@ struct GraphicsHooks
     void (*setGlobalMaximumShaderLOD)(int32_t lod) = nullptr;
     void (*createShaderPassContext)() = nullptr;
     void (*destroyShaderPassContext)() = nullptr;
-    void (*loadErrorShader)() = nullptr;
-    void (*forgetErrorShader)() = nullptr;
     void (*notifyRenderBuffersReleased)() = nullptr;
     void (*releaseMaterialShaderData)(Object& material) = nullptr;
 

@@ -30,6 +30,7 @@
 #include "Runtime/Scripting/ScriptingLifecycle.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -198,7 +199,7 @@ bool CleanupEngineGraphics()
     if (!IsEngineGraphicsStarted())
         return true;
     ForgetStaticVertexFormats();
-    ForgetErrorShader();
+    CleanupShaderDefaults();
     GetBuiltinResourceManager().DestroyAllResources();
     DestroyShaderPassContext();
     if (IsGfxDeviceCreated())

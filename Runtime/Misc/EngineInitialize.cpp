@@ -26,6 +26,7 @@
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/QuarnVersion.h"
@@ -107,7 +108,7 @@ bool InitializeEngineGraphics()
 
     InitializeBuiltinResources();
     ResolveStaticVertexFormats();
-    GetErrorShader();
+    LoadErrorShader();
 
     if (GraphicsSettings* settings = GetGraphicsSettings())
     {

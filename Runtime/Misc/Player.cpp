@@ -159,7 +159,7 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
-    SetShaderTimeValues(-1.0f);
+    SetBuiltinTimeValues(-1.0f);
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetSRGBWrite(GetActiveColorSpace() == 1);
     GlobalCallbacks::Get().initializedPlayerGraphics.Invoke();

@@ -30,6 +30,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/SendMessageQueue.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/RectTransform.h"
 
 namespace
@@ -293,7 +294,7 @@ void GUIClearEvents()
 
 void ShaderHandleErrors()
 {
-    // The shader system collects no errors yet.
+    ProcessShaderRechecks();
 }
 
 void ResetInputAxis()

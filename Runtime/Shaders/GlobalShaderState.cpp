@@ -3,7 +3,6 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
-#include "Runtime/Shaders/Shader.h"
 
 struct ShaderPassContext
 {
@@ -17,7 +16,6 @@ constexpr int32_t kDefaultMaximumShaderLOD = INT_MAX;
 
 int32_t gGlobalMaximumShaderLOD = kDefaultMaximumShaderLOD;
 ShaderPassContext* gShaderPassContext = nullptr;
-bool gErrorShaderRequested = false;
 
 const GraphicsHooks* Hooks()
 {
@@ -64,30 +62,6 @@ ShaderPassContext* GetShaderPassContext()
     return gShaderPassContext;
 }
 
-Shader* GetErrorShader()
-{
-    if (!gErrorShaderRequested)
-    {
-        gErrorShaderRequested = true;
-        if (Hooks() && Hooks()->loadErrorShader)
-            Hooks()->loadErrorShader();
-    }
-    return GetBuiltinErrorShader();
-}
-
-void ForgetErrorShader()
-{
-    gErrorShaderRequested = false;
-    ForgetBuiltinErrorShaderForTests();
-    if (Hooks() && Hooks()->forgetErrorShader)
-        Hooks()->forgetErrorShader();
-}
-
-bool IsErrorShaderRequested()
-{
-    return gErrorShaderRequested;
-}
-
 void NotifyRenderBuffersReleased()
 {
     if (Hooks() && Hooks()->notifyRenderBuffersReleased)
@@ -109,5 +83,4 @@ void ResetGlobalShaderStateForTests()
         gShaderPassContext = nullptr;
     }
     gGlobalMaximumShaderLOD = kDefaultMaximumShaderLOD;
-    gErrorShaderRequested = false;
 }

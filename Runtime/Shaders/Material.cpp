@@ -408,7 +408,7 @@ int32_t Material::GetPassCount() const
 {
     const Shader* shader = GetShader();
     if (!shader)
-        shader = GetBuiltinErrorShader();
+        shader = LoadErrorShader();
     return shader ? shader->GetPassCount() : 0;
 }
 
@@ -506,7 +506,7 @@ Material* GetDefaultMaterial()
 {
     if (Material* kept = PPtr<Material>::FromInstanceID(gDefaultMaterialInstanceID).Resolve())
         return kept;
-    Shader* errorShader = GetBuiltinErrorShader();
+    Shader* errorShader = LoadErrorShader();
     if (!errorShader)
         return nullptr;
     Material* material = Material::CreateMaterial(errorShader, 0);

@@ -1,9 +1,12 @@
 #include "Runtime/Shaders/ScriptMapper.h"
+#include <algorithm>
 #include <cstring>
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
@@ -11,6 +14,8 @@ namespace
 Type gScriptMapperType;
 // A shader carrying all of these hide flags (0, 2, 3, 4, 5) only wins when found first.
 constexpr uint32_t kHiddenShaderFlags = 61;
+// Transfers with this option bit pass the shader map by unless the shaders are preloaded.
+constexpr uint32_t kSkipUnpreloadedShadersOption = 1u << 25;
 
 struct ShaderRename
 {
@@ -102,8 +107,68 @@ constexpr ShaderRename kShaderRenames[] = {
 static_assert(sizeof(kShaderRenames) / sizeof(kShaderRenames[0]) == 78);
 } // namespace
 
-ScriptMapper::ScriptMapper(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode), m_Shaders(label)
+template <class TransferFunction>
+void ScriptMapperObjectEntry::Transfer(TransferFunction& transfer)
 {
+    transfer.Transfer(first, "first");
+    transfer.Transfer(second, "second");
+}
+
+template <class TransferFunction>
+void ScriptMapperObjectMap::Transfer(TransferFunction& transfer)
+{
+    transfer.TransferSTLStyleArray(entries);
+}
+
+template <class TransferFunction>
+void NameToObjectMap::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_ObjectToName, "m_ObjectToName");
+}
+
+ScriptMapper::ScriptMapper(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+{
+}
+
+template <class TransferFunction>
+void ScriptMapper::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    if ((transfer.GetOptions() & kSkipUnpreloadedShadersOption) == 0 || m_PreloadShaders)
+    {
+        transfer.Transfer(m_Shaders, "m_Shaders");
+        // The name index holds copies of the references: a remap renews it too.
+        if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
+            RebuildNameIndex();
+    }
+    transfer.Transfer(m_PreloadShaders, "m_PreloadShaders");
+}
+
+IMPLEMENT_OBJECT_TRANSFER(ScriptMapper)
+
+void ScriptMapper::RebuildNameIndex()
+{
+    dynamic_array<ScriptMapperObjectEntry>& entries = m_Shaders.m_ObjectToName.entries;
+    std::stable_sort(entries.begin(), entries.end(), [](const ScriptMapperObjectEntry& a, const ScriptMapperObjectEntry& b) {
+        return a.first.GetInstanceID() < b.first.GetInstanceID();
+    });
+    // Of a repeated key the entry read first stays.
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (kept > 0 && entries[kept - 1].first.GetInstanceID() == entries[i].first.GetInstanceID())
+            continue;
+        if (kept != i)
+            std::swap(entries[kept], entries[i]);
+        ++kept;
+    }
+    entries.resize(kept);
+    m_NameToObject.clear_dealloc();
+    m_NameToObject.reserve(entries.size());
+    for (const ScriptMapperObjectEntry& entry : entries)
+        m_NameToObject.push_back(ScriptMapperNameEntry{entry.second.c_str(), entry.first});
+    std::stable_sort(m_NameToObject.begin(), m_NameToObject.end(),
+                     [](const ScriptMapperNameEntry& a, const ScriptMapperNameEntry& b) { return std::strcmp(a.name, b.name) < 0; });
 }
 
 const Type* ScriptMapper::GetClassType()
@@ -127,22 +192,27 @@ void ScriptMapper::RegisterClass(const char* moduleName)
 
 void ScriptMapper::AddShader(Shader& shader)
 {
-    for (size_t i = m_Shaders.size(); i-- > 0;)
+    const int32_t id = shader.GetInstanceID();
+    for (const ScriptMapperObjectEntry& entry : m_Shaders.m_ObjectToName.entries)
     {
-        if (!m_Shaders[i].shader.Resolve())
-            m_Shaders.erase(m_Shaders.begin() + i);
+        if (entry.first.GetInstanceID() == id)
+            return;
     }
-    m_Shaders.push_back(ScriptMapperEntry{core::string(shader.GetName(), kMemShader), PPtr<Shader>(&shader)});
+    ScriptMapperObjectEntry entry;
+    entry.first = PPtr<Shader>(&shader);
+    entry.second = shader.GetName();
+    m_Shaders.m_ObjectToName.entries.push_back(entry);
+    RebuildNameIndex();
 }
 
 Shader* ScriptMapper::FindShaderExactly(const char* name) const
 {
+    const ScriptMapperNameEntry* first = std::lower_bound(m_NameToObject.begin(), m_NameToObject.end(), name,
+                                                          [](const ScriptMapperNameEntry& entry, const char* key) { return std::strcmp(entry.name, key) < 0; });
     Shader* result = nullptr;
-    for (const ScriptMapperEntry& entry : m_Shaders)
+    for (const ScriptMapperNameEntry* at = first; at != m_NameToObject.end() && std::strcmp(at->name, name) == 0; ++at)
     {
-        if (std::strcmp(entry.name.c_str(), name) != 0)
-            continue;
-        Shader* shader = entry.shader.Resolve();
+        Shader* shader = at->shader.Resolve();
         if (!shader)
             continue;
         if (!result || (shader->GetHideFlags() & kHiddenShaderFlags) != kHiddenShaderFlags)

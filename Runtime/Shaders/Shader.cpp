@@ -4,18 +4,23 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
+#include "Runtime/Shaders/ShaderProgramBlob.h"
 
 namespace
 {
 const char kSourceFile[] = "Runtime/Shaders/Shader";
 const char kErrorShaderName[] = "Internal-ErrorShader.shader";
+const char kClearShaderName[] = "Internal-Clear.shader";
 Type gShaderType;
 int32_t gErrorShaderInstanceID = 0;
+int32_t gClearShaderInstanceID = 0;
 } // namespace
 
 Shader::Shader(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
@@ -95,7 +100,7 @@ int32_t Shader::GetPassCount() const
 {
     if (m_Parsed)
         return static_cast<int32_t>(m_Parsed->softVegetationPasses.size());
-    const Shader* errorShader = GetBuiltinErrorShader();
+    const Shader* errorShader = LoadErrorShader();
     return errorShader && errorShader != this && errorShader->m_Parsed ? errorShader->GetPassCount() : 0;
 }
 
@@ -113,13 +118,27 @@ int32_t Shader::FindKeywordIndex(const char* keyword) const
 
 bool Shader::IsSupported(const Shader& shader)
 {
-    return shader.m_Parsed && &shader != GetBuiltinErrorShader();
+    return shader.m_Parsed && &shader != LoadErrorShader();
+}
+
+bool Shader::GetProgramBlobEntry(uint32_t index, const uint8_t*& data, uint32_t& size) const
+{
+    return ::GetProgramBlobEntry(m_ProgramBlob, index, data, size);
 }
 
 template <class TransferFunction>
 void Shader::Transfer(TransferFunction& transfer)
 {
     NamedObject::Transfer(transfer);
+    // The lists pass through a temporary: a run-time write carries no
+    // programs, and a read keeps only the running platform's slice.
+    ShaderPlatformPrograms programs(kMemTempAlloc);
+    programs.TransferFields(transfer);
+    if constexpr (TransferFunction::IsReading())
+    {
+        const int32_t deviceType = IsGfxDeviceCreated() ? GetRealGfxDevice().GetRenderer() : kGfxRendererNull;
+        UnpackProgramBlob(programs, SelectShaderPlatformIndex(deviceType, programs), GetName(), m_ProgramBlob);
+    }
     transfer.Transfer(m_StoredPassCount, "m_PassCount");
 }
 
@@ -136,7 +155,7 @@ Shader* CreateRuntimeShader(const char* name, int32_t passCount)
     return shader;
 }
 
-Shader* GetBuiltinErrorShader()
+Shader* LoadErrorShader()
 {
     if (Shader* kept = PPtr<Shader>::FromInstanceID(gErrorShaderInstanceID).Resolve())
         return kept;
@@ -154,7 +173,45 @@ Shader* GetBuiltinErrorShader()
     return shader;
 }
 
+Shader* GetErrorShader()
+{
+    return PPtr<Shader>::FromInstanceID(gErrorShaderInstanceID).Resolve();
+}
+
 void ForgetBuiltinErrorShaderForTests()
 {
     gErrorShaderInstanceID = 0;
+}
+
+Shader* GetClearShader()
+{
+    if (Shader* kept = PPtr<Shader>::FromInstanceID(gClearShaderInstanceID).Resolve())
+        return kept;
+    if (Shader::GetClassType()->GetRuntimeTypeIndex() == kRuntimeTypeIndexUnassigned)
+        return nullptr;
+    Object* found = GetBuiltinResourceManager().GetResource(Shader::GetClassType(), kClearShaderName);
+    Shader* shader = static_cast<Shader*>(found);
+    gClearShaderInstanceID = shader ? shader->GetInstanceID() : 0;
+    return shader;
+}
+
+void CleanupShaderDefaults()
+{
+    gErrorShaderInstanceID = 0;
+    gClearShaderInstanceID = 0;
+}
+
+void ProcessShaderRechecks()
+{
+    const dynamic_array<int32_t>& queued = GetQueuedShaderRechecks();
+    if (queued.empty())
+        return;
+    // The passes a shader can no longer draw are removed from its runtime
+    // form; the stand-in parsed form keeps none to remove.
+    ClearQueuedShaderRechecks();
+    InvalidateMaterialsUsingShader(nullptr);
+}
+
+void InvalidateMaterialsUsingShader(Shader*)
+{
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShaderTimeValues.h"
 #include <algorithm>
 #include <cmath>
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/TimeManager.h"
 
 namespace
@@ -8,12 +9,14 @@ namespace
 constexpr float kPi = 3.14159265358979f;
 constexpr float kMinimumDelta = 0.005f;
 constexpr float kMaximumDelta = 0.2f;
+// "_Time" and the five vectors after it in the device's built-in table.
+constexpr int kBuiltinVectorTime = 75;
 
 constinit ShaderTimeValues gShaderTimeValues{};
 
 Vector4f TimeVector(float t)
 {
-    return Vector4f(t / 20.0f, t, t * 2.0f, t * 3.0f);
+    return Vector4f(t * 0.05f, t, t * 2.0f, t * 3.0f);
 }
 } // namespace
 
@@ -22,7 +25,7 @@ const ShaderTimeValues& GetShaderTimeValues()
     return gShaderTimeValues;
 }
 
-void SetShaderTimeValues(float t)
+void SetBuiltinTimeValues(float t)
 {
     const TimeManager* time = GetTimeManagerPtr();
     if (t < 0.0f)
@@ -39,4 +42,12 @@ void SetShaderTimeValues(float t)
     const float clampedDelta = std::clamp(delta, kMinimumDelta, kMaximumDelta);
     const float clampedSmooth = std::clamp(smooth, kMinimumDelta, kMaximumDelta);
     values.deltaTime = Vector4f(clampedDelta, 1.0f / clampedDelta, clampedSmooth, 1.0f / clampedSmooth);
+
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxBuiltinParams& builtins = GetGfxDevice().GetBuiltinParamsForWrite();
+    const Vector4f* ordered[] = {&values.time, &values.lastTime, &values.sinTime, &values.cosTime, &values.piModTime, &values.deltaTime};
+    for (int i = 0; i < 6; ++i)
+        builtins.vectors[kBuiltinVectorTime + i] = *ordered[i];
+    builtins.dirty = true;
 }

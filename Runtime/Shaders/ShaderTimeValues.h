@@ -1,5 +1,7 @@
 #pragma once
-// The built-in shader time values that every shader may read.
+// The built-in shader time values that every shader may read, kept here and
+// in the graphics device's built-in vectors ("_Time", "_LastTime",
+// "_SinTime", "_CosTime", "_PiTime", "quarn_DeltaTime").
 #include "Runtime/Math/Vector4.h"
 
 struct ShaderTimeValues
@@ -14,5 +16,6 @@ struct ShaderTimeValues
 
 const ShaderTimeValues& GetShaderTimeValues();
 // t in seconds; a negative t means the time manager's time since the last
-// scene load (0 without a time manager).
-void SetShaderTimeValues(float t);
+// scene load (0 without a time manager). Marks the device's built-in values
+// changed.
+void SetBuiltinTimeValues(float t);

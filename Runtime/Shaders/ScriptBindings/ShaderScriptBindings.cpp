@@ -81,7 +81,7 @@ void ShaderScriptBindings::CreateWithString(ScriptingObjectPtr self)
 {
     SubmitLogEntry(MakeLogEntry("Trying to create a material from string - this is no longer supported.", kLogModeError,
                                 kBindingsFile, __LINE__));
-    BindMaterial(self, Material::CreateMaterial(GetBuiltinErrorShader(), 0));
+    BindMaterial(self, Material::CreateMaterial(LoadErrorShader(), 0));
 }
 
 bool ShaderScriptBindings::HasProperty(ScriptingObjectPtr self, int32_t id)

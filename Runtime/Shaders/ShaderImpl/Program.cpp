@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxGenericHash.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 namespace
 {
@@ -78,6 +79,14 @@ SubProgram::~SubProgram()
 {
     if (GpuProgram* program = m_GpuProgram.exchange(nullptr))
         GetGfxDevice().DestroyGpuProgram(program);
+    DestroyGpuProgramParametersObject(m_Parameters);
+}
+
+void SubProgram::SetParameters(const GpuProgramParameters& parameters)
+{
+    DestroyGpuProgramParametersObject(m_Parameters);
+    void* memory = AllocateMemory(sizeof(GpuProgramParameters), alignof(GpuProgramParameters), kMemGfxDevice, 0, __FILE__, __LINE__);
+    m_Parameters = memory ? new (memory) GpuProgramParameters(parameters) : nullptr;
 }
 
 size_t SubProgram::GetCodeSize() const

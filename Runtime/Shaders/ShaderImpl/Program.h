@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GpuProgram;
+class GpuProgramParameters;
 
 // One variant: its keyword key, its code until the device program exists,
 // and that program, made the first time the variant is drawn.
@@ -44,6 +45,10 @@ public:
     uint32_t GetSourceMask() const { return m_SourceMask; }
     size_t GetCodeSize() const;
     const char* GetShaderName() const { return m_ShaderName.c_str(); }
+    // The values the variant's program reads; null until given.
+    const GpuProgramParameters* GetParameters() const { return m_Parameters; }
+    // Keeps a copy (GfxDevice label), ready for value streams.
+    void SetParameters(const GpuProgramParameters& parameters);
 
 private:
     SubProgram() = default;
@@ -57,6 +62,7 @@ private:
     dynamic_array<uint8_t> m_Code{kMemShader};
     core::string m_ShaderName{kMemShader};
     dynamic_array<FastPropertyName>* m_PassNames = nullptr;
+    GpuProgramParameters* m_Parameters = nullptr;
     // Readers of the code and name hold it shared; releasing them takes it alone.
     mutable ReadWriteSpinLock m_CodeLock;
 };

@@ -76,7 +76,7 @@ TEST_F(RendererTest, AnEmptySlotYieldsAnInstanceOfTheDefaultMaterial)
     Material* instance = renderer->GetAndAssignInstantiatedMaterial(0, false);
     ASSERT_NE(instance, nullptr);
     EXPECT_NE(instance, GetDefaultMaterial());
-    EXPECT_EQ(instance->GetShader(), GetBuiltinErrorShader());
+    EXPECT_EQ(instance->GetShader(), LoadErrorShader());
     EXPECT_STREQ(instance->GetName(), "Internal-ErrorShader.shader (Instance)");
     // Past the list: it grows to hold the new instance.
     renderer->GetAndAssignInstantiatedMaterial(2, false);

@@ -39,6 +39,7 @@
 #include "Runtime/Scripting/ScriptingLifecycle.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/QuarnVersion.h"
@@ -180,8 +181,6 @@ GraphicsHooks MakeRecordingHooks()
     hooks.setGlobalMaximumShaderLOD = [](int32_t lod) { Record("shader lod " + std::to_string(lod)); };
     hooks.createShaderPassContext = [] { Record("create pass context"); };
     hooks.destroyShaderPassContext = [] { Record("destroy pass context"); };
-    hooks.loadErrorShader = [] { Record("load error shader"); };
-    hooks.forgetErrorShader = [] { Record("forget error shader"); };
     hooks.notifyRenderBuffersReleased = [] { Record("render buffers released"); };
     hooks.createScreenManager = [] { Record("create screen manager"); };
     hooks.destroyScreenManager = [] { Record("destroy screen manager"); };
@@ -367,7 +366,6 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         "create pass context",
         "class graphics init context=1 lod=1 builtins=0",
         "resolve vertex formats",
-        "load error shader",
         "select tier settings",
         "color space linear=0",
         "after graphics started started=1",
@@ -417,12 +415,12 @@ TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
     EXPECT_TRUE(InitializeEngineGraphics());
     EXPECT_FALSE(IsGfxDeviceCreated());
     EXPECT_NE(GetShaderPassContext(), nullptr);
-    EXPECT_TRUE(IsErrorShaderRequested());
+    EXPECT_NE(GetErrorShader(), nullptr) << "graphics start-up loads the error shader";
     EXPECT_TRUE(AreStaticVertexFormatsResolved());
     EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 67u);
     CleanupAfterSceneLoad();
     Stop();
-    EXPECT_FALSE(IsErrorShaderRequested());
+    EXPECT_EQ(GetErrorShader(), nullptr) << "graphics shutdown forgets it";
     EXPECT_EQ(RenderBufferManager::Get(), nullptr);
     EXPECT_EQ(GetShaderPassContext(), nullptr);
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
@@ -452,7 +450,6 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
         "release vertex format cache",
         "render buffers cleanup",
         "forget vertex formats",
-        "forget error shader",
         "destroy pass context",
         // The shared resources: the two default vertex buffers.
         "delete buffer",

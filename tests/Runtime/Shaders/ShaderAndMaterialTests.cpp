@@ -47,23 +47,26 @@ TEST_F(ShaderObjectsTest, FindSkipsALaterShaderWithAllHiddenFlags)
     hidden->AwakeFromLoad(0);
     EXPECT_EQ(m_Mapper->FindShader("Twin"), first);
 
+    // Entries of one name count in instance id order, and run-time ids
+    // count down: a shader made later is an earlier entry.
     Shader* partly = NewRegisteredObject<Shader>();
     partly->SetName("Twin");
     partly->SetHideFlags(60);
     partly->AwakeFromLoad(0);
-    EXPECT_EQ(m_Mapper->FindShader("Twin"), partly);
+    ASSERT_LT(partly->GetInstanceID(), first->GetInstanceID());
+    EXPECT_EQ(m_Mapper->FindShader("Twin"), first);
 
-    DestroySingleObject(partly);
-    EXPECT_EQ(m_Mapper->FindShader("Twin"), first) << "a destroyed shader is skipped";
+    DestroySingleObject(first);
+    EXPECT_EQ(m_Mapper->FindShader("Twin"), partly) << "a destroyed shader is skipped";
 }
 
 TEST_F(ShaderObjectsTest, ErrorShaderIsAOnePassRuntimeShaderKeptAcrossCalls)
 {
-    Shader* error = GetBuiltinErrorShader();
+    Shader* error = LoadErrorShader();
     ASSERT_NE(error, nullptr);
     EXPECT_STREQ(error->GetName(), "Internal-ErrorShader.shader");
     EXPECT_EQ(error->GetPassCount(), 1);
-    EXPECT_EQ(GetBuiltinErrorShader(), error);
+    EXPECT_EQ(LoadErrorShader(), error);
     EXPECT_FALSE(Shader::IsSupported(*error));
     Material* fallback = GetDefaultMaterial();
     ASSERT_NE(fallback, nullptr);
@@ -105,7 +108,7 @@ TEST_F(ShaderObjectsTest, SettersOverwriteSavedValuesButNeverAddThem)
 TEST_F(ShaderObjectsTest, MissingPropertiesLogUnlessTheShaderIsTheErrorShader)
 {
     Material* lit = Material::CreateMaterial(CreateRuntimeShader("Lit", 1), 0);
-    Material* broken = Material::CreateMaterial(GetBuiltinErrorShader(), 0);
+    Material* broken = Material::CreateMaterial(LoadErrorShader(), 0);
     ScopedLogCapture capture;
     EXPECT_EQ(broken->GetColor(Id("_Missing")), Vector4f(0, 0, 0, 0));
     EXPECT_EQ(broken->GetTexture(Id("_Missing")), nullptr);

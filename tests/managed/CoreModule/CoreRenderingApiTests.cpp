@@ -158,7 +158,7 @@ TEST_F(RenderingApiTest, AMaterialFromTextLogsAndUsesTheErrorShader)
     KavexObject* material = nullptr;
     ASSERT_EQ(Construct(material, 2, KavexStringNew("Shader \"x\" {}")).exception, "");
     ASSERT_NE(Native<Material>(material), nullptr);
-    EXPECT_EQ(Native<Material>(material)->GetShader(), GetBuiltinErrorShader());
+    EXPECT_EQ(Native<Material>(material)->GetShader(), LoadErrorShader());
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message, "Trying to create a material from string - this is no longer supported.");
     EXPECT_EQ(capture.Entry(0).file, "ShaderScriptBindings");

@@ -1,0 +1,20 @@
+#pragma once
+// Which per-instance matrices a program's "QuarnInstancing_PerDraw0"
+// constant buffer carries, from its one structure of per-instance members.
+#include <cstdint>
+
+struct GpuConstantBuffer;
+
+enum InstancingPerDrawBits : uint32_t
+{
+    kInstancingObjectToWorld = 1u << 0,
+    kInstancingWorldToObject = 1u << 1,
+    kInstancingPreviousMatrix = 1u << 2,
+    kInstancingPreviousMatrixInverse = 1u << 3,
+    // The buffer holds something the instancing code cannot fill.
+    kInstancingUnknownLayout = 0x80000000u,
+};
+
+// 0 for any other buffer. `arraySize` receives the structure's array size
+// (0 when there is none).
+uint32_t GetInstancingPerDrawLayout(const GpuConstantBuffer& buffer, int32_t& arraySize);
