@@ -18,6 +18,13 @@
 #include "tools/ContentBuilder/ShaderSource.h"
 
 template <class TransferFunction>
+void StoredShaderTextureEntry::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(first, "first");
+    transfer.Transfer(second, "second");
+}
+
+template <class TransferFunction>
 void StoredShaderTextureMap::Transfer(TransferFunction& transfer)
 {
     transfer.TransferSTLStyleArray(entries);

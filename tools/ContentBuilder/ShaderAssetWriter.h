@@ -4,7 +4,6 @@
 // one LZ4 slice for compiler platform 9, and the records written through
 // their own transfers. Equal sources give equal bytes.
 #include <cstdint>
-#include <utility>
 #include <vector>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
@@ -20,11 +19,25 @@ struct ShaderSource;
 inline constexpr int32_t kShaderClassID = 48;
 inline constexpr uint32_t kShaderCompilerPlatformGLES3 = 9;
 
+struct StoredShaderTextureEntry
+{
+    static const char* GetTypeString() { return "pair"; }
+    core::string first{kMemShader};
+    PPtr<Texture> second;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+template <>
+struct IsTriviallyRelocatable<StoredShaderTextureEntry> : std::true_type
+{
+};
+
 // Textures a shader fixes by property name; the sources give none.
 struct StoredShaderTextureMap
 {
     static const char* GetTypeString() { return "map"; }
-    dynamic_array<std::pair<core::string, PPtr<Texture>>> entries{kMemShader};
+    dynamic_array<StoredShaderTextureEntry> entries{kMemShader};
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
