@@ -104,7 +104,15 @@ bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, C
             const uint32_t blobIndex = static_cast<uint32_t>(entries.size());
             ShaderKeywordSet keywords;
             for (const std::string& name : variant)
-                keywords.Enable(keywordMap.Create(name.c_str()));
+            {
+                const int32_t index = keywordMap.Create(name.c_str());
+                if (index < 0)
+                {
+                    error.message = "shader '" + std::string(asset.m_Name.c_str()) + "' uses more keywords than a keyword set holds";
+                    return false;
+                }
+                keywords.Enable(index);
+            }
             SerializedSubProgram code;
             code.m_GpuProgramType = static_cast<int8_t>(kGpuProgramTypeGLES3);
             code.m_ProgramCode.resize(program.text.size(), true);

@@ -63,7 +63,8 @@ struct StoredShaderAsset
     void Transfer(TransferFunction& transfer);
 };
 
-// False only when the programs are too large to compress.
+// False when the programs are too large to compress or name more keywords
+// than a keyword set holds.
 bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, ContentError& error);
 // The running type tree of the stored form.
 void BuildShaderAssetTypeTree(TypeTree& tree);

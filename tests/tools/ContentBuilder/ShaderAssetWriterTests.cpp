@@ -131,6 +131,21 @@ TEST(ShaderAssetWriter, TheTreeListsTheStoredFieldsInOrder)
     EXPECT_EQ(names, expected);
 }
 
+TEST(ShaderAssetWriter, MoreKeywordsThanASetHoldsStopTheBuild)
+{
+    std::string keywords;
+    for (int i = 0; i < 300; ++i)
+        keywords += std::string(i ? ", " : "") + "\"K" + std::to_string(i) + "\"";
+    const std::string text = "{\"name\": \"Test/Many\", \"subShaders\": [{\"passes\": [{\"keywords\": [[" + keywords +
+                             "]], \"program\": \"#version 300 es\\n#ifdef VERTEX\\n#endif\\n#ifdef FRAGMENT\\n#endif\\n\"}]}]}";
+    ShaderSource source;
+    ContentError error;
+    ASSERT_TRUE(ParseShaderSource("many.shader.json", text, source, error)) << error.ToString();
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(WriteShaderAsset(source, bytes, error));
+    EXPECT_NE(error.message.find("shader 'Test/Many' uses more keywords than a keyword set holds"), std::string::npos) << error.message;
+}
+
 // The repository's own shader sources (the built-ins) read and write.
 TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
 {
