@@ -2,6 +2,7 @@
 // blob is one LZ4 slice for GLSL ES 3.00 with one entry per variant that the
 // player's entry reader takes, and equal sources give equal bytes.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <lz4.h>
@@ -232,5 +233,23 @@ TEST_F(ContentBuilderTest, ManifestShadersBecomeShaderObjectsAtTheirIds)
         ASSERT_FALSE(Build(text, {{"error.shader.json", error}, {"bad.shader.json", "{\"name\": \"X\"}"}}));
         EXPECT_NE(m_Error.ToString().find(message), std::string::npos) << m_Error.ToString();
     }
+}
+// The game's content puts the built-in shaders into the default resources
+// at the ids the built-in resource table gives them.
+TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
+{
+    const char* content = getenv("QUARN_CONTENT_SOURCE");
+    if (!content)
+        GTEST_SKIP() << "run through ctest, which names the content folder";
+    ContentBuildOptions options;
+    options.contentFolder = content;
+    ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();
+    const BuiltSerializedFile* file = FindFile(m_Result, kDefaultResourcesName);
+    ASSERT_NE(file, nullptr);
+    std::vector<std::pair<int64_t, std::string>> objects;
+    for (const BuiltSerializedFile::Object& object : file->objects)
+        objects.emplace_back(object.pathID, object.className);
+    const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}};
+    EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting
