@@ -78,10 +78,11 @@ std::vector<uint8_t> PackProgramBlob(const std::vector<std::vector<uint8_t>>& en
 }
 
 // One variant of a stage: both stages of a GLSL program name the same entry.
-void AddStageVariant(SerializedProgram& program, uint32_t blobIndex, const ShaderKeywordSet& keywords)
+void AddStageVariant(SerializedProgram& program, uint32_t blobIndex, const ShaderKeywordSet& keywords, int32_t requirements)
 {
     SerializedSubProgram& sub = program.m_SubPrograms.emplace_back();
     sub.m_BlobIndex = blobIndex;
+    sub.m_ShaderRequirements = requirements;
     sub.m_GpuProgramType = static_cast<int8_t>(kGpuProgramTypeGLES3);
     sub.m_KeywordSet = keywords;
 }
@@ -115,11 +116,12 @@ bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, C
             }
             SerializedSubProgram code;
             code.m_GpuProgramType = static_cast<int8_t>(kGpuProgramTypeGLES3);
+            code.m_ShaderRequirements = program.requirements;
             code.m_ProgramCode.resize(program.text.size(), true);
             std::memcpy(code.m_ProgramCode.data(), program.text.data(), program.text.size());
             entries.push_back(WriteGpuProgramBlobEntry(code, {variant, {}}, kGpuProgramBlobCurrentVersion));
-            AddStageVariant(pass.progVertex, blobIndex, keywords);
-            AddStageVariant(pass.progFragment, blobIndex, keywords);
+            AddStageVariant(pass.progVertex, blobIndex, keywords, program.requirements);
+            AddStageVariant(pass.progFragment, blobIndex, keywords, program.requirements);
         }
     }
     for (SerializedSubShader& subShader : asset.m_ParsedForm.m_SubShaders)

@@ -334,13 +334,16 @@ public:
         }
         else if (type == "normal")
         {
-            if (!Members(source, "a normal pass", {"type", "name", "tags", "state", "keywords", "program"}))
+            if (!Members(source, "a normal pass", {"type", "name", "tags", "state", "keywords", "program", "requirements"}))
                 return false;
             ShaderSourceProgram program;
             program.subShader = subShader;
             program.pass = index;
-            if (!State(source, out.m_State) || !Variants(source, program) || !Program(source, program))
+            int64_t requirements = 0;
+            if (!State(source, out.m_State) || !Variants(source, program) || !Program(source, program) ||
+                !Integer(source, "requirements", 0, INT32_MAX, requirements))
                 return false;
+            program.requirements = static_cast<int32_t>(requirements);
             programs.push_back(std::move(program));
         }
         else

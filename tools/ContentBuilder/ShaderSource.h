@@ -4,6 +4,7 @@
 // keyword sets of its variants. Every field is checked; a fault names the
 // file, the line and what is wrong.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 #include "Runtime/Shaders/SerializedShader.h"
@@ -16,6 +17,8 @@ struct ShaderSourceProgram
     size_t subShader = 0;
     size_t pass = 0;
     std::string text;
+    // Device capabilities every variant needs (bits of the sub-programs' requirements).
+    int32_t requirements = 0;
     // Sorted and without repeats within a variant; variants are distinct.
     std::vector<std::vector<std::string>> variants;
 };

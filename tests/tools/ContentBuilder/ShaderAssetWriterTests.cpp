@@ -26,7 +26,7 @@ const char* const kVariantShaderSource = R"({
              "program": "#version 300 es\n#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"},
             {"type": "use", "use": "Other/Shader/PASS"}
         ]},
-        {"passes": [{"name": "B", "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]}
+        {"passes": [{"name": "B", "requirements": 260, "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]}
     ]
 })";
 
@@ -86,6 +86,7 @@ TEST(ShaderAssetWriter, OneGles3BlobEntryPerVariantInOneLz4Slice)
         SerializedSubProgram* read = LoadSubProgramFromBlobEntry(blob.data() + offset, blob.data() + offset + size, codeOffset, space);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->m_GpuProgramType, 4);
+        EXPECT_EQ(read->m_ShaderRequirements, entry == 3 ? 260 : 0);
         const std::string code(read->m_ProgramCode.begin(), read->m_ProgramCode.end());
         EXPECT_EQ(code.rfind("#version 300 es\n#ifdef VERTEX\n", 0), 0u);
         for (const char* keyword : keywords[entry])
@@ -108,7 +109,9 @@ TEST(ShaderAssetWriter, OneGles3BlobEntryPerVariantInOneLz4Slice)
     EXPECT_EQ(pass.progVertex.m_SubPrograms[2].m_GlobalKeywordIndices.size(), 2u);
     EXPECT_NE(pass.m_NameIndices.Find("SHADOWS_ON"), nullptr);
     EXPECT_EQ(stored.m_ParsedForm.m_SubShaders[0].m_Passes[1].m_ProgramMask, 0u);
-    EXPECT_EQ(stored.m_ParsedForm.m_SubShaders[1].m_Passes[0].progVertex.m_SubPrograms[0].m_BlobIndex, 3u);
+    const SerializedSubProgram& required = stored.m_ParsedForm.m_SubShaders[1].m_Passes[0].progVertex.m_SubPrograms[0];
+    EXPECT_EQ(required.m_BlobIndex, 3u);
+    EXPECT_EQ(required.m_ShaderRequirements, 260);
 }
 
 TEST(ShaderAssetWriter, EqualSourcesGiveEqualBytes)

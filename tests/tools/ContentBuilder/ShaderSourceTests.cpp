@@ -150,6 +150,7 @@ TEST(ShaderSource, MalformedSourcesNameFileLineAndFault)
         {SourceWithPass("{\"keywords\": [[\"A\", \"A\"]], " + program + "}"), {"", 3, "a variant names a keyword twice"}},
         {SourceWithPass("{\"keywords\": [[\"A\", \"B\"], [\"B\", \"A\"]], " + program + "}"), {"", 3, "this keyword set is listed twice"}},
         {SourceWithPass("{\"tags\": {\"A\": 1}, " + program + "}"), {"", 3, "'A' takes a string, not number"}},
+        {SourceWithPass("{\"requirements\": -1, " + program + "}"), {"", 3, "'requirements' takes an integer from 0"}},
         {"{\"name\": \"T\", \"subShaders\": [", {"", 1, ""}},
     };
     for (const auto& [text, fault] : faults)
