@@ -20,10 +20,14 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "tools/ContentBuilder/ContentSources.h"
 #include "tools/ContentBuilder/ObjectFields.h"
 #include "tools/ContentBuilder/SerializedFileWriter.h"
+#include "tools/ContentBuilder/ShaderAssetWriter.h"
+#include "tools/ContentBuilder/ShaderSource.h"
 
 namespace
 {
@@ -300,6 +304,30 @@ bool StartBuildScripting(const ContentSources& sources, const BuildObjects& obje
     return true;
 }
 
+// Every shader of the build takes its name and enters the build's script
+// mapper, which stores one entry per shader.
+void RegisterBuildShaders(const ContentSources& sources, const BuildObjects& objects)
+{
+    ScriptMapper* mapper = nullptr;
+    for (size_t i = 0; i < sources.files.size() && !mapper; ++i)
+    {
+        Object* manager = sources.files[i].globalManagers ? objects.Find(i, kManagerScriptMapper + 1) : nullptr;
+        mapper = manager && manager->Is<ScriptMapper>() ? static_cast<ScriptMapper*>(manager) : nullptr;
+    }
+    for (size_t i = 0; i < sources.files.size(); ++i)
+    {
+        for (const SourceObject& source : sources.files[i].objects)
+        {
+            Object* object = source.shader ? objects.Find(i, source.pathID) : nullptr;
+            if (!object || !object->Is<Shader>())
+                continue;
+            object->SetName(source.shader->shader.m_Name.c_str());
+            if (mapper)
+                mapper->AddShader(static_cast<Shader&>(*object));
+        }
+    }
+}
+
 // The script a script component names, as the file refers to it; none for other objects.
 bool ScriptOfObject(Object& object, FileReferenceMapper& mapper, SerializedScriptSource& out, std::string& message)
 {
@@ -327,7 +355,14 @@ bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t file
         TypeTree tree(kMemTypeTree);
         SerializedObjectSource stored;
         stored.pathID = source.pathID;
-        if (!BuildObject(*object, source, display, resolver, mapper, tree, stored.data, error))
+        if (source.shader)
+        {
+            error = {display, source.line, ""};
+            if (!WriteShaderAsset(*source.shader, stored.data, error))
+                return false;
+            BuildShaderAssetTypeTree(tree);
+        }
+        else if (!BuildObject(*object, source, display, resolver, mapper, tree, stored.data, error))
             return false;
         const int32_t classID = source.type->GetPersistentTypeID();
         SerializedScriptSource script;
@@ -423,6 +458,7 @@ bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result
     }
     if (!StartBuildScripting(sources, objects, error))
         return false;
+    RegisterBuildShaders(sources, objects);
     for (size_t i = 0; i < sources.files.size(); ++i)
     {
         if (!BuildFile(sources, objects, i, result.files.emplace_back(), error))

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
+#include "tools/ContentBuilder/ShaderSource.h"
 
 namespace
 {
@@ -82,12 +83,11 @@ bool ReadBootConfig(const JsonValue& settings, ContentSources& out, ContentError
 
 bool IsUsableClass(const Type* type) { return type && type->factory && !type->isAbstract; }
 
-bool ReadObjects(SourceFile& file, ContentError& error)
+bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentError& error)
 {
     const JsonValue& document = file.document;
     if (document.kind != JsonValue::kArray)
         return Fail(error, file.sourceName, document.line, "a source file is an array of objects");
-    std::map<int64_t, int32_t> lines;
     for (const JsonValue& entry : document.items)
     {
         if (entry.kind != JsonValue::kObject)
@@ -113,7 +113,45 @@ bool ReadObjects(SourceFile& file, ContentError& error)
         if (!inserted)
             return Fail(error, file.sourceName, id->line,
                         "duplicate id " + std::to_string(pathID) + " (first used on line " + std::to_string(it->second) + ")");
-        file.objects.push_back({pathID, type, fields, entry.line});
+        file.objects.push_back({pathID, type, fields, entry.line, nullptr});
+    }
+    return true;
+}
+
+// The file's shaders: {"id": path id, "source": shader source file}, ids
+// shared with the file's objects.
+bool ReadShaders(const std::string& folder, const JsonValue& shaders, SourceFile& file, std::map<int64_t, int32_t>& lines,
+                 ContentError& error)
+{
+    if (shaders.kind != JsonValue::kArray)
+        return Fail(error, kContentManifestName, shaders.line, "\"shaders\" takes an array of {\"id\": id, \"source\": file}");
+    const Type* shaderType = FindTypeByNameGlobal("Shader");
+    for (const JsonValue& entry : shaders.items)
+    {
+        if (entry.kind != JsonValue::kObject)
+            return Fail(error, kContentManifestName, entry.line, "a shader entry is an object");
+        if (!CheckMembers(entry, {"id", "source"}, kContentManifestName, "a shader entry", error))
+            return false;
+        const JsonValue* id = entry.Find("id");
+        const JsonValue* source = entry.Find("source");
+        if (!id || !id->isInteger || id->isNegative || id->unsignedValue == 0 || id->unsignedValue > INT64_MAX)
+            return Fail(error, kContentManifestName, id ? id->line : entry.line, "a shader entry needs \"id\", a positive integer");
+        if (!source || source->kind != JsonValue::kString || source->text.empty() || source->text.find("..") != std::string::npos ||
+            source->text.front() == '/')
+            return Fail(error, kContentManifestName, source ? source->line : entry.line,
+                        "a shader entry needs \"source\", a file name inside the content folder");
+        if (!IsUsableClass(shaderType))
+            return Fail(error, kContentManifestName, entry.line, "this build has no Shader class");
+        const int64_t pathID = static_cast<int64_t>(id->unsignedValue);
+        const auto [it, inserted] = lines.emplace(pathID, id->line);
+        if (!inserted)
+            return Fail(error, kContentManifestName, id->line, "id " + std::to_string(pathID) + " of file '" + file.name + "' is used twice");
+        JsonValue document;
+        auto shader = std::make_shared<ShaderSource>();
+        if (!ReadJsonSource(folder + "/" + source->text, source->text, document, error) ||
+            !ReadShaderSource(source->text, document, *shader, error))
+            return false;
+        file.objects.push_back({pathID, shaderType, nullptr, id->line, std::move(shader)});
     }
     return true;
 }
@@ -136,7 +174,7 @@ bool AddGlobalManagers(SourceFile& file, ContentError& error)
             continue;
         }
         if (IsUsableClass(type))
-            file.objects.push_back({pathID, type, nullptr, 0});
+            file.objects.push_back({pathID, type, nullptr, 0, nullptr});
     }
     return true;
 }
@@ -145,7 +183,7 @@ bool ReadFileEntry(const std::string& folder, const JsonValue& entry, ContentSou
 {
     if (entry.kind != JsonValue::kObject)
         return Fail(error, kContentManifestName, entry.line, "a file entry is an object");
-    if (!CheckMembers(entry, {"name", "source", "globalManagers"}, kContentManifestName, "a file entry", error))
+    if (!CheckMembers(entry, {"name", "source", "globalManagers", "shaders"}, kContentManifestName, "a file entry", error))
         return false;
     const JsonValue* name = entry.Find("name");
     const JsonValue* source = entry.Find("source");
@@ -167,12 +205,15 @@ bool ReadFileEntry(const std::string& folder, const JsonValue& entry, ContentSou
     SourceFile& file = out.files.emplace_back();
     file.name = name->text;
     file.globalManagers = managers && managers->boolean;
+    std::map<int64_t, int32_t> lines;
     if (source)
     {
         file.sourceName = source->text;
-        if (!ReadJsonSource(folder + "/" + source->text, source->text, file.document, error) || !ReadObjects(file, error))
+        if (!ReadJsonSource(folder + "/" + source->text, source->text, file.document, error) || !ReadObjects(file, lines, error))
             return false;
     }
+    if (const JsonValue* shaders = entry.Find("shaders"); shaders && !ReadShaders(folder, *shaders, file, lines, error))
+        return false;
     if (file.globalManagers && !AddGlobalManagers(file, error))
         return false;
     std::sort(file.objects.begin(), file.objects.end(), [](const SourceObject& a, const SourceObject& b) { return a.pathID < b.pathID; });

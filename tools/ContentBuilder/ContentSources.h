@@ -4,11 +4,13 @@
 // is checked here except the fields themselves (checked against the
 // classes' running trees when the objects are built).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include "tools/ContentBuilder/BootConfigWriter.h"
 #include "tools/ContentBuilder/JsonSource.h"
 
+struct ShaderSource;
 struct Type;
 
 struct SourceObject
@@ -17,6 +19,8 @@ struct SourceObject
     const Type* type = nullptr;
     const JsonValue* fields = nullptr; // null: the class's defaults
     int32_t line = 0;
+    // A shader built from a shader source rather than from fields.
+    std::shared_ptr<const ShaderSource> shader;
 };
 
 struct SourceFile

@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -87,7 +88,8 @@ protected:
     }
 
     // Every object of every built file loads as its class and, written with
-    // the file as the writing stream, gives the bytes the builder stored.
+    // the file as the writing stream, gives the bytes the builder stored
+    // (shaders excepted).
     void ExpectEveryObjectLoadsAndWritesItsStoredBytes(const ContentBuildResult& built)
     {
         ScopedLogCapture capture;
@@ -104,6 +106,11 @@ protected:
                 ASSERT_NE(object, nullptr);
                 EXPECT_STREQ(object->GetType()->GetName(), file.objects[i].className.c_str());
                 ++loaded;
+                // A shader keeps only its running form once loaded; its run-time
+                // write leaves the programs out on purpose, so only the builder's
+                // write holds them.
+                if (object->Is<Shader>())
+                    continue;
 
                 m_Manager->SetWritingStream(m_Manager->InsertPathName(PlayerPath(file.name).c_str(), false));
                 dynamic_array<uint8_t> again(kMemTempAlloc);

@@ -1,0 +1,169 @@
+#include "tools/ContentBuilder/ShaderAssetWriter.h"
+#include <cstring>
+#include <lz4.h>
+#include <string>
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TransferOptionFlags.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramBlobEntry.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywordMap.h"
+#include "Runtime/Graphics/Texture.h"
+#include "tools/ContentBuilder/GpuProgramBlobEntryWriter.h"
+#include "tools/ContentBuilder/JsonSource.h"
+#include "tools/ContentBuilder/ShaderSource.h"
+
+template <class TransferFunction>
+void StoredShaderTextureEntry::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(first, "first");
+    transfer.Transfer(second, "second");
+}
+
+template <class TransferFunction>
+void StoredShaderTextureMap::Transfer(TransferFunction& transfer)
+{
+    transfer.TransferSTLStyleArray(entries);
+}
+
+template <class TransferFunction>
+void StoredShaderAsset::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Name, "m_Name", kHideInEditorMask | kDontAnimate);
+    transfer.Transfer(m_ParsedForm, "m_ParsedForm");
+    transfer.Transfer(platforms, "platforms");
+    transfer.Transfer(offsets, "offsets");
+    transfer.Transfer(compressedLengths, "compressedLengths");
+    transfer.Transfer(decompressedLengths, "decompressedLengths");
+    transfer.Transfer(compressedBlob, "compressedBlob");
+    transfer.Transfer(m_Dependencies, "m_Dependencies");
+    transfer.Transfer(m_NonModifiableTextures, "m_NonModifiableTextures");
+    transfer.Transfer(m_ShaderIsBaked, "m_ShaderIsBaked");
+    transfer.Align();
+}
+
+template void StoredShaderAsset::Transfer(BinaryWriteTransfer&);
+template void StoredShaderAsset::Transfer(BinaryReadTransfer&);
+template void StoredShaderAsset::Transfer(TypeTreeBuildTransfer&);
+
+namespace
+{
+void AppendWord(std::vector<uint8_t>& out, uint32_t value)
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &value, 4);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+// The decompressed blob: the entry count, {offset, size} per entry from the
+// blob's start, then the entries.
+std::vector<uint8_t> PackProgramBlob(const std::vector<std::vector<uint8_t>>& entries)
+{
+    std::vector<uint8_t> blob;
+    uint32_t offset = static_cast<uint32_t>(4 + 8 * entries.size());
+    AppendWord(blob, static_cast<uint32_t>(entries.size()));
+    for (const std::vector<uint8_t>& entry : entries)
+    {
+        AppendWord(blob, offset);
+        AppendWord(blob, static_cast<uint32_t>(entry.size()));
+        offset += static_cast<uint32_t>(entry.size());
+    }
+    for (const std::vector<uint8_t>& entry : entries)
+        blob.insert(blob.end(), entry.begin(), entry.end());
+    return blob;
+}
+
+// One variant of a stage: both stages of a GLSL program name the same entry.
+void AddStageVariant(SerializedProgram& program, uint32_t blobIndex, const ShaderKeywordSet& keywords, int32_t requirements)
+{
+    SerializedSubProgram& sub = program.m_SubPrograms.emplace_back();
+    sub.m_BlobIndex = blobIndex;
+    sub.m_ShaderRequirements = requirements;
+    sub.m_GpuProgramType = static_cast<int8_t>(kGpuProgramTypeGLES3);
+    sub.m_KeywordSet = keywords;
+}
+} // namespace
+
+bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, ContentError& error)
+{
+    StoredShaderAsset asset;
+    asset.m_ParsedForm = source.shader;
+    asset.m_Name = asset.m_ParsedForm.m_Name;
+    ShaderGlobalKeywordMap keywordMap;
+    ShaderKeywordSpace space(&keywordMap);
+    std::vector<std::vector<uint8_t>> entries;
+    for (const ShaderSourceProgram& program : source.programs)
+    {
+        SerializedPass& pass = asset.m_ParsedForm.m_SubShaders[program.subShader].m_Passes[program.pass];
+        pass.m_ProgramMask = (1u << kShaderStageVertex) | (1u << kShaderStageFragment);
+        for (const std::vector<std::string>& variant : program.variants)
+        {
+            const uint32_t blobIndex = static_cast<uint32_t>(entries.size());
+            ShaderKeywordSet keywords;
+            for (const std::string& name : variant)
+            {
+                const int32_t index = keywordMap.Create(name.c_str());
+                if (index < 0)
+                {
+                    error.message = "shader '" + std::string(asset.m_Name.c_str()) + "' uses more keywords than a keyword set holds";
+                    return false;
+                }
+                keywords.Enable(index);
+            }
+            SerializedSubProgram code;
+            code.m_GpuProgramType = static_cast<int8_t>(kGpuProgramTypeGLES3);
+            code.m_ShaderRequirements = program.requirements;
+            code.m_ProgramCode.resize(program.text.size(), true);
+            std::memcpy(code.m_ProgramCode.data(), program.text.data(), program.text.size());
+            entries.push_back(WriteGpuProgramBlobEntry(code, {variant, {}}, kGpuProgramBlobCurrentVersion));
+            AddStageVariant(pass.progVertex, blobIndex, keywords, program.requirements);
+            AddStageVariant(pass.progFragment, blobIndex, keywords, program.requirements);
+        }
+    }
+    for (SerializedSubShader& subShader : asset.m_ParsedForm.m_SubShaders)
+    {
+        for (SerializedPass& pass : subShader.m_Passes)
+            pass.BuildNameIndices(space);
+    }
+
+    const std::vector<uint8_t> blob = PackProgramBlob(entries);
+    if (blob.size() > static_cast<size_t>(LZ4_MAX_INPUT_SIZE))
+    {
+        error.message = "the programs of shader '" + std::string(asset.m_Name.c_str()) + "' are too large to compress";
+        return false;
+    }
+    std::vector<uint8_t> compressed(static_cast<size_t>(LZ4_compressBound(static_cast<int>(blob.size()))));
+    const int written = LZ4_compress_default(reinterpret_cast<const char*>(blob.data()), reinterpret_cast<char*>(compressed.data()),
+                                             static_cast<int>(blob.size()), static_cast<int>(compressed.size()));
+    if (written <= 0)
+    {
+        error.message = "cannot compress the programs of shader '" + std::string(asset.m_Name.c_str()) + "'";
+        return false;
+    }
+    asset.platforms.push_back(kShaderCompilerPlatformGLES3);
+    asset.offsets.push_back(0);
+    asset.compressedLengths.push_back(static_cast<uint32_t>(written));
+    asset.decompressedLengths.push_back(static_cast<uint32_t>(blob.size()));
+    asset.compressedBlob.resize(static_cast<size_t>(written), true);
+    std::memcpy(asset.compressedBlob.data(), compressed.data(), static_cast<size_t>(written));
+
+    dynamic_array<uint8_t> buffer(kMemSerialization);
+    {
+        BinaryWriteTransfer writer(0, buffer);
+        writer.TransferRoot(asset, "Shader");
+        writer.CompleteWriting();
+    }
+    bytes.assign(buffer.begin(), buffer.end());
+    return true;
+}
+
+void BuildShaderAssetTypeTree(TypeTree& tree)
+{
+    StoredShaderAsset asset;
+    TypeTreeBuildTransfer build(tree, 0);
+    build.TransferRoot(asset, "Shader");
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Turns a read shader source into the stored bytes of a `Shader` object:
+// one program blob entry per variant (GLSL ES 3.00), the blob compressed as
+// one LZ4 slice for compiler platform 9, and the records written through
+// their own transfers. Equal sources give equal bytes.
+#include <cstdint>
+#include <vector>
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Containers/CoreString.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class Shader;
+class Texture;
+class TypeTree;
+struct ContentError;
+struct ShaderSource;
+
+inline constexpr int32_t kShaderClassID = 48;
+inline constexpr uint32_t kShaderCompilerPlatformGLES3 = 9;
+
+struct StoredShaderTextureEntry
+{
+    static const char* GetTypeString() { return "pair"; }
+    core::string first{kMemShader};
+    PPtr<Texture> second;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+template <>
+struct IsTriviallyRelocatable<StoredShaderTextureEntry> : std::true_type
+{
+};
+
+// Textures a shader fixes by property name; the sources give none.
+struct StoredShaderTextureMap
+{
+    static const char* GetTypeString() { return "map"; }
+    dynamic_array<StoredShaderTextureEntry> entries{kMemShader};
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// The stored form of a shader object, field by field (binary write and read
+// and type-tree building are instantiated).
+struct StoredShaderAsset
+{
+    core::string m_Name{kMemShader};
+    SerializedShader m_ParsedForm;
+    // Parallel: one entry per compiler platform of the blob.
+    dynamic_array<uint32_t> platforms{kMemShader};
+    dynamic_array<uint32_t> offsets{kMemShader};
+    dynamic_array<uint32_t> compressedLengths{kMemShader};
+    dynamic_array<uint32_t> decompressedLengths{kMemShader};
+    dynamic_array<uint8_t> compressedBlob{kMemShader};
+    dynamic_array<PPtr<Shader>> m_Dependencies{kMemShader};
+    StoredShaderTextureMap m_NonModifiableTextures;
+    bool m_ShaderIsBaked = false;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// False when the programs are too large to compress or name more keywords
+// than a keyword set holds.
+bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, ContentError& error);
+// The running type tree of the stored form.
+void BuildShaderAssetTypeTree(TypeTree& tree);
