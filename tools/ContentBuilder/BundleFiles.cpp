@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include "Platform/Localization/LocalizationTables.h"
+#include "game/LocalizedMenuKeys.h"
 
 namespace
 {
@@ -51,6 +52,21 @@ constexpr InfoKey kInfoKeys[] = {
 constexpr const char* kInterfaceOrientations[] = {"UIInterfaceOrientationPortrait", "UIInterfaceOrientationPortraitUpsideDown",
                                                   "UIInterfaceOrientationLandscapeLeft", "UIInterfaceOrientationLandscapeRight"};
 
+const char* InfoKindName(JsonValue::Kind kind)
+{
+    switch (kind)
+    {
+    case JsonValue::kString:
+        return "a string";
+    case JsonValue::kArray:
+        return "an array";
+    case JsonValue::kBool:
+        return "a boolean";
+    default:
+        return "an integer";
+    }
+}
+
 bool CheckInfo(const JsonValue& root, const std::string& file, ContentError& error)
 {
     if (root.kind != JsonValue::kObject)
@@ -63,7 +79,7 @@ bool CheckInfo(const JsonValue& root, const std::string& file, ContentError& err
             return FailBundle(error, file, member.value.line, "key '" + member.name + "' is not read by the player");
         if (member.value.kind != key->kind || (key->kind == JsonValue::kNumber && !member.value.isInteger))
             return FailBundle(error, file, member.value.line,
-                              "key '" + member.name + "' takes " + (key->kind == JsonValue::kNumber ? "an integer" : JsonKindName(key->kind)));
+                              "key '" + member.name + "' takes " + InfoKindName(key->kind));
         for (const JsonValue& item : member.value.items)
         {
             const bool known = item.kind == JsonValue::kString &&
@@ -191,6 +207,15 @@ bool AddLocalization(const std::filesystem::path& folder, const BundleTextRequir
     return true;
 }
 } // namespace
+
+BundleTextRequirements GameMenuTextRequirements()
+{
+    BundleTextRequirements texts;
+    texts.keys.assign(std::begin(Game::kMainMenuKeys), std::end(Game::kMainMenuKeys));
+    texts.keys.insert(texts.keys.end(), std::begin(Game::kPanelKeys), std::end(Game::kPanelKeys));
+    texts.keys.push_back(Game::kTextWatcherDefaultKey);
+    return texts;
+}
 
 bool BuildBundleFiles(const std::string& contentFolder, const BundleTextRequirements& texts, std::vector<BundleFile>& files,
                       ContentError& error)

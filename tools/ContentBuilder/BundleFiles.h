@@ -21,6 +21,10 @@ struct BundleTextRequirements
     std::vector<std::string> keys;
 };
 
+// The keys of the game's menus: the main menu's and the panel's texts and
+// the text watcher's default.
+BundleTextRequirements GameMenuTextRequirements();
+
 // False with the first fault: a missing or malformed file, a key Info.json
 // may not hold, a settings pane naming a missing pane, a table without a key.
 bool BuildBundleFiles(const std::string& contentFolder, const BundleTextRequirements& texts, std::vector<BundleFile>& files,

@@ -7,7 +7,6 @@
 // as the player does, so script components store their scripts' fields.
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -20,7 +19,6 @@
 #include "Runtime/ScriptingBackend/Kavex/ScriptingRoot_Kavex.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "game/LocalizedMenuKeys.h"
 #include "tools/ContentBuilder/BundleFiles.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
 
@@ -71,10 +69,7 @@ int Describe(const char* className)
 // keys every language must hold.
 bool WriteGameBundleFiles(const std::string& contentFolder, const std::string& dataFolder, std::string& message)
 {
-    BundleTextRequirements texts;
-    texts.keys.assign(std::begin(Game::kMainMenuKeys), std::end(Game::kMainMenuKeys));
-    texts.keys.insert(texts.keys.end(), std::begin(Game::kPanelKeys), std::end(Game::kPanelKeys));
-    texts.keys.push_back(Game::kTextWatcherDefaultKey);
+    const BundleTextRequirements texts = GameMenuTextRequirements();
     std::vector<BundleFile> files;
     ContentError error;
     if (!BuildBundleFiles(contentFolder, texts, files, error))
