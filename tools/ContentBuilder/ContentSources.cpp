@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
+#include "tools/ContentBuilder/SourceTemplates.h"
 
 namespace
 {
@@ -170,7 +171,8 @@ bool ReadFileEntry(const std::string& folder, const JsonValue& entry, ContentSou
     if (source)
     {
         file.sourceName = source->text;
-        if (!ReadJsonSource(folder + "/" + source->text, source->text, file.document, error) || !ReadObjects(file, error))
+        if (!ReadJsonSource(folder + "/" + source->text, source->text, file.document, error) ||
+            !ExpandSourceTemplates(folder, source->text, file.document, error) || !ReadObjects(file, error))
             return false;
     }
     if (file.globalManagers && !AddGlobalManagers(file, error))
