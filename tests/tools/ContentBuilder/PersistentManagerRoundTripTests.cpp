@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "game/GameController.h"
 #include "game/LevelSelect.h"
 #include "game/LocalizedMenuKeys.h"
 #include "game/LocalizedTexts.h"
@@ -517,8 +518,23 @@ INSTANTIATE_TEST_SUITE_P(Loads, ScriptFieldsReferringLaterTest,
                          });
 } // namespace
 
+namespace
+{
+// The plant controller's scene references must all be set; its other
+// fields keep their defaults.
+template <class T>
+void ExpectPlantReferenceSet(const T& value, const char* name)
+{
+    if constexpr (std::is_same_v<T, QuarnEngine::GameObject*> || std::is_same_v<T, QuarnEngine::Material*>)
+    {
+        EXPECT_NE(value, nullptr) << name;
+    }
+}
+} // namespace
+
 // The game's own content, loaded as the player loads it: every object of
-// every file loads, and the menu's scripts hold every reference they declare.
+// every file loads, and the menu's and the plant's scripts hold every
+// reference they declare.
 TEST_F(PersistentManagerRoundTripTest, TheGamesMenuLoadsWithEveryScriptReferenceSet)
 {
     const char* content = getenv("QUARN_CONTENT_SOURCE");
@@ -559,4 +575,13 @@ TEST_F(PersistentManagerRoundTripTest, TheGamesMenuLoadsWithEveryScriptReference
         for (size_t i = 0; i < count; ++i)
             EXPECT_NE((*list)[i], nullptr) << i;
     }
+
+    auto* plant = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level1", 32)));
+    ASSERT_NE(plant, nullptr);
+    const auto* controller = static_cast<const Game::GameController*>(plant->GetInstance());
+    ASSERT_NE(controller, nullptr);
+#define EXPECT_PLANT_REFERENCE(type, name) ExpectPlantReferenceSet(controller->name, #name);
+    GAME_CONTROLLER_FIELDS(EXPECT_PLANT_REFERENCE)
+#undef EXPECT_PLANT_REFERENCE
+    EXPECT_EQ(controller->levelObject, controller->levelObjects1);
 }
