@@ -94,6 +94,8 @@ bool CheckInfo(const JsonValue& root, const std::string& file, ContentError& err
 
 bool AddInfo(const std::filesystem::path& bundle, std::vector<BundleFile>& files, ContentError& error)
 {
+    if (!std::filesystem::exists(bundle / kInfoFileName))
+        return true;
     const std::string display = std::string(kBundleSourceFolder) + "/" + kInfoFileName;
     BundleFile file{kInfoFileName, {}};
     JsonValue root;
@@ -137,6 +139,8 @@ bool CheckPane(const JsonValue& root, const std::string& file, const std::set<st
 bool AddSettings(const std::filesystem::path& bundle, std::vector<BundleFile>& files, ContentError& error)
 {
     const std::filesystem::path folder = bundle / kSettingsFolderName;
+    if (!std::filesystem::is_directory(folder))
+        return true;
     const std::string displayFolder = std::string(kBundleSourceFolder) + "/" + kSettingsFolderName;
     std::vector<std::string> names;
     std::error_code failure;
@@ -167,6 +171,8 @@ bool AddSettings(const std::filesystem::path& bundle, std::vector<BundleFile>& f
 bool AddLocalization(const std::filesystem::path& folder, const BundleTextRequirements& texts, std::vector<BundleFile>& files,
                      ContentError& error)
 {
+    if (!std::filesystem::is_directory(folder))
+        return true;
     const std::string listDisplay = std::string(kLocalizationSourceFolder) + "/" + Localization::kLanguageListFile;
     BundleFile list{std::string(kCatalogLocalizationFolder) + "/" + Localization::kLanguageListFile, {}};
     if (!ReadBundleSource(folder / Localization::kLanguageListFile, listDisplay, list.bytes, error))

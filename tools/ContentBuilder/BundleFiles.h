@@ -4,7 +4,8 @@
 // preference defaults, and "AssetCatalog/Localization" (the language list and
 // one text table per language, served under "res:"). They come from the
 // content folder's "bundle" and "localization" folders, are checked and are
-// written unchanged, so equal sources give byte-equal files.
+// written unchanged, so equal sources give byte-equal files. A content
+// folder without these sources gives none of the files.
 #include <string>
 #include <vector>
 #include "tools/ContentBuilder/JsonSource.h"

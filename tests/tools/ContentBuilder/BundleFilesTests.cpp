@@ -131,6 +131,15 @@ TEST_F(BundleFilesTest, RefusesFaultyFilesNamingTheFault)
     EXPECT_EQ(m_Error.ToString(), "bundle/Settings: has no Root.json");
 }
 
+TEST(BundleFilesOfBareContent, AreNone)
+{
+    ContentFolder folder;
+    std::vector<BundleFile> files;
+    ContentError error;
+    EXPECT_TRUE(BuildBundleFiles(folder.Path(), GameMenuTextRequirements(), files, error)) << error.ToString();
+    EXPECT_TRUE(files.empty());
+}
+
 TEST(BundleFolderOfDataFolder, IsTheFolderHoldingData)
 {
     const std::pair<const char*, const char*> cases[] = {
