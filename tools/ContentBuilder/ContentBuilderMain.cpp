@@ -1,5 +1,6 @@
 // quarn-content <content folder> <Data folder> [--compression lz4hc|lzma|none] [--loose]:
-// builds "boot.config" and "data.quarn3d" from the readable sources; with
+// builds "boot.config" and "data.quarn3d" from the readable sources, and the
+// bundle's Info.json, Settings and AssetCatalog beside the Data folder; with
 // --loose the serialized files are written one by one instead of packed.
 // The program links the player's managed code: it writes the runtime's
 // metadata file into the Data folder and starts the scripting domain from it
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -17,6 +19,7 @@
 #include "Runtime/ScriptingBackend/Kavex/ScriptingRoot_Kavex.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tools/ContentBuilder/BundleFiles.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
 
 namespace
@@ -60,6 +63,21 @@ int Describe(const char* className)
     }
     DestroySingleObject(object);
     return 0;
+}
+
+// The bundle's files beside the Data folder; the game's menus name the
+// keys every language must hold.
+bool WriteGameBundleFiles(const std::string& contentFolder, const std::string& dataFolder, std::string& message)
+{
+    const BundleTextRequirements texts = GameMenuTextRequirements();
+    std::vector<BundleFile> files;
+    ContentError error;
+    if (!BuildBundleFiles(contentFolder, texts, files, error))
+    {
+        message = error.ToString();
+        return false;
+    }
+    return WriteBundleFiles(files, BundleFolderOfDataFolder(dataFolder), message);
 }
 }
 
@@ -131,6 +149,8 @@ int main(int argc, char** argv)
             ok = loose ? WriteLooseDataFolder(result, dataFolder, message) : WriteDataFolder(result, dataFolder, message);
         else
             message = error.ToString();
+        if (ok)
+            ok = WriteGameBundleFiles(options.contentFolder, dataFolder, message);
         StopObjectModel();
     }
     if (scripting)

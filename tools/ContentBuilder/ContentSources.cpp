@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
 #include "tools/ContentBuilder/ShaderSource.h"
+#include "tools/ContentBuilder/SourceTemplates.h"
 
 namespace
 {
@@ -209,7 +210,8 @@ bool ReadFileEntry(const std::string& folder, const JsonValue& entry, ContentSou
     if (source)
     {
         file.sourceName = source->text;
-        if (!ReadJsonSource(folder + "/" + source->text, source->text, file.document, error) || !ReadObjects(file, lines, error))
+        if (!ReadJsonSource(folder + "/" + source->text, source->text, file.document, error) ||
+            !ExpandSourceTemplates(folder, source->text, file.document, error) || !ReadObjects(file, lines, error))
             return false;
     }
     if (const JsonValue* shaders = entry.Find("shaders"); shaders && !ReadShaders(folder, *shaders, file, lines, error))

@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageFormat.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/tools/ContentBuilder/ContentTestSupport.h"
 
 namespace
@@ -400,6 +401,8 @@ TEST_F(ContentBuilderTest, TheBuildsDataFolderMatchesAFreshBuildOfGameContent)
     const char* content = getenv("QUARN_CONTENT_SOURCE");
     if (!data || !content)
         GTEST_SKIP() << "run through ctest, which builds the Data folder first";
+    // The game's scenes hold script fields: their classes come from the domain.
+    ASSERT_NE(EnsureKavexTestDomain(), nullptr);
     ContentBuildOptions options;
     options.contentFolder = content;
     ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();

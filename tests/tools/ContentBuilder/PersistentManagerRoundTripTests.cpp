@@ -30,6 +30,11 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "game/GameController.h"
+#include "game/LevelSelect.h"
+#include "game/LocalizedMenuKeys.h"
+#include "game/LocalizedTexts.h"
+#include "game/SettingsMenu.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/StoredScene.h"
@@ -519,3 +524,71 @@ INSTANTIATE_TEST_SUITE_P(Loads, ScriptFieldsReferringLaterTest,
                              return info.param == LaterTargetLoad::kWholeScene ? std::string("WholeScene") : std::string("SingleObject");
                          });
 } // namespace
+
+namespace
+{
+// The plant controller's scene references must all be set; its other
+// fields keep their defaults.
+template <class T>
+void ExpectPlantReferenceSet(const T& value, const char* name)
+{
+    if constexpr (std::is_same_v<T, QuarnEngine::GameObject*> || std::is_same_v<T, QuarnEngine::Material*>)
+    {
+        EXPECT_NE(value, nullptr) << name;
+    }
+}
+} // namespace
+
+// The game's own content, loaded as the player loads it: every object of
+// every file loads, and the menu's and the plant's scripts hold every
+// reference they declare.
+TEST_F(PersistentManagerRoundTripTest, TheGamesMenuLoadsWithEveryScriptReferenceSet)
+{
+    const char* content = getenv("QUARN_CONTENT_SOURCE");
+    if (!content)
+        GTEST_SKIP() << "run through ctest, which names the game's content";
+    ContentBuildOptions options;
+    options.contentFolder = content;
+    ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();
+    const std::string data = m_Folder.Path() + "/Data";
+    std::string error;
+    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+    StartPlayer(data);
+    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+    ExpectEveryObjectLoadsAndWritesItsStoredBytes(m_Result);
+    if (HasFatalFailure())
+        return;
+
+    const auto instance = [&](int64_t pathID) -> void* {
+        auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level0", pathID)));
+        return behaviour ? behaviour->GetInstance() : nullptr;
+    };
+    const auto* settings = static_cast<const Game::SettingsMenu*>(instance(32));
+    ASSERT_NE(settings, nullptr);
+    for (const QuarnEngine::GameObject* panel : {settings->startHiddenPanel, settings->languagePanel, settings->startShownPanel,
+                                                 settings->clickSoundObject, settings->modePanel, settings->finalHiddenPanel})
+        EXPECT_NE(panel, nullptr);
+    const auto* levels = static_cast<const Game::LevelSelectMenu*>(instance(34));
+    ASSERT_NE(levels, nullptr);
+    ASSERT_NE(levels->lockObjects, nullptr);
+    const std::pair<KavexArrayOf<QuarnEngine::GameObject*>*, size_t> lists[] = {
+        {levels->lockObjects, 12},
+        {static_cast<const Game::LocalizedMainMenu*>(instance(36))->menuTexts, Game::kMainMenuTextCount},
+        {static_cast<const Game::LocalizedPanel*>(instance(37))->panelTexts, Game::kPanelTextCount}};
+    for (const auto& [list, count] : lists)
+    {
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->Length(), count);
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_NE((*list)[i], nullptr) << i;
+    }
+
+    auto* plant = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level1", 32)));
+    ASSERT_NE(plant, nullptr);
+    const auto* controller = static_cast<const Game::GameController*>(plant->GetInstance());
+    ASSERT_NE(controller, nullptr);
+#define EXPECT_PLANT_REFERENCE(type, name) ExpectPlantReferenceSet(controller->name, #name);
+    GAME_CONTROLLER_FIELDS(EXPECT_PLANT_REFERENCE)
+#undef EXPECT_PLANT_REFERENCE
+    EXPECT_EQ(controller->levelObject, controller->levelObjects1);
+}
