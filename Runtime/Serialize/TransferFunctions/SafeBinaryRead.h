@@ -304,6 +304,26 @@ private:
     // path): the same effects as opening, reading and closing the field.
     template <class T>
     bool ReplayDirectValue(T& value, const char* name, const char* typeName);
+    // The replay of an array of basic values read in one piece: the three
+    // recorded openings ("Array", its "size", the first "data") done without
+    // pushing a record, with the same effects on the reader. Begin reads the
+    // stored count (false: take the full path; count -1: it does not fit and
+    // the out-of-bounds flag is raised); Finish reads the elements.
+    struct ReplayedArray
+    {
+        int64_t countPosition;
+        int64_t stride;
+        uint32_t arrayIndex;
+    };
+    bool BeginReplayedBasicArray(const char* elementTypeName, int32_t& count, ReplayedArray& array);
+    void FinishReplayedBasicArray(const ReplayedArray& array, void* out, uint32_t elementSize, int32_t count);
+    // False, raising the out-of-bounds flag, when count elements stored
+    // from dataPosition cannot lie in the bytes left of the range.
+    bool CountFitsAt(int32_t count, int64_t dataPosition, int64_t storedElementSize);
+    // Whether a recorded step asked the same texts.
+    bool StepAsked(const PlanStep& step, const char* name, const char* typeName) const;
+    // count elements of elementSize bytes stored stride bytes apart from first.
+    void ReadElementsAt(void* out, uint32_t elementSize, uint32_t count, int64_t first, int64_t stride);
     bool StepMatches(const PlanStep& step, const OpenFieldRecord& parent, const char* name, const char* typeName, bool ignoreTypeName) const;
     // Finds the recorded child again by walking only the stored positions,
     // exactly as the full search walks them; the recorded answer.
@@ -535,6 +555,14 @@ void SafeBinaryRead::TransferBasicArray(Container& container, const char* elemen
     using Element = std::remove_reference_t<decltype(container[0])>;
     static_assert(std::is_arithmetic_v<Element> || std::is_enum_v<Element>, "basic elements only");
     int32_t size = static_cast<int32_t>(container.size());
+    ReplayedArray replayed;
+    if (BeginReplayedBasicArray(elementTypeName, size, replayed))
+    {
+        ResizeSerializedContainer(container, size > 0 ? static_cast<uint64_t>(size) : 0);
+        if (size >= 0)
+            FinishReplayedBasicArray(replayed, size > 0 ? &container[0] : nullptr, sizeof(Element), size);
+        return;
+    }
     if (BeginArrayTransfer("Array", "Array", size) == kNotFound)
         return;
     // The stored count is checked before anything is allocated for it.
