@@ -791,7 +791,7 @@ void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIn
     step.search = search;
     step.ignoreTypeName = ignoreTypeName;
     step.direct = search == PlanSearch::kFoundOnward && answer == kFastPathMatchesType && !ignoreTypeName && step.constantName &&
-                  step.constantType && m_NodeInfo[childIndex].fixedOffset >= 0 && !parent.storedNode.GetNode().IsArray();
+                  step.constantType && !parent.storedNode.GetNode().IsArray();
     step.conversion = conversion;
     m_PlanSteps.push_back(step);
     ++m_PlanCursor;

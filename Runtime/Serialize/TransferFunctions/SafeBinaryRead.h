@@ -240,9 +240,9 @@ private:
         int32_t answer;
         PlanSearch search;
         bool ignoreTypeName;
-        // Found on from the parent's last search at a fixed offset from the
-        // parent's first byte, not an array element, same type: replayed
-        // inline for a basic value asked with the recorded literals.
+        // Found on from the parent's last search, not an array element, same
+        // type: replayed inline for a basic value asked with the recorded
+        // literals where its position needs no walk.
         bool direct;
         ConversionFunction conversion;
     };
@@ -441,8 +441,35 @@ bool SafeBinaryRead::ReplayDirectValue(T& value, const char* name, const char* t
     if (!step.direct || step.constantName != name || step.constantType != typeName || step.parentIndex != parent.storedNode.GetNodeIndex() ||
         step.resumeIndex != resumeIndex || (m_Options & kSwapEndianness) != 0 || m_Stream.IsOutOfBounds())
         return false;
+    const StoredNodeInfo& target = m_NodeInfo[step.childIndex];
+    int64_t position = parent.position + target.fixedOffset;
+    if (target.fixedOffset < 0)
+    {
+        // After a variable sibling: the field itself asked again, or the one
+        // right after the last found, reached as the walk reaches it (a seek
+        // where its position is known under the parent's stamp, else the
+        // size of the one before), leaving the positions the walk leaves.
+        const uint64_t stamp = parent.stamp;
+        if (step.childIndex == resumeIndex)
+        {
+            position = parent.resumePosition;
+        }
+        else if (m_NodeInfo[resumeIndex].next == step.childIndex && m_NodePositions[step.childIndex].stamp == stamp)
+        {
+            position = m_NodePositions[step.childIndex].position;
+        }
+        else if (m_NodeInfo[resumeIndex].next == step.childIndex && m_NodeInfo[resumeIndex].skipSize >= 0)
+        {
+            position = parent.resumePosition + m_NodeInfo[resumeIndex].skipSize;
+        }
+        else
+        {
+            return false;
+        }
+        m_NodePositions[resumeIndex] = StoredNodePosition{parent.resumePosition, stamp};
+        m_NodePositions[step.childIndex] = StoredNodePosition{position, stamp};
+    }
     ++m_PlanCursor;
-    const int64_t position = parent.position + m_NodeInfo[step.childIndex].fixedOffset;
     parent.resumeNode = NodeAt(step.childIndex);
     parent.resumePosition = position;
     if constexpr (std::is_same_v<T, bool>)
