@@ -62,6 +62,26 @@ void ReadField(SafeBinaryRead& reader, TypeTreeIterator field, int& budget, Read
         reader.EndArrayTransfer();
         return;
     }
+    // A field holding an array of 4-byte values is read as classes read
+    // them, element type by its stored name, in one piece where it can.
+    const TypeTreeIterator array = field.Children();
+    const TypeTreeIterator arraySize = array.IsNull() ? array : array.Children();
+    const TypeTreeIterator arrayData = arraySize.IsNull() ? arraySize : arraySize.Next();
+    if (!array.IsNull() && array.GetNode().IsArray() && !arrayData.IsNull() && arrayData.GetNode().m_ByteSize == 4 && arrayData.Children().IsNull())
+    {
+        const int32_t opened = reader.BeginTransfer(field.Name(), field.Type(), nullptr, false);
+        digest.Mix(static_cast<uint64_t>(opened));
+        if (opened == SafeBinaryRead::kNotFound)
+            return;
+        dynamic_array<uint32_t> values(kMemSerialization);
+        reader.TransferBasicArray(values, arrayData.Type());
+        digest.Mix(values.size());
+        for (uint32_t value : values)
+            digest.Mix(value);
+        budget -= static_cast<int>(values.size() / 64);
+        reader.EndTransfer();
+        return;
+    }
     ConversionFunction conversion = nullptr;
     const int32_t answer = reader.BeginTransfer(field.Name(), field.Type(), &conversion, budget % 2 == 0);
     digest.Mix(static_cast<uint64_t>(answer) ^ reinterpret_cast<uintptr_t>(conversion));

@@ -328,6 +328,16 @@ void SafeBinaryRead::ReadStoredElements(void* out, uint32_t elementSize, uint32_
     OpenFieldRecord& element = *m_TopField;
     const int64_t first = element.position;
     const int64_t stride = element.storedNode.GetNode().m_ByteSize;
+    ReadElementsAt(out, elementSize, count, first, stride);
+    // The records end as an element-by-element walk leaves them.
+    element.position = element.resumePosition = first + static_cast<int64_t>(count - 1) * stride;
+    element.resumeNode = FirstChildOf(element.storedNode);
+    if (m_TopArray)
+        m_TopArray->nextIndex = static_cast<int32_t>(count);
+}
+
+void SafeBinaryRead::ReadElementsAt(void* out, uint32_t elementSize, uint32_t count, int64_t first, int64_t stride)
+{
     uint8_t* bytes = static_cast<uint8_t*>(out);
     if (stride == static_cast<int64_t>(elementSize))
     {
@@ -345,32 +355,25 @@ void SafeBinaryRead::ReadStoredElements(void* out, uint32_t elementSize, uint32_
         for (uint32_t i = 0; i < count && !m_Stream.IsOutOfBounds(); ++i)
             ReadSwapped(bytes + static_cast<uint64_t>(i) * elementSize, elementSize, first + static_cast<int64_t>(i) * stride);
     }
-    // The records end as an element-by-element walk leaves them.
-    element.position = element.resumePosition = first + static_cast<int64_t>(count - 1) * stride;
-    element.resumeNode = FirstChildOf(element.storedNode);
-    if (m_TopArray)
-        m_TopArray->nextIndex = static_cast<int32_t>(count);
 }
 
 bool SafeBinaryRead::OpenArrayCountFits(int32_t count)
 {
     if (!m_TopField || m_Stream.IsOutOfBounds())
         return false;
-    if (count < 0)
-    {
-        RaiseOutOfBounds();
-        return false;
-    }
     const TypeTreeIterator sizeNode = FirstChildOf(m_TopField->storedNode);
     const TypeTreeIterator dataNode = sizeNode.IsNull() ? TypeTreeIterator() : NextOf(sizeNode);
+    return CountFitsAt(count, m_TopField->position + 4, dataNode.IsNull() ? 0 : dataNode.GetNode().m_ByteSize);
+}
+
+bool SafeBinaryRead::CountFitsAt(int32_t count, int64_t dataPosition, int64_t storedElementSize)
+{
     // Every stored element takes at least one byte unless its fixed size says otherwise.
-    int64_t elementSize = 1;
-    if (!dataNode.IsNull() && dataNode.GetNode().m_ByteSize > 0)
-        elementSize = dataNode.GetNode().m_ByteSize;
-    const int64_t dataPosition = m_TopField->position + 4;
+    const int64_t elementSize = storedElementSize > 0 ? storedElementSize : 1;
     const int64_t end = m_ObjectPosition + m_ObjectSize;
     int64_t bytes = 0;
-    if (__builtin_mul_overflow(static_cast<int64_t>(count), elementSize, &bytes) || dataPosition > end || bytes > end - dataPosition)
+    if (count < 0 || __builtin_mul_overflow(static_cast<int64_t>(count), elementSize, &bytes) || dataPosition > end ||
+        bytes > end - dataPosition)
     {
         RaiseOutOfBounds();
         return false;
@@ -622,6 +625,88 @@ bool SafeBinaryRead::PlanKeyHolds() const
            m_PlanConversionChanges == gConversionChanges.load(std::memory_order_relaxed);
 }
 
+bool SafeBinaryRead::StepAsked(const PlanStep& step, const char* name, const char* typeName) const
+{
+    return (name == step.constantName || SameName(name, PlanText(step.nameAt))) &&
+           (typeName == step.constantType || SameName(typeName, PlanText(step.typeAt)));
+}
+
+bool SafeBinaryRead::BeginReplayedBasicArray(const char* elementTypeName, int32_t& count, ReplayedArray& array)
+{
+    // kPlanOff lies past any plan.
+    if (m_PlanCursor >= m_PlanSteps.size() || m_PlanSteps.size() - m_PlanCursor < 3 || !m_TopField || m_Stream.IsOutOfBounds())
+        return false;
+    const PlanStep& open = m_PlanSteps[m_PlanCursor];
+    const PlanStep& sizeStep = m_PlanSteps[m_PlanCursor + 1];
+    const PlanStep& data = m_PlanSteps[m_PlanCursor + 2];
+    OpenFieldRecord& parent = *m_TopField;
+    const uint32_t resumeIndex = parent.resumeNode.IsNull() ? kNoSiblingIndex : static_cast<uint32_t>(parent.resumeNode.GetNodeIndex());
+    const StoredNodeInfo* const infos = m_NodeInfo.data();
+    // Each step found on from where its parent's search stood, at a fixed
+    // offset, with the answers the full path reads in one piece.
+    auto onward = [](const PlanStep& step, uint32_t parentIndex, uint32_t resume) {
+        return step.parentIndex == parentIndex && step.resumeIndex == resume && step.search == PlanSearch::kFoundOnward &&
+               !step.ignoreTypeName;
+    };
+    if (!onward(open, static_cast<uint32_t>(parent.storedNode.GetNodeIndex()), resumeIndex) || open.answer == kNeedConversion ||
+        parent.storedNode.GetNode().IsArray() || infos[open.childIndex].fixedOffset < 0)
+        return false;
+    const uint32_t arrayIndex = open.childIndex;
+    const TypeTreeNode& arrayNode = m_StoredNodes[arrayIndex];
+    const uint32_t sizeIndex = arrayIndex + 1;
+    if (!arrayNode.IsArray() || !IsVariable(arrayNode) || !onward(sizeStep, arrayIndex, sizeIndex) || sizeStep.childIndex != sizeIndex ||
+        sizeStep.answer != kFastPathMatchesType || infos[sizeIndex].fixedOffset != 0 || infos[sizeIndex].skipSize != 4)
+        return false;
+    if (!onward(data, arrayIndex, sizeIndex) || data.childIndex != infos[sizeIndex].next || data.answer != kFastPathMatchesType ||
+        infos[data.childIndex].fixedOffset != 4)
+        return false;
+    if (!StepAsked(open, "Array", "Array") || !StepAsked(sizeStep, "size", "int") || !StepAsked(data, "data", elementTypeName))
+        return false;
+
+    const int64_t position = parent.position + infos[arrayIndex].fixedOffset;
+    parent.resumeNode = NodeAt(arrayIndex);
+    parent.resumePosition = position;
+    m_PlanCursor += 2;
+    m_FieldClosed = true;
+    array.countPosition = position;
+    array.stride = m_StoredNodes[data.childIndex].m_ByteSize;
+    array.arrayIndex = arrayIndex;
+    ReadSwapped(&count, sizeof(count), position);
+    if (m_Stream.IsOutOfBounds() || !CountFitsAt(count, position + 4, array.stride))
+        count = -1;
+    return true;
+}
+
+void SafeBinaryRead::FinishReplayedBasicArray(const ReplayedArray& array, void* out, uint32_t elementSize, int32_t count)
+{
+    const int64_t first = array.countPosition + 4;
+    if (count > 0)
+    {
+        ++m_PlanCursor;
+        ReadElementsAt(out, elementSize, static_cast<uint32_t>(count), first, array.stride);
+    }
+    // The array ends its parent: later siblings of the parent seek to where
+    // a walk over it would stop instead of walking it again. Only where that
+    // walk is this one (a parent laid out by its children, read whole) and
+    // the parent is not an element, whose position changes with its index.
+    const uint64_t depth = m_OpenFields.size();
+    if (m_Stream.IsOutOfBounds() || depth < 2 || (count > 0 && array.stride != static_cast<int64_t>(elementSize)) ||
+        m_NodeInfo[array.arrayIndex].next != kNoSiblingIndex)
+        return;
+    const OpenFieldRecord& owner = m_OpenFields[depth - 1];
+    const OpenFieldRecord& grandparent = m_OpenFields[depth - 2];
+    const uint64_t ownerIndex = owner.storedNode.GetNodeIndex();
+    const uint32_t after = m_NodeInfo[ownerIndex].next;
+    if (after == kNoSiblingIndex || !IsVariable(m_StoredNodes[ownerIndex]) || grandparent.storedNode.GetNode().IsArray())
+        return;
+    int64_t end = first + static_cast<int64_t>(count) * array.stride;
+    if ((m_StoredNodes[array.arrayIndex].m_MetaFlag & kAlignsAfter) != 0)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    if ((m_StoredNodes[ownerIndex].m_MetaFlag & kAlignsAfter) != 0)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    m_NodePositions[after] = StoredNodePosition{end, grandparent.stamp};
+}
+
 bool SafeBinaryRead::StepMatches(const PlanStep& step, const OpenFieldRecord& parent, const char* name, const char* typeName,
                                  bool ignoreTypeName) const
 {
@@ -630,8 +715,7 @@ bool SafeBinaryRead::StepMatches(const PlanStep& step, const OpenFieldRecord& pa
     const uint32_t resumeIndex = parent.resumeNode.IsNull() ? kNoSiblingIndex : static_cast<uint32_t>(parent.resumeNode.GetNodeIndex());
     if (step.parentIndex != parent.storedNode.GetNodeIndex() || step.resumeIndex != resumeIndex || step.ignoreTypeName != ignoreTypeName)
         return false;
-    if ((name != step.constantName && !SameName(name, PlanText(step.nameAt))) ||
-        (typeName != step.constantType && !SameName(typeName, PlanText(step.typeAt))))
+    if (!StepAsked(step, name, typeName))
         return false;
     return step.ownerTypeAt == kNoPlanText || (parent.runningTypeName && parent.runningTypeName == step.constantOwnerType) ||
            (parent.runningTypeName && SameName(parent.runningTypeName, PlanText(step.ownerTypeAt)));
@@ -707,7 +791,7 @@ void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIn
     step.search = search;
     step.ignoreTypeName = ignoreTypeName;
     step.direct = search == PlanSearch::kFoundOnward && answer == kFastPathMatchesType && !ignoreTypeName && step.constantName &&
-                  step.constantType && m_NodeInfo[childIndex].fixedOffset >= 0 && !parent.storedNode.GetNode().IsArray();
+                  step.constantType && !parent.storedNode.GetNode().IsArray();
     step.conversion = conversion;
     m_PlanSteps.push_back(step);
     ++m_PlanCursor;

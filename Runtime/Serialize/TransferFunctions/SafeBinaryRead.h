@@ -240,9 +240,9 @@ private:
         int32_t answer;
         PlanSearch search;
         bool ignoreTypeName;
-        // Found on from the parent's last search at a fixed offset from the
-        // parent's first byte, not an array element, same type: replayed
-        // inline for a basic value asked with the recorded literals.
+        // Found on from the parent's last search, not an array element, same
+        // type: replayed inline for a basic value asked with the recorded
+        // literals where its position needs no walk.
         bool direct;
         ConversionFunction conversion;
     };
@@ -304,6 +304,26 @@ private:
     // path): the same effects as opening, reading and closing the field.
     template <class T>
     bool ReplayDirectValue(T& value, const char* name, const char* typeName);
+    // The replay of an array of basic values read in one piece: the three
+    // recorded openings ("Array", its "size", the first "data") done without
+    // pushing a record, with the same effects on the reader. Begin reads the
+    // stored count (false: take the full path; count -1: it does not fit and
+    // the out-of-bounds flag is raised); Finish reads the elements.
+    struct ReplayedArray
+    {
+        int64_t countPosition;
+        int64_t stride;
+        uint32_t arrayIndex;
+    };
+    bool BeginReplayedBasicArray(const char* elementTypeName, int32_t& count, ReplayedArray& array);
+    void FinishReplayedBasicArray(const ReplayedArray& array, void* out, uint32_t elementSize, int32_t count);
+    // False, raising the out-of-bounds flag, when count elements stored
+    // from dataPosition cannot lie in the bytes left of the range.
+    bool CountFitsAt(int32_t count, int64_t dataPosition, int64_t storedElementSize);
+    // Whether a recorded step asked the same texts.
+    bool StepAsked(const PlanStep& step, const char* name, const char* typeName) const;
+    // count elements of elementSize bytes stored stride bytes apart from first.
+    void ReadElementsAt(void* out, uint32_t elementSize, uint32_t count, int64_t first, int64_t stride);
     bool StepMatches(const PlanStep& step, const OpenFieldRecord& parent, const char* name, const char* typeName, bool ignoreTypeName) const;
     // Finds the recorded child again by walking only the stored positions,
     // exactly as the full search walks them; the recorded answer.
@@ -421,8 +441,35 @@ bool SafeBinaryRead::ReplayDirectValue(T& value, const char* name, const char* t
     if (!step.direct || step.constantName != name || step.constantType != typeName || step.parentIndex != parent.storedNode.GetNodeIndex() ||
         step.resumeIndex != resumeIndex || (m_Options & kSwapEndianness) != 0 || m_Stream.IsOutOfBounds())
         return false;
+    const StoredNodeInfo& target = m_NodeInfo[step.childIndex];
+    int64_t position = parent.position + target.fixedOffset;
+    if (target.fixedOffset < 0)
+    {
+        // After a variable sibling: the field itself asked again, or the one
+        // right after the last found, reached as the walk reaches it (a seek
+        // where its position is known under the parent's stamp, else the
+        // size of the one before), leaving the positions the walk leaves.
+        const uint64_t stamp = parent.stamp;
+        if (step.childIndex == resumeIndex)
+        {
+            position = parent.resumePosition;
+        }
+        else if (m_NodeInfo[resumeIndex].next == step.childIndex && m_NodePositions[step.childIndex].stamp == stamp)
+        {
+            position = m_NodePositions[step.childIndex].position;
+        }
+        else if (m_NodeInfo[resumeIndex].next == step.childIndex && m_NodeInfo[resumeIndex].skipSize >= 0)
+        {
+            position = parent.resumePosition + m_NodeInfo[resumeIndex].skipSize;
+        }
+        else
+        {
+            return false;
+        }
+        m_NodePositions[resumeIndex] = StoredNodePosition{parent.resumePosition, stamp};
+        m_NodePositions[step.childIndex] = StoredNodePosition{position, stamp};
+    }
     ++m_PlanCursor;
-    const int64_t position = parent.position + m_NodeInfo[step.childIndex].fixedOffset;
     parent.resumeNode = NodeAt(step.childIndex);
     parent.resumePosition = position;
     if constexpr (std::is_same_v<T, bool>)
@@ -535,6 +582,14 @@ void SafeBinaryRead::TransferBasicArray(Container& container, const char* elemen
     using Element = std::remove_reference_t<decltype(container[0])>;
     static_assert(std::is_arithmetic_v<Element> || std::is_enum_v<Element>, "basic elements only");
     int32_t size = static_cast<int32_t>(container.size());
+    ReplayedArray replayed;
+    if (BeginReplayedBasicArray(elementTypeName, size, replayed))
+    {
+        ResizeSerializedContainer(container, size > 0 ? static_cast<uint64_t>(size) : 0);
+        if (size >= 0)
+            FinishReplayedBasicArray(replayed, size > 0 ? &container[0] : nullptr, sizeof(Element), size);
+        return;
+    }
     if (BeginArrayTransfer("Array", "Array", size) == kNotFound)
         return;
     // The stored count is checked before anything is allocated for it.

@@ -163,6 +163,126 @@ TEST_F(SafeBinaryReadPlanTest, ReadsLongerThanThePlanHoldsStayRight)
     }
 }
 
+// Stored: Series { m_Values: vector of float, m_Codes: vector of SInt16,
+// m_Name: string, m_Tail: int }: arrays of basic values before later fields.
+void BuildPlanSeriesTree(StoredTreeBuilder& tree)
+{
+    tree.Open("Base", "Series").Open("m_Values", "vector").OpenArray().Leaf("data", "float", 4).Close().Close().Align();
+    tree.Open("m_Codes", "vector").OpenArray().Leaf("data", "SInt16", 2).Close().Close().Align();
+    tree.String("m_Name").Leaf("m_Tail", "int", 4).Close();
+}
+
+StoredBytes PlanSeriesBytes(bool bigEndian, int32_t valueCount, int32_t codeCount, const std::string& name)
+{
+    StoredBytes bytes(bigEndian);
+    bytes.Put<int32_t>(valueCount);
+    for (int32_t i = 0; i < valueCount && i < 64; ++i)
+        bytes.Put<float>(0.5f * static_cast<float>(i));
+    bytes.Put<int32_t>(codeCount);
+    for (int32_t i = 0; i < codeCount && i < 64; ++i)
+        bytes.Put<int16_t>(static_cast<int16_t>(-3 * i));
+    return std::move(bytes.Align4().PutString(name).Put<int32_t>(77));
+}
+
+struct PlanSeriesRead
+{
+    std::vector<float> values;
+    std::vector<int16_t> codes;
+    std::string name;
+    int32_t tail = -1;
+    bool outOfBounds = false;
+    int64_t storedEnd = 0;
+
+    bool operator==(const PlanSeriesRead& other) const
+    {
+        return values == other.values && codes == other.codes && name == other.name && tail == other.tail &&
+               outOfBounds == other.outOfBounds && storedEnd == other.storedEnd;
+    }
+};
+
+// Which fields the class asks, in its order.
+enum class PlanSeriesOrder
+{
+    kStored,
+    kTailFirst,
+    kWithoutValues,
+};
+
+PlanSeriesRead ReadPlanSeries(SafeBinaryRead& reader, const StoredTreeBuilder& tree, const std::vector<uint8_t>& bytes, bool bigEndian,
+                              PlanSeriesOrder order)
+{
+    PlanSeriesRead result;
+    FakeBlockSource source(bytes.size(), 16);
+    source.m_Bytes = bytes;
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    reader.Init(tree.Root(), 0, size, bigEndian ? static_cast<uint32_t>(kSwapEndianness) : 0u, kMemSerialization).InitRead(&source, 0, static_cast<uint64_t>(size));
+    reader.BeginTransfer("Base", "Series", nullptr, true);
+    if (order == PlanSeriesOrder::kTailFirst)
+        reader.TransferBasicValue(result.tail, "m_Tail", "int");
+    dynamic_array<float> values(kMemTempAlloc);
+    dynamic_array<int16_t> codes(kMemTempAlloc);
+    if (order != PlanSeriesOrder::kWithoutValues && reader.BeginTransfer("m_Values", "vector", nullptr, false) != SafeBinaryRead::kNotFound)
+    {
+        reader.TransferBasicArray(values, "float");
+        reader.EndTransfer();
+    }
+    if (reader.BeginTransfer("m_Codes", "vector", nullptr, false) != SafeBinaryRead::kNotFound)
+    {
+        reader.TransferBasicArray(codes, "SInt16");
+        reader.EndTransfer();
+    }
+    core::string name(kMemString);
+    reader.TransferString(name, "m_Name");
+    if (order != PlanSeriesOrder::kTailFirst)
+        reader.TransferBasicValue(result.tail, "m_Tail", "int");
+    reader.EndTransfer();
+    result.values.assign(values.begin(), values.end());
+    result.codes.assign(codes.begin(), codes.end());
+    result.name = name.c_str();
+    result.outOfBounds = reader.IsOutOfBounds();
+    result.storedEnd = reader.GetStoredObjectEnd();
+    reader.GetCachedReader().End();
+    return result;
+}
+
+TEST_F(SafeBinaryReadPlanTest, ReplayedArraysOfBasicValuesReadAsAFreshReadersRead)
+{
+    StoredTreeBuilder tree;
+    BuildPlanSeriesTree(tree);
+    for (bool bigEndian : {false, true})
+    {
+        std::vector<uint8_t> truncated = PlanSeriesBytes(bigEndian, 6, 3, "cut").Bytes();
+        truncated.resize(truncated.size() - 10);
+        const std::vector<std::vector<uint8_t>> objects = {
+            PlanSeriesBytes(bigEndian, 4, 3, "four").Bytes(), PlanSeriesBytes(bigEndian, 4, 3, "again").Bytes(),
+            PlanSeriesBytes(bigEndian, 0, 5, "").Bytes(),      PlanSeriesBytes(bigEndian, 9, 0, "nine values").Bytes(),
+            PlanSeriesBytes(bigEndian, 0, 0, "x").Bytes(),     PlanSeriesBytes(bigEndian, -2, 3, "negative").Bytes(),
+            PlanSeriesBytes(bigEndian, 1 << 28, 1, "huge").Bytes(), PlanSeriesBytes(bigEndian, 2, 1 << 30, "huge codes").Bytes(),
+            truncated,                                          PlanSeriesBytes(bigEndian, 5, 7, "last").Bytes(),
+        };
+        for (PlanSeriesOrder order : {PlanSeriesOrder::kStored, PlanSeriesOrder::kTailFirst, PlanSeriesOrder::kWithoutValues})
+        {
+            SafeBinaryRead reused;
+            for (uint64_t i = 0; i < objects.size(); ++i)
+            {
+                SafeBinaryRead fresh;
+                const PlanSeriesRead expected = ReadPlanSeries(fresh, tree, objects[i], bigEndian, order);
+                const PlanSeriesRead replayed = ReadPlanSeries(reused, tree, objects[i], bigEndian, order);
+                EXPECT_TRUE(expected == replayed) << "object " << i << " order " << static_cast<int>(order) << " big endian " << bigEndian;
+            }
+            // The well-formed ones read their values, the malformed ones fail.
+            const PlanSeriesRead last = ReadPlanSeries(reused, tree, objects.back(), bigEndian, order);
+            EXPECT_EQ((std::vector<int16_t>{0, -3, -6, -9, -12, -15, -18}), last.codes);
+            EXPECT_EQ("last", last.name);
+            EXPECT_EQ(77, last.tail);
+            EXPECT_EQ(static_cast<int64_t>(objects.back().size()), last.storedEnd);
+            EXPECT_EQ(order == PlanSeriesOrder::kWithoutValues ? 0u : 5u, last.values.size());
+            for (uint64_t bad : {5u, 6u, 7u, 8u})
+                EXPECT_TRUE(ReadPlanSeries(reused, tree, objects[bad], bigEndian, order).outOfBounds) << "object " << bad;
+        }
+    }
+}
+
 // Stored: Counter { m_Count: int, m_Name: string }.
 void BuildPlanCounterTree(StoredTreeBuilder& tree)
 {
