@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderBuildRules.h"
 #include <cstring>
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/Format.h"
@@ -133,5 +134,40 @@ ConstantBufferKind ConstantBufferKindFor(const char* name, int32_t deviceType, u
         return kConstantBufferOrdinary;
     }
     return kConstantBufferOrdinary;
+}
+
+bool VariantSuitsDevice(int32_t variantTier, uint32_t requiredCaps, int32_t activeTier, uint32_t shaderCaps)
+{
+    const bool tierFits = variantTier > 2 || variantTier == activeTier;
+    return tierFits && (requiredCaps & shaderCaps) == requiredCaps;
+}
+
+void FillInputSlots(int32_t programType, const ShaderBindChannel* bindings, size_t count,
+    int32_t (&inputSlots)[kVertexChannelCount])
+{
+    for (int32_t& slot : inputSlots)
+        slot = -1;
+    if (programType < 23 || programType > 25 || count == 0)
+        return;
+    constexpr int32_t kFirstInput = 13;
+    int32_t minimum = kFirstInput;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (bindings[i].target >= minimum)
+            continue;
+        const core::string message = Format("Encountered vertex attr %d (expecting minimum to be %d). Assuming old "
+                                            "AssetBundle and renumbering shader input bindings.",
+            bindings[i].target, kFirstInput);
+        SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, __FILE__, __LINE__));
+        minimum = bindings[i].target;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int32_t source = bindings[i].source;
+        const int32_t slot = bindings[i].target - minimum;
+        if (source < 0 || source >= kVertexChannelCount || slot < 0 || slot > 15)
+            continue;
+        inputSlots[source] = slot;
+    }
 }
 } // namespace ShaderBuildRules

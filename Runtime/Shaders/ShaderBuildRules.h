@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Containers/CoreString.h"
 
+struct ShaderBindChannel;
 struct ShaderTagMap;
 
 namespace ShaderBuildRules
@@ -66,4 +67,16 @@ enum ConstantBufferKind : uint8_t
 // size returned through mismatchExpected (0 when nothing is wrong).
 ConstantBufferKind ConstantBufferKindFor(const char* name, int32_t deviceType, uint32_t roundedSize,
     uint32_t& mismatchExpected);
+
+// A stored variant serves this device when it is for every tier (above 2) or
+// the active one, and the device has every capability bit it needs.
+bool VariantSuitsDevice(int32_t variantTier, uint32_t requiredCaps, int32_t activeTier, uint32_t shaderCaps);
+
+constexpr int kVertexChannelCount = 14;
+
+// The input slot of every vertex channel (-1 unbound). Program types 23 to 25
+// number their inputs from 13; older bundles start lower, which is reported
+// once per lower target and renumbered from there.
+void FillInputSlots(int32_t programType, const ShaderBindChannel* bindings, size_t count,
+    int32_t (&inputSlots)[kVertexChannelCount]);
 } // namespace ShaderBuildRules

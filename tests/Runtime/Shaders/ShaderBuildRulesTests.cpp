@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderBuildRules.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -217,5 +218,69 @@ TEST(ShaderBuildRules, ConstantBufferSizesAndKinds)
         EXPECT_EQ(ConstantBufferKindFor(c.name, c.deviceType, c.size, mismatch), c.kind) << c.name << " " << c.deviceType;
         EXPECT_EQ(mismatch, c.mismatchExpected) << c.name << " " << c.deviceType;
     }
+}
+
+TEST(ShaderBuildRules, VariantsFilterByTierAndCapabilities)
+{
+    struct Case
+    {
+        int32_t tier;
+        uint32_t required;
+        int32_t activeTier;
+        uint32_t caps;
+        bool suits;
+    };
+    const Case cases[] = {
+        {3, 0, 1, 0, true},     {3, 0, 2, 0, true},   {1, 0, 1, 0, true},      {1, 0, 2, 0, false},
+        {2, 0x5, 2, 0x7, true}, {2, 0x5, 2, 0x4, false}, {3, 0x8, 0, 0x7, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VariantSuitsDevice(c.tier, c.required, c.activeTier, c.caps), c.suits)
+            << c.tier << " " << c.required << " " << c.activeTier << " " << c.caps;
+}
+
+TEST(ShaderBuildRules, InputSlotsRenumberFromTheLowestTarget)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t programType;
+        std::vector<std::pair<int, int>> bindings; // {source, target}
+        std::vector<std::pair<int, int>> slots;    // {channel, slot}; others -1
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"old bundle", 24, {{0, 13}, {2, 14}, {3, 10}}, {{0, 3}, {2, 4}, {3, 0}}, 1},
+        {"current numbering", 23, {{0, 13}, {1, 14}, {-1, 15}}, {{0, 0}, {1, 1}}, 0},
+        {"two lower targets", 25, {{0, 12}, {1, 11}}, {{0, 1}, {1, 0}}, 2},
+        {"out of range ignored", 24, {{20, 13}, {1, 40}, {2, 13}}, {{2, 0}}, 0},
+        {"other program types keep -1", 4, {{0, 13}, {1, 2}}, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<ShaderBindChannel> bindings;
+        for (const auto& b : c.bindings)
+        {
+            ShaderBindChannel channel;
+            channel.source = static_cast<int8_t>(b.first);
+            channel.target = static_cast<int8_t>(b.second);
+            bindings.push_back(channel);
+        }
+        int32_t slots[kVertexChannelCount];
+        ScopedLogCapture capture;
+        FillInputSlots(c.programType, bindings.data(), bindings.size(), slots);
+        std::vector<int32_t> expected(kVertexChannelCount, -1);
+        for (const auto& s : c.slots)
+            expected[static_cast<size_t>(s.first)] = s.second;
+        EXPECT_EQ(std::vector<int32_t>(slots, slots + kVertexChannelCount), expected) << c.what;
+        EXPECT_EQ(capture.Count(), c.warnings) << c.what;
+    }
+    ScopedLogCapture capture;
+    const ShaderBindChannel oldBundle[] = {{0, 13}, {3, 10}};
+    int32_t slots[kVertexChannelCount];
+    FillInputSlots(24, oldBundle, 2, slots);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message,
+        "Encountered vertex attr 10 (expecting minimum to be 13). Assuming old AssetBundle and renumbering shader input bindings.");
 }
 } // namespace ShaderBuildRules
