@@ -84,6 +84,26 @@ TEST(ShaderBuildRules, UsePassTextsSplitAtTheLastSlash)
         EXPECT_STREQ(pass.c_str(), c.pass) << c.text;
     }
 
+    // The pass part matches the borrowed shader's passes in any case; every match is taken.
+    SubShader* borrowed = SubShader::Create();
+    for (const char* name : {"pass", "Passes", "Pass"})
+    {
+        Pass* pass = Pass::Create(kPassKindNormal);
+        pass->name = name;
+        borrowed->AddPass(pass);
+    }
+    core::string otherShader, passName;
+    ASSERT_TRUE(SplitUsePassName(core::string("Other/Shader/PASS"), otherShader, passName));
+    dynamic_array<Pass*> found(kMemShader);
+    borrowed->FindPassesByName(passName.c_str(), found);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], borrowed->GetPass(0));
+    EXPECT_EQ(found[1], borrowed->GetPass(2));
+    EXPECT_EQ(found[0]->GetRefCount(), 2);
+    for (Pass* pass : found)
+        pass->Release();
+    SubShader::Destroy(borrowed);
+
     const std::string longShader(300, 'S');
     core::string shader, pass;
     ASSERT_TRUE(SplitUsePassName(core::string((longShader + "/P").c_str()), shader, pass));
