@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <new>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Math/Color.h"
@@ -154,5 +156,37 @@ TEST(GfxDeviceClient, NestedContextBracketsMoveTheDeviceOnce)
     EXPECT_EQ(ClientTestLines(real),
               (std::vector<std::string>{"SetViewport 0 0 2 2", "SetViewport 0 0 3 3", "SetViewport 0 0 4 4", "FinishRendering"}));
     EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+bool gClientTestRealDestroyed = false;
+
+class ClientTestAdoptedDevice : public GfxDeviceNull
+{
+public:
+    ~ClientTestAdoptedDevice() override { gClientTestRealDestroyed = true; }
+};
+
+TEST(GfxDeviceClient, DestroysTheAdoptedDeviceAfterEndingTheRenderThread)
+{
+    const GfxThreadingMode modes[] = {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded};
+    for (GfxThreadingMode mode : modes)
+    {
+        SCOPED_TRACE(int(mode));
+        gClientTestRealDestroyed = false;
+        void* memory = AllocateMemory(sizeof(ClientTestAdoptedDevice), alignof(ClientTestAdoptedDevice), kMemGfxDevice, 0, __FILE__, __LINE__);
+        auto* real = new (memory) ClientTestAdoptedDevice();
+        real->AcquireContext();
+        {
+            GfxDeviceClient client(mode, real);
+            ASSERT_TRUE(client.Start());
+            client.BeginFrame();
+            client.EndFrame();
+            EXPECT_FALSE(gClientTestRealDestroyed);
+        }
+        EXPECT_TRUE(gClientTestRealDestroyed);
+    }
 }
 } // namespace
