@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandNotHandled.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Math/Color.h"
@@ -17,31 +18,6 @@
 namespace
 {
 const char* const kWorkerSourceFile = "Runtime/GfxDevice/threaded/GfxDeviceWorker";
-
-struct ClearBlock
-{
-    uint32_t clearFlags;
-    float color[4];
-    float depth;
-    int32_t stencil;
-};
-static_assert(sizeof(ClearBlock) == 28, "the Clear block is 28 bytes");
-
-struct PresentBlock
-{
-    uint8_t signalPresent;
-    uint8_t padding[3];
-    int32_t interval;
-    int32_t presentIndex;
-};
-static_assert(sizeof(PresentBlock) == 12, "the present block is 12 bytes");
-
-struct BufferWriteBlock
-{
-    uint64_t buffer;
-    int64_t offset;
-    int64_t byteCount;
-};
 
 Matrix4x4f ReadMatrix(GfxCommandReader& reader)
 {
@@ -204,7 +180,7 @@ bool GfxDeviceWorker::RunPlainCommand(GfxCommandReader& reader, int32_t id)
     {
         case kGfxCmd_Clear:
         {
-            const ClearBlock block = reader.ReadBlockOf<ClearBlock>(4);
+            const GfxClearBlock block = reader.ReadBlockOf<GfxClearBlock>(4);
             const ColorRGBAf color{block.color[0], block.color[1], block.color[2], block.color[3]};
             m_Device.Clear(block.clearFlags, &color, block.depth, block.stencil);
             return true;
@@ -258,7 +234,7 @@ bool GfxDeviceWorker::RunPlainCommand(GfxCommandReader& reader, int32_t id)
 
 void GfxDeviceWorker::Present(GfxCommandReader& reader)
 {
-    const PresentBlock block = reader.ReadBlockOf<PresentBlock>(4);
+    const GfxPresentBlock block = reader.ReadBlockOf<GfxPresentBlock>(4);
     if (block.interval == -1)
         m_Device.PresentFrame();
     else
@@ -270,7 +246,7 @@ void GfxDeviceWorker::Present(GfxCommandReader& reader)
 
 void GfxDeviceWorker::EndBufferWrite(GfxCommandReader& reader)
 {
-    const BufferWriteBlock block = reader.ReadBlockOf<BufferWriteBlock>(8);
+    const GfxBufferWriteBlock block = reader.ReadBlockOf<GfxBufferWriteBlock>(8);
     auto* buffer = reinterpret_cast<GfxBuffer*>(block.buffer);
     const uint64_t offset = static_cast<uint64_t>(block.offset);
     const uint64_t size = static_cast<uint64_t>(block.byteCount);

@@ -1,0 +1,287 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include <new>
+#include <utility>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+
+namespace
+{
+const char* const kClientSourceFile = "Runtime/GfxDevice/threaded/GfxDeviceClient";
+
+template <class T, class... Args>
+T* NewClientObject(int line, Args&&... args)
+{
+    void* memory = AllocateMemory(sizeof(T), alignof(T), kMemGfxThread, 0, kClientSourceFile, line);
+    return memory ? new (memory) T(std::forward<Args>(args)...) : nullptr;
+}
+
+template <class T>
+void DeleteClientObject(T*& object)
+{
+    if (!object)
+        return;
+    object->~T();
+    FreeMemory(object, kMemGfxThread);
+    object = nullptr;
+}
+} // namespace
+
+GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes) : m_Mode(mode), m_Real(real)
+{
+    const bool threaded = mode >= kGfxThreadingModeThreaded && mode <= kGfxThreadingModeNativeJobs;
+    m_Recording = NewClientObject<ThreadedStreamBuffer>(__LINE__, ThreadedStreamBuffer::kModeGrowable, kRecordingStartBytes, kMemGfxThread);
+    if (threaded)
+    {
+        m_Ring = NewClientObject<ThreadedStreamBuffer>(__LINE__, ThreadedStreamBuffer::kModeThreaded, ringBytes, kMemGfxThread);
+        if (m_Ring)
+            m_Worker = NewClientObject<GfxDeviceWorker>(__LINE__, *m_Ring, *m_Real);
+    }
+}
+
+GfxDeviceClient::~GfxDeviceClient()
+{
+    StopWorkerThread();
+    DeleteClientObject(m_Worker);
+    DeleteClientObject(m_Ring);
+    DeleteClientObject(m_Recording);
+    if (m_Real && m_OwnsReal)
+    {
+        m_Real->~GfxThreadableDevice();
+        FreeMemory(m_Real, kMemGfxDevice);
+    }
+}
+
+bool GfxDeviceClient::Start()
+{
+    if (!m_Worker)
+        return m_Mode < kGfxThreadingModeThreaded || m_Mode > kGfxThreadingModeNativeJobs;
+    if (!m_Worker->StartWorkerThread())
+        return false;
+    m_WorkerRunning = true;
+    // The render thread now owns the device; let it know it is no longer bracketed
+    // by the main thread.
+    AcquireContext();
+    m_Real->SetWorkerThreadActive(false);
+    ReleaseContext();
+    return true;
+}
+
+void GfxDeviceClient::StopWorkerThread()
+{
+    if (!IsThreaded())
+        return;
+    // Take the device first so it ends on this thread, then end the reader.
+    if (!m_HoldsContext)
+    {
+        GfxCommandWriter writer(*m_Ring);
+        writer.WriteCommand(kGfxCmd_AcquireContext);
+        SubmitAndWait();
+        m_Real->AcquireContext();
+        m_HoldsContext = true;
+    }
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(kGfxCmd_Quit);
+    SubmitAndWait();
+    m_WorkerRunning = false;
+    DeleteClientObject(m_Worker);
+    m_HoldsContext = false;
+    m_ContextDepth = 0;
+}
+
+void GfxDeviceClient::SubmitAndWait()
+{
+    GfxCommandWriter writer(*m_Ring);
+    writer.Submit();
+    m_Worker->WaitForReply();
+}
+
+bool GfxDeviceClient::Writes(int32_t id) const
+{
+    const bool threaded = IsThreaded();
+    return IsGfxCommandWritten(id, threaded && !m_HoldsContext, threaded);
+}
+
+void GfxDeviceClient::AcquireContext()
+{
+    if (m_ContextDepth++ > 0 || !IsThreaded())
+    {
+        if (!IsThreaded())
+            m_Real->AcquireContext();
+        return;
+    }
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(kGfxCmd_AcquireContext);
+    SubmitAndWait();
+    m_Real->AcquireContext();
+    m_HoldsContext = true;
+}
+
+void GfxDeviceClient::ReleaseContext()
+{
+    if (m_ContextDepth == 0)
+        return;
+    if (--m_ContextDepth > 0 || !IsThreaded())
+    {
+        if (!IsThreaded())
+            m_Real->ReleaseContext();
+        return;
+    }
+    m_Real->ReleaseContext();
+    m_HoldsContext = false;
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(kGfxCmd_ReleaseContext);
+    SubmitAndWait();
+}
+
+void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil)
+{
+    if (!Writes(kGfxCmd_Clear))
+        return m_Real->Clear(clearFlags, color, depth, stencil);
+    GfxClearBlock block{clearFlags, {0, 0, 0, 0}, depth, stencil};
+    if (color)
+    {
+        block.color[0] = color->r;
+        block.color[1] = color->g;
+        block.color[2] = color->b;
+        block.color[3] = color->a;
+    }
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(kGfxCmd_Clear);
+    writer.WriteBlockOf(block, 4);
+}
+
+void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
+{
+    // The value is mirrored, so repeating it needs no command.
+    if (invert == m_InvertProjection)
+        return;
+    m_InvertProjection = invert;
+    if (!Writes(kGfxCmd_SetInvertProjectionMatrix))
+        return m_Real->SetInvertProjectionMatrix(invert);
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
+    writer.WriteValue<int32_t>(invert ? 1 : 0);
+}
+
+void GfxDeviceClient::WriteMatrix(int32_t id, const Matrix4x4f& matrix)
+{
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(static_cast<GfxCommandId>(id));
+    writer.WriteBytes(&matrix, sizeof(Matrix4x4f));
+}
+
+void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    if (!Writes(kGfxCmd_SetWorldMatrix))
+        return m_Real->SetWorldMatrix(matrix);
+    WriteMatrix(kGfxCmd_SetWorldMatrix, matrix);
+}
+
+void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    if (!Writes(kGfxCmd_SetViewMatrix))
+        return m_Real->SetViewMatrix(matrix);
+    WriteMatrix(kGfxCmd_SetViewMatrix, matrix);
+}
+
+void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    if (!Writes(kGfxCmd_SetProjectionMatrix))
+        return m_Real->SetProjectionMatrix(matrix);
+    WriteMatrix(kGfxCmd_SetProjectionMatrix, matrix);
+}
+
+void GfxDeviceClient::SetOddNegativeScale(bool odd)
+{
+    if (!Writes(kGfxCmd_SetOddNegativeScale))
+        return m_Real->SetOddNegativeScale(odd);
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(kGfxCmd_SetOddNegativeScale);
+    writer.WriteFlag(odd);
+}
+
+void GfxDeviceClient::WriteRect(int32_t id, const RectInt& rect)
+{
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(static_cast<GfxCommandId>(id));
+    writer.WriteBytes(&rect, sizeof(RectInt));
+}
+
+void GfxDeviceClient::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    if (!Writes(kGfxCmd_SetViewport))
+        return m_Real->SetViewport(rect);
+    WriteRect(kGfxCmd_SetViewport, rect);
+}
+
+void GfxDeviceClient::SetScissorRect(const RectInt& rect)
+{
+    m_Scissor = rect;
+    m_ScissorState = 1;
+    if (!Writes(kGfxCmd_SetScissorRect))
+        return m_Real->SetScissorRect(rect);
+    WriteRect(kGfxCmd_SetScissorRect, rect);
+}
+
+void GfxDeviceClient::DisableScissor()
+{
+    m_ScissorState = 0;
+    if (!Writes(kGfxCmd_DisableScissor))
+        return m_Real->DisableScissor();
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(kGfxCmd_DisableScissor);
+}
+
+void GfxDeviceClient::BeginFrame()
+{
+    // A present that asked to be waited for must be done before the next frame.
+    if (m_WaitForPresent && IsThreaded())
+    {
+        m_Worker->WaitForPresent();
+        m_WaitForPresent = false;
+    }
+    if (!Writes(kGfxCmd_BeginFrame))
+        return m_Real->BeginFrame();
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(kGfxCmd_BeginFrame);
+}
+
+void GfxDeviceClient::EndFrame()
+{
+    if (!Writes(kGfxCmd_EndFrame))
+        return m_Real->EndFrame();
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(kGfxCmd_EndFrame);
+    writer.Submit();
+}
+
+void GfxDeviceClient::PresentFrame()
+{
+    ++m_PresentIndex;
+    if (!Writes(kGfxCmd_PresentFrameWithInterval))
+        return m_Real->PresentFrame();
+    // Only the first present since the last wait signals; the next frame waits for it.
+    const bool signal = !m_WaitForPresent;
+    m_WaitForPresent = true;
+    GfxPresentBlock block{uint8_t(signal ? 1 : 0), {0, 0, 0}, -1, m_PresentIndex};
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(kGfxCmd_PresentFrameWithInterval);
+    writer.WriteBlockOf(block, 4);
+    writer.Submit();
+}
+
+void GfxDeviceClient::FinishRendering()
+{
+    if (!Writes(kGfxCmd_FinishRendering))
+        return m_Real->FinishRendering();
+    GfxCommandWriter writer(*m_Ring);
+    writer.WriteCommand(kGfxCmd_FinishRendering);
+    SubmitAndWait();
+}

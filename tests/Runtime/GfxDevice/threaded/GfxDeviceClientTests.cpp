@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+#include <new>
+#include <string>
+#include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+
+namespace
+{
+std::vector<std::string> ClientTestLines(const GfxDeviceNull& device)
+{
+    std::vector<std::string> lines;
+    for (const GfxDeviceCall& call : device.GetLoggedCalls())
+        lines.emplace_back(call.line.c_str());
+    return lines;
+}
+
+constexpr const char* kClientTestInvertPrefix = "SetInvertProjectionMatrix";
+
+// The lines without (inverted = false) or with only (true) the inversion calls.
+std::vector<std::string> ClientTestLinesSplit(const GfxDeviceNull& device, bool inversion)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : ClientTestLines(device))
+        if ((line.rfind(kClientTestInvertPrefix, 0) == 0) == inversion)
+            lines.push_back(line);
+    return lines;
+}
+
+// Three frames through any device-like front: state, matrices, clears, the
+// scissor, a repeated projection inversion and presents back to back.
+template <class Device>
+void RunClientTestFrames(Device& device)
+{
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        device.BeginFrame();
+        device.SetViewport(RectInt(frame, 0, 64 + frame, 32));
+        device.SetScissorRect(RectInt(1, 2, 3 + frame, 4));
+        device.SetInvertProjectionMatrix(frame == 1);
+        device.SetInvertProjectionMatrix(frame == 1);
+        const ColorRGBAf color{0.25f * float(frame), 0, 1, 1};
+        device.Clear(7, &color, 1.0f, frame);
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(float(frame), 2, 3));
+        device.SetWorldMatrix(world);
+        device.SetViewMatrix(world);
+        device.SetProjectionMatrix(world);
+        device.SetOddNegativeScale(frame == 2);
+        device.DisableScissor();
+        device.EndFrame();
+        device.PresentFrame();
+        if (frame == 0)
+            device.PresentFrame();
+    }
+    device.FinishRendering();
+}
+
+struct ClientModeCase
+{
+    GfxThreadingMode mode;
+    uint32_t ringBytes;
+    bool threaded;
+};
+
+TEST(GfxDeviceClient, EveryModeGivesTheRealDeviceTheCallsOfADirectRun)
+{
+    GfxDeviceNull direct;
+    direct.SetLogging(true);
+    RunClientTestFrames(direct);
+    // The client drops an inversion equal to its mirror; the device itself does not.
+    const std::vector<std::string> expected = ClientTestLinesSplit(direct, false);
+    const std::vector<std::string> expectedInversions = {"SetInvertProjectionMatrix true", "SetInvertProjectionMatrix false"};
+
+    const ClientModeCase cases[] = {
+        {kGfxThreadingModeNonThreaded, GfxDeviceClient::kRingBytes, false},
+        {kGfxThreadingModeThreaded, GfxDeviceClient::kRingBytes, true},
+        {kGfxThreadingModeNativeJobs, GfxDeviceClient::kRingBytes, true},
+        {kGfxThreadingModeThreaded, 4096, true}, // wraps many times
+    };
+    for (const ClientModeCase& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << int(test.mode) << " ring " << test.ringBytes);
+        GfxDeviceNull real;
+        real.SetLogging(true);
+        {
+            GfxDeviceClient client(test.mode, &real, test.ringBytes);
+            client.DisownRealDevice();
+            real.AcquireContext();
+            ASSERT_TRUE(client.Start());
+            EXPECT_EQ(client.IsThreaded(), test.threaded);
+            EXPECT_EQ(client.GetRing() != nullptr, test.threaded);
+            RunClientTestFrames(client);
+            client.StopWorkerThread();
+            EXPECT_FALSE(client.IsThreaded());
+        }
+        real.ReleaseContext();
+        EXPECT_EQ(ClientTestLinesSplit(real, false), expected);
+        EXPECT_EQ(ClientTestLinesSplit(real, true), expectedInversions);
+        EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
+    }
+}
+
+TEST(GfxDeviceClient, MirrorsAnswerWithoutTheRenderThread)
+{
+    GfxDeviceNull real;
+    real.AcquireContext();
+    {
+        GfxDeviceClient client(kGfxThreadingModeThreaded, &real);
+        client.DisownRealDevice();
+        ASSERT_TRUE(client.Start());
+        EXPECT_EQ(client.GetScissorState(), -1);
+        EXPECT_EQ(client.GetRenderSurfaceStructSize(true), 56u);
+        EXPECT_EQ(client.GetRenderSurfaceStructSize(false), 56u);
+
+        client.SetViewport(RectInt(1, 2, 30, 40));
+        client.SetScissorRect(RectInt(5, 6, 7, 8));
+        EXPECT_EQ(client.GetViewport(), RectInt(1, 2, 30, 40));
+        EXPECT_EQ(client.GetScissorRect(), RectInt(5, 6, 7, 8));
+        EXPECT_EQ(client.GetScissorState(), 1);
+        client.DisableScissor();
+        EXPECT_EQ(client.GetScissorState(), 0);
+        EXPECT_EQ(client.GetScissorRect(), RectInt(5, 6, 7, 8)) << "disabling keeps the rectangle";
+        client.SetInvertProjectionMatrix(true);
+        EXPECT_TRUE(client.GetInvertProjectionMatrix());
+    }
+    real.ReleaseContext();
+    EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
+}
+
+TEST(GfxDeviceClient, NestedContextBracketsMoveTheDeviceOnce)
+{
+    GfxDeviceNull real;
+    real.SetLogging(true);
+    real.AcquireContext();
+    {
+        GfxDeviceClient client(kGfxThreadingModeThreaded, &real);
+        client.DisownRealDevice();
+        ASSERT_TRUE(client.Start());
+        client.AcquireContext();
+        client.AcquireContext();
+        // The main thread holds the device: operations run on it directly.
+        client.SetViewport(RectInt(0, 0, 2, 2));
+        client.ReleaseContext();
+        client.SetViewport(RectInt(0, 0, 3, 3));
+        client.ReleaseContext();
+        client.SetViewport(RectInt(0, 0, 4, 4));
+        client.ReleaseContext(); // unbalanced: ignored
+        client.FinishRendering();
+    }
+    real.ReleaseContext();
+    EXPECT_EQ(ClientTestLines(real),
+              (std::vector<std::string>{"SetViewport 0 0 2 2", "SetViewport 0 0 3 3", "SetViewport 0 0 4 4", "FinishRendering"}));
+    EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+bool gClientTestRealDestroyed = false;
+
+class ClientTestAdoptedDevice : public GfxDeviceNull
+{
+public:
+    ~ClientTestAdoptedDevice() override { gClientTestRealDestroyed = true; }
+};
+
+TEST(GfxDeviceClient, DestroysTheAdoptedDeviceAfterEndingTheRenderThread)
+{
+    const GfxThreadingMode modes[] = {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded};
+    for (GfxThreadingMode mode : modes)
+    {
+        SCOPED_TRACE(int(mode));
+        gClientTestRealDestroyed = false;
+        void* memory = AllocateMemory(sizeof(ClientTestAdoptedDevice), alignof(ClientTestAdoptedDevice), kMemGfxDevice, 0, __FILE__, __LINE__);
+        auto* real = new (memory) ClientTestAdoptedDevice();
+        real->AcquireContext();
+        {
+            GfxDeviceClient client(mode, real);
+            ASSERT_TRUE(client.Start());
+            client.BeginFrame();
+            client.EndFrame();
+            EXPECT_FALSE(gClientTestRealDestroyed);
+        }
+        EXPECT_TRUE(gClientTestRealDestroyed);
+    }
+}
+} // namespace
