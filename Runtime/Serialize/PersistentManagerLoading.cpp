@@ -515,6 +515,8 @@ bool PersistentManager::LoadFileCompletelyThreaded(const char* path, const int64
     }
     dynamic_array<int32_t> ids(kMemTempAlloc);
     ids.resize_filled(static_cast<uint64_t>(std::max<int64_t>(count, 0)), 0);
+    dynamic_array<uint8_t> produced(kMemTempAlloc);
+    produced.resize_filled(ids.size(), 0);
     for (int64_t i = 0; i < count; ++i)
     {
         if (reserved && pathIDs[i] >= 0)
@@ -529,6 +531,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const char* path, const int64
             known = known || m_Impl->loading.contains(id);
         }
         ids[i] = known && !useBlock ? 0 : id;
+        produced[i] = known ? 0 : 1;
     }
     for (int64_t i = 0; i < count; ++i)
     {
@@ -538,13 +541,24 @@ bool PersistentManager::LoadFileCompletelyThreaded(const char* path, const int64
             continue;
         if (progress)
             progress->Step();
-        Object* object = LoadObjectThreaded(*this, *m_Impl, ids[i], FileObjectRef{index, pathIDs[i]}, stream, !reserved);
+        // Objects read for a block are not persistent whether or not the file
+        // was dense enough to get one: a sparse scene's objects are scene
+        // objects all the same (a persistent game object never activates).
+        Object* object = LoadObjectThreaded(*this, *m_Impl, ids[i], FileObjectRef{index, pathIDs[i]}, stream, !useBlock);
         if (progress && object)
             progress->Loaded(object);
     }
     LoadPendingReferences(*this, *m_Impl);
     if (reserved)
         m_Impl->remapper.ClearIDBlock();
+    else if (useBlock)
+    {
+        // As when a block is cleared, the file's identifiers no longer lead
+        // to the objects this read produced.
+        for (int64_t i = 0; i < count; ++i)
+            if (produced[i])
+                m_Impl->remapper.RemoveInstanceID(ids[i]);
+    }
     if (previousReader)
         stream->SwapReader(previousReader);
     wholeFile->~FileCacherRead();

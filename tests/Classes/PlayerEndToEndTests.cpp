@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 #include "Platform/Shell/ShellGLContext.h"
@@ -53,6 +54,24 @@ const char* const kProbeLevel = R"([
     {"id": 6, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 4}, "m_Enabled": 1,
         "m_Script": {"file": "globalgamemanagers.assets", "ref": 31}}}
 ])";
+
+// The probe level with every path id of its own raised by offset (the
+// scripts' file references kept).
+std::string ProbeLevelWithIDsRaisedBy(int64_t offset)
+{
+    const std::regex localID(R"((\"id\": |\{\"ref\": )(\d+))");
+    const std::string level = kProbeLevel;
+    std::string raised;
+    size_t copied = 0;
+    for (auto it = std::sregex_iterator(level.begin(), level.end(), localID); it != std::sregex_iterator(); ++it)
+    {
+        const std::smatch& match = *it;
+        raised += level.substr(copied, static_cast<size_t>(match.position(0)) - copied);
+        raised += match[1].str() + std::to_string(std::stoll(match[2].str()) + offset);
+        copied = static_cast<size_t>(match.position(0) + match.length(0));
+    }
+    return raised + level.substr(copied);
+}
 
 const char* const kPreloadData = R"([{"id": 1, "class": "PreloadData", "fields": {"m_Assets": []}}])";
 
@@ -178,9 +197,9 @@ bool ProbeLinesMatch(const std::vector<std::string>& lines, const std::vector<st
     return at == lines.size();
 }
 
-TEST_F(PlayerEndToEndTest, TheProbeScriptsRunTheirMessagesInOrderUntilTheyQuit)
+// The probe level's run: its messages in order until the scripts quit.
+void ExpectProbeMessagesInOrder(const EndToEndRun& run, const std::vector<std::string>& lines)
 {
-    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", ProbeData("probe")});
     EXPECT_EQ(run.status, 0) << run.output;
     // Both Awakes before either Start, both Starts before the Updates; each
     // frame's Updates in execution order ("Early" -5 before "Late" 10); the
@@ -193,12 +212,28 @@ TEST_F(PlayerEndToEndTest, TheProbeScriptsRunTheirMessagesInOrderUntilTheyQuit)
         {earlyUpdate}, {lateUpdate}, {earlyUpdate}, {lateUpdate}, {earlyUpdate}, {lateUpdate},
         {"probe Late: OnApplicationQuit", "probe Early: OnApplicationQuit"},
     };
-    const std::vector<std::string> lines = ProbeLines(run.output);
     EXPECT_TRUE(ProbeLinesMatch(lines, groups)) << run.output;
     EXPECT_EQ(WithoutSanitizerHeapNotices(run.output).find("(Filename:"), std::string::npos) << "no log entry:\n" << run.output;
     EXPECT_EQ(run.output.find("KAVEX initialization failed"), std::string::npos) << run.output;
     // Nothing runs after the quit.
-    EXPECT_TRUE(EndsWith(run.output, lines.empty() ? std::string("?") : lines.back() + "\n")) << run.output;
+    EXPECT_TRUE(OutputEndsWith(run.output, lines.empty() ? std::string("?") : lines.back() + "\n")) << run.output;
+}
+
+TEST_F(PlayerEndToEndTest, TheProbeScriptsRunTheirMessagesInOrderUntilTheyQuit)
+{
+    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", ProbeData("probe")});
+    ExpectProbeMessagesInOrder(run, ProbeLines(run.output));
+}
+
+TEST_F(PlayerEndToEndTest, ProbeScriptsAtHighPathIDsRunAsAtLowOnes)
+{
+    // Too sparse for one id block: the level loads under ids of its own.
+    const std::string level = ProbeLevelWithIDsRaisedBy(5000);
+    ASSERT_NE(level.find(R"({"ref": 5002})"), std::string::npos) << level;
+    const std::string data =
+        BuildData("probe-high", kProbeManifest, kProbeManagers, {{"level0.json", level}, {"globalgamemanagers.assets.json", kProbeAssets}});
+    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", data});
+    ExpectProbeMessagesInOrder(run, ProbeLines(run.output));
 }
 
 TEST_F(PlayerEndToEndTest, EachBrokenDataFolderStopsAtItsStageWithItsText)

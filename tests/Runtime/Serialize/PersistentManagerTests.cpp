@@ -268,6 +268,31 @@ TEST_F(PersistentManagerTest, WholeFileLoadsWithAnIDBlockWhenTheFileIsDense)
     EXPECT_TRUE(m_Manager->LoadFileCompletelyThreaded("missing.assets", nullptr, nullptr, -1, 0, nullptr));
 }
 
+TEST_F(PersistentManagerTest, ASparseFileLoadedForABlockStillGivesFreshSceneObjects)
+{
+    // Too sparse for a block: read under ids of their own, yet like a block's
+    // objects they are not persistent and a second read makes new ones.
+    WriteProbes("sparse-scene.assets", {{1, 1}, {100000, 2}});
+    const int64_t paths[] = {1, 100000};
+    int32_t first[2] = {};
+    int32_t second[2] = {};
+    EXPECT_FALSE(m_Manager->LoadFileCompletelyThreaded("sparse-scene.assets", paths, first, 2, kLoadWithIDBlock, nullptr));
+    EXPECT_FALSE(m_Manager->LoadFileCompletelyThreaded("sparse-scene.assets", paths, second, 2, kLoadWithIDBlock, nullptr));
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_NE(0, first[i]);
+        EXPECT_NE(first[i], second[i]);
+        for (const int32_t id : {first[i], second[i]})
+        {
+            Object* object = m_Manager->FindLoadedObject(id);
+            ASSERT_NE(nullptr, object);
+            EXPECT_FALSE(object->IsPersistent());
+        }
+    }
+    m_Manager->IntegrateAllObjects();
+}
+
 TEST_F(PersistentManagerTest, TheMainThreadIntegratesInSlices)
 {
     WriteProbes("a.assets", {{1, 1}, {2, 2}});
