@@ -34,6 +34,22 @@ Vector4f ColorToGamma(const Vector4f& value)
 {
     return Vector4f(LinearToGammaSpace(value.x), LinearToGammaSpace(value.y), LinearToGammaSpace(value.z), value.w);
 }
+
+// Component 0-3 by name: indexing past &v.x is undefined, and optimisers act on it.
+float& VectorComponent(Vector4f& v, int32_t component)
+{
+    switch (component)
+    {
+    case 0:
+        return v.x;
+    case 1:
+        return v.y;
+    case 2:
+        return v.z;
+    default:
+        return v.w;
+    }
+}
 } // namespace
 
 namespace
@@ -325,7 +341,7 @@ int32_t ShaderPropertySheet::SetVectorComponent(ShaderPropertyID id, int32_t com
     if (colorGiven)
         m_OffsetWords[size_t(index)] |= kShaderPropertyColorBit;
     const bool convert = component != 3 && (m_OffsetWords[size_t(index)] & kShaderPropertyColorBit) && InLinearSpace();
-    (&start.x)[component] = convert ? GammaToLinearSpace(value) : value;
+    VectorComponent(start, component) = convert ? GammaToLinearSpace(value) : value;
     *ValueAt<Vector4f>(index) = start;
     return index;
 }
@@ -643,7 +659,7 @@ void ShaderPropertySheet::SetTextureScaleOffsetComponent(FastTexturePropertyName
         return;
     const int32_t relative = TextureAtOffset(offset)->companions[kTextureCompanionScaleOffset];
     Vector4f current = relative >= 0 ? *ValueAt<Vector4f>(m_KindStart[kShaderPropertyVector] + relative) : Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
-    (&current.x)[component] = value;
+    VectorComponent(current, component) = value;
     SetTextureScaleOffset(names, current.x, current.y, current.z, current.w);
 }
 
