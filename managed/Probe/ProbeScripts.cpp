@@ -3,6 +3,8 @@
 // prints one line through one native call; the third Update asks to quit.
 #include <cstdio>
 #include <string>
+#include "game/GameController.h"
+#include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
@@ -98,6 +100,50 @@ struct PadProbe : Probe
 };
 
 KX_CLASS(kProbeImage, "QuarnProbe", "PadProbe", PadProbe, Probe)
+    KX_METHOD(Update)
+KX_END()
+
+// Prints, in its second Update, the plant controller's money and incident
+// flags and the level holders that are active, after the set-ups of the
+// controller and of the activated level have run.
+struct PlantProbe : Probe
+{
+    QuarnEngine::GameObject* controllerObject;
+
+    static bool IsActive(QuarnEngine::GameObject* gameObject)
+    {
+        static const KavexInternalCallSite<bool(QuarnEngine::GameObject*)> site(&gKavexClassSlot<QuarnEngine::GameObject>,
+                                                                               "get_activeSelf", 0);
+        return gameObject && site(gameObject);
+    }
+
+    void Update()
+    {
+        if (++m_Updates != 2)
+            return;
+        Game::GameController* controller = QuarnEngine::GetComponent<Game::GameController>(controllerObject);
+        if (!controller)
+        {
+            WriteLine("plant no controller");
+            return;
+        }
+        QuarnEngine::GameObject* const holders[] = {
+            controller->levelObjects1, controller->levelObjects2,  controller->levelObjects3,  controller->levelObjects4,
+            controller->levelObjects5, controller->levelObjects6,  controller->levelObjects7,  controller->levelObjects8,
+            controller->levelObjects9, controller->levelObjects10, controller->levelObjects11, controller->levelObjects12};
+        char line[160];
+        snprintf(line, sizeof(line), "plant money %g incidents %d %d holders", controller->money,
+                 static_cast<bool>(controller->incidentEnabled) ? 1 : 0, static_cast<bool>(controller->secondIncidentEnabled) ? 1 : 0);
+        std::string text = line;
+        for (int32_t i = 0; i < static_cast<int32_t>(sizeof(holders) / sizeof(holders[0])); ++i)
+            if (IsActive(holders[i]))
+                text += " " + std::to_string(i + 1);
+        WriteLine(text.c_str());
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "PlantProbe", PlantProbe, Probe)
+    kx.Field("controllerObject", &Self::controllerObject);
     KX_METHOD(Update)
 KX_END()
 } // namespace QuarnProbe
