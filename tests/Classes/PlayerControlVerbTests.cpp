@@ -82,4 +82,19 @@ TEST_F(PlayerControlVerbTest, AClickedLanguageButtonStoresTheLanguageAndHidesIts
         << run.output;
     EXPECT_EQ(run.output.find("line 1:"), std::string::npos) << run.output;
 }
+
+TEST_F(PlayerControlVerbTest, TheLevelOnePlaythroughRunsFromTheMenuToItsEndWithoutAnErrorEntry)
+{
+    const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+    const std::string playthrough = (source / "game" / "content" / "playthroughs" / "level1.txt").string();
+    ASSERT_TRUE(fs::is_regular_file(playthrough)) << playthrough;
+    const PlayerChildRun run = RunWithFreshPreferences({"--seed", "1", "--input", playthrough, m_ControlData});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+    // The menu's part is in before the plant scene loads.
+    const std::string stored = StoredPreferences();
+    EXPECT_NE(stored.find("\"Language\": \"English\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"CurrentLevel\": "), std::string::npos) << stored;
+}
 } // namespace
