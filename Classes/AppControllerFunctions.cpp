@@ -6,6 +6,7 @@
 #include "Classes/ShellStandIns.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "PlatformDependent/iPhonePlayer/FrameRateHook.h"
+#include "PlatformDependent/iPhonePlayer/ScriptControls.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
 
 QuarnAppController* gCurrentController = nullptr;
@@ -146,14 +147,15 @@ ShellApplicationDelegate* CreateQuarnAppController()
 }
 
 // The kit finds the controller's class by name; the engine reaches the shell
-// through its callbacks, and the scripts' frame-rate changes reach the
-// display link.
+// through its callbacks, the scripts' frame-rate changes reach the display
+// link, and the event script's control verbs reach the engine.
 struct AppControllerRegistration
 {
     AppControllerRegistration() : delegateClass("QuarnAppController", &CreateQuarnAppController)
     {
         RegisterShellCallbacks(MakeShellCallbackTable());
         SetFrameRateChangeReceiver(&ShellFramerateChangeCallback);
+        RegisterShellScriptControlHandlers({&EngineClickControl, &EngineSlideControl});
     }
     ShellDelegateClass delegateClass;
 };

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include "Platform/Shell/Headless/ControlScriptVerb.h"
 #include "Platform/Shell/Headless/KeyScriptVerb.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
 #include "Platform/Shell/Headless/SensorScriptVerb.h"
@@ -37,6 +38,8 @@ constexpr Verb kVerbs[] = {
     {"kbd", 1, 2, &CheckKeyboardScriptArguments},  // type TEXT | done | cancel: the on-screen keyboard
     {"accel", 3, 3, &CheckAccelScriptArguments},   // the accelerometer reads X Y Z (g)
     {"pad", 2, 4, &CheckPadScriptArguments},       // N connect|disconnect | N BUTTON down|up | N axis A V
+    {"click", 1, 1, &CheckClickScriptArguments},   // PATH: the Button of the active object at PATH
+    {"slide", 2, 2, &CheckSlideScriptArguments},   // PATH V: that object's Slider to V
 };
 
 constexpr int32_t kMaxFrame = 2147483647;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Platform/Sensors/ShellMotion.h"
 #include "Platform/Shell/Headless/EventScript.h"
+#include "Platform/Shell/Headless/ControlScriptVerb.h"
 #include "Platform/Shell/Headless/KeyScriptVerb.h"
 #include "Platform/Shell/Headless/ScreenScriptVerb.h"
 #include "Platform/Shell/Headless/SensorScriptVerb.h"
@@ -113,6 +114,10 @@ void ShellHeadlessRun::DeliverEvent(const ShellScriptEvent& event)
         RunAccelScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, kPadScriptVerb) == 0)
         RunPadScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, kClickScriptVerb) == 0)
+        RunClickScriptEvent(*m_Configuration.script, event);
+    else if (std::strcmp(verb, kSlideScriptVerb) == 0)
+        RunSlideScriptEvent(*m_Configuration.script, event);
     else if (std::strcmp(verb, "screenshot") == 0)
         ShellRequestScreenshot(m_Configuration.script->GetArgument(event, 0).c_str());
     else if (std::strcmp(verb, kRotateScriptVerb) == 0)
