@@ -4,7 +4,6 @@
 // an error or exception.
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -131,15 +130,7 @@ protected:
 
     PlayerChildRun RunWithDataHome(const std::vector<std::string>& arguments, const std::string& dataHome) const
     {
-        std::vector<std::string> variables = {"XDG_DATA_HOME=" + dataHome};
-        for (char** at = environ; *at; ++at)
-            if (std::strncmp(*at, "XDG_DATA_HOME=", 14) != 0)
-                variables.push_back(*at);
-        std::vector<char*> envp;
-        for (std::string& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        return SpawnPlayerChild(m_Player, arguments, m_Root + "/stdout", std::string(), envp.data());
+        return SpawnPlayerChildWithDataHome(m_Player, arguments, m_Root + "/stdout", dataHome);
     }
 
     std::string m_Player;

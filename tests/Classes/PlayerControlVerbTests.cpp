@@ -36,18 +36,7 @@ protected:
     // The run with a preference folder of its own under the test's folder.
     PlayerChildRun RunWithFreshPreferences(const std::vector<std::string>& arguments) const
     {
-        std::vector<std::string> variables;
-        for (char** variable = environ; *variable; ++variable)
-        {
-            if (std::string(*variable).rfind("XDG_DATA_HOME=", 0) != 0)
-                variables.push_back(*variable);
-        }
-        variables.push_back("XDG_DATA_HOME=" + m_ControlRoot + "/share");
-        std::vector<char*> envp;
-        for (std::string& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        return SpawnPlayerChild(m_ControlPlayer, arguments, m_ControlRoot + "/stdout", std::string(), envp.data());
+        return SpawnPlayerChildWithDataHome(m_ControlPlayer, arguments, m_ControlRoot + "/stdout", m_ControlRoot + "/share");
     }
 
     // Every preference file the runs wrote, one after the other.

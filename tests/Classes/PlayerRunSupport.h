@@ -58,6 +58,22 @@ inline PlayerChildRun SpawnPlayerChild(const std::string& program, const std::ve
     return run;
 }
 
+// SpawnPlayerChild with this process's environment, but XDG_DATA_HOME set to
+// dataHome, so the run keeps its preferences in a folder of its own.
+inline PlayerChildRun SpawnPlayerChildWithDataHome(const std::string& program, const std::vector<std::string>& arguments,
+                                                   const std::string& outputPath, const std::string& dataHome)
+{
+    std::vector<std::string> variables = {"XDG_DATA_HOME=" + dataHome};
+    for (char** at = environ; *at; ++at)
+        if (std::string(*at).rfind("XDG_DATA_HOME=", 0) != 0)
+            variables.push_back(*at);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    return SpawnPlayerChild(program, arguments, outputPath, std::string(), envp.data());
+}
+
 inline bool OutputEndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
