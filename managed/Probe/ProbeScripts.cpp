@@ -1,6 +1,7 @@
 // "QuarnProbe.dll": script classes for the player's end-to-end tests. They are
 // inert unless a scripting manager lists their assembly. Each message handler
 // prints one line through one native call; the third Update asks to quit.
+#include <array>
 #include <cstdio>
 #include <string>
 #include "game/GameController.h"
@@ -124,6 +125,13 @@ struct PlantProbe : Probe
         return gameObject && site(gameObject);
     }
 
+    static std::array<QuarnEngine::GameObject*, 12> HoldersOf(const Game::GameController& controller)
+    {
+        return {controller.levelObjects1, controller.levelObjects2,  controller.levelObjects3,  controller.levelObjects4,
+                controller.levelObjects5, controller.levelObjects6,  controller.levelObjects7,  controller.levelObjects8,
+                controller.levelObjects9, controller.levelObjects10, controller.levelObjects11, controller.levelObjects12};
+    }
+
     void Update()
     {
         if (++m_Updates != 2)
@@ -134,15 +142,12 @@ struct PlantProbe : Probe
             WriteLine("plant no controller");
             return;
         }
-        QuarnEngine::GameObject* const holders[] = {
-            controller->levelObjects1, controller->levelObjects2,  controller->levelObjects3,  controller->levelObjects4,
-            controller->levelObjects5, controller->levelObjects6,  controller->levelObjects7,  controller->levelObjects8,
-            controller->levelObjects9, controller->levelObjects10, controller->levelObjects11, controller->levelObjects12};
+        const std::array<QuarnEngine::GameObject*, 12> holders = HoldersOf(*controller);
         char line[160];
         snprintf(line, sizeof(line), "plant money %g incidents %d %d holders", controller->money,
                  static_cast<bool>(controller->incidentEnabled) ? 1 : 0, static_cast<bool>(controller->secondIncidentEnabled) ? 1 : 0);
         std::string text = line;
-        for (int32_t i = 0; i < static_cast<int32_t>(sizeof(holders) / sizeof(holders[0])); ++i)
+        for (int32_t i = 0; i < static_cast<int32_t>(holders.size()); ++i)
             if (IsActive(holders[i]))
                 text += " " + std::to_string(i + 1);
         WriteLine(text.c_str());
@@ -153,6 +158,7 @@ KX_CLASS(kProbeImage, "QuarnProbe", "PlantProbe", PlantProbe, Probe)
     kx.Field("controllerObject", &Self::controllerObject);
     KX_METHOD(Update)
 KX_END()
+
 // Prints, in its third Update (after the starts of the objects the level's
 // set-up shows), the first shown UI text under the active level holder:
 // its play panel's localized goal, or "none" without an active holder.
@@ -163,18 +169,19 @@ struct PanelTextProbe : PlantProbe
         if (++m_Updates != 3)
             return;
         Game::GameController* controller = QuarnEngine::GetComponent<Game::GameController>(controllerObject);
-        QuarnEngine::GameObject* const holders[] = {
-            controller->levelObjects1, controller->levelObjects2,  controller->levelObjects3,  controller->levelObjects4,
-            controller->levelObjects5, controller->levelObjects6,  controller->levelObjects7,  controller->levelObjects8,
-            controller->levelObjects9, controller->levelObjects10, controller->levelObjects11, controller->levelObjects12};
+        if (!controller)
+        {
+            WriteLine("text no controller");
+            return;
+        }
         static const KavexInternalCallSite<QuarnEngine::Component*(QuarnEngine::GameObject*, KavexTypeObject*, bool)> inChildren(
             &gKavexClassSlot<QuarnEngine::GameObject>, "GetComponentInChildren", 2);
+        auto* const type = static_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<QuarnEngine::UI::Text>));
         std::u16string line = u"text none";
-        for (QuarnEngine::GameObject* holder : holders)
+        for (QuarnEngine::GameObject* holder : HoldersOf(*controller))
         {
             if (!IsActive(holder))
                 continue;
-            auto* const type = static_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<QuarnEngine::UI::Text>));
             auto* const text = reinterpret_cast<QuarnEngine::UI::Text*>(inChildren(holder, type, false));
             KavexString* const shown = text ? text->get_text() : nullptr;
             line = u"text ";
