@@ -13,16 +13,17 @@ constexpr const char kKeysTestScripts[] = R"([
     {"id": 32, "class": "KavexScript", "fields": {"m_Name": "Other", "m_ClassName": "Other", "m_Namespace": "Game"}}
 ])";
 
+// A game object with a UI Text showing the text and a second script component.
 std::string KeysTestObject(int id, const char* text, int secondScript)
 {
-    const std::string go = std::to_string(id);
-    const std::string text_ = std::to_string(id + 1);
-    const std::string second = std::to_string(id + 2);
-    return R"({"id": )" + go + R"(, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": )" + text_ +
-           R"(}}, {"component": {"ref": )" + second + R"(}}]}},
-        {"id": )" + text_ + R"(, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": )" + go +
+    const std::string object = std::to_string(id);
+    const std::string textComponent = std::to_string(id + 1);
+    const std::string secondComponent = std::to_string(id + 2);
+    return R"({"id": )" + object + R"(, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": )" + textComponent +
+           R"(}}, {"component": {"ref": )" + secondComponent + R"(}}]}},
+        {"id": )" + textComponent + R"(, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": )" + object +
            R"(}, "m_Script": {"file": "shared", "ref": 31}, "m_Text": ")" + text + R"("}},
-        {"id": )" + second + R"(, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": )" + go +
+        {"id": )" + secondComponent + R"(, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": )" + object +
            R"(}, "m_Script": {"file": "shared", "ref": )" + std::to_string(secondScript) + "}}}";
 }
 
