@@ -3,11 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
-
-struct ShaderPassContext
-{
-    uint32_t keywordCount = 0;
-};
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 
 namespace
 {

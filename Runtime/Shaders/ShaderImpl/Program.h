@@ -11,6 +11,7 @@
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
+#include "Runtime/Shaders/ShaderImpl/SubProgramBufferBindings.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -50,6 +51,16 @@ public:
     // Keeps a copy (GfxDevice label), ready for value streams.
     void SetParameters(const GpuProgramParameters& parameters);
 
+    // The constant-buffer bindings the layout analysis records.
+    void ResetConstantBufferBindings() { m_BufferBindings.Reset(); }
+    // One material texture parameter; false once the variant's table is full.
+    bool AddConstantBufferBinding(int32_t slot, int32_t bindIndex, int32_t samplerIndex)
+    {
+        return m_BufferBindings.AddMaterialTexture(slot, bindIndex, samplerIndex);
+    }
+    SubProgramBufferBindings& GetBufferBindings() { return m_BufferBindings; }
+    const SubProgramBufferBindings& GetBufferBindings() const { return m_BufferBindings; }
+
 private:
     SubProgram() = default;
     ~SubProgram();
@@ -63,6 +74,7 @@ private:
     core::string m_ShaderName{kMemShader};
     dynamic_array<FastPropertyName>* m_PassNames = nullptr;
     GpuProgramParameters* m_Parameters = nullptr;
+    SubProgramBufferBindings m_BufferBindings;
     // Readers of the code and name hold it shared; releasing them takes it alone.
     mutable ReadWriteSpinLock m_CodeLock;
 };
