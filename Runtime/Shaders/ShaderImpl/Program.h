@@ -43,7 +43,9 @@ public:
     GpuProgram* GetGpuProgram() const { return m_GpuProgram.load(std::memory_order_acquire); }
     const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
     int32_t GetProgramType() const { return m_ProgramType; }
+    // The vertex channels the variant reads (0xFFFFFFFF until known).
     uint32_t GetSourceMask() const { return m_SourceMask; }
+    void SetSourceMask(uint32_t mask) { m_SourceMask = mask; }
     size_t GetCodeSize() const;
     const char* GetShaderName() const { return m_ShaderName.c_str(); }
     // The values the variant's program reads; null until given.

@@ -38,6 +38,9 @@ struct ShaderFloatValue
     bool IsDynamicProperty() const { return property.IsValid() && (static_cast<uint32_t>(property.index) & 0xC0000000u) == 0; }
 };
 
+// A render-state value toward zero, then into [lowest, highest]; NaN gives lowest.
+int32_t TruncateStateValue(float value, int32_t lowest, int32_t highest);
+
 // The pass groups a sub-shader can serve; -1 for pass types in none.
 constexpr int kShaderPassGroupCount = 6;
 int32_t PassGroupOfPassType(int32_t passType);
