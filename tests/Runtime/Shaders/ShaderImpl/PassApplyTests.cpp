@@ -139,6 +139,22 @@ TEST_F(PassApplyTest, ProgramsWithTheirValuesThenBlendDepthRasterAndStencil)
     pass->Release();
 }
 
+TEST(ShaderPassContextCopy, CopiesKeywordsValuesAndTheStencilFlag)
+{
+    ShaderPassContext context;
+    context.leadingWord = 3;
+    context.keywords.Enable(12);
+    context.properties.SetFloat(PropertyIDFromName("_ContextValue"), 2.0f);
+    context.stencilStateEnabled = false;
+    ShaderPassContext copy(context);
+    context.properties.SetFloat(PropertyIDFromName("_ContextValue"), 5.0f);
+    EXPECT_EQ(copy.leadingWord, 3u);
+    EXPECT_EQ(copy.keywords, context.keywords);
+    EXPECT_FALSE(copy.stencilStateEnabled);
+    ASSERT_NE(copy.properties.FindFloat(PropertyIDFromName("_ContextValue")), nullptr);
+    EXPECT_EQ(*copy.properties.FindFloat(PropertyIDFromName("_ContextValue")), 2.0f) << "its own sheet";
+}
+
 TEST_F(PassApplyTest, AGrabPassSetsNothing)
 {
     Pass* grab = Pass::Create(kPassKindGrab);
