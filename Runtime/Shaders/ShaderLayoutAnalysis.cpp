@@ -9,21 +9,6 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
-void SubProgramBufferBindings::Reset()
-{
-    const int32_t arraySize = instancingArraySize;
-    *this = SubProgramBufferBindings();
-    instancingArraySize = arraySize;
-}
-
-bool SubProgramBufferBindings::AddMaterialTexture(int32_t slot, int32_t bindIndex, int32_t samplerIndex)
-{
-    if (materialTextureCount >= kMaxMaterialTextures)
-        return false;
-    materialTextures[materialTextureCount++] = {slot, bindIndex, samplerIndex};
-    return true;
-}
-
 bool IsPerMaterialExemptName(const char* name)
 {
     return name && (std::strcmp(name, "_PassValue") == 0 || std::strcmp(name, "_ObjectId") == 0);
