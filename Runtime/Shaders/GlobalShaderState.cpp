@@ -37,6 +37,7 @@ void CreateShaderPassContext()
     {
         void* memory = AllocateMemory(sizeof(ShaderPassContext), alignof(ShaderPassContext), kMemShader, 0, kSourceFile, __LINE__);
         gShaderPassContext = new (memory) ShaderPassContext();
+        gShaderPassContext->properties.CopyFrom(GetStartUpGlobalShaderPropertySheet());
     }
     if (Hooks() && Hooks()->createShaderPassContext)
         Hooks()->createShaderPassContext();

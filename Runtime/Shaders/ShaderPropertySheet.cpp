@@ -13,7 +13,9 @@
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -1020,6 +1022,15 @@ GfxTextureParam MakeTextureBinding(const ShaderValueLookup& texture, int32_t tex
 }
 
 ShaderPropertySheet& GetGlobalShaderPropertySheet()
+{
+    // The global pass context carries the global values while it exists;
+    // what was set before graphics start-up is copied into it.
+    if (ShaderPassContext* context = GetShaderPassContext())
+        return context->properties;
+    return GetStartUpGlobalShaderPropertySheet();
+}
+
+ShaderPropertySheet& GetStartUpGlobalShaderPropertySheet()
 {
     static ShaderPropertySheet sGlobalSheet(kMemShader);
     return sGlobalSheet;

@@ -434,8 +434,11 @@ GfxTextureParam MakeTextureBinding(uint32_t textureID, int32_t textureIndex, int
 // texture of its dimension is, with an error each time.
 GfxTextureParam MakeTextureBinding(const ShaderValueLookup& texture, int32_t textureIndex, int32_t samplerIndex, bool samplerMultisampled);
 
-// The global sheet every program reads after its material's. Main thread.
+// The global sheet every program reads after its material's: the global
+// pass context's while it exists. Main thread.
 ShaderPropertySheet& GetGlobalShaderPropertySheet();
+// The sheet that holds the global values outside the pass context's life.
+ShaderPropertySheet& GetStartUpGlobalShaderPropertySheet();
 // Sets a texture of the global sheet (an invalid id does nothing); texture
 // id 0 unbinds it.
 void SetGlobalTextureProperty(ShaderPropertyID id, uint32_t textureID, int32_t dimension);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GfxRenderStates.h"
 #include "Runtime/Graphics/RenderStateOverride.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/ShaderImpl/PassApply.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -153,6 +154,20 @@ TEST(ShaderPassContextCopy, CopiesKeywordsValuesAndTheStencilFlag)
     EXPECT_FALSE(copy.stencilStateEnabled);
     ASSERT_NE(copy.properties.FindFloat(PropertyIDFromName("_ContextValue")), nullptr);
     EXPECT_EQ(*copy.properties.FindFloat(PropertyIDFromName("_ContextValue")), 2.0f) << "its own sheet";
+}
+
+TEST(ShaderPassContextCopy, TheGlobalContextCarriesTheGlobalValues)
+{
+    const ShaderPropertyID early = PropertyIDFromName("_SetBeforeStartUp");
+    GetStartUpGlobalShaderPropertySheet().SetFloat(early, 4.0f);
+    CreateShaderPassContext();
+    ASSERT_NE(GetShaderPassContext(), nullptr);
+    EXPECT_EQ(&GetGlobalShaderPropertySheet(), &GetShaderPassContext()->properties);
+    ASSERT_NE(GetGlobalShaderPropertySheet().FindFloat(early), nullptr) << "values set before start-up carry over";
+    EXPECT_EQ(*GetGlobalShaderPropertySheet().FindFloat(early), 4.0f);
+    DestroyShaderPassContext();
+    EXPECT_EQ(&GetGlobalShaderPropertySheet(), &GetStartUpGlobalShaderPropertySheet());
+    GetStartUpGlobalShaderPropertySheet().Clear();
 }
 
 TEST_F(PassApplyTest, AGrabPassSetsNothing)
