@@ -47,19 +47,19 @@ struct VariantSpec
     std::vector<const char*> looseVectors = {};
 };
 
-SubProgram* MakeLayoutVariant(const VariantSpec& spec)
+SubProgram* MakeLayoutVariant(const VariantSpec& variantDesc)
 {
     static const uint8_t kLayoutCode[] = {'l'};
     SubProgram* variant = SubProgram::Create("Layout", 4, kLayoutCode, sizeof(kLayoutCode), nullptr, ShaderKeywordSet());
     GpuProgramParameters params;
-    params.GetConstantBuffers().resize(spec.buffers.size());
-    for (size_t b = 0; b < spec.buffers.size(); ++b)
+    params.GetConstantBuffers().resize(variantDesc.buffers.size());
+    for (size_t b = 0; b < variantDesc.buffers.size(); ++b)
     {
         GpuConstantBuffer& buffer = params.GetConstantBuffers()[b];
-        buffer.name = PropertyNameFromString(spec.buffers[b].name);
-        buffer.size = spec.buffers[b].size;
-        buffer.bindIndex = spec.buffers[b].bindIndex;
-        for (const MemberSpec& member : spec.buffers[b].members)
+        buffer.name = PropertyNameFromString(variantDesc.buffers[b].name);
+        buffer.size = variantDesc.buffers[b].size;
+        buffer.bindIndex = variantDesc.buffers[b].bindIndex;
+        for (const MemberSpec& member : variantDesc.buffers[b].members)
         {
             if (member.matrix)
                 params.AddMatrixParam(member.name, member.offset, 0, 0, 4, 4, int32_t(b), -1, nullptr);
@@ -67,9 +67,9 @@ SubProgram* MakeLayoutVariant(const VariantSpec& spec)
                 params.AddVectorParam(member.name, member.offset, 0, 0, member.columns, int32_t(b), -1, nullptr);
         }
     }
-    for (const TextureSpec& texture : spec.textures)
+    for (const TextureSpec& texture : variantDesc.textures)
         params.AddTextureParam(texture.name, texture.bindIndex, texture.samplerIndex, false, 2, nullptr);
-    for (const char* name : spec.looseVectors)
+    for (const char* name : variantDesc.looseVectors)
         params.AddVectorParam(name, 0, 0, 0, 4, -1, -1, nullptr);
     params.MakeReady();
     variant->SetParameters(params);
@@ -85,13 +85,13 @@ SubShader* MakeLayoutSubShader(const std::vector<VariantSpec>& variants, const c
     for (int32_t stage = 1; stage < ShaderState::kStageCount; ++stage)
     {
         Program* program = nullptr;
-        for (const VariantSpec& spec : variants)
+        for (const VariantSpec& variantDesc : variants)
         {
-            if (spec.stage != stage)
+            if (variantDesc.stage != stage)
                 continue;
             if (!program)
                 program = Program::Create(stage);
-            program->AddVariant(MakeLayoutVariant(spec));
+            program->AddVariant(MakeLayoutVariant(variantDesc));
         }
         if (program)
             pass->state.SetProgram(stage, program);
