@@ -9,62 +9,11 @@
 #include <string>
 #include <vector>
 #include "game/PlantKeys.h"
-#include "tests/Classes/PlayerRunSupport.h"
+#include "tests/Classes/ProbeBundleSupport.h"
 
 namespace
 {
 namespace plantfs = std::filesystem;
-
-// The source folder of the build the player comes from, as its cache records it.
-std::string SourceFolderOfBuild(const plantfs::path& buildFolder)
-{
-    std::ifstream cache(buildFolder / "CMakeCache.txt");
-    const std::string prefix = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-    for (std::string line; std::getline(cache, line);)
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return line.substr(prefix.size());
-    return std::string();
-}
-
-// Swaps the first occurrences of two texts; false when either is missing.
-bool SwapTexts(std::string& text, const std::string& first, const std::string& second)
-{
-    const size_t a = text.find(first);
-    const size_t b = text.find(second);
-    if (a == std::string::npos || b == std::string::npos)
-        return false;
-    const std::string marker = "\x01swap\x01";
-    text.replace(a, first.size(), marker);
-    text.replace(text.find(second), second.size(), first);
-    text.replace(text.find(marker), marker.size(), second);
-    return true;
-}
-
-// Inserts the insertion before the first ']' after the first occurrence of after.
-bool InsertBeforeClosingBracket(std::string& text, const std::string& after, const std::string& insertion)
-{
-    const size_t at = text.find(after);
-    const size_t closing = at == std::string::npos ? at : text.find(']', at + after.size());
-    if (closing == std::string::npos)
-        return false;
-    text.insert(closing, insertion);
-    return true;
-}
-
-// The probe script that prints the plant's state, with the global managers'
-// scripts, and its object in the level scene, reading the controller's object.
-const char* const kPlantProbeScript = R"(, {"id": 900, "class": "KavexScript", "fields": {"m_Name": "PlantProbe",
-    "m_ClassName": "PlantProbe", "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 100}})";
-const char* const kPlantProbeObjects = R"(, {"id": 2001, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2002}},
-    {"component": {"ref": 2003}}], "m_Name": "Probe", "m_IsActive": 1}},
-    {"id": 2002, "class": "Transform", "fields": {"m_GameObject": {"ref": 2001}}},
-    {"id": 2003, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 2001}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 900}, "controllerObject": {"ref": 30}}})";
-
-std::string ReadPlantFile(const plantfs::path& path)
-{
-    return ReadWholeFile(path.string());
-}
 
 class PlantLevelsPlayerTest : public ::testing::Test
 {
@@ -93,29 +42,12 @@ protected:
     // takes its place in the list), built into a bundle of the test's own.
     std::string BuildPlantFirstData()
     {
-        const plantfs::path content = plantfs::path(m_Root) / "content";
-        plantfs::copy(plantfs::path(m_Source) / "game" / "content", content, plantfs::copy_options::recursive);
-        std::string manifest = ReadPlantFile(content / "manifest.json");
-        std::string managers = ReadPlantFile(content / "globalgamemanagers.json");
-        std::string assets = ReadPlantFile(content / "globalgamemanagers.assets.json");
-        std::string plant = ReadPlantFile(content / "Plant.json");
-        EXPECT_TRUE(SwapTexts(manifest, "\"Menu.json\"", "\"Plant.json\""));
-        EXPECT_TRUE(SwapTexts(managers, "\"Assets/Scenes/Menu.quarn\"", "\"Assets/Scenes/Plant.quarn\""));
-        EXPECT_TRUE(InsertBeforeClosingBracket(managers, "\"m_Scripts\": [", R"(, {"file": "globalgamemanagers.assets", "ref": 900})"));
-        EXPECT_TRUE(InsertBeforeClosingBracket(managers, "\"m_AssemblyNames\": [", ", \"QuarnProbe.dll\""));
-        EXPECT_TRUE(InsertBeforeClosingBracket(managers, "\"m_AssemblyTypes\": [", ", 2"));
-        EXPECT_TRUE(InsertBeforeClosingBracket(assets, "\"m_Assets\": [", R"(, {"ref": 900})"));
-        assets.insert(assets.rfind(']'), kPlantProbeScript);
-        plant.insert(plant.rfind(']'), kPlantProbeObjects);
-        std::ofstream(content / "manifest.json", std::ios::trunc) << manifest;
-        std::ofstream(content / "globalgamemanagers.assets.json", std::ios::trunc) << assets;
-        std::ofstream(content / "Plant.json", std::ios::trunc) << plant;
-        std::ofstream(content / "globalgamemanagers.json", std::ios::trunc) << managers;
-        const plantfs::path data = plantfs::path(m_Root) / "bundle" / "Data";
-        const PlayerChildRun built =
-            SpawnPlayerChild(m_Content, {content.string(), data.string(), "--compression", "none"}, m_Root + "/built");
-        EXPECT_EQ(built.status, 0) << built.output;
-        return data.string();
+        ProbeBundleOptions options;
+        options.levelSceneFirst = true;
+        std::string error;
+        const std::string data = BuildProbeBundle(m_Content, m_Source, m_Root, options, error);
+        EXPECT_FALSE(data.empty()) << error;
+        return data;
     }
 
     // A fresh data home whose preference file stores the current level.
