@@ -78,7 +78,7 @@ TEST_F(PlaythroughTest, Level1IsWonAtTheFirstOverloadAndEndsInTheMeltdownAtTheSa
     EXPECT_EQ(again.observed, run.observed);
 }
 
-TEST_F(PlaythroughTest, Level2DrivenIntoTheMeltdownPassesItsStageButNeverSucceeds)
+TEST_F(PlaythroughTest, Level2MeltdownFollowsItsStageAndTheLevelNeverSucceeds)
 {
     const PlaythroughRun run = Play(PlaythroughArguments(Script("level2-meltdown.txt")), FreshDataHome(2));
     ExpectCleanRun(run);
@@ -138,6 +138,8 @@ TEST_F(PlaythroughTest, PlatformPauseStopsThePlantWhileInactiveAndTheLevelGoesOn
     for (size_t i = 2; i < paused.pauses.size(); ++i)
         EXPECT_EQ(paused.pauses[i].compare(0, 9, "pause -1 "), 0) << "only the end of the run pauses again: " << paused.pauses[i];
 
+    // Resigning draws one more frame, which delivers the pause message; then
+    // no frame runs until the application is active again.
     const PlaythroughFrame* resigned = paused.At(200);
     const PlaythroughFrame* active = paused.At(260);
     ASSERT_TRUE(resigned && active) << paused.child.output;
