@@ -151,6 +151,7 @@ KX_CLASS(kProbeImage, "QuarnProbe", "PlantProbe", PlantProbe, Probe)
     kx.Field("controllerObject", &Self::controllerObject);
     KX_METHOD(Update)
 KX_END()
+
 // The playthroughs' frame observer: in each Update, one line with the run's
 // frame and what the plant controller and the preferences hold then; each
 // pause message of the application in a line of its own.
@@ -177,21 +178,21 @@ struct PlaythroughProbe : PlantProbe
             return;
         // The guided level of the current level's holder (levels 1 to 4).
         const int32_t level = Game::PreferenceInt(Game::kCurrentLevelKey);
-        QuarnEngine::GameObject* const guidedHolders[] = {controller->levelObjects1, controller->levelObjects2, controller->levelObjects3,
-                                             controller->levelObjects4};
+        QuarnEngine::GameObject* const guidedHolders[] = {controller->levelObjects1, controller->levelObjects2,
+                                                          controller->levelObjects3, controller->levelObjects4};
         const Game::GuidedLevel* guided =
             level >= 1 && level <= 4 ? QuarnEngine::GetComponent<Game::GuidedLevel>(guidedHolders[level - 1]) : nullptr;
-        const float scale = ObservedTimeScale();
+        const int stage = guided && !static_cast<bool>(guided->stagePending) ? 1 : 0;
+        const int success = guided && !static_cast<bool>(guided->successPending) ? 1 : 0;
         const char* ending = IsActive(controller->endingHot) ? "hot" : IsActive(controller->endingCool) ? "cool" : "none";
         char line[320];
         snprintf(line, sizeof(line),
                  "observe %d level %d %d scale %g power %g heat %.1f money %g overloaded %d ticks %d sign %d light %d meltdown %d "
                  "ending %s buy %d stage %d success %d",
-                 ShellRunFrame(), level, Game::PreferenceInt(Game::kHighestUnlockedLevelKey), scale,
-                 controller->powerInput, controller->heat, controller->money, static_cast<bool>(controller->overloaded) ? 1 : 0,
-                 controller->overloadTicks, IsActive(controller->overloadSign) ? 1 : 0, IsActive(controller->overloadLightObject) ? 1 : 0, IsActive(controller->meltdownObject) ? 1 : 0,
-                 ending, IsActive(controller->buyButton) ? 1 : 0, guided && !static_cast<bool>(guided->stagePending) ? 1 : 0,
-                 guided && !static_cast<bool>(guided->successPending) ? 1 : 0);
+                 ShellRunFrame(), level, Game::PreferenceInt(Game::kHighestUnlockedLevelKey), ObservedTimeScale(), controller->powerInput,
+                 controller->heat, controller->money, static_cast<bool>(controller->overloaded) ? 1 : 0, controller->overloadTicks,
+                 IsActive(controller->overloadSign) ? 1 : 0, IsActive(controller->overloadLightObject) ? 1 : 0,
+                 IsActive(controller->meltdownObject) ? 1 : 0, ending, IsActive(controller->buyButton) ? 1 : 0, stage, success);
         WriteLine(line);
     }
     void OnApplicationPause(bool paused)
