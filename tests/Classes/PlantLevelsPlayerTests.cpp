@@ -1,7 +1,8 @@
-// The game's own content started by the built player on its level scene,
-// once for each stored current level: a probe beside the plant controller
-// prints what the set-ups made of it, and the run lasts its frames without
-// an error or exception.
+// The game's own content started by the built player: on its level scene,
+// once for each stored current level, probes beside the plant controller
+// print what the set-ups made of it; on the menu, a probe prints the
+// references its scripts hold. Each run lasts its frames without an error
+// or exception.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
@@ -38,12 +39,16 @@ protected:
             plantfs::remove_all(m_Root);
     }
 
-    // The game's content with the level scene as the first scene (the menu
-    // takes its place in the list), built into a bundle of the test's own.
-    std::string BuildPlantFirstData()
+    // The game's content with the probes, built into a bundle of the test's
+    // own: the plant's state, the text its level shows, and the references
+    // the menu's scripts declare. With plantFirst the level scene is the
+    // first scene (the menu takes its place in the list).
+    std::string BuildProbedData(bool plantFirst)
     {
         ProbeBundleOptions options;
-        options.levelSceneFirst = true;
+        options.probes = {BundleProbe{"PlantProbe"}, BundleProbe{"PanelTextProbe", "Plant.json", "TextProbe"},
+                          BundleProbe{"MenuProbe", "Menu.json", "Probe", "menuObject"}};
+        options.levelSceneFirst = plantFirst;
         std::string error;
         const std::string data = BuildProbeBundle(m_Content, m_Source, m_Root, options, error);
         EXPECT_FALSE(data.empty()) << error;
@@ -77,18 +82,25 @@ TEST_F(PlantLevelsPlayerTest, EachStoredLevelActivatesItsHolderWithItsStartMoney
     {
         int level;
         const char* state; // money, incidents of the first and second kind, active holders
+        const char* goal;  // the English text of the level's play panel
     };
     // Levels that give no start money or flags leave the controller's own (0, off).
     const LevelStart starts[] = {
-        {1, "money 0 incidents 0 0 holders 1"},     {2, "money 0 incidents 0 0 holders 2"},
-        {3, "money 0 incidents 0 0 holders 3"},     {4, "money 0 incidents 0 0 holders 4"},
-        {5, "money 0 incidents 0 0 holders 5"},     {6, "money 250 incidents 0 1 holders 6"},
-        {7, "money 300 incidents 1 1 holders 7"},   {8, "money 1200 incidents 1 1 holders 8"},
-        {9, "money 1450 incidents 1 1 holders 9"},  {10, "money 99 incidents 1 1 holders 10"},
-        {11, "money 1000 incidents 1 1 holders 11"}, {12, "money 2500 incidents 1 1 holders 12"},
-        {13, "money 0 incidents 0 0 holders"},
+        {1, "money 0 incidents 0 0 holders 1", "Start the reactor and follow the guide"},
+        {2, "money 0 incidents 0 0 holders 2", "Raise the output with the power slider"},
+        {3, "money 0 incidents 0 0 holders 3", "Keep the pressure below the limit"},
+        {4, "money 0 incidents 0 0 holders 4", "Keep the core cool"},
+        {5, "money 0 incidents 0 0 holders 5", "Earn the target before time runs out"},
+        {6, "money 250 incidents 0 1 holders 6", "Run the plant through the night"},
+        {7, "money 300 incidents 1 1 holders 7", "Hold the heat in the heat wave"},
+        {8, "money 1200 incidents 1 1 holders 8", "Weather the storm without a shutdown"},
+        {9, "money 1450 incidents 1 1 holders 9", "Deliver full power in time"},
+        {10, "money 99 incidents 1 1 holders 10", "Keep the plant running for long"},
+        {11, "money 1000 incidents 1 1 holders 11", "Bring the plant through the emergency"},
+        {12, "money 2500 incidents 1 1 holders 12", "Stop the meltdown"},
+        {13, "money 0 incidents 0 0 holders", "none"},
     };
-    const std::string data = BuildPlantFirstData();
+    const std::string data = BuildProbedData(true);
     ASSERT_TRUE(plantfs::is_regular_file(plantfs::path(data).parent_path() / "Info.json"));
     for (const LevelStart& start : starts)
     {
@@ -96,8 +108,26 @@ TEST_F(PlantLevelsPlayerTest, EachStoredLevelActivatesItsHolderWithItsStartMoney
         EXPECT_EQ(run.status, 0) << "level " << start.level << "\n" << run.output;
         EXPECT_NE(run.output.find(std::string("probe Probe: plant ") + start.state + "\n"), std::string::npos)
             << "level " << start.level << "\n" << run.output;
+        // The panel's text shows its key's text, not the key.
+        EXPECT_NE(run.output.find(std::string("probe TextProbe: text ") + start.goal + "\n"), std::string::npos)
+            << "level " << start.level << "\n" << run.output;
         for (const char* word : {"rror", "xception", "Unable to find type", "failed"})
             EXPECT_EQ(run.output.find(word), std::string::npos) << "level " << start.level << ": " << word << "\n" << run.output;
     }
+}
+
+// The menu as the player starts it: every reference its scripts declare is
+// set (lists element by element), and 600 frames log no error.
+TEST_F(PlantLevelsPlayerTest, TheMenuStartsWithEveryReferenceItsScriptsDeclareSetAndRunsWithoutAnError)
+{
+    const std::string data = BuildProbedData(false);
+    const PlayerChildRun run = RunWithDataHome({"--frames", "600", data}, DataHomeWithCurrentLevel(1));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("probe Probe: menu SettingsMenu 6 LanguageMenu 0 LevelSelectMenu 12 LocalizedMainMenu 80 "
+                              "LocalizedPanel 7\n"),
+              std::string::npos)
+        << run.output;
+    for (const char* word : {"rror", "xception", "Unable to find type", "failed"})
+        EXPECT_EQ(run.output.find(word), std::string::npos) << word << "\n" << run.output;
 }
 } // namespace

@@ -1,18 +1,31 @@
 #pragma once
-// The game's own content with a probe beside the plant controller, built by
-// the content tool into a bundle of the test's own: the probe object of the
-// level scene runs a script class of "QuarnProbe.dll" that reads the
-// controller's object. The global managers list the probe's script and
-// assembly; the level scene can be made the first scene (the menu takes its
-// place in the list).
+// The game's own content with probes, built by the content tool into a
+// bundle of the test's own: each probe is an object of a scene that runs a
+// script class of "QuarnProbe.dll" and reads one object of that scene. The
+// global managers list the probes' scripts and assembly; the level scene can
+// be made the first scene (the menu takes its place in the list).
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 #include "tests/Classes/PlayerRunSupport.h"
+
+struct BundleProbe
+{
+    const char* className;
+    // The scene source that holds its object, and the object's name (its lines are "probe NAME: ...").
+    const char* sceneSource = "Plant.json";
+    const char* objectName = "Probe";
+    // The field that reads the scene's object of that id (30: the plant
+    // controller's object, the menu's scripts' object).
+    const char* referenceField = "controllerObject";
+    int referenceId = 30;
+};
 
 struct ProbeBundleOptions
 {
-    const char* probeClass = "PlantProbe";
+    std::vector<BundleProbe> probes = {BundleProbe{"PlantProbe"}};
     bool levelSceneFirst = false;
 };
 
@@ -70,34 +83,54 @@ inline std::string BuildProbeBundle(const std::string& contentTool, const std::s
     std::string manifest = ReadWholeFile((content / "manifest.json").string());
     std::string managers = ReadWholeFile((content / "globalgamemanagers.json").string());
     std::string assets = ReadWholeFile((content / "globalgamemanagers.assets.json").string());
-    std::string plant = ReadWholeFile((content / "Plant.json").string());
-    const std::string probeClass = options.probeClass;
-    const std::string script = R"(, {"id": 900, "class": "KavexScript", "fields": {"m_Name": ")" + probeClass +
-                               R"(", "m_ClassName": ")" + probeClass +
-                               R"(", "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 100}})";
-    const std::string objects = R"(, {"id": 2001, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2002}},
-    {"component": {"ref": 2003}}], "m_Name": "Probe", "m_IsActive": 1}},
-    {"id": 2002, "class": "Transform", "fields": {"m_GameObject": {"ref": 2001}}},
-    {"id": 2003, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 2001}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 900}, "controllerObject": {"ref": 30}}})";
-    bool edited = InsertBeforeClosingBracket(managers, "\"m_Scripts\": [", R"(, {"file": "globalgamemanagers.assets", "ref": 900})") &&
-                  InsertBeforeClosingBracket(managers, "\"m_AssemblyNames\": [", ", \"QuarnProbe.dll\"") &&
-                  InsertBeforeClosingBracket(managers, "\"m_AssemblyTypes\": [", ", 2") &&
-                  InsertBeforeClosingBracket(assets, "\"m_Assets\": [", R"(, {"ref": 900})");
+    std::vector<std::pair<std::string, std::string>> scenes; // source name, text
+    std::string scriptRefs, assetRefs, scripts;
+    bool edited = true;
+    for (size_t i = 0; i < options.probes.size(); ++i)
+    {
+        const BundleProbe& probe = options.probes[i];
+        const std::string script = std::to_string(900 + i);
+        const std::string className = probe.className;
+        scriptRefs += R"(, {"file": "globalgamemanagers.assets", "ref": )" + script + "}";
+        assetRefs += R"(, {"ref": )" + script + "}";
+        scripts += R"(, {"id": )" + script + R"(, "class": "KavexScript", "fields": {"m_Name": ")" + className + R"(", "m_ClassName": ")" +
+                   className + R"(", "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 100}})";
+        const std::string object = std::to_string(2001 + 3 * i), transform = std::to_string(2002 + 3 * i),
+                          behaviour = std::to_string(2003 + 3 * i);
+        const std::string objects = R"(, {"id": )" + object + R"(, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": )" +
+                                    transform + R"(}}, {"component": {"ref": )" + behaviour + R"(}}], "m_Name": ")" + probe.objectName +
+                                    R"(", "m_IsActive": 1}},
+    {"id": )" + transform + R"(, "class": "Transform", "fields": {"m_GameObject": {"ref": )" + object + R"(}}},
+    {"id": )" + behaviour + R"(, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": )" + object + R"(}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": )" + script + R"(}, ")" + probe.referenceField + R"(": {"ref": )" +
+                                    std::to_string(probe.referenceId) + "}}}";
+        auto scene = scenes.begin();
+        while (scene != scenes.end() && scene->first != probe.sceneSource)
+            ++scene;
+        if (scene == scenes.end())
+            scene = scenes.insert(scenes.end(), {probe.sceneSource, ReadWholeFile((content / probe.sceneSource).string())});
+        edited = edited && scene->second.rfind(']') != std::string::npos;
+        if (edited)
+            scene->second.insert(scene->second.rfind(']'), objects);
+    }
+    edited = edited && InsertBeforeClosingBracket(managers, "\"m_Scripts\": [", scriptRefs) &&
+             InsertBeforeClosingBracket(managers, "\"m_AssemblyNames\": [", ", \"QuarnProbe.dll\"") &&
+             InsertBeforeClosingBracket(managers, "\"m_AssemblyTypes\": [", ", 2") &&
+             InsertBeforeClosingBracket(assets, "\"m_Assets\": [", assetRefs) && assets.rfind(']') != std::string::npos;
     if (options.levelSceneFirst)
         edited = edited && SwapProbeBundleTexts(manifest, "\"Menu.json\"", "\"Plant.json\"") &&
                  SwapProbeBundleTexts(managers, "\"Assets/Scenes/Menu.quarn\"", "\"Assets/Scenes/Plant.quarn\"");
-    if (!edited || assets.rfind(']') == std::string::npos || plant.rfind(']') == std::string::npos)
+    if (!edited)
     {
-        error = "the game's content no longer has the lists the probe joins";
+        error = "the game's content no longer has the lists the probes join";
         return std::string();
     }
-    assets.insert(assets.rfind(']'), script);
-    plant.insert(plant.rfind(']'), objects);
+    assets.insert(assets.rfind(']'), scripts);
     std::ofstream(content / "manifest.json", std::ios::trunc) << manifest;
     std::ofstream(content / "globalgamemanagers.assets.json", std::ios::trunc) << assets;
-    std::ofstream(content / "Plant.json", std::ios::trunc) << plant;
     std::ofstream(content / "globalgamemanagers.json", std::ios::trunc) << managers;
+    for (const auto& [source, text] : scenes)
+        std::ofstream(content / source, std::ios::trunc) << text;
     const bundlefs::path data = bundlefs::path(root) / "bundle" / "Data";
     const PlayerChildRun built =
         SpawnPlayerChild(contentTool, {content.string(), data.string(), "--compression", "none"}, root + "/built");

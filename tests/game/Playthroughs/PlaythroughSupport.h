@@ -132,7 +132,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Root = pattern;
         ProbeBundleOptions options;
-        options.probeClass = "PlaythroughProbe";
+        options.probes = {BundleProbe{"PlaythroughProbe"}};
         std::string error;
         m_Data = BuildProbeBundle((build / "quarn-content").string(), m_Source, m_Root, options, error);
         ASSERT_FALSE(m_Data.empty()) << error;
