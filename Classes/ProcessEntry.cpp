@@ -19,6 +19,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/EngineSaving.h"
 #include "PlatformDependent/iPhonePlayer/OpenURL.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 
 namespace
 {
@@ -172,6 +173,9 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
         // A person is at the window: web addresses may open in their browser.
         SetOpenURLHasWindow(true);
     }
+    // Headless frames follow the virtual clock: background loads complete at
+    // the same frame in every run. A window's loads follow the real clock.
+    PreloadManager::SetLockstep(!sOptions.window);
     ShellApplication::Configure(run);
     // The kit's OpenGL ES contexts: EGL on the window, else without one.
     InstallShellGLContextFactoryEGL();

@@ -22,10 +22,12 @@ const char* const kThreadName = "Loading.PreloadManager";
 constexpr double kWaitSleepSeconds = 0.010;
 constexpr double kWaitYieldSeconds = 0.001;
 constexpr double kStopSleepSeconds = 0.010;
+constexpr double kIdlePollSeconds = 0.0005;
 
 constinit BootConfigUIntOption gThreadStackSize("preload-manager-thread-stack-size", 0);
 
 PreloadManager* gPreloadManager = nullptr;
+std::atomic<bool> gLockstep{false};
 
 void FireLoadingInProgress(bool loading)
 {
@@ -43,6 +45,16 @@ PreloadManager::PreloadManager()
 PreloadManager::~PreloadManager()
 {
     Stop();
+}
+
+void PreloadManager::SetLockstep(bool lockstep)
+{
+    gLockstep.store(lockstep, std::memory_order_relaxed);
+}
+
+bool PreloadManager::IsLockstep()
+{
+    return gLockstep.load(std::memory_order_relaxed);
 }
 
 int32_t PreloadManager::GetIntegrationBudgetMs(int priority)
@@ -165,11 +177,21 @@ void PreloadManager::UpdatePreloading()
         WaitForAllAsyncOperationsToComplete();
         return;
     }
-    const int32_t budget = GetIntegrationBudgetMs(m_Thread.GetPriority());
+    const bool lockstep = IsLockstep();
+    const int32_t budget = lockstep ? INT_MAX : GetIntegrationBudgetMs(m_Thread.GetPriority());
     const uint64_t start = GetTimeTicks();
     int32_t remaining = budget;
-    while (UpdatePreloadingSingleStep(0, remaining))
+    for (;;)
     {
+        if (lockstep)
+        {
+            StartThreadIfNeeded(false);
+            WaitForLoadingThreadIdle();
+        }
+        if (!UpdatePreloadingSingleStep(0, remaining))
+            break;
+        if (lockstep)
+            continue;
         remaining = budget - ElapsedMillisecondsRounded(start, GetTimeTicks());
         if (remaining <= 0)
             break;
@@ -217,6 +239,28 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
     operation->InvokeCompletionEvent();
     operation->Release();
     return true;
+}
+
+bool PreloadManager::IsLoadingThreadIdle()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    // The thread moves an operation to the integration list before it performs it.
+    for (PreloadManagerOperation* operation : m_IntegrationList)
+        if (operation->GetState() == PreloadManagerOperation::kOperationQueued)
+            return false;
+    if (m_QueuedOperations.empty())
+        return true;
+    // An operation that keeps the thread from the next one until integrated.
+    if (m_IntegrationList.empty())
+        return false;
+    PreloadManagerOperation* last = m_IntegrationList[m_IntegrationList.size() - 1];
+    return !last->CanPerformWhileObjectsLoading();
+}
+
+void PreloadManager::WaitForLoadingThreadIdle()
+{
+    while (m_Thread.IsRunning() && !m_Thread.IsQuitSignaled() && !IsLoadingThreadIdle())
+        ThreadSleep(kIdlePollSeconds);
 }
 
 void PreloadManager::WaitForAllAsyncOperationsToComplete()

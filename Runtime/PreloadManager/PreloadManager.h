@@ -4,6 +4,9 @@
 // at equal priority), the main thread integrates the performed ones in time
 // slices within a per-frame budget and then one by one in the order taken.
 // The queue mutex guards both lists; operations are called outside it.
+// In lockstep (a run on a virtual clock) each main-thread step first waits
+// until the loading thread has performed what it can, and integrates without
+// a time budget, so a load completes at the same frame in every run.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Threads/Mutex.h"
@@ -55,6 +58,10 @@ public:
     // The stack the thread was last started with (0: the platform's default).
     size_t GetThreadStackSize() const { return m_StackSize; }
 
+    // Process-wide, for managers made before and after; off by default.
+    static void SetLockstep(bool lockstep);
+    static bool IsLockstep();
+
     // The main thread's integration budget for a loading-thread priority.
     static int32_t GetIntegrationBudgetMs(int priority);
     // A requested stack size as the thread gets it: 0 stays 0, else at least the
@@ -65,6 +72,10 @@ private:
     static void* ThreadEntry(void* self);
     void Run();
     void ProcessSingleOperation();
+    // Lockstep: until the running thread performs nothing and takes nothing
+    // more (its queue is empty or it waits for an integration).
+    void WaitForLoadingThreadIdle();
+    bool IsLoadingThreadIdle();
 
     Thread m_Thread;
     Semaphore m_WorkSemaphore;

@@ -6,8 +6,11 @@
 #include <string>
 #include "game/GameController.h"
 #include "game/LanguageMenu.h"
+#include "game/Level01.h"
 #include "game/LevelSelect.h"
 #include "game/LocalizedTexts.h"
+#include "game/PlantKeys.h"
+#include "game/SceneCalls.h"
 #include "game/SettingsMenu.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
@@ -16,6 +19,7 @@
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Platform/Shell/Headless/HeadlessRun.h"
 
 namespace QuarnProbe
 {
@@ -256,5 +260,58 @@ struct MenuProbe : Probe
 KX_CLASS(kProbeImage, "QuarnProbe", "MenuProbe", MenuProbe, Probe)
     kx.Field("menuObject", &Self::menuObject);
     KX_METHOD(Update)
+KX_END()
+
+// The playthroughs' frame observer: in each Update, one line with the run's
+// frame and what the plant controller and the preferences hold then; each
+// pause message of the application in a line of its own.
+struct PlaythroughProbe : PlantProbe
+{
+    static KavexClass* const& TimeClass()
+    {
+        static KavexClass* const time = KavexClassFromName(KavexFindImage(kCoreModuleImage), "QuarnEngine", "Time");
+        return time;
+    }
+    // The time scale as the frame's two deltas show it; -1 before the first delta.
+    static float ObservedTimeScale()
+    {
+        static const KavexInternalCallSite<float()> scaled(&TimeClass(), "get_deltaTime", 0);
+        static const KavexInternalCallSite<float()> unscaled(&TimeClass(), "get_unscaledDeltaTime", 0);
+        const float step = unscaled();
+        return step > 0.0f ? scaled() / step : -1.0f;
+    }
+
+    void Update()
+    {
+        Game::GameController* controller = QuarnEngine::GetComponent<Game::GameController>(controllerObject);
+        if (!controller)
+            return;
+        // The guided level of the current level's holder (levels 1 to 4).
+        const int32_t level = Game::PreferenceInt(Game::kCurrentLevelKey);
+        const Game::GuidedLevel* guided =
+            level >= 1 && level <= 4 ? QuarnEngine::GetComponent<Game::GuidedLevel>(HoldersOf(*controller)[level - 1]) : nullptr;
+        const int stage = guided && !static_cast<bool>(guided->stagePending) ? 1 : 0;
+        const int success = guided && !static_cast<bool>(guided->successPending) ? 1 : 0;
+        const char* ending = IsActive(controller->endingHot) ? "hot" : IsActive(controller->endingCool) ? "cool" : "none";
+        char line[320];
+        snprintf(line, sizeof(line),
+                 "observe %d level %d %d scale %g power %g heat %.1f money %g overloaded %d ticks %d sign %d light %d meltdown %d "
+                 "ending %s buy %d stage %d success %d",
+                 ShellRunFrame(), level, Game::PreferenceInt(Game::kHighestUnlockedLevelKey), ObservedTimeScale(), controller->powerInput,
+                 controller->heat, controller->money, static_cast<bool>(controller->overloaded) ? 1 : 0, controller->overloadTicks,
+                 IsActive(controller->overloadSign) ? 1 : 0, IsActive(controller->overloadLightObject) ? 1 : 0,
+                 IsActive(controller->meltdownObject) ? 1 : 0, ending, IsActive(controller->buyButton) ? 1 : 0, stage, success);
+        WriteLine(line);
+    }
+    void OnApplicationPause(bool paused)
+    {
+        const std::string line = "pause " + std::to_string(ShellRunFrame()) + (paused ? " true" : " false");
+        WriteLine(line.c_str());
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "PlaythroughProbe", PlaythroughProbe, PlantProbe)
+    KX_METHOD(Update)
+    KX_METHOD(OnApplicationPause)
 KX_END()
 } // namespace QuarnProbe

@@ -10,78 +10,11 @@
 #include <string>
 #include <vector>
 #include "game/PlantKeys.h"
-#include "tests/Classes/PlayerRunSupport.h"
+#include "tests/Classes/ProbeBundleSupport.h"
 
 namespace
 {
 namespace plantfs = std::filesystem;
-
-// The source folder of the build the player comes from, as its cache records it.
-std::string SourceFolderOfBuild(const plantfs::path& buildFolder)
-{
-    std::ifstream cache(buildFolder / "CMakeCache.txt");
-    const std::string prefix = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-    for (std::string line; std::getline(cache, line);)
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return line.substr(prefix.size());
-    return std::string();
-}
-
-// Swaps the first occurrences of two texts; false when either is missing.
-bool SwapTexts(std::string& text, const std::string& first, const std::string& second)
-{
-    const size_t a = text.find(first);
-    const size_t b = text.find(second);
-    if (a == std::string::npos || b == std::string::npos)
-        return false;
-    const std::string marker = "\x01swap\x01";
-    text.replace(a, first.size(), marker);
-    text.replace(text.find(second), second.size(), first);
-    text.replace(text.find(marker), marker.size(), second);
-    return true;
-}
-
-// Inserts the insertion before the first ']' after the first occurrence of after.
-bool InsertBeforeClosingBracket(std::string& text, const std::string& after, const std::string& insertion)
-{
-    const size_t at = text.find(after);
-    const size_t closing = at == std::string::npos ? at : text.find(']', at + after.size());
-    if (closing == std::string::npos)
-        return false;
-    text.insert(closing, insertion);
-    return true;
-}
-
-// The probe scripts, with the global managers' scripts: the plant's state,
-// the text its level shows, and the references the menu's scripts declare.
-const char* const kProbeScripts = R"(, {"id": 900, "class": "KavexScript", "fields": {"m_Name": "PlantProbe",
-    "m_ClassName": "PlantProbe", "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 100}},
-    {"id": 901, "class": "KavexScript", "fields": {"m_Name": "PanelTextProbe",
-    "m_ClassName": "PanelTextProbe", "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 100}},
-    {"id": 902, "class": "KavexScript", "fields": {"m_Name": "MenuProbe",
-    "m_ClassName": "MenuProbe", "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 100}})";
-// Their objects in the level scene, reading the controller's object, and in
-// the menu, reading the object of the menu's scripts.
-const char* const kPlantProbeObjects = R"(, {"id": 2001, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2002}},
-    {"component": {"ref": 2003}}], "m_Name": "Probe", "m_IsActive": 1}},
-    {"id": 2002, "class": "Transform", "fields": {"m_GameObject": {"ref": 2001}}},
-    {"id": 2003, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 2001}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 900}, "controllerObject": {"ref": 30}}},
-    {"id": 2004, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2005}},
-    {"component": {"ref": 2006}}], "m_Name": "TextProbe", "m_IsActive": 1}},
-    {"id": 2005, "class": "Transform", "fields": {"m_GameObject": {"ref": 2004}}},
-    {"id": 2006, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 2004}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 901}, "controllerObject": {"ref": 30}}})";
-const char* const kMenuProbeObjects = R"(, {"id": 2001, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2002}},
-    {"component": {"ref": 2003}}], "m_Name": "Probe", "m_IsActive": 1}},
-    {"id": 2002, "class": "Transform", "fields": {"m_GameObject": {"ref": 2001}}},
-    {"id": 2003, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 2001}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 902}, "menuObject": {"ref": 30}}})";
-
-std::string ReadPlantFile(const plantfs::path& path)
-{
-    return ReadWholeFile(path.string());
-}
 
 class PlantLevelsPlayerTest : public ::testing::Test
 {
@@ -107,42 +40,19 @@ protected:
     }
 
     // The game's content with the probes, built into a bundle of the test's
-    // own; with plantFirst the level scene is the first scene (the menu takes
-    // its place in the list).
+    // own: the plant's state, the text its level shows, and the references
+    // the menu's scripts declare. With plantFirst the level scene is the
+    // first scene (the menu takes its place in the list).
     std::string BuildProbedData(bool plantFirst)
     {
-        const plantfs::path content = plantfs::path(m_Root) / "content";
-        plantfs::copy(plantfs::path(m_Source) / "game" / "content", content, plantfs::copy_options::recursive);
-        std::string manifest = ReadPlantFile(content / "manifest.json");
-        std::string managers = ReadPlantFile(content / "globalgamemanagers.json");
-        std::string assets = ReadPlantFile(content / "globalgamemanagers.assets.json");
-        std::string plant = ReadPlantFile(content / "Plant.json");
-        std::string menu = ReadPlantFile(content / "Menu.json");
-        if (plantFirst)
-        {
-            EXPECT_TRUE(SwapTexts(manifest, "\"Menu.json\"", "\"Plant.json\""));
-            EXPECT_TRUE(SwapTexts(managers, "\"Assets/Scenes/Menu.quarn\"", "\"Assets/Scenes/Plant.quarn\""));
-        }
-        EXPECT_TRUE(InsertBeforeClosingBracket(managers, "\"m_Scripts\": [",
-                                               R"(, {"file": "globalgamemanagers.assets", "ref": 900},
-                                                  {"file": "globalgamemanagers.assets", "ref": 901},
-                                                  {"file": "globalgamemanagers.assets", "ref": 902})"));
-        EXPECT_TRUE(InsertBeforeClosingBracket(managers, "\"m_AssemblyNames\": [", ", \"QuarnProbe.dll\""));
-        EXPECT_TRUE(InsertBeforeClosingBracket(managers, "\"m_AssemblyTypes\": [", ", 2"));
-        EXPECT_TRUE(InsertBeforeClosingBracket(assets, "\"m_Assets\": [", R"(, {"ref": 900}, {"ref": 901}, {"ref": 902})"));
-        assets.insert(assets.rfind(']'), kProbeScripts);
-        plant.insert(plant.rfind(']'), kPlantProbeObjects);
-        menu.insert(menu.rfind(']'), kMenuProbeObjects);
-        std::ofstream(content / "manifest.json", std::ios::trunc) << manifest;
-        std::ofstream(content / "globalgamemanagers.assets.json", std::ios::trunc) << assets;
-        std::ofstream(content / "Plant.json", std::ios::trunc) << plant;
-        std::ofstream(content / "Menu.json", std::ios::trunc) << menu;
-        std::ofstream(content / "globalgamemanagers.json", std::ios::trunc) << managers;
-        const plantfs::path data = plantfs::path(m_Root) / "bundle" / "Data";
-        const PlayerChildRun built =
-            SpawnPlayerChild(m_Content, {content.string(), data.string(), "--compression", "none"}, m_Root + "/built");
-        EXPECT_EQ(built.status, 0) << built.output;
-        return data.string();
+        ProbeBundleOptions options;
+        options.probes = {BundleProbe{"PlantProbe"}, BundleProbe{"PanelTextProbe", "Plant.json", "TextProbe"},
+                          BundleProbe{"MenuProbe", "Menu.json", "Probe", "menuObject"}};
+        options.levelSceneFirst = plantFirst;
+        std::string error;
+        const std::string data = BuildProbeBundle(m_Content, m_Source, m_Root, options, error);
+        EXPECT_FALSE(data.empty()) << error;
+        return data;
     }
 
     // A fresh data home whose preference file stores the current level.

@@ -61,7 +61,8 @@ inline PlayerChildRun SpawnPlayerChild(const std::string& program, const std::ve
 // SpawnPlayerChild with this process's environment, but XDG_DATA_HOME set to
 // dataHome, so the run keeps its preferences in a folder of its own.
 inline PlayerChildRun SpawnPlayerChildWithDataHome(const std::string& program, const std::vector<std::string>& arguments,
-                                                   const std::string& outputPath, const std::string& dataHome)
+                                                   const std::string& outputPath, const std::string& dataHome,
+                                                   const std::string& errorsPath = std::string())
 {
     std::vector<std::string> variables = {"XDG_DATA_HOME=" + dataHome};
     for (char** at = environ; *at; ++at)
@@ -71,7 +72,7 @@ inline PlayerChildRun SpawnPlayerChildWithDataHome(const std::string& program, c
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    return SpawnPlayerChild(program, arguments, outputPath, std::string(), envp.data());
+    return SpawnPlayerChild(program, arguments, outputPath, errorsPath, envp.data());
 }
 
 inline bool OutputEndsWith(const std::string& text, const std::string& end)

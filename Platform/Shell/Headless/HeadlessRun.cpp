@@ -19,6 +19,7 @@
 namespace
 {
 volatile std::sig_atomic_t gEndRequested = 0;
+int32_t gRunFrame = -1;
 
 void OnTerminationSignal(int)
 {
@@ -51,6 +52,11 @@ private:
     struct sigaction m_PreviousTerminate;
 };
 } // namespace
+
+int32_t ShellRunFrame()
+{
+    return gRunFrame;
+}
 
 ShellHeadlessRun::ShellHeadlessRun(ShellApplication& application, const ShellRunConfiguration& configuration)
     : m_Application(application), m_Configuration(configuration)
@@ -177,6 +183,7 @@ void ShellHeadlessRun::RunFrames()
     int32_t frame = 0;
     for (; frame < limit && !gEndRequested; ++frame)
     {
+        gRunFrame = frame;
         if (!BeginFrame())
             break;
         ShellRunLoopRunOnce();
@@ -191,6 +198,7 @@ void ShellHeadlessRun::RunFrames()
         ShellRunLoopEndTurn();
         EndFrame();
     }
+    gRunFrame = -1;
     DropScreenshotsNotTaken(frame);
 }
 

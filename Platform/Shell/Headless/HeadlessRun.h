@@ -9,6 +9,11 @@
 
 struct ShellScriptEvent;
 
+// The frame a run is in, numbered as the event script numbers its frames (the
+// first is 0); -1 outside a run. Observers in the tests stamp what they see
+// with it.
+int32_t ShellRunFrame();
+
 class ShellHeadlessRun
 {
 public:

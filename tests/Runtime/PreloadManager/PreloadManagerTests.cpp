@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -205,6 +206,56 @@ TEST_F(PreloadManagerTest, StopIntegratesWhatWasPerformedAndCancelsWhatNeverStar
     EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
     EXPECT_FALSE(GetPreloadManager().IsThreadRunning());
     EXPECT_EQ(m_Log.Take(), (std::vector<std::string>{"perform running", "integrate running"}));
+}
+
+// In lockstep one frame's step waits for the loading thread and integrates
+// without a budget: a slow perform, a thread held until integration and the
+// operations behind them all complete in the first frame, whatever the
+// thread's speed; a refused activation still holds, and the frame ends.
+TEST_F(PreloadManagerTest, InLockstepEveryLoadTheThreadCanPerformCompletesInTheFrameOfItsStep)
+{
+    struct LockstepCase
+    {
+        const char* name;
+        bool slowPerform;
+        bool blocksThread;
+        bool refusesActivation;
+    };
+    const LockstepCase cases[] = {
+        {"slow", true, false, false},
+        {"blocking", false, true, false},
+        {"refused", false, false, true},
+    };
+    PreloadManager::SetLockstep(true);
+    for (const LockstepCase& row : cases)
+    {
+        RecordingOperation* first = Queue(row.name);
+        RecordingOperation* next = Queue("next");
+        first->canPerformWhileObjectsLoading = !row.blocksThread;
+        first->allowSceneActivation = !row.refusesActivation;
+        std::vector<int32_t> budgets;
+        first->onTimeSlice = [&budgets](int32_t budget) { budgets.push_back(budget); };
+        first->gateOpen = !row.slowPerform;
+        std::thread opener([first] {
+            ThreadSleep(0.05);
+            first->gateOpen = true;
+        });
+        GetPreloadManager().UpdatePreloading();
+        opener.join();
+        EXPECT_EQ(first->IsDone(), !row.refusesActivation) << row.name;
+        EXPECT_EQ(next->IsDone(), !row.refusesActivation) << row.name;
+        EXPECT_EQ(next->GetState(), row.refusesActivation ? PreloadManagerOperation::kOperationPerformed
+                                                          : PreloadManagerOperation::kOperationDone)
+            << row.name << ": the one behind a refused activation is performed, not integrated";
+        for (int32_t budget : budgets)
+            EXPECT_EQ(budget, INT_MAX) << row.name;
+        first->SetAllowSceneActivation(true);
+        GetPreloadManager().UpdatePreloading();
+        EXPECT_TRUE(first->IsDone() && next->IsDone()) << row.name;
+        m_Log.Take();
+    }
+    PreloadManager::SetLockstep(false);
+    EXPECT_FALSE(PreloadManager::IsLockstep());
 }
 
 TEST(PreloadLoadProgress, GrowsWithTheLoadedShareUpToItsScale)

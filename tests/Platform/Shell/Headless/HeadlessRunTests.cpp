@@ -11,6 +11,7 @@
 #include "Platform/Sensors/ShellGameController.h"
 #include "Platform/Sensors/ShellMotion.h"
 #include "Platform/Shell/Headless/EventScript.h"
+#include "Platform/Shell/Headless/HeadlessRun.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellDisplayLink.h"
@@ -26,6 +27,8 @@ namespace
 {
 std::vector<std::string> gEvents;
 std::vector<double> gFrameTimes;
+// ShellRunFrame as each refresh saw it.
+std::vector<int32_t> gRunFrames;
 int gSignalAtFrame = -1;
 // The refreshes that found screenshots pending (and wrote them).
 std::vector<size_t> gScreenshotRefreshes;
@@ -79,6 +82,7 @@ private:
     {
         EXPECT_EQ(link.GetTimestamp(), ShellClockNow());
         gFrameTimes.push_back(ShellClockNow());
+        gRunFrames.push_back(ShellRunFrame());
         if (ShellHasPendingScreenshots())
         {
             gScreenshotRefreshes.push_back(gFrameTimes.size() - 1);
@@ -101,6 +105,7 @@ protected:
     {
         gEvents.clear();
         gFrameTimes.clear();
+        gRunFrames.clear();
         gSignalAtFrame = -1;
         gScreenshotRefreshes.clear();
         ResetShellScreenshotsForTests();
@@ -167,6 +172,8 @@ TEST_F(HeadlessRunTest, TheClockStepsOncePerFrameWithoutSleeping)
     ASSERT_EQ(RunFrames(configuration), 4u);
     EXPECT_EQ(gFrameTimes, (std::vector<double>{0.0, 0.25, 0.5, 0.75}));
     EXPECT_EQ(ShellClockNow(), 1.0);
+    EXPECT_EQ(gRunFrames, (std::vector<int32_t>{0, 1, 2, 3})) << "numbered as the event script numbers frames";
+    EXPECT_EQ(ShellRunFrame(), -1);
 }
 
 TEST_F(HeadlessRunTest, TheRunEndsAtItsLimitAQuitOrAfterThreeHundredFrames)

@@ -1,0 +1,211 @@
+#pragma once
+// The scripted playthroughs: the built player runs an event script of
+// game/content/playthroughs on a bundle the content tool made with the
+// frame observer (the "PlaythroughProbe" beside the plant controller), with
+// a fresh preference folder of its own, a seed and the virtual clock. What
+// the observer printed is read back frame by frame.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "game/PlantKeys.h"
+#include "tests/Classes/ProbeBundleSupport.h"
+
+// One Update of the observer: the run's frame and what it read then.
+struct PlaythroughFrame
+{
+    int frame = -1;
+    int level = 0;
+    int highest = 0;
+    float scale = 0.0f;
+    float power = 0.0f;
+    float heat = 0.0f;
+    float money = 0.0f;
+    int overloaded = 0;
+    int ticks = 0;
+    int sign = 0;
+    int light = 0;
+    int meltdown = 0;
+    std::string ending;
+    int buy = 0;
+    int stage = 0;
+    int success = 0;
+};
+
+struct PlaythroughRun
+{
+    PlayerChildRun child;
+    std::vector<PlaythroughFrame> frames;
+    // The observer's lines as printed, for comparing runs.
+    std::vector<std::string> observed;
+    // "pause FRAME true|false" lines, in order.
+    std::vector<std::string> pauses;
+    // The stored preferences after the run; 0 for an absent key.
+    int storedLevel = 0;
+    int storedHighest = 0;
+
+    // The first observed frame that meets the condition, or null.
+    template <class Condition>
+    const PlaythroughFrame* First(Condition condition) const
+    {
+        for (const PlaythroughFrame& frame : frames)
+            if (condition(frame))
+                return &frame;
+        return nullptr;
+    }
+    const PlaythroughFrame* At(int frameNumber) const
+    {
+        return First([frameNumber](const PlaythroughFrame& frame) { return frame.frame == frameNumber; });
+    }
+};
+
+inline bool ParsePlaythroughFrame(const std::string& line, PlaythroughFrame& frame)
+{
+    std::istringstream in(line);
+    std::string word;
+    in >> word >> frame.frame;
+    if (word != "observe")
+        return false;
+    for (std::string key; in >> key;)
+    {
+        if (key == "level")
+            in >> frame.level >> frame.highest;
+        else if (key == "scale")
+            in >> frame.scale;
+        else if (key == "power")
+            in >> frame.power;
+        else if (key == "heat")
+            in >> frame.heat;
+        else if (key == "money")
+            in >> frame.money;
+        else if (key == "overloaded")
+            in >> frame.overloaded;
+        else if (key == "ticks")
+            in >> frame.ticks;
+        else if (key == "sign")
+            in >> frame.sign;
+        else if (key == "light")
+            in >> frame.light;
+        else if (key == "meltdown")
+            in >> frame.meltdown;
+        else if (key == "ending")
+            in >> frame.ending;
+        else if (key == "buy")
+            in >> frame.buy;
+        else if (key == "stage")
+            in >> frame.stage;
+        else if (key == "success")
+            in >> frame.success;
+        else
+            return false;
+    }
+    return !in.bad();
+}
+
+// The integer stored under the key in the preference file's text; 0 when absent.
+inline int StoredPreferenceInt(const std::string& text, const std::string& key)
+{
+    const size_t at = text.find("\"" + key + "\"");
+    const size_t colon = at == std::string::npos ? at : text.find(':', at);
+    return colon == std::string::npos ? 0 : std::atoi(text.c_str() + colon + 1);
+}
+
+class PlaythroughTest : public ::testing::Test
+{
+protected:
+    static constexpr const char* kPreferenceFile = "com.quarn.reactor.json";
+
+    void SetUp() override
+    {
+        namespace runfs = std::filesystem;
+        const char* player = std::getenv("QUARN_PLAYER");
+        if (!player)
+            GTEST_SKIP() << "QUARN_PLAYER names the built player";
+        m_Player = player;
+        const runfs::path build = runfs::path(m_Player).parent_path();
+        m_Source = SourceFolderOfBuild(build);
+        ASSERT_FALSE(m_Source.empty()) << "no source folder in " << build;
+        char pattern[] = "/tmp/quarn-playthrough-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+        ProbeBundleOptions options;
+        options.probes = {BundleProbe{"PlaythroughProbe"}};
+        std::string error;
+        m_Data = BuildProbeBundle((build / "quarn-content").string(), m_Source, m_Root, options, error);
+        ASSERT_FALSE(m_Data.empty()) << error;
+        ASSERT_TRUE(runfs::is_regular_file(runfs::path(m_Data).parent_path() / "Info.json")) << "the bundle's metadata file";
+    }
+    void TearDown() override
+    {
+        if (!m_Root.empty())
+            std::filesystem::remove_all(m_Root);
+    }
+
+    std::string Script(const char* name) const { return m_Source + "/game/content/playthroughs/" + name; }
+
+    // A fresh data home; with a level, its preference file stores it as both
+    // the current and the highest unlocked level.
+    std::string FreshDataHome(int level = 0)
+    {
+        namespace runfs = std::filesystem;
+        const runfs::path home = runfs::path(m_Root) / ("home" + std::to_string(++m_Homes));
+        const runfs::path preferences = home / "quarn3d" / "Preferences";
+        runfs::create_directories(preferences);
+        if (level > 0)
+            std::ofstream(preferences / kPreferenceFile) << "{\"" << Game::kCurrentLevelKey << "\": " << level << ", \""
+                                                          << Game::kHighestUnlockedLevelKey << "\": " << level << "}";
+        return home.string();
+    }
+
+    // The player on the bundle: the arguments, then the Data folder.
+    PlaythroughRun Play(std::vector<std::string> arguments, const std::string& dataHome)
+    {
+        arguments.push_back(m_Data);
+        PlaythroughRun run;
+        const std::string stem = m_Root + "/run" + std::to_string(++m_Runs);
+        run.child = SpawnPlayerChildWithDataHome(m_Player, arguments, stem + ".out", dataHome, stem + ".err");
+        std::istringstream lines(run.child.output);
+        for (std::string line; std::getline(lines, line);)
+        {
+            // The probe's lines are "probe OBJECT: TEXT".
+            const size_t text = line.compare(0, 6, "probe ") == 0 ? line.find(": ") : std::string::npos;
+            if (text == std::string::npos)
+                continue;
+            line.erase(0, text + 2);
+            PlaythroughFrame frame;
+            if (line.compare(0, 8, "observe ") == 0)
+            {
+                EXPECT_TRUE(ParsePlaythroughFrame(line, frame)) << line;
+                run.frames.push_back(frame);
+                run.observed.push_back(line);
+            }
+            else if (line.compare(0, 6, "pause ") == 0)
+                run.pauses.push_back(line);
+        }
+        const std::string stored = ReadWholeFile(dataHome + "/quarn3d/Preferences/" + kPreferenceFile);
+        run.storedLevel = StoredPreferenceInt(stored, Game::kCurrentLevelKey);
+        run.storedHighest = StoredPreferenceInt(stored, Game::kHighestUnlockedLevelKey);
+        return run;
+    }
+
+    // The run ended by itself and logged no error or exception entry.
+    static void ExpectCleanRun(const PlaythroughRun& run)
+    {
+        EXPECT_EQ(run.child.status, 0) << run.child.output << run.child.errors;
+        for (const char* word : {"rror", "xception", "failed"})
+        {
+            EXPECT_EQ(run.child.output.find(word), std::string::npos) << word << "\n" << run.child.output;
+            EXPECT_EQ(run.child.errors.find(word), std::string::npos) << word << "\n" << run.child.errors;
+        }
+    }
+
+    std::string m_Player;
+    std::string m_Source;
+    std::string m_Root;
+    std::string m_Data;
+    int m_Homes = 0;
+    int m_Runs = 0;
+};

@@ -1,0 +1,183 @@
+// The game played by its event scripts from the menu, each run on a fresh
+// preference folder: conditions are checked on what the frame observer saw,
+// frame by frame within bounded windows of frames, and on the preferences
+// the run left on disk.
+#include <cmath>
+#include "tests/game/Playthroughs/PlaythroughSupport.h"
+#include "tests/Support/PNGReader.h"
+
+namespace
+{
+// A game-time second of the 30 frames a second the virtual clock steps by default.
+constexpr int kFramesPerSecond = 30;
+
+std::vector<std::string> PlaythroughArguments(const std::string& script)
+{
+    return {"--seed", "1", "--input", script};
+}
+
+// The overload, the light four checks later, the meltdown six seconds of game
+// time after the overload with the game stopped to the end of the run.
+void ExpectOverloadLightAndMeltdown(const PlaythroughRun& run, int firstFrame, int lastFrame)
+{
+    const PlaythroughFrame* overload = run.First([](const PlaythroughFrame& f) { return f.overloaded != 0; });
+    ASSERT_NE(overload, nullptr) << "no overload";
+    EXPECT_GE(overload->frame, firstFrame);
+    EXPECT_LE(overload->frame, lastFrame);
+    EXPECT_EQ(overload->ticks, 1);
+    const PlaythroughFrame* light = run.First([](const PlaythroughFrame& f) { return f.ticks >= 5; });
+    ASSERT_NE(light, nullptr) << "no overload light";
+    EXPECT_NEAR(light->frame - overload->frame, 4 * kFramesPerSecond, 1) << "the light comes four checks after the overload";
+    EXPECT_EQ(light->light, 1);
+    const PlaythroughFrame* meltdown = run.First([](const PlaythroughFrame& f) { return f.ticks >= 7; });
+    ASSERT_NE(meltdown, nullptr) << "no meltdown";
+    EXPECT_NEAR(meltdown->frame - overload->frame, 6 * kFramesPerSecond, 1) << "the meltdown comes six seconds after the overload";
+    EXPECT_EQ(meltdown->meltdown, 1);
+    EXPECT_NE(meltdown->ending, "none");
+    for (const PlaythroughFrame& frame : run.frames)
+    {
+        // The last Update comes as the run ends, after its frames.
+        if (frame.frame >= 0 && frame.frame < meltdown->frame)
+        {
+            EXPECT_EQ(frame.sign, 1) << "frame " << frame.frame << ": the overload sign shows until the meltdown";
+            continue;
+        }
+        EXPECT_EQ(frame.scale, 0.0f) << "frame " << frame.frame << ": the meltdown stopped the game";
+        EXPECT_EQ(frame.sign, 0) << "frame " << frame.frame;
+        EXPECT_EQ(frame.ticks, meltdown->ticks) << "frame " << frame.frame << ": no check runs after the meltdown";
+    }
+}
+
+TEST_F(PlaythroughTest, Level1IsWonAtTheFirstOverloadAndEndsInTheMeltdownAtTheSameFramesInEveryRun)
+{
+    const PlaythroughRun run = Play(PlaythroughArguments(Script("level1.txt")), FreshDataHome());
+    ExpectCleanRun(run);
+    ASSERT_FALSE(run.frames.empty()) << run.child.output;
+    // The level select's click at frame 12 loads the plant scene in the background.
+    EXPECT_GE(run.frames.front().frame, 13);
+    EXPECT_LE(run.frames.front().frame, 20);
+    const PlaythroughFrame* powered = run.First([](const PlaythroughFrame& f) { return f.power == 1.0f && f.scale == 1.0f; });
+    ASSERT_NE(powered, nullptr) << "the intro was not resumed with the power at 1";
+    EXPECT_LE(powered->frame, 40);
+
+    const PlaythroughFrame* overload = run.First([](const PlaythroughFrame& f) { return f.overloaded != 0; });
+    ASSERT_NE(overload, nullptr);
+    for (const PlaythroughFrame& frame : run.frames)
+    {
+        const bool won = frame.frame >= overload->frame || frame.frame < 0;
+        EXPECT_EQ(frame.level, won ? 2 : 1) << "frame " << frame.frame << ": level 1 completes at the first overload";
+        EXPECT_EQ(frame.highest, won ? 2 : 0) << "frame " << frame.frame;
+    }
+    ExpectOverloadLightAndMeltdown(run, 300, 800);
+    EXPECT_EQ(run.storedLevel, 2);
+    EXPECT_EQ(run.storedHighest, 2);
+
+    // The plant scene, the overload and everything observed come at the same frames again.
+    const PlaythroughRun again = Play(PlaythroughArguments(Script("level1.txt")), FreshDataHome());
+    ExpectCleanRun(again);
+    EXPECT_EQ(again.observed, run.observed);
+}
+
+TEST_F(PlaythroughTest, Level2MeltdownFollowsItsStageAndTheLevelNeverSucceeds)
+{
+    const PlaythroughRun run = Play(PlaythroughArguments(Script("level2-meltdown.txt")), FreshDataHome(2));
+    ExpectCleanRun(run);
+    ASSERT_FALSE(run.frames.empty()) << run.child.output;
+    const PlaythroughFrame* stage = run.First([](const PlaythroughFrame& f) { return f.stage != 0; });
+    ASSERT_NE(stage, nullptr) << "the stage never fired";
+    EXPECT_GT(stage->heat, 1000.0f);
+    EXPECT_EQ(stage->scale, 0.0f) << "the stage panel pauses the game";
+    EXPECT_EQ(stage->overloaded, 0);
+    ExpectOverloadLightAndMeltdown(run, stage->frame, stage->frame + 300);
+    for (const PlaythroughFrame& frame : run.frames)
+    {
+        EXPECT_EQ(frame.success, 0) << "frame " << frame.frame;
+        EXPECT_EQ(frame.level, 2) << "frame " << frame.frame;
+        EXPECT_EQ(frame.highest, 2) << "frame " << frame.frame;
+    }
+    EXPECT_EQ(run.storedLevel, 2);
+    EXPECT_EQ(run.storedHighest, 2);
+}
+
+TEST_F(PlaythroughTest, Level8ShopBuysAnAffordableOfferOnceAndHidesBuyForOneItCannotPay)
+{
+    const PlaythroughRun run = Play(PlaythroughArguments(Script("level8-shop.txt")), FreshDataHome(8));
+    ExpectCleanRun(run);
+    struct ShopStep
+    {
+        int frame;
+        float money;
+        int buy;
+    };
+    // The frames of the script's clicks: offer 1, Buy, Buy again, offers 9, 7, 9, Buy.
+    const ShopStep steps[] = {{20, 1200.0f, 1}, {21, 900.0f, 0}, {22, 900.0f, 0}, {23, 900.0f, 1},
+                              {24, 900.0f, 0},  {25, 900.0f, 1}, {26, 750.0f, 0}, {39, 750.0f, 0}};
+    for (const ShopStep& step : steps)
+    {
+        const PlaythroughFrame* frame = run.At(step.frame);
+        ASSERT_NE(frame, nullptr) << "frame " << step.frame << " not observed\n" << run.child.output;
+        EXPECT_EQ(frame->money, step.money) << "frame " << step.frame;
+        EXPECT_EQ(frame->buy, step.buy) << "frame " << step.frame;
+        EXPECT_EQ(frame->scale, 0.0f) << "frame " << step.frame << ": the intro keeps the game paused";
+    }
+    // The second press of Buy reaches no button: one line, nothing else changes.
+    const std::string line = "line 9: click Canvas/BuyButton: no active object there with a Button\n";
+    const size_t at = run.child.output.find(line);
+    EXPECT_NE(at, std::string::npos) << run.child.output;
+    EXPECT_EQ(run.child.output.find(line, at + 1), std::string::npos);
+    EXPECT_EQ(run.storedLevel, 8);
+}
+
+TEST_F(PlaythroughTest, PlatformPauseStopsThePlantWhileInactiveAndTheLevelGoesOnWhereItStood)
+{
+    const PlaythroughRun paused = Play(PlaythroughArguments(Script("level1-pause.txt")), FreshDataHome());
+    ExpectCleanRun(paused);
+    ASSERT_GE(paused.pauses.size(), 2u) << paused.child.output;
+    EXPECT_EQ(paused.pauses[0], "pause 200 true");
+    EXPECT_EQ(paused.pauses[1], "pause 260 false");
+    for (size_t i = 2; i < paused.pauses.size(); ++i)
+        EXPECT_EQ(paused.pauses[i].compare(0, 9, "pause -1 "), 0) << "only the end of the run pauses again: " << paused.pauses[i];
+
+    // Resigning draws one more frame, which delivers the pause message; then
+    // no frame runs until the application is active again.
+    const PlaythroughFrame* resigned = paused.At(200);
+    const PlaythroughFrame* active = paused.At(260);
+    ASSERT_TRUE(resigned && active) << paused.child.output;
+    for (const PlaythroughFrame& frame : paused.frames)
+        EXPECT_FALSE(frame.frame > 200 && frame.frame < 260) << "frame " << frame.frame << " ran while the application was inactive";
+    EXPECT_EQ(active->heat, resigned->heat) << "no model step while inactive";
+
+    // The same drive without the pause: the plant goes the same way, 60 frames later.
+    const PlaythroughRun straight = Play(PlaythroughArguments(Script("level1.txt")), FreshDataHome());
+    const PlaythroughFrame* overloadPaused = paused.First([](const PlaythroughFrame& f) { return f.overloaded != 0; });
+    const PlaythroughFrame* overloadStraight = straight.First([](const PlaythroughFrame& f) { return f.overloaded != 0; });
+    ASSERT_TRUE(overloadPaused && overloadStraight);
+    EXPECT_NEAR(overloadPaused->frame - overloadStraight->frame, 60, 2);
+    EXPECT_EQ(overloadPaused->heat, overloadStraight->heat);
+    EXPECT_EQ(paused.storedLevel, 2);
+}
+
+TEST_F(PlaythroughTest, PicturesOfTheMenuAreTheSameFilesInEveryRun)
+{
+    // Frames count from 0: the run of 61 frames presents frame 60.
+    std::vector<std::string> pictures[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        const std::string first = m_Root + "/a" + std::to_string(run) + ".png";
+        const std::string second = m_Root + "/b" + std::to_string(run) + ".png";
+        const PlaythroughRun played =
+            Play({"--seed", "1", "--frames", "61", "--screenshot-at", "30", first, "--screenshot-at", "60", second}, FreshDataHome());
+        ExpectCleanRun(played);
+        for (const std::string& path : {first, second})
+        {
+            PNGPicture picture;
+            std::string error;
+            ASSERT_TRUE(ReadPNGForTests(path, picture, error)) << error << "\n" << played.child.output;
+            EXPECT_EQ(picture.width, 1334u);
+            EXPECT_EQ(picture.height, 750u);
+            pictures[run].push_back(ReadWholeFile(path));
+        }
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the files differ between runs";
+}
+} // namespace
