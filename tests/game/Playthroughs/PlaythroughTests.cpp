@@ -39,7 +39,11 @@ void ExpectOverloadLightAndMeltdown(const PlaythroughRun& run, int firstFrame, i
         // The last Update comes as the run ends, after its frames.
         if (frame.frame >= 0 && frame.frame < meltdown->frame)
         {
-            EXPECT_EQ(frame.sign, 1) << "frame " << frame.frame << ": the overload sign shows until the meltdown";
+            const bool overloaded = frame.frame >= overload->frame;
+            EXPECT_EQ(frame.sign, overloaded ? 1 : 0) << "frame " << frame.frame << ": the overload sign shows from the overload to the meltdown";
+            EXPECT_EQ(frame.light, frame.frame >= light->frame ? 1 : 0) << "frame " << frame.frame;
+            EXPECT_EQ(frame.meltdown, 0) << "frame " << frame.frame;
+            EXPECT_EQ(frame.ending, "none") << "frame " << frame.frame;
             continue;
         }
         EXPECT_EQ(frame.scale, 0.0f) << "frame " << frame.frame << ": the meltdown stopped the game";
@@ -109,8 +113,8 @@ TEST_F(PlaythroughTest, Level8ShopBuysAnAffordableOfferOnceAndHidesBuyForOneItCa
         float money;
         int buy;
     };
-    // The frames of the script's clicks: offer 1, Buy, Buy again, offers 9, 7, 9, Buy.
-    const ShopStep steps[] = {{20, 1200.0f, 1}, {21, 900.0f, 0}, {22, 900.0f, 0}, {23, 900.0f, 1},
+    // Buy hidden before any offer, then the frames of the script's clicks: offer 1, Buy, Buy again, offers 9, 7, 9, Buy.
+    const ShopStep steps[] = {{19, 1200.0f, 0}, {20, 1200.0f, 1}, {21, 900.0f, 0}, {22, 900.0f, 0}, {23, 900.0f, 1},
                               {24, 900.0f, 0},  {25, 900.0f, 1}, {26, 750.0f, 0}, {39, 750.0f, 0}};
     for (const ShopStep& step : steps)
     {
