@@ -15,6 +15,7 @@ const char* const kSourceFile = "Runtime/Shaders/GlobalShaderState";
 constexpr int32_t kDefaultMaximumShaderLOD = INT_MAX;
 
 int32_t gGlobalMaximumShaderLOD = kDefaultMaximumShaderLOD;
+bool gGlobalMaximumLODInitialized = false;
 ShaderPassContext* gShaderPassContext = nullptr;
 
 const GraphicsHooks* Hooks()
@@ -33,6 +34,19 @@ void SetGlobalMaximumShaderLOD(int32_t lod)
 int32_t GetGlobalMaximumShaderLOD()
 {
     return gGlobalMaximumShaderLOD;
+}
+
+void InitializeGlobalMaximumLOD()
+{
+    if (gGlobalMaximumLODInitialized)
+        return;
+    gGlobalMaximumLODInitialized = true;
+    SetGlobalMaximumShaderLOD(kDefaultMaximumShaderLOD);
+}
+
+void ResetGlobalMaximumLODInit()
+{
+    gGlobalMaximumLODInitialized = false;
 }
 
 void CreateShaderPassContext()
@@ -83,4 +97,5 @@ void ResetGlobalShaderStateForTests()
         gShaderPassContext = nullptr;
     }
     gGlobalMaximumShaderLOD = kDefaultMaximumShaderLOD;
+    gGlobalMaximumLODInitialized = false;
 }

@@ -89,6 +89,11 @@ void SubProgram::SetParameters(const GpuProgramParameters& parameters)
     m_Parameters = memory ? new (memory) GpuProgramParameters(parameters) : nullptr;
 }
 
+void SubProgram::SetInputSlots(const int32_t (&slots)[kInputSlotCount])
+{
+    std::memcpy(m_InputSlots, slots, sizeof(m_InputSlots));
+}
+
 size_t SubProgram::GetCodeSize() const
 {
     ReadWriteSpinLock::AutoReadLock lock(m_CodeLock);
