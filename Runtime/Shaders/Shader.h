@@ -79,6 +79,8 @@ public:
     const ShaderPropertySheet* GetDefaultProperties() const;
     ShaderKeywordSpace& GetKeywordSpace() { return m_KeywordSpace; }
     const dynamic_array<PPtr<Shader>>& GetDependencies() const { return m_Dependencies; }
+    // The shaders a baked shader references by name, as a build stores them.
+    void SetDependencies(const dynamic_array<PPtr<Shader>>& dependencies) { m_Dependencies = dependencies; }
     bool IsBaked() const { return m_ShaderIsBaked; }
 
     // The passes of the active sub-shader; the error shader's without a form.
