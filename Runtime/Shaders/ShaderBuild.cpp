@@ -4,6 +4,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Containers/hash_map.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -33,6 +34,22 @@ struct RunningBuild
     RunningBuild* outer;
 };
 RunningBuild* gRunningBuild = nullptr;
+
+// The blob entries read while one pass is built: the stages of a GLSL
+// variant name one entry, read once for all of them.
+struct PassEntryCache
+{
+    core::hash_map<uint32_t, SerializedSubProgram*> records{kMemTempAlloc};
+    dynamic_array<SerializedSubProgram*> owned{kMemTempAlloc};
+    PassEntryCache* outer = nullptr;
+
+    ~PassEntryCache()
+    {
+        for (SerializedSubProgram* record : owned)
+            DeleteBlobSubProgram(record);
+    }
+};
+PassEntryCache* gPassEntryCache = nullptr;
 
 RuntimeShader* NewRuntimeShader()
 {
@@ -264,7 +281,7 @@ SubProgram* BuildSubProgramFromRecord(const SerializedSubProgram& source, dynami
         parameters.AddBufferParam(buffer.m_Name.c_str(), buffer.m_Index, -1, -1, &names);
     parameters.MakeReady();
     InsertGatheredNames(names, propertyNames);
-    sub->SetParameters(parameters);
+    sub->SetParameters(static_cast<GpuProgramParameters&&>(parameters));
     return sub;
 }
 
@@ -394,6 +411,9 @@ Pass* BuildPass(const SerializedPass& source, Shader* owner)
     pass->hasInstancingVariant = source.m_HasInstancingVariant;
     pass->hasProceduralInstancingVariant = source.m_HasProceduralInstancingVariant;
     pass->name = source.m_State.m_Name;
+    PassEntryCache entries;
+    entries.outer = gPassEntryCache;
+    gPassEntryCache = &entries;
     for (int32_t stage = 0; stage < ShaderState::kStageCount; ++stage)
     {
         const SerializedProgram* program = source.GetProgram(stage);
@@ -405,6 +425,7 @@ Pass* BuildPass(const SerializedPass& source, Shader* owner)
         pass->state.AddProgram(stage, built);
         built->Release();
     }
+    gPassEntryCache = entries.outer;
     pass->state.PurgeRemovedVariants();
     return pass;
 }
@@ -516,8 +537,18 @@ SubProgram* BuildSubProgram(const SerializedSubProgram& source, dynamic_array<Fa
     const int32_t blobType = GetBlobProgramType(entry, entry + entrySize);
     if (blobType == 0 || !CheckGpuProgramType(blobType, owner))
         return nullptr;
-    int32_t codeOffset = 0;
-    SerializedSubProgram* read = LoadSubProgramFromBlobEntry(entry, entry + entrySize, codeOffset, owner->GetKeywordSpace());
+    SerializedSubProgram* read = nullptr;
+    if (gPassEntryCache)
+    {
+        const auto found = gPassEntryCache->records.find(source.m_BlobIndex);
+        read = found != gPassEntryCache->records.end() ? found->second : nullptr;
+    }
+    const bool cached = read != nullptr;
+    if (!read)
+    {
+        int32_t codeOffset = 0;
+        read = LoadSubProgramFromBlobEntry(entry, entry + entrySize, codeOffset, owner->GetKeywordSpace());
+    }
     if (!read)
     {
         LogBuildWarning(Format("Failed to load GpuProgram from binary shader data in '%s'.", OwnerName(owner)), owner);
@@ -526,7 +557,17 @@ SubProgram* BuildSubProgram(const SerializedSubProgram& source, dynamic_array<Fa
     // The entry describes the whole variant except what the stored record selects it by.
     read->m_BlobIndex = SerializedSubProgram::kNoBlobData;
     SubProgram* built = BuildSubProgram(*read, propertyNames, owner);
-    DeleteBlobSubProgram(read);
+    if (cached)
+        return built;
+    if (gPassEntryCache)
+    {
+        gPassEntryCache->records.insert(source.m_BlobIndex, read);
+        gPassEntryCache->owned.push_back(read);
+    }
+    else
+    {
+        DeleteBlobSubProgram(read);
+    }
     return built;
 }
 

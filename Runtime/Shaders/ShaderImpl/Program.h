@@ -53,6 +53,7 @@ public:
     int32_t GetInputSlot(int32_t channel) const { return m_InputSlots[channel]; }
     // Keeps a copy (GfxDevice label), ready for value streams.
     void SetParameters(const GpuProgramParameters& parameters);
+    void SetParameters(GpuProgramParameters&& parameters);
 
 private:
     SubProgram() = default;
