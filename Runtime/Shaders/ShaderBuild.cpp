@@ -36,10 +36,18 @@ struct RunningBuild
 RunningBuild* gRunningBuild = nullptr;
 
 // The blob entries read while one pass is built: the stages of a GLSL
-// variant name one entry, read once for all of them.
+// variant name one entry, read once for all of them. The code stays in the
+// blob, which outlives the build.
+struct EntryRecord
+{
+    SerializedSubProgram* record = nullptr;
+    const uint8_t* code = nullptr;
+    uint32_t codeSize = 0;
+};
+
 struct PassEntryCache
 {
-    core::hash_map<uint32_t, SerializedSubProgram*> records{kMemTempAlloc};
+    core::hash_map<uint32_t, EntryRecord> records{kMemTempAlloc};
     dynamic_array<SerializedSubProgram*> owned{kMemTempAlloc};
     PassEntryCache* outer = nullptr;
 
@@ -223,12 +231,21 @@ bool ExceedsLimit(size_t count, int32_t limit, const char* what, const Shader* o
 }
 
 // The stored record's own program: no blob entry, or one that could not be read.
-SubProgram* BuildSubProgramFromRecord(const SerializedSubProgram& source, dynamic_array<FastPropertyName>& propertyNames, Shader* owner)
+bool SuitsDevice(const SerializedSubProgram& source)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return ShaderBuildRules::VariantSuitsDevice(source.m_ShaderHardwareTier, static_cast<uint32_t>(source.m_ShaderRequirements), caps.activeTier,
+                                                caps.shaderCaps);
+}
+
+// A variant from a record and its code: the stored record itself, or one read from a blob entry.
+SubProgram* BuildSubProgramFromRecord(const SerializedSubProgram& source, const uint8_t* code, size_t codeSize,
+                                      dynamic_array<FastPropertyName>& propertyNames, Shader* owner)
 {
     if (!CheckGpuProgramType(source.m_GpuProgramType, owner))
         return nullptr;
-    SubProgram* sub = SubProgram::Create(owner ? owner->GetName() : "", source.m_GpuProgramType, source.m_ProgramCode.data(),
-                                         source.m_ProgramCode.size(), &propertyNames, source.m_KeywordSet);
+    SubProgram* sub = SubProgram::Create(owner ? owner->GetName() : "", source.m_GpuProgramType, code, codeSize, &propertyNames,
+                                         source.m_KeywordSet);
     if (!sub)
         return nullptr;
     const int32_t deviceType = CurrentDeviceType();
@@ -518,12 +535,12 @@ Program* BuildProgram(const SerializedProgram& source, int32_t stage, int32_t gp
 
 SubProgram* BuildSubProgram(const SerializedSubProgram& source, dynamic_array<FastPropertyName>& propertyNames, Shader* owner)
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!ShaderBuildRules::VariantSuitsDevice(source.m_ShaderHardwareTier, static_cast<uint32_t>(source.m_ShaderRequirements),
-                                              caps.activeTier, caps.shaderCaps))
+    if (!SuitsDevice(source))
         return nullptr;
+    const uint8_t* storedCode = source.m_ProgramCode.data();
+    const size_t storedCodeSize = source.m_ProgramCode.size();
     if (source.m_BlobIndex == SerializedSubProgram::kNoBlobData)
-        return BuildSubProgramFromRecord(source, propertyNames, owner);
+        return BuildSubProgramFromRecord(source, storedCode, storedCodeSize, propertyNames, owner);
     if (source.m_GpuProgramType != 0 && !CheckGpuProgramType(source.m_GpuProgramType, owner))
         return nullptr;
     const uint8_t* entry = nullptr;
@@ -532,41 +549,44 @@ SubProgram* BuildSubProgram(const SerializedSubProgram& source, dynamic_array<Fa
     {
         if (CurrentDeviceType() != kGfxRendererNull)
             LogBuildWarning(Format("Failed to find expected binary shader data in '%s'.", OwnerName(owner)), owner);
-        return BuildSubProgramFromRecord(source, propertyNames, owner);
+        return BuildSubProgramFromRecord(source, storedCode, storedCodeSize, propertyNames, owner);
     }
     const int32_t blobType = GetBlobProgramType(entry, entry + entrySize);
     if (blobType == 0 || !CheckGpuProgramType(blobType, owner))
         return nullptr;
-    SerializedSubProgram* read = nullptr;
+    EntryRecord read;
     if (gPassEntryCache)
     {
         const auto found = gPassEntryCache->records.find(source.m_BlobIndex);
-        read = found != gPassEntryCache->records.end() ? found->second : nullptr;
+        if (found != gPassEntryCache->records.end())
+            read = found->second;
     }
-    const bool cached = read != nullptr;
-    if (!read)
+    const bool cached = read.record != nullptr;
+    if (!cached)
     {
         int32_t codeOffset = 0;
-        read = LoadSubProgramFromBlobEntry(entry, entry + entrySize, codeOffset, owner->GetKeywordSpace());
+        read.record = LoadSubProgramFromBlobEntryWithoutCode(entry, entry + entrySize, codeOffset, read.codeSize, owner->GetKeywordSpace());
+        read.code = entry + codeOffset;
     }
-    if (!read)
+    if (!read.record)
     {
         LogBuildWarning(Format("Failed to load GpuProgram from binary shader data in '%s'.", OwnerName(owner)), owner);
-        return BuildSubProgramFromRecord(source, propertyNames, owner);
+        return BuildSubProgramFromRecord(source, storedCode, storedCodeSize, propertyNames, owner);
     }
-    // The entry describes the whole variant except what the stored record selects it by.
-    read->m_BlobIndex = SerializedSubProgram::kNoBlobData;
-    SubProgram* built = BuildSubProgram(*read, propertyNames, owner);
+    // The entry describes the whole variant, its own requirements included.
+    SubProgram* built = SuitsDevice(*read.record)
+                            ? BuildSubProgramFromRecord(*read.record, read.code, read.codeSize, propertyNames, owner)
+                            : nullptr;
     if (cached)
         return built;
     if (gPassEntryCache)
     {
         gPassEntryCache->records.insert(source.m_BlobIndex, read);
-        gPassEntryCache->owned.push_back(read);
+        gPassEntryCache->owned.push_back(read.record);
     }
     else
     {
-        DeleteBlobSubProgram(read);
+        DeleteBlobSubProgram(read.record);
     }
     return built;
 }
