@@ -1,6 +1,8 @@
 // Reads arbitrary bytes as a stored shader through the binary transfer. The
 // running platform's programs must come out whole or not at all: an unpacked
-// blob holds its entry table and every entry inside itself.
+// blob holds its entry table and every entry inside itself. The read shader
+// is then parsed: its runtime form is built from whatever records and
+// program entries the bytes hold.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -29,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (entry < blob.data() || entry + entrySize > blob.data() + blob.size())
             __builtin_trap();
     }
+    shader->AfterDataRead();
+    shader->AwakeFromLoad(0);
+    if (shader->GetParsedForm() && shader->IsSupported() && shader->GetPassCount() < 0)
+        __builtin_trap();
     DestroySingleObject(shader);
     return 0;
 }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StoredShaderAsset stored;
     BinaryReadTransfer reader(0, bytes.data(), bytes.size());
     reader.TransferRoot(stored, "Shader");
-    if (reader.HasFailed() || reader.End() != bytes.size() || stored.platforms.size() != 1 ||
+    if (reader.HasFailed() || reader.End() != bytes.size() || stored.programs.platforms.size() != 1 ||
         stored.m_ParsedForm.m_SubShaders.size() != source.shader.m_SubShaders.size())
         __builtin_trap();
     size_t storedVariants = 0;

@@ -1,5 +1,4 @@
 #include "Runtime/Misc/EngineInitialize.h"
-#include <climits>
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -101,7 +100,7 @@ bool InitializeEngineGraphics()
     ConsolePrintf("Initialize engine version: %s\n", GetQuarnVersionWithChangeset());
 
     EnsureGraphicsStatics();
-    SetGlobalMaximumShaderLOD(INT_MAX);
+    InitializeGlobalMaximumLOD();
     CreateShaderPassContext();
     TypeManager::Get()->CallPostInitializeClasses();
     GetMessageHandler().Initialize();

@@ -11,6 +11,7 @@ const char* const kSourceFile = "Runtime/Shaders/GlobalShaderState";
 constexpr int32_t kDefaultMaximumShaderLOD = INT_MAX;
 
 int32_t gGlobalMaximumShaderLOD = kDefaultMaximumShaderLOD;
+bool gGlobalMaximumLODInitialized = false;
 ShaderPassContext* gShaderPassContext = nullptr;
 
 const GraphicsHooks* Hooks()
@@ -29,6 +30,19 @@ void SetGlobalMaximumShaderLOD(int32_t lod)
 int32_t GetGlobalMaximumShaderLOD()
 {
     return gGlobalMaximumShaderLOD;
+}
+
+void InitializeGlobalMaximumLOD()
+{
+    if (gGlobalMaximumLODInitialized)
+        return;
+    gGlobalMaximumLODInitialized = true;
+    SetGlobalMaximumShaderLOD(kDefaultMaximumShaderLOD);
+}
+
+void ResetGlobalMaximumLODInit()
+{
+    gGlobalMaximumLODInitialized = false;
 }
 
 void CreateShaderPassContext()
@@ -80,4 +94,5 @@ void ResetGlobalShaderStateForTests()
         gShaderPassContext = nullptr;
     }
     gGlobalMaximumShaderLOD = kDefaultMaximumShaderLOD;
+    gGlobalMaximumLODInitialized = false;
 }

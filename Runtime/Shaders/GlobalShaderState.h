@@ -10,6 +10,10 @@ struct ShaderPassContext;
 
 void SetGlobalMaximumShaderLOD(int32_t lod);
 int32_t GetGlobalMaximumShaderLOD();
+// The first call (and the first after ResetGlobalMaximumLODInit) sets the
+// limit to its default, 2147483647; later calls keep what was set.
+void InitializeGlobalMaximumLOD();
+void ResetGlobalMaximumLODInit();
 
 // Allocates the global pass context (once).
 void CreateShaderPassContext();

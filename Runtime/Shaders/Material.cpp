@@ -188,8 +188,8 @@ void Material::BuildProperties()
         return;
     UnshareMaterialData();
     ShaderPropertySheet& sheet = m_Shared->properties;
-    if (const Shader* shader = GetShader(); shader && shader->GetParsedForm())
-        sheet = shader->GetParsedForm()->propertyDefaults;
+    if (const Shader* shader = GetShader(); shader && shader->GetDefaultProperties())
+        sheet = *shader->GetDefaultProperties();
     for (const SavedProperty<float>& saved : m_SavedFloats)
         sheet.SetFloat(saved.id, saved.value);
     for (const SavedProperty<Vector4f>& saved : m_SavedColors)
@@ -229,8 +229,7 @@ void Material::UpdateHashesOnPropertyChange(ShaderPropertyID id)
 {
     // The pass state of this build's shaders refers to their declared properties.
     const Shader* shader = GetShader();
-    if (shader && shader->GetParsedForm() && m_Shared && m_Shared->built &&
-        shader->GetParsedForm()->propertyDefaults.HasProperty(id))
+    if (shader && shader->GetDefaultProperties() && m_Shared && m_Shared->built && shader->GetDefaultProperties()->HasProperty(id))
         ++m_Shared->changeCount;
 }
 
@@ -415,9 +414,7 @@ int32_t Material::GetPassCount() const
 bool Material::IsPassSoftVegetation(int32_t pass) const
 {
     const Shader* shader = GetShader();
-    const ShaderParsedForm* parsed = shader ? shader->GetParsedForm() : nullptr;
-    return parsed && pass >= 0 && static_cast<size_t>(pass) < parsed->softVegetationPasses.size() &&
-           parsed->softVegetationPasses[pass] != 0;
+    return shader && shader->IsPassSoftVegetation(pass);
 }
 
 int32_t Material::SetPassInShader(int32_t pass, int32_t subShader)

@@ -151,18 +151,24 @@ void SerializedPass::ResolveNameIndices(ShaderKeywordSpace& space)
         if (const char* text = lookup(nameIndex))
             name = text;
     };
+    // Variants share their keywords: each name index is created in its map once.
+    core::hash_map<int32_t, int32_t> globalKeywords(kMemTempAlloc);
+    core::hash_map<int32_t, int32_t> localKeywords(kMemTempAlloc);
+    auto keywordOf = [&lookup](core::hash_map<int32_t, int32_t>& known, ShaderKeywordMap* map, int32_t nameIndex) {
+        const auto found = known.find(nameIndex);
+        if (found != known.end())
+            return found->second;
+        const char* text = lookup(nameIndex);
+        const int32_t keyword = text && map ? map->Create(text, kShaderKeywordTypeDefault) : -1;
+        known.insert(nameIndex, keyword);
+        return keyword;
+    };
     VisitSubPrograms(*this, [&](SerializedSubProgram& sub) {
         VisitNamedRecords(sub, resolve);
         sub.m_KeywordSet.Reset();
         for (uint16_t index : sub.m_GlobalKeywordIndices)
-        {
-            if (const char* text = lookup(index); text && space.globalMap)
-                sub.m_KeywordSet.Enable(space.globalMap->Create(text, kShaderKeywordTypeDefault));
-        }
+            sub.m_KeywordSet.Enable(keywordOf(globalKeywords, space.globalMap, index));
         for (uint16_t index : sub.m_LocalKeywordIndices)
-        {
-            if (const char* text = lookup(index))
-                sub.m_KeywordSet.Enable(space.localMap.Create(text, kShaderKeywordTypeDefault));
-        }
+            sub.m_KeywordSet.Enable(keywordOf(localKeywords, &space.localMap, index));
     });
 }

@@ -256,12 +256,8 @@ void SerializedSubProgram::SamplerParameter::Transfer(TransferFunction& transfer
     transfer.Transfer(bindPoint, "bindPoint");
 }
 
-SerializedSubProgram::SerializedSubProgram()
-{
-    m_VectorParams.reserve(8);
-    m_MatrixParams.reserve(4);
-    m_TextureParams.reserve(4);
-}
+// Lists are sized by their readers: a variant without parameters allocates nothing.
+SerializedSubProgram::SerializedSubProgram() = default;
 
 template <class TransferFunction>
 void SerializedSubProgram::Transfer(TransferFunction& transfer)

@@ -279,7 +279,6 @@ struct SerializedSubProgram
 
     static constexpr uint64_t kMinimumSerializedSize = 68;
 
-    // Room for the common case, so reading most variants allocates once.
     SerializedSubProgram();
 
     // Builders used while a variant's program data is parsed (texts are

@@ -1,25 +1,44 @@
 #pragma once
-// A shader: its name and hide flags, and the parsed form the drawing code
-// uses (the passes of its active sub-shader with their soft-vegetation marks,
-// its keyword map and its property defaults), or none when it failed to load.
-// The stored form is the name, the compiled programs of every target
-// platform and the pass count; reading keeps only the running platform's
-// programs. A loaded shader registers with the script mapper under its name.
+// A shader asset. Reading fills its stored record tree and unpacks the
+// running platform's program blob; parsing builds the runtime form drawing
+// uses and then drops both. A shader the device cannot run uses the shared
+// default runtime form, the error shader's. A loaded shader registers with
+// the script mapper under its name.
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywordMap.h"
+#include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-// The parsed form: what a material and the pass set-up read of a shader.
-struct ShaderParsedForm
-{
-    explicit ShaderParsedForm(MemLabelId label) : softVegetationPasses(label), keywords(label), propertyDefaults(label) {}
+class Pass;
+class RuntimeShader;
+class ShaderPropertySheet;
+class Texture;
+struct SerializedShader;
 
-    // One entry per pass of the active sub-shader: whether the pass needs soft vegetation.
-    dynamic_array<uint8_t> softVegetationPasses;
-    // The keywords the shader declares; their indices are those of the global keyword map.
-    dynamic_array<core::string> keywords;
-    ShaderPropertySheet propertyDefaults;
+// Textures a shader fixes by property name, carried through every transfer.
+struct ShaderTextureEntry
+{
+    static const char* GetTypeString() { return "pair"; }
+    core::string first{kMemShader};
+    PPtr<Texture> second;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+template <>
+struct IsTriviallyRelocatable<ShaderTextureEntry> : std::true_type
+{
+};
+
+struct ShaderTextureMap
+{
+    static const char* GetTypeString() { return "map"; }
+    dynamic_array<ShaderTextureEntry> entries{kMemShader};
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 class Shader : public NamedObject
@@ -32,48 +51,100 @@ public:
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
 
-    // Registers with the script mapper (once).
+    // A freshly read shader still on the default form is marked for parsing.
+    void AfterDataRead() override;
+    // Parses when marked (or without a runtime form), then registers with
+    // the script mapper (once).
     void AwakeFromLoad(int32_t mode) override;
-    // A shader whose pass was set up last leaves no channel handle behind.
     void CleanupBeforeDelete() override;
 
-    // Null when the shader failed to load; its drawing then uses the error shader's.
-    const ShaderParsedForm* GetParsedForm() const { return m_Parsed; }
-    ShaderParsedForm* GetParsedFormForChange() { return m_Parsed; }
-    // Gives the shader a parsed form of that many passes (none when negative).
-    void SetPassCount(int32_t passCount);
-    // The passes of the active sub-shader; the error shader's without a parsed form.
+    const char* GetName() const override { return m_ShaderName.c_str(); }
+    void SetName(const char* name) override;
+
+    // Builds the runtime form from the stored form (then dropped with the
+    // program blob); ends on the default form when nothing can run.
+    void Parse();
+    // Parses a shader marked by AfterDataRead.
+    void ParseIfNeeded();
+    bool NeedsParse() const { return m_NeedsParse; }
+    // Chooses the sub-shaders to draw with and the shadow-caster pass.
+    void UpdateSelection();
+
+    // The runtime form in use (possibly the default one), or null.
+    const RuntimeShader* GetParsedForm() const { return m_RuntimeForm; }
+    RuntimeShader* GetParsedFormForChange() { return m_RuntimeForm; }
+    // The stored form until parsing drops it.
+    SerializedShader* GetStoredForm() { return m_ParsedForm; }
+    // The default property values; null without a runtime form.
+    const ShaderPropertySheet* GetDefaultProperties() const;
+    ShaderKeywordSpace& GetKeywordSpace() { return m_KeywordSpace; }
+    const dynamic_array<PPtr<Shader>>& GetDependencies() const { return m_Dependencies; }
+    // The shaders a baked shader references by name, as a build stores them.
+    void SetDependencies(const dynamic_array<PPtr<Shader>>& dependencies) { m_Dependencies = dependencies; }
+    bool IsBaked() const { return m_ShaderIsBaked; }
+
+    // The passes of the active sub-shader; the error shader's without a form.
     int32_t GetPassCount() const;
-    // The index of a keyword the shader declares; -1 when it declares none of that name.
+    bool IsPassSoftVegetation(int32_t pass) const;
+    int32_t GetActiveSubShaderIndex() const;
+    // The shadow-caster pass for a sub-shader: its own, else the shader's.
+    Pass* GetShadowCasterPassToUse(int32_t subShader, int32_t& passIndex) const;
+    int32_t FindSubShaderByTag(int32_t tag, int32_t value) const;
+    // The global index of a keyword one of the shader's variants uses; -1 else.
     int32_t FindKeywordIndex(const char* keyword) const;
 
     // False when the shader's drawing is the error shader's.
-    static bool IsSupported(const Shader& shader);
+    bool IsSupported() const;
+    static bool IsSupported(const Shader& shader) { return shader.IsSupported(); }
 
     // Entry `index` of the running platform's program blob; false (outputs
-    // cleared) when no blob was unpacked or the index lies beyond its table.
+    // cleared) when no blob is unpacked (after parsing) or the index lies
+    // beyond its table.
     bool GetProgramBlobEntry(uint32_t index, const uint8_t*& data, uint32_t& size) const;
     const dynamic_array<uint8_t>& GetProgramBlob() const { return m_ProgramBlob; }
-    // Frees the program blob once the programs have been built from it.
-    void ReleaseProgramBlob() { m_ProgramBlob.clear_dealloc(); }
+
+    // Replaces the stored form (as a read would) and marks the shader for
+    // parsing at its AwakeFromLoad.
+    void SetStoredForm(const SerializedShader& stored);
+    // The re-check: drops sub-shaders the device can no longer run, falling
+    // back to the default form when none is left.
+    void Recheck();
 
     DECLARE_OBJECT_TRANSFER();
 
-private:
-    void ReleaseParsedForm();
+    // The error shader's form becomes the default one, owned from then on
+    // by DestroyDefaultRuntimeShader.
+    void HandOverRuntimeFormAsDefault();
+    // Drops the runtime form without destroying it.
+    void ForgetRuntimeForm();
 
-    ShaderParsedForm* m_Parsed = nullptr;
-    // The decompressed programs of the running platform.
+private:
+    void DestroyOwnRuntimeForm();
+    void UseDefaultRuntimeForm();
+    void GatherVariantKeywords();
+
+    RuntimeShader* m_RuntimeForm = nullptr;
+    // False for the default form, which the shader only points at.
+    bool m_OwnsRuntimeForm = false;
+    Pass* m_ShadowCasterPass = nullptr;
+    uint32_t m_ShadowCasterPassIndex = 0;
+    core::string m_ShaderName{kMemString};
     dynamic_array<uint8_t> m_ProgramBlob{kMemDynamicArray};
-    // The stored pass count; -1 for a shader that has no parsed form.
-    int32_t m_StoredPassCount = -1;
+    dynamic_array<PPtr<Shader>> m_Dependencies{kMemShader};
+    bool m_ShaderIsBaked = false;
+    bool m_NeedsParse = false;
     bool m_RegisteredWithMapper = false;
+    SerializedShader* m_ParsedForm = nullptr;
+    ShaderTextureMap m_NonModifiableTextures;
+    ShaderKeywordSpace m_KeywordSpace;
+    // Every keyword some variant of the runtime form uses.
+    ShaderKeywordSet m_VariantKeywords;
 };
 
-// The error shader: the built-in "Internal-ErrorShader.shader" when the
-// built-in resources hold it, else a one-pass runtime shader of that name,
-// made on first use and kept. Graphics start-up loads it before any scene.
-// Null while the shader class is not registered.
+// The built-in "Internal-ErrorShader.shader", kept after the first call; its
+// runtime form becomes the default one. Graphics start-up loads it before
+// any scene. Null while the shader class is not registered or the built-ins
+// lack it.
 Shader* LoadErrorShader();
 // The kept error shader, without loading it.
 Shader* GetErrorShader();
@@ -81,17 +152,26 @@ void ForgetBuiltinErrorShaderForTests();
 // The built-in "Internal-Clear.shader", looked up on first use and kept;
 // null (after the resource manager's error) when the built-ins lack it.
 Shader* GetClearShader();
-// Graphics shutdown: forgets the error and clear shaders.
+// The error shader's runtime form, or null.
+RuntimeShader* GetDefaultRuntimeShader();
+void DestroyDefaultRuntimeShader();
+// Graphics shutdown: the default form, the LOD limit's start and the clear shader go.
 void CleanupShaderDefaults();
 
 // Goes through the shaders queued for a re-check since the last call, then
 // empties the queue and lets every material drop what it built from its
-// shader. Run once per frame by the player loop.
+// shader. Run once per frame by the player loop and after a camera's custom
+// post-render step.
 void ProcessShaderRechecks();
 // Materials drop what they built from `shader` (from every shader for null).
 // Materials build nothing from their shader that outlives a draw yet.
 void InvalidateMaterialsUsingShader(Shader* shader);
 
-// Creates a registered runtime shader with a parsed form of `passCount`
-// passes and awakens it, so the script mapper finds it by name.
+// Creates a registered shader of one sub-shader with `passCount` passes
+// (each a vertex and fragment program of one variant without code), parsed
+// and awakened, so the script mapper finds it by name.
 Shader* CreateRuntimeShader(const char* name, int32_t passCount);
+// The stored form CreateRuntimeShader parses.
+void MakePlaceholderStoredShader(SerializedShader& stored, const char* name, int32_t passCount);
+// A registered shader of that stored form, parsed and awakened.
+Shader* CreateShaderFromStoredForm(const SerializedShader& stored);

@@ -18,28 +18,11 @@
 #include "tools/ContentBuilder/ShaderSource.h"
 
 template <class TransferFunction>
-void StoredShaderTextureEntry::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(first, "first");
-    transfer.Transfer(second, "second");
-}
-
-template <class TransferFunction>
-void StoredShaderTextureMap::Transfer(TransferFunction& transfer)
-{
-    transfer.TransferSTLStyleArray(entries);
-}
-
-template <class TransferFunction>
 void StoredShaderAsset::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Name, "m_Name", kHideInEditorMask | kDontAnimate);
     transfer.Transfer(m_ParsedForm, "m_ParsedForm");
-    transfer.Transfer(platforms, "platforms");
-    transfer.Transfer(offsets, "offsets");
-    transfer.Transfer(compressedLengths, "compressedLengths");
-    transfer.Transfer(decompressedLengths, "decompressedLengths");
-    transfer.Transfer(compressedBlob, "compressedBlob");
+    programs.TransferFields(transfer);
     transfer.Transfer(m_Dependencies, "m_Dependencies");
     transfer.Transfer(m_NonModifiableTextures, "m_NonModifiableTextures");
     transfer.Transfer(m_ShaderIsBaked, "m_ShaderIsBaked");
@@ -144,12 +127,12 @@ bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, C
         error.message = "cannot compress the programs of shader '" + std::string(asset.m_Name.c_str()) + "'";
         return false;
     }
-    asset.platforms.push_back(kShaderCompilerPlatformGLES3);
-    asset.offsets.push_back(0);
-    asset.compressedLengths.push_back(static_cast<uint32_t>(written));
-    asset.decompressedLengths.push_back(static_cast<uint32_t>(blob.size()));
-    asset.compressedBlob.resize(static_cast<size_t>(written), true);
-    std::memcpy(asset.compressedBlob.data(), compressed.data(), static_cast<size_t>(written));
+    asset.programs.platforms.push_back(kShaderCompilerPlatformGLES3);
+    asset.programs.offsets.push_back(0);
+    asset.programs.compressedLengths.push_back(static_cast<uint32_t>(written));
+    asset.programs.decompressedLengths.push_back(static_cast<uint32_t>(blob.size()));
+    asset.programs.compressedBlob.resize(static_cast<size_t>(written), true);
+    std::memcpy(asset.programs.compressedBlob.data(), compressed.data(), static_cast<size_t>(written));
 
     dynamic_array<uint8_t> buffer(kMemSerialization);
     {

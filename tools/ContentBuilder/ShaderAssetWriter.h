@@ -8,10 +8,10 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderProgramBlob.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class Shader;
-class Texture;
 class TypeTree;
 struct ContentError;
 struct ShaderSource;
@@ -19,44 +19,16 @@ struct ShaderSource;
 inline constexpr int32_t kShaderClassID = 48;
 inline constexpr uint32_t kShaderCompilerPlatformGLES3 = 9;
 
-struct StoredShaderTextureEntry
-{
-    static const char* GetTypeString() { return "pair"; }
-    core::string first{kMemShader};
-    PPtr<Texture> second;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
-template <>
-struct IsTriviallyRelocatable<StoredShaderTextureEntry> : std::true_type
-{
-};
-
-// Textures a shader fixes by property name; the sources give none.
-struct StoredShaderTextureMap
-{
-    static const char* GetTypeString() { return "map"; }
-    dynamic_array<StoredShaderTextureEntry> entries{kMemShader};
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
-
 // The stored form of a shader object, field by field (binary write and read
 // and type-tree building are instantiated).
 struct StoredShaderAsset
 {
     core::string m_Name{kMemShader};
     SerializedShader m_ParsedForm;
-    // Parallel: one entry per compiler platform of the blob.
-    dynamic_array<uint32_t> platforms{kMemShader};
-    dynamic_array<uint32_t> offsets{kMemShader};
-    dynamic_array<uint32_t> compressedLengths{kMemShader};
-    dynamic_array<uint32_t> decompressedLengths{kMemShader};
-    dynamic_array<uint8_t> compressedBlob{kMemShader};
+    // One entry per compiler platform of the blob.
+    ShaderPlatformPrograms programs{kMemShader};
     dynamic_array<PPtr<Shader>> m_Dependencies{kMemShader};
-    StoredShaderTextureMap m_NonModifiableTextures;
+    ShaderTextureMap m_NonModifiableTextures;
     bool m_ShaderIsBaked = false;
 
     template <class TransferFunction>

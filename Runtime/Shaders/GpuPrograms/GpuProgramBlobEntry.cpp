@@ -212,7 +212,8 @@ void ReadResources(BlobEntryReader& reader, SerializedSubProgram& sub, uint32_t 
     }
 }
 
-bool ReadEntry(BlobEntryReader& reader, SerializedSubProgram& sub, int32_t& codeOffset, ShaderKeywordSpace& space)
+bool ReadEntry(BlobEntryReader& reader, SerializedSubProgram& sub, int32_t& codeOffset, uint32_t& codeBytes, bool attachCode,
+               ShaderKeywordSpace& space)
 {
     const uint32_t version = reader.Word();
     if (!reader.Ok() || version <= kGpuProgramBlobOldestRefusedVersion)
@@ -231,9 +232,13 @@ bool ReadEntry(BlobEntryReader& reader, SerializedSubProgram& sub, int32_t& code
     if (!reader.Ok())
         return false;
     codeOffset = static_cast<int32_t>(offset);
-    sub.m_ProgramCode.resize(codeSize, true);
-    if (codeSize != 0)
-        std::memcpy(sub.m_ProgramCode.data(), code, codeSize);
+    codeBytes = codeSize;
+    if (attachCode)
+    {
+        sub.m_ProgramCode.resize(codeSize, true);
+        if (codeSize != 0)
+            std::memcpy(sub.m_ProgramCode.data(), code, codeSize);
+    }
 
     sub.m_ShaderRequirements |= static_cast<int32_t>(reader.Word());
     const uint32_t channelCount = reader.Count(kMinChannelBytes);
@@ -250,7 +255,10 @@ bool ReadEntry(BlobEntryReader& reader, SerializedSubProgram& sub, int32_t& code
 }
 } // namespace
 
-SerializedSubProgram* LoadSubProgramFromBlobEntry(const uint8_t* begin, const uint8_t* end, int32_t& codeOffset, ShaderKeywordSpace& space)
+namespace
+{
+SerializedSubProgram* LoadEntry(const uint8_t* begin, const uint8_t* end, int32_t& codeOffset, uint32_t& codeSize, bool attachCode,
+                                ShaderKeywordSpace& space)
 {
     if (!begin || end < begin)
         return nullptr;
@@ -260,13 +268,28 @@ SerializedSubProgram* LoadSubProgramFromBlobEntry(const uint8_t* begin, const ui
     SerializedSubProgram* sub = new (memory) SerializedSubProgram();
     BlobEntryReader reader(begin, end);
     int32_t offset = 0;
-    if (!ReadEntry(reader, *sub, offset, space))
+    uint32_t size = 0;
+    if (!ReadEntry(reader, *sub, offset, size, attachCode, space))
     {
         DeleteBlobSubProgram(sub);
         return nullptr;
     }
     codeOffset = offset;
+    codeSize = size;
     return sub;
+}
+} // namespace
+
+SerializedSubProgram* LoadSubProgramFromBlobEntry(const uint8_t* begin, const uint8_t* end, int32_t& codeOffset, ShaderKeywordSpace& space)
+{
+    uint32_t codeSize = 0;
+    return LoadEntry(begin, end, codeOffset, codeSize, true, space);
+}
+
+SerializedSubProgram* LoadSubProgramFromBlobEntryWithoutCode(const uint8_t* begin, const uint8_t* end, int32_t& codeOffset,
+                                                             uint32_t& codeSize, ShaderKeywordSpace& space)
+{
+    return LoadEntry(begin, end, codeOffset, codeSize, false, space);
 }
 
 void DeleteBlobSubProgram(SerializedSubProgram* subProgram)

@@ -31,5 +31,9 @@ enum GpuProgramBlobResourceKind
 // space's maps; codeOffset gets the code's offset from begin. Null when the
 // entry is too old, truncated, or names more records than its bytes can hold.
 SerializedSubProgram* LoadSubProgramFromBlobEntry(const uint8_t* begin, const uint8_t* end, int32_t& codeOffset, ShaderKeywordSpace& space);
+// The same without the code: codeSize bytes at begin + codeOffset, read by
+// a caller that keeps the entry's bytes while it needs them.
+SerializedSubProgram* LoadSubProgramFromBlobEntryWithoutCode(const uint8_t* begin, const uint8_t* end, int32_t& codeOffset,
+                                                             uint32_t& codeSize, ShaderKeywordSpace& space);
 // Destroys and frees a sub-program the reader returned (null is fine).
 void DeleteBlobSubProgram(SerializedSubProgram* subProgram);

@@ -89,6 +89,18 @@ void SubProgram::SetParameters(const GpuProgramParameters& parameters)
     m_Parameters = memory ? new (memory) GpuProgramParameters(parameters) : nullptr;
 }
 
+void SubProgram::SetInputSlots(const int32_t (&slots)[kInputSlotCount])
+{
+    std::memcpy(m_InputSlots, slots, sizeof(m_InputSlots));
+}
+
+void SubProgram::SetParameters(GpuProgramParameters&& parameters)
+{
+    DestroyGpuProgramParametersObject(m_Parameters);
+    void* memory = AllocateMemory(sizeof(GpuProgramParameters), alignof(GpuProgramParameters), kMemGfxDevice, 0, __FILE__, __LINE__);
+    m_Parameters = memory ? new (memory) GpuProgramParameters(static_cast<GpuProgramParameters&&>(parameters)) : nullptr;
+}
+
 size_t SubProgram::GetCodeSize() const
 {
     ReadWriteSpinLock::AutoReadLock lock(m_CodeLock);

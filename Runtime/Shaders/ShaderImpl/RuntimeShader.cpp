@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/ShaderBuild.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -378,17 +379,20 @@ void SetCurrentRenderPipelineName(const char* pipeline)
 bool FindShaderForReference(const char* shaderName, const RuntimeShader** runtimeForm)
 {
     *runtimeForm = nullptr;
-    if (!gShadersForReference || !shaderName)
+    if (!shaderName)
         return false;
-    for (const ShaderReference& reference : *gShadersForReference)
+    if (gShadersForReference)
     {
-        if (reference.name == shaderName)
+        for (const ShaderReference& reference : *gShadersForReference)
         {
-            *runtimeForm = reference.runtimeForm;
-            return true;
+            if (reference.name == shaderName)
+            {
+                *runtimeForm = reference.runtimeForm;
+                return true;
+            }
         }
     }
-    return false;
+    return FindShaderAssetForRunningBuild(shaderName, runtimeForm);
 }
 
 void RegisterShaderForReference(const char* shaderName, const RuntimeShader* runtimeForm)

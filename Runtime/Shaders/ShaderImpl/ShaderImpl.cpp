@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/ShaderBuildRules.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
@@ -256,17 +257,23 @@ void SubShader::RemovePassAt(size_t index)
 
 void SubShader::RebuildLightModePassTable()
 {
-    lightModePassTable.clear();
-    lightModePassTable.resize_filled(kPassTypeCount, -1);
-    for (size_t i = 0; i < passes.size(); ++i)
+    dynamic_array<int32_t> lightModes(kMemTempAlloc);
+    dynamic_array<const char*> names(kMemTempAlloc);
+    lightModes.reserve(passes.size());
+    names.reserve(passes.size());
+    for (const Pass* pass : passes)
     {
-        const ShaderTagID lightMode = passes[i]->tags.Find(gShaderTagLightMode);
-        if (lightMode == 0 || !GetShaderTagTable())
-            continue;
-        const PassType type = GetShaderTagTable()->PassTypeForLightMode(lightMode);
-        if (type < kPassTypeCount && lightModePassTable[type] == -1)
-            lightModePassTable[type] = static_cast<int16_t>(i);
+        lightModes.push_back(pass->tags.Find(gShaderTagLightMode));
+        names.push_back(pass->name.c_str());
     }
+    const ShaderTagID unlit = ShaderTags::TagNameToId("SRPDEFAULTUNLIT");
+    ShaderBuildRules::BuildLightModePassTable(lightModes.data(), names.data(), passes.size(), unlit, lightModePassTable);
+}
+
+int32_t SubShader::FindFirstPassWithLightMode(ShaderTagID lightMode) const
+{
+    const size_t entry = static_cast<size_t>(lightMode) - 1;
+    return lightMode >= 1 && entry < lightModePassTable.size() ? lightModePassTable[entry] : -1;
 }
 
 bool SubShader::RemoveUnsupportedPasses(const char* shaderName)
@@ -305,7 +312,7 @@ bool SubShader::RemoveUnsupportedPasses(const char* shaderName)
                 ++i;
         }
         RebuildLightModePassTable();
-        shadowCasterPass = static_cast<size_t>(kPassTypeShadowCaster) < lightModePassTable.size() ? lightModePassTable[kPassTypeShadowCaster] : -1;
+        shadowCasterPass = FindFirstPassWithLightMode(gShaderTagShadowCaster);
     }
     if (passes.size() >= 2)
         return true;

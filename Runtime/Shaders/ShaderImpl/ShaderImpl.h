@@ -234,8 +234,10 @@ public:
 
     // Drops what the device cannot run; false when the sub-shader cannot be used.
     bool RemoveUnsupportedPasses(const char* shaderName);
-    // Per pass type: the first pass with that light mode, -1 for none.
+    // Per light-mode tag id (entry id - 1): the first pass drawing in it, -1
+    // for none; a pass without a light mode counts as "SRPDEFAULTUNLIT".
     void RebuildLightModePassTable();
+    int32_t FindFirstPassWithLightMode(ShaderTagID lightMode) const;
     // The per-sub-shader step of the selection.
     void Analyse(const char* ownerName, int32_t ownerInstanceID);
 

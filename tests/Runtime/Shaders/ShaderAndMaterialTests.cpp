@@ -1,6 +1,7 @@
 // Interned property names, shader lookup by name, and materials: creation,
 // copy-on-write property data, saved values, keywords and passes.
 #include <gtest/gtest.h>
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -124,8 +125,11 @@ TEST_F(ShaderObjectsTest, MissingPropertiesLogUnlessTheShaderIsTheErrorShader)
 
 TEST_F(ShaderObjectsTest, KeywordsChangeOnlyOnARealChange)
 {
-    Shader* shader = CreateRuntimeShader("Lit", 1);
-    shader->GetParsedFormForChange()->keywords.push_back(core::string("_EMISSION", kMemShader));
+    SerializedShader stored;
+    MakePlaceholderStoredShader(stored, "Lit", 1);
+    for (SerializedProgram* program : {&stored.m_SubShaders[0].m_Passes[0].progVertex, &stored.m_SubShaders[0].m_Passes[0].progFragment})
+        program->m_SubPrograms.emplace_back(program->m_SubPrograms[0]).m_KeywordSet.Enable(FindGlobalKeywordIndex("_EMISSION"));
+    Shader* shader = CreateShaderFromStoredForm(stored);
     Material* material = Material::CreateMaterial(shader, 0);
 
     material->EnableKeyword("_EMISSION");

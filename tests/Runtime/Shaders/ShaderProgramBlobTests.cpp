@@ -7,6 +7,7 @@
 #include <functional>
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderProgramBlob.h"
 #include "tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -202,15 +203,20 @@ TEST(ShaderProgramBlob, AnEntryTableThatDoesNotFitIsRefused)
 TEST_F(ShaderObjectsTest, AReadShaderKeepsOnlyTheNullDevicesSliceAndARuntimeWriteCarriesNone)
 {
     Shader* written = NewRegisteredObject<Shader>();
+    SerializedShader form;
+    MakePlaceholderStoredShader(form, "Stored/Programs", 1);
     written->SetName("Stored/Programs");
-    written->SetPassCount(1);
+    written->SetStoredForm(form);
     dynamic_array<uint8_t> plain(kMemTempAlloc);
     ASSERT_TRUE(WriteObjectToBytes(*written, plain, 0));
-    constexpr size_t kEmptyListsAndPassCount = 5 * 4 + 4;
-    ASSERT_GE(plain.size(), kEmptyListsAndPassCount);
-    const size_t prefix = plain.size() - kEmptyListsAndPassCount;
+    // After the lists: no dependencies, no textures, the baked flag padded.
+    constexpr size_t kTail = 4 + 4 + 4;
+    constexpr size_t kEmptyListsAndTail = 5 * 4 + kTail;
+    ASSERT_GE(plain.size(), kEmptyListsAndTail);
+    const size_t prefix = plain.size() - kEmptyListsAndTail;
     for (size_t i = prefix; i < prefix + 20; ++i)
         ASSERT_EQ(plain[i], 0) << "a run-time write leaves the platform lists empty";
+    EXPECT_EQ(plain[plain.size() - 4], 1) << "a run-time write marks the shader baked";
 
     ShaderPlatformPrograms programs(kMemTempAlloc);
     AddCompressedPlatform(programs, 9, MakeProgramBlobBytes({"first platform"}));
@@ -223,7 +229,7 @@ TEST_F(ShaderObjectsTest, AReadShaderKeepsOnlyTheNullDevicesSliceAndARuntimeWrit
     dynamic_array<uint8_t> stored(kMemTempAlloc);
     stored.insert(stored.end(), plain.data(), prefix);
     stored.insert(stored.end(), lists.data(), lists.size());
-    stored.insert(stored.end(), plain.data() + plain.size() - 4, 4);
+    stored.insert(stored.end(), plain.data() + plain.size() - kTail, kTail);
 
     Shader* read = NewRegisteredObject<Shader>();
     ScopedLogCapture log;
@@ -237,10 +243,12 @@ TEST_F(ShaderObjectsTest, AReadShaderKeepsOnlyTheNullDevicesSliceAndARuntimeWrit
     EXPECT_FALSE(read->GetProgramBlobEntry(1, data, size));
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0u);
-    read->ReleaseProgramBlob();
-    EXPECT_FALSE(read->GetProgramBlobEntry(0, data, size)) << "the blob is gone once the programs are built";
 
     dynamic_array<uint8_t> rewritten(kMemTempAlloc);
     ASSERT_TRUE(WriteObjectToBytes(*read, rewritten, 0));
     EXPECT_EQ(rewritten.size(), plain.size()) << "the read programs are not written back";
+
+    read->AwakeFromLoad(0);
+    EXPECT_TRUE(read->IsSupported());
+    EXPECT_FALSE(read->GetProgramBlobEntry(0, data, size)) << "the blob is gone once the shader is parsed";
 }

@@ -1,6 +1,7 @@
 // The stored forms of shaders and materials through the binary transfers:
 // a read shader is found by name, a read material keeps its saved values.
 #include <gtest/gtest.h>
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
@@ -9,8 +10,10 @@
 TEST_F(ShaderObjectsTest, AStoredShaderReadsBackWithItsPassesAndIsFound)
 {
     Shader* stored = NewRegisteredObject<Shader>();
+    SerializedShader form;
+    MakePlaceholderStoredShader(form, "Planet/Surface", 2);
     stored->SetName("Planet/Surface");
-    stored->SetPassCount(2);
+    stored->SetStoredForm(form);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     ASSERT_TRUE(WriteObjectToBytes(*stored, bytes, 0));
 

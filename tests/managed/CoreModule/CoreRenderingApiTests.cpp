@@ -1,6 +1,7 @@
 // Shaders, materials, compute shaders, cameras, renderers and culling groups
 // reached through their managed members the way script code reaches them.
 #include <gtest/gtest.h>
+#include "Runtime/Shaders/SerializedShader.h"
 #include <vector>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -188,8 +189,10 @@ TEST_F(RenderingApiTest, SetPassChecksTheRangeAndRecordsTheShader)
 
 TEST_F(RenderingApiTest, ASoftVegetationPassFailsQuietlyWhileTheQualityLevelHasItOff)
 {
-    Shader* shader = CreateRuntimeShader("Nature/Tree", 2);
-    shader->GetParsedFormForChange()->softVegetationPasses[1] = 1;
+    SerializedShader stored;
+    MakePlaceholderStoredShader(stored, "Nature/Tree", 2);
+    stored.m_SubShaders[0].m_Passes[1].m_State.m_Tags.tags.Set("RequireOptions", core::string("SoftVegetation", kMemShader));
+    Shader* shader = CreateShaderFromStoredForm(stored);
     auto* script = static_cast<QuarnEngine::Material*>(Wrapper(Material::CreateMaterial(shader, 0)));
     QualitySettings* quality = NewRegisteredObject<QualitySettings>();
     SetManagerAtIndex(kManagerQualitySettings, quality);

@@ -29,6 +29,9 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderKeywordMap.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "game/GameController.h"
@@ -303,17 +306,36 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsTimeManagerLoadsWithItsStepsAwak
     EXPECT_FLOAT_EQ(time.GetFixedRecord().inverseDeltaTime, 50.0f);
 }
 
-// Content shaders: stored with their name and pass count, found by name once awake.
-TEST_F(PersistentManagerRoundTripTest, StoredShadersAndMaterialsLoadAndTheShadersAreFoundByName)
+// A content shader: three sub-shaders (the first needing capabilities the
+// null device lacks), keyword variants and a fallback, loaded from a built
+// Data folder; the device's sub-shader is chosen and each keyword set finds
+// its variant.
+const char* const kContentPlanetShader = R"({"name": "Planet/Surface", "fallback": "Planet/Base",
+    "properties": [{"name": "_Color", "type": "Color", "default": [1, 0.5, 0.25, 1]}],
+    "subShaders": [
+        {"lod": 300, "passes": [{"name": "TESSELLATED", "requirements": 196608, "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]},
+        {"lod": 200, "tags": {"RenderType": "Opaque"}, "passes": [
+            {"name": "FORWARD", "tags": {"LightMode": "ForwardBase"}, "state": {"cull": "_Cull"},
+             "keywords": [[], ["FOG_LINEAR"], ["FOG_LINEAR", "_EMISSION"]],
+             "program": "#version 300 es\n#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"},
+            {"name": "SHADOWCASTER", "tags": {"LightMode": "ShadowCaster"},
+             "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]},
+        {"lod": 100, "passes": [{"name": "CHEAP", "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]}
+    ]})";
+const char* const kContentPlanetBaseShader = R"({"name": "Planet/Base", "subShaders": [{"passes": [{"name": "BASE",
+    "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]}]})";
+
+TEST_F(PersistentManagerRoundTripTest, AContentShaderLoadsItsSubShadersVariantsAndFallbackOnTheNullDevice)
 {
-    const char* const shaders = R"([
-        {"id": 1, "class": "Shader", "fields": {"m_Name": "Planet/Surface", "m_PassCount": 2}},
+    const char* const objects = R"([
         {"id": 2, "class": "Material", "fields": {"m_Name": "Rock", "m_Shader": {"ref": 1},
             "m_SavedProperties": {"m_Floats": [{"first": "_Glossiness", "second": 0.5}]}}}
     ])";
     ASSERT_TRUE(Build(R"({"files": [{"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true},
-                                    {"name": "sharedassets0.assets", "source": "shaders.json"}]})",
-                      {{"managers.json", "[]"}, {"shaders.json", shaders}}))
+                                    {"name": "sharedassets0.assets", "source": "objects.json", "shaders": [
+                                        {"id": 1, "source": "planet.shader.json"}, {"id": 3, "source": "base.shader.json"}]}]})",
+                      {{"managers.json", "[]"}, {"objects.json", objects}, {"planet.shader.json", kContentPlanetShader},
+                       {"base.shader.json", kContentPlanetBaseShader}}))
         << m_Error.ToString();
     std::string error;
     const std::string data = m_Folder.Path() + "/Data";
@@ -324,14 +346,56 @@ TEST_F(PersistentManagerRoundTripTest, StoredShadersAndMaterialsLoadAndTheShader
     ASSERT_EQ(mapper->GetType(), ScriptMapper::GetClassType());
     SetManagerAtIndex(kManagerScriptMapper, mapper);
 
+    ScopedLogCapture log;
     Object* material = m_Manager->LoadObject(IDOf("sharedassets0.assets", 2));
     ASSERT_NE(material, nullptr);
     ASSERT_EQ(material->GetType(), Material::GetClassType());
     Shader* shader = static_cast<Material*>(material)->GetShader();
     ASSERT_NE(shader, nullptr);
-    EXPECT_EQ(shader->GetPassCount(), 2);
+    ASSERT_TRUE(shader->IsSupported());
+    EXPECT_EQ(log.Count(), 0u) << (log.Count() ? log.Entry(0).message : std::string());
+    EXPECT_STREQ(shader->GetName(), "Planet/Surface");
     EXPECT_EQ(GetScriptMapper()->FindShader("Planet/Surface"), shader);
     EXPECT_FLOAT_EQ(static_cast<Material*>(material)->GetFloat(PropertyIDFromName("_Glossiness")), 0.5f);
+    EXPECT_EQ(static_cast<Material*>(material)->GetColor(PropertyIDFromName("_Color")), Vector4f(1.0f, 0.5f, 0.25f, 1.0f));
+
+    const RuntimeShader& form = *shader->GetParsedForm();
+    ASSERT_EQ(form.GetSubShaderCount(), 3) << "the tessellated sub-shader is dropped, the fallback's is appended";
+    EXPECT_EQ(form.GetSubShader(0).lod, 200);
+    EXPECT_EQ(form.GetSubShader(1).lod, 100);
+    EXPECT_TRUE(form.GetSubShader(2).fromFallback);
+    EXPECT_EQ(shader->GetActiveSubShaderIndex(), 0);
+    EXPECT_EQ(shader->GetPassCount(), 2);
+    ASSERT_EQ(shader->GetDependencies().size(), 1u) << "the fallback, found by name";
+    EXPECT_EQ(shader->GetDependencies()[0].GetInstanceID(), IDOf("sharedassets0.assets", 3));
+    int32_t shadowIndex = -1;
+    ASSERT_NE(shader->GetShadowCasterPassToUse(0, shadowIndex), nullptr);
+    EXPECT_EQ(shadowIndex, 1);
+    uint32_t size = 0;
+    const uint8_t* entry = nullptr;
+    EXPECT_FALSE(shader->GetProgramBlobEntry(0, entry, size)) << "the programs are built, the blob freed";
+
+    const Pass& forward = *form.GetSubShader(0).GetPass(0);
+    EXPECT_EQ(forward.state.culling.property.index, PropertyNameFromString("_Cull"));
+    for (int32_t stage : {1, 2})
+    {
+        const Program* program = forward.state.programs[stage];
+        ASSERT_NE(program, nullptr) << stage;
+        ASSERT_EQ(program->GetVariantCount(), 3) << stage;
+        const std::vector<std::vector<const char*>> keywordSets = {{}, {"FOG_LINEAR"}, {"FOG_LINEAR", "_EMISSION"}};
+        for (size_t i = 0; i < keywordSets.size(); ++i)
+        {
+            ShaderKeywordSet request;
+            for (const char* keyword : keywordSets[i])
+                request.Enable(FindGlobalKeywordIndex(keyword));
+            int32_t chosen = -1;
+            const SubProgram* variant = program->FindBestVariant(request, &chosen);
+            ASSERT_NE(variant, nullptr);
+            EXPECT_EQ(chosen, static_cast<int32_t>(i)) << stage;
+            EXPECT_EQ(variant->GetProgramType(), 4) << "GLSL ES 3.00";
+            EXPECT_GT(variant->GetCodeSize(), 0u) << "the code comes from the blob entry";
+        }
+    }
 }
 
 // ---- Script components ----

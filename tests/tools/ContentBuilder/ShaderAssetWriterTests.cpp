@@ -58,18 +58,18 @@ TEST(ShaderAssetWriter, OneGles3BlobEntryPerVariantInOneLz4Slice)
     ASSERT_EQ(reader.End(), bytes.size());
 
     EXPECT_EQ(stored.m_Name, "Test/Variants");
-    ASSERT_EQ(stored.platforms.size(), 1u);
-    EXPECT_EQ(stored.platforms[0], kShaderCompilerPlatformGLES3);
-    ASSERT_EQ(stored.offsets.size(), 1u);
-    EXPECT_EQ(stored.offsets[0], 0u);
-    ASSERT_EQ(stored.compressedLengths.size(), 1u);
-    EXPECT_EQ(stored.compressedLengths[0], stored.compressedBlob.size());
-    ASSERT_EQ(stored.decompressedLengths.size(), 1u);
+    ASSERT_EQ(stored.programs.platforms.size(), 1u);
+    EXPECT_EQ(stored.programs.platforms[0], kShaderCompilerPlatformGLES3);
+    ASSERT_EQ(stored.programs.offsets.size(), 1u);
+    EXPECT_EQ(stored.programs.offsets[0], 0u);
+    ASSERT_EQ(stored.programs.compressedLengths.size(), 1u);
+    EXPECT_EQ(stored.programs.compressedLengths[0], stored.programs.compressedBlob.size());
+    ASSERT_EQ(stored.programs.decompressedLengths.size(), 1u);
     EXPECT_FALSE(stored.m_ShaderIsBaked);
 
-    std::vector<uint8_t> blob(stored.decompressedLengths[0]);
-    ASSERT_EQ(LZ4_decompress_safe(reinterpret_cast<const char*>(stored.compressedBlob.data()), reinterpret_cast<char*>(blob.data()),
-                                  static_cast<int>(stored.compressedBlob.size()), static_cast<int>(blob.size())),
+    std::vector<uint8_t> blob(stored.programs.decompressedLengths[0]);
+    ASSERT_EQ(LZ4_decompress_safe(reinterpret_cast<const char*>(stored.programs.compressedBlob.data()), reinterpret_cast<char*>(blob.data()),
+                                  static_cast<int>(stored.programs.compressedBlob.size()), static_cast<int>(blob.size())),
               static_cast<int>(blob.size()));
     ASSERT_EQ(BlobWord(blob, 0), 4u); // three variants of A, one of B
 
