@@ -50,9 +50,8 @@ public:
     const char* GetShaderName() const { return m_ShaderName.c_str(); }
     // The values the variant's program reads; null until given.
     const GpuProgramParameters* GetParameters() const { return m_Parameters; }
-    // The build's vertex input slots (-1 unbound) and source channel mask.
+    // The build's vertex input slots (-1 unbound).
     void SetInputSlots(const int32_t (&slots)[kInputSlotCount]);
-    void SetSourceMask(uint32_t mask) { m_SourceMask = mask; }
     int32_t GetInputSlot(int32_t channel) const { return m_InputSlots[channel]; }
     // Keeps a copy (GfxDevice label), ready for value streams.
     void SetParameters(const GpuProgramParameters& parameters);
