@@ -65,11 +65,35 @@ float WheelScroll()
     return QuarnEngine::Input::get_mouseScrollDelta().y;
 }
 
-// The two spreads of a pinch: about the centre now and the last centre before.
-void PinchDistances(TouchObjectList* fingers, Vector2 center, Vector2 lastCenter, float& distance, float& lastDistance)
+// The spread now over the spread before (inverse: before over now); without
+// a spread to divide by, one wheel step up shrinks the scale and grows the ratio.
+bool TryPinch(TouchObjectList* fingers, float& value, Vector2 center, Vector2 lastCenter, float wheelSensitivity,
+              bool inverse)
 {
-    distance = About<&G::TryGetScreenDistance>(fingers, center);
-    lastDistance = About<&G::TryGetLastScreenDistance>(fingers, lastCenter);
+    const float distance = About<&G::TryGetScreenDistance>(fingers, center);
+    const float lastDistance = About<&G::TryGetLastScreenDistance>(fingers, lastCenter);
+    const float divisor = inverse ? distance : lastDistance;
+    if (divisor > 0.0f)
+    {
+        value = (inverse ? lastDistance : distance) / divisor;
+        return true;
+    }
+    if (wheelSensitivity == 0.0f)
+        return false;
+    const float scroll = WheelScroll();
+    if (scroll == 0.0f)
+        return false;
+    const bool grows = (scroll > 0.0f) == inverse;
+    value = grows ? 1.0f + wheelSensitivity : 1.0f - wheelSensitivity;
+    return true;
+}
+
+template <bool (*Try)(TouchObjectList*, float&, Vector2, Vector2, float)>
+float PinchOf(TouchObjectList* fingers, float wheelSensitivity)
+{
+    float value = 1.0f;
+    Try(fingers, value, G::GetScreenCenterOf(fingers), G::GetLastScreenCenterOf(fingers), wheelSensitivity);
+    return value;
 }
 
 float TwistOf(TouchObjectList* fingers)
@@ -171,52 +195,22 @@ float FingerGestures::GetLastScaledDistance() { return GetLastScaledDistanceOf(T
 bool FingerGestures::TryGetPinchScale(TouchObjectList* fingers, float& scale, Vector2 center, Vector2 lastCenter,
                                       float wheelSensitivity)
 {
-    float distance, lastDistance;
-    PinchDistances(fingers, center, lastCenter, distance, lastDistance);
-    if (lastDistance > 0.0f)
-    {
-        scale = distance / lastDistance;
-        return true;
-    }
-    if (wheelSensitivity == 0.0f)
-        return false;
-    const float scroll = WheelScroll();
-    if (scroll == 0.0f)
-        return false;
-    scale = scroll > 0.0f ? 1.0f - wheelSensitivity : 1.0f + wheelSensitivity;
-    return true;
+    return TryPinch(fingers, scale, center, lastCenter, wheelSensitivity, false);
 }
 float FingerGestures::GetPinchScaleOf(TouchObjectList* fingers, float wheelSensitivity)
 {
-    float scale = 1.0f;
-    TryGetPinchScale(fingers, scale, GetScreenCenterOf(fingers), GetLastScreenCenterOf(fingers), wheelSensitivity);
-    return scale;
+    return PinchOf<&TryGetPinchScale>(fingers, wheelSensitivity);
 }
 float FingerGestures::GetPinchScale(float wheelSensitivity) { return GetPinchScaleOf(TouchHub::Fingers(), wheelSensitivity); }
 
 bool FingerGestures::TryGetPinchRatio(TouchObjectList* fingers, float& ratio, Vector2 center, Vector2 lastCenter,
                                       float wheelSensitivity)
 {
-    float distance, lastDistance;
-    PinchDistances(fingers, center, lastCenter, distance, lastDistance);
-    if (distance > 0.0f)
-    {
-        ratio = lastDistance / distance;
-        return true;
-    }
-    if (wheelSensitivity == 0.0f)
-        return false;
-    const float scroll = WheelScroll();
-    if (scroll == 0.0f)
-        return false;
-    ratio = scroll > 0.0f ? 1.0f + wheelSensitivity : 1.0f - wheelSensitivity;
-    return true;
+    return TryPinch(fingers, ratio, center, lastCenter, wheelSensitivity, true);
 }
 float FingerGestures::GetPinchRatioOf(TouchObjectList* fingers, float wheelSensitivity)
 {
-    float ratio = 1.0f;
-    TryGetPinchRatio(fingers, ratio, GetScreenCenterOf(fingers), GetLastScreenCenterOf(fingers), wheelSensitivity);
-    return ratio;
+    return PinchOf<&TryGetPinchRatio>(fingers, wheelSensitivity);
 }
 float FingerGestures::GetPinchRatio(float wheelSensitivity) { return GetPinchRatioOf(TouchHub::Fingers(), wheelSensitivity); }
 
