@@ -44,14 +44,6 @@ protected:
         gTouchHubEvents.clear();
         m_Hub = Add<Game::TouchHub>("TouchHub", &m_HubObject);
     }
-    void TearDown() override
-    {
-        for (Game::FingerEvent* event : {Game::TouchHub::OnFingerDown(), Game::TouchHub::OnFingerSet(),
-                                         Game::TouchHub::OnFingerUp(), Game::TouchHub::OnFingerTap(),
-                                         Game::TouchHub::OnFingerSwipe(), Game::TouchHub::OnGesture()})
-            event->handlers->Clear();
-        TouchSceneTest::TearDown();
-    }
     void ListenToAll(bool withSet)
     {
         Game::TouchHub::OnFingerDown()->Add(m_Hub, &RecordHubEvent<kDownName>);

@@ -121,7 +121,11 @@ void TouchSceneTest::TearDown()
     DestroyScreenManager();
     SetManagerAtIndex(kManagerInputManager, nullptr);
     SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
-    // The hub's class-wide lists outlive scenes: each test starts from none.
+    // The hub's class-wide lists and events outlive scenes (and the objects of
+    // a test end without their disable message): each test starts from none.
+    for (Game::FingerEvent* event : {Game::TouchHub::OnFingerDown(), Game::TouchHub::OnFingerSet(), Game::TouchHub::OnFingerUp(),
+                                     Game::TouchHub::OnFingerTap(), Game::TouchHub::OnFingerSwipe(), Game::TouchHub::OnGesture()})
+        event->handlers->Clear();
     Game::TouchHub::Instances()->Clear();
     Game::TouchHub::Fingers()->Clear();
     Game::TouchHub::InactiveFingers()->Clear();
