@@ -147,20 +147,24 @@ KX_CLASS(kGameImage, "Game", "RelayListener", RelayListener, QuarnEngine::Events
     kx.Method<&Self::Matches>("Matches", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
-KX_CLASS(kGameImage, "Game", "FingerRelayEvent", FingerRelayEvent, QuarnEngine::Events::QuarnEventBase)
+namespace
+{
+template <class E>
+void DescribeRelayEvent(KavexClassBuilder<E>& kx)
+{
     kx.Flags(kKavexClassPublic | kKavexClassSerializable);
-    kx.Field("m_ArgumentArray", &Self::m_ArgumentArray, kKavexFieldPrivate);
-    kx.Method<&Self::ctor>(".ctor");
-    KX_METHOD(Invoke)
-    kx.Method<&Self::ResolveEventMethod>("ResolveEventMethod", kKavexMethodPublic | kKavexMethodVirtual);
-    kx.Method<&Self::MakeBoundListener>("MakeBoundListener", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Field("m_ArgumentArray", &E::m_ArgumentArray, kKavexFieldPrivate);
+    kx.template Method<&E::ctor>(".ctor");
+    kx.template Method<&E::Invoke>("Invoke");
+    kx.template Method<&E::ResolveEventMethod>("ResolveEventMethod", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.template Method<&E::MakeBoundListener>("MakeBoundListener", kKavexMethodPublic | kKavexMethodVirtual);
+}
+} // namespace
+
+KX_CLASS(kGameImage, "Game", "FingerRelayEvent", FingerRelayEvent, QuarnEngine::Events::QuarnEventBase)
+    DescribeRelayEvent(kx);
 KX_END()
 
 KX_CLASS(kGameImage, "Game", "TapRelayEvent", TapRelayEvent, QuarnEngine::Events::QuarnEventBase)
-    kx.Flags(kKavexClassPublic | kKavexClassSerializable);
-    kx.Field("m_ArgumentArray", &Self::m_ArgumentArray, kKavexFieldPrivate);
-    kx.Method<&Self::ctor>(".ctor");
-    KX_METHOD(Invoke)
-    kx.Method<&Self::ResolveEventMethod>("ResolveEventMethod", kKavexMethodPublic | kKavexMethodVirtual);
-    kx.Method<&Self::MakeBoundListener>("MakeBoundListener", kKavexMethodPublic | kKavexMethodVirtual);
+    DescribeRelayEvent(kx);
 KX_END()
