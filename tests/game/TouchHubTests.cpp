@@ -4,15 +4,56 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "game/GameController.h"
 #include "game/TouchHub.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
+#include "managed/imgui/GUI.h"
+#include "managed/ui/events/UIEventTypes.h"
 #include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/game/TouchSceneSupport.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace TouchSceneTests
 {
+// A UI raycaster that answers the hits a test injects, and remembers the
+// pointer record it was asked with.
+struct InjectedRaycaster : QuarnEngine::UI::BaseRaycaster
+{
+    void Raycast(QuarnEngine::UI::PointerEventData* eventData, QuarnEngine::UI::RaycastResultList* results)
+    {
+        LastPointer() = eventData;
+        LastPosition() = eventData->get_position();
+        for (QuarnEngine::GameObject* hit : Hits())
+        {
+            QuarnEngine::UI::RaycastResult result{};
+            result.m_GameObject = hit;
+            result.module = this;
+            result.index = float(results->m_Size);
+            results->Add(result);
+        }
+    }
+    static std::vector<QuarnEngine::GameObject*>& Hits()
+    {
+        static std::vector<QuarnEngine::GameObject*> hits;
+        return hits;
+    }
+    static QuarnEngine::UI::PointerEventData*& LastPointer()
+    {
+        static QuarnEngine::UI::PointerEventData* pointer = nullptr;
+        return pointer;
+    }
+    static Game::Vector2& LastPosition()
+    {
+        static Game::Vector2 position(0.0f, 0.0f);
+        return position;
+    }
+};
+
 namespace
 {
 // "event:finger" of every hub event raised, in order.
@@ -338,5 +379,73 @@ TEST_F(TouchHubTest, SteadyInputAllocatesNothing)
     EXPECT_EQ(KavexGCGetThreadAllocationCount() - before, 0u);
     EXPECT_EQ(ActiveFinger(0)->Snapshots->m_Size, 120) << "every frame moved far enough to record";
 }
+TEST_F(TouchHubTest, GuiHitsAreFilteredByLayerThroughOneReusedPointerRecord)
+{
+    GameObject* eventSystem = NewObject("EventSystem", false);
+    AddScript(*eventSystem, QuarnEngine::UI::kUIImage, "QuarnEngine.UI", "EventSystem");
+    eventSystem->Activate();
+    AddScript(*NewObject("Raycaster"), Game::kGameImage, "GameTests", "InjectedRaycaster");
+    InjectedRaycaster::Hits().clear();
+    for (uint32_t layer : {0u, 2u, 5u})
+    {
+        GameObject* hit = NewObject("Hit");
+        hit->SetLayer(layer);
+        InjectedRaycaster::Hits().push_back(Managed(hit));
+    }
+
+    struct Case
+    {
+        int32_t mask;
+        int32_t results;
+    };
+    for (const Case& c : {Case{Game::TouchHub::kDefaultGuiLayers, 2}, Case{1 << 5, 1}, Case{1 << 2, 1}, Case{0, 0}})
+        EXPECT_EQ(Game::TouchHub::RaycastGuiAll(c.mask, Game::Vector2(10.0f, 20.0f))->m_Size, c.results) << c.mask;
+    QuarnEngine::UI::PointerEventData* first = InjectedRaycaster::LastPointer();
+    EXPECT_TRUE(Game::TouchHub::PointOverGui(Game::Vector2(30.0f, 40.0f)));
+    EXPECT_EQ(InjectedRaycaster::LastPointer(), first) << "one record per event system";
+    EXPECT_EQ(InjectedRaycaster::LastPosition(), Game::Vector2(30.0f, 40.0f));
+
+    // A finger that goes down over the GUI keeps that for its whole press.
+    EXPECT_FALSE(Game::TouchHub::AnyFingerOverImgui());
+    Touch(0, kShellTouchBegan, 100.0f, 100.0f);
+    Frame();
+    InjectedRaycaster::Hits().clear();
+    Frame();
+    EXPECT_TRUE(static_cast<bool>(ActiveFinger(0)->StartedOverGui));
+    EXPECT_FALSE(ActiveFinger(0)->IsOverGui());
+    EXPECT_TRUE(Game::TouchHub::AnyFingerOverImgui());
+}
+
+TEST_F(TouchHubTest, SimulatedFingersAreDrawnCentredInGuiCoordinates)
+{
+    ScopedNullGfxDevice device; // the texture's format is checked against a device
+    Texture2D* texture = NewRegisteredObject<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(32, 16, 4, 0, 1, 1, nullptr));
+    KavexGCWriteBarrier(&m_Hub->FingerTexture, static_cast<QuarnEngine::Texture*>(Scripting::ScriptingWrapperFor(texture)));
+    QuarnEngine::ClearRecordedGUIDrawTextures();
+    SetMouse(100.0f, 100.0f, true);
+    Frame();
+    m_Hub->DrawSimulatedFingers();
+    EXPECT_TRUE(QuarnEngine::RecordedGUIDrawTextures().empty()) << "one finger: nothing simulated";
+    SetKey(m_Hub->PinchTwistKey, true);
+    Frame();
+    m_Hub->DrawSimulatedFingers();
+    const auto& drawn = QuarnEngine::RecordedGUIDrawTextures();
+    ASSERT_EQ(drawn.size(), 2u);
+    // Last finger first: the mirrored one at (900, 700), 100 from the top.
+    EXPECT_EQ(drawn[0].position.m_X, 900.0f - 16.0f);
+    EXPECT_EQ(drawn[0].position.m_Y, 100.0f - 8.0f);
+    EXPECT_EQ(drawn[0].position.m_Width, 32.0f);
+    EXPECT_EQ(drawn[1].position.m_Y, 700.0f - 8.0f);
+    EXPECT_EQ(drawn[0].image, m_Hub->FingerTexture);
+    QuarnEngine::ClearRecordedGUIDrawTextures();
+}
 } // namespace
 } // namespace TouchSceneTests
+
+using TouchSceneTests::InjectedRaycaster;
+
+KX_CLASS(Game::kGameImage, "GameTests", "InjectedRaycaster", InjectedRaycaster, QuarnEngine::UI::BaseRaycaster)
+    kx.Flags(kKavexClassPublic);
+    kx.Method<&Self::Raycast>("Raycast", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
