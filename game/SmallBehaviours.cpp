@@ -1,5 +1,6 @@
 #include "game/SmallBehaviours.h"
 #include <cstdio>
+#include <cstdlib>
 #include "game/GameController.h"
 #include "game/SceneCalls.h"
 #include "game/TouchCalls.h"
@@ -94,9 +95,17 @@ void ScreenshotButton::TakeScreenshot()
     if (!static_cast<bool>(requested))
         return;
     shotCounter += 1.0f;
-    // The counter in the general format: 7 reads "7".
+    // The counter in the general format, the shortest text that reads back
+    // as the same float: 7 reads "7", 7.1 "7.1".
+    char number[32];
+    for (int precision = 6; precision <= 9; ++precision)
+    {
+        std::snprintf(number, sizeof(number), "%.*g", precision, double(shotCounter));
+        if (std::strtof(number, nullptr) == shotCounter)
+            break;
+    }
     char fileName[96];
-    std::snprintf(fileName, sizeof(fileName), "%s%.9g%s", kScreenshotPrefix, double(shotCounter), kScreenshotSuffix);
+    std::snprintf(fileName, sizeof(fileName), "%s%s%s", kScreenshotPrefix, number, kScreenshotSuffix);
     CaptureScreenshot(fileName);
     requested = KavexBoolean::From(false);
 }
