@@ -202,5 +202,24 @@ TEST_F(PageScrollerTest, IndicatorsMarkTheCurrentPageOrAreLeftOutWithAWarning)
         EXPECT_EQ(scroller->activeIndicator, 2);
     }
 }
+TEST_F(PageScrollerTest, ThePageButtonsStepThroughThePages)
+{
+    Game::PageScroller* scroller = NewScroller(1000.0f, 3);
+    GameObject* next = NewRectObject("Next", nullptr);
+    GameObject* previous = NewRectObject("Previous", nullptr);
+    auto* nextButton = static_cast<QuarnEngine::UI::Button*>(AddScript(*next, QuarnEngine::UI::kUIImage, "QuarnEngine.UI", "Button"));
+    auto* previousButton =
+        static_cast<QuarnEngine::UI::Button*>(AddScript(*previous, QuarnEngine::UI::kUIImage, "QuarnEngine.UI", "Button"));
+    KavexGCWriteBarrier(&scroller->nextButton, Managed(next));
+    KavexGCWriteBarrier(&scroller->previousButton, Managed(previous));
+    Frame();
+    nextButton->Press();
+    nextButton->Press();
+    EXPECT_EQ(Game::PageScroller::currentPage, 2);
+    previousButton->Press();
+    EXPECT_EQ(Game::PageScroller::currentPage, 1);
+    Frames(100);
+    EXPECT_EQ(ContentPosition(), Vector2(0.0f, 0.0f));
+}
 } // namespace
 } // namespace TouchSceneTests

@@ -13,6 +13,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/game/TouchSceneSupport.h"
@@ -347,6 +348,15 @@ TEST_F(TouchHubTest, ActiveFingersFilterByCountGuiStartAndSelectable)
 TEST_F(TouchHubTest, CameraFallbacksAndDampening)
 {
     EXPECT_EQ(Game::TouchHub::GetCamera(nullptr, nullptr), nullptr);
+    GameObject* owner = NewObject("Owner");
+    ::Camera* camera = NewRegisteredObject<::Camera>();
+    owner->AddComponentInternal(camera);
+    auto* managedCamera = static_cast<QuarnEngine::Camera*>(Scripting::ScriptingWrapperFor(camera));
+    EXPECT_EQ(Game::TouchHub::GetCamera(nullptr, Managed(owner)), managedCamera) << "the owner's camera";
+    EXPECT_EQ(Game::TouchHub::GetCamera(managedCamera, nullptr), managedCamera);
+    EXPECT_EQ(ActiveFingerCount(), 0);
+    Game::Finger* finger = Game::Finger::New(9);
+    EXPECT_EQ(finger->GetWorldDelta(10.0f, nullptr), Game::Vector3(0.0f, 0.0f, 0.0f)) << "no camera anywhere";
     EXPECT_EQ(Game::TouchHub::RaycastGui(Game::Vector2(1.0f, 1.0f))->m_Size, 0) << "no event system";
     EXPECT_NEAR(Game::TouchHub::GetDampenFactor(3.0f, 0.1f), 1.0f - std::exp(-0.3f), 1e-6f);
     EXPECT_EQ(Game::TouchHub::GetDampenFactor(3.0f, 0.0f), 0.0f);
