@@ -364,13 +364,12 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* sheetA, cons
     AppendPod(out, uint32_t(m_TextureParams.size()));
     for (const TextureParameter& texture : m_TextureParams)
     {
-        const ShaderValueLookup found = LookupShaderTexture(sheetA, sheetB, builtins, ShaderPropertyID{texture.name});
+        const ShaderValueLookup found = LookupShaderTexture(sheetA, sheetB, builtins, ShaderPropertyID{texture.name}, texture.dimension);
         if (recorder && (found.source == kShaderValueSecondSheet || found.source == kShaderValueBuiltin))
             writer.Patch(kGpuPatchTexture, texture.name, found, texture.index, texture.samplerIndex, 1);
         if (recorder && outMissingTexture && found.source == kShaderValueDefault)
             *outMissingTexture = true;
-        AppendPod(out, MakeTextureBinding(ReadPod<uint32_t>(static_cast<const uint8_t*>(found.value)), texture.index,
-                                          texture.samplerIndex, texture.multisampled));
+        AppendPod(out, MakeTextureBinding(found, texture.index, texture.samplerIndex, texture.multisampled));
     }
 
     for (size_t i = 0; i < m_BufferParams.size(); ++i)

@@ -55,6 +55,8 @@ public:
     void AddValue(const GpuValueParameter& value);
     void Finish();
     void CopyTo(PerDrawLayout& layout) const;
+    // An issue found outside the builder replaces the current one.
+    void SetIssue(int32_t code, const char* property) { SetError(code, property); }
 
     int32_t GetErrorCode() const { return m_ErrorCode; }
     const core::string& GetErrorProperty() const { return m_ErrorProperty; }

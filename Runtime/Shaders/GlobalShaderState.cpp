@@ -3,11 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
-
-struct ShaderPassContext
-{
-    uint32_t keywordCount = 0;
-};
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 
 namespace
 {
@@ -41,6 +37,7 @@ void CreateShaderPassContext()
     {
         void* memory = AllocateMemory(sizeof(ShaderPassContext), alignof(ShaderPassContext), kMemShader, 0, kSourceFile, __LINE__);
         gShaderPassContext = new (memory) ShaderPassContext();
+        gShaderPassContext->properties.CopyFrom(GetStartUpGlobalShaderPropertySheet());
     }
     if (Hooks() && Hooks()->createShaderPassContext)
         Hooks()->createShaderPassContext();

@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide shader state that engine start-up and shutdown touch: the
-// level-of-detail limit, the global pass context and the notifications about released render buffers and materials. The pass
-// context is an empty record until the shader system fills it in.
+// level-of-detail limit, the global pass context (ShaderPassContext.h) and
+// the notifications about released render buffers and materials.
 #include <cstdint>
 
 class Object;

@@ -8,11 +8,14 @@
 #endif
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/DefaultTextures.h"
 #include "Runtime/Graphics/TextureDecodeValues.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -837,8 +840,16 @@ bool LookupInSheets(const ShaderPropertySheet* first, const ShaderPropertySheet*
         uint32_t descriptor = 0;
         if (!sheets[s]->FindPropertyDescriptor(id, kind, descriptor))
             continue;
-        out.offset = int32_t(descriptor & kShaderPropertyOffsetMask);
-        out.value = sheets[s]->GetValueBuffer(kind) + out.offset;
+        const int32_t offset = int32_t(descriptor & kShaderPropertyOffsetMask);
+        const uint8_t* value = sheets[s]->GetValueBuffer(kind) + offset;
+        // A buffer entry without a buffer is as good as none.
+        uint32_t handle = 0;
+        if (kind == kShaderPropertyConstantBuffer || kind == kShaderPropertyBuffer)
+            std::memcpy(&handle, value, sizeof(handle));
+        if ((kind == kShaderPropertyConstantBuffer || kind == kShaderPropertyBuffer) && handle == 0)
+            continue;
+        out.offset = offset;
+        out.value = value;
         out.count = uint16_t((descriptor >> kShaderPropertyCountShift) & kShaderPropertyCountMask);
         out.source = s == 0 ? kShaderValueFirstSheet : kShaderValueSecondSheet;
         return true;
@@ -874,6 +885,8 @@ ShaderValueLookup LookupShaderValue(const ShaderPropertySheet* first, const Shad
                                     const GfxBuiltinParams* builtins, ShaderPropertyID id, ShaderPropertyKind kind)
 {
     ShaderValueLookup result = DefaultShaderValue();
+    if (!id.IsValid())
+        result.source = kShaderValueNoProperty;
     if (!id.IsValid() || kind < kShaderPropertyFloat || kind > kShaderPropertyMatrix)
         return result;
     if (LookupInSheets(first, second, id, kind, result) || !builtins)
@@ -898,26 +911,72 @@ ShaderValueLookup LookupShaderValue(const ShaderPropertySheet* first, const Shad
     return result;
 }
 
+bool LookupBuiltinTexture(const GfxBuiltinParams* builtins, int32_t index, int32_t expectedDimension, ShaderValueLookup& out)
+{
+    if (!builtins || index < 0 || index >= kBuiltinTextureSlotCount)
+        return false;
+    const int32_t* slot = builtins->textureSlots[index];
+    if (slot[0] == 0 || (expectedDimension != 1 && slot[1] != expectedDimension))
+        return false;
+    out.value = slot;
+    out.offset = index;
+    out.count = 1;
+    out.source = kShaderValueBuiltin;
+    out.textureID = uint32_t(slot[0]);
+    out.textureDimension = slot[1];
+    out.textureFlag = 0;
+    return true;
+}
+
 ShaderValueLookup LookupShaderTexture(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
-                                      const GfxBuiltinParams* builtins, ShaderPropertyID id)
+                                      const GfxBuiltinParams* builtins, ShaderPropertyID id, int32_t expectedDimension)
 {
     ShaderValueLookup result = DefaultShaderValue();
-    if (!id.IsValid() || LookupInSheets(first, second, id, kShaderPropertyTexture, result) || !builtins)
-        return result;
-    const int32_t index = BuiltinIndex(id);
-    if (BuiltinTag(id) == kShaderPropertyBuiltinTexture && index < kBuiltinTextureSlotCount)
+    if (id.IsValid() && BuiltinTag(id) != 0)
     {
-        result.value = &builtins->textureSlots[index][0];
-        result.offset = index;
-        result.source = kShaderValueBuiltin;
+        if (BuiltinTag(id) == kShaderPropertyBuiltinTexture && LookupBuiltinTexture(builtins, BuiltinIndex(id), expectedDimension, result))
+            return result;
     }
+    else if (id.IsValid())
+    {
+        const ShaderPropertySheet* sheets[2] = {first, second};
+        for (int32_t s = 0; s < 2; ++s)
+        {
+            uint32_t descriptor = 0;
+            if (!sheets[s] || !sheets[s]->FindPropertyDescriptor(id, kShaderPropertyTexture, descriptor))
+                continue;
+            const int32_t offset = int32_t(descriptor & kShaderPropertyOffsetMask);
+            const uint8_t* value = sheets[s]->GetValueBuffer(kShaderPropertyTexture) + offset;
+            ShaderTextureProperty entry;
+            std::memcpy(static_cast<void*>(&entry), value, sizeof(entry));
+            if (entry.textureID != 0 && (expectedDimension == 1 || entry.dimension == expectedDimension))
+            {
+                result.value = value;
+                result.offset = offset;
+                result.source = s == 0 ? kShaderValueFirstSheet : kShaderValueSecondSheet;
+                result.textureID = uint32_t(entry.textureID);
+                result.textureDimension = entry.dimension;
+                result.textureFlag = entry.flag;
+                return result;
+            }
+            const ShaderPropertyID fallback{entry.defaultTextureName};
+            if (fallback.IsValid() && BuiltinTag(fallback) == kShaderPropertyBuiltinTexture &&
+                LookupBuiltinTexture(builtins, BuiltinIndex(fallback), expectedDimension, result))
+                return result;
+            break;
+        }
+    }
+    result.textureID = GetDefaultTextureForDimension(expectedDimension);
+    result.textureDimension = expectedDimension;
     return result;
 }
 
 ShaderValueLookup LookupShaderBuffer(const ShaderPropertySheet* first, const ShaderPropertySheet* second, ShaderPropertyID id)
 {
     ShaderValueLookup result = DefaultShaderValue();
-    if (id.IsValid())
+    if (!id.IsValid())
+        result.source = kShaderValueNoProperty;
+    else
         LookupInSheets(first, second, id, kShaderPropertyBuffer, result);
     return result;
 }
@@ -945,7 +1004,33 @@ GfxTextureParam MakeTextureBinding(uint32_t textureID, int32_t textureIndex, int
     return binding;
 }
 
+GfxTextureParam MakeTextureBinding(const ShaderValueLookup& texture, int32_t textureIndex, int32_t samplerIndex, bool samplerMultisampled)
+{
+    const bool textureMultisampled = texture.textureFlag != 0;
+    if (textureMultisampled != samplerMultisampled)
+    {
+        const char* message = textureMultisampled
+                                  ? "A multisampled texture being bound to a non-multisampled sampler. Disabling in order to avoid "
+                                    "undefined behavior. Please use Texture2DMS in the shader."
+                                  : "A non-multisampled texture being bound to a multisampled sampler. Disabling in order to avoid "
+                                    "undefined behavior. Please enable the bindMS flag on the texture.";
+        SubmitLogEntry(MakeLogEntry(message, kLogModeError, "Runtime/Shaders/ShaderPropertySheet", __LINE__));
+        return MakeTextureBinding(GetDefaultTextureForDimension(texture.textureDimension), textureIndex, samplerIndex, textureMultisampled);
+    }
+    const uint32_t textureID = texture.textureID != 0 ? texture.textureID : GetDefaultTextureForDimension(texture.textureDimension);
+    return MakeTextureBinding(textureID, textureIndex, samplerIndex, samplerMultisampled);
+}
+
 ShaderPropertySheet& GetGlobalShaderPropertySheet()
+{
+    // The global pass context carries the global values while it exists;
+    // what was set before graphics start-up is copied into it.
+    if (ShaderPassContext* context = GetShaderPassContext())
+        return context->properties;
+    return GetStartUpGlobalShaderPropertySheet();
+}
+
+ShaderPropertySheet& GetStartUpGlobalShaderPropertySheet()
 {
     static ShaderPropertySheet sGlobalSheet(kMemShader);
     return sGlobalSheet;

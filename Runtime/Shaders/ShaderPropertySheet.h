@@ -376,6 +376,8 @@ enum ShaderValueSource : int32_t
     kShaderValueFirstSheet = 0,
     kShaderValueSecondSheet = 1,
     kShaderValueBuiltin = 2,
+    // The id was -1.
+    kShaderValueNoProperty = 3,
     kShaderValueDefault = 4,
 };
 
@@ -389,6 +391,11 @@ struct ShaderValueLookup
     // Elements available at value.
     uint16_t count = 1;
     int32_t source = kShaderValueDefault;
+    // Textures: the texture to bind (the default texture of the expected
+    // dimension when nothing was found), its dimension and its flag.
+    uint32_t textureID = 0;
+    int32_t textureDimension = 0;
+    int32_t textureFlag = 0;
 };
 
 // Built-in ids carry their kind in the top two bits: 01 vectors, 10
@@ -400,14 +407,21 @@ constexpr uint32_t kShaderPropertyBuiltinTexture = 0xC0000000u;
 
 // A float, vector or matrix value: the first sheet, then the second, then
 // the built-in values (may be null) for a built-in id, else a default (count
-// 1). Either sheet may be null; id -1 gives the default. A float reads the x
+// 1). Either sheet may be null; id -1 gives zeros from no property. A float reads the x
 // of a built-in vector.
 ShaderValueLookup LookupShaderValue(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                     const GfxBuiltinParams* builtins, ShaderPropertyID id, ShaderPropertyKind kind);
-// The same for a texture; the value is the 32-bit texture id (0 for a default).
+// A texture of the expected dimension (1 any): a built-in id from the
+// built-in values; otherwise the first sheet's entry, else the second's. An
+// entry without a usable texture falls to its built-in default texture, and
+// the search ends there. Nothing found gives the default texture of the
+// dimension. The value is the entry (its first word the texture id).
 ShaderValueLookup LookupShaderTexture(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
-                                      const GfxBuiltinParams* builtins, ShaderPropertyID id);
-// The same for a buffer handle (built-ins hold none).
+                                      const GfxBuiltinParams* builtins, ShaderPropertyID id, int32_t expectedDimension = 1);
+// The built-in texture entry when it holds a texture of the dimension.
+bool LookupBuiltinTexture(const GfxBuiltinParams* builtins, int32_t index, int32_t expectedDimension, ShaderValueLookup& out);
+// The same for a buffer handle (built-ins hold none); handle 0 counts as
+// absent, in constant-buffer bindings too.
 ShaderValueLookup LookupShaderBuffer(const ShaderPropertySheet* first, const ShaderPropertySheet* second, ShaderPropertyID id);
 // The buffer bound to a constant buffer's name: its handle (0 none) and the
 // binding's second value (the byte offset in the low 32 bits, the size above).
@@ -415,9 +429,16 @@ uint32_t LookupConstantBufferBinding(const ShaderPropertySheet* first, const Sha
                                      uint64_t& secondValue);
 // The 16-byte entry SetTextures receives for a texture id at a slot.
 GfxTextureParam MakeTextureBinding(uint32_t textureID, int32_t textureIndex, int32_t samplerIndex, bool multisampled);
+// The entry for a looked-up texture. A texture whose multisampling differs
+// from the sampler's is not bound (undefined on the GPU): the default
+// texture of its dimension is, with an error each time.
+GfxTextureParam MakeTextureBinding(const ShaderValueLookup& texture, int32_t textureIndex, int32_t samplerIndex, bool samplerMultisampled);
 
-// The global sheet every program reads after its material's. Main thread.
+// The global sheet every program reads after its material's: the global
+// pass context's while it exists. Main thread.
 ShaderPropertySheet& GetGlobalShaderPropertySheet();
+// The sheet that holds the global values outside the pass context's life.
+ShaderPropertySheet& GetStartUpGlobalShaderPropertySheet();
 // Sets a texture of the global sheet (an invalid id does nothing); texture
 // id 0 unbinds it.
 void SetGlobalTextureProperty(ShaderPropertyID id, uint32_t textureID, int32_t dimension);

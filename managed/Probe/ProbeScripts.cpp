@@ -1,13 +1,20 @@
 // "QuarnProbe.dll": script classes for the player's end-to-end tests. They are
 // inert unless a scripting manager lists their assembly. Each message handler
 // prints one line through one native call; the third Update asks to quit.
+#include <array>
 #include <cstdio>
 #include <string>
 #include "game/GameController.h"
+#include "game/LanguageMenu.h"
+#include "game/LevelSelect.h"
+#include "game/LocalizedTexts.h"
+#include "game/SettingsMenu.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
+#include "managed/ui/graphics/UIGraphicsTypes.h"
+#include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnProbe
@@ -18,10 +25,11 @@ struct Probe : QuarnEngine::KavexBehaviour
 {
     int32_t m_Updates;
 
-    void WriteLine(const char* text)
+    void WriteLine(const char* text) { WriteLine(KavexStringNew(text)); }
+    void WriteLine(KavexString* text)
     {
         static const KavexInternalCallSite<void(Probe*, KavexString*)> site(&gKavexClassSlot<Probe>, "WriteLine", 1);
-        site(this, KavexStringNew(text));
+        site(this, text);
     }
     static void Quit()
     {
@@ -117,6 +125,13 @@ struct PlantProbe : Probe
         return gameObject && site(gameObject);
     }
 
+    static std::array<QuarnEngine::GameObject*, 12> HoldersOf(const Game::GameController& controller)
+    {
+        return {controller.levelObjects1, controller.levelObjects2,  controller.levelObjects3,  controller.levelObjects4,
+                controller.levelObjects5, controller.levelObjects6,  controller.levelObjects7,  controller.levelObjects8,
+                controller.levelObjects9, controller.levelObjects10, controller.levelObjects11, controller.levelObjects12};
+    }
+
     void Update()
     {
         if (++m_Updates != 2)
@@ -127,15 +142,12 @@ struct PlantProbe : Probe
             WriteLine("plant no controller");
             return;
         }
-        QuarnEngine::GameObject* const holders[] = {
-            controller->levelObjects1, controller->levelObjects2,  controller->levelObjects3,  controller->levelObjects4,
-            controller->levelObjects5, controller->levelObjects6,  controller->levelObjects7,  controller->levelObjects8,
-            controller->levelObjects9, controller->levelObjects10, controller->levelObjects11, controller->levelObjects12};
+        const std::array<QuarnEngine::GameObject*, 12> holders = HoldersOf(*controller);
         char line[160];
         snprintf(line, sizeof(line), "plant money %g incidents %d %d holders", controller->money,
                  static_cast<bool>(controller->incidentEnabled) ? 1 : 0, static_cast<bool>(controller->secondIncidentEnabled) ? 1 : 0);
         std::string text = line;
-        for (int32_t i = 0; i < static_cast<int32_t>(sizeof(holders) / sizeof(holders[0])); ++i)
+        for (int32_t i = 0; i < static_cast<int32_t>(holders.size()); ++i)
             if (IsActive(holders[i]))
                 text += " " + std::to_string(i + 1);
         WriteLine(text.c_str());
@@ -144,6 +156,105 @@ struct PlantProbe : Probe
 
 KX_CLASS(kProbeImage, "QuarnProbe", "PlantProbe", PlantProbe, Probe)
     kx.Field("controllerObject", &Self::controllerObject);
+    KX_METHOD(Update)
+KX_END()
+
+// Prints, in its third Update (after the starts of the objects the level's
+// set-up shows), the first shown UI text under the active level holder:
+// its play panel's localized goal, or "none" without an active holder.
+struct PanelTextProbe : PlantProbe
+{
+    void Update()
+    {
+        if (++m_Updates != 3)
+            return;
+        Game::GameController* controller = QuarnEngine::GetComponent<Game::GameController>(controllerObject);
+        if (!controller)
+        {
+            WriteLine("text no controller");
+            return;
+        }
+        static const KavexInternalCallSite<QuarnEngine::Component*(QuarnEngine::GameObject*, KavexTypeObject*, bool)> inChildren(
+            &gKavexClassSlot<QuarnEngine::GameObject>, "GetComponentInChildren", 2);
+        auto* const type = static_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<QuarnEngine::UI::Text>));
+        std::u16string line = u"text none";
+        for (QuarnEngine::GameObject* holder : HoldersOf(*controller))
+        {
+            if (!IsActive(holder))
+                continue;
+            auto* const text = reinterpret_cast<QuarnEngine::UI::Text*>(inChildren(holder, type, false));
+            KavexString* const shown = text ? text->get_text() : nullptr;
+            line = u"text ";
+            if (shown)
+                line.append(KavexStringGetChars(shown), static_cast<size_t>(KavexStringGetLength(shown)));
+            break;
+        }
+        WriteLine(KavexStringNewUTF16(line.data(), static_cast<int32_t>(line.size())));
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "PanelTextProbe", PanelTextProbe, PlantProbe)
+    KX_METHOD(Update)
+KX_END()
+
+// Prints, in its first Update, for each game script on the menu object, the
+// references its class declares that are set (array elements one by one)
+// and the names of those left null.
+struct MenuProbe : Probe
+{
+    QuarnEngine::GameObject* menuObject;
+
+    static std::string DeclaredReferences(const char* name, KavexObject* script)
+    {
+        if (!script)
+            return std::string(" ") + name + " missing";
+        KavexClass* const engineObject = gKavexClassSlot<QuarnEngine::Object>;
+        int32_t set = 0;
+        std::string nulls;
+        void* iterator = nullptr;
+        while (KavexField* field = KavexClassGetFields(script->m_Class, &iterator))
+        {
+            if (KavexFieldGetFlags(field) & (kKavexFieldStatic | kKavexFieldNotSerialized))
+                continue;
+            KavexClass* const fieldClass = KavexTypeGetClass(KavexFieldGetType(field));
+            KavexClass* const elementClass = fieldClass ? KavexClassGetElementClass(fieldClass) : nullptr;
+            KavexClass* const referenced = elementClass ? elementClass : fieldClass;
+            if (!referenced || !KavexClassIsSubclassOf(referenced, engineObject, false))
+                continue;
+            const std::string fieldName = KavexFieldGetName(field);
+            KavexObject* const value = *reinterpret_cast<KavexObject**>(reinterpret_cast<char*>(script) + KavexFieldGetOffset(field));
+            auto* const items = elementClass ? reinterpret_cast<KavexArrayOf<KavexObject*>*>(value) : nullptr;
+            if (!value)
+                nulls += " " + fieldName;
+            else if (!items)
+                ++set;
+            for (uintptr_t i = 0; items && i < items->Length(); ++i)
+            {
+                if ((*items)[i])
+                    ++set;
+                else
+                    nulls += " " + fieldName + "[" + std::to_string(i) + "]";
+            }
+        }
+        return std::string(" ") + name + " " + std::to_string(set) + (nulls.empty() ? std::string() : " null" + nulls);
+    }
+
+    void Update()
+    {
+        if (++m_Updates != 1)
+            return;
+        std::string line = "menu";
+        line += DeclaredReferences("SettingsMenu", QuarnEngine::GetComponent<Game::SettingsMenu>(menuObject));
+        line += DeclaredReferences("LanguageMenu", QuarnEngine::GetComponent<Game::LanguageMenu>(menuObject));
+        line += DeclaredReferences("LevelSelectMenu", QuarnEngine::GetComponent<Game::LevelSelectMenu>(menuObject));
+        line += DeclaredReferences("LocalizedMainMenu", QuarnEngine::GetComponent<Game::LocalizedMainMenu>(menuObject));
+        line += DeclaredReferences("LocalizedPanel", QuarnEngine::GetComponent<Game::LocalizedPanel>(menuObject));
+        WriteLine(line.c_str());
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "MenuProbe", MenuProbe, Probe)
+    kx.Field("menuObject", &Self::menuObject);
     KX_METHOD(Update)
 KX_END()
 } // namespace QuarnProbe

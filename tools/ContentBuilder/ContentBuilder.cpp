@@ -24,6 +24,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "tools/ContentBuilder/ContentSources.h"
+#include "tools/ContentBuilder/LocalizedTextKeys.h"
 #include "tools/ContentBuilder/ObjectFields.h"
 #include "tools/ContentBuilder/SerializedFileWriter.h"
 #include "tools/ContentBuilder/ShaderAssetWriter.h"
@@ -437,6 +438,7 @@ bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result
     ContentSources sources;
     if (!ReadContentSources(options.contentFolder, sources, error))
         return false;
+    result.localizedTextKeys = CollectLocalizedTextKeys(sources);
     std::string message;
     if (!FormatBootConfig(sources.bootConfig, result.bootConfig, message))
     {

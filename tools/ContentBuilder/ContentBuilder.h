@@ -43,6 +43,8 @@ struct ContentBuildResult
     std::vector<BuiltSerializedFile> files; // archive order
     ArchiveBytes archive;
     ArchiveWriteLayout archiveLayout;
+    // The keys the scenes' localized texts show, which every language's table must hold.
+    std::vector<std::string> localizedTextKeys;
 };
 
 // False with the first error (file, line, message). Runs on the main thread

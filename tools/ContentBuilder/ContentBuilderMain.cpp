@@ -65,11 +65,13 @@ int Describe(const char* className)
     return 0;
 }
 
-// The bundle's files beside the Data folder; the game's menus name the
-// keys every language must hold.
-bool WriteGameBundleFiles(const std::string& contentFolder, const std::string& dataFolder, std::string& message)
+// The bundle's files beside the Data folder; the game's menus and the
+// scenes' localized texts name the keys every language must hold.
+bool WriteGameBundleFiles(const std::string& contentFolder, const std::string& dataFolder,
+                          const std::vector<std::string>& sceneKeys, std::string& message)
 {
-    const BundleTextRequirements texts = GameMenuTextRequirements();
+    BundleTextRequirements texts = GameMenuTextRequirements();
+    texts.keys.insert(texts.keys.end(), sceneKeys.begin(), sceneKeys.end());
     std::vector<BundleFile> files;
     ContentError error;
     if (!BuildBundleFiles(contentFolder, texts, files, error))
@@ -150,7 +152,7 @@ int main(int argc, char** argv)
         else
             message = error.ToString();
         if (ok)
-            ok = WriteGameBundleFiles(options.contentFolder, dataFolder, message);
+            ok = WriteGameBundleFiles(options.contentFolder, dataFolder, result.localizedTextKeys, message);
         StopObjectModel();
     }
     if (scripting)

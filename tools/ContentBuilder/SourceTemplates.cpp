@@ -93,15 +93,28 @@ public:
         return nullptr;
     }
 
-    // The object itself or its first component of the class.
-    JsonValue* FindComponent(JsonValue& gameObject, const std::string& className)
+    // The object itself ("GameObject") or its component named "Class" (the
+    // first of the class) or "Class#n" (the n-th, counted from 1, in the
+    // order of the template's objects), or null.
+    JsonValue* FindComponent(JsonValue& gameObject, const std::string& name)
     {
-        if (className == "GameObject")
+        if (name == "GameObject")
             return &gameObject;
+        std::string className = name;
+        uint64_t wanted = 1;
+        if (const size_t hash = name.find('#'); hash != std::string::npos)
+        {
+            const std::string count = name.substr(hash + 1);
+            if (count.empty() || count.size() > 4 || count.find_first_not_of("0123456789") != std::string::npos)
+                return nullptr;
+            className = name.substr(0, hash);
+            wanted = std::stoull(count);
+        }
         const int64_t id = IdOf(gameObject);
+        uint64_t seen = 0;
         for (JsonValue& object : m_Objects)
         {
-            if (ClassOf(object) == className && ReferencedId(object.Find("fields"), "m_GameObject") == id)
+            if (ClassOf(object) == className && ReferencedId(object.Find("fields"), "m_GameObject") == id && ++seen == wanted)
                 return &object;
         }
         return nullptr;

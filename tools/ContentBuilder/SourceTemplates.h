@@ -6,9 +6,9 @@
 // stands for the template's objects with every id and every same-file
 // reference moved by idBase, and the overridden fields replaced. Overrides
 // name an object by its path of game object names from the template's root
-// and a component by its class (the first of that class on the object;
-// "GameObject" is the object itself); their values are the including
-// file's own, references unmoved.
+// and a component by its class (the first of that class on the object,
+// "Class#2" the second; "GameObject" is the object itself); their values are
+// the including file's own, references unmoved.
 #include <string>
 #include "tools/ContentBuilder/JsonSource.h"
 

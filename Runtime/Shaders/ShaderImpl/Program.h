@@ -11,6 +11,7 @@
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
+#include "Runtime/Shaders/ShaderImpl/SubProgramBufferBindings.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -42,13 +43,25 @@ public:
     GpuProgram* GetGpuProgram() const { return m_GpuProgram.load(std::memory_order_acquire); }
     const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
     int32_t GetProgramType() const { return m_ProgramType; }
+    // The vertex channels the variant reads (0xFFFFFFFF until known).
     uint32_t GetSourceMask() const { return m_SourceMask; }
+    void SetSourceMask(uint32_t mask) { m_SourceMask = mask; }
     size_t GetCodeSize() const;
     const char* GetShaderName() const { return m_ShaderName.c_str(); }
     // The values the variant's program reads; null until given.
     const GpuProgramParameters* GetParameters() const { return m_Parameters; }
     // Keeps a copy (GfxDevice label), ready for value streams.
     void SetParameters(const GpuProgramParameters& parameters);
+
+    // The constant-buffer bindings the layout analysis records.
+    void ResetConstantBufferBindings() { m_BufferBindings.Reset(); }
+    // One material texture parameter; false once the variant's table is full.
+    bool AddConstantBufferBinding(int32_t slot, int32_t bindIndex, int32_t samplerIndex)
+    {
+        return m_BufferBindings.AddMaterialTexture(slot, bindIndex, samplerIndex);
+    }
+    SubProgramBufferBindings& GetBufferBindings() { return m_BufferBindings; }
+    const SubProgramBufferBindings& GetBufferBindings() const { return m_BufferBindings; }
 
 private:
     SubProgram() = default;
@@ -63,6 +76,7 @@ private:
     core::string m_ShaderName{kMemShader};
     dynamic_array<FastPropertyName>* m_PassNames = nullptr;
     GpuProgramParameters* m_Parameters = nullptr;
+    SubProgramBufferBindings m_BufferBindings;
     // Readers of the code and name hold it shared; releasing them takes it alone.
     mutable ReadWriteSpinLock m_CodeLock;
 };

@@ -6,15 +6,24 @@
 // is allocated under the "Shader" label.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Shaders/BuiltinPerDrawBuffers.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class GfxDevice;
 class Program;
 class SubProgram;
 class ShaderPropertySheet;
+struct CachedBlendState;
+struct CachedDepthState;
+struct CachedRasterState;
+struct CachedStencilState;
+struct RenderStateOverride;
+struct ShaderPassContext;
+class CameraGrabPasses;
 struct ShaderOwner;
 struct SerializedShader;
 
@@ -28,6 +37,9 @@ struct ShaderFloatValue
     explicit ShaderFloatValue(float constant) : value(constant) {}
     bool IsDynamicProperty() const { return property.IsValid() && (static_cast<uint32_t>(property.index) & 0xC0000000u) == 0; }
 };
+
+// A render-state value toward zero, then into [lowest, highest]; NaN gives lowest.
+int32_t TruncateStateValue(float value, int32_t lowest, int32_t highest);
 
 // The pass groups a sub-shader can serve; -1 for pass types in none.
 constexpr int kShaderPassGroupCount = 6;
@@ -61,6 +73,16 @@ struct ShaderBlendTarget
     ShaderFloatValue blendOp;
     ShaderFloatValue blendOpAlpha;
     ShaderFloatValue colMask{15.0f};
+};
+
+// The device's render-state objects for one material key.
+struct ShaderStateObjects
+{
+    int32_t key = 0;
+    const CachedBlendState* blend = nullptr;
+    const CachedDepthState* depth = nullptr;
+    const CachedRasterState* raster = nullptr;
+    const CachedStencilState* stencil = nullptr;
 };
 
 struct ShaderState
@@ -99,6 +121,17 @@ struct ShaderState
     // Blend targets in use: all eight with separate blending, else target 0.
     int GetBlendTargetCount() const { return separateBlend ? kRenderTargetCount : 1; }
 
+    // Converts every value (read from the sheets where it names a property)
+    // and asks the device for the four objects.
+    void BuildStateObjects(GfxDevice& device, const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                           ShaderStateObjects& out) const;
+    // Appends the objects for the key unless it has them; true when appended.
+    bool AddStateObjects(int32_t key, const ShaderPropertySheet* material, const ShaderPropertySheet* global);
+    // The entry of the key, else entry 0; null while the cache is empty.
+    const ShaderStateObjects* FindStateObjects(int32_t key) const;
+    // The value, looked up in the sheets when it names a property.
+    float ReadValue(const ShaderFloatValue& value, const ShaderPropertySheet* material, const ShaderPropertySheet* global) const;
+
     ShaderFloatValue stencilRef;
     Program* programs[kStageCount] = {};
     bool hasUnsupportedProgram = false;
@@ -120,6 +153,8 @@ struct ShaderState
     int32_t gpuProgramID = -1;
     dynamic_array<ShaderKeywordSet> removedVariantKeys{kMemShader};
     mutable ReadWriteSpinLock removedVariantKeysLock;
+    // Entry 0 is made when the pass is built; one more per material key.
+    dynamic_array<ShaderStateObjects> stateObjectCache{kMemShader};
 
 private:
     void AddRemovedKeyToPrograms(const ShaderKeywordSet& key);
@@ -150,6 +185,14 @@ public:
 
     // Sets the option flags from the "REQUIREOPTIONS" and "PASSFLAGS" tags.
     void ComputeOptionFlags();
+
+    // Applies the pass to the current device for one draw: programs of the
+    // variants the context's keywords choose, with their values, then the
+    // blend, depth, raster and stencil state. Returns the vertex channels
+    // the draw must provide, or 0xFFFFFFFF when nothing was set up to draw.
+    // outPrograms (six entries) and stateOverride may be null.
+    uint32_t Apply(int32_t stateKey, const ShaderPropertySheet* material, const ShaderPassContext& context, const ShaderOwner* owner,
+                   CameraGrabPasses* cameraGrab, SubProgram** outPrograms, const RenderStateOverride* stateOverride);
 
     ShaderState state;
     core::string name{kMemShader};
@@ -210,6 +253,11 @@ public:
     bool castsShadows = true;
     int32_t shadowCasterPass = -1;
     int32_t renderQueue = -1;
+    // Whether the batched render loop can draw the sub-shader (0) or why not,
+    // with the name the reason is about; set by the layout analysis.
+    int32_t batchingIssue = 1;
+    core::string batchingIssueName{kMemShader};
+    PerDrawLayout perDrawLayout;
 
 private:
     void RemovePassAt(size_t index);
@@ -264,6 +312,12 @@ public:
     // Takes over the sheet.
     void SetDefaultProperties(ShaderPropertySheet* sheet);
     const ShaderPropertySheet* GetDefaultProperties() const { return m_DefaultProperties; }
+    // The state objects of the key for every pass of every sub-shader.
+    void AddStateObjects(int32_t key, const ShaderPropertySheet* material, const ShaderPropertySheet* global);
+    // A material's render-state key: 0 without state property names, else a
+    // hash of the values they read.
+    static int32_t ComputeStateKey(const dynamic_array<FastPropertyName>& names, const ShaderPropertySheet* material,
+                                   const ShaderPropertySheet* global);
 
     dynamic_array<SubShader*> subShaders{kMemShader};
     dynamic_array<SubShader*> removedSubShaders{kMemShader};

@@ -379,7 +379,12 @@ TEST_F(GpuProgramParametersTest, ValuesComeFromTheFirstSheetTheSecondTheBuiltins
     global.SetFloat(PropertyID("_Padding"), 0.0f);
     global.SetVector(PropertyID("_Own"), Vector4f(5.0f, 5.0f, 5.0f, 5.0f));
     global.SetVector(PropertyID("_Shared"), Vector4f(2.0f, 2.0f, 2.0f, 2.0f));
-    global.SetTexture(PropertyID("_Ramp"), 12, 2);
+    // Multisampled, as its sampler is.
+    ShaderTextureProperty rampTexture;
+    rampTexture.textureID = 12;
+    rampTexture.dimension = 2;
+    rampTexture.flag = 1;
+    global.SetTextureValue(PropertyID("_Ramp"), rampTexture);
 
     // Recording into a stream that already holds 8 bytes, at base offset 1000.
     GpuProgramPatchRecorder recorder(kMemTempAlloc);
@@ -491,7 +496,8 @@ TEST_F(GpuProgramParametersTest, ASingleSheetWritesOnlyTexturesOfAMatchingDimens
         params.PrepareValues(&sheet, nullptr, prepared, 0, nullptr, nullptr);
         const DecodedValuesStream both = DecodeValuesStream(params, prepared);
         ASSERT_EQ(both.textures.size(), 1u) << "every texture parameter gets an entry";
-        EXPECT_EQ(both.textures[0].textureID, uint32_t(c.textureID));
+        // Otherwise the default texture of the dimension, none registered here.
+        EXPECT_EQ(both.textures[0].textureID, c.written ? uint32_t(c.textureID) : 0u);
     }
 
     Params params;

@@ -253,7 +253,7 @@ TEST(ShaderPropertySheet, TwoSheetLookupsReportWhereTheValueCameFrom)
         {secondOnly, kShaderPropertyVector, true, kShaderValueSecondSheet, 20, 3.0f},
         {missing, kShaderPropertyVector, true, kShaderValueDefault, -1, 0.0f},
         {both, kShaderPropertyFloat, true, kShaderValueDefault, -1, 0.0f},
-        {ShaderPropertyID{}, kShaderPropertyVector, true, kShaderValueDefault, -1, 0.0f},
+        {ShaderPropertyID{}, kShaderPropertyVector, true, kShaderValueNoProperty, -1, 0.0f},
         {builtinVector, kShaderPropertyVector, true, kShaderValueBuiltin, 69, 5.0f},
         {builtinVector, kShaderPropertyFloat, true, kShaderValueBuiltin, 69, 5.0f},
         {builtinVector, kShaderPropertyMatrix, true, kShaderValueDefault, -1, 0.0f},

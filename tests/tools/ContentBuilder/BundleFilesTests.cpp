@@ -7,7 +7,10 @@
 #include "PlatformDependent/iPhonePlayer/BundleInfo.h"
 #include "PlatformDependent/iPhonePlayer/SettingsBundleDefaults.h"
 #include "tests/Support/ContentFolder.h"
+#include "tests/tools/ContentBuilder/ContentTestSupport.h"
 #include "tools/ContentBuilder/BundleFiles.h"
+#include "tools/ContentBuilder/ContentSources.h"
+#include "tools/ContentBuilder/LocalizedTextKeys.h"
 
 namespace
 {
@@ -148,15 +151,21 @@ TEST(BundleFolderOfDataFolder, IsTheFolderHoldingData)
         EXPECT_EQ(BundleFolderOfDataFolder(data), bundle) << data;
 }
 
-// The game's own sources: every language holds every key the menus use, and
-// the built bundle files equal those of the build's test data.
-TEST(GameBundleFiles, HoldEveryMenuKeyInEveryLanguageAndMatchTheBuildsFiles)
+// The game's own sources: every language holds every key the menus and the
+// scenes' localized texts use, and the built bundle files equal those of the
+// build's test data.
+TEST_F(ContentBuilderTest, TheGamesBundleFilesHoldEveryMenuAndSceneKeyInEveryLanguageAndMatchTheBuildsFiles)
 {
     const char* data = getenv("QUARN_TEST_DATA");
     const char* content = getenv("QUARN_CONTENT_SOURCE");
     if (!data || !content)
         GTEST_SKIP() << "run through ctest, which builds the Data folder first";
-    const BundleTextRequirements texts = GameMenuTextRequirements();
+    BundleTextRequirements texts = GameMenuTextRequirements();
+    ContentSources sources;
+    ASSERT_TRUE(ReadContentSources(content, sources, m_Error)) << m_Error.ToString();
+    const std::vector<std::string> sceneKeys = CollectLocalizedTextKeys(sources);
+    EXPECT_EQ(sceneKeys.size(), 40u); // the plant's panels: twelve level goals of the menu's and 28 of their own
+    texts.keys.insert(texts.keys.end(), sceneKeys.begin(), sceneKeys.end());
     std::vector<BundleFile> files;
     ContentError error;
     ASSERT_TRUE(BuildBundleFiles(content, texts, files, error)) << error.ToString();
@@ -174,6 +183,10 @@ TEST(GameBundleFiles, HoldEveryMenuKeyInEveryLanguageAndMatchTheBuildsFiles)
         << catalogError.c_str();
     ASSERT_EQ(catalog.languages.size(), 4u);
     for (const Localization::Table& table : catalog.tables)
-        EXPECT_EQ(table.texts.size(), 69u);
+    {
+        EXPECT_EQ(table.texts.size(), 69u + 28u);
+        for (const std::string& key : sceneKeys)
+            EXPECT_NE(table.Find(key.c_str(), key.size()), nullptr) << key;
+    }
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
@@ -39,6 +40,7 @@
 #include "game/PageScroller.h"
 #include "game/SmallBehaviours.h"
 #include "game/TouchHub.h"
+#include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
@@ -596,6 +598,17 @@ TEST_F(PersistentManagerRoundTripTest, TheGamesMenuLoadsWithEveryScriptReference
     GAME_CONTROLLER_FIELDS(EXPECT_PLANT_REFERENCE)
 #undef EXPECT_PLANT_REFERENCE
     EXPECT_EQ(controller->levelObject, controller->levelObjects1);
+    // The lamps' renderers carry the two materials the controller colours.
+    const std::pair<int64_t, const QuarnEngine::Material*> lamps[] = {{44, controller->coolingLampMaterial},
+                                                                      {47, controller->coreTintMaterial}};
+    for (const auto& [pathID, material] : lamps)
+    {
+        auto* renderer = dynamic_cast<Renderer*>(m_Manager->LoadObject(IDOf("level1", pathID)));
+        ASSERT_NE(renderer, nullptr) << pathID;
+        ASSERT_EQ(renderer->GetMaterialCount(), 1) << pathID;
+        ASSERT_NE(material, nullptr) << pathID;
+        EXPECT_EQ(renderer->GetMaterial(0), material->m_CachedPtr) << pathID;
+    }
 }
 
 // The touch layer's objects of the game's content: the menu's page scroller

@@ -63,6 +63,28 @@ TEST_F(SourceTemplatesTest, InstancesMoveIdsAndReferencesAndTakeTheirOverrides)
     EXPECT_EQ(Field(Object(9), "m_Label").text, "offer");
 }
 
+// Two components of one class on an object: "Class#n" picks the n-th.
+TEST_F(SourceTemplatesTest, AnOverrideCanPickTheNthComponentOfAClass)
+{
+    m_Folder.Write("templates/Pair.json", R"([
+        {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}], "m_Name": "Pair"}},
+        {"id": 2, "class": "ContentProbe", "fields": {"m_GameObject": {"ref": 1}, "m_Label": "first"}},
+        {"id": 3, "class": "ContentProbe", "fields": {"m_GameObject": {"ref": 1}, "m_Label": "second"}}
+    ])");
+    ASSERT_TRUE(Expand(R"([{"template": "templates/Pair.json", "idBase": 10, "overrides": {
+        "Pair": {"ContentProbe#2": {"m_Label": "picked"}, "ContentProbe#1": {"m_Count": 4}}}}])"))
+        << m_Error.ToString();
+    EXPECT_EQ(Field(Object(1), "m_Label").text, "first");
+    EXPECT_EQ(Field(Object(1), "m_Count").unsignedValue, 4u);
+    EXPECT_EQ(Field(Object(2), "m_Label").text, "picked");
+    for (const char* missing : {"ContentProbe#3", "ContentProbe#0", "ContentProbe#", "ContentProbe#x"})
+    {
+        ASSERT_FALSE(Expand(std::string(R"([{"template": "templates/Pair.json", "idBase": 10, "overrides": {"Pair": {")") + missing +
+                            R"(": {}}}}])"));
+        EXPECT_EQ(m_Error.ToString(), std::string("level0.json:1: 'Pair' has no ") + missing);
+    }
+}
+
 TEST_F(SourceTemplatesTest, FaultyInstancesAreRefusedWithTheIncludingFilesLine)
 {
     m_Folder.Write("templates/Self.json", R"([{"template": "templates/Self.json", "idBase": 1}])");
