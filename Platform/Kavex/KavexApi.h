@@ -148,6 +148,9 @@ bool KavexGCCollectStep();
 uint64_t KavexGCGetCollectionCount();
 // Bytes the collector has handed out since start (benchmarks: allocation per operation).
 uint64_t KavexGCGetTotalAllocatedBytes();
+// Managed allocations the calling thread has requested since it started (all
+// three allocation entry points): a steady path leaves it unchanged.
+uint64_t KavexGCGetThreadAllocationCount();
 // The one store through which native code writes a managed reference.
 void KavexGCWriteBarrier(void* destination, KavexObject* value);
 

@@ -117,6 +117,9 @@ struct AllocationLists
 constinit thread_local AllocationLists* tAllocationLists __attribute__((tls_model("initial-exec"))) = nullptr;
 // Set once the thread's lists were given back at its end: later requests go to the collector.
 constinit thread_local bool tAllocationListsClosed __attribute__((tls_model("initial-exec"))) = false;
+// Requests of managed memory made by this thread: tests and benchmarks read it
+// to prove that a steady path allocates nothing.
+constinit thread_local uint64_t tAllocationCount __attribute__((tls_model("initial-exec"))) = 0;
 
 struct AllocationListsOwner
 {
@@ -146,6 +149,7 @@ void* KavexGCAllocate(size_t size)
 {
     if (!gStarted)
         return nullptr;
+    ++tAllocationCount;
     // The classes end one byte short of a granule, as the collector's own do
     // when it keeps a byte past each object for pointers just beyond it.
     const size_t listIndex = size / kListGranule;
@@ -170,6 +174,7 @@ void* KavexGCAllocateAtomic(size_t size)
 {
     if (!gStarted)
         return nullptr;
+    ++tAllocationCount;
     void* memory = GC_MALLOC_ATOMIC(size);
     if (memory)
         memset(memory, 0, size);
@@ -178,7 +183,15 @@ void* KavexGCAllocateAtomic(size_t size)
 
 void* KavexGCAllocateUncollectable(size_t size)
 {
-    return gStarted ? GC_MALLOC_UNCOLLECTABLE(size) : nullptr;
+    if (!gStarted)
+        return nullptr;
+    ++tAllocationCount;
+    return GC_MALLOC_UNCOLLECTABLE(size);
+}
+
+uint64_t KavexGCGetThreadAllocationCount()
+{
+    return tAllocationCount;
 }
 
 void KavexGCFree(void* memory)

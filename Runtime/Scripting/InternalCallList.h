@@ -407,7 +407,7 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIText", set_text)
 QUARN_INTERNAL_CALL("QuarnEngine.GUITexture", set_texture, GUIElementBindings::GUITexture_set_texture)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIUtility", GetControlID_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIUtility", Internal_GetHotControl)
+QUARN_INTERNAL_CALL("QuarnEngine.GUIUtility", Internal_GetHotControl, GUIUtilityBindings::Internal_GetHotControl)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIUtility", Internal_GetKeyboardControl)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIUtility", get_guiDepth)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIUtility", Internal_GetDefaultSkin)

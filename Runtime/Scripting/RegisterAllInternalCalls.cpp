@@ -6,6 +6,7 @@
 #include <utility>
 #include "Modules/Animation/ScriptBindings/AnimatorBindings.h"
 #include "Modules/Audio/ScriptBindings/AudioSourceBindings.h"
+#include "Modules/IMGUI/ScriptBindings/GUIUtilityBindings.h"
 #include "Modules/Input/ScriptBindings/NativeInputSystemBindings.h"
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
 #include "Modules/ScreenCapture/ScriptBindings/ScreenCaptureBindings.h"

@@ -39,7 +39,12 @@
 #include "game/LocalizedMenuKeys.h"
 #include "game/LocalizedTexts.h"
 #include "game/SettingsMenu.h"
+#include "game/CameraGestures.h"
+#include "game/PageScroller.h"
+#include "game/SmallBehaviours.h"
+#include "game/TouchHub.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
+#include "managed/ui/controls/UIControlsTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/StoredScene.h"
@@ -668,4 +673,61 @@ TEST_F(PersistentManagerRoundTripTest, TheGamesMenuLoadsWithEveryScriptReference
         ASSERT_NE(material, nullptr) << pathID;
         EXPECT_EQ(renderer->GetMaterial(0), material->m_CachedPtr) << pathID;
     }
+}
+
+// The touch layer's objects of the game's content: the menu's page scroller
+// over its scroll view and indicators, the quit and link buttons' actions and
+// the timed banner; the second scene's touch hub, orbit camera and pinch zoom.
+TEST_F(PersistentManagerRoundTripTest, TheGamesTouchObjectsLoadWiredToTheirScenes)
+{
+    const char* content = getenv("QUARN_CONTENT_SOURCE");
+    if (!content)
+        GTEST_SKIP() << "run through ctest, which names the game's content";
+    ContentBuildOptions options;
+    options.contentFolder = content;
+    ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();
+    const std::string data = m_Folder.Path() + "/Data";
+    std::string error;
+    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+    StartPlayer(data);
+    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+    const auto instance = [&](const char* file, int64_t pathID) -> void* {
+        auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf(file, pathID)));
+        return behaviour ? behaviour->GetInstance() : nullptr;
+    };
+
+    const auto* scroll = static_cast<const QuarnEngine::UI::ScrollRect*>(instance("level0", 602));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_NE(scroll->m_Content, nullptr);
+    EXPECT_TRUE(static_cast<bool>(scroll->m_Horizontal));
+    EXPECT_FALSE(static_cast<bool>(scroll->m_Vertical));
+    const auto* pages = static_cast<const Game::PageScroller*>(instance("level0", 603));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_NE(pages->indicatorContainer, nullptr);
+    EXPECT_NE(pages->idleIndicatorSprite, nullptr);
+    EXPECT_NE(pages->activeIndicatorSprite, nullptr);
+    EXPECT_NE(instance("level0", 702), nullptr) << "quit";
+    EXPECT_NE(instance("level0", 703), nullptr) << "link";
+    const auto* blinker = static_cast<const Game::TimedBlinker*>(instance("level0", 704));
+    ASSERT_NE(blinker, nullptr);
+    EXPECT_NE(blinker->target, nullptr);
+    for (int64_t button : {722, 727})
+    {
+        const auto* click = static_cast<const QuarnEngine::UI::Button*>(instance("level0", button));
+        ASSERT_NE(click, nullptr) << button;
+        ASSERT_NE(click->m_OnClick, nullptr) << button;
+        EXPECT_EQ(click->m_OnClick->m_PersistentCalls->m_Calls->m_Size, 1) << button;
+    }
+
+    EXPECT_NE(instance("level2", 22), nullptr) << "touch hub";
+    const auto* zoom = static_cast<const Game::FingerPinchZoomSmooth*>(instance("level2", 4));
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_NE(zoom->Camera, nullptr);
+    EXPECT_FLOAT_EQ(zoom->WheelSensitivity, 0.1f);
+    EXPECT_TRUE(static_cast<bool>(zoom->ZoomClamp));
+    const auto* orbit = static_cast<const Game::TouchOrbitCameraSmooth*>(instance("level2", 5));
+    ASSERT_NE(orbit, nullptr);
+    EXPECT_NE(orbit->Camera, nullptr);
+    EXPECT_FLOAT_EQ(orbit->PitchMax, 80.0f);
+    EXPECT_NE(instance("level2", 52), nullptr) << "quit";
 }
