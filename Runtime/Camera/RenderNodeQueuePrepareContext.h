@@ -8,6 +8,7 @@
 #include <cstdint>
 #include "Runtime/Camera/Culling/SceneCullingTypes.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"

@@ -57,6 +57,8 @@ public:
 
     bool enabled = false;
     bool refuseNode = false;
+    // Read by test builders that convert some renderers on worker threads.
+    bool convertOffMainThread = false;
     int32_t layer = 0;
     int32_t instanceID = 0;
     std::vector<int32_t> materials;
