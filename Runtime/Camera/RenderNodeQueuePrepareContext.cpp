@@ -59,6 +59,8 @@ void PrepareBlockJob(void* userData, uint32_t blockIndex)
     const BlockRange& range = context.ranges[blockIndex];
     const uint64_t begin = range.startIndex;
     const uint64_t end = range.startIndex + range.rangeSize;
+    for (uint64_t i = begin; i < end; ++i)
+        new (&block.nodes[i]) RenderNode();
     uint64_t listStart = 0;
     for (int32_t list = 0; list < context.listCount && listStart < end; ++list)
     {
@@ -219,7 +221,11 @@ RenderNodeQueuePrepareContext* BeginPrepareRenderNodeQueue(RenderNodeQueue& queu
     dynamic_array<RenderNode>& nodes = queue.GetNodes();
     if (nodes.capacity() < nodeCount)
         nodes.reserve(nodeCount, true);
-    nodes.resize(nodeCount);
+    // The block jobs construct the visible part in parallel; the extra nodes are constructed here.
+    const size_t firstNew = nodes.size();
+    nodes.resize_uninitialized(nodeCount);
+    for (size_t i = std::max<size_t>(firstNew, visibleCount); i < nodeCount; ++i)
+        new (&nodes[i]) RenderNode();
 
     if (visibleCount > 0)
     {
@@ -266,6 +272,8 @@ bool EndPrepareRenderNodeQueue(RenderNodeQueuePrepareContext* context, RenderNod
         for (const PrepareBlock::DeferredRequest& request : block.deferred)
         {
             block.outputIndex = next;
+            // The slot may hold a copy of a node the combine step moved: start from an empty node.
+            new (&block.nodes[next]) RenderNode();
             PointBlockAtList(block, *context, request.listIndex);
             block.position = request.position;
             block.end = request.position + 1;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "tests/Runtime/Camera/RenderNodeTestSupport.h"
 
@@ -12,6 +13,8 @@ namespace RenderNodeQueuePrepareContextTests
 {
 // Writes the nodes of renderers marked for worker threads; the others are deferred when asked.
 bool gDeferUnmarked = false;
+// Nodes written on workers hold a reference to it, so a node copied twice is released twice.
+SharedMeshData* gThreadedGeometry = nullptr;
 void WriteMarkedRenderersThreaded(PrepareBlock& block)
 {
     const RendererKind kind = block.CurrentKind();
@@ -19,7 +22,12 @@ void WriteMarkedRenderersThreaded(PrepareBlock& block)
     {
         const auto& renderer = static_cast<const FakeSceneRenderer&>(*block.CurrentNode().renderer);
         if (renderer.convertOffMainThread)
-            block.nodes[block.outputIndex++].instanceID = renderer.instanceID;
+        {
+            RenderNode& node = block.nodes[block.outputIndex++];
+            node.instanceID = renderer.instanceID;
+            if (gThreadedGeometry)
+                RenderNode::SetSharedMeshData(&gThreadedGeometry, 1, block.allocator, node);
+        }
         else if (gDeferUnmarked)
             block.deferred.push_back({block.listIndex, block.position});
         ++block.position;
@@ -165,10 +173,12 @@ TEST_F(RenderNodeQueuePrepareTest, DeferredRenderersAreConvertedInBlockOrderAfte
                                        nullptr);
     SetRenderNodePrepareWorkerCount(1);
     gDeferUnmarked = true;
+    gThreadedGeometry = SharedMeshData::Create(kMemRenderer);
     MakeVisible(384, kRendererSprite);
     for (uint32_t i = 0; i < 384; ++i)
         m_Renderers[i]->convertOffMainThread = i % 3 == 0;
     EXPECT_TRUE(Prepare());
+    EXPECT_EQ(gThreadedGeometry->GetRefCount(), 129);
     const std::vector<int32_t> ids = NodeIDs();
     ASSERT_EQ(ids.size(), 384u);
     std::vector<int32_t> deferred(ids.begin() + 128, ids.end());
@@ -178,6 +188,12 @@ TEST_F(RenderNodeQueuePrepareTest, DeferredRenderersAreConvertedInBlockOrderAfte
             expected.push_back(static_cast<int32_t>(i + 1));
     EXPECT_EQ(deferred, expected);
     EXPECT_EQ(m_Queue.GetNodeData()[200].baseRenderer, m_Renderers[expected[72] - 1].get());
+    for (uint32_t i = 128; i < 384; ++i)
+        EXPECT_EQ(m_Queue.GetNodeData()[i].geometry, nullptr) << i;
+    m_Queue.Clear(false);
+    EXPECT_EQ(gThreadedGeometry->GetRefCount(), 1);
+    gThreadedGeometry->Release();
+    gThreadedGeometry = nullptr;
 }
 
 TEST_F(RenderNodeQueuePrepareTest, DefaultBuildersSkipRenderersPendingRemoval)

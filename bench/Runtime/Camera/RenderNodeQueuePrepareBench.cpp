@@ -1,0 +1,96 @@
+// Preparing the render nodes of 10,000 visible renderers whose type converts
+// them on worker threads: one block (one thread) against the blocks the
+// preparation makes for two workers, with the allocations the preparation
+// holds at its end (pages and its own records, none per node).
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/Jobs.h"
+
+namespace
+{
+constexpr uint32_t kPrepareBenchRenderers = 10000;
+
+class BenchRenderer : public BaseRenderer
+{
+public:
+    BenchRenderer() : BaseRenderer(kRendererSprite) {}
+    int32_t AddAsRenderNode(RenderNodeQueue&, const RenderNodeAddContext&) override { return -1; }
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterial(int32_t) const override { return 0; }
+    bool ShouldBeInRendererScene() const override { return true; }
+};
+
+void ConvertOnWorkers(PrepareBlock& block)
+{
+    const RendererKind kind = block.CurrentKind();
+    while (block.position < block.end && block.CurrentKind() == kind)
+    {
+        const BaseRenderer& renderer = *block.CurrentNode().renderer;
+        RenderNode& node = block.nodes[block.outputIndex++];
+        BaseRenderer::FillRenderNodeCommon(renderer, 0, node);
+        node.materialCount = 0;
+        node.materials = nullptr;
+        node.geometry = nullptr;
+        ++block.position;
+    }
+}
+
+int64_t LiveTempJobAllocations()
+{
+    const BaseAllocator* const allocator = GetMemoryManager()->GetAllocator(kMemTempJobAlloc);
+    return allocator ? allocator->GetNumberOfAllocations() : 0;
+}
+
+int64_t gAllocationsAtEnd;
+void RecordAllocationsAtEnd(RenderNodeQueuePrepareContext&, void*)
+{
+    gAllocationsAtEnd = LiveTempJobAllocations();
+}
+
+void BM_PrepareRenderNodeQueue(benchmark::State& state)
+{
+    RegisterRenderNodePrepareCallbacks(kRendererSprite, &AddRenderNodesDefaultMainThread, &ConvertOnWorkers, nullptr, &RecordAllocationsAtEnd,
+                                       nullptr);
+    SetRenderNodePrepareWorkerCount(static_cast<int>(state.range(0)));
+    std::vector<std::unique_ptr<BenchRenderer>> renderers;
+    std::vector<SceneNode> nodes(kPrepareBenchRenderers);
+    std::vector<int32_t> visible(kPrepareBenchRenderers);
+    for (uint32_t i = 0; i < kPrepareBenchRenderers; ++i)
+    {
+        renderers.push_back(std::make_unique<BenchRenderer>());
+        nodes[i].renderer = renderers.back().get();
+        visible[i] = static_cast<int32_t>(i);
+    }
+    IndexList lists[6];
+    lists[kDynamicRendererList] = {visible.data(), kPrepareBenchRenderers, kPrepareBenchRenderers};
+    RendererCullingList rendererLists[6];
+    rendererLists[kDynamicRendererList] = {nullptr, nodes.data(), kPrepareBenchRenderers};
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    int64_t allocationsHeld = 0;
+    for (auto _ : state)
+    {
+        const int64_t before = LiveTempJobAllocations();
+        JobBatch batch(0, JobBatch::kUnlimited);
+        RenderNodeQueuePrepareContext* const context = BeginPrepareRenderNodeQueue(queue, lists, rendererLists, 6, nullptr, 0, 0, batch);
+        EndPrepareRenderNodeQueue(context, nullptr, 0, batch);
+        allocationsHeld = gAllocationsAtEnd - before;
+        benchmark::DoNotOptimize(queue.GetNodeData());
+        state.PauseTiming();
+        queue.Clear(true);
+        state.ResumeTiming();
+    }
+    state.counters["allocations"] = static_cast<double>(allocationsHeld);
+    state.counters["jobThreads"] = GetJobQueueThreadCount() + 1;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPrepareBenchRenderers);
+    SetRenderNodePrepareWorkerCount(-1);
+    RegisterRenderNodePrepareCallbacks(kRendererSprite, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+// Worker count 0 gives one block; 2 gives the blocks of two workers.
+BENCHMARK(BM_PrepareRenderNodeQueue)->Arg(0)->Arg(2)->UseRealTime();
+} // namespace
