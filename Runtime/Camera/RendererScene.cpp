@@ -261,6 +261,16 @@ void RendererScene::GetRendererLists(RendererCullingList outLists[3]) const
                                                 m_IntermediateRenderers.GetCount()};
 }
 
+void UpdateRendererSceneVisibilityEndOfFrame()
+{
+    GetRendererScene().UpdateVisibilityEndOfFrame();
+}
+
+void ClearRendererSceneIntermediateRenderers()
+{
+    GetRendererScene().ClearIntermediateRenderers();
+}
+
 void SendOnWillRenderObject(BaseRenderer* const* renderers, uint32_t count)
 {
     RendererScene& scene = GetRendererScene();

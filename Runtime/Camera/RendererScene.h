@@ -98,3 +98,7 @@ RendererScene& GetRendererScene();
 
 // Sends "OnWillRenderObject" to the game objects of the renderers, with the scene locked.
 void SendOnWillRenderObject(BaseRenderer* const* renderers, uint32_t count);
+
+// The player-loop steps of the global scene.
+void UpdateRendererSceneVisibilityEndOfFrame();
+void ClearRendererSceneIntermediateRenderers();

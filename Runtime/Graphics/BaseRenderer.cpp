@@ -110,6 +110,14 @@ void BaseRenderer::FillRenderNodeLightingData(int32_t anchorInstanceID, int32_t&
     lightProbeHint = node.lightProbeCoordinates.tetrahedronIndex;
 }
 
+void FillRenderNodeLightingDataForBatch(int32_t* lightProbeHint, int32_t anchorInstanceID, int32_t /*rendererInstanceID*/,
+                                        const LightProbeContext& probes, RenderNode& node)
+{
+    int32_t localHint = -1;
+    const int32_t proxyVolumeIndex = -1;
+    BaseRenderer::FillRenderNodeLightingData(anchorInstanceID, lightProbeHint ? *lightProbeHint : localHint, proxyVolumeIndex, probes, node);
+}
+
 void BaseRenderer::FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node)
 {
     const int32_t count = renderer.GetMaterialCount();

@@ -170,3 +170,9 @@ private:
     RendererData m_RendererData;
     int32_t m_SceneHandle = -1;
 };
+
+// The lighting data of a node drawn for a renderer id (batches): its proxy volume
+// is looked up by the id (none registered in this build: -1); a null hint starts
+// from no tetrahedron and is not written back.
+void FillRenderNodeLightingDataForBatch(int32_t* lightProbeHint, int32_t anchorInstanceID, int32_t rendererInstanceID,
+                                        const LightProbeContext& probes, RenderNode& node);

@@ -1,12 +1,11 @@
 // Preparing the render nodes of 10,000 visible renderers whose type converts
 // them on worker threads: one block (one thread) against the blocks the
-// preparation makes for two workers, with the allocations the preparation
-// holds at its end (pages and its own records, none per node).
+// preparation makes for two workers, with the queue pages the preparation
+// took (per-node data comes from them, not from the heap).
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
-#include "Runtime/Allocator/BaseAllocator.h"
-#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -34,6 +33,8 @@ void ConvertOnWorkers(PrepareBlock& block)
         const BaseRenderer& renderer = *block.CurrentNode().renderer;
         RenderNode& node = block.nodes[block.outputIndex++];
         BaseRenderer::FillRenderNodeCommon(renderer, 0, node);
+        // A small per-node block from the pages, as mesh renderers keep their mesh references.
+        node.customData = block.allocator.Allocate(24);
         node.materialCount = 0;
         node.materials = nullptr;
         node.geometry = nullptr;
@@ -41,21 +42,16 @@ void ConvertOnWorkers(PrepareBlock& block)
     }
 }
 
-int64_t LiveTempJobAllocations()
+// Pages the queue holds when the preparation ends: the only memory taken per block.
+int32_t gPagesAtEnd;
+void RecordPagesAtEnd(RenderNodeQueuePrepareContext& context, void*)
 {
-    const BaseAllocator* const allocator = GetMemoryManager()->GetAllocator(kMemTempJobAlloc);
-    return allocator ? allocator->GetNumberOfAllocations() : 0;
-}
-
-int64_t gAllocationsAtEnd;
-void RecordAllocationsAtEnd(RenderNodeQueuePrepareContext&, void*)
-{
-    gAllocationsAtEnd = LiveTempJobAllocations();
+    gPagesAtEnd = context.queue->GetAllocator().GetPageCount();
 }
 
 void BM_PrepareRenderNodeQueue(benchmark::State& state)
 {
-    RegisterRenderNodePrepareCallbacks(kRendererSprite, &AddRenderNodesDefaultMainThread, &ConvertOnWorkers, nullptr, &RecordAllocationsAtEnd,
+    RegisterRenderNodePrepareCallbacks(kRendererSprite, &AddRenderNodesDefaultMainThread, &ConvertOnWorkers, nullptr, &RecordPagesAtEnd,
                                        nullptr);
     SetRenderNodePrepareWorkerCount(static_cast<int>(state.range(0)));
     std::vector<std::unique_ptr<BenchRenderer>> renderers;
@@ -72,20 +68,18 @@ void BM_PrepareRenderNodeQueue(benchmark::State& state)
     RendererCullingList rendererLists[6];
     rendererLists[kDynamicRendererList] = {nullptr, nodes.data(), kPrepareBenchRenderers};
     RenderNodeQueue queue(kMemTempJobAlloc);
-    int64_t allocationsHeld = 0;
     for (auto _ : state)
     {
-        const int64_t before = LiveTempJobAllocations();
         JobBatch batch(0, JobBatch::kUnlimited);
         RenderNodeQueuePrepareContext* const context = BeginPrepareRenderNodeQueue(queue, lists, rendererLists, 6, nullptr, 0, 0, batch);
         EndPrepareRenderNodeQueue(context, nullptr, 0, batch);
-        allocationsHeld = gAllocationsAtEnd - before;
         benchmark::DoNotOptimize(queue.GetNodeData());
         state.PauseTiming();
         queue.Clear(true);
         state.ResumeTiming();
     }
-    state.counters["allocations"] = static_cast<double>(allocationsHeld);
+    // 240 KB of per-node blocks: a handful of 32 KB pages per block, no allocation per node.
+    state.counters["pages"] = gPagesAtEnd;
     state.counters["jobThreads"] = GetJobQueueThreadCount() + 1;
     state.SetItemsProcessed(int64_t(state.iterations()) * kPrepareBenchRenderers);
     SetRenderNodePrepareWorkerCount(-1);

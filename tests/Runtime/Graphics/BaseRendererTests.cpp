@@ -131,6 +131,18 @@ TEST_F(RenderNodeFillTest, LightingDataByProbeUsage)
     }
 }
 
+TEST_F(RenderNodeFillTest, BatchLightingHasNoProxyVolumeSoTheVolumeUsageBlends)
+{
+    SetLightProbeUsage(kLightProbeUsageProxyVolume);
+    int32_t hint = 4;
+    FillRenderNodeLightingDataForBatch(&hint, 0, 99, LightProbeContext(), m_Node);
+    EXPECT_EQ(m_Node.lightProbeProxyVolumeIndex, -1);
+    EXPECT_EQ(m_Node.rendererData.GetLightProbeUsage(), kLightProbeUsageBlendProbes);
+    EXPECT_EQ(hint, -1);
+    FillRenderNodeLightingDataForBatch(nullptr, 0, 99, LightProbeContext(), m_Node);
+    EXPECT_EQ(m_Node.lightProbeCoordinates.tetrahedronIndex, -1);
+}
+
 TEST_F(RenderNodeFillTest, AnchorThatIsNotLoadedIsNoAnchor)
 {
     for (const int32_t anchor : {0, 987654})
