@@ -245,7 +245,8 @@ void RendererScene::UpdateVisibilityEndOfFrame()
         for (uint32_t slot = 0; slot < GetNodeCount(); ++slot)
         {
             uint8_t& visibility = m_Visibility[slot];
-            if (visibility == kSceneVisibleLastFrame && m_Nodes[slot].renderer)
+            // A renderer that left the scene was told when it left.
+            if (visibility == kSceneVisibleLastFrame && m_Nodes[slot].renderer && !m_Nodes[slot].IsRemovalPending())
                 m_Nodes[slot].renderer->BecameInvisible();
             visibility = static_cast<uint8_t>((visibility & kSceneVisibleNow) << 1);
         }

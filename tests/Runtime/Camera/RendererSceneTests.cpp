@@ -271,6 +271,17 @@ TEST_F(RendererSceneTest, RendererDisabledInsideBecameVisibleIsRemovedAtTheEndOf
     Scene().UpdateVisibilityEndOfFrame();
     EXPECT_EQ(Slots(), "1");
     EXPECT_EQ(second.GetSceneHandle(), 0);
+
+    // Seen last frame, disabled in this one while the scene is locked: told once.
+    EXPECT_EQ(Scene().GetVisibility(0), kSceneVisibleLastFrame);
+    Cull({});
+    Scene().SetPreventAddRemove(true);
+    second.SetEnabledInScene(false);
+    Scene().SetPreventAddRemove(false);
+    EXPECT_EQ(second.becameInvisibleCount, 1);
+    Scene().UpdateVisibilityEndOfFrame();
+    EXPECT_EQ(second.becameInvisibleCount, 1);
+    EXPECT_EQ(Slots(), "");
 }
 
 TEST_F(RendererSceneTest, DestroyingASceneDuringCullingUnregistersAfterThePass)
