@@ -214,6 +214,55 @@ TEST_F(RenderNodeQueuePrepareTest, DefaultBuildersSkipRenderersPendingRemoval)
     EXPECT_EQ(ids[19], 22);
 }
 
+// Appends its nodes behind the renderers' and checks it got block 0's page writer.
+class CountingExtraSource : public RenderNodeExtraSource
+{
+public:
+    uint32_t GetExtraNodeCount() const override { return 3; }
+    uint32_t AddRenderNodes(RenderNodeQueue& queue, uint32_t nextIndex, const LODDataArray*, const void*, PerThreadPageAllocator& allocator) override
+    {
+        EXPECT_NE(allocator.Allocate(16), nullptr);
+        for (uint32_t i = 0; i < 3; ++i)
+            queue.GetNodes()[nextIndex + i].instanceID = -1 - static_cast<int32_t>(i);
+        return nextIndex + 3;
+    }
+};
+
+int gBeginUserData;
+void* ReturnBeginUserData(RenderNodeQueuePrepareContext&)
+{
+    return &gBeginUserData;
+}
+void* gEndUserData;
+void RecordEndUserData(RenderNodeQueuePrepareContext&, void* userData)
+{
+    gEndUserData = userData;
+}
+
+TEST_F(RenderNodeQueuePrepareTest, ExtraSourcesAppendBehindTheRenderersAndTypesSeeTheirUserData)
+{
+    RegisterRenderNodePrepareCallbacks(kRendererMesh, nullptr, nullptr, &ReturnBeginUserData, &RecordEndUserData, nullptr);
+    gEndUserData = nullptr;
+    CountingExtraSource source;
+    RenderNodeExtraSource* const sources[] = {&source};
+    CullingOutput output;
+    output.visible = m_Lists;
+    output.listCount = 6;
+    SceneCullingParameters parameters;
+    parameters.rendererLists = m_RendererLists;
+
+    // Extra nodes alone still make a preparation.
+    EXPECT_TRUE(PrepareRenderNodeQueue(output, parameters, sources, 1, 0, m_Queue));
+    EXPECT_EQ(NodeIDs(), std::vector<int32_t>({-1, -2, -3}));
+    EXPECT_EQ(gEndUserData, &gBeginUserData);
+    m_Queue.Clear(true);
+
+    MakeVisible(2, kRendererMesh);
+    EXPECT_TRUE(PrepareRenderNodeQueue(output, parameters, sources, 1, 0, m_Queue));
+    EXPECT_EQ(NodeIDs(), std::vector<int32_t>({1, 2, -1, -2, -3}));
+    EXPECT_EQ(m_Queue.GetUsedCount(), 5u);
+}
+
 TEST_F(RenderNodeQueuePrepareTest, LODFadePacksFractionAndMode)
 {
     const uint8_t active[4] = {0, 0x1, 0x3, 0x6};

@@ -235,6 +235,7 @@ TEST_F(RendererSceneTest, VisibilityIsNotifiedOncePerAppearance)
     std::vector<int> bytesDuringNotification;
     renderer.onBecameVisible = [&](FakeSceneRenderer&) { bytesDuringNotification.push_back(Scene().GetVisibility(0)); };
 
+    EXPECT_EQ(Scene().GetVisibility(0), 0);
     // Frame 1: the camera misses it, a shadow pass sees it.
     Cull({});
     Cull({0});
