@@ -82,26 +82,13 @@ void PrepareBlockJob(void* userData, uint32_t blockIndex)
     }
 }
 
-// Closes the holes between the blocks' nodes by moving in the last nodes of later blocks.
 void CombinePreparedBlocks(void* userData)
 {
     RenderNodeQueuePrepareContext& context = *static_cast<RenderNodeQueuePrepareContext*>(userData);
     BlockRange written[kMaxBlockRanges];
     for (int32_t b = 0; b < context.blockCount; ++b)
         written[b] = {context.ranges[b].startIndex, context.blocks[b].outputIndex - context.ranges[b].startIndex, context.ranges[b].rangesTotal};
-    RenderNode* const nodes = context.queue->GetNodes().data();
-    for (int32_t j = 0; j + 1 < context.blockCount; ++j)
-    {
-        while (written[j].startIndex + written[j].rangeSize < written[j + 1].startIndex)
-        {
-            const int64_t from = StealFromBlockRanges(written, context.blockCount, j);
-            if (from < 0)
-                break;
-            nodes[written[j].startIndex + written[j].rangeSize] = nodes[from];
-            ++written[j].rangeSize;
-        }
-    }
-    context.queue->SetUsedCount(static_cast<uint32_t>(GetEndOfBlockRanges(written, context.blockCount)));
+    context.queue->SetUsedCount(CompactPreparedNodes(context.queue->GetNodes().data(), written, context.blockCount));
 }
 
 uint32_t CountVisible(const IndexList* visibleLists, int32_t listCount)
@@ -119,6 +106,22 @@ uint32_t LODFadeFraction(float fade)
     return static_cast<uint32_t>(clamped * 65535.0f + 0.5f);
 }
 } // namespace
+
+uint32_t CompactPreparedNodes(RenderNode* nodes, BlockRange* written, int32_t blockCount)
+{
+    for (int32_t j = 0; j + 1 < blockCount; ++j)
+    {
+        while (written[j].startIndex + written[j].rangeSize < written[j + 1].startIndex)
+        {
+            const int64_t from = StealFromBlockRanges(written, blockCount, j);
+            if (from < 0)
+                break;
+            nodes[written[j].startIndex + written[j].rangeSize] = nodes[from];
+            ++written[j].rangeSize;
+        }
+    }
+    return static_cast<uint32_t>(GetEndOfBlockRanges(written, blockCount));
+}
 
 RendererKind PrepareBlock::CurrentKind() const
 {

@@ -112,5 +112,10 @@ bool EndPrepareRenderNodeQueue(RenderNodeQueuePrepareContext* context, RenderNod
 bool PrepareRenderNodeQueue(const CullingOutput& output, const SceneCullingParameters& parameters, RenderNodeExtraSource* const* extraSources,
                             uint32_t extraSourceCount, int32_t flags, RenderNodeQueue& queue);
 
+// The combine step: written[b] holds block b's start and the nodes it wrote; holes between
+// blocks are filled with the last nodes of the latest blocks that still have some (moved
+// whole). Returns the end of the dense nodes.
+uint32_t CompactPreparedNodes(RenderNode* nodes, BlockRange* written, int32_t blockCount);
+
 // 16-bit fade fraction and 8-bit mode packed into 24 bits; 0 without a LOD group or mask.
 uint32_t ComputeRenderNodeLODFade(const SceneNode& node, const LODDataArray* lodData);

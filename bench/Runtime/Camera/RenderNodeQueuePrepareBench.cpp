@@ -87,4 +87,24 @@ void BM_PrepareRenderNodeQueue(benchmark::State& state)
 }
 // Worker count 0 gives one block; 2 gives the blocks of two workers.
 BENCHMARK(BM_PrepareRenderNodeQueue)->Arg(0)->Arg(2)->UseRealTime();
+
+// The combine step for the same queue in six blocks (two workers): every block
+// full (argument 1, nothing moves), or each wrote half its range (argument 2:
+// the other half was left to the main thread, and half the written nodes move).
+void BM_CompactPreparedNodes(benchmark::State& state)
+{
+    std::vector<RenderNode> nodes(kPrepareBenchRenderers);
+    BlockRange ranges[kMaxBlockRanges];
+    const int blocks = SplitIntoBlockRangesForWorkerCount(ranges, kPrepareBenchRenderers, kMinRenderersPerPrepareBlock, 2);
+    for (auto _ : state)
+    {
+        BlockRange written[kMaxBlockRanges];
+        for (int b = 0; b < blocks; ++b)
+            written[b] = {ranges[b].startIndex, ranges[b].rangeSize / static_cast<uint64_t>(state.range(0)), ranges[b].rangesTotal};
+        benchmark::DoNotOptimize(CompactPreparedNodes(nodes.data(), written, blocks));
+        benchmark::ClobberMemory();
+    }
+    state.counters["blocks"] = blocks;
+}
+BENCHMARK(BM_CompactPreparedNodes)->Arg(1)->Arg(2)->UseRealTime();
 } // namespace
