@@ -63,7 +63,7 @@ struct InstancingFillJob
         JobFence fence;
         ScheduleJob(fence, pack, data);
         if (queue)
-            queue->AddJobFence(fence);
+            queue->AddDependency(fence);
         device.UploadInstancingConstantBuffers(fence, fill.data.data(), fill.keys.data(), fill.sizes.data(), int32_t(fill.data.size()));
         ReleaseInstancingPackJobData(data);
     }

@@ -4,6 +4,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Simd/Float4.h"
 #include "Runtime/Math/Vector4.h"
 
 void GetAABBCorners(const AABB& box, Vector3f corners[8])
@@ -313,4 +314,23 @@ bool SphereInsidePlanesSoA(const Sphere& sphere, const Vector4f* groups, int pad
         }
     }
     return true;
+}
+
+bool BoxesOverlapAny(const AABBx4& queries, const AABB* boxes, uint32_t count)
+{
+    using math4::float4;
+    const float4 qx = math4::Load(queries.centerX), qy = math4::Load(queries.centerY), qz = math4::Load(queries.centerZ);
+    const float4 rx = math4::Load(queries.extentX), ry = math4::Load(queries.extentY), rz = math4::Load(queries.extentZ);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const AABB& box = boxes[i];
+        const float4 apartX = math4::Abs(qx - math4::Splat(box.m_Center.x)) - (rx + math4::Splat(box.m_Extent.x));
+        const float4 apartY = math4::Abs(qy - math4::Splat(box.m_Center.y)) - (ry + math4::Splat(box.m_Extent.y));
+        const float4 apartZ = math4::Abs(qz - math4::Splat(box.m_Center.z)) - (rz + math4::Splat(box.m_Extent.z));
+        // A lane overlaps when no axis is apart by more than the extents.
+        const float4 worst = math4::Max(apartX, math4::Max(apartY, apartZ));
+        if (math4::LaneMask(math4::GreaterEqual(math4::Zero(), worst)) != 0)
+            return true;
+    }
+    return false;
 }

@@ -52,3 +52,13 @@ int GetPaddedPlaneCount(int count);
 int PlanesToSoA(const Plane* planes, int count, Vector4f* outGroups);
 bool AABBInsidePlanesSoA(const AABB& box, const Vector4f* groups, int paddedCount);
 bool SphereInsidePlanesSoA(const Sphere& sphere, const Vector4f* groups, int paddedCount);
+
+// Four query boxes as structure of arrays.
+struct AABBx4
+{
+    float centerX[4], centerY[4], centerZ[4];
+    float extentX[4], extentY[4], extentZ[4];
+};
+// True when some box of the list overlaps some query box: |centre difference| <= the
+// sum of the extents on every axis (touching counts). False for count 0.
+bool BoxesOverlapAny(const AABBx4& queries, const AABB* boxes, uint32_t count);

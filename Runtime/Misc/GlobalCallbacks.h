@@ -23,6 +23,7 @@ class KavexScriptCache;
 class RuntimeScene;
 struct CullingOutput;
 struct RendererCallbackContext;
+struct RendererCullingList;
 struct SceneCullingParameters;
 struct ShadowCasterData;
 struct ShadowMapJobHeader;
@@ -133,6 +134,11 @@ struct GlobalCallbacks
     CallbackArray<> unfired71; // 71
     // Native plug-ins' graphics-device event callbacks: (device event type).
     CallbackArray<int32_t> gfxDeviceEvent; // 72
+
+    // Outside the numbered table (GetList and ResetForTests do not reach it):
+    // after each renderer culling pass, camera or shadow casters: (the pass's
+    // visible index lists, its renderer lists). The renderer scene listens.
+    CallbackArray<const CullingOutput&, const RendererCullingList*> afterRendererCulling;
 
     static GlobalCallbacks& Get();
     // The list at an index, for code that walks the table; null past the end.

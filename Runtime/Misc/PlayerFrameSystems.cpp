@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -344,8 +345,8 @@ constexpr PlayerSystem kPlayerSystems[] = {
     // No texture streaming manager runs in this build.
     {"EarlyUpdate/UpdateTextureStreamingManager", &Nothing},
     {"EarlyUpdate/UpdatePreloading", &UpdatePreloading},
-    // The renderer scene's visibility bookkeeping: no renderers yet.
-    {"EarlyUpdate/RendererNotifyInvisible", &Nothing},
+    // The renderer scene's end-of-frame visibility step, after the previous frame rendered.
+    {"EarlyUpdate/RendererNotifyInvisible", &UpdateRendererSceneVisibilityEndOfFrame},
     {"EarlyUpdate/PlayerCleanupCachedData", &PlayerCleanupCachedData},
     {"EarlyUpdate/UpdateInputManager", &UpdateInputManager},
     {"EarlyUpdate/ScriptRunDelayedStartupFrame", &DelayedStartupFrame},
@@ -392,6 +393,8 @@ void RegisterPlayerLoopSystems()
     GetPlayerLoopSystemTable().hooks.beforeRender = &InvokeOnBeforeRender;
     // Rect transforms come up to date after LateUpdate.
     RegisterPlayerLoopSystem("PostLateUpdate/UpdateRectTransform", GetRectTransformUpdateHook());
+    // The scene-wide intermediate renderers live for one frame.
+    RegisterPlayerLoopSystem("EarlyUpdate/ClearIntermediateRenderers", &ClearRendererSceneIntermediateRenderers);
     // Sprites waiting for atlases are offered to the scripts once a frame.
     RegisterPlayerLoopSystem("EarlyUpdate/SpriteAtlasManagerUpdate", &SpriteAtlasManagerUpdate);
 }

@@ -13,6 +13,15 @@ IMGUIModule* gIMGUIModule = nullptr;
 void* gLowLevelNetworkingManager = nullptr;
 void* gXRDisplayDescriptor = nullptr;
 IVRDevice* gVRDevice = nullptr;
+PhysicsModule* gPhysicsModule = nullptr;
+TextRenderingModule* gTextRenderingModule = nullptr;
+void* gUISystem = nullptr;
+CaptureScreenshotImplementation* gCaptureScreenshot = nullptr;
+WindManager* gWindManager = nullptr;
+ParticlesModule* gParticlesModule = nullptr;
+PhysicsManager2D* gPhysicsManager2D = nullptr;
+PhysicsRaycast* gPhysicsRaycast = nullptr;
+void* gXRPreInit = nullptr;
 } // namespace
 
 void SetIAnalytics(IAnalytics* analytics)
@@ -134,4 +143,36 @@ void ResetModuleInterfacesForTests()
     gLowLevelNetworkingManager = nullptr;
     gXRDisplayDescriptor = nullptr;
     gVRDevice = nullptr;
+    gPhysicsModule = nullptr;
+    gTextRenderingModule = nullptr;
+    gUISystem = nullptr;
+    gCaptureScreenshot = nullptr;
+    gWindManager = nullptr;
+    gParticlesModule = nullptr;
+    gPhysicsManager2D = nullptr;
+    gPhysicsRaycast = nullptr;
+    gXRPreInit = nullptr;
 }
+
+PhysicsModule* GetPhysicsModule() { return gPhysicsModule; }
+void SetPhysicsModule(PhysicsModule* module) { gPhysicsModule = module; }
+TextRenderingModule* GetTextRenderingModule() { return gTextRenderingModule; }
+void SetTextRenderingModule(TextRenderingModule* module) { gTextRenderingModule = module; }
+void SetUISystem(void* system) { gUISystem = system; }
+CaptureScreenshotImplementation* GetCaptureScreenshot() { return gCaptureScreenshot; }
+void SetCaptureScreenshot(CaptureScreenshotImplementation* capture) { gCaptureScreenshot = capture; }
+WindManager* GetWindManager() { return gWindManager; }
+WindManager* SetWindManager(WindManager* manager) { return gWindManager = manager; }
+ParticlesModule* GetParticlesModule() { return gParticlesModule; }
+void SetParticlesModule(ParticlesModule* module) { gParticlesModule = module; }
+PhysicsManager2D* GetPhysicsManager2D() { return gPhysicsManager2D; }
+void SetPhysicsManager2D(PhysicsManager2D* manager) { gPhysicsManager2D = manager; }
+PhysicsRaycast* GetPhysicsRaycast() { return gPhysicsRaycast; }
+void SetPhysicsRaycast(PhysicsRaycast* raycast) { gPhysicsRaycast = raycast; }
+void SetXRPreInit(void* preInit) { gXRPreInit = preInit; }
+
+void* GetPhysicsExtensionInterface() { return nullptr; }
+void* GetFocusChangeInterface() { return nullptr; }
+ITerrainManager* GetITerrainManager() { return nullptr; }
+void* GetPlayerLoopHookInterface() { return nullptr; }
+IOcclusionCulling* GetOcclusionCullingInterface() { return nullptr; }

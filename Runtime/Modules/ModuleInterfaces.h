@@ -99,3 +99,51 @@ void SetIVRDevice(IVRDevice* device);
 
 // Clears every slot.
 void ResetModuleInterfacesForTests();
+
+// Slots of the modules that rendering, culling and physics users reach. A
+// module's registration sets its slot when it starts; nothing clears them
+// (tests do). Slots without a setter are never filled: they always answer
+// null and their callers take the path for an absent module.
+class PhysicsModule;
+class TextRenderingModule;
+class CaptureScreenshotImplementation;
+class WindManager;
+class ParticlesModule;
+class PhysicsManager2D;
+class PhysicsRaycast;
+class ITerrainManager;
+struct AABB;
+
+// Occlusion queries of scene nodes: filters the indices in place, keeping
+// the boxes the visibility data does not hide; count is updated.
+class IOcclusionCulling
+{
+public:
+    virtual ~IOcclusionCulling() = default;
+    virtual void CullIndexList(const AABB* boxes, void* visibility, int32_t* indices, uint32_t& count) = 0;
+};
+
+PhysicsModule* GetPhysicsModule();
+void SetPhysicsModule(PhysicsModule* module);
+TextRenderingModule* GetTextRenderingModule();
+void SetTextRenderingModule(TextRenderingModule* module);
+void SetUISystem(void* system);
+CaptureScreenshotImplementation* GetCaptureScreenshot();
+void SetCaptureScreenshot(CaptureScreenshotImplementation* capture);
+WindManager* GetWindManager();
+// Returns the manager it stores.
+WindManager* SetWindManager(WindManager* manager);
+ParticlesModule* GetParticlesModule();
+void SetParticlesModule(ParticlesModule* module);
+PhysicsManager2D* GetPhysicsManager2D();
+void SetPhysicsManager2D(PhysicsManager2D* manager);
+// The physics raycast interface (boxes tested four queries at a time, BoxesOverlapAny).
+PhysicsRaycast* GetPhysicsRaycast();
+void SetPhysicsRaycast(PhysicsRaycast* raycast);
+void SetXRPreInit(void* preInit);
+
+void* GetPhysicsExtensionInterface();
+void* GetFocusChangeInterface();
+ITerrainManager* GetITerrainManager();
+void* GetPlayerLoopHookInterface();
+IOcclusionCulling* GetOcclusionCullingInterface();

@@ -180,6 +180,14 @@ public:
             __builtin_memset(static_cast<void*>(data() + m_size), 0, (n - m_size) * sizeof(T));
         m_size = n;
     }
+    // New elements are raw memory that the caller constructs before use (plain data only).
+    void resize_uninitialized(size_type n, bool exact = false)
+        requires TriviallyRelocatable<T>
+    {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "raw elements must be plain data");
+        resize_storage(n, exact);
+        m_size = n;
+    }
     void resize_filled(size_type n, const T& value, bool exact = false)
         requires TriviallyRelocatable<T>
     {

@@ -43,6 +43,8 @@ inline float4 Select(float4 mask, float4 ifTrue, float4 ifFalse)
 {
     return {_mm_or_ps(_mm_and_ps(mask.v, ifTrue.v), _mm_andnot_ps(mask.v, ifFalse.v))};
 }
+// Bit i set when lane i of the mask is set.
+inline int LaneMask(float4 mask) { return _mm_movemask_ps(mask.v); }
 inline float4 RcpEstimate(float4 a) { return {_mm_rcp_ps(a.v)}; }
 inline float4 RsqrtEstimate(float4 a) { return {_mm_rsqrt_ps(a.v)}; }
 // Rows a, b, c, d become columns.
@@ -85,6 +87,13 @@ inline float4 Select(float4 mask, float4 ifTrue, float4 ifFalse)
     for (int i = 0; i < 4; ++i)
         r.v[i] = FromBits((Bits(mask.v[i]) & Bits(ifTrue.v[i])) | (~Bits(mask.v[i]) & Bits(ifFalse.v[i])));
     return r;
+}
+inline int LaneMask(float4 mask)
+{
+    int bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= int(Bits(mask.v[i]) >> 31) << i;
+    return bits;
 }
 inline float4 RcpEstimate(float4 a) { return PerLane(a, a, [](float x, float) { return 1.0f / x; }); }
 inline float4 RsqrtEstimate(float4 a) { return PerLane(a, a, [](float x, float) { return 1.0f / __builtin_sqrtf(x); }); }

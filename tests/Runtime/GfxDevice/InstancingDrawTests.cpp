@@ -98,7 +98,7 @@ TEST_F(GfxDeviceTest, InstancedDrawsSplitAtTheBufferLimit)
     EXPECT_EQ(recorder.uploads[2].bytes.size(), 451u * 80 + 80) << "the last fill is sized for 452";
     EXPECT_EQ(scene.setups, 1);
     EXPECT_TRUE(recorder.remaps.empty()) << "no flexible sizing on the null device";
-    EXPECT_EQ(scene.queue.GetPendingFenceCount(), 3u);
+    EXPECT_EQ(scene.queue.GetDependencyCount(), 3u);
 }
 
 TEST_F(GfxDeviceTest, InstancedDrawsOfAlternatingMeshesShareOneFill)

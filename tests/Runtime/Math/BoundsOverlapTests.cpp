@@ -193,4 +193,36 @@ TEST(BoxPlanes, FourWideTestsAgreeWithThePlainOnes)
         EXPECT_EQ(SphereInsidePlanesSoA(Sphere(c, size), groups, padded), expected) << i;
     }
 }
+
+TEST(BoxesOverlapAny, FourQueriesAgainstAListCountTouchingBoxes)
+{
+    // Query lanes at x = 0, 10, 20, 30, each of extent 1.
+    AABBx4 queries = {};
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        queries.centerX[lane] = 10.0f * lane;
+        queries.extentX[lane] = queries.extentY[lane] = queries.extentZ[lane] = 1.0f;
+    }
+    const struct
+    {
+        const char* name;
+        AABB box;
+        bool overlaps;
+    } cases[] = {
+        {"inside lane 2", AABB(Vector3f(20, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), true},
+        {"touching lane 3 on x", AABB(Vector3f(32, 0, 0), Vector3f(1, 1, 1)), true},
+        {"touching on z only", AABB(Vector3f(0, 0, 3), Vector3f(1, 1, 2)), true},
+        {"between lanes", AABB(Vector3f(5, 0, 0), Vector3f(2, 1, 1)), false},
+        {"apart on y", AABB(Vector3f(10, 2.5f, 0), Vector3f(1, 0.4f, 1)), false},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(BoxesOverlapAny(queries, &test.box, 1), test.overlaps);
+    }
+    const AABB list[2] = {cases[3].box, cases[1].box};
+    EXPECT_TRUE(BoxesOverlapAny(queries, list, 2));
+    EXPECT_FALSE(BoxesOverlapAny(queries, list, 1));
+    EXPECT_FALSE(BoxesOverlapAny(queries, list, 0));
+}
 }

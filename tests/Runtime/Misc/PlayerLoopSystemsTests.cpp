@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/SendMouseEvents.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -66,10 +67,12 @@ TEST(PlayerLoopSystems, TheTableHoldsTheSystemsInExecutionOrder)
     EXPECT_EQ(GetPlayerLoopSystemCount(), 1u);
     EXPECT_EQ(FindPlayerLoopSystem("Update/Nothing"), nullptr);
 
-    // The player's own: 46 systems and the before-render hook; the rect transforms fill theirs.
+    // The player's own: 47 systems and the before-render hook; the rect transforms fill theirs.
     ResetPlayerLoopSystemsForTests();
     RegisterPlayerLoopSystems();
-    EXPECT_EQ(GetPlayerLoopSystemCount(), GetRectTransformUpdateHook() ? 47u : 46u);
+    EXPECT_EQ(GetPlayerLoopSystemCount(), GetRectTransformUpdateHook() ? 48u : 47u);
+    EXPECT_EQ(FindPlayerLoopSystem("EarlyUpdate/RendererNotifyInvisible"), &UpdateRendererSceneVisibilityEndOfFrame);
+    EXPECT_EQ(FindPlayerLoopSystem("EarlyUpdate/ClearIntermediateRenderers"), &ClearRendererSceneIntermediateRenderers);
     EXPECT_EQ(FindPlayerLoopSystem("EarlyUpdate/SpriteAtlasManagerUpdate"), &SpriteAtlasManagerUpdate);
     EXPECT_NE(table.hooks.beforeRender, nullptr);
     EXPECT_EQ(FindPlayerLoopSystem("PostLateUpdate/UpdateRectTransform"), GetRectTransformUpdateHook());

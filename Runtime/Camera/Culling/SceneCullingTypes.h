@@ -1,0 +1,78 @@
+#pragma once
+// The records one culling pass shares between the camera, its culling jobs and
+// the render-node queue: index lists of visible candidates, the renderer lists
+// they index, per-camera LOD data and the culling parameters.
+#include <cstdint>
+#include "Runtime/Math/GeometryTypes.h"
+#include "Runtime/Math/Vector3.h"
+
+struct AABB;
+struct SceneNode;
+
+// Visible indices of one renderer list; culling never writes more than capacity.
+struct IndexList
+{
+    int32_t* indices = nullptr;
+    uint32_t size = 0;
+    uint32_t capacity = 0;
+};
+
+// One list of candidates: bounds and scene nodes, same index.
+struct RendererCullingList
+{
+    const AABB* bounds = nullptr;
+    const SceneNode* nodes = nullptr;
+    uint32_t count = 0;
+};
+
+// Renderer lists of a pass, in this order.
+enum RendererListIndex : int32_t
+{
+    kStaticRendererList = 0,
+    kDynamicRendererList = 1,
+    kSceneIntermediateRendererList = 2,
+    kCameraIntermediateRendererList = 3,
+    // Never produces render nodes.
+    kTerrainRendererList = 5,
+};
+
+// One LOD data set: per LOD group its active-LOD mask and fade fraction.
+struct LODDataArray
+{
+    const uint8_t* activeLODMask = nullptr;
+    const float* lodFade = nullptr;
+    uint32_t count = 0;
+};
+
+struct CullingOutput
+{
+    IndexList* visible = nullptr;
+    int32_t listCount = 0;
+    uint8_t useOcclusionCulling = 0;
+    void* occlusionVisibility = nullptr;
+};
+
+constexpr int kMaxCullingPlanes = 10;
+constexpr int kLayerCount = 32;
+
+enum LayerCullMode : int32_t
+{
+    kLayerCullNone = 0,
+    kLayerCullPlanar = 1,
+    kLayerCullSpherical = 2,
+};
+
+struct SceneCullingParameters
+{
+    Plane cullingPlanes[kMaxCullingPlanes] = {};
+    int32_t cullingPlaneCount = 0;
+    uint32_t cullingMask = 0xffffffffu;
+    float layerCullDistances[kLayerCount] = {};
+    int32_t layerCullMode = kLayerCullNone;
+    Vector3f position = Vector3f(0, 0, 0);
+    const RendererCullingList* rendererLists = nullptr;
+    int32_t rendererListCount = 0;
+    // Indexed by a scene node's lodDataIndex.
+    const LODDataArray* lodDataPointer = nullptr;
+    void* occlusionVisibility = nullptr;
+};

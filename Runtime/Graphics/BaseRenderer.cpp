@@ -1,0 +1,137 @@
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+const char* const kRendererKindNames[kRendererKindCount] = {
+    "Unknown",        "MeshRenderer", "SkinnedMeshRenderer", "SpriteRenderer",       "TilemapRenderer",      "TrailRenderer",
+    "LineRenderer",   "ParticleSystemRenderer", "BillboardRenderer", "SpriteMask",   "SpriteShapeRenderer",  "VFXRenderer",
+    "IntermediateRenderer", "BatchRendererGroup", "QuadTreeBatchedNodeRenderer", "IntermediateInstancedBatched",
+};
+
+// The anchor's world position when the id names a loaded transform.
+bool ResolveAnchorPosition(int32_t anchorInstanceID, Vector3f& outPosition)
+{
+    Object* const anchor = ResolveLoadedObject(anchorInstanceID);
+    if (!anchor || !anchor->Is<Transform>())
+        return false;
+    outPosition = static_cast<Transform*>(anchor)->GetPosition();
+    return true;
+}
+} // namespace
+
+const char* GetRendererKindName(int kind)
+{
+    return kind >= 0 && kind < kRendererKindCount ? kRendererKindNames[kind] : kRendererKindNames[0];
+}
+
+Object* ResolveLoadedObject(int32_t instanceID)
+{
+    return instanceID == 0 ? nullptr : Object::IDToPointer(instanceID);
+}
+
+BaseRenderer::BaseRenderer(RendererKind kind)
+{
+    m_RendererData.flags = kind | (1u << kRendererShadowModeShift) | kRendererReceiveShadowsBit | (1u << kRendererMotionVectorShift) |
+                           kRendererDynamicOccludeeBit;
+}
+
+void BaseRenderer::SetSortingGroupID(uint32_t id)
+{
+    m_RendererData.sortingGroup = (m_RendererData.sortingGroup & 0xfffu) | (id << 12);
+}
+
+void BaseRenderer::SetSortingGroupOrder(uint32_t order)
+{
+    m_RendererData.sortingGroup = (m_RendererData.sortingGroup & ~0xfffu) | (order & 0xfffu);
+}
+
+void BaseRenderer::FillRenderNodeCommon(const BaseRenderer& renderer, uint32_t lodFade, RenderNode& node)
+{
+    node.meshValue = 0;
+    node.sortDistanceBias = 0;
+    node.lodMask = 0;
+    node.lightProbeProxyVolumeIndex = -1;
+    node.lightProbeProxyVolumeSecond = 0;
+    node.reflectionProbeAnchorIndex = -1;
+    node.nodeFlags = 0;
+    node.nodeValue = 0;
+
+    const RendererTransformInfo& transform = renderer.m_TransformInfo;
+    node.worldMatrix = transform.worldMatrix;
+    node.previousWorldMatrix = transform.previousWorldMatrix;
+    node.worldAABB = transform.worldAABB;
+    node.localAABB = transform.localAABB;
+    node.transformType = transform.transformType;
+    node.transformChangeFrame = transform.transformChangeFrame;
+    static_cast<RendererData&>(node.rendererData) = renderer.m_RendererData;
+    node.renderingLayerMask = renderer.m_RendererData.renderingLayerMask;
+
+    node.nodeKind = kRenderNodeKindRenderer;
+    node.lodFade = static_cast<uint16_t>(lodFade & 0xffffu);
+    node.lodFadeMode = static_cast<uint8_t>((lodFade >> 16) & 0xffu);
+    node.layer = renderer.GetLayer();
+    node.baseRenderer = &renderer;
+}
+
+void BaseRenderer::FillRenderNodeLightingData(int32_t anchorInstanceID, int32_t& lightProbeHint, int32_t proxyVolumeIndex,
+                                              const LightProbeContext& probes, RenderNode& node)
+{
+    // No reflection probe is registered in this build, so an anchor only moves the sampling point.
+    Vector3f anchorPosition;
+    const bool anchored = ResolveAnchorPosition(anchorInstanceID, anchorPosition);
+    node.probeAnchorBounds = node.worldAABB;
+    if (anchored)
+        node.probeAnchorBounds.m_Center = anchorPosition;
+    node.reflectionProbeAnchorIndex = -1;
+    node.reflectionProbeAnchorSecond = -1;
+
+    node.lightProbeProxyVolumeIndex = static_cast<int16_t>(proxyVolumeIndex);
+
+    uint32_t usage = node.rendererData.GetLightProbeUsage();
+    // 0 and 5-7: nothing to sample.
+    if (((usage - 1u) & 4u) != 0)
+        return;
+    if (usage == kLightProbeUsageProxyVolume && proxyVolumeIndex == -1)
+    {
+        usage = kLightProbeUsageBlendProbes;
+        node.rendererData.flags = (node.rendererData.flags & ~kRendererLightProbeUsageMask) | (usage << kRendererLightProbeUsageShift);
+    }
+    if (usage == kLightProbeUsageCustomIndex)
+    {
+        node.lightProbeCoordinates = LightProbeCoordinates();
+        node.lightProbeCoordinates.tetrahedronIndex = lightProbeHint;
+        return;
+    }
+    const Vector3f position = anchored ? anchorPosition : node.worldAABB.m_Center;
+    InterpolateLightProbes(probes, position, lightProbeHint, node.lightProbeCoordinates);
+    lightProbeHint = node.lightProbeCoordinates.tetrahedronIndex;
+}
+
+void FillRenderNodeLightingDataForBatch(int32_t* lightProbeHint, int32_t anchorInstanceID, int32_t /*rendererInstanceID*/,
+                                        const LightProbeContext& probes, RenderNode& node)
+{
+    int32_t localHint = -1;
+    const int32_t proxyVolumeIndex = -1;
+    BaseRenderer::FillRenderNodeLightingData(anchorInstanceID, lightProbeHint ? *lightProbeHint : localHint, proxyVolumeIndex, probes, node);
+}
+
+void BaseRenderer::FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node)
+{
+    const int32_t count = renderer.GetMaterialCount();
+    node.materialCount = count;
+    node.materials = nullptr;
+    if (count < 1)
+        return;
+    RenderNodeMaterial* const entries = static_cast<RenderNodeMaterial*>(allocator.Allocate(uint32_t(count) * sizeof(RenderNodeMaterial)));
+    if (!entries)
+    {
+        node.materialCount = 0;
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        entries[i] = AcquireRenderNodeMaterial(renderer.GetMaterial(i));
+    node.materials = entries;
+}
