@@ -7,6 +7,7 @@
 #include "Platform/Shell/ShellLog.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/RealGLContext.h"
 
 namespace
@@ -50,5 +51,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
     ::testing::AddGlobalTestEnvironment(CreateRealGLContextEnvironment());
+    InstallGfxContextRuleCheck();
     return RUN_ALL_TESTS();
 }
