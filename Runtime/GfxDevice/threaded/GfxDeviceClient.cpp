@@ -32,7 +32,8 @@ void DeleteClientObject(T*& object)
 }
 } // namespace
 
-GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes) : m_Mode(mode), m_Real(real)
+GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes)
+    : GfxDevice(kMemGfxDevice, real ? real->GetRenderer() : kGfxRendererNull), m_Mode(mode), m_Real(real)
 {
     const bool threaded = mode >= kGfxThreadingModeThreaded && mode <= kGfxThreadingModeNativeJobs;
     m_Recording = NewClientObject<ThreadedStreamBuffer>(__LINE__, ThreadedStreamBuffer::kModeGrowable, kRecordingStartBytes, kMemGfxThread);
@@ -221,6 +222,11 @@ void GfxDeviceClient::SetViewport(const RectInt& rect)
     WriteRect(kGfxCmd_SetViewport, rect);
 }
 
+RectInt GfxDeviceClient::GetViewport()
+{
+    return m_Viewport;
+}
+
 void GfxDeviceClient::SetScissorRect(const RectInt& rect)
 {
     m_Scissor = rect;
@@ -237,6 +243,16 @@ void GfxDeviceClient::DisableScissor()
         return m_Real->DisableScissor();
     GfxCommandWriter writer(*m_Ring);
     writer.WriteCommand(kGfxCmd_DisableScissor);
+}
+
+RectInt GfxDeviceClient::GetScissorRect()
+{
+    return m_Scissor;
+}
+
+size_t GfxDeviceClient::GetRenderSurfaceStructSize(bool /*colorSurface*/)
+{
+    return kRenderSurfaceStructSize;
 }
 
 void GfxDeviceClient::BeginFrame()

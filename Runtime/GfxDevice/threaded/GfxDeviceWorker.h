@@ -56,6 +56,9 @@ private:
     // True when the command ends the stream.
     bool ExecuteCommand(GfxCommandReader& reader, int32_t id);
     bool RunPlainCommand(GfxCommandReader& reader, int32_t id);
+    // The resource commands (buffers, geometry, surfaces, textures, read-back,
+    // compute); false for ids of other families.
+    bool RunResourceCommand(GfxCommandReader& reader, int32_t id);
     void EndBufferWrite(GfxCommandReader& reader);
     void Present(GfxCommandReader& reader);
     static bool PublishesAtOnce(int32_t id);

@@ -1,0 +1,778 @@
+// The client's operations on resources. Until their commands exist they run on
+// the real device on the calling thread.
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
+{
+    return m_Real->CreateBuffer(desc);
+}
+
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    m_Real->UpdateBuffer(buffer, data, flags);
+}
+
+GfxBuffer* GfxDeviceClient::CreateDynamicBuffer(void** outScratch, uint32_t target, uint32_t usage)
+{
+    return m_Real->CreateDynamicBuffer(outScratch, target, usage);
+}
+
+void GfxDeviceClient::AllocateDynamicBufferMemory(void* scratch, GfxBuffer* buffer, uint32_t size)
+{
+    m_Real->AllocateDynamicBufferMemory(scratch, buffer, size);
+}
+
+void* GfxDeviceClient::MapDynamicBuffer(GfxBuffer* buffer)
+{
+    return m_Real->MapDynamicBuffer(buffer);
+}
+
+void GfxDeviceClient::UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size)
+{
+    m_Real->UpdateBufferData(buffer, data, offset, size);
+}
+
+void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int32_t count, uint32_t first, uint32_t end)
+{
+    m_Real->UpdateBufferRanges(buffer, ranges, count, first, end);
+}
+
+void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    return m_Real->BeginBufferWrite(buffer, offset, size);
+}
+
+void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    m_Real->EndBufferWrite(buffer, bytesWritten);
+}
+
+void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
+{
+    m_Real->DeleteBuffer(buffer);
+}
+
+void GfxDeviceClient::DrawInstancedData(const GfxInstancedDrawData& data)
+{
+    m_Real->DrawInstancedData(data);
+}
+
+VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return m_Real->GetVertexDeclaration(channels);
+}
+
+GfxBuffer* GfxDeviceClient::GetDefaultVertexBuffer(int32_t type, int32_t vertexCount)
+{
+    return m_Real->GetDefaultVertexBuffer(type, vertexCount);
+}
+
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
+                                  int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
+{
+    m_Real->DrawBuffers(indices, indexSize, vertexStreams, strides, streamCount, ranges, rangeCount, declaration);
+}
+
+void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
+                                          int32_t streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology,
+                                          uint32_t argsBufferId, uint32_t argsOffset)
+{
+    m_Real->DrawBuffersIndirect(indexBuffer, indexSize, vertexStreams, strides, streamCount, declaration, topology, argsBufferId, argsOffset);
+}
+
+void GfxDeviceClient::ReserveDynamicGeometry(int32_t bufferKind, uint32_t count, uint32_t stride)
+{
+    m_Real->ReserveDynamicGeometry(bufferKind, count, stride);
+}
+
+void GfxDeviceClient::DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk,
+                                         uint32_t indexSize, GeometryJobFence& geometryFence, const DrawBuffersRange* ranges,
+                                         int32_t rangeCount, VertexDeclaration* declaration)
+{
+    m_Real->DrawDynamicBuffers(vertexChunk, stride, indexChunk, indexSize, geometryFence, ranges, rangeCount, declaration);
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count)
+{
+    m_Real->ScheduleGeometryJobs(job, instructions, count);
+}
+
+int32_t GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
+                                                        GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
+                                                        const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange)
+{
+    return m_Real->ScheduleDynamicVBOGeometryJobs(fence, itemJob, combine, fenceCallback, userData, itemCount, vertexRange, indexRange);
+}
+
+void GfxDeviceClient::PutGeometryJobFence(GeometryJobFence& fence)
+{
+    m_Real->PutGeometryJobFence(fence);
+}
+
+void GfxDeviceClient::SyncPendingJobs()
+{
+    m_Real->SyncPendingJobs();
+}
+
+void GfxDeviceClient::EndGeometryJobFrame(uint32_t fenceCount)
+{
+    m_Real->EndGeometryJobFrame(fenceCount);
+}
+
+void GfxDeviceClient::BeginDynamicBatching(int32_t drawValue0, int32_t drawValue1, uint32_t stride, void* userData, uint32_t vertexBudget,
+                                           uint32_t indexBudget, GfxPrimitiveType topology)
+{
+    m_Real->BeginDynamicBatching(drawValue0, drawValue1, stride, userData, vertexBudget, indexBudget, topology);
+}
+
+void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& transform, const void* vertices, uint32_t firstVertex, uint32_t vertexCount,
+                                       const uint16_t* indices, uint32_t indexCount, uint32_t channelMask, uint32_t stride)
+{
+    m_Real->DynamicBatchMesh(transform, vertices, firstVertex, vertexCount, indices, indexCount, channelMask, stride);
+}
+
+void GfxDeviceClient::EndDynamicBatching(int32_t transformType)
+{
+    m_Real->EndDynamicBatching(transformType);
+}
+
+void GfxDeviceClient::IncrementSetPassCalls()
+{
+    m_Real->IncrementSetPassCalls();
+}
+
+void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    m_Real->ReleaseSharedMeshData(data);
+}
+
+void GfxDeviceClient::ReleaseSharedData(ThreadSharedObject* data)
+{
+    m_Real->ReleaseSharedData(data);
+}
+
+void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
+{
+    m_Real->ReleaseThreadSharedObject(object);
+}
+
+GfxGpuFenceHandle GfxDeviceClient::CreateGPUFenceHandle()
+{
+    return m_Real->CreateGPUFenceHandle();
+}
+
+void GfxDeviceClient::InsertGPUFenceHandle(GfxGpuFenceHandle* handle)
+{
+    m_Real->InsertGPUFenceHandle(handle);
+}
+
+GfxGpuFenceHandle GfxDeviceClient::CreateAndInsertGPUFenceHandle()
+{
+    return m_Real->CreateAndInsertGPUFenceHandle();
+}
+
+void GfxDeviceClient::WaitOnGPUFenceHandle(GfxGpuFenceHandle* handle)
+{
+    m_Real->WaitOnGPUFenceHandle(handle);
+}
+
+void GfxDeviceClient::GPUFenceHandlePairOp(GfxGpuFenceHandle* a, GfxGpuFenceHandle* b)
+{
+    m_Real->GPUFenceHandlePairOp(a, b);
+}
+
+void GfxDeviceClient::GPUFenceHandleListOp(GfxGpuFenceHandle* handles, int32_t count)
+{
+    m_Real->GPUFenceHandleListOp(handles, count);
+}
+
+void GfxDeviceClient::SkinOnGPU(const SkinVertexStreams& streams, GfxBuffer* matrices, GfxBuffer* output, int32_t vertexCount,
+                                int32_t bonesPerVertex, uint32_t channels)
+{
+    m_Real->SkinOnGPU(streams, matrices, output, vertexCount, bonesPerVertex, channels);
+}
+
+void GfxDeviceClient::ApplyBlendShapes(GfxBuffer* vertices, GfxBuffer* blendShapeVertices, int32_t firstVertex, int32_t vertexCount,
+                                       uint32_t channels, float weight)
+{
+    m_Real->ApplyBlendShapes(vertices, blendShapeVertices, firstVertex, vertexCount, channels, weight);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GfxBuffer* buffer, SkinPoseData* pose)
+{
+    m_Real->UpdateSkinPoseBuffer(buffer, pose);
+}
+
+RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurfaceFullMips(TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                                                      int32_t depth, int32_t dimension, GraphicsFormat format,
+                                                                      uint32_t flags)
+{
+    return m_Real->CreateRenderColorSurfaceFullMips(texture, width, height, samples, depth, dimension, format, flags);
+}
+
+RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                                              int32_t depth, int32_t mipLimit, int32_t dimension, GraphicsFormat format,
+                                                              uint32_t flags)
+{
+    return m_Real->CreateRenderColorSurface(texture, width, height, samples, depth, mipLimit, dimension, format, flags);
+}
+
+RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                                              int32_t depth, int32_t dimension, DepthBufferFormat format, uint32_t flags)
+{
+    return m_Real->CreateRenderDepthSurface(texture, width, height, samples, depth, dimension, format, flags);
+}
+
+void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceHandle& surface)
+{
+    m_Real->DestroyRenderSurface(surface);
+}
+
+void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst)
+{
+    m_Real->ResolveColorSurface(src, dst);
+}
+
+void GfxDeviceClient::ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst)
+{
+    m_Real->ResolveDepthSurface(src, dst);
+}
+
+void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
+{
+    m_Real->DiscardContents(surface);
+}
+
+void GfxDeviceClient::ClearActiveTargetsDrawnState()
+{
+    m_Real->ClearActiveTargetsDrawnState();
+}
+
+void GfxDeviceClient::ClearRenderSurfaceDrawnState(RenderSurfaceBase* surface)
+{
+    m_Real->ClearRenderSurfaceDrawnState(surface);
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int32_t index)
+{
+    return m_Real->GetActiveRenderColorSurface(index);
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetActiveRenderDepthSurface()
+{
+    return m_Real->GetActiveRenderDepthSurface();
+}
+
+int32_t GfxDeviceClient::GetActiveRenderTargetCount()
+{
+    return m_Real->GetActiveRenderTargetCount();
+}
+
+int32_t GfxDeviceClient::GetActiveRenderTargets(RenderSurfaceBase** colors, RenderSurfaceBase** depth)
+{
+    return m_Real->GetActiveRenderTargets(colors, depth);
+}
+
+int32_t GfxDeviceClient::GetCurrentTargetWidth()
+{
+    return m_Real->GetCurrentTargetWidth();
+}
+
+int32_t GfxDeviceClient::GetCurrentTargetHeight()
+{
+    return m_Real->GetCurrentTargetHeight();
+}
+
+bool GfxDeviceClient::IsRenderingToBackBuffer()
+{
+    return m_Real->IsRenderingToBackBuffer();
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetBackBufferColorSurface()
+{
+    return m_Real->GetBackBufferColorSurface();
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetBackBufferDepthSurface()
+{
+    return m_Real->GetBackBufferDepthSurface();
+}
+
+void GfxDeviceClient::SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
+{
+    m_Real->SetBackBufferColorDepthSurface(color, depth);
+}
+
+void GfxDeviceClient::SetFrameTimingParams(const FrameTimingParams& params)
+{
+    m_Real->SetFrameTimingParams(params);
+}
+
+RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface)
+{
+    return m_Real->AllocRenderSurface(colorSurface);
+}
+
+void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    m_Real->DeallocRenderSurface(surface);
+}
+
+bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, GraphicsFormat format)
+{
+    return m_Real->CreateColorRenderSurfacePlatform(surface, format);
+}
+
+bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format)
+{
+    return m_Real->CreateDepthRenderSurfacePlatform(surface, format);
+}
+
+void GfxDeviceClient::SetColorSurfaceTextureParam(RenderSurfaceBase* surface, int32_t value)
+{
+    m_Real->SetColorSurfaceTextureParam(surface, value);
+}
+
+void GfxDeviceClient::SetDepthSurfaceTextureParam(RenderSurfaceBase* surface, int32_t value)
+{
+    m_Real->SetDepthSurfaceTextureParam(surface, value);
+}
+
+void GfxDeviceClient::SetColorSurfaceSamplerParams(RenderSurfaceBase* surface, int32_t a, int32_t b, int32_t c, float d)
+{
+    m_Real->SetColorSurfaceSamplerParams(surface, a, b, c, d);
+}
+
+void GfxDeviceClient::SetDepthSurfaceSamplerParams(RenderSurfaceBase* surface, bool stencil, int32_t a, int32_t b, int32_t c, float d)
+{
+    m_Real->SetDepthSurfaceSamplerParams(surface, stencil, a, b, c, d);
+}
+
+void GfxDeviceClient::ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale)
+{
+    m_Real->ScaleRenderSurface(surface, widthScale, heightScale);
+}
+
+void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    m_Real->DestroyRenderSurfacePlatform(surface);
+}
+
+void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* dst, const RenderSurfaceBase* src)
+{
+    m_Real->CopyRenderSurfaceDesc(dst, src);
+}
+
+void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID sourceTexture)
+{
+    m_Real->AliasRenderSurfacePlatform(surface, sourceTexture);
+}
+
+void GfxDeviceClient::UnbindRenderSurface(RenderSurfaceBase* surface, uint32_t flags)
+{
+    m_Real->UnbindRenderSurface(surface, flags);
+}
+
+TextureID GfxDeviceClient::CreateTextureID()
+{
+    return m_Real->CreateTextureID();
+}
+
+void GfxDeviceClient::PrepareRenderSurfaceTextureID(RenderSurfaceBase* surface)
+{
+    m_Real->PrepareRenderSurfaceTextureID(surface);
+}
+
+void GfxDeviceClient::FreeTextureID(TextureID texture)
+{
+    m_Real->FreeTextureID(texture);
+}
+
+void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension)
+{
+    m_Real->RegisterNativeTexture(texture, nativeTexture, dimension);
+}
+
+void GfxDeviceClient::UpdateNativeTexture(TextureID texture, intptr_t nativeTexture)
+{
+    m_Real->UpdateNativeTexture(texture, nativeTexture);
+}
+
+void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
+{
+    m_Real->UnregisterNativeTexture(texture);
+}
+
+bool GfxDeviceClient::QueryAsyncTextureUpload(TextureID texture, int32_t dimension, int32_t width, int32_t height, GraphicsFormat format,
+                                              bool* out)
+{
+    return m_Real->QueryAsyncTextureUpload(texture, dimension, width, height, format, out);
+}
+
+void* GfxDeviceClient::CreateAsyncTextureUploadDesc(TextureID texture, int32_t dimension, const void* data, int32_t width, int32_t height,
+                                                    GraphicsFormat format, int32_t mipCount, uint32_t flags)
+{
+    return m_Real->CreateAsyncTextureUploadDesc(texture, dimension, data, width, height, format, mipCount, flags);
+}
+
+bool GfxDeviceClient::CreateAsyncTexture(void* desc, void** outHandle)
+{
+    return m_Real->CreateAsyncTexture(desc, outHandle);
+}
+
+void GfxDeviceClient::UploadAsyncTextureData(void* desc, void* handle)
+{
+    m_Real->UploadAsyncTextureData(desc, handle);
+}
+
+void GfxDeviceClient::ReleaseAsyncTextureHandle(void* handle)
+{
+    m_Real->ReleaseAsyncTextureHandle(handle);
+}
+
+void GfxDeviceClient::FinishAsyncTextureUpload(void* desc)
+{
+    m_Real->FinishAsyncTextureUpload(desc);
+}
+
+void GfxDeviceClient::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height,
+                                      GraphicsFormat format, int32_t mipCount, uint32_t flags)
+{
+    m_Real->UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount, flags);
+}
+
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t x, int32_t y,
+                                             int32_t width, int32_t height, GraphicsFormat format, int32_t mip)
+{
+    m_Real->UploadTextureSubData2D(texture, dimension, data, size, x, y, width, height, format, mip);
+}
+
+void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, GraphicsFormat format,
+                                        int32_t mipCount, uint32_t flags)
+{
+    m_Real->UploadTextureCube(texture, data, size, faceSize, format, mipCount, flags);
+}
+
+void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t depth,
+                                      GraphicsFormat format, int32_t mipCount, uint32_t flags)
+{
+    m_Real->UploadTexture3D(texture, data, size, width, height, depth, format, mipCount, flags);
+}
+
+void GfxDeviceClient::DeleteTexture(TextureID texture)
+{
+    m_Real->DeleteTexture(texture);
+}
+
+void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height,
+                                           int32_t slices, GraphicsFormat format, int32_t mipCount, uint32_t flags)
+{
+    m_Real->UploadTexture2DArray(texture, data, size, width, height, slices, format, mipCount, flags);
+}
+
+void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, int32_t cubes,
+                                             GraphicsFormat format, int32_t mipCount, uint32_t flags)
+{
+    m_Real->UploadTextureCubeArray(texture, data, size, faceSize, cubes, format, mipCount, flags);
+}
+
+void GfxDeviceClient::GenerateMips(RenderSurfaceHandle surface)
+{
+    m_Real->GenerateMips(surface);
+}
+
+void GfxDeviceClient::CopyTexture(TextureID src, TextureID dst)
+{
+    m_Real->CopyTexture(src, dst);
+}
+
+void GfxDeviceClient::CopyTextureElement(TextureID src, int32_t srcElement, int32_t srcMip, TextureID dst, int32_t dstElement,
+                                         int32_t dstMip)
+{
+    m_Real->CopyTextureElement(src, srcElement, srcMip, dst, dstElement, dstMip);
+}
+
+void GfxDeviceClient::CopyTextureRegion(TextureID src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t width,
+                                        int32_t height, TextureID dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY)
+{
+    m_Real->CopyTextureRegion(src, srcElement, srcMip, srcX, srcY, width, height, dst, dstElement, dstMip, dstX, dstY);
+}
+
+void GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, GraphicsFormat format, int32_t mipCount,
+                                          int32_t& tileWidth, int32_t& tileHeight)
+{
+    m_Real->CreateSparseTexture(texture, width, height, format, mipCount, tileWidth, tileHeight);
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const void* data,
+                                              size_t dataSize)
+{
+    m_Real->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize);
+}
+
+bool GfxDeviceClient::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
+{
+    return m_Real->CaptureScreenshot(left, bottom, width, height, rgba32);
+}
+
+bool GfxDeviceClient::ReadPixels(ImageReference& dst, int32_t left, int32_t bottom, int32_t width, int32_t height, int32_t destX,
+                                 int32_t destY)
+{
+    return m_Real->ReadPixels(dst, left, bottom, width, height, destX, destY);
+}
+
+void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y, int32_t width,
+                                            int32_t height)
+{
+    m_Real->GrabIntoRenderTexture(color, depth, x, y, width, height);
+}
+
+void GfxDeviceClient::BeforeDrawCall()
+{
+    m_Real->BeforeDrawCall();
+}
+
+void GfxDeviceClient::ReconfigureBackBuffer(const void* params)
+{
+    m_Real->ReconfigureBackBuffer(params);
+}
+
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    m_Real->SetRenderSurfaceName(surface, name);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    m_Real->SetBufferName(buffer, name);
+}
+
+void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
+{
+    return m_Real->GetNativeTexturePointer(texture);
+}
+
+void* GfxDeviceClient::GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    return m_Real->GetNativeBufferPointer(buffer);
+}
+
+int32_t GfxDeviceClient::CreateBufferID()
+{
+    return m_Real->CreateBufferID();
+}
+
+void GfxDeviceClient::FreeBufferID(int32_t id)
+{
+    m_Real->FreeBufferID(id);
+}
+
+void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
+{
+    m_Real->SetComputeBufferData(buffer, data, size, offset);
+}
+
+void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t size, size_t offset)
+{
+    m_Real->GetComputeBufferData(buffer, dest, size, offset);
+}
+
+void GfxDeviceClient::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
+{
+    m_Real->SetComputeBufferCounterValue(buffer, value);
+}
+
+void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* src, GfxBuffer* dst, uint32_t dstOffset)
+{
+    m_Real->CopyComputeBufferCount(src, dst, dstOffset);
+}
+
+void GfxDeviceClient::CopyBuffer(GfxBuffer* src, GfxBuffer* dst)
+{
+    m_Real->CopyBuffer(src, dst);
+}
+
+GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
+{
+    return m_Real->CreateAsyncReadbackData();
+}
+
+void GfxDeviceClient::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    m_Real->DeleteAsyncReadbackData(data);
+}
+
+void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest& request)
+{
+    m_Real->RequestAsyncReadback(data, request);
+}
+
+void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait)
+{
+    m_Real->UpdateAsyncReadbackData(data, wait);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetTexture(int32_t index, TextureID texture)
+{
+    m_Real->SetRandomWriteTargetTexture(index, texture);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int32_t index, int32_t bufferId)
+{
+    m_Real->SetRandomWriteTargetBuffer(index, bufferId);
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    m_Real->ClearRandomWriteTargets();
+}
+
+bool GfxDeviceClient::HasActiveRandomWriteTarget()
+{
+    return m_Real->HasActiveRandomWriteTarget();
+}
+
+ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
+{
+    return m_Real->CreateComputeProgram(code, size);
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    m_Real->DestroyComputeProgram(program);
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program)
+{
+    m_Real->ResolveComputeProgramResources(program);
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, void** handles)
+{
+    m_Real->CreateComputeConstantBuffers(count, sizes, handles);
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(int32_t count, void** handles)
+{
+    m_Real->DestroyComputeConstantBuffers(count, handles);
+}
+
+void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle program, uint32_t offset, size_t size, const void* data)
+{
+    m_Real->SetComputeUniform(program, offset, size, data);
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int32_t count, void** handles, const void* data)
+{
+    m_Real->UpdateComputeConstantBuffers(count, handles, data);
+}
+
+void GfxDeviceClient::UpdateComputeResources(ComputeProgramHandle program, const void* resources)
+{
+    m_Real->UpdateComputeResources(program, resources);
+}
+
+void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
+{
+    m_Real->SetComputeProgram(program);
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, int32_t x, int32_t y, int32_t z)
+{
+    m_Real->DispatchComputeProgram(program, x, y, z);
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle program, uint32_t argsBufferId, uint32_t argsOffset)
+{
+    m_Real->DispatchComputeProgramIndirect(program, argsBufferId, argsOffset);
+}
+
+void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount)
+{
+    m_Real->DrawNullGeometry(topology, vertexCount, instanceCount);
+}
+
+void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* args, uint32_t argsOffset)
+{
+    m_Real->DrawNullGeometryIndirect(topology, args, argsOffset);
+}
+
+void GfxDeviceClient::DrawNullGeometryIndexed(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                              int32_t firstIndex)
+{
+    m_Real->DrawNullGeometryIndexed(topology, indexBuffer, indexCount, instanceCount, firstIndex);
+}
+
+void GfxDeviceClient::DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, uint32_t argsBufferId,
+                                                      uint32_t argsOffset)
+{
+    m_Real->DrawNullGeometryIndexedIndirect(topology, indexBuffer, argsBufferId, argsOffset);
+}
+
+bool GfxDeviceClient::RecreateBackBuffer(int32_t displayIndex)
+{
+    return m_Real->RecreateBackBuffer(displayIndex);
+}
+
+void GfxDeviceClient::ProcessAsyncUploadTimeSlice(int32_t timeSliceMs, const AsyncUploadSettings* settings)
+{
+    m_Real->ProcessAsyncUploadTimeSlice(timeSliceMs, settings);
+}
+
+void GfxDeviceClient::WaitForAsyncUpload(void* upload, void* data, const AsyncUploadSettings* settings)
+{
+    m_Real->WaitForAsyncUpload(upload, data, settings);
+}
+
+RenderSurfaceBase* GfxDeviceClient::AllocRenderSurfaceAlias()
+{
+    return m_Real->AllocRenderSurfaceAlias();
+}
+
+void GfxDeviceClient::SetRenderSurfaceAlias(RenderSurfaceBase** alias, RenderSurfaceBase* real, int32_t value)
+{
+    m_Real->SetRenderSurfaceAlias(alias, real, value);
+}
+
+void GfxDeviceClient::FreeRenderSurfaceAlias(RenderSurfaceBase** alias)
+{
+    m_Real->FreeRenderSurfaceAlias(alias);
+}
+
+void GfxDeviceClient::InsertGPUFence(GPUFence* fence, int32_t stage)
+{
+    m_Real->InsertGPUFence(fence, stage);
+}
+
+void GfxDeviceClient::WaitOnGPUFence(GPUFence* fence, int32_t stage)
+{
+    m_Real->WaitOnGPUFence(fence, stage);
+}
+
+void GfxDeviceClient::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    m_Real->SetRenderTargetsImpl(setup);
+}
+
+bool GfxDeviceClient::HasGPUFencePassed(uint32_t fenceValue)
+{
+    return m_Real->HasGPUFencePassed(fenceValue);
+}
+
+void GfxDeviceClient::ReleaseGPUFence(uint32_t fenceValue)
+{
+    m_Real->ReleaseGPUFence(fenceValue);
+}
+
+void GfxDeviceClient::DropPixelDataReference(ThreadSharedObject* pixelData)
+{
+    m_Real->DropPixelDataReference(pixelData);
+}
+
+void GfxDeviceClient::SetBackBufferActive()
+{
+    m_Real->SetBackBufferActive();
+}
