@@ -9,6 +9,7 @@
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
+#include "Runtime/GfxDevice/threaded/GfxClientSurfaceMirror.h"
 #include "Runtime/Math/Rect.h"
 
 class GfxDeviceWorker;
@@ -394,4 +395,10 @@ private:
     RectInt m_Scissor{0, 0, 0, 0};
     int32_t m_ScissorState = -1;
     bool m_InvertProjection = false;
+
+    // Surfaces and buffers (GfxDeviceClientSurfaces.cpp, GfxDeviceClientBuffers.cpp).
+    GfxClientSurfaceMirror m_Surfaces;
+    RenderSurfaceBase* RealSurfaceOrBackBuffer(RenderSurfaceBase* surface, bool color);
+    bool CreateSurfacePlatform(RenderSurfaceBase* surface, int32_t id, int32_t format);
+    void MarkUnboundSurfaces(const RenderTargetSetup& setup);
 };

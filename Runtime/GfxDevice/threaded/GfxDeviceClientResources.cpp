@@ -206,184 +206,14 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GfxBuffer* buffer, SkinPoseData* pose
     m_Real->UpdateSkinPoseBuffer(buffer, pose);
 }
 
-RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurfaceFullMips(TextureID texture, int32_t width, int32_t height, int32_t samples,
-                                                                      int32_t depth, int32_t dimension, GraphicsFormat format,
-                                                                      uint32_t flags)
-{
-    return m_Real->CreateRenderColorSurfaceFullMips(texture, width, height, samples, depth, dimension, format, flags);
-}
-
-RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
-                                                              int32_t depth, int32_t mipLimit, int32_t dimension, GraphicsFormat format,
-                                                              uint32_t flags)
-{
-    return m_Real->CreateRenderColorSurface(texture, width, height, samples, depth, mipLimit, dimension, format, flags);
-}
-
-RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
-                                                              int32_t depth, int32_t dimension, DepthBufferFormat format, uint32_t flags)
-{
-    return m_Real->CreateRenderDepthSurface(texture, width, height, samples, depth, dimension, format, flags);
-}
-
-void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceHandle& surface)
-{
-    m_Real->DestroyRenderSurface(surface);
-}
-
-void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst)
-{
-    m_Real->ResolveColorSurface(src, dst);
-}
-
-void GfxDeviceClient::ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst)
-{
-    m_Real->ResolveDepthSurface(src, dst);
-}
-
-void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
-{
-    m_Real->DiscardContents(surface);
-}
-
-void GfxDeviceClient::ClearActiveTargetsDrawnState()
-{
-    m_Real->ClearActiveTargetsDrawnState();
-}
-
-void GfxDeviceClient::ClearRenderSurfaceDrawnState(RenderSurfaceBase* surface)
-{
-    m_Real->ClearRenderSurfaceDrawnState(surface);
-}
-
-RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int32_t index)
-{
-    return m_Real->GetActiveRenderColorSurface(index);
-}
-
-RenderSurfaceBase* GfxDeviceClient::GetActiveRenderDepthSurface()
-{
-    return m_Real->GetActiveRenderDepthSurface();
-}
-
-int32_t GfxDeviceClient::GetActiveRenderTargetCount()
-{
-    return m_Real->GetActiveRenderTargetCount();
-}
-
-int32_t GfxDeviceClient::GetActiveRenderTargets(RenderSurfaceBase** colors, RenderSurfaceBase** depth)
-{
-    return m_Real->GetActiveRenderTargets(colors, depth);
-}
-
-int32_t GfxDeviceClient::GetCurrentTargetWidth()
-{
-    return m_Real->GetCurrentTargetWidth();
-}
-
-int32_t GfxDeviceClient::GetCurrentTargetHeight()
-{
-    return m_Real->GetCurrentTargetHeight();
-}
-
-bool GfxDeviceClient::IsRenderingToBackBuffer()
-{
-    return m_Real->IsRenderingToBackBuffer();
-}
-
-RenderSurfaceBase* GfxDeviceClient::GetBackBufferColorSurface()
-{
-    return m_Real->GetBackBufferColorSurface();
-}
-
-RenderSurfaceBase* GfxDeviceClient::GetBackBufferDepthSurface()
-{
-    return m_Real->GetBackBufferDepthSurface();
-}
-
-void GfxDeviceClient::SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
-{
-    m_Real->SetBackBufferColorDepthSurface(color, depth);
-}
-
 void GfxDeviceClient::SetFrameTimingParams(const FrameTimingParams& params)
 {
     m_Real->SetFrameTimingParams(params);
 }
 
-RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface)
-{
-    return m_Real->AllocRenderSurface(colorSurface);
-}
-
-void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
-{
-    m_Real->DeallocRenderSurface(surface);
-}
-
-bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, GraphicsFormat format)
-{
-    return m_Real->CreateColorRenderSurfacePlatform(surface, format);
-}
-
-bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format)
-{
-    return m_Real->CreateDepthRenderSurfacePlatform(surface, format);
-}
-
-void GfxDeviceClient::SetColorSurfaceTextureParam(RenderSurfaceBase* surface, int32_t value)
-{
-    m_Real->SetColorSurfaceTextureParam(surface, value);
-}
-
-void GfxDeviceClient::SetDepthSurfaceTextureParam(RenderSurfaceBase* surface, int32_t value)
-{
-    m_Real->SetDepthSurfaceTextureParam(surface, value);
-}
-
-void GfxDeviceClient::SetColorSurfaceSamplerParams(RenderSurfaceBase* surface, int32_t a, int32_t b, int32_t c, float d)
-{
-    m_Real->SetColorSurfaceSamplerParams(surface, a, b, c, d);
-}
-
-void GfxDeviceClient::SetDepthSurfaceSamplerParams(RenderSurfaceBase* surface, bool stencil, int32_t a, int32_t b, int32_t c, float d)
-{
-    m_Real->SetDepthSurfaceSamplerParams(surface, stencil, a, b, c, d);
-}
-
-void GfxDeviceClient::ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale)
-{
-    m_Real->ScaleRenderSurface(surface, widthScale, heightScale);
-}
-
-void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
-{
-    m_Real->DestroyRenderSurfacePlatform(surface);
-}
-
-void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* dst, const RenderSurfaceBase* src)
-{
-    m_Real->CopyRenderSurfaceDesc(dst, src);
-}
-
-void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID sourceTexture)
-{
-    m_Real->AliasRenderSurfacePlatform(surface, sourceTexture);
-}
-
-void GfxDeviceClient::UnbindRenderSurface(RenderSurfaceBase* surface, uint32_t flags)
-{
-    m_Real->UnbindRenderSurface(surface, flags);
-}
-
 TextureID GfxDeviceClient::CreateTextureID()
 {
     return m_Real->CreateTextureID();
-}
-
-void GfxDeviceClient::PrepareRenderSurfaceTextureID(RenderSurfaceBase* surface)
-{
-    m_Real->PrepareRenderSurfaceTextureID(surface);
 }
 
 void GfxDeviceClient::FreeTextureID(TextureID texture)
@@ -479,11 +309,6 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* d
     m_Real->UploadTextureCubeArray(texture, data, size, faceSize, cubes, format, mipCount, flags);
 }
 
-void GfxDeviceClient::GenerateMips(RenderSurfaceHandle surface)
-{
-    m_Real->GenerateMips(surface);
-}
-
 void GfxDeviceClient::CopyTexture(TextureID src, TextureID dst)
 {
     m_Real->CopyTexture(src, dst);
@@ -524,25 +349,9 @@ bool GfxDeviceClient::ReadPixels(ImageReference& dst, int32_t left, int32_t bott
     return m_Real->ReadPixels(dst, left, bottom, width, height, destX, destY);
 }
 
-void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y, int32_t width,
-                                            int32_t height)
-{
-    m_Real->GrabIntoRenderTexture(color, depth, x, y, width, height);
-}
-
 void GfxDeviceClient::BeforeDrawCall()
 {
     m_Real->BeforeDrawCall();
-}
-
-void GfxDeviceClient::ReconfigureBackBuffer(const void* params)
-{
-    m_Real->ReconfigureBackBuffer(params);
-}
-
-void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
-{
-    m_Real->SetRenderSurfaceName(surface, name);
 }
 
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
@@ -712,11 +521,6 @@ void GfxDeviceClient::DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology,
     m_Real->DrawNullGeometryIndexedIndirect(topology, indexBuffer, argsBufferId, argsOffset);
 }
 
-bool GfxDeviceClient::RecreateBackBuffer(int32_t displayIndex)
-{
-    return m_Real->RecreateBackBuffer(displayIndex);
-}
-
 void GfxDeviceClient::ProcessAsyncUploadTimeSlice(int32_t timeSliceMs, const AsyncUploadSettings* settings)
 {
     m_Real->ProcessAsyncUploadTimeSlice(timeSliceMs, settings);
@@ -727,21 +531,6 @@ void GfxDeviceClient::WaitForAsyncUpload(void* upload, void* data, const AsyncUp
     m_Real->WaitForAsyncUpload(upload, data, settings);
 }
 
-RenderSurfaceBase* GfxDeviceClient::AllocRenderSurfaceAlias()
-{
-    return m_Real->AllocRenderSurfaceAlias();
-}
-
-void GfxDeviceClient::SetRenderSurfaceAlias(RenderSurfaceBase** alias, RenderSurfaceBase* real, int32_t value)
-{
-    m_Real->SetRenderSurfaceAlias(alias, real, value);
-}
-
-void GfxDeviceClient::FreeRenderSurfaceAlias(RenderSurfaceBase** alias)
-{
-    m_Real->FreeRenderSurfaceAlias(alias);
-}
-
 void GfxDeviceClient::InsertGPUFence(GPUFence* fence, int32_t stage)
 {
     m_Real->InsertGPUFence(fence, stage);
@@ -750,11 +539,6 @@ void GfxDeviceClient::InsertGPUFence(GPUFence* fence, int32_t stage)
 void GfxDeviceClient::WaitOnGPUFence(GPUFence* fence, int32_t stage)
 {
     m_Real->WaitOnGPUFence(fence, stage);
-}
-
-void GfxDeviceClient::SetRenderTargetsImpl(const RenderTargetSetup& setup)
-{
-    m_Real->SetRenderTargetsImpl(setup);
 }
 
 bool GfxDeviceClient::HasGPUFencePassed(uint32_t fenceValue)

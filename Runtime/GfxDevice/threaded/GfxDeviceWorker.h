@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxCommandReader;
+struct RenderSurfaceBase;
 class GfxThreadableDevice;
 class Thread;
 class ThreadedStreamBuffer;
@@ -75,4 +76,13 @@ private:
     std::atomic<int32_t> m_PresentedFrameId{0};
     int32_t m_LastCommand = 0;
     bool m_HasContext = true;
+
+    // Resource families (GfxDeviceWorkerSurfaces.cpp, GfxDeviceWorkerBuffers.cpp).
+    bool RunSurfaceCommand(GfxCommandReader& reader, int32_t id);
+    bool RunBufferCommand(GfxCommandReader& reader, int32_t id);
+    // The real surface of a record a command names; null (one error per
+    // kind of command) when the record holds none, and the command is skipped.
+    RenderSurfaceBase* RealSurfaceForCommand(RenderSurfaceBase* record, int32_t id);
+    // One bit per command id (from 10000): its missing-object error was logged.
+    uint64_t m_MissingObjectReported[4] = {};
 };

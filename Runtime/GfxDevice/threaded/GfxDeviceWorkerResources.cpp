@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
-bool GfxDeviceWorker::RunResourceCommand(GfxCommandReader& /*reader*/, int32_t /*id*/)
+bool GfxDeviceWorker::RunResourceCommand(GfxCommandReader& reader, int32_t id)
 {
-    return false;
+    return RunSurfaceCommand(reader, id);
 }
