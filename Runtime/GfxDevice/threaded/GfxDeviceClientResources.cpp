@@ -5,16 +5,6 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 
-GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
-{
-    return m_Real->CreateBuffer(desc);
-}
-
-void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
-{
-    m_Real->UpdateBuffer(buffer, data, flags);
-}
-
 GfxBuffer* GfxDeviceClient::CreateDynamicBuffer(void** outScratch, uint32_t target, uint32_t usage)
 {
     return m_Real->CreateDynamicBuffer(outScratch, target, usage);
@@ -30,31 +20,6 @@ void* GfxDeviceClient::MapDynamicBuffer(GfxBuffer* buffer)
     return m_Real->MapDynamicBuffer(buffer);
 }
 
-void GfxDeviceClient::UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size)
-{
-    m_Real->UpdateBufferData(buffer, data, offset, size);
-}
-
-void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int32_t count, uint32_t first, uint32_t end)
-{
-    m_Real->UpdateBufferRanges(buffer, ranges, count, first, end);
-}
-
-void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
-{
-    return m_Real->BeginBufferWrite(buffer, offset, size);
-}
-
-void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
-{
-    m_Real->EndBufferWrite(buffer, bytesWritten);
-}
-
-void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
-{
-    m_Real->DeleteBuffer(buffer);
-}
-
 void GfxDeviceClient::DrawInstancedData(const GfxInstancedDrawData& data)
 {
     m_Real->DrawInstancedData(data);
@@ -68,19 +33,6 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInf
 GfxBuffer* GfxDeviceClient::GetDefaultVertexBuffer(int32_t type, int32_t vertexCount)
 {
     return m_Real->GetDefaultVertexBuffer(type, vertexCount);
-}
-
-void GfxDeviceClient::DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
-                                  int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
-{
-    m_Real->DrawBuffers(indices, indexSize, vertexStreams, strides, streamCount, ranges, rangeCount, declaration);
-}
-
-void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
-                                          int32_t streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology,
-                                          uint32_t argsBufferId, uint32_t argsOffset)
-{
-    m_Real->DrawBuffersIndirect(indexBuffer, indexSize, vertexStreams, strides, streamCount, declaration, topology, argsBufferId, argsOffset);
 }
 
 void GfxDeviceClient::ReserveDynamicGeometry(int32_t bufferKind, uint32_t count, uint32_t stride)
@@ -352,11 +304,6 @@ bool GfxDeviceClient::ReadPixels(ImageReference& dst, int32_t left, int32_t bott
 void GfxDeviceClient::BeforeDrawCall()
 {
     m_Real->BeforeDrawCall();
-}
-
-void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
-{
-    m_Real->SetBufferName(buffer, name);
 }
 
 void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)

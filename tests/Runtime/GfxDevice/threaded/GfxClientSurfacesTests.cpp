@@ -6,44 +6,11 @@
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxClientSurfaceMirror.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
 {
-std::vector<std::string> SurfaceTestLines(const GfxDeviceNull& device)
-{
-    std::vector<std::string> lines;
-    for (const GfxDeviceCall& call : device.GetLoggedCalls())
-        lines.emplace_back(call.line.c_str());
-    return lines;
-}
-
-// A logging null device behind a started client; the client ends (and the
-// device comes back to this thread) before the device goes.
-class SurfaceTestRun
-{
-public:
-    explicit SurfaceTestRun(GfxThreadingMode mode = kGfxThreadingModeThreaded, uint32_t ringBytes = GfxDeviceClient::kRingBytes)
-    {
-        real.SetLogging(true);
-        real.AcquireContext();
-        client.emplace(mode, &real, ringBytes);
-        client->DisownRealDevice();
-        started = client->Start();
-    }
-    ~SurfaceTestRun()
-    {
-        client.reset();
-        real.ReleaseContext();
-    }
-    SurfaceTestRun(const SurfaceTestRun&) = delete;
-    SurfaceTestRun& operator=(const SurfaceTestRun&) = delete;
-
-    GfxDeviceNull real;
-    std::optional<GfxDeviceClient> client;
-    bool started = false;
-};
-
 // Surfaces made, bound, used and destroyed through any device.
 void RunSurfaceTestFrames(GfxDevice& device)
 {
@@ -90,7 +57,7 @@ TEST(GfxClientSurfaces, EveryModeGivesTheRealDeviceTheSurfaceCallsOfADirectRun)
     GfxDeviceNull direct;
     direct.SetLogging(true);
     RunSurfaceTestFrames(direct);
-    const std::vector<std::string> expected = SurfaceTestLines(direct);
+    const std::vector<std::string> expected = GfxClientTestLines(direct);
     ASSERT_FALSE(expected.empty());
 
     const SurfaceModeCase cases[] = {
@@ -101,18 +68,18 @@ TEST(GfxClientSurfaces, EveryModeGivesTheRealDeviceTheSurfaceCallsOfADirectRun)
     for (const SurfaceModeCase& test : cases)
     {
         SCOPED_TRACE(testing::Message() << "mode " << int(test.mode) << " ring " << test.ringBytes);
-        SurfaceTestRun run(test.mode, test.ringBytes);
+        GfxClientTestRun run(test.mode, test.ringBytes);
         ASSERT_TRUE(run.started);
         RunSurfaceTestFrames(*run.client);
         run.client.reset();
-        EXPECT_EQ(SurfaceTestLines(run.real), expected);
+        EXPECT_EQ(GfxClientTestLines(run.real), expected);
     }
 }
 
 TEST(GfxClientSurfaces, TargetMirrorsAnswerAtOnceAndScaledSizesRoundUp)
 {
     {
-        SurfaceTestRun run(kGfxThreadingModeThreaded);
+        GfxClientTestRun run(kGfxThreadingModeThreaded);
         ASSERT_TRUE(run.started);
         GfxDeviceClient& client = *run.client;
         EXPECT_EQ(client.GetActiveRenderTargetCount(), 1);
@@ -155,7 +122,7 @@ TEST(GfxClientSurfaces, MismatchedColourAndDepthSizesAreLoggedAndStillApplied)
     {
         SCOPED_TRACE(int(mode));
         {
-            SurfaceTestRun run(mode);
+            GfxClientTestRun run(mode);
             ASSERT_TRUE(run.started);
             GfxDeviceNull& real = run.real;
             GfxDeviceClient& client = *run.client;
@@ -183,7 +150,7 @@ TEST(GfxClientSurfaces, MismatchedColourAndDepthSizesAreLoggedAndStillApplied)
 TEST(GfxClientSurfaces, AFailedCreationMarksRecordAndSurfaceAndEmptyRecordsAreSkippedOrStandForTheBackBuffer)
 {
     {
-        SurfaceTestRun run(kGfxThreadingModeThreaded);
+        GfxClientTestRun run(kGfxThreadingModeThreaded);
         ASSERT_TRUE(run.started);
         GfxDeviceNull& real = run.real;
         GfxDeviceClient& client = *run.client;
@@ -213,7 +180,7 @@ TEST(GfxClientSurfaces, AFailedCreationMarksRecordAndSurfaceAndEmptyRecordsAreSk
         client.SetRenderTargets(setup);
         client.FinishRendering();
         EXPECT_EQ(log.Count(), 2u) << "one error for ScaleRenderSurface, one for DiscardContents";
-        EXPECT_EQ(SurfaceTestLines(real),
+        EXPECT_EQ(GfxClientTestLines(real),
                   (std::vector<std::string>{"SetRenderTargetsImpl 1 backbuffer-color 0 0 backbuffer-depth 0 0 0 -1 0", "FinishRendering"}));
         RenderSurfaceHandle nothing;
         client.DiscardContents(nothing);
@@ -225,7 +192,7 @@ TEST(GfxClientSurfaces, AFailedCreationMarksRecordAndSurfaceAndEmptyRecordsAreSk
 TEST(GfxClientSurfaces, AliasRecordsAreMadeOnTheMainThreadWithoutCommands)
 {
     {
-        SurfaceTestRun run(kGfxThreadingModeThreaded);
+        GfxClientTestRun run(kGfxThreadingModeThreaded);
         ASSERT_TRUE(run.started);
         GfxDeviceNull& real = run.real;
         GfxDeviceClient& client = *run.client;
@@ -243,7 +210,7 @@ TEST(GfxClientSurfaces, AliasRecordsAreMadeOnTheMainThreadWithoutCommands)
         client.FreeRenderSurfaceAlias(&alias);
         EXPECT_EQ(alias, nullptr);
         client.FinishRendering();
-        EXPECT_EQ(SurfaceTestLines(real), (std::vector<std::string>{"FinishRendering"}));
+        EXPECT_EQ(GfxClientTestLines(real), (std::vector<std::string>{"FinishRendering"}));
         client.DestroyRenderSurface(color);
     }
 }
