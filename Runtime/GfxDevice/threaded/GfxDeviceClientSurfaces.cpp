@@ -136,6 +136,9 @@ bool GfxDeviceClient::CreateSurfacePlatform(RenderSurfaceBase* surface, int32_t 
         GfxCommandWriter writer(*m_Ring);
         writer.WriteCommand(static_cast<GfxCommandId>(id));
         writer.WriteBlockOf(GfxSurfaceFormatBlock{format, 0, reinterpret_cast<uint64_t>(record)}, 8);
+        // The description as it is now: the worker never reads the record
+        // itself, which this thread goes on writing.
+        writer.WriteBlockOf(static_cast<const RenderSurfaceBase&>(*record), 8);
         writer.Submit();
         return true;
     }
@@ -171,6 +174,7 @@ void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, Tex
         writer.WriteCommand(kGfxCmd_AliasRenderSurfacePlatform);
         writer.WritePointer(record);
         writer.WriteValue<int32_t>(static_cast<int32_t>(sourceTexture));
+        writer.WriteBlockOf(static_cast<const RenderSurfaceBase&>(*record), 8);
         return;
     }
     if (!record->realSurface)

@@ -1,6 +1,7 @@
 // The worker's render-surface and render-target commands: client surface
 // records become the real surfaces they hold.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
@@ -19,6 +20,13 @@ struct SurfaceFormatCommand
     int32_t padding;
     ClientRenderSurface* record;
 };
+
+// The record's description goes into the real surface, which is not a client record.
+void PrepareRealSurface(RenderSurfaceBase& real, const RenderSurfaceBase& description)
+{
+    CopyRenderSurfaceCommonPart(real, description);
+    real.clientRecord = 0;
+}
 
 template <class T>
 T* ReadRecordPointer(GfxCommandReader& reader)
@@ -64,17 +72,18 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
         case kGfxCmd_CreateDepthRenderSurfacePlatform:
         {
             const SurfaceFormatCommand command = reader.ReadBlockOf<SurfaceFormatCommand>(8);
+            const RenderSurfaceBase description = reader.ReadBlockOf<RenderSurfaceBase>(8);
             RenderSurfaceBase* real = command.record ? RealSurfaceForCommand(command.record, id) : nullptr;
             if (!real)
                 return true;
-            PrepareRealSurfaceFromRecord(*command.record);
+            PrepareRealSurface(*real, description);
             const bool created = id == kGfxCmd_CreateColorRenderSurfacePlatform
                                      ? m_Device.CreateColorRenderSurfacePlatform(real, static_cast<GraphicsFormat>(command.format))
                                      : m_Device.CreateDepthRenderSurfacePlatform(real, static_cast<DepthBufferFormat>(command.format));
             if (!created)
             {
                 real->flags |= kSurfaceNoStorage;
-                command.record->flags |= kSurfaceNoStorage;
+                std::atomic_ref<uint32_t>(command.record->flags).fetch_or(kSurfaceNoStorage, std::memory_order_relaxed);
             }
             return true;
         }
@@ -127,10 +136,11 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
         {
             auto* record = AsClientRenderSurface(reader.ReadPointer<RenderSurfaceBase>());
             const auto source = static_cast<TextureID>(reader.ReadValue<int32_t>());
+            const RenderSurfaceBase description = reader.ReadBlockOf<RenderSurfaceBase>(8);
             RenderSurfaceBase* real = record ? RealSurfaceForCommand(record, id) : nullptr;
             if (!real)
                 return true;
-            PrepareRealSurfaceFromRecord(*record);
+            PrepareRealSurface(*real, description);
             m_Device.AliasRenderSurfacePlatform(real, source);
             return true;
         }
