@@ -35,110 +35,14 @@ GfxBuffer* GfxDeviceClient::GetDefaultVertexBuffer(int32_t type, int32_t vertexC
     return m_Real->GetDefaultVertexBuffer(type, vertexCount);
 }
 
-void GfxDeviceClient::ReserveDynamicGeometry(int32_t bufferKind, uint32_t count, uint32_t stride)
-{
-    m_Real->ReserveDynamicGeometry(bufferKind, count, stride);
-}
-
-void GfxDeviceClient::DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk,
-                                         uint32_t indexSize, GeometryJobFence& geometryFence, const DrawBuffersRange* ranges,
-                                         int32_t rangeCount, VertexDeclaration* declaration)
-{
-    m_Real->DrawDynamicBuffers(vertexChunk, stride, indexChunk, indexSize, geometryFence, ranges, rangeCount, declaration);
-}
-
-void GfxDeviceClient::ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count)
-{
-    m_Real->ScheduleGeometryJobs(job, instructions, count);
-}
-
-int32_t GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
-                                                        GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
-                                                        const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange)
-{
-    return m_Real->ScheduleDynamicVBOGeometryJobs(fence, itemJob, combine, fenceCallback, userData, itemCount, vertexRange, indexRange);
-}
-
-void GfxDeviceClient::PutGeometryJobFence(GeometryJobFence& fence)
-{
-    m_Real->PutGeometryJobFence(fence);
-}
-
 void GfxDeviceClient::SyncPendingJobs()
 {
     m_Real->SyncPendingJobs();
 }
 
-void GfxDeviceClient::EndGeometryJobFrame(uint32_t fenceCount)
-{
-    m_Real->EndGeometryJobFrame(fenceCount);
-}
-
-void GfxDeviceClient::BeginDynamicBatching(int32_t drawValue0, int32_t drawValue1, uint32_t stride, void* userData, uint32_t vertexBudget,
-                                           uint32_t indexBudget, GfxPrimitiveType topology)
-{
-    m_Real->BeginDynamicBatching(drawValue0, drawValue1, stride, userData, vertexBudget, indexBudget, topology);
-}
-
-void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& transform, const void* vertices, uint32_t firstVertex, uint32_t vertexCount,
-                                       const uint16_t* indices, uint32_t indexCount, uint32_t channelMask, uint32_t stride)
-{
-    m_Real->DynamicBatchMesh(transform, vertices, firstVertex, vertexCount, indices, indexCount, channelMask, stride);
-}
-
-void GfxDeviceClient::EndDynamicBatching(int32_t transformType)
-{
-    m_Real->EndDynamicBatching(transformType);
-}
-
-void GfxDeviceClient::IncrementSetPassCalls()
-{
-    m_Real->IncrementSetPassCalls();
-}
-
-void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
-{
-    m_Real->ReleaseSharedMeshData(data);
-}
-
-void GfxDeviceClient::ReleaseSharedData(ThreadSharedObject* data)
-{
-    m_Real->ReleaseSharedData(data);
-}
-
-void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
-{
-    m_Real->ReleaseThreadSharedObject(object);
-}
-
 GfxGpuFenceHandle GfxDeviceClient::CreateGPUFenceHandle()
 {
     return m_Real->CreateGPUFenceHandle();
-}
-
-void GfxDeviceClient::InsertGPUFenceHandle(GfxGpuFenceHandle* handle)
-{
-    m_Real->InsertGPUFenceHandle(handle);
-}
-
-GfxGpuFenceHandle GfxDeviceClient::CreateAndInsertGPUFenceHandle()
-{
-    return m_Real->CreateAndInsertGPUFenceHandle();
-}
-
-void GfxDeviceClient::WaitOnGPUFenceHandle(GfxGpuFenceHandle* handle)
-{
-    m_Real->WaitOnGPUFenceHandle(handle);
-}
-
-void GfxDeviceClient::GPUFenceHandlePairOp(GfxGpuFenceHandle* a, GfxGpuFenceHandle* b)
-{
-    m_Real->GPUFenceHandlePairOp(a, b);
-}
-
-void GfxDeviceClient::GPUFenceHandleListOp(GfxGpuFenceHandle* handles, int32_t count)
-{
-    m_Real->GPUFenceHandleListOp(handles, count);
 }
 
 void GfxDeviceClient::SkinOnGPU(const SkinVertexStreams& streams, GfxBuffer* matrices, GfxBuffer* output, int32_t vertexCount,
@@ -151,11 +55,6 @@ void GfxDeviceClient::ApplyBlendShapes(GfxBuffer* vertices, GfxBuffer* blendShap
                                        uint32_t channels, float weight)
 {
     m_Real->ApplyBlendShapes(vertices, blendShapeVertices, firstVertex, vertexCount, channels, weight);
-}
-
-void GfxDeviceClient::UpdateSkinPoseBuffer(GfxBuffer* buffer, SkinPoseData* pose)
-{
-    m_Real->UpdateSkinPoseBuffer(buffer, pose);
 }
 
 void GfxDeviceClient::SetFrameTimingParams(const FrameTimingParams& params)

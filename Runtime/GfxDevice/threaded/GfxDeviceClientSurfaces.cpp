@@ -7,21 +7,12 @@
 #include "Runtime/GfxDevice/GfxDeviceErrors.h"
 #include "Runtime/GfxDevice/ScalableSurfaceRegistry.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxClientCommandHelpers.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
 namespace
 {
-// A command naming one surface record, submitted when asked.
-void WriteSurfaceCommand(ThreadedStreamBuffer& ring, GfxCommandId id, const RenderSurfaceBase* surface, bool submit)
-{
-    GfxCommandWriter writer(ring);
-    writer.WriteCommand(id);
-    writer.WritePointer(surface);
-    if (submit)
-        writer.Submit();
-}
-
 struct GfxSurfaceFormatBlock
 {
     int32_t format;
@@ -120,7 +111,7 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
     if (!record)
         return;
     if (Writes(kGfxCmd_DeallocRenderSurface))
-        return WriteSurfaceCommand(*m_Ring, kGfxCmd_DeallocRenderSurface, record, true);
+        return WriteGfxPointerCommand(*m_Ring, kGfxCmd_DeallocRenderSurface, record, true);
     m_Real->DeallocRenderSurface(record->realSurface);
     FreeClientRenderSurface(record);
 }
@@ -189,7 +180,7 @@ void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     if (!record)
         return;
     if (Writes(kGfxCmd_DestroyRenderSurfacePlatform))
-        return WriteSurfaceCommand(*m_Ring, kGfxCmd_DestroyRenderSurfacePlatform, record, true);
+        return WriteGfxPointerCommand(*m_Ring, kGfxCmd_DestroyRenderSurfacePlatform, record, true);
     if (record->realSurface)
         m_Real->DestroyRenderSurfacePlatform(record->realSurface);
 }
@@ -217,7 +208,7 @@ void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
     record->useState = kClientSurfaceClean;
     record->loadAction = kLoadActionDontCare;
     if (Writes(kGfxCmd_DiscardContents))
-        return WriteSurfaceCommand(*m_Ring, kGfxCmd_DiscardContents, record, true);
+        return WriteGfxPointerCommand(*m_Ring, kGfxCmd_DiscardContents, record, true);
     RenderSurfaceHandle real{record->realSurface};
     if (real.object)
         m_Real->DiscardContents(real);
@@ -324,7 +315,7 @@ void GfxDeviceClient::GenerateMips(RenderSurfaceHandle surface)
 {
     if (!Writes(kGfxCmd_GenerateMips))
         return m_Real->GenerateMips(RenderSurfaceHandle{RealSurfaceOf(surface.object)});
-    WriteSurfaceCommand(*m_Ring, kGfxCmd_GenerateMips, surface.object, true);
+    WriteGfxPointerCommand(*m_Ring, kGfxCmd_GenerateMips, surface.object, true);
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y, int32_t width,

@@ -77,9 +77,11 @@ private:
     int32_t m_LastCommand = 0;
     bool m_HasContext = true;
 
-    // Resource families (GfxDeviceWorkerSurfaces.cpp, GfxDeviceWorkerBuffers.cpp).
+    // Resource families (GfxDeviceWorkerSurfaces.cpp, GfxDeviceWorkerBuffers.cpp,
+    // GfxDeviceWorkerGeometry.cpp).
     bool RunSurfaceCommand(GfxCommandReader& reader, int32_t id);
     bool RunBufferCommand(GfxCommandReader& reader, int32_t id);
+    bool RunGeometryCommand(GfxCommandReader& reader, int32_t id);
     // The real surface of a record a command names; null (one error per
     // kind of command) when the record holds none, and the command is skipped.
     RenderSurfaceBase* RealSurfaceForCommand(RenderSurfaceBase* record, int32_t id);

@@ -5,5 +5,5 @@
 
 bool GfxDeviceWorker::RunResourceCommand(GfxCommandReader& reader, int32_t id)
 {
-    return RunSurfaceCommand(reader, id) || RunBufferCommand(reader, id);
+    return RunSurfaceCommand(reader, id) || RunBufferCommand(reader, id) || RunGeometryCommand(reader, id);
 }
