@@ -72,16 +72,6 @@ void GfxDeviceClient::FreeTextureID(TextureID texture)
     m_Real->FreeTextureID(texture);
 }
 
-void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension)
-{
-    m_Real->RegisterNativeTexture(texture, nativeTexture, dimension);
-}
-
-void GfxDeviceClient::UpdateNativeTexture(TextureID texture, intptr_t nativeTexture)
-{
-    m_Real->UpdateNativeTexture(texture, nativeTexture);
-}
-
 void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 {
     m_Real->UnregisterNativeTexture(texture);
@@ -117,76 +107,6 @@ void GfxDeviceClient::ReleaseAsyncTextureHandle(void* handle)
 void GfxDeviceClient::FinishAsyncTextureUpload(void* desc)
 {
     m_Real->FinishAsyncTextureUpload(desc);
-}
-
-void GfxDeviceClient::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height,
-                                      GraphicsFormat format, int32_t mipCount, uint32_t flags)
-{
-    m_Real->UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount, flags);
-}
-
-void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t x, int32_t y,
-                                             int32_t width, int32_t height, GraphicsFormat format, int32_t mip)
-{
-    m_Real->UploadTextureSubData2D(texture, dimension, data, size, x, y, width, height, format, mip);
-}
-
-void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, GraphicsFormat format,
-                                        int32_t mipCount, uint32_t flags)
-{
-    m_Real->UploadTextureCube(texture, data, size, faceSize, format, mipCount, flags);
-}
-
-void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t depth,
-                                      GraphicsFormat format, int32_t mipCount, uint32_t flags)
-{
-    m_Real->UploadTexture3D(texture, data, size, width, height, depth, format, mipCount, flags);
-}
-
-void GfxDeviceClient::DeleteTexture(TextureID texture)
-{
-    m_Real->DeleteTexture(texture);
-}
-
-void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height,
-                                           int32_t slices, GraphicsFormat format, int32_t mipCount, uint32_t flags)
-{
-    m_Real->UploadTexture2DArray(texture, data, size, width, height, slices, format, mipCount, flags);
-}
-
-void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, int32_t cubes,
-                                             GraphicsFormat format, int32_t mipCount, uint32_t flags)
-{
-    m_Real->UploadTextureCubeArray(texture, data, size, faceSize, cubes, format, mipCount, flags);
-}
-
-void GfxDeviceClient::CopyTexture(TextureID src, TextureID dst)
-{
-    m_Real->CopyTexture(src, dst);
-}
-
-void GfxDeviceClient::CopyTextureElement(TextureID src, int32_t srcElement, int32_t srcMip, TextureID dst, int32_t dstElement,
-                                         int32_t dstMip)
-{
-    m_Real->CopyTextureElement(src, srcElement, srcMip, dst, dstElement, dstMip);
-}
-
-void GfxDeviceClient::CopyTextureRegion(TextureID src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t width,
-                                        int32_t height, TextureID dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY)
-{
-    m_Real->CopyTextureRegion(src, srcElement, srcMip, srcX, srcY, width, height, dst, dstElement, dstMip, dstX, dstY);
-}
-
-void GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, GraphicsFormat format, int32_t mipCount,
-                                          int32_t& tileWidth, int32_t& tileHeight)
-{
-    m_Real->CreateSparseTexture(texture, width, height, format, mipCount, tileWidth, tileHeight);
-}
-
-void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const void* data,
-                                              size_t dataSize)
-{
-    m_Real->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize);
 }
 
 bool GfxDeviceClient::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
@@ -395,11 +315,6 @@ bool GfxDeviceClient::HasGPUFencePassed(uint32_t fenceValue)
 void GfxDeviceClient::ReleaseGPUFence(uint32_t fenceValue)
 {
     m_Real->ReleaseGPUFence(fenceValue);
-}
-
-void GfxDeviceClient::DropPixelDataReference(ThreadSharedObject* pixelData)
-{
-    m_Real->DropPixelDataReference(pixelData);
 }
 
 void GfxDeviceClient::SetBackBufferActive()

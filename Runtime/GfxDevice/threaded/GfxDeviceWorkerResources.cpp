@@ -5,5 +5,6 @@
 
 bool GfxDeviceWorker::RunResourceCommand(GfxCommandReader& reader, int32_t id)
 {
-    return RunSurfaceCommand(reader, id) || RunBufferCommand(reader, id) || RunGeometryCommand(reader, id);
+    return RunSurfaceCommand(reader, id) || RunBufferCommand(reader, id) || RunGeometryCommand(reader, id) ||
+           RunTextureCommand(reader, id);
 }
