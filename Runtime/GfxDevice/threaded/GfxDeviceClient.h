@@ -396,9 +396,11 @@ private:
     int32_t m_ScissorState = -1;
     bool m_InvertProjection = false;
 
-    // Surfaces and buffers (GfxDeviceClientSurfaces.cpp, GfxDeviceClientBuffers.cpp).
+    // Resource families (GfxDeviceClientSurfaces.cpp, GfxDeviceClientBuffers.cpp,
+    // GfxDeviceClientCompute.cpp).
     GfxClientSurfaceMirror m_Surfaces;
     RenderSurfaceBase* RealSurfaceOrBackBuffer(RenderSurfaceBase* surface, bool color);
     bool CreateSurfacePlatform(RenderSurfaceBase* surface, int32_t id, int32_t format);
+    bool m_RandomWriteTargetSet = false;
     void MarkUnboundSurfaces(const RenderTargetSetup& setup);
 };

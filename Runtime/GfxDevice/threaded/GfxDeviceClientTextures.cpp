@@ -2,7 +2,6 @@
 // the stream, or by address when the caller keeps them alive (bit 0 of the
 // upload flags) until its DropPixelDataReference, which is queued after them.
 #include <cstring>
-#include "Runtime/GfxDevice/GfxDeviceErrors.h"
 #include "Runtime/GfxDevice/threaded/GfxClientCommandHelpers.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -18,15 +17,6 @@ void WriteWords(GfxCommandWriter& writer, const int32_t (&words)[N])
     std::memcpy(writer.WriteBlock(sizeof(words), 4), words, sizeof(words));
 }
 
-// Pixel blocks have a 32-bit size in their command.
-bool FitsTextureBlock(size_t size)
-{
-    if (size <= 0xFFFFFFFFull)
-        return true;
-    LogGfxDeviceError("Graphics data block of 4 GiB or more cannot be sent to the render thread", __LINE__);
-    return false;
-}
-
 int32_t Word(uint64_t value)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
@@ -38,7 +28,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int32_t dimension, cons
 {
     if (!Writes(kGfxCmd_UploadTexture2D))
         return m_Real->UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount, flags);
-    if (!FitsTextureBlock(size))
+    if (!FitsGfxDataBlock(size))
         return;
     GfxCommandWriter writer(*m_Ring);
     writer.WriteCommand(kGfxCmd_UploadTexture2D);
@@ -52,7 +42,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, int32_t dimensio
 {
     if (!Writes(kGfxCmd_UploadTextureSubData2D))
         return m_Real->UploadTextureSubData2D(texture, dimension, data, size, x, y, width, height, format, mip);
-    if (!FitsTextureBlock(size))
+    if (!FitsGfxDataBlock(size))
         return;
     GfxCommandWriter writer(*m_Ring);
     writer.WriteCommand(kGfxCmd_UploadTextureSubData2D);
@@ -66,7 +56,7 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
 {
     if (!Writes(kGfxCmd_UploadTextureCube))
         return m_Real->UploadTextureCube(texture, data, size, faceSize, format, mipCount, flags);
-    if (!FitsTextureBlock(size))
+    if (!FitsGfxDataBlock(size))
         return;
     GfxCommandWriter writer(*m_Ring);
     writer.WriteCommand(kGfxCmd_UploadTextureCube);
@@ -80,7 +70,7 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, si
 {
     if (!Writes(kGfxCmd_UploadTexture3D))
         return m_Real->UploadTexture3D(texture, data, size, width, height, depth, format, mipCount, flags);
-    if (!FitsTextureBlock(size))
+    if (!FitsGfxDataBlock(size))
         return;
     GfxCommandWriter writer(*m_Ring);
     writer.WriteCommand(kGfxCmd_UploadTexture3D);
@@ -94,7 +84,7 @@ void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* dat
 {
     if (!Writes(kGfxCmd_UploadTexture2DArray))
         return m_Real->UploadTexture2DArray(texture, data, size, width, height, slices, format, mipCount, flags);
-    if (!FitsTextureBlock(size))
+    if (!FitsGfxDataBlock(size))
         return;
     const GfxTextureArrayBlock block{Word(texture), 0, size, width, height, slices, format, mipCount, Word(flags)};
     GfxCommandWriter writer(*m_Ring);
@@ -109,7 +99,7 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* d
 {
     if (!Writes(kGfxCmd_UploadTextureCubeArray))
         return m_Real->UploadTextureCubeArray(texture, data, size, faceSize, cubes, format, mipCount, flags);
-    if (!FitsTextureBlock(size))
+    if (!FitsGfxDataBlock(size))
         return;
     const GfxTextureArrayBlock block{Word(texture), 0, size, faceSize, cubes, 0, format, mipCount, Word(flags)};
     GfxCommandWriter writer(*m_Ring);
@@ -149,7 +139,7 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int32_t tileX, 
 {
     if (!Writes(kGfxCmd_UploadSparseTextureTile))
         return m_Real->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize);
-    if (!FitsTextureBlock(dataSize))
+    if (!FitsGfxDataBlock(dataSize))
         return;
     const size_t bytes = data ? dataSize : 0;
     GfxCommandWriter writer(*m_Ring);
