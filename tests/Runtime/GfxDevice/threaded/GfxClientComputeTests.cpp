@@ -42,19 +42,7 @@ void RunComputeTestFrame(GfxDevice& device)
 
 TEST(GfxClientCompute, EveryModeRunsTheComputeWorkOfADirectRun)
 {
-    GfxDeviceNull direct;
-    direct.SetLogging(true);
-    RunComputeTestFrame(direct);
-    const std::vector<std::string> expected = GfxClientTestLines(direct);
-    for (const GfxThreadingMode mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
-    {
-        SCOPED_TRACE(int(mode));
-        GfxClientTestRun run(mode);
-        ASSERT_TRUE(run.started);
-        RunComputeTestFrame(*run.client);
-        run.client.reset();
-        EXPECT_EQ(GfxClientTestLines(run.real), expected);
-    }
+    ExpectClientRunsMatchDirect(&RunComputeTestFrame, {{kGfxThreadingModeNonThreaded}, {kGfxThreadingModeThreaded}});
 }
 
 TEST(GfxClientCompute, EmptyHandlesDoNothingAndAFinishedReadbackNeedsNoCommand)

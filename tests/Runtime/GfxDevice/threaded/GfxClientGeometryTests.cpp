@@ -52,19 +52,7 @@ void RunGeometryTestFrame(GfxDevice& device)
 
 TEST(GfxClientGeometry, EveryModeDrawsTheDynamicGeometryOfADirectRun)
 {
-    GfxDeviceNull direct;
-    direct.SetLogging(true);
-    RunGeometryTestFrame(direct);
-    const std::vector<std::string> expected = GfxClientTestLines(direct);
-    for (const GfxThreadingMode mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
-    {
-        SCOPED_TRACE(int(mode));
-        GfxClientTestRun run(mode);
-        ASSERT_TRUE(run.started);
-        RunGeometryTestFrame(*run.client);
-        run.client.reset();
-        EXPECT_EQ(GfxClientTestLines(run.real), expected);
-    }
+    ExpectClientRunsMatchDirect(&RunGeometryTestFrame, {{kGfxThreadingModeNonThreaded}, {kGfxThreadingModeThreaded}});
 }
 
 TEST(GfxClientGeometry, SharedDataIsReleasedOnTheRenderThreadAfterTheCommandsBeforeIt)

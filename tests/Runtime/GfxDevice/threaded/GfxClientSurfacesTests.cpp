@@ -46,34 +46,9 @@ void RunSurfaceTestFrames(GfxDevice& device)
     device.FinishRendering();
 }
 
-struct SurfaceModeCase
-{
-    GfxThreadingMode mode;
-    uint32_t ringBytes;
-};
-
 TEST(GfxClientSurfaces, EveryModeGivesTheRealDeviceTheSurfaceCallsOfADirectRun)
 {
-    GfxDeviceNull direct;
-    direct.SetLogging(true);
-    RunSurfaceTestFrames(direct);
-    const std::vector<std::string> expected = GfxClientTestLines(direct);
-    ASSERT_FALSE(expected.empty());
-
-    const SurfaceModeCase cases[] = {
-        {kGfxThreadingModeNonThreaded, GfxDeviceClient::kRingBytes},
-        {kGfxThreadingModeThreaded, GfxDeviceClient::kRingBytes},
-        {kGfxThreadingModeThreaded, 1024},
-    };
-    for (const SurfaceModeCase& test : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "mode " << int(test.mode) << " ring " << test.ringBytes);
-        GfxClientTestRun run(test.mode, test.ringBytes);
-        ASSERT_TRUE(run.started);
-        RunSurfaceTestFrames(*run.client);
-        run.client.reset();
-        EXPECT_EQ(GfxClientTestLines(run.real), expected);
-    }
+    ExpectClientRunsMatchDirect(&RunSurfaceTestFrames, {{kGfxThreadingModeNonThreaded}, {kGfxThreadingModeThreaded}, {kGfxThreadingModeThreaded, 1024}});
 }
 
 TEST(GfxClientSurfaces, TargetMirrorsAnswerAtOnceAndScaledSizesRoundUp)

@@ -49,31 +49,8 @@ void RunTextureTestFrame(GfxDevice& device)
     device.FinishRendering();
 }
 
-struct TextureModeCase
-{
-    GfxThreadingMode mode;
-    uint32_t ringBytes;
-};
-
 TEST(GfxClientTextures, EveryModeUploadsCopiesAndDeletesTheTexturesOfADirectRun)
 {
-    GfxDeviceNull direct;
-    direct.SetLogging(true);
-    RunTextureTestFrame(direct);
-    const std::vector<std::string> expected = GfxClientTestLines(direct);
-    const TextureModeCase cases[] = {
-        {kGfxThreadingModeNonThreaded, GfxDeviceClient::kRingBytes},
-        {kGfxThreadingModeThreaded, GfxDeviceClient::kRingBytes},
-        {kGfxThreadingModeThreaded, 65536},
-    };
-    for (const TextureModeCase& test : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "mode " << int(test.mode) << " ring " << test.ringBytes);
-        GfxClientTestRun run(test.mode, test.ringBytes);
-        ASSERT_TRUE(run.started);
-        RunTextureTestFrame(*run.client);
-        run.client.reset();
-        EXPECT_EQ(GfxClientTestLines(run.real), expected);
-    }
+    ExpectClientRunsMatchDirect(&RunTextureTestFrame, {{kGfxThreadingModeNonThreaded}, {kGfxThreadingModeThreaded}, {kGfxThreadingModeThreaded, 65536}});
 }
 } // namespace
