@@ -160,26 +160,6 @@ void GfxDeviceClient::UpdateComputeResources(ComputeProgramHandle program, const
     m_Real->UpdateComputeResources(program, resources);
 }
 
-void GfxDeviceClient::ProcessAsyncUploadTimeSlice(int32_t timeSliceMs, const AsyncUploadSettings* settings)
-{
-    m_Real->ProcessAsyncUploadTimeSlice(timeSliceMs, settings);
-}
-
-void GfxDeviceClient::WaitForAsyncUpload(void* upload, void* data, const AsyncUploadSettings* settings)
-{
-    m_Real->WaitForAsyncUpload(upload, data, settings);
-}
-
-void GfxDeviceClient::InsertGPUFence(GPUFence* fence, int32_t stage)
-{
-    m_Real->InsertGPUFence(fence, stage);
-}
-
-void GfxDeviceClient::WaitOnGPUFence(GPUFence* fence, int32_t stage)
-{
-    m_Real->WaitOnGPUFence(fence, stage);
-}
-
 bool GfxDeviceClient::HasGPUFencePassed(uint32_t fenceValue)
 {
     return m_Real->HasGPUFencePassed(fenceValue);

@@ -78,12 +78,14 @@ private:
     bool m_HasContext = true;
 
     // Resource families (GfxDeviceWorkerSurfaces.cpp, GfxDeviceWorkerBuffers.cpp,
-    // GfxDeviceWorkerGeometry.cpp, GfxDeviceWorkerTextures.cpp, GfxDeviceWorkerCompute.cpp).
+    // GfxDeviceWorkerGeometry.cpp, GfxDeviceWorkerTextures.cpp, GfxDeviceWorkerCompute.cpp,
+    // GfxDeviceWorkerUploads.cpp).
     bool RunSurfaceCommand(GfxCommandReader& reader, int32_t id);
     bool RunBufferCommand(GfxCommandReader& reader, int32_t id);
     bool RunGeometryCommand(GfxCommandReader& reader, int32_t id);
     bool RunTextureCommand(GfxCommandReader& reader, int32_t id);
     bool RunComputeCommand(GfxCommandReader& reader, int32_t id);
+    bool RunUploadCommand(GfxCommandReader& reader, int32_t id);
     // A data block of pixels: in place, by address or streamed into the scratch.
     const uint8_t* ReadPixels(GfxCommandReader& reader, uint64_t size, bool byReference);
     // The real surface of a record a command names; null (one error per
