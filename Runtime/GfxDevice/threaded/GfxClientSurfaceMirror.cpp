@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Utilities/LogAssert.h"

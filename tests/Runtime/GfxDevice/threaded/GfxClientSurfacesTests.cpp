@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxClientSurfaceMirror.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -6,7 +6,7 @@
 
 namespace
 {
-const char* const kClientRecordsFile = "Runtime/GfxDevice/threaded/GfxClientRecords";
+const char* const kClientRecordsFile = "Runtime/GfxDevice/threaded/GfxClientResourceRecords";
 
 // Surface records carry the thread's label, alias records the device's.
 ClientRenderSurface* NewSurfaceRecord(bool colorSurface, MemLabelId label, int line)

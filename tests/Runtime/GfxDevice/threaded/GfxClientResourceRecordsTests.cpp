@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 
 namespace
 {
-TEST(GfxClientRecords, SurfaceRecordsStartWithTheirDefaultsAndStandForTheirRealSurface)
+TEST(GfxClientResourceRecords, SurfaceRecordsStartWithTheirDefaultsAndStandForTheirRealSurface)
 {
     for (const bool color : {true, false})
     {
@@ -48,7 +48,7 @@ TEST(GfxClientRecords, SurfaceRecordsStartWithTheirDefaultsAndStandForTheirRealS
     }
 }
 
-TEST(GfxClientRecords, AnAliasRecordTakesTheRealSurfacesDescriptionAndValue)
+TEST(GfxClientResourceRecords, AnAliasRecordTakesTheRealSurfacesDescriptionAndValue)
 {
     RenderSurfaceBase real;
     real.width = 128;
@@ -72,7 +72,7 @@ TEST(GfxClientRecords, AnAliasRecordTakesTheRealSurfacesDescriptionAndValue)
     EXPECT_EQ(alias, nullptr);
 }
 
-TEST(GfxClientRecords, BufferStagingHoldsMemoryOnlyBetweenBeginAndEnd)
+TEST(GfxClientResourceRecords, BufferStagingHoldsMemoryOnlyBetweenBeginAndEnd)
 {
     GfxBuffer buffer;
     EXPECT_EQ(GetClientBufferStaging(buffer), nullptr);
@@ -101,7 +101,7 @@ TEST(GfxClientRecords, BufferStagingHoldsMemoryOnlyBetweenBeginAndEnd)
     EXPECT_EQ(buffer.clientStaging, nullptr);
 }
 
-TEST(GfxClientRecords, ReadbackTakesOnlyItsLatestRequestsStatusAndComputeHandlesStartEmpty)
+TEST(GfxClientResourceRecords, ReadbackTakesOnlyItsLatestRequestsStatusAndComputeHandlesStartEmpty)
 {
     ThreadedAsyncReadbackData* data = AllocThreadedAsyncReadbackData();
     ASSERT_NE(data, nullptr);
