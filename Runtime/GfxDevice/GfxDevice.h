@@ -694,6 +694,9 @@ public:
     // Programs are bound through GraphicsHelper on these devices: logs an error.
     void SetShadersMainThread(SubProgram* const* stages, const ShaderPropertySheet* material, const ShaderPropertySheet* context) override;
 
+    // False for a device whose context cannot follow it to a render thread:
+    // a client then runs it on the calling thread, as in threading mode 1.
+    virtual bool CanRunOnRenderThread() const { return true; }
     virtual void SetWorkerThreadActive(bool /*active*/) {}
     virtual void SetShadersThreadable(GpuProgram* const* /*programs*/, const GpuProgramParameters* const* /*params*/, const uint8_t* /*values*/) {}
     virtual void* BeginBufferWriteThreadSafe(GfxBuffer* /*buffer*/, size_t /*offset*/, size_t /*size*/) { return nullptr; }

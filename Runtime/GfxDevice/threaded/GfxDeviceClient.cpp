@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <new>
+#include <pthread.h>
 #include <utility>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -55,6 +57,9 @@ GfxDeviceClient::~GfxDeviceClient()
     DeleteClientObject(m_States);
     if (m_Real && m_OwnsReal)
     {
+        // The real device goes with the client: it is no longer the process's.
+        if (IsGfxDeviceCreated() && &GetRealGfxDevice() == m_Real)
+            SetRealGfxDevice(nullptr);
         m_Real->~GfxThreadableDevice();
         FreeMemory(m_Real, kMemGfxDevice);
     }
@@ -141,34 +146,26 @@ bool GfxDeviceClient::Writes(int32_t id) const
     return IsGfxCommandWritten(id, threaded && !m_HoldsContext, threaded);
 }
 
+// Without a render thread the calling thread always has the device: nothing moves.
 void GfxDeviceClient::AcquireContext()
 {
-    if (m_ContextDepth++ > 0 || !IsThreaded())
-    {
-        if (!IsThreaded())
-            m_Real->AcquireContext();
+    if (!IsThreaded() || m_ContextDepth++ > 0)
         return;
-    }
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_AcquireContext);
     SubmitAndWait();
     m_Real->AcquireContext();
+    SetRealGfxDeviceThreadOwner(pthread_self());
     m_HoldsContext = true;
 }
 
 void GfxDeviceClient::ReleaseContext()
 {
-    if (m_ContextDepth == 0)
+    if (!IsThreaded() || m_ContextDepth == 0 || --m_ContextDepth > 0)
         return;
-    if (--m_ContextDepth > 0 || !IsThreaded())
-    {
-        if (!IsThreaded())
-            m_Real->ReleaseContext();
-        return;
-    }
     m_Real->ReleaseContext();
     m_HoldsContext = false;
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_ReleaseContext);
     SubmitAndWait();
 }
@@ -192,12 +189,15 @@ void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf* color, float 
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
 {
+    if (!Writes(kGfxCmd_SetInvertProjectionMatrix))
+    {
+        GfxDevice::SetInvertProjectionMatrix(invert);
+        return m_Real->SetInvertProjectionMatrix(invert);
+    }
     // The value is mirrored, so repeating it needs no command.
     if (invert == m_Flags.invertProjectionMatrix)
         return;
     GfxDevice::SetInvertProjectionMatrix(invert);
-    if (!Writes(kGfxCmd_SetInvertProjectionMatrix))
-        return m_Real->SetInvertProjectionMatrix(invert);
     GfxCommandWriter writer(*m_Ring);
     writer.WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
     writer.WriteValue<int32_t>(invert ? 1 : 0);

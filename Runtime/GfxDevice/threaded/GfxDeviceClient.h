@@ -383,6 +383,8 @@ private:
     void WriteMatrix(int32_t id, const Matrix4x4f& matrix);
     void SubmitAndWait();
     void WaitForPresent();
+    // Interval -1: the present without an interval.
+    void WritePresent(int32_t interval);
     template <class Record, class Desc, class Cached>
     const Cached* FindOrCreateState(GfxClientStateMap<Desc, Record>& map, const Desc& desc, int32_t id,
                                     const Cached* (GfxDevice::*create)(const Desc&));

@@ -81,14 +81,27 @@ void GfxDeviceClient::ForEachRenderThreadCallback(GfxDeviceCallback callback)
 
 void GfxDeviceClient::PresentFrame()
 {
-    PresentFrameWithInterval(-1);
+    if (!Writes(kGfxCmd_PresentFrameWithInterval))
+    {
+        ++m_PresentIndex;
+        return m_Real->PresentFrame();
+    }
+    WritePresent(-1);
 }
 
 void GfxDeviceClient::PresentFrameWithInterval(int32_t interval)
 {
-    ++m_PresentIndex;
     if (!Writes(kGfxCmd_PresentFrameWithInterval))
-        return interval == -1 ? m_Real->PresentFrame() : m_Real->PresentFrameWithInterval(interval);
+    {
+        ++m_PresentIndex;
+        return m_Real->PresentFrameWithInterval(interval);
+    }
+    WritePresent(interval);
+}
+
+void GfxDeviceClient::WritePresent(int32_t interval)
+{
+    ++m_PresentIndex;
     // Only the first present since the last wait signals; the next frame waits for it.
     const bool signal = !m_WaitForPresent;
     m_WaitForPresent = true;
@@ -440,13 +453,13 @@ void GfxDeviceClient::WaitForGPUIdle(int32_t value)
 
 void GfxDeviceClient::SetSinglePassStereo(int32_t mode)
 {
-    if (mode == m_Flags.singlePassStereoMode)
-        return;
+    const bool changed = mode != m_Flags.singlePassStereoMode;
     GfxDevice::SetSinglePassStereo(mode);
     m_Flags.stateDirty = true;
     if (!Writes(kGfxCmd_SetSinglePassStereo))
         return m_Real->SetSinglePassStereo(mode);
-    WriteInt(kGfxCmd_SetSinglePassStereo, mode);
+    if (changed)
+        WriteInt(kGfxCmd_SetSinglePassStereo, mode);
 }
 
 void GfxDeviceClient::SendVRDeviceEvent(int32_t eventId, intptr_t data)
@@ -586,8 +599,11 @@ void GfxDeviceClient::SetStereoActiveEye(int32_t eye)
     ReleaseContext();
 }
 
-// The end-of-frame work runs on the client, which records what it does.
+// Without a render thread the real device flushes as it would directly; with
+// one the end-of-frame work runs on the client, which records what it does.
 int32_t GfxDeviceClient::FlushPresentIfTiming(int32_t point)
 {
+    if (!IsThreaded() || m_HoldsContext)
+        return m_Real->FlushPresentIfTiming(point);
     return GfxDevice::FlushPresentIfTiming(point);
 }

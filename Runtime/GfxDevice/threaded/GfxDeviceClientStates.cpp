@@ -21,9 +21,19 @@ void GfxDeviceClient::InvalidateState()
     WriteEmpty(kGfxCmd_InvalidateState);
 }
 
-// Plug-in rendering brackets the real device itself, on the thread that owns it.
-void GfxDeviceClient::BeforePluginRender() {}
-void GfxDeviceClient::AfterPluginRender() {}
+// With a render thread, plug-in rendering brackets the real device itself on
+// that thread; without one the brackets reach it directly.
+void GfxDeviceClient::BeforePluginRender()
+{
+    if (!IsThreaded() || m_HoldsContext)
+        m_Real->BeforePluginRender();
+}
+
+void GfxDeviceClient::AfterPluginRender()
+{
+    if (!IsThreaded() || m_HoldsContext)
+        m_Real->AfterPluginRender();
+}
 
 void* GfxDeviceClient::GetNativeGfxDevice()
 {
@@ -264,12 +274,12 @@ void GfxDeviceClient::SetStereoConstantBuffers(uint32_t leftEyeName, uint32_t ri
 
 void GfxDeviceClient::SetStereoActiveEyeMask(int32_t mask)
 {
-    if (mask == m_Flags.stereoActiveEyeMask)
-        return;
+    const bool changed = mask != m_Flags.stereoActiveEyeMask;
     GfxDevice::SetStereoActiveEyeMask(mask);
     if (!Writes(kGfxCmd_SetStereoActiveEyeMask))
         return m_Real->SetStereoActiveEyeMask(mask);
-    WriteInt(kGfxCmd_SetStereoActiveEyeMask, mask);
+    if (changed)
+        WriteInt(kGfxCmd_SetStereoActiveEyeMask, mask);
 }
 
 void GfxDeviceClient::PushStereoMatrices()
