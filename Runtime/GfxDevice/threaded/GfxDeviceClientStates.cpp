@@ -327,22 +327,28 @@ void GfxDeviceClient::SetSamplers(ShaderType stage, int32_t count, const uint64_
         writer.WriteArray(entries, uint32_t(count), sizeof(uint64_t), 4);
 }
 
-// The sampler record has no layout the stream could copy yet: the real device
-// takes it on the calling thread while it owns the device.
+// The sampler record and the sheets have no byte form the stream could carry
+// yet: the real device takes them inside a context bracket, which moves the
+// device to the calling thread while a render thread owns it.
 void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params)
 {
+    AcquireContext();
     m_Real->SetTextureParams(texture, params);
+    ReleaseContext();
 }
 
-// Sheets have no byte form the stream could carry yet: applied on the calling thread.
 void GfxDeviceClient::SetInstanceProperties(const ShaderPropertySheet& sheet)
 {
+    AcquireContext();
     m_Real->SetInstanceProperties(sheet);
+    ReleaseContext();
 }
 
 void GfxDeviceClient::SetInstancePropertiesShared(const ShaderPropertySheet* sheet)
 {
+    AcquireContext();
     m_Real->SetInstancePropertiesShared(sheet);
+    ReleaseContext();
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args)

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "tests/Support/LogCapture.h"
 
@@ -189,6 +190,53 @@ TEST(GfxDeviceClientStates, PresentsWithoutAWaitSignalOnceAndTheNextFrameWaitsOn
         client->PresentFrameWithInterval(2);
         client->FinishRendering();
         EXPECT_EQ(real.GetPresentCount(), 3u);
+    }
+}
+} // namespace
+
+namespace
+{
+struct ClientGatingCase
+{
+    const char* state;
+    GfxThreadingMode mode;
+    bool mainHoldsDevice;
+    bool serializingWrites;
+    bool threadedWrites;
+};
+
+// A serializing operation (SetViewport) and a threaded one (InsertCPUFence)
+// against the client's states: which write a command; every one reaches the
+// real device, directly or through the worker.
+TEST(GfxDeviceClientStates, TheGatingRuleAgainstTheClientsStates)
+{
+    const ClientGatingCase cases[] = {
+        {"threaded", kGfxThreadingModeThreaded, false, true, true},
+        {"main thread holds the device", kGfxThreadingModeThreaded, true, false, true},
+        {"mode 1", kGfxThreadingModeNonThreaded, false, false, false},
+    };
+    for (const ClientGatingCase& c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        GfxDeviceNull real;
+        {
+            ClientStatesRun client(real, c.mode);
+            ASSERT_TRUE(client.Started());
+            if (c.mainHoldsDevice)
+                client->AcquireContext();
+            ThreadedStreamBuffer* ring = client->GetRing();
+            const uint32_t before = ring ? ring->GetWritePosition() : 0;
+            client->SetViewport(RectInt(1, 2, 3, 4));
+            const uint32_t afterSerializing = ring ? ring->GetWritePosition() : 0;
+            client->InsertCPUFence();
+            const uint32_t afterThreaded = ring ? ring->GetWritePosition() : 0;
+            EXPECT_EQ(afterSerializing != before, c.serializingWrites);
+            EXPECT_EQ(afterThreaded != afterSerializing, c.threadedWrites);
+            if (c.mainHoldsDevice)
+                client->ReleaseContext();
+            client->FinishRendering();
+        }
+        EXPECT_EQ(ClientStatesLines(real, "SetViewport"), (std::vector<std::string>{"SetViewport 1 2 3 4"}));
     }
 }
 } // namespace
