@@ -27,15 +27,6 @@ struct GfxBufferRangesBlock
 };
 static_assert(sizeof(GfxBufferRangesBlock) == 32);
 
-// A named object: the name's bytes (with the terminating zero) follow.
-struct GfxNamedObjectBlock
-{
-    uint64_t object;
-    uint32_t nameBytes;
-    uint32_t padding;
-};
-static_assert(sizeof(GfxNamedObjectBlock) == 16);
-
 struct GfxDrawBuffersBlock
 {
     uint64_t indexBuffer;

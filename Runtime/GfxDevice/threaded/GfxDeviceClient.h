@@ -9,11 +9,14 @@
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
+#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxClientSurfaceMirror.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Math/Rect.h"
 
 class GfxDeviceWorker;
 class ThreadedStreamBuffer;
+struct GfxClientStateMaps;
 
 class GfxDeviceClient : public GfxDevice
 {
@@ -41,9 +44,14 @@ public:
     void DisownRealDevice() { m_OwnsReal = false; }
     ThreadedStreamBuffer* GetRing() { return m_Ring; }
     ThreadedStreamBuffer& GetRecordingStream() { return *m_Recording; }
-    bool GetInvertProjectionMatrix() const { return m_InvertProjection; }
+    bool GetInvertProjectionMatrix() const { return m_Flags.invertProjectionMatrix; }
+    uint32_t GetLastCpuFence() const { return m_LastCpuFence; }
+    GfxDeviceWorker* GetWorker() { return m_Worker; }
     // -1 until the first scissor call, then 1 enabled / 0 disabled.
     int32_t GetScissorState() const { return m_ScissorState; }
+
+    // The matrix and viewport getters of the base answer from the base state,
+    // which the setters below update before they record.
 
     // Device operations: states, matrices, programs, frames, fences and hooks.
     void InvalidateState() override;
@@ -72,30 +80,21 @@ public:
     void SetForceCullMode(int32_t cullMode) override;
     void SetWireframe(bool wireframe) override;
     bool GetWireframe() override;
-    void SetWorldMatrixAndType(const Matrix4x4f& matrix, uint32_t transformType) override;
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     void UpdateViewProjectionMatrix() override;
     const Matrix4x4f& GetStereoViewProjectionMatrix(int32_t eye) override;
     void SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix) override;
-    void GetStereoMatrix(int32_t eye, int32_t kind, Matrix4x4f& out) override;
     void SetStereoViewport(int32_t eye, const RectInt& rect) override;
     void SetStereoScissorRects(const RectInt rects[2]) override;
     void SetStereoConstantBuffers(uint32_t leftEyeName, uint32_t rightEyeName, uint32_t name, uint32_t size) override;
     void SetStereoActiveEyeMask(int32_t mask) override;
     void PushStereoMatrices() override;
     void PopStereoMatrices() override;
-    const Matrix4x4f& GetWorldViewMatrix() override;
-    const Matrix4x4f& GetWorldMatrix() override;
-    const Matrix4x4f& GetViewMatrix() override;
-    const Matrix4x4f& GetProjectionMatrix() override;
-    const Matrix4x4f& GetDeviceProjectionMatrix() override;
-    void CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool clipDepthMinusOneToOne, bool invertY) override;
     void SetOddNegativeScale(bool odd) override;
     void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() override;
-    RectInt GetViewportNoStereo() override;
     void SetScissorRect(const RectInt& rect) override;
     void DisableScissor() override;
     bool IsScissorEnabled() override;
@@ -107,7 +106,7 @@ public:
     void SetInstancePropertiesShared(const ShaderPropertySheet* sheet) override;
     GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args) override;
     bool SupportsGpuProgramType(int32_t programType) const override;
-    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* values) override;
+    void SetShadersMainThread(SubProgram* const* stages, const ShaderPropertySheet* material, const ShaderPropertySheet* context) override;
     bool IsShaderActive(ShaderType stage) override;
     void DestroyGpuProgramParameters(GpuProgramParameters* params) override;
     void DestroyGpuProgram(GpuProgram* program) override;
@@ -375,9 +374,21 @@ public:
 private:
     // True when the operation goes to the worker as a command.
     bool Writes(int32_t id) const;
+    GfxCommandWriter Writer() { return GfxCommandWriter(*m_Ring); }
+    // A command without payload, one i32 or a rectangle.
+    void WriteEmpty(int32_t id, bool submit = false);
+    void WriteInt(int32_t id, int32_t value, bool submit = false);
+    void WriteFloats(int32_t id, const float* values, int32_t count);
+    void WritePointerCommand(int32_t id, const void* pointer);
     void WriteRect(int32_t id, const RectInt& rect);
     void WriteMatrix(int32_t id, const Matrix4x4f& matrix);
     void SubmitAndWait();
+    void WaitForPresent();
+    // Interval -1: the present without an interval.
+    void WritePresent(int32_t interval);
+    template <class Record, class Desc, class Cached>
+    const Cached* FindOrCreateState(GfxClientStateMap<Desc, Record>& map, const Desc& desc, int32_t id,
+                                    const Cached* (GfxDevice::*create)(const Desc&));
 
     GfxThreadingMode m_Mode;
     GfxThreadableDevice* m_Real;
@@ -394,7 +405,13 @@ private:
     RectInt m_Viewport{0, 0, 0, 0};
     RectInt m_Scissor{0, 0, 0, 0};
     int32_t m_ScissorState = -1;
-    bool m_InvertProjection = false;
+    bool m_SRGBWrite = false;
+    bool m_Wireframe = false;
+    // Bit per shader stage with a program, from the last SetShadersMainThread.
+    uint32_t m_ActiveStages = 0;
+    uint32_t m_LastCpuFence = 0;
+    uint64_t m_DeviceCacheKeyMirror = 0;
+    GfxClientStateMaps* m_States = nullptr;
 
     // Resource families (GfxDeviceClientSurfaces.cpp, GfxDeviceClientBuffers.cpp,
     // GfxDeviceClientCompute.cpp).

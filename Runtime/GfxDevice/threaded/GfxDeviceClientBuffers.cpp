@@ -188,7 +188,7 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
         return m_Real->SetBufferName(buffer, name);
     const char* text = name ? name : "";
     const uint32_t nameBytes = static_cast<uint32_t>(std::strlen(text)) + 1;
-    const GfxNamedObjectBlock block{reinterpret_cast<uint64_t>(buffer), nameBytes, 0};
+    const GfxNamedObjectBlock block{reinterpret_cast<uint64_t>(buffer), static_cast<int32_t>(nameBytes), 0};
     GfxCommandWriter writer(*m_Ring);
     writer.WriteCommand(kGfxCmd_SetBufferName);
     writer.WriteBlockOf(block, 8);

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/threaded/GfxBufferCommandBlocks.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -115,8 +116,9 @@ bool GfxDeviceWorker::RunBufferCommand(GfxCommandReader& reader, int32_t id)
         case kGfxCmd_SetBufferName:
         {
             const GfxNamedObjectBlock block = reader.ReadBlockOf<GfxNamedObjectBlock>(8);
-            const auto* name = static_cast<const char*>(reader.ReadBytesInPlace(block.nameBytes));
-            if (name && block.nameBytes > 0 && name[block.nameBytes - 1] == '\0')
+            const uint32_t nameBytes = block.nameBytes > 0 ? static_cast<uint32_t>(block.nameBytes) : 0;
+            const auto* name = static_cast<const char*>(reader.ReadBytesInPlace(nameBytes));
+            if (name && nameBytes > 0 && name[nameBytes - 1] == '\0')
                 m_Device.SetBufferName(reinterpret_cast<GfxBuffer*>(block.object), name);
             return true;
         }
