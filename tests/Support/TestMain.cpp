@@ -46,6 +46,15 @@ private:
 };
 }
 
+// ThreadSanitizer builds: the software OpenGL driver behind the real-context
+// tests synchronises its own threads in ways the sanitizer cannot see (it is
+// not instrumented); reports from inside it say nothing about this code.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:swrast_dri.so\n"
+           "race:libgallium\n";
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
