@@ -6,6 +6,7 @@
 
 // GfxAsyncReadbackData::status.
 constexpr uint32_t kAsyncReadbackFailed = 0x7FFFFFFFu;
+constexpr uint32_t kAsyncReadbackInFlight = 1;
 
 struct AsyncReadbackRequest
 {

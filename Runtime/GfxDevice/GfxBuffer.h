@@ -30,6 +30,9 @@ struct GfxBuffer
     // Links of the device's buffer list (both null when unlinked).
     GfxBuffer* prev = nullptr;
     GfxBuffer* next = nullptr;
+    // The threaded client's staging record of the buffer (its writes in
+    // progress); null on buffers the client did not see.
+    struct ClientBufferStaging* clientStaging = nullptr;
 };
 
 // One piece of an UpdateBufferRanges call.

@@ -455,8 +455,8 @@ void GfxDevice::RegisterDeviceCallback(GfxDeviceCallback callback)
 }
 
 
-void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const* /*programs*/, const GpuProgramParameters* const* /*params*/,
-                                               const uint8_t* /*values*/)
+void GfxThreadableDevice::SetShadersMainThread(SubProgram* const* /*stages*/, const ShaderPropertySheet* /*material*/,
+                                               const ShaderPropertySheet* /*context*/)
 {
     LogGfxDeviceError("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead", __LINE__);
 }

@@ -51,6 +51,7 @@ class GpuProgramParameters;
 struct GpuProgramCreateArgs;
 class ProfilerMarker;
 class ShaderPropertySheet;
+class SubProgram;
 class SharedMeshData;
 class ThreadSharedObject;
 class VertexDeclaration;
@@ -224,7 +225,9 @@ public:
     virtual GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args);
     // The program types of the device's own shading language (none here).
     virtual bool SupportsGpuProgramType(int32_t /*programType*/) const { return false; }
-    virtual void SetShadersMainThread(GpuProgram* const* /*programs*/, const GpuProgramParameters* const* /*params*/, const uint8_t* /*values*/) {}
+    // The programs of the six stages (null where absent), with values from the
+    // material's sheet, then the context's.
+    virtual void SetShadersMainThread(SubProgram* const* /*stages*/, const ShaderPropertySheet* /*material*/, const ShaderPropertySheet* /*context*/) {}
     virtual bool IsShaderActive(ShaderType stage) = 0;
     virtual void DestroyGpuProgramParameters(GpuProgramParameters* params) = 0;
     virtual void DestroyGpuProgram(GpuProgram* program);
@@ -689,8 +692,11 @@ class GfxThreadableDevice : public GfxDevice
 {
 public:
     // Programs are bound through GraphicsHelper on these devices: logs an error.
-    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* values) override;
+    void SetShadersMainThread(SubProgram* const* stages, const ShaderPropertySheet* material, const ShaderPropertySheet* context) override;
 
+    // False for a device whose context cannot follow it to a render thread:
+    // a client then runs it on the calling thread, as in threading mode 1.
+    virtual bool CanRunOnRenderThread() const { return true; }
     virtual void SetWorkerThreadActive(bool /*active*/) {}
     virtual void SetShadersThreadable(GpuProgram* const* /*programs*/, const GpuProgramParameters* const* /*params*/, const uint8_t* /*values*/) {}
     virtual void* BeginBufferWriteThreadSafe(GfxBuffer* /*buffer*/, size_t /*offset*/, size_t /*size*/) { return nullptr; }

@@ -10,9 +10,11 @@
 //
 // In-place stores are safe for readers because an entry's key is written
 // last, with release order, and read with acquire order: a reader that sees
-// the key also sees the value. Keys and values must be plain data. (The
-// table's element count, which a lookup reads first, is a plain word: a
-// reader that sees a stale count only misses entries stored after it began.)
+// the key also sees the value. Keys and values must be plain data. A lookup
+// probes the bucket array itself and reads only what a table never changes
+// once published (its bucket array and count) besides the keys: the table's
+// element counts, which in-place inserts and erases rewrite, stay the
+// writers' alone.
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -58,8 +60,9 @@ void GfxDoubleCacheDeleteAtEndOfFrame(void* table, void (*destroy)(void* table))
 // published through a state word instead: the key's bytes are written while
 // the state still says empty, then the state is stored (release); a reader
 // loads the state first (acquire) and reads the bytes only of a filled
-// bucket. Filled bytes are never rewritten in place: the cache copies its
-// table before an insert could reuse an erased bucket of a large key.
+// bucket. A bucket once filled is never refilled in place (its value could
+// be read at that moment): the cache copies its table before an insert could
+// reuse an erased bucket.
 template <class Key, class Value, class KeyGenerator>
 struct GfxDoubleCacheEntry
 {
@@ -67,10 +70,12 @@ struct GfxDoubleCacheEntry
     static_assert(std::is_trivially_copyable_v<Value> && std::is_trivially_destructible_v<Value>);
     static constexpr bool kAtomicKey = std::atomic_ref<Key>::is_always_lock_free;
 
-    GfxDoubleCacheEntry() : value(), key() {}
-    GfxDoubleCacheEntry(const Key& k, const Value& v) : value(v), key() { StoreKey(k); }
-    // The key is left as the bucket holds it until the value is in place.
-    GfxDoubleCacheEntry(const GfxDoubleCacheEntry& other) : value(other.value), key() { StoreKey(other.LoadKey()); }
+    GfxDoubleCacheEntry() : value(), key(), state() {}
+    GfxDoubleCacheEntry(const Key& k, const Value& v) : value(v), key(), state() { StoreKey(k); }
+    // The table fills a bucket by constructing a copy in it: the key (and the
+    // state word) are left as the bucket holds them, still empty to readers,
+    // until the value is in place.
+    GfxDoubleCacheEntry(const GfxDoubleCacheEntry& other) : value(other.value) { StoreKey(other.LoadKey()); }
     GfxDoubleCacheEntry& operator=(const GfxDoubleCacheEntry& other)
     {
         value = other.value;
@@ -84,7 +89,7 @@ struct GfxDoubleCacheEntry
             return std::atomic_ref<Key>(const_cast<Key&>(key)).load(std::memory_order_acquire);
         else
         {
-            switch (state.load(std::memory_order_acquire))
+            switch (LoadState())
             {
                 case kFilled: return key;
                 case kDeleted: return KeyGenerator::GetDeletedKey();
@@ -101,16 +106,23 @@ struct GfxDoubleCacheEntry
             const Key empty = KeyGenerator::GetEmptyKey();
             const Key deleted = KeyGenerator::GetDeletedKey();
             if (std::memcmp(&k, &empty, sizeof(Key)) == 0)
-                state.store(kEmpty, std::memory_order_release);
+                StoreState(kEmpty);
             else if (std::memcmp(&k, &deleted, sizeof(Key)) == 0)
-                state.store(kDeleted, std::memory_order_release);
+                StoreState(kDeleted);
             else
             {
                 key = k;
-                state.store(kFilled, std::memory_order_release);
+                StoreState(kFilled);
             }
         }
     }
+
+    // Large keys only: the bucket's state, published with release order.
+    uint32_t LoadState() const
+    {
+        return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(state)).load(std::memory_order_acquire);
+    }
+    void StoreState(uint32_t s) { std::atomic_ref<uint32_t>(state).store(s, std::memory_order_release); }
 
     static constexpr uint32_t kEmpty = 0;
     static constexpr uint32_t kFilled = 1;
@@ -119,12 +131,14 @@ struct GfxDoubleCacheEntry
     struct NoState
     {
     };
-    using State = std::conditional_t<kAtomicKey, NoState, std::atomic<uint32_t>>;
+    // A plain word reached through atomic_ref: a bucket's copy construction
+    // must leave it untouched, which a std::atomic member would not.
+    using State = std::conditional_t<kAtomicKey, NoState, uint32_t>;
 
     Value value;
     Key key;
     // Large keys only.
-    [[no_unique_address]] State state{};
+    [[no_unique_address]] State state;
 };
 
 template <class Key, class Value, class Hash = GfxGenericHash<Key>, class Equal = std::equal_to<Key>,
@@ -156,8 +170,8 @@ public:
         const Table* table = m_Table.load(std::memory_order_acquire);
         if (!table)
             return notFound;
-        const auto found = table->find(key);
-        return found == table->end() ? notFound : found->value;
+        const Entry* found = Probe(*table, key);
+        return found ? found->value : notFound;
     }
 
     // The value stored under the key: an existing key keeps its value.
@@ -176,8 +190,8 @@ public:
     {
         if (const Table* table = m_Table.load(std::memory_order_acquire))
         {
-            const auto found = table->find(key);
-            if (found != table->end() && found->value != Value())
+            const Entry* found = Probe(*table, key);
+            if (found && found->value != Value())
                 return found->value;
         }
         Mutex::AutoLock lock(m_Mutex);
@@ -266,6 +280,51 @@ private:
     };
     using Table = google::dense_hashtable<Entry, Key, Hash, ExtractKey, SetKey, Equal, LabelledAllocator<Entry>>;
 
+    // The lock-free lookup: the table's own probe sequence (the hash masked
+    // to the bucket count, then steps of 1, 2, 3, ...), reading each bucket's
+    // key with acquire order and stopping at an empty one. Deleted buckets
+    // never equal a key and are passed over.
+    static const Entry* Probe(const Table& table, const Key& key)
+    {
+        const uint64_t bucketCount = table.bucket_count();
+        // end() points one past the bucket array without reading any bucket.
+        const Entry* buckets = table.end().pos - bucketCount;
+        const uint64_t mask = bucketCount - 1;
+        uint64_t hash = table.hash_funct()(key);
+        // The table divides pointer hashes by the pointer size (their low bits are 0).
+        if constexpr (std::is_pointer_v<Key>)
+            hash /= sizeof(void*);
+        const Equal equal;
+        uint64_t bucket = hash & mask;
+        for (uint64_t probes = 1; probes <= bucketCount; ++probes)
+        {
+            const Entry& entry = buckets[bucket];
+            if constexpr (Entry::kAtomicKey)
+            {
+                const Key stored = entry.LoadKey();
+                if (equal(stored, key))
+                    return &entry;
+                if (IsEmptyKey(stored))
+                    return nullptr;
+            }
+            else
+            {
+                const uint32_t state = entry.LoadState();
+                if (state == Entry::kEmpty)
+                    return nullptr;
+                if (state == Entry::kFilled && equal(entry.key, key))
+                    return &entry;
+            }
+            bucket = (bucket + probes) & mask;
+        }
+        return nullptr;
+    }
+    static bool IsEmptyKey(const Key& key)
+    {
+        static const Key kEmptyKey = KeyGenerator::GetEmptyKey();
+        return std::memcmp(&key, &kEmptyKey, sizeof(Key)) == 0;
+    }
+
     static void* Allocate()
     {
         void* memory = AllocateMemory(sizeof(Table), alignof(Table), kLabel, kAllocateOptionNone,
@@ -339,8 +398,8 @@ private:
             while (buckets > kInitialBuckets && live * 5 < buckets)
                 buckets /= 2;
         }
-        // An erased bucket of a large key is reused only in a fresh copy.
-        const bool reusesErased = !Entry::kAtomicKey && m_ErasedInTable != 0;
+        // An erased bucket is reused only in a fresh copy.
+        const bool reusesErased = m_ErasedInTable != 0;
         if (buckets == table.bucket_count() && live + m_ErasedInTable + 1 <= buckets / 2 && !reusesErased)
             return 0;
         uint64_t needed = kInitialBuckets;

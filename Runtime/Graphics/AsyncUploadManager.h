@@ -8,6 +8,10 @@
 
 class Object;
 
+// Run while a thread waits for uploads, so that work the wait depends on
+// (the render thread's queue of program creations) is not held up.
+using AsyncUploadWaitCallback = void (*)(void* userData);
+
 // One upload command; its fence moves on when the device has consumed it.
 struct AsyncUploadCommand
 {
@@ -30,6 +34,16 @@ public:
 
     // Done once the command's fence differs from the one recorded with it.
     static bool IsUploadComplete(const AsyncUploadCommand* command, uint64_t recordedFence);
+
+    // The waiting thread's callbacks: at most kMaxWaitCallbacks; false when full.
+    static constexpr int32_t kMaxWaitCallbacks = 4;
+    static bool RegisterWaitCallback(AsyncUploadWaitCallback callback, void* userData);
+    static void UnregisterWaitCallback(AsyncUploadWaitCallback callback, void* userData);
+    static void RunWaitCallbacks();
+    // The device moved on: wakes a waiting thread. At most one wake-up is banked.
+    static void SignalUploadProgress();
+    // Takes the banked wake-up; false when there is none.
+    static bool TryTakeUploadProgress();
 
 private:
     int32_t m_TimeSliceMs = kDefaultTimeSliceMs;

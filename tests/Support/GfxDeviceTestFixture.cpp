@@ -2,6 +2,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/null/GfxNullContextRule.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 
 ScopedNullGfxDevice::ScopedNullGfxDevice()
@@ -24,4 +25,34 @@ ScopedNullGfxDevice::~ScopedNullGfxDevice()
     m_Device->~GfxDeviceNull();
     FreeMemory(m_Device, kMemGfxDevice);
     GetGraphicsCaps() = m_PreviousCaps;
+}
+
+namespace
+{
+class GfxContextRuleCheck final : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        // What an earlier test left is that test's fault, reported there.
+        GfxNullContextRule::TakeUncheckedViolations();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { ExpectNoGfxContextViolationsLeft(); }
+};
+} // namespace
+
+void ExpectNoGfxContextViolationsLeft()
+{
+    if (const uint32_t violations = GfxNullContextRule::TakeUncheckedViolations())
+        ADD_FAILURE() << "the test ended with " << violations << " graphics context violation(s) of the one-thread rule";
+}
+
+void InstallGfxContextRuleCheck()
+{
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    // Ahead of the printer, so that the failure shows in the test's own result.
+    ::testing::TestEventListener* printer = listeners.Release(listeners.default_result_printer());
+    listeners.Append(new GfxContextRuleCheck);
+    if (printer)
+        listeners.Append(printer);
 }

@@ -38,3 +38,10 @@ protected:
 private:
     ScopedNullGfxDevice m_Scope;
 };
+
+// Fails every test that ends with a graphics context violation counted (the
+// one-thread rule of the null device) and not taken by the test itself. The
+// check runs before the result is printed. Called once, from the test main.
+void InstallGfxContextRuleCheck();
+// The check itself: a failure when violations are left, which it takes.
+void ExpectNoGfxContextViolationsLeft();

@@ -7,6 +7,7 @@
 #include "Platform/Shell/ShellLog.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/RealGLContext.h"
 
 namespace
@@ -45,10 +46,20 @@ private:
 };
 }
 
+// ThreadSanitizer builds: the software OpenGL driver behind the real-context
+// tests synchronises its own threads in ways the sanitizer cannot see (it is
+// not instrumented); reports from inside it say nothing about this code.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:swrast_dri.so\n"
+           "race:libgallium\n";
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
     ::testing::AddGlobalTestEnvironment(CreateRealGLContextEnvironment());
+    InstallGfxContextRuleCheck();
     return RUN_ALL_TESTS();
 }

@@ -507,6 +507,8 @@ void GfxDeviceNull::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 
 void* GfxDeviceNull::BeginBufferWriteThreadSafe(GfxBuffer* buffer, size_t offset, size_t size)
 {
+    if (!m_ThreadSafeBufferWrites)
+        return nullptr;
     return BeginBufferWrite(buffer, offset, size);
 }
 
@@ -539,7 +541,7 @@ void GfxDeviceNull::DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffe
     GfxNullLogLine line(GfxDeviceOp::kDrawBuffers);
     line.Object("buffer", GetOrdinal(indices)).Uint(indexSize).Int(streamCount);
     for (int32_t i = 0; i < streamCount; ++i)
-        line.Object("buffer", GetOrdinal(vertexStreams[i])).Int(strides[i]);
+        line.Object("buffer", GetOrdinal(vertexStreams[i])).Int(strides ? strides[i] : 0);
     line.Int(rangeCount);
     for (int32_t i = 0; i < rangeCount; ++i)
     {
@@ -558,7 +560,7 @@ void GfxDeviceNull::DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSiz
     GfxNullLogLine line(GfxDeviceOp::kDrawBuffersIndirect);
     line.Object("buffer", GetOrdinal(indexBuffer)).Int(indexSize).Int(streamCount);
     for (int32_t i = 0; i < streamCount; ++i)
-        line.Object("buffer", GetOrdinal(vertexStreams[i])).Int(strides[i]);
+        line.Object("buffer", GetOrdinal(vertexStreams[i])).Int(strides ? strides[i] : 0);
     ++m_FrameStats.drawCalls;
     Log(line.Pointer(declaration).Int(topology).Uint(argsBufferId).Uint(argsOffset));
 }

@@ -208,6 +208,9 @@ public:
     void SetRecoverable(bool recoverable) { m_Recoverable = recoverable; }
     void SetPresentDecision(int32_t decision) { m_PresentDecision = decision; }
     void FailNthCreation(GfxNullObjectKind kind, uint32_t n) { m_FailCountdown[static_cast<int>(kind)] = n; }
+    // Whether buffers are mapped for writing from any thread (off: the
+    // threaded client stages its writes, as for most back ends).
+    void SetThreadSafeBufferWrites(bool enabled) { m_ThreadSafeBufferWrites = enabled; }
 
     // The log: lines kept while logging is on; the listener sees every line.
     GfxNullLog& GetLog() { return m_Log; }
@@ -239,6 +242,7 @@ private:
     dynamic_array<const RenderSurfaceBase*> m_Surfaces;
     uint32_t m_Created[static_cast<int>(GfxNullObjectKind::kCount)] = {};
     uint32_t m_FailCountdown[static_cast<int>(GfxNullObjectKind::kCount)] = {};
+    bool m_ThreadSafeBufferWrites = false;
     const GpuProgram* m_BoundPrograms[kShaderTypeCount] = {};
     RenderTargetSetup m_Targets;
     RectInt m_Viewport{0, 0, 0, 0};

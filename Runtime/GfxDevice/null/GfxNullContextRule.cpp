@@ -5,6 +5,8 @@ namespace
 {
 const char* const kContextRuleFile = "Runtime/GfxDevice/null/GfxNullContextRule";
 
+std::atomic<uint32_t> gUncheckedContextViolations{0};
+
 uintptr_t CurrentThreadToken()
 {
     static thread_local char token;
@@ -15,6 +17,7 @@ uintptr_t CurrentThreadToken()
 void GfxNullContextRule::Violation(const char* message, int line)
 {
     m_Violations.fetch_add(1, std::memory_order_relaxed);
+    gUncheckedContextViolations.fetch_add(1, std::memory_order_relaxed);
     SubmitLogEntry(MakeLogEntry(message, kLogModeError, kContextRuleFile, line));
 }
 
@@ -49,4 +52,9 @@ void GfxNullContextRule::Release()
 bool GfxNullContextRule::IsHeldByCurrentThread() const
 {
     return m_Holder.load(std::memory_order_acquire) == CurrentThreadToken();
+}
+
+uint32_t GfxNullContextRule::TakeUncheckedViolations()
+{
+    return gUncheckedContextViolations.exchange(0, std::memory_order_relaxed);
 }

@@ -15,6 +15,11 @@ public:
     bool IsHeldByCurrentThread() const;
     uint32_t GetViolationCount() const { return m_Violations.load(std::memory_order_relaxed); }
 
+    // Violations of every rule in the process since the last call, which
+    // resets the count: the test runner fails a test that leaves any, so a
+    // test that provokes them on purpose takes them.
+    static uint32_t TakeUncheckedViolations();
+
 private:
     void Violation(const char* message, int line);
 

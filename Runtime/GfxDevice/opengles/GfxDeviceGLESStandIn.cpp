@@ -58,6 +58,10 @@ public:
         ++gPresentedFrames;
     }
 
+    // The shell draws its surfaces with the master context on the main thread,
+    // and the context does not follow the device to another thread yet.
+    bool CanRunOnRenderThread() const override { return false; }
+
 private:
     bool m_HasContext = false;
 };

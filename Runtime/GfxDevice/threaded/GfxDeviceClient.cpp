@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <new>
+#include <pthread.h>
 #include <utility>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -32,9 +34,11 @@ void DeleteClientObject(T*& object)
 }
 } // namespace
 
-GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes) : m_Mode(mode), m_Real(real)
+GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes)
+    : GfxDevice(kMemGfxDevice, real ? real->GetRenderer() : kGfxRendererNull), m_Mode(mode), m_Real(real)
 {
     const bool threaded = mode >= kGfxThreadingModeThreaded && mode <= kGfxThreadingModeNativeJobs;
+    m_States = NewClientObject<GfxClientStateMaps>(__LINE__, kMemGfxThread);
     m_Recording = NewClientObject<ThreadedStreamBuffer>(__LINE__, ThreadedStreamBuffer::kModeGrowable, kRecordingStartBytes, kMemGfxThread);
     if (threaded)
     {
@@ -50,8 +54,12 @@ GfxDeviceClient::~GfxDeviceClient()
     DeleteClientObject(m_Worker);
     DeleteClientObject(m_Ring);
     DeleteClientObject(m_Recording);
+    DeleteClientObject(m_States);
     if (m_Real && m_OwnsReal)
     {
+        // The real device goes with the client: it is no longer the process's.
+        if (IsGfxDeviceCreated() && &GetRealGfxDevice() == m_Real)
+            SetRealGfxDevice(nullptr);
         m_Real->~GfxThreadableDevice();
         FreeMemory(m_Real, kMemGfxDevice);
     }
@@ -96,9 +104,40 @@ void GfxDeviceClient::StopWorkerThread()
 
 void GfxDeviceClient::SubmitAndWait()
 {
-    GfxCommandWriter writer(*m_Ring);
-    writer.Submit();
+    Writer().Submit();
     m_Worker->WaitForReply();
+}
+
+void GfxDeviceClient::WriteEmpty(int32_t id, bool submit)
+{
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(static_cast<GfxCommandId>(id));
+    if (submit)
+        writer.Submit();
+}
+
+void GfxDeviceClient::WriteInt(int32_t id, int32_t value, bool submit)
+{
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(static_cast<GfxCommandId>(id));
+    writer.WriteValue<int32_t>(value);
+    if (submit)
+        writer.Submit();
+}
+
+void GfxDeviceClient::WriteFloats(int32_t id, const float* values, int32_t count)
+{
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(static_cast<GfxCommandId>(id));
+    for (int32_t i = 0; i < count; ++i)
+        writer.WriteValue<float>(values[i]);
+}
+
+void GfxDeviceClient::WritePointerCommand(int32_t id, const void* pointer)
+{
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(static_cast<GfxCommandId>(id));
+    writer.WritePointer(pointer);
 }
 
 bool GfxDeviceClient::Writes(int32_t id) const
@@ -107,34 +146,26 @@ bool GfxDeviceClient::Writes(int32_t id) const
     return IsGfxCommandWritten(id, threaded && !m_HoldsContext, threaded);
 }
 
+// Without a render thread the calling thread always has the device: nothing moves.
 void GfxDeviceClient::AcquireContext()
 {
-    if (m_ContextDepth++ > 0 || !IsThreaded())
-    {
-        if (!IsThreaded())
-            m_Real->AcquireContext();
+    if (!IsThreaded() || m_ContextDepth++ > 0)
         return;
-    }
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_AcquireContext);
     SubmitAndWait();
     m_Real->AcquireContext();
+    SetRealGfxDeviceThreadOwner(pthread_self());
     m_HoldsContext = true;
 }
 
 void GfxDeviceClient::ReleaseContext()
 {
-    if (m_ContextDepth == 0)
+    if (!IsThreaded() || m_ContextDepth == 0 || --m_ContextDepth > 0)
         return;
-    if (--m_ContextDepth > 0 || !IsThreaded())
-    {
-        if (!IsThreaded())
-            m_Real->ReleaseContext();
-        return;
-    }
     m_Real->ReleaseContext();
     m_HoldsContext = false;
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_ReleaseContext);
     SubmitAndWait();
 }
@@ -158,12 +189,15 @@ void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf* color, float 
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
 {
-    // The value is mirrored, so repeating it needs no command.
-    if (invert == m_InvertProjection)
-        return;
-    m_InvertProjection = invert;
     if (!Writes(kGfxCmd_SetInvertProjectionMatrix))
+    {
+        GfxDevice::SetInvertProjectionMatrix(invert);
         return m_Real->SetInvertProjectionMatrix(invert);
+    }
+    // The value is mirrored, so repeating it needs no command.
+    if (invert == m_Flags.invertProjectionMatrix)
+        return;
+    GfxDevice::SetInvertProjectionMatrix(invert);
     GfxCommandWriter writer(*m_Ring);
     writer.WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
     writer.WriteValue<int32_t>(invert ? 1 : 0);
@@ -171,13 +205,14 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
 
 void GfxDeviceClient::WriteMatrix(int32_t id, const Matrix4x4f& matrix)
 {
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer = Writer();
     writer.WriteCommand(static_cast<GfxCommandId>(id));
     writer.WriteBytes(&matrix, sizeof(Matrix4x4f));
 }
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
+    GfxDevice::SetWorldMatrix(matrix);
     if (!Writes(kGfxCmd_SetWorldMatrix))
         return m_Real->SetWorldMatrix(matrix);
     WriteMatrix(kGfxCmd_SetWorldMatrix, matrix);
@@ -185,6 +220,7 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 {
+    GfxDevice::SetViewMatrix(matrix);
     if (!Writes(kGfxCmd_SetViewMatrix))
         return m_Real->SetViewMatrix(matrix);
     WriteMatrix(kGfxCmd_SetViewMatrix, matrix);
@@ -192,6 +228,7 @@ void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
+    GfxDevice::SetProjectionMatrix(matrix);
     if (!Writes(kGfxCmd_SetProjectionMatrix))
         return m_Real->SetProjectionMatrix(matrix);
     WriteMatrix(kGfxCmd_SetProjectionMatrix, matrix);
@@ -208,7 +245,7 @@ void GfxDeviceClient::SetOddNegativeScale(bool odd)
 
 void GfxDeviceClient::WriteRect(int32_t id, const RectInt& rect)
 {
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer = Writer();
     writer.WriteCommand(static_cast<GfxCommandId>(id));
     writer.WriteBytes(&rect, sizeof(RectInt));
 }
@@ -219,6 +256,11 @@ void GfxDeviceClient::SetViewport(const RectInt& rect)
     if (!Writes(kGfxCmd_SetViewport))
         return m_Real->SetViewport(rect);
     WriteRect(kGfxCmd_SetViewport, rect);
+}
+
+RectInt GfxDeviceClient::GetViewport()
+{
+    return m_Viewport;
 }
 
 void GfxDeviceClient::SetScissorRect(const RectInt& rect)
@@ -239,49 +281,12 @@ void GfxDeviceClient::DisableScissor()
     writer.WriteCommand(kGfxCmd_DisableScissor);
 }
 
-void GfxDeviceClient::BeginFrame()
+RectInt GfxDeviceClient::GetScissorRect()
 {
-    // A present that asked to be waited for must be done before the next frame.
-    if (m_WaitForPresent && IsThreaded())
-    {
-        m_Worker->WaitForPresent();
-        m_WaitForPresent = false;
-    }
-    if (!Writes(kGfxCmd_BeginFrame))
-        return m_Real->BeginFrame();
-    GfxCommandWriter writer(*m_Ring);
-    writer.WriteCommand(kGfxCmd_BeginFrame);
+    return m_Scissor;
 }
 
-void GfxDeviceClient::EndFrame()
+size_t GfxDeviceClient::GetRenderSurfaceStructSize(bool /*colorSurface*/)
 {
-    if (!Writes(kGfxCmd_EndFrame))
-        return m_Real->EndFrame();
-    GfxCommandWriter writer(*m_Ring);
-    writer.WriteCommand(kGfxCmd_EndFrame);
-    writer.Submit();
-}
-
-void GfxDeviceClient::PresentFrame()
-{
-    ++m_PresentIndex;
-    if (!Writes(kGfxCmd_PresentFrameWithInterval))
-        return m_Real->PresentFrame();
-    // Only the first present since the last wait signals; the next frame waits for it.
-    const bool signal = !m_WaitForPresent;
-    m_WaitForPresent = true;
-    GfxPresentBlock block{uint8_t(signal ? 1 : 0), {0, 0, 0}, -1, m_PresentIndex};
-    GfxCommandWriter writer(*m_Ring);
-    writer.WriteCommand(kGfxCmd_PresentFrameWithInterval);
-    writer.WriteBlockOf(block, 4);
-    writer.Submit();
-}
-
-void GfxDeviceClient::FinishRendering()
-{
-    if (!Writes(kGfxCmd_FinishRendering))
-        return m_Real->FinishRendering();
-    GfxCommandWriter writer(*m_Ring);
-    writer.WriteCommand(kGfxCmd_FinishRendering);
-    SubmitAndWait();
+    return kRenderSurfaceStructSize;
 }

@@ -162,7 +162,7 @@ bool GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, int32_t id)
             EndBufferWrite(reader);
             return false;
         default:
-            if (RunPlainCommand(reader, id))
+            if (RunPlainCommand(reader, id) || RunStateCommand(reader, id) || RunFrameCommand(reader, id) || RunResourceCommand(reader, id))
                 return false;
             // Nothing after an unknown id can be trusted: the stream ends here.
             ReportGfxCommandNotHandled(id, m_LastCommand,

@@ -7,11 +7,15 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/GfxDevice/threaded/GfxCommandIds.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/threaded/GfxCpuFence.h"
+#include "Runtime/GfxDevice/threaded/GfxGpuProgramQueue.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxCommandReader;
+struct RenderSurfaceBase;
 class GfxThreadableDevice;
 class Thread;
 class ThreadedStreamBuffer;
@@ -50,12 +54,24 @@ public:
     int32_t GetPresentedFrameId() const { return m_PresentedFrameId.load(std::memory_order_acquire); }
     int32_t GetLastCommand() const { return m_LastCommand; }
     bool HasContext() const { return m_HasContext; }
+    GfxCreateGpuProgramQueue& GetGpuProgramQueue() { return m_GpuProgramQueue; }
+    // The real device's statistics as of the last synchronisation.
+    GfxDeviceStats GetFrameStatsCopy();
 
 private:
     static void* ThreadBody(void* worker);
     // True when the command ends the stream.
     bool ExecuteCommand(GfxCommandReader& reader, int32_t id);
     bool RunPlainCommand(GfxCommandReader& reader, int32_t id);
+    // The resource commands (buffers, geometry, surfaces, textures, read-back,
+    // compute); false for ids of other families.
+    bool RunResourceCommand(GfxCommandReader& reader, int32_t id);
+    // Render states, matrices, textures and programs (GfxDeviceWorkerStates.cpp).
+    bool RunStateCommand(GfxCommandReader& reader, int32_t id);
+    // Frames, statistics, immediate mode and hooks (GfxDeviceWorkerFrames.cpp).
+    bool RunFrameCommand(GfxCommandReader& reader, int32_t id);
+    // Logs once per kind that a record's real object is missing; its commands are skipped.
+    void ReportMissingRealObject(int32_t kind);
     void EndBufferWrite(GfxCommandReader& reader);
     void Present(GfxCommandReader& reader);
     static bool PublishesAtOnce(int32_t id);
@@ -70,6 +86,28 @@ private:
     Semaphore m_FenceSemaphore;
     GfxCpuFenceCounter m_FenceCounter;
     std::atomic<int32_t> m_PresentedFrameId{0};
+    Mutex m_StatsMutex;
+    GfxDeviceStats m_StatsCopy;
+    GfxCreateGpuProgramQueue m_GpuProgramQueue;
+    // Bit per record kind whose missing real object was reported.
+    uint32_t m_MissingObjectsReported = 0;
     int32_t m_LastCommand = 0;
     bool m_HasContext = true;
+
+    // Resource families (GfxDeviceWorkerSurfaces.cpp, GfxDeviceWorkerBuffers.cpp,
+    // GfxDeviceWorkerGeometry.cpp, GfxDeviceWorkerTextures.cpp, GfxDeviceWorkerCompute.cpp,
+    // GfxDeviceWorkerUploads.cpp).
+    bool RunSurfaceCommand(GfxCommandReader& reader, int32_t id);
+    bool RunBufferCommand(GfxCommandReader& reader, int32_t id);
+    bool RunGeometryCommand(GfxCommandReader& reader, int32_t id);
+    bool RunTextureCommand(GfxCommandReader& reader, int32_t id);
+    bool RunComputeCommand(GfxCommandReader& reader, int32_t id);
+    bool RunUploadCommand(GfxCommandReader& reader, int32_t id);
+    // A data block of pixels: in place, by address or streamed into the scratch.
+    const uint8_t* ReadPixels(GfxCommandReader& reader, uint64_t size, bool byReference);
+    // The real surface of a record a command names; null (one error per
+    // kind of command) when the record holds none, and the command is skipped.
+    RenderSurfaceBase* RealSurfaceForCommand(RenderSurfaceBase* record, int32_t id);
+    // One bit per command id (from 10000): its missing-object error was logged.
+    uint64_t m_MissingObjectReported[4] = {};
 };

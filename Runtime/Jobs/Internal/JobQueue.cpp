@@ -851,14 +851,15 @@ void* JobQueue::WorkerEntry(void* userData)
     // some later moment when an allocation on this thread surprises whoever
     // is counting the allocator's blocks.
     worker->queue->OwnSlot();
+    // Read before the queue's maker goes on: it may change the boot options next.
+    const int32_t maxLoops = gMaxLoopsNoJobBeforeGoingIdle.Get();
     worker->queue->m_StartedSemaphore->Signal();
-    worker->queue->WorkerLoop();
+    worker->queue->WorkerLoop(maxLoops);
     return nullptr;
 }
 
-void JobQueue::WorkerLoop()
+void JobQueue::WorkerLoop(int32_t maxLoops)
 {
-    const int32_t maxLoops = gMaxLoopsNoJobBeforeGoingIdle.Get();
     int32_t loops = 0;
     m_ActiveWorkers.value.fetch_add(1);
     while (m_Quit.load() != kQuitNow)

@@ -96,7 +96,8 @@ private:
     struct ThreadSlot;
 
     static void* WorkerEntry(void* userData);
-    void WorkerLoop();
+    // maxLoops: empty rounds before the worker goes idle.
+    void WorkerLoop(int32_t maxLoops);
     void IdleRound();
     void WaitWhileIdle();
 

@@ -91,13 +91,18 @@ uint32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* material, cons
     if (outPrograms)
         std::memcpy(outPrograms, variants, sizeof(variants));
 
-    dynamic_array<uint8_t> values(kMemTempAlloc);
-    PassProgramStages stages;
-    WriteGpuProgramParameters(variants, material, &context.properties, values, stages);
     if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
+    {
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        PassProgramStages stages;
+        WriteGpuProgramParameters(variants, material, &context.properties, values, stages);
         threadable->SetShadersThreadable(stages.programs, stages.parameters, values.data());
+    }
     else
-        device.SetShadersMainThread(stages.programs, stages.parameters, values.data());
+    {
+        // The device client packs the values itself, into its command stream.
+        device.SetShadersMainThread(variants, material, &context.properties);
+    }
     // The programs just set took the current built-in values.
     device.ClearBuiltinParamsDirtyMask();
 

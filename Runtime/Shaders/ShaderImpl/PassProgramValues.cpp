@@ -1,17 +1,11 @@
 #include "Runtime/Shaders/ShaderImpl/PassProgramValues.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/Shaders/ShaderImpl/Program.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 
 void WriteGpuProgramParameters(SubProgram* const variants[kPassProgramStageCount], const ShaderPropertySheet* materialSheet,
                                const ShaderPropertySheet* contextSheet, dynamic_array<uint8_t>& buffer, PassProgramStages& stages)
 {
-    for (int stage = 0; stage < kPassProgramStageCount; ++stage)
-    {
-        const SubProgram* variant = variants[stage];
-        stages.programs[stage] = variant ? variant->GetGpuProgram() : nullptr;
-        stages.parameters[stage] = variant ? variant->GetParameters() : nullptr;
-        stages.valueOffsets[stage] = buffer.size();
-        if (stages.parameters[stage])
-            stages.parameters[stage]->PrepareValues(materialSheet, contextSheet, buffer, 0, nullptr, nullptr);
-    }
+    static_assert(kPassProgramStageCount == GraphicsHelper::kStageCount, "a pass binds the stages the helper packs");
+    size_t sizes[kPassProgramStageCount];
+    GraphicsHelper::PrepareStageParameters(buffer, stages.programs, stages.parameters, stages.valueOffsets, sizes, variants, materialSheet,
+                                           contextSheet);
 }

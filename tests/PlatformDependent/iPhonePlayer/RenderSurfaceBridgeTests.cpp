@@ -156,7 +156,7 @@ TEST_F(RenderSurfaceBridgeTest, DisconnectWaitsForGLThenResetsTheCamerasOfItsBuf
 TEST_F(RenderSurfaceBridgeTest, TheBackBufferBecomesTheRenderTargetAndTheRenderingSize)
 {
     ResetAppControllerForTests();
-    GfxDeviceNull* device = static_cast<GfxDeviceNull*>(InitializeGfxDevice());
+    GfxDeviceNull* device = InitializeGfxDevice() ? static_cast<GfxDeviceNull*>(&GetRealGfxDevice()) : nullptr;
     ASSERT_NE(device, nullptr);
     CreateScreenManager();
     RenderSurfaceDesc desc;

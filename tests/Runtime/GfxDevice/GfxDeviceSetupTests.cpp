@@ -73,7 +73,8 @@ protected:
         SetGfxDeviceRenderingAPIForTests(m_SavedRenderingAPI);
     }
 
-    GfxDeviceNull& NullDevice() { return static_cast<GfxDeviceNull&>(GetGfxDevice()); }
+    // The device that executes: the current one, or the one behind the client.
+    GfxDeviceNull& NullDevice() { return static_cast<GfxDeviceNull&>(GetRealGfxDevice()); }
 
     std::vector<std::string> LoggedLines()
     {
@@ -191,11 +192,14 @@ TEST_F(GfxDeviceSetupTest, DirectModesOwnTheRealDeviceOthersGoThroughTheClient)
         const char* option;
         const char* consoleText;
         GfxThreadingMode mode;
+        bool client;
+        // Else the render thread owns it.
+        bool mainThreadOwnsReal;
     };
     const Case cases[] = {
-        {"force-gfx-direct", "", kGfxThreadingModeDirect},
-        {"force-gfx-st", "GfxDevice: creating device client; threaded=0\n", kGfxThreadingModeNonThreaded},
-        {"force-gfx-mt", "GfxDevice: creating device client; threaded=1\n", kGfxThreadingModeThreaded},
+        {"force-gfx-direct", "", kGfxThreadingModeDirect, false, true},
+        {"force-gfx-st", "GfxDevice: creating device client; threaded=0\n", kGfxThreadingModeNonThreaded, true, true},
+        {"force-gfx-mt", "GfxDevice: creating device client; threaded=1\n", kGfxThreadingModeThreaded, true, false},
     };
     for (const Case& c : cases)
     {
@@ -207,11 +211,11 @@ TEST_F(GfxDeviceSetupTest, DirectModesOwnTheRealDeviceOthersGoThroughTheClient)
         EXPECT_EQ(console.Text(), c.consoleText);
         EXPECT_EQ(GetGfxThreadingMode(), c.mode);
         EXPECT_EQ(&GetGfxDevice(), device);
-        EXPECT_EQ(&GetRealGfxDevice(), device);
-        EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
-        bool ownedElsewhere = true;
-        std::thread([&] { ownedElsewhere = IsRealGfxDeviceThreadOwner(); }).join();
-        EXPECT_FALSE(ownedElsewhere);
+        EXPECT_EQ(&GetRealGfxDevice() != device, c.client);
+        EXPECT_EQ(IsRealGfxDeviceThreadOwner(), c.mainThreadOwnsReal);
+        bool ownedByOtherThread = true;
+        std::thread([&] { ownedByOtherThread = IsRealGfxDeviceThreadOwner(); }).join();
+        EXPECT_FALSE(ownedByOtherThread);
         EXPECT_EQ(gSetupTestGfxInitedCalls, 1);
         DestroyGfxDevice();
         gSetupTestGfxInitedCalls = 0;
@@ -248,7 +252,9 @@ TEST_F(GfxDeviceSetupTest, PresentTimingFromTheOptionAndTheFlushPoints)
         DestroyGfxDevice();
     }
 
+    // Without a render thread, so that the device's log is read on its own thread.
     GetBootConfig().Clear();
+    GetBootConfig().Set("force-gfx-st", "1");
     gSetupTestGfxInitedCalls = 0;
     ASSERT_NE(InitializeGfxDevice(), nullptr);
     NullDevice().SetLogging(true);

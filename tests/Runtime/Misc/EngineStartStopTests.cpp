@@ -2,6 +2,7 @@
 #include <climits>
 #include <string>
 #include <vector>
+#include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -250,10 +251,12 @@ protected:
         gLog.clear();
         m_Hooks = MakeRecordingHooks();
         SetGraphicsHooks(&m_Hooks);
+        // The steps are those of the engine on its device, without a client between.
+        GetBootConfig().Set("force-gfx-direct", "1");
         GfxDevice* device = InitializeGfxDevice();
         ASSERT_NE(device, nullptr);
         ASSERT_EQ(device->GetRenderer(), kGfxRendererNull);
-        static_cast<GfxDeviceNull*>(device)->SetCallListener(&RecordDeviceCall);
+        static_cast<GfxDeviceNull&>(GetRealGfxDevice()).SetCallListener(&RecordDeviceCall);
         CleanupBaseObjectModule();
         InitializeBaseObjectModule();
         RegisterProbeClass();
@@ -280,6 +283,7 @@ protected:
         SetMainThreadID(GetCurrentThreadID());
         SetGraphicsHooks(nullptr);
         ResetGfxDeviceForTests();
+        GetBootConfig().Clear();
         ResetScriptComponentQueriesForTests();
         ResetScriptingLifecycleForTests();
         ClearEngineCallbackLists();

@@ -51,7 +51,7 @@ protected:
         ResetPlayerLoopSystemsForTests();
         RegisterPlayerLoopSystems();
         ResetPlayerStateForTests();
-        m_Device = static_cast<GfxDeviceNull*>(InitializeGfxDevice());
+        m_Device = InitializeGfxDevice() ? static_cast<GfxDeviceNull*>(&GetRealGfxDevice()) : nullptr;
         ASSERT_NE(m_Device, nullptr);
         m_Device->SetLogging(true);
     }

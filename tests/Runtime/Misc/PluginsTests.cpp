@@ -119,7 +119,7 @@ TEST_F(PluginsTest, RenderEventsRunBetweenTheBracketsOnlyWithADevice)
     EXPECT_TRUE(gPluginCalls.empty()) << "no device";
     GfxDevice* device = InitializeGfxDevice();
     ASSERT_NE(device, nullptr);
-    static_cast<GfxDeviceNull*>(device)->SetCallListener(&RecordPluginBrackets);
+    static_cast<GfxDeviceNull&>(GetRealGfxDevice()).SetCallListener(&RecordPluginBrackets);
     PluginsIssueRenderEvent(7);
     EXPECT_EQ(gPluginCalls, (std::vector<std::string>{"before", "render 7", "after"}));
 }

@@ -143,7 +143,7 @@ TEST(PluginRenderingEvents, IssueDirectlyAndOnTheDevice)
     EXPECT_EQ((std::vector<uint64_t>{1, 2}), gIssued);
 
     // The null device runs the command as it receives it.
-    GfxDeviceNull* device = static_cast<GfxDeviceNull*>(InitializeGfxDevice());
+    GfxDeviceNull* device = InitializeGfxDevice() ? static_cast<GfxDeviceNull*>(&GetRealGfxDevice()) : nullptr;
     ASSERT_NE(device, nullptr);
     device->SetLogging(true);
     InvokePluginEventIssueOnDevice(9);

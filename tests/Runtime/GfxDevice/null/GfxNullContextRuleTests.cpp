@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include "Runtime/GfxDevice/null/GfxNullContextRule.h"
+#include <gtest/gtest-spi.h>
+#include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
@@ -56,6 +58,7 @@ TEST(GfxNullContextRule, UsesFromAThreadThatDoesNotHoldTheContextAreCountedAndCh
         ScopedLogCapture log;
         OnOtherThread(c.step, rule);
         EXPECT_EQ(rule.GetViolationCount(), 1u);
+        EXPECT_EQ(GfxNullContextRule::TakeUncheckedViolations(), 1u);
         ASSERT_EQ(log.Count(), 1u);
         EXPECT_EQ(log.Entry(0).message, c.message);
         EXPECT_TRUE(rule.IsHeldByCurrentThread());
@@ -68,5 +71,15 @@ TEST(GfxNullContextRule, UsesFromAThreadThatDoesNotHoldTheContextAreCountedAndCh
     unheld.Release();
     EXPECT_EQ(unheld.GetViolationCount(), 1u);
     EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(GfxNullContextRule::TakeUncheckedViolations(), 1u);
+    EXPECT_EQ(GfxNullContextRule::TakeUncheckedViolations(), 0u) << "taking resets the count";
+}
+TEST(GfxNullContextRule, ATestThatLeavesAViolationFails)
+{
+    ScopedLogCapture log;
+    GfxNullContextRule rule;
+    rule.Release();
+    EXPECT_NONFATAL_FAILURE(ExpectNoGfxContextViolationsLeft(), "1 graphics context violation");
+    ExpectNoGfxContextViolationsLeft();
 }
 } // namespace

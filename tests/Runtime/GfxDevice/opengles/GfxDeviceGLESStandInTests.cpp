@@ -12,6 +12,7 @@
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellScreen.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
@@ -39,7 +40,10 @@ TEST(GfxDeviceGLESStandIn, FramesStartBlackInTheMainSurfacesContextAndEachPresen
     RegisterShellCallbacks(table);
     gStandInPresentedFrames.clear();
 
+    // The test draws with the context on this thread: the device runs directly.
+    GetBootConfig().Set("force-gfx-direct", "1");
     GfxDevice* device = InitializeGfxDevice();
+    GetBootConfig().Clear();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
     GfxDeviceGLES& gles = GetGfxDeviceGLES();

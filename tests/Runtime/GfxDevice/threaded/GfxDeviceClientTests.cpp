@@ -72,9 +72,11 @@ TEST(GfxDeviceClient, EveryModeGivesTheRealDeviceTheCallsOfADirectRun)
     GfxDeviceNull direct;
     direct.SetLogging(true);
     RunClientTestFrames(direct);
-    // The client drops an inversion equal to its mirror; the device itself does not.
+    // A recording client drops an inversion equal to its mirror; the device
+    // itself does not, nor does a client that calls it directly (mode 1).
     const std::vector<std::string> expected = ClientTestLinesSplit(direct, false);
-    const std::vector<std::string> expectedInversions = {"SetInvertProjectionMatrix true", "SetInvertProjectionMatrix false"};
+    const std::vector<std::string> recordedInversions = {"SetInvertProjectionMatrix true", "SetInvertProjectionMatrix false"};
+    const std::vector<std::string> directInversions = ClientTestLinesSplit(direct, true);
 
     const ClientModeCase cases[] = {
         {kGfxThreadingModeNonThreaded, GfxDeviceClient::kRingBytes, false},
@@ -100,7 +102,7 @@ TEST(GfxDeviceClient, EveryModeGivesTheRealDeviceTheCallsOfADirectRun)
         }
         real.ReleaseContext();
         EXPECT_EQ(ClientTestLinesSplit(real, false), expected);
-        EXPECT_EQ(ClientTestLinesSplit(real, true), expectedInversions);
+        EXPECT_EQ(ClientTestLinesSplit(real, true), test.threaded ? recordedInversions : directInversions);
         EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
     }
 }

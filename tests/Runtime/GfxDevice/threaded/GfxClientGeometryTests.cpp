@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Utilities/ThreadSharedObject.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
+
+namespace
+{
+std::atomic<int> gGeometryTestReleased{0};
+
+class GeometryTestShared final : public ThreadSharedObject
+{
+public:
+    explicit GeometryTestShared(MemLabelId label) : ThreadSharedObject(label) {}
+    ~GeometryTestShared() override { ++gGeometryTestReleased; }
+};
+
+// Dynamic geometry drawn, fences put, batching framed, shared data released
+// and fence handles used, through any device.
+void RunGeometryTestFrame(GfxDevice& device)
+{
+    GfxBufferDesc desc;
+    desc.size = 512;
+    desc.stride = 16;
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* vertices = device.CreateBuffer(desc);
+    desc.target = kGfxBufferTargetIndex;
+    GfxBuffer* indices = device.CreateBuffer(desc);
+    device.BeginFrame();
+    DrawBuffersRange range;
+    range.indexCount = 3;
+    GeometryJobFence fence = 3;
+    device.DrawDynamicBuffers({vertices, 64}, 16, {indices, 32}, 2, fence, &range, 1, nullptr);
+    EXPECT_EQ(fence, kNoGeometryJobFence) << "the draw takes the fence";
+    GeometryJobFence none = kNoGeometryJobFence;
+    device.PutGeometryJobFence(none);
+    device.IncrementSetPassCalls();
+    GfxGpuFenceHandle handle = device.CreateAndInsertGPUFenceHandle();
+    device.WaitOnGPUFenceHandle(&handle);
+    device.EndGeometryJobFrame(0);
+    device.EndFrame();
+    device.FinishRendering();
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(indices);
+    device.FinishRendering();
+}
+
+TEST(GfxClientGeometry, EveryModeDrawsTheDynamicGeometryOfADirectRun)
+{
+    ExpectClientRunsMatchDirect(&RunGeometryTestFrame, {{kGfxThreadingModeNonThreaded}, {kGfxThreadingModeThreaded}});
+}
+
+TEST(GfxClientGeometry, SharedDataIsReleasedOnTheRenderThreadAfterTheCommandsBeforeIt)
+{
+    GfxClientTestRun run;
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    gGeometryTestReleased = 0;
+    auto* shared = NewThreadShared<GeometryTestShared>(kMemGfxDevice, __FILE__, __LINE__);
+    ASSERT_NE(shared, nullptr);
+    shared->Retain();
+    client.ReleaseSharedData(shared);
+    client.FinishRendering();
+    EXPECT_EQ(shared->GetRefCount(), 1);
+    EXPECT_EQ(gGeometryTestReleased.load(), 0);
+    // Even while this thread holds the device the release goes to the render thread.
+    client.AcquireContext();
+    client.ReleaseThreadSharedObject(shared);
+    client.ReleaseContext();
+    client.FinishRendering();
+    EXPECT_EQ(gGeometryTestReleased.load(), 1);
+    client.ReleaseSharedData(nullptr);
+    client.FinishRendering();
+}
+} // namespace

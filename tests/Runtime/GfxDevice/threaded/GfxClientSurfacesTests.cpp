@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxClientSurfaceMirror.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+// Surfaces made, bound, used and destroyed through any device.
+void RunSurfaceTestFrames(GfxDevice& device)
+{
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        device.BeginFrame();
+        RenderSurfaceHandle color = device.CreateRenderColorSurface(0, 64 + frame, 32, 1, 1, -1, 2, GraphicsFormat(4), 0);
+        RenderSurfaceHandle depth = device.CreateRenderDepthSurface(0, 64 + frame, 32, 1, 1, 2, DepthBufferFormat(2), 0);
+        RenderSurfaceHandle resolved = device.CreateRenderColorSurface(0, 64 + frame, 32, 1, 1, -1, 2, GraphicsFormat(4), 0);
+        RenderTargetSetup setup;
+        setup.color[0] = color.object;
+        setup.colorCount = 1;
+        setup.depth = depth.object;
+        setup.colorLoad[0] = kLoadActionClear;
+        setup.mipLevel = frame;
+        device.SetRenderTargets(setup);
+        device.SetColorSurfaceSamplerParams(color.object, 1, 2, 1, 0.5f);
+        device.SetDepthSurfaceSamplerParams(depth.object, true, 3, 4, 0, 2.0f);
+        device.ScaleRenderSurface(color.object, 0.5f, 0.75f);
+        device.ResolveColorSurface(color.object, resolved.object);
+        device.DiscardContents(depth);
+        device.GenerateMips(resolved);
+        RenderTargetSetup backBuffer;
+        backBuffer.color[0] = device.GetBackBufferColorSurface();
+        backBuffer.colorCount = 1;
+        backBuffer.depth = device.GetBackBufferDepthSurface();
+        device.SetRenderTargets(backBuffer);
+        device.DestroyRenderSurface(color);
+        device.DestroyRenderSurface(depth);
+        device.DestroyRenderSurface(resolved);
+        device.EndFrame();
+    }
+    device.FinishRendering();
+}
+
+TEST(GfxClientSurfaces, EveryModeGivesTheRealDeviceTheSurfaceCallsOfADirectRun)
+{
+    ExpectClientRunsMatchDirect(&RunSurfaceTestFrames, {{kGfxThreadingModeNonThreaded}, {kGfxThreadingModeThreaded}, {kGfxThreadingModeThreaded, 1024}});
+}
+
+TEST(GfxClientSurfaces, TargetMirrorsAnswerAtOnceAndScaledSizesRoundUp)
+{
+    {
+        GfxClientTestRun run(kGfxThreadingModeThreaded);
+        ASSERT_TRUE(run.started);
+        GfxDeviceClient& client = *run.client;
+        EXPECT_EQ(client.GetActiveRenderTargetCount(), 1);
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 0) << "nothing bound yet";
+
+        RenderSurfaceHandle color =
+            client.CreateRenderColorSurface(0, 101, 51, 1, 1, -1, 2, GraphicsFormat(4), kSurfaceDynamicallyScaled);
+        RenderSurfaceHandle depth = client.CreateRenderDepthSurface(0, 101, 51, 1, 1, 2, DepthBufferFormat(2), 0);
+        ASSERT_NE(AsClientRenderSurface(color.object), nullptr);
+        RenderTargetSetup setup;
+        setup.color[0] = color.object;
+        setup.colorCount = 1;
+        setup.depth = depth.object;
+        client.SetRenderTargets(setup);
+        EXPECT_EQ(client.GetActiveRenderColorSurface(0), color.object);
+        EXPECT_EQ(client.GetActiveRenderDepthSurface(), depth.object);
+        EXPECT_FALSE(client.IsRenderingToBackBuffer());
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 101);
+        SetDynamicResolutionFactors(0.5f, 0.5f);
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 51) << "50.5 rounds up";
+        EXPECT_EQ(client.GetCurrentTargetHeight(), 26);
+        SetDynamicResolutionFactors(1.0f, 1.0f);
+
+        RenderTargetSetup backBuffer;
+        backBuffer.color[0] = client.GetBackBufferColorSurface();
+        backBuffer.colorCount = 1;
+        backBuffer.depth = client.GetBackBufferDepthSurface();
+        client.SetRenderTargets(backBuffer);
+        EXPECT_TRUE(client.IsRenderingToBackBuffer());
+        client.DestroyRenderSurface(color);
+        client.DestroyRenderSurface(depth);
+        EXPECT_EQ(color.object, nullptr);
+        client.FinishRendering();
+    }
+}
+
+TEST(GfxClientSurfaces, MismatchedColourAndDepthSizesAreLoggedAndStillApplied)
+{
+    for (const GfxThreadingMode mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        SCOPED_TRACE(int(mode));
+        {
+            GfxClientTestRun run(mode);
+            ASSERT_TRUE(run.started);
+            GfxDeviceNull& real = run.real;
+            GfxDeviceClient& client = *run.client;
+            RenderSurfaceHandle color = client.CreateRenderColorSurface(0, 64, 64, 1, 1, -1, 2, GraphicsFormat(4), 0);
+            RenderSurfaceHandle depth = client.CreateRenderDepthSurface(0, 32, 64, 1, 1, 2, DepthBufferFormat(2), 0);
+            RenderTargetSetup setup;
+            setup.color[0] = color.object;
+            setup.colorCount = 1;
+            setup.depth = depth.object;
+            {
+                ScopedLogCapture log;
+                client.SetRenderTargets(setup);
+                ASSERT_EQ(log.Count(), 1u);
+                EXPECT_EQ(log.Entry(0).message, "Dimensions of color surface does not match dimensions of depth surface");
+            }
+            client.FinishRendering();
+            EXPECT_EQ(real.GetActiveRenderColorSurface(0), AsClientRenderSurface(color.object)->realSurface);
+            EXPECT_EQ(real.GetActiveRenderDepthSurface(), AsClientRenderSurface(depth.object)->realSurface);
+            client.DestroyRenderSurface(color);
+            client.DestroyRenderSurface(depth);
+        }
+    }
+}
+
+TEST(GfxClientSurfaces, AFailedCreationMarksRecordAndSurfaceAndEmptyRecordsAreSkippedOrStandForTheBackBuffer)
+{
+    {
+        GfxClientTestRun run(kGfxThreadingModeThreaded);
+        ASSERT_TRUE(run.started);
+        GfxDeviceNull& real = run.real;
+        GfxDeviceClient& client = *run.client;
+        real.FailNthCreation(GfxNullObjectKind::kSurface, 1);
+        RenderSurfaceHandle failed = client.CreateRenderColorSurface(0, 16, 16, 1, 1, -1, 2, GraphicsFormat(4), 0);
+        client.FinishRendering();
+        ClientRenderSurface* record = AsClientRenderSurface(failed.object);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->realSurface, nullptr);
+        EXPECT_NE(record->flags & kSurfaceNoStorage, 0u);
+        EXPECT_NE(record->realSurface->flags & kSurfaceNoStorage, 0u);
+        client.DestroyRenderSurface(failed);
+        client.FinishRendering();
+
+        // A record without a device object: its commands are skipped, one error
+        // per kind; bound as a target it stands for the back buffer.
+        ClientRenderSurface* empty = AllocClientRenderSurface(true);
+        RenderSurfaceHandle emptyHandle{empty};
+        real.ClearLoggedCalls();
+        ScopedLogCapture log;
+        client.ScaleRenderSurface(empty, 0.5f, 0.5f);
+        client.ScaleRenderSurface(empty, 0.5f, 0.5f);
+        client.DiscardContents(emptyHandle);
+        RenderTargetSetup setup;
+        setup.color[0] = empty;
+        setup.colorCount = 1;
+        client.SetRenderTargets(setup);
+        client.FinishRendering();
+        EXPECT_EQ(log.Count(), 2u) << "one error for ScaleRenderSurface, one for DiscardContents";
+        EXPECT_EQ(GfxClientTestLines(real),
+                  (std::vector<std::string>{"SetRenderTargetsImpl 1 backbuffer-color 0 0 backbuffer-depth 0 0 0 -1 0", "FinishRendering"}));
+        RenderSurfaceHandle nothing;
+        client.DiscardContents(nothing);
+        client.FinishRendering();
+        FreeClientRenderSurface(empty);
+    }
+}
+
+TEST(GfxClientSurfaces, AliasRecordsAreMadeOnTheMainThreadWithoutCommands)
+{
+    {
+        GfxClientTestRun run(kGfxThreadingModeThreaded);
+        ASSERT_TRUE(run.started);
+        GfxDeviceNull& real = run.real;
+        GfxDeviceClient& client = *run.client;
+        RenderSurfaceHandle color = client.CreateRenderColorSurface(0, 40, 20, 1, 1, -1, 2, GraphicsFormat(4), 0);
+        client.FinishRendering();
+        real.ClearLoggedCalls();
+        RenderSurfaceBase* alias = client.AllocRenderSurfaceAlias();
+        ASSERT_NE(alias, nullptr);
+        client.SetRenderSurfaceAlias(&alias, color.object, 9);
+        const ClientRenderSurface* record = AsClientRenderSurface(alias);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->realSurface, AsClientRenderSurface(color.object)->realSurface);
+        EXPECT_EQ(record->aliasValue, 9);
+        EXPECT_EQ(record->width, 40);
+        client.FreeRenderSurfaceAlias(&alias);
+        EXPECT_EQ(alias, nullptr);
+        client.FinishRendering();
+        EXPECT_EQ(GfxClientTestLines(real), (std::vector<std::string>{"FinishRendering"}));
+        client.DestroyRenderSurface(color);
+    }
+}
+} // namespace

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <optional>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+// A real null device in front of which a client runs in one mode; the calling
+// thread holds the context before and after.
+class ClientStatesRun
+{
+public:
+    ClientStatesRun(GfxDeviceNull& real, GfxThreadingMode mode) : m_Real(real)
+    {
+        m_Real.SetLogging(true);
+        m_Real.AcquireContext();
+        m_Client.emplace(mode, &m_Real);
+        m_Client->DisownRealDevice();
+        m_Started = m_Client->Start();
+    }
+    ~ClientStatesRun()
+    {
+        m_Client.reset();
+        m_Real.ReleaseContext();
+        EXPECT_EQ(m_Real.GetContextRule().GetViolationCount(), 0u);
+    }
+    ClientStatesRun(const ClientStatesRun&) = delete;
+    ClientStatesRun& operator=(const ClientStatesRun&) = delete;
+
+    GfxDeviceClient& operator*() { return *m_Client; }
+    GfxDeviceClient* operator->() { return &*m_Client; }
+    bool Started() const { return m_Started; }
+
+private:
+    GfxDeviceNull& m_Real;
+    std::optional<GfxDeviceClient> m_Client;
+    bool m_Started = false;
+};
+
+std::vector<std::string> ClientStatesLines(const GfxDeviceNull& device, const char* prefix)
+{
+    std::vector<std::string> lines;
+    for (const GfxDeviceCall& call : device.GetLoggedCalls())
+        if (std::string(call.line.c_str()).rfind(prefix, 0) == 0)
+            lines.emplace_back(call.line.c_str());
+    return lines;
+}
+
+BlendStateDesc ClientStatesBlend(uint8_t writeMask)
+{
+    BlendStateDesc desc;
+    desc.renderTarget[0].writeMask = writeMask;
+    return desc;
+}
+
+TEST(GfxDeviceClientStates, OneDescriptionIsOneRecordAndOneCreation)
+{
+    const GfxThreadingMode modes[] = {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded};
+    for (GfxThreadingMode mode : modes)
+    {
+        SCOPED_TRACE(int(mode));
+        GfxDeviceNull real;
+        {
+            ClientStatesRun client(real, mode);
+            ASSERT_TRUE(client.Started());
+            const CachedBlendState* first = client->CreateBlendState(ClientStatesBlend(15));
+            const uint32_t afterFirst = client->GetRing() ? client->GetRing()->GetWritePosition() : 0;
+            EXPECT_EQ(client->CreateBlendState(ClientStatesBlend(15)), first);
+            if (client->GetRing())
+            {
+                EXPECT_EQ(client->GetRing()->GetWritePosition(), afterFirst) << "a known description writes nothing";
+            }
+            const CachedBlendState* second = client->CreateBlendState(ClientStatesBlend(3));
+            EXPECT_NE(second, first);
+            client->SetBlendState(second);
+            client->SetBlendState(first);
+            client->FinishRendering();
+        }
+        EXPECT_EQ(ClientStatesLines(real, "CreateBlendState").size(), 2u);
+        EXPECT_EQ(ClientStatesLines(real, "SetBlendState"),
+                  (std::vector<std::string>{"SetBlendState state#2", "SetBlendState state#1"}));
+    }
+}
+
+TEST(GfxDeviceClientStates, ACommandOfAFailedStateIsSkippedWithOneError)
+{
+    GfxDeviceNull real;
+    real.FailNthCreation(GfxNullObjectKind::kStateObject, 1);
+    ScopedLogCapture capture;
+    {
+        ClientStatesRun client(real, kGfxThreadingModeThreaded);
+        ASSERT_TRUE(client.Started());
+        DepthStateDesc desc;
+        desc.depthWrite = 1;
+        const CachedDepthState* state = client->CreateDepthState(desc);
+        ASSERT_NE(state, nullptr) << "the caller gets its record at once";
+        client->SetDepthState(state);
+        client->SetDepthState(state);
+        client->FinishRendering();
+    }
+    EXPECT_EQ(capture.CountContaining("depth state of a record could not be made"), 1u);
+    EXPECT_TRUE(ClientStatesLines(real, "SetDepthState").empty());
+}
+
+TEST(GfxDeviceClientStates, CpuFencesWithAndWithoutARenderThread)
+{
+    GfxDeviceNull direct;
+    {
+        ClientStatesRun client(direct, kGfxThreadingModeNonThreaded);
+        EXPECT_EQ(client->InsertCPUFence(), 0u);
+        EXPECT_TRUE(client->HasCPUFencePassed(12345u));
+        client->WaitOnCPUFence(7u); // returns at once
+    }
+
+    GfxDeviceNull real;
+    ScopedLogCapture capture;
+    {
+        ClientStatesRun client(real, kGfxThreadingModeThreaded);
+        ASSERT_TRUE(client.Started());
+        const uint32_t first = client->InsertCPUFence();
+        const uint32_t second = client->InsertCPUFence();
+        EXPECT_EQ(first, 1u);
+        EXPECT_EQ(second, 2u);
+        client->WaitOnCPUFence(second);
+        EXPECT_TRUE(client->HasCPUFencePassed(first));
+        EXPECT_TRUE(client->HasCPUFencePassed(second));
+        EXPECT_FALSE(client->HasCPUFencePassed(second + 1));
+        client->WaitOnCPUFence(second + 1); // never handed out: no wait
+        EXPECT_EQ(capture.CountContaining("CPU fence is invalid or very old!"), 1u);
+    }
+}
+
+// Notes the thread each program is made on.
+class ClientStatesProgramDevice : public GfxDeviceNull
+{
+public:
+    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args) override
+    {
+        madeOnCaller.push_back(pthread_equal(pthread_self(), caller) != 0);
+        heldByMaker.push_back(GetContextRule().IsHeldByCurrentThread());
+        return GfxDeviceNull::CreateGpuProgram(programType, source, args);
+    }
+
+    pthread_t caller = pthread_self();
+    std::vector<bool> madeOnCaller;
+    std::vector<bool> heldByMaker;
+};
+
+TEST(GfxDeviceClientStates, GpuProgramsAreMadeOnTheThreadThatHoldsTheDevice)
+{
+    ClientStatesProgramDevice real;
+    {
+        ClientStatesRun client(real, kGfxThreadingModeThreaded);
+        ASSERT_TRUE(client.Started());
+        GpuProgram* queued = client->CreateGpuProgram(1, "queued", nullptr);
+        client->AcquireContext();
+        GpuProgram* direct = client->CreateGpuProgram(1, "direct", nullptr);
+        client->DestroyGpuProgram(direct);
+        client->ReleaseContext();
+        EXPECT_NE(queued, nullptr);
+        EXPECT_NE(direct, nullptr);
+        client->DestroyGpuProgram(queued);
+        client->FinishRendering();
+    }
+    EXPECT_EQ(real.madeOnCaller, (std::vector<bool>{false, true}));
+    EXPECT_EQ(real.heldByMaker, (std::vector<bool>{true, true}));
+}
+
+TEST(GfxDeviceClientStates, PresentsWithoutAWaitSignalOnceAndTheNextFrameWaitsOnce)
+{
+    GfxDeviceNull real;
+    {
+        ClientStatesRun client(real, kGfxThreadingModeThreaded);
+        ASSERT_TRUE(client.Started());
+        client->BeginFrame();
+        client->EndFrame();
+        client->PresentFrame();
+        client->PresentFrame(); // no signal: the semaphore has one signal for one wait
+        client->BeginFrame();   // waits for the first present
+        client->EndFrame();
+        client->BeginFrame();   // nothing to wait for
+        client->EndFrame();
+        client->PresentFrameWithInterval(2);
+        client->FinishRendering();
+        EXPECT_EQ(real.GetPresentCount(), 3u);
+    }
+}
+} // namespace
+
+namespace
+{
+struct ClientGatingCase
+{
+    const char* state;
+    GfxThreadingMode mode;
+    bool mainHoldsDevice;
+    bool serializingWrites;
+    bool threadedWrites;
+};
+
+// A serializing operation (SetViewport) and a threaded one (InsertCPUFence)
+// against the client's states: which write a command; every one reaches the
+// real device, directly or through the worker.
+TEST(GfxDeviceClientStates, TheGatingRuleAgainstTheClientsStates)
+{
+    const ClientGatingCase cases[] = {
+        {"threaded", kGfxThreadingModeThreaded, false, true, true},
+        {"main thread holds the device", kGfxThreadingModeThreaded, true, false, true},
+        {"mode 1", kGfxThreadingModeNonThreaded, false, false, false},
+    };
+    for (const ClientGatingCase& c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        GfxDeviceNull real;
+        {
+            ClientStatesRun client(real, c.mode);
+            ASSERT_TRUE(client.Started());
+            if (c.mainHoldsDevice)
+                client->AcquireContext();
+            ThreadedStreamBuffer* ring = client->GetRing();
+            const uint32_t before = ring ? ring->GetWritePosition() : 0;
+            client->SetViewport(RectInt(1, 2, 3, 4));
+            const uint32_t afterSerializing = ring ? ring->GetWritePosition() : 0;
+            client->InsertCPUFence();
+            const uint32_t afterThreaded = ring ? ring->GetWritePosition() : 0;
+            EXPECT_EQ(afterSerializing != before, c.serializingWrites);
+            EXPECT_EQ(afterThreaded != afterSerializing, c.threadedWrites);
+            if (c.mainHoldsDevice)
+                client->ReleaseContext();
+            client->FinishRendering();
+        }
+        EXPECT_EQ(ClientStatesLines(real, "SetViewport"), (std::vector<std::string>{"SetViewport 1 2 3 4"}));
+    }
+}
+} // namespace
