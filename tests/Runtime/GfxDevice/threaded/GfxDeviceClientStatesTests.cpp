@@ -3,10 +3,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/ShaderImpl/Program.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "tests/Support/LogCapture.h"
 
@@ -238,5 +242,50 @@ TEST(GfxDeviceClientStates, TheGatingRuleAgainstTheClientsStates)
         }
         EXPECT_EQ(ClientStatesLines(real, "SetViewport"), (std::vector<std::string>{"SetViewport 1 2 3 4"}));
     }
+}
+} // namespace
+
+namespace
+{
+// The client packs the stage values on the calling thread and hands programs,
+// parameters and values over; both modes give the real device the same call.
+TEST(GfxDeviceClientStates, ShadersReachTheRealDeviceWithTheirPackedValues)
+{
+    BuiltinShaderParamNames::Initialize();
+    const GfxThreadingMode modes[] = {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded};
+    std::vector<std::vector<std::string>> linesPerMode;
+    for (GfxThreadingMode mode : modes)
+    {
+        SCOPED_TRACE(int(mode));
+        GfxDeviceNull real;
+        {
+            ClientStatesRun client(real, mode);
+            ASSERT_TRUE(client.Started());
+            GfxDevice* previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+            SetGfxDevice(&*client);
+            static const uint8_t kClientStatesCode[] = {'c'};
+            SubProgram* variant = SubProgram::Create("Values", 4, kClientStatesCode, sizeof(kClientStatesCode), nullptr, ShaderKeywordSet());
+            GpuProgramParameters params;
+            params.AddVectorParam("_ClientTint", 0, 0, GpuProgramParameters::kValueFloat, 4, -1, -1, nullptr);
+            params.MakeReady();
+            variant->SetParameters(params);
+            variant->InstallGpuProgram(client->CreateGpuProgram(1, "program", nullptr));
+            ShaderPropertySheet material;
+            material.SetVector(PropertyIDFromName("_ClientTint"), Vector4f(3.0f, 0.0f, 0.0f, 0.0f));
+            SubProgram* stages[6] = {variant, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+            client->SetShadersMainThread(stages, &material, nullptr);
+            EXPECT_TRUE(client->IsShaderActive(kShaderVertex));
+            EXPECT_FALSE(client->IsShaderActive(kShaderFragment));
+            client->FinishRendering();
+            SubProgram::Destroy(variant);
+            client->FinishRendering();
+            SetGfxDevice(previous);
+        }
+        linesPerMode.push_back(ClientStatesLines(real, "SetShadersThreadable"));
+        ASSERT_EQ(linesPerMode.back().size(), 1u);
+        EXPECT_NE(linesPerMode.back()[0].find("program#1"), std::string::npos) << linesPerMode.back()[0];
+    }
+    EXPECT_EQ(linesPerMode[0], linesPerMode[1]);
 }
 } // namespace
