@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 void GfxDeviceClient::InvalidateState()
 {
@@ -327,9 +328,9 @@ void GfxDeviceClient::SetSamplers(ShaderType stage, int32_t count, const uint64_
         writer.WriteArray(entries, uint32_t(count), sizeof(uint64_t), 4);
 }
 
-// The sampler record and the sheets have no byte form the stream could carry
-// yet: the real device takes them inside a context bracket, which moves the
-// device to the calling thread while a render thread owns it.
+// The sampler record has no byte form the stream could carry yet: the real
+// device takes it inside a context bracket, which moves the device to the
+// calling thread while a render thread owns it.
 void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params)
 {
     AcquireContext();
@@ -337,18 +338,25 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureSample
     ReleaseContext();
 }
 
+// The sheet travels as a shared copy the worker releases after use: the
+// caller may change or free its own at once.
 void GfxDeviceClient::SetInstanceProperties(const ShaderPropertySheet& sheet)
 {
-    AcquireContext();
-    m_Real->SetInstanceProperties(sheet);
-    ReleaseContext();
+    if (!Writes(kGfxCmd_SetInstanceProperties))
+        return m_Real->SetInstanceProperties(sheet);
+    ShaderPropertySheet* copy = ShaderPropertySheet::CreateShared(kMemGfxThread);
+    copy->CopyFrom(sheet);
+    WritePointerCommand(kGfxCmd_SetInstanceProperties, copy);
 }
 
 void GfxDeviceClient::SetInstancePropertiesShared(const ShaderPropertySheet* sheet)
 {
-    AcquireContext();
-    m_Real->SetInstancePropertiesShared(sheet);
-    ReleaseContext();
+    if (!Writes(kGfxCmd_SetInstancePropertiesShared))
+        return m_Real->SetInstancePropertiesShared(sheet);
+    // The worker drops this reference once the real device has the sheet.
+    if (sheet)
+        const_cast<ShaderPropertySheet*>(sheet)->AddRef();
+    WritePointerCommand(kGfxCmd_SetInstancePropertiesShared, sheet);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args)
