@@ -289,3 +289,42 @@ TEST(GfxDeviceClientStates, ShadersReachTheRealDeviceWithTheirPackedValues)
     EXPECT_EQ(linesPerMode[0], linesPerMode[1]);
 }
 } // namespace
+
+namespace
+{
+struct ClientBytesCase
+{
+    const char* name;
+    void (*operation)(GfxDeviceClient& client);
+    uint32_t bytes;
+};
+
+// What each operation adds to the ring: the id and its payload, 4-byte cells.
+TEST(GfxDeviceClientStates, OperationsWriteTheirPayloadsByteExact)
+{
+    static void* const kClientBytesOpaque = reinterpret_cast<void*>(uintptr_t(0x1234));
+    const ClientBytesCase cases[] = {
+        {"a flag in one cell", [](GfxDeviceClient& c) { c.SetOddNegativeScale(true); }, 8},
+        {"an empty name is its zero in one cell", [](GfxDeviceClient& c) { c.SetTextureName(5, ""); }, 16},
+        {"a name padded to 4", [](GfxDeviceClient& c) { c.SetTextureName(5, "abcd"); }, 20},
+        {"an 8-byte value kept 4-aligned", [](GfxDeviceClient& c) { c.StoreOpaquePointer(&kClientBytesOpaque); }, 12},
+        {"no payload", [](GfxDeviceClient& c) { c.InvalidateState(); }, 4},
+        {"the clear block", [](GfxDeviceClient& c) { c.Clear(1, nullptr, 1.0f, 0); }, 32},
+        {"two floats", [](GfxDeviceClient& c) { c.SetGlobalDepthBias(1.0f, 2.0f); }, 12},
+        {"the present block", [](GfxDeviceClient& c) { c.PresentFrame(); }, 16},
+    };
+    GfxDeviceNull real;
+    {
+        ClientStatesRun client(real, kGfxThreadingModeThreaded);
+        ASSERT_TRUE(client.Started());
+        for (const ClientBytesCase& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const uint32_t before = client->GetRing()->GetWritePosition();
+            c.operation(*client);
+            EXPECT_EQ(client->GetRing()->GetWritePosition() - before, c.bytes);
+        }
+        client->FinishRendering();
+    }
+}
+} // namespace
