@@ -160,10 +160,12 @@ void GfxDeviceClient::SetStencilState(const CachedStencilState* state, int32_t s
     writer.WriteValue<int32_t>(stencilRef);
 }
 
-// Kept on the client; the next SetStencilState carries it to the real device.
+// Recording, it is kept on the client: the next SetStencilState carries it.
 void GfxDeviceClient::SetStencilRef(int32_t ref)
 {
     m_StencilRef = ref;
+    if (!Writes(kGfxCmd_SetStencilState))
+        m_Real->SetStencilRef(ref);
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool enabled)
