@@ -550,8 +550,15 @@ void GfxDeviceClient::StoreOpaquePointer(void* const* value)
 
 void GfxDeviceClient::InvokeDeviceCallbacks()
 {
-    if (!Writes(kGfxCmd_InvokeDeviceCallbacks) || m_DeviceCallbacks.empty())
+    // Callbacks are registered on the client (the current device); the real
+    // device may have its own.
+    if (!Writes(kGfxCmd_InvokeDeviceCallbacks))
+    {
+        GfxDevice::InvokeDeviceCallbacks();
         return m_Real->InvokeDeviceCallbacks();
+    }
+    if (m_DeviceCallbacks.empty())
+        return;
     for (GfxDeviceCallback callback : m_DeviceCallbacks)
         callback(*this, 0);
     GfxCommandWriter writer = Writer();

@@ -328,3 +328,50 @@ TEST(GfxDeviceClientStates, OperationsWriteTheirPayloadsByteExact)
     }
 }
 } // namespace
+
+namespace
+{
+struct ClientCallbackCall
+{
+    int32_t phase;
+    bool onCaller;
+    bool realDevice;
+};
+
+std::vector<ClientCallbackCall> gClientCallbackCalls;
+pthread_t gClientCallbackCaller;
+GfxDevice* gClientCallbackReal = nullptr;
+
+void RecordClientCallback(GfxDevice& device, int32_t phase)
+{
+    gClientCallbackCalls.push_back({phase, pthread_equal(pthread_self(), gClientCallbackCaller) != 0, &device == gClientCallbackReal});
+}
+
+// Phase 0 on the calling thread, phase 1 where the real device runs.
+TEST(GfxDeviceClientStates, DeviceCallbacksRunBothPhases)
+{
+    const GfxThreadingMode modes[] = {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded};
+    for (GfxThreadingMode mode : modes)
+    {
+        SCOPED_TRACE(int(mode));
+        GfxDeviceNull real;
+        gClientCallbackCalls.clear();
+        gClientCallbackCaller = pthread_self();
+        gClientCallbackReal = &real;
+        {
+            ClientStatesRun client(real, mode);
+            ASSERT_TRUE(client.Started());
+            client->RegisterDeviceCallback(&RecordClientCallback);
+            client->InvokeDeviceCallbacks();
+            client->FinishRendering();
+        }
+        ASSERT_EQ(gClientCallbackCalls.size(), 2u);
+        EXPECT_EQ(gClientCallbackCalls[0].phase, 0);
+        EXPECT_TRUE(gClientCallbackCalls[0].onCaller);
+        EXPECT_EQ(gClientCallbackCalls[1].phase, 1);
+        const bool threaded = mode == kGfxThreadingModeThreaded;
+        EXPECT_EQ(gClientCallbackCalls[1].onCaller, !threaded);
+        EXPECT_EQ(gClientCallbackCalls[1].realDevice, threaded) << "the render thread calls them with the real device";
+    }
+}
+} // namespace
