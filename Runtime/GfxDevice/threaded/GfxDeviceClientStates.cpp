@@ -71,10 +71,10 @@ int32_t GfxDeviceClient::GetMinRenderJobItemCount()
     return m_Real->GetMinRenderJobItemCount();
 }
 
-template <class Record, class Desc, class Cached>
-const Cached* GfxDeviceClient::FindOrCreateState(GfxClientStateMap<Desc, Record>& map, const Desc& desc, int32_t id,
-                                                 const Cached* (GfxDevice::*create)(const Desc&))
+template <class Map, class Desc, class Cached>
+const Cached* GfxDeviceClient::FindOrCreateState(Map& map, const Desc& desc, int32_t id, const Cached* (GfxDevice::*create)(const Desc&))
 {
+    using Record = typename Map::mapped_type;
     const auto found = map.find(desc);
     if (found != map.end())
         return &found->second;
