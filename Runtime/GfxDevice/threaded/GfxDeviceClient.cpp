@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -100,6 +101,11 @@ void GfxDeviceClient::StopWorkerThread()
     DeleteClientObject(m_Worker);
     m_HoldsContext = false;
     m_ContextDepth = 0;
+}
+
+GfxCommandWriter GfxDeviceClient::Writer()
+{
+    return GfxCommandWriter(*m_Ring);
 }
 
 void GfxDeviceClient::SubmitAndWait()

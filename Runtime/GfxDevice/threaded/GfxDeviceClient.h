@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Math/Rect.h"
 
+class GfxCommandWriter;
 class GfxDeviceWorker;
 class ThreadedStreamBuffer;
 struct GfxClientStateMaps;
@@ -374,7 +375,7 @@ public:
 private:
     // True when the operation goes to the worker as a command.
     bool Writes(int32_t id) const;
-    GfxCommandWriter Writer() { return GfxCommandWriter(*m_Ring); }
+    GfxCommandWriter Writer();
     // A command without payload, one i32 or a rectangle.
     void WriteEmpty(int32_t id, bool submit = false);
     void WriteInt(int32_t id, int32_t value, bool submit = false);
@@ -386,9 +387,8 @@ private:
     void WaitForPresent();
     // Interval -1: the present without an interval.
     void WritePresent(int32_t interval);
-    template <class Record, class Desc, class Cached>
-    const Cached* FindOrCreateState(GfxClientStateMap<Desc, Record>& map, const Desc& desc, int32_t id,
-                                    const Cached* (GfxDevice::*create)(const Desc&));
+    template <class Map, class Desc, class Cached>
+    const Cached* FindOrCreateState(Map& map, const Desc& desc, int32_t id, const Cached* (GfxDevice::*create)(const Desc&));
 
     GfxThreadingMode m_Mode;
     GfxThreadableDevice* m_Real;

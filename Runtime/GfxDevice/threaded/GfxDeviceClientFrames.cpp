@@ -240,7 +240,11 @@ void GfxDeviceClient::ImmediateEnd()
     WriteEmpty(kGfxCmd_ImmediateEnd, true);
 }
 
-void GfxDeviceClient::FinishStereoDrawCall() {}
+void GfxDeviceClient::FinishStereoDrawCall()
+{
+    if (!IsThreaded() || m_HoldsContext)
+        m_Real->FinishStereoDrawCall();
+}
 
 void GfxDeviceClient::ResetFrameStats()
 {
@@ -494,9 +498,13 @@ void GfxDeviceClient::SaveDeviceState(GfxDeviceStateSnapshot& snapshot)
     GfxDevice::SaveDeviceState(snapshot);
 }
 
+// The real device is restored too where the calling thread has it; a render
+// thread's device takes the state from the setters that follow.
 void GfxDeviceClient::RestoreDeviceState(const GfxDeviceStateSnapshot& snapshot)
 {
     GfxDevice::RestoreDeviceState(snapshot);
+    if (!IsThreaded() || m_HoldsContext)
+        m_Real->RestoreDeviceState(snapshot);
 }
 
 void GfxDeviceClient::CopyDeviceStateFrom(GfxDevice& other)
@@ -542,8 +550,15 @@ void GfxDeviceClient::StoreOpaquePointer(void* const* value)
 
 void GfxDeviceClient::InvokeDeviceCallbacks()
 {
-    if (!Writes(kGfxCmd_InvokeDeviceCallbacks) || m_DeviceCallbacks.empty())
+    // Callbacks are registered on the client (the current device); the real
+    // device may have its own.
+    if (!Writes(kGfxCmd_InvokeDeviceCallbacks))
+    {
+        GfxDevice::InvokeDeviceCallbacks();
         return m_Real->InvokeDeviceCallbacks();
+    }
+    if (m_DeviceCallbacks.empty())
+        return;
     for (GfxDeviceCallback callback : m_DeviceCallbacks)
         callback(*this, 0);
     GfxCommandWriter writer = Writer();

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 void GfxDeviceClient::InvalidateState()
 {
@@ -70,10 +71,10 @@ int32_t GfxDeviceClient::GetMinRenderJobItemCount()
     return m_Real->GetMinRenderJobItemCount();
 }
 
-template <class Record, class Desc, class Cached>
-const Cached* GfxDeviceClient::FindOrCreateState(GfxClientStateMap<Desc, Record>& map, const Desc& desc, int32_t id,
-                                                 const Cached* (GfxDevice::*create)(const Desc&))
+template <class Map, class Desc, class Cached>
+const Cached* GfxDeviceClient::FindOrCreateState(Map& map, const Desc& desc, int32_t id, const Cached* (GfxDevice::*create)(const Desc&))
 {
+    using Record = typename Map::mapped_type;
     const auto found = map.find(desc);
     if (found != map.end())
         return &found->second;
@@ -159,10 +160,12 @@ void GfxDeviceClient::SetStencilState(const CachedStencilState* state, int32_t s
     writer.WriteValue<int32_t>(stencilRef);
 }
 
-// Kept on the client; the next SetStencilState carries it to the real device.
+// Recording, it is kept on the client: the next SetStencilState carries it.
 void GfxDeviceClient::SetStencilRef(int32_t ref)
 {
     m_StencilRef = ref;
+    if (!Writes(kGfxCmd_SetStencilState))
+        m_Real->SetStencilRef(ref);
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool enabled)
@@ -327,9 +330,9 @@ void GfxDeviceClient::SetSamplers(ShaderType stage, int32_t count, const uint64_
         writer.WriteArray(entries, uint32_t(count), sizeof(uint64_t), 4);
 }
 
-// The sampler record and the sheets have no byte form the stream could carry
-// yet: the real device takes them inside a context bracket, which moves the
-// device to the calling thread while a render thread owns it.
+// The sampler record has no byte form the stream could carry yet: the real
+// device takes it inside a context bracket, which moves the device to the
+// calling thread while a render thread owns it.
 void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params)
 {
     AcquireContext();
@@ -337,18 +340,25 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureSample
     ReleaseContext();
 }
 
+// The sheet travels as a shared copy the worker releases after use: the
+// caller may change or free its own at once.
 void GfxDeviceClient::SetInstanceProperties(const ShaderPropertySheet& sheet)
 {
-    AcquireContext();
-    m_Real->SetInstanceProperties(sheet);
-    ReleaseContext();
+    if (!Writes(kGfxCmd_SetInstanceProperties))
+        return m_Real->SetInstanceProperties(sheet);
+    ShaderPropertySheet* copy = ShaderPropertySheet::CreateShared(kMemGfxThread);
+    copy->CopyFrom(sheet);
+    WritePointerCommand(kGfxCmd_SetInstanceProperties, copy);
 }
 
 void GfxDeviceClient::SetInstancePropertiesShared(const ShaderPropertySheet* sheet)
 {
-    AcquireContext();
-    m_Real->SetInstancePropertiesShared(sheet);
-    ReleaseContext();
+    if (!Writes(kGfxCmd_SetInstancePropertiesShared))
+        return m_Real->SetInstancePropertiesShared(sheet);
+    // The worker drops this reference once the real device has the sheet.
+    if (sheet)
+        const_cast<ShaderPropertySheet*>(sheet)->AddRef();
+    WritePointerCommand(kGfxCmd_SetInstancePropertiesShared, sheet);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args)

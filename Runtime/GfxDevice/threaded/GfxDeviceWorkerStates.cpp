@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -181,6 +182,19 @@ bool GfxDeviceWorker::RunStateCommand(GfxCommandReader& reader, int32_t id)
             else
                 m_Device.SetSamplers(static_cast<ShaderType>(header[0]), int32_t(count), reinterpret_cast<const uint64_t*>(m_ScratchData.data()));
             m_ScratchData.clear();
+            return true;
+        }
+        case kGfxCmd_SetInstanceProperties:
+        case kGfxCmd_SetInstancePropertiesShared:
+        {
+            // Both hold a reference the client took for this command.
+            ShaderPropertySheet* sheet = reader.ReadPointer<ShaderPropertySheet>();
+            if (id == kGfxCmd_SetInstanceProperties && sheet)
+                m_Device.SetInstanceProperties(*sheet);
+            else
+                m_Device.SetInstancePropertiesShared(sheet);
+            if (sheet)
+                sheet->Release();
             return true;
         }
         case kGfxCmd_SetShadersMainThread:

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -72,6 +73,16 @@ void RunClientScenario(GfxDevice& device, const GfxDeviceNull& real, std::vector
         const uint64_t samplers[2] = {uint64_t(frame), 0x123456789ull};
         device.SetSamplers(kShaderFragment, 2, samplers);
         device.UpdateConstantBuffer(100 + frame, constants.data(), frame == 1 ? constants.size() : 64);
+
+        // The caller's sheets may go at once: the commands hold their own.
+        {
+            ShaderPropertySheet instance;
+            instance.SetFloat(PropertyIDFromName("_ScenarioInstanceValue"), float(frame));
+            device.SetInstanceProperties(instance);
+        }
+        ShaderPropertySheet* shared = ShaderPropertySheet::CreateShared(kMemShader);
+        device.SetInstancePropertiesShared(shared);
+        shared->Release();
 
         device.ImmediateBegin(kPrimitiveTriangles, 0);
         device.ImmediateColor(1, 0, 0, 1);

@@ -3,10 +3,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/ShaderImpl/Program.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "tests/Support/LogCapture.h"
 
@@ -237,6 +241,137 @@ TEST(GfxDeviceClientStates, TheGatingRuleAgainstTheClientsStates)
             client->FinishRendering();
         }
         EXPECT_EQ(ClientStatesLines(real, "SetViewport"), (std::vector<std::string>{"SetViewport 1 2 3 4"}));
+    }
+}
+} // namespace
+
+namespace
+{
+// The client packs the stage values on the calling thread and hands programs,
+// parameters and values over; both modes give the real device the same call.
+TEST(GfxDeviceClientStates, ShadersReachTheRealDeviceWithTheirPackedValues)
+{
+    BuiltinShaderParamNames::Initialize();
+    const GfxThreadingMode modes[] = {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded};
+    std::vector<std::vector<std::string>> linesPerMode;
+    for (GfxThreadingMode mode : modes)
+    {
+        SCOPED_TRACE(int(mode));
+        GfxDeviceNull real;
+        {
+            ClientStatesRun client(real, mode);
+            ASSERT_TRUE(client.Started());
+            GfxDevice* previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+            SetGfxDevice(&*client);
+            static const uint8_t kClientStatesCode[] = {'c'};
+            SubProgram* variant = SubProgram::Create("Values", 4, kClientStatesCode, sizeof(kClientStatesCode), nullptr, ShaderKeywordSet());
+            GpuProgramParameters params;
+            params.AddVectorParam("_ClientTint", 0, 0, GpuProgramParameters::kValueFloat, 4, -1, -1, nullptr);
+            params.MakeReady();
+            variant->SetParameters(params);
+            variant->InstallGpuProgram(client->CreateGpuProgram(1, "program", nullptr));
+            ShaderPropertySheet material;
+            material.SetVector(PropertyIDFromName("_ClientTint"), Vector4f(3.0f, 0.0f, 0.0f, 0.0f));
+            SubProgram* stages[6] = {variant, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+            client->SetShadersMainThread(stages, &material, nullptr);
+            EXPECT_TRUE(client->IsShaderActive(kShaderVertex));
+            EXPECT_FALSE(client->IsShaderActive(kShaderFragment));
+            client->FinishRendering();
+            SubProgram::Destroy(variant);
+            client->FinishRendering();
+            SetGfxDevice(previous);
+        }
+        linesPerMode.push_back(ClientStatesLines(real, "SetShadersThreadable"));
+        ASSERT_EQ(linesPerMode.back().size(), 1u);
+        EXPECT_NE(linesPerMode.back()[0].find("program#1"), std::string::npos) << linesPerMode.back()[0];
+    }
+    EXPECT_EQ(linesPerMode[0], linesPerMode[1]);
+}
+} // namespace
+
+namespace
+{
+struct ClientBytesCase
+{
+    const char* name;
+    void (*operation)(GfxDeviceClient& client);
+    uint32_t bytes;
+};
+
+// What each operation adds to the ring: the id and its payload, 4-byte cells.
+TEST(GfxDeviceClientStates, OperationsWriteTheirPayloadsByteExact)
+{
+    static void* const kClientBytesOpaque = reinterpret_cast<void*>(uintptr_t(0x1234));
+    const ClientBytesCase cases[] = {
+        {"a flag in one cell", [](GfxDeviceClient& c) { c.SetOddNegativeScale(true); }, 8},
+        {"an empty name is its zero in one cell", [](GfxDeviceClient& c) { c.SetTextureName(5, ""); }, 16},
+        {"a name padded to 4", [](GfxDeviceClient& c) { c.SetTextureName(5, "abcd"); }, 20},
+        {"an 8-byte value kept 4-aligned", [](GfxDeviceClient& c) { c.StoreOpaquePointer(&kClientBytesOpaque); }, 12},
+        {"no payload", [](GfxDeviceClient& c) { c.InvalidateState(); }, 4},
+        {"the clear block", [](GfxDeviceClient& c) { c.Clear(1, nullptr, 1.0f, 0); }, 32},
+        {"two floats", [](GfxDeviceClient& c) { c.SetGlobalDepthBias(1.0f, 2.0f); }, 12},
+        {"the present block", [](GfxDeviceClient& c) { c.PresentFrame(); }, 16},
+    };
+    GfxDeviceNull real;
+    {
+        ClientStatesRun client(real, kGfxThreadingModeThreaded);
+        ASSERT_TRUE(client.Started());
+        for (const ClientBytesCase& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const uint32_t before = client->GetRing()->GetWritePosition();
+            c.operation(*client);
+            EXPECT_EQ(client->GetRing()->GetWritePosition() - before, c.bytes);
+        }
+        client->FinishRendering();
+    }
+}
+} // namespace
+
+namespace
+{
+struct ClientCallbackCall
+{
+    int32_t phase;
+    bool onCaller;
+    bool realDevice;
+};
+
+std::vector<ClientCallbackCall> gClientCallbackCalls;
+pthread_t gClientCallbackCaller;
+GfxDevice* gClientCallbackReal = nullptr;
+
+void RecordClientCallback(GfxDevice& device, int32_t phase)
+{
+    gClientCallbackCalls.push_back({phase, pthread_equal(pthread_self(), gClientCallbackCaller) != 0, &device == gClientCallbackReal});
+}
+
+// Phase 0 on the calling thread, phase 1 where the real device runs.
+TEST(GfxDeviceClientStates, DeviceCallbacksRunBothPhases)
+{
+    const GfxThreadingMode modes[] = {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded};
+    for (GfxThreadingMode mode : modes)
+    {
+        SCOPED_TRACE(int(mode));
+        GfxDeviceNull real;
+        gClientCallbackCalls.clear();
+        gClientCallbackCaller = pthread_self();
+        gClientCallbackReal = &real;
+        {
+            ClientStatesRun client(real, mode);
+            ASSERT_TRUE(client.Started());
+            client->RegisterDeviceCallback(&RecordClientCallback);
+            client->InvokeDeviceCallbacks();
+            client->FinishRendering();
+        }
+        ASSERT_EQ(gClientCallbackCalls.size(), 2u);
+        EXPECT_EQ(gClientCallbackCalls[0].phase, 0);
+        EXPECT_TRUE(gClientCallbackCalls[0].onCaller);
+        EXPECT_EQ(gClientCallbackCalls[1].phase, 1);
+        const bool threaded = mode == kGfxThreadingModeThreaded;
+        EXPECT_EQ(gClientCallbackCalls[1].onCaller, !threaded);
+        EXPECT_EQ(gClientCallbackCalls[1].realDevice, threaded) << "the render thread calls them with the real device";
     }
 }
 } // namespace
