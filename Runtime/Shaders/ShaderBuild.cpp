@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramBlobEntry.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Shaders/ShaderBuildRules.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/Format.h"
@@ -516,6 +518,11 @@ void ConvertShaderState(ShaderState& state, const SerializedShaderState& source,
     ConvertStencilOp(source.stencilOpFront, state.stencilOpFront);
     ConvertStencilOp(source.stencilOpBack, state.stencilOpBack);
     state.gpuProgramID = source.gpuProgramID;
+    // Materials whose state reads no property share the entry built now
+    // from the global values.
+    ShaderPassContext* context = GetShaderPassContext();
+    if (context && IsGfxDeviceCreated())
+        state.AddStateObjects(0, &context->properties, &context->properties);
 }
 
 Program* BuildProgram(const SerializedProgram& source, int32_t stage, int32_t gpuProgramID, dynamic_array<FastPropertyName>& propertyNames,
