@@ -38,13 +38,16 @@ struct RunningBuild
 RunningBuild* gRunningBuild = nullptr;
 
 // The blob entries read while one pass is built: the stages of a GLSL
-// variant name one entry, read once for all of them. The code stays in the
-// blob, which outlives the build.
+// variant name one entry, read once for all of them, and the later stages
+// copy the variant the first one built. The code stays in the blob, which
+// outlives the build.
 struct EntryRecord
 {
     SerializedSubProgram* record = nullptr;
     const uint8_t* code = nullptr;
     uint32_t codeSize = 0;
+    // Lives in its program until the pass is finished.
+    const SubProgram* built = nullptr;
 };
 
 struct PassEntryCache
@@ -562,11 +565,23 @@ SubProgram* BuildSubProgram(const SerializedSubProgram& source, dynamic_array<Fa
     if (blobType == 0 || !CheckGpuProgramType(blobType, owner))
         return nullptr;
     EntryRecord read;
+    EntryRecord* found = nullptr;
     if (gPassEntryCache)
     {
-        const auto found = gPassEntryCache->records.find(source.m_BlobIndex);
-        if (found != gPassEntryCache->records.end())
-            read = found->second;
+        const auto at = gPassEntryCache->records.find(source.m_BlobIndex);
+        if (at != gPassEntryCache->records.end())
+        {
+            found = &at->second;
+            read = *found;
+        }
+    }
+    // Device programs made during the build (and dropped when unsupported)
+    // would leave the remembered variant behind: those devices build each stage.
+    const bool reuseBuilt = CurrentDeviceType() != 13;
+    if (read.built && reuseBuilt)
+    {
+        if (SubProgram* sibling = read.built->CreateSibling())
+            return sibling;
     }
     const bool cached = read.record != nullptr;
     if (!cached)
@@ -585,9 +600,14 @@ SubProgram* BuildSubProgram(const SerializedSubProgram& source, dynamic_array<Fa
                             ? BuildSubProgramFromRecord(*read.record, read.code, read.codeSize, propertyNames, owner)
                             : nullptr;
     if (cached)
+    {
+        if (found && !found->built && reuseBuilt)
+            found->built = built;
         return built;
+    }
     if (gPassEntryCache)
     {
+        read.built = reuseBuilt ? built : nullptr;
         gPassEntryCache->records.insert(source.m_BlobIndex, read);
         gPassEntryCache->owned.push_back(read.record);
     }

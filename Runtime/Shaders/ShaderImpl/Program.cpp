@@ -48,8 +48,39 @@ uint32_t ShaderKeywordSetHash::operator()(const ShaderKeywordSet& set) const
     return GfxGenericHashBytes(set.words, sizeof(set.words));
 }
 
+SubProgramCode* SubProgramCode::Create(const uint8_t* bytes, size_t size)
+{
+    void* memory = AllocateMemory(sizeof(SubProgramCode) + size, alignof(SubProgramCode), kMemShader, 0, __FILE__, __LINE__);
+    if (!memory)
+        return nullptr;
+    SubProgramCode* code = new (memory) SubProgramCode(size);
+    if (size != 0)
+        std::memcpy(static_cast<uint8_t*>(memory) + sizeof(SubProgramCode), bytes, size);
+    return code;
+}
+
+void SubProgramCode::Release()
+{
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    this->~SubProgramCode();
+    FreeMemory(this, kMemShader);
+}
+
 SubProgram* SubProgram::Create(const char* shaderName, int32_t programType, const uint8_t* code, size_t codeSize,
                                dynamic_array<FastPropertyName>* passNames, const ShaderKeywordSet& keywords)
+{
+    SubProgramCode* block = codeSize != 0 ? SubProgramCode::Create(code, codeSize) : nullptr;
+    if (codeSize != 0 && !block)
+        return nullptr;
+    SubProgram* sub = Create(shaderName, programType, block, passNames, keywords);
+    if (block)
+        block->Release();
+    return sub;
+}
+
+SubProgram* SubProgram::Create(const char* shaderName, int32_t programType, SubProgramCode* code, dynamic_array<FastPropertyName>* passNames,
+                               const ShaderKeywordSet& keywords)
 {
     void* memory = AllocateMemory(sizeof(SubProgram), alignof(SubProgram), kMemShader, 0, __FILE__, __LINE__);
     if (!memory)
@@ -59,11 +90,26 @@ SubProgram* SubProgram::Create(const char* shaderName, int32_t programType, cons
     sub->m_ProgramType = programType;
     sub->m_Keywords = keywords;
     sub->m_PassNames = passNames;
-    if (codeSize != 0)
+    if (code && code->GetSize() != 0)
     {
-        sub->m_Code.resize(codeSize, true);
-        std::memcpy(sub->m_Code.data(), code, codeSize);
+        code->Retain();
+        sub->m_Code = code;
     }
+    return sub;
+}
+
+SubProgram* SubProgram::CreateSibling() const
+{
+    ReadWriteSpinLock::AutoReadLock lock(m_CodeLock);
+    if (GetGpuProgram())
+        return nullptr;
+    SubProgram* sub = Create(m_ShaderName.c_str(), m_ProgramType, m_Code, m_PassNames, m_Keywords);
+    if (!sub)
+        return nullptr;
+    std::memcpy(sub->m_InputSlots, m_InputSlots, sizeof(m_InputSlots));
+    sub->m_SourceMask = m_SourceMask;
+    if (m_Parameters)
+        sub->SetParameters(*m_Parameters);
     return sub;
 }
 
@@ -80,6 +126,8 @@ SubProgram::~SubProgram()
     if (GpuProgram* program = m_GpuProgram.exchange(nullptr))
         GetGfxDevice().DestroyGpuProgram(program);
     DestroyGpuProgramParametersObject(m_Parameters);
+    if (m_Code)
+        m_Code->Release();
 }
 
 void SubProgram::SetParameters(const GpuProgramParameters& parameters)
@@ -104,7 +152,7 @@ void SubProgram::SetParameters(GpuProgramParameters&& parameters)
 size_t SubProgram::GetCodeSize() const
 {
     ReadWriteSpinLock::AutoReadLock lock(m_CodeLock);
-    return m_Code.size();
+    return m_Code ? m_Code->GetSize() : 0;
 }
 
 GpuProgram* SubProgram::BuildGpuProgram() const
@@ -114,11 +162,12 @@ GpuProgram* SubProgram::BuildGpuProgram() const
     if (GetGpuProgram())
         return nullptr;
     // The device reads the code as text: hand it a terminated copy.
+    const size_t codeSize = m_Code ? m_Code->GetSize() : 0;
     dynamic_array<char> source(kMemTempAlloc);
-    source.resize(m_Code.size() + 1, true);
-    if (!m_Code.empty())
-        std::memcpy(source.data(), m_Code.data(), m_Code.size());
-    source[m_Code.size()] = 0;
+    source.resize(codeSize + 1, true);
+    if (codeSize != 0)
+        std::memcpy(source.data(), m_Code->GetBytes(), codeSize);
+    source[codeSize] = 0;
     GpuProgramCreateArgs args;
     for (int i = 0; i < kInputSlotCount; ++i)
         args.channelToAttribute[i] = m_InputSlots[i];
@@ -144,7 +193,9 @@ bool SubProgram::InstallGpuProgram(GpuProgram* program)
     ReadWriteSpinLock::AutoWriteLock lock(m_CodeLock);
     if (program->GetChannelMask() != 0xFFFFFFFFu)
         m_SourceMask = program->GetChannelMask();
-    m_Code.clear_dealloc();
+    if (m_Code)
+        m_Code->Release();
+    m_Code = nullptr;
     m_ShaderName.clear();
     return true;
 }

@@ -18,6 +18,24 @@
 class GpuProgram;
 class GpuProgramParameters;
 
+// A variant's code bytes, shared by the variants built from one program
+// entry (the stages of a GLSL variant carry one text). Reference counted.
+class SubProgramCode
+{
+public:
+    // A block holding a copy of the bytes (one reference), or null.
+    static SubProgramCode* Create(const uint8_t* bytes, size_t size);
+    void Retain() { m_References.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+    const uint8_t* GetBytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    size_t GetSize() const { return m_Size; }
+
+private:
+    SubProgramCode(size_t size) : m_Size(size) {}
+    std::atomic<int32_t> m_References{1};
+    size_t m_Size;
+};
+
 // One variant: its keyword key, its code until the device program exists,
 // and that program, made the first time the variant is drawn.
 class SubProgram
@@ -28,6 +46,13 @@ public:
     // Copies the code; passNames is the pass's property-name set (may be null).
     static SubProgram* Create(const char* shaderName, int32_t programType, const uint8_t* code, size_t codeSize,
                               dynamic_array<FastPropertyName>* passNames, const ShaderKeywordSet& keywords);
+    // The same with the code of an existing block (one more reference; null: no code).
+    static SubProgram* Create(const char* shaderName, int32_t programType, SubProgramCode* code, dynamic_array<FastPropertyName>* passNames,
+                              const ShaderKeywordSet& keywords);
+    // A variant of another stage read from the same program entry: the same
+    // code (shared), keywords, parameters, input slots and source mask. Null
+    // once this variant's device program exists.
+    SubProgram* CreateSibling() const;
     // Destroys the device program through the device, then the variant.
     static void Destroy(SubProgram* subProgram);
 
@@ -76,7 +101,8 @@ private:
     int32_t m_InputSlots[kInputSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     ShaderKeywordSet m_Keywords;
     int32_t m_ProgramType = 0;
-    dynamic_array<uint8_t> m_Code{kMemShader};
+    // Null once released or without code.
+    SubProgramCode* m_Code = nullptr;
     core::string m_ShaderName{kMemShader};
     dynamic_array<FastPropertyName>* m_PassNames = nullptr;
     GpuProgramParameters* m_Parameters = nullptr;
