@@ -256,8 +256,8 @@ void Shader::GatherVariantKeywords()
         {
             for (const Program* program : pass->state.programs)
             {
-                for (int32_t i = 0; program && i < program->GetVariantCount(); ++i)
-                    m_VariantKeywords.Or(program->GetVariant(i)->GetKeywords());
+                if (program)
+                    program->ForEachVariant([this](const SubProgram& variant) { m_VariantKeywords.Or(variant.GetKeywords()); });
             }
         }
     }

@@ -143,6 +143,15 @@ public:
     bool IsUsable() const { return m_HasUsableVariant && GetVariantCount() > 0; }
     int32_t GetVariantCount() const;
     SubProgram* GetVariant(int32_t index) const;
+    // Visits every variant in order under one hold of the lock; the visitor
+    // must not call back into this program.
+    template <class Visit>
+    void ForEachVariant(Visit visit) const
+    {
+        ReadWriteSpinLock::AutoReadLock lock(m_Lock);
+        for (SubProgram* variant : m_Variants)
+            visit(*variant);
+    }
 
     // The variant whose key scores best against the request (matching bits
     // minus 16 per extra bit; the earlier one on ties), skipping removed
