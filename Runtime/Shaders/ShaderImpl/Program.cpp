@@ -98,6 +98,25 @@ SubProgram* SubProgram::Create(const char* shaderName, int32_t programType, SubP
     return sub;
 }
 
+struct SubProgram::SharedParameters
+{
+    explicit SharedParameters(const GpuProgramParameters& copied) : parameters(copied) {}
+    explicit SharedParameters(GpuProgramParameters&& moved) : parameters(static_cast<GpuProgramParameters&&>(moved)) {}
+    std::atomic<int32_t> references{1};
+    GpuProgramParameters parameters;
+};
+
+void SubProgram::ReleaseParameters()
+{
+    SharedParameters* shared = m_SharedParameters;
+    m_SharedParameters = nullptr;
+    m_Parameters = nullptr;
+    if (!shared || shared->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    shared->~SharedParameters();
+    FreeMemory(shared, kMemGfxDevice);
+}
+
 SubProgram* SubProgram::CreateSibling() const
 {
     ReadWriteSpinLock::AutoReadLock lock(m_CodeLock);
@@ -108,8 +127,12 @@ SubProgram* SubProgram::CreateSibling() const
         return nullptr;
     std::memcpy(sub->m_InputSlots, m_InputSlots, sizeof(m_InputSlots));
     sub->m_SourceMask = m_SourceMask;
-    if (m_Parameters)
-        sub->SetParameters(*m_Parameters);
+    if (m_SharedParameters)
+    {
+        m_SharedParameters->references.fetch_add(1, std::memory_order_relaxed);
+        sub->m_SharedParameters = m_SharedParameters;
+        sub->m_Parameters = m_Parameters;
+    }
     return sub;
 }
 
@@ -125,16 +148,17 @@ SubProgram::~SubProgram()
 {
     if (GpuProgram* program = m_GpuProgram.exchange(nullptr))
         GetGfxDevice().DestroyGpuProgram(program);
-    DestroyGpuProgramParametersObject(m_Parameters);
+    ReleaseParameters();
     if (m_Code)
         m_Code->Release();
 }
 
 void SubProgram::SetParameters(const GpuProgramParameters& parameters)
 {
-    DestroyGpuProgramParametersObject(m_Parameters);
-    void* memory = AllocateMemory(sizeof(GpuProgramParameters), alignof(GpuProgramParameters), kMemGfxDevice, 0, __FILE__, __LINE__);
-    m_Parameters = memory ? new (memory) GpuProgramParameters(parameters) : nullptr;
+    ReleaseParameters();
+    void* memory = AllocateMemory(sizeof(SharedParameters), alignof(SharedParameters), kMemGfxDevice, 0, __FILE__, __LINE__);
+    m_SharedParameters = memory ? new (memory) SharedParameters(parameters) : nullptr;
+    m_Parameters = m_SharedParameters ? &m_SharedParameters->parameters : nullptr;
 }
 
 void SubProgram::SetInputSlots(const int32_t (&slots)[kInputSlotCount])
@@ -144,9 +168,10 @@ void SubProgram::SetInputSlots(const int32_t (&slots)[kInputSlotCount])
 
 void SubProgram::SetParameters(GpuProgramParameters&& parameters)
 {
-    DestroyGpuProgramParametersObject(m_Parameters);
-    void* memory = AllocateMemory(sizeof(GpuProgramParameters), alignof(GpuProgramParameters), kMemGfxDevice, 0, __FILE__, __LINE__);
-    m_Parameters = memory ? new (memory) GpuProgramParameters(static_cast<GpuProgramParameters&&>(parameters)) : nullptr;
+    ReleaseParameters();
+    void* memory = AllocateMemory(sizeof(SharedParameters), alignof(SharedParameters), kMemGfxDevice, 0, __FILE__, __LINE__);
+    m_SharedParameters = memory ? new (memory) SharedParameters(static_cast<GpuProgramParameters&&>(parameters)) : nullptr;
+    m_Parameters = m_SharedParameters ? &m_SharedParameters->parameters : nullptr;
 }
 
 size_t SubProgram::GetCodeSize() const

@@ -105,6 +105,10 @@ private:
     SubProgramCode* m_Code = nullptr;
     core::string m_ShaderName{kMemShader};
     dynamic_array<FastPropertyName>* m_PassNames = nullptr;
+    // Shared with the siblings made from this variant; m_Parameters points into it.
+    struct SharedParameters;
+    void ReleaseParameters();
+    SharedParameters* m_SharedParameters = nullptr;
     GpuProgramParameters* m_Parameters = nullptr;
     SubProgramBufferBindings m_BufferBindings;
     // Readers of the code and name hold it shared; releasing them takes it alone.
