@@ -565,15 +565,11 @@ SubProgram* BuildSubProgram(const SerializedSubProgram& source, dynamic_array<Fa
     if (blobType == 0 || !CheckGpuProgramType(blobType, owner))
         return nullptr;
     EntryRecord read;
-    EntryRecord* found = nullptr;
     if (gPassEntryCache)
     {
-        const auto at = gPassEntryCache->records.find(source.m_BlobIndex);
-        if (at != gPassEntryCache->records.end())
-        {
-            found = &at->second;
-            read = *found;
-        }
+        const auto found = gPassEntryCache->records.find(source.m_BlobIndex);
+        if (found != gPassEntryCache->records.end())
+            read = found->second;
     }
     // Device programs made during the build (and dropped when unsupported)
     // would leave the remembered variant behind: those devices build each stage.
@@ -601,8 +597,10 @@ SubProgram* BuildSubProgram(const SerializedSubProgram& source, dynamic_array<Fa
                             : nullptr;
     if (cached)
     {
-        if (found && !found->built && reuseBuilt)
-            found->built = built;
+        // A cached record came from the running pass's cache.
+        const auto found = gPassEntryCache->records.find(source.m_BlobIndex);
+        if (reuseBuilt && found != gPassEntryCache->records.end() && !found->second.built)
+            found->second.built = built;
         return built;
     }
     if (gPassEntryCache)
