@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderBuild.h"
+#include "Runtime/Shaders/ShaderImpl/PassApply.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderProgramBlob.h"
@@ -221,7 +222,7 @@ void Shader::Parse()
         SetName(m_ParsedForm->m_Name.c_str());
     m_RuntimeForm = ::CreateRuntimeShader(*m_ParsedForm, m_Dependencies, m_ShaderIsBaked, this);
     m_OwnsRuntimeForm = m_RuntimeForm != nullptr;
-    // The constant-buffer layout analysis joins here once it exists.
+    AnalyseSubProgramLayout(m_RuntimeForm, m_Layout);
     DeleteSerializedShader(m_ParsedForm);
     m_ParsedForm = nullptr;
     m_ProgramBlob.clear_dealloc();
@@ -255,8 +256,8 @@ void Shader::GatherVariantKeywords()
         {
             for (const Program* program : pass->state.programs)
             {
-                for (int32_t i = 0; program && i < program->GetVariantCount(); ++i)
-                    m_VariantKeywords.Or(program->GetVariant(i)->GetKeywords());
+                if (program)
+                    program->ForEachVariant([this](const SubProgram& variant) { m_VariantKeywords.Or(variant.GetKeywords()); });
             }
         }
     }
@@ -491,7 +492,10 @@ Shader* LoadErrorShader()
         shader = CreateRuntimeShader(kErrorShaderName, 1);
     gErrorShaderInstanceID = shader ? shader->GetInstanceID() : 0;
     if (shader)
+    {
         shader->HandOverRuntimeFormAsDefault();
+        SetErrorShaderRuntimeForm(shader->GetParsedForm());
+    }
     return shader;
 }
 
@@ -527,6 +531,7 @@ void DestroyDefaultRuntimeShader()
     // Shaders still on the default form hold it without owning it.
     if (Shader* errorShader = GetErrorShader())
         errorShader->ForgetRuntimeForm();
+    SetErrorShaderRuntimeForm(nullptr);
     DestroyRuntimeShader(gDefaultRuntimeShader);
     gDefaultRuntimeShader = nullptr;
     gErrorShaderInstanceID = 0;

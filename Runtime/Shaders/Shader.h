@@ -9,6 +9,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
+#include "Runtime/Shaders/ShaderLayoutAnalysis.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Pass;
@@ -82,6 +83,9 @@ public:
     // The shaders a baked shader references by name, as a build stores them.
     void SetDependencies(const dynamic_array<PPtr<Shader>>& dependencies) { m_Dependencies = dependencies; }
     bool IsBaked() const { return m_ShaderIsBaked; }
+    // What the last parse found of the programs' constant buffers and
+    // material textures; as constructed when nothing could be built.
+    const ShaderConstantBufferLayout& GetConstantBufferLayout() const { return m_Layout; }
 
     // The passes of the active sub-shader; the error shader's without a form.
     int32_t GetPassCount() const;
@@ -135,6 +139,7 @@ private:
     bool m_NeedsParse = false;
     bool m_RegisteredWithMapper = false;
     SerializedShader* m_ParsedForm = nullptr;
+    ShaderConstantBufferLayout m_Layout;
     ShaderTextureMap m_NonModifiableTextures;
     ShaderKeywordSpace m_KeywordSpace;
     // Every keyword some variant of the runtime form uses.

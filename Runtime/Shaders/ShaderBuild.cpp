@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramBlobEntry.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Shaders/ShaderBuildRules.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/Format.h"
@@ -36,13 +38,16 @@ struct RunningBuild
 RunningBuild* gRunningBuild = nullptr;
 
 // The blob entries read while one pass is built: the stages of a GLSL
-// variant name one entry, read once for all of them. The code stays in the
-// blob, which outlives the build.
+// variant name one entry, read once for all of them, and the later stages
+// copy the variant the first one built. The code stays in the blob, which
+// outlives the build.
 struct EntryRecord
 {
     SerializedSubProgram* record = nullptr;
     const uint8_t* code = nullptr;
     uint32_t codeSize = 0;
+    // Lives in its program until the pass is finished.
+    const SubProgram* built = nullptr;
 };
 
 struct PassEntryCache
@@ -516,6 +521,11 @@ void ConvertShaderState(ShaderState& state, const SerializedShaderState& source,
     ConvertStencilOp(source.stencilOpFront, state.stencilOpFront);
     ConvertStencilOp(source.stencilOpBack, state.stencilOpBack);
     state.gpuProgramID = source.gpuProgramID;
+    // Materials whose state reads no property share the entry built now
+    // from the global values.
+    ShaderPassContext* context = GetShaderPassContext();
+    if (context && IsGfxDeviceCreated())
+        state.AddStateObjects(0, &context->properties, &context->properties);
 }
 
 Program* BuildProgram(const SerializedProgram& source, int32_t stage, int32_t gpuProgramID, dynamic_array<FastPropertyName>& propertyNames,
@@ -561,6 +571,14 @@ SubProgram* BuildSubProgram(const SerializedSubProgram& source, dynamic_array<Fa
         if (found != gPassEntryCache->records.end())
             read = found->second;
     }
+    // Device programs made during the build (and dropped when unsupported)
+    // would leave the remembered variant behind: those devices build each stage.
+    const bool reuseBuilt = CurrentDeviceType() != 13;
+    if (read.built && reuseBuilt)
+    {
+        if (SubProgram* sibling = read.built->CreateSibling())
+            return sibling;
+    }
     const bool cached = read.record != nullptr;
     if (!cached)
     {
@@ -578,9 +596,16 @@ SubProgram* BuildSubProgram(const SerializedSubProgram& source, dynamic_array<Fa
                             ? BuildSubProgramFromRecord(*read.record, read.code, read.codeSize, propertyNames, owner)
                             : nullptr;
     if (cached)
+    {
+        // A cached record came from the running pass's cache.
+        const auto found = gPassEntryCache->records.find(source.m_BlobIndex);
+        if (reuseBuilt && found != gPassEntryCache->records.end() && !found->second.built)
+            found->second.built = built;
         return built;
+    }
     if (gPassEntryCache)
     {
+        read.built = reuseBuilt ? built : nullptr;
         gPassEntryCache->records.insert(source.m_BlobIndex, read);
         gPassEntryCache->owned.push_back(read.record);
     }

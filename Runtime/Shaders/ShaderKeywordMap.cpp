@@ -195,6 +195,15 @@ ShaderGlobalKeywordMap::ShaderGlobalKeywordMap() : ShaderKeywordMap(kGlobalKeywo
 
 int32_t ShaderGlobalKeywordMap::Create(const char* text, int32_t type)
 {
+    // Loading names known keywords over and over: those need only a reader's
+    // lock, unless an engine keyword may change the entry's type.
+    if (type != kShaderKeywordTypeEngine)
+    {
+        ReadWriteSpinLock::AutoReadLock lock(m_Lock);
+        const int32_t known = FindEntry(text);
+        if (known != -1)
+            return known;
+    }
     ReadWriteSpinLock::AutoWriteLock lock(m_Lock);
     const int32_t index = CreateEntry(text, type);
     if (index == -1 && text && text[0] != '\0')

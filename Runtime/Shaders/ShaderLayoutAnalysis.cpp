@@ -78,9 +78,10 @@ public:
                 Program* program = pass->state.programs[stage];
                 if (!program)
                     continue;
-                variantCount += program->GetVariantCount();
-                for (int32_t v = 0; v < program->GetVariantCount(); ++v)
-                    AnalyseVariant(*program->GetVariant(v), stage, pass->name.c_str());
+                program->ForEachVariant([&](SubProgram& variant) {
+                    ++variantCount;
+                    AnalyseVariant(variant, stage, pass->name.c_str());
+                });
             }
         }
         if (variantCount == 0)

@@ -48,8 +48,39 @@ uint32_t ShaderKeywordSetHash::operator()(const ShaderKeywordSet& set) const
     return GfxGenericHashBytes(set.words, sizeof(set.words));
 }
 
+SubProgramCode* SubProgramCode::Create(const uint8_t* bytes, size_t size)
+{
+    void* memory = AllocateMemory(sizeof(SubProgramCode) + size, alignof(SubProgramCode), kMemShader, 0, __FILE__, __LINE__);
+    if (!memory)
+        return nullptr;
+    SubProgramCode* code = new (memory) SubProgramCode(size);
+    if (size != 0)
+        std::memcpy(static_cast<uint8_t*>(memory) + sizeof(SubProgramCode), bytes, size);
+    return code;
+}
+
+void SubProgramCode::Release()
+{
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    this->~SubProgramCode();
+    FreeMemory(this, kMemShader);
+}
+
 SubProgram* SubProgram::Create(const char* shaderName, int32_t programType, const uint8_t* code, size_t codeSize,
                                dynamic_array<FastPropertyName>* passNames, const ShaderKeywordSet& keywords)
+{
+    SubProgramCode* block = codeSize != 0 ? SubProgramCode::Create(code, codeSize) : nullptr;
+    if (codeSize != 0 && !block)
+        return nullptr;
+    SubProgram* sub = Create(shaderName, programType, block, passNames, keywords);
+    if (block)
+        block->Release();
+    return sub;
+}
+
+SubProgram* SubProgram::Create(const char* shaderName, int32_t programType, SubProgramCode* code, dynamic_array<FastPropertyName>* passNames,
+                               const ShaderKeywordSet& keywords)
 {
     void* memory = AllocateMemory(sizeof(SubProgram), alignof(SubProgram), kMemShader, 0, __FILE__, __LINE__);
     if (!memory)
@@ -59,10 +90,48 @@ SubProgram* SubProgram::Create(const char* shaderName, int32_t programType, cons
     sub->m_ProgramType = programType;
     sub->m_Keywords = keywords;
     sub->m_PassNames = passNames;
-    if (codeSize != 0)
+    if (code && code->GetSize() != 0)
     {
-        sub->m_Code.resize(codeSize, true);
-        std::memcpy(sub->m_Code.data(), code, codeSize);
+        code->Retain();
+        sub->m_Code = code;
+    }
+    return sub;
+}
+
+struct SubProgram::SharedParameters
+{
+    explicit SharedParameters(const GpuProgramParameters& copied) : parameters(copied) {}
+    explicit SharedParameters(GpuProgramParameters&& moved) : parameters(static_cast<GpuProgramParameters&&>(moved)) {}
+    std::atomic<int32_t> references{1};
+    GpuProgramParameters parameters;
+};
+
+void SubProgram::ReleaseParameters()
+{
+    SharedParameters* shared = m_SharedParameters;
+    m_SharedParameters = nullptr;
+    m_Parameters = nullptr;
+    if (!shared || shared->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    shared->~SharedParameters();
+    FreeMemory(shared, kMemGfxDevice);
+}
+
+SubProgram* SubProgram::CreateSibling() const
+{
+    ReadWriteSpinLock::AutoReadLock lock(m_CodeLock);
+    if (GetGpuProgram())
+        return nullptr;
+    SubProgram* sub = Create(m_ShaderName.c_str(), m_ProgramType, m_Code, m_PassNames, m_Keywords);
+    if (!sub)
+        return nullptr;
+    std::memcpy(sub->m_InputSlots, m_InputSlots, sizeof(m_InputSlots));
+    sub->m_SourceMask = m_SourceMask;
+    if (m_SharedParameters)
+    {
+        m_SharedParameters->references.fetch_add(1, std::memory_order_relaxed);
+        sub->m_SharedParameters = m_SharedParameters;
+        sub->m_Parameters = m_Parameters;
     }
     return sub;
 }
@@ -79,14 +148,17 @@ SubProgram::~SubProgram()
 {
     if (GpuProgram* program = m_GpuProgram.exchange(nullptr))
         GetGfxDevice().DestroyGpuProgram(program);
-    DestroyGpuProgramParametersObject(m_Parameters);
+    ReleaseParameters();
+    if (m_Code)
+        m_Code->Release();
 }
 
 void SubProgram::SetParameters(const GpuProgramParameters& parameters)
 {
-    DestroyGpuProgramParametersObject(m_Parameters);
-    void* memory = AllocateMemory(sizeof(GpuProgramParameters), alignof(GpuProgramParameters), kMemGfxDevice, 0, __FILE__, __LINE__);
-    m_Parameters = memory ? new (memory) GpuProgramParameters(parameters) : nullptr;
+    ReleaseParameters();
+    void* memory = AllocateMemory(sizeof(SharedParameters), alignof(SharedParameters), kMemGfxDevice, 0, __FILE__, __LINE__);
+    m_SharedParameters = memory ? new (memory) SharedParameters(parameters) : nullptr;
+    m_Parameters = m_SharedParameters ? &m_SharedParameters->parameters : nullptr;
 }
 
 void SubProgram::SetInputSlots(const int32_t (&slots)[kInputSlotCount])
@@ -96,15 +168,16 @@ void SubProgram::SetInputSlots(const int32_t (&slots)[kInputSlotCount])
 
 void SubProgram::SetParameters(GpuProgramParameters&& parameters)
 {
-    DestroyGpuProgramParametersObject(m_Parameters);
-    void* memory = AllocateMemory(sizeof(GpuProgramParameters), alignof(GpuProgramParameters), kMemGfxDevice, 0, __FILE__, __LINE__);
-    m_Parameters = memory ? new (memory) GpuProgramParameters(static_cast<GpuProgramParameters&&>(parameters)) : nullptr;
+    ReleaseParameters();
+    void* memory = AllocateMemory(sizeof(SharedParameters), alignof(SharedParameters), kMemGfxDevice, 0, __FILE__, __LINE__);
+    m_SharedParameters = memory ? new (memory) SharedParameters(static_cast<GpuProgramParameters&&>(parameters)) : nullptr;
+    m_Parameters = m_SharedParameters ? &m_SharedParameters->parameters : nullptr;
 }
 
 size_t SubProgram::GetCodeSize() const
 {
     ReadWriteSpinLock::AutoReadLock lock(m_CodeLock);
-    return m_Code.size();
+    return m_Code ? m_Code->GetSize() : 0;
 }
 
 GpuProgram* SubProgram::BuildGpuProgram() const
@@ -114,11 +187,12 @@ GpuProgram* SubProgram::BuildGpuProgram() const
     if (GetGpuProgram())
         return nullptr;
     // The device reads the code as text: hand it a terminated copy.
+    const size_t codeSize = m_Code ? m_Code->GetSize() : 0;
     dynamic_array<char> source(kMemTempAlloc);
-    source.resize(m_Code.size() + 1, true);
-    if (!m_Code.empty())
-        std::memcpy(source.data(), m_Code.data(), m_Code.size());
-    source[m_Code.size()] = 0;
+    source.resize(codeSize + 1, true);
+    if (codeSize != 0)
+        std::memcpy(source.data(), m_Code->GetBytes(), codeSize);
+    source[codeSize] = 0;
     GpuProgramCreateArgs args;
     for (int i = 0; i < kInputSlotCount; ++i)
         args.channelToAttribute[i] = m_InputSlots[i];
@@ -144,7 +218,9 @@ bool SubProgram::InstallGpuProgram(GpuProgram* program)
     ReadWriteSpinLock::AutoWriteLock lock(m_CodeLock);
     if (program->GetChannelMask() != 0xFFFFFFFFu)
         m_SourceMask = program->GetChannelMask();
-    m_Code.clear_dealloc();
+    if (m_Code)
+        m_Code->Release();
+    m_Code = nullptr;
     m_ShaderName.clear();
     return true;
 }

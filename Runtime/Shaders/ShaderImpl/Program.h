@@ -18,6 +18,24 @@
 class GpuProgram;
 class GpuProgramParameters;
 
+// A variant's code bytes, shared by the variants built from one program
+// entry (the stages of a GLSL variant carry one text). Reference counted.
+class SubProgramCode
+{
+public:
+    // A block holding a copy of the bytes (one reference), or null.
+    static SubProgramCode* Create(const uint8_t* bytes, size_t size);
+    void Retain() { m_References.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+    const uint8_t* GetBytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    size_t GetSize() const { return m_Size; }
+
+private:
+    SubProgramCode(size_t size) : m_Size(size) {}
+    std::atomic<int32_t> m_References{1};
+    size_t m_Size;
+};
+
 // One variant: its keyword key, its code until the device program exists,
 // and that program, made the first time the variant is drawn.
 class SubProgram
@@ -28,6 +46,13 @@ public:
     // Copies the code; passNames is the pass's property-name set (may be null).
     static SubProgram* Create(const char* shaderName, int32_t programType, const uint8_t* code, size_t codeSize,
                               dynamic_array<FastPropertyName>* passNames, const ShaderKeywordSet& keywords);
+    // The same with the code of an existing block (one more reference; null: no code).
+    static SubProgram* Create(const char* shaderName, int32_t programType, SubProgramCode* code, dynamic_array<FastPropertyName>* passNames,
+                              const ShaderKeywordSet& keywords);
+    // A variant of another stage read from the same program entry: the same
+    // code (shared), keywords, parameters, input slots and source mask. Null
+    // once this variant's device program exists.
+    SubProgram* CreateSibling() const;
     // Destroys the device program through the device, then the variant.
     static void Destroy(SubProgram* subProgram);
 
@@ -76,9 +101,14 @@ private:
     int32_t m_InputSlots[kInputSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     ShaderKeywordSet m_Keywords;
     int32_t m_ProgramType = 0;
-    dynamic_array<uint8_t> m_Code{kMemShader};
+    // Null once released or without code.
+    SubProgramCode* m_Code = nullptr;
     core::string m_ShaderName{kMemShader};
     dynamic_array<FastPropertyName>* m_PassNames = nullptr;
+    // Shared with the siblings made from this variant; m_Parameters points into it.
+    struct SharedParameters;
+    void ReleaseParameters();
+    SharedParameters* m_SharedParameters = nullptr;
     GpuProgramParameters* m_Parameters = nullptr;
     SubProgramBufferBindings m_BufferBindings;
     // Readers of the code and name hold it shared; releasing them takes it alone.
@@ -117,6 +147,15 @@ public:
     bool IsUsable() const { return m_HasUsableVariant && GetVariantCount() > 0; }
     int32_t GetVariantCount() const;
     SubProgram* GetVariant(int32_t index) const;
+    // Visits every variant in order under one hold of the lock; the visitor
+    // must not call back into this program.
+    template <class Visit>
+    void ForEachVariant(Visit visit) const
+    {
+        ReadWriteSpinLock::AutoReadLock lock(m_Lock);
+        for (SubProgram* variant : m_Variants)
+            visit(*variant);
+    }
 
     // The variant whose key scores best against the request (matching bits
     // minus 16 per extra bit; the earlier one on ties), skipping removed

@@ -49,7 +49,8 @@ bool TagValueContains(const ShaderTagMap& tags, ShaderTagID name, const char* wo
 
 bool IsConstantIn(const ShaderFloatValue& value, int lowest, int highest)
 {
-    const int code = static_cast<int>(value.value);
+    // Stored values may be any float: out-of-range ones saturate.
+    const int code = TruncateStateValue(value.value, INT32_MIN, INT32_MAX);
     return code >= lowest && code <= highest;
 }
 
@@ -61,8 +62,8 @@ bool BlendStateSupported(const ShaderState& state, const GraphicsCaps& caps)
     for (int target = 0; target < state.GetBlendTargetCount(); ++target)
     {
         const ShaderBlendTarget& blend = state.blend[target];
-        const int colour = static_cast<int>(blend.blendOp.value);
-        const int alpha = static_cast<int>(blend.blendOpAlpha.value);
+        const int colour = TruncateStateValue(blend.blendOp.value, INT32_MIN, INT32_MAX);
+        const int alpha = TruncateStateValue(blend.blendOpAlpha.value, INT32_MIN, INT32_MAX);
         if ((IsConstantIn(blend.blendOp, 3, 4) || IsConstantIn(blend.blendOpAlpha, 3, 4)) && !caps.hasBlendMinMax)
             return false;
         if (IsConstantIn(blend.blendOp, 5, 20) && !caps.hasBlendLogicOps)

@@ -2,15 +2,22 @@
 
 void SubProgramBufferBindings::Reset()
 {
-    const int32_t arraySize = instancingArraySize;
-    *this = SubProgramBufferBindings();
-    instancingArraySize = arraySize;
+    builtinTextureCount = 0;
+    for (SubProgramTextureSlot& slot : builtinTextures)
+        slot = SubProgramTextureSlot();
+    perMaterialBindIndex = -1;
+    perDrawBindIndex = -1;
+    instancingBindIndex = -1;
+    instancingBits = 0;
+    materialTextureCount = 0;
+    materialTextures.clear_dealloc();
 }
 
 bool SubProgramBufferBindings::AddMaterialTexture(int32_t slot, int32_t bindIndex, int32_t samplerIndex)
 {
     if (materialTextureCount >= kMaxMaterialTextures)
         return false;
-    materialTextures[materialTextureCount++] = {slot, bindIndex, samplerIndex};
+    materialTextures.push_back({slot, bindIndex, samplerIndex});
+    ++materialTextureCount;
     return true;
 }

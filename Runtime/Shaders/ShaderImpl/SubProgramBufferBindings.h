@@ -5,6 +5,7 @@
 // reads, and where each material texture it reads binds. Filled by the
 // layout analysis after the shader is built.
 #include <cstdint>
+#include "Runtime/Utilities/dynamic_array.h"
 
 // The built-in per-renderer textures, by slot.
 constexpr int kBuiltinRendererTextureCount = 8;
@@ -35,7 +36,9 @@ struct SubProgramBufferBindings
     uint32_t instancingBits = 0;
     int32_t instancingArraySize = 0;
     int32_t materialTextureCount = 0;
-    SubProgramMaterialTextureBinding materialTextures[kMaxMaterialTextures];
+    // At most kMaxMaterialTextures; most variants read few or none, so the
+    // entries are allocated as they are added.
+    dynamic_array<SubProgramMaterialTextureBinding> materialTextures{kMemShader};
 
     // Back to the state before an analysis; the instancing array size stays.
     void Reset();

@@ -370,6 +370,11 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         "create pass context",
         "class graphics init context=1 lod=1 builtins=0",
         "resolve vertex formats",
+        // The error shader's pass gets its state objects from the global values.
+        "CreateBlendState 0f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000000 state#1",
+        "CreateDepthState 0000 state#2",
+        "CreateRasterState 00000000000000000000000000000000 state#3",
+        "CreateStencilState 0100000000000000000000 state#4",
         "select tier settings",
         "color space linear=0",
         "after graphics started started=1",

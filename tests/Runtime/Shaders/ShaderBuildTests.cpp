@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderBuild.h"
+#include "Runtime/Shaders/ShaderImpl/PassApply.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -237,5 +239,59 @@ TEST_F(ShaderBuildTest, AShaderWithNothingTheDeviceRunsSaysSoUnlessTold)
         const std::string text = console.Text();
         EXPECT_EQ(text.find(std::string("ERROR: Shader ") + kNotSupported) != std::string::npos, !disabled) << text;
     }
+}
+
+TEST_F(ShaderBuildTest, AParsedShaderRecordsItsLayoutAndEachPassGetsTheSharedStateEntry)
+{
+    SerializedShader stored;
+    MakePlaceholderStoredShader(stored, "Layout/Loaded", 1);
+    stored.m_SubShaders.push_back(stored.m_SubShaders[0]);
+    SerializedProperty& color = stored.m_PropInfo.m_Props.emplace_back();
+    color.m_Name = "_Color";
+    SerializedProperty& texture = stored.m_PropInfo.m_Props.emplace_back();
+    texture.m_Name = "_MainTex";
+    texture.m_Type = kSerializedPropertyTexture;
+    SerializedSubProgram& batched = PassOf(stored, 0, 0).progFragment.m_SubPrograms[0];
+    batched.AddConstantBuffer("QuarnPerMaterial", 64);
+    batched.AddConstantBufferBinding("QuarnPerMaterial", 3);
+    batched.AddVectorParam("_Color", 0, 0, 0, 4);
+    batched.AddTextureParam("_MainTex", 0, 0, false, 2);
+    PassOf(stored, 1, 0).progFragment.m_SubPrograms[0].AddVectorParam("_Color", 0, 0, 0, 4);
+
+    CreateShaderPassContext();
+    Shader* shader = CreateShaderFromStoredForm(stored);
+    DestroyShaderPassContext();
+    ASSERT_TRUE(shader->IsSupported());
+    const RuntimeShader& form = *shader->GetParsedForm();
+    ASSERT_EQ(form.GetSubShaderCount(), 2);
+    EXPECT_EQ(form.GetSubShader(0).batchingIssue, kBatchingCompatible);
+    EXPECT_EQ(form.GetSubShader(1).batchingIssue, kBatchingMaterialValueLoose);
+    const ShaderConstantBufferLayout& layout = shader->GetConstantBufferLayout();
+    EXPECT_TRUE(layout.batchingCompatible);
+    EXPECT_EQ(layout.perMaterialBufferSize, 64);
+    ASSERT_EQ(layout.perMaterialLayout.size(), 1u);
+    EXPECT_EQ(layout.perMaterialLayout[0].name, PropertyNameFromString("_Color"));
+    ASSERT_EQ(layout.materialTextureCount, 1u);
+    EXPECT_EQ(layout.materialTextures[0].name, PropertyNameFromString("_MainTex"));
+
+    const ShaderState& state = form.GetSubShader(0).GetPass(0)->state;
+    ASSERT_EQ(state.stateObjectCache.size(), 1u) << "built with the pass from the global values";
+    EXPECT_EQ(state.stateObjectCache[0].key, 0);
+    EXPECT_NE(state.stateObjectCache[0].blend, nullptr);
+
+    Shader* withoutContext = CreateShaderFromStoredForm(stored);
+    EXPECT_TRUE(withoutContext->GetParsedForm()->GetSubShader(0).GetPass(0)->state.stateObjectCache.empty())
+        << "before graphics start-up the entry waits for the first draw";
+}
+
+TEST_F(ShaderBuildTest, LoadingTheErrorShaderHandsItsFormToPassApplicationUntilShutdown)
+{
+    Shader* error = LoadErrorShader();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(GetErrorShaderRuntimeForm(), GetDefaultRuntimeShader());
+    EXPECT_NE(GetErrorShaderRuntimeForm(), nullptr);
+    CleanupShaderDefaults();
+    EXPECT_EQ(GetErrorShaderRuntimeForm(), nullptr);
+    EXPECT_EQ(GetDefaultRuntimeShader(), nullptr);
 }
 } // namespace ShaderBuildTests

@@ -24,7 +24,8 @@
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
-#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -46,6 +47,7 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/StoredScene.h"
 #include "tests/tools/ContentBuilder/ContentScriptTestClasses.h"
@@ -313,8 +315,8 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsTimeManagerLoadsWithItsStepsAwak
 
 // A content shader: three sub-shaders (the first needing capabilities the
 // null device lacks), keyword variants and a fallback, loaded from a built
-// Data folder; the device's sub-shader is chosen and each keyword set finds
-// its variant.
+// Data folder; the device's sub-shader is chosen, each keyword set finds its
+// variant and applying the pass for it sets those programs and the states.
 const char* const kContentPlanetShader = R"({"name": "Planet/Surface", "fallback": "Planet/Base",
     "properties": [{"name": "_Color", "type": "Color", "default": [1, 0.5, 0.25, 1]}],
     "subShaders": [
@@ -346,6 +348,27 @@ TEST_F(PersistentManagerRoundTripTest, AContentShaderLoadsItsSubShadersVariantsA
     const std::string data = m_Folder.Path() + "/Data";
     ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
     StartPlayer(data);
+    // Graphics are up: the null device records, the pass context holds the global values.
+    ScopedNullGfxDevice device;
+    device.Device().SetLogging(true);
+    CreateShaderPassContext();
+    struct PassContextEnd
+    {
+        ~PassContextEnd() { DestroyShaderPassContext(); }
+    } passContextEnd;
+    // The loaded programs go while the device that made them is still there.
+    struct LoadedShadersEnd
+    {
+        std::vector<int32_t> ids;
+        ~LoadedShadersEnd()
+        {
+            for (int32_t id : ids)
+            {
+                if (Object* object = PPtr<Object>::FromInstanceID(id).Resolve())
+                    DestroySingleObject(object);
+            }
+        }
+    } loadedShadersEnd{{IDOf("sharedassets0.assets", 2), IDOf("sharedassets0.assets", 1), IDOf("sharedassets0.assets", 3)}};
     Object* mapper = m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerScriptMapper + 1));
     ASSERT_NE(mapper, nullptr);
     ASSERT_EQ(mapper->GetType(), ScriptMapper::GetClassType());
@@ -401,6 +424,34 @@ TEST_F(PersistentManagerRoundTripTest, AContentShaderLoadsItsSubShadersVariantsA
             EXPECT_GT(variant->GetCodeSize(), 0u) << "the code comes from the blob entry";
         }
     }
+
+    // Each keyword set draws with its own variants and the pass's shared state.
+    Pass& applied = *shader->GetParsedFormForChange()->GetSubShader(0).GetPass(0);
+    ASSERT_EQ(applied.state.stateObjectCache.size(), 1u);
+    const std::vector<std::vector<const char*>> drawKeywords = {{}, {"FOG_LINEAR"}, {"FOG_LINEAR", "_EMISSION"}};
+    device.Device().ClearLog();
+    const uint32_t setPasses = device.Device().GetFrameStats().setPassCalls;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < drawKeywords.size(); ++i)
+    {
+        ShaderPassContext context = *GetShaderPassContext();
+        for (const char* keyword : drawKeywords[i])
+            context.keywords.Enable(FindGlobalKeywordIndex(keyword));
+        SubProgram* chosen[ShaderState::kStageCount];
+        applied.Apply(0, &static_cast<Material*>(material)->GetProperties(), context, nullptr, nullptr, chosen, nullptr);
+        EXPECT_EQ(chosen[kShaderStageVertex], applied.state.programs[kShaderStageVertex]->GetVariant(int32_t(i)));
+        EXPECT_EQ(chosen[kShaderStageFragment], applied.state.programs[kShaderStageFragment]->GetVariant(int32_t(i)));
+        const std::string vertex = "program#" + std::to_string(2 * i + 1), fragment = "program#" + std::to_string(2 * i + 2);
+        const std::string code = "CreateGpuProgram 4 90:8737e3f41667ce67 ";
+        // "_Cull" is no property of the shader: the raster state is built per draw.
+        expected.insert(expected.end(), {code + vertex, code + fragment, "SetShadersThreadable null " + vertex + " " + fragment + " null null null set",
+                                         "SetBlendState state#1", "SetDepthState state#2", "SetRasterState state#5", "SetStencilState state#4 0"});
+    }
+    EXPECT_EQ(device.Device().GetFrameStats().setPassCalls, setPasses + 3);
+    std::vector<std::string> lines;
+    for (const GfxDeviceCall& call : device.Device().GetLoggedCalls())
+        lines.push_back(call.line.c_str());
+    EXPECT_EQ(lines, expected);
 }
 
 // ---- Script components ----

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
@@ -116,6 +117,40 @@ TEST_F(GfxDeviceTest, AVariantGetsItsDeviceProgramOnFirstUseAndIsCached)
     program->Release();
     none->Release();
     EXPECT_EQ(CountCalls(device(), "DestroyGpuProgram"), 1u) << "the one device program goes through the device";
+}
+
+TEST_F(GfxDeviceTest, SiblingVariantsShareTheirCodeAndParametersUntilEachIsDone)
+{
+    static const uint8_t kSiblingCode[] = {'s', 'i', 'b'};
+    SubProgram* first = SubProgram::Create("Sibling", 4, kSiblingCode, sizeof(kSiblingCode), nullptr, Keys({kKeywordA}));
+    int32_t slots[SubProgram::kInputSlotCount];
+    for (int32_t i = 0; i < SubProgram::kInputSlotCount; ++i)
+        slots[i] = i == 2 ? 5 : -1;
+    first->SetInputSlots(slots);
+    first->SetSourceMask(0x5);
+    GpuProgramParameters parameters;
+    parameters.AddVectorParam("_SiblingTint", 0, 0, GpuProgramParameters::kValueFloat, 4, -1, -1, nullptr);
+    parameters.MakeReady();
+    first->SetParameters(parameters);
+    SubProgram* second = first->CreateSibling();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetKeywords(), first->GetKeywords());
+    EXPECT_EQ(second->GetInputSlot(2), 5);
+    EXPECT_EQ(second->GetSourceMask(), 0x5u);
+    EXPECT_STREQ(second->GetShaderName(), "Sibling");
+
+    first->CreateGpuProgram();
+    ASSERT_NE(first->GetGpuProgram(), nullptr);
+    EXPECT_EQ(first->GetCodeSize(), 0u);
+    EXPECT_EQ(second->GetCodeSize(), sizeof(kSiblingCode)) << "the other keeps the shared code";
+    EXPECT_EQ(first->CreateSibling(), nullptr) << "its code is gone";
+    EXPECT_EQ(second->GetParameters(), first->GetParameters()) << "one parameter list for both";
+    SubProgram::Destroy(first);
+    ASSERT_NE(second->GetParameters(), nullptr);
+    EXPECT_EQ(second->GetParameters()->GetValueParams().size(), 1u) << "kept by the one still using it";
+    second->CreateGpuProgram();
+    EXPECT_NE(second->GetGpuProgram(), nullptr);
+    SubProgram::Destroy(second);
 }
 
 TEST_F(GfxDeviceTest, AVariantTheDeviceCannotMakeIsNeverChosenAgain)
