@@ -70,6 +70,14 @@ void CallOverride(KavexObject* target, KavexMethod* declared, void** arguments)
     QuarnEngine::CoreInvokeOrRaise(KavexObjectGetVirtualMethod(target, declared), target, arguments);
 }
 
+void OpenAddress(KavexString* address)
+{
+    static KavexClass* const application =
+        KavexClassFromName(KavexFindImage(kCoreModuleImage), "QuarnEngine", "Application");
+    static const KavexInternalCallSite<void(KavexString*)> site(&application, "OpenURL", 1);
+    site(address);
+}
+
 void LogErrorNaming(Object* context, const char* text)
 {
     static const KavexInternalCallSite<KavexString*(Object*)> name(&gKavexClassSlot<Object>, "GetName", 1);

@@ -33,6 +33,8 @@ void DestroyLater(QuarnEngine::Object* object);
 // most derived override of it on the target, called.
 KavexMethod* DeclaredMethod(KavexClass* declaringClass, const char* name, int32_t parameterCount);
 void CallOverride(KavexObject* target, KavexMethod* declared, void** arguments);
+// Application.OpenURL: the system's one URL policy decides what opens.
+void OpenAddress(KavexString* address);
 // Debug.LogError of "<text> (<object name>)".
 void LogErrorNaming(QuarnEngine::Object* context, const char* text);
 } // namespace Game

@@ -15,4 +15,5 @@ QuarnEngine::Component* TouchPhysicsQueries::ColliderAt2D(QuarnEngine::Camera*, 
 }
 
 void TouchPhysicsQueries::PushBodiesAbove(QuarnEngine::Component*, QuarnEngine::Vector3) {}
+void TouchPhysicsQueries::SetBodyVelocities(QuarnEngine::Component*, QuarnEngine::Vector3) {}
 } // namespace Game

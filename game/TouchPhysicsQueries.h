@@ -25,5 +25,8 @@ struct TouchPhysicsQueries
     // AddForce on the 3D rigid body on the component's object or its parents,
     // then, independently, on the 2D one with (x, y); either may be missing.
     static void PushBodiesAbove(QuarnEngine::Component* component, QuarnEngine::Vector3 force);
+    // The velocity of the 3D rigid body on the component's own object, and
+    // (x, y) of it for the 2D one; either may be missing.
+    static void SetBodyVelocities(QuarnEngine::Component* component, QuarnEngine::Vector3 velocity);
 };
 } // namespace Game
