@@ -6,12 +6,15 @@
 #include "game/GameController.h"
 #include "game/SelectableBehaviours.h"
 #include "game/TouchSelector.h"
+#include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreSpriteTypes.h"
 #include "managed/ui/core/UICoreTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/game/TouchSceneSupport.h"
@@ -305,6 +308,35 @@ TEST_F(TouchSelectionTest, ColourComponentsShowTheSelection)
     selectable->Deselect();
     EXPECT_EQ(graphic->get_color(), QuarnEngine::Color(0.5f, 0.5f, 0.5f, 1.0f));
     EXPECT_EQ(sprite->GetColor().r, 1.0f) << "the sprite's default stays white";
+}
+TEST_F(TouchSelectionTest, MaterialColourRecoloursItsOwnCopiesOfTheMaterials)
+{
+    Material* shared = NewRegisteredObject<Material>();
+    auto renderOn = [&](GameObject* object) {
+        MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialInstanceID(0, shared->GetInstanceID());
+        object->AddComponentInternal(renderer);
+        return renderer;
+    };
+    GameObject* object = NewObject("Recoloured", false);
+    auto* selectable = static_cast<TouchSelectable*>(AddScript(*object, Game::kGameImage, "Game", "TouchSelectable"));
+    MeshRenderer* own = renderOn(object);
+    AddScript(*object, Game::kGameImage, "Game", "SelectableMaterialColor");
+    GameObject* bystander = NewObject("Bystander");
+    MeshRenderer* other = renderOn(bystander);
+    object->Activate();
+    Frame();
+    ASSERT_NE(own->GetMaterial(0), shared) << "CloneMaterials gives the renderer its own copy";
+    EXPECT_EQ(other->GetMaterial(0), shared);
+
+    auto colorOf = [](Material* material) {
+        return static_cast<QuarnEngine::Material*>(Scripting::ScriptingWrapperFor(material))->get_color();
+    };
+    const QuarnEngine::Color before = colorOf(shared);
+    selectable->SelectWithoutFinger();
+    EXPECT_EQ(colorOf(own->GetMaterial(0)), QuarnEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(colorOf(shared), before) << "the shared material is untouched";
 }
 } // namespace
 } // namespace TouchSceneTests
