@@ -9,6 +9,8 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -180,9 +182,12 @@ TEST_F(FingerLinesTest, LiftingReportsTheLineOnceAndTheSpawnerLaunchesAlongIt)
     Game::AddRelayListener(line->OnVector, recorder, "RecordVector");
     GameObject* projectile = NewObject("Projectile");
     AddScript(*projectile, Game::kGameImage, "GameTests", "SpawnProbe");
+    projectile->AddComponentInternal(NewRegisteredObject<Rigidbody>());
+    projectile->AddComponentInternal(NewRegisteredObject<Rigidbody2D>());
     SpawnProbe::Woken().clear();
     auto* spawner = static_cast<Game::FingerSpawner*>(AddScript(*NewObject("Spawner"), Game::kGameImage, "Game", "FingerSpawner"));
     KavexGCWriteBarrier(&spawner->Prefab, static_cast<QuarnEngine::Transform*>(Scripting::ScriptingWrapperFor(projectile->GetTransformPtr())));
+    spawner->VelocityMultiplier = 3.0f;
     Game::AddRelayListener(line->OnLine, spawner, "SpawnWithVelocity");
     object->Activate();
 
@@ -212,6 +217,13 @@ TEST_F(FingerLinesTest, LiftingReportsTheLineOnceAndTheSpawnerLaunchesAlongIt)
     const Quaternionf q = copy->GetRotation();
     const QuarnEngine::Vector3 up = QuarnEngine::Quaternion(q.x, q.y, q.z, q.w) * QuarnEngine::Vector3(0.0f, 1.0f, 0.0f);
     EXPECT_TRUE(up == QuarnEngine::Vector3(side, side, 0.0f) * 0.5f);
+    // Launched with the line's vector times the multiplier.
+    GameObject& launched = copy->GetGameObject();
+    const Vector3f velocity = static_cast<Rigidbody*>(launched.QueryComponentByType(TypeOf<Rigidbody>()))->GetVelocity();
+    EXPECT_TRUE(QuarnEngine::Vector3(velocity.x, velocity.y, velocity.z) == QuarnEngine::Vector3(side, side, 0.0f) * 3.0f);
+    const Vector2f flat = static_cast<Rigidbody2D*>(launched.QueryComponentByType(TypeOf<Rigidbody2D>()))->GetVelocity();
+    EXPECT_NEAR(flat.x, 3.0f * side, 1e-4f);
+    EXPECT_NEAR(flat.y, 3.0f * side, 1e-4f);
 }
 
 TEST_F(FingerLinesTest, AMissingPrefabMakesNoLineAndNoLink)

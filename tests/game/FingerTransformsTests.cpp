@@ -5,6 +5,8 @@
 #include "game/FingerTransforms.h"
 #include "game/GameController.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -196,6 +198,51 @@ TEST_F(FingerTransformsTest, TwistTurnsAboutTheOwnAxisAndTheSelectionGates)
     selectable->SelectWithoutFinger();
     TwoFingers(50.0f, 0.0f, 75.0f, 0.0f);
     EXPECT_NEAR(gated->GetTransformPtr()->GetLocalScale().x, 1.5f, 1e-4f);
+}
+
+TEST_F(FingerTransformsTest, SwipeForcePushesTheBodiesOfSelectedSelectablesOrOfTheSwipingFingers)
+{
+    struct Pushed
+    {
+        Game::TouchSelectable* selectable;
+        Rigidbody* body;       // on the selectable's parent
+        Rigidbody2D* flatBody; // on the selectable's own object
+    };
+    auto pushed = [&](const char* name) {
+        GameObject* parent = NewObject("Parent", false);
+        Rigidbody* body = NewRegisteredObject<Rigidbody>();
+        parent->AddComponentInternal(body);
+        parent->Activate();
+        GameObject* object = NewObject(name, false);
+        object->GetTransformPtr()->SetParent(parent->GetTransformPtr());
+        Rigidbody2D* flatBody = NewRegisteredObject<Rigidbody2D>();
+        object->AddComponentInternal(flatBody);
+        auto* selectable = static_cast<Game::TouchSelectable*>(AddScript(*object, Game::kGameImage, "Game", "TouchSelectable"));
+        object->Activate();
+        return Pushed{selectable, body, flatBody};
+    };
+    Pushed selected = pushed("Selected");
+    Pushed held = pushed("Held");
+    Pushed idle = pushed("Idle");
+    Game::Finger* swiping = Game::Finger::New(0);
+    swiping->ScreenPosition = Game::Vector2(30.0f, 40.0f);
+    Game::Finger* holding = Game::Finger::New(1);
+    holding->ScreenPosition = Game::Vector2(-10.0f, 0.0f);
+    selected.selectable->SelectWithoutFinger();
+    held.selectable->HideWhileHeld = KavexBoolean::From(true);
+    held.selectable->Select(holding);
+
+    auto* force = Add<Game::FingerSwipeForce>("FingerSwipeForce");
+    force->ForceMultiplier = 2.0f;
+    force->OnSwipe(swiping);
+    EXPECT_EQ(selected.body->GetAccumulatedForce(), Vector3f(60.0f, 80.0f, 0.0f));
+    EXPECT_EQ(selected.flatBody->GetAccumulatedForce(), Vector2f(60.0f, 80.0f));
+    EXPECT_EQ(held.body->GetForceCount(), 0) << "hidden while held: only its own finger pushes it";
+    force->OnSwipe(holding);
+    EXPECT_EQ(held.body->GetAccumulatedForce(), Vector3f(-20.0f, 0.0f, 0.0f));
+    EXPECT_EQ(held.flatBody->GetForceCount(), 1);
+    EXPECT_EQ(selected.body->GetForceCount(), 2);
+    EXPECT_EQ(idle.body->GetForceCount() + idle.flatBody->GetForceCount(), 0);
 }
 
 TEST_F(FingerTransformsTest, DestroyAfterDelayOfOneSecondEndsInFrameSixtyOrSixtyOne)

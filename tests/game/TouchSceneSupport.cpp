@@ -5,6 +5,8 @@
 #include "game/TouchHub.h"
 #include "managed/imgui/GUILayout.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
+#include "managed/Physics2DModule/Physics2DModuleTypes.h"
+#include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "managed/ui/events/UIEventTypes.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/ShellView.h"
@@ -83,6 +85,8 @@ void TouchSceneTest::SetUp()
                                            {QuarnEngine::UI::kUIImage, 0},
                                            {QuarnEngine::kInputLegacyModuleImage, 2},
                                            {QuarnEngine::kIMGUIModuleImage, 2},
+                                           {QuarnEngine::kPhysicsModuleImage, 2},
+                                           {QuarnEngine::kPhysics2DModuleImage, 2},
                                            {Game::kGameImage, 0}});
     SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>());
     m_Input = NewRegisteredObject<InputManager>();

@@ -12,6 +12,10 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsQueries.h"
+#include "Modules/Physics2D/Collider2D.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Shaders/Material.h"
@@ -39,6 +43,7 @@ struct SelectionRecorder : Game::SelectableBehaviour
 
 namespace
 {
+using Game::TouchHub;
 using Game::TouchSelectable;
 using Game::TouchSelector;
 
@@ -309,6 +314,50 @@ TEST_F(TouchSelectionTest, ColourComponentsShowTheSelection)
     EXPECT_EQ(graphic->get_color(), QuarnEngine::Color(0.5f, 0.5f, 0.5f, 1.0f));
     EXPECT_EQ(sprite->GetColor().r, 1.0f) << "the sprite's default stays white";
 }
+TEST_F(TouchSelectionTest, PhysicsModesFindTheColliderUnderTheFinger)
+{
+    GameObject* cameraObject = NewObject("Camera");
+    ::Camera* camera = NewRegisteredObject<::Camera>();
+    camera->SetFov(90.0f);
+    cameraObject->AddComponentInternal(camera);
+    KavexGCWriteBarrier(&m_Selector->Camera, static_cast<QuarnEngine::Camera*>(Scripting::ScriptingWrapperFor(camera)));
+    m_Selector->SearchMode = TouchSelector::kSearchParents;
+    // The colliders sit on children of the selectables' objects.
+    GameObject* body = nullptr;
+    TouchSelectable* bodySelectable = Selectable("Body", &body);
+    GameObject* boxObject = NewObject("Box", false);
+    boxObject->GetTransformPtr()->SetParent(body->GetTransformPtr());
+    BoxCollider* box = NewRegisteredObject<BoxCollider>();
+    boxObject->AddComponentInternal(box);
+    boxObject->Activate();
+    GameObject* flat = nullptr;
+    TouchSelectable* flatSelectable = Selectable("Flat", &flat);
+    GameObject* areaObject = NewObject("Area", false);
+    areaObject->GetTransformPtr()->SetParent(flat->GetTransformPtr());
+    Collider2D* area = NewRegisteredObject<Collider2D>();
+    areaObject->AddComponentInternal(area);
+    areaObject->Activate();
+
+    m_Selector->SelectUsing = TouchSelector::kRaycast3D;
+    m_Selector->SelectScreenPosition(nullptr, Game::Vector2(500.0f, 400.0f));
+    EXPECT_FALSE(bodySelectable->IsSelected()) << "the ray meets nothing yet";
+    InjectRaycastHit({box, Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0.0f, 0.0f, -1.0f), 5.0f});
+    m_Selector->SelectScreenPosition(nullptr, Game::Vector2(500.0f, 400.0f));
+    EXPECT_TRUE(bodySelectable->IsSelected());
+    m_Selector->LayerMask = 1 << 4;
+    m_Selector->AutoDeselect = KavexBoolean::From(true);
+    m_Selector->SelectScreenPosition(nullptr, Game::Vector2(500.0f, 400.0f));
+    EXPECT_FALSE(bodySelectable->IsSelected()) << "the collider's layer is not in the mask";
+    ClearInjectedRaycastHits();
+
+    m_Selector->LayerMask = TouchHub::kDefaultGuiLayers;
+    m_Selector->SelectUsing = TouchSelector::kOverlap2D;
+    InjectPointHit2D(area, Vector2f(-1.0f, -1.0f), Vector2f(1.0f, 1.0f));
+    m_Selector->SelectScreenPosition(nullptr, Game::Vector2(500.0f, 400.0f));
+    EXPECT_TRUE(flatSelectable->IsSelected()) << "the point at depth 0 is the camera's own position";
+    ClearInjectedPointHits2D();
+}
+
 TEST_F(TouchSelectionTest, MaterialColourRecoloursItsOwnCopiesOfTheMaterials)
 {
     Material* shared = NewRegisteredObject<Material>();
