@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "game/FingerEventLogger.h"
 #include "game/FingerLines.h"
 #include "game/GameController.h"
 #include "game/RelayEvents.h"
@@ -243,6 +244,27 @@ TEST_F(FingerLinesTest, AMissingPrefabMakesNoLineAndNoLink)
     Frames(2);
     EXPECT_TRUE(LineRecorder::Lines().empty()) << "no link: nothing to report";
     EXPECT_EQ(capture.Count(), 0u);
+}
+
+TEST_F(FingerLinesTest, TheLoggerWritesEveryFingerEventAndTheGestureValues)
+{
+    ScopedLogCapture capture;
+    GameObject* object = nullptr;
+    Add<Game::FingerEventLogger>("FingerEventLogger", &object);
+    Touch(0, kShellTouchBegan, 100.0f, 100.0f);
+    Frame();
+    Touch(0, kShellTouchEnded, 100.0f, 100.0f);
+    Frame();
+    for (const char* line : {"Finger 0 went down", "Finger 0 is held", "Finger 0 went up", "Finger 0 tapped",
+                             "Gesture of 1 fingers", "Pinch scale: 1", "Twist degrees: 0", "Twist radians: 0",
+                             "Screen delta: (0, 0)"})
+        EXPECT_GE(capture.CountContaining(line), 1u) << line;
+    EXPECT_EQ(capture.CountContaining("swiped"), 0u);
+    object->SetSelfActive(false);
+    capture.Clear();
+    Touch(1, kShellTouchBegan, 100.0f, 100.0f);
+    Frame();
+    EXPECT_EQ(capture.CountContaining("Finger"), 0u) << "a disabled logger writes nothing";
 }
 
 TEST_F(FingerLinesTest, CountTextAndLinkButton)
