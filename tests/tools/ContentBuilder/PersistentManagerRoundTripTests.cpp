@@ -778,6 +778,13 @@ TEST_F(PersistentManagerRoundTripTest, ThePlanetsSelectionAndLineObjectsLoadWire
         ASSERT_NE(rotate, nullptr) << base;
         EXPECT_EQ(rotate->RequiredSelectable, selectable) << base;
     }
+    const auto* swipe = static_cast<const Game::FingerSwipeRelay*>(instance("level2", 204));
+    ASSERT_NE(swipe, nullptr);
+    ASSERT_NE(swipe->OnFingerSwipe, nullptr);
+    EXPECT_EQ(swipe->OnFingerSwipe->m_PersistentCalls->m_Calls->m_Size, 1) << "to the swipe push";
+    EXPECT_NE(instance("level2", 205), nullptr) << "swipe push";
+    for (int64_t collider : {215, 225})
+        EXPECT_NE(m_Manager->LoadObject(IDOf("level2", collider)), nullptr) << "the ray's target " << collider;
     const auto* line = static_cast<const Game::FingerLine*>(instance("level2", 232));
     ASSERT_NE(line, nullptr);
     EXPECT_NE(line->LinePrefab, nullptr) << "the stroke prefab of the shared assets";
