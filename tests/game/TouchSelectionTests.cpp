@@ -195,11 +195,16 @@ TEST_F(TouchSelectionTest, EmptySpaceDeselectsOnlyWithAutoDeselect)
     EXPECT_EQ(SelectedCount(), 0);
     EXPECT_EQ(SelectionRecorder::Log(), (std::vector<std::string>{"select:-", "deselect"})) << "no finger: no OnSelectUp";
 
-    // No event system: the UI mode finds nothing.
-    TapOn(object, nullptr);
-    m_Selector->SelectUsing = TouchSelector::kRaycast3D;
-    m_Selector->SelectCurrentPoint(Game::Finger::New(0));
-    EXPECT_FALSE(selectable->IsSelected()) << "no camera: the physics modes find nothing";
+    // Without a camera the physics modes find nothing, which deselects.
+    for (int32_t mode : {TouchSelector::kRaycast3D, TouchSelector::kOverlap2D})
+    {
+        m_Selector->SelectUsing = TouchSelector::kGuiRaycast;
+        TapOn(object, nullptr);
+        ASSERT_TRUE(selectable->IsSelected());
+        m_Selector->SelectUsing = mode;
+        m_Selector->SelectCurrentPoint(Game::Finger::New(0));
+        EXPECT_FALSE(selectable->IsSelected()) << mode;
+    }
 }
 
 TEST_F(TouchSelectionTest, DeselectOnUpActsInTheSelectorsNextStep)
