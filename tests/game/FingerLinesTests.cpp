@@ -227,6 +227,29 @@ TEST_F(FingerLinesTest, LiftingReportsTheLineOnceAndTheSpawnerLaunchesAlongIt)
     EXPECT_NEAR(flat.y, 3.0f * side, 1e-4f);
 }
 
+TEST_F(FingerLinesTest, SpawnHereCopiesThePrefabAtTheSpawnersPlace)
+{
+    GameObject* spawnerObject = NewObject("Spawner", false);
+    auto* spawner = static_cast<Game::FingerSpawner*>(AddScript(*spawnerObject, Game::kGameImage, "Game", "FingerSpawner"));
+    spawnerObject->GetTransformPtr()->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    spawnerObject->GetTransformPtr()->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.7071068f, 0.7071068f));
+    spawnerObject->Activate();
+    GameObject* prefab = NewObject("Prefab");
+    AddScript(*prefab, Game::kGameImage, "GameTests", "SpawnProbe");
+    SpawnProbe::Woken().clear();
+    spawner->SpawnHere();
+    spawner->SpawnWithVelocity(QuarnEngine::Vector3(0.0f, 0.0f, 0.0f), QuarnEngine::Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(SpawnProbe::Woken().empty()) << "no prefab: nothing spawned";
+    KavexGCWriteBarrier(&spawner->Prefab, static_cast<QuarnEngine::Transform*>(Scripting::ScriptingWrapperFor(prefab->GetTransformPtr())));
+    spawner->SpawnHere();
+    ASSERT_EQ(SpawnProbe::Woken().size(), 1u);
+    Transform* copy = SpawnProbe::Woken()[0]->GetGameObject().GetTransformPtr();
+    const Vector3f at = copy->GetPosition();
+    EXPECT_TRUE(QuarnEngine::Vector3(at.x, at.y, at.z) == QuarnEngine::Vector3(1.0f, 2.0f, 3.0f));
+    const Quaternionf q = copy->GetRotation();
+    EXPECT_TRUE(QuarnEngine::Quaternion(q.x, q.y, q.z, q.w) == QuarnEngine::Quaternion(0.0f, 0.0f, 0.7071068f, 0.7071068f));
+}
+
 TEST_F(FingerLinesTest, AMissingPrefabMakesNoLineAndNoLink)
 {
     GameObject* object = nullptr;
