@@ -187,6 +187,23 @@ TEST_F(FingerTransformsTest, TwistTurnsAboutTheOwnAxisAndTheSelectionGates)
     EXPECT_TRUE(QuarnEngine::Quaternion(q.x, q.y, q.z, q.w) == QuarnEngine::Quaternion::AngleAxis(30.0f, rotate->RotateAxis));
     Lift();
 
+    // Relative: about the camera's forward axis through the fingers' centre.
+    GameObject* cameraObject = NewObject("Camera");
+    QuarnEngine::Camera* camera = MakeCamera(cameraObject);
+    GameObject* orbiting = nullptr;
+    auto* relative = Gesture<Game::FingerRotate>("FingerRotate", &orbiting);
+    relative->Relative = KavexBoolean::From(true);
+    KavexGCWriteBarrier(&relative->Camera, camera);
+    orbiting->GetTransformPtr()->SetLocalPosition(Vector3f(2.0f, 0.0f, 5.0f));
+    orbiting->Activate();
+    TwoFingers(100.0f, 0.0f, 100.0f, 30.0f);
+    const Vector3f p = orbiting->GetTransformPtr()->GetPosition();
+    EXPECT_NEAR(p.z, 5.0f, 1e-4f);
+    EXPECT_NEAR(std::atan2(p.y, p.x) * 180.0f / 3.1415927f, 30.0f, 1e-2f) << "the screen's centre is on the camera's axis";
+    EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y), 2.0f, 1e-4f);
+    Lift();
+    orbiting->SetSelfActive(false);
+
     // A selectable on the object that is not selected holds the gesture back.
     GameObject* gated = nullptr;
     Gesture<Game::FingerScale>("FingerScale", &gated);
