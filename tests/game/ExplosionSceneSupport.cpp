@@ -119,15 +119,19 @@ void ExplosionSceneTest::TearDown()
 
 void* ExplosionSceneTest::AddGameScript(const char* className, GameObject** nativeObject)
 {
-    GameObject* gameObject = NewObject(className);
+    *nativeObject = NewObject(className);
+    return AddGameScriptTo(**nativeObject, className);
+}
+
+void* ExplosionSceneTest::AddGameScriptTo(GameObject& gameObject, const char* className)
+{
     KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
-    gameObject->AddComponentInternal(behaviour);
+    gameObject.AddComponentInternal(behaviour);
     KavexScript* script = NewRegisteredObject<KavexScript>();
     script->Init(core::string(), core::string(className), core::string("Game"), core::string(Game::kGameImage));
     script->AwakeFromLoad(0);
     RegisterScript(m_Manager->GetScriptList(), script);
     behaviour->SetScript(script);
-    *nativeObject = gameObject;
     return behaviour->GetInstance();
 }
 

@@ -36,6 +36,8 @@ protected:
     {
         return static_cast<T*>(AddGameScript(className, nativeObject));
     }
+    // One more game script on an existing object.
+    void* AddGameScriptTo(GameObject& gameObject, const char* className);
     // A new object, a child of `parent` when given, inactive unless asked.
     static GameObject* NewObject(const char* name, GameObject* parent = nullptr, bool active = false);
     static ParticleSystem* AddParticles(GameObject& gameObject, float startDelayMultiplier = 1.0f);
