@@ -15,6 +15,7 @@
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
@@ -169,6 +170,22 @@ TEST_F(FingerLinesTest, LengthLimitsClampTheLineUnlessTheFingerNeverMoved)
         EXPECT_NEAR(DrawnLength(line, c.pixels), c.length, 1e-3f) << c.minLength << " " << c.maxLength << " " << c.pixels;
         object->SetSelfActive(false);
     }
+
+    // A thickness scale makes both ends as wide as the length times the scale.
+    GameObject* object = nullptr;
+    auto* line = LineScript<Game::FingerLine>("FingerLine", &object);
+    line->ThicknessScale = 0.5f;
+    object->Activate();
+    Touch(0, kShellTouchBegan, 500.0f, 400.0f);
+    Frame();
+    Touch(0, kShellTouchMoved, 660.0f, 400.0f); // 4 units
+    Frame();
+    const AnimationCurveTpl<float>& width = NativeLine(LinkAt(line, 0)->Line)->GetParameters().widthCurve;
+    const float multiplier = NativeLine(LinkAt(line, 0)->Line)->GetParameters().widthMultiplier;
+    ASSERT_GE(width.GetKeyCount(), 2);
+    EXPECT_NEAR(width.GetKey(0).value * multiplier, 2.0f, 1e-4f);
+    EXPECT_NEAR(width.GetKey(width.GetKeyCount() - 1).value * multiplier, 2.0f, 1e-4f);
+    EXPECT_NEAR(NativeLine(m_Prefab)->GetParameters().widthCurve.GetKey(0).value, 1.0f, 1e-6f) << "the prefab keeps its widths";
 }
 
 TEST_F(FingerLinesTest, LiftingReportsTheLineOnceAndTheSpawnerLaunchesAlongIt)
