@@ -138,8 +138,8 @@ KX_END()
 #define GAME_SELECTABLE_COLOR_MEMBERS()                         \
     kx.Method<&SelectableColorBase::ctor>(".ctor");             \
     kx.Method<&Self::SetUp>("Start");                           \
-    kx.Method<&Self::ShowSelected>("OnSelect");                 \
-    kx.Method<&Self::ShowDeselected>("OnDeselect");             \
+    kx.Method<&Self::OnSelect>("OnSelect");                 \
+    kx.Method<&Self::OnDeselect>("OnDeselect");             \
     KX_METHOD(ApplyColor)
 
 KX_CLASS(kGameImage, "Game", "SelectableGraphicColor", SelectableGraphicColor, SelectableColorBase)
@@ -153,8 +153,8 @@ KX_CLASS(kGameImage, "Game", "SelectableMaterialColor", SelectableMaterialColor,
     KX_FIELD(CachedRenderer)
     kx.Method<&Self::ctor>(".ctor");
     kx.Method<&Self::SetUp>("Start");
-    kx.Method<&Self::ShowSelected>("OnSelect");
-    kx.Method<&Self::ShowDeselected>("OnDeselect");
+    kx.Method<&Self::OnSelect>("OnSelect");
+    kx.Method<&Self::OnDeselect>("OnDeselect");
     KX_METHOD(ApplyColor)
 KX_END()
 

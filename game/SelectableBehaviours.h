@@ -40,8 +40,8 @@ struct SelectableGraphicColor : SelectableColorBase
 {
     void SetUp();
     void ApplyColor(QuarnEngine::Color color);
-    void ShowSelected(Finger*) { ApplyColor(SelectedColor); }
-    void ShowDeselected() { ApplyColor(DefaultColor); }
+    void OnSelect(Finger*) { ApplyColor(SelectedColor); }
+    void OnDeselect() { ApplyColor(DefaultColor); }
 };
 
 struct SelectableMaterialColor : SelectableColorBase
@@ -52,15 +52,15 @@ struct SelectableMaterialColor : SelectableColorBase
     void ctor();
     void SetUp();
     void ApplyColor(QuarnEngine::Color color);
-    void ShowSelected(Finger*) { ApplyColor(SelectedColor); }
-    void ShowDeselected() { ApplyColor(DefaultColor); }
+    void OnSelect(Finger*) { ApplyColor(SelectedColor); }
+    void OnDeselect() { ApplyColor(DefaultColor); }
 };
 
 struct SelectableSpriteColor : SelectableColorBase
 {
     void SetUp();
     void ApplyColor(QuarnEngine::Color color);
-    void ShowSelected(Finger*) { ApplyColor(SelectedColor); }
-    void ShowDeselected() { ApplyColor(DefaultColor); }
+    void OnSelect(Finger*) { ApplyColor(SelectedColor); }
+    void OnDeselect() { ApplyColor(DefaultColor); }
 };
 } // namespace Game

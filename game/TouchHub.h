@@ -131,7 +131,7 @@ struct TouchSelectable : QuarnEngine::KavexBehaviour
     void ctor();
     // Selected, unless hidden while the selecting finger is still recorded.
     bool IsSelected();
-    void SelectWithoutFinger() { Select(nullptr); }
+    void Select() { Select(nullptr); }
     // Also when already selected: the finger is replaced and OnSelect raised again.
     void Select(Finger* finger);
     void Deselect();

@@ -101,7 +101,7 @@ KX_CLASS(kGameImage, "Game", "TouchSelectable", TouchSelectable, QuarnEngine::Ka
     kx.Method<&Self::Unregister>("OnDisable");
     kx.Method<&Self::ForgetReleasedFinger>("Update");
     KX_METHOD(IsSelected)
-    kx.Method<&Self::SelectWithoutFinger>("Select");
-    kx.Method<&Self::Select>("Select");
+    kx.Method<static_cast<void (Self::*)()>(&Self::Select)>("Select");
+    kx.Method<static_cast<void (Self::*)(Finger*)>(&Self::Select)>("Select");
     KX_METHOD(Deselect)
 KX_END()

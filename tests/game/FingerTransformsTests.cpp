@@ -212,7 +212,7 @@ TEST_F(FingerTransformsTest, TwistTurnsAboutTheOwnAxisAndTheSelectionGates)
     TwoFingers(50.0f, 0.0f, 75.0f, 0.0f);
     EXPECT_EQ(gated->GetTransformPtr()->GetLocalScale().x, 1.0f);
     Lift();
-    selectable->SelectWithoutFinger();
+    selectable->Select();
     TwoFingers(50.0f, 0.0f, 75.0f, 0.0f);
     EXPECT_NEAR(gated->GetTransformPtr()->GetLocalScale().x, 1.5f, 1e-4f);
 }
@@ -245,7 +245,7 @@ TEST_F(FingerTransformsTest, SwipeForcePushesTheBodiesOfSelectedSelectablesOrOfT
     swiping->ScreenPosition = Game::Vector2(30.0f, 40.0f);
     Game::Finger* holding = Game::Finger::New(1);
     holding->ScreenPosition = Game::Vector2(-10.0f, 0.0f);
-    selected.selectable->SelectWithoutFinger();
+    selected.selectable->Select();
     held.selectable->HideWhileHeld = KavexBoolean::From(true);
     held.selectable->Select(holding);
 

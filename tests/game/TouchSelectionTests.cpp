@@ -311,7 +311,7 @@ TEST_F(TouchSelectionTest, ColourComponentsShowTheSelection)
     Frame();
     EXPECT_EQ(graphicColor->DefaultColor, QuarnEngine::Color(0.5f, 0.5f, 0.5f, 1.0f)) << "taken at start";
 
-    selectable->SelectWithoutFinger();
+    selectable->Select();
     EXPECT_EQ(graphic->get_color(), QuarnEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
     EXPECT_EQ(sprite->GetColor().g, 1.0f);
     EXPECT_EQ(sprite->GetColor().r, 0.0f);
@@ -388,7 +388,7 @@ TEST_F(TouchSelectionTest, MaterialColourRecoloursItsOwnCopiesOfTheMaterials)
         return static_cast<QuarnEngine::Material*>(Scripting::ScriptingWrapperFor(material))->get_color();
     };
     const QuarnEngine::Color before = colorOf(shared);
-    selectable->SelectWithoutFinger();
+    selectable->Select();
     EXPECT_EQ(colorOf(own->GetMaterial(0)), QuarnEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
     EXPECT_EQ(colorOf(shared), before) << "the shared material is untouched";
 }
