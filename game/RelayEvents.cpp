@@ -136,6 +136,119 @@ BoundListener* TapRelayEvent::MakeBoundListener(KavexObject* target, MethodInfo*
 {
     return BindListener(target, method);
 }
+void SignalRelayEvent::ctor()
+{
+    m_ArgumentArray = nullptr;
+    ConstructEventBase(this);
+}
+
+void SignalRelayEvent::Invoke()
+{
+    InvokeListeners(this, nullptr, &m_ArgumentArray, 0, [](KavexArrayOf<KavexObject*>*) {});
+}
+
+MethodInfo* SignalRelayEvent::ResolveEventMethod(KavexString* name, KavexObject* target)
+{
+    return ResolveWith(name, target, nullptr, 0);
+}
+
+BoundListener* SignalRelayEvent::MakeBoundListener(KavexObject* target, MethodInfo* method)
+{
+    return BindListener(target, method);
+}
+
+void LineRelayEvent::ctor()
+{
+    m_ArgumentArray = nullptr;
+    ConstructEventBase(this);
+}
+
+void LineRelayEvent::Invoke(QuarnEngine::Vector3 start, QuarnEngine::Vector3 end)
+{
+    void* arguments[] = {&start, &end};
+    InvokeListeners(this, arguments, &m_ArgumentArray, 2, [&](KavexArrayOf<KavexObject*>* array) {
+        KavexGCWriteBarrier(&(*array)[0], KavexValueBox(gKavexClassSlot<QuarnEngine::Vector3>, &start));
+        KavexGCWriteBarrier(&(*array)[1], KavexValueBox(gKavexClassSlot<QuarnEngine::Vector3>, &end));
+    });
+}
+
+MethodInfo* LineRelayEvent::ResolveEventMethod(KavexString* name, KavexObject* target)
+{
+    KavexClass* parameters[] = {gKavexClassSlot<QuarnEngine::Vector3>, gKavexClassSlot<QuarnEngine::Vector3>, nullptr};
+    return ResolveWith(name, target, parameters, 2);
+}
+
+BoundListener* LineRelayEvent::MakeBoundListener(KavexObject* target, MethodInfo* method)
+{
+    return BindListener(target, method);
+}
+
+void VectorRelayEvent::ctor()
+{
+    m_ArgumentArray = nullptr;
+    ConstructEventBase(this);
+}
+
+void VectorRelayEvent::Invoke(QuarnEngine::Vector3 vector)
+{
+    void* arguments[] = {&vector};
+    InvokeListeners(this, arguments, &m_ArgumentArray, 1, [&](KavexArrayOf<KavexObject*>* array) {
+        KavexGCWriteBarrier(&(*array)[0], KavexValueBox(gKavexClassSlot<QuarnEngine::Vector3>, &vector));
+    });
+}
+
+MethodInfo* VectorRelayEvent::ResolveEventMethod(KavexString* name, KavexObject* target)
+{
+    KavexClass* parameters[] = {gKavexClassSlot<QuarnEngine::Vector3>, nullptr};
+    return ResolveWith(name, target, parameters, 1);
+}
+
+BoundListener* VectorRelayEvent::MakeBoundListener(KavexObject* target, MethodInfo* method)
+{
+    return BindListener(target, method);
+}
+
+QuarnEventBase* NewRelayEvent(KavexClass* eventClass)
+{
+    auto* event = static_cast<QuarnEventBase*>(KavexObjectNew(eventClass));
+    QuarnEngine::CoreInvokeOrRaise(QuarnEngine::CoreFindDeclaredMethod(eventClass, ".ctor", 0), event, nullptr);
+    return event;
+}
+
+namespace
+{
+// The event's own ResolveEventMethod, dispatched on its class.
+const KavexMethod* ResolveRelayMethod(QuarnEventBase* event, const char* name, KavexObject* target)
+{
+    static KavexMethod* const declared =
+        QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<QuarnEventBase>, "ResolveEventMethod", 2);
+    void* arguments[] = {KavexStringNew(name), target};
+    auto* info = static_cast<MethodInfo*>(
+        QuarnEngine::CoreInvokeOrRaise(KavexObjectGetVirtualMethod(event, declared), event, arguments));
+    return info ? CorlibMethodInfoGetMethod(info) : nullptr;
+}
+} // namespace
+
+void AddRelayListener(QuarnEventBase* event, KavexObject* target, const char* method)
+{
+    if (!event)
+        return;
+    const KavexMethod* resolved = ResolveRelayMethod(event, method, target);
+    if (!resolved)
+        return;
+    auto* listener = static_cast<RelayListener*>(KavexObjectNew(gKavexClassSlot<RelayListener>));
+    KavexGCWriteBarrier(&listener->target, target);
+    listener->method = reinterpret_cast<intptr_t>(resolved);
+    QuarnEngine::Events::EventsAddRuntime(event, listener);
+}
+
+void RemoveRelayListener(QuarnEventBase* event, KavexObject* target, const char* method)
+{
+    if (!event)
+        return;
+    if (const KavexMethod* resolved = ResolveRelayMethod(event, method, target))
+        QuarnEngine::Events::EventsRemoveRuntime(event, target, resolved);
+}
 } // namespace Game
 
 using namespace Game;
@@ -166,5 +279,17 @@ KX_CLASS(kGameImage, "Game", "FingerRelayEvent", FingerRelayEvent, QuarnEngine::
 KX_END()
 
 KX_CLASS(kGameImage, "Game", "TapRelayEvent", TapRelayEvent, QuarnEngine::Events::QuarnEventBase)
+    DescribeRelayEvent(kx);
+KX_END()
+
+KX_CLASS(kGameImage, "Game", "SignalRelayEvent", SignalRelayEvent, QuarnEngine::Events::QuarnEventBase)
+    DescribeRelayEvent(kx);
+KX_END()
+
+KX_CLASS(kGameImage, "Game", "LineRelayEvent", LineRelayEvent, QuarnEngine::Events::QuarnEventBase)
+    DescribeRelayEvent(kx);
+KX_END()
+
+KX_CLASS(kGameImage, "Game", "VectorRelayEvent", VectorRelayEvent, QuarnEngine::Events::QuarnEventBase)
     DescribeRelayEvent(kx);
 KX_END()

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include "game/GameController.h"
 #include "game/SceneCalls.h"
+#include "game/SelectionCalls.h"
 #include "game/TouchCalls.h"
 #include "managed/CoreModule/CoreMathf.h"
 #include "managed/CoreModule/CoreTransform.h"
@@ -23,10 +24,7 @@ constexpr float kBoxFarZ = -6.5f;
 
 void OpenURL(const char* address)
 {
-    static KavexClass* const application =
-        KavexClassFromName(KavexFindImage(kCoreModuleImage), "QuarnEngine", "Application");
-    static const KavexInternalCallSite<void(KavexString*)> site(&application, "OpenURL", 1);
-    site(KavexStringNew(address));
+    OpenAddress(KavexStringNew(address));
 }
 
 void CaptureScreenshot(const char* fileName)

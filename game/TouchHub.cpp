@@ -485,10 +485,10 @@ TouchObjectList* TouchHub::GetActiveFingers(bool ignoreStartedOverGui, int32_t r
 {
     TouchObjectList* filtered = FilteredFingers();
     filtered->Clear();
-    if (IsAlive(requiredSelectable) && requiredSelectable->SelectingFinger())
+    if (IsAlive(requiredSelectable) && requiredSelectable->SelectingFinger)
     {
         // The selecting finger alone; the count is not checked.
-        filtered->Add(requiredSelectable->SelectingFinger());
+        filtered->Add(requiredSelectable->SelectingFinger);
         return filtered;
     }
     TouchObjectList* fingers = Fingers();
@@ -533,12 +533,6 @@ KX_END()
 
 KX_CLASS(kGameImage, "Game", "FingerEvent", FingerEvent, KavexObject)
     KX_FIELD(handlers)
-KX_END()
-
-KX_CLASS(kGameImage, "Game", "TouchSelectable", TouchSelectable, QuarnEngine::KavexBehaviour)
-    kx.Flags(kKavexClassPublic);
-    KX_FIELD(isSelected)
-    KX_FIELD(selectingFinger)
 KX_END()
 
 KX_CLASS(kGameImage, "Game", "TouchHub", TouchHub, QuarnEngine::KavexBehaviour)

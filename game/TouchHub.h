@@ -113,15 +113,33 @@ struct Finger : KavexObject
     void ClearSnapshots(int32_t count);
 };
 
-// Touch selection as far as the fingers need it: the finger that selected the
-// object and whether it is selected.
+struct FingerRelayEvent;
+struct SignalRelayEvent;
+
+// Marks an object that a selector can pick: remembers the finger that
+// selected it (until that finger is lifted) and raises select and deselect
+// events. Enabled selectables are listed class-wide in enabling order.
 struct TouchSelectable : QuarnEngine::KavexBehaviour
 {
-    KavexBoolean isSelected;
-    Finger* selectingFinger;
+    KavexBoolean HideWhileHeld;
+    Finger* SelectingFinger;
+    FingerRelayEvent* OnSelect;
+    FingerRelayEvent* OnSelectUp;
+    SignalRelayEvent* OnDeselect;
+    KavexBoolean IsSelectedRaw;
 
-    Finger* SelectingFinger() { return selectingFinger; }
-    bool IsSelected() { return static_cast<bool>(isSelected); }
+    void ctor();
+    // Selected, unless hidden while the selecting finger is still recorded.
+    bool IsSelected();
+    void Select() { Select(nullptr); }
+    // Also when already selected: the finger is replaced and OnSelect raised again.
+    void Select(Finger* finger);
+    void Deselect();
+    void Register();
+    void Unregister();
+    void ForgetReleasedFinger();
+
+    static TouchObjectList* Instances();
 };
 
 // A handler of a class-wide finger event: the component and its function.
@@ -217,6 +235,10 @@ struct TouchHub : QuarnEngine::KavexBehaviour
 
 // A list of objects made with room for that many.
 TouchObjectList* NewTouchObjectList(int32_t capacity);
+// The first index of the object in the list, -1 when absent or without a list.
+int32_t IndexInList(TouchObjectList* list, KavexObject* item);
+// Removes the first occurrence; false when there was none.
+bool RemoveFromList(TouchObjectList* list, KavexObject* item);
 
 // The finger at an index of a list of fingers.
 inline Finger* FingerAt(TouchObjectList* list, int32_t index)

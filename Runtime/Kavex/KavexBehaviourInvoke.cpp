@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
+#include "Runtime/Kavex/CollisionMessageArgument.h"
 #include "Runtime/Kavex/Coroutine.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
@@ -134,11 +135,11 @@ bool PlaceMessageArgument(ScriptingInvocation& invocation, const Type* parameter
     }
     if (parameter == GetMessageParameterType(kMessageParameterBool))
         return arguments.AddBoolean(data.value != 0);
-    if (parameter == GetMessageParameterType(kMessageParameterCollision) ||
-        parameter == GetMessageParameterType(kMessageParameterCollision2D))
+    if (parameter == GetMessageParameterType(kMessageParameterCollision))
+        return arguments.AddObject(MakeCollisionArgument(data.GetPointer()));
+    if (parameter == GetMessageParameterType(kMessageParameterCollision2D))
     {
-        // The physics modules turn the contact into its managed collision
-        // object; neither module is in the build, so the script gets null.
+        // The 2D module keeps no contacts yet, so the script gets null.
         return arguments.AddObject(nullptr);
     }
     if (parameter == GetMessageParameterType(kMessageParameterKavexObject))

@@ -4,6 +4,11 @@
 #include <cstring>
 #include "Modules/Animation/Animator.h"
 #include "Modules/Audio/AudioSource.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteAtlas.h"
 #include "Runtime/BaseClasses/Behaviour.h"

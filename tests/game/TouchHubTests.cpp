@@ -21,40 +21,6 @@
 
 namespace TouchSceneTests
 {
-// A UI raycaster that answers the hits a test injects, and remembers the
-// pointer record it was asked with.
-struct InjectedRaycaster : QuarnEngine::UI::BaseRaycaster
-{
-    void Raycast(QuarnEngine::UI::PointerEventData* eventData, QuarnEngine::UI::RaycastResultList* results)
-    {
-        LastPointer() = eventData;
-        LastPosition() = eventData->get_position();
-        for (QuarnEngine::GameObject* hit : Hits())
-        {
-            QuarnEngine::UI::RaycastResult result{};
-            result.m_GameObject = hit;
-            result.module = this;
-            result.index = float(results->m_Size);
-            results->Add(result);
-        }
-    }
-    static std::vector<QuarnEngine::GameObject*>& Hits()
-    {
-        static std::vector<QuarnEngine::GameObject*> hits;
-        return hits;
-    }
-    static QuarnEngine::UI::PointerEventData*& LastPointer()
-    {
-        static QuarnEngine::UI::PointerEventData* pointer = nullptr;
-        return pointer;
-    }
-    static Game::Vector2& LastPosition()
-    {
-        static Game::Vector2 position(0.0f, 0.0f);
-        return position;
-    }
-};
-
 namespace
 {
 // "event:finger" of every hub event raised, in order.
@@ -338,7 +304,7 @@ TEST_F(TouchHubTest, ActiveFingersFilterByCountGuiStartAndSelectable)
 
     auto* selectable = Add<Game::TouchSelectable>("TouchSelectable");
     EXPECT_EQ(Game::TouchHub::GetActiveFingers(false, 0, selectable)->m_Size, 2) << "no selecting finger";
-    KavexGCWriteBarrier(&selectable->selectingFinger, ActiveFinger(1));
+    KavexGCWriteBarrier(&selectable->SelectingFinger, ActiveFinger(1));
     Game::TouchObjectList* selecting = Game::TouchHub::GetActiveFingers(true, 2, selectable);
     ASSERT_NE(selecting, nullptr);
     ASSERT_EQ(selecting->m_Size, 1);
@@ -453,9 +419,3 @@ TEST_F(TouchHubTest, SimulatedFingersAreDrawnCentredInGuiCoordinates)
 } // namespace
 } // namespace TouchSceneTests
 
-using TouchSceneTests::InjectedRaycaster;
-
-KX_CLASS(Game::kGameImage, "GameTests", "InjectedRaycaster", InjectedRaycaster, QuarnEngine::UI::BaseRaycaster)
-    kx.Flags(kKavexClassPublic);
-    kx.Method<&Self::Raycast>("Raycast", kKavexMethodPublic | kKavexMethodVirtual);
-KX_END()

@@ -1,9 +1,12 @@
 #include "tests/game/TouchSceneSupport.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
 #include <string_view>
 #include "game/GameController.h"
 #include "game/TouchHub.h"
 #include "managed/imgui/GUILayout.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
+#include "managed/Physics2DModule/Physics2DModuleTypes.h"
+#include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "managed/ui/events/UIEventTypes.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/ShellView.h"
@@ -44,6 +47,7 @@ constexpr std::string_view kTouchSceneSystems[] = {
     "EarlyUpdate/ScriptRunDelayedStartupFrame",
     "Update/ScriptRunBehaviourUpdate",
     "Update/ScriptRunDelayedDynamicFrameRate",
+    "PreLateUpdate/ScriptRunBehaviourLateUpdate",
 };
 
 bool IsTouchSceneSystem(std::string_view name)
@@ -81,6 +85,8 @@ void TouchSceneTest::SetUp()
                                            {QuarnEngine::UI::kUIImage, 0},
                                            {QuarnEngine::kInputLegacyModuleImage, 2},
                                            {QuarnEngine::kIMGUIModuleImage, 2},
+                                           {QuarnEngine::kPhysicsModuleImage, 2},
+                                           {QuarnEngine::kPhysics2DModuleImage, 2},
                                            {Game::kGameImage, 0}});
     SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>());
     m_Input = NewRegisteredObject<InputManager>();
@@ -129,6 +135,7 @@ void TouchSceneTest::TearDown()
     Game::TouchHub::Instances()->Clear();
     Game::TouchHub::Fingers()->Clear();
     Game::TouchHub::InactiveFingers()->Clear();
+    Game::TouchSelectable::Instances()->Clear();
     ObjectModelTest::TearDown();
     SetTimeSinceStartupSource(nullptr);
     ResetTimeManagerForTests();
@@ -240,3 +247,43 @@ int32_t ActiveFingerCount()
     return Game::TouchHub::Fingers()->m_Size;
 }
 } // namespace TouchSceneTests
+
+namespace TouchSceneTests
+{
+void InjectedRaycaster::Raycast(QuarnEngine::UI::PointerEventData* eventData, QuarnEngine::UI::RaycastResultList* results)
+{
+    LastPointer() = eventData;
+    LastPosition() = eventData->get_position();
+    for (QuarnEngine::GameObject* hit : Hits())
+    {
+        QuarnEngine::UI::RaycastResult result{};
+        result.m_GameObject = hit;
+        result.module = this;
+        result.index = float(results->m_Size);
+        results->Add(result);
+    }
+}
+
+std::vector<QuarnEngine::GameObject*>& InjectedRaycaster::Hits()
+{
+    static std::vector<QuarnEngine::GameObject*> hits;
+    return hits;
+}
+
+QuarnEngine::UI::PointerEventData*& InjectedRaycaster::LastPointer()
+{
+    static QuarnEngine::UI::PointerEventData* pointer = nullptr;
+    return pointer;
+}
+
+QuarnEngine::Vector2& InjectedRaycaster::LastPosition()
+{
+    static QuarnEngine::Vector2 position(0.0f, 0.0f);
+    return position;
+}
+} // namespace TouchSceneTests
+
+KX_CLASS(Game::kGameImage, "GameTests", "InjectedRaycaster", TouchSceneTests::InjectedRaycaster, QuarnEngine::UI::BaseRaycaster)
+    kx.Flags(kKavexClassPublic);
+    kx.Method<&Self::Raycast>("Raycast", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()

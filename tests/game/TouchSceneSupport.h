@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <map>
+#include <vector>
 #include "managed/CoreModule/CoreValueTypes.h"
+#include "managed/ui/events/UIEventTypes.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 class GameObject;
@@ -64,6 +66,16 @@ protected:
     std::map<int32_t, ShellTouch*> m_Touches;
     double m_TouchClock = 0.0;
     QuarnEngine::Vector2 m_MousePosition{0.0f, 0.0f};
+};
+
+// A UI raycaster ("GameTests.InjectedRaycaster") that answers the hits a test
+// injects, and remembers the pointer record it was asked with.
+struct InjectedRaycaster : QuarnEngine::UI::BaseRaycaster
+{
+    void Raycast(QuarnEngine::UI::PointerEventData* eventData, QuarnEngine::UI::RaycastResultList* results);
+    static std::vector<QuarnEngine::GameObject*>& Hits();
+    static QuarnEngine::UI::PointerEventData*& LastPointer();
+    static QuarnEngine::Vector2& LastPosition();
 };
 
 // The hub's list of active fingers, and one by id (null when absent).

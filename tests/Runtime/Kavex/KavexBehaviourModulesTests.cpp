@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Modules/Physics/PhysicsQueries.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -308,10 +309,10 @@ TEST_F(KavexBehaviourModulesTest, MessageArgumentsFollowTheMessagesParameterType
     Send(behaviour, "OnJointBreak", number);
     EXPECT_EQ(gNumber, "float:1.500000");
 
-    // No physics module turns the contact into a managed collision.
-    int32_t contact = 0;
-    Send(behaviour, "OnCollisionEnter", MessageData::FromPointer(GetMessageParameterType(kMessageParameterCollision), &contact));
-    EXPECT_EQ(gScriptCalls.back(), "OnCollisionEnter:null");
+    // The physics module turns the collision record into a managed collision.
+    PhysicsCollision collision;
+    Send(behaviour, "OnCollisionEnter", MessageData::FromPointer(GetMessageParameterType(kMessageParameterCollision), &collision));
+    EXPECT_EQ(gScriptCalls.back(), "OnCollisionEnter:object");
 
     // An engine object arrives as its wrapper, made on demand.
     GameObject* other = NewRegisteredObject<GameObject>();

@@ -184,4 +184,9 @@ TEST_F(PlaythroughTest, PicturesOfTheMenuAreTheSameFilesInEveryRun)
     }
     EXPECT_TRUE(pictures[0] == pictures[1]) << "the files differ between runs";
 }
+TEST_F(PlaythroughTest, PlanetTouchTakesTapsPinchesAndALineFor300FramesWithoutErrors)
+{
+    const PlaythroughRun run = Play(PlaythroughArguments(Script("planet-touch.txt")), FreshDataHome());
+    ExpectCleanRun(run);
+}
 } // namespace

@@ -41,9 +41,13 @@
 #include "game/LocalizedTexts.h"
 #include "game/SettingsMenu.h"
 #include "game/CameraGestures.h"
+#include "game/FingerLines.h"
+#include "game/FingerRelays.h"
+#include "game/FingerTransforms.h"
 #include "game/PageScroller.h"
 #include "game/SmallBehaviours.h"
 #include "game/TouchHub.h"
+#include "game/TouchSelector.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
@@ -781,4 +785,65 @@ TEST_F(PersistentManagerRoundTripTest, TheGamesTouchObjectsLoadWiredToTheirScene
     EXPECT_NE(orbit->Camera, nullptr);
     EXPECT_FLOAT_EQ(orbit->PitchMax, 80.0f);
     EXPECT_NE(instance("level2", 52), nullptr) << "quit";
+}
+
+// The second scene's selection and line objects: the selector fed by a tap
+// relay, the selectables with their gated gestures, and the finger line whose
+// report launches the spawner's prefab, both prefabs in the shared assets.
+TEST_F(PersistentManagerRoundTripTest, ThePlanetsSelectionAndLineObjectsLoadWired)
+{
+    const char* content = getenv("QUARN_CONTENT_SOURCE");
+    if (!content)
+        GTEST_SKIP() << "run through ctest, which names the game's content";
+    ContentBuildOptions options;
+    options.contentFolder = content;
+    ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();
+    const std::string data = m_Folder.Path() + "/Data";
+    std::string error;
+    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+    StartPlayer(data);
+    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+    const auto instance = [&](const char* file, int64_t pathID) -> void* {
+        auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf(file, pathID)));
+        return behaviour ? behaviour->GetInstance() : nullptr;
+    };
+
+    const auto* selector = static_cast<const Game::TouchSelector*>(instance("level2", 202));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_NE(selector->Camera, nullptr);
+    EXPECT_TRUE(static_cast<bool>(selector->AutoDeselect));
+    EXPECT_EQ(selector->MaxSelectables, 1);
+    const auto* tap = static_cast<const Game::FingerTapRelay*>(instance("level2", 203));
+    ASSERT_NE(tap, nullptr);
+    ASSERT_NE(tap->OnFingerTap, nullptr);
+    EXPECT_EQ(tap->OnFingerTap->m_PersistentCalls->m_Calls->m_Size, 1);
+    for (int64_t base : {210, 220})
+    {
+        auto* selectable = static_cast<Game::TouchSelectable*>(instance("level2", base + 2));
+        ASSERT_NE(selectable, nullptr) << base;
+        EXPECT_NE(selectable->OnSelect, nullptr) << base;
+        const auto* scale = static_cast<const Game::FingerScale*>(instance("level2", base + 3));
+        ASSERT_NE(scale, nullptr) << base;
+        EXPECT_EQ(scale->RequiredSelectable, selectable) << base;
+        const auto* rotate = static_cast<const Game::FingerRotate*>(instance("level2", base + 4));
+        ASSERT_NE(rotate, nullptr) << base;
+        EXPECT_EQ(rotate->RequiredSelectable, selectable) << base;
+    }
+    const auto* swipe = static_cast<const Game::FingerSwipeRelay*>(instance("level2", 204));
+    ASSERT_NE(swipe, nullptr);
+    ASSERT_NE(swipe->OnFingerSwipe, nullptr);
+    EXPECT_EQ(swipe->OnFingerSwipe->m_PersistentCalls->m_Calls->m_Size, 1) << "to the swipe push";
+    EXPECT_NE(instance("level2", 205), nullptr) << "swipe push";
+    for (int64_t collider : {215, 225})
+        EXPECT_NE(m_Manager->LoadObject(IDOf("level2", collider)), nullptr) << "the ray's target " << collider;
+    const auto* line = static_cast<const Game::FingerLine*>(instance("level2", 232));
+    ASSERT_NE(line, nullptr);
+    EXPECT_NE(line->LinePrefab, nullptr) << "the stroke prefab of the shared assets";
+    EXPECT_FLOAT_EQ(line->MaxLength, 5.0f);
+    ASSERT_NE(line->OnLine, nullptr);
+    EXPECT_EQ(line->OnLine->m_PersistentCalls->m_Calls->m_Size, 1);
+    const auto* spawner = static_cast<const Game::FingerSpawner*>(instance("level2", 242));
+    ASSERT_NE(spawner, nullptr);
+    EXPECT_NE(spawner->Prefab, nullptr) << "the pebble prefab of the shared assets";
+    EXPECT_FLOAT_EQ(spawner->VelocityMultiplier, 2.0f);
 }

@@ -1,0 +1,246 @@
+#include "Modules/Physics/Collider.h"
+#include <algorithm>
+#include <cmath>
+#include "Modules/Physics/PhysicsTransform.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+namespace
+{
+Type gColliderType;
+Type gBoxColliderType;
+Type gSphereColliderType;
+Type gMeshColliderType;
+dynamic_array<Collider*> gLiveColliders(kMemPhysics);
+
+Vector3f Scaled(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
+}
+
+Vector3f Absolute(const Vector3f& v)
+{
+    return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
+}
+
+// Local bounds placed at the transform: moved by its position, sized by its lossy scale.
+AABB PlacedBounds(const Component& component, const AABB& local)
+{
+    Transform* transform = PhysicsTransformOf(component);
+    if (!transform)
+        return local;
+    const Vector3f scale = transform->GetWorldScaleLossy();
+    return AABB(transform->GetPosition() + Scaled(local.m_Center, scale), Absolute(Scaled(local.m_Extent, scale)));
+}
+
+template <class T>
+void RegisterColliderClass(Type* storage, const Type* base, const char* name, int32_t id, const char* moduleName)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(storage, base, name, "", id, sizeof(T), false, true);
+    desc.init.factory = &ProduceObjectOfClass<T>;
+    desc.init.moduleName = moduleName;
+    RegisterRuntimeType(desc);
+}
+} // namespace
+
+const Type* Collider::GetClassType()
+{
+    return &gColliderType;
+}
+
+const Type* Collider::GetType() const
+{
+    return &gColliderType;
+}
+
+void Collider::RegisterClass(const char* moduleName)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(&gColliderType, Behaviour::GetClassType(), "Collider", "", 56, sizeof(Collider), true);
+    desc.init.moduleName = moduleName;
+    RegisterRuntimeType(desc);
+}
+
+Rigidbody* Collider::GetAttachedRigidbody() const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject ? static_cast<Rigidbody*>(gameObject->QueryComponentByType(Rigidbody::GetClassType())) : nullptr;
+}
+
+int32_t Collider::GetLiveCount()
+{
+    return static_cast<int32_t>(gLiveColliders.size());
+}
+
+Collider* Collider::GetLive(int32_t index)
+{
+    return index >= 0 && index < GetLiveCount() ? gLiveColliders[index] : nullptr;
+}
+
+Collider::~Collider()
+{
+    Collider::RemoveFromManager();
+}
+
+void Collider::AddToManager()
+{
+    gLiveColliders.push_back(this);
+}
+
+void Collider::RemoveFromManager()
+{
+    // Kept in order so that queries answer in the order colliders came alive.
+    auto it = std::find(gLiveColliders.begin(), gLiveColliders.end(), this);
+    if (it != gLiveColliders.end())
+        gLiveColliders.erase(it);
+}
+
+BoxCollider::BoxCollider(MemLabelId label, ObjectCreationMode mode)
+    : Collider(label, mode), m_Center(Vector3f::zero), m_Size(Vector3f::one)
+{
+}
+
+const Type* BoxCollider::GetClassType()
+{
+    return &gBoxColliderType;
+}
+
+const Type* BoxCollider::GetType() const
+{
+    return &gBoxColliderType;
+}
+
+void BoxCollider::RegisterClass(const char* moduleName)
+{
+    RegisterColliderClass<BoxCollider>(&gBoxColliderType, Collider::GetClassType(), "BoxCollider", 65, moduleName);
+}
+
+AABB BoxCollider::GetWorldBounds() const
+{
+    return PlacedBounds(*this, AABB(m_Center, m_Size * 0.5f));
+}
+
+template <class TransferFunction>
+void BoxCollider::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.Transfer(m_Size, "m_Size");
+    transfer.Transfer(m_Center, "m_Center");
+}
+
+IMPLEMENT_OBJECT_TRANSFER(BoxCollider)
+
+SphereCollider::SphereCollider(MemLabelId label, ObjectCreationMode mode)
+    : Collider(label, mode), m_Center(Vector3f::zero), m_Radius(0.5f)
+{
+}
+
+const Type* SphereCollider::GetClassType()
+{
+    return &gSphereColliderType;
+}
+
+const Type* SphereCollider::GetType() const
+{
+    return &gSphereColliderType;
+}
+
+void SphereCollider::RegisterClass(const char* moduleName)
+{
+    RegisterColliderClass<SphereCollider>(&gSphereColliderType, Collider::GetClassType(), "SphereCollider", 135, moduleName);
+}
+
+AABB SphereCollider::GetWorldBounds() const
+{
+    // A sphere stays a sphere: the largest scale axis sizes it.
+    Transform* transform = PhysicsTransformOf(*this);
+    if (!transform)
+        return AABB(m_Center, Vector3f::one * m_Radius);
+    const Vector3f scale = Absolute(transform->GetWorldScaleLossy());
+    const float radius = std::fabs(m_Radius) * std::max(scale.x, std::max(scale.y, scale.z));
+    return AABB(transform->GetPosition() + Scaled(m_Center, transform->GetWorldScaleLossy()), Vector3f::one * radius);
+}
+
+template <class TransferFunction>
+void SphereCollider::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.Transfer(m_Radius, "m_Radius");
+    transfer.Transfer(m_Center, "m_Center");
+}
+
+IMPLEMENT_OBJECT_TRANSFER(SphereCollider)
+
+MeshCollider::MeshCollider(MemLabelId label, ObjectCreationMode mode)
+    : Collider(label, mode), m_LocalBounds(Vector3f::zero, Vector3f::zero), m_TookFilterMesh(false), m_ShapeBuildCount(0)
+{
+}
+
+const Type* MeshCollider::GetClassType()
+{
+    return &gMeshColliderType;
+}
+
+const Type* MeshCollider::GetType() const
+{
+    return &gMeshColliderType;
+}
+
+void MeshCollider::RegisterClass(const char* moduleName)
+{
+    RegisterColliderClass<MeshCollider>(&gMeshColliderType, Collider::GetClassType(), "MeshCollider", 64, moduleName);
+}
+
+Mesh* MeshCollider::GetSharedMesh() const
+{
+    return m_Mesh;
+}
+
+void MeshCollider::SetSharedMesh(Mesh* mesh)
+{
+    m_TookFilterMesh = true;
+    m_Mesh = PPtr<Mesh>(mesh);
+    BuildShape();
+}
+
+void MeshCollider::BuildShape()
+{
+    Mesh* mesh = m_Mesh;
+    m_LocalBounds = mesh ? mesh->GetBounds() : AABB(Vector3f::zero, Vector3f::zero);
+    if (mesh)
+        ++m_ShapeBuildCount;
+}
+
+AABB MeshCollider::GetWorldBounds() const
+{
+    return PlacedBounds(*this, m_LocalBounds);
+}
+
+void MeshCollider::AddToManager()
+{
+    // A collider added without a mesh takes the mesh filter's, once.
+    if (!m_TookFilterMesh && !static_cast<Mesh*>(m_Mesh) && GetGameObjectPtr())
+    {
+        m_TookFilterMesh = true;
+        if (auto* filter = static_cast<MeshFilter*>(GetGameObject().QueryComponentByType(MeshFilter::GetClassType())))
+        {
+            m_Mesh = filter->GetSharedMesh();
+            BuildShape();
+        }
+    }
+    Collider::AddToManager();
+}
+
+template <class TransferFunction>
+void MeshCollider::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.Transfer(m_Mesh, "m_Mesh");
+}
+
+IMPLEMENT_OBJECT_TRANSFER(MeshCollider)

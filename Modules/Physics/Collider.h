@@ -1,0 +1,108 @@
+#pragma once
+// The collision shapes. Until the physics simulation is in the build a
+// collider is its shape's world bounds (axis-aligned, from the transform's
+// position and lossy scale): the scene's queries test those, and the live
+// colliders (enabled, on an active game object) are listed for them.
+#include <cstdint>
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/AABB.h"
+
+class Mesh;
+class Rigidbody;
+
+class Collider : public Behaviour
+{
+public:
+    Collider(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    // However it goes, a destroyed collider leaves the live list.
+    ~Collider() override;
+
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    static void RegisterClass(const char* moduleName);
+
+    // The shape's bounds in world space.
+    virtual AABB GetWorldBounds() const = 0;
+    // The body on this collider's game object, if any.
+    Rigidbody* GetAttachedRigidbody() const;
+
+    // The live colliders, in the order they became live.
+    static int32_t GetLiveCount();
+    static Collider* GetLive(int32_t index);
+
+protected:
+    void AddToManager() override;
+    void RemoveFromManager() override;
+};
+
+class BoxCollider : public Collider
+{
+public:
+    BoxCollider(MemLabelId label, ObjectCreationMode mode);
+
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    static void RegisterClass(const char* moduleName);
+
+    void SetCenter(const Vector3f& center) { m_Center = center; }
+    void SetSize(const Vector3f& size) { m_Size = size; }
+    AABB GetWorldBounds() const override;
+
+    DECLARE_OBJECT_TRANSFER();
+
+private:
+    Vector3f m_Center;
+    Vector3f m_Size;
+};
+
+class SphereCollider : public Collider
+{
+public:
+    SphereCollider(MemLabelId label, ObjectCreationMode mode);
+
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    static void RegisterClass(const char* moduleName);
+
+    void SetCenter(const Vector3f& center) { m_Center = center; }
+    void SetRadius(float radius) { m_Radius = radius; }
+    AABB GetWorldBounds() const override;
+
+    DECLARE_OBJECT_TRANSFER();
+
+private:
+    Vector3f m_Center;
+    float m_Radius;
+};
+
+// Its shape is its mesh's: added to a game object, it takes the mesh of the
+// object's mesh filter. Setting the mesh rebuilds the shape from the mesh's
+// current bounds; the rebuilds are counted.
+class MeshCollider : public Collider
+{
+public:
+    MeshCollider(MemLabelId label, ObjectCreationMode mode);
+
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    static void RegisterClass(const char* moduleName);
+
+    Mesh* GetSharedMesh() const;
+    void SetSharedMesh(Mesh* mesh);
+    int32_t GetShapeBuildCount() const { return m_ShapeBuildCount; }
+    AABB GetWorldBounds() const override;
+
+    DECLARE_OBJECT_TRANSFER();
+
+protected:
+    void AddToManager() override;
+
+private:
+    void BuildShape();
+
+    PPtr<Mesh> m_Mesh;
+    AABB m_LocalBounds;
+    bool m_TookFilterMesh;
+    int32_t m_ShapeBuildCount;
+};

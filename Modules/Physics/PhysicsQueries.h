@@ -1,0 +1,53 @@
+#pragma once
+// The scene queries of the physics module. Until the simulation is in the
+// build, overlaps test the live colliders' world bounds, and rays hit only
+// what was injected for them (a test or a tool says what a ray meets).
+#include <cstdint>
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class Collider;
+
+constexpr int32_t kPhysicsLayerCount = 32;
+
+// Collisions between two layers are ignored, or no longer; layers outside 0..31 are refused with an error.
+void SetLayerCollisionIgnored(int32_t layer1, int32_t layer2, bool ignore);
+bool IsLayerCollisionIgnored(int32_t layer1, int32_t layer2);
+// Every layer pair collides again.
+void ResetLayerCollisionMatrix();
+
+// The live colliders whose world bounds meet the sphere, on the mask's layers, in the order they came alive.
+void OverlapSphere(const Vector3f& centre, float radius, int32_t layerMask, dynamic_array<Collider*>& result);
+
+struct InjectedRaycastHit
+{
+    Collider* collider;
+    Vector3f point;
+    Vector3f normal;
+    float distance;
+};
+
+// A hit that every later ray meets while the collider is live, until cleared.
+void InjectRaycastHit(const InjectedRaycastHit& hit);
+void ClearInjectedRaycastHits();
+// The nearest injected hit of a live collider on the mask's layers within maxDistance; false when none.
+bool RaycastInjected(float maxDistance, int32_t layerMask, InjectedRaycastHit& result);
+
+// One contact of a collision.
+struct PhysicsContact
+{
+    Vector3f point;
+    Vector3f normal;
+    Collider* thisCollider;
+    Collider* otherCollider;
+    float separation;
+};
+
+// What the collision messages carry: the other side and the contacts.
+struct PhysicsCollision
+{
+    Collider* collider = nullptr;
+    const PhysicsContact* contacts = nullptr;
+    int32_t contactCount = 0;
+    Vector3f relativeVelocity = Vector3f::zero;
+};

@@ -1,0 +1,274 @@
+// QuarnEngine.Rigidbody, the colliders, Physics and PhysicsScene, the
+// collision and ray-hit records: the script interface of the 3D physics
+// module over its internal calls.
+#include "managed/PhysicsModule/PhysicsModuleTypes.h"
+#include "managed/CoreModule/CoreGetComponent.h"
+#include "managed/SharedInternals/InternalCallSite.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+
+namespace QuarnEngine
+{
+namespace
+{
+template <class Signature>
+using PhysicsCall = KavexInternalCallSite<Signature>;
+
+constexpr int32_t kAllLayers = -1;
+constexpr int32_t kUseGlobalTriggerSetting = 0;
+} // namespace
+
+Vector3 Rigidbody::get_velocity()
+{
+    static const PhysicsCall<void(Rigidbody*, Vector3&)> site(&gKavexClassSlot<Rigidbody>, "get_velocity_Injected", 1);
+    Vector3 result;
+    site(this, result);
+    return result;
+}
+
+void Rigidbody::set_velocity(Vector3 value)
+{
+    static const PhysicsCall<void(Rigidbody*, Vector3&)> site(&gKavexClassSlot<Rigidbody>, "set_velocity_Injected", 1);
+    site(this, value);
+}
+
+Vector3 Rigidbody::get_angularVelocity()
+{
+    static const PhysicsCall<void(Rigidbody*, Vector3&)> site(&gKavexClassSlot<Rigidbody>, "get_angularVelocity_Injected", 1);
+    Vector3 result;
+    site(this, result);
+    return result;
+}
+
+void Rigidbody::set_angularVelocity(Vector3 value)
+{
+    static const PhysicsCall<void(Rigidbody*, Vector3&)> site(&gKavexClassSlot<Rigidbody>, "set_angularVelocity_Injected", 1);
+    site(this, value);
+}
+
+float Rigidbody::get_mass()
+{
+    static const PhysicsCall<float(Rigidbody*)> site(&gKavexClassSlot<Rigidbody>, "get_mass", 0);
+    return site(this);
+}
+
+void Rigidbody::set_mass(float value)
+{
+    static const PhysicsCall<void(Rigidbody*, float)> site(&gKavexClassSlot<Rigidbody>, "set_mass", 1);
+    site(this, value);
+}
+
+void Rigidbody::AddForceWithMode(Vector3 force, int32_t mode)
+{
+    static const PhysicsCall<void(Rigidbody*, Vector3&, int32_t)> site(&gKavexClassSlot<Rigidbody>, "AddForce_Injected", 2);
+    site(this, force, mode);
+}
+
+void Rigidbody::AddForce(Vector3 force)
+{
+    AddForceWithMode(force, kForceModeForce);
+}
+
+void Rigidbody::AddExplosionForce(float force, Vector3 position, float radius)
+{
+    static const PhysicsCall<void(Rigidbody*, float, Vector3&, float, float, int32_t)> site(&gKavexClassSlot<Rigidbody>,
+                                                                                           "AddExplosionForce_Injected", 5);
+    site(this, force, position, radius, 0.0f, kForceModeForce);
+}
+
+void Collider::set_enabled(bool value)
+{
+    static const PhysicsCall<void(Collider*, bool)> site(&gKavexClassSlot<Collider>, "set_enabled", 1);
+    site(this, value);
+}
+
+Rigidbody* Collider::get_attachedRigidbody()
+{
+    return GetComponent<Rigidbody>(this);
+}
+
+Mesh* MeshCollider::get_sharedMesh()
+{
+    static const PhysicsCall<Mesh*(MeshCollider*)> site(&gKavexClassSlot<MeshCollider>, "get_sharedMesh", 0);
+    return site(this);
+}
+
+void MeshCollider::set_sharedMesh(Mesh* value)
+{
+    static const PhysicsCall<void(MeshCollider*, Mesh*)> site(&gKavexClassSlot<MeshCollider>, "set_sharedMesh", 1);
+    site(this, value);
+}
+
+KavexArrayOf<ContactPoint>* Collision::get_contacts()
+{
+    if (!m_Contacts)
+        KavexGCWriteBarrier(&m_Contacts, KavexArrayNew(gKavexClassSlot<ContactPoint>, 0));
+    return m_Contacts;
+}
+
+GameObject* Collision::get_gameObject()
+{
+    Component* side = m_Rigidbody ? static_cast<Component*>(m_Rigidbody) : static_cast<Component*>(m_Collider);
+    if (!side)
+        return nullptr;
+    static const PhysicsCall<GameObject*(Component*)> site(&gKavexClassSlot<Component>, "get_gameObject", 0);
+    return site(side);
+}
+
+Collider* RaycastHit::get_collider()
+{
+    static const PhysicsCall<Object*(int32_t)> site(&gKavexClassSlot<Object>, "FindObjectFromInstanceID", 1);
+    return static_cast<Collider*>(site(m_Collider));
+}
+
+bool PhysicsScene::Raycast(Ray ray, RaycastHit* hit, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
+{
+    static const PhysicsCall<bool(PhysicsScene&, Ray&, float, RaycastHit&, int32_t, int32_t)> site(
+        &gKavexClassSlot<PhysicsScene>, "Internal_Raycast_Injected", 6);
+    RaycastHit ignored;
+    return site(*this, ray, maxDistance, hit ? *hit : ignored, layerMask, queryTriggerInteraction);
+}
+
+void Physics::IgnoreLayerCollision(int32_t layer1, int32_t layer2, bool ignore)
+{
+    static const PhysicsCall<void(int32_t, int32_t, bool)> site(&gKavexClassSlot<Physics>, "IgnoreLayerCollision", 3);
+    site(layer1, layer2, ignore);
+}
+
+PhysicsScene Physics::get_defaultPhysicsScene()
+{
+    static const PhysicsCall<void(PhysicsScene&)> site(&gKavexClassSlot<Physics>, "get_defaultPhysicsScene_Injected", 1);
+    PhysicsScene scene{};
+    site(scene);
+    return scene;
+}
+
+KavexArrayOf<Collider*>* Physics::OverlapSphere(Vector3 position, float radius)
+{
+    static const PhysicsCall<KavexArrayOf<Collider*>*(PhysicsScene&, Vector3&, float, int32_t, int32_t)> site(
+        &gKavexClassSlot<Physics>, "OverlapSphere_Internal_Injected", 5);
+    PhysicsScene scene = get_defaultPhysicsScene();
+    return site(scene, position, radius, kAllLayers, kUseGlobalTriggerSetting);
+}
+
+bool Physics::Raycast(Ray ray, RaycastHit* hit, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
+{
+    return get_defaultPhysicsScene().Raycast(ray, hit, maxDistance, layerMask, queryTriggerInteraction);
+}
+} // namespace QuarnEngine
+
+using namespace QuarnEngine;
+
+namespace
+{
+// The managed forms with value and out parameters, as scripts call them.
+struct PhysicsMembers
+{
+    static bool RaycastOut(Ray ray, KavexOut<RaycastHit> hit, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
+    {
+        return Physics::Raycast(ray, hit.m_Target, maxDistance, layerMask, queryTriggerInteraction);
+    }
+};
+
+constexpr uint32_t kPhysicsValueTypeFlags = kKavexClassPublic | kKavexClassSealed;
+} // namespace
+
+KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "Rigidbody", Rigidbody, Component)
+    kx.Flags(kKavexClassPublic);
+    kx.InternalCall<void(Vector3&)>("get_velocity_Injected");
+    kx.InternalCall<void(Vector3&)>("set_velocity_Injected");
+    kx.InternalCall<void(Vector3&)>("get_angularVelocity_Injected");
+    kx.InternalCall<void(Vector3&)>("set_angularVelocity_Injected");
+    kx.InternalCall<float()>("get_mass");
+    kx.InternalCall<void(float)>("set_mass");
+    kx.InternalCall<void(Vector3&, int32_t)>("AddForce_Injected");
+    kx.InternalCall<void(float, Vector3&, float, float, int32_t)>("AddExplosionForce_Injected");
+    kx.InternalCall<void(Vector3&)>("get_position_Injected");
+    kx.InternalCall<void(Vector3&)>("set_position_Injected");
+    kx.InternalCall<void(Quaternion&)>("get_rotation_Injected");
+    kx.InternalCall<void(Quaternion&)>("set_rotation_Injected");
+    kx.InternalCall<void(Vector3&)>("MovePosition_Injected");
+    kx.InternalCall<void(Quaternion&)>("MoveRotation_Injected");
+    KX_METHOD(get_velocity)
+    KX_METHOD(set_velocity)
+    KX_METHOD(get_angularVelocity)
+    KX_METHOD(set_angularVelocity)
+    KX_METHOD(AddForce)
+    kx.Method<&Self::AddForceWithMode>("AddForce");
+    KX_METHOD(AddExplosionForce)
+KX_END()
+
+KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "Collider", Collider, Component)
+    kx.Flags(kKavexClassPublic);
+    kx.InternalCall<void(bool)>("set_enabled");
+    KX_METHOD(get_attachedRigidbody)
+KX_END()
+
+KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "BoxCollider", BoxCollider, Collider)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+KX_END()
+
+KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "SphereCollider", SphereCollider, Collider)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+KX_END()
+
+KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "MeshCollider", MeshCollider, Collider)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.InternalCall<Mesh*()>("get_sharedMesh");
+    kx.InternalCall<void(Mesh*)>("set_sharedMesh");
+KX_END()
+
+KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "ContactPoint", ContactPoint, System::ValueType)
+    kx.Flags(kPhysicsValueTypeFlags);
+    kx.Field("m_Point", &Self::m_Point, kKavexFieldPrivate);
+    kx.Field("m_Normal", &Self::m_Normal, kKavexFieldPrivate);
+    kx.Field("m_ThisColliderInstanceID", &Self::m_ThisColliderInstanceID, kKavexFieldPrivate);
+    kx.Field("m_OtherColliderInstanceID", &Self::m_OtherColliderInstanceID, kKavexFieldPrivate);
+    kx.Field("m_Separation", &Self::m_Separation, kKavexFieldPrivate);
+    KX_METHOD(get_point)
+    KX_METHOD(get_normal)
+KX_END()
+
+KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "Collision", Collision, KavexObject)
+    kx.Flags(kKavexClassPublic);
+    kx.Field("m_Impulse", &Self::m_Impulse, kKavexFieldPrivate);
+    kx.Field("m_RelativeVelocity", &Self::m_RelativeVelocity, kKavexFieldPrivate);
+    kx.Field("m_Rigidbody", &Self::m_Rigidbody, kKavexFieldPrivate);
+    kx.Field("m_Collider", &Self::m_Collider, kKavexFieldPrivate);
+    kx.Field("m_Contacts", &Self::m_Contacts, kKavexFieldPrivate);
+    KX_METHOD(get_contacts)
+    KX_METHOD(get_collider)
+    KX_METHOD(get_rigidbody)
+    KX_METHOD(get_gameObject)
+    KX_METHOD(get_relativeVelocity)
+KX_END()
+
+KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "RaycastHit", RaycastHit, System::ValueType)
+    kx.Flags(kPhysicsValueTypeFlags);
+    kx.Field("m_Point", &Self::m_Point, kKavexFieldPrivate);
+    kx.Field("m_Normal", &Self::m_Normal, kKavexFieldPrivate);
+    kx.Field("m_FaceID", &Self::m_FaceID, kKavexFieldPrivate);
+    kx.Field("m_Distance", &Self::m_Distance, kKavexFieldPrivate);
+    kx.Field("m_UV", &Self::m_UV, kKavexFieldPrivate);
+    kx.Field("m_Collider", &Self::m_Collider, kKavexFieldPrivate);
+    KX_METHOD(get_collider)
+    KX_METHOD(get_point)
+    KX_METHOD(get_normal)
+    KX_METHOD(get_distance)
+KX_END()
+
+KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "PhysicsScene", PhysicsScene, System::ValueType)
+    kx.Flags(kPhysicsValueTypeFlags);
+    kx.Field("m_Handle", &Self::m_Handle, kKavexFieldPrivate);
+    kx.StaticInternalCall<bool(PhysicsScene&, Ray&, float, RaycastHit&, int32_t, int32_t)>("Internal_Raycast_Injected");
+KX_END()
+
+KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "Physics", Physics, KavexObject)
+    kx.Flags(kKavexClassPublic);
+    kx.StaticInternalCall<void(int32_t, int32_t, bool)>("IgnoreLayerCollision");
+    kx.StaticInternalCall<void(PhysicsScene&)>("get_defaultPhysicsScene_Injected");
+    kx.StaticInternalCall<KavexArrayOf<Collider*>*(PhysicsScene&, Vector3&, float, int32_t, int32_t)>("OverlapSphere_Internal_Injected");
+    kx.StaticMethod<&Self::IgnoreLayers>("IgnoreLayerCollision");
+    KX_STATIC(get_defaultPhysicsScene)
+    KX_STATIC(OverlapSphere)
+    kx.StaticMethod<&PhysicsMembers::RaycastOut>("Raycast");
+KX_END()

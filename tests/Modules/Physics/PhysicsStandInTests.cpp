@@ -1,0 +1,204 @@
+// The 3D physics stand-in: what bodies keep, the ignore matrix, overlaps
+// against the colliders' world bounds, rays answered from injected hits and
+// the mesh collider's shape.
+#include <gtest/gtest.h>
+#include <cmath>
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsQueries.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace PhysicsStandInTests
+{
+class PhysicsStandInTest : public ObjectModelTest
+{
+protected:
+    void TearDown() override
+    {
+        ClearInjectedRaycastHits();
+        ResetLayerCollisionMatrix();
+        ObjectModelTest::TearDown();
+    }
+
+    // A game object at `position` on `layer` with a component of T, live once activated.
+    template <class T>
+    static T* NewOnObject(const Vector3f& position, uint32_t layer = 0, bool activate = true)
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        Transform* transform = NewRegisteredObject<Transform>();
+        gameObject->AddComponentInternal(transform);
+        transform->SetPosition(position);
+        gameObject->SetLayer(layer);
+        T* component = NewRegisteredObject<T>();
+        gameObject->AddComponentInternal(component);
+        if (activate)
+            gameObject->Activate();
+        return component;
+    }
+};
+
+TEST_F(PhysicsStandInTest, TheIgnoreMatrixIsSymmetricAndRefusesLayersOutOfRange)
+{
+    SetLayerCollisionIgnored(8, 8, true);
+    SetLayerCollisionIgnored(3, 9, true);
+    struct Case
+    {
+        int32_t a, b;
+        bool ignored;
+    } cases[] = {{8, 8, true}, {3, 9, true}, {9, 3, true}, {8, 9, false}, {3, 3, false}, {-1, 3, false}, {32, 3, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsLayerCollisionIgnored(c.a, c.b), c.ignored) << c.a << "," << c.b;
+
+    SetLayerCollisionIgnored(9, 3, false);
+    EXPECT_FALSE(IsLayerCollisionIgnored(3, 9));
+    ScopedLogCapture log;
+    SetLayerCollisionIgnored(32, 0, true);
+    EXPECT_EQ(log.CountContaining("between 0 and 31"), 1u);
+}
+
+TEST_F(PhysicsStandInTest, OverlapSphereFindsLiveCollidersWhoseBoundsMeetIt)
+{
+    BoxCollider* near = NewOnObject<BoxCollider>(Vector3f(2.0f, 0.0f, 0.0f)); // reaches x = 1.5
+    SphereCollider* far = NewOnObject<SphereCollider>(Vector3f(10.0f, 0.0f, 0.0f));
+    BoxCollider* otherLayer = NewOnObject<BoxCollider>(Vector3f(0.0f, 1.0f, 0.0f), 5);
+    BoxCollider* inactive = NewOnObject<BoxCollider>(Vector3f::zero, 0, false);
+    (void)inactive;
+
+    dynamic_array<Collider*> found(kMemTempAlloc);
+    OverlapSphere(Vector3f::zero, 1.6f, -1, found);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], near);
+    EXPECT_EQ(found[1], otherLayer);
+
+    OverlapSphere(Vector3f::zero, 1.6f, 1 << 5, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], otherLayer);
+
+    OverlapSphere(Vector3f::zero, 1.4f, 1, found);
+    EXPECT_TRUE(found.empty()) << "the box's near face is 1.5 away";
+
+    far->SetRadius(9.0f);
+    OverlapSphere(Vector3f::zero, 1.1f, 1, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], far);
+
+    near->SetEnabled(false);
+    OverlapSphere(Vector3f::zero, 1.6f, 1, found);
+    ASSERT_EQ(found.size(), 1u) << "a disabled collider is not live";
+    EXPECT_EQ(found[0], far);
+    near->SetEnabled(true);
+    OverlapSphere(Vector3f::zero, 1.6f, 1, found);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], far) << "re-enabled, it answers after those live before it";
+}
+
+TEST_F(PhysicsStandInTest, ScaledBoxBoundsFollowTheTransform)
+{
+    BoxCollider* box = NewOnObject<BoxCollider>(Vector3f(1.0f, 2.0f, 3.0f));
+    box->SetCenter(Vector3f(1.0f, 0.0f, 0.0f));
+    box->SetSize(Vector3f(2.0f, 2.0f, 2.0f));
+    static_cast<Transform*>(box->GetGameObject().QueryComponentByType(Transform::GetClassType()))->SetLocalScale(Vector3f(2.0f, -1.0f, 1.0f));
+    const AABB bounds = box->GetWorldBounds();
+    EXPECT_EQ(bounds.m_Center, Vector3f(3.0f, 2.0f, 3.0f));
+    EXPECT_EQ(bounds.m_Extent, Vector3f(2.0f, 1.0f, 1.0f));
+}
+
+TEST_F(PhysicsStandInTest, RaysMeetTheNearestInjectedHitOfALiveColliderOnTheMask)
+{
+    BoxCollider* a = NewOnObject<BoxCollider>(Vector3f::zero, 0);
+    BoxCollider* b = NewOnObject<BoxCollider>(Vector3f::zero, 4);
+    InjectRaycastHit({a, Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0.0f, 0.0f, -1.0f), 5.0f});
+    InjectRaycastHit({b, Vector3f(0.0f, 0.0f, 3.0f), Vector3f(0.0f, 0.0f, -1.0f), 3.0f});
+
+    struct Case
+    {
+        float maxDistance;
+        int32_t mask;
+        Collider* expected;
+    } cases[] = {{100.0f, -1, b}, {100.0f, 1, a}, {4.0f, 1, nullptr}, {2.0f, -1, nullptr}, {100.0f, 1 << 4, b}, {100.0f, 0, nullptr}};
+    for (const Case& c : cases)
+    {
+        InjectedRaycastHit hit{};
+        EXPECT_EQ(RaycastInjected(c.maxDistance, c.mask, hit), c.expected != nullptr) << c.maxDistance << " " << c.mask;
+        EXPECT_EQ(hit.collider, c.expected);
+    }
+
+    DestroyObjectUnchecked(&b->GetGameObject(), 0);
+    InjectedRaycastHit hit{};
+    ASSERT_TRUE(RaycastInjected(100.0f, -1, hit)) << "a destroyed collider's hit no longer answers";
+    EXPECT_EQ(hit.collider, a);
+    ClearInjectedRaycastHits();
+    EXPECT_FALSE(RaycastInjected(100.0f, -1, hit));
+}
+
+TEST_F(PhysicsStandInTest, BodiesKeepVelocitiesMassAndSumTheirForces)
+{
+    Rigidbody* body = NewOnObject<Rigidbody>(Vector3f(3.0f, 0.0f, 0.0f));
+    body->SetVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+    body->SetAngularVelocity(Vector3f(0.0f, 90.0f, 0.0f));
+    body->SetMass(0.5f);
+    EXPECT_EQ(body->GetVelocity(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(body->GetAngularVelocity(), Vector3f(0.0f, 90.0f, 0.0f));
+    EXPECT_EQ(body->GetMass(), 0.5f);
+    {
+        ScopedLogCapture log;
+        body->SetMass(0.0f);
+        EXPECT_EQ(log.CountContaining("Mass is out of range"), 1u);
+        EXPECT_GT(body->GetMass(), 0.0f);
+    }
+
+    body->AddForce(Vector3f(1.0f, 0.0f, 0.0f), 0);
+    body->AddForce(Vector3f(0.0f, 2.0f, 0.0f), 0);
+    EXPECT_EQ(body->GetAccumulatedForce(), Vector3f(1.0f, 2.0f, 0.0f));
+    EXPECT_EQ(body->GetForceCount(), 2);
+
+    // An explosion 3 away with radius 6 pushes along +x with half its force; one beyond its radius not at all.
+    Rigidbody* pushed = NewOnObject<Rigidbody>(Vector3f(3.0f, 0.0f, 0.0f));
+    pushed->AddExplosionForce(10.0f, Vector3f::zero, 6.0f, 0.0f, 0);
+    EXPECT_NEAR(pushed->GetAccumulatedForce().x, 5.0f, 1e-5f);
+    EXPECT_EQ(pushed->GetAccumulatedForce().y, 0.0f);
+    pushed->AddExplosionForce(10.0f, Vector3f::zero, 2.0f, 0.0f, 0);
+    EXPECT_NEAR(pushed->GetAccumulatedForce().x, 5.0f, 1e-5f);
+    EXPECT_EQ(pushed->GetExplosionCount(), 2);
+}
+
+TEST_F(PhysicsStandInTest, AMeshColliderTakesTheFiltersMeshAndRebuildsWhenTheMeshIsSetAgain)
+{
+    Mesh* mesh = NewRegisteredObject<Mesh>();
+    const Vector3f corners[] = {Vector3f(-1.0f, -1.0f, -1.0f), Vector3f(1.0f, 1.0f, 1.0f)};
+    mesh->SetVertices(corners, 2);
+    mesh->RecalculateBounds();
+
+    GameObject* gameObject = NewRegisteredObject<GameObject>();
+    gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+    MeshFilter* filter = NewRegisteredObject<MeshFilter>();
+    gameObject->AddComponentInternal(filter);
+    filter->SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshCollider* collider = NewRegisteredObject<MeshCollider>();
+    gameObject->AddComponentInternal(collider);
+    gameObject->Activate();
+
+    EXPECT_EQ(collider->GetSharedMesh(), mesh);
+    EXPECT_EQ(collider->GetShapeBuildCount(), 1);
+    EXPECT_EQ(collider->GetWorldBounds().m_Extent, Vector3f::one);
+
+    // The planet's reset: none, then the mesh with its new vertices.
+    const Vector3f wider[] = {Vector3f(-2.0f, -2.0f, -2.0f), Vector3f(2.0f, 2.0f, 2.0f)};
+    mesh->SetVertices(wider, 2);
+    mesh->RecalculateBounds();
+    EXPECT_EQ(collider->GetWorldBounds().m_Extent, Vector3f::one) << "the shape keeps the mesh as it was built";
+    collider->SetSharedMesh(nullptr);
+    EXPECT_EQ(collider->GetSharedMesh(), nullptr);
+    collider->SetSharedMesh(mesh);
+    EXPECT_EQ(collider->GetShapeBuildCount(), 2);
+    EXPECT_EQ(collider->GetWorldBounds().m_Extent, Vector3f(2.0f, 2.0f, 2.0f));
+}
+} // namespace PhysicsStandInTests

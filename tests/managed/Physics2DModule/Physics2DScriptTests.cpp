@@ -1,0 +1,87 @@
+// The 2D physics classes as scripts reach them: bodies and point queries
+// answered from injected areas.
+#include <gtest/gtest.h>
+#include "managed/Physics2DModule/Physics2DModuleTypes.h"
+#include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace Physics2DScriptTests
+{
+void RegisterPhysics2DScriptTestInternalCalls(void*)
+{
+    RegisterAllInternalCalls();
+}
+StaticInitCleanupEntry gPhysics2DScriptTestInternalCallsStaticInit(&RegisterPhysics2DScriptTestInternalCalls, nullptr, 10);
+
+class Physics2DScriptTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+        ObjectModelTest::SetUp();
+        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QuarnEngine::kPhysics2DModuleImage, 2}});
+    }
+    void TearDown() override
+    {
+        ClearInjectedPointHits2D();
+        ObjectModelTest::TearDown();
+    }
+
+    template <class T>
+    static T* NewOnLayer(uint32_t layer)
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        gameObject->SetLayer(layer);
+        T* component = NewRegisteredObject<T>();
+        gameObject->AddComponentInternal(component);
+        gameObject->Activate();
+        return component;
+    }
+};
+
+TEST_F(Physics2DScriptTest, BodiesKeepTheirVelocityAndSumTheirForces)
+{
+    Rigidbody2D* native = NewOnLayer<Rigidbody2D>(0);
+    auto* body = reinterpret_cast<QuarnEngine::Rigidbody2D*>(Scripting::ScriptingWrapperFor(native));
+    body->set_velocity({1.0f, -2.0f});
+    EXPECT_EQ(body->get_velocity().y, -2.0f);
+    body->AddForce({3.0f, 0.0f});
+    body->AddForce({0.0f, 4.0f});
+    EXPECT_EQ(native->GetAccumulatedForce().x, 3.0f);
+    EXPECT_EQ(native->GetAccumulatedForce().y, 4.0f);
+    EXPECT_EQ(native->GetForceCount(), 2);
+}
+
+TEST_F(Physics2DScriptTest, OverlapPointAnswersTheFirstLiveColliderOnTheMaskWhoseAreaHoldsThePoint)
+{
+    Collider2D* low = NewOnLayer<Collider2D>(0);
+    Collider2D* high = NewOnLayer<Collider2D>(3);
+    InjectPointHit2D(low, Vector2f(0.0f, 0.0f), Vector2f(10.0f, 10.0f));
+    InjectPointHit2D(high, Vector2f(5.0f, 5.0f), Vector2f(20.0f, 20.0f));
+    auto* lowScript = reinterpret_cast<QuarnEngine::Collider2D*>(Scripting::ScriptingWrapperFor(low));
+    auto* highScript = reinterpret_cast<QuarnEngine::Collider2D*>(Scripting::ScriptingWrapperFor(high));
+    struct Case
+    {
+        QuarnEngine::Vector2 point;
+        int32_t mask;
+        QuarnEngine::Collider2D* expected;
+    } cases[] = {{{1.0f, 1.0f}, -1, lowScript}, {{6.0f, 6.0f}, -1, lowScript}, {{6.0f, 6.0f}, 1 << 3, highScript},
+                 {{15.0f, 15.0f}, 1, nullptr},  {{30.0f, 1.0f}, -1, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QuarnEngine::Physics2D::OverlapPoint(c.point, c.mask), c.expected) << c.point.x << " " << c.mask;
+
+    low->SetEnabled(false);
+    EXPECT_EQ(QuarnEngine::Physics2D::OverlapPoint({6.0f, 6.0f}, -1), highScript);
+}
+} // namespace Physics2DScriptTests

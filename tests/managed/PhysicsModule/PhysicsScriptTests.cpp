@@ -1,0 +1,161 @@
+// The 3D physics classes as scripts reach them: bodies, the layer matrix,
+// overlaps, rays, mesh colliders and the collision a message passes.
+#include <gtest/gtest.h>
+#include "managed/PhysicsModule/PhysicsModuleTypes.h"
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsQueries.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Kavex/CollisionMessageArgument.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace PhysicsScriptTests
+{
+void RegisterPhysicsScriptTestInternalCalls(void*)
+{
+    RegisterAllInternalCalls();
+}
+StaticInitCleanupEntry gPhysicsScriptTestInternalCallsStaticInit(&RegisterPhysicsScriptTestInternalCalls, nullptr, 10);
+
+class PhysicsScriptTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+        ObjectModelTest::SetUp();
+        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QuarnEngine::kPhysicsModuleImage, 2}});
+    }
+    void TearDown() override
+    {
+        ClearInjectedRaycastHits();
+        ResetLayerCollisionMatrix();
+        ObjectModelTest::TearDown();
+    }
+
+    template <class T>
+    static T* NewAt(const Vector3f& position)
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        Transform* transform = NewRegisteredObject<Transform>();
+        gameObject->AddComponentInternal(transform);
+        transform->SetPosition(position);
+        T* component = NewRegisteredObject<T>();
+        gameObject->AddComponentInternal(component);
+        gameObject->Activate();
+        return component;
+    }
+
+    template <class Managed>
+    static Managed* Script(Object* object)
+    {
+        return reinterpret_cast<Managed*>(Scripting::ScriptingWrapperFor(object));
+    }
+};
+
+TEST_F(PhysicsScriptTest, BodyMembersReachTheBody)
+{
+    Rigidbody* native = NewAt<Rigidbody>(Vector3f(0.0f, 0.0f, 2.0f));
+    auto* body = Script<QuarnEngine::Rigidbody>(native);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(KavexObjectGetClass(body), gKavexClassSlot<QuarnEngine::Rigidbody>);
+
+    body->set_velocity({3.0f, 0.0f, 4.0f});
+    EXPECT_EQ(native->GetVelocity(), Vector3f(3.0f, 0.0f, 4.0f));
+    EXPECT_EQ(body->get_velocity().z, 4.0f);
+    body->set_angularVelocity({0.0f, -45.0f, 0.0f});
+    EXPECT_EQ(body->get_angularVelocity().y, -45.0f);
+    body->set_mass(0.5f);
+    EXPECT_EQ(body->get_mass(), 0.5f);
+    body->AddForce({0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(native->GetAccumulatedForce(), Vector3f(0.0f, 1.0f, 0.0f));
+    body->AddExplosionForce(8.0f, {0.0f, 0.0f, 0.0f}, 4.0f);
+    EXPECT_EQ(native->GetExplosionCount(), 1);
+    EXPECT_NEAR(native->GetAccumulatedForce().z, 4.0f, 1e-5f);
+}
+
+TEST_F(PhysicsScriptTest, OverlapSphereAnswersAnArrayOfColliderWrappersAndRaysTheInjectedHit)
+{
+    BoxCollider* box = NewAt<BoxCollider>(Vector3f(1.0f, 0.0f, 0.0f));
+    NewAt<SphereCollider>(Vector3f(50.0f, 0.0f, 0.0f));
+
+    KavexArrayOf<QuarnEngine::Collider*>* found = QuarnEngine::Physics::OverlapSphere({0.0f, 0.0f, 0.0f}, 1.0f);
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->Length(), 1u);
+    EXPECT_EQ((*found)[0], Script<QuarnEngine::Collider>(box));
+    EXPECT_EQ(KavexObjectGetClass((*found)[0]), gKavexClassSlot<QuarnEngine::BoxCollider>);
+    found = QuarnEngine::Physics::OverlapSphere({0.0f, 20.0f, 0.0f}, 1.0f);
+    ASSERT_NE(found, nullptr) << "none is an empty array";
+    EXPECT_EQ(found->Length(), 0u);
+
+    QuarnEngine::Ray ray{{0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 1.0f}};
+    QuarnEngine::RaycastHit hit{};
+    EXPECT_FALSE(QuarnEngine::Physics::Raycast(ray, &hit, 100.0f, -1, 0));
+    InjectRaycastHit({box, Vector3f(0.5f, 0.0f, 0.0f), Vector3f(-1.0f, 0.0f, 0.0f), 7.0f});
+    ASSERT_TRUE(QuarnEngine::Physics::Raycast(ray, &hit, 100.0f, -1, 0));
+    EXPECT_EQ(hit.get_collider(), Script<QuarnEngine::Collider>(box));
+    EXPECT_EQ(hit.get_distance(), 7.0f);
+    EXPECT_EQ(hit.get_point().x, 0.5f);
+    EXPECT_FALSE(QuarnEngine::Physics::Raycast(ray, &hit, 5.0f, -1, 0));
+
+    Script<QuarnEngine::Collider>(box)->set_enabled(false);
+    EXPECT_FALSE(box->GetEnabled());
+    EXPECT_FALSE(QuarnEngine::Physics::Raycast(ray, &hit, 100.0f, -1, 0));
+
+    QuarnEngine::Physics::IgnoreLayers(9, 9);
+    EXPECT_TRUE(IsLayerCollisionIgnored(9, 9));
+}
+
+TEST_F(PhysicsScriptTest, AMeshSetToNoneAndBackRebuildsTheShape)
+{
+    Mesh* mesh = NewRegisteredObject<Mesh>();
+    MeshCollider* native = NewAt<MeshCollider>(Vector3f::zero);
+    auto* collider = Script<QuarnEngine::MeshCollider>(native);
+    auto* managedMesh = Script<QuarnEngine::Mesh>(mesh);
+    collider->set_sharedMesh(managedMesh);
+    EXPECT_EQ(collider->get_sharedMesh(), managedMesh);
+    collider->set_sharedMesh(nullptr);
+    EXPECT_EQ(collider->get_sharedMesh(), nullptr);
+    collider->set_sharedMesh(managedMesh);
+    EXPECT_EQ(native->GetShapeBuildCount(), 2);
+}
+
+TEST_F(PhysicsScriptTest, TheCollisionArgumentCarriesTheOtherSideAndItsContacts)
+{
+    SphereCollider* other = NewAt<SphereCollider>(Vector3f::zero);
+    other->GetGameObject().AddComponentInternal(NewRegisteredObject<Rigidbody>());
+    const PhysicsContact contacts[] = {{Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.0f, 1.0f, 0.0f), nullptr, other, 0.0f},
+                                       {Vector3f(4.0f, 5.0f, 6.0f), Vector3f(1.0f, 0.0f, 0.0f), nullptr, other, 0.0f}};
+    PhysicsCollision record;
+    record.collider = other;
+    record.contacts = contacts;
+    record.contactCount = 2;
+
+    auto* collision = reinterpret_cast<QuarnEngine::Collision*>(MakeCollisionArgument(&record));
+    ASSERT_NE(collision, nullptr);
+    EXPECT_EQ(KavexObjectGetClass(collision), gKavexClassSlot<QuarnEngine::Collision>);
+    EXPECT_EQ(collision->get_collider(), Script<QuarnEngine::Collider>(other));
+    EXPECT_NE(collision->get_rigidbody(), nullptr);
+    EXPECT_EQ(collision->get_gameObject(), Script<QuarnEngine::GameObject>(&other->GetGameObject()));
+    KavexArrayOf<QuarnEngine::ContactPoint>* points = collision->get_contacts();
+    ASSERT_EQ(points->Length(), 2u);
+    EXPECT_EQ((*points)[0].get_point().z, 3.0f);
+    EXPECT_EQ((*points)[1].get_normal().x, 1.0f);
+    EXPECT_EQ((*points)[0].m_OtherColliderInstanceID, other->GetInstanceID());
+
+    PhysicsCollision empty;
+    auto* bare = reinterpret_cast<QuarnEngine::Collision*>(MakeCollisionArgument(&empty));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->get_contacts()->Length(), 0u) << "no contacts is an empty array, never null";
+    EXPECT_EQ(bare->get_gameObject(), nullptr);
+    EXPECT_EQ(MakeCollisionArgument(nullptr), nullptr);
+}
+} // namespace PhysicsScriptTests
