@@ -553,6 +553,3 @@ void ProcessShaderRechecks()
     InvalidateMaterialsUsingShader(nullptr);
 }
 
-void InvalidateMaterialsUsingShader(Shader*)
-{
-}

@@ -79,6 +79,7 @@ public:
     const ShaderPropertySheet* GetDefaultProperties() const;
     ShaderKeywordSpace& GetKeywordSpace() { return m_KeywordSpace; }
     const dynamic_array<PPtr<Shader>>& GetDependencies() const { return m_Dependencies; }
+    const ShaderTextureMap& GetNonModifiableTextures() const { return m_NonModifiableTextures; }
     // The shaders a baked shader references by name, as a build stores them.
     void SetDependencies(const dynamic_array<PPtr<Shader>>& dependencies) { m_Dependencies = dependencies; }
     bool IsBaked() const { return m_ShaderIsBaked; }
