@@ -156,7 +156,8 @@ TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
     const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "../../../game/content/shaders";
     if (!std::filesystem::is_directory(folder))
         GTEST_SKIP() << "no source tree beside the test";
-    const std::vector<std::pair<std::string, size_t>> expected = {{"Internal-ErrorShader.shader.json", 1}, {"Internal-Clear.shader.json", 8}};
+    const std::vector<std::pair<std::string, size_t>> expected = {{"Internal-ErrorShader.shader.json", 1}, {"Internal-Clear.shader.json", 8},
+                                                                   {"Internal-StencilWrite.shader.json", 1}};
     for (const auto& [file, passes] : expected)
     {
         SCOPED_TRACE(file);
