@@ -253,7 +253,7 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
     std::vector<std::pair<int64_t, std::string>> objects;
     for (const BuiltSerializedFile::Object& object : file->objects)
         objects.emplace_back(object.pathID, object.className);
-    const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}};
+    const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}, {70, "Shader"}};
     EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting
