@@ -103,58 +103,6 @@ void SetSheetTexture(ShaderPropertySheet& sheet, ShaderPropertyID id, const Text
 }
 } // namespace
 
-// Shared data
-
-SharedMaterialData::SharedMaterialData(MemLabelId label)
-    : ThreadSharedObject(label), properties(label), disabledPassIDs(label), stringTags(label)
-{
-}
-
-SharedMaterialData::SharedMaterialData(MemLabelId label, const SharedMaterialData& other)
-    : ThreadSharedObject(label), shader(other.shader), properties(label, other.properties), keywords(other.keywords),
-      valueHash(other.valueHash), stateKey(other.stateKey), flags(other.flags), ownerMaterialID(other.ownerMaterialID),
-      disabledPassIDs(label), stringTags(label)
-{
-    disabledPassIDs = other.disabledPassIDs;
-    stringTags = other.stringTags;
-}
-
-ShaderTagID SharedMaterialData::FindTag(ShaderTagID name) const
-{
-    for (const ShaderTagPair& pair : stringTags)
-    {
-        if (pair.name == name)
-            return pair.value;
-    }
-    return 0;
-}
-
-void SharedMaterialData::SetTag(ShaderTagID name, ShaderTagID value)
-{
-    ShaderTagPair* at = stringTags.begin();
-    while (at != stringTags.end() && at->name < name)
-        ++at;
-    const bool found = at != stringTags.end() && at->name == name;
-    if (value > 0)
-    {
-        if (found)
-            at->value = value;
-        else
-            stringTags.insert(at, ShaderTagPair{name, value});
-    }
-    else if (found)
-    {
-        stringTags.erase(at);
-    }
-}
-
-void AssertMaterialWriteOnMainThread()
-{
-    // Render jobs only read materials; with no main thread recorded (tools,
-    // tests) there is nothing to compare with.
-    assert(GetMainThreadID() == ThreadId() || IsMainThread());
-}
-
 // Life cycle
 
 Material::Material(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_ShaderKeywords(kMemMaterial) {}
@@ -857,28 +805,15 @@ const ShaderPropertySheet& Material::GetProperties()
 
 uint32_t Material::ApplyPass(Pass& pass, ShaderPassContext& context, Shader* shader, int32_t passIndex, SubProgram** outPrograms)
 {
-    constexpr uint32_t kNothingToDraw = 0xFFFFFFFFu;
     if (!m_SharedData || !m_SharedData->IsBuilt() || !m_SharedData->shader)
         BuildProperties();
     if (m_SharedData->HashesOutOfDate())
         UpdateHashes();
-    // A reference for the length of the call: a job's copy-on-write cannot free it under us.
+    // Held for the length of the call, as a render job would hold it.
     SharedMaterialData* shared = m_SharedData;
     shared->Retain();
-    const ShaderKeywordSet saved = context.keywords;
-    context.keywords.Or(shared->keywords);
-    ShaderOwner owner;
-    owner.name = shader ? shader->GetName() : nullptr;
-    owner.instanceID = shader ? shader->GetInstanceID() : 0;
-    SubProgram* programs[ShaderState::kStageCount] = {};
-    const uint32_t mask =
-        pass.Apply(static_cast<int32_t>(shared->stateKey), &shared->properties, context, &owner, nullptr, programs, nullptr);
-    context.keywords = saved;
+    const uint32_t mask = SharedMaterialData::ApplyPass(*shared, context, shader, pass, passIndex, nullptr, outPrograms, nullptr);
     shared->Release();
-    if (outPrograms)
-        std::memcpy(outPrograms, programs, sizeof(programs));
-    (void)passIndex;
-    (void)kNothingToDraw;
     return mask;
 }
 
@@ -971,7 +906,15 @@ struct StoredTagEntry
         transfer.Transfer(second, "second");
     }
 };
+} // namespace
 
+template <>
+struct IsTriviallyRelocatable<StoredTagEntry> : std::true_type
+{
+};
+
+namespace
+{
 struct StoredTagMap
 {
     static const char* GetTypeString() { return "map"; }
@@ -984,11 +927,6 @@ struct StoredTagMap
     }
 };
 } // namespace
-
-template <>
-struct IsTriviallyRelocatable<StoredTagEntry> : std::true_type
-{
-};
 
 template <class TransferFunction>
 void Material::Transfer(TransferFunction& transfer)

@@ -11,7 +11,12 @@
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class CameraGrabPasses;
+class Pass;
 class Shader;
+class SubProgram;
+struct RenderStateOverride;
+struct ShaderPassContext;
 
 enum SharedMaterialDataFlags : uint8_t
 {
@@ -31,6 +36,12 @@ struct SharedMaterialData : ThreadSharedObject
     // Built with current hashes: the only state handed to other threads.
     bool IsReady() const { return IsBuilt() && !HashesOutOfDate(); }
     void SetFlag(uint8_t flag, bool on) { flags = on ? uint8_t(flags | flag) : uint8_t(flags & ~flag); }
+
+    // Applies a pass with data held built and hashed (render jobs): the
+    // context draws with the data's keywords added for the call. The vertex
+    // channels the draw must provide, 0xFFFFFFFF when nothing was set up.
+    static uint32_t ApplyPass(const SharedMaterialData& data, ShaderPassContext& context, Shader* shader, Pass& pass, int32_t passIndex,
+                              CameraGrabPasses* cameraGrab, SubProgram** outPrograms, const RenderStateOverride* stateOverride);
 
     // 0 when the name has no tag.
     ShaderTagID FindTag(ShaderTagID name) const;

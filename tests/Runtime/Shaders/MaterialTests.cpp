@@ -7,10 +7,13 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
@@ -324,6 +327,27 @@ TEST_F(MaterialTest, DefaultMaterialsAreHiddenAndMadeOnDemand)
     EXPECT_EQ(stencilWrite->GetShader(), stencil);
     EXPECT_EQ(stencilWrite->GetHideFlags(), 61u);
     EXPECT_EQ(Material::GetRenderPipelineOrStandardMaterial(), standard);
+}
+
+TEST_F(MaterialTest, SetPassDrawsWithTheMaterialsKeywordsAndGivesTheContextsBack)
+{
+    GfxDeviceNull device;
+    SetGfxDevice(&device);
+    Shader* shader = Declaring();
+    Material* material = Material::CreateMaterial(shader, 0);
+    material->EnableKeyword("FOG_EXP");
+    ShaderPassContext context;
+    context.keywords.Enable(3);
+    const ShaderKeywordSet before = context.keywords;
+    EXPECT_NE(material->SetPass(0, context, 0), 0xFFFFFFFFu);
+    EXPECT_TRUE(context.keywords == before);
+    EXPECT_TRUE(material->IsSharedDataReady()) << "drawing brings the hashes up to date";
+    EXPECT_EQ(material->SetPass(1, context, 0), 0xFFFFFFFFu) << "no such pass";
+    EXPECT_EQ(material->SetPass(0, context, 1), 0xFFFFFFFFu) << "no such sub-shader";
+    // The programs made on the device go with it.
+    DestroySingleObject(material);
+    DestroySingleObject(shader);
+    SetGfxDevice(nullptr);
 }
 
 TEST_F(MaterialTest, AJobReadsTheDataItHoldsWhileTheMainThreadWritesACopy)
