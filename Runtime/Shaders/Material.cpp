@@ -170,6 +170,11 @@ SharedMaterialData& Material::Shared()
 void Material::UnshareSharedData()
 {
     AssertMaterialWriteOnMainThread();
+    UnshareSharedDataFromAnyThread();
+}
+
+void Material::UnshareSharedDataFromAnyThread()
+{
     SharedMaterialData& shared = Shared();
     if (shared.GetRefCount() == 1)
         return;
@@ -987,7 +992,8 @@ void Material::Transfer(TransferFunction& transfer)
     transfer.Align();
     if constexpr (TransferFunction::IsReading())
     {
-        UnshareSharedData();
+        // Reads may run on the loading thread, before anything else sees the material.
+        UnshareSharedDataFromAnyThread();
         m_SharedData->stringTags.clear();
         for (const StoredTagEntry& entry : tags.entries)
             m_SharedData->SetTag(ShaderTags::TagNameToId(entry.first), ShaderTags::TagNameToId(entry.second));

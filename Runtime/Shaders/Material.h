@@ -145,6 +145,7 @@ public:
 
 private:
     SharedMaterialData& Shared();
+    void UnshareSharedDataFromAnyThread();
     bool EnsureBuilt();
     void MarkHashesOnPropertyChange(ShaderPropertyID id);
     bool ShouldReportMissingProperty() const;
