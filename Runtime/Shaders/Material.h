@@ -165,8 +165,8 @@ private:
 // A material-creation helper: allocated, given an id, reset and awakened.
 Material* CreateMaterialObject(int32_t awakeMode);
 
-// Materials of the shader (all for null) whose shader goes away draw with
-// the error shader from then on.
+// Materials whose live data was built for the shader draw with the error
+// shader from then on (called when a shader goes away or was rebuilt).
 void InvalidateMaterialsUsingShader(Shader* shader);
 
 // What the last successful Material.SetPass set up, read by immediate-mode drawing.

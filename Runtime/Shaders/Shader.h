@@ -164,8 +164,8 @@ void CleanupShaderDefaults();
 // shader. Run once per frame by the player loop and after a camera's custom
 // post-render step.
 void ProcessShaderRechecks();
-// Materials drop what they built from `shader` (from every shader for null).
-// Materials build nothing from their shader that outlives a draw yet.
+// Materials whose live data was built for `shader` draw with the error
+// shader from then on (defined with the materials).
 void InvalidateMaterialsUsingShader(Shader* shader);
 
 // Creates a registered shader of one sub-shader with `passCount` passes

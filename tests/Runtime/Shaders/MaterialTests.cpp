@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -76,6 +77,43 @@ TEST_F(MaterialTest, LiveValuesComeFromDefaultsSavedValuesAndSetters)
     material->SetShader(shader);
     EXPECT_FALSE(material->HasProperty(Id("_Extra")));
     EXPECT_FLOAT_EQ(material->GetFloat(Id("_Gloss")), 0.75f);
+}
+
+TEST_F(MaterialTest, ATextureTheShaderFixesBeatsTheSavedOne)
+{
+    SerializedShader form;
+    MakePlaceholderStoredShader(form, "Fixed", 1);
+    SerializedProperty& property = form.m_PropInfo.m_Props.emplace_back();
+    property.m_Name = "_MainTex";
+    property.m_Type = 4;
+    property.m_DefTexture.m_TexDim = 2;
+    Shader* stored = NewRegisteredObject<Shader>();
+    stored->SetName("Fixed");
+    stored->SetStoredForm(form);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToBytes(*stored, bytes, 0));
+    // The stored form ends with the fixed textures (none) and the baked flag.
+    const uint8_t kTail[] = {0, 0, 0, 0, 1, 0, 0, 0};
+    ASSERT_GE(bytes.size(), sizeof(kTail));
+    ASSERT_EQ(std::memcmp(bytes.data() + bytes.size() - sizeof(kTail), kTail, sizeof(kTail)), 0);
+    Texture2D* fixed = NewRegisteredObject<Texture2D>();
+    StoredBytes entry;
+    entry.Put<int32_t>(1).PutString("_MainTex").Put<int32_t>(fixed->GetInstanceID()).Put<int64_t>(0).Put<int32_t>(1);
+    bytes.resize(bytes.size() - sizeof(kTail));
+    for (uint8_t byte : entry.Bytes())
+        bytes.push_back(byte);
+    Shader* shader = NewRegisteredObject<Shader>();
+    ASSERT_TRUE(ReadObjectFromBytes(*shader, bytes, 0));
+    shader->AwakeFromLoad(0);
+    ASSERT_EQ(shader->GetNonModifiableTextures().entries.size(), 1u);
+
+    Texture2D* saved = NewRegisteredObject<Texture2D>();
+    Material* material = NewRegisteredObject<Material>();
+    material->SetShader(shader);
+    material->AddSavedTexture(Id("_MainTex"), saved->GetInstanceID());
+    material->AwakeFromLoad(0);
+    EXPECT_EQ(material->GetProperties().FindTextureValue(Id("_MainTex"))->textureID, fixed->GetInstanceID());
+    EXPECT_EQ(material->GetTexture(Id("_MainTex")), fixed) << "the saved entry follows";
 }
 
 TEST_F(MaterialTest, ColoursAreStoredLinearAndReadAsSet)
