@@ -1,6 +1,5 @@
 #include "Runtime/Shaders/Material.h"
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -14,7 +13,6 @@
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -23,7 +21,6 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -824,13 +821,14 @@ uint32_t Material::ApplyPass(Pass& pass, ShaderPassContext& context, Shader* sha
 
 uint32_t Material::SetPass(int32_t pass, ShaderPassContext& context, int32_t subShader)
 {
+    constexpr uint32_t kNothingToDraw = 0xFFFFFFFFu;
     Shader* shader = GetShaderOrDefault();
     const RuntimeShader* form = shader ? shader->GetParsedForm() : nullptr;
     if (!form || subShader < 0 || subShader >= form->GetSubShaderCount())
-        return 0xFFFFFFFFu;
+        return kNothingToDraw;
     const SubShader& chosen = form->GetSubShader(subShader);
     if (pass < 0 || pass >= chosen.GetPassCount())
-        return 0xFFFFFFFFu;
+        return kNothingToDraw;
     return ApplyPass(*chosen.GetPass(pass), context, shader, pass, nullptr);
 }
 
