@@ -14,6 +14,8 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -298,6 +300,32 @@ TEST_F(MaterialTest, TheStoredFormKeepsTagsAndDisabledPasses)
     EXPECT_EQ(read->GetShaderKeywords(), "FOG_EXP");
     EXPECT_FLOAT_EQ(read->GetFloat(Id("_Gloss")), 0.125f);
     EXPECT_EQ(read->ComputeContentHash(), stored->ComputeContentHash());
+}
+
+TEST_F(MaterialTest, TheTypeTreeHasTheStoredLayout)
+{
+    Material* material = Material::CreateMaterial(Declaring(), 0);
+    TypeTree tree(kMemTypeTree);
+    ASSERT_TRUE(GenerateTypeTree(material, 0, tree));
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 6);
+    std::vector<std::string> fields;
+    TypeTreeIterator saved;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+    {
+        fields.push_back(std::string(child.Name()) + ":" + child.Type());
+        if (std::string(child.Name()) == "m_SavedProperties")
+            saved = child;
+    }
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Name:string", "m_Shader:PPtr<Shader>", "m_ShaderKeywords:string",
+                                                "m_LightmapFlags:unsigned int", "m_EnableInstancingVariants:bool", "m_DoubleSidedGI:bool",
+                                                "m_CustomRenderQueue:int", "stringTagMap:map", "disabledShaderPasses:vector",
+                                                "m_SavedProperties:QuarnPropertySheet"}));
+    ASSERT_FALSE(saved.IsNull());
+    EXPECT_EQ(saved.GetNode().m_Version, 3);
+    std::vector<std::string> maps;
+    for (TypeTreeIterator child = saved.Children(); !child.IsNull(); child = child.Next())
+        maps.push_back(std::string(child.Name()) + ":" + child.Type());
+    EXPECT_EQ(maps, (std::vector<std::string>{"m_TexEnvs:map", "m_Floats:map", "m_Colors:map"}));
 }
 
 TEST_F(MaterialTest, OlderDataWithoutTagsOrPassesReadsThemEmpty)
