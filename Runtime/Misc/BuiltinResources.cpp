@@ -28,6 +28,7 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {17, "Internal-ErrorShader.shader", "Shader", 0},
     {68, "Internal-Clear.shader", "Shader", 0},
     {69, "Internal-Colored.shader", "Shader", 0},
+    {70, "Internal-StencilWrite.shader", "Shader", 0},
     {300, "Internal-Skinning.compute", "ComputeShader", 0},
     {301, "Internal-BlendShape.compute", "ComputeShader", 0},
     {10001, "Soft.psd", "Texture2D", 0},

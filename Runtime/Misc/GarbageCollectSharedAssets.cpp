@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Scripting/ScriptingReachability.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Transform/Transform.h"
@@ -245,7 +246,6 @@ void MarkGameObjectOfPersistent(const CollectionEntry& entry)
 // Step 6d: one object's references.
 void VisitReferences(UnusedAssetsCollection& collection, const CollectionEntry& entry)
 {
-    static const char* const kMaterialFields[] = {"m_Shader", "m_SavedProperties"};
     static const char* const kMeshFilterFields[] = {"m_Mesh"};
     static const char* const kBoxColliderFields[] = {"m_Material"};
     static const char* const kMeshColliderFields[] = {"m_Material", "m_Mesh"};
@@ -282,7 +282,8 @@ void VisitReferences(UnusedAssetsCollection& collection, const CollectionEntry& 
     }
     else if (type == types.material)
     {
-        MarkFields(collection, object, kMaterialFields);
+        static_cast<const Material&>(object).CollectReferences(
+            [](int32_t instanceID, void* user) { static_cast<UnusedAssetsCollection*>(user)->MarkInstanceID(instanceID); }, &collection);
     }
     else if (type == types.meshFilter)
     {

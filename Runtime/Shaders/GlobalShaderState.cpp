@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Material.h"
 #include <climits>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -81,6 +82,9 @@ void NotifyRenderBuffersReleased()
 
 void ReleaseMaterialShaderData(Object& material)
 {
+    // The next use rebuilds what the material built from its shader.
+    if (material.GetType()->IsDerivedFrom(Material::GetClassType()))
+        static_cast<Material&>(material).ClearProperties();
     if (Hooks() && Hooks()->releaseMaterialShaderData)
         Hooks()->releaseMaterialShaderData(material);
 }

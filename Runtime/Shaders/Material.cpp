@@ -1,34 +1,29 @@
 #include "Runtime/Shaders/Material.h"
+#include <algorithm>
 #include <cstring>
-#include <new>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/Graphics/RenderPipelineDefaultMaterials.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GlobalShaderState.h"
-#include "Runtime/Shaders/MaterialSavedProperties.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderKeywordMap.h"
+#include "Runtime/Shaders/ShaderImpl/PassApply.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/ThreadSharedObject.h"
-
-// The live data a material shares with its copies until one of them changes.
-struct MaterialSharedData : ThreadSharedObject
-{
-    explicit MaterialSharedData(MemLabelId label) : ThreadSharedObject(label), properties(label) {}
-    MaterialSharedData(MemLabelId label, const MaterialSharedData& other)
-        : ThreadSharedObject(label), properties(other.properties), built(other.built)
-    {
-    }
-
-    ShaderPropertySheet properties;
-    bool built = false;
-    uint32_t changeCount = 0;
-};
 
 namespace
 {
@@ -37,10 +32,16 @@ const char kInstanceSuffix[] = " (Instance)";
 const char kEditModeInstanceError[] =
     "Instantiating material due to calling renderer.material during edit mode. This will leak materials into the scene. "
     "You most likely want to use renderer.sharedMaterial instead.";
+constexpr uint32_t kDefaultMaterialHideFlags = 61;
+// The keyword indices instanced shadow casters hash with.
+constexpr int32_t kInstancingOnKeyword = 25;
+constexpr int32_t kProceduralInstancingOnKeyword = 26;
 Type gMaterialType;
 int32_t gLastSetPassShaderID = 0;
 int32_t gLastSetPassChannels = -1;
-int32_t gDefaultMaterialInstanceID = 0;
+int32_t gDefaultMaterialID = 0;
+int32_t gStandardMaterialID = 0;
+int32_t gStencilWriteMaterialID = 0;
 
 void LogMaterialError(const char* message, int32_t instanceID, int line)
 {
@@ -49,42 +50,64 @@ void LogMaterialError(const char* message, int32_t instanceID, int line)
     SubmitLogEntry(entry);
 }
 
-template <class Saved, class Value>
-bool OverwriteSaved(dynamic_array<Saved>& saved, ShaderPropertyID id, const Value& value)
+void CreateDefaultMaterialOnGraphicsStart()
 {
-    for (Saved& entry : saved)
-    {
-        if (entry.id == id)
-        {
-            entry.value = value;
-            return true;
-        }
-    }
-    return false;
+    if (PPtr<Material>::FromInstanceID(gDefaultMaterialID).Resolve())
+        return;
+    Material* material = CreateMaterialObject(4);
+    if (!material)
+        return;
+    material->SetHideFlags(kDefaultMaterialHideFlags);
+    gDefaultMaterialID = material->GetInstanceID();
 }
 
-template <class Saved>
-const Saved* FindSaved(const dynamic_array<Saved>& saved, ShaderPropertyID id)
+Material* CachedMaterialForShader(int32_t& cachedID, const char* shaderName)
 {
-    for (const Saved& entry : saved)
+    if (Material* kept = PPtr<Material>::FromInstanceID(cachedID).Resolve())
+        return kept;
+    Shader* shader = nullptr;
+    if (const ScriptMapper* mapper = GetScriptMapper())
+        shader = mapper->FindShader(shaderName);
+    if (!shader)
+        shader = LoadErrorShader();
+    Material* material = Material::CreateMaterial(shader, kDefaultMaterialHideFlags);
+    cachedID = material ? material->GetInstanceID() : 0;
+    return material;
+}
+
+template <class Value>
+void CrcValue(uint32_t& crc, const Value& value)
+{
+    crc = Crc32UpdateWithTable(crc, &value, sizeof(value));
+}
+
+// The texture an object stands for: objects of other classes are none.
+Texture* AsTexture(Object* object)
+{
+    return object && object->GetType()->IsDerivedFrom(Texture::GetClassType()) ? static_cast<Texture*>(object) : nullptr;
+}
+
+void SetSheetTexture(ShaderPropertySheet& sheet, ShaderPropertyID id, const Texture* texture)
+{
+    FastTexturePropertyName names(id);
+    if (!texture)
     {
-        if (entry.id == id)
-            return &entry;
+        sheet.SetTextureNative(names, 0, 0, 0, 1.0f, 1.0f);
+        return;
     }
-    return nullptr;
+    const Vector2f texel = texture->GetTexelSize();
+    sheet.SetTextureNative(names, texture->GetInstanceID(), texture->GetDataWidth(), texture->GetDataHeight(), texel.x, texel.y);
 }
 } // namespace
 
-Material::Material(MemLabelId label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_SavedFloats(label), m_SavedColors(label), m_SavedTextures(label), m_KeywordBits(label),
-      m_KeywordNames(label)
-{
-}
+// Life cycle
+
+Material::Material(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_ShaderKeywords(kMemMaterial) {}
 
 Material::~Material()
 {
-    if (m_Shared)
-        m_Shared->Release();
+    if (m_SharedData)
+        m_SharedData->Release();
 }
 
 const Type* Material::GetClassType()
@@ -103,28 +126,116 @@ void Material::RegisterClass(const char* moduleName)
         MakeTypeRegistration(&gMaterialType, NamedObject::GetClassType(), "Material", "", 21, sizeof(Material), false);
     desc.init.factory = &ProduceObjectOfClass<Material>;
     desc.init.moduleName = moduleName;
+    desc.initializeClass = &Material::InitializeClass;
+    desc.cleanupClass = &Material::CleanupClass;
     RegisterRuntimeType(desc);
 }
 
-MaterialSharedData& Material::Shared()
+void Material::InitializeClass()
 {
-    if (!m_Shared)
-        m_Shared = NewThreadShared<MaterialSharedData>(kMemMaterial, kSourceFile, __LINE__);
-    return *m_Shared;
+    GlobalCallbacks::Get().initializedEngineGraphics.Register(&CreateDefaultMaterialOnGraphicsStart);
 }
 
-Shader* Material::GetShader() const
+void Material::CleanupClass()
 {
-    return m_Shader.Resolve();
+    GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&CreateDefaultMaterialOnGraphicsStart);
+    gDefaultMaterialID = 0;
+    gStandardMaterialID = 0;
+    gStencilWriteMaterialID = 0;
 }
 
-void Material::SetShader(Shader* shader)
+Material* CreateMaterialObject(int32_t awakeMode)
 {
+    Material* material = NewRegisteredObject<Material>(kMemMaterial);
+    if (!material)
+        return nullptr;
+    material->Reset();
+    material->AwakeFromLoad(awakeMode);
+    return material;
+}
+
+SharedMaterialData& Material::Shared()
+{
+    if (!m_SharedData)
+    {
+        m_SharedData = NewThreadShared<SharedMaterialData>(kMemMaterial, kSourceFile, __LINE__);
+        m_SharedData->ownerMaterialID = GetInstanceID();
+    }
+    return *m_SharedData;
+}
+
+void Material::UnshareSharedData()
+{
+    AssertMaterialWriteOnMainThread();
+    UnshareSharedDataFromAnyThread();
+}
+
+void Material::UnshareSharedDataFromAnyThread()
+{
+    SharedMaterialData& shared = Shared();
+    if (shared.GetRefCount() == 1)
+        return;
+    SharedMaterialData* copy = NewThreadShared<SharedMaterialData>(kMemMaterial, kSourceFile, __LINE__, shared);
+    if (!copy)
+        return;
+    shared.Release();
+    m_SharedData = copy;
+}
+
+void Material::Reset()
+{
+    NamedObject::Reset();
+    UnshareSharedData();
+    m_SharedData->properties.Clear();
+    m_SharedData->SetFlag(kMaterialPropertiesBuilt, false);
+    m_SavedProperties.Clear();
+    Shader* shader = m_Shader.Resolve();
+    m_SharedData->shader = shader;
     m_Shader = PPtr<Shader>(shader);
-    UnshareMaterialData();
-    Shared().built = false;
-    Shared().properties.Clear();
+    m_EnableInstancingVariants = false;
+    m_DoubleSidedGI = false;
+    if (!shader && !LoadErrorShader())
+        return;
+    m_CustomRenderQueue = -1;
+    SetTag("RenderType", "");
+    UpdateKeywordSet();
+    BuildProperties();
 }
+
+void Material::AwakeFromLoad(int32_t mode)
+{
+    NamedObject::AwakeFromLoad(mode);
+    UpdateKeywordSet();
+    UnshareSharedData();
+    m_SharedData->properties.Clear();
+    m_SharedData->SetFlag(kMaterialPropertiesBuilt, false);
+    m_SharedData->SetFlag(kMaterialInstancingVariants, m_EnableInstancingVariants);
+    BuildProperties();
+}
+
+void Material::CleanupBeforeDelete()
+{
+    if (m_SharedData)
+    {
+        m_SharedData->SetFlag(kMaterialPropertiesBuilt, false);
+        m_SharedData->Release();
+        m_SharedData = nullptr;
+    }
+    NamedObject::CleanupBeforeDelete();
+}
+
+uint64_t Material::GetRuntimeMemorySize() const
+{
+    uint64_t size = NamedObject::GetRuntimeMemorySize();
+    if (m_SharedData && m_SharedData->IsBuilt())
+    {
+        const ShaderPropertySheet& sheet = m_SharedData->properties;
+        size += sheet.GetValueBufferSize() + 8u * uint64_t(sheet.GetPropertyCount()) + 196u;
+    }
+    return size;
+}
+
+// Creation
 
 Material* Material::CreateMaterial(Shader* shader, uint32_t hideFlags)
 {
@@ -134,11 +245,11 @@ Material* Material::CreateMaterial(Shader* shader, uint32_t hideFlags)
     material->SetHideFlags(hideFlags);
     material->SetName(shader ? shader->GetName() : "");
     material->m_Shader = PPtr<Shader>(shader);
-    material->BuildProperties();
+    material->AwakeFromLoad(4);
     return material;
 }
 
-Material* Material::CreateMaterial(const Material& source, uint32_t hideFlags)
+Material* Material::CreateMaterialCopy(const Material& source, uint32_t hideFlags)
 {
     Material* material = NewRegisteredObject<Material>(kMemMaterial);
     if (!material)
@@ -146,268 +257,158 @@ Material* Material::CreateMaterial(const Material& source, uint32_t hideFlags)
     material->SetHideFlags(hideFlags);
     material->SetName(source.GetName());
     material->m_Shader = source.m_Shader;
-    material->m_SavedFloats = source.m_SavedFloats;
-    material->m_SavedColors = source.m_SavedColors;
-    material->m_SavedTextures = source.m_SavedTextures;
-    material->m_KeywordBits = source.m_KeywordBits;
-    material->m_KeywordNames = source.m_KeywordNames;
-    if (source.m_Shared)
-    {
-        source.m_Shared->Retain();
-        material->m_Shared = source.m_Shared;
-    }
-    material->BuildProperties();
+    material->m_SavedProperties = source.m_SavedProperties;
+    material->m_ShaderKeywords = source.m_ShaderKeywords;
+    material->AwakeFromLoad(4);
+    material->CopySettingsFrom(source);
     return material;
 }
 
-Material* Material::GetInstantiatedMaterial(Material* material, const Renderer& renderer, bool dontLogEditMode)
+Material* Material::GetInstantiatedMaterial(Material* material, const Renderer& renderer, uint32_t flags)
 {
-    Material* source = material ? material : GetDefaultMaterial();
+    Material* source = material;
+    if (!source)
+        source = GetRenderPipelineDefaultMaterial(0);
+    if (!source)
+        source = GetStandardMaterial();
     if (!source)
         return nullptr;
     if (source->m_OwnerRendererID == renderer.GetInstanceID())
         return source;
-    if (!dontLogEditMode && !IsWorldPlaying())
+    if ((flags & 1u) == 0 && !IsWorldPlaying())
         LogMaterialError(kEditModeInstanceError, renderer.GetInstanceID(), __LINE__);
-    Material* instance = CreateMaterial(*source, 0);
+    source->EnsureBuilt();
+
+    Material* instance = NewRegisteredObject<Material>(kMemMaterial);
     if (!instance)
         return nullptr;
     core::string name(source->GetName(), kMemMaterial);
     name += kInstanceSuffix;
     instance->SetName(name.c_str());
+    instance->m_Shader = source->m_Shader;
     instance->m_OwnerRendererID = renderer.GetInstanceID();
-    // The instance changes apart from its source from the start.
-    instance->UnshareMaterialData();
+    // The instance starts from a copy of the source's live data.
+    if (instance->m_SharedData)
+        instance->m_SharedData->Release();
+    instance->m_SharedData = NewThreadShared<SharedMaterialData>(kMemMaterial, kSourceFile, __LINE__, source->Shared());
+    instance->m_SharedData->ownerMaterialID = instance->GetInstanceID();
+    instance->CopySettingsFrom(*source);
+    instance->m_SavedProperties = source->m_SavedProperties;
     return instance;
 }
 
-void Material::BuildProperties()
+Material* Material::GetDefaultMaterial()
 {
-    MaterialSharedData& shared = Shared();
-    if (shared.built)
-        return;
-    UnshareMaterialData();
-    ShaderPropertySheet& sheet = m_Shared->properties;
-    if (const Shader* shader = GetShader(); shader && shader->GetDefaultProperties())
-        sheet = *shader->GetDefaultProperties();
-    for (const SavedProperty<float>& saved : m_SavedFloats)
-        sheet.SetFloat(saved.id, saved.value);
-    for (const SavedProperty<Vector4f>& saved : m_SavedColors)
-        sheet.SetVector(saved.id, saved.value);
-    for (const SavedProperty<int32_t>& saved : m_SavedTextures)
-        sheet.SetTexture(saved.id, saved.value);
-    m_Shared->built = true;
+    if (Material* kept = PPtr<Material>::FromInstanceID(gDefaultMaterialID).Resolve())
+        return kept;
+    // Before graphics start (tools, tests) the first use makes it.
+    CreateDefaultMaterialOnGraphicsStart();
+    return PPtr<Material>::FromInstanceID(gDefaultMaterialID).Resolve();
 }
 
-void Material::UnshareMaterialData()
+Material* Material::GetStandardMaterial()
 {
-    if (!m_Shared)
+    return CachedMaterialForShader(gStandardMaterialID, "Standard");
+}
+
+Material* Material::GetStencilWriteMaterial()
+{
+    return CachedMaterialForShader(gStencilWriteMaterialID, "Hidden/Internal-StencilWrite");
+}
+
+Material* Material::GetRenderPipelineOrStandardMaterial()
+{
+    if (Material* pipeline = GetRenderPipelineDefaultMaterial(0))
+        return pipeline;
+    return GetStandardMaterial();
+}
+
+// Shader, settings and tags
+
+Shader* Material::GetShader() const
+{
+    return m_Shader.Resolve();
+}
+
+Shader* Material::GetShaderOrDefault() const
+{
+    Shader* shader = m_Shader.Resolve();
+    return shader ? shader : LoadErrorShader();
+}
+
+void Material::SetShader(Shader* shader)
+{
+    m_Shader = PPtr<Shader>(shader);
+    m_CustomRenderQueue = -1;
+    SetTag("RenderType", "");
+    UpdateKeywordSet();
+    // The properties built for the previous shader go.
+    UnshareSharedData();
+    m_SharedData->SetFlag(kMaterialPropertiesBuilt, false);
+    BuildProperties();
+}
+
+void Material::SetTag(const char* name, const char* value)
+{
+    SetTagByID(ShaderTags::TagNameToId(name ? name : ""), ShaderTags::TagNameToId(value ? value : ""));
+}
+
+void Material::SetTagByID(int32_t name, int32_t value)
+{
+    UnshareSharedData();
+    m_SharedData->SetTag(name, value);
+}
+
+core::string Material::GetTag(const char* name) const
+{
+    if (!m_SharedData)
+        return core::string(kMemMaterial);
+    const ShaderTagID value = m_SharedData->FindTag(ShaderTags::TagNameToId(name ? name : ""));
+    return value > 0 ? ShaderTags::TagIdToName(value) : core::string(kMemMaterial);
+}
+
+void Material::SetShaderPassEnabled(const char* passLightMode, bool enabled)
+{
+    const ShaderTagID id = ShaderTags::TagNameToId(passLightMode ? passLightMode : "");
+    UnshareSharedData();
+    dynamic_array<ShaderTagID>& disabled = m_SharedData->disabledPassIDs;
+    ShaderTagID* found = std::find(disabled.begin(), disabled.end(), id);
+    if (enabled && found != disabled.end())
+        disabled.erase(found);
+    else if (!enabled && found == disabled.end())
+        disabled.push_back(id);
+}
+
+bool Material::GetShaderPassEnabled(const char* passLightMode) const
+{
+    if (!m_SharedData)
+        return true;
+    const ShaderTagID id = ShaderTags::TagNameToId(passLightMode ? passLightMode : "");
+    const dynamic_array<ShaderTagID>& disabled = m_SharedData->disabledPassIDs;
+    return std::find(disabled.begin(), disabled.end(), id) == disabled.end();
+}
+
+void Material::CopySettingsFrom(const Material& source)
+{
+    EnsureBuilt();
+    m_ShaderKeywords = source.m_ShaderKeywords;
+    m_EnableInstancingVariants = source.m_EnableInstancingVariants;
+    m_DoubleSidedGI = source.m_DoubleSidedGI;
+    m_CustomRenderQueue = source.m_CustomRenderQueue;
+    m_LightmapFlags = source.m_LightmapFlags;
+    UnshareSharedData();
+    if (source.m_SharedData)
     {
-        Shared();
-        return;
+        m_SharedData->stringTags = source.m_SharedData->stringTags;
+        m_SharedData->disabledPassIDs = source.m_SharedData->disabledPassIDs;
+        m_SharedData->SetFlag(kMaterialInstancingVariants, (source.m_SharedData->flags & kMaterialInstancingVariants) != 0);
     }
-    if (m_Shared->GetRefCount() <= 1)
-        return;
-    MaterialSharedData* copy = NewThreadShared<MaterialSharedData>(kMemMaterial, kSourceFile, __LINE__, *m_Shared);
-    if (!copy)
-        return;
-    m_Shared->Release();
-    m_Shared = copy;
-}
-
-bool Material::IsSharedDataShared() const
-{
-    return m_Shared && m_Shared->GetRefCount() > 1;
-}
-
-uint32_t Material::GetSharedDataChangeCount() const
-{
-    return m_Shared ? m_Shared->changeCount : 0;
-}
-
-void Material::UpdateHashesOnPropertyChange(ShaderPropertyID id)
-{
-    // The pass state of this build's shaders refers to their declared properties.
-    const Shader* shader = GetShader();
-    if (shader && shader->GetDefaultProperties() && m_Shared && m_Shared->built && shader->GetDefaultProperties()->HasProperty(id))
-        ++m_Shared->changeCount;
-}
-
-void Material::AddSavedFloat(ShaderPropertyID id, float value)
-{
-    if (!OverwriteSaved(m_SavedFloats, id, value))
-        m_SavedFloats.push_back(SavedProperty<float>{id, value});
-}
-
-void Material::AddSavedColor(ShaderPropertyID id, const Vector4f& value)
-{
-    if (!OverwriteSaved(m_SavedColors, id, value))
-        m_SavedColors.push_back(SavedProperty<Vector4f>{id, value});
-}
-
-void Material::AddSavedTexture(ShaderPropertyID id, int32_t textureInstanceID)
-{
-    if (!OverwriteSaved(m_SavedTextures, id, textureInstanceID))
-        m_SavedTextures.push_back(SavedProperty<int32_t>{id, textureInstanceID});
-}
-
-const float* Material::FindSavedFloat(ShaderPropertyID id) const
-{
-    const SavedProperty<float>* saved = FindSaved(m_SavedFloats, id);
-    return saved ? &saved->value : nullptr;
-}
-
-const Vector4f* Material::FindSavedColor(ShaderPropertyID id) const
-{
-    const SavedProperty<Vector4f>* saved = FindSaved(m_SavedColors, id);
-    return saved ? &saved->value : nullptr;
-}
-
-void Material::SetFloat(ShaderPropertyID id, float value)
-{
-    OverwriteSaved(m_SavedFloats, id, value);
-    BuildProperties();
-    UnshareMaterialData();
-    m_Shared->properties.SetFloat(id, value);
-    UpdateHashesOnPropertyChange(id);
-}
-
-void Material::SetColor(ShaderPropertyID id, const Vector4f& value)
-{
-    OverwriteSaved(m_SavedColors, id, value);
-    BuildProperties();
-    UnshareMaterialData();
-    m_Shared->properties.SetVector(id, value);
-    UpdateHashesOnPropertyChange(id);
-}
-
-void Material::SetTexture(ShaderPropertyID id, Object* texture)
-{
-    const int32_t textureID = texture ? texture->GetInstanceID() : 0;
-    OverwriteSaved(m_SavedTextures, id, textureID);
-    const Shader* shader = GetShader();
-    if (shader && shader->GetParsedForm())
-    {
-        BuildProperties();
-        UnshareMaterialData();
-        m_Shared->properties.SetTexture(id, textureID);
-    }
-    UpdateHashesOnPropertyChange(id);
-    // No texture streaming in this build: nothing to tell about the change.
-}
-
-bool Material::ShouldReportMissingProperty() const
-{
-    const Shader* shader = GetShader();
-    return shader && Shader::IsSupported(*shader);
-}
-
-Vector4f Material::GetColor(ShaderPropertyID id)
-{
-    BuildProperties();
-    Vector4f color;
-    if (m_Shared->properties.GetColor(id, color))
-        return color;
-    if (ShouldReportMissingProperty())
-    {
-        const core::string message = Format("Material doesn't have a color property '%s'", PropertyNameFromID(id));
-        LogMaterialError(message.c_str(), GetInstanceID(), __LINE__);
-    }
-    return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-}
-
-Object* Material::GetTexture(ShaderPropertyID id)
-{
-    BuildProperties();
-    if (const SavedProperty<int32_t>* saved = FindSaved(m_SavedTextures, id))
-        return ResolvePPtrInstanceID(saved->value);
-    if (const int32_t* live = m_Shared->properties.FindTexture(id))
-        return ResolvePPtrInstanceID(*live);
-    if (ShouldReportMissingProperty())
-    {
-        const core::string message = Format("Material doesn't have a texture property '%s'", PropertyNameFromID(id));
-        LogMaterialError(message.c_str(), GetInstanceID(), __LINE__);
-    }
-    return nullptr;
-}
-
-float Material::GetFloat(ShaderPropertyID id)
-{
-    BuildProperties();
-    const float* value = m_Shared->properties.FindFloat(id);
-    return value ? *value : 0.0f;
-}
-
-bool Material::HasProperty(ShaderPropertyID id)
-{
-    BuildProperties();
-    return m_Shared->properties.HasProperty(id);
-}
-
-const ShaderPropertySheet& Material::GetProperties()
-{
-    BuildProperties();
-    return m_Shared->properties;
-}
-
-void Material::EnableKeyword(const char* keyword)
-{
-    SetKeyword(keyword, true);
-}
-
-void Material::DisableKeyword(const char* keyword)
-{
-    SetKeyword(keyword, false);
-}
-
-void Material::SetKeyword(const char* keyword, bool enable)
-{
-    UnshareMaterialData();
-    const Shader* shader = GetShader();
-    if (!shader)
-        return;
-    int32_t index = shader->FindKeywordIndex(keyword);
-    if (index < 0)
-        index = GetOrCreateGlobalKeywordIndex(keyword);
-    if (index < 0)
-    {
-        const core::string message = Format("Can not find the keyword (%s).", keyword ? keyword : "");
-        LogMaterialError(message.c_str(), GetInstanceID(), __LINE__);
-        return;
-    }
-    const size_t word = static_cast<size_t>(index) / 64;
-    const uint64_t bit = uint64_t(1) << (index % 64);
-    if (m_KeywordBits.size() <= word)
-        m_KeywordBits.resize_filled(word + 1, 0);
-    const uint64_t before = m_KeywordBits[word];
-    m_KeywordBits[word] = enable ? before | bit : before & ~bit;
-    if (m_KeywordBits[word] == before)
-        return;
-    RebuildKeywordNames();
-    ++m_Shared->changeCount;
-}
-
-void Material::RebuildKeywordNames()
-{
-    ++m_KeywordRebuildCount;
-    m_KeywordNames.clear();
-    for (size_t word = 0; word < m_KeywordBits.size(); ++word)
-    {
-        for (uint32_t bit = 0; bit < 64; ++bit)
-        {
-            if (!(m_KeywordBits[word] & (uint64_t(1) << bit)))
-                continue;
-            if (const char* name = GetGlobalKeywordName(static_cast<int32_t>(word * 64 + bit)))
-                m_KeywordNames.push_back(core::string(name, kMemMaterial));
-        }
-    }
+    UpdateKeywordSet();
 }
 
 int32_t Material::GetPassCount() const
 {
-    const Shader* shader = GetShader();
-    if (!shader)
-        shader = LoadErrorShader();
+    const Shader* shader = GetShaderOrDefault();
     return shader ? shader->GetPassCount() : 0;
 }
 
@@ -417,6 +418,420 @@ bool Material::IsPassSoftVegetation(int32_t pass) const
     return shader && shader->IsPassSoftVegetation(pass);
 }
 
+// Building and hashing
+
+bool Material::EnsureBuilt()
+{
+    if (!m_SharedData || !m_SharedData->IsBuilt() || !m_SharedData->shader)
+        BuildProperties();
+    return m_SharedData && m_SharedData->IsBuilt();
+}
+
+void Material::BuildProperties()
+{
+    Shader* shader = GetShaderOrDefault();
+    if (!shader || !shader->GetParsedForm() || !shader->GetDefaultProperties())
+    {
+        Shared();
+        return;
+    }
+    UnshareSharedData();
+    SharedMaterialData& shared = *m_SharedData;
+    const ShaderPropertySheet& defaults = *shader->GetDefaultProperties();
+    shared.properties.CopyFrom(defaults);
+    m_SavedProperties.AddMissingFromSheet(defaults);
+    m_SavedProperties.ApplyToSheet(shared.properties);
+    shared.shader = shader;
+    shared.SetFlag(kMaterialPropertiesBuilt, true);
+    shared.ownerMaterialID = GetInstanceID();
+    UpdateHashes();
+    // Textures the shader fixes win over saved ones.
+    for (const ShaderTextureEntry& entry : shader->GetNonModifiableTextures().entries)
+    {
+        FastPropertyName name;
+        name.Init(entry.first.c_str());
+        SetTexture(ShaderPropertyID{name.index}, entry.second.Resolve());
+    }
+}
+
+void Material::UpdateHashes()
+{
+    UnshareSharedData();
+    SharedMaterialData& shared = *m_SharedData;
+    shared.SetFlag(kMaterialHashesOutOfDate, false);
+    shared.valueHash = 0;
+    shared.stateKey = 0;
+    Shader* shader = shared.shader;
+    if (!shader || !shared.IsBuilt() || !shader->GetParsedForm())
+        return;
+    RuntimeShader& form = *shader->GetParsedFormForChange();
+    int32_t passIndex = 0;
+    if (const Pass* caster = shader->GetShadowCasterPassToUse(form.activeSubShader, passIndex))
+    {
+        ShaderKeywordSet keywords = shared.keywords;
+        if (GetGraphicsCaps().hasInstancing)
+        {
+            if ((shared.flags & kMaterialInstancingVariants) && caster->hasInstancingVariant)
+                keywords.Enable(kInstancingOnKeyword);
+            else if (caster->hasProceduralInstancingVariant)
+                keywords.Enable(kProceduralInstancingOnKeyword);
+        }
+        shared.valueHash = ComputePassValueHash(*caster, keywords, shared.properties);
+    }
+    const ShaderPropertySheet& global = GetGlobalShaderPropertySheet();
+    shared.stateKey = static_cast<uint32_t>(RuntimeShader::ComputeStateKey(form.statePropertyNames, &shared.properties, &global));
+    // The state objects come from the device; without one they are made at the first draw's build.
+    if (IsGfxDeviceCreated())
+        form.AddStateObjects(static_cast<int32_t>(shared.stateKey), &shared.properties, &global);
+}
+
+void Material::MarkHashesOnPropertyChange(ShaderPropertyID id)
+{
+    if (!m_SharedData || !m_SharedData->IsBuilt())
+        return;
+    Shader* shader = GetShaderOrDefault();
+    if (!shader || !shader->GetParsedForm())
+        return;
+    UnshareSharedData();
+    m_SharedData->shader = shader;
+    const RuntimeShader& form = *shader->GetParsedForm();
+    int32_t passIndex = 0;
+    bool read = false;
+    if (const Pass* caster = shader->GetShadowCasterPassToUse(form.activeSubShader, passIndex))
+        read = std::any_of(caster->propertyNames.begin(), caster->propertyNames.end(),
+                           [&](const FastPropertyName& name) { return name.index == id.index; });
+    if (!read)
+    {
+        for (const FastPropertyName& name : form.statePropertyNames)
+            read |= name.index == id.index;
+    }
+    if (read)
+        m_SharedData->SetFlag(kMaterialHashesOutOfDate, true);
+}
+
+void Material::ClearProperties()
+{
+    UnshareSharedData();
+    m_SharedData->properties.Clear();
+    m_SharedData->SetFlag(kMaterialPropertiesBuilt, false);
+}
+
+void Material::RedirectSharedShader(const Shader* shader)
+{
+    UnshareSharedData();
+    if (m_SharedData->shader == shader)
+        m_SharedData->shader = GetErrorShader();
+}
+
+SharedMaterialData* Material::AcquireSharedData()
+{
+    EnsureBuilt();
+    if (m_SharedData->HashesOutOfDate())
+        UpdateHashes();
+    m_SharedData->Retain();
+    return m_SharedData;
+}
+
+SharedMaterialData* Material::AcquireSharedDataIfReady() const
+{
+    SharedMaterialData* shared = m_SharedData;
+    if (!shared || !shared->IsReady())
+        return nullptr;
+    shared->Retain();
+    return shared;
+}
+
+bool Material::IsSharedDataReady() const
+{
+    return m_SharedData && m_SharedData->IsReady();
+}
+
+bool Material::IsSharedDataShared() const
+{
+    return m_SharedData && m_SharedData->GetRefCount() > 1;
+}
+
+// Keywords
+
+void Material::UpdateKeywordSet()
+{
+    UnshareSharedData();
+    if (Shader* shader = GetShader())
+        ParseKeywordString(shader->GetKeywordSpace(), m_ShaderKeywords.c_str(), m_SharedData->keywords);
+    m_SharedData->SetFlag(kMaterialHashesOutOfDate, true);
+}
+
+void Material::UpdateKeywordString()
+{
+    if (Shader* shader = GetShader())
+        KeywordSetToString(shader->GetKeywordSpace(), m_SharedData->keywords, m_ShaderKeywords);
+    UnshareSharedData();
+    m_SharedData->SetFlag(kMaterialHashesOutOfDate, true);
+}
+
+void Material::EnableKeyword(const char* keyword)
+{
+    UnshareSharedData();
+    if (Shader* shader = GetShader(); shader && ::EnableKeyword(shader->GetKeywordSpace(), m_SharedData->keywords, keyword))
+        UpdateKeywordString();
+}
+
+void Material::DisableKeyword(const char* keyword)
+{
+    UnshareSharedData();
+    if (Shader* shader = GetShader(); shader && ::DisableKeyword(shader->GetKeywordSpace(), m_SharedData->keywords, keyword))
+        UpdateKeywordString();
+}
+
+bool Material::IsKeywordEnabled(const char* keyword) const
+{
+    Shader* shader = GetShader();
+    return shader && m_SharedData && ::IsKeywordEnabled(shader->GetKeywordSpace(), m_SharedData->keywords, keyword);
+}
+
+// Saved values
+
+void Material::AddSavedFloat(ShaderPropertyID id, float value)
+{
+    m_SavedProperties.m_Floats.Set(id, value);
+}
+
+void Material::AddSavedColor(ShaderPropertyID id, const Vector4f& value)
+{
+    m_SavedProperties.m_Colors.Set(id, ColorRGBAf(value.x, value.y, value.z, value.w));
+}
+
+void Material::AddSavedTexture(ShaderPropertyID id, int32_t textureInstanceID)
+{
+    QuarnTexEnv env;
+    if (const QuarnTexEnv* existing = m_SavedProperties.m_TexEnvs.Find(id))
+        env = *existing;
+    env.m_Texture = PPtr<Texture>::FromInstanceID(textureInstanceID);
+    m_SavedProperties.m_TexEnvs.Set(id, env);
+}
+
+const float* Material::FindSavedFloat(ShaderPropertyID id) const
+{
+    return m_SavedProperties.m_Floats.Find(id);
+}
+
+const Vector4f* Material::FindSavedColor(ShaderPropertyID id) const
+{
+    static_assert(sizeof(ColorRGBAf) == sizeof(Vector4f), "colours are four floats");
+    return reinterpret_cast<const Vector4f*>(m_SavedProperties.m_Colors.Find(id));
+}
+
+// Property setters
+
+void Material::SetFloat(ShaderPropertyID id, float value)
+{
+    EnsureBuilt();
+    if (float* saved = m_SavedProperties.m_Floats.Find(id))
+        *saved = value;
+    UnshareSharedData();
+    m_SharedData->properties.SetFloat(id, value);
+    MarkHashesOnPropertyChange(id);
+}
+
+void Material::SetColor(ShaderPropertyID id, const Vector4f& value)
+{
+    EnsureBuilt();
+    if (ColorRGBAf* saved = m_SavedProperties.m_Colors.Find(id))
+        *saved = ColorRGBAf(value.x, value.y, value.z, value.w);
+    UnshareSharedData();
+    m_SharedData->properties.SetVector(id, value);
+    MarkHashesOnPropertyChange(id);
+}
+
+void Material::SetColorComponent(ShaderPropertyID id, int32_t component, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    EnsureBuilt();
+    if (ColorRGBAf* saved = m_SavedProperties.m_Colors.Find(id))
+        (&saved->r)[component] = value;
+    UnshareSharedData();
+    m_SharedData->properties.SetVectorComponent(id, component, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0, value);
+    MarkHashesOnPropertyChange(id);
+}
+
+void Material::SetVector(ShaderPropertyID id, const Vector4f& value)
+{
+    EnsureBuilt();
+    UnshareSharedData();
+    m_SharedData->properties.SetVector(id, value);
+    MarkHashesOnPropertyChange(id);
+}
+
+void Material::SetMatrix(ShaderPropertyID id, const Matrix4x4f& value)
+{
+    EnsureBuilt();
+    UnshareSharedData();
+    m_SharedData->properties.SetMatrix(id, value);
+    MarkHashesOnPropertyChange(id);
+}
+
+void Material::SetFloatArray(ShaderPropertyID id, const float* values, int32_t count)
+{
+    EnsureBuilt();
+    UnshareSharedData();
+    m_SharedData->properties.SetArray(id, kShaderPropertyFloat, values, count);
+    MarkHashesOnPropertyChange(id);
+}
+
+void Material::SetVectorArray(ShaderPropertyID id, const Vector4f* values, int32_t count)
+{
+    EnsureBuilt();
+    UnshareSharedData();
+    m_SharedData->properties.SetArray(id, kShaderPropertyVector, values, count);
+    MarkHashesOnPropertyChange(id);
+}
+
+void Material::SetMatrixArray(ShaderPropertyID id, const Matrix4x4f* values, int32_t count)
+{
+    EnsureBuilt();
+    UnshareSharedData();
+    m_SharedData->properties.SetArray(id, kShaderPropertyMatrix, values, count);
+    MarkHashesOnPropertyChange(id);
+}
+
+void Material::SetTexture(ShaderPropertyID id, Object* object)
+{
+    Texture* texture = AsTexture(object);
+    if (QuarnTexEnv* saved = m_SavedProperties.m_TexEnvs.Find(id))
+        saved->m_Texture = PPtr<Texture>(texture);
+    const Shader* shader = GetShaderOrDefault();
+    if (shader && shader->GetParsedForm())
+    {
+        EnsureBuilt();
+        UnshareSharedData();
+        SetSheetTexture(m_SharedData->properties, id, texture);
+    }
+    MarkHashesOnPropertyChange(id);
+    // No texture streaming in this build: nothing to tell about the renderer's change.
+}
+
+void Material::SetTextureScaleAndOffset(ShaderPropertyID id, float scaleX, float scaleY, float offsetX, float offsetY)
+{
+    EnsureBuilt();
+    if (QuarnTexEnv* saved = m_SavedProperties.m_TexEnvs.Find(id))
+    {
+        saved->m_Scale = Vector2f(scaleX, scaleY);
+        saved->m_Offset = Vector2f(offsetX, offsetY);
+    }
+    UnshareSharedData();
+    FastTexturePropertyName names(id);
+    m_SharedData->properties.SetTextureScaleOffset(names, scaleX, scaleY, offsetX, offsetY);
+    MarkHashesOnPropertyChange(id);
+}
+
+void Material::SetTextureScaleOffsetComponent(ShaderPropertyID id, int32_t component, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    EnsureBuilt();
+    if (QuarnTexEnv* saved = m_SavedProperties.m_TexEnvs.Find(id))
+        (component < 2 ? (component == 0 ? saved->m_Scale.x : saved->m_Scale.y) : (component == 2 ? saved->m_Offset.x : saved->m_Offset.y)) =
+            value;
+    UnshareSharedData();
+    FastTexturePropertyName names(id);
+    m_SharedData->properties.SetTextureScaleOffsetComponent(names, component, value);
+    MarkHashesOnPropertyChange(id);
+}
+
+// Getters
+
+bool Material::ShouldReportMissingProperty() const
+{
+    const Shader* shader = GetShader();
+    return shader && Shader::IsSupported(*shader);
+}
+
+void Material::ReportMissingProperty(const char* format, ShaderPropertyID id, int line) const
+{
+    if (!ShouldReportMissingProperty())
+        return;
+    const core::string message = Format(format, PropertyNameFromID(id));
+    LogMaterialError(message.c_str(), GetInstanceID(), line);
+}
+
+float Material::GetFloat(ShaderPropertyID id)
+{
+    EnsureBuilt();
+    const ShaderPropertySheet& sheet = m_SharedData->properties;
+    const int32_t index = sheet.FindPropertyIndex(id, kShaderPropertyFloat);
+    if (index >= 0)
+        return sheet.GetFloatAt(index);
+    ReportMissingProperty("Material doesn't have a float or range property '%s'", id, __LINE__);
+    return 0.0f;
+}
+
+int32_t Material::GetInt(ShaderPropertyID id)
+{
+    return InstancedFloatToInt(GetFloat(id));
+}
+
+Vector4f Material::GetColor(ShaderPropertyID id)
+{
+    EnsureBuilt();
+    const ShaderPropertySheet& sheet = m_SharedData->properties;
+    const int32_t index = sheet.FindPropertyIndex(id, kShaderPropertyVector);
+    if (index >= 0)
+        return sheet.GetVectorAt(index);
+    ReportMissingProperty("Material doesn't have a color property '%s'", id, __LINE__);
+    return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+Object* Material::GetTexture(ShaderPropertyID id)
+{
+    EnsureBuilt();
+    if (const QuarnTexEnv* saved = m_SavedProperties.m_TexEnvs.Find(id))
+        return ResolvePPtrInstanceID(saved->m_Texture.GetInstanceID());
+    ReportMissingProperty("Material doesn't have a texture property '%s'", id, __LINE__);
+    return nullptr;
+}
+
+bool Material::HasProperty(ShaderPropertyID id)
+{
+    EnsureBuilt();
+    return m_SharedData->properties.HasProperty(id);
+}
+
+const ShaderPropertySheet& Material::GetProperties()
+{
+    EnsureBuilt();
+    return m_SharedData->properties;
+}
+
+// Drawing
+
+uint32_t Material::ApplyPass(Pass& pass, ShaderPassContext& context, Shader* shader, int32_t passIndex, SubProgram** outPrograms)
+{
+    if (!m_SharedData || !m_SharedData->IsBuilt() || !m_SharedData->shader)
+        BuildProperties();
+    if (m_SharedData->HashesOutOfDate())
+        UpdateHashes();
+    // Held for the length of the call, as a render job would hold it.
+    SharedMaterialData* shared = m_SharedData;
+    shared->Retain();
+    const uint32_t mask = SharedMaterialData::ApplyPass(*shared, context, shader, pass, passIndex, nullptr, outPrograms, nullptr);
+    shared->Release();
+    return mask;
+}
+
+uint32_t Material::SetPass(int32_t pass, ShaderPassContext& context, int32_t subShader)
+{
+    constexpr uint32_t kNothingToDraw = 0xFFFFFFFFu;
+    Shader* shader = GetShaderOrDefault();
+    const RuntimeShader* form = shader ? shader->GetParsedForm() : nullptr;
+    if (!form || subShader < 0 || subShader >= form->GetSubShaderCount())
+        return kNothingToDraw;
+    const SubShader& chosen = form->GetSubShader(subShader);
+    if (pass < 0 || pass >= chosen.GetPassCount())
+        return kNothingToDraw;
+    return ApplyPass(*chosen.GetPass(pass), context, shader, pass, nullptr);
+}
+
 int32_t Material::SetPassInShader(int32_t pass, int32_t subShader)
 {
     if (subShader != 0)
@@ -424,64 +839,188 @@ int32_t Material::SetPassInShader(int32_t pass, int32_t subShader)
     return pass >= 0 && pass < GetPassCount() ? 0 : -1;
 }
 
-void Material::StoreSavedProperties(MaterialSavedProperties& stored) const
+// Content hash and references
+
+uint32_t Material::ComputeContentHash() const
 {
-    for (const SavedProperty<int32_t>& saved : m_SavedTextures)
+    uint32_t crc = Crc32Init();
+    CrcValue(crc, m_Shader.GetInstanceID());
+    CrcValue(crc, m_CustomRenderQueue);
+    CrcValue(crc, m_EnableInstancingVariants);
+    CrcValue(crc, m_DoubleSidedGI);
+    CrcValue(crc, m_LightmapFlags);
+    if (m_SharedData)
     {
-        MaterialSavedEntry<MaterialTexEnv>& entry = stored.m_TexEnvs.emplace_back();
-        entry.first = PropertyNameFromID(saved.id);
-        entry.second.m_Texture = PPtr<Object>::FromInstanceID(saved.value);
+        CrcValue(crc, m_SharedData->keywords);
+        for (ShaderTagID id : m_SharedData->disabledPassIDs)
+            CrcValue(crc, id);
+        for (const ShaderTagPair& pair : m_SharedData->stringTags)
+            CrcValue(crc, pair);
     }
-    for (const SavedProperty<float>& saved : m_SavedFloats)
+    else
     {
-        MaterialSavedEntry<float>& entry = stored.m_Floats.emplace_back();
-        entry.first = PropertyNameFromID(saved.id);
-        entry.second = saved.value;
+        CrcValue(crc, ShaderKeywordSet());
     }
-    for (const SavedProperty<Vector4f>& saved : m_SavedColors)
+    for (const SavedPropertyMap<QuarnTexEnv>::Entry& entry : m_SavedProperties.m_TexEnvs)
     {
-        MaterialSavedEntry<ColorRGBAf>& entry = stored.m_Colors.emplace_back();
-        entry.first = PropertyNameFromID(saved.id);
-        entry.second = ColorRGBAf(saved.value.x, saved.value.y, saved.value.z, saved.value.w);
+        CrcValue(crc, entry.name.index);
+        CrcValue(crc, entry.value.m_Scale);
+        CrcValue(crc, entry.value.m_Offset);
+        CrcValue(crc, entry.value.m_Texture.GetInstanceID());
+    }
+    for (const SavedPropertyMap<float>::Entry& entry : m_SavedProperties.m_Floats)
+    {
+        CrcValue(crc, entry.name.index);
+        CrcValue(crc, entry.value);
+    }
+    for (const SavedPropertyMap<ColorRGBAf>::Entry& entry : m_SavedProperties.m_Colors)
+    {
+        CrcValue(crc, entry.name.index);
+        CrcValue(crc, entry.value);
+    }
+    return Crc32Finish(crc);
+}
+
+void Material::CollectReferences(void (*mark)(int32_t instanceID, void* user), void* user) const
+{
+    if (m_Shader.GetInstanceID() != 0)
+        mark(m_Shader.GetInstanceID(), user);
+    for (const SavedPropertyMap<QuarnTexEnv>::Entry& entry : m_SavedProperties.m_TexEnvs)
+    {
+        if (entry.value.m_Texture.GetInstanceID() != 0)
+            mark(entry.value.m_Texture.GetInstanceID(), user);
     }
 }
 
-void Material::TakeSavedProperties(const MaterialSavedProperties& stored)
+// Stored form
+
+namespace
 {
-    m_SavedTextures.clear();
-    m_SavedFloats.clear();
-    m_SavedColors.clear();
-    for (const MaterialSavedEntry<MaterialTexEnv>& entry : stored.m_TexEnvs)
-        AddSavedTexture(PropertyIDFromName(entry.first.c_str()), entry.second.m_Texture.GetInstanceID());
-    for (const MaterialSavedEntry<float>& entry : stored.m_Floats)
-        AddSavedFloat(PropertyIDFromName(entry.first.c_str()), entry.second);
-    for (const MaterialSavedEntry<ColorRGBAf>& entry : stored.m_Colors)
+struct StoredTagEntry
+{
+    static const char* GetTypeString() { return "pair"; }
+    core::string first{kMemMaterial};
+    core::string second{kMemMaterial};
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
     {
-        const ColorRGBAf& c = entry.second;
-        AddSavedColor(PropertyIDFromName(entry.first.c_str()), Vector4f(c.r, c.g, c.b, c.a));
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
     }
-}
+};
+} // namespace
+
+template <>
+struct IsTriviallyRelocatable<StoredTagEntry> : std::true_type
+{
+};
+
+namespace
+{
+struct StoredTagMap
+{
+    static const char* GetTypeString() { return "map"; }
+    dynamic_array<StoredTagEntry> entries{kMemTempAlloc};
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(entries);
+    }
+};
+} // namespace
 
 template <class TransferFunction>
 void Material::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(6);
     NamedObject::Transfer(transfer);
+    if constexpr (TransferFunction::IsWriting())
+    {
+        // Data written before the properties were ever built still names
+        // every property of the shader.
+        if (!m_SharedData || !m_SharedData->IsBuilt())
+        {
+            if (const Shader* shader = GetShader(); shader && shader->GetDefaultProperties())
+                m_SavedProperties.AddMissingFromSheet(*shader->GetDefaultProperties());
+        }
+    }
+    if constexpr (TransferFunction::IsRemapping())
+    {
+        transfer.Transfer(m_Shader, "m_Shader");
+        transfer.Transfer(m_SavedProperties, "m_SavedProperties");
+        return;
+    }
     transfer.Transfer(m_Shader, "m_Shader");
-    MaterialSavedProperties stored;
+    if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+    {
+        if (!transfer.IsVersionAtMost(3))
+            transfer.Transfer(m_ShaderKeywords, "m_ShaderKeywords");
+    }
+    else
+    {
+        transfer.Transfer(m_ShaderKeywords, "m_ShaderKeywords");
+    }
+    transfer.Align();
+    transfer.Transfer(m_LightmapFlags, "m_LightmapFlags");
+    transfer.Transfer(m_EnableInstancingVariants, "m_EnableInstancingVariants");
+    transfer.Transfer(m_DoubleSidedGI, "m_DoubleSidedGI");
+    transfer.Align();
+    transfer.Transfer(m_CustomRenderQueue, "m_CustomRenderQueue");
+
+    StoredTagMap tags;
+    dynamic_array<core::string> disabledPasses(kMemTempAlloc);
     if constexpr (!TransferFunction::IsReading())
-        StoreSavedProperties(stored);
-    transfer.Transfer(stored, "m_SavedProperties");
-    // Reading and reference remapping both hand the values back.
-    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
-        TakeSavedProperties(stored);
+    {
+        if (m_SharedData)
+        {
+            for (const ShaderTagPair& pair : m_SharedData->stringTags)
+            {
+                StoredTagEntry& entry = tags.entries.emplace_back();
+                entry.first = ShaderTags::TagIdToName(pair.name);
+                entry.second = ShaderTags::TagIdToName(pair.value);
+            }
+            for (ShaderTagID id : m_SharedData->disabledPassIDs)
+                disabledPasses.push_back(ShaderTags::TagIdToName(id));
+        }
+    }
+    transfer.Transfer(tags, "stringTagMap");
+    transfer.Transfer(disabledPasses, "disabledShaderPasses");
+    transfer.Align();
     if constexpr (TransferFunction::IsReading())
     {
-        if (m_Shared)
-            m_Shared->built = false;
+        // Reads may run on the loading thread, before anything else sees the material.
+        UnshareSharedDataFromAnyThread();
+        m_SharedData->stringTags.clear();
+        for (const StoredTagEntry& entry : tags.entries)
+            m_SharedData->SetTag(ShaderTags::TagNameToId(entry.first), ShaderTags::TagNameToId(entry.second));
+        m_SharedData->disabledPassIDs.clear();
+        for (const core::string& name : disabledPasses)
+            m_SharedData->disabledPassIDs.push_back(ShaderTags::TagNameToId(name));
     }
+    transfer.Transfer(m_SavedProperties, "m_SavedProperties");
+    if constexpr (TransferFunction::IsReading())
+        m_SharedData->SetFlag(kMaterialPropertiesBuilt, false);
 }
 
 IMPLEMENT_OBJECT_TRANSFER(Material)
+
+// Shader changes
+
+void InvalidateMaterialsUsingShader(Shader* shader)
+{
+    const Type* type = Material::GetClassType();
+    if (!type->GetName())
+        return;
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindObjectsOfType(type, materials);
+    for (Object* object : materials)
+    {
+        Material& material = static_cast<Material&>(*object);
+        material.RedirectSharedShader(shader);
+    }
+}
 
 int32_t GetLastSetPassShaderID()
 {
@@ -501,12 +1040,5 @@ void SetLastSetPass(int32_t shaderInstanceID, int32_t channels)
 
 Material* GetDefaultMaterial()
 {
-    if (Material* kept = PPtr<Material>::FromInstanceID(gDefaultMaterialInstanceID).Resolve())
-        return kept;
-    Shader* errorShader = LoadErrorShader();
-    if (!errorShader)
-        return nullptr;
-    Material* material = Material::CreateMaterial(errorShader, 0);
-    gDefaultMaterialInstanceID = material ? material->GetInstanceID() : 0;
-    return material;
+    return Material::GetDefaultMaterial();
 }

@@ -558,6 +558,3 @@ void ProcessShaderRechecks()
     InvalidateMaterialsUsingShader(nullptr);
 }
 
-void InvalidateMaterialsUsingShader(Shader*)
-{
-}

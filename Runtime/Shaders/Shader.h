@@ -80,6 +80,7 @@ public:
     const ShaderPropertySheet* GetDefaultProperties() const;
     ShaderKeywordSpace& GetKeywordSpace() { return m_KeywordSpace; }
     const dynamic_array<PPtr<Shader>>& GetDependencies() const { return m_Dependencies; }
+    const ShaderTextureMap& GetNonModifiableTextures() const { return m_NonModifiableTextures; }
     // The shaders a baked shader references by name, as a build stores them.
     void SetDependencies(const dynamic_array<PPtr<Shader>>& dependencies) { m_Dependencies = dependencies; }
     bool IsBaked() const { return m_ShaderIsBaked; }
@@ -168,8 +169,8 @@ void CleanupShaderDefaults();
 // shader. Run once per frame by the player loop and after a camera's custom
 // post-render step.
 void ProcessShaderRechecks();
-// Materials drop what they built from `shader` (from every shader for null).
-// Materials build nothing from their shader that outlives a draw yet.
+// Materials whose live data was built for `shader` draw with the error
+// shader from then on (defined with the materials).
 void InvalidateMaterialsUsingShader(Shader* shader);
 
 // Creates a registered shader of one sub-shader with `passCount` passes

@@ -134,7 +134,7 @@ TEST_F(BuiltinResourcesTest, TheTableIsRegisteredWholeAndSortedByNameThenClass)
 {
     const BuiltinResourceManager& manager = GetBuiltinResourceManager();
     ASSERT_TRUE(manager.IsInitialized());
-    ASSERT_EQ(manager.GetResourceCount(), 67u);
+    ASSERT_EQ(manager.GetResourceCount(), 68u);
     int flagged = 0;
     for (uint64_t i = 0; i < manager.GetResourceCount(); ++i)
     {
@@ -239,7 +239,7 @@ TEST_F(BuiltinResourcesTest, AnUnloadedResourceLoadsAgainAndDestroyingAllKeepsTh
     GetBuiltinResourceManager().DestroyAllResources();
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
     EXPECT_EQ(Object::IDToPointer(font), nullptr);
-    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 67u);
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 68u);
     EXPECT_NE(Get(BuiltinFont::GetClassType(), "Arial.ttf"), nullptr);
 }
 

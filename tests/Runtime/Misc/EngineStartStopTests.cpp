@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -378,6 +379,11 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         "select tier settings",
         "color space linear=0",
         "after graphics started started=1",
+        // The default material, made once graphics are up, builds its shader's render states.
+        "CreateBlendState 0f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000000 state#1",
+        "CreateDepthState 0000 state#2",
+        "CreateRasterState 00000000000000000000000000000000 state#3",
+        "CreateStencilState 0100000000000000000000 state#4",
     };
     EXPECT_EQ(TakeLog(), expected);
     EXPECT_TRUE(GetBuiltinResourceManager().IsInitialized());
@@ -408,7 +414,7 @@ TEST_F(EngineStartStopTest, WithoutGraphicsSettingsTheSettingsStepIsSkipped)
         EXPECT_NE(entry, "select tier settings");
     EXPECT_EQ(GlobalCallbacks::Get().beforeLoadFirstScene.GetCount(), otherListeners);
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back(), "after graphics started started=1");
+    EXPECT_NE(std::find(log.begin(), log.end(), "after graphics started started=1"), log.end());
 }
 
 TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
@@ -426,7 +432,7 @@ TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
     EXPECT_NE(GetShaderPassContext(), nullptr);
     EXPECT_NE(GetErrorShader(), nullptr) << "graphics start-up loads the error shader";
     EXPECT_TRUE(AreStaticVertexFormatsResolved());
-    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 67u);
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 68u);
     CleanupAfterSceneLoad();
     Stop();
     EXPECT_EQ(GetErrorShader(), nullptr) << "graphics shutdown forgets it";

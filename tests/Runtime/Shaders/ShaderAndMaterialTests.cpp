@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
@@ -71,10 +72,12 @@ TEST_F(ShaderObjectsTest, ErrorShaderIsAOnePassRuntimeShaderKeptAcrossCalls)
     EXPECT_FALSE(Shader::IsSupported(*error));
     Material* fallback = GetDefaultMaterial();
     ASSERT_NE(fallback, nullptr);
-    EXPECT_EQ(fallback->GetShader(), error);
+    EXPECT_EQ(fallback->GetShader(), nullptr) << "no shader of its own";
+    EXPECT_EQ(fallback->GetShaderOrDefault(), error);
+    EXPECT_EQ(fallback->GetHideFlags(), 61u);
 }
 
-TEST_F(ShaderObjectsTest, CopiesShareDataUntilOneChanges)
+TEST_F(ShaderObjectsTest, CopiesTakeTheirOwnDataAndHeldDataIsCopiedOnWrite)
 {
     Shader* shader = CreateRuntimeShader("Lit", 2);
     Material* source = Material::CreateMaterial(shader, 0);
@@ -83,13 +86,16 @@ TEST_F(ShaderObjectsTest, CopiesShareDataUntilOneChanges)
     EXPECT_NE(copy, source);
     EXPECT_EQ(copy->GetShader(), shader);
     EXPECT_STREQ(copy->GetName(), "Lit");
-    EXPECT_TRUE(copy->IsSharedDataShared());
-    EXPECT_FLOAT_EQ(copy->GetFloat(Id("_Glossiness")), 0.5f);
-
-    copy->SetFloat(Id("_Glossiness"), 0.25f);
     EXPECT_FALSE(copy->IsSharedDataShared());
-    EXPECT_FLOAT_EQ(source->GetFloat(Id("_Glossiness")), 0.5f);
-    EXPECT_FLOAT_EQ(copy->GetFloat(Id("_Glossiness")), 0.25f);
+
+    // A holder (a render job) keeps reading what it took.
+    SharedMaterialData* held = source->AcquireSharedData();
+    EXPECT_TRUE(source->IsSharedDataShared());
+    source->SetFloat(Id("_Glossiness"), 0.25f);
+    EXPECT_FALSE(source->IsSharedDataShared());
+    EXPECT_FLOAT_EQ(*held->properties.FindFloat(Id("_Glossiness")), 0.5f);
+    EXPECT_FLOAT_EQ(source->GetFloat(Id("_Glossiness")), 0.25f);
+    held->Release();
 }
 
 TEST_F(ShaderObjectsTest, SettersOverwriteSavedValuesButNeverAddThem)
@@ -134,20 +140,14 @@ TEST_F(ShaderObjectsTest, KeywordsChangeOnlyOnARealChange)
 
     material->EnableKeyword("_EMISSION");
     material->EnableKeyword("_EMISSION");
-    EXPECT_EQ(material->GetKeywordRebuildCount(), 1u);
+    EXPECT_EQ(material->GetShaderKeywords(), "_EMISSION");
     material->EnableKeyword("FOG_ON");
-    ASSERT_EQ(material->GetKeywordNames().size(), 2u);
-    EXPECT_EQ(material->GetKeywordNames()[0], "_EMISSION") << "declared by the shader";
-    EXPECT_EQ(material->GetKeywordNames()[1], "FOG_ON") << "created in the global map";
-    EXPECT_EQ(FindGlobalKeywordIndex("FOG_ON"), 33) << "after the built-in keywords";
-
-    ScopedLogCapture capture;
-    material->EnableKeyword("");
-    ASSERT_EQ(capture.Count(), 1u);
-    EXPECT_EQ(capture.Entry(0).message, "Can not find the keyword ().");
+    EXPECT_EQ(material->GetShaderKeywords(), "FOG_ON _EMISSION") << "sorted byte-wise";
+    EXPECT_EQ(FindGlobalKeywordIndex("FOG_ON"), 33) << "created in the global map after the built-in keywords";
+    EXPECT_TRUE(material->IsKeywordEnabled("_EMISSION"));
     material->DisableKeyword("_EMISSION");
-    ASSERT_EQ(material->GetKeywordNames().size(), 1u);
-    EXPECT_EQ(material->GetKeywordRebuildCount(), 3u);
+    EXPECT_EQ(material->GetShaderKeywords(), "FOG_ON");
+    EXPECT_FALSE(material->IsKeywordEnabled("_EMISSION"));
 }
 
 TEST_F(ShaderObjectsTest, MaterialWithoutShaderUsesTheErrorShadersPasses)
@@ -158,7 +158,7 @@ TEST_F(ShaderObjectsTest, MaterialWithoutShaderUsesTheErrorShadersPasses)
     EXPECT_EQ(material->SetPassInShader(1, 0), -1);
     // Without a shader keywords change nothing.
     material->EnableKeyword("ANY");
-    EXPECT_EQ(material->GetKeywordRebuildCount(), 0u);
+    EXPECT_EQ(material->GetShaderKeywords(), "");
 }
 
 TEST_F(ShaderObjectsTest, ComputeShaderFindsKernelsFrontToBack)

@@ -31,7 +31,8 @@ TEST_F(ShaderObjectsTest, AStoredShaderReadsBackWithItsPassesAndIsFound)
 
 TEST_F(ShaderObjectsTest, AStoredMaterialKeepsItsShaderAndSavedValuesByName)
 {
-    Shader* shader = CreateRuntimeShader("Lit", 1);
+    Shader* shader = CreateShaderDeclaring("Lit", {DeclaredProperty{"_Glossiness", 3, {0.5f, 0, 1, 0}},
+                                                   DeclaredProperty{"_Color", 1, {1, 1, 1, 1}}, DeclaredProperty{"_MainTex", 4, {}}});
     Material* stored = Material::CreateMaterial(shader, 0);
     Shader* textureStandIn = CreateRuntimeShader("NotATexture", 1);
     stored->AddSavedFloat(Id("_Glossiness"), 0.75f);

@@ -129,7 +129,16 @@ TEST_F(RenderingApiTest, ANullShaderRaisesAndLeavesNoMaterial)
 
 TEST_F(RenderingApiTest, ConstructedMaterialsAreBoundAndStoreIntegersAsFloats)
 {
-    Shader* shader = CreateRuntimeShader("Lit", 1);
+    // A copy carries the values of the properties its shader declares.
+    SerializedShader stored;
+    MakePlaceholderStoredShader(stored, "Lit", 1);
+    for (const char* name : {"_Glossiness", "_Color"})
+    {
+        SerializedProperty& property = stored.m_PropInfo.m_Props.emplace_back();
+        property.m_Name = name;
+        property.m_Type = name[1] == 'G' ? kSerializedPropertyFloat : kSerializedPropertyColor;
+    }
+    Shader* shader = CreateShaderFromStoredForm(stored);
     KavexObject* source = nullptr;
     ASSERT_EQ(Construct(source, 0, Wrapper(shader)).exception, "");
     Material* native = Native<Material>(source);

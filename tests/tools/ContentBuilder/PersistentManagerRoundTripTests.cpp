@@ -322,7 +322,7 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsTimeManagerLoadsWithItsStepsAwak
 // Data folder; the device's sub-shader is chosen, each keyword set finds its
 // variant and applying the pass for it sets those programs and the states.
 const char* const kContentPlanetShader = R"({"name": "Planet/Surface", "fallback": "Planet/Base",
-    "properties": [{"name": "_Color", "type": "Color", "default": [1, 0.5, 0.25, 1]}],
+    "properties": [{"name": "_Color", "type": "Color", "default": [1, 0.5, 0.25, 1]}, {"name": "_Glossiness", "type": "Float", "default": 0}],
     "subShaders": [
         {"lod": 300, "passes": [{"name": "TESSELLATED", "requirements": 196608, "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]},
         {"lod": 200, "tags": {"RenderType": "Opaque"}, "passes": [
