@@ -378,12 +378,8 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         "CreateStencilState 0100000000000000000000 state#4",
         "select tier settings",
         "color space linear=0",
+        // The default material, made once graphics are up, finds those same states.
         "after graphics started started=1",
-        // The default material, made once graphics are up, builds its shader's render states.
-        "CreateBlendState 0f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000000 state#1",
-        "CreateDepthState 0000 state#2",
-        "CreateRasterState 00000000000000000000000000000000 state#3",
-        "CreateStencilState 0100000000000000000000 state#4",
     };
     EXPECT_EQ(TakeLog(), expected);
     EXPECT_TRUE(GetBuiltinResourceManager().IsInitialized());

@@ -431,7 +431,7 @@ TEST_F(PersistentManagerRoundTripTest, AContentShaderLoadsItsSubShadersVariantsA
 
     // Each keyword set draws with its own variants and the pass's shared state.
     Pass& applied = *shader->GetParsedFormForChange()->GetSubShader(0).GetPass(0);
-    ASSERT_EQ(applied.state.stateObjectCache.size(), 1u);
+    ASSERT_EQ(applied.state.stateObjectCache.size(), 2u) << "the pass's own entry and the material's";
     const std::vector<std::vector<const char*>> drawKeywords = {{}, {"FOG_LINEAR"}, {"FOG_LINEAR", "_EMISSION"}};
     device.Device().ClearLog();
     const uint32_t setPasses = device.Device().GetFrameStats().setPassCalls;
