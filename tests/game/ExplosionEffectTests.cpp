@@ -230,6 +230,18 @@ TEST_F(ExplosionEffectTest, AnAudioEffectWithoutASoundStillRunsItsRamps)
     EXPECT_EQ(log.Count(), 0u);
 }
 
+TEST_F(ExplosionEffectTest, ARelayWithoutAHandlerLogsTheNullReferenceOnEachCollision)
+{
+    GameObject* object = nullptr;
+    Add<Game::EffectRelay>("EffectRelay", &object);
+    object->Activate();
+    ScopedLogCapture log;
+    PhysicsCollision collision;
+    SendCollision(*object, collision);
+    SendCollision(*object, collision);
+    EXPECT_EQ(log.CountContaining("NullReferenceException"), 2u);
+}
+
 class ImpactExplosiveTest : public ExplosionSceneTest
 {
 protected:
@@ -278,6 +290,18 @@ TEST_F(ImpactExplosiveTest, TheProjectileIsLaunchedAlongItsRotatedDirectionAfter
         EXPECT_NEAR(m_Body->GetVelocity().z, 0.0f, 1e-4f);
         m_Object->SetSelfActive(false);
     }
+}
+
+TEST_F(ImpactExplosiveTest, AProjectileWithoutABodyLogsTheNullReferenceAndTheEffectGoesOn)
+{
+    MakeExplosive(0.0f);
+    GameObject* bare = NewObject("Bare projectile", nullptr, true);
+    KavexGCWriteBarrier(&m_Explosive->projectile, Wrapper(bare));
+    ScopedLogCapture log;
+    m_Object->Activate();
+    RunFrames(3, kEffectFrame);
+    EXPECT_EQ(log.CountContaining("NullReferenceException"), 1u);
+    EXPECT_NEAR(m_Explosive->get_FadeInProgress(), 0.375f, 1e-6f) << "the ramps run on";
 }
 
 TEST_F(ImpactExplosiveTest, AnImpactExplodesOnceAtTheFirstContact)
