@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "game/ExplosionEffect.h"
+#include "game/FireSpreader.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/Physics/Collider.h"
@@ -156,7 +157,8 @@ TEST_F(ExplosionEffectTest, StartPushesBodiesOnlyWhenRadiusAndForceAreBothAboveZ
 
 TEST_F(ExplosionEffectTest, TheRoutinesCannotBeReset)
 {
-    for (KavexClass* routineClass : {gKavexClassSlot<Game::StopLaterRoutine>, gKavexClassSlot<Game::ImpactRoutine>})
+    for (KavexClass* routineClass : {gKavexClassSlot<Game::StopLaterRoutine>, gKavexClassSlot<Game::ImpactRoutine>,
+                                     gKavexClassSlot<Game::DebrisRoutine>, gKavexClassSlot<Game::FireRoutine>})
     {
         KavexObject* routine = KavexObjectNew(routineClass);
         KavexMethod* reset = QuarnEngine::CoreFindDeclaredMethod(routineClass, "Reset", 0);
@@ -228,6 +230,18 @@ TEST_F(ExplosionEffectTest, AnAudioEffectWithoutASoundStillRunsItsRamps)
     EXPECT_EQ(log.Count(), 0u);
 }
 
+TEST_F(ExplosionEffectTest, ARelayWithoutAHandlerLogsTheNullReferenceOnEachCollision)
+{
+    GameObject* object = nullptr;
+    Add<Game::EffectRelay>("EffectRelay", &object);
+    object->Activate();
+    ScopedLogCapture log;
+    PhysicsCollision collision;
+    SendCollision(*object, collision);
+    SendCollision(*object, collision);
+    EXPECT_EQ(log.CountContaining("NullReferenceException"), 2u);
+}
+
 class ImpactExplosiveTest : public ExplosionSceneTest
 {
 protected:
@@ -278,6 +292,18 @@ TEST_F(ImpactExplosiveTest, TheProjectileIsLaunchedAlongItsRotatedDirectionAfter
     }
 }
 
+TEST_F(ImpactExplosiveTest, AProjectileWithoutABodyLogsTheNullReferenceAndTheEffectGoesOn)
+{
+    MakeExplosive(0.0f);
+    GameObject* bare = NewObject("Bare projectile", nullptr, true);
+    KavexGCWriteBarrier(&m_Explosive->projectile, Wrapper(bare));
+    ScopedLogCapture log;
+    m_Object->Activate();
+    RunFrames(3, kEffectFrame);
+    EXPECT_EQ(log.CountContaining("NullReferenceException"), 1u);
+    EXPECT_NEAR(m_Explosive->get_FadeInProgress(), 0.375f, 1e-6f) << "the ramps run on";
+}
+
 TEST_F(ImpactExplosiveTest, AnImpactExplodesOnceAtTheFirstContact)
 {
     MakeExplosive(0.0f);
@@ -293,6 +319,8 @@ TEST_F(ImpactExplosiveTest, AnImpactExplodesOnceAtTheFirstContact)
     KavexGCWriteBarrier(&m_Explosive->impactSound, Wrapper(impactSound));
     m_Explosive->impactRadius = 5.0f;
     m_Explosive->impactForce = 20.0f;
+    KavexGCWriteBarrier(&m_Explosive->Impact,
+                        static_cast<Game::ImpactHandler*>(NewEffectListenerDelegate(gKavexClassSlot<Game::ImpactHandler>, "OnImpact")));
     GameObject* neighbour = NewObject("Neighbour");
     Place(*neighbour, Vector3f(12.0f, 0.0f, 0.0f));
     Rigidbody* neighbourBody = AddBody(*neighbour);
@@ -313,14 +341,47 @@ TEST_F(ImpactExplosiveTest, AnImpactExplodesOnceAtTheFirstContact)
     EXPECT_TRUE(impactParticles->IsPlaying());
     EXPECT_EQ(TransformOfObject(*particlesObject).GetPosition(), Vector3f(10.0f, 0.0f, 0.0f));
     EXPECT_EQ(neighbourBody->GetExplosionCount(), 1);
+    EXPECT_EQ(gEffectListenerCalls.impacts, 1);
+    EXPECT_EQ(gEffectListenerCalls.sender, reinterpret_cast<KavexObject*>(m_Explosive));
+    EXPECT_EQ(gEffectListenerCalls.point[0], 10.0f) << "Impact is raised at the contact";
 
     const int32_t doomedID = doomed->GetInstanceID();
     SendCollision(*projectileRelayObject, collision);
     EXPECT_EQ(impactParticles->GetPlayCount(), 1) << "it explodes once";
+    EXPECT_EQ(gEffectListenerCalls.impacts, 1);
     EXPECT_EQ(neighbourBody->GetExplosionCount(), 1);
     EXPECT_TRUE(IsAlive(doomedID));
     RunFrames(2, kEffectFrame);
     EXPECT_FALSE(IsAlive(doomedID)) << "the list goes 0.1 s after the impact";
+}
+
+TEST_F(ImpactExplosiveTest, AnImpactAfterTheLifetimesEndStartsNoSecondStop)
+{
+    MakeExplosive(0.0f);
+    TransformOfObject(*m_RelayHolder).SetParent(&TransformOfObject(*m_Object));
+    ParticleSystem* own = AddParticles(*m_Object);
+    ParticleSystem* impactParticles = AddParticles(*NewObject("Impact particles", nullptr, true));
+    KavexGCWriteBarrier(&m_Explosive->impactParticles, Wrapper(impactParticles));
+    const int32_t objectID = m_Object->GetInstanceID();
+    m_Object->Activate();
+    m_RelayHolder->Activate();
+    // The fade-in ends at frame 8, the lifetime at frame 16: the stop.
+    RunFrames(16, kEffectFrame);
+    ASSERT_TRUE(m_Explosive->get_IsFadingOut());
+    EXPECT_EQ(own->GetStopCount(), 1);
+
+    const PhysicsContact contact{Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f), nullptr, nullptr, 0.0f};
+    PhysicsCollision collision;
+    collision.contacts = &contact;
+    collision.contactCount = 1;
+    SendCollision(*m_RelayHolder, collision);
+    EXPECT_EQ(own->GetStopCount(), 1) << "the second stop returns at once";
+    EXPECT_TRUE(impactParticles->IsPlaying()) << "the impact itself still happens";
+    // Destroyed 5 s (40 frames) after the first stop, not after the impact.
+    RunFrames(39, kEffectFrame);
+    EXPECT_TRUE(IsAlive(objectID));
+    RunFrames(2, kEffectFrame);
+    EXPECT_FALSE(IsAlive(objectID));
 }
 
 TEST_F(ImpactExplosiveTest, ACollisionWithoutContactsOnlyStopsTheEffect)

@@ -2,6 +2,8 @@
 #include <string_view>
 #include "game/GameController.h"
 #include "managed/AudioModule/AudioModuleTypes.h"
+#include "managed/corlib/CorlibDelegates.h"
+#include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/ParticleSystemModule/ParticleSystemModuleTypes.h"
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "Modules/Audio/AudioSource.h"
@@ -28,6 +30,7 @@
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace ExplosionSceneTests
 {
@@ -71,8 +74,34 @@ T* AddNative(GameObject& gameObject)
 }
 } // namespace
 
+EffectListenerCalls gEffectListenerCalls;
+
+void EffectListener::OnImpact(KavexObject* sender, QuarnEngine::Vector3 point)
+{
+    ++gEffectListenerCalls.impacts;
+    gEffectListenerCalls.sender = sender;
+    gEffectListenerCalls.point[0] = point.x;
+    gEffectListenerCalls.point[1] = point.y;
+    gEffectListenerCalls.point[2] = point.z;
+}
+
+void EffectListener::OnSpread(KavexObject* sender, KavexObject* other)
+{
+    ++gEffectListenerCalls.spreads;
+    gEffectListenerCalls.sender = sender;
+    gEffectListenerCalls.other = other;
+}
+
+KavexObject* NewEffectListenerDelegate(KavexClass* delegateClass, const char* method)
+{
+    KavexObject* listener = KavexObjectNew(gKavexClassSlot<EffectListener>);
+    KavexMethod* target = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<EffectListener>, method, 2);
+    return CorlibDelegateCreate(delegateClass, listener, target);
+}
+
 void ExplosionSceneTest::SetUp()
 {
+    gEffectListenerCalls = EffectListenerCalls{};
     ASSERT_NE(EnsureKavexTestDomain(), nullptr);
     ObjectModelTest::SetUp();
     gExplosionSceneNow = 10.0;
@@ -195,3 +224,8 @@ void ExplosionSceneTest::RunFrames(int32_t frames, double seconds)
     }
 }
 } // namespace ExplosionSceneTests
+
+KX_CLASS("ExplosionSceneTests.dll", "ExplosionSceneTests", "EffectListener", ExplosionSceneTests::EffectListener, KavexObject)
+    KX_METHOD(OnImpact)
+    KX_METHOD(OnSpread)
+KX_END()

@@ -6,6 +6,8 @@
 // particle systems, sounds, bodies and colliders.
 #include <gtest/gtest.h>
 #include <cstdint>
+#include "managed/CoreModule/CoreValueTypes.h"
+#include "Platform/Kavex/KavexObject.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 class AudioSource;
@@ -22,6 +24,24 @@ struct Vector3f;
 namespace ExplosionSceneTests
 {
 constexpr int32_t kEffectsLayer = 8;
+
+// Hears the effects' delegates: each call is counted with what it passed.
+struct EffectListener : KavexObject
+{
+    void OnImpact(KavexObject* sender, QuarnEngine::Vector3 point);
+    void OnSpread(KavexObject* sender, KavexObject* other);
+};
+struct EffectListenerCalls
+{
+    int32_t impacts = 0;
+    int32_t spreads = 0;
+    KavexObject* sender = nullptr;
+    KavexObject* other = nullptr;
+    float point[3] = {0.0f, 0.0f, 0.0f};
+};
+extern EffectListenerCalls gEffectListenerCalls;
+// A delegate of that class calling the listener's method of that name.
+KavexObject* NewEffectListenerDelegate(KavexClass* delegateClass, const char* method);
 
 class ExplosionSceneTest : public ObjectModelTest
 {

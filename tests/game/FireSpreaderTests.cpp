@@ -203,6 +203,9 @@ TEST_F(FireSpreaderTest, APieceIgnitesAtItsFirstContactAndBurnsAwayOnce)
         SCOPED_TRACE(c.withContact);
         MakeSpreader(Vector3f(5.0f, 0.0f, 0.0f));
         m_Spreader->spawnCentre = QuarnEngine::Vector3(2.0f, 1.0f, 0.0f);
+        m_Spreader->add_Spread(
+            static_cast<Game::SpreadHandler*>(NewEffectListenerDelegate(gKavexClassSlot<Game::SpreadHandler>, "OnSpread")));
+        gEffectListenerCalls = EffectListenerCalls{};
         m_SpreaderObject->Activate();
         RunFrames(9, kFireFrame);
         ASSERT_FALSE(Pieces().empty());
@@ -233,6 +236,8 @@ TEST_F(FireSpreaderTest, APieceIgnitesAtItsFirstContactAndBurnsAwayOnce)
         EXPECT_LE(emitted, 19);
         EXPECT_GE(m_Secondary->GetEmittedCount(), 10);
         EXPECT_EQ(FireComponentOf<AudioSource>(*piece)->GetOneShotCount(), 1) << "the ignition sound";
+        EXPECT_EQ(gEffectListenerCalls.spreads, 1);
+        EXPECT_EQ(gEffectListenerCalls.other, Wrapper(piece));
 
         RunFrames(1, kFireFrame);
         EXPECT_EQ(FireComponentOf<MeshRenderer>(*piece), nullptr) << "the renderer goes at once";
@@ -245,6 +250,7 @@ TEST_F(FireSpreaderTest, APieceIgnitesAtItsFirstContactAndBurnsAwayOnce)
         const int32_t fireAfter = m_Fire->GetEmittedCount();
         SendFireCollision(*piece, collision);
         EXPECT_EQ(m_Fire->GetEmittedCount(), fireAfter) << "a burnt piece ignites nothing";
+        EXPECT_EQ(gEffectListenerCalls.spreads, 1);
         RunFrames(31, kFireFrame);
         EXPECT_FALSE(IsAlive(pieceID)) << "the piece goes 4 s after its ignition";
         m_SpreaderObject->SetSelfActive(false);

@@ -161,6 +161,15 @@ TEST_F(PlaythroughTest, PlatformPauseStopsThePlantWhileInactiveAndTheLevelGoesOn
     EXPECT_EQ(paused.storedLevel, 2);
 }
 
+TEST_F(PlaythroughTest, PlanetEffectsRunThreeHundredFramesOfTheSecondSceneWithoutAnError)
+{
+    // The impact explosive launches and stops, the fire spreader throws its
+    // two waves of debris from the shared prefab, the light flickers.
+    const PlaythroughRun run = Play(PlaythroughArguments(Script("planet-effects.txt")), FreshDataHome());
+    ExpectCleanRun(run);
+    EXPECT_NE(run.child.output.find("Unloading"), std::string::npos) << "the menu's mode button loads the scene\n" << run.child.output;
+}
+
 TEST_F(PlaythroughTest, PicturesOfTheMenuAreTheSameFilesInEveryRun)
 {
     // Frames count from 0: the run of 61 frames presents frame 60.
