@@ -16,6 +16,7 @@ struct GfxBufferNull : GfxBuffer
 {
     uint32_t ordinal = 0;
     uint8_t* bytes = nullptr;
+    uint32_t counter = 0;
 };
 
 struct RenderSurfaceNull : RenderSurfaceBase
@@ -663,6 +664,26 @@ void GfxDeviceNull::SetComputeBufferData(GfxBuffer* buffer, const void* data, si
     }
     std::memcpy(record->bytes + offset, data, size);
     Log(GfxNullLogLine(GfxDeviceOp::kSetComputeBufferData).Object("buffer", record->ordinal).Data(data, size).Uint(offset));
+}
+
+void GfxDeviceNull::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
+{
+    if (!buffer)
+        return;
+    GfxBufferNull* record = static_cast<GfxBufferNull*>(buffer);
+    record->counter = value;
+    Log(GfxNullLogLine(GfxDeviceOp::kSetComputeBufferCounterValue).Object("buffer", record->ordinal).Uint(value));
+}
+
+void GfxDeviceNull::CopyComputeBufferCount(GfxBuffer* src, GfxBuffer* dst, uint32_t dstOffset)
+{
+    if (!src || !dst)
+        return;
+    const GfxBufferNull* source = static_cast<const GfxBufferNull*>(src);
+    GfxBufferNull* destination = static_cast<GfxBufferNull*>(dst);
+    if (destination->bytes && uint64_t(dstOffset) + sizeof(uint32_t) <= dst->desc.size)
+        std::memcpy(destination->bytes + dstOffset, &source->counter, sizeof(uint32_t));
+    Log(GfxNullLogLine(GfxDeviceOp::kCopyComputeBufferCount).Object("buffer", source->ordinal).Object("buffer", destination->ordinal).Uint(dstOffset));
 }
 
 void GfxDeviceNull::GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t size, size_t offset)

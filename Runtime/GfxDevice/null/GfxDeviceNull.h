@@ -111,6 +111,10 @@ public:
     // Out-of-range offsets and sizes are logged and ignored.
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
     void GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t size, size_t offset) override;
+    // The hidden counter is kept with the buffer; a copy writes its 4 bytes
+    // when they fit the destination.
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* src, GfxBuffer* dst, uint32_t dstOffset) override;
     void CopyTexture(TextureID src, TextureID dst) override;
     void GenerateMips(RenderSurfaceHandle surface) override;
     void SyncPendingJobs() override;
