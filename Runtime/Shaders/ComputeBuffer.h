@@ -5,6 +5,7 @@
 // and every operation does nothing.
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/Utilities/dynamic_array.h"
 
 class GfxDevice;
 struct GfxBuffer;
@@ -47,6 +48,18 @@ public:
     // multiple of 4, warned about otherwise).
     static void CopyCount(ComputeBuffer* source, ComputeBuffer* destination, uint32_t destinationOffset);
 
+    // The live buffer of an id, or null (main thread).
+    static ComputeBuffer* FindByID(ComputeBufferID id);
+    // Indirect-argument buffers remember the bytes last set from the CPU
+    // until the GPU may have written them (bound for random writes, or a
+    // counter copied in). The three u32 at the offset; false when unknown.
+    bool GetCpuWrittenGroupCounts(uint64_t offset, uint32_t counts[3]) const;
+    void MarkWrittenByGpu()
+    {
+        m_CpuArgs.clear();
+        m_CpuWritten.clear();
+    }
+
 private:
     bool IsUsable() const { return m_Buffer && m_ID != 0; }
 
@@ -56,4 +69,7 @@ private:
     uint32_t m_Type;
     int32_t m_UpdateMode;
     GfxBuffer* m_Buffer = nullptr;
+    dynamic_array<uint8_t> m_CpuArgs{kMemGfxDevice};
+    // 1 for each byte of m_CpuArgs the CPU set.
+    dynamic_array<uint8_t> m_CpuWritten{kMemGfxDevice};
 };

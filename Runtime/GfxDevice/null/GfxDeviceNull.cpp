@@ -109,8 +109,8 @@ uint32_t GfxDeviceNull::GetOrdinal(const GpuProgram* program)
     return program ? static_cast<const GpuProgramNull*>(program)->GetOrdinal() : 0;
 }
 
-GfxDeviceNull::GfxDeviceNull()
-    : GfxThreadableDevice(kMemGfxDevice, kGfxRendererNull), m_BlendStates(kMemGfxDevice), m_DepthStates(kMemGfxDevice),
+GfxDeviceNull::GfxDeviceNull(int32_t renderer)
+    : GfxThreadableDevice(kMemGfxDevice, renderer), m_BlendStates(kMemGfxDevice), m_DepthStates(kMemGfxDevice),
       m_StencilStates(kMemGfxDevice), m_RasterStates(kMemGfxDevice), m_Programs(kMemGfxDevice), m_Textures(kMemGfxDevice),
       m_Surfaces(kMemGfxDevice), m_ImmediateVertices(kMemGfxDevice)
 {
@@ -590,11 +590,6 @@ void GfxDeviceNull::DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, G
     ++m_FrameStats.drawCalls;
     Log(GfxNullLogLine(GfxDeviceOp::kDrawNullGeometryIndexedIndirect).Int(topology).Object("buffer", GetOrdinal(indexBuffer))
             .Uint(argsBufferId).Uint(argsOffset));
-}
-
-void GfxDeviceNull::DispatchComputeProgram(ComputeProgramHandle program, int32_t x, int32_t y, int32_t z)
-{
-    Log(GfxNullLogLine(GfxDeviceOp::kDispatchComputeProgram).Pointer(program.object).Int(x).Int(y).Int(z));
 }
 
 void GfxDeviceNull::SetStereoActiveEyeMask(int32_t mask)
