@@ -3,8 +3,14 @@
 // around it when none was open, and the matrices given back.
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderImpl/Program.h"
+#include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderVariantWarmUp.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -80,6 +86,63 @@ TEST_F(ShaderWarmUpTest, ForwardBasePassesWithinTheLODLimitDrawOnceUnlessForced)
     // Its programs were made on this device: they go with it.
     DestroySingleObject(m_Shader);
     SetGfxDevice(&m_Scope.Device());
+}
+
+// A device of the OpenGL ES 3 kind that keeps the instance counts it draws.
+class WarmUpRecordingDevice : public GfxDeviceNull
+{
+public:
+    WarmUpRecordingDevice() : GfxDeviceNull(11) {}
+    void DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* streams, const int32_t* strides, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override
+    {
+        for (int32_t i = 0; i < rangeCount; ++i)
+            instanceCounts.push_back(ranges[i].instanceCount);
+        GfxDeviceNull::DrawBuffers(indices, indexSize, streams, strides, streamCount, ranges, rangeCount, declaration);
+    }
+    std::vector<uint32_t> instanceCounts;
+};
+
+TEST_F(ShaderWarmUpTest, AnInstancedVariantDrawsInStepsOf32UpToTheBatchLimit)
+{
+    InstancingGlobals limited;
+    limited.maxConstantBufferSize = 65536;
+    limited.maxInstanceCountLimit = 100;
+    const InstancingGlobals previousGlobals = GetInstancingGlobals();
+    SetInstancingGlobals(limited);
+    GetGraphicsCaps().shaderCaps |= kShaderCapsInstancing;
+    WarmUpRecordingDevice drawing;
+    SetGfxDevice(&drawing);
+
+    Pass* pass = m_Shader->GetParsedFormForChange()->GetSubShader(0).GetPass(2);
+    pass->state.passType = 1;
+    pass->hasInstancingVariant = true;
+    GpuProgramParameters params;
+    GpuConstantBuffer instanced;
+    instanced.name = PropertyIDFromName("QuarnInstancing_PerDraw0").index;
+    instanced.size = 64 * 100;
+    instanced.kind = GpuProgramParameters::kConstantBufferInstancing;
+    GpuStructParameter perInstance;
+    perInstance.name = PropertyIDFromName("PerDrawArray").index;
+    perInstance.arraySize = 100;
+    perInstance.structSize = 64;
+    perInstance.members.push_back({PropertyIDFromName("quarn_ObjectToWorldArray").index, 0, GpuProgramParameters::kValueFloat, 4, 4});
+    instanced.structs.push_back(perInstance);
+    params.GetConstantBuffers().push_back(instanced);
+    params.MakeReady();
+    pass->state.programs[kShaderStageVertex]->GetVariant(0)->SetParameters(params);
+
+    ShaderVariantCollection collection;
+    ShaderVariantCollection::Variant variant = MakeVariant(1);
+    variant.keywords = "INSTANCING_ON";
+    variant.keywordSet.Enable(GetShaderGlobalKeywordMap()->Create("INSTANCING_ON"));
+    collection.Add(m_Shader, variant);
+    collection.WarmUp(false);
+    EXPECT_EQ(drawing.instanceCounts, (std::vector<uint32_t>{32, 64, 96, 100}));
+
+    DestroySingleObject(m_Shader);
+    SetGfxDevice(&m_Scope.Device());
+    SetInstancingGlobals(previousGlobals);
 }
 
 TEST_F(ShaderWarmUpTest, AFrameAndTheMatricesAreGivenBackAndTheNullDeviceDrawsNothing)
