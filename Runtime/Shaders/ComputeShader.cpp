@@ -58,13 +58,14 @@ bool IsIntegerType(int32_t type)
     return type == 1 || type == 4 || type == 5;
 }
 
-int32_t ParamByteSize(const ComputeShaderParam& param)
+// Wide enough for any stored counts.
+int64_t ParamByteSize(const ComputeShaderParam& param)
 {
     if (param.rowCount >= 2)
-        return param.colCount * 16 * (param.arraySize >= 1 ? param.arraySize : 1);
+        return int64_t(param.colCount) * 16 * (param.arraySize >= 1 ? param.arraySize : 1);
     if (param.arraySize >= 1)
-        return param.arraySize * 16;
-    return param.colCount * 4;
+        return int64_t(param.arraySize) * 16;
+    return int64_t(param.colCount) * 4;
 }
 
 template <class TransferFunction>
@@ -438,9 +439,21 @@ void ComputeShader::BuildRuntimeState()
         BuildKernelState(variant.kernels[size_t(i)], m_KernelStates[i], i, variant.constantBuffers);
 
     uint32_t total = 0;
+    const uint32_t deviceLimit = GetGraphicsCaps().maxConstantBufferSize;
     for (int32_t i = 0; i < m_CBCount; ++i)
     {
-        const uint32_t size = uint32_t(std::max(variant.constantBuffers[size_t(i)].byteSize, 0));
+        const ComputeShaderCB& cb = variant.constantBuffers[size_t(i)];
+        uint32_t size = uint32_t(std::max(cb.byteSize, 0));
+        // A buffer the device cannot hold gets no room (its values are dropped).
+        if (deviceLimit != 0 && size > deviceLimit)
+        {
+            LogError(Format("Constant buffer '%s' (%u bytes) of ComputeShader '%s' is larger than the device supports (%u bytes).",
+                            cb.name.GetName(), size, GetName(), deviceLimit),
+                     __LINE__);
+            size = 0;
+        }
+        if (uint64_t(total) + size > UINT32_MAX)
+            size = 0;
         m_CBSizes[i] = size;
         m_CBOffsets[i] = total;
         total += size;
@@ -514,7 +527,7 @@ bool ComputeShader::SetValueParam(ShaderPropertyID name, int32_t byteCount, cons
                 continue;
             // Stored offsets and sizes come from data: writes stay inside the buffer.
             const int64_t room = int64_t(m_CBSizes[i]) - int64_t(param.offset);
-            const int32_t length = int32_t(std::min<int64_t>({int64_t(ParamByteSize(param)), int64_t(byteCount), room}));
+            const int32_t length = int32_t(std::min<int64_t>({ParamByteSize(param), int64_t(byteCount), room}));
             if (param.offset < 0 || length <= 0)
                 return true;
             const uint8_t* source = static_cast<const uint8_t*>(data);

@@ -9,6 +9,8 @@
 
 using TextureID = uint32_t;
 
+// The records below hold no pointer into themselves: arrays may move them.
+
 constexpr int32_t kComputeMaxConstantBuffers = 16;
 constexpr int32_t kComputeMaxTextures = 64;
 constexpr int32_t kComputeMaxSamplers = 32;
@@ -66,6 +68,11 @@ struct ComputeShaderCB
     void Transfer(TransferFunction& transfer);
 };
 
+template <>
+struct IsTriviallyRelocatable<ComputeShaderCB> : std::true_type
+{
+};
+
 struct ComputeShaderKernel
 {
     static const char* GetTypeString() { return "ComputeShaderKernel"; }
@@ -81,6 +88,11 @@ struct ComputeShaderKernel
     void Transfer(TransferFunction& transfer);
 };
 
+template <>
+struct IsTriviallyRelocatable<ComputeShaderKernel> : std::true_type
+{
+};
+
 struct ComputeShaderVariant
 {
     static const char* GetTypeString() { return "ComputeShaderVariant"; }
@@ -94,15 +106,6 @@ struct ComputeShaderVariant
     void Transfer(TransferFunction& transfer);
 };
 
-// The records hold no pointer into themselves: arrays may move them.
-template <>
-struct IsTriviallyRelocatable<ComputeShaderCB> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<ComputeShaderKernel> : std::true_type
-{
-};
 template <>
 struct IsTriviallyRelocatable<ComputeShaderVariant> : std::true_type
 {

@@ -12,20 +12,33 @@
 
 class Shader;
 
+// One listed variant: its keywords (text and set) and pass type.
+struct ShaderVariantCollectionVariant
+{
+    core::string keywords{kMemShader};
+    ShaderKeywordSet keywordSet;
+    int32_t passType = 0;
+};
+template <>
+struct IsTriviallyRelocatable<ShaderVariantCollectionVariant> : std::true_type
+{
+};
+
+struct ShaderVariantCollectionEntry
+{
+    PPtr<Shader> shader;
+    dynamic_array<ShaderVariantCollectionVariant> variants{kMemShader};
+};
+template <>
+struct IsTriviallyRelocatable<ShaderVariantCollectionEntry> : std::true_type
+{
+};
+
 class ShaderVariantCollection
 {
 public:
-    struct Variant
-    {
-        core::string keywords{kMemShader};
-        ShaderKeywordSet keywordSet;
-        int32_t passType = 0;
-    };
-    struct ShaderEntry
-    {
-        PPtr<Shader> shader;
-        dynamic_array<Variant> variants{kMemShader};
-    };
+    using Variant = ShaderVariantCollectionVariant;
+    using ShaderEntry = ShaderVariantCollectionEntry;
 
     // Adds the variant under the shader (entries stay in reference order).
     void Add(Shader* shader, const Variant& variant);
@@ -38,13 +51,4 @@ public:
 private:
     dynamic_array<ShaderEntry> m_Shaders{kMemShader};
     bool m_WarmedUp = false;
-};
-
-template <>
-struct IsTriviallyRelocatable<ShaderVariantCollection::Variant> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<ShaderVariantCollection::ShaderEntry> : std::true_type
-{
 };

@@ -207,6 +207,21 @@ TEST_F(ComputeShaderTest, MoreThanSixteenConstantBuffersAreSaidOnceAndTheFirstSi
     EXPECT_TRUE(shader->DispatchComputeShader(0, 1, 1, 1, nullptr));
 }
 
+TEST_F(ComputeShaderTest, ABufferLargerThanTheDeviceTakesGetsNoRoom)
+{
+    GetGraphicsCaps().maxConstantBufferSize = 128;
+    ComputeShader* shader = NewRegisteredObject<ComputeShader>();
+    shader->SetName("Huge");
+    AddNullVariant(*shader, {Param("_Scale", 0, 16, 0, 1, 1)});
+    ScopedLogCapture capture;
+    shader->AwakeFromLoad(0);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Constant buffer 'Params' (256 bytes) of ComputeShader 'Huge' is larger than the device supports (128 bytes).");
+    const float scale = 2.0f;
+    EXPECT_TRUE(shader->SetValueParam(Id("_Scale"), 4, &scale, false)) << "nothing to write into";
+    EXPECT_TRUE(shader->DispatchComputeShader(0, 1, 1, 1, nullptr));
+}
+
 TEST_F(ComputeShaderTest, OnlyChangedBytesMakeABufferDirty)
 {
     ComputeShader* shader = NewRegisteredObject<ComputeShader>();
