@@ -58,12 +58,18 @@ RenderTexture* RenderBufferManager::GetTempBufferFromDesc(const RenderTextureDes
     return texture;
 }
 
-void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
+void RenderBufferManager::ForgetTempBuffer(RenderTexture* texture)
 {
     RenderTexture** found = std::find(m_TempBuffers.begin(), m_TempBuffers.end(), texture);
-    if (found == m_TempBuffers.end())
+    if (found != m_TempBuffers.end())
+        m_TempBuffers.erase(found);
+}
+
+void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
+{
+    if (std::find(m_TempBuffers.begin(), m_TempBuffers.end(), texture) == m_TempBuffers.end())
         return;
-    m_TempBuffers.erase(found);
+    ForgetTempBuffer(texture);
     texture->ReleaseDeviceSurfaces();
     DestroySingleObject(texture);
 }

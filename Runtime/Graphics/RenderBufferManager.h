@@ -26,6 +26,8 @@ public:
     RenderTexture* GetTempBufferFromDesc(const RenderTextureDesc& desc);
     // Destroys a texture this manager gave out; others are left alone.
     void ReleaseTempBuffer(RenderTexture* texture);
+    // A temporary destroyed elsewhere (with every other object) leaves the list.
+    void ForgetTempBuffer(RenderTexture* texture);
     uint32_t GetTempBufferCount() const { return static_cast<uint32_t>(m_TempBuffers.size()); }
     const dynamic_array<RenderTexture*>& GetTempBuffers() const { return m_TempBuffers; }
 

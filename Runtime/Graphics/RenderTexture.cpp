@@ -4,6 +4,7 @@
 #include <algorithm>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -28,6 +29,8 @@ RenderTexture::RenderTexture(MemLabelId label, ObjectCreationMode mode) : Textur
 RenderTexture::~RenderTexture()
 {
     ReleaseDeviceSurfaces();
+    if (RenderBufferManager* manager = RenderBufferManager::Get())
+        manager->ForgetTempBuffer(this);
 }
 
 RenderSurfaceBase* RenderTexture::GetColorSurface()

@@ -258,5 +258,10 @@ TEST_F(GrabPassTest, TemporariesAreNamedAndAllGivenBack)
     EXPECT_EQ(TempCount(), 0u);
     for (Pass* pass : {named, other, byDefault})
         pass->Release();
+
+    // A temporary destroyed with the other objects is not given back twice.
+    RenderTexture* stray = RenderBufferManager::Get()->GetTempBufferFromDesc(RenderTextureDesc());
+    DestroySingleObject(stray);
+    EXPECT_EQ(TempCount(), 0u);
 }
 } // namespace GrabPassTesting
