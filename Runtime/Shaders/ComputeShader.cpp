@@ -922,4 +922,7 @@ void ComputeShader::Dispatch(int32_t kernel, int32_t groupsX, int32_t groupsY, i
     call.groups[1] = groupsY;
     call.groups[2] = groupsZ;
     m_Calls.push_back(call);
+    // Kernels made without a program (AddKernel) are only recorded.
+    if (m_KernelStates[kernel].program.object && (GetGraphicsCaps().shaderCaps & kShaderCapsCompute))
+        DispatchComputeShader(kernel, groupsX, groupsY, groupsZ, nullptr);
 }

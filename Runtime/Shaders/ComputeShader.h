@@ -73,7 +73,8 @@ public:
         int32_t groups[3] = {};
     };
     // Each writes through the operations above and is recorded; a kernel
-    // index outside the shader's kernels is logged and ignored.
+    // index outside the shader's kernels is logged and ignored. Dispatch
+    // dispatches a kernel that has a program on a device with compute.
     void SetInt(ShaderPropertyID name, int32_t value);
     void SetFloat(ShaderPropertyID name, float value);
     void SetBuffer(int32_t kernel, ShaderPropertyID name, uint32_t bufferID);

@@ -405,6 +405,21 @@ TEST_F(ComputeShaderTest, ExplicitSetsOutliveSheetValues)
     EXPECT_EQ(TakeComputeLines("UpdateComputeResources").back(), "UpdateComputeResources program#1 textures buffers 42 outputs");
 }
 
+TEST_F(ComputeShaderTest, TheEngineCallsDispatchKernelsThatHaveAProgram)
+{
+    ComputeShader* shader = NewRegisteredObject<ComputeShader>();
+    AddNullVariant(*shader, {Param("_Count", 1, 0, 0, 1, 1)});
+    shader->AwakeFromLoad(0);
+    shader->AddKernel("Recorded");
+    TakeComputeLines("");
+    shader->SetInt(Id("_Count"), 12);
+    shader->Dispatch(0, 3, 1, 1);
+    shader->Dispatch(1, 3, 1, 1);
+    EXPECT_EQ(shader->GetRecordedCalls().size(), 3u);
+    EXPECT_EQ(BlockValue<int32_t>(*shader, 0), 12);
+    EXPECT_EQ(TakeComputeLines("DispatchComputeProgram"), std::vector<std::string>{"DispatchComputeProgram program#2 3 1 1"});
+}
+
 TEST_F(ComputeShaderTest, TheStoredFormRoundTrips)
 {
     ComputeShader* stored = NewRegisteredObject<ComputeShader>();
