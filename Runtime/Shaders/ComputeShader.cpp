@@ -149,15 +149,21 @@ void ComputeShaderKernel::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(code, "code", 1);
     transfer.Align();
-    // Always three sizes; a reader keeps at most three.
-    dynamic_array<uint32_t> groupSize(kMemTempAlloc);
-    for (uint32_t size : threadGroupSize)
-        groupSize.push_back(size);
-    transfer.Transfer(groupSize, "threadGroupSize");
+    transfer.Transfer(threadGroupSize, "threadGroupSize");
+}
+
+// Always three sizes written; a reader keeps at most three.
+template <class TransferFunction>
+void ComputeThreadGroupSize::Transfer(TransferFunction& transfer)
+{
+    dynamic_array<uint32_t> sizes(kMemTempAlloc);
+    for (uint32_t size : values)
+        sizes.push_back(size);
+    transfer.TransferSTLStyleArray(sizes);
     if constexpr (TransferFunction::IsReading())
     {
         for (size_t i = 0; i < 3; ++i)
-            threadGroupSize[i] = i < groupSize.size() ? groupSize[i] : 0u;
+            values[i] = i < sizes.size() ? sizes[i] : 0u;
     }
 }
 

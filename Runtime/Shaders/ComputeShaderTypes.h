@@ -1,6 +1,7 @@
 #pragma once
 // The stored records of a compute shader and the per-kernel binding tables
 // handed to the device at dispatch.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Containers/TriviallyRelocatable.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -73,6 +74,17 @@ struct IsTriviallyRelocatable<ComputeShaderCB> : std::true_type
 {
 };
 
+// A kernel's three thread-group sizes, stored as a fixed-size vector.
+struct ComputeThreadGroupSize
+{
+    static const char* GetTypeString() { return "staticvector"; }
+    uint32_t values[3] = {};
+    uint32_t& operator[](size_t i) { return values[i]; }
+    uint32_t operator[](size_t i) const { return values[i]; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
 struct ComputeShaderKernel
 {
     static const char* GetTypeString() { return "ComputeShaderKernel"; }
@@ -83,7 +95,7 @@ struct ComputeShaderKernel
     dynamic_array<ComputeShaderResource> inBuffers{kMemShader};
     dynamic_array<ComputeShaderResource> outBuffers{kMemShader};
     dynamic_array<uint8_t> code{kMemShader};
-    uint32_t threadGroupSize[3] = {};
+    ComputeThreadGroupSize threadGroupSize;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };

@@ -466,6 +466,12 @@ TEST_F(ComputeShaderTest, TheStoredFormRoundTrips)
     EXPECT_EQ(read->FindKernel(Id("CSMain")), 0);
 
     TypeTree tree(kMemTypeTree);
-    EXPECT_TRUE(GenerateTypeTree(read, 0, tree));
+    ASSERT_TRUE(GenerateTypeTree(read, 0, tree));
+    const TypeTreeData& nodes = *tree.GetData();
+    bool groupSizeIsStaticVector = false;
+    for (const TypeTreeNode& node : nodes.m_Nodes)
+        groupSizeIsStaticVector |= std::string(nodes.GetString(node.m_FieldNameOffset)) == "threadGroupSize" &&
+                                   std::string(nodes.GetString(node.m_TypeNameOffset)) == "staticvector";
+    EXPECT_TRUE(groupSizeIsStaticVector);
 }
 } // namespace ComputeShaderTesting
