@@ -12,6 +12,8 @@ namespace
 {
 Type gRenderTextureType;
 int32_t gActiveRenderTargetID = 0;
+// Render textures that have a texture id, for lookups by id.
+dynamic_array<RenderTexture*> gRenderTexturesWithIDs{kMemTexture};
 constexpr uint32_t kShadowMapFormat = 143;
 constexpr int32_t kFlagBits9To11 = (1 << 9) | (1 << 10) | (1 << 11);
 
@@ -29,6 +31,12 @@ RenderTexture::RenderTexture(MemLabelId label, ObjectCreationMode mode) : Textur
 RenderTexture::~RenderTexture()
 {
     ReleaseDeviceSurfaces();
+    if (m_TextureID != 0)
+    {
+        RenderTexture** found = std::find(gRenderTexturesWithIDs.begin(), gRenderTexturesWithIDs.end(), this);
+        if (found != gRenderTexturesWithIDs.end())
+            gRenderTexturesWithIDs.erase(found);
+    }
     if (RenderBufferManager* manager = RenderBufferManager::Get())
         manager->ForgetTempBuffer(this);
 }
@@ -39,13 +47,26 @@ RenderSurfaceBase* RenderTexture::GetColorSurface()
     {
         GfxDevice& device = GetGfxDevice();
         if (m_TextureID == 0)
+        {
             m_TextureID = device.CreateTextureID();
+            gRenderTexturesWithIDs.push_back(this);
+        }
         const uint32_t flags = UsesDynamicScale() ? kSurfaceDynamicallyScaled : 0u;
         m_ColorSurface = device.CreateRenderColorSurface(m_TextureID, m_Desc.width, m_Desc.height, m_Desc.msaaSamples, m_Desc.volumeDepth,
                                                          m_Desc.mipCount, m_Desc.dimension, m_Desc.colorFormat, flags)
                              .object;
     }
     return m_ColorSurface;
+}
+
+RenderTexture* RenderTexture::FindByTextureID(TextureID id)
+{
+    for (RenderTexture* texture : gRenderTexturesWithIDs)
+    {
+        if (texture->m_TextureID == id)
+            return texture;
+    }
+    return nullptr;
 }
 
 RenderSurfaceBase* RenderTexture::GetResolvedColorSurface()

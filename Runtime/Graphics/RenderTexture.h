@@ -61,6 +61,10 @@ public:
     // Gives the device surfaces back (the texture may make them again).
     void ReleaseDeviceSurfaces();
     TextureID GetTextureID() const { return m_TextureID; }
+    // The live render texture that holds the id (made with its surfaces), or null.
+    static RenderTexture* FindByTextureID(TextureID id);
+    // Lives in tile memory only: nothing can read it outside its render pass.
+    bool IsMemoryless() const { return m_Desc.memoryless != 0; }
     bool UsesDynamicScale() const { return (m_Desc.flags & kRenderTextureDynamicallyScaled) != 0; }
     bool IsFlipped() const { return m_Flipped; }
     void SetFlipped(bool flipped) { m_Flipped = flipped; }

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -577,6 +578,12 @@ bool ComputeShader::SetTextureParam(uint32_t kernel, ShaderPropertyID name, Text
         return false;
     if (!fromSheet)
         RemoveSheetEntry(m_SheetResources, name.index, int32_t(kernel));
+    // A memoryless texture cannot be read outside its render pass: nothing is bound.
+    if (texture != 0)
+    {
+        if (const RenderTexture* renderTexture = RenderTexture::FindByTextureID(texture); renderTexture && renderTexture->IsMemoryless())
+            return true;
+    }
     const ComputeShaderKernel& record = CurrentVariant()->kernels[kernel];
     ComputeShaderKernelState& state = m_KernelStates[kernel];
     for (int32_t t = 0; t < state.textureCount; ++t)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -381,6 +382,35 @@ TEST_F(ComputeShaderTest, IndirectCountsSetFromTheCpuAreCheckedAndGpuWrittenOnes
     EXPECT_FALSE(shader->DispatchComputeShaderIndirect(0, arguments.GetID(), 0, nullptr));
     ASSERT_TRUE(shader->DispatchComputeShader(0, 1, 1, 1, nullptr)) << "the kernel writes the arguments";
     EXPECT_TRUE(shader->DispatchComputeShaderIndirect(0, arguments.GetID(), 0, nullptr));
+}
+
+TEST_F(ComputeShaderTest, TexturesBindByNameAndMemorylessOnesNot)
+{
+    ComputeShader* shader = NewRegisteredObject<ComputeShader>();
+    ComputeShaderVariant& variant = AddNullVariant(*shader, {});
+    variant.kernels[0].textures.push_back(Resource("_Source", 0, 2));
+    variant.kernels[0].outBuffers.push_back(Resource("_Target", 1, 2));
+    shader->AwakeFromLoad(0);
+    RenderTexture* tiled = NewRegisteredObject<RenderTexture>();
+    RenderTextureDesc desc;
+    desc.memoryless = 1;
+    tiled->SetRenderTextureDesc(desc);
+    ASSERT_NE(tiled->GetColorSurface(), nullptr);
+    EXPECT_TRUE(shader->SetTextureParam(0, Id("_Source"), tiled->GetTextureID(), 2, 0, false, false));
+    EXPECT_EQ(shader->GetKernelState(0)->textureID[0], 0) << "nothing bound";
+
+    ScopedLogCapture capture;
+    EXPECT_TRUE(shader->SetTextureParam(0, Id("_Source"), 77, 3, 0, false, false));
+    EXPECT_FALSE(shader->SetTextureParam(0, Id("_Target"), 78, 2, 1, false, true));
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Attempting to bind Texture ID 78 as UAV, the texture wasn't created with the UAV usage flag set!");
+    EXPECT_TRUE(shader->SetTextureParam(0, Id("_Target"), 78, 2, 1, false, false));
+    EXPECT_FALSE(shader->DispatchComputeShader(0, 1, 1, 1, nullptr));
+    ASSERT_EQ(capture.Count(), 2u);
+    EXPECT_EQ(capture.Entry(1).message, "Compute shader (): Property (_Source) at kernel index (0) has mismatching texture dimension (expected 2, got 3)");
+    EXPECT_TRUE(shader->SetTextureParam(0, Id("_Source"), 77, 2, 0, false, false));
+    EXPECT_TRUE(shader->DispatchComputeShader(0, 1, 1, 1, nullptr));
+    EXPECT_EQ(TakeComputeLines("UpdateComputeResources").back(), "UpdateComputeResources program#1 textures 77 buffers outputs 78");
 }
 
 TEST_F(ComputeShaderTest, ExplicitSetsOutliveSheetValues)
