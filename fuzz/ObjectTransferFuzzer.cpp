@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 
@@ -33,12 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t selector = data[0];
     const uint32_t options = (selector & 0x80) ? static_cast<uint32_t>(kDuplicatingObject) : 0u;
-    switch (selector % 4)
+    switch ((selector & 0x7F) % 5)
     {
         case 0: ReadInto<GameObject>(options, data + 1, size - 1); break;
         case 1: ReadInto<TagManager>(options, data + 1, size - 1); break;
-        case 2: ReadInto<PreloadData>(options, data + 1, size - 1); break;
-        default: ReadInto<Material>(options, data + 1, size - 1); break;
+        case 3: ReadInto<Material>(options, data + 1, size - 1); break;
+        case 4: ReadInto<ComputeShader>(options, data + 1, size - 1); break;
+        default: ReadInto<PreloadData>(options, data + 1, size - 1); break;
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
@@ -184,8 +185,23 @@ Object* Camera::GetTargetTexture() const
     return m_TargetTexture.Resolve();
 }
 
+void Camera::SetPixelRect(const Rectf& rect)
+{
+    m_PixelRect = rect;
+    m_HasPixelRect = true;
+}
+
+int32_t Camera::GetDefaultColorFormat(bool hdr)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t hdrFormat = hdr ? caps.GetDefaultFormat(kDefaultFormatHDR) : 0u;
+    return static_cast<int32_t>(hdrFormat != 0 ? hdrFormat : caps.GetDefaultFormat(kDefaultFormatLDR));
+}
+
 Rectf Camera::GetScreenViewportRect() const
 {
+    if (m_HasPixelRect)
+        return m_PixelRect;
     // Without render textures in this build the target is the screen.
     const ScreenManager* screen = GetScreenManagerPtr();
     const Rectf target(0.0f, 0.0f, screen ? static_cast<float>(screen->GetWidth()) : 0.0f,

@@ -83,6 +83,21 @@ public:
     // The pixel rectangle within the target (target texture, else the
     // screen), clipped to it; floats, unrounded.
     Rectf GetScreenViewportRect() const;
+    // A pixel rectangle given outright replaces the one from the normalized
+    // viewport, unclipped, until cleared.
+    void SetPixelRect(const Rectf& rect);
+    void ClearPixelRect() { m_HasPixelRect = false; }
+
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    bool GetAllowDynamicResolution() const { return m_AllowDynamicResolution; }
+    void SetAllowDynamicResolution(bool allow) { m_AllowDynamicResolution = allow; }
+    // Whether the camera renders for the VR device (none in this build, so only when set).
+    bool GetStereoEnabled() const { return m_StereoEnabled; }
+    void SetStereoEnabled(bool stereo) { m_StereoEnabled = stereo; }
+    // The colour format the camera renders in for the HDR setting: the
+    // device's default HDR format when it has one, else its default format.
+    static int32_t GetDefaultColorFormat(bool hdr);
     Matrix4x4f GetWorldToCameraMatrix() const;
     Matrix4x4f GetCameraToWorldMatrix() const;
     Matrix4x4f GetProjectionMatrix() const;
@@ -129,6 +144,11 @@ private:
     PPtr<Object> m_TargetTexture;
     int32_t m_TargetDisplay = 0;
     ImageFilters m_ImageFilters;
+    Rectf m_PixelRect;
+    bool m_HasPixelRect = false;
+    bool m_HDR = false;
+    bool m_AllowDynamicResolution = false;
+    bool m_StereoEnabled = false;
 };
 
 // The integer viewport of the world conversions: the pixel rectangle rounded

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
+#include "Runtime/Shaders/GpuPrograms/ShaderVariantWarmUp.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
 namespace
@@ -53,6 +54,15 @@ void PrepareListedShaders(GraphicsSettings& settings)
 {
     if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->prepareListedShaders)
         hooks->prepareListedShaders(settings);
+}
+
+void WarmUpPreloadedShaders(GraphicsSettings& settings)
+{
+    for (ShaderVariantCollection* collection : settings.GetPreloadedShaders())
+    {
+        if (collection)
+            collection->WarmUp(false);
+    }
 }
 
 void SelectCurrentTierSettings(GraphicsSettings& settings)

@@ -5,6 +5,9 @@
 // and the tier settings through the graphics hooks.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class ShaderVariantCollection;
 
 class GraphicsSettings : public GlobalGameManager
 {
@@ -24,12 +27,21 @@ public:
     // The custom render pipeline asset: none in this build.
     Object* GetRenderPipeline() const { return nullptr; }
 
+    // The shader variant collections warmed up at start-up (not stored yet:
+    // their asset form does not exist in this build). Null entries are skipped.
+    dynamic_array<ShaderVariantCollection*>& GetPreloadedShaders() { return m_PreloadedShaders; }
+
     bool m_LightsUseLinearIntensity = false;
+
+private:
+    dynamic_array<ShaderVariantCollection*> m_PreloadedShaders{kMemDefault};
 };
 
 // The manager in slot 6; null when none is loaded.
 GraphicsSettings* GetGraphicsSettings();
 // Resolves each listed shader of the settings and prepares it for rendering.
 void PrepareListedShaders(GraphicsSettings& settings);
+// Warms up every preloaded collection that resolves, unforced.
+void WarmUpPreloadedShaders(GraphicsSettings& settings);
 // Copies the tier settings of the device's current graphics tier.
 void SelectCurrentTierSettings(GraphicsSettings& settings);

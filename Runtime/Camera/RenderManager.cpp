@@ -63,6 +63,7 @@ void ResetRenderManagerForTests()
 {
     gRenderManager.Clear();
     gRenderManager.SetRenderObjectCall(nullptr);
+    gRenderManager.SetCurrentCamera(nullptr);
     while (!gRenderManager.GetCameras().empty())
         gRenderManager.RemoveCamera(*gRenderManager.GetCameras().back());
 }
@@ -84,4 +85,14 @@ void RenderManager::UpdateAllCameras()
 {
     for (Camera* camera : m_Cameras)
         camera->UpdateAspectFromViewport();
+}
+
+void RenderManager::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCameraID = camera ? camera->GetInstanceID() : 0;
+}
+
+Camera* RenderManager::GetCurrentCamera() const
+{
+    return m_CurrentCameraID != 0 ? dynamic_cast<Camera*>(Object::IDToPointer(m_CurrentCameraID)) : nullptr;
 }

@@ -45,11 +45,15 @@ public:
     const dynamic_array<Camera*>& GetCameras() const { return m_Cameras; }
     // Every camera without an explicit aspect takes it from its pixel viewport.
     void UpdateAllCameras();
+    // The camera rendering now (null when none or destroyed).
+    void SetCurrentCamera(Camera* camera);
+    Camera* GetCurrentCamera() const;
 
 private:
     BehaviourListNode m_RenderObjects; // sentinel
     RenderObjectCall m_Call = nullptr;
     dynamic_array<Camera*> m_Cameras{kMemRenderer};
+    int32_t m_CurrentCameraID = 0;
     uint32_t m_CameraPasses = 0;
     uint32_t m_DisplayPasses = 0;
 };

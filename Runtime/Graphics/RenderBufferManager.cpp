@@ -1,7 +1,9 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include <algorithm>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
+#include "Runtime/Graphics/RenderTexture.h"
 
 namespace
 {
@@ -26,6 +28,8 @@ void RenderBufferManager::CleanupClass()
         hooks->cleanupRenderBuffers();
     if (!gRenderBufferManager)
         return;
+    while (!gRenderBufferManager->m_TempBuffers.empty())
+        gRenderBufferManager->ReleaseTempBuffer(gRenderBufferManager->m_TempBuffers.back());
     gRenderBufferManager->~RenderBufferManager();
     FreeMemory(gRenderBufferManager, kMemTexture);
     gRenderBufferManager = nullptr;
@@ -41,4 +45,31 @@ void RenderBufferManager::GarbageCollect(int32_t unusedFrameCount)
     m_PooledCount = 0;
     if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->garbageCollectRenderBuffers)
         hooks->garbageCollectRenderBuffers(unusedFrameCount);
+}
+
+RenderTexture* RenderBufferManager::GetTempBufferFromDesc(const RenderTextureDesc& desc)
+{
+    const Type* type = RenderTexture::GetClassType();
+    RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(type, type, 0, kMemTexture, kCreateRegistered));
+    if (!texture)
+        return nullptr;
+    texture->SetRenderTextureDesc(desc);
+    m_TempBuffers.push_back(texture);
+    return texture;
+}
+
+void RenderBufferManager::ForgetTempBuffer(RenderTexture* texture)
+{
+    RenderTexture** found = std::find(m_TempBuffers.begin(), m_TempBuffers.end(), texture);
+    if (found != m_TempBuffers.end())
+        m_TempBuffers.erase(found);
+}
+
+void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
+{
+    if (std::find(m_TempBuffers.begin(), m_TempBuffers.end(), texture) == m_TempBuffers.end())
+        return;
+    ForgetTempBuffer(texture);
+    texture->ReleaseDeviceSurfaces();
+    DestroySingleObject(texture);
 }

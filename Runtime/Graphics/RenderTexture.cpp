@@ -1,6 +1,10 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include <algorithm>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -8,6 +12,8 @@ namespace
 {
 Type gRenderTextureType;
 int32_t gActiveRenderTargetID = 0;
+// Render textures that have a texture id, for lookups by id.
+dynamic_array<RenderTexture*> gRenderTexturesWithIDs{kMemTexture};
 constexpr uint32_t kShadowMapFormat = 143;
 constexpr int32_t kFlagBits9To11 = (1 << 9) | (1 << 10) | (1 << 11);
 
@@ -20,6 +26,96 @@ bool IsSupportedDimension(int32_t dimension)
 
 RenderTexture::RenderTexture(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode)
 {
+}
+
+RenderTexture::~RenderTexture()
+{
+    ReleaseDeviceSurfaces();
+    if (m_TextureID != 0)
+    {
+        RenderTexture** found = std::find(gRenderTexturesWithIDs.begin(), gRenderTexturesWithIDs.end(), this);
+        if (found != gRenderTexturesWithIDs.end())
+            gRenderTexturesWithIDs.erase(found);
+    }
+    if (RenderBufferManager* manager = RenderBufferManager::Get())
+        manager->ForgetTempBuffer(this);
+}
+
+RenderSurfaceBase* RenderTexture::GetColorSurface()
+{
+    if (!m_ColorSurface && IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (m_TextureID == 0)
+        {
+            m_TextureID = device.CreateTextureID();
+            gRenderTexturesWithIDs.push_back(this);
+        }
+        const uint32_t flags = UsesDynamicScale() ? kSurfaceDynamicallyScaled : 0u;
+        m_ColorSurface = device.CreateRenderColorSurface(m_TextureID, m_Desc.width, m_Desc.height, m_Desc.msaaSamples, m_Desc.volumeDepth,
+                                                         m_Desc.mipCount, m_Desc.dimension, m_Desc.colorFormat, flags)
+                             .object;
+    }
+    return m_ColorSurface;
+}
+
+RenderTexture* RenderTexture::FindByTextureID(TextureID id)
+{
+    for (RenderTexture* texture : gRenderTexturesWithIDs)
+    {
+        if (texture->m_TextureID == id)
+            return texture;
+    }
+    return nullptr;
+}
+
+RenderSurfaceBase* RenderTexture::GetResolvedColorSurface()
+{
+    if (m_Desc.msaaSamples <= 1)
+        return nullptr;
+    if (!m_ResolvedSurface && GetColorSurface())
+    {
+        const uint32_t flags = UsesDynamicScale() ? kSurfaceDynamicallyScaled : 0u;
+        m_ResolvedSurface = GetGfxDevice()
+                                .CreateRenderColorSurface(m_TextureID, m_Desc.width, m_Desc.height, 1, m_Desc.volumeDepth, m_Desc.mipCount,
+                                                          m_Desc.dimension, m_Desc.colorFormat, flags)
+                                .object;
+    }
+    return m_ResolvedSurface;
+}
+
+void RenderTexture::ReleaseDeviceSurfaces()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    for (RenderSurfaceBase** surface : {&m_ResolvedSurface, &m_ColorSurface})
+    {
+        if (!*surface)
+            continue;
+        RenderSurfaceHandle handle{*surface};
+        GetGfxDevice().DestroyRenderSurface(handle);
+        *surface = nullptr;
+    }
+}
+
+void RenderTexture::GrabPixels(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (x < 0)
+    {
+        width += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        height += y;
+        y = 0;
+    }
+    width = std::min(width, m_Desc.width);
+    height = std::min(height, m_Desc.height);
+    RenderSurfaceBase* target = GetColorSurface();
+    if (!target || width <= 0 || height <= 0)
+        return;
+    GetGfxDevice().GrabIntoRenderTexture(RenderSurfaceHandle{target}, RenderSurfaceHandle{}, x, y, width, height);
 }
 
 const Type* RenderTexture::GetClassType()

@@ -28,13 +28,17 @@ enum RenderTextureFlags : int32_t
     kRenderTextureMipMap = 1 << 0,
     kRenderTextureSRGB = 1 << 2,
     kRenderTextureCreatedFromScript = 1 << 5,
+    kRenderTextureDynamicallyScaled = 1 << 10,
 };
+
+struct RenderSurfaceBase;
+using TextureID = uint32_t;
 
 class RenderTexture : public Texture
 {
 public:
     RenderTexture(MemLabelId label, ObjectCreationMode mode);
-    ~RenderTexture() override = default;
+    ~RenderTexture() override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;
@@ -49,6 +53,24 @@ public:
 
     // Makes the surfaces that do not exist yet; true once they exist.
     bool Create();
+    // The device's colour surface (and, with more than one sample, the one it
+    // resolves into), made on the current device on first request; null
+    // when the device has none to give.
+    RenderSurfaceBase* GetColorSurface();
+    RenderSurfaceBase* GetResolvedColorSurface();
+    // Gives the device surfaces back (the texture may make them again).
+    void ReleaseDeviceSurfaces();
+    TextureID GetTextureID() const { return m_TextureID; }
+    // The live render texture that holds the id (made with its surfaces), or null.
+    static RenderTexture* FindByTextureID(TextureID id);
+    // Lives in tile memory only: nothing can read it outside its render pass.
+    bool IsMemoryless() const { return m_Desc.memoryless != 0; }
+    bool UsesDynamicScale() const { return (m_Desc.flags & kRenderTextureDynamicallyScaled) != 0; }
+    bool IsFlipped() const { return m_Flipped; }
+    void SetFlipped(bool flipped) { m_Flipped = flipped; }
+    // Copies the rectangle of the device's current target, clamped to the
+    // texture, into the colour surface.
+    void GrabPixels(int32_t x, int32_t y, int32_t width, int32_t height);
     // Each refuses (logged with the instance id) once a surface exists.
     void SetWidth(int32_t width);
     void SetHeight(int32_t height);
@@ -73,4 +95,8 @@ private:
     int32_t m_MipCount = 1;
     bool m_ColorCreated = false;
     bool m_DepthCreated = false;
+    bool m_Flipped = true;
+    TextureID m_TextureID = 0;
+    RenderSurfaceBase* m_ColorSurface = nullptr;
+    RenderSurfaceBase* m_ResolvedSurface = nullptr;
 };

@@ -31,6 +31,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -201,6 +202,7 @@ bool CleanupEngineGraphics()
     ForgetStaticVertexFormats();
     CleanupShaderDefaults();
     GetBuiltinResourceManager().DestroyAllResources();
+    GrabPasses::Reset();
     DestroyShaderPassContext();
     if (IsGfxDeviceCreated())
         GetGfxDevice().ReleaseSharedResources();

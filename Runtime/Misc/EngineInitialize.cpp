@@ -39,7 +39,10 @@ bool gGraphicsStarted = false;
 void PrepareGraphicsSettingsShaders()
 {
     if (GraphicsSettings* settings = GetGraphicsSettings())
+    {
         PrepareListedShaders(*settings);
+        WarmUpPreloadedShaders(*settings);
+    }
 }
 } // namespace
 

@@ -74,7 +74,7 @@ private:
 } // namespace
 
 uint32_t SharedMaterialData::ApplyPass(const SharedMaterialData& data, ShaderPassContext& context, Shader* shader, Pass& pass,
-                                       int32_t passIndex, CameraGrabPasses* cameraGrab, SubProgram** outPrograms,
+                                       int32_t passIndex, CameraGrabState* cameraGrab, SubProgram** outPrograms,
                                        const RenderStateOverride* stateOverride)
 {
     // The device counts set-pass calls itself; the index only names the pass.

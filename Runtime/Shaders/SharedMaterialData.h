@@ -11,7 +11,7 @@
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class CameraGrabPasses;
+class CameraGrabState;
 class Pass;
 class Shader;
 class SubProgram;
@@ -41,7 +41,7 @@ struct SharedMaterialData : ThreadSharedObject
     // context draws with the data's keywords added for the call. The vertex
     // channels the draw must provide, 0xFFFFFFFF when nothing was set up.
     static uint32_t ApplyPass(const SharedMaterialData& data, ShaderPassContext& context, Shader* shader, Pass& pass, int32_t passIndex,
-                              CameraGrabPasses* cameraGrab, SubProgram** outPrograms, const RenderStateOverride* stateOverride);
+                              CameraGrabState* cameraGrab, SubProgram** outPrograms, const RenderStateOverride* stateOverride);
 
     // 0 when the name has no tag.
     ShaderTagID FindTag(ShaderTagID name) const;

@@ -16,6 +16,7 @@ struct GfxBufferNull : GfxBuffer
 {
     uint32_t ordinal = 0;
     uint8_t* bytes = nullptr;
+    uint32_t counter = 0;
 };
 
 struct RenderSurfaceNull : RenderSurfaceBase
@@ -108,8 +109,8 @@ uint32_t GfxDeviceNull::GetOrdinal(const GpuProgram* program)
     return program ? static_cast<const GpuProgramNull*>(program)->GetOrdinal() : 0;
 }
 
-GfxDeviceNull::GfxDeviceNull()
-    : GfxThreadableDevice(kMemGfxDevice, kGfxRendererNull), m_BlendStates(kMemGfxDevice), m_DepthStates(kMemGfxDevice),
+GfxDeviceNull::GfxDeviceNull(int32_t renderer)
+    : GfxThreadableDevice(kMemGfxDevice, renderer), m_BlendStates(kMemGfxDevice), m_DepthStates(kMemGfxDevice),
       m_StencilStates(kMemGfxDevice), m_RasterStates(kMemGfxDevice), m_Programs(kMemGfxDevice), m_Textures(kMemGfxDevice),
       m_Surfaces(kMemGfxDevice), m_ImmediateVertices(kMemGfxDevice)
 {
@@ -593,11 +594,6 @@ void GfxDeviceNull::DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, G
             .Uint(argsBufferId).Uint(argsOffset));
 }
 
-void GfxDeviceNull::DispatchComputeProgram(ComputeProgramHandle program, int32_t x, int32_t y, int32_t z)
-{
-    Log(GfxNullLogLine(GfxDeviceOp::kDispatchComputeProgram).Pointer(program.object).Int(x).Int(y).Int(z));
-}
-
 void GfxDeviceNull::SetStereoActiveEyeMask(int32_t mask)
 {
     GfxDevice::SetStereoActiveEyeMask(mask);
@@ -665,6 +661,26 @@ void GfxDeviceNull::SetComputeBufferData(GfxBuffer* buffer, const void* data, si
     }
     std::memcpy(record->bytes + offset, data, size);
     Log(GfxNullLogLine(GfxDeviceOp::kSetComputeBufferData).Object("buffer", record->ordinal).Data(data, size).Uint(offset));
+}
+
+void GfxDeviceNull::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
+{
+    if (!buffer)
+        return;
+    GfxBufferNull* record = static_cast<GfxBufferNull*>(buffer);
+    record->counter = value;
+    Log(GfxNullLogLine(GfxDeviceOp::kSetComputeBufferCounterValue).Object("buffer", record->ordinal).Uint(value));
+}
+
+void GfxDeviceNull::CopyComputeBufferCount(GfxBuffer* src, GfxBuffer* dst, uint32_t dstOffset)
+{
+    if (!src || !dst)
+        return;
+    const GfxBufferNull* source = static_cast<const GfxBufferNull*>(src);
+    GfxBufferNull* destination = static_cast<GfxBufferNull*>(dst);
+    if (destination->bytes && uint64_t(dstOffset) + sizeof(uint32_t) <= dst->desc.size)
+        std::memcpy(destination->bytes + dstOffset, &source->counter, sizeof(uint32_t));
+    Log(GfxNullLogLine(GfxDeviceOp::kCopyComputeBufferCount).Object("buffer", source->ordinal).Object("buffer", destination->ordinal).Uint(dstOffset));
 }
 
 void GfxDeviceNull::GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t size, size_t offset)

@@ -40,7 +40,8 @@ struct GfxNullState : Cached
 class GfxDeviceNull : public GfxThreadableDevice
 {
 public:
-    GfxDeviceNull();
+    // A null device may stand for another renderer (compute variants choose by it).
+    explicit GfxDeviceNull(int32_t renderer = kGfxRendererNull);
     ~GfxDeviceNull() override;
 
     // Operations of the slot table the null device gives behaviour to.
@@ -99,7 +100,22 @@ public:
                                  int32_t firstIndex) override;
     void DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, uint32_t argsBufferId,
                                          uint32_t argsOffset) override;
+    // Compute (GfxDeviceNullCompute.cpp): programs are records that answer
+    // for any code but none, constant buffers get ids, and every call with
+    // what it binds is logged.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program) override;
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, void** handles) override;
+    void DestroyComputeConstantBuffers(int32_t count, void** handles) override;
+    void SetComputeUniform(ComputeProgramHandle program, uint32_t offset, size_t size, const void* data) override;
+    // data: the dispatch's ComputeConstantBufferUpdate.
+    void UpdateComputeConstantBuffers(int32_t count, void** handles, const void* data) override;
+    // resources: the kernel's ComputeShaderKernelState.
+    void UpdateComputeResources(ComputeProgramHandle program, const void* resources) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
     void DispatchComputeProgram(ComputeProgramHandle program, int32_t x, int32_t y, int32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, uint32_t argsBufferId, uint32_t argsOffset) override;
     void SetStereoActiveEyeMask(int32_t mask) override;
     void SetSinglePassStereo(int32_t mode) override;
     void SetSamplers(ShaderType stage, int32_t count, const uint64_t* entries) override;
@@ -111,6 +127,10 @@ public:
     // Out-of-range offsets and sizes are logged and ignored.
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
     void GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t size, size_t offset) override;
+    // The hidden counter is kept with the buffer; a copy writes its 4 bytes
+    // when they fit the destination.
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* src, GfxBuffer* dst, uint32_t dstOffset) override;
     void CopyTexture(TextureID src, TextureID dst) override;
     void GenerateMips(RenderSurfaceHandle surface) override;
     void SyncPendingJobs() override;
@@ -229,6 +249,8 @@ private:
     const Cached* FindOrCreateState(dynamic_array<Cached*>& states, const Desc& desc, GfxDeviceOp op);
     void Log(const GfxNullLogLine& line) { m_Log.Add(line); }
     GfxNullLogLine& Surface(GfxNullLogLine& line, const RenderSurfaceBase* surface);
+    static GfxNullLogLine& ComputeProgram(GfxNullLogLine& line, ComputeProgramHandle program);
+    uint32_t m_NextComputeConstantBuffer = 0;
 
     GfxNullLog m_Log;
     GfxNullContextRule m_Context;

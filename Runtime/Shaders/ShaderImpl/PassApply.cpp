@@ -51,14 +51,14 @@ void SetGrabPassBinder(GrabPassBinder binder)
 }
 
 uint32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* material, const ShaderPassContext& context, const ShaderOwner* owner,
-                     CameraGrabPasses* cameraGrab, SubProgram** outPrograms, const RenderStateOverride* stateOverride)
+                     CameraGrabState* cameraGrab, SubProgram** outPrograms, const RenderStateOverride* stateOverride)
 {
     GfxDevice& device = GetGfxDevice();
     device.IncrementSetPassCalls();
     if (kind == kPassKindGrab)
     {
         if (gGrabPassBinder)
-            gGrabPassBinder(*this, cameraGrab);
+            gGrabPassBinder(*this, const_cast<ShaderPassContext&>(context), cameraGrab); // the grab is seen by the passes after it
         ClearPrograms(outPrograms);
         return kNothingToDraw;
     }

@@ -4,11 +4,12 @@
 // pass's texture.
 #include <cstdint>
 
-class CameraGrabPasses;
+class CameraGrabState;
 class Pass;
 class RuntimeShader;
 class ShaderPropertySheet;
 struct ShaderKeywordSet;
+struct ShaderPassContext;
 
 // The error shader's runtime form (its active sub-shader's first pass draws
 // instead); null until the error shader is loaded.
@@ -17,7 +18,7 @@ const RuntimeShader* GetErrorShaderRuntimeForm();
 
 // Binds a grab pass's texture: from the camera's grabs when given, else by
 // grabbing now. Without a binder a grab pass binds nothing.
-using GrabPassBinder = void (*)(const Pass& pass, CameraGrabPasses* cameraGrab);
+using GrabPassBinder = void (*)(const Pass& pass, ShaderPassContext& context, CameraGrabState* cameraGrab);
 void SetGrabPassBinder(GrabPassBinder binder);
 
 // The hash of the values the pass's variants for the keywords read from the

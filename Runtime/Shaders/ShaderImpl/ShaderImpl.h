@@ -23,7 +23,7 @@ struct CachedRasterState;
 struct CachedStencilState;
 struct RenderStateOverride;
 struct ShaderPassContext;
-class CameraGrabPasses;
+class CameraGrabState;
 struct ShaderOwner;
 struct SerializedShader;
 
@@ -192,7 +192,7 @@ public:
     // the draw must provide, or 0xFFFFFFFF when nothing was set up to draw.
     // outPrograms (six entries) and stateOverride may be null.
     uint32_t Apply(int32_t stateKey, const ShaderPropertySheet* material, const ShaderPassContext& context, const ShaderOwner* owner,
-                   CameraGrabPasses* cameraGrab, SubProgram** outPrograms, const RenderStateOverride* stateOverride);
+                   CameraGrabState* cameraGrab, SubProgram** outPrograms, const RenderStateOverride* stateOverride);
 
     ShaderState state;
     core::string name{kMemShader};

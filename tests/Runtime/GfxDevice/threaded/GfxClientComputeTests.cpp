@@ -81,6 +81,8 @@ TEST(GfxClientCompute, EmptyHandlesDoNothingAndAFinishedReadbackNeedsNoCommand)
     EXPECT_EQ(readback->status, kAsyncReadbackFailed);
     client.DeleteAsyncReadbackData(readback);
     client.FinishRendering();
-    EXPECT_EQ(GfxClientTestLines(run.real), (std::vector<std::string>{"FinishRendering", "FinishRendering"}));
+    // Only the constant buffers reach the device; the empty handles and the known read-back do not.
+    EXPECT_EQ(GfxClientTestLines(run.real), (std::vector<std::string>{"CreateComputeConstantBuffers 2 16 32", "DestroyComputeConstantBuffers 2",
+                                                                      "FinishRendering", "FinishRendering"}));
 }
 } // namespace
