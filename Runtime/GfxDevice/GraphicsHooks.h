@@ -1,11 +1,11 @@
 #pragma once
 // The one table through which the graphics side of the engine reaches the
-// core until the shader, texture, mesh, camera, quality and text systems
-// exist (the device is the GfxDevice interface). No table is installed by
-// default: there is no text module, and the
-// render-buffer pools, shader pass context and vertex formats are empty
-// records. (The graphics and quality settings are the managers of slots 6 and 11.) A test or a back end installs a table; every entry is optional and
-// a null entry does nothing. (The animation module has its own interface slot.)
+// core until the texture, mesh, camera, quality and text systems exist (the
+// device is the GfxDevice interface). No table is installed by default: there
+// is no text module, and the render-buffer pools and vertex formats are empty
+// records. (The graphics and quality settings are the managers of slots 6 and
+// 11; the animation module has its own interface slot.) A test or a back end
+// installs a table; every entry is optional and a null entry does nothing.
 #include <cstdint>
 
 class GraphicsSettings;
@@ -15,9 +15,6 @@ class QualitySettings;
 struct GraphicsHooks
 {
     // Shaders and materials.
-    void (*setGlobalMaximumShaderLOD)(int32_t lod) = nullptr;
-    void (*createShaderPassContext)() = nullptr;
-    void (*destroyShaderPassContext)() = nullptr;
     void (*notifyRenderBuffersReleased)() = nullptr;
     void (*releaseMaterialShaderData)(Object& material) = nullptr;
 

@@ -24,8 +24,6 @@ const GraphicsHooks* Hooks()
 void SetGlobalMaximumShaderLOD(int32_t lod)
 {
     gGlobalMaximumShaderLOD = lod;
-    if (Hooks() && Hooks()->setGlobalMaximumShaderLOD)
-        Hooks()->setGlobalMaximumShaderLOD(lod);
 }
 
 int32_t GetGlobalMaximumShaderLOD()
@@ -54,14 +52,10 @@ void CreateShaderPassContext()
         gShaderPassContext = new (memory) ShaderPassContext();
         gShaderPassContext->properties.CopyFrom(GetStartUpGlobalShaderPropertySheet());
     }
-    if (Hooks() && Hooks()->createShaderPassContext)
-        Hooks()->createShaderPassContext();
 }
 
 void DestroyShaderPassContext()
 {
-    if (Hooks() && Hooks()->destroyShaderPassContext)
-        Hooks()->destroyShaderPassContext();
     if (!gShaderPassContext)
         return;
     gShaderPassContext->~ShaderPassContext();

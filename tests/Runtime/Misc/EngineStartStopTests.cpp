@@ -180,9 +180,6 @@ void RecordDeviceCall(const GfxDeviceCall& call)
 GraphicsHooks MakeRecordingHooks()
 {
     GraphicsHooks hooks;
-    hooks.setGlobalMaximumShaderLOD = [](int32_t lod) { Record("shader lod " + std::to_string(lod)); };
-    hooks.createShaderPassContext = [] { Record("create pass context"); };
-    hooks.destroyShaderPassContext = [] { Record("destroy pass context"); };
     hooks.notifyRenderBuffersReleased = [] { Record("render buffers released"); };
     hooks.createScreenManager = [] { Record("create screen manager"); };
     hooks.destroyScreenManager = [] { Record("destroy screen manager"); };
@@ -367,8 +364,6 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         EXPECT_EQ(console.Text(), std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n");
     }
     const std::vector<std::string> expected = {
-        "shader lod " + std::to_string(INT_MAX),
-        "create pass context",
         "class graphics init context=1 lod=1 builtins=0",
         "resolve vertex formats",
         // The error shader's pass gets its state objects from the global values.
@@ -461,7 +456,6 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
         "release vertex format cache",
         "render buffers cleanup",
         "forget vertex formats",
-        "destroy pass context",
         // The shared resources: the two default vertex buffers.
         "delete buffer",
         "delete buffer",
