@@ -19,83 +19,16 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFakeFixture.h"
 #include "tests/Support/FakeGL.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
-namespace
+namespace gles_fake_device
 {
+using GfxDeviceGLESCreateTest = GfxDeviceGLESFakeTest;
+
 const char* const kGLESCreateForceClampedArguments[] = {"player", "-force-clamped"};
-
-// The recording shell: each call goes into the recording GL's log.
-int32_t gRecordingShellAPI = 3;
-bool gRecordingShellHasContext = true;
-bool gRecordingShellContextLost = false;
-std::vector<int32_t> gRecordedDeviceEvents;
-
-FakeGL* RecordingGL()
-{
-    return &FakeGL::Get();
-}
-
-int32_t RecordingSelectedAPI()
-{
-    return gRecordingShellAPI;
-}
-
-bool RecordingCreateMaster(int32_t api)
-{
-    RecordingGL()->Record("shell.CreateMasterGraphicsContext", {std::to_string(api)});
-    return gRecordingShellHasContext;
-}
-
-bool RecordingMakeCurrent()
-{
-    RecordingGL()->Record("shell.MakeMasterContextCurrent", {});
-    return true;
-}
-
-void RecordingClearCurrent()
-{
-    RecordingGL()->Record("shell.ClearCurrentContext", {});
-}
-
-void* RecordingCurrentContext()
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(RecordingGL()->currentContext));
-}
-
-void RecordingRelease()
-{
-    RecordingGL()->Record("shell.ReleaseMasterGraphicsContext", {});
-}
-
-void RecordingPresent()
-{
-    RecordingGL()->Record("shell.PresentFrame", {});
-}
-
-bool RecordingContextLost()
-{
-    RecordingGL()->Record("shell.CheckContextLost", {});
-    return gRecordingShellContextLost;
-}
-
-bool RecordingContextValid()
-{
-    return true;
-}
-
-const GfxDeviceGLESShell kRecordingShell = {
-    &RecordingSelectedAPI, &RecordingCreateMaster, &RecordingMakeCurrent,  &RecordingClearCurrent, &RecordingCurrentContext,
-    &RecordingRelease,     &RecordingPresent,      &RecordingContextLost, &RecordingContextValid,
-};
-
-void RecordDeviceEvent(int32_t eventType)
-{
-    gRecordedDeviceEvents.push_back(eventType);
-    RecordingGL()->Record("plugins.DeviceEvent", {std::to_string(eventType)});
-}
 
 // The calls that mark the steps of the device's start-up and shutdown: the
 // shell's, the plug-in events, and the GL calls of the steps in between.
@@ -113,54 +46,6 @@ std::vector<std::string> StepCalls(const std::vector<std::string>& calls)
             }
     return kept;
 }
-
-class GfxDeviceGLESCreateTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ResetGraphicsCapsForTests();
-        ResetGraphicsCapsGLESForTests();
-        gRecordingShellAPI = 3;
-        gRecordingShellHasContext = true;
-        gRecordingShellContextLost = false;
-        gRecordedDeviceEvents.clear();
-        GlobalCallbacks::Get().gfxDeviceEvent.Register(&RecordDeviceEvent);
-        SetGfxDeviceGLESShellForTests(&kRecordingShell);
-        m_Fake.SetInteger(GL_MAJOR_VERSION, 3);
-        m_Fake.SetInteger(GL_MINOR_VERSION, 2);
-        m_Fake.version = "OpenGL ES 3.2 Fake";
-    }
-    void TearDown() override
-    {
-        Destroy();
-        SetGfxDeviceGLESShellForTests(nullptr);
-        GlobalCallbacks::Get().gfxDeviceEvent.Unregister(&RecordDeviceEvent);
-        ResetCommandLineForTests();
-        ResetGfxDeviceEventsForTests();
-        TakeRequestedGpuResourceReload();
-        ResetGraphicsCapsForTests();
-        ResetGraphicsCapsGLESForTests();
-        BuildGLESExtensionSets(nullptr, 0);
-    }
-
-    GfxDeviceGLES* Create(int32_t type = kGfxRendererOpenGLES3x)
-    {
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(type));
-        return m_Device;
-    }
-    void Destroy()
-    {
-        if (!m_Device)
-            return;
-        m_Device->~GfxDeviceGLES();
-        FreeMemory(m_Device, kMemGfxDevice);
-        m_Device = nullptr;
-    }
-
-    FakeGL m_Fake;
-    GfxDeviceGLES* m_Device = nullptr;
-};
 
 TEST(ContextLevelGLES, DeviceTypesAndShellAPIsChooseTheirLevels)
 {
@@ -400,4 +285,4 @@ TEST_F(GfxDeviceGLESRealTest, TheFactoryMakesAnES30DeviceOnTheDriver)
     EXPECT_EQ(ReadDefaultFramebufferPixel(3, 3), 0xFF0000FFu);
     EXPECT_TRUE(device().GetApi().CheckError("test", "GfxDeviceGLESCreateTests", __LINE__));
 }
-} // namespace
+} // namespace gles_fake_device
