@@ -60,7 +60,7 @@ void FillBlend(GLESBlendObject& object)
 
 void FillDepth(GLESDepthObject& object)
 {
-    object.func = TranslateCompareFunctionGLES(object.desc.depthFunc);
+    object.func = TranslateGLES::GetCompareFunction(object.desc.depthFunc);
 }
 
 void FillStencil(GLESStencilObject& object)
@@ -85,11 +85,6 @@ bool SameOperations(const GLESBlendState::Target& a, const GLESBlendState::Targe
     return a.colorOp == b.colorOp && a.alphaOp == b.alphaOp;
 }
 } // namespace
-
-uint32_t TranslateCompareFunctionGLES(int32_t compare)
-{
-    return compare >= kFuncNever && compare <= kFuncAlways ? GL_NEVER + static_cast<uint32_t>(compare - kFuncNever) : GL_ALWAYS;
-}
 
 GLESRenderStateCache::GLESRenderStateCache() : blends(kMemGfxDevice), depths(kMemGfxDevice), stencils(kMemGfxDevice), rasters(kMemGfxDevice)
 {

@@ -57,6 +57,3 @@ struct GLESRenderStateCache
     const GLESDepthObject* defaultDepth = nullptr;
     int32_t frontFace = -1;
 };
-
-// The engine comparison (0 disabled, 1 never ... 8 always) as GL's function.
-uint32_t TranslateCompareFunctionGLES(int32_t compare);
