@@ -21,9 +21,11 @@ bool FixtureCreateMaster(int32_t)
     return AcquireRealGLContext(nullptr);
 }
 
+int32_t gFixtureShellAPI = 3;
+
 int32_t FixtureSelectedAPI()
 {
-    return 3;
+    return gFixtureShellAPI;
 }
 
 void FixtureClearCurrent()
@@ -77,6 +79,7 @@ void GLESDeviceTest::SetUp()
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_Renderbuffers[1]);
     ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
+    gFixtureShellAPI = ShellRenderingAPI();
     SetGfxDeviceGLESShellForTests(&kFixtureShell);
     m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
     ASSERT_NE(m_Device, nullptr);

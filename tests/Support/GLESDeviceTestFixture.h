@@ -6,6 +6,11 @@
 // devices and caps come back afterwards. Tests skip only where no GL driver
 // exists.
 //
+//     class ComputeTest : public GLESDeviceTest
+//     {
+//         int32_t ShellRenderingAPI() const override { return 4; }
+//     };
+//
 //     TEST_F(GLESDeviceTest, Something)
 //     {
 //         device().SetViewport(RectInt(0, 0, 4, 4));
@@ -25,6 +30,9 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    // The shell's rendering API value the device is made for: 3 gives
+    // OpenGL ES 3.0, 4 OpenGL ES 3.1 (a fixture may override it).
+    virtual int32_t ShellRenderingAPI() const { return 3; }
 
     GfxDeviceGLES& device() { return *m_Device; }
     // The GL name of the framebuffer the device took as its default.

@@ -161,6 +161,8 @@ TEST_F(GfxDeviceGLESCreateTest, TheConsoleLineNamesTheLevelAndTheWholeHandle)
         int32_t type, api;
         bool clamped;
         const char* line;
+        const char* version = "OpenGL ES 3.2 Fake";
+        int32_t major = 3, minor = 2;
     };
     const Case cases[] = {
         {kGfxRendererOpenGLES3x, 3, false,
@@ -170,6 +172,9 @@ TEST_F(GfxDeviceGLESCreateTest, TheConsoleLineNamesTheLevelAndTheWholeHandle)
          "4294967297\n"},
         {kGfxRendererOpenGLES3x, 7, false,
          "OPENGL LOG: Creating OpenGL ES 3.2 graphics device ; Context level  <OpenGL ES 3.2> ; Context handle 4294967297\n"},
+        {kGfxRendererOpenGLCore, 3, false,
+         "OPENGL LOG: Creating OpenGL 4.5 graphics device ; Context level  <OpenGL 4.5> ; Context handle 4294967297\n",
+         "4.5.0 Fake", 4, 5},
     };
     // Above 32 bits: a handle printed through a 32-bit conversion would lose its top.
     m_Fake.currentContext = 0x100000001ull;
@@ -178,6 +183,9 @@ TEST_F(GfxDeviceGLESCreateTest, TheConsoleLineNamesTheLevelAndTheWholeHandle)
         if (c.clamped)
             SetupCommandLine(2, kGLESCreateForceClampedArguments);
         gRecordingShellAPI = c.api;
+        m_Fake.version = c.version;
+        m_Fake.SetInteger(GL_MAJOR_VERSION, c.major);
+        m_Fake.SetInteger(GL_MINOR_VERSION, c.minor);
         std::string text;
         {
             ScopedConsoleCapture console;
@@ -271,6 +279,19 @@ TEST_F(GfxDeviceGLESCreateTest, PluginBracketsReportGLErrorsAndForgetTheCachedSt
 }
 
 using GfxDeviceGLESRealTest = GLESDeviceTest;
+
+class GfxDeviceGLESRealES31Test : public GLESDeviceTest
+{
+protected:
+    int32_t ShellRenderingAPI() const override { return 4; }
+};
+
+TEST_F(GfxDeviceGLESRealES31Test, AShellValueOf4MakesAnES31Device)
+{
+    EXPECT_EQ(device().GetContextLevel(), kGLESLevelES31);
+    EXPECT_EQ(device().GetRenderer(), kGfxRendererOpenGLES3x);
+    EXPECT_NE(device().GetApi().gl.glDispatchCompute, nullptr);
+}
 
 TEST_F(GfxDeviceGLESRealTest, TheFactoryMakesAnES30DeviceOnTheDriver)
 {
