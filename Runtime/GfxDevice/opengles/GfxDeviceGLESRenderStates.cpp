@@ -160,8 +160,17 @@ void GfxDeviceGLES::ApplyDefaultState()
 void GfxDeviceGLES::SetBlendState(const CachedBlendState* state)
 {
     const GLESBlendObject* object = static_cast<const GLESBlendObject*>(state);
+    const RenderSurfaceBase* color = GetActiveRenderColorSurface(0);
+    if (object && color && color->colorSurface && (color->flags & kSurfaceNoStorage))
+    {
+        // A target without colour storage takes no colour writes, whatever was asked.
+        BlendStateDesc silent = object->desc;
+        for (BlendTargetDesc& target : silent.renderTarget)
+            target.writeMask = 0;
+        object = m_RenderStates->Blend(silent);
+    }
     // A state that writes nothing to target 0 behaves as the default one.
-    if (!object || object->desc.renderTarget[0].writeMask == 0)
+    else if (!object || object->desc.renderTarget[0].writeMask == 0)
         object = m_RenderStates->defaultBlend;
     ApplyBlendState(object);
 }

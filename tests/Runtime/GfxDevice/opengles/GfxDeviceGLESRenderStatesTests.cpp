@@ -49,6 +49,21 @@ TEST_F(GfxDeviceGLESRenderStatesTest, ABlendStateIsSentOnceAndTarget0WithoutWrit
     EXPECT_TRUE(m_Fake.Calls().empty());
 }
 
+TEST_F(GfxDeviceGLESRenderStatesTest, ATargetWithoutColourStorageWritesNoColour)
+{
+    RenderSurfaceDesc size;
+    size.width = size.height = 4;
+    RenderSurfaceGLES* color = Device().CreateDummySurface(true, size);
+    Device().SetBackBuffer(color, nullptr);
+    BlendStateDesc alpha;
+    alpha.renderTarget[0] = RenderStateTestTarget(kColorWriteAll, kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+    Device().SetBlendState(Device().CreateBlendState(alpha));
+    EXPECT_EQ(m_Fake.CallsTo("glColorMask"), (std::vector<std::string>{"glColorMask(0, 0, 0, 0)"}));
+    EXPECT_EQ(m_Fake.CallsTo("glBlendFuncSeparate"), (std::vector<std::string>{"glBlendFuncSeparate(770, 771, 770, 771)"}));
+    Device().SetBackBuffer(nullptr, nullptr);
+    Device().DestroyRenderSurface(color);
+}
+
 TEST_F(GfxDeviceGLESRenderStatesTest, SeparateBlendingSendsOnlyTheTargetsThatDiffer)
 {
     // Per-target blending needs OpenGL ES 3.2.
