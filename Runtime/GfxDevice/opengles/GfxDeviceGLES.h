@@ -157,6 +157,8 @@ public:
     // A surface without storage of the description's size.
     RenderSurfaceGLES* CreateDummySurface(bool color, const RenderSurfaceDesc& desc);
     void DestroyRenderSurface(RenderSurfaceBase* surface);
+    // The engine's handle form stays callable beside the record's own.
+    using GfxDevice::DestroyRenderSurface;
 
     // The pair draws through the framebuffer in the context (a second call for
     // the same colour surface replaces its registration).
