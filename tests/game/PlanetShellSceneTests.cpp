@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include "game/PlanetMeshConfig.h"
 #include "game/PlanetShell.h"
+#include "game/PlanetShellNames.h"
 #include "managed/CoreModule/CoreRenderTexture.h"
-#include "managed/CoreModule/CoreSystemInfo.h"
 #include "managed/CoreModule/CoreTexture.h"
 #include "game/SceneCalls.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/game/TouchSceneSupport.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace TouchSceneTests
 {
@@ -52,7 +53,7 @@ TEST_F(PlanetShellSceneTest, ThreeHiddenChildrenAtThePlanetsOriginWithFinerSpher
     {
         Transform* child = planetTransform->GetChild(i);
         GameObject& object = child->GetGameObject();
-        EXPECT_EQ(std::string(object.GetName()), "PlanetShell" + std::to_string(i));
+        EXPECT_EQ(std::string(object.GetName()), Game::kPlanetShellObjectName + std::to_string(i));
         EXPECT_EQ(object.GetHideFlags(), 11u);
         EXPECT_TRUE(object.IsSelfActive());
         EXPECT_EQ(child->GetLocalPosition(), Vector3f(0.0f, 0.0f, 0.0f));
@@ -72,15 +73,19 @@ TEST_F(PlanetShellSceneTest, ThreeHiddenChildrenAtThePlanetsOriginWithFinerSpher
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_EQ(planetTransform->GetChild(i)->GetGameObject().IsSelfActive(), i == level) << level;
     }
+    // The shown object's material (the shell's one copy) has the sun and camera.
+    const QuarnEngine::Color sun = shell->material->GetColor(KavexStringNew(Game::kPlanetSunDirectionProperty));
+    const QuarnEngine::Color camera = shell->material->GetColor(KavexStringNew(Game::kPlanetCameraPositionProperty));
+    EXPECT_EQ(sun.g, 1.0f);
+    EXPECT_EQ(camera.b, 30.0f);
+    EXPECT_EQ(shell->material->GetColor(KavexStringNew(Game::kPlanetTintColour2Property)).b, 1.0f);
 
     shell->Destroy();
     EXPECT_EQ(shell->objects, nullptr);
 }
 TEST_F(PlanetShellSceneTest, MeshConfigurationMakesItsReadbackTextureAndTargetOfTheGrid)
 {
-    // The read-back texture's format needs a device that has it.
-    if (!QuarnEngine::SystemInfo::SupportsTextureFormat(5))
-        GTEST_SKIP() << "no device with texture format 5";
+    ScopedNullGfxDevice device; // the textures' formats are checked against a device
     for (bool smooth : {false, true})
     {
         Game::ChunkMeshConfig* config = Game::ChunkMeshConfig::New(4, 2, smooth);
