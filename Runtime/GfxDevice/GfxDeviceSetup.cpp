@@ -94,7 +94,7 @@ GfxDevice* CreateRealGfxDevice(int32_t deviceType)
 {
     SetRealGfxDeviceThreadOwner(pthread_self());
     if (deviceType == kGfxRendererOpenGLES20 || deviceType == kGfxRendererOpenGLES3x || deviceType == kGfxRendererOpenGLCore)
-        return CreateGfxDeviceGLES(deviceType);
+        return CreatePlayerGfxDeviceGLES(deviceType);
     return nullptr;
 }
 

@@ -116,6 +116,7 @@ void ApiGLES::Init(int32_t& level)
     CollectExtensionStrings();
     LoadEntryPoints(level);
     GraphicsCapsGLES::Init(*this, *caps, level);
+    translate.Init(*capsGLES, level, vertexFormats);
     SetupMultisampleUsage();
     FillDefaultTextureTargets();
     for (uint32_t& target : m_TextureTargets)

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include "Runtime/GfxDevice/GfxRenderStates.h"
 #include "Runtime/GfxDevice/opengles/GLEntryPoints.h"
+#include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 
 struct GraphicsCaps;
 struct GraphicsCapsGLES;
@@ -295,6 +296,8 @@ public:
     GLEntryPoints gl;
     GLESDeviceRecord device;
     GLESVertexFormatTranslation vertexFormats[kGLESVertexFormatCount];
+    // Filled by Init once the capabilities are known.
+    TranslateGLES translate;
     GraphicsCaps* caps;
     GraphicsCapsGLES* capsGLES;
 

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESRenderStates.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -70,9 +72,14 @@ GLuint LinkBlitProgram()
 }
 } // namespace
 
-GfxDeviceGLES::GfxDeviceGLES() : m_Framebuffers(kMemGfxDevice) {}
-
-GfxDeviceGLES::~GfxDeviceGLES() = default;
+GfxDeviceGLES::GfxDeviceGLES()
+    : GfxThreadableDevice(kMemGfxDevice, kGfxRendererOpenGLES3x), m_State(m_Api), m_Framebuffers(kMemGfxDevice)
+{
+    void* states = AllocateMemory(sizeof(GLESRenderStateCache), alignof(GLESRenderStateCache), kMemGfxDevice, 0, kGfxDeviceGLESFile, __LINE__);
+    m_RenderStates = new (states) GLESRenderStateCache();
+    void* timing = AllocateMemory(sizeof(FrameTimingManager), alignof(FrameTimingManager), kMemGfxDevice, 0, kGfxDeviceGLESFile, __LINE__);
+    m_FrameTimingManager = new (timing) FrameTimingManager();
+}
 
 RenderSurfaceGLES* GfxDeviceGLES::CreateRenderSurface(RenderSurfaceGLES* previous, bool color, uint32_t textureName,
                                                       uint32_t renderbufferName, uint32_t internalFormat, const RenderSurfaceDesc& desc)
@@ -291,6 +298,8 @@ void GfxDeviceGLES::ClearToBlack(const RenderSurfaceBase* color)
 
 GfxDeviceGLES& GetGfxDeviceGLES()
 {
+    if (GfxDeviceGLES* initialized = GetInitializedGfxDeviceGLES())
+        return *initialized;
     if (!gGfxDeviceGLES)
     {
         void* memory = AllocateMemory(sizeof(GfxDeviceGLES), alignof(GfxDeviceGLES), kMemGfxDevice, 0, kGfxDeviceGLESFile, __LINE__);

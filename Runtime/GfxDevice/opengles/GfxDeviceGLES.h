@@ -1,14 +1,21 @@
 #pragma once
-// The OpenGL ES device's state as far as the platform layer drives it: render
+// The OpenGL ES (and desktop GL core) graphics device. Made by
+// CreateGfxDeviceGLES and initialised for a context level, it drives GL only
+// through its ApiGLES. It also keeps what the platform layer drives: render
 // surfaces over GL texture or renderbuffer names, the framebuffers that draw
 // them per context, the back buffer, the framebuffer bindings and texture
-// units of its state cache, the current context and the back-buffer blitter.
-// Its GL calls go to the context current on the thread; without one they do
-// nothing and the device only keeps what it was asked.
+// units the platform layer binds, the current context and the back-buffer
+// blitter. Those calls go to the context current on the thread; without one
+// they do nothing and the device only keeps what it was asked.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/Utilities/dynamic_array.h"
+
+struct GLESRenderStateCache;
 
 // A surface over a GL texture (colour) or renderbuffer name.
 struct RenderSurfaceGLES : RenderSurfaceBase
@@ -50,13 +57,99 @@ struct GLESBackbufferBlitter
     TextureID lastTexture = 0;
 };
 
-class GfxDeviceGLES
+class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
     GfxDeviceGLES();
-    ~GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
     GfxDeviceGLES(const GfxDeviceGLES&) = delete;
     GfxDeviceGLES& operator=(const GfxDeviceGLES&) = delete;
+
+    // Creation, frames, context and plug-in hooks (GfxDeviceGLESCreate.cpp).
+    // False when the context cannot be made; the level may be lowered to
+    // what the context offers.
+    bool Init(int32_t level);
+    bool IsInitialized() const { return m_Initialized; }
+    int32_t GetContextLevel() const { return m_ContextLevel; }
+    ApiGLES& GetApi() { return m_Api; }
+    DeviceStateGLES& GetDeviceState() { return m_State; }
+    void InvalidateState() override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+    bool IsRendererReady() override { return m_Initialized; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    // glFlush; FinishRendering waits with glFinish.
+    void FlushCommands() override;
+    void FinishRendering() override;
+    void AcquireContext() override;
+    void ReleaseContext() override;
+
+    // Render states (GfxDeviceGLESRenderStates.cpp).
+    const CachedBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    const CachedDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    const CachedStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    const CachedRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const CachedBlendState* state) override;
+    void SetRasterState(const CachedRasterState* state) override;
+    void SetDepthState(const CachedDepthState* state) override;
+    void SetStencilState(const CachedStencilState* state, int32_t stencilRef) override;
+    void SetSRGBWrite(bool enabled) override;
+    bool GetSRGBWrite() override;
+    void SetUserBackfaceMode(bool enabled) override;
+    void SetForceCullMode(int32_t cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() override { return m_Wireframe; }
+    void SetOddNegativeScale(bool odd) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() override { return m_Scissor; }
+    void BlendBarrier() override;
+
+    // Operations other areas of the device fill in (GfxDeviceGLESPending.cpp).
+    void Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil) override;
+    void SetTextures(ShaderType stage, int32_t count, const GfxTextureParam* textures) override;
+    void SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params) override;
+    void SetInstanceProperties(const ShaderPropertySheet& sheet) override;
+    bool IsShaderActive(ShaderType stage) override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* params) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
+    int32_t GetActiveRenderTargetCount() override;
+    size_t GetRenderSurfaceStructSize(bool colorSurface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, GraphicsFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void DeleteTexture(TextureID texture) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height,
+                         GraphicsFormat format, int32_t mipCount, uint32_t flags) override;
+    void UploadTextureSubData2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t x, int32_t y,
+                                int32_t width, int32_t height, GraphicsFormat format, int32_t mip) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, GraphicsFormat format,
+                           int32_t mipCount, uint32_t flags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t depth,
+                         GraphicsFormat format, int32_t mipCount, uint32_t flags) override;
+    bool ReadPixels(ImageReference& dst, int32_t left, int32_t bottom, int32_t width, int32_t height, int32_t destX,
+                    int32_t destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
+    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
+    void BeforeDrawCall() override;
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
     // Makes a surface (previous null) or updates the previous one over the names.
     RenderSurfaceGLES* CreateRenderSurface(RenderSurfaceGLES* previous, bool color, uint32_t textureName, uint32_t renderbufferName,
@@ -64,6 +157,8 @@ public:
     // A surface without storage of the description's size.
     RenderSurfaceGLES* CreateDummySurface(bool color, const RenderSurfaceDesc& desc);
     void DestroyRenderSurface(RenderSurfaceBase* surface);
+    // The engine's handle form stays callable beside the record's own.
+    using GfxDevice::DestroyRenderSurface;
 
     // The pair draws through the framebuffer in the context (a second call for
     // the same colour surface replaces its registration).
@@ -113,6 +208,28 @@ public:
     GLESBackbufferBlitter& GetBackbufferBlitter() { return m_Blitter; }
 
 private:
+    // Creation, frames and render states.
+    void ApplyDefaultState();
+    void ApplyRasterState(const struct GLESRasterObject* state);
+    void ApplyBlendState(const struct GLESBlendObject* state);
+    void SendFrontFace();
+    void UpdateSRGBWrite();
+    ApiGLES m_Api;
+    DeviceStateGLES m_State;
+    GLESRenderStateCache* m_RenderStates = nullptr;
+    int32_t m_ContextLevel = 0;
+    bool m_Initialized = false;
+    bool m_FlushedBeforeUpload = false;
+    bool m_Wireframe = false;
+    bool m_OddNegativeScale = false;
+    bool m_SRGBWriteRequested = false;
+    bool m_SRGBWriteEnabled = false;
+    int32_t m_SRGBRenderTargetCount = 0;
+    bool m_ScissorEnabled = false;
+    RectInt m_Viewport{0, 0, 0, 0};
+    RectInt m_Scissor{0, 0, 0, 0};
+    uint32_t m_DefaultFramebuffer = 0;
+
     dynamic_array<GLESFramebufferRegistration> m_Framebuffers;
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
@@ -127,6 +244,9 @@ private:
     uint32_t m_BlitProgram = 0;
 };
 
-// The process's OpenGL ES device state.
+// The initialised device when one lives, else the process's device record
+// that the platform layer drives (made on first use).
 GfxDeviceGLES& GetGfxDeviceGLES();
+// The device Init made and has not destroyed; null without one.
+GfxDeviceGLES* GetInitializedGfxDeviceGLES();
 void ResetGfxDeviceGLESForTests();

@@ -6,7 +6,7 @@ namespace
 GLESGfxDeviceFactory gGLESFactoryForTests = nullptr;
 } // namespace
 
-GfxDevice* CreateGfxDeviceGLES(int32_t deviceType)
+GfxDevice* CreatePlayerGfxDeviceGLES(int32_t deviceType)
 {
     if (gGLESFactoryForTests)
         return gGLESFactoryForTests(deviceType);

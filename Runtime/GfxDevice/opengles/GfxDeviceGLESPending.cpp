@@ -1,0 +1,111 @@
+// The operations of the OpenGL ES device whose GL work the device's other
+// areas bring (textures, surfaces and render targets, programs, draws):
+// until then they keep the device usable and draw nothing. Buffers already
+// take their storage from the buffer pool.
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+namespace
+{
+const char* const kPendingFile = "Runtime/GfxDevice/opengles/GfxDeviceGLESPending";
+} // namespace
+
+// Clears.
+void GfxDeviceGLES::Clear(uint32_t, const ColorRGBAf*, float, int32_t) {}
+
+// Textures.
+void GfxDeviceGLES::SetTextures(ShaderType, int32_t, const GfxTextureParam*) {}
+void GfxDeviceGLES::SetTextureParams(TextureID, const GfxTextureSamplerParams&) {}
+void GfxDeviceGLES::DeleteTexture(TextureID) {}
+void GfxDeviceGLES::UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, GraphicsFormat, int32_t, uint32_t) {}
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, GraphicsFormat,
+                                           int32_t) {}
+void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, size_t, int32_t, GraphicsFormat, int32_t, uint32_t) {}
+void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, GraphicsFormat, int32_t, uint32_t) {}
+
+// Programs.
+void GfxDeviceGLES::SetInstanceProperties(const ShaderPropertySheet&) {}
+bool GfxDeviceGLES::IsShaderActive(ShaderType)
+{
+    return false;
+}
+void GfxDeviceGLES::DestroyGpuProgramParameters(GpuProgramParameters*) {}
+void GfxDeviceGLES::BeforeDrawCall() {}
+
+// Buffers.
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc)
+{
+    void* memory = AllocateMemory(sizeof(BufferGLES), alignof(BufferGLES), kMemGfxDevice, 0, kPendingFile, __LINE__);
+    BufferGLES* buffer = new (memory) BufferGLES(desc);
+    LinkBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
+{
+    if (buffer)
+        static_cast<BufferGLES*>(buffer)->SetData(data);
+}
+
+void GfxDeviceGLES::UpdateBufferData(GfxBuffer* buffer, const void* data, size_t, size_t)
+{
+    UpdateBuffer(buffer, data, 0);
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer*, size_t, size_t)
+{
+    return nullptr;
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer*, size_t) {}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (!buffer)
+        return;
+    UnlinkBuffer(buffer);
+    BufferGLES* gles = static_cast<BufferGLES*>(buffer);
+    gles->~BufferGLES();
+    FreeMemory(gles, kMemGfxDevice);
+}
+
+// Render surfaces and targets.
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) {}
+void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle&) {}
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t)
+{
+    return GetBackBufferColor();
+}
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderDepthSurface()
+{
+    return GetBackBufferDepth();
+}
+int32_t GfxDeviceGLES::GetActiveRenderTargetCount()
+{
+    return 1;
+}
+size_t GfxDeviceGLES::GetRenderSurfaceStructSize(bool)
+{
+    return sizeof(RenderSurfaceGLES);
+}
+bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase*, GraphicsFormat)
+{
+    return false;
+}
+bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase*, DepthBufferFormat)
+{
+    return false;
+}
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase*) {}
+void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup&) {}
+bool GfxDeviceGLES::ReadPixels(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    return false;
+}
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) {}
+bool GfxDeviceGLES::CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*)
+{
+    return false;
+}

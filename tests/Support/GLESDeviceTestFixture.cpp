@@ -1,0 +1,123 @@
+#include "tests/Support/GLESDeviceTestFixture.h"
+#include <GLES3/gl3.h>
+#include <string>
+#include "Platform/Shell/ShellGLContext.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESShell.h"
+#include "tests/Support/RealGLContext.h"
+
+namespace
+{
+// The shell as the test run has it: the run's context is the master one.
+bool FixtureMakeCurrent()
+{
+    return AcquireRealGLContext(nullptr);
+}
+
+bool FixtureCreateMaster(int32_t)
+{
+    return AcquireRealGLContext(nullptr);
+}
+
+int32_t gFixtureShellAPI = 3;
+
+int32_t FixtureSelectedAPI()
+{
+    return gFixtureShellAPI;
+}
+
+void FixtureClearCurrent()
+{
+    ShellGLContextSetCurrent(nullptr);
+}
+
+void* FixtureCurrentContext()
+{
+    return ShellGLContextGetCurrent();
+}
+
+void FixtureNothing() {}
+
+bool FixtureNever()
+{
+    return false;
+}
+
+bool FixtureAlways()
+{
+    return true;
+}
+
+const GfxDeviceGLESShell kFixtureShell = {
+    &FixtureSelectedAPI, &FixtureCreateMaster, &FixtureMakeCurrent, &FixtureClearCurrent, &FixtureCurrentContext,
+    &FixtureNothing,     &FixtureNothing,      &FixtureNever,       &FixtureAlways,
+};
+} // namespace
+
+void GLESDeviceTest::SetUp()
+{
+    std::string reason;
+    if (!AcquireRealGLContext(&reason))
+        GTEST_SKIP() << reason;
+    m_PreviousDevice = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+    m_PreviousRealDevice = IsGfxDeviceCreated() ? &GetRealGfxDevice() : nullptr;
+    m_PreviousCaps = GetGraphicsCaps();
+    m_PreviousCapsGLES = GetGraphicsCapsGLES();
+    m_Installed = true;
+
+    glGenRenderbuffers(2, m_Renderbuffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffers[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kDefaultFramebufferSize, kDefaultFramebufferSize);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kDefaultFramebufferSize, kDefaultFramebufferSize);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &m_Framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Renderbuffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_Renderbuffers[1]);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    gFixtureShellAPI = ShellRenderingAPI();
+    SetGfxDeviceGLESShellForTests(&kFixtureShell);
+    m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
+    ASSERT_NE(m_Device, nullptr);
+    SetRealGfxDevice(m_Device);
+    SetGfxDevice(m_Device);
+}
+
+void GLESDeviceTest::TearDown()
+{
+    if (!m_Installed)
+        return;
+    if (m_Device)
+    {
+        SetGfxDevice(m_PreviousDevice);
+        SetRealGfxDevice(m_PreviousRealDevice);
+        m_Device->~GfxDeviceGLES();
+        FreeMemory(m_Device, kMemGfxDevice);
+        m_Device = nullptr;
+    }
+    SetGfxDeviceGLESShellForTests(nullptr);
+    AcquireRealGLContext(nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &m_Framebuffer);
+    glDeleteRenderbuffers(2, m_Renderbuffers);
+    m_Framebuffer = 0;
+    GetGraphicsCaps() = m_PreviousCaps;
+    GetGraphicsCapsGLES() = m_PreviousCapsGLES;
+    m_Installed = false;
+}
+
+uint32_t GLESDeviceTest::ReadDefaultFramebufferPixel(int32_t x, int32_t y) const
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Framebuffer);
+    uint8_t rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return static_cast<uint32_t>(rgba[0]) | (static_cast<uint32_t>(rgba[1]) << 8) | (static_cast<uint32_t>(rgba[2]) << 16) |
+           (static_cast<uint32_t>(rgba[3]) << 24);
+}
