@@ -95,6 +95,7 @@ RenderSurfaceGLES* GfxDeviceGLES::CreateRenderSurface(RenderSurfaceGLES* previou
     surface->textureName = textureName;
     surface->renderbufferName = renderbufferName;
     surface->internalFormat = internalFormat;
+    surface->graphicsFormat = GraphicsFormatFromGLInternalFormat(m_Api.translate, internalFormat);
     surface->desc = desc;
     surface->flags = desc.flags & ~kSurfaceNoStorage;
     SetSurfaceSize(*surface, desc);

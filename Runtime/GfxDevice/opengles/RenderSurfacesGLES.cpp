@@ -116,6 +116,25 @@ void InitPlaceholderSurface(RenderSurfaceGLES& surface, const RenderSurfaceDesc&
     }
 }
 
+uint32_t RegisterExternalTexture(GfxDeviceGLES& device, const RenderSurfaceGLES* surface, uint32_t textureName)
+{
+    TextureID id = surface ? surface->textureID : 0;
+    if (textureName != 0 && id == 0)
+        id = device.CreateTextureID();
+    if (id == 0)
+        return 0;
+    GLESTexture* texture = TextureIdMapGLES::GetOrCreateRecord(id);
+    if (!texture)
+        return 0;
+    texture->name = textureName;
+    texture->format = surface ? surface->graphicsFormat : 8;
+    texture->width = surface ? surface->width : 1;
+    texture->height = surface ? surface->height : 1;
+    texture->depth = 1;
+    texture->mipCount = 1;
+    return id;
+}
+
 uint32_t GraphicsFormatFromGLInternalFormat(const TranslateGLES& translate, uint32_t internalFormat)
 {
     for (uint32_t format = 0; format < static_cast<uint32_t>(TranslateGLES::kFormatCount); ++format)

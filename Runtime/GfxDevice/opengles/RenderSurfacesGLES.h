@@ -20,6 +20,10 @@ void CreateRenderSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES& surfac
 void DestroyRenderSurfaceGLES(GfxDeviceGLES& device, RenderSurfaceGLES& surface);
 // A surface of the description's size without storage.
 void InitPlaceholderSurface(RenderSurfaceGLES& surface, const RenderSurfaceDesc& desc);
+// Points a texture id at a GL texture the application shell made: the
+// surface's id, else a new one for a non-zero name; 0 without either. Name
+// 0 detaches the GL texture from the id.
+uint32_t RegisterExternalTexture(GfxDeviceGLES& device, const RenderSurfaceGLES* surface, uint32_t textureName);
 // The GraphicsFormat of a GL internal format the application shell made a surface with.
 uint32_t GraphicsFormatFromGLInternalFormat(const TranslateGLES& translate, uint32_t internalFormat);
 // The GL texture target of the surface's texture.

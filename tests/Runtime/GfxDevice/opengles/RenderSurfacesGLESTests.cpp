@@ -158,4 +158,33 @@ TEST_F(RenderSurfacesGLESTest, TheShellsGLFormatsMapToGraphicsFormats)
         EXPECT_EQ(GraphicsFormatFromGLInternalFormat(translate, shell.internalFormat), expected) << shell.internalFormat;
     }
 }
+TEST_F(RenderSurfacesGLESTest, TheShellsTexturesGetIdsWithTheSurfacesSize)
+{
+    const uint32_t alone = RegisterExternalTexture(Device(), nullptr, 700);
+    ASSERT_NE(alone, 0u);
+    const GLESTexture* texture = TextureIdMapGLES::Find(alone);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->name, 700u);
+    EXPECT_EQ(texture->target, static_cast<uint32_t>(GL_TEXTURE_2D));
+    EXPECT_EQ(texture->format, 8u);
+    EXPECT_EQ(texture->width, 1);
+    EXPECT_EQ(RegisterExternalTexture(Device(), nullptr, 0), 0u);
+
+    RenderSurfaceDesc desc;
+    desc.width = 20;
+    desc.height = 10;
+    RenderSurfaceGLES* surface = Device().CreateRenderSurface(nullptr, true, 701, 0, GL_BGRA8_EXT, desc);
+    surface->textureID = alone;
+    EXPECT_EQ(RegisterExternalTexture(Device(), surface, 701), alone);
+    EXPECT_EQ(texture->name, 701u);
+    EXPECT_EQ(texture->width, 20);
+    EXPECT_EQ(texture->format, surface->graphicsFormat);
+    // Name 0 detaches the texture, keeping the id.
+    EXPECT_EQ(RegisterExternalTexture(Device(), surface, 0), alone);
+    EXPECT_EQ(texture->name, 0u);
+    Device().DestroyRenderSurface(surface);
+    EXPECT_EQ(m_Fake.CountCalls("glDeleteTextures"), 0u);
+    TextureIdMapGLES::Release(alone);
+    Device().FreeTextureID(alone);
+}
 } // namespace gles_fake_device
