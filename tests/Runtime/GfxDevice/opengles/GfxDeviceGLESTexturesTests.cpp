@@ -79,6 +79,46 @@ TEST_F(GfxDeviceGLESTexturesTest, AnUploadSendsEveryLevelAtItsSize)
     }
 }
 
+TEST_F(GfxDeviceGLESTexturesTest, CubesArraysAndVolumesSendEveryLevelOfEverySlice)
+{
+    // Image arrays come with OpenGL ES 3.2 (shell value 7).
+    Destroy();
+    gRecordingShellAPI = 7;
+    ASSERT_NE(Create(), nullptr);
+    m_Fake.ClearCalls();
+    std::vector<uint8_t> pixels(4096, 3);
+    m_Ids.insert(m_Ids.end(), {21, 22, 23});
+    // Six faces of 4 x 4 and 2 x 2.
+    Device().UploadTextureCube(21, pixels.data(), 6 * 80, 4, kTexturesTestRGBA8, 2, 0);
+    std::vector<std::string> faces = m_Fake.CallsTo("glTexImage2D");
+    for (const std::string& call : m_Fake.CallsTo("glTexSubImage2D"))
+        faces.push_back(call);
+    ASSERT_EQ(faces.size(), 12u);
+    EXPECT_EQ(faces[0].rfind("glTex", 0), 0u);
+    EXPECT_NE(faces[0].find("(" + std::to_string(GL_TEXTURE_CUBE_MAP_POSITIVE_X) + ", 0, "), std::string::npos) << faces[0];
+    EXPECT_NE(faces[11].find("(" + std::to_string(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z) + ", 1, "), std::string::npos) << faces[11];
+    EXPECT_EQ(TextureIdMapGLES::Find(21)->depth, 6);
+
+    // Three layers of 4 x 4 and 2 x 2 go into storage made first.
+    m_Fake.ClearCalls();
+    Device().UploadTexture2DArray(22, pixels.data(), 3 * 80, 4, 4, 3, kTexturesTestRGBA8, 2, 0);
+    EXPECT_EQ(m_Fake.CountCalls("glTexStorage3D"), 1u);
+    EXPECT_EQ(m_Fake.CountCalls("glTexSubImage3D"), 6u);
+
+    // A 4 x 4 x 4 volume halves its depth per level too: 256 + 32 + 4 bytes.
+    m_Fake.ClearCalls();
+    ScopedLogCapture log;
+    Device().UploadTexture3D(23, pixels.data(), 291, 4, 4, 4, kTexturesTestRGBA8, 3, 0);
+    EXPECT_EQ(log.Count(), 1u);
+    Device().UploadTexture3D(23, pixels.data(), 292, 4, 4, 4, kTexturesTestRGBA8, 3, 0);
+    EXPECT_EQ(log.Count(), 1u);
+    std::vector<std::string> volume = m_Fake.CallsTo("glTexImage3D");
+    for (const std::string& call : m_Fake.CallsTo("glTexSubImage3D"))
+        volume.push_back(call);
+    ASSERT_EQ(volume.size(), 3u);
+    EXPECT_NE(volume[2].find(", 1, 1, 1, "), std::string::npos) << volume[2];
+}
+
 TEST_F(GfxDeviceGLESTexturesTest, DataShorterThanItsLevelsIsRefusedWhole)
 {
     struct ShortUpload
