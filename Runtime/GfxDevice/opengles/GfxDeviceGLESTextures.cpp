@@ -62,6 +62,15 @@ bool UploadTextureData(GfxDeviceGLES& device, GLESTexture& texture, const GLESTe
         return false;
     }
 
+    if (texture.immutable)
+    {
+        // Storage made once cannot be made again (nor resized): the texture
+        // starts over under a new GL name.
+        device.GetDeviceState().UnbindTexture(texture.name);
+        api.DeleteTexture(texture.name);
+        texture.name = api.CreateTexture();
+        texture.immutable = false;
+    }
     BindOnUnit0(device, texture);
     const uint32_t uploadFormat = GetGraphicsCaps().FindCompatibleFormat(upload.format, FormatUsage::kSample);
     if (uploadFormat == 0)
@@ -89,6 +98,7 @@ bool UploadTextureData(GfxDeviceGLES& device, GLESTexture& texture, const GLESTe
     {
         const int32_t allocated = api.TextureStorage(upload.target, uploadFormat, mipCount, upload.width, upload.height, upload.depth);
         hasStorage = allocated > 0;
+        texture.immutable = hasStorage;
         if (hasStorage)
             texture.mipCount = allocated;
     }

@@ -67,6 +67,7 @@ void CreateRenderSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES& surfac
         texture->height = surface.height;
         texture->depth = layers;
         texture->mipCount = allocated > 0 ? allocated : mipCount;
+        texture->immutable = allocated > 0;
         surface.textureName = texture->name;
         return;
     }

@@ -17,6 +17,8 @@ struct GLESTexture
     int32_t depth = 1;
     int32_t mipCount = 1;
     bool sparse = false;
+    // The GL texture has immutable storage: new storage needs a new GL texture.
+    bool immutable = false;
 };
 
 class TextureIdMapGLES

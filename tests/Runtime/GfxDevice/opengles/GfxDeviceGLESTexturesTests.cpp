@@ -79,6 +79,23 @@ TEST_F(GfxDeviceGLESTexturesTest, AnUploadSendsEveryLevelAtItsSize)
     }
 }
 
+TEST_F(GfxDeviceGLESTexturesTest, AnUploadIntoImmutableStorageStartsANewGLTexture)
+{
+    Upload(24, 4, 1);
+    const uint32_t first = TextureIdMapGLES::Find(24)->name;
+    if (!TextureIdMapGLES::Find(24)->immutable)
+        GTEST_SKIP() << "RGBA8 has no immutable storage at this level";
+    Bind(24, 2);
+    m_Fake.ClearCalls();
+    Upload(24, 8, 1);
+    const GLESTexture* texture = TextureIdMapGLES::Find(24);
+    EXPECT_NE(texture->name, first);
+    EXPECT_EQ(texture->width, 8);
+    EXPECT_EQ(m_Fake.CallsTo("glDeleteTextures").size(), 1u);
+    EXPECT_EQ(m_Fake.CountCalls("glTexStorage2D"), 1u);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(2), 0u);
+}
+
 TEST_F(GfxDeviceGLESTexturesTest, CubesArraysAndVolumesSendEveryLevelOfEverySlice)
 {
     // Image arrays come with OpenGL ES 3.2 (shell value 7).
