@@ -205,6 +205,8 @@ public:
     // Textures and samplers.
     uint32_t CreateTexture();
     void DeleteTexture(uint32_t& texture);
+    // Binds name 0 in its place on every unit that has it; the active unit stays.
+    void UnbindTextureFromUnits(uint32_t texture);
     // Inline: a bind that changes nothing costs no call.
     void BindTexture(int32_t unit, uint32_t texture, uint32_t target)
     {

@@ -311,9 +311,7 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID id)
         return;
     const uint32_t name = texture->name;
     m_State.UnbindTexture(name);
-    for (int32_t unit = 0; unit < kGLESTextureUnits && unit < m_Api.capsGLES->maxTextureUnits; ++unit)
-        if (m_Api.GetBoundTexture(unit) == name)
-            m_Api.BindTexture(unit, 0, m_Api.GetBoundTextureTarget(unit));
+    m_Api.UnbindTextureFromUnits(name);
     TextureIdMapGLES::Release(id);
 }
 

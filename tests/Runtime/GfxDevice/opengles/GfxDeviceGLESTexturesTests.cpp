@@ -206,6 +206,17 @@ TEST_F(GfxDeviceGLESTexturesTest, UnregisteringANativeTextureLeavesTheCallersTex
     EXPECT_EQ(TextureIdMapGLES::Find(15), nullptr);
     EXPECT_EQ(Device().GetApi().GetBoundTexture(1), 0u);
     EXPECT_EQ(Device().GetNativeTexturePointer(15), nullptr);
+
+    // Unbinding on another unit than the active one leaves later binds on their own units.
+    Upload(25, 4, 1);
+    Upload(26, 4, 1);
+    Device().RegisterNativeTexture(15, 901, 2);
+    Bind(15, 1);
+    Bind(25, 0);
+    Device().UnregisterNativeTexture(15);
+    Bind(26, 0);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(0), TextureIdMapGLES::Find(26)->name);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(1), 0u);
 }
 
 TEST_F(GfxDeviceGLESTexturesTest, CopiesBetweenIncompatibleTexturesReportAndCopyNothing)
