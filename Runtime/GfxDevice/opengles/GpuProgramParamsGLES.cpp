@@ -48,35 +48,62 @@ bool EndsWithFirstIndex(const char* name, size_t length)
     return length >= 4 && std::strcmp(name + length - 3, "[0]") == 0;
 }
 
-// The constant buffers, one per uniform block, each block bound to its own index.
-void ReflectBlocks(ApiGLES& api, uint32_t program, GpuProgramParameters& params)
+// Shaders may set block bindings and uniform locations themselves.
+bool HasExplicitLocations(int32_t level)
+{
+    return (level >= kGLESLevelES31 && level <= kGLESLevelES32) || level >= kGLESLevelGL43;
+}
+
+// The constant buffers, one per uniform block: a block keeps the binding the
+// shader gave it when no two blocks share one, else each block is bound to
+// its own index. Answers the binding of each block.
+dynamic_array<int32_t> ReflectBlocks(ApiGLES& api, uint32_t program, GpuProgramParameters& params, bool explicitLocations)
 {
     GLint blocks = 0;
     api.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    dynamic_array<int32_t> bindings(static_cast<size_t>(blocks), kMemGfxDevice);
+    bool keep = explicitLocations;
+    for (GLint block = 0; block < blocks && keep; ++block)
+    {
+        GLint binding = -1;
+        api.gl.glGetActiveUniformBlockiv(program, static_cast<GLuint>(block), GL_UNIFORM_BLOCK_BINDING, &binding);
+        // A binding past the blocks has no constant buffer to name: handled as a repeat.
+        keep = binding >= 0 && binding < blocks;
+        for (GLint earlier = 0; earlier < block && keep; ++earlier)
+            keep = bindings[static_cast<size_t>(earlier)] != binding;
+        bindings[static_cast<size_t>(block)] = binding;
+    }
+    for (GLint block = 0; block < blocks && !keep; ++block)
+    {
+        api.gl.glUniformBlockBinding(program, static_cast<GLuint>(block), static_cast<GLuint>(block));
+        bindings[static_cast<size_t>(block)] = block;
+    }
     dynamic_array<GpuConstantBuffer>& buffers = params.GetConstantBuffers();
     buffers.resize(static_cast<size_t>(blocks), true);
     for (GLint block = 0; block < blocks; ++block)
     {
-        api.gl.glUniformBlockBinding(program, static_cast<GLuint>(block), static_cast<GLuint>(block));
         char name[kMaxUniformName] = {};
         api.gl.glGetActiveUniformBlockName(program, static_cast<GLuint>(block), kMaxUniformName, nullptr, name);
         GLint size = 0;
         api.gl.glGetActiveUniformBlockiv(program, static_cast<GLuint>(block), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-        GpuConstantBuffer& buffer = buffers[static_cast<size_t>(block)];
+        const int32_t binding = bindings[static_cast<size_t>(block)];
+        GpuConstantBuffer& buffer = buffers[static_cast<size_t>(binding)];
         buffer.name = PropertyNameFromString(name);
         buffer.size = (size + 15) & ~15;
-        buffer.bindIndex = block;
+        buffer.bindIndex = binding;
         buffer.kind = std::strncmp(name, "QuarnInstancing", 15) == 0 ? GpuProgramParameters::kConstantBufferInstancing
                                                                       : GpuProgramParameters::kConstantBufferOrdinary;
     }
+    return bindings;
 }
 } // namespace
 
 void ReflectProgram(ApiGLES& api, uint32_t program, GpuProgramParameters& params, dynamic_array<int32_t>* names)
 {
     const bool blocks = api.capsGLES->hasUniformBuffer;
+    dynamic_array<int32_t> bindings(kMemGfxDevice);
     if (blocks)
-        ReflectBlocks(api, program, params);
+        bindings = ReflectBlocks(api, program, params, HasExplicitLocations(api.capsGLES->level));
     GLint uniforms = 0;
     api.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     int32_t samplers = 0;
@@ -97,6 +124,8 @@ void ReflectProgram(ApiGLES& api, uint32_t program, GpuProgramParameters& params
             const GLuint uniformIndex = static_cast<GLuint>(uniform);
             api.gl.glGetActiveUniformsiv(program, 1, &uniformIndex, GL_UNIFORM_OFFSET, &index);
             api.gl.glGetActiveUniformsiv(program, 1, &uniformIndex, GL_UNIFORM_BLOCK_INDEX, &block);
+            if (block >= 0 && static_cast<size_t>(block) < bindings.size())
+                block = bindings[static_cast<size_t>(block)];
         }
 
         int32_t arraySize = size;

@@ -2,7 +2,9 @@
 // engine's parameters: locations, block offsets and bindings, matrices kept
 // as vec4 rows, instancing blocks and sampler units.
 #include <gtest/gtest.h>
-#include <GLES3/gl3.h>
+#include <GLES3/gl31.h>
+#include <string>
+#include <vector>
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramParamsGLES.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -138,5 +140,68 @@ TEST_F(GLESProgramReflectionTest, UniformsBlocksMatricesAndSamplersBecomeParamet
     api.DeleteProgram(program);
     api.DeleteShader(vertex);
     api.DeleteShader(fragment);
+}
+// On OpenGL ES 3.1 shaders bind blocks themselves.
+class GLESProgramReflectionES31Test : public GLESDeviceTest
+{
+protected:
+    int32_t ShellRenderingAPI() const override { return 4; }
+
+    // The constant buffer names by index, after reflecting the program of the two blocks.
+    std::vector<int32_t> ReflectTwoBlocks(const char* firstLayout, const char* secondLayout)
+    {
+        ApiGLES& api = device().GetApi();
+        const std::string source = std::string("#version 310 es\n") + firstLayout + " uniform First { vec4 _A; };\n" + secondLayout +
+                                   " uniform Second { vec4 _B; };\nvoid main() { gl_Position = _A + _B; }\n";
+        const char fragmentSource[] = "#version 310 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+        uint32_t vertex = api.CreateShader(GL_VERTEX_SHADER, source.c_str());
+        uint32_t fragment = api.CreateShader(GL_FRAGMENT_SHADER, fragmentSource);
+        uint32_t program = api.CreateProgram(vertex, 0, 0, 0, fragment);
+        api.LinkProgram(program);
+        std::vector<int32_t> names;
+        if (!api.CheckProgram(program))
+            return names;
+        api.UseProgram(program);
+        GpuProgramParameters params;
+        ReflectProgram(api, program, params, nullptr);
+        for (size_t i = 0; i < params.GetConstantBuffers().size(); ++i)
+        {
+            const GpuConstantBuffer& buffer = params.GetConstantBuffers()[i];
+            EXPECT_EQ(buffer.bindIndex, static_cast<int32_t>(i));
+            // The member's index names its own buffer's binding.
+            EXPECT_EQ(buffer.values.size(), 1u);
+            names.push_back(buffer.name);
+        }
+        for (GLint block = 0; block < 2; ++block)
+        {
+            GLint binding = -1;
+            glGetActiveUniformBlockiv(program, static_cast<GLuint>(block), GL_UNIFORM_BLOCK_BINDING, &binding);
+            char name[32] = {};
+            glGetActiveUniformBlockName(program, static_cast<GLuint>(block), sizeof(name), nullptr, name);
+            EXPECT_GE(binding, 0);
+            if (binding >= 0 && static_cast<size_t>(binding) < names.size())
+            {
+                EXPECT_EQ(names[static_cast<size_t>(binding)], PropertyNameFromString(name)) << name;
+            }
+        }
+        api.UseProgram(0);
+        api.DeleteProgram(program);
+        api.DeleteShader(vertex);
+        api.DeleteShader(fragment);
+        return names;
+    }
+};
+
+TEST_F(GLESProgramReflectionES31Test, DistinctExplicitBindingsAreKeptAndARepeatRebindsEveryBlock)
+{
+    const int32_t first = PropertyNameFromString("First");
+    const int32_t second = PropertyNameFromString("Second");
+    // Kept: First on 1, Second on 0.
+    EXPECT_EQ(ReflectTwoBlocks("layout(std140, binding = 1)", "layout(std140, binding = 0)"), (std::vector<int32_t>{second, first}));
+    // Second takes the default binding 0 too: both go to their own index.
+    const std::vector<int32_t> repeated = ReflectTwoBlocks("layout(std140, binding = 0)", "layout(std140)");
+    ASSERT_EQ(repeated.size(), 2u);
+    EXPECT_NE(repeated[0], repeated[1]);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 } // namespace
