@@ -468,10 +468,8 @@ void ApiGLES::BindTextureChanged(int32_t unit, uint32_t texture, uint32_t target
     BindTextureOnActiveUnit(texture, target);
 }
 
-void ApiGLES::DeleteTexture(uint32_t& texture)
+void ApiGLES::UnbindTextureFromUnits(uint32_t texture)
 {
-    if (texture == 0 || texture == kGLESNoName)
-        return;
     const int32_t active = m_ActiveUnit;
     const int32_t units = capsGLES->maxTextureUnits < kGLESTextureUnits ? capsGLES->maxTextureUnits : kGLESTextureUnits;
     for (int32_t unit = 0; unit < units; ++unit)
@@ -479,6 +477,13 @@ void ApiGLES::DeleteTexture(uint32_t& texture)
             BindTexture(unit, 0, m_TextureTargets[unit]);
     if (active >= 0)
         ActivateTextureUnit(active);
+}
+
+void ApiGLES::DeleteTexture(uint32_t& texture)
+{
+    if (texture == 0 || texture == kGLESNoName)
+        return;
+    UnbindTextureFromUnits(texture);
     gl.glDeleteTextures(1, &texture);
     texture = kGLESNoName;
 }

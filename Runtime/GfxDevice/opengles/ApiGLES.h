@@ -205,6 +205,8 @@ public:
     // Textures and samplers.
     uint32_t CreateTexture();
     void DeleteTexture(uint32_t& texture);
+    // Binds name 0 in its place on every unit that has it; the active unit stays.
+    void UnbindTextureFromUnits(uint32_t texture);
     // Inline: a bind that changes nothing costs no call.
     void BindTexture(int32_t unit, uint32_t texture, uint32_t target)
     {
@@ -227,6 +229,22 @@ public:
     // Sparse storage of a 2D texture: false, with the message, when the size
     // is not a whole number of the format's pages.
     bool SparseTextureStorage(uint32_t texture, uint32_t internalFormat, int32_t width, int32_t height, int32_t mipCount);
+    // Texture uploads (ApiGLESTextureData.cpp), on the texture bound to the active unit.
+    // Immutable storage of the format (2D and cube targets take glTexStorage2D,
+    // the others glTexStorage3D); answers the mip count allocated (the chain
+    // is cut at 1 x 1), 0 when the context has no storage.
+    int32_t TextureStorage(uint32_t target, uint32_t format, int32_t mipCount, int32_t width, int32_t height, int32_t depth);
+    // One level of one image: `target` a 2D or cube-face target, or a 3D or
+    // array target with `layer` its first layer; `subImage` writes into
+    // storage made before (glTex*SubImage*), else the level is (re)defined.
+    // Compressed formats go through the compressed forms with `size` bytes.
+    void UploadTextureLevel(uint32_t target, uint32_t format, int32_t level, int32_t x, int32_t y, int32_t layer, int32_t width,
+                            int32_t height, int32_t depth, const void* data, size_t size, bool subImage);
+    // One region of one level (`depth` layers or slices from the z offsets);
+    // nothing when the context cannot copy images.
+    void CopyTextureSubImage(uint32_t source, uint32_t sourceTarget, int32_t sourceLevel, int32_t sourceX, int32_t sourceY, int32_t sourceZ,
+                             uint32_t destination, uint32_t destinationTarget, int32_t destinationLevel, int32_t destinationX,
+                             int32_t destinationY, int32_t destinationZ, int32_t width, int32_t height, int32_t depth);
     void BindSampler(int32_t unit, uint32_t sampler);
     // The GL target of a texture made outside the engine, for a texture
     // dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array, 7 buffer).

@@ -65,6 +65,8 @@ public:
     const RasterStateDesc* GetRasterState() const { return m_RasterState; }
 
     uint32_t GetUnitTexture(int32_t unit) const { return m_Units[unit].name; }
+    // Passed back to SetTexture, it keeps the unit's sampler.
+    uint32_t GetUnitSamplerCode(int32_t unit) const { return m_Units[unit].samplerCode; }
     int32_t GetUnitsInUse() const { return m_UnitsInUse; }
     bool IsProgramChanged() const { return m_ProgramChanged; }
     VertexStreamGLES& Stream(int32_t index) { return m_Streams[index]; }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESRenderStates.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfacesGLES.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -94,6 +95,7 @@ RenderSurfaceGLES* GfxDeviceGLES::CreateRenderSurface(RenderSurfaceGLES* previou
     surface->textureName = textureName;
     surface->renderbufferName = renderbufferName;
     surface->internalFormat = internalFormat;
+    surface->graphicsFormat = GraphicsFormatFromGLInternalFormat(m_Api.translate, internalFormat);
     surface->desc = desc;
     surface->flags = desc.flags & ~kSurfaceNoStorage;
     SetSurfaceSize(*surface, desc);
@@ -103,7 +105,7 @@ RenderSurfaceGLES* GfxDeviceGLES::CreateRenderSurface(RenderSurfaceGLES* previou
 RenderSurfaceGLES* GfxDeviceGLES::CreateDummySurface(bool color, const RenderSurfaceDesc& desc)
 {
     RenderSurfaceGLES* surface = CreateRenderSurface(nullptr, color, 0, 0, 0, desc);
-    surface->flags = kSurfaceNoStorage;
+    InitPlaceholderSurface(*surface, desc);
     return surface;
 }
 
@@ -124,6 +126,10 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceBase* surface)
         m_BackBufferDepth = nullptr;
     // Every surface of this device is a RenderSurfaceGLES.
     RenderSurfaceGLES* gles = static_cast<RenderSurfaceGLES*>(surface);
+    // Storage the device made goes with the last surface sharing it; names
+    // the shell handed in stay the shell's.
+    if (gles->sharedReferences)
+        DestroyRenderSurfaceGLES(*this, *gles);
     gles->~RenderSurfaceGLES();
     FreeMemory(gles, kMemGfxDevice);
 }

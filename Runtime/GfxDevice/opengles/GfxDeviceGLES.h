@@ -24,6 +24,11 @@ struct RenderSurfaceGLES : RenderSurfaceBase
     uint32_t renderbufferName = 0;
     uint32_t internalFormat = 0;
     RenderSurfaceDesc desc;
+    // Storage the device makes (RenderSurfacesGLES.cpp): aliases share it
+    // through the counter; all fields are zero in a fresh surface record.
+    int32_t* sharedReferences = nullptr;
+    uint32_t graphicsFormat = 0;
+    uint32_t stencilRenderbufferName = 0;
 };
 
 // Framebuffer binding targets of the state cache.
@@ -206,6 +211,20 @@ public:
     void ClearToBlack(const RenderSurfaceBase* color);
     const GLESBackbufferBlitter& GetBackbufferBlitter() const { return m_Blitter; }
     GLESBackbufferBlitter& GetBackbufferBlitter() { return m_Blitter; }
+
+    // Textures (GfxDeviceGLESTextures.cpp; the binds, uploads and deletion above live there too).
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t slices,
+                              GraphicsFormat format, int32_t mipCount, uint32_t flags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, int32_t cubes, GraphicsFormat format,
+                                int32_t mipCount, uint32_t flags) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension) override;
+    // Forgets the id; the caller's GL texture stays.
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void CopyTexture(TextureID src, TextureID dst) override;
+    void CopyTextureElement(TextureID src, int32_t srcElement, int32_t srcMip, TextureID dst, int32_t dstElement, int32_t dstMip) override;
+    void CopyTextureRegion(TextureID src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t width, int32_t height,
+                           TextureID dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY) override;
 
 private:
     // Creation, frames and render states.

@@ -1,5 +1,5 @@
 // The operations of the OpenGL ES device whose GL work the device's other
-// areas bring (textures, surfaces and render targets, programs, draws):
+// areas bring (surfaces and render targets, programs, draws):
 // until then they keep the device usable and draw nothing. Buffers already
 // take their storage from the buffer pool.
 #include <new>
@@ -14,16 +14,6 @@ const char* const kPendingFile = "Runtime/GfxDevice/opengles/GfxDeviceGLESPendin
 
 // Clears.
 void GfxDeviceGLES::Clear(uint32_t, const ColorRGBAf*, float, int32_t) {}
-
-// Textures.
-void GfxDeviceGLES::SetTextures(ShaderType, int32_t, const GfxTextureParam*) {}
-void GfxDeviceGLES::SetTextureParams(TextureID, const GfxTextureSamplerParams&) {}
-void GfxDeviceGLES::DeleteTexture(TextureID) {}
-void GfxDeviceGLES::UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, GraphicsFormat, int32_t, uint32_t) {}
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, GraphicsFormat,
-                                           int32_t) {}
-void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, size_t, int32_t, GraphicsFormat, int32_t, uint32_t) {}
-void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, GraphicsFormat, int32_t, uint32_t) {}
 
 // Programs.
 void GfxDeviceGLES::SetInstanceProperties(const ShaderPropertySheet&) {}
@@ -90,15 +80,10 @@ size_t GfxDeviceGLES::GetRenderSurfaceStructSize(bool)
 {
     return sizeof(RenderSurfaceGLES);
 }
-bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase*, GraphicsFormat)
-{
-    return false;
-}
 bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase*, DepthBufferFormat)
 {
     return false;
 }
-void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase*) {}
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup&) {}
 bool GfxDeviceGLES::ReadPixels(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
 {

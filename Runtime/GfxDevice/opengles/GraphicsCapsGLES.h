@@ -144,6 +144,9 @@ struct GraphicsCapsGLES
     bool hasInternalFormatQuery2 = false;
     bool hasVertexTextures = false;
     bool hasPackedDepthStencil = false;
+    // Drivers that take no stencil renderbuffer beside a depth surface, or none at all.
+    bool noStencilWithDepthSurfaces = false;
+    bool noStencilRenderbuffers = false;
     bool hasBlitFramebuffer = false;
     bool hasReadDrawFramebuffer = false;
     bool hasScaledResolveBlit = false;

@@ -16,7 +16,7 @@ GLESTexture* TextureIdMapGLES::Find(TextureID id)
     return static_cast<GLESTexture*>(GetMap().GetResource(id));
 }
 
-GLESTexture* TextureIdMapGLES::GetOrCreate(ApiGLES& api, uint32_t target, TextureID id)
+GLESTexture* TextureIdMapGLES::GetOrCreateRecord(TextureID id)
 {
     GfxResourceIDMap& map = GetMap();
     GLESTexture* texture = static_cast<GLESTexture*>(map.GetResource(id));
@@ -36,7 +36,13 @@ GLESTexture* TextureIdMapGLES::GetOrCreate(ApiGLES& api, uint32_t target, Textur
         texture = new (memory) GLESTexture();
         map.SetResource(id, texture);
     }
-    if (texture->name == 0)
+    return texture;
+}
+
+GLESTexture* TextureIdMapGLES::GetOrCreate(ApiGLES& api, uint32_t target, TextureID id)
+{
+    GLESTexture* texture = GetOrCreateRecord(id);
+    if (texture && texture->name == 0)
     {
         texture->name = api.CreateTexture();
         texture->target = target;
@@ -44,14 +50,22 @@ GLESTexture* TextureIdMapGLES::GetOrCreate(ApiGLES& api, uint32_t target, Textur
     return texture;
 }
 
-void TextureIdMapGLES::Remove(ApiGLES& api, TextureID id)
+void TextureIdMapGLES::Release(TextureID id)
 {
     GLESTexture* texture = Find(id);
     if (!texture)
         return;
     GetMap().SetResource(id, nullptr);
-    if (texture->name != 0)
-        api.DeleteTexture(texture->name);
     texture->~GLESTexture();
     FreeMemory(texture, kMemGfxDevice);
+}
+
+void TextureIdMapGLES::Remove(ApiGLES& api, TextureID id)
+{
+    GLESTexture* texture = Find(id);
+    if (!texture)
+        return;
+    if (texture->name != 0)
+        api.DeleteTexture(texture->name);
+    Release(id);
 }

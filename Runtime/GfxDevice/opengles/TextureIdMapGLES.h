@@ -17,6 +17,8 @@ struct GLESTexture
     int32_t depth = 1;
     int32_t mipCount = 1;
     bool sparse = false;
+    // The GL texture has immutable storage: new storage needs a new GL texture.
+    bool immutable = false;
 };
 
 class TextureIdMapGLES
@@ -28,6 +30,10 @@ public:
     static GLESTexture* GetOrCreate(ApiGLES& api, uint32_t target, TextureID id);
     // Null when the id has no record.
     static GLESTexture* Find(TextureID id);
+    // The id's record, made on first use without a GL name; null past the map.
+    static GLESTexture* GetOrCreateRecord(TextureID id);
+    // Frees the record and clears the id, leaving its GL texture alone.
+    static void Release(TextureID id);
     // Deletes the GL texture and frees the record.
     static void Remove(ApiGLES& api, TextureID id);
     static GfxResourceIDMap& GetMap();

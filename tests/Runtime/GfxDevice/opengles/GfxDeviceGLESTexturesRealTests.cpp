@@ -1,0 +1,77 @@
+// Texture uploads of the OpenGL ES device on Mesa's software rasteriser,
+// read back through a framebuffer: direct and converted uploads keep the
+// pixels, every level arrives.
+#include <gtest/gtest.h>
+#include <GLES3/gl3.h>
+#include <vector>
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "tests/Support/GLESDeviceTestFixture.h"
+
+namespace
+{
+class GLESTextureUploadTest : public GLESDeviceTest
+{
+protected:
+    void TearDown() override
+    {
+        device().DeleteTexture(kUploadTestTexture);
+        GLESDeviceTest::TearDown();
+    }
+    // RGBA8 bytes of the level, read through a framebuffer of its own.
+    std::vector<uint8_t> ReadLevel(uint32_t name, int32_t level, int32_t width, int32_t height)
+    {
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, level);
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glDeleteFramebuffers(1, &framebuffer);
+        return pixels;
+    }
+    static constexpr TextureID kUploadTestTexture = 901;
+};
+
+TEST_F(GLESTextureUploadTest, DirectAndConvertedUploadsReadBackTheirPixels)
+{
+    // 4 x 4, 2 x 2 and 1 x 1, every byte distinct within a level.
+    std::vector<uint8_t> rgba(84);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = static_cast<uint8_t>(i * 3 + 1);
+    struct Upload
+    {
+        GraphicsFormat format;
+        bool forceConversion;
+    };
+    // BGRA8 without sampling support goes up as RGBA8, converted on the way.
+    const Upload uploads[] = {{8, false}, {59, true}};
+    for (const Upload& upload : uploads)
+    {
+        std::vector<uint8_t> data = rgba;
+        if (upload.format == 59)
+            for (size_t i = 0; i < data.size(); i += 4)
+                std::swap(data[i], data[i + 2]);
+        if (upload.forceConversion)
+            GetGraphicsCaps().formatUsages[59] &= ~1u;
+        device().UploadTexture2D(kUploadTestTexture, 2, data.data(), data.size(), 4, 4, upload.format, 3, 0);
+        const GLESTexture* texture = TextureIdMapGLES::Find(kUploadTestTexture);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->format, 8u);
+        size_t offset = 0;
+        for (int32_t level = 0; level < 3; ++level)
+        {
+            const int32_t size = 4 >> level;
+            const std::vector<uint8_t> expected(rgba.begin() + static_cast<std::ptrdiff_t>(offset),
+                                                rgba.begin() + static_cast<std::ptrdiff_t>(offset + static_cast<size_t>(size * size * 4)));
+            EXPECT_EQ(ReadLevel(texture->name, level, size, size), expected) << upload.format << " level " << level;
+            offset += static_cast<size_t>(size * size * 4);
+        }
+        device().DeleteTexture(kUploadTestTexture);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+} // namespace

@@ -1,0 +1,276 @@
+// The OpenGL ES device's textures on the recording GL: binds of unknown
+// ids, uploads per level and their refusals, deletion, textures made
+// outside the engine and copies between textures.
+#include <gtest/gtest.h>
+#include <GLES3/gl32.h>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFakeFixture.h"
+#include "tests/Support/FakeGL.h"
+#include "tests/Support/LogCapture.h"
+
+namespace gles_fake_device
+{
+constexpr GraphicsFormat kTexturesTestRGBA8 = 8;
+constexpr GraphicsFormat kTexturesTestDXT1 = 96;
+
+class GfxDeviceGLESTexturesTest : public GfxDeviceGLESFakeTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESFakeTest::SetUp();
+        ASSERT_NE(Create(), nullptr);
+        GetGraphicsCapsGLES().copyTextureSupport = 1;
+        m_Fake.ClearCalls();
+    }
+    void TearDown() override
+    {
+        for (TextureID id : m_Ids)
+            TextureIdMapGLES::Release(id);
+        GfxDeviceGLESFakeTest::TearDown();
+    }
+    GfxDeviceGLES& Device() { return *m_Device; }
+    void Bind(TextureID id, int32_t unit)
+    {
+        GfxTextureParam binding;
+        binding.values[0] = static_cast<uint32_t>(unit);
+        binding.textureID = id;
+        Device().SetTextures(kShaderFragment, 1, &binding);
+    }
+    // An RGBA8 texture of the size with a full chain of levels.
+    void Upload(TextureID id, int32_t size, int32_t mips)
+    {
+        m_Ids.push_back(id);
+        std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 8, 0x7F);
+        Device().UploadTexture2D(id, 2, pixels.data(), pixels.size(), size, size, kTexturesTestRGBA8, mips, 0);
+    }
+    size_t LevelUploads() const { return m_Fake.CountCalls("glTexImage2D") + m_Fake.CountCalls("glTexSubImage2D"); }
+
+    std::vector<TextureID> m_Ids;
+};
+
+TEST_F(GfxDeviceGLESTexturesTest, AnIdNeverUploadedBindsName0On2D)
+{
+    Bind(777, 2);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(2), 0u);
+    EXPECT_EQ(Device().GetApi().GetBoundTextureTarget(2), static_cast<uint32_t>(GL_TEXTURE_2D));
+    EXPECT_EQ(Device().GetDeviceState().GetUnitTexture(2), 0u);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, AnUploadSendsEveryLevelAtItsSize)
+{
+    Upload(11, 4, 3);
+    const GLESTexture* texture = TextureIdMapGLES::Find(11);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_NE(texture->name, 0u);
+    EXPECT_EQ(texture->format, kTexturesTestRGBA8);
+    EXPECT_EQ(texture->mipCount, 3);
+    ASSERT_EQ(LevelUploads(), 3u);
+    std::vector<std::string> levels = m_Fake.CallsTo("glTexImage2D");
+    for (const std::string& call : m_Fake.CallsTo("glTexSubImage2D"))
+        levels.push_back(call);
+    // Level j is (4 >> j) square.
+    for (int32_t level = 0; level < 3; ++level)
+    {
+        const std::string size = std::to_string(4 >> level) + ", " + std::to_string(4 >> level);
+        EXPECT_NE(levels[static_cast<size_t>(level)].find(size), std::string::npos) << levels[static_cast<size_t>(level)];
+    }
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, AnUploadIntoImmutableStorageStartsANewGLTexture)
+{
+    Upload(24, 4, 1);
+    const uint32_t first = TextureIdMapGLES::Find(24)->name;
+    if (!TextureIdMapGLES::Find(24)->immutable)
+        GTEST_SKIP() << "RGBA8 has no immutable storage at this level";
+    Bind(24, 2);
+    m_Fake.ClearCalls();
+    Upload(24, 8, 1);
+    const GLESTexture* texture = TextureIdMapGLES::Find(24);
+    EXPECT_NE(texture->name, first);
+    EXPECT_EQ(texture->width, 8);
+    EXPECT_EQ(m_Fake.CallsTo("glDeleteTextures").size(), 1u);
+    EXPECT_EQ(m_Fake.CountCalls("glTexStorage2D"), 1u);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(2), 0u);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, CubesArraysAndVolumesSendEveryLevelOfEverySlice)
+{
+    // Image arrays come with OpenGL ES 3.2 (shell value 7).
+    Destroy();
+    gRecordingShellAPI = 7;
+    ASSERT_NE(Create(), nullptr);
+    m_Fake.ClearCalls();
+    std::vector<uint8_t> pixels(4096, 3);
+    m_Ids.insert(m_Ids.end(), {21, 22, 23});
+    // Six faces of 4 x 4 and 2 x 2.
+    Device().UploadTextureCube(21, pixels.data(), 6 * 80, 4, kTexturesTestRGBA8, 2, 0);
+    std::vector<std::string> faces = m_Fake.CallsTo("glTexImage2D");
+    for (const std::string& call : m_Fake.CallsTo("glTexSubImage2D"))
+        faces.push_back(call);
+    ASSERT_EQ(faces.size(), 12u);
+    EXPECT_EQ(faces[0].rfind("glTex", 0), 0u);
+    EXPECT_NE(faces[0].find("(" + std::to_string(GL_TEXTURE_CUBE_MAP_POSITIVE_X) + ", 0, "), std::string::npos) << faces[0];
+    EXPECT_NE(faces[11].find("(" + std::to_string(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z) + ", 1, "), std::string::npos) << faces[11];
+    EXPECT_EQ(TextureIdMapGLES::Find(21)->depth, 6);
+
+    // Three layers of 4 x 4 and 2 x 2 go into storage made first.
+    m_Fake.ClearCalls();
+    Device().UploadTexture2DArray(22, pixels.data(), 3 * 80, 4, 4, 3, kTexturesTestRGBA8, 2, 0);
+    EXPECT_EQ(m_Fake.CountCalls("glTexStorage3D"), 1u);
+    EXPECT_EQ(m_Fake.CountCalls("glTexSubImage3D"), 6u);
+
+    // A 4 x 4 x 4 volume halves its depth per level too: 256 + 32 + 4 bytes.
+    m_Fake.ClearCalls();
+    ScopedLogCapture log;
+    Device().UploadTexture3D(23, pixels.data(), 291, 4, 4, 4, kTexturesTestRGBA8, 3, 0);
+    EXPECT_EQ(log.Count(), 1u);
+    Device().UploadTexture3D(23, pixels.data(), 292, 4, 4, 4, kTexturesTestRGBA8, 3, 0);
+    EXPECT_EQ(log.Count(), 1u);
+    std::vector<std::string> volume = m_Fake.CallsTo("glTexImage3D");
+    for (const std::string& call : m_Fake.CallsTo("glTexSubImage3D"))
+        volume.push_back(call);
+    ASSERT_EQ(volume.size(), 3u);
+    EXPECT_NE(volume[2].find(", 1, 1, 1, "), std::string::npos) << volume[2];
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, DataShorterThanItsLevelsIsRefusedWhole)
+{
+    struct ShortUpload
+    {
+        int32_t mips;
+        size_t size;
+    };
+    // 4 x 4 RGBA8 takes 64 bytes, with its chain 84.
+    const ShortUpload cases[] = {{1, 63}, {3, 83}, {3, 64}};
+    for (const ShortUpload& upload : cases)
+    {
+        m_Fake.ClearCalls();
+        ScopedLogCapture log;
+        std::vector<uint8_t> pixels(upload.size, 1);
+        m_Ids.push_back(12);
+        Device().UploadTexture2D(12, 2, pixels.data(), pixels.size(), 4, 4, kTexturesTestRGBA8, upload.mips, 0);
+        EXPECT_EQ(log.Count(), 1u) << upload.size;
+        EXPECT_EQ(LevelUploads(), 0u);
+        EXPECT_EQ(m_Fake.CountCalls("glTexStorage2D"), 0u);
+    }
+    ScopedLogCapture log;
+    std::vector<uint8_t> sub(15, 1);
+    Device().UploadTextureSubData2D(12, 2, sub.data(), sub.size(), 0, 0, 2, 2, kTexturesTestRGBA8, 0);
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(m_Fake.CountCalls("glTexSubImage2D"), 0u);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, AFormatWithoutUploadFormatIsReportedAndGetsNoStorage)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    for (uint32_t& usage : caps.formatUsages)
+        usage = 0;
+    ScopedConsoleCapture console;
+    Upload(13, 4, 1);
+    EXPECT_EQ(console.Text(), "No supported upload format found for format " + std::string(GraphicsFormatName(kTexturesTestRGBA8).c_str()) +
+                                  " (8)\n");
+    EXPECT_EQ(LevelUploads(), 0u);
+    EXPECT_EQ(m_Fake.CountCalls("glTexStorage2D"), 0u);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, DeleteTextureUnbindsItFromEveryUnit)
+{
+    Upload(14, 4, 1);
+    const uint32_t name = TextureIdMapGLES::Find(14)->name;
+    Bind(14, 0);
+    Bind(14, 3);
+    ASSERT_EQ(Device().GetApi().GetBoundTexture(3), name);
+    Device().DeleteTexture(14);
+    EXPECT_EQ(TextureIdMapGLES::Find(14), nullptr);
+    EXPECT_EQ(m_Fake.CountCalls("glDeleteTextures"), 1u);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(0), 0u);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(3), 0u);
+    EXPECT_NE(Device().GetDeviceState().GetUnitTexture(3), name);
+    // Bound again, the id is unknown and binds name 0.
+    Bind(14, 3);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(3), 0u);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, UnregisteringANativeTextureLeavesTheCallersTexture)
+{
+    m_Ids.push_back(15);
+    Device().RegisterNativeTexture(15, 900, 2);
+    EXPECT_EQ(Device().GetNativeTexturePointer(15), reinterpret_cast<void*>(uintptr_t{900}));
+    Bind(15, 1);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(1), 900u);
+    Device().UnregisterNativeTexture(15);
+    EXPECT_EQ(m_Fake.CountCalls("glDeleteTextures"), 0u);
+    EXPECT_EQ(TextureIdMapGLES::Find(15), nullptr);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(1), 0u);
+    EXPECT_EQ(Device().GetNativeTexturePointer(15), nullptr);
+
+    // Unbinding on another unit than the active one leaves later binds on their own units.
+    Upload(25, 4, 1);
+    Upload(26, 4, 1);
+    Device().RegisterNativeTexture(15, 901, 2);
+    Bind(15, 1);
+    Bind(25, 0);
+    Device().UnregisterNativeTexture(15);
+    Bind(26, 0);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(0), TextureIdMapGLES::Find(26)->name);
+    EXPECT_EQ(Device().GetApi().GetBoundTexture(1), 0u);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, CopiesBetweenIncompatibleTexturesReportAndCopyNothing)
+{
+    Upload(16, 4, 1);
+    Upload(17, 4, 1);
+    TextureIdMapGLES::Find(17)->format = kTexturesTestDXT1;
+    struct CopyCase
+    {
+        TextureID source, destination;
+        const char* message;
+    };
+    const CopyCase cases[] = {
+        {99, 16, "Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not created yet?"},
+        {16, 99, "Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture that is not created yet?"},
+        {16, 17, "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src="},
+    };
+    for (const CopyCase& copy : cases)
+    {
+        ScopedLogCapture log;
+        Device().CopyTexture(copy.source, copy.destination);
+        Device().CopyTextureElement(copy.source, 0, 0, copy.destination, 0, 0);
+        ASSERT_EQ(log.Count(), 2u) << copy.message;
+        EXPECT_EQ(log.Entry(0).message.rfind(copy.message, 0), 0u) << log.Entry(0).message;
+        EXPECT_EQ(log.Entry(0).file, "Runtime/GfxDevice/opengles/GfxDeviceGLES");
+    }
+    EXPECT_EQ(m_Fake.CountCalls("glCopyImageSubData"), 0u);
+    ScopedLogCapture log;
+    Device().CopyTexture(16, 17);
+    EXPECT_NE(log.Entry(0).message.find("blockSize=4 ; dst="), std::string::npos);
+    EXPECT_NE(log.Entry(0).message.find("blockSize=8)"), std::string::npos);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, CopyingAnElementTakesItsMipsSize)
+{
+    // Image copies come with OpenGL ES 3.2 (shell value 7).
+    Destroy();
+    gRecordingShellAPI = 7;
+    ASSERT_NE(Create(), nullptr);
+    GetGraphicsCapsGLES().copyTextureSupport = 1;
+    m_Fake.ClearCalls();
+    Upload(18, 256, 9);
+    Upload(19, 256, 9);
+    const uint32_t source = TextureIdMapGLES::Find(18)->name;
+    const uint32_t destination = TextureIdMapGLES::Find(19)->name;
+    Device().CopyTextureElement(18, 0, 10, 19, 0, 10);
+    Device().CopyTextureElement(18, 0, 3, 19, 0, 2);
+    EXPECT_EQ(m_Fake.CallsTo("glCopyImageSubData"),
+              (std::vector<std::string>{FakeGLCall("glCopyImageSubData", {source, GL_TEXTURE_2D, 10, 0, 0, 0, destination, GL_TEXTURE_2D, 10,
+                                                                          0, 0, 0, 1, 1, 1}),
+                                        FakeGLCall("glCopyImageSubData", {source, GL_TEXTURE_2D, 3, 0, 0, 0, destination, GL_TEXTURE_2D, 2,
+                                                                          0, 0, 0, 32, 32, 1})}));
+    m_Fake.ClearCalls();
+    Device().CopyTexture(18, 19);
+    EXPECT_EQ(m_Fake.CountCalls("glCopyImageSubData"), 9u);
+}
+} // namespace gles_fake_device
