@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/DrawImmediate.h"
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -12,6 +13,8 @@ namespace
 const char kDrawImmediateSourceFile[] = "Runtime/GfxDevice/DrawImmediate.cpp";
 constexpr uint8_t kImmediateChannelFloat = 0;
 constexpr uint32_t kImmediateStride = sizeof(ImmediateVertexData);
+constexpr uint32_t kImmediatePositionBytes = sizeof(ImmediateVertexData::position);
+static_assert(offsetof(ImmediateVertexData, normal) == kImmediatePositionBytes, "the attributes follow the position");
 
 VertexChannelsInfo MakeImmediateChannels()
 {
@@ -98,16 +101,26 @@ void DrawImmediate::Begin(GfxPrimitiveType type, uint32_t channelMask)
 
 void DrawImmediate::Vertex(float x, float y, float z)
 {
-    if (!m_WritePtr)
+    uint8_t* const out = m_WritePtr;
+    if (!out)
         return;
     SetTriple(m_Current.position, x, y, z);
-    std::memcpy(m_WritePtr, &m_Current, kImmediateStride);
-    m_WritePtr += kImmediateStride;
-    ++m_VertexCount;
-    if (m_VertexCount == kChunkVertices - 1 && m_PrimitiveType == kPrimitiveTriangleStrip)
-        m_Saved = m_Current;
-    if (m_VertexCount < kChunkVertices)
+    // The position goes straight to the chunk and the other attributes are
+    // copied past it: a copy that read the position just stored would wait
+    // for the stores to drain on every vertex.
+    const float position[3] = {x, y, z};
+    std::memcpy(out, position, sizeof(position));
+    std::memcpy(out + kImmediatePositionBytes, m_Current.normal, kImmediateStride - kImmediatePositionBytes);
+    m_WritePtr = out + kImmediateStride;
+    const uint32_t count = ++m_VertexCount;
+    if (count < kChunkVertices - 1)
         return;
+    if (count == kChunkVertices - 1)
+    {
+        if (m_PrimitiveType == kPrimitiveTriangleStrip)
+            m_Saved = m_Current;
+        return;
+    }
 
     DrawAndCloseChunk();
     if (!OpenChunk())
