@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GfxAsyncReadback.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceErrors.h"
@@ -84,10 +85,12 @@ GfxDevice::GfxDevice(MemLabelId label, int32_t renderer)
     m_Buffers = new (sentinel) GfxBuffer();
     m_Buffers->prev = m_Buffers->next = m_Buffers;
     m_StereoSupport.Initialize(this, nullptr);
+    CreateImmediateDraw();
 }
 
 GfxDevice::~GfxDevice()
 {
+    DestroyImmediateDraw();
     DestroyRenderPassState();
     DestroyRecentVertexDeclarations();
     if (m_DynamicVBO)
@@ -109,6 +112,8 @@ void GfxDevice::InvalidateState()
     m_Flags.userBackfaceMode = false;
     m_Flags.forceCullMode = -1;
     m_Flags.stateDirty = true;
+    if (m_ImmediateDraw)
+        m_ImmediateDraw->ResetCurrent();
 }
 
 void GfxDevice::BeforePluginRender()

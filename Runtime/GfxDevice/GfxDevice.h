@@ -408,14 +408,14 @@ public:
     virtual void AcquireContext() {}
     virtual void ReleaseContext() {}
 
-    // Immediate mode (nothing is drawn until the immediate-mode builder exists).
-    virtual void ImmediateVertex(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateNormal(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateColor(float /*r*/, float /*g*/, float /*b*/, float /*a*/) {}
-    virtual void ImmediateTexCoordAll(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateTexCoord(int32_t /*unit*/, float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateBegin(GfxPrimitiveType /*type*/, uint32_t /*shaderChannelMask*/) {}
-    virtual void ImmediateEnd() {}
+    // Immediate mode: the device's DrawImmediate (DrawImmediate.h).
+    virtual void ImmediateVertex(float x, float y, float z);
+    virtual void ImmediateNormal(float x, float y, float z);
+    virtual void ImmediateColor(float r, float g, float b, float a);
+    virtual void ImmediateTexCoordAll(float x, float y, float z);
+    virtual void ImmediateTexCoord(int32_t unit, float x, float y, float z);
+    virtual void ImmediateBegin(GfxPrimitiveType type, uint32_t shaderChannelMask);
+    virtual void ImmediateEnd();
 
     // Read-back and draw hooks.
     // 4 bytes per pixel.
@@ -620,6 +620,9 @@ public:
 
 protected:
     GfxDevice(MemLabelId label, int32_t renderer);
+
+    void CreateImmediateDraw();
+    void DestroyImmediateDraw();
 
     // Sets the back-buffer surfaces (their backBuffer flag set).
     void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);

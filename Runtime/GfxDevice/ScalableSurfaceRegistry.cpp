@@ -1,41 +1,86 @@
 #include "Runtime/GfxDevice/ScalableSurfaceRegistry.h"
+#include <algorithm>
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Graphics/QualitySettings.h"
 
-ScalableSurfaceRegistry::ScalableSurfaceRegistry() : m_Surfaces(kMemGfxDevice) {}
+namespace
+{
+// The sync interval of the current quality level; 1 without quality settings.
+int32_t CurrentSyncInterval()
+{
+    const QualitySettings* settings = GetQualitySettings();
+    return settings ? settings->GetCurrent().vSyncCount : 1;
+}
+} // namespace
+
+ScalableSurfaceRegistry::ScalableSurfaceRegistry() : m_Surfaces(kMemGfxDevice)
+{
+    PostFrameTimingParams();
+}
+
+ScalableSurfaceRegistry& ScalableSurfaceRegistry::Get()
+{
+    static ScalableSurfaceRegistry sRegistry;
+    return sRegistry;
+}
+
+void ScalableSurfaceRegistry::PostFrameTimingParams()
+{
+    FrameTimingParams& params = m_TimingParams[m_TimingParamsIndex];
+    params.widthScale = m_WidthScale;
+    params.heightScale = m_HeightScale;
+    params.syncInterval = CurrentSyncInterval();
+    m_TimingParamsIndex = (m_TimingParamsIndex + 1) % kTimingParamsRing;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetFrameTimingParams(params);
+}
 
 void ScalableSurfaceRegistry::Register(RenderSurfaceBase* surface)
 {
-    if (surface && !IsRegistered(surface))
-        m_Surfaces.push_back(surface);
+    if (!surface)
+        return;
+    RenderSurfaceBase** const position = std::lower_bound(m_Surfaces.begin(), m_Surfaces.end(), surface);
+    if (position != m_Surfaces.end() && *position == surface)
+        return;
+    m_Surfaces.insert(position, surface);
+    if (IsScaled() && IsGfxDeviceCreated())
+        GetGfxDevice().ScaleRenderSurface(surface, m_WidthScale, m_HeightScale);
 }
 
-void ScalableSurfaceRegistry::Unregister(RenderSurfaceBase* surface)
+bool ScalableSurfaceRegistry::Unregister(RenderSurfaceBase* surface, bool restore)
 {
-    for (size_t i = 0; i < m_Surfaces.size(); ++i)
-    {
-        if (m_Surfaces[i] == surface)
-        {
-            m_Surfaces[i] = m_Surfaces.back();
-            m_Surfaces.pop_back();
-            return;
-        }
-    }
+    RenderSurfaceBase** const position = std::lower_bound(m_Surfaces.begin(), m_Surfaces.end(), surface);
+    if (position == m_Surfaces.end() || *position != surface)
+        return false;
+    if (restore && IsScaled() && IsGfxDeviceCreated())
+        GetGfxDevice().ScaleRenderSurface(surface, 1.0f, 1.0f);
+    m_Surfaces.erase(position);
+    return true;
 }
 
 bool ScalableSurfaceRegistry::IsRegistered(const RenderSurfaceBase* surface) const
 {
-    for (const RenderSurfaceBase* registered : m_Surfaces)
+    return std::binary_search(m_Surfaces.begin(), m_Surfaces.end(), const_cast<RenderSurfaceBase*>(surface));
+}
+
+void ScalableSurfaceRegistry::SetScale(float widthScale, float heightScale)
+{
+    if (widthScale == m_WidthScale && heightScale == m_HeightScale)
+        return;
+    m_WidthScale = widthScale;
+    m_HeightScale = heightScale;
+    if (IsGfxDeviceCreated())
     {
-        if (registered == surface)
-            return true;
+        for (RenderSurfaceBase* surface : m_Surfaces)
+            GetGfxDevice().ScaleRenderSurface(surface, m_WidthScale, m_HeightScale);
     }
-    return false;
+    PostFrameTimingParams();
 }
 
 ScalableSurfaceRegistry& GetScalableSurfaceRegistry()
 {
-    static ScalableSurfaceRegistry sRegistry;
-    return sRegistry;
+    return ScalableSurfaceRegistry::Get();
 }
 
 bool IsScalableSurface(uint32_t flags, bool colorSurface)

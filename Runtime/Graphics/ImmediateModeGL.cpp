@@ -57,12 +57,6 @@ int32_t RoundedToInt(double value)
     return static_cast<int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
 }
 
-// A successful Material.SetPass leaves its channel assignment; a failed or
-// forgotten one leaves -1.
-bool IsMaterialPassSet()
-{
-    return GetLastSetPassChannels() != -1;
-}
 } // namespace
 
 namespace ImmediateModeGL
@@ -85,12 +79,8 @@ void End()
     if (!gBatchOpen)
         return;
     gBatchOpen = false;
-    if (!IsMaterialPassSet())
-    {
-        // The device's batch is dropped by the next begin.
-        LogImmediateError("GL.End requires material.SetPass before!", __LINE__);
-        return;
-    }
+    // The device checks the bound pass, says when there is none, and always
+    // releases the batch so the next begin opens a fresh one.
     GetGfxDevice().ImmediateEnd();
 }
 

@@ -17,6 +17,8 @@ struct QualityLevel
     int32_t antiAliasing = 0;
     // Scales the target pixel density of the fixed-DPI resolution scaling.
     float resolutionScalingFixedDPIFactor = 1.0f;
+    // Vertical blanks per presented frame.
+    int32_t vSyncCount = 1;
 };
 
 class QualitySettings : public GlobalGameManager

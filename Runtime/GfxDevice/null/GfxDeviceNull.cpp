@@ -112,7 +112,7 @@ uint32_t GfxDeviceNull::GetOrdinal(const GpuProgram* program)
 GfxDeviceNull::GfxDeviceNull(int32_t renderer)
     : GfxThreadableDevice(kMemGfxDevice, renderer), m_BlendStates(kMemGfxDevice), m_DepthStates(kMemGfxDevice),
       m_StencilStates(kMemGfxDevice), m_RasterStates(kMemGfxDevice), m_Programs(kMemGfxDevice), m_Textures(kMemGfxDevice),
-      m_Surfaces(kMemGfxDevice), m_ImmediateVertices(kMemGfxDevice)
+      m_Surfaces(kMemGfxDevice)
 {
     SetBackBufferSurfaces(AllocRenderSurface(true), AllocRenderSurface(false));
     CreateDefaultVertexBuffers();

@@ -19,17 +19,6 @@ enum class GfxNullObjectKind : uint8_t
     kCount,
 };
 
-// A vertex of the open immediate batch, with the attributes current when it
-// was emitted; the defaults are the attributes every batch starts with.
-struct GfxNullImmediateVertex
-{
-    static constexpr int32_t kTexCoordUnits = 8;
-    float position[3] = {};
-    float normal[3] = {};
-    float color[4] = {1, 1, 1, 1};
-    float texCoords[kTexCoordUnits][3] = {};
-};
-
 // The null device's state objects: the description and a creation ordinal.
 template <class Cached>
 struct GfxNullState : Cached
@@ -191,8 +180,8 @@ public:
     void AcquireContext() override { m_Context.Acquire(); }
     void ReleaseContext() override { m_Context.Release(); }
 
-    // Immediate mode: every batch starts with normal 0, colour 1 and texture
-    // coordinates 0; End logs the draw as the kind and its primitive count.
+    // Immediate mode: logged, then drawn by the base (DrawImmediate.h); a
+    // vertex line carries the attributes it was emitted with.
     void ImmediateBegin(GfxPrimitiveType type, uint32_t shaderChannelMask) override;
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateNormal(float x, float y, float z) override;
@@ -206,8 +195,6 @@ public:
     int32_t GetActiveDisplay() const { return m_ActiveDisplay; }
     int32_t GetStereoActiveEye() const { return m_Eye; }
     uint32_t GetPresentCount() const { return m_Presents; }
-    // The vertices of the last immediate batch begun.
-    const dynamic_array<GfxNullImmediateVertex>& GetImmediateVertices() const { return m_ImmediateVertices; }
     // The creation ordinal of a device object (1 up per kind); 0 for null.
     static uint32_t GetOrdinal(const GfxBuffer* buffer);
     // Surfaces made by this device; 0 for others and the back buffer.
@@ -281,8 +268,4 @@ private:
     int32_t m_ActiveDisplay = 0;
     int32_t m_Eye = 0;
     uint32_t m_Presents = 0;
-    dynamic_array<GfxNullImmediateVertex> m_ImmediateVertices;
-    GfxNullImmediateVertex m_ImmediateCurrent{};
-    GfxPrimitiveType m_ImmediateKind = kPrimitiveTriangles;
-    bool m_ImmediateOpen = false;
 };

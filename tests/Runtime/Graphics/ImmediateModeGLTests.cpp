@@ -1,11 +1,14 @@
 // Immediate-mode drawing as scripts use it, read from the null device's
-// recorded calls: mode mapping, one open batch, the material-pass check,
-// primitive counts, the matrix stacks, viewport rounding and clears.
+// recorded calls and draws: mode mapping, one open batch, the material-pass
+// check, the vertices drawn, the matrix stacks, viewport rounding and clears.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/ImmediateModeGL.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/MatrixStack.h"
 #include "Runtime/Graphics/ScriptBindings/GLScriptBindings.h"
 #include "Runtime/Math/Color.h"
@@ -29,8 +32,30 @@ protected:
     {
         ImmediateModeGL::ResetForTests();
         SetLastSetPass(0, -1);
+        device().SetShadersThreadable(nullptr, nullptr, nullptr);
+        if (m_FragmentProgram)
+            device().DestroyGpuProgram(m_FragmentProgram);
     }
-    static void SetPass(int32_t channels) { SetLastSetPass(1, channels); }
+    // A pass set by a material: its channels, and a fragment program bound.
+    void SetPass(int32_t channels)
+    {
+        SetLastSetPass(1, channels);
+        if (!m_FragmentProgram)
+            m_FragmentProgram = device().CreateGpuProgram(1, "immediate", nullptr);
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, m_FragmentProgram};
+        device().SetShadersThreadable(programs, nullptr, nullptr);
+    }
+    // The immediate draws: the chunk's topology and vertex count of each.
+    std::vector<std::pair<int32_t, uint32_t>> ImmediateDraws()
+    {
+        std::vector<std::pair<int32_t, uint32_t>> draws;
+        const DynamicVBO& vbo = device().GetDynamicVBO();
+        for (const GfxDeviceCall& call : device().GetLoggedCalls())
+            if (call.op == GfxDeviceOp::kDrawBuffers)
+                draws.emplace_back(vbo.renderMode, vbo.actualVertices);
+        return draws;
+    }
+    GpuProgram* m_FragmentProgram = nullptr;
     std::vector<std::string> Lines(GfxDeviceOp op)
     {
         std::vector<std::string> lines;
@@ -96,21 +121,17 @@ TEST_F(ImmediateModeGLTest, ASecondBeginKeepsTheFirstBatchAndSixQuadVerticesDraw
     GLBindings::End();
     EXPECT_FALSE(ImmediateModeGL::IsBatchOpen());
     EXPECT_EQ(Lines(GfxDeviceOp::kImmediateBegin).size(), 1u);
-    EXPECT_EQ(Lines(GfxDeviceOp::kImmediateEnd), std::vector<std::string>{"ImmediateEnd 2 1"});
-    const auto& vertices = device().GetImmediateVertices();
+    EXPECT_EQ(ImmediateDraws(), (std::vector<std::pair<int32_t, uint32_t>>{{kPrimitiveQuads, 6}}));
+    const std::vector<std::string> vertices = Lines(GfxDeviceOp::kImmediateVertex);
     ASSERT_EQ(vertices.size(), 6u);
-    EXPECT_EQ(vertices[5].position[0], 5.0f);
-    EXPECT_EQ(vertices[5].color[1], 0.25f);
-    EXPECT_EQ(vertices[5].texCoords[0][0], 0.75f);
-    EXPECT_EQ(vertices[5].normal[2], 0.0f);
+    EXPECT_EQ(vertices[5], "ImmediateVertex 5 0 0 0 0 0 0.5 0.25 0 1 0.75 1 0");
 
     // The next batch starts from the default attributes again.
+    device().ClearLog();
     ASSERT_TRUE(ImmediateModeGL::Begin(ImmediateModeGL::kModeTriangles));
     GLBindings::Vertex3(0, 0, 0);
     ImmediateModeGL::End();
-    const GfxNullImmediateVertex& fresh = device().GetImmediateVertices()[0];
-    EXPECT_EQ(fresh.color[1], 1.0f);
-    EXPECT_EQ(fresh.texCoords[0][0], 0.0f);
+    EXPECT_EQ(Lines(GfxDeviceOp::kImmediateVertex), std::vector<std::string>{"ImmediateVertex 0 0 0 0 0 0 1 1 1 1 0 0 0"});
 }
 
 TEST_F(ImmediateModeGLTest, EndWithoutAMaterialPassLogsDrawsNothingAndClosesTheBatch)
@@ -123,26 +144,36 @@ TEST_F(ImmediateModeGLTest, EndWithoutAMaterialPassLogsDrawsNothingAndClosesTheB
         GLBindings::Vertex3(0, 0, 0);
     ImmediateModeGL::End();
     EXPECT_FALSE(ImmediateModeGL::IsBatchOpen());
-    EXPECT_TRUE(Lines(GfxDeviceOp::kImmediateEnd).empty());
+    EXPECT_TRUE(ImmediateDraws().empty());
     GLBindings::Vertex3(1, 1, 1); // no batch: reaches nothing
-    EXPECT_EQ(device().GetImmediateVertices().size(), 3u);
+    EXPECT_EQ(Lines(GfxDeviceOp::kImmediateVertex).size(), 3u);
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message, "GL.End requires material.SetPass before!");
     EXPECT_EQ(capture.Entry(0).logType, LogType::Error);
+
+    // The batch was released: a pass set now draws a fresh one.
+    SetPass(1);
+    ASSERT_TRUE(ImmediateModeGL::Begin(ImmediateModeGL::kModeLines));
+    GLBindings::Vertex3(0, 0, 0);
+    GLBindings::Vertex3(1, 0, 0);
+    ImmediateModeGL::End();
+    EXPECT_EQ(ImmediateDraws(), (std::vector<std::pair<int32_t, uint32_t>>{{kPrimitiveLines, 2}}));
 }
 
-TEST_F(ImmediateModeGLTest, PrimitiveCountsFollowTheVertexCountOfEachKind)
+TEST_F(ImmediateModeGLTest, EachKindDrawsItsVerticesOnlyWhenTheyMakeAPrimitive)
 {
     SetPass(1);
     struct Case
     {
         int32_t mode;
         int32_t vertices;
-        const char* end;
+        int32_t kind;
+        bool drawn;
     };
     const Case cases[] = {
-        {4, 7, "ImmediateEnd 0 2"}, {5, 1, "ImmediateEnd 1 0"}, {5, 5, "ImmediateEnd 1 3"}, {7, 3, "ImmediateEnd 2 0"},
-        {1, 3, "ImmediateEnd 3 1"}, {2, 0, "ImmediateEnd 4 0"}, {2, 4, "ImmediateEnd 4 3"},
+        {4, 7, kPrimitiveTriangles, true}, {5, 1, kPrimitiveTriangleStrip, false}, {5, 5, kPrimitiveTriangleStrip, true},
+        {7, 3, kPrimitiveQuads, false},    {1, 3, kPrimitiveLines, true},          {2, 0, kPrimitiveLineStrip, false},
+        {2, 4, kPrimitiveLineStrip, true},
     };
     for (const Case& c : cases)
     {
@@ -151,7 +182,12 @@ TEST_F(ImmediateModeGLTest, PrimitiveCountsFollowTheVertexCountOfEachKind)
         for (int32_t i = 0; i < c.vertices; ++i)
             GLBindings::Vertex3(0, 0, 0);
         ImmediateModeGL::End();
-        EXPECT_EQ(Lines(GfxDeviceOp::kImmediateEnd), std::vector<std::string>{c.end}) << c.mode << " " << c.vertices;
+        const std::vector<std::pair<int32_t, uint32_t>> draws = ImmediateDraws();
+        ASSERT_EQ(draws.size(), c.drawn ? 1u : 0u) << c.mode << " " << c.vertices;
+        if (c.drawn)
+        {
+            EXPECT_EQ(draws[0], (std::pair<int32_t, uint32_t>{c.kind, static_cast<uint32_t>(c.vertices)})) << c.mode;
+        }
     }
 }
 

@@ -1,0 +1,36 @@
+#include "Runtime/GfxDevice/GraphicsResourceReload.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+dynamic_array<GraphicsResourceReloadCall>& RecordedReloadCalls()
+{
+    static dynamic_array<GraphicsResourceReloadCall> sCalls(kMemGfxDevice);
+    return sCalls;
+}
+} // namespace
+
+void ReloadGraphicsResources(uint32_t flags)
+{
+    if (flags & kReloadTextures)
+        RecordedReloadCalls().push_back(GraphicsResourceReloadCall::kReuploadAllTextures);
+    if (flags & kReloadShaders)
+        SubmitLogEntry(MakeLogEntry("Cannot reload shaders on this platform", kLogModeLog, __FILE__, __LINE__));
+    if (flags & kReloadRenderTextures)
+    {
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().SetBackBufferActive();
+        RecordedReloadCalls().push_back(GraphicsResourceReloadCall::kRecreateAllRenderTextures);
+    }
+}
+
+const dynamic_array<GraphicsResourceReloadCall>& GetRecordedGraphicsResourceReloadCalls()
+{
+    return RecordedReloadCalls();
+}
+
+void ClearRecordedGraphicsResourceReloadCalls()
+{
+    RecordedReloadCalls().clear();
+}
