@@ -100,13 +100,9 @@ int32_t ChunkEdgeIndexTable::IndexCount(int32_t variant, int32_t n)
     return count;
 }
 
-ChunkEdgeIndexTable::IndexList* ChunkEdgeIndexTable::BuildVariant(int32_t variant, ChunkMeshConfig* config)
+void ChunkEdgeIndexTable::WriteVariant(int32_t variant, int32_t n, int32_t* indices)
 {
-    const int32_t n = config->resolution;
-    const int32_t count = IndexCount(variant, n);
-    auto* list = static_cast<IndexList*>(
-        KavexArrayNew(System::Collections::Generic::ElementClassOf<int32_t>(), static_cast<uintptr_t>(count)));
-    TriangleWriter out{count > 0 ? &(*list)[0] : nullptr};
+    TriangleWriter out{indices};
     for (int32_t j = 1; j <= n - 3; ++j)
         for (int32_t k = 1; k <= n - 3; ++k)
         {
@@ -114,22 +110,31 @@ ChunkEdgeIndexTable::IndexList* ChunkEdgeIndexTable::BuildVariant(int32_t varian
             out.Add(d + n, d + 1, d);
             out.Add(d + n + 1, d + 1, d + n);
         }
-    if (n >= 3)
+    if (n < 3)
+        return;
+    for (int32_t edge = 0; edge < 4; ++edge)
     {
-        for (int32_t edge = 0; edge < 4; ++edge)
+        const EdgeWalk walk{n, edge};
+        const bool stitched = (variant >> edge & 1) != 0;
+        for (int32_t k = 0;;)
         {
-            const EdgeWalk walk{n, edge};
-            const bool stitched = (variant >> edge & 1) != 0;
-            for (int32_t k = 0;;)
-            {
-                WriteEvenStep(out, walk, k, stitched);
-                k += 2;
-                if (k >= n - 2)
-                    break;
-                WriteOddStep(out, walk, k, stitched);
-            }
+            WriteEvenStep(out, walk, k, stitched);
+            k += 2;
+            if (k >= n - 2)
+                break;
+            WriteOddStep(out, walk, k, stitched);
         }
     }
+}
+
+ChunkEdgeIndexTable::IndexList* ChunkEdgeIndexTable::BuildVariant(int32_t variant, ChunkMeshConfig* config)
+{
+    const int32_t n = config->resolution;
+    const int32_t count = IndexCount(variant, n);
+    auto* list = static_cast<IndexList*>(
+        KavexArrayNew(System::Collections::Generic::ElementClassOf<int32_t>(), static_cast<uintptr_t>(count)));
+    if (count > 0)
+        WriteVariant(variant, n, &(*list)[0]);
     return list;
 }
 

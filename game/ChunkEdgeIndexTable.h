@@ -22,6 +22,8 @@ struct ChunkEdgeIndexTable : KavexObject
     // One variant's list, of exactly IndexCount(variant, N) entries.
     static IndexList* BuildVariant(int32_t variant, ChunkMeshConfig* config);
     static int32_t IndexCount(int32_t variant, int32_t resolution);
+    // The variant's triangles into IndexCount(variant, n) entries.
+    static void WriteVariant(int32_t variant, int32_t n, int32_t* indices);
     TouchObjectList* get_Lists() { return lists; }
     IndexList* Variant(int32_t variant) { return static_cast<IndexList*>(lists->get_Item(variant)); }
 };
