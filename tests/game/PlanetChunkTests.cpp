@@ -121,6 +121,14 @@ protected:
         EXPECT_LE(after, before + 1) << "more than one split in a frame";
         ExpectLinksConsistent();
     }
+    // Splits the chunk, first splitting the coarser neighbours it passes the
+    // split on to.
+    static void SplitFully(PlanetChunk* chunk)
+    {
+        for (int32_t attempt = 0; attempt < 8 && !chunk->split; ++attempt)
+            chunk->Split();
+        ASSERT_TRUE(chunk->split);
+    }
     void ResetFrame()
     {
         m_Planet->splitThisFrame = false;
@@ -239,8 +247,8 @@ TEST_F(PlanetChunkTest, MergeRelinksNeighboursToTheParent)
 {
     PlanetChunk* face = Face(0);
     face->Split();
-    face->Child(0)->Split();
-    face->Child(1)->Split();
+    SplitFully(face->Child(0));
+    SplitFully(face->Child(1));
     ExpectLinksConsistent();
     face->Child(0)->Merge();
     EXPECT_FALSE(face->Child(0)->split);
@@ -296,12 +304,8 @@ TEST_F(PlanetChunkTest, ANeighbourSplitAtTheSameLevelWithholdsTheVote)
     PlanetChunk* face = Face(0);
     face->Split();
     // Child 0 splits faces 5 and 2 first, then itself.
-    for (int32_t attempt = 0; attempt < 3; ++attempt)
-    {
-        ResetFrame();
-        face->Child(0)->Split();
-    }
-    ASSERT_TRUE(face->Child(0)->split && Face(5)->split && Face(2)->split);
+    SplitFully(face->Child(0));
+    ASSERT_TRUE(Face(5)->split && Face(2)->split);
     const Vector3 far(0.0f, 2000.0f, 0.0f);
     ResetFrame();
     face->mergeVotes = 0;
@@ -360,11 +364,17 @@ TEST_F(PlanetChunkTest, ClosestChunkKeepsTheFirstOfEqualsAndFollowsAMerge)
     m_Planet->maxLevel = 10;
     Face(0)->Split();
     ResetFrame();
-    Face(0)->Child(0)->UpdateLod(Vector3(0.0f, 400.0f, 0.0f));
+    Face(0)->Child(0)->UpdateLod(Vector3(0.0f, 500.0f, 0.0f));
     EXPECT_EQ(m_Planet->closestChunk, Face(0)->Child(0));
-    m_Planet->StepLod(Vector3(0.0f, 400.0f, 0.0f));
+    ResetFrame();
+    Face(0)->UpdateLod(Vector3(0.0f, 500.0f, 0.0f));
     EXPECT_FALSE(Face(0)->split);
     EXPECT_EQ(m_Planet->closestChunk, Face(0));
+    // The line through the centre meets the opposite face's plane too, at
+    // its centre: face 1 comes as close as face 0 but not closer.
+    m_Planet->StepLod(Vector3(0.0f, 500.0f, 0.0f));
+    EXPECT_EQ(m_Planet->closestChunk, Face(0));
+    EXPECT_NEAR(m_Planet->closestDistance, 0.0f, 1e-6f);
 }
 
 TEST_F(PlanetChunkTest, AlternateSplitAndMergeRegeneratesMapsEachTime)
