@@ -1,11 +1,14 @@
 #include "game/PlanetBody.h"
+#include <algorithm>
 #include <string>
 #include "game/ChunkEdgeIndexTable.h"
 #include "game/ExplosionCalls.h"
 #include "game/GameController.h"
 #include "game/PlanetChunk.h"
 #include "game/PlanetMeshConfig.h"
+#include "game/PlanetGenerator.h"
 #include "game/PlanetNoise.h"
+#include "game/PlanetShell.h"
 #include "game/TouchCalls.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreTexture.h"
@@ -151,11 +154,16 @@ void PlanetBody::ClearChildren()
         for (int32_t i = 0; i < transform->get_childCount(); ++i)
             Game::DestroyObject(GameObjectOf(transform->GetChild(i)));
     }
+    if (shells)
+        for (uintptr_t i = 0; i < shells->Length(); ++i)
+            if ((*shells)[i])
+                (*shells)[i]->Destroy();
     KavexGCCollect(KavexGCMaxGeneration());
 }
 
 void PlanetBody::Build()
 {
+    PlanetGpu* gpu = PlanetGpu::get_Instance();
     auto* copies = static_cast<BandArray*>(
         KavexArrayNew(System::Collections::Generic::ElementClassOf<PlanetBand*>(), kBandCount));
     KavexGCWriteBarrier(&bands, copies);
@@ -164,9 +172,11 @@ void PlanetBody::Build()
         KavexGCWriteBarrier(&(*bands)[static_cast<uintptr_t>(i)], sources[i] ? sources[i]->Copy() : PlanetBand::New());
     KavexGCWriteBarrier(&meshConfig, ChunkMeshConfig::New(meshPreset, textureKind, static_cast<bool>(smoothMaps)));
     KavexGCWriteBarrier(&edgeIndexTable, ChunkEdgeIndexTable::New(meshConfig));
+    gpu->CreateMaterials();
     ClearChildren();
     BuildFaces();
     radius = baseRadius + heightScale * heightFactor;
+    BuildShells(gpu);
     if (!IsAlive(viewCamera))
     {
         LogAboutPlanet(GameObjectOf(this), "has no view camera; the main camera drives its detail");
@@ -175,6 +185,18 @@ void PlanetBody::Build()
     // Without a light the sun direction keeps its last value (zero at first).
     if (!IsAlive(sun))
         LogAboutPlanet(GameObjectOf(this), "has no sun light; its sun direction stays as it was");
+}
+
+void PlanetBody::BuildShells(PlanetGpu* gpu)
+{
+    const PlanetShellLook look{baseRadius, radius, tintColour1, tintColour2, tintParam1,
+                               tintParam2, tintParam3, tintParam4, shellParam};
+    auto* made = static_cast<KavexArrayOf<PlanetShell*>*>(
+        KavexArrayNew(System::Collections::Generic::ElementClassOf<PlanetShell*>(), kShellCount));
+    KavexGCWriteBarrier(&shells, made);
+    QuarnEngine::Transform* transform = TransformOfComponent(this);
+    KavexGCWriteBarrier(&(*shells)[0], PlanetShell::New(1, this, transform, gpu->surfaceShellMaterial, look));
+    KavexGCWriteBarrier(&(*shells)[1], PlanetShell::New(0, this, transform, gpu->wideShellMaterial, look));
 }
 
 void PlanetBody::BuildFaces()
@@ -205,7 +227,14 @@ void PlanetBody::UpdateLod()
 {
     const Vector3 p = CameraPosition();
     StepLod(p);
+    const float distance = p.get_magnitude();
+    const int32_t level = 2 - std::min(2, static_cast<int32_t>(distance / (2.0f * radius)));
     UpdateSun();
+    if (!shells)
+        return;
+    const bool enabled = static_cast<bool>(shellsEnabled);
+    (*shells)[0]->ApplyVisibility(enabled && distance > radius, level, sunDirection, p);
+    (*shells)[1]->ApplyVisibility(enabled && distance <= 2.0f * radius, level, sunDirection, p);
 }
 
 void PlanetBody::StepLod(Vector3 p)
@@ -311,6 +340,7 @@ KX_CLASS(kGameImage, "Game", "PlanetBody", PlanetBody, QuarnEngine::KavexBehavio
     kx.Field("edgeIndexTable", &Self::edgeIndexTable, kKavexFieldPrivate);
     kx.Field("meshConfig", &Self::meshConfig, kKavexFieldPrivate);
     kx.Field("bands", &Self::bands, kKavexFieldPrivate);
+    kx.Field("shells", &Self::shells, kKavexFieldPrivate);
     kx.Method<&Self::ctor>(".ctor");
     kx.Method<&Self::Rebuild>("Start");
     kx.Method<&Self::UpdateLod>("Update");

@@ -20,7 +20,9 @@ namespace Game
 struct ChunkEdgeIndexTable;
 struct ChunkMeshConfig;
 struct PlanetChunk;
+struct PlanetGpu;
 struct PlanetNoiseLayer;
+struct PlanetShell;
 
 // The height band of one terrain layer.
 struct PlanetBand : KavexObject
@@ -38,6 +40,7 @@ struct PlanetBody : QuarnEngine::KavexBehaviour
 {
     static constexpr int32_t kFaceCount = 6;
     static constexpr int32_t kBandCount = 4;
+    static constexpr int32_t kShellCount = 2;
     // The camera position while the application is not playing: far enough
     // that nothing splits and the tree merges back to the faces.
     static constexpr float kIdleCameraCoordinate = 65535.0f;
@@ -114,6 +117,7 @@ struct PlanetBody : QuarnEngine::KavexBehaviour
     ChunkEdgeIndexTable* edgeIndexTable;
     ChunkMeshConfig* meshConfig;
     BandArray* bands;
+    KavexArrayOf<PlanetShell*>* shells; // kind 1, then kind 0
 
     void ctor();
     // The start message: the old tree removed, a new one built.
@@ -130,6 +134,8 @@ struct PlanetBody : QuarnEngine::KavexBehaviour
     QuarnEngine::Vector3 CameraPosition();
     // The six faces with their axes, linked along the twelve cube edges.
     void BuildFaces();
+    // The two shells: kind 1 at the radius, kind 0 wider.
+    void BuildShells(PlanetGpu* gpu);
     void Unused0() {}
     void Unused1() {}
 

@@ -6,12 +6,18 @@
 #include "game/ChunkEdgeIndexTable.h"
 #include "game/PlanetBody.h"
 #include "game/PlanetChunk.h"
+#include "game/PlanetGenerator.h"
+#include "game/PlanetShell.h"
 #include "game/PlanetMeshConfig.h"
 #include "game/SceneCalls.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/game/TouchSceneSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
@@ -24,6 +30,24 @@ namespace
 class PlanetBodySceneTest : public TouchSceneTest
 {
 protected:
+    // The generator's nine shaders, one pass each, found by name.
+    void SetUp() override
+    {
+        TouchSceneTest::SetUp();
+        ScriptMapper* mapper = NewRegisteredObject<ScriptMapper>();
+        SetManagerAtIndex(kManagerScriptMapper, mapper);
+        for (const char* name : Game::kPlanetShaderNames)
+        {
+            SerializedShader stored;
+            MakePlaceholderStoredShader(stored, name, 1);
+            mapper->AddShader(*CreateShaderFromStoredForm(stored));
+        }
+    }
+    void TearDown() override
+    {
+        SetManagerAtIndex(kManagerScriptMapper, nullptr);
+        TouchSceneTest::TearDown();
+    }
     static Transform* TransformOfObject(GameObject* object)
     {
         return static_cast<Transform*>(object->QueryComponentByType(TypeOf<Transform>()));
@@ -82,6 +106,15 @@ TEST_F(PlanetBodySceneTest, StartBuildsTheFacesAndLogsAMissingCameraAndSunOnce)
     for (int32_t f = 0; f < 6; ++f)
         EXPECT_FALSE(planet->Face(f)->split);
 
+    // The two shells, three objects each, under the planet.
+    ASSERT_NE(planet->shells, nullptr);
+    EXPECT_EQ(TransformOfObject(object)->GetChildrenCount(), 6);
+    Game::PlanetGpu* gpu = Game::PlanetGpu::get_Instance();
+    ASSERT_NE(gpu->passMaterials, nullptr);
+    EXPECT_EQ(gpu->passMaterials->Length(), 2u);
+    EXPECT_NE(gpu->surfaceMaterial, nullptr);
+    EXPECT_NE(gpu->noise, nullptr);
+
     // A rebuild replaces the tree and logs again, once.
     planet->Rebuild();
     EXPECT_EQ(CountContaining(capture, "has no sun light"), 2u);
@@ -100,10 +133,17 @@ TEST_F(PlanetBodySceneTest, TheCameraInPlanetSpaceDrivesTheDetailOnlyWhilePlayin
                         static_cast<QuarnEngine::Camera*>(Scripting::ScriptingWrapperFor(camera)));
     KavexGCWriteBarrier(&planet->sun, static_cast<QuarnEngine::Light*>(Scripting::ScriptingWrapperFor(
                                           sunObject->QueryComponentByType(TypeOf<Light>()))));
+    planet->shellsEnabled = KavexBoolean::From(true);
     ScopedLogCapture capture;
     object->Activate();
     Frames(2);
     EXPECT_EQ(capture.Count(), 0u) << capture.Entry(0).message;
+    // 200 from the centre, between two and four radii: the surface shell
+    // (the first three children) at its middle object, the wide one hidden.
+    Transform* planetTransform = TransformOfObject(object);
+    ASSERT_EQ(planetTransform->GetChildrenCount(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(planetTransform->GetChild(i)->GetGameObject().IsSelfActive(), i == 1) << i;
     EXPECT_TRUE(planet->CameraPosition() == QuarnEngine::Vector3(0.0f, 200.0f, 0.0f));
     EXPECT_TRUE(planet->Face(0)->split);
     EXPECT_TRUE(planet->get_SunDirection() == QuarnEngine::Vector3(0.0f, 0.0f, 1.0f));
