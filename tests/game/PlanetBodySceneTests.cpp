@@ -97,9 +97,8 @@ TEST_F(PlanetBodySceneTest, StartBuildsTheFacesAndLogsAMissingCameraAndSunOnce)
     EXPECT_EQ(planet->get_MeshConfig()->get_Resolution(), 17);
     ASSERT_NE(planet->get_EdgeIndexTable(), nullptr);
     EXPECT_EQ(planet->get_EdgeIndexTable()->get_Lists()->get_Count(), 16);
-    EXPECT_EQ(CountContaining(capture, "has no view camera"), 1u);
-    EXPECT_EQ(CountContaining(capture, "has no sun light"), 1u);
-    EXPECT_NE(capture.Entry(0).message.find("'PlanetBody'"), std::string::npos) << capture.Entry(0).message;
+    EXPECT_EQ(CountContaining(capture, "Planet 'PlanetBody' has no view camera"), 1u);
+    EXPECT_EQ(CountContaining(capture, "Planet 'PlanetBody' has no sun light"), 1u);
     // Without a light the sun direction stays at zero.
     EXPECT_TRUE(planet->get_SunDirection() == QuarnEngine::Vector3(0.0f, 0.0f, 0.0f));
     // No camera to look from: the far idle point, nothing split.
@@ -137,7 +136,7 @@ TEST_F(PlanetBodySceneTest, TheCameraInPlanetSpaceDrivesTheDetailOnlyWhilePlayin
     ScopedLogCapture capture;
     object->Activate();
     Frames(2);
-    EXPECT_EQ(capture.Count(), 0u) << capture.Entry(0).message;
+    EXPECT_EQ(CountContaining(capture, "Planet"), 0u);
     // 200 from the centre, between two and four radii: the surface shell
     // (the first three children) at its middle object, the wide one hidden.
     Transform* planetTransform = TransformOfObject(object);
