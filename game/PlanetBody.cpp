@@ -7,6 +7,7 @@
 #include "game/PlanetChunk.h"
 #include "game/PlanetMeshConfig.h"
 #include "game/PlanetGenerator.h"
+#include "game/PlanetHeightTexture.h"
 #include "game/PlanetNoise.h"
 #include "game/PlanetShell.h"
 #include "game/TouchCalls.h"
@@ -164,12 +165,14 @@ void PlanetBody::ClearChildren()
 void PlanetBody::Build()
 {
     PlanetGpu* gpu = PlanetGpu::get_Instance();
+    KavexGCWriteBarrier(&heightTexture, PlanetHeightTexture::New());
     auto* copies = static_cast<BandArray*>(
         KavexArrayNew(System::Collections::Generic::ElementClassOf<PlanetBand*>(), kBandCount));
     KavexGCWriteBarrier(&bands, copies);
     PlanetBand* sources[kBandCount] = {layerBand1, layerBand2, layerBand3, layerBand4};
     for (int32_t i = 0; i < kBandCount; ++i)
         KavexGCWriteBarrier(&(*bands)[static_cast<uintptr_t>(i)], sources[i] ? sources[i]->Copy() : PlanetBand::New());
+    heightTexture->Fill(bands);
     KavexGCWriteBarrier(&meshConfig, ChunkMeshConfig::New(meshPreset, textureKind, static_cast<bool>(smoothMaps)));
     KavexGCWriteBarrier(&edgeIndexTable, ChunkEdgeIndexTable::New(meshConfig));
     gpu->CreateMaterials();
@@ -341,6 +344,7 @@ KX_CLASS(kGameImage, "Game", "PlanetBody", PlanetBody, QuarnEngine::KavexBehavio
     kx.Field("meshConfig", &Self::meshConfig, kKavexFieldPrivate);
     kx.Field("bands", &Self::bands, kKavexFieldPrivate);
     kx.Field("shells", &Self::shells, kKavexFieldPrivate);
+    kx.Field("heightTexture", &Self::heightTexture, kKavexFieldPrivate);
     kx.Method<&Self::ctor>(".ctor");
     kx.Method<&Self::Rebuild>("Start");
     kx.Method<&Self::UpdateLod>("Update");

@@ -21,6 +21,7 @@ struct ChunkEdgeIndexTable;
 struct ChunkMeshConfig;
 struct PlanetChunk;
 struct PlanetGpu;
+struct PlanetHeightTexture;
 struct PlanetNoiseLayer;
 struct PlanetShell;
 
@@ -118,6 +119,7 @@ struct PlanetBody : QuarnEngine::KavexBehaviour
     ChunkMeshConfig* meshConfig;
     BandArray* bands;
     KavexArrayOf<PlanetShell*>* shells; // kind 1, then kind 0
+    PlanetHeightTexture* heightTexture;
 
     void ctor();
     // The start message: the old tree removed, a new one built.
@@ -155,6 +157,7 @@ struct PlanetBody : QuarnEngine::KavexBehaviour
     void set_MergedThisFrame(bool value) { mergedThisFrame = value; }
     ChunkEdgeIndexTable* get_EdgeIndexTable() { return edgeIndexTable; }
     ChunkMeshConfig* get_MeshConfig() { return meshConfig; }
+    PlanetHeightTexture* get_HeightTexture() { return heightTexture; }
 
 private:
     void UpdateSun();

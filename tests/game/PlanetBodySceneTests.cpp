@@ -7,6 +7,7 @@
 #include "game/PlanetBody.h"
 #include "game/PlanetChunk.h"
 #include "game/PlanetGenerator.h"
+#include "game/PlanetHeightTexture.h"
 #include "game/PlanetShell.h"
 #include "game/PlanetMeshConfig.h"
 #include "game/SceneCalls.h"
@@ -105,6 +106,10 @@ TEST_F(PlanetBodySceneTest, StartBuildsTheFacesAndLogsAMissingCameraAndSunOnce)
     for (int32_t f = 0; f < 6; ++f)
         EXPECT_FALSE(planet->Face(f)->split);
 
+    ASSERT_NE(planet->get_HeightTexture(), nullptr);
+    EXPECT_NE(planet->get_HeightTexture()->texture, nullptr);
+    ASSERT_NE(planet->bands, nullptr);
+    EXPECT_NE((*planet->bands)[0], planet->layerBand1) << "the build works on copies";
     // The two shells, three objects each, under the planet.
     ASSERT_NE(planet->shells, nullptr);
     EXPECT_EQ(TransformOfObject(object)->GetChildrenCount(), 6);
