@@ -40,7 +40,9 @@ KavexArrayOf<QuarnEngine::Color>* PlanetHeightTexture::BandColours(KavexArrayOf<
     for (int32_t i = 0; i < count; ++i)
     {
         const PlanetBand* band = (*bands)[static_cast<uintptr_t>(i)];
-        if (!band)
+        // A band without width or height range (the default zero band) is
+        // empty: its value would divide zero by zero at its own corner.
+        if (!band || !(band->width > 0.0f) || !(band->high > band->low))
             continue;
         float s = 0.0f;
         for (int32_t j = 0; j < kSide; ++j, s += 1.0f / kSide)

@@ -1,5 +1,6 @@
 // The planet's band texture colours: each band in its own channel, highest
-// at the centre column and the band's low row, zero outside the band.
+// at the centre column and the band's low row, zero outside the band; a
+// band without width or height range is empty.
 #include <gtest/gtest.h>
 #include "game/PlanetBody.h"
 #include "game/PlanetHeightTexture.h"
@@ -38,6 +39,7 @@ TEST(PlanetHeightTexture, EachBandFillsItsChannelByHeightAndOffsetFromItsCentre)
         {200, 128, 0.0f}, // above it
         {64, 192, 0.0f},  // at the width
         {64, 10, 0.0f},   // beyond it
+        {0, 0, 0.0f},     // the zero bands' own corner stays empty too
     };
     for (const Texel& texel : texels)
     {
