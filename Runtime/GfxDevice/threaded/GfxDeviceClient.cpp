@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -47,6 +48,10 @@ GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* rea
         if (m_Ring)
             m_Worker = NewClientObject<GfxDeviceWorker>(__LINE__, *m_Ring, *m_Real);
     }
+    m_CurrentStream = m_Ring;
+    // The base destroys its dynamic buffer with the device's label.
+    if (void* memory = AllocateMemory(sizeof(ThreadedDynamicVBO), alignof(ThreadedDynamicVBO), GetMemoryLabel(), 0, kClientSourceFile, __LINE__))
+        m_DynamicVBO = new (memory) ThreadedDynamicVBO(*this);
 }
 
 GfxDeviceClient::~GfxDeviceClient()
@@ -106,6 +111,11 @@ void GfxDeviceClient::StopWorkerThread()
 GfxCommandWriter GfxDeviceClient::Writer()
 {
     return GfxCommandWriter(*m_Ring);
+}
+
+ThreadedStreamBuffer& GfxDeviceClient::GetCurrentStream()
+{
+    return *m_CurrentStream;
 }
 
 void GfxDeviceClient::SubmitAndWait()

@@ -45,6 +45,10 @@ public:
     void DisownRealDevice() { m_OwnsReal = false; }
     ThreadedStreamBuffer* GetRing() { return m_Ring; }
     ThreadedStreamBuffer& GetRecordingStream() { return *m_Recording; }
+    // Where recorded commands go now: the ring, or the recording stream of a display list.
+    ThreadedStreamBuffer& GetCurrentStream();
+    // True when the operation with this command id writes it rather than calling the real device.
+    bool WritesCommand(int32_t id) const { return Writes(id); }
     bool GetInvertProjectionMatrix() const { return m_Flags.invertProjectionMatrix; }
     uint32_t GetLastCpuFence() const { return m_LastCpuFence; }
     GfxDeviceWorker* GetWorker() { return m_Worker; }
@@ -395,6 +399,7 @@ private:
     bool m_OwnsReal = true;
     ThreadedStreamBuffer* m_Ring = nullptr;
     ThreadedStreamBuffer* m_Recording = nullptr;
+    ThreadedStreamBuffer* m_CurrentStream = nullptr;
     GfxDeviceWorker* m_Worker = nullptr;
     bool m_WorkerRunning = false;
     // The main thread holds the device (inside an acquire bracket).

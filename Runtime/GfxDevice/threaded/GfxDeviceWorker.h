@@ -103,6 +103,8 @@ private:
     bool RunTextureCommand(GfxCommandReader& reader, int32_t id);
     bool RunComputeCommand(GfxCommandReader& reader, int32_t id);
     bool RunUploadCommand(GfxCommandReader& reader, int32_t id);
+    // The client's dynamic geometry chunks (GfxDeviceWorkerDynamicVBO.cpp).
+    bool RunDynamicVBOCommand(GfxCommandReader& reader, int32_t id);
     // A data block of pixels: in place, by address or streamed into the scratch.
     const uint8_t* ReadPixels(GfxCommandReader& reader, uint64_t size, bool byReference);
     // The real surface of a record a command names; null (one error per
