@@ -7,5 +7,5 @@ bool GfxDeviceWorker::RunResourceCommand(GfxCommandReader& reader, int32_t id)
 {
     return RunSurfaceCommand(reader, id) || RunBufferCommand(reader, id) || RunGeometryCommand(reader, id) ||
            RunTextureCommand(reader, id) || RunComputeCommand(reader, id) || RunUploadCommand(reader, id) ||
-           RunDynamicVBOCommand(reader, id);
+           RunDynamicVBOCommand(reader, id) || RunDisplayListCommand(reader, id);
 }
