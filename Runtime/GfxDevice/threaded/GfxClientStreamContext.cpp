@@ -8,4 +8,5 @@ void GfxClientStreamContext::Clear()
     for (uint8_t& stage : stageHasProgram)
         stage = 0;
     stencilRef = 0;
+    stencilRefSet = false;
 }

@@ -23,4 +23,6 @@ struct GfxClientStreamContext
     bool stageStateValid = false;
     uint8_t stageHasProgram[kStageCount] = {};
     int32_t stencilRef = 0;
+    // SetStencilRef ran in this context.
+    bool stencilRefSet = false;
 };

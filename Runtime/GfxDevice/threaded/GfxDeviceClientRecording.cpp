@@ -32,6 +32,7 @@ bool GfxDeviceClient::BeginThreadedRecording()
     std::memcpy(recording.stageHasProgram, m_Contexts[m_CurrentContext]->stageHasProgram, sizeof(recording.stageHasProgram));
     recording.stageStateValid = false;
     recording.stencilRef = 0;
+    recording.stencilRefSet = false;
     m_CurrentContext = 1;
     m_CurrentStream = recording.stream;
     return true;

@@ -166,6 +166,7 @@ void GfxDeviceClient::SetStencilRef(int32_t ref)
 {
     m_StencilRef = ref;
     m_Contexts[m_CurrentContext]->stencilRef = ref;
+    m_Contexts[m_CurrentContext]->stencilRefSet = true;
     if (!Writes(kGfxCmd_SetStencilState))
         m_Real->SetStencilRef(ref);
 }

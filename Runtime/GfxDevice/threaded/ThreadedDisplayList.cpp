@@ -53,7 +53,8 @@ ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const void* da
       m_Patches{dynamic_array<GpuProgramValuePatch>(m_Label), dynamic_array<GpuProgramValuePatch>(m_Label),
                 dynamic_array<GpuProgramValuePatch>(m_Label), dynamic_array<GpuProgramValuePatch>(m_Label),
                 dynamic_array<GpuProgramValuePatch>(m_Label)},
-      m_StageStateValid(context.stageStateValid), m_StencilRef(context.stencilRef)
+      m_StageStateValid(context.stageStateValid), m_StencilRef(context.stencilRef),
+      m_StencilRefSet(context.stencilRefSet)
 {
     m_Data.resize_uninitialized(size);
     if (size)
@@ -258,5 +259,7 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet* properties)
     }
     if (m_StageStateValid)
         m_Client.SetCurrentStageFlags(m_StageHasProgram);
-    m_Client.SetStencilRef(m_StencilRef);
+    // A list that never set the reference leaves the current one alone.
+    if (m_StencilRefSet)
+        m_Client.SetStencilRef(m_StencilRef);
 }

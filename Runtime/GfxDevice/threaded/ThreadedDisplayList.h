@@ -60,4 +60,5 @@ private:
     bool m_StageStateValid = false;
     uint8_t m_StageHasProgram[6] = {};
     int32_t m_StencilRef = 0;
+    bool m_StencilRefSet = false;
 };
