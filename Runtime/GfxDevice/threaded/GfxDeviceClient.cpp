@@ -6,9 +6,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxClientStreamContext.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -47,6 +49,14 @@ GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* rea
         if (m_Ring)
             m_Worker = NewClientObject<GfxDeviceWorker>(__LINE__, *m_Ring, *m_Real);
     }
+    m_CurrentStream = m_Ring;
+    for (GfxClientStreamContext*& context : m_Contexts)
+        context = NewClientObject<GfxClientStreamContext>(__LINE__, kMemGfxThread);
+    m_Contexts[0]->stream = m_Ring;
+    m_Contexts[1]->stream = m_Recording;
+    // The base destroys its dynamic buffer with the device's label.
+    if (void* memory = AllocateMemory(sizeof(ThreadedDynamicVBO), alignof(ThreadedDynamicVBO), GetMemoryLabel(), 0, kClientSourceFile, __LINE__))
+        m_DynamicVBO = new (memory) ThreadedDynamicVBO(*this);
 }
 
 GfxDeviceClient::~GfxDeviceClient()
@@ -54,7 +64,10 @@ GfxDeviceClient::~GfxDeviceClient()
     StopWorkerThread();
     DeleteClientObject(m_Worker);
     DeleteClientObject(m_Ring);
+    DeleteClientObject(m_ListWorker);
     DeleteClientObject(m_Recording);
+    for (GfxClientStreamContext*& context : m_Contexts)
+        DeleteClientObject(context);
     DeleteClientObject(m_States);
     if (m_Real && m_OwnsReal)
     {
@@ -105,13 +118,20 @@ void GfxDeviceClient::StopWorkerThread()
 
 GfxCommandWriter GfxDeviceClient::Writer()
 {
-    return GfxCommandWriter(*m_Ring);
+    return GfxCommandWriter(*m_CurrentStream);
+}
+
+ThreadedStreamBuffer& GfxDeviceClient::GetCurrentStream()
+{
+    return *m_CurrentStream;
 }
 
 void GfxDeviceClient::SubmitAndWait()
 {
     Writer().Submit();
-    m_Worker->WaitForReply();
+    // A recorded command has no one to answer it now.
+    if (m_Worker && m_RecordingDepth == 0)
+        m_Worker->WaitForReply();
 }
 
 void GfxDeviceClient::WriteEmpty(int32_t id, bool submit)
@@ -149,7 +169,7 @@ void GfxDeviceClient::WritePointerCommand(int32_t id, const void* pointer)
 bool GfxDeviceClient::Writes(int32_t id) const
 {
     const bool threaded = IsThreaded();
-    return IsGfxCommandWritten(id, threaded && !m_HoldsContext, threaded);
+    return IsGfxCommandWritten(id, m_RecordingDepth > 0 || (threaded && !m_HoldsContext), threaded);
 }
 
 // Without a render thread the calling thread always has the device: nothing moves.
@@ -188,7 +208,7 @@ void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf* color, float 
         block.color[2] = color->b;
         block.color[3] = color->a;
     }
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_Clear);
     writer.WriteBlockOf(block, 4);
 }
@@ -204,7 +224,7 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
     if (invert == m_Flags.invertProjectionMatrix)
         return;
     GfxDevice::SetInvertProjectionMatrix(invert);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
     writer.WriteValue<int32_t>(invert ? 1 : 0);
 }
@@ -244,7 +264,7 @@ void GfxDeviceClient::SetOddNegativeScale(bool odd)
 {
     if (!Writes(kGfxCmd_SetOddNegativeScale))
         return m_Real->SetOddNegativeScale(odd);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetOddNegativeScale);
     writer.WriteFlag(odd);
 }
@@ -283,7 +303,7 @@ void GfxDeviceClient::DisableScissor()
     m_ScissorState = 0;
     if (!Writes(kGfxCmd_DisableScissor))
         return m_Real->DisableScissor();
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DisableScissor);
 }
 

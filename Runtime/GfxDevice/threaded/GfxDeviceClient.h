@@ -16,6 +16,9 @@
 
 class GfxCommandWriter;
 class GfxDeviceWorker;
+class ThreadedDisplayList;
+struct GfxClientStreamContext;
+struct GpuProgramPatchRecorder;
 class ThreadedStreamBuffer;
 struct GfxClientStateMaps;
 
@@ -45,6 +48,22 @@ public:
     void DisownRealDevice() { m_OwnsReal = false; }
     ThreadedStreamBuffer* GetRing() { return m_Ring; }
     ThreadedStreamBuffer& GetRecordingStream() { return *m_Recording; }
+    // Where recorded commands go now: the ring, or the recording stream of a display list.
+    ThreadedStreamBuffer& GetCurrentStream();
+    // True when the operation with this command id writes it rather than calling the real device.
+    bool WritesCommand(int32_t id) const { return Writes(id); }
+
+    // Display-list recording (GfxDeviceClientRecording.cpp): between the two
+    // calls the serializing operations go into a list; the end runs it once and
+    // hands it out, unless an operation that cannot be replayed was recorded
+    // (then false and no list).
+    virtual bool BeginThreadedRecording();
+    virtual bool EndThreadedRecording(ThreadedDisplayList** outList);
+    bool IsRecording() const { return m_RecordingDepth > 0; }
+    // A replayed list hands back the stage flags it recorded.
+    void SetCurrentStageFlags(const uint8_t flags[6]);
+    // Runs a list's commands on the real device on the calling thread.
+    void RunDisplayListNow(ThreadedDisplayList& list);
     bool GetInvertProjectionMatrix() const { return m_Flags.invertProjectionMatrix; }
     uint32_t GetLastCpuFence() const { return m_LastCpuFence; }
     GfxDeviceWorker* GetWorker() { return m_Worker; }
@@ -395,6 +414,23 @@ private:
     bool m_OwnsReal = true;
     ThreadedStreamBuffer* m_Ring = nullptr;
     ThreadedStreamBuffer* m_Recording = nullptr;
+    ThreadedStreamBuffer* m_CurrentStream = nullptr;
+    // Context 0: the ring; context 1: the recording stream.
+    GfxClientStreamContext* m_Contexts[2] = {};
+    int32_t m_CurrentContext = 0;
+    int32_t m_RecordingDepth = 0;
+    // Runs lists on the calling thread (made on first use).
+    GfxDeviceWorker* m_ListWorker = nullptr;
+    // Marks the recording in progress as not replayable.
+    void NoteUnrecordable();
+    // The current context's stage flags from the programs bound.
+    void NoteStagePrograms(GpuProgram* const* programs);
+    // PrepareStageParameters with each stage's patches noted (positions from the stage's values start).
+    void PrepareRecordedStageParameters(dynamic_array<uint8_t>& values, GpuProgram** programs, const GpuProgramParameters** params,
+                                        size_t* offsets, size_t* sizes, SubProgram* const* stages, const ShaderPropertySheet* material,
+                                        const ShaderPropertySheet* context, GpuProgramPatchRecorder* stagePatches);
+    // Moves a stage's patches into the recording context, its values written at position.
+    void KeepRecordedPatches(GpuProgramPatchRecorder& stagePatches, uint32_t position);
     GfxDeviceWorker* m_Worker = nullptr;
     bool m_WorkerRunning = false;
     // The main thread holds the device (inside an acquire bracket).
@@ -407,8 +443,6 @@ private:
     int32_t m_ScissorState = -1;
     bool m_SRGBWrite = false;
     bool m_Wireframe = false;
-    // Bit per shader stage with a program, from the last SetShadersMainThread.
-    uint32_t m_ActiveStages = 0;
     uint32_t m_LastCpuFence = 0;
     uint64_t m_DeviceCacheKeyMirror = 0;
     GfxClientStateMaps* m_States = nullptr;

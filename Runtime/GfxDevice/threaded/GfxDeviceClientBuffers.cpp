@@ -47,7 +47,7 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t
         return m_Real->UpdateBuffer(buffer, data, flags);
     if (!buffer)
         return;
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_UpdateBuffer);
     writer.WritePointer(buffer);
     writer.WriteFlag(data != nullptr);
@@ -64,7 +64,7 @@ void GfxDeviceClient::UpdateBufferData(GfxBuffer* buffer, const void* data, size
     if (!buffer || !HasWholeBuffer(*buffer, size))
         return;
     const GfxBufferDataBlock block{reinterpret_cast<uint64_t>(buffer), 0, data ? 1 : 0, offset, size};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_UpdateBufferData);
     writer.WriteBlockOf(block, 8);
     if (data)
@@ -81,7 +81,7 @@ void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange
     for (uint32_t i = 0; i < rangeCount; ++i)
         packedBytes += ranges[i].size;
     const GfxBufferRangesBlock block{reinterpret_cast<uint64_t>(buffer), 0, static_cast<int32_t>(rangeCount), first, end};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_UpdateBufferRanges);
     writer.WriteBlockOf(block, 8);
     if (rangeCount == 0)
@@ -161,7 +161,7 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     {
         const GfxBufferWriteBlock block{reinterpret_cast<uint64_t>(buffer), static_cast<int64_t>(staging->offset),
                                         static_cast<int64_t>(bytes)};
-        GfxCommandWriter writer(*m_Ring);
+        GfxCommandWriter writer(*m_CurrentStream);
         writer.WriteCommand(kGfxCmd_EndBufferWrite);
         writer.WriteBlockOf(block, 8);
         writer.WriteData(staging->data, bytes, false);
@@ -176,7 +176,7 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
         FreeClientBufferStaging(*buffer);
     if (!Writes(kGfxCmd_DeleteBuffer))
         return m_Real->DeleteBuffer(buffer);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DeleteBuffer);
     writer.WritePointer(buffer);
     writer.Submit();
@@ -184,12 +184,13 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
 {
+    NoteUnrecordable();
     if (!Writes(kGfxCmd_SetBufferName))
         return m_Real->SetBufferName(buffer, name);
     const char* text = name ? name : "";
     const uint32_t nameBytes = static_cast<uint32_t>(std::strlen(text)) + 1;
     const GfxNamedObjectBlock block{reinterpret_cast<uint64_t>(buffer), static_cast<int32_t>(nameBytes), 0};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetBufferName);
     writer.WriteBlockOf(block, 8);
     writer.WriteBytes(text, nameBytes);
@@ -204,7 +205,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuf
     const uint32_t drawRanges = rangeCount > 0 && ranges ? static_cast<uint32_t>(rangeCount) : 0;
     const GfxDrawBuffersBlock block{reinterpret_cast<uint64_t>(indices), static_cast<uint8_t>(indexSize), uint8_t(strides ? 1 : 0),
                                     streams, drawRanges, reinterpret_cast<uint64_t>(declaration)};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DrawBuffers);
     writer.WriteBlockOf(block, 8);
     writer.WriteArray(vertexStreams, streams, sizeof(GfxBuffer*), 8);
@@ -232,7 +233,7 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexS
                                      argsBufferId,
                                      argsOffset,
                                      0};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DrawBuffersIndirect);
     writer.WriteBlockOf(block, 8);
     writer.WriteArray(vertexStreams, streams, sizeof(GfxBuffer*), 8);

@@ -23,11 +23,12 @@ ComputeProgramHandle RealProgram(ComputeProgramHandle program)
 
 void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
 {
+    NoteUnrecordable();
     if (!Writes(kGfxCmd_SetComputeBufferData))
         return m_Real->SetComputeBufferData(buffer, data, size, offset);
     if (!data || !FitsGfxDataBlock(size))
         return;
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetComputeBufferData);
     writer.WritePointer(buffer);
     writer.WriteValue<uint64_t>(size);
@@ -40,7 +41,7 @@ void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t
 {
     if (!Writes(kGfxCmd_GetComputeBufferData))
         return m_Real->GetComputeBufferData(buffer, dest, size, offset);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_GetComputeBufferData);
     writer.WritePointer(buffer);
     writer.WriteValue<int64_t>(static_cast<int64_t>(size));
@@ -53,7 +54,7 @@ void GfxDeviceClient::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t v
 {
     if (!Writes(kGfxCmd_SetComputeBufferCounterValue))
         return m_Real->SetComputeBufferCounterValue(buffer, value);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetComputeBufferCounterValue);
     writer.WritePointer(buffer);
     writer.WriteValue(value);
@@ -63,7 +64,7 @@ void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* src, GfxBuffer* dst, uin
 {
     if (!Writes(kGfxCmd_CopyComputeBufferCount))
         return m_Real->CopyComputeBufferCount(src, dst, dstOffset);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_CopyComputeBufferCount);
     writer.WritePointer(src);
     writer.WritePointer(dst);
@@ -74,7 +75,7 @@ void GfxDeviceClient::CopyBuffer(GfxBuffer* src, GfxBuffer* dst)
 {
     if (!Writes(kGfxCmd_CopyBuffer))
         return m_Real->CopyBuffer(src, dst);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_CopyBuffer);
     writer.WritePointer(src);
     writer.WritePointer(dst);
@@ -90,7 +91,7 @@ GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
         data->real = m_Real->CreateAsyncReadbackData();
         return data;
     }
-    WriteGfxPointerCommand(*m_Ring, kGfxCmd_CreateAsyncReadbackData, data, true);
+    WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_CreateAsyncReadbackData, data, true);
     return data;
 }
 
@@ -100,7 +101,7 @@ void GfxDeviceClient::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
     if (!record)
         return;
     if (Writes(kGfxCmd_DeleteAsyncReadbackData))
-        return WriteGfxPointerCommand(*m_Ring, kGfxCmd_DeleteAsyncReadbackData, record, true);
+        return WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_DeleteAsyncReadbackData, record, true);
     m_Real->DeleteAsyncReadbackData(record->real);
     FreeThreadedAsyncReadbackData(record);
 }
@@ -117,7 +118,7 @@ void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const Asy
         return;
     }
     ++record->requestIndex;
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_RequestAsyncReadback);
     writer.WritePointer(record);
     writer.WriteBlockOf(request, 8);
@@ -141,7 +142,7 @@ void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool w
     record->TakeCompletedStatus();
     if (record->status != kAsyncReadbackInFlight)
         return;
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_UpdateAsyncReadbackData);
     writer.WritePointer(record);
     writer.WriteFlag(wait);
@@ -157,7 +158,7 @@ void GfxDeviceClient::SetRandomWriteTargetTexture(int32_t index, TextureID textu
     m_RandomWriteTargetSet = true;
     if (!Writes(kGfxCmd_SetRandomWriteTargetTexture))
         return m_Real->SetRandomWriteTargetTexture(index, texture);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetRandomWriteTargetTexture);
     writer.WriteValue(index);
     writer.WriteValue(texture);
@@ -168,7 +169,7 @@ void GfxDeviceClient::SetRandomWriteTargetBuffer(int32_t index, int32_t bufferId
     m_RandomWriteTargetSet = true;
     if (!Writes(kGfxCmd_SetRandomWriteTargetBuffer))
         return m_Real->SetRandomWriteTargetBuffer(index, bufferId);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetRandomWriteTargetBuffer);
     writer.WriteValue(index);
     writer.WriteValue(bufferId);
@@ -179,7 +180,7 @@ void GfxDeviceClient::ClearRandomWriteTargets()
     m_RandomWriteTargetSet = false;
     if (!Writes(kGfxCmd_ClearRandomWriteTargets))
         return m_Real->ClearRandomWriteTargets();
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_ClearRandomWriteTargets);
 }
 
@@ -190,6 +191,7 @@ bool GfxDeviceClient::HasActiveRandomWriteTarget()
 
 ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
 {
+    NoteUnrecordable();
     ClientComputeProgram* holder = AllocClientComputeProgram();
     if (!holder)
         return {};
@@ -206,7 +208,7 @@ ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, 
         int64_t byteCount;
     } block{reinterpret_cast<uint64_t>(holder), 0, static_cast<int64_t>(bytes)};
     static_assert(sizeof(block) == 24);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_CreateComputeProgram);
     writer.WriteBlockOf(block, 8);
     writer.WriteData(code, bytes, false);
@@ -221,7 +223,7 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
         return;
     program.object = nullptr;
     if (Writes(kGfxCmd_DestroyComputeProgram))
-        return WriteGfxPointerCommand(*m_Ring, kGfxCmd_DestroyComputeProgram, holder, true);
+        return WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_DestroyComputeProgram, holder, true);
     ComputeProgramHandle real{holder->real};
     m_Real->DestroyComputeProgram(real);
     FreeClientComputeProgram(holder);
@@ -232,7 +234,7 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle progra
     if (!Writes(kGfxCmd_ResolveComputeProgramResources))
         return m_Real->ResolveComputeProgramResources(RealProgram(program));
     const uint64_t block[5] = {reinterpret_cast<uint64_t>(program.object), 0, 0, 0, 0};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_ResolveComputeProgramResources);
     writer.WriteBlockOf(block, 8);
     SubmitAndWait();
@@ -255,7 +257,7 @@ void GfxDeviceClient::CreateComputeConstantBuffers(int32_t count, const uint32_t
                 records[i]->real = real[i];
         return;
     }
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_CreateComputeConstantBuffers);
     writer.WriteValue(n);
     writer.WriteArray(records, static_cast<uint32_t>(n), sizeof(void*), 8);
@@ -269,7 +271,7 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(int32_t count, void** handle
         return;
     if (Writes(kGfxCmd_DestroyComputeConstantBuffers))
     {
-        GfxCommandWriter writer(*m_Ring);
+        GfxCommandWriter writer(*m_CurrentStream);
         writer.WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
         writer.WriteValue(n);
         writer.WriteArray(handles, static_cast<uint32_t>(n), sizeof(void*), 8);
@@ -293,14 +295,14 @@ void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
 {
     if (!Writes(kGfxCmd_SetComputeProgram))
         return m_Real->SetComputeProgram(RealProgram(program));
-    WriteGfxPointerCommand(*m_Ring, kGfxCmd_SetComputeProgram, program.object, false);
+    WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_SetComputeProgram, program.object, false);
 }
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, int32_t x, int32_t y, int32_t z)
 {
     if (!Writes(kGfxCmd_DispatchComputeProgram))
         return m_Real->DispatchComputeProgram(RealProgram(program), x, y, z);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DispatchComputeProgram);
     writer.WritePointer(program.object);
     writer.WriteValue(x);
@@ -313,7 +315,7 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle progra
 {
     if (!Writes(kGfxCmd_DispatchComputeProgramIndirect))
         return m_Real->DispatchComputeProgramIndirect(RealProgram(program), argsBufferId, argsOffset);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DispatchComputeProgramIndirect);
     writer.WritePointer(program.object);
     writer.WriteValue(argsBufferId);
@@ -325,7 +327,7 @@ void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int32_t vertex
 {
     if (!Writes(kGfxCmd_DrawNullGeometry))
         return m_Real->DrawNullGeometry(topology, vertexCount, instanceCount);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DrawNullGeometry);
     writer.WriteValue(static_cast<int32_t>(topology));
     writer.WriteValue(vertexCount);
@@ -337,7 +339,7 @@ void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuf
 {
     if (!Writes(kGfxCmd_DrawNullGeometryIndirect))
         return m_Real->DrawNullGeometryIndirect(topology, args, argsOffset);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DrawNullGeometryIndirect);
     writer.WriteValue(static_cast<int32_t>(topology));
     writer.WritePointer(args);
@@ -350,7 +352,7 @@ void GfxDeviceClient::DrawNullGeometryIndexed(GfxPrimitiveType topology, GfxBuff
 {
     if (!Writes(kGfxCmd_DrawNullGeometryIndexed))
         return m_Real->DrawNullGeometryIndexed(topology, indexBuffer, indexCount, instanceCount, firstIndex);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DrawNullGeometryIndexed);
     writer.WriteValue(static_cast<int32_t>(topology));
     writer.WritePointer(indexBuffer);
@@ -365,7 +367,7 @@ void GfxDeviceClient::DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology,
 {
     if (!Writes(kGfxCmd_DrawNullGeometryIndexedIndirect))
         return m_Real->DrawNullGeometryIndexedIndirect(topology, indexBuffer, argsBufferId, argsOffset);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DrawNullGeometryIndexedIndirect);
     writer.WriteValue(static_cast<int32_t>(topology));
     writer.WritePointer(indexBuffer);

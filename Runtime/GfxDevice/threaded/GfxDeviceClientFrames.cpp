@@ -343,6 +343,7 @@ int32_t GfxDeviceClient::ReservedQueryB()
 
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
+    NoteUnrecordable();
     if (!Writes(kGfxCmd_SetTextureName))
         return m_Real->SetTextureName(texture, name);
     const char* text = name ? name : "";
@@ -356,6 +357,7 @@ void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 {
+    NoteUnrecordable();
     if (!Writes(kGfxCmd_SetGpuProgramName))
         return m_Real->SetGpuProgramName(program, name);
     const char* text = name ? name : "";

@@ -29,7 +29,7 @@ void GfxDeviceClient::EndGeometryJobFrame(uint32_t fenceCount)
 {
     if (!Writes(kGfxCmd_EndGeometryJobFrame))
         return m_Real->EndGeometryJobFrame(fenceCount);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_EndGeometryJobFrame);
     writer.WriteValue(fenceCount);
     writer.Submit();
@@ -41,7 +41,7 @@ void GfxDeviceClient::PutGeometryJobFence(GeometryJobFence& fence)
         return m_Real->PutGeometryJobFence(fence);
     if (fence == kNoGeometryJobFence)
         return;
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_PutGeometryJobFence);
     writer.WriteValue(fence);
     fence = kNoGeometryJobFence;
@@ -51,7 +51,7 @@ void GfxDeviceClient::ReserveDynamicGeometry(int32_t bufferKind, uint32_t count,
 {
     if (!Writes(kGfxCmd_ReserveDynamicGeometry))
         return m_Real->ReserveDynamicGeometry(bufferKind, count, stride);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_ReserveDynamicGeometry);
     writer.WriteBlockOf(GfxReserveGeometryBlock{bufferKind, 0, count, static_cast<int32_t>(stride), 0}, 8);
     writer.Submit();
@@ -66,7 +66,7 @@ void GfxDeviceClient::DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChun
     const uint32_t count = rangeCount > 0 && ranges ? static_cast<uint32_t>(rangeCount) : 0;
     const GfxDrawDynamicBlock block{ToSlot(vertexChunk), ToSlot(indexChunk), static_cast<int32_t>(stride), static_cast<int32_t>(indexSize),
                                     geometryFence, 0, count, reinterpret_cast<uint64_t>(declaration)};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DrawDynamicBuffers);
     writer.WriteBlockOf(block, 8);
     writer.WriteArray(ranges, count, sizeof(DrawBuffersRange), 4);
@@ -80,7 +80,7 @@ void GfxDeviceClient::ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruc
     if (!Writes(kGfxCmd_ScheduleGeometryJobs))
         return m_Real->ScheduleGeometryJobs(job, instructions, count);
     const uint32_t n = count > 0 && instructions ? static_cast<uint32_t>(count) : 0;
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_ScheduleGeometryJobs);
     writer.WriteBlockOf(GfxScheduleJobsBlock{reinterpret_cast<uint64_t>(job), static_cast<int32_t>(n), 0}, 8);
     writer.WriteArray(instructions, n, sizeof(GeometryJobInstruction), 8);
@@ -103,7 +103,7 @@ int32_t GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, 
                                             0,
                                             ToSlot(vertexRange),
                                             ToSlot(indexRange)};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_ScheduleDynamicVBOGeometryJobs);
     writer.WriteBlockOf(block, 8);
     writer.Submit();
@@ -117,7 +117,7 @@ void GfxDeviceClient::BeginDynamicBatching(int32_t drawValue0, int32_t drawValue
         return m_Real->BeginDynamicBatching(drawValue0, drawValue1, stride, userData, vertexBudget, indexBudget, topology);
     const GfxBeginBatchingBlock block{drawValue0, drawValue1,  stride, 0, reinterpret_cast<uint64_t>(userData),
                                       vertexBudget, indexBudget, static_cast<int32_t>(topology), 0};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_BeginDynamicBatching);
     writer.WriteBlockOf(block, 8);
 }
@@ -137,7 +137,7 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& transform, const void* 
     block.indexCount = indexCount;
     block.channelMask = channelMask;
     block.stride = stride;
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_DynamicBatchMesh);
     writer.WriteBlockOf(block, 8);
     writer.Submit();
@@ -147,7 +147,7 @@ void GfxDeviceClient::EndDynamicBatching(int32_t transformType)
 {
     if (!Writes(kGfxCmd_EndDynamicBatching))
         return m_Real->EndDynamicBatching(transformType);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_EndDynamicBatching);
     writer.WriteValue(transformType);
     writer.Submit();
@@ -158,7 +158,7 @@ void GfxDeviceClient::IncrementSetPassCalls()
     GfxDevice::IncrementSetPassCalls();
     if (!Writes(kGfxCmd_IncrementSetPassCalls))
         return m_Real->IncrementSetPassCalls();
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_IncrementSetPassCalls);
 }
 
@@ -167,7 +167,7 @@ void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
     if (!Writes(kGfxCmd_ReleaseSharedMeshData))
         return m_Real->ReleaseSharedMeshData(data);
     if (data)
-        WriteGfxPointerCommand(*m_Ring, kGfxCmd_ReleaseSharedMeshData, data, false);
+        WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_ReleaseSharedMeshData, data, false);
 }
 
 void GfxDeviceClient::ReleaseSharedData(ThreadSharedObject* data)
@@ -175,7 +175,7 @@ void GfxDeviceClient::ReleaseSharedData(ThreadSharedObject* data)
     if (!Writes(kGfxCmd_ReleaseSharedData))
         return m_Real->ReleaseSharedData(data);
     if (data)
-        WriteGfxPointerCommand(*m_Ring, kGfxCmd_ReleaseSharedData, data, false);
+        WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_ReleaseSharedData, data, false);
 }
 
 void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
@@ -183,7 +183,7 @@ void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
     if (!Writes(kGfxCmd_ReleaseThreadSharedObject))
         return m_Real->ReleaseThreadSharedObject(object);
     if (object)
-        WriteGfxPointerCommand(*m_Ring, kGfxCmd_ReleaseThreadSharedObject, object, false);
+        WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_ReleaseThreadSharedObject, object, false);
 }
 
 GfxGpuFenceHandle GfxDeviceClient::CreateAndInsertGPUFenceHandle()
@@ -198,21 +198,21 @@ void GfxDeviceClient::InsertGPUFenceHandle(GfxGpuFenceHandle* handle)
 {
     if (!Writes(kGfxCmd_InsertGPUFenceHandle))
         return m_Real->InsertGPUFenceHandle(handle);
-    WriteGfxPointerCommand(*m_Ring, kGfxCmd_InsertGPUFenceHandle, handle, true);
+    WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_InsertGPUFenceHandle, handle, true);
 }
 
 void GfxDeviceClient::WaitOnGPUFenceHandle(GfxGpuFenceHandle* handle)
 {
     if (!Writes(kGfxCmd_WaitOnGPUFenceHandle))
         return m_Real->WaitOnGPUFenceHandle(handle);
-    WriteGfxPointerCommand(*m_Ring, kGfxCmd_WaitOnGPUFenceHandle, handle, true);
+    WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_WaitOnGPUFenceHandle, handle, true);
 }
 
 void GfxDeviceClient::GPUFenceHandlePairOp(GfxGpuFenceHandle* a, GfxGpuFenceHandle* b)
 {
     if (!Writes(kGfxCmd_GPUFenceHandlePairOp))
         return m_Real->GPUFenceHandlePairOp(a, b);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_GPUFenceHandlePairOp);
     writer.WritePointer(a);
     writer.WritePointer(b);
@@ -224,7 +224,7 @@ void GfxDeviceClient::GPUFenceHandleListOp(GfxGpuFenceHandle* handles, int32_t c
     if (!Writes(kGfxCmd_GPUFenceHandleListOp))
         return m_Real->GPUFenceHandleListOp(handles, count);
     const GfxFenceListBlock block{count, 0, reinterpret_cast<uint64_t>(handles), {}};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_GPUFenceHandleListOp);
     writer.WriteBlockOf(block, 8);
     writer.Submit();
@@ -234,7 +234,7 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GfxBuffer* buffer, SkinPoseData* pose
 {
     if (!Writes(kGfxCmd_UpdateSkinPoseBuffer))
         return m_Real->UpdateSkinPoseBuffer(buffer, pose);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_UpdateSkinPoseBuffer);
     writer.WritePointer(buffer);
     writer.WritePointer(pose);

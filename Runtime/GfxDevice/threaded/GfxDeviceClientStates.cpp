@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/threaded/GfxClientRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxClientStreamContext.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -164,6 +165,8 @@ void GfxDeviceClient::SetStencilState(const CachedStencilState* state, int32_t s
 void GfxDeviceClient::SetStencilRef(int32_t ref)
 {
     m_StencilRef = ref;
+    m_Contexts[m_CurrentContext]->stencilRef = ref;
+    m_Contexts[m_CurrentContext]->stencilRefSet = true;
     if (!Writes(kGfxCmd_SetStencilState))
         m_Real->SetStencilRef(ref);
 }
@@ -390,10 +393,16 @@ void GfxDeviceClient::SetShadersMainThread(SubProgram* const* stages, const Shad
     size_t offsets[GraphicsHelper::kStageCount];
     size_t sizes[GraphicsHelper::kStageCount];
     dynamic_array<uint8_t> values(kMemTempAlloc);
-    GraphicsHelper::PrepareStageParameters(values, programs, params, offsets, sizes, stages, material, context);
-    m_ActiveStages = 0;
-    for (int stage = 0; stage < GraphicsHelper::kStageCount; ++stage)
-        m_ActiveStages |= programs[stage] ? 1u << stage : 0u;
+    // While a list records, the packer notes the values to refresh at replay.
+    GpuProgramPatchRecorder stagePatches[GraphicsHelper::kStageCount] = {
+        GpuProgramPatchRecorder(kMemTempAlloc), GpuProgramPatchRecorder(kMemTempAlloc), GpuProgramPatchRecorder(kMemTempAlloc),
+        GpuProgramPatchRecorder(kMemTempAlloc), GpuProgramPatchRecorder(kMemTempAlloc), GpuProgramPatchRecorder(kMemTempAlloc)};
+    const bool recording = m_RecordingDepth > 0 && Writes(kGfxCmd_SetShadersMainThread);
+    if (recording)
+        PrepareRecordedStageParameters(values, programs, params, offsets, sizes, stages, material, context, stagePatches);
+    else
+        GraphicsHelper::PrepareStageParameters(values, programs, params, offsets, sizes, stages, material, context);
+    NoteStagePrograms(programs);
     if (!Writes(kGfxCmd_SetShadersMainThread))
     {
         m_Real->SetShadersThreadable(programs, params, values.data());
@@ -414,6 +423,8 @@ void GfxDeviceClient::SetShadersMainThread(SubProgram* const* stages, const Shad
         if (!programs[stage])
             continue;
         writer.WriteValue<uint32_t>(uint32_t(sizes[stage]));
+        if (recording)
+            KeepRecordedPatches(stagePatches[stage], m_CurrentStream->GetWritePosition());
         writer.WriteBytes(values.data() + offsets[stage], uint32_t(sizes[stage]));
     }
     writer.Submit();
@@ -421,11 +432,12 @@ void GfxDeviceClient::SetShadersMainThread(SubProgram* const* stages, const Shad
 
 bool GfxDeviceClient::IsShaderActive(ShaderType stage)
 {
-    return stage >= 0 && stage < GraphicsHelper::kStageCount && (m_ActiveStages & (1u << stage)) != 0;
+    return stage >= 0 && stage < GraphicsHelper::kStageCount && m_Contexts[m_CurrentContext]->stageHasProgram[stage] != 0;
 }
 
 void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* params)
 {
+    NoteUnrecordable();
     if (!Writes(kGfxCmd_DestroyGpuProgramParameters))
         return m_Real->DestroyGpuProgramParameters(params);
     GfxCommandWriter writer = Writer();
@@ -436,6 +448,7 @@ void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* params)
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
+    NoteUnrecordable();
     if (!IsThreaded() || m_HoldsContext)
         return m_Real->DestroyGpuProgram(program);
     GfxCommandWriter writer = Writer();

@@ -97,7 +97,7 @@ RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface)
         record->realSurface = m_Real->AllocRenderSurface(colorSurface);
         return record;
     }
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_AllocRenderSurface);
     writer.WritePointer(record);
     writer.WriteFlag(colorSurface);
@@ -111,7 +111,7 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
     if (!record)
         return;
     if (Writes(kGfxCmd_DeallocRenderSurface))
-        return WriteGfxPointerCommand(*m_Ring, kGfxCmd_DeallocRenderSurface, record, true);
+        return WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_DeallocRenderSurface, record, true);
     m_Real->DeallocRenderSurface(record->realSurface);
     FreeClientRenderSurface(record);
 }
@@ -124,7 +124,7 @@ bool GfxDeviceClient::CreateSurfacePlatform(RenderSurfaceBase* surface, int32_t 
     m_Real->PrepareRenderSurfaceTextureID(record);
     if (Writes(id))
     {
-        GfxCommandWriter writer(*m_Ring);
+        GfxCommandWriter writer(*m_CurrentStream);
         writer.WriteCommand(static_cast<GfxCommandId>(id));
         writer.WriteBlockOf(GfxSurfaceFormatBlock{format, 0, reinterpret_cast<uint64_t>(record)}, 8);
         // The description as it is now: the worker never reads the record
@@ -161,7 +161,7 @@ void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, Tex
         return;
     if (Writes(kGfxCmd_AliasRenderSurfacePlatform))
     {
-        GfxCommandWriter writer(*m_Ring);
+        GfxCommandWriter writer(*m_CurrentStream);
         writer.WriteCommand(kGfxCmd_AliasRenderSurfacePlatform);
         writer.WritePointer(record);
         writer.WriteValue<int32_t>(static_cast<int32_t>(sourceTexture));
@@ -180,7 +180,7 @@ void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     if (!record)
         return;
     if (Writes(kGfxCmd_DestroyRenderSurfacePlatform))
-        return WriteGfxPointerCommand(*m_Ring, kGfxCmd_DestroyRenderSurfacePlatform, record, true);
+        return WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_DestroyRenderSurfacePlatform, record, true);
     if (record->realSurface)
         m_Real->DestroyRenderSurfacePlatform(record->realSurface);
 }
@@ -195,7 +195,7 @@ void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* dst, const Render
     destination->aliasValue = source->aliasValue;
     destination->useState = source->useState;
     if (Writes(kGfxCmd_CopyRenderSurfaceDesc))
-        return WriteSurfacePair(*m_Ring, kGfxCmd_CopyRenderSurfaceDesc, destination, source);
+        return WriteSurfacePair(*m_CurrentStream, kGfxCmd_CopyRenderSurfaceDesc, destination, source);
     if (destination->realSurface && source->realSurface)
         m_Real->CopyRenderSurfaceDesc(destination->realSurface, source->realSurface);
 }
@@ -208,7 +208,7 @@ void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
     record->useState = kClientSurfaceClean;
     record->loadAction = kLoadActionDontCare;
     if (Writes(kGfxCmd_DiscardContents))
-        return WriteGfxPointerCommand(*m_Ring, kGfxCmd_DiscardContents, record, true);
+        return WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_DiscardContents, record, true);
     RenderSurfaceHandle real{record->realSurface};
     if (real.object)
         m_Real->DiscardContents(real);
@@ -218,7 +218,7 @@ void GfxDeviceClient::SetColorSurfaceTextureParam(RenderSurfaceBase* surface, in
 {
     if (!Writes(kGfxCmd_SetColorSurfaceTextureParam))
         return m_Real->SetColorSurfaceTextureParam(RealSurfaceOf(surface), value);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetColorSurfaceTextureParam);
     writer.WritePointer(surface);
     writer.WriteByteCell(static_cast<uint8_t>(value));
@@ -228,7 +228,7 @@ void GfxDeviceClient::SetDepthSurfaceTextureParam(RenderSurfaceBase* surface, in
 {
     if (!Writes(kGfxCmd_SetDepthSurfaceTextureParam))
         return m_Real->SetDepthSurfaceTextureParam(RealSurfaceOf(surface), value);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetDepthSurfaceTextureParam);
     writer.WritePointer(surface);
     writer.WriteByteCell(static_cast<uint8_t>(value));
@@ -238,7 +238,7 @@ void GfxDeviceClient::SetColorSurfaceSamplerParams(RenderSurfaceBase* surface, i
 {
     if (!Writes(kGfxCmd_SetColorSurfaceSamplerParams))
         return m_Real->SetColorSurfaceSamplerParams(RealSurfaceOf(surface), a, b, c, d);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetColorSurfaceSamplerParams);
     writer.WritePointer(surface);
     writer.WriteValue(a);
@@ -251,7 +251,7 @@ void GfxDeviceClient::SetDepthSurfaceSamplerParams(RenderSurfaceBase* surface, b
 {
     if (!Writes(kGfxCmd_SetDepthSurfaceSamplerParams))
         return m_Real->SetDepthSurfaceSamplerParams(RealSurfaceOf(surface), stencil, a, b, c, d);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetDepthSurfaceSamplerParams);
     writer.WritePointer(surface);
     writer.WriteFlag(stencil);
@@ -265,7 +265,7 @@ void GfxDeviceClient::ScaleRenderSurface(RenderSurfaceBase* surface, float width
 {
     if (!Writes(kGfxCmd_ScaleRenderSurface))
         return m_Real->ScaleRenderSurface(RealSurfaceOf(surface), widthScale, heightScale);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_ScaleRenderSurface);
     writer.WritePointer(surface);
     writer.WriteValue(widthScale);
@@ -283,7 +283,7 @@ void GfxDeviceClient::UnbindRenderSurface(RenderSurfaceBase* surface, uint32_t f
         uint32_t padding;
     } block{reinterpret_cast<uint64_t>(surface), flags, 0};
     static_assert(sizeof(block) == 16);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_UnbindRenderSurface);
     writer.WriteBlockOf(block, 8);
 }
@@ -297,7 +297,7 @@ void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceB
 {
     if (!Writes(kGfxCmd_ResolveColorSurface))
         return m_Real->ResolveColorSurface(RealSurfaceOf(src), RealSurfaceOf(dst));
-    WriteSurfacePair(*m_Ring, kGfxCmd_ResolveColorSurface, src, dst);
+    WriteSurfacePair(*m_CurrentStream, kGfxCmd_ResolveColorSurface, src, dst);
 }
 
 void GfxDeviceClient::ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst)
@@ -305,7 +305,7 @@ void GfxDeviceClient::ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceB
     if (!Writes(kGfxCmd_ResolveDepthSurface))
         return m_Real->ResolveDepthSurface(RealSurfaceOf(src), RealSurfaceOf(dst));
     const uint64_t block[2] = {reinterpret_cast<uint64_t>(src), reinterpret_cast<uint64_t>(dst)};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_ResolveDepthSurface);
     std::memcpy(writer.WriteBlock(sizeof(block), 8), block, sizeof(block));
     writer.Submit();
@@ -315,7 +315,7 @@ void GfxDeviceClient::GenerateMips(RenderSurfaceHandle surface)
 {
     if (!Writes(kGfxCmd_GenerateMips))
         return m_Real->GenerateMips(RenderSurfaceHandle{RealSurfaceOf(surface.object)});
-    WriteGfxPointerCommand(*m_Ring, kGfxCmd_GenerateMips, surface.object, true);
+    WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_GenerateMips, surface.object, true);
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y, int32_t width,
@@ -331,7 +331,7 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
         int32_t x, y, width, height;
     } block{reinterpret_cast<uint64_t>(color.object), reinterpret_cast<uint64_t>(depth.object), x, y, width, height};
     static_assert(sizeof(block) == 32);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_GrabIntoRenderTexture);
     writer.WriteBlockOf(block, 8);
     writer.Submit();
@@ -339,6 +339,7 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
 
 void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
+    NoteUnrecordable();
     if (!Writes(kGfxCmd_SetRenderSurfaceName))
         return m_Real->SetRenderSurfaceName(RealSurfaceOf(surface), name);
     const uint32_t nameBytes = static_cast<uint32_t>(std::strlen(name ? name : "")) + 1;
@@ -348,7 +349,7 @@ void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const cha
         uint32_t nameBytes;
         uint32_t padding;
     } block{reinterpret_cast<uint64_t>(surface), nameBytes, 0};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetRenderSurfaceName);
     writer.WriteBlockOf(block, 8);
     writer.WriteBytes(name ? name : "", nameBytes);
@@ -390,7 +391,7 @@ void GfxDeviceClient::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 
     if (Writes(kGfxCmd_SetRenderTargetsImpl))
     {
-        GfxCommandWriter writer(*m_Ring);
+        GfxCommandWriter writer(*m_CurrentStream);
         writer.WriteCommand(kGfxCmd_SetRenderTargetsImpl);
         writer.WriteBlockOf(setup, 8);
         writer.Submit();
@@ -490,7 +491,7 @@ void GfxDeviceClient::SetBackBufferColorDepthSurface(const RenderSurfaceBase* co
     if (!Writes(kGfxCmd_SetBackBufferColorDepthSurface))
         return m_Real->SetBackBufferColorDepthSurface(RealSurfaceOf(const_cast<RenderSurfaceBase*>(color)),
                                                       RealSurfaceOf(const_cast<RenderSurfaceBase*>(depth)));
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_SetBackBufferColorDepthSurface);
     writer.WritePointer(color);
     writer.WritePointer(depth);
@@ -507,7 +508,7 @@ void GfxDeviceClient::ReconfigureBackBuffer(const void* params)
         m_Surfaces.RefreshBackBuffer(*m_Real);
         return;
     }
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_ReconfigureBackBuffer);
     writer.WritePointer(params);
     writer.WritePointer(m_Surfaces.BackBuffer(*m_Real, true));
@@ -523,7 +524,7 @@ bool GfxDeviceClient::RecreateBackBuffer(int32_t displayIndex)
         m_Surfaces.RefreshBackBuffer(*m_Real);
         return recreated;
     }
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_RecreateBackBuffer);
     writer.WriteValue(displayIndex);
     writer.WritePointer(m_Surfaces.BackBuffer(*m_Real, true));

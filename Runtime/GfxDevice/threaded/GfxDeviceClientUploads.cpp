@@ -8,7 +8,7 @@ void GfxDeviceClient::ProcessAsyncUploadTimeSlice(int32_t timeSliceMs, const Asy
 {
     if (!Writes(kGfxCmd_ProcessAsyncUploadTimeSlice))
         return m_Real->ProcessAsyncUploadTimeSlice(timeSliceMs, settings);
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_ProcessAsyncUploadTimeSlice);
     writer.WriteValue(timeSliceMs);
     writer.WriteValue4Aligned(reinterpret_cast<uint64_t>(settings));
@@ -20,7 +20,7 @@ void GfxDeviceClient::WaitForAsyncUpload(void* upload, void* data, const AsyncUp
     if (!Writes(kGfxCmd_WaitForAsyncUpload))
         return m_Real->WaitForAsyncUpload(upload, data, settings);
     const uint64_t block[2] = {reinterpret_cast<uint64_t>(upload), reinterpret_cast<uint64_t>(data)};
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_WaitForAsyncUpload);
     writer.WriteBlockOf(block, 8);
     writer.WriteValue4Aligned(reinterpret_cast<uint64_t>(settings));
@@ -34,7 +34,7 @@ void GfxDeviceClient::InsertGPUFence(GPUFence* fence, int32_t stage)
     if (!fence)
         return;
     fence->Retain();
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_InsertGPUFence);
     writer.WritePointer(fence);
     writer.WriteValue(stage);
@@ -49,7 +49,7 @@ void GfxDeviceClient::WaitOnGPUFence(GPUFence* fence, int32_t stage)
     if (!fence)
         return;
     fence->Retain();
-    GfxCommandWriter writer(*m_Ring);
+    GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_WaitOnGPUFence);
     writer.WritePointer(fence);
     writer.WriteValue(stage);

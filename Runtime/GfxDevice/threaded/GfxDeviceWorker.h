@@ -19,6 +19,7 @@ struct RenderSurfaceBase;
 class GfxThreadableDevice;
 class Thread;
 class ThreadedStreamBuffer;
+class ThreadedDisplayList;
 
 class GfxDeviceWorker
 {
@@ -55,6 +56,8 @@ public:
     int32_t GetLastCommand() const { return m_LastCommand; }
     bool HasContext() const { return m_HasContext; }
     GfxCreateGpuProgramQueue& GetGpuProgramQueue() { return m_GpuProgramQueue; }
+    // Runs a list's recorded commands on the calling thread, up to its end.
+    void RunDisplayList(ThreadedDisplayList& list);
     // The real device's statistics as of the last synchronisation.
     GfxDeviceStats GetFrameStatsCopy();
 
@@ -103,6 +106,10 @@ private:
     bool RunTextureCommand(GfxCommandReader& reader, int32_t id);
     bool RunComputeCommand(GfxCommandReader& reader, int32_t id);
     bool RunUploadCommand(GfxCommandReader& reader, int32_t id);
+    // The client's dynamic geometry chunks (GfxDeviceWorkerDynamicVBO.cpp).
+    bool RunDynamicVBOCommand(GfxCommandReader& reader, int32_t id);
+    // Display-list replays (GfxDeviceWorkerDisplayList.cpp).
+    bool RunDisplayListCommand(GfxCommandReader& reader, int32_t id);
     // A data block of pixels: in place, by address or streamed into the scratch.
     const uint8_t* ReadPixels(GfxCommandReader& reader, uint64_t size, bool byReference);
     // The real surface of a record a command names; null (one error per

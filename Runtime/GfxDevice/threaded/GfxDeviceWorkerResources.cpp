@@ -6,5 +6,6 @@
 bool GfxDeviceWorker::RunResourceCommand(GfxCommandReader& reader, int32_t id)
 {
     return RunSurfaceCommand(reader, id) || RunBufferCommand(reader, id) || RunGeometryCommand(reader, id) ||
-           RunTextureCommand(reader, id) || RunComputeCommand(reader, id) || RunUploadCommand(reader, id);
+           RunTextureCommand(reader, id) || RunComputeCommand(reader, id) || RunUploadCommand(reader, id) ||
+           RunDynamicVBOCommand(reader, id) || RunDisplayListCommand(reader, id);
 }

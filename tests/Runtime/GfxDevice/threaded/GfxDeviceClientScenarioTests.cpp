@@ -6,6 +6,8 @@
 #include <vector>
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -18,6 +20,40 @@ std::vector<uint64_t> gScenarioPluginValues;
 void ScenarioPluginEvent(uint64_t value, uint64_t /*unused*/)
 {
     gScenarioPluginValues.push_back(value);
+}
+
+// Serializing operations that a client records once and replays each frame.
+void RunScenarioListOperations(GfxDevice& device)
+{
+    device.SetViewport(RectInt(2, 4, 64, 32));
+    Matrix4x4f matrix;
+    matrix.SetTranslate(Vector3f(7, 8, 9));
+    device.SetWorldMatrix(matrix);
+    const ColorRGBAf color{0, 0.5f, 0, 1};
+    device.Clear(1, &color, 0.5f, 0);
+    device.SetScissorRect(RectInt(3, 3, 9, 9));
+}
+
+// A chunk of dynamic geometry, indexed on odd frames, drawn after a state change.
+// All of it is released: the render thread asks its ring only for what was written.
+void RunScenarioDynamicChunk(GfxDevice& device, int frame)
+{
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    const uint32_t indexCount = frame % 2 ? 6 : 0;
+    if (!vbo.GetChunk(16, 300 + frame, indexCount ? 2 : 0, indexCount, kPrimitiveTriangles, &vertices, indexCount ? &indices : nullptr))
+        return;
+    for (uint32_t i = 0; i < (300u + frame) * 16u; ++i)
+        static_cast<uint8_t*>(vertices)[i] = uint8_t(i + frame);
+    if (indices)
+    {
+        for (uint32_t i = 0; i < indexCount; ++i)
+            static_cast<uint16_t*>(indices)[i] = uint16_t(i);
+    }
+    vbo.ReleaseChunk(300 + frame, indexCount);
+    device.SetOddNegativeScale(frame == 1);
+    vbo.DrawChunk(nullptr);
 }
 
 struct ScenarioResult
@@ -33,6 +69,9 @@ void RunClientScenario(GfxDevice& device, const GfxDeviceNull& real, std::vector
     std::vector<uint8_t> constants(40000);
     for (size_t i = 0; i < constants.size(); ++i)
         constants[i] = uint8_t(i * 7);
+    // A client records the list's operations in the first frame and replays them after.
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(&device);
+    ThreadedDisplayList* list = nullptr;
     for (int frame = 0; frame < 3; ++frame)
     {
         device.BeginFrame();
@@ -91,6 +130,18 @@ void RunClientScenario(GfxDevice& device, const GfxDeviceNull& real, std::vector
         device.ImmediateVertex(0, 1, float(frame));
         device.ImmediateEnd();
 
+        RunScenarioDynamicChunk(device, frame);
+        if (!client)
+            RunScenarioListOperations(device);
+        else if (!list)
+        {
+            ASSERT_TRUE(client->BeginThreadedRecording());
+            RunScenarioListOperations(device);
+            ASSERT_TRUE(client->EndThreadedRecording(&list));
+        }
+        else
+            list->Call(nullptr);
+
         device.InsertCustomMarkerCallback(&ScenarioPluginEvent, 40 + frame);
         device.WaitOnCPUFence(device.InsertCPUFence());
         if (frame == 1)
@@ -105,6 +156,8 @@ void RunClientScenario(GfxDevice& device, const GfxDeviceNull& real, std::vector
         device.FinishRendering();
         frameHashes.push_back(real.GetLastFrameHash());
     }
+    if (list)
+        list->Release();
 }
 
 ScenarioResult ScenarioLines(const GfxDeviceNull& device, std::vector<uint64_t> frameHashes)
