@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/AspectFitting.h"
+#include "Runtime/GfxDevice/FittedRect.h"
 
 FittedRect FitRectKeepingAspect(int32_t sourceWidth, int32_t sourceHeight, int32_t destWidth, int32_t destHeight)
 {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include "Runtime/GfxDevice/AspectFitting.h"
+#include "Runtime/GfxDevice/FittedRect.h"
 #include "Runtime/GfxDevice/ShaderLevel.h"
 
-namespace AspectFittingAndShaderLevelTests
+namespace FittedRectAndShaderLevelTests
 {
-TEST(AspectFitting, TheSourceShapeIsCentredInTheDestination)
+TEST(FittedRect, TheSourceShapeIsCentredInTheDestination)
 {
     struct Case
     {
@@ -49,4 +49,4 @@ TEST(ShaderLevel, EachStepOfTheCapabilityFlagsGivesItsIndex)
     EXPECT_EQ(GetShaderLevelForIndex(6), 46);
     EXPECT_EQ(GetShaderLevelForIndex(7), 50);
 }
-} // namespace AspectFittingAndShaderLevelTests
+} // namespace FittedRectAndShaderLevelTests
