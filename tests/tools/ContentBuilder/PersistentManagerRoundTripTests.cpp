@@ -101,6 +101,26 @@ protected:
         m_Manager->SetPathRemap("resources/quarn_builtin_extra", kBuiltinExtraName);
     }
 
+    // Builds game/content into a Data folder of the test's own and starts the
+    // player on it, with the scripting manager loaded.
+    void StartOnGameContent(const char* content)
+    {
+        ContentBuildOptions options;
+        options.contentFolder = content;
+        ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();
+        const std::string data = m_Folder.Path() + "/Data";
+        std::string error;
+        ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+        StartPlayer(data);
+        ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+    }
+    // The script instance of the behaviour stored at pathID of file, or null.
+    void* ScriptInstanceOf(const char* file, int64_t pathID)
+    {
+        auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf(file, pathID)));
+        return behaviour ? behaviour->GetInstance() : nullptr;
+    }
+
     // The player names the default resources as the externals do.
     static std::string PlayerPath(const std::string& file) { return file == kDefaultResourcesName ? kDefaultResourcesExternalPath : file; }
     int32_t IDOf(const std::string& file, int64_t pathID)
@@ -673,22 +693,12 @@ TEST_F(PersistentManagerRoundTripTest, TheGamesMenuLoadsWithEveryScriptReference
     const char* content = getenv("QUARN_CONTENT_SOURCE");
     if (!content)
         GTEST_SKIP() << "run through ctest, which names the game's content";
-    ContentBuildOptions options;
-    options.contentFolder = content;
-    ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();
-    const std::string data = m_Folder.Path() + "/Data";
-    std::string error;
-    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
-    StartPlayer(data);
-    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartOnGameContent(content));
     ExpectEveryObjectLoadsAndWritesItsStoredBytes(m_Result);
     if (HasFatalFailure())
         return;
 
-    const auto instance = [&](int64_t pathID) -> void* {
-        auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level0", pathID)));
-        return behaviour ? behaviour->GetInstance() : nullptr;
-    };
+    const auto instance = [&](int64_t pathID) { return ScriptInstanceOf("level0", pathID); };
     const auto* settings = static_cast<const Game::SettingsMenu*>(instance(32));
     ASSERT_NE(settings, nullptr);
     for (const QuarnEngine::GameObject* panel : {settings->startHiddenPanel, settings->languagePanel, settings->startShownPanel,
@@ -738,53 +748,42 @@ TEST_F(PersistentManagerRoundTripTest, TheGamesTouchObjectsLoadWiredToTheirScene
     const char* content = getenv("QUARN_CONTENT_SOURCE");
     if (!content)
         GTEST_SKIP() << "run through ctest, which names the game's content";
-    ContentBuildOptions options;
-    options.contentFolder = content;
-    ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();
-    const std::string data = m_Folder.Path() + "/Data";
-    std::string error;
-    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
-    StartPlayer(data);
-    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
-    const auto instance = [&](const char* file, int64_t pathID) -> void* {
-        auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf(file, pathID)));
-        return behaviour ? behaviour->GetInstance() : nullptr;
-    };
+    ASSERT_NO_FATAL_FAILURE(StartOnGameContent(content));
 
-    const auto* scroll = static_cast<const QuarnEngine::UI::ScrollRect*>(instance("level0", 602));
+    const auto* scroll = static_cast<const QuarnEngine::UI::ScrollRect*>(ScriptInstanceOf("level0", 602));
     ASSERT_NE(scroll, nullptr);
     EXPECT_NE(scroll->m_Content, nullptr);
     EXPECT_TRUE(static_cast<bool>(scroll->m_Horizontal));
     EXPECT_FALSE(static_cast<bool>(scroll->m_Vertical));
-    const auto* pages = static_cast<const Game::PageScroller*>(instance("level0", 603));
+    const auto* pages = static_cast<const Game::PageScroller*>(ScriptInstanceOf("level0", 603));
     ASSERT_NE(pages, nullptr);
     EXPECT_NE(pages->indicatorContainer, nullptr);
     EXPECT_NE(pages->idleIndicatorSprite, nullptr);
     EXPECT_NE(pages->activeIndicatorSprite, nullptr);
-    EXPECT_NE(instance("level0", 702), nullptr) << "quit";
-    EXPECT_NE(instance("level0", 703), nullptr) << "link";
-    const auto* blinker = static_cast<const Game::TimedBlinker*>(instance("level0", 704));
+    EXPECT_NE(ScriptInstanceOf("level0", 702), nullptr) << "quit";
+    EXPECT_NE(ScriptInstanceOf("level0", 703), nullptr) << "link";
+    const auto* blinker = static_cast<const Game::TimedBlinker*>(ScriptInstanceOf("level0", 704));
     ASSERT_NE(blinker, nullptr);
     EXPECT_NE(blinker->target, nullptr);
     for (int64_t button : {722, 727})
     {
-        const auto* click = static_cast<const QuarnEngine::UI::Button*>(instance("level0", button));
+        const auto* click = static_cast<const QuarnEngine::UI::Button*>(ScriptInstanceOf("level0", button));
         ASSERT_NE(click, nullptr) << button;
         ASSERT_NE(click->m_OnClick, nullptr) << button;
         EXPECT_EQ(click->m_OnClick->m_PersistentCalls->m_Calls->m_Size, 1) << button;
     }
 
-    EXPECT_NE(instance("level2", 22), nullptr) << "touch hub";
-    const auto* zoom = static_cast<const Game::FingerPinchZoomSmooth*>(instance("level2", 4));
+    EXPECT_NE(ScriptInstanceOf("level2", 22), nullptr) << "touch hub";
+    const auto* zoom = static_cast<const Game::FingerPinchZoomSmooth*>(ScriptInstanceOf("level2", 4));
     ASSERT_NE(zoom, nullptr);
     EXPECT_NE(zoom->Camera, nullptr);
     EXPECT_FLOAT_EQ(zoom->WheelSensitivity, 0.1f);
     EXPECT_TRUE(static_cast<bool>(zoom->ZoomClamp));
-    const auto* orbit = static_cast<const Game::TouchOrbitCameraSmooth*>(instance("level2", 5));
+    const auto* orbit = static_cast<const Game::TouchOrbitCameraSmooth*>(ScriptInstanceOf("level2", 5));
     ASSERT_NE(orbit, nullptr);
     EXPECT_NE(orbit->Camera, nullptr);
     EXPECT_FLOAT_EQ(orbit->PitchMax, 80.0f);
-    EXPECT_NE(instance("level2", 52), nullptr) << "quit";
+    EXPECT_NE(ScriptInstanceOf("level2", 52), nullptr) << "quit";
 }
 
 // The second scene's selection and line objects: the selector fed by a tap
@@ -795,54 +794,43 @@ TEST_F(PersistentManagerRoundTripTest, ThePlanetsSelectionAndLineObjectsLoadWire
     const char* content = getenv("QUARN_CONTENT_SOURCE");
     if (!content)
         GTEST_SKIP() << "run through ctest, which names the game's content";
-    ContentBuildOptions options;
-    options.contentFolder = content;
-    ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();
-    const std::string data = m_Folder.Path() + "/Data";
-    std::string error;
-    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
-    StartPlayer(data);
-    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
-    const auto instance = [&](const char* file, int64_t pathID) -> void* {
-        auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf(file, pathID)));
-        return behaviour ? behaviour->GetInstance() : nullptr;
-    };
+    ASSERT_NO_FATAL_FAILURE(StartOnGameContent(content));
 
-    const auto* selector = static_cast<const Game::TouchSelector*>(instance("level2", 202));
+    const auto* selector = static_cast<const Game::TouchSelector*>(ScriptInstanceOf("level2", 202));
     ASSERT_NE(selector, nullptr);
     EXPECT_NE(selector->Camera, nullptr);
     EXPECT_TRUE(static_cast<bool>(selector->AutoDeselect));
     EXPECT_EQ(selector->MaxSelectables, 1);
-    const auto* tap = static_cast<const Game::FingerTapRelay*>(instance("level2", 203));
+    const auto* tap = static_cast<const Game::FingerTapRelay*>(ScriptInstanceOf("level2", 203));
     ASSERT_NE(tap, nullptr);
     ASSERT_NE(tap->OnFingerTap, nullptr);
     EXPECT_EQ(tap->OnFingerTap->m_PersistentCalls->m_Calls->m_Size, 1);
     for (int64_t base : {210, 220})
     {
-        auto* selectable = static_cast<Game::TouchSelectable*>(instance("level2", base + 2));
+        auto* selectable = static_cast<Game::TouchSelectable*>(ScriptInstanceOf("level2", base + 2));
         ASSERT_NE(selectable, nullptr) << base;
         EXPECT_NE(selectable->OnSelect, nullptr) << base;
-        const auto* scale = static_cast<const Game::FingerScale*>(instance("level2", base + 3));
+        const auto* scale = static_cast<const Game::FingerScale*>(ScriptInstanceOf("level2", base + 3));
         ASSERT_NE(scale, nullptr) << base;
         EXPECT_EQ(scale->RequiredSelectable, selectable) << base;
-        const auto* rotate = static_cast<const Game::FingerRotate*>(instance("level2", base + 4));
+        const auto* rotate = static_cast<const Game::FingerRotate*>(ScriptInstanceOf("level2", base + 4));
         ASSERT_NE(rotate, nullptr) << base;
         EXPECT_EQ(rotate->RequiredSelectable, selectable) << base;
     }
-    const auto* swipe = static_cast<const Game::FingerSwipeRelay*>(instance("level2", 204));
+    const auto* swipe = static_cast<const Game::FingerSwipeRelay*>(ScriptInstanceOf("level2", 204));
     ASSERT_NE(swipe, nullptr);
     ASSERT_NE(swipe->OnFingerSwipe, nullptr);
     EXPECT_EQ(swipe->OnFingerSwipe->m_PersistentCalls->m_Calls->m_Size, 1) << "to the swipe push";
-    EXPECT_NE(instance("level2", 205), nullptr) << "swipe push";
+    EXPECT_NE(ScriptInstanceOf("level2", 205), nullptr) << "swipe push";
     for (int64_t collider : {215, 225})
         EXPECT_NE(m_Manager->LoadObject(IDOf("level2", collider)), nullptr) << "the ray's target " << collider;
-    const auto* line = static_cast<const Game::FingerLine*>(instance("level2", 232));
+    const auto* line = static_cast<const Game::FingerLine*>(ScriptInstanceOf("level2", 232));
     ASSERT_NE(line, nullptr);
     EXPECT_NE(line->LinePrefab, nullptr) << "the stroke prefab of the shared assets";
     EXPECT_FLOAT_EQ(line->MaxLength, 5.0f);
     ASSERT_NE(line->OnLine, nullptr);
     EXPECT_EQ(line->OnLine->m_PersistentCalls->m_Calls->m_Size, 1);
-    const auto* spawner = static_cast<const Game::FingerSpawner*>(instance("level2", 242));
+    const auto* spawner = static_cast<const Game::FingerSpawner*>(ScriptInstanceOf("level2", 242));
     ASSERT_NE(spawner, nullptr);
     EXPECT_NE(spawner->Prefab, nullptr) << "the pebble prefab of the shared assets";
     EXPECT_FLOAT_EQ(spawner->VelocityMultiplier, 2.0f);
