@@ -19,7 +19,19 @@ const char* const kSourceFile = "Runtime/BaseClasses/Object";
 constexpr int64_t kFirstRuntimeInstanceIDCounter = -10;
 constexpr uint32_t kInstanceIDMapBuckets = 65536;
 
-using InstanceIDMap = core::hash_map<int32_t, Object*>;
+// Instance ids are handed out two apart, runtime ones downwards and loaded
+// ones upwards, so id / 2 as the bucket puts objects made together in
+// neighbouring buckets: a new id finds its bucket never used since the last
+// rehash and stops at once, and destroyed objects' tombstones lie behind the
+// ids being handed out instead of across the probes of every new one. The
+// table picks the bucket from the hash word divided by its probing unit.
+struct InstanceIDHash
+{
+    static constexpr uint32_t kUnit = core::hash_set_support::BucketLayout<std::pair<const int32_t, Object*>>::kUnit;
+    static_assert(kUnit >= 4, "the two low bits of the word stay clear");
+    uint32_t operator()(int32_t instanceID) const { return static_cast<uint32_t>(instanceID) * (kUnit / 2); }
+};
+using InstanceIDMap = core::hash_map<int32_t, Object*, InstanceIDHash>;
 using ObjectSet = core::hash_set<Object*>;
 
 MemLabelId gBaseObjectLabel = kMemBaseObject;

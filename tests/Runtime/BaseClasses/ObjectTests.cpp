@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <climits>
 #include <vector>
 #include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -104,6 +105,50 @@ TEST_F(ObjectRegistryTest, RejectedDuplicateIDKeepsTheLiveObject)
     Object* duplicate = Object::Produce(&gApple, &gApple, 40, kMemBaseObject, kCreateRegistered);
     DestroySingleObject(duplicate);
     EXPECT_EQ(Object::IDToPointer(40), live);
+}
+
+// Ids that meet in one bucket of the registry (neighbours, an odd id beside
+// an even one, ids a table's width apart, both ends of the range) are each
+// found, and erasing some leaves the others reachable behind their tombstones.
+TEST_F(ObjectRegistryTest, IDsSharingABucketAreFoundAndErasedApart)
+{
+    const int32_t ids[] = {2, 3, 4, 131074, 262146, -131070, INT32_MAX, INT32_MAX - 1, INT32_MIN, INT32_MIN + 2, 1 << 30, -(1 << 30)};
+    std::vector<Object*> objects;
+    for (int32_t id : ids)
+        objects.push_back(Object::Produce(&gApple, &gApple, id, kMemBaseObject, kCreateRegistered));
+    for (size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(Object::IDToPointer(ids[i]), objects[i]) << ids[i];
+    for (size_t i = 0; i < objects.size(); i += 2)
+        DestroySingleObject(objects[i]);
+    for (size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(Object::IDToPointer(ids[i]), i % 2 == 0 ? nullptr : objects[i]) << ids[i];
+    Object* again = Object::Produce(&gApple, &gApple, ids[0], kMemBaseObject, kCreateRegistered);
+    EXPECT_EQ(Object::IDToPointer(ids[0]), again);
+}
+
+// Objects made and destroyed by the ten thousand, as clones are, fill the
+// registry with tombstones until it rebuilds itself: the long-lived objects
+// made before, between and after stay reachable throughout.
+TEST_F(ObjectRegistryTest, ChurnOfShortLivedObjectsKeepsLongLivedOnesReachable)
+{
+    std::vector<Object*> kept;
+    std::vector<int32_t> keptIDs;
+    for (int round = 0; round < 120000; ++round)
+    {
+        Apple* apple = NewRegisteredObject<Apple>();
+        if (round % 10000 == 0)
+        {
+            kept.push_back(apple);
+            keptIDs.push_back(apple->GetInstanceID());
+            continue;
+        }
+        const int32_t id = apple->GetInstanceID();
+        DestroySingleObject(apple);
+        ASSERT_EQ(Object::IDToPointer(id), nullptr);
+    }
+    EXPECT_EQ(Object::GetLoadedObjectCount(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(Object::IDToPointer(keptIDs[i]), kept[i]);
 }
 
 TEST_F(ObjectRegistryTest, UnregisteredModeLeavesTheObjectToTheLoader)
