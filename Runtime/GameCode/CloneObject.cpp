@@ -79,6 +79,38 @@ void ApplyCloneName(Object& copy)
     copy.SetName(name.c_str());
 }
 
+Object* OriginalOf(const TempRemapPair& pair) { return pair.originalObject ? pair.originalObject : Object::IDToPointer(pair.original); }
+Object* CopyOf(const TempRemapPair& pair) { return pair.copyObject ? pair.copyObject : Object::IDToPointer(pair.copy); }
+
+// The awake bucket of a class is fixed while the copies are queued (nothing
+// runs in between): asked once per class and clone operation.
+class AwakeBucketsByType
+{
+public:
+    int32_t Get(const Object& object)
+    {
+        const Type* type = object.GetType();
+        for (uint32_t i = 0; i < m_Count; ++i)
+        {
+            if (m_Types[i] == type)
+                return m_Buckets[i];
+        }
+        const int32_t bucket = AwakeFromLoadQueue::GetBucketForObject(object);
+        if (m_Count < kEntries)
+        {
+            m_Types[m_Count] = type;
+            m_Buckets[m_Count++] = bucket;
+        }
+        return bucket;
+    }
+
+private:
+    static constexpr uint32_t kEntries = 16;
+    const Type* m_Types[kEntries];
+    int32_t m_Buckets[kEntries];
+    uint32_t m_Count = 0;
+};
+
 Transform* GetTransformOfClone(Object& copy)
 {
     if (copy.Is<GameObject>())
@@ -127,8 +159,8 @@ Object* CloneWithoutAwake(Object& original, TempRemapTable& table)
     Object* copyOfOriginal = nullptr;
     for (const TempRemapPair& pair : table)
     {
-        Object* from = pair.originalObject ? pair.originalObject : Object::IDToPointer(pair.original);
-        Object* to = pair.copyObject ? pair.copyObject : Object::IDToPointer(pair.copy);
+        Object* from = OriginalOf(pair);
+        Object* to = CopyOf(pair);
         if (from == &original)
             copyOfOriginal = to;
         if (!from || !to || IsCopiedWithHierarchy(*from))
@@ -168,14 +200,24 @@ void AwakeClones(Object*& object, TempRemapTable& table)
         GameObject* owner = static_cast<Transform*>(object)->GetGameObjectPtr();
         transformOwnerID = owner ? owner->GetInstanceID() : 0;
     }
-    // Nothing has awoken yet, so every copy is still alive.
+    // Nothing has awoken yet, so every copy is still alive. Each bucket is
+    // sized once for the copies it takes instead of growing by doubling.
+    AwakeBucketsByType buckets;
+    uint64_t bucketSizes[AwakeFromLoadQueue::kBucketCount] = {};
     for (const TempRemapPair& pair : table)
     {
-        Object* copy = pair.copyObject ? pair.copyObject : Object::IDToPointer(pair.copy);
+        if (Object* copy = CopyOf(pair))
+            ++bucketSizes[buckets.Get(*copy)];
+    }
+    for (int32_t bucket = 0; bucket < AwakeFromLoadQueue::kBucketCount; ++bucket)
+        queue.ReserveBucket(bucket, bucketSizes[bucket]);
+    for (const TempRemapPair& pair : table)
+    {
+        Object* copy = CopyOf(pair);
         if (!copy)
             continue;
         copy->SetHideFlags(0);
-        queue.Add(*copy);
+        queue.AddToBucket(*copy, buckets.Get(*copy));
     }
 
     const int32_t objectID = object ? object->GetInstanceID() : 0;

@@ -84,6 +84,12 @@ void AwakeFromLoadQueue::Reserve(uint64_t count)
         m_Buckets[i].reserve(count);
 }
 
+void AwakeFromLoadQueue::ReserveBucket(int32_t bucket, uint64_t count)
+{
+    if (bucket >= 0 && bucket < kBucketCount && count != 0)
+        m_Buckets[bucket].reserve(count);
+}
+
 void AwakeFromLoadQueue::Add(Object& object)
 {
     AddToBucket(object, GetBucketForObject(object));

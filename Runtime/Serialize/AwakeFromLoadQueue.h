@@ -39,6 +39,8 @@ public:
     static int32_t GetBucketForObject(const Object& object);
     // Room for count items in each of buckets 1 to 20.
     void Reserve(uint64_t count);
+    // Room for count items in one bucket.
+    void ReserveBucket(int32_t bucket, uint64_t count);
     void Add(Object& object);
     void AddToBucket(Object& object, int32_t bucket);
     uint64_t GetCount() const;
