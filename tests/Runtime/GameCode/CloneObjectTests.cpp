@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -520,6 +522,34 @@ TEST(RemapFunctorTempRemapTable, MapsOriginalsToCopiesAndLeavesEveryOtherIdAlone
     TempRemapTable empty;
     RemapFunctorTempRemapTable none(empty);
     EXPECT_EQ(none.MapInstanceID(3, 0), 3);
+}
+
+// Ids that differ in any of their bytes, of both signs and at both ends of
+// the range, added in a scrambled order: sorted ascending, each found, and
+// the ids between them not.
+TEST(TempRemapTable, SortsIdsDifferingInAnyByteAndFindsEachOne)
+{
+    std::vector<int32_t> ids = {INT32_MIN, INT32_MIN + 2, -(1 << 24) - 2, -65538, -258, -4, -2, 2, 4, 254, 256, 65536, 1 << 24, INT32_MAX - 1};
+    for (int32_t i = 0; i < 300; ++i)
+        ids.push_back(-1000 - 2 * i);
+    TempRemapTable table;
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        const int32_t id = ids[(i * 37) % ids.size()];
+        table.Add(id, id / 2 + 1);
+    }
+    table.Sort();
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(table.size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        EXPECT_EQ(table[i].original, ids[i]) << i;
+        EXPECT_EQ(table[i].copy, ids[i] / 2 + 1) << i;
+        int32_t copy = 0;
+        EXPECT_TRUE(table.Find(ids[i], copy)) << ids[i];
+        EXPECT_EQ(copy, ids[i] / 2 + 1);
+        EXPECT_FALSE(table.Find(ids[i] + 1, copy)) << ids[i] + 1;
+    }
 }
 } // namespace
 
