@@ -213,6 +213,15 @@ void ProduceHierarchyClones(Transform& root, TempRemapTable& table)
         return;
     }
 
+    // One pair per copy: the table is sized once.
+    uint64_t copies = 0;
+    for (int32_t i = 0, at = static_cast<int32_t>(access.index); i < static_cast<int32_t>(count); ++i, at = source.nextIndices[at])
+    {
+        const GameObject* owner = source.transforms[at]->GetGameObjectPtr();
+        copies += owner ? 1 + static_cast<uint64_t>(owner->GetComponentCount()) : 1;
+    }
+    table.Reserve(table.size() + copies);
+
     ManagedHostQuery hosts;
     int32_t from = static_cast<int32_t>(access.index);
     int32_t slot = 0;

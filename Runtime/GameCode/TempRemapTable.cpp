@@ -22,10 +22,10 @@ void TempRemapTable::Add(Object& original, Object& copy)
 
 void TempRemapTable::Sort()
 {
-    // A radix sort, a byte of the key a pass from the lowest: the ids of one
-    // hierarchy differ in their low bytes only, and the passes over bytes
-    // that every key shares are left out. Unlike a comparison sort it takes
-    // no branch that depends on the order of the ids.
+    // A radix sort, a byte a pass from the lowest bit in which the ids
+    // differ: the ids of one hierarchy differ in a few low bits only, so
+    // one or two passes sort them. Unlike a comparison sort it takes no
+    // branch that depends on the order of the ids.
     const uint64_t count = m_Pairs.size();
     if (count < 2)
         return;
@@ -37,14 +37,16 @@ void TempRemapTable::Sort()
         seen |= SortKey(pair);
     }
     const uint32_t varying = shared ^ seen;
+    if (varying == 0)
+        return;
+    const uint32_t lowest = static_cast<uint32_t>(__builtin_ctz(varying));
+    const uint32_t highest = 31u - static_cast<uint32_t>(__builtin_clz(varying));
     dynamic_array<TempRemapPair> scratch(kMemTempAlloc);
     scratch.resize_uninitialized(count);
     TempRemapPair* from = m_Pairs.data();
     TempRemapPair* to = scratch.data();
-    for (uint32_t shift = 0; shift < 32; shift += 8)
+    for (uint32_t shift = lowest; shift <= highest; shift += 8)
     {
-        if (((varying >> shift) & 0xFFu) == 0)
-            continue;
         uint32_t starts[256] = {};
         for (uint64_t i = 0; i < count; ++i)
             ++starts[(SortKey(from[i]) >> shift) & 0xFFu];

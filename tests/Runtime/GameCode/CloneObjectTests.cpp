@@ -529,7 +529,7 @@ TEST(RemapFunctorTempRemapTable, MapsOriginalsToCopiesAndLeavesEveryOtherIdAlone
 // the ids between them not.
 TEST(TempRemapTable, SortsIdsDifferingInAnyByteAndFindsEachOne)
 {
-    std::vector<int32_t> ids = {INT32_MIN, INT32_MIN + 2, -(1 << 24) - 2, -65538, -258, -4, -2, 2, 4, 254, 256, 65536, 1 << 24, INT32_MAX - 1};
+    std::vector<int32_t> ids = {INT32_MIN, INT32_MIN + 2, -3, 5, -(1 << 24) - 2, -65538, -258, -4, -2, 2, 4, 254, 256, 65536, 1 << 24, INT32_MAX - 1};
     for (int32_t i = 0; i < 300; ++i)
         ids.push_back(-1000 - 2 * i);
     TempRemapTable table;
@@ -548,7 +548,8 @@ TEST(TempRemapTable, SortsIdsDifferingInAnyByteAndFindsEachOne)
         int32_t copy = 0;
         EXPECT_TRUE(table.Find(ids[i], copy)) << ids[i];
         EXPECT_EQ(copy, ids[i] / 2 + 1);
-        EXPECT_FALSE(table.Find(ids[i] + 1, copy)) << ids[i] + 1;
+        if (!std::binary_search(ids.begin(), ids.end(), ids[i] + 1))
+            EXPECT_FALSE(table.Find(ids[i] + 1, copy)) << ids[i] + 1;
     }
 }
 } // namespace
