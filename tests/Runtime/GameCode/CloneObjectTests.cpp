@@ -548,8 +548,8 @@ TEST(TempRemapTable, SortsIdsDifferingInAnyByteAndFindsEachOne)
         int32_t copy = 0;
         EXPECT_TRUE(table.Find(ids[i], copy)) << ids[i];
         EXPECT_EQ(copy, ids[i] / 2 + 1);
-        if (!std::binary_search(ids.begin(), ids.end(), ids[i] + 1))
-            EXPECT_FALSE(table.Find(ids[i] + 1, copy)) << ids[i] + 1;
+        const bool nextIsAdded = std::binary_search(ids.begin(), ids.end(), ids[i] + 1);
+        EXPECT_EQ(table.Find(ids[i] + 1, copy), nextIsAdded) << ids[i] + 1;
     }
 }
 } // namespace
