@@ -64,8 +64,19 @@ public:
     ManagedObjectVisitor* GetManagedObjectVisitor() const { return m_ManagedObjectVisitor; }
     bool IsWriteBack() const { return m_WriteBack; }
 
-    void PushMetaFlag(uint32_t flags);
-    void PopMetaFlag();
+    // Inline: every field that may hold a reference pushes and pops.
+    void PushMetaFlag(uint32_t flags)
+    {
+        m_CurrentMetaFlags |= flags;
+        m_MetaFlagStack.push_back(m_CurrentMetaFlags);
+    }
+    void PopMetaFlag()
+    {
+        // The bottom entry stays.
+        if (m_MetaFlagStack.size() > 1)
+            m_MetaFlagStack.pop_back();
+        m_CurrentMetaFlags = m_MetaFlagStack.back();
+    }
     uint32_t GetCurrentMetaFlags() const { return m_CurrentMetaFlags; }
     // The name of the object's own field that holds the reference being
     // visited (the outermost field, as the class's transfer names it).
@@ -110,7 +121,14 @@ public:
     void Align() {}
 
     // One object reference met by the walk.
-    void RemapInstanceID(int32_t& instanceID);
+    void RemapInstanceID(int32_t& instanceID)
+    {
+        if (!m_Functor)
+            return;
+        const int32_t mapped = m_Functor->MapInstanceID(instanceID, m_CurrentMetaFlags);
+        if (m_WriteBack)
+            instanceID = mapped;
+    }
 
     template <class T>
     void TransferRoot(T& object, const char*)
