@@ -140,6 +140,8 @@ public:
     bool IsNull() const { return m_Data == nullptr; }
     uint64_t GetNodeIndex() const { return m_NodeIndex; }
     const TypeTree* GetTree() const { return m_Tree; }
+    // The node at another index of the same body.
+    TypeTreeIterator AtIndex(uint64_t index) const { return TypeTreeIterator(m_Tree, m_Data, index); }
 
     const TypeTreeNode& GetNode() const { return m_Data->m_Nodes[m_NodeIndex]; }
     const char* Type() const;

@@ -153,8 +153,8 @@ RuntimeStatic<ConversionRegistry> gConversions(kMemSerialization, "Serialize", "
 SafeBinaryRead::SafeBinaryRead()
     : m_Options(0), m_ObjectLabel(kMemSerialization), m_ObjectPosition(0), m_ObjectSize(0), m_TopField(nullptr),
       m_TopArray(nullptr), m_OpenFields(kMemSerialization), m_OpenArrays(kMemSerialization), m_FieldClosed(false),
-      m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_StoredTree(nullptr), m_StoredTreeKnown(false),
-      m_StoredData(nullptr), m_StoredNodes(nullptr), m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization),
+      m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_ReadNodes(nullptr), m_StoredTree(nullptr),
+      m_StoredTreeKnown(false), m_StoredNodes(nullptr), m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization),
       m_NodeInfo(kMemSerialization), m_NodePositions(kMemSerialization), m_PlanSteps(kMemSerialization), m_PlanText(kMemSerialization),
       m_PlanCursor(kPlanOff), m_PlanNameChanges(0), m_PlanConversionChanges(0), m_PlanLocalConversions(nullptr)
 {
@@ -164,7 +164,11 @@ SafeBinaryRead::SafeBinaryRead()
 
 CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePosition, int64_t byteSize, uint32_t options, MemLabelId label)
 {
+    // Records name nodes by a 32-bit index into the body the root walks.
+    if (!oldBase.IsNull() && oldBase.GetNodeIndex() >= kNoNode)
+        oldBase = TypeTreeIterator();
     m_OldBaseType = oldBase;
+    m_ReadNodes = oldBase.IsNull() ? nullptr : &oldBase.GetNode() - oldBase.GetNodeIndex();
     m_ObjectPosition = bytePosition;
     m_ObjectSize = byteSize;
     m_Options = options;
@@ -187,7 +191,6 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
     else
     {
         m_StoredTree = nullptr;
-        m_StoredData = nullptr;
         m_StoredNodes = nullptr;
         m_StoredNodeCount = 0;
     }
@@ -201,7 +204,6 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
     const dynamic_array<char>& strings = data->m_StringBuffer;
     const uint64_t count = nodes.size();
     m_StoredTree = tree;
-    m_StoredData = data;
     m_StoredNodes = nodes.data();
     m_StoredNodeCount = count;
     // Objects of one class come one after another with the same stored tree.
@@ -270,7 +272,7 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
     }
 }
 
-TypeTreeIterator SafeBinaryRead::GetActiveOldTypeTree() const { return m_TopField ? m_TopField->storedNode : TypeTreeIterator(); }
+TypeTreeIterator SafeBinaryRead::GetActiveOldTypeTree() const { return m_TopField ? IteratorOf(m_TopField->storedNode) : TypeTreeIterator(); }
 
 int64_t SafeBinaryRead::GetFieldPosition() const { return m_TopField ? m_TopField->position : m_ObjectPosition; }
 
@@ -327,7 +329,7 @@ void SafeBinaryRead::ReadStoredElements(void* out, uint32_t elementSize, uint32_
         return;
     OpenFieldRecord& element = *m_TopField;
     const int64_t first = element.position;
-    const int64_t stride = element.storedNode.GetNode().m_ByteSize;
+    const int64_t stride = NodeOf(element.storedNode).m_ByteSize;
     ReadElementsAt(out, elementSize, count, first, stride);
     // The records end as an element-by-element walk leaves them.
     element.position = element.resumePosition = first + static_cast<int64_t>(count - 1) * stride;
@@ -361,9 +363,9 @@ bool SafeBinaryRead::OpenArrayCountFits(int32_t count)
 {
     if (!m_TopField || m_Stream.IsOutOfBounds())
         return false;
-    const TypeTreeIterator sizeNode = FirstChildOf(m_TopField->storedNode);
-    const TypeTreeIterator dataNode = sizeNode.IsNull() ? TypeTreeIterator() : NextOf(sizeNode);
-    return CountFitsAt(count, m_TopField->position + 4, dataNode.IsNull() ? 0 : dataNode.GetNode().m_ByteSize);
+    const uint32_t sizeNode = FirstChildOf(m_TopField->storedNode);
+    const uint32_t dataNode = sizeNode == kNoNode ? kNoNode : NextOf(sizeNode);
+    return CountFitsAt(count, m_TopField->position + 4, dataNode == kNoNode ? 0 : NodeOf(dataNode).m_ByteSize);
 }
 
 bool SafeBinaryRead::CountFitsAt(int32_t count, int64_t dataPosition, int64_t storedElementSize)
@@ -381,40 +383,22 @@ bool SafeBinaryRead::CountFitsAt(int32_t count, int64_t dataPosition, int64_t st
     return true;
 }
 
-TypeTreeIterator SafeBinaryRead::NextOf(const TypeTreeIterator& node) const
-{
-    if (!IsIndexed(node))
-        return node.Next();
-    const uint32_t next = m_NodeInfo[node.GetNodeIndex()].next;
-    return next == kNoSiblingIndex ? TypeTreeIterator() : NodeAt(next);
-}
-
-const char* SafeBinaryRead::StoredType(const TypeTreeIterator& node) const
-{
-    return IsIndexed(node) ? m_NodeInfo[node.GetNodeIndex()].type : node.Type();
-}
-
-const char* SafeBinaryRead::StoredName(const TypeTreeIterator& node) const
-{
-    return IsIndexed(node) ? m_NodeInfo[node.GetNodeIndex()].name : node.Name();
-}
-
 template <class Match>
-bool SafeBinaryRead::WalkStoredSiblings(const Match& matches, uint64_t stamp, TypeTreeIterator& child, int64_t& position)
+bool SafeBinaryRead::WalkStoredSiblings(const Match& matches, uint64_t stamp, uint32_t& child, int64_t& position)
 {
     // Every child passed keeps its position under the parent's stamp, so that
     // a later search among the same children jumps instead of skipping.
     StoredNodePosition* const positions = m_NodePositions.data();
     const StoredNodeInfo* const infos = m_NodeInfo.data();
     const bool swap = SwapsEndianness();
-    uint64_t index = child.GetNodeIndex();
+    uint32_t index = child;
     for (;;)
     {
         positions[index] = StoredNodePosition{position, stamp};
         const StoredNodeInfo& info = infos[index];
         if (matches(index, info))
         {
-            child = NodeAt(index);
+            child = index;
             return true;
         }
         const uint32_t next = info.next;
@@ -428,13 +412,13 @@ bool SafeBinaryRead::WalkStoredSiblings(const Match& matches, uint64_t stamp, Ty
         }
         else
         {
-            SkipStoredField(NodeAt(index), m_Stream, position, swap);
+            SkipStoredField(IteratorOf(index), m_Stream, position, swap);
             if (m_Stream.IsOutOfBounds())
                 return false;
         }
         if (next == kNoSiblingIndex)
         {
-            child = TypeTreeIterator();
+            child = kNoNode;
             return false;
         }
         index = next;
@@ -442,26 +426,27 @@ bool SafeBinaryRead::WalkStoredSiblings(const Match& matches, uint64_t stamp, Ty
 }
 
 bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConversions::NameSet* localOld,
-                               const TransferNameConversions::NameSet* globalOld, uint64_t stamp, TypeTreeIterator& child,
-                               int64_t& position)
+                               const TransferNameConversions::NameSet* globalOld, uint64_t stamp, uint32_t& child, int64_t& position)
 {
     const char* const name = asked.text;
     const bool swap = SwapsEndianness();
-    if (child.IsNull())
+    if (child == kNoNode)
         return false;
-    if (!IsIndexed(child))
+    if (!IsIndexed())
     {
         // A tree whose nodes cannot be indexed: plain iterator walk.
-        for (; !child.IsNull(); child = child.Next())
+        for (TypeTreeIterator at = IteratorOf(child); !at.IsNull(); at = at.Next())
         {
-            const char* storedName = child.Name();
+            child = IndexOf(at);
+            const char* storedName = at.Name();
             if ((asked.length != kMatchNoName && SameName(storedName, name)) ||
                 TransferNameConversions::Contains(localOld, storedName) || TransferNameConversions::Contains(globalOld, storedName))
                 return true;
-            SkipStoredField(child, m_Stream, position, swap);
+            SkipStoredField(at, m_Stream, position, swap);
             if (m_Stream.IsOutOfBounds())
                 return false;
         }
+        child = kNoNode;
         return false;
     }
 
@@ -474,7 +459,7 @@ bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConvers
         stamp, child, position);
 }
 
-int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
+int32_t SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
 {
     if (outConversion)
         *outConversion = nullptr;
@@ -483,9 +468,9 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
     {
         if (m_OldBaseType.IsNull())
             return kNotFound;
-        if (!SameName(name, StoredName(m_OldBaseType)))
+        if (!SameName(name, StoredName(IndexOf(m_OldBaseType))))
             SubmitLogEntry(MakeLogEntry("name != m_OldBaseType.Name()", kLogModeError, kSourceFile, __LINE__));
-        PushField(m_OldBaseType, typeName, m_ObjectPosition);
+        PushField(IndexOf(m_OldBaseType), typeName, m_ObjectPosition);
         StartPlan();
         return kMatchesType;
     }
@@ -506,9 +491,9 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
 
     // Fields usually come in stored order: look on from where the last one
     // was found, then from the start accepting old names as well.
-    TypeTreeIterator child = parent.resumeNode;
+    uint32_t child = parent.resumeNode;
     int64_t position = parent.resumePosition;
-    const uint32_t resumeIndex = IsIndexed(child) ? static_cast<uint32_t>(child.GetNodeIndex()) : kNoSiblingIndex;
+    const uint32_t resumeIndex = child;
     const AskedName asked{name, static_cast<uint32_t>(std::strlen(name))};
     PlanSearch search = PlanSearch::kFoundOnward;
     if (!FindChild(asked, nullptr, nullptr, parent.stamp, child, position))
@@ -539,19 +524,18 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
         if (outConversion)
             *outConversion = conversion;
     }
-    if (recording && IsIndexed(child))
+    if (recording && IsIndexed())
     {
         // Opening the field may have moved the parent's record.
         const OpenFieldRecord& opened = m_OpenFields[m_OpenFields.size() - 2];
-        RecordStep(opened, resumeIndex, name, typeName, ignoreTypeName, search, static_cast<uint32_t>(child.GetNodeIndex()), answer,
-                   conversion);
+        RecordStep(opened, resumeIndex, name, typeName, ignoreTypeName, search, child, answer, conversion);
     }
     return answer;
 }
 
-int32_t SafeBinaryRead::AnswerFor(const TypeTreeIterator& child, const char* typeName, bool ignoreTypeName) const
+int32_t SafeBinaryRead::AnswerFor(uint32_t child, const char* typeName, bool ignoreTypeName) const
 {
-    const TypeTreeNode& stored = child.GetNode();
+    const TypeTreeNode& stored = NodeOf(child);
     if (ignoreTypeName || SameName(StoredType(child), typeName))
     {
         if (stored.m_ByteSize < 0)
@@ -561,18 +545,18 @@ int32_t SafeBinaryRead::AnswerFor(const TypeTreeIterator& child, const char* typ
     return kNeedConversion;
 }
 
-void SafeBinaryRead::OpenChild(OpenFieldRecord& parent, const TypeTreeIterator& child, int64_t position, const char* typeName)
+void SafeBinaryRead::OpenChild(OpenFieldRecord& parent, uint32_t child, int64_t position, const char* typeName)
 {
     parent.resumeNode = child;
     parent.resumePosition = position;
 
     const uint64_t parentIndex = m_OpenFields.size() - 1;
-    if (parent.storedNode.GetNode().IsArray() && child.GetNodeIndex() != parent.storedNode.GetNodeIndex() + 1 && m_TopArray &&
+    if (NodeOf(parent.storedNode).IsArray() && static_cast<uint64_t>(child) != static_cast<uint64_t>(parent.storedNode) + 1 && m_TopArray &&
         m_TopArray->fieldIndex == parentIndex)
     {
         OpenArrayRecord& array = *m_TopArray;
         const int32_t index = array.nextIndex;
-        const TypeTreeNode& element = child.GetNode();
+        const TypeTreeNode& element = NodeOf(child);
         if (IsVariable(element) || (element.m_MetaFlag & kAlignsAfter) != 0)
         {
             // Variable elements are walked; the last position found is kept so
@@ -584,8 +568,9 @@ void SafeBinaryRead::OpenChild(OpenFieldRecord& parent, const TypeTreeIterator& 
                 position = array.knownPosition;
             }
             const bool swap = SwapsEndianness();
+            const TypeTreeIterator elementNode = IteratorOf(child);
             for (; at < index && !m_Stream.IsOutOfBounds(); ++at)
-                SkipStoredField(child, m_Stream, position, swap);
+                SkipStoredField(elementNode, m_Stream, position, swap);
             array.knownIndex = at;
             array.knownPosition = position;
         }
@@ -603,7 +588,7 @@ void SafeBinaryRead::StartPlan()
 {
     // A tree read for the first time may be the reader's only one (a reader
     // made for one object): its plan is recorded from the second read on.
-    if (!m_StoredTree || !m_StoredTreeKnown || !IsIndexed(m_OldBaseType))
+    if (!IsIndexed() || !m_StoredTreeKnown || m_OldBaseType.IsNull())
     {
         m_PlanCursor = kPlanOff;
         return;
@@ -640,7 +625,7 @@ bool SafeBinaryRead::BeginReplayedBasicArray(const char* elementTypeName, int32_
     const PlanStep& sizeStep = m_PlanSteps[m_PlanCursor + 1];
     const PlanStep& data = m_PlanSteps[m_PlanCursor + 2];
     OpenFieldRecord& parent = *m_TopField;
-    const uint32_t resumeIndex = parent.resumeNode.IsNull() ? kNoSiblingIndex : static_cast<uint32_t>(parent.resumeNode.GetNodeIndex());
+    const uint32_t resumeIndex = parent.resumeNode;
     const StoredNodeInfo* const infos = m_NodeInfo.data();
     // Each step found on from where its parent's search stood, at a fixed
     // offset, with the answers the full path reads in one piece.
@@ -648,8 +633,8 @@ bool SafeBinaryRead::BeginReplayedBasicArray(const char* elementTypeName, int32_
         return step.parentIndex == parentIndex && step.resumeIndex == resume && step.search == PlanSearch::kFoundOnward &&
                !step.ignoreTypeName;
     };
-    if (!onward(open, static_cast<uint32_t>(parent.storedNode.GetNodeIndex()), resumeIndex) || open.answer == kNeedConversion ||
-        parent.storedNode.GetNode().IsArray() || infos[open.childIndex].fixedOffset < 0)
+    if (!onward(open, parent.storedNode, resumeIndex) || open.answer == kNeedConversion || NodeOf(parent.storedNode).IsArray() ||
+        infos[open.childIndex].fixedOffset < 0)
         return false;
     const uint32_t arrayIndex = open.childIndex;
     const TypeTreeNode& arrayNode = m_StoredNodes[arrayIndex];
@@ -664,7 +649,7 @@ bool SafeBinaryRead::BeginReplayedBasicArray(const char* elementTypeName, int32_
         return false;
 
     const int64_t position = parent.position + infos[arrayIndex].fixedOffset;
-    parent.resumeNode = NodeAt(arrayIndex);
+    parent.resumeNode = arrayIndex;
     parent.resumePosition = position;
     m_PlanCursor += 2;
     m_FieldClosed = true;
@@ -695,9 +680,9 @@ void SafeBinaryRead::FinishReplayedBasicArray(const ReplayedArray& array, void* 
         return;
     const OpenFieldRecord& owner = m_OpenFields[depth - 1];
     const OpenFieldRecord& grandparent = m_OpenFields[depth - 2];
-    const uint64_t ownerIndex = owner.storedNode.GetNodeIndex();
+    const uint32_t ownerIndex = owner.storedNode;
     const uint32_t after = m_NodeInfo[ownerIndex].next;
-    if (after == kNoSiblingIndex || !IsVariable(m_StoredNodes[ownerIndex]) || grandparent.storedNode.GetNode().IsArray())
+    if (after == kNoSiblingIndex || !IsVariable(m_StoredNodes[ownerIndex]) || NodeOf(grandparent.storedNode).IsArray())
         return;
     int64_t end = first + static_cast<int64_t>(count) * array.stride;
     if ((m_StoredNodes[array.arrayIndex].m_MetaFlag & kAlignsAfter) != 0)
@@ -710,10 +695,8 @@ void SafeBinaryRead::FinishReplayedBasicArray(const ReplayedArray& array, void* 
 bool SafeBinaryRead::StepMatches(const PlanStep& step, const OpenFieldRecord& parent, const char* name, const char* typeName,
                                  bool ignoreTypeName) const
 {
-    // A read with a plan walks the nodes of one indexed tree: every node it
-    // opens is indexed, and a null iterator stands for no node.
-    const uint32_t resumeIndex = parent.resumeNode.IsNull() ? kNoSiblingIndex : static_cast<uint32_t>(parent.resumeNode.GetNodeIndex());
-    if (step.parentIndex != parent.storedNode.GetNodeIndex() || step.resumeIndex != resumeIndex || step.ignoreTypeName != ignoreTypeName)
+    // A read with a plan walks the nodes of one indexed tree.
+    if (step.parentIndex != parent.storedNode || step.resumeIndex != parent.resumeNode || step.ignoreTypeName != ignoreTypeName)
         return false;
     if (!StepAsked(step, name, typeName))
         return false;
@@ -725,14 +708,14 @@ int32_t SafeBinaryRead::ReplayStep(const PlanStep& step, OpenFieldRecord& parent
 {
     const StoredNodeInfo* const infos = m_NodeInfo.data();
     const uint64_t stamp = parent.stamp;
-    auto never = [](uint64_t, const StoredNodeInfo&) { return false; };
-    TypeTreeIterator child = parent.resumeNode;
+    auto never = [](uint32_t, const StoredNodeInfo&) { return false; };
+    uint32_t child = parent.resumeNode;
     int64_t position = parent.resumePosition;
     if (step.search != PlanSearch::kFoundOnward)
     {
         // The full search looked on to the last child first: the same walk
         // meets the same malformed counts.
-        if (!child.IsNull() && !infos[child.GetNodeIndex()].fixedToEnd)
+        if (child != kNoNode && !infos[child].fixedToEnd)
         {
             WalkStoredSiblings(never, stamp, child, position);
             if (m_Stream.IsOutOfBounds())
@@ -742,7 +725,7 @@ int32_t SafeBinaryRead::ReplayStep(const PlanStep& step, OpenFieldRecord& parent
         position = parent.position;
         if (step.search == PlanSearch::kNotFound)
         {
-            if (!child.IsNull() && !infos[child.GetNodeIndex()].fixedToEnd)
+            if (child != kNoNode && !infos[child].fixedToEnd)
                 WalkStoredSiblings(never, stamp, child, position);
             return kNotFound;
         }
@@ -754,11 +737,11 @@ int32_t SafeBinaryRead::ReplayStep(const PlanStep& step, OpenFieldRecord& parent
     }
     else
     {
-        const uint64_t childIndex = step.childIndex;
-        if (!WalkStoredSiblings([childIndex](uint64_t index, const StoredNodeInfo&) { return index == childIndex; }, stamp, child, position))
+        const uint32_t childIndex = step.childIndex;
+        if (!WalkStoredSiblings([childIndex](uint32_t index, const StoredNodeInfo&) { return index == childIndex; }, stamp, child, position))
             return kNotFound;
     }
-    OpenChild(parent, NodeAt(step.childIndex), position, typeName);
+    OpenChild(parent, step.childIndex, position, typeName);
     if (step.answer == kNeedConversion && outConversion)
         *outConversion = step.conversion;
     return step.answer;
@@ -767,10 +750,10 @@ int32_t SafeBinaryRead::ReplayStep(const PlanStep& step, OpenFieldRecord& parent
 void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIndex, const char* name, const char* typeName, bool ignoreTypeName,
                                 PlanSearch search, uint32_t childIndex, int32_t answer, ConversionFunction conversion)
 {
-    if (m_PlanCursor != m_PlanSteps.size() || m_PlanSteps.size() >= kMaxPlanSteps || !IsIndexed(parent.storedNode))
+    if (m_PlanCursor != m_PlanSteps.size() || m_PlanSteps.size() >= kMaxPlanSteps || !IsIndexed())
         return;
     PlanStep step;
-    step.parentIndex = static_cast<uint32_t>(parent.storedNode.GetNodeIndex());
+    step.parentIndex = parent.storedNode;
     step.resumeIndex = resumeIndex;
     step.childIndex = childIndex;
     step.textStart = static_cast<uint32_t>(m_PlanText.size());
@@ -790,8 +773,9 @@ void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIn
     step.answer = answer;
     step.search = search;
     step.ignoreTypeName = ignoreTypeName;
-    step.direct = search == PlanSearch::kFoundOnward && answer == kFastPathMatchesType && !ignoreTypeName && step.constantName &&
-                  step.constantType && !parent.storedNode.GetNode().IsArray();
+    step.inlineOpen = search == PlanSearch::kFoundOnward && answer != kNeedConversion && step.constantName && step.constantType &&
+                      !NodeOf(parent.storedNode).IsArray();
+    step.direct = step.inlineOpen && answer == kFastPathMatchesType && !ignoreTypeName;
     step.conversion = conversion;
     m_PlanSteps.push_back(step);
     ++m_PlanCursor;
@@ -816,18 +800,14 @@ void SafeBinaryRead::DropPlanFrom(uint64_t step)
     m_PlanSteps.resize(step);
 }
 
-void SafeBinaryRead::EndTransfer()
+void SafeBinaryRead::EndRootTransfer()
 {
-    m_FieldClosed = true;
     if (m_OpenFields.empty())
         return;
-    if (m_OpenFields.size() == 1)
-    {
-        m_ClosedRoot = m_OpenFields.back();
-        m_RootClosed = true;
-    }
+    m_ClosedRoot = m_OpenFields.back();
+    m_RootClosed = true;
     m_OpenFields.pop_back();
-    m_TopField = m_OpenFields.empty() ? nullptr : &m_OpenFields.back();
+    m_TopField = nullptr;
 }
 
 void SafeBinaryRead::SetLocalConversions(const TransferNameConversions* conversions)
@@ -884,17 +864,17 @@ void SafeBinaryRead::SetCurrentTypeName(const char* typeName)
 
 bool SafeBinaryRead::IsCurrentVersion() const
 {
-    return !m_TopField || m_TopField->storedNode.GetNode().m_Version == m_TopField->runningVersion;
+    return !m_TopField || NodeOf(m_TopField->storedNode).m_Version == m_TopField->runningVersion;
 }
 
 bool SafeBinaryRead::IsDataVersion(int32_t version) const
 {
-    return m_TopField ? m_TopField->storedNode.GetNode().m_Version == version : version == 1;
+    return m_TopField ? NodeOf(m_TopField->storedNode).m_Version == version : version == 1;
 }
 
 bool SafeBinaryRead::IsVersionAtMost(int32_t version) const
 {
-    return m_TopField ? m_TopField->storedNode.GetNode().m_Version <= version : 1 <= version;
+    return m_TopField ? NodeOf(m_TopField->storedNode).m_Version <= version : 1 <= version;
 }
 
 void SafeBinaryRead::TransferString(core::string& text, const char* name)
@@ -1017,7 +997,7 @@ int64_t SafeBinaryRead::GetStoredObjectEnd()
         return m_ObjectPosition;
     int64_t position = m_ObjectPosition;
     const TypeTreeNode& root = m_OldBaseType.GetNode();
-    if (!m_RootClosed || root.IsArray() || m_ClosedRoot.resumeNode.IsNull())
+    if (!m_RootClosed || root.IsArray() || m_ClosedRoot.resumeNode == kNoNode)
     {
         // Nothing tells where the read went inside the root: walk all of it.
         SkipStoredField(m_OldBaseType, m_Stream, position, SwapsEndianness());
@@ -1026,7 +1006,7 @@ int64_t SafeBinaryRead::GetStoredObjectEnd()
     {
         // On from the last field the read found, over it and every later one;
         // positions the read already passed are jumped to, not walked again.
-        TypeTreeIterator child = m_ClosedRoot.resumeNode;
+        uint32_t child = m_ClosedRoot.resumeNode;
         position = m_ClosedRoot.resumePosition;
         FindChild(AskedName{"", kMatchNoName}, nullptr, nullptr, m_ClosedRoot.stamp, child, position);
         if ((root.m_MetaFlag & kAlignsAfter) != 0)

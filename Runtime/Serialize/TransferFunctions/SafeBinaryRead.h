@@ -50,8 +50,29 @@ public:
     // basic value may be read in one piece at GetFieldPosition()) or
     // kNeedConversion (stored under another type name; *outConversion is the
     // registered function or null). Every answer but kNotFound needs EndTransfer.
-    int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName);
-    void EndTransfer();
+    int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
+    {
+        int32_t answer;
+        if (ReplayOpen(name, typeName, ignoreTypeName, answer))
+        {
+            if (outConversion)
+                *outConversion = nullptr;
+            return answer;
+        }
+        return BeginTransferSearching(name, typeName, outConversion, ignoreTypeName);
+    }
+    void EndTransfer()
+    {
+        m_FieldClosed = true;
+        // Closing the root keeps its record for GetStoredObjectEnd.
+        if (m_OpenFields.size() < 2)
+        {
+            EndRootTransfer();
+            return;
+        }
+        m_OpenFields.pop_back();
+        m_TopField = &m_OpenFields.back();
+    }
     // 0 when the array is not stored (size unchanged); else reads the stored
     // count into size and returns 1; EndArrayTransfer closes it.
     int32_t BeginArrayTransfer(const char* name, const char* typeName, int32_t& size);
@@ -163,20 +184,23 @@ public:
     static uint64_t GetConversionCount();
 
 private:
+    // The nodes of a read by their index in the body the root iterator walks.
+    static constexpr uint32_t kNoNode = UINT32_MAX;
     struct OpenFieldRecord
     {
         OpenFieldRecord() = default;
-        OpenFieldRecord(const TypeTreeIterator& node, const char* typeName, int64_t at, const TypeTreeIterator& firstChild, uint64_t fieldStamp)
-            : storedNode(node), runningTypeName(typeName), position(at), resumePosition(at), resumeNode(firstChild), stamp(fieldStamp),
+        OpenFieldRecord(uint32_t node, const char* typeName, int64_t at, uint32_t firstChild, uint64_t fieldStamp)
+            : storedNode(node), resumeNode(firstChild), position(at), resumePosition(at), runningTypeName(typeName), stamp(fieldStamp),
               runningVersion(1)
         {
         }
 
-        TypeTreeIterator storedNode;
-        const char* runningTypeName = nullptr;
+        uint32_t storedNode = kNoNode;
+        // The child the field's search stands at, kNoNode for none.
+        uint32_t resumeNode = kNoNode;
         int64_t position = 0;
         int64_t resumePosition = 0;
-        TypeTreeIterator resumeNode;
+        const char* runningTypeName = nullptr;
         // Identifies this opening of the field: child positions found while
         // searching it are kept under it, so that a second search among the
         // same children never walks stored data again.
@@ -244,6 +268,9 @@ private:
         // type: replayed inline for a basic value asked with the recorded
         // literals where its position needs no walk.
         bool direct;
+        // The same for any field but with any answer other than a conversion:
+        // opened inline.
+        bool inlineOpen;
         ConversionFunction conversion;
     };
     // Where one object read has found a stored node.
@@ -262,7 +289,7 @@ private:
         uint64_t fieldIndex;
     };
 
-    void PushField(const TypeTreeIterator& node, const char* typeName, int64_t position)
+    void PushField(uint32_t node, const char* typeName, int64_t position)
     {
         // Built in place: a value-initialised record costs a block clear, and
         // a record built aside and copied in stalls on reloading the stores
@@ -278,28 +305,99 @@ private:
     // An asked name of this length matches no stored field: the search walks
     // over every child left and stops after the last.
     static constexpr uint32_t kMatchNoName = UINT32_MAX;
-    // The resume index of a parent whose search stands at no child.
-    static constexpr uint32_t kNoResumeIndex = UINT32_MAX;
     // Searches the children of the top field for name, or one of the old
     // names in the two sets, from the given child and position.
     bool FindChild(const AskedName& name, const TransferNameConversions::NameSet* localOld, const TransferNameConversions::NameSet* globalOld,
-                   uint64_t stamp, TypeTreeIterator& child, int64_t& position);
+                   uint64_t stamp, uint32_t& child, int64_t& position);
     // The indexed walk of FindChild: from child on over its siblings until
     // matches(index, info) holds (true) or the last one is passed (false,
     // child null) or the reader went out of bounds (false).
     template <class Match>
-    bool WalkStoredSiblings(const Match& matches, uint64_t stamp, TypeTreeIterator& child, int64_t& position);
+    bool WalkStoredSiblings(const Match& matches, uint64_t stamp, uint32_t& child, int64_t& position);
     // The answer of BeginTransfer for the stored child found.
-    int32_t AnswerFor(const TypeTreeIterator& child, const char* typeName, bool ignoreTypeName) const;
+    int32_t AnswerFor(uint32_t child, const char* typeName, bool ignoreTypeName) const;
     // The end of BeginTransfer once the child is found: the parent resumes
     // there, an array element is placed, the field is pushed.
-    void OpenChild(OpenFieldRecord& parent, const TypeTreeIterator& child, int64_t position, const char* typeName);
+    void OpenChild(OpenFieldRecord& parent, uint32_t child, int64_t position, const char* typeName);
     // The read plan. StartPlan runs at the root field: a plan recorded while
     // the registries answered otherwise is dropped. Registrations happen
     // before reads (the rename sets handed out stay valid until cleared), so
     // the registries are compared once per read.
     void StartPlan();
     bool PlanKeyHolds() const;
+    // The full lookup of BeginTransfer, recording or replaying the plan.
+    int32_t BeginTransferSearching(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName);
+    void EndRootTransfer();
+    // The next recorded step when it was asked with these literals and
+    // stands where the top field's search stands now, else null.
+    const PlanStep* InlineStep(const char* name, const char* typeName) const
+    {
+        // kPlanOff lies past any plan.
+        if (m_PlanCursor >= m_PlanSteps.size() || !m_TopField)
+            return nullptr;
+        const PlanStep& step = m_PlanSteps[m_PlanCursor];
+        const OpenFieldRecord& parent = *m_TopField;
+        // The recorded names are literals of the executable: equal addresses are
+        // equal texts, and any other address takes the full path and its text test.
+        if (step.constantName != name || step.constantType != typeName || step.parentIndex != parent.storedNode ||
+            step.resumeIndex != parent.resumeNode || m_Stream.IsOutOfBounds())
+            return nullptr;
+        return &step;
+    }
+    // Where the replay finds the child of an inline step without walking
+    // stored data: at its fixed offset, or right after the child the search
+    // stands at (a seek where its position is known under the parent's
+    // stamp, else the size of the one before), leaving the positions the
+    // walk leaves. False: take the full path.
+    bool InlinePosition(const PlanStep& step, OpenFieldRecord& parent, int64_t& position)
+    {
+        const StoredNodeInfo& target = m_NodeInfo[step.childIndex];
+        position = parent.position + target.fixedOffset;
+        if (target.fixedOffset >= 0)
+            return true;
+        const uint64_t stamp = parent.stamp;
+        const uint32_t resumeIndex = step.resumeIndex;
+        if (step.childIndex == resumeIndex)
+        {
+            position = parent.resumePosition;
+        }
+        else if (resumeIndex == kNoNode || m_NodeInfo[resumeIndex].next != step.childIndex)
+        {
+            return false;
+        }
+        else if (m_NodePositions[step.childIndex].stamp == stamp)
+        {
+            position = m_NodePositions[step.childIndex].position;
+        }
+        else if (m_NodeInfo[resumeIndex].skipSize >= 0)
+        {
+            position = parent.resumePosition + m_NodeInfo[resumeIndex].skipSize;
+        }
+        else
+        {
+            return false;
+        }
+        m_NodePositions[resumeIndex] = StoredNodePosition{parent.resumePosition, stamp};
+        m_NodePositions[step.childIndex] = StoredNodePosition{position, stamp};
+        return true;
+    }
+    // The replay of an inline step for any field: the same effects as
+    // BeginTransfer's search and opening. False: take the full path.
+    bool ReplayOpen(const char* name, const char* typeName, bool ignoreTypeName, int32_t& answer)
+    {
+        const PlanStep* step = InlineStep(name, typeName);
+        int64_t position = 0;
+        if (!step || !step->inlineOpen || step->ignoreTypeName != ignoreTypeName || !InlinePosition(*step, *m_TopField, position))
+            return false;
+        ++m_PlanCursor;
+        m_FieldClosed = false;
+        OpenFieldRecord& parent = *m_TopField;
+        parent.resumeNode = step->childIndex;
+        parent.resumePosition = position;
+        answer = step->answer;
+        PushField(step->childIndex, typeName, position);
+        return true;
+    }
     // The replay of a direct step for a basic value (false: take the full
     // path): the same effects as opening, reading and closing the field.
     template <class T>
@@ -335,25 +433,26 @@ private:
     const char* PlanText(uint32_t at) const { return m_PlanText.data() + at; }
     // Makes m_NodeInfo describe the tree of the root being read.
     void PrepareStoredTree(const TypeTree* tree);
-    bool IsIndexed(const TypeTreeIterator& node) const
-    {
-        return node.GetTree() == m_StoredTree && node.GetNodeIndex() < m_StoredNodeCount && !node.IsNull();
-    }
+    // Whether m_NodeInfo describes the read's nodes: the root iterator walks
+    // the tree's own body.
+    bool IsIndexed() const { return m_StoredTree != nullptr; }
+    const TypeTreeNode& NodeOf(uint32_t index) const { return m_ReadNodes[index]; }
+    TypeTreeIterator IteratorOf(uint32_t index) const { return index == kNoNode ? TypeTreeIterator() : m_OldBaseType.AtIndex(index); }
+    static uint32_t IndexOf(const TypeTreeIterator& node) { return node.IsNull() ? kNoNode : static_cast<uint32_t>(node.GetNodeIndex()); }
     // Children and Next of the stored tree, walked over its node array.
-    TypeTreeIterator FirstChildOf(const TypeTreeIterator& node) const
+    uint32_t FirstChildOf(uint32_t index) const
     {
-        if (!IsIndexed(node))
-            return node.Children();
-        const uint64_t next = node.GetNodeIndex() + 1;
-        if (next >= m_StoredNodeCount || m_StoredNodes[next].m_Depth != m_StoredNodes[next - 1].m_Depth + 1)
-            return TypeTreeIterator();
-        return NodeAt(next);
+        if (!IsIndexed())
+            return IndexOf(IteratorOf(index).Children());
+        const uint64_t next = static_cast<uint64_t>(index) + 1;
+        if (next >= m_StoredNodeCount || m_StoredNodes[next].m_Depth != m_StoredNodes[index].m_Depth + 1)
+            return kNoNode;
+        return static_cast<uint32_t>(next);
     }
-    TypeTreeIterator NextOf(const TypeTreeIterator& node) const;
-    TypeTreeIterator NodeAt(uint64_t index) const { return TypeTreeIterator(m_StoredTree, m_StoredData, index); }
+    uint32_t NextOf(uint32_t index) const { return IsIndexed() ? m_NodeInfo[index].next : IndexOf(IteratorOf(index).Next()); }
     // The stored field and type names of a node.
-    const char* StoredName(const TypeTreeIterator& node) const;
-    const char* StoredType(const TypeTreeIterator& node) const;
+    const char* StoredName(uint32_t index) const { return IsIndexed() ? m_NodeInfo[index].name : IteratorOf(index).Name(); }
+    const char* StoredType(uint32_t index) const { return IsIndexed() ? m_NodeInfo[index].type : IteratorOf(index).Type(); }
     void RaiseOutOfBounds();
     void ReadSwapped(void* out, uint32_t size, int64_t position);
 
@@ -376,11 +475,12 @@ private:
     // Never reset: a stamp of an earlier read never matches a current one,
     // so the positions need no clearing between reads.
     uint64_t m_NextStamp;
+    // The nodes of the body the root iterator walks.
+    const TypeTreeNode* m_ReadNodes;
     // The tree being read when the root iterator walks the tree's own body.
     const TypeTree* m_StoredTree;
     // Whether m_NodeInfo already described the tree before this read.
     bool m_StoredTreeKnown;
-    const TypeTreeData* m_StoredData;
     const TypeTreeNode* m_StoredNodes;
     uint64_t m_StoredNodeCount;
     // The nodes and strings m_NodeInfo was built from: a tree of the same
@@ -430,47 +530,13 @@ void SafeBinaryRead::TransferBasicValue(T& value, const char* name, const char* 
 template <class T>
 bool SafeBinaryRead::ReplayDirectValue(T& value, const char* name, const char* typeName)
 {
-    // kPlanOff lies past any plan.
-    if (m_PlanCursor >= m_PlanSteps.size() || !m_TopField)
+    const PlanStep* step = InlineStep(name, typeName);
+    int64_t position = 0;
+    if (!step || !step->direct || (m_Options & kSwapEndianness) != 0 || !InlinePosition(*step, *m_TopField, position))
         return false;
-    const PlanStep& step = m_PlanSteps[m_PlanCursor];
-    OpenFieldRecord& parent = *m_TopField;
-    const uint32_t resumeIndex = parent.resumeNode.IsNull() ? kNoResumeIndex : static_cast<uint32_t>(parent.resumeNode.GetNodeIndex());
-    // The recorded names are literals of the executable: equal addresses are
-    // equal texts, and any other address takes the full path and its text test.
-    if (!step.direct || step.constantName != name || step.constantType != typeName || step.parentIndex != parent.storedNode.GetNodeIndex() ||
-        step.resumeIndex != resumeIndex || (m_Options & kSwapEndianness) != 0 || m_Stream.IsOutOfBounds())
-        return false;
-    const StoredNodeInfo& target = m_NodeInfo[step.childIndex];
-    int64_t position = parent.position + target.fixedOffset;
-    if (target.fixedOffset < 0)
-    {
-        // After a variable sibling: the field itself asked again, or the one
-        // right after the last found, reached as the walk reaches it (a seek
-        // where its position is known under the parent's stamp, else the
-        // size of the one before), leaving the positions the walk leaves.
-        const uint64_t stamp = parent.stamp;
-        if (step.childIndex == resumeIndex)
-        {
-            position = parent.resumePosition;
-        }
-        else if (m_NodeInfo[resumeIndex].next == step.childIndex && m_NodePositions[step.childIndex].stamp == stamp)
-        {
-            position = m_NodePositions[step.childIndex].position;
-        }
-        else if (m_NodeInfo[resumeIndex].next == step.childIndex && m_NodeInfo[resumeIndex].skipSize >= 0)
-        {
-            position = parent.resumePosition + m_NodeInfo[resumeIndex].skipSize;
-        }
-        else
-        {
-            return false;
-        }
-        m_NodePositions[resumeIndex] = StoredNodePosition{parent.resumePosition, stamp};
-        m_NodePositions[step.childIndex] = StoredNodePosition{position, stamp};
-    }
     ++m_PlanCursor;
-    parent.resumeNode = NodeAt(step.childIndex);
+    OpenFieldRecord& parent = *m_TopField;
+    parent.resumeNode = step->childIndex;
     parent.resumePosition = position;
     if constexpr (std::is_same_v<T, bool>)
     {
