@@ -616,25 +616,23 @@ bool SafeBinaryRead::StepAsked(const PlanStep& step, const char* name, const cha
            (typeName == step.constantType || SameName(typeName, PlanText(step.typeAt)));
 }
 
-bool SafeBinaryRead::BeginReplayedBasicArray(const char* elementTypeName, int32_t& count, ReplayedArray& array)
+bool SafeBinaryRead::IsBasicArrayInOnePiece(uint64_t at) const
 {
-    // kPlanOff lies past any plan.
-    if (m_PlanCursor >= m_PlanSteps.size() || m_PlanSteps.size() - m_PlanCursor < 3 || !m_TopField || m_Stream.IsOutOfBounds())
+    if (m_PlanSteps.size() - at < 3)
         return false;
-    const PlanStep& open = m_PlanSteps[m_PlanCursor];
-    const PlanStep& sizeStep = m_PlanSteps[m_PlanCursor + 1];
-    const PlanStep& data = m_PlanSteps[m_PlanCursor + 2];
-    OpenFieldRecord& parent = *m_TopField;
-    const uint32_t resumeIndex = parent.resumeNode;
+    const PlanStep& open = m_PlanSteps[at];
+    const PlanStep& sizeStep = m_PlanSteps[at + 1];
+    const PlanStep& data = m_PlanSteps[at + 2];
     const StoredNodeInfo* const infos = m_NodeInfo.data();
     // Each step found on from where its parent's search stood, at a fixed
-    // offset, with the answers the full path reads in one piece.
+    // offset, with the answers the full path reads in one piece, asked with
+    // the names of TransferBasicArray.
     auto onward = [](const PlanStep& step, uint32_t parentIndex, uint32_t resume) {
         return step.parentIndex == parentIndex && step.resumeIndex == resume && step.search == PlanSearch::kFoundOnward &&
                !step.ignoreTypeName;
     };
-    if (!onward(open, parent.storedNode, resumeIndex) || open.answer == kNeedConversion || NodeOf(parent.storedNode).IsArray() ||
-        infos[open.childIndex].fixedOffset < 0)
+    if (open.search != PlanSearch::kFoundOnward || open.ignoreTypeName || open.answer == kNeedConversion ||
+        m_StoredNodes[open.parentIndex].IsArray() || open.childOffset < 0)
         return false;
     const uint32_t arrayIndex = open.childIndex;
     const TypeTreeNode& arrayNode = m_StoredNodes[arrayIndex];
@@ -645,10 +643,29 @@ bool SafeBinaryRead::BeginReplayedBasicArray(const char* elementTypeName, int32_
     if (!onward(data, arrayIndex, sizeIndex) || data.childIndex != infos[sizeIndex].next || data.answer != kFastPathMatchesType ||
         infos[data.childIndex].fixedOffset != 4)
         return false;
-    if (!StepAsked(open, "Array", "Array") || !StepAsked(sizeStep, "size", "int") || !StepAsked(data, "data", elementTypeName))
+    return SameName(PlanText(open.nameAt), "Array") && SameName(PlanText(open.typeAt), "Array") &&
+           SameName(PlanText(sizeStep.nameAt), "size") && SameName(PlanText(sizeStep.typeAt), "int") && SameName(PlanText(data.nameAt), "data");
+}
+
+bool SafeBinaryRead::BeginReplayedBasicArray(const char* elementTypeName, int32_t& count, ReplayedArray& array)
+{
+    // kPlanOff lies past any plan.
+    if (m_PlanCursor >= m_PlanSteps.size() || m_Stream.IsOutOfBounds())
+        return false;
+    PlanStep& open = m_PlanSteps[m_PlanCursor];
+    OpenFieldRecord& parent = *m_TopField;
+    if (open.parentIndex != parent.storedNode || open.resumeIndex != parent.resumeNode)
+        return false;
+    if (open.basicArray == kArrayUnknown)
+        open.basicArray = IsBasicArrayInOnePiece(m_PlanCursor) ? kArrayInOnePiece : kArrayByElements;
+    if (open.basicArray != kArrayInOnePiece)
+        return false;
+    const PlanStep& data = m_PlanSteps[m_PlanCursor + 2];
+    if (elementTypeName != data.constantType && !SameName(elementTypeName, PlanText(data.typeAt)))
         return false;
 
-    const int64_t position = parent.position + infos[arrayIndex].fixedOffset;
+    const uint32_t arrayIndex = open.childIndex;
+    const int64_t position = parent.position + open.childOffset;
     parent.resumeNode = arrayIndex;
     parent.resumePosition = position;
     m_PlanCursor += 2;
@@ -770,6 +787,8 @@ void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIn
     step.constantName = ConstantTextOrNull(name);
     step.constantType = ConstantTextOrNull(typeName);
     step.constantOwnerType = search != PlanSearch::kFoundOnward ? ConstantTextOrNull(parent.runningTypeName) : nullptr;
+    step.childOffset = childIndex == kNoSiblingIndex ? -1 : m_NodeInfo[childIndex].fixedOffset;
+    step.basicArray = kArrayUnknown;
     step.answer = answer;
     step.search = search;
     step.ignoreTypeName = ignoreTypeName;
@@ -796,6 +815,9 @@ void SafeBinaryRead::DropPlanFrom(uint64_t step)
 {
     if (step >= m_PlanSteps.size())
         return;
+    // What the two steps before knew of the ones dropped goes with them.
+    for (uint64_t before = step > 2 ? step - 2 : 0; before < step; ++before)
+        m_PlanSteps[before].basicArray = kArrayUnknown;
     m_PlanText.resize(m_PlanSteps[step].textStart);
     m_PlanSteps.resize(step);
 }
@@ -808,6 +830,8 @@ void SafeBinaryRead::EndRootTransfer()
     m_RootClosed = true;
     m_OpenFields.pop_back();
     m_TopField = nullptr;
+    // A root opened again starts its plan from the first step.
+    m_PlanCursor = kPlanOff;
 }
 
 void SafeBinaryRead::SetLocalConversions(const TransferNameConversions* conversions)

@@ -246,21 +246,16 @@ private:
     // address first where the recorded text is a literal of the executable.
     struct PlanStep
     {
-        // The caller's texts when they lie in the executable's constant image,
-        // else null: an equal address there is the same text.
+        // What the inline replays read, first: the caller's texts when they
+        // lie in the executable's constant image, else null (an equal address
+        // there is the same text), and where the step stands.
         const char* constantName;
         const char* constantType;
-        const char* constantOwnerType;
         uint32_t parentIndex;
         uint32_t resumeIndex;
         uint32_t childIndex;
-        // Into m_PlanText.
-        uint32_t nameAt;
-        uint32_t typeAt;
-        // kNoPlanText when the search needed no old names.
-        uint32_t ownerTypeAt;
-        // m_PlanText's size before the step's texts: dropping the step drops them.
-        uint32_t textStart;
+        // The child's fixedOffset.
+        int32_t childOffset;
         int32_t answer;
         PlanSearch search;
         bool ignoreTypeName;
@@ -271,8 +266,22 @@ private:
         // The same for any field but with any answer other than a conversion:
         // opened inline.
         bool inlineOpen;
+        // Whether this step and the next two are an array of basic values
+        // read in one piece: kArrayUnknown until first asked.
+        uint8_t basicArray;
+        const char* constantOwnerType;
+        // Into m_PlanText.
+        uint32_t nameAt;
+        uint32_t typeAt;
+        // kNoPlanText when the search needed no old names.
+        uint32_t ownerTypeAt;
+        // m_PlanText's size before the step's texts: dropping the step drops them.
+        uint32_t textStart;
         ConversionFunction conversion;
     };
+    static constexpr uint8_t kArrayUnknown = 0;
+    static constexpr uint8_t kArrayInOnePiece = 1;
+    static constexpr uint8_t kArrayByElements = 2;
     // Where one object read has found a stored node.
     struct StoredNodePosition
     {
@@ -332,8 +341,8 @@ private:
     // stands where the top field's search stands now, else null.
     const PlanStep* InlineStep(const char* name, const char* typeName) const
     {
-        // kPlanOff lies past any plan.
-        if (m_PlanCursor >= m_PlanSteps.size() || !m_TopField)
+        // kPlanOff lies past any plan, and a read with a plan has its root open.
+        if (m_PlanCursor >= m_PlanSteps.size())
             return nullptr;
         const PlanStep& step = m_PlanSteps[m_PlanCursor];
         const OpenFieldRecord& parent = *m_TopField;
@@ -351,9 +360,8 @@ private:
     // walk leaves. False: take the full path.
     bool InlinePosition(const PlanStep& step, OpenFieldRecord& parent, int64_t& position)
     {
-        const StoredNodeInfo& target = m_NodeInfo[step.childIndex];
-        position = parent.position + target.fixedOffset;
-        if (target.fixedOffset >= 0)
+        position = parent.position + step.childOffset;
+        if (step.childOffset >= 0)
             return true;
         const uint64_t stamp = parent.stamp;
         const uint32_t resumeIndex = step.resumeIndex;
@@ -414,6 +422,9 @@ private:
         uint32_t arrayIndex;
     };
     bool BeginReplayedBasicArray(const char* elementTypeName, int32_t& count, ReplayedArray& array);
+    // Whether the three steps from at open and read an array of basic values
+    // that the replay reads in one piece.
+    bool IsBasicArrayInOnePiece(uint64_t at) const;
     void FinishReplayedBasicArray(const ReplayedArray& array, void* out, uint32_t elementSize, int32_t count);
     // False, raising the out-of-bounds flag, when count elements stored
     // from dataPosition cannot lie in the bytes left of the range.
