@@ -20,7 +20,8 @@ void ZeroFill(void* dst, uint64_t size)
 }
 
 CachedReader::CachedReader()
-    : m_Cursor(gNoBlock), m_BlockBegin(gNoBlock), m_BlockEnd(gNoBlock), m_Cacher(nullptr), m_Block(-1),
+    : m_Cursor(gNoBlock), m_BlockBegin(gNoBlock), m_BlockEnd(gNoBlock), m_WindowBegin(gNoBlock), m_WindowStart(0), m_WindowLength(0),
+      m_Cacher(nullptr), m_Block(-1),
       m_CacheSize(0), m_MinimumPosition(0), m_MaximumPosition(0), m_OutOfBoundsRead(false)
 {
 }
@@ -31,6 +32,7 @@ void CachedReader::Unbind()
 {
     m_Cursor = m_BlockBegin = m_BlockEnd = gNoBlock;
     m_Block = -1;
+    CloseWindow();
 }
 
 void CachedReader::LogCorruption(const char* reason)
@@ -52,6 +54,7 @@ void CachedReader::ReadFailed()
     // No byte is available at the cursor any more: every read takes the slow
     // path, which delivers zeros. The cursor stays, and with it the position.
     m_BlockEnd = m_Cursor;
+    CloseWindow();
 }
 
 bool CachedReader::CheckBounds(uint64_t position, uint64_t size)
@@ -78,7 +81,10 @@ bool CachedReader::CheckBounds(uint64_t position, uint64_t size)
         m_OutOfBoundsRead = true;
     }
     if (m_OutOfBoundsRead)
+    {
         m_BlockEnd = m_Cursor;
+        CloseWindow();
+    }
     return !m_OutOfBoundsRead;
 }
 
@@ -105,6 +111,11 @@ void CachedReader::LockBlock(uint64_t block)
         end = begin + inRange;
     m_BlockBegin = m_Cursor = begin;
     m_BlockEnd = end;
+    const uint64_t windowStart = blockStart > m_MinimumPosition ? blockStart : m_MinimumPosition;
+    const uint64_t blockEnd = blockStart + static_cast<uint64_t>(end - begin);
+    m_WindowStart = windowStart;
+    m_WindowBegin = begin + (windowStart < blockEnd ? windowStart - blockStart : 0);
+    m_WindowLength = windowStart < blockEnd && !m_OutOfBoundsRead ? blockEnd - windowStart : 0;
 }
 
 void CachedReader::UnlockBlock()
@@ -260,12 +271,26 @@ void CachedReader::ReadAt(void* dst, int64_t position, uint64_t size)
             LogCorruption("[Position out of bounds!]");
             m_OutOfBoundsRead = true;
             m_BlockEnd = m_Cursor;
+            CloseWindow();
         }
         ZeroFill(dst, size);
         return;
     }
     SetPosition(static_cast<uint64_t>(position));
     ReadAcrossBlocks(dst, size);
+}
+
+void CachedReader::ReadBytesSlow(void* dst, int64_t position, uint64_t size)
+{
+    if (position < 0)
+    {
+        // Reported as the positioned read of a value reports it.
+        ReadAt(dst, position, 0);
+        ZeroFill(dst, size);
+        return;
+    }
+    SetPosition(static_cast<uint64_t>(position));
+    Read(dst, size);
 }
 
 void CachedReader::Skip(uint64_t count)

@@ -53,18 +53,30 @@ public:
                  (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8))
     void Read(T& value, int64_t position)
     {
-        const uint64_t blockStart = GetBlockStart();
-        const uint64_t blockLength = static_cast<uint64_t>(m_BlockEnd - m_BlockBegin);
-        if (!m_OutOfBoundsRead && m_Block >= 0 && position >= 0 && static_cast<uint64_t>(position) >= blockStart &&
-            static_cast<uint64_t>(position) >= m_MinimumPosition && blockLength >= sizeof(T) &&
-            static_cast<uint64_t>(position) - blockStart <= blockLength - sizeof(T))
+        // A negative position lies far past any window.
+        const uint64_t offset = static_cast<uint64_t>(position) - m_WindowStart;
+        if (offset < m_WindowLength && m_WindowLength - offset >= sizeof(T))
         {
-            m_Cursor = m_BlockBegin + (static_cast<uint64_t>(position) - blockStart);
+            m_Cursor = m_WindowBegin + offset;
             std::memcpy(&value, m_Cursor, sizeof(T));
             m_Cursor += sizeof(T);
             return;
         }
         ReadAt(&value, position, sizeof(T));
+    }
+    // Reads size bytes at an absolute position; the cursor ends after them.
+    void ReadBytes(void* dst, int64_t position, uint64_t size)
+    {
+        const uint64_t offset = static_cast<uint64_t>(position) - m_WindowStart;
+        if (offset <= m_WindowLength && m_WindowLength - offset >= size)
+        {
+            m_Cursor = m_WindowBegin + offset;
+            if (size != 0)
+                std::memcpy(dst, m_Cursor, size);
+            m_Cursor += size;
+            return;
+        }
+        ReadBytesSlow(dst, position, size);
     }
 
     // The slow path of fixed-size reads (at most one block): the bytes at the
@@ -87,6 +99,9 @@ private:
     uint64_t GetBlockStart() const { return m_Block < 0 ? 0 : static_cast<uint64_t>(m_Block) * m_CacheSize; }
     void ReadSlow(void* dst, uint64_t size);
     void ReadAt(void* dst, int64_t position, uint64_t size);
+    void ReadBytesSlow(void* dst, int64_t position, uint64_t size);
+    // No positioned read is served inline any more: the flag is up or no block is locked.
+    void CloseWindow() { m_WindowLength = 0; }
     void LockBlock(uint64_t block);
     void UnlockBlock();
     // Raises the flag for bytes the source did not deliver, logging once.
@@ -97,6 +112,12 @@ private:
     uint8_t* m_Cursor;
     uint8_t* m_BlockBegin;
     uint8_t* m_BlockEnd;
+    // The bytes of the locked block that positioned reads may take inline:
+    // inside the range, the source's length and the block, and none once
+    // the out-of-bounds flag is up. Starts at m_WindowStart, at m_WindowBegin.
+    uint8_t* m_WindowBegin;
+    uint64_t m_WindowStart;
+    uint64_t m_WindowLength;
     CacheReaderBase* m_Cacher;
     int32_t m_Block;
     uint64_t m_CacheSize;

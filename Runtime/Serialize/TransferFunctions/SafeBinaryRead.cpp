@@ -156,7 +156,8 @@ SafeBinaryRead::SafeBinaryRead()
       m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_ReadNodes(nullptr), m_StoredTree(nullptr),
       m_StoredTreeKnown(false), m_StoredNodes(nullptr), m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization),
       m_NodeInfo(kMemSerialization), m_NodePositions(kMemSerialization), m_PlanSteps(kMemSerialization), m_PlanText(kMemSerialization),
-      m_PlanCursor(kPlanOff), m_PlanNameChanges(0), m_PlanConversionChanges(0), m_PlanLocalConversions(nullptr)
+      m_PlanCursor(kPlanOff), m_SeqStep(nullptr), m_SeqEnd(nullptr), m_SeqPosition(0), m_PlanVersion(1), m_SeqVersion(0), m_SeqPrefix(0),
+      m_PlanNameChanges(0), m_PlanConversionChanges(0), m_PlanLocalConversions(nullptr)
 {
     m_OpenFields.reserve(kInitialStackCapacity);
     m_OpenArrays.reserve(kInitialStackCapacity);
@@ -181,6 +182,7 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
     m_LocalConversions = nullptr;
     m_RootClosed = false;
     m_PlanCursor = kPlanOff;
+    m_SeqStep = nullptr;
     const TypeTree* tree = oldBase.IsNull() ? nullptr : oldBase.GetTree();
     // The caches are indexed by node: only for an iterator over the tree's own nodes.
     if (tree && oldBase.GetNodeIndex() < tree->GetNodes().size() && &tree->GetNodes()[oldBase.GetNodeIndex()] == &oldBase.GetNode() &&
@@ -221,6 +223,7 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
         std::memcpy(m_InfoStrings.data(), strings.data(), strings.size());
     m_NodeInfo.resize(count);
     m_PlanSteps.clear();
+    ++m_PlanVersion;
     m_PlanText.clear();
     if (m_NodePositions.size() < count)
         m_NodePositions.resize_zeroed(count);
@@ -344,8 +347,7 @@ void SafeBinaryRead::ReadElementsAt(void* out, uint32_t elementSize, uint32_t co
     if (stride == static_cast<int64_t>(elementSize))
     {
         // Stored back to back with the running width: one block read.
-        m_Stream.SetPosition(static_cast<uint64_t>(first));
-        m_Stream.Read(bytes, static_cast<uint64_t>(elementSize) * count);
+        m_Stream.ReadBytes(bytes, first, static_cast<uint64_t>(elementSize) * count);
         if (SwapsEndianness() && elementSize > 1)
         {
             for (uint32_t i = 0; i < count; ++i)
@@ -459,8 +461,22 @@ bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConvers
         stamp, child, position);
 }
 
+int32_t SafeBinaryRead::BeginTransferReplaying(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
+{
+    int32_t answer;
+    if (ReplayOpen(name, typeName, ignoreTypeName, answer))
+    {
+        if (outConversion)
+            *outConversion = nullptr;
+        return answer;
+    }
+    return BeginTransferSearching(name, typeName, outConversion, ignoreTypeName);
+}
+
 int32_t SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
 {
+    // A field looked up by name is out of the sequential replay's order.
+    m_SeqStep = nullptr;
     if (outConversion)
         *outConversion = nullptr;
     m_FieldClosed = false;
@@ -597,11 +613,136 @@ void SafeBinaryRead::StartPlan()
     {
         m_PlanSteps.clear();
         m_PlanText.clear();
+        ++m_PlanVersion;
         m_PlanNameChanges = TransferNameConversions::GetChangeCount();
         m_PlanConversionChanges = gConversionChanges.load(std::memory_order_relaxed);
         m_PlanLocalConversions = m_LocalConversions;
     }
     m_PlanCursor = 0;
+    // Values are read as stored: the sequential replay needs the running byte order.
+    if (SwapsEndianness())
+        return;
+    if (m_SeqVersion != m_PlanVersion)
+        PrepareSequentialPrefix();
+    if (m_SeqPrefix == 0)
+        return;
+    m_SeqStep = m_PlanSteps.data();
+    m_SeqEnd = m_PlanSteps.data() + m_SeqPrefix;
+    m_SeqPosition = m_ObjectPosition;
+}
+
+void SafeBinaryRead::PrepareSequentialPrefix()
+{
+    m_SeqVersion = m_PlanVersion;
+    m_SeqPrefix = 0;
+    for (PlanStep& step : m_PlanSteps)
+        step.sequential = kSequentialNone;
+    // The open fields of the recorded read as the steps replay them, with
+    // the child each one opened last.
+    struct OpenField
+    {
+        uint32_t node;
+        uint32_t lastChild;
+    };
+    constexpr uint32_t kMaxDepth = 64;
+    OpenField open[kMaxDepth];
+    uint32_t depth = 1;
+    open[0] = OpenField{IndexOf(m_OldBaseType), kNoNode};
+    const uint64_t count = m_PlanSteps.size();
+    uint64_t at = 0;
+    while (at < count)
+    {
+        PlanStep& step = m_PlanSteps[at];
+        // A field closed in the order only when every stored child was asked.
+        bool closedInOrder = true;
+        while (depth > 0 && open[depth - 1].node != step.parentIndex && closedInOrder)
+        {
+            const OpenField& done = open[depth - 1];
+            closedInOrder = (done.lastChild == kNoNode ? FirstChildOf(done.node) : NextOf(done.lastChild)) == kNoNode;
+            if (closedInOrder)
+                --depth;
+        }
+        if (!closedInOrder || depth == 0)
+            break;
+        OpenField& parent = open[depth - 1];
+        const uint32_t firstChild = FirstChildOf(parent.node);
+        const uint32_t expected = parent.lastChild == kNoNode ? firstChild : NextOf(parent.lastChild);
+        const uint32_t resume = parent.lastChild == kNoNode ? firstChild : parent.lastChild;
+        if (expected == kNoNode || step.childIndex != expected || step.resumeIndex != resume || step.search != PlanSearch::kFoundOnward ||
+            step.ignoreTypeName || step.answer == kNeedConversion || !step.constantName || !step.constantType ||
+            m_StoredNodes[parent.node].IsArray())
+            break;
+        const TypeTreeNode& child = m_StoredNodes[step.childIndex];
+        parent.lastChild = step.childIndex;
+        if (step.basicArray == kArrayUnknown)
+            step.basicArray = IsBasicArrayInOnePiece(at) ? kArrayInOnePiece : kArrayByElements;
+        if (step.basicArray == kArrayInOnePiece)
+        {
+            step.sequential = kSequentialArray;
+            at += 3;
+            continue;
+        }
+        if (FirstChildOf(step.childIndex) == kNoNode)
+        {
+            if (child.m_ByteSize < 0 || (child.m_MetaFlag & kChildAligns) != 0)
+                break;
+            step.sequential = kSequentialLeaf;
+            ++at;
+            continue;
+        }
+        if (depth == kMaxDepth)
+            break;
+        step.sequential = kSequentialCompound;
+        open[depth++] = OpenField{step.childIndex, kNoNode};
+        ++at;
+    }
+    m_SeqPrefix = at;
+}
+
+bool SafeBinaryRead::BeginSequentialBasicArray(const char* elementTypeName, uint32_t elementSize, int32_t& count, int64_t& first)
+{
+    const PlanStep* step = m_SeqStep;
+    // The names TransferBasicArray asks were checked when the prefix was marked.
+    if (step == m_SeqEnd || step->sequential != kSequentialArray || step->parentIndex != m_TopField->storedNode || m_Stream.IsOutOfBounds())
+    {
+        m_SeqStep = nullptr;
+        return false;
+    }
+    const PlanStep& data = step[2];
+    if ((elementTypeName != data.constantType && !SameName(elementTypeName, PlanText(data.typeAt))) ||
+        data.childSize != static_cast<int32_t>(elementSize))
+    {
+        m_SeqStep = nullptr;
+        return false;
+    }
+    // The array and its count; the elements' step only when there are any.
+    const int64_t position = AdvanceSequential(*step);
+    ++m_PlanCursor;
+    m_SeqStep = step + 2;
+    m_FieldClosed = true;
+    m_Stream.Read(count, position);
+    if (m_Stream.IsOutOfBounds() || !CountFitsAt(count, position + 4, data.childSize))
+    {
+        count = -1;
+        m_SeqStep = nullptr;
+        return true;
+    }
+    first = position + 4;
+    int64_t end = first + static_cast<int64_t>(count) * data.childSize;
+    if (step->childAligns)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    m_SeqPosition = end;
+    if (count > 0)
+    {
+        ++m_PlanCursor;
+        m_SeqStep = step + 3;
+    }
+    return true;
+}
+
+void SafeBinaryRead::FinishSequentialBasicArray(void* out, uint32_t elementSize, int32_t count, int64_t first)
+{
+    m_Stream.ReadBytes(out, first, static_cast<uint64_t>(elementSize) * static_cast<uint64_t>(count));
 }
 
 bool SafeBinaryRead::PlanKeyHolds() const
@@ -615,6 +756,37 @@ bool SafeBinaryRead::StepAsked(const PlanStep& step, const char* name, const cha
     return (name == step.constantName || SameName(name, PlanText(step.nameAt))) &&
            (typeName == step.constantType || SameName(typeName, PlanText(step.typeAt)));
 }
+
+bool SafeBinaryRead::InlinePositionAfterVariable(const PlanStep& step, OpenFieldRecord& parent, int64_t& position)
+{
+    const uint64_t stamp = parent.stamp;
+    const uint32_t resumeIndex = step.resumeIndex;
+    if (step.childIndex == resumeIndex)
+    {
+        position = parent.resumePosition;
+    }
+    else if (resumeIndex == kNoNode || m_NodeInfo[resumeIndex].next != step.childIndex)
+    {
+        return false;
+    }
+    else if (m_NodePositions[step.childIndex].stamp == stamp)
+    {
+        position = m_NodePositions[step.childIndex].position;
+    }
+    else if (m_NodeInfo[resumeIndex].skipSize >= 0)
+    {
+        position = parent.resumePosition + m_NodeInfo[resumeIndex].skipSize;
+    }
+    else
+    {
+        return false;
+    }
+    m_NodePositions[resumeIndex] = StoredNodePosition{parent.resumePosition, stamp};
+    m_NodePositions[step.childIndex] = StoredNodePosition{position, stamp};
+    return true;
+}
+
+void SafeBinaryRead::GrowOpenFields() { m_OpenFields.reserve(m_OpenFields.capacity() * 2 + kInitialStackCapacity); }
 
 bool SafeBinaryRead::IsBasicArrayInOnePiece(uint64_t at) const
 {
@@ -664,6 +836,7 @@ bool SafeBinaryRead::BeginReplayedBasicArray(const char* elementTypeName, int32_
     if (elementTypeName != data.constantType && !SameName(elementTypeName, PlanText(data.typeAt)))
         return false;
 
+    m_SeqStep = nullptr;
     const uint32_t arrayIndex = open.childIndex;
     const int64_t position = parent.position + open.childOffset;
     parent.resumeNode = arrayIndex;
@@ -788,7 +961,10 @@ void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIn
     step.constantType = ConstantTextOrNull(typeName);
     step.constantOwnerType = search != PlanSearch::kFoundOnward ? ConstantTextOrNull(parent.runningTypeName) : nullptr;
     step.childOffset = childIndex == kNoSiblingIndex ? -1 : m_NodeInfo[childIndex].fixedOffset;
+    step.childSize = childIndex == kNoSiblingIndex ? -1 : m_StoredNodes[childIndex].m_ByteSize;
+    step.childAligns = childIndex != kNoSiblingIndex && (m_StoredNodes[childIndex].m_MetaFlag & kAlignsAfter) != 0;
     step.basicArray = kArrayUnknown;
+    step.sequential = kSequentialNone;
     step.answer = answer;
     step.search = search;
     step.ignoreTypeName = ignoreTypeName;
@@ -797,6 +973,7 @@ void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIn
     step.direct = step.inlineOpen && answer == kFastPathMatchesType && !ignoreTypeName;
     step.conversion = conversion;
     m_PlanSteps.push_back(step);
+    ++m_PlanVersion;
     ++m_PlanCursor;
 }
 
@@ -820,6 +997,7 @@ void SafeBinaryRead::DropPlanFrom(uint64_t step)
         m_PlanSteps[before].basicArray = kArrayUnknown;
     m_PlanText.resize(m_PlanSteps[step].textStart);
     m_PlanSteps.resize(step);
+    ++m_PlanVersion;
 }
 
 void SafeBinaryRead::EndRootTransfer()
@@ -832,13 +1010,17 @@ void SafeBinaryRead::EndRootTransfer()
     m_TopField = nullptr;
     // A root opened again starts its plan from the first step.
     m_PlanCursor = kPlanOff;
+    m_SeqStep = nullptr;
 }
 
 void SafeBinaryRead::SetLocalConversions(const TransferNameConversions* conversions)
 {
     // The plan was started under the registries of the read's start.
     if (conversions != m_LocalConversions && m_TopField)
+    {
         m_PlanCursor = kPlanOff;
+        m_SeqStep = nullptr;
+    }
     m_LocalConversions = conversions;
 }
 

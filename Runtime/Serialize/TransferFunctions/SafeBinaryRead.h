@@ -26,6 +26,10 @@ struct StreamingInfo;
 
 class SafeBinaryRead
 {
+    // Fields read as one stored value.
+    template <class T>
+    static constexpr bool kIsBasicValue = SerializeTraits<T>::kIsBasic && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+
 public:
     // Answers of BeginTransfer.
     enum
@@ -50,16 +54,16 @@ public:
     // basic value may be read in one piece at GetFieldPosition()) or
     // kNeedConversion (stored under another type name; *outConversion is the
     // registered function or null). Every answer but kNotFound needs EndTransfer.
-    int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
+    [[gnu::always_inline]] int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
     {
         int32_t answer;
-        if (ReplayOpen(name, typeName, ignoreTypeName, answer))
+        if (m_SeqStep && !ignoreTypeName && ReplaySequentialOpen(name, typeName, answer))
         {
             if (outConversion)
                 *outConversion = nullptr;
             return answer;
         }
-        return BeginTransferSearching(name, typeName, outConversion, ignoreTypeName);
+        return BeginTransferReplaying(name, typeName, outConversion, ignoreTypeName);
     }
     void EndTransfer()
     {
@@ -70,6 +74,9 @@ public:
             EndRootTransfer();
             return;
         }
+        // A field closed in the stored order ends where its alignment says.
+        if (m_SeqStep && (NodeOf(m_TopField->storedNode).m_MetaFlag & kAlignAfterFieldFlag) != 0)
+            m_SeqPosition = (m_SeqPosition + 3) & ~static_cast<int64_t>(3);
         m_OpenFields.pop_back();
         m_TopField = &m_OpenFields.back();
     }
@@ -111,7 +118,10 @@ public:
     template <class T>
     void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
     {
-        TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
+        if constexpr (kIsBasicValue<T>)
+            TransferBasicValue(data, name, SerializeTraits<T>::GetTypeString());
+        else
+            TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
     }
     template <class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t metaFlags = 0);
@@ -146,7 +156,7 @@ public:
     // stored type converts when a conversion is registered, else the bytes at
     // the field's position (swapped when asked).
     template <class T>
-    void TransferBasicValue(T& value, const char* name, const char* typeName);
+    [[gnu::always_inline]] void TransferBasicValue(T& value, const char* name, const char* typeName);
 
     // The "Array" member of an open container field whose elements are basic
     // values of elementTypeName. A stored count that is negative or needs
@@ -188,13 +198,6 @@ private:
     static constexpr uint32_t kNoNode = UINT32_MAX;
     struct OpenFieldRecord
     {
-        OpenFieldRecord() = default;
-        OpenFieldRecord(uint32_t node, const char* typeName, int64_t at, uint32_t firstChild, uint64_t fieldStamp)
-            : storedNode(node), resumeNode(firstChild), position(at), resumePosition(at), runningTypeName(typeName), stamp(fieldStamp),
-              runningVersion(1)
-        {
-        }
-
         uint32_t storedNode = kNoNode;
         // The child the field's search stands at, kNoNode for none.
         uint32_t resumeNode = kNoNode;
@@ -269,6 +272,11 @@ private:
         // Whether this step and the next two are an array of basic values
         // read in one piece: kArrayUnknown until first asked.
         uint8_t basicArray;
+        // How the step is replayed in the stored order (kSequentialNone: it
+        // is not), with the child's stored size and alignment.
+        uint8_t sequential;
+        bool childAligns;
+        int32_t childSize;
         const char* constantOwnerType;
         // Into m_PlanText.
         uint32_t nameAt;
@@ -282,6 +290,16 @@ private:
     static constexpr uint8_t kArrayUnknown = 0;
     static constexpr uint8_t kArrayInOnePiece = 1;
     static constexpr uint8_t kArrayByElements = 2;
+    // Steps of a plan's prefix that asks for every stored field in stored
+    // order: each field begins where the one before ended, so the replay
+    // needs no offsets, walks or position caches, only the running position.
+    static constexpr uint8_t kSequentialNone = 0;
+    // A field without children, read as one value.
+    static constexpr uint8_t kSequentialLeaf = 1;
+    // A field opened for its children.
+    static constexpr uint8_t kSequentialCompound = 2;
+    // The "Array" of an array of basic values read in one piece.
+    static constexpr uint8_t kSequentialArray = 3;
     // Where one object read has found a stored node.
     struct StoredNodePosition
     {
@@ -298,13 +316,30 @@ private:
         uint64_t fieldIndex;
     };
 
-    void PushField(uint32_t node, const char* typeName, int64_t position)
+    [[gnu::always_inline]] void PushField(uint32_t node, const char* typeName, int64_t position)
+    {
+        PushField(node, FirstChildOf(node), typeName, position);
+    }
+    [[gnu::always_inline]] void PushField(uint32_t node, uint32_t firstChild, const char* typeName, int64_t position)
     {
         // Built in place: a value-initialised record costs a block clear, and
         // a record built aside and copied in stalls on reloading the stores
-        // that just made it.
-        m_TopField = &m_OpenFields.emplace_back(node, typeName, position, FirstChildOf(node), m_NextStamp++);
+        // that just made it. Growing stays out of line.
+        const uint64_t depth = m_OpenFields.size();
+        if (depth == m_OpenFields.capacity())
+            GrowOpenFields();
+        m_OpenFields.resize_uninitialized(depth + 1);
+        OpenFieldRecord& record = m_OpenFields[depth];
+        record.storedNode = node;
+        record.resumeNode = firstChild;
+        record.position = position;
+        record.resumePosition = position;
+        record.runningTypeName = typeName;
+        record.stamp = m_NextStamp++;
+        record.runningVersion = 1;
+        m_TopField = &record;
     }
+    void GrowOpenFields();
     // A field name asked for, measured once for all the stored names it meets.
     struct AskedName
     {
@@ -334,12 +369,14 @@ private:
     // the registries are compared once per read.
     void StartPlan();
     bool PlanKeyHolds() const;
-    // The full lookup of BeginTransfer, recording or replaying the plan.
+    // BeginTransfer past the sequential replay: the inline replay of the
+    // step, else the full lookup, recording or replaying the plan.
+    int32_t BeginTransferReplaying(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName);
     int32_t BeginTransferSearching(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName);
     void EndRootTransfer();
     // The next recorded step when it was asked with these literals and
     // stands where the top field's search stands now, else null.
-    const PlanStep* InlineStep(const char* name, const char* typeName) const
+    [[gnu::always_inline]] const PlanStep* InlineStep(const char* name, const char* typeName) const
     {
         // kPlanOff lies past any plan, and a read with a plan has its root open.
         if (m_PlanCursor >= m_PlanSteps.size())
@@ -358,45 +395,21 @@ private:
     // stands at (a seek where its position is known under the parent's
     // stamp, else the size of the one before), leaving the positions the
     // walk leaves. False: take the full path.
-    bool InlinePosition(const PlanStep& step, OpenFieldRecord& parent, int64_t& position)
+    [[gnu::always_inline]] bool InlinePosition(const PlanStep& step, OpenFieldRecord& parent, int64_t& position)
     {
         position = parent.position + step.childOffset;
-        if (step.childOffset >= 0)
-            return true;
-        const uint64_t stamp = parent.stamp;
-        const uint32_t resumeIndex = step.resumeIndex;
-        if (step.childIndex == resumeIndex)
-        {
-            position = parent.resumePosition;
-        }
-        else if (resumeIndex == kNoNode || m_NodeInfo[resumeIndex].next != step.childIndex)
-        {
-            return false;
-        }
-        else if (m_NodePositions[step.childIndex].stamp == stamp)
-        {
-            position = m_NodePositions[step.childIndex].position;
-        }
-        else if (m_NodeInfo[resumeIndex].skipSize >= 0)
-        {
-            position = parent.resumePosition + m_NodeInfo[resumeIndex].skipSize;
-        }
-        else
-        {
-            return false;
-        }
-        m_NodePositions[resumeIndex] = StoredNodePosition{parent.resumePosition, stamp};
-        m_NodePositions[step.childIndex] = StoredNodePosition{position, stamp};
-        return true;
+        return step.childOffset >= 0 || InlinePositionAfterVariable(step, parent, position);
     }
+    bool InlinePositionAfterVariable(const PlanStep& step, OpenFieldRecord& parent, int64_t& position);
     // The replay of an inline step for any field: the same effects as
     // BeginTransfer's search and opening. False: take the full path.
-    bool ReplayOpen(const char* name, const char* typeName, bool ignoreTypeName, int32_t& answer)
+    [[gnu::always_inline]] bool ReplayOpen(const char* name, const char* typeName, bool ignoreTypeName, int32_t& answer)
     {
         const PlanStep* step = InlineStep(name, typeName);
         int64_t position = 0;
         if (!step || !step->inlineOpen || step->ignoreTypeName != ignoreTypeName || !InlinePosition(*step, *m_TopField, position))
             return false;
+        m_SeqStep = nullptr;
         ++m_PlanCursor;
         m_FieldClosed = false;
         OpenFieldRecord& parent = *m_TopField;
@@ -406,10 +419,60 @@ private:
         PushField(step->childIndex, typeName, position);
         return true;
     }
+    // The next step of the sequential replay when it was asked with these
+    // literals under the open field, else null (and the sequential replay
+    // ends: its running position means nothing once a field is asked out
+    // of the stored order). The steps before it were asked in order, so
+    // where the parent's search stands follows.
+    [[gnu::always_inline]] const PlanStep* SequentialStep(const char* name, const char* typeName, uint8_t kind)
+    {
+        const PlanStep* step = m_SeqStep;
+        if (step != m_SeqEnd && step->constantName == name && step->constantType == typeName && step->sequential == kind &&
+            step->parentIndex == m_TopField->storedNode && !m_Stream.IsOutOfBounds())
+            return step;
+        m_SeqStep = nullptr;
+        return nullptr;
+    }
+    // The step's field is the parent's child in the stored order at the
+    // running position.
+    [[gnu::always_inline]] int64_t AdvanceSequential(const PlanStep& step)
+    {
+        const int64_t position = m_SeqPosition;
+        m_TopField->resumeNode = step.childIndex;
+        m_TopField->resumePosition = position;
+        m_SeqStep = &step + 1;
+        ++m_PlanCursor;
+        return position;
+    }
+    [[gnu::always_inline]] bool ReplaySequentialOpen(const char* name, const char* typeName, int32_t& answer)
+    {
+        const PlanStep* step = SequentialStep(name, typeName, kSequentialCompound);
+        if (!step)
+            return false;
+        const int64_t position = AdvanceSequential(*step);
+        m_FieldClosed = false;
+        answer = step->answer;
+        // A field of the sequential prefix that is opened has children.
+        PushField(step->childIndex, step->childIndex + 1, typeName, position);
+        return true;
+    }
+    template <class T>
+    [[gnu::always_inline]] bool ReplaySequentialValue(T& value, const char* name, const char* typeName);
+    // TransferBasicValue past the sequential replay, out of line so that
+    // the sequential replay stays small enough to inline into the callers.
+    template <class T>
+    [[gnu::noinline]] void TransferBasicValueReplaying(T& value, const char* name, const char* typeName);
+    // The sequential replay of an array of basic values: Begin reads and
+    // checks the stored count (false: not this replay; count -1: it does
+    // not fit and the out-of-bounds flag is raised), Finish the elements.
+    bool BeginSequentialBasicArray(const char* elementTypeName, uint32_t elementSize, int32_t& count, int64_t& first);
+    void FinishSequentialBasicArray(void* out, uint32_t elementSize, int32_t count, int64_t first);
+    // Marks the steps of the plan's sequential prefix, once per change of the plan.
+    void PrepareSequentialPrefix();
     // The replay of a direct step for a basic value (false: take the full
     // path): the same effects as opening, reading and closing the field.
     template <class T>
-    bool ReplayDirectValue(T& value, const char* name, const char* typeName);
+    [[gnu::always_inline]] bool ReplayDirectValue(T& value, const char* name, const char* typeName);
     // The replay of an array of basic values read in one piece: the three
     // recorded openings ("Array", its "size", the first "data") done without
     // pushing a record, with the same effects on the reader. Begin reads the
@@ -509,6 +572,16 @@ private:
     // The next step of the current read; kPlanOff when this read neither
     // replays nor records.
     uint64_t m_PlanCursor;
+    // The sequential replay: its next step (null when it does not run), the
+    // end of the plan's sequential prefix, and where the next field begins.
+    const PlanStep* m_SeqStep;
+    const PlanStep* m_SeqEnd;
+    int64_t m_SeqPosition;
+    // Bumped by every change of the plan's steps; the sequential prefix is
+    // marked for m_SeqVersion.
+    uint64_t m_PlanVersion;
+    uint64_t m_SeqVersion;
+    uint64_t m_SeqPrefix;
     // What the registries were when the plan was recorded.
     uint64_t m_PlanNameChanges;
     uint64_t m_PlanConversionChanges;
@@ -516,10 +589,18 @@ private:
 };
 
 template <class T>
-void SafeBinaryRead::TransferBasicValue(T& value, const char* name, const char* typeName)
+inline void SafeBinaryRead::TransferBasicValue(T& value, const char* name, const char* typeName)
 {
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "basic values only");
     static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "basic values only");
+    if (m_SeqStep && ReplaySequentialValue(value, name, typeName))
+        return;
+    TransferBasicValueReplaying(value, name, typeName);
+}
+
+template <class T>
+void SafeBinaryRead::TransferBasicValueReplaying(T& value, const char* name, const char* typeName)
+{
     if (ReplayDirectValue(value, name, typeName))
         return;
     ConversionFunction conversion = nullptr;
@@ -539,12 +620,38 @@ void SafeBinaryRead::TransferBasicValue(T& value, const char* name, const char* 
 }
 
 template <class T>
-bool SafeBinaryRead::ReplayDirectValue(T& value, const char* name, const char* typeName)
+inline bool SafeBinaryRead::ReplaySequentialValue(T& value, const char* name, const char* typeName)
+{
+    const PlanStep* step = SequentialStep(name, typeName, kSequentialLeaf);
+    if (!step)
+        return false;
+    const int64_t position = AdvanceSequential(*step);
+    int64_t end = position + step->childSize;
+    if (step->childAligns)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    m_SeqPosition = end;
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        uint8_t byte = 0;
+        m_Stream.Read(byte, position);
+        value = byte != 0;
+    }
+    else
+    {
+        m_Stream.Read(value, position);
+    }
+    m_FieldClosed = true;
+    return true;
+}
+
+template <class T>
+inline bool SafeBinaryRead::ReplayDirectValue(T& value, const char* name, const char* typeName)
 {
     const PlanStep* step = InlineStep(name, typeName);
     int64_t position = 0;
     if (!step || !step->direct || (m_Options & kSwapEndianness) != 0 || !InlinePosition(*step, *m_TopField, position))
         return false;
+    m_SeqStep = nullptr;
     ++m_PlanCursor;
     OpenFieldRecord& parent = *m_TopField;
     parent.resumeNode = step->childIndex;
@@ -581,10 +688,10 @@ void SafeBinaryRead::TransferBasicData(T& data)
 template <class T>
 void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t)
 {
-    if constexpr (SerializeTraits<T>::kIsBasic && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8))
+    if constexpr (kIsBasicValue<T>)
     {
-        if (ReplayDirectValue(data, name, typeName))
-            return;
+        TransferBasicValue(data, name, typeName);
+        return;
     }
     ConversionFunction conversion = nullptr;
     const int32_t answer = BeginTransfer(name, typeName, &conversion, false);
@@ -659,6 +766,14 @@ void SafeBinaryRead::TransferBasicArray(Container& container, const char* elemen
     using Element = std::remove_reference_t<decltype(container[0])>;
     static_assert(std::is_arithmetic_v<Element> || std::is_enum_v<Element>, "basic elements only");
     int32_t size = static_cast<int32_t>(container.size());
+    int64_t first = 0;
+    if (m_SeqStep && BeginSequentialBasicArray(elementTypeName, sizeof(Element), size, first))
+    {
+        ResizeSerializedContainer(container, size > 0 ? static_cast<uint64_t>(size) : 0);
+        if (size > 0)
+            FinishSequentialBasicArray(&container[0], sizeof(Element), size, first);
+        return;
+    }
     ReplayedArray replayed;
     if (BeginReplayedBasicArray(elementTypeName, size, replayed))
     {
