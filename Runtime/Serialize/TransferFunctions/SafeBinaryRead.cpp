@@ -414,7 +414,7 @@ bool SafeBinaryRead::WalkStoredSiblings(const Match& matches, uint64_t stamp, ui
         }
         else
         {
-            SkipStoredField(IteratorOf(index), m_Stream, position, swap);
+            SkipIndexed(index, position, swap);
             if (m_Stream.IsOutOfBounds())
                 return false;
         }
@@ -516,6 +516,7 @@ int32_t SafeBinaryRead::BeginTransferSearching(const char* name, const char* typ
     {
         if (m_Stream.IsOutOfBounds())
             return kNotFound;
+        NoteWalkedToEnd(parent, resumeIndex);
         // Renames are registered under the running type of the parent.
         const TransferNameConversions::NameSet* localOld = TransferNameConversions::Find(m_LocalConversions, parent.runningTypeName, name);
         const TransferNameConversions::NameSet* globalOld =
@@ -525,6 +526,8 @@ int32_t SafeBinaryRead::BeginTransferSearching(const char* name, const char* typ
         search = PlanSearch::kFoundFromStart;
         if (!FindChild(asked, localOld, globalOld, parent.stamp, child, position))
         {
+            if (!m_Stream.IsOutOfBounds())
+                NoteWalkedToEnd(parent, FirstChildOf(parent.storedNode));
             if (!m_Stream.IsOutOfBounds())
                 RecordStep(parent, resumeIndex, name, typeName, ignoreTypeName, PlanSearch::kNotFound, kNoSiblingIndex, kNotFound, nullptr);
             return kNotFound;
@@ -586,7 +589,12 @@ void SafeBinaryRead::OpenChild(OpenFieldRecord& parent, uint32_t child, int64_t 
             const bool swap = SwapsEndianness();
             const TypeTreeIterator elementNode = IteratorOf(child);
             for (; at < index && !m_Stream.IsOutOfBounds(); ++at)
-                SkipStoredField(elementNode, m_Stream, position, swap);
+            {
+                if (IsIndexed())
+                    SkipIndexed(child, position, swap);
+                else
+                    SkipStoredField(elementNode, m_Stream, position, swap);
+            }
             array.knownIndex = at;
             array.knownPosition = position;
         }
@@ -757,6 +765,25 @@ bool SafeBinaryRead::StepAsked(const PlanStep& step, const char* name, const cha
            (typeName == step.constantType || SameName(typeName, PlanText(step.typeAt)));
 }
 
+bool SafeBinaryRead::InlinePositionFromStart(const PlanStep& step, const OpenFieldRecord& parent, int64_t& position) const
+{
+    if (parent.runningTypeName != step.constantOwnerType)
+        return false;
+    const uint32_t resume = parent.resumeNode;
+    const uint32_t walked = parent.walkedFrom;
+    if (resume != kNoNode && !m_NodeInfo[resume].fixedToEnd && (walked == kNoNode || resume < walked))
+        return false;
+    position = parent.position + step.childOffset;
+    if (step.childOffset >= 0)
+        return true;
+    // Every child before the walked ones is passed over by its size.
+    if (walked == kNoNode || m_NodeInfo[walked].fixedOffset < 0 || step.childIndex < walked ||
+        m_NodePositions[step.childIndex].stamp != parent.stamp)
+        return false;
+    position = m_NodePositions[step.childIndex].position;
+    return true;
+}
+
 bool SafeBinaryRead::InlinePositionAfterVariable(const PlanStep& step, OpenFieldRecord& parent, int64_t& position)
 {
     const uint64_t stamp = parent.stamp;
@@ -764,6 +791,14 @@ bool SafeBinaryRead::InlinePositionAfterVariable(const PlanStep& step, OpenField
     if (step.childIndex == resumeIndex)
     {
         position = parent.resumePosition;
+    }
+    else if (resumeIndex != kNoNode && parent.walkedFrom != kNoNode && resumeIndex >= parent.walkedFrom &&
+             m_NodePositions[step.childIndex].stamp == stamp)
+    {
+        // Further on among children walked already: the walk to it would
+        // only seek over known positions.
+        position = m_NodePositions[step.childIndex].position;
+        return true;
     }
     else if (resumeIndex == kNoNode || m_NodeInfo[resumeIndex].next != step.childIndex)
     {
@@ -904,19 +939,26 @@ int32_t SafeBinaryRead::ReplayStep(const PlanStep& step, OpenFieldRecord& parent
     if (step.search != PlanSearch::kFoundOnward)
     {
         // The full search looked on to the last child first: the same walk
-        // meets the same malformed counts.
-        if (child != kNoNode && !infos[child].fixedToEnd)
+        // meets the same malformed counts, unless it walked them already.
+        const uint32_t resume = child;
+        if (child != kNoNode && !infos[child].fixedToEnd && (parent.walkedFrom == kNoNode || child < parent.walkedFrom))
         {
             WalkStoredSiblings(never, stamp, child, position);
             if (m_Stream.IsOutOfBounds())
                 return kNotFound;
+            NoteWalkedToEnd(parent, resume);
         }
         child = FirstChildOf(parent.storedNode);
         position = parent.position;
         if (step.search == PlanSearch::kNotFound)
         {
-            if (child != kNoNode && !infos[child].fixedToEnd)
+            if (child != kNoNode && !infos[child].fixedToEnd && parent.walkedFrom != child)
+            {
+                const uint32_t first = child;
                 WalkStoredSiblings(never, stamp, child, position);
+                if (!m_Stream.IsOutOfBounds())
+                    NoteWalkedToEnd(parent, first);
+            }
             return kNotFound;
         }
     }
@@ -968,7 +1010,8 @@ void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIn
     step.answer = answer;
     step.search = search;
     step.ignoreTypeName = ignoreTypeName;
-    step.inlineOpen = search == PlanSearch::kFoundOnward && answer != kNeedConversion && step.constantName && step.constantType &&
+    const bool ownerKnown = search == PlanSearch::kFoundOnward || step.constantOwnerType;
+    step.inlineOpen = search != PlanSearch::kNotFound && ownerKnown && answer != kNeedConversion && step.constantName && step.constantType &&
                       !NodeOf(parent.storedNode).IsArray();
     step.direct = step.inlineOpen && answer == kFastPathMatchesType && !ignoreTypeName;
     step.conversion = conversion;
@@ -1133,6 +1176,67 @@ void SafeBinaryRead::TransferStreamingInfo(StreamingInfo& info, const char* name
     EndTransfer();
 }
 
+void SafeBinaryRead::SkipIndexed(uint32_t index, int64_t& position, bool swap)
+{
+    // SkipStoredField over the node array, its children and siblings by index.
+    if (m_Stream.IsOutOfBounds())
+        return;
+    const TypeTreeNode& stored = m_StoredNodes[index];
+    if (!IsVariable(stored))
+    {
+        position += stored.m_ByteSize;
+    }
+    else if (stored.IsArray())
+    {
+        const int32_t count = ReadCount(m_Stream, position, swap);
+        position += 4;
+        const uint32_t sizeNode = FirstChildOf(index);
+        const uint32_t element = sizeNode == kNoNode ? kNoNode : m_NodeInfo[sizeNode].next;
+        if (count < 0)
+        {
+            RaiseOutOfBounds();
+            return;
+        }
+        if (count > 0 && element != kNoNode)
+        {
+            const TypeTreeNode& elementNode = m_StoredNodes[element];
+            if (!IsVariable(elementNode) && (elementNode.m_MetaFlag & kAlignsAfter) == 0)
+            {
+                // At most 2^31 elements of at most 2^31 bytes: no overflow.
+                const int64_t bytes = static_cast<int64_t>(count) * elementNode.m_ByteSize;
+                if (position < 0 || !m_Stream.CheckBounds(static_cast<uint64_t>(position), static_cast<uint64_t>(bytes)))
+                    return;
+                position += bytes;
+            }
+            else
+            {
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    const int64_t before = position;
+                    SkipIndexed(element, position, swap);
+                    if (m_Stream.IsOutOfBounds())
+                        return;
+                    if (position == before)
+                        break;
+                    if (position < 0 || !m_Stream.CheckBounds(static_cast<uint64_t>(position), 0))
+                        return;
+                }
+            }
+        }
+    }
+    else
+    {
+        for (uint32_t child = FirstChildOf(index); child != kNoNode; child = m_NodeInfo[child].next)
+        {
+            SkipIndexed(child, position, swap);
+            if (m_Stream.IsOutOfBounds())
+                return;
+        }
+    }
+    if ((stored.m_MetaFlag & kAlignsAfter) != 0)
+        position = (position + 3) & ~static_cast<int64_t>(3);
+}
+
 void SafeBinaryRead::SkipStoredField(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap)
 {
     if (reader.IsOutOfBounds() || node.IsNull())
@@ -1206,7 +1310,10 @@ int64_t SafeBinaryRead::GetStoredObjectEnd()
     if (!m_RootClosed || root.IsArray() || m_ClosedRoot.resumeNode == kNoNode)
     {
         // Nothing tells where the read went inside the root: walk all of it.
-        SkipStoredField(m_OldBaseType, m_Stream, position, SwapsEndianness());
+        if (IsIndexed())
+            SkipIndexed(IndexOf(m_OldBaseType), position, SwapsEndianness());
+        else
+            SkipStoredField(m_OldBaseType, m_Stream, position, SwapsEndianness());
     }
     else
     {

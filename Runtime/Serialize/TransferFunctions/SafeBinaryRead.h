@@ -209,6 +209,10 @@ private:
         // same children never walks stored data again.
         uint64_t stamp = 0;
         int32_t runningVersion = 1;
+        // The first child of a walk over the children that reached the last
+        // one: the positions from there on are known under the stamp, so a
+        // search over them reads no stored data. kNoNode before any.
+        uint32_t walkedFrom = kNoNode;
     };
     // What the stored tree says about one of its nodes; built once per tree
     // and kept while the following reads use a tree of the same content.
@@ -266,8 +270,9 @@ private:
         // type: replayed inline for a basic value asked with the recorded
         // literals where its position needs no walk.
         bool direct;
-        // The same for any field but with any answer other than a conversion:
-        // opened inline.
+        // The same for any field but with any answer other than a conversion,
+        // or found from the first child under a literal running type of
+        // the parent: opened inline.
         bool inlineOpen;
         // Whether this step and the next two are an array of basic values
         // read in one piece: kArrayUnknown until first asked.
@@ -337,6 +342,7 @@ private:
         record.runningTypeName = typeName;
         record.stamp = m_NextStamp++;
         record.runningVersion = 1;
+        record.walkedFrom = kNoNode;
         m_TopField = &record;
     }
     void GrowOpenFields();
@@ -397,10 +403,22 @@ private:
     // walk leaves. False: take the full path.
     [[gnu::always_inline]] bool InlinePosition(const PlanStep& step, OpenFieldRecord& parent, int64_t& position)
     {
+        if (step.search != PlanSearch::kFoundOnward)
+            return InlinePositionFromStart(step, parent, position);
         position = parent.position + step.childOffset;
         return step.childOffset >= 0 || InlinePositionAfterVariable(step, parent, position);
     }
     bool InlinePositionAfterVariable(const PlanStep& step, OpenFieldRecord& parent, int64_t& position);
+    // A step found from the first child after the search on to the last
+    // failed: inline where both walks would read no stored data, their
+    // positions known or passed over by size. The step was recorded under
+    // the parent's running type, which must be the same literal.
+    bool InlinePositionFromStart(const PlanStep& step, const OpenFieldRecord& parent, int64_t& position) const;
+    static void NoteWalkedToEnd(OpenFieldRecord& parent, uint32_t from)
+    {
+        if (from != kNoNode && (parent.walkedFrom == kNoNode || from < parent.walkedFrom))
+            parent.walkedFrom = from;
+    }
     // The replay of an inline step for any field: the same effects as
     // BeginTransfer's search and opening. False: take the full path.
     [[gnu::always_inline]] bool ReplayOpen(const char* name, const char* typeName, bool ignoreTypeName, int32_t& answer)
@@ -528,6 +546,8 @@ private:
     const char* StoredName(uint32_t index) const { return IsIndexed() ? m_NodeInfo[index].name : IteratorOf(index).Name(); }
     const char* StoredType(uint32_t index) const { return IsIndexed() ? m_NodeInfo[index].type : IteratorOf(index).Type(); }
     void RaiseOutOfBounds();
+    // SkipStoredField for a node of the indexed tree.
+    void SkipIndexed(uint32_t index, int64_t& position, bool swap);
     void ReadSwapped(void* out, uint32_t size, int64_t position);
 
     uint32_t m_Options;
