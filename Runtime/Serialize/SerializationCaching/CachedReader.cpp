@@ -21,6 +21,7 @@ void ZeroFill(void* dst, uint64_t size)
 
 CachedReader::CachedReader()
     : m_Cursor(gNoBlock), m_BlockBegin(gNoBlock), m_BlockEnd(gNoBlock), m_WindowBegin(gNoBlock), m_WindowStart(0), m_WindowLength(0),
+      m_RangeLimit(0),
       m_Cacher(nullptr), m_Block(-1),
       m_CacheSize(0), m_MinimumPosition(0), m_MaximumPosition(0), m_OutOfBoundsRead(false)
 {
@@ -106,6 +107,7 @@ void CachedReader::LockBlock(uint64_t block)
     const uint64_t blockStart = block * m_CacheSize;
     const uint64_t length = m_Cacher->GetFileLength();
     const uint64_t limit = m_MaximumPosition < length ? m_MaximumPosition : length;
+    m_RangeLimit = limit;
     const uint64_t inRange = limit > blockStart ? limit - blockStart : 0;
     if (static_cast<uint64_t>(end - begin) > inRange)
         end = begin + inRange;
@@ -133,6 +135,7 @@ void CachedReader::InitRead(CacheReaderBase* cacher, uint64_t position, uint64_t
     m_Cacher = cacher;
     m_MinimumPosition = position;
     m_MaximumPosition = position + size < position ? UINT64_MAX : position + size;
+    m_RangeLimit = 0;
     m_CacheSize = cacher ? cacher->GetCacheSize() : 0;
     if (m_CacheSize == 0)
     {

@@ -64,6 +64,21 @@ public:
         }
         ReadAt(&value, position, sizeof(T));
     }
+    // The read above when the value lies in the locked block and the reader
+    // is in bounds; false (nothing read, nothing raised) otherwise.
+    template <class T>
+        requires((std::is_arithmetic_v<T> || std::is_enum_v<T>) &&
+                 (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8))
+    bool TryRead(T& value, int64_t position)
+    {
+        const uint64_t offset = static_cast<uint64_t>(position) - m_WindowStart;
+        if (offset >= m_WindowLength || m_WindowLength - offset < sizeof(T))
+            return false;
+        m_Cursor = m_WindowBegin + offset;
+        std::memcpy(&value, m_Cursor, sizeof(T));
+        m_Cursor += sizeof(T);
+        return true;
+    }
     // Reads size bytes at an absolute position; the cursor ends after them.
     void ReadBytes(void* dst, int64_t position, uint64_t size)
     {
@@ -89,6 +104,13 @@ public:
     // False (after logging) when [position, position + size) leaves the range
     // or the source; does nothing once the flag is set.
     bool CheckBounds(uint64_t position, uint64_t size);
+    // What CheckBounds accepts, answered inline and without side effects;
+    // false leaves the verdict (and its report) to CheckBounds.
+    bool IsInRange(uint64_t position, uint64_t size) const
+    {
+        const uint64_t end = position + size;
+        return !m_OutOfBoundsRead && end >= position && position >= m_MinimumPosition && end <= m_RangeLimit;
+    }
 
     bool IsOutOfBounds() const { return m_OutOfBoundsRead; }
     CacheReaderBase* GetCacher() const { return m_Cacher; }
@@ -118,6 +140,8 @@ private:
     uint8_t* m_WindowBegin;
     uint64_t m_WindowStart;
     uint64_t m_WindowLength;
+    // The end of the range clipped to the source's length, as of the last lock.
+    uint64_t m_RangeLimit;
     CacheReaderBase* m_Cacher;
     int32_t m_Block;
     uint64_t m_CacheSize;

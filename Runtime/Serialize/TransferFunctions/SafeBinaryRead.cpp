@@ -156,11 +156,14 @@ SafeBinaryRead::SafeBinaryRead()
       m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_ReadNodes(nullptr), m_StoredTree(nullptr),
       m_StoredTreeKnown(false), m_StoredNodes(nullptr), m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization),
       m_NodeInfo(kMemSerialization), m_NodePositions(kMemSerialization), m_PlanSteps(kMemSerialization), m_PlanText(kMemSerialization),
-      m_PlanCursor(kPlanOff), m_SeqStep(nullptr), m_SeqEnd(nullptr), m_SeqPosition(0), m_PlanVersion(1), m_SeqVersion(0), m_SeqPrefix(0),
+      m_PlanCursor(kPlanOff), m_SeqProgram(kMemSerialization), m_SeqOp(nullptr), m_SeqIdle(nullptr), m_SeqPosition(0),
+      m_PlanVersion(1), m_SeqVersion(0),
       m_PlanNameChanges(0), m_PlanConversionChanges(0), m_PlanLocalConversions(nullptr)
 {
     m_OpenFields.reserve(kInitialStackCapacity);
     m_OpenArrays.reserve(kInitialStackCapacity);
+    m_SeqProgram.push_back(SequentialOp{});
+    m_SeqIdle = m_SeqOp = m_SeqProgram.data();
 }
 
 CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePosition, int64_t byteSize, uint32_t options, MemLabelId label)
@@ -182,7 +185,7 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
     m_LocalConversions = nullptr;
     m_RootClosed = false;
     m_PlanCursor = kPlanOff;
-    m_SeqStep = nullptr;
+    EndSequential();
     const TypeTree* tree = oldBase.IsNull() ? nullptr : oldBase.GetTree();
     // The caches are indexed by node: only for an iterator over the tree's own nodes.
     if (tree && oldBase.GetNodeIndex() < tree->GetNodes().size() && &tree->GetNodes()[oldBase.GetNodeIndex()] == &oldBase.GetNode() &&
@@ -476,7 +479,7 @@ int32_t SafeBinaryRead::BeginTransferReplaying(const char* name, const char* typ
 int32_t SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
 {
     // A field looked up by name is out of the sequential replay's order.
-    m_SeqStep = nullptr;
+    EndSequential();
     if (outConversion)
         *outConversion = nullptr;
     m_FieldClosed = false;
@@ -631,20 +634,15 @@ void SafeBinaryRead::StartPlan()
     if (SwapsEndianness())
         return;
     if (m_SeqVersion != m_PlanVersion)
-        PrepareSequentialPrefix();
-    if (m_SeqPrefix == 0)
-        return;
-    m_SeqStep = m_PlanSteps.data();
-    m_SeqEnd = m_PlanSteps.data() + m_SeqPrefix;
+        PrepareSequentialProgram();
+    m_SeqOp = m_SeqProgram.data();
     m_SeqPosition = m_ObjectPosition;
 }
 
-void SafeBinaryRead::PrepareSequentialPrefix()
+void SafeBinaryRead::PrepareSequentialProgram()
 {
     m_SeqVersion = m_PlanVersion;
-    m_SeqPrefix = 0;
-    for (PlanStep& step : m_PlanSteps)
-        step.sequential = kSequentialNone;
+    m_SeqProgram.clear();
     // The open fields of the recorded read as the steps replay them, with
     // the child each one opened last.
     struct OpenField
@@ -681,12 +679,19 @@ void SafeBinaryRead::PrepareSequentialPrefix()
             m_StoredNodes[parent.node].IsArray())
             break;
         const TypeTreeNode& child = m_StoredNodes[step.childIndex];
-        parent.lastChild = step.childIndex;
+        SequentialOp op{step.constantName, step.constantType, step.parentIndex, step.childIndex, step.childSize, kSequentialNone,
+                        step.childAligns, static_cast<int8_t>(step.answer), nullptr, kNoPlanText};
         if (step.basicArray == kArrayUnknown)
             step.basicArray = IsBasicArrayInOnePiece(at) ? kArrayInOnePiece : kArrayByElements;
         if (step.basicArray == kArrayInOnePiece)
         {
-            step.sequential = kSequentialArray;
+            const PlanStep& data = m_PlanSteps[at + 2];
+            op.kind = kSequentialArray;
+            op.childSize = data.childSize;
+            op.elementType = data.constantType;
+            op.elementTypeAt = data.typeAt;
+            parent.lastChild = step.childIndex;
+            m_SeqProgram.push_back(op);
             at += 3;
             continue;
         }
@@ -694,57 +699,53 @@ void SafeBinaryRead::PrepareSequentialPrefix()
         {
             if (child.m_ByteSize < 0 || (child.m_MetaFlag & kChildAligns) != 0)
                 break;
-            step.sequential = kSequentialLeaf;
-            ++at;
-            continue;
+            op.kind = kSequentialLeaf;
         }
-        if (depth == kMaxDepth)
-            break;
-        step.sequential = kSequentialCompound;
-        open[depth++] = OpenField{step.childIndex, kNoNode};
+        else
+        {
+            if (depth == kMaxDepth)
+                break;
+            op.kind = kSequentialCompound;
+            open[depth++] = OpenField{step.childIndex, kNoNode};
+        }
+        parent.lastChild = step.childIndex;
+        m_SeqProgram.push_back(op);
         ++at;
     }
-    m_SeqPrefix = at;
+    m_SeqProgram.push_back(SequentialOp{});
+    m_SeqIdle = &m_SeqProgram.back();
+    m_SeqOp = m_SeqIdle;
 }
 
 bool SafeBinaryRead::BeginSequentialBasicArray(const char* elementTypeName, uint32_t elementSize, int32_t& count, int64_t& first)
 {
-    const PlanStep* step = m_SeqStep;
-    // The names TransferBasicArray asks were checked when the prefix was marked.
-    if (step == m_SeqEnd || step->sequential != kSequentialArray || step->parentIndex != m_TopField->storedNode || m_Stream.IsOutOfBounds())
+    // The names TransferBasicArray asks were checked when the program was built.
+    const SequentialOp* op = m_SeqOp;
+    const int64_t position = m_SeqPosition;
+    if (op->parentIndex != m_TopField->storedNode || op->childSize != static_cast<int32_t>(elementSize) ||
+        (elementTypeName != op->elementType && !SameName(elementTypeName, PlanText(op->elementTypeAt))) || !m_Stream.TryRead(count, position))
     {
-        m_SeqStep = nullptr;
-        return false;
-    }
-    const PlanStep& data = step[2];
-    if ((elementTypeName != data.constantType && !SameName(elementTypeName, PlanText(data.typeAt))) ||
-        data.childSize != static_cast<int32_t>(elementSize))
-    {
-        m_SeqStep = nullptr;
+        EndSequential();
         return false;
     }
     // The array and its count; the elements' step only when there are any.
-    const int64_t position = AdvanceSequential(*step);
-    ++m_PlanCursor;
-    m_SeqStep = step + 2;
+    AdvanceSequential(*op, position, 2);
     m_FieldClosed = true;
-    m_Stream.Read(count, position);
-    if (m_Stream.IsOutOfBounds() || !CountFitsAt(count, position + 4, data.childSize))
+    if (!CountFitsAt(count, position + 4, op->childSize))
     {
         count = -1;
-        m_SeqStep = nullptr;
+        EndSequential();
         return true;
     }
     first = position + 4;
-    int64_t end = first + static_cast<int64_t>(count) * data.childSize;
-    if (step->childAligns)
+    int64_t end = first + static_cast<int64_t>(count) * op->childSize;
+    if (op->childAligns)
         end = (end + 3) & ~static_cast<int64_t>(3);
     m_SeqPosition = end;
     if (count > 0)
-    {
         ++m_PlanCursor;
-        m_SeqStep = step + 3;
-    }
+    else
+        EndSequential();
     return true;
 }
 
@@ -871,7 +872,7 @@ bool SafeBinaryRead::BeginReplayedBasicArray(const char* elementTypeName, int32_
     if (elementTypeName != data.constantType && !SameName(elementTypeName, PlanText(data.typeAt)))
         return false;
 
-    m_SeqStep = nullptr;
+    EndSequential();
     const uint32_t arrayIndex = open.childIndex;
     const int64_t position = parent.position + open.childOffset;
     parent.resumeNode = arrayIndex;
@@ -1006,7 +1007,6 @@ void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIn
     step.childSize = childIndex == kNoSiblingIndex ? -1 : m_StoredNodes[childIndex].m_ByteSize;
     step.childAligns = childIndex != kNoSiblingIndex && (m_StoredNodes[childIndex].m_MetaFlag & kAlignsAfter) != 0;
     step.basicArray = kArrayUnknown;
-    step.sequential = kSequentialNone;
     step.answer = answer;
     step.search = search;
     step.ignoreTypeName = ignoreTypeName;
@@ -1053,7 +1053,7 @@ void SafeBinaryRead::EndRootTransfer()
     m_TopField = nullptr;
     // A root opened again starts its plan from the first step.
     m_PlanCursor = kPlanOff;
-    m_SeqStep = nullptr;
+    EndSequential();
 }
 
 void SafeBinaryRead::SetLocalConversions(const TransferNameConversions* conversions)
@@ -1062,7 +1062,7 @@ void SafeBinaryRead::SetLocalConversions(const TransferNameConversions* conversi
     if (conversions != m_LocalConversions && m_TopField)
     {
         m_PlanCursor = kPlanOff;
-        m_SeqStep = nullptr;
+        EndSequential();
     }
     m_LocalConversions = conversions;
 }
@@ -1176,6 +1176,13 @@ void SafeBinaryRead::TransferStreamingInfo(StreamingInfo& info, const char* name
     EndTransfer();
 }
 
+bool SafeBinaryRead::Fits(int64_t position, int64_t bytes)
+{
+    const uint64_t at = static_cast<uint64_t>(position);
+    const uint64_t size = static_cast<uint64_t>(bytes);
+    return position >= 0 && (m_Stream.IsInRange(at, size) || m_Stream.CheckBounds(at, size));
+}
+
 void SafeBinaryRead::SkipIndexed(uint32_t index, int64_t& position, bool swap)
 {
     // SkipStoredField over the node array, its children and siblings by index.
@@ -1204,7 +1211,7 @@ void SafeBinaryRead::SkipIndexed(uint32_t index, int64_t& position, bool swap)
             {
                 // At most 2^31 elements of at most 2^31 bytes: no overflow.
                 const int64_t bytes = static_cast<int64_t>(count) * elementNode.m_ByteSize;
-                if (position < 0 || !m_Stream.CheckBounds(static_cast<uint64_t>(position), static_cast<uint64_t>(bytes)))
+                if (!Fits(position, bytes))
                     return;
                 position += bytes;
             }
@@ -1218,7 +1225,7 @@ void SafeBinaryRead::SkipIndexed(uint32_t index, int64_t& position, bool swap)
                         return;
                     if (position == before)
                         break;
-                    if (position < 0 || !m_Stream.CheckBounds(static_cast<uint64_t>(position), 0))
+                    if (!Fits(position, 0))
                         return;
                 }
             }

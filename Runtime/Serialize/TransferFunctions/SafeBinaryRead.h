@@ -57,7 +57,7 @@ public:
     [[gnu::always_inline]] int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
     {
         int32_t answer;
-        if (m_SeqStep && !ignoreTypeName && ReplaySequentialOpen(name, typeName, answer))
+        if (!ignoreTypeName && ReplaySequentialOpen(name, typeName, answer))
         {
             if (outConversion)
                 *outConversion = nullptr;
@@ -75,7 +75,7 @@ public:
             return;
         }
         // A field closed in the stored order ends where its alignment says.
-        if (m_SeqStep && (NodeOf(m_TopField->storedNode).m_MetaFlag & kAlignAfterFieldFlag) != 0)
+        if (m_SeqOp->kind != kSequentialNone && (NodeOf(m_TopField->storedNode).m_MetaFlag & kAlignAfterFieldFlag) != 0)
             m_SeqPosition = (m_SeqPosition + 3) & ~static_cast<int64_t>(3);
         m_OpenFields.pop_back();
         m_TopField = &m_OpenFields.back();
@@ -277,9 +277,7 @@ private:
         // Whether this step and the next two are an array of basic values
         // read in one piece: kArrayUnknown until first asked.
         uint8_t basicArray;
-        // How the step is replayed in the stored order (kSequentialNone: it
-        // is not), with the child's stored size and alignment.
-        uint8_t sequential;
+        // The child's stored size and alignment.
         bool childAligns;
         int32_t childSize;
         const char* constantOwnerType;
@@ -295,9 +293,27 @@ private:
     static constexpr uint8_t kArrayUnknown = 0;
     static constexpr uint8_t kArrayInOnePiece = 1;
     static constexpr uint8_t kArrayByElements = 2;
-    // Steps of a plan's prefix that asks for every stored field in stored
-    // order: each field begins where the one before ended, so the replay
-    // needs no offsets, walks or position caches, only the running position.
+    // The sequential program: the steps of a plan's prefix that asks for
+    // every stored field in stored order, one entry per field. Each field
+    // begins where the one before ended, so the replay needs no offsets,
+    // walks or position caches, only the running position; a field is
+    // checked by the literals it was asked with and its parent.
+    struct SequentialOp
+    {
+        const char* name;
+        const char* type;
+        uint32_t parentIndex;
+        uint32_t childIndex;
+        // A leaf's stored size; an array's element stride.
+        int32_t childSize;
+        uint8_t kind;
+        bool childAligns;
+        int8_t answer;
+        // An array's element type as asked: the literal, else its kept text.
+        const char* elementType;
+        uint32_t elementTypeAt;
+    };
+    // The program ends with an entry of no kind, which is also where an idle replay stands.
     static constexpr uint8_t kSequentialNone = 0;
     // A field without children, read as one value.
     static constexpr uint8_t kSequentialLeaf = 1;
@@ -427,7 +443,7 @@ private:
         int64_t position = 0;
         if (!step || !step->inlineOpen || step->ignoreTypeName != ignoreTypeName || !InlinePosition(*step, *m_TopField, position))
             return false;
-        m_SeqStep = nullptr;
+        EndSequential();
         ++m_PlanCursor;
         m_FieldClosed = false;
         OpenFieldRecord& parent = *m_TopField;
@@ -437,41 +453,45 @@ private:
         PushField(step->childIndex, typeName, position);
         return true;
     }
-    // The next step of the sequential replay when it was asked with these
+    // The next field of the sequential replay when it was asked with these
     // literals under the open field, else null (and the sequential replay
     // ends: its running position means nothing once a field is asked out
-    // of the stored order). The steps before it were asked in order, so
+    // of the stored order). The fields before it were asked in order, so
     // where the parent's search stands follows.
-    [[gnu::always_inline]] const PlanStep* SequentialStep(const char* name, const char* typeName, uint8_t kind)
+    [[gnu::always_inline]] const SequentialOp* SequentialStep(const char* name, const char* typeName, uint8_t kind)
     {
-        const PlanStep* step = m_SeqStep;
-        if (step != m_SeqEnd && step->constantName == name && step->constantType == typeName && step->sequential == kind &&
-            step->parentIndex == m_TopField->storedNode && !m_Stream.IsOutOfBounds())
-            return step;
-        m_SeqStep = nullptr;
+        // The idle entry has no kind, so the open field is only looked at with a root open.
+        const SequentialOp* op = m_SeqOp;
+        if (op->name == name && op->type == typeName && op->kind == kind && op->parentIndex == m_TopField->storedNode)
+            return op;
+        EndSequential();
         return nullptr;
     }
-    // The step's field is the parent's child in the stored order at the
-    // running position.
-    [[gnu::always_inline]] int64_t AdvanceSequential(const PlanStep& step)
+    void EndSequential() { m_SeqOp = m_SeqIdle; }
+    // The op's field is the parent's child in the stored order at position.
+    [[gnu::always_inline]] void AdvanceSequential(const SequentialOp& op, int64_t position, uint64_t steps)
     {
-        const int64_t position = m_SeqPosition;
-        m_TopField->resumeNode = step.childIndex;
+        m_TopField->resumeNode = op.childIndex;
         m_TopField->resumePosition = position;
-        m_SeqStep = &step + 1;
-        ++m_PlanCursor;
-        return position;
+        m_SeqOp = &op + 1;
+        m_PlanCursor += steps;
     }
     [[gnu::always_inline]] bool ReplaySequentialOpen(const char* name, const char* typeName, int32_t& answer)
     {
-        const PlanStep* step = SequentialStep(name, typeName, kSequentialCompound);
-        if (!step)
+        const SequentialOp* op = SequentialStep(name, typeName, kSequentialCompound);
+        if (!op)
             return false;
-        const int64_t position = AdvanceSequential(*step);
+        if (m_Stream.IsOutOfBounds())
+        {
+            EndSequential();
+            return false;
+        }
+        const int64_t position = m_SeqPosition;
+        AdvanceSequential(*op, position, 1);
         m_FieldClosed = false;
-        answer = step->answer;
-        // A field of the sequential prefix that is opened has children.
-        PushField(step->childIndex, step->childIndex + 1, typeName, position);
+        answer = op->answer;
+        // A field of the sequential program that is opened has children.
+        PushField(op->childIndex, op->childIndex + 1, typeName, position);
         return true;
     }
     template <class T>
@@ -485,8 +505,8 @@ private:
     // not fit and the out-of-bounds flag is raised), Finish the elements.
     bool BeginSequentialBasicArray(const char* elementTypeName, uint32_t elementSize, int32_t& count, int64_t& first);
     void FinishSequentialBasicArray(void* out, uint32_t elementSize, int32_t count, int64_t first);
-    // Marks the steps of the plan's sequential prefix, once per change of the plan.
-    void PrepareSequentialPrefix();
+    // Builds the sequential program of the plan's prefix, once per change of the plan.
+    void PrepareSequentialProgram();
     // The replay of a direct step for a basic value (false: take the full
     // path): the same effects as opening, reading and closing the field.
     template <class T>
@@ -546,6 +566,9 @@ private:
     const char* StoredName(uint32_t index) const { return IsIndexed() ? m_NodeInfo[index].name : IteratorOf(index).Name(); }
     const char* StoredType(uint32_t index) const { return IsIndexed() ? m_NodeInfo[index].type : IteratorOf(index).Type(); }
     void RaiseOutOfBounds();
+    // The bounds check of SkipStoredField: bytes at position inside the
+    // reader's range, else the out-of-bounds flag raised.
+    bool Fits(int64_t position, int64_t bytes);
     // SkipStoredField for a node of the indexed tree.
     void SkipIndexed(uint32_t index, int64_t& position, bool swap);
     void ReadSwapped(void* out, uint32_t size, int64_t position);
@@ -594,14 +617,14 @@ private:
     uint64_t m_PlanCursor;
     // The sequential replay: its next step (null when it does not run), the
     // end of the plan's sequential prefix, and where the next field begins.
-    const PlanStep* m_SeqStep;
-    const PlanStep* m_SeqEnd;
+    dynamic_array<SequentialOp> m_SeqProgram;
+    const SequentialOp* m_SeqOp;
+    const SequentialOp* m_SeqIdle;
     int64_t m_SeqPosition;
-    // Bumped by every change of the plan's steps; the sequential prefix is
-    // marked for m_SeqVersion.
+    // Bumped by every change of the plan's steps; the sequential program
+    // was built for m_SeqVersion.
     uint64_t m_PlanVersion;
     uint64_t m_SeqVersion;
-    uint64_t m_SeqPrefix;
     // What the registries were when the plan was recorded.
     uint64_t m_PlanNameChanges;
     uint64_t m_PlanConversionChanges;
@@ -613,7 +636,7 @@ inline void SafeBinaryRead::TransferBasicValue(T& value, const char* name, const
 {
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "basic values only");
     static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "basic values only");
-    if (m_SeqStep && ReplaySequentialValue(value, name, typeName))
+    if (ReplaySequentialValue(value, name, typeName))
         return;
     TransferBasicValueReplaying(value, name, typeName);
 }
@@ -642,24 +665,31 @@ void SafeBinaryRead::TransferBasicValueReplaying(T& value, const char* name, con
 template <class T>
 inline bool SafeBinaryRead::ReplaySequentialValue(T& value, const char* name, const char* typeName)
 {
-    const PlanStep* step = SequentialStep(name, typeName, kSequentialLeaf);
-    if (!step)
+    const SequentialOp* op = SequentialStep(name, typeName, kSequentialLeaf);
+    if (!op)
         return false;
-    const int64_t position = AdvanceSequential(*step);
-    int64_t end = position + step->childSize;
-    if (step->childAligns)
-        end = (end + 3) & ~static_cast<int64_t>(3);
-    m_SeqPosition = end;
+    const int64_t position = m_SeqPosition;
+    // Bytes outside the locked block, or a reader out of bounds, take the full path.
     if constexpr (std::is_same_v<T, bool>)
     {
         uint8_t byte = 0;
-        m_Stream.Read(byte, position);
+        if (!m_Stream.TryRead(byte, position))
+        {
+            EndSequential();
+            return false;
+        }
         value = byte != 0;
     }
-    else
+    else if (!m_Stream.TryRead(value, position))
     {
-        m_Stream.Read(value, position);
+        EndSequential();
+        return false;
     }
+    AdvanceSequential(*op, position, 1);
+    int64_t end = position + op->childSize;
+    if (op->childAligns)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    m_SeqPosition = end;
     m_FieldClosed = true;
     return true;
 }
@@ -671,7 +701,7 @@ inline bool SafeBinaryRead::ReplayDirectValue(T& value, const char* name, const 
     int64_t position = 0;
     if (!step || !step->direct || (m_Options & kSwapEndianness) != 0 || !InlinePosition(*step, *m_TopField, position))
         return false;
-    m_SeqStep = nullptr;
+    EndSequential();
     ++m_PlanCursor;
     OpenFieldRecord& parent = *m_TopField;
     parent.resumeNode = step->childIndex;
@@ -787,7 +817,7 @@ void SafeBinaryRead::TransferBasicArray(Container& container, const char* elemen
     static_assert(std::is_arithmetic_v<Element> || std::is_enum_v<Element>, "basic elements only");
     int32_t size = static_cast<int32_t>(container.size());
     int64_t first = 0;
-    if (m_SeqStep && BeginSequentialBasicArray(elementTypeName, sizeof(Element), size, first))
+    if (m_SeqOp->kind == kSequentialArray && BeginSequentialBasicArray(elementTypeName, sizeof(Element), size, first))
     {
         ResizeSerializedContainer(container, size > 0 ? static_cast<uint64_t>(size) : 0);
         if (size > 0)
