@@ -464,6 +464,19 @@ bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConvers
         stamp, child, position);
 }
 
+int32_t SafeBinaryRead::BeginRootTransfer(const char* name, const char* typeName)
+{
+    EndSequential();
+    m_FieldClosed = false;
+    if (m_OldBaseType.IsNull())
+        return kNotFound;
+    if (!SameName(name, StoredName(IndexOf(m_OldBaseType))))
+        SubmitLogEntry(MakeLogEntry("name != m_OldBaseType.Name()", kLogModeError, kSourceFile, __LINE__));
+    PushField(IndexOf(m_OldBaseType), typeName, m_ObjectPosition);
+    StartPlan();
+    return kMatchesType;
+}
+
 int32_t SafeBinaryRead::BeginTransferReplaying(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
 {
     int32_t answer;
@@ -484,15 +497,7 @@ int32_t SafeBinaryRead::BeginTransferSearching(const char* name, const char* typ
         *outConversion = nullptr;
     m_FieldClosed = false;
     if (!m_TopField)
-    {
-        if (m_OldBaseType.IsNull())
-            return kNotFound;
-        if (!SameName(name, StoredName(IndexOf(m_OldBaseType))))
-            SubmitLogEntry(MakeLogEntry("name != m_OldBaseType.Name()", kLogModeError, kSourceFile, __LINE__));
-        PushField(IndexOf(m_OldBaseType), typeName, m_ObjectPosition);
-        StartPlan();
-        return kMatchesType;
-    }
+        return BeginRootTransfer(name, typeName);
     if (m_Stream.IsOutOfBounds())
         return kNotFound;
 
@@ -717,41 +722,9 @@ void SafeBinaryRead::PrepareSequentialProgram()
     m_SeqOp = m_SeqIdle;
 }
 
-bool SafeBinaryRead::BeginSequentialBasicArray(const char* elementTypeName, uint32_t elementSize, int32_t& count, int64_t& first)
+bool SafeBinaryRead::SameElementType(const SequentialOp& op, const char* elementTypeName) const
 {
-    // The names TransferBasicArray asks were checked when the program was built.
-    const SequentialOp* op = m_SeqOp;
-    const int64_t position = m_SeqPosition;
-    if (op->parentIndex != m_TopField->storedNode || op->childSize != static_cast<int32_t>(elementSize) ||
-        (elementTypeName != op->elementType && !SameName(elementTypeName, PlanText(op->elementTypeAt))) || !m_Stream.TryRead(count, position))
-    {
-        EndSequential();
-        return false;
-    }
-    // The array and its count; the elements' step only when there are any.
-    AdvanceSequential(*op, position, 2);
-    m_FieldClosed = true;
-    if (!CountFitsAt(count, position + 4, op->childSize))
-    {
-        count = -1;
-        EndSequential();
-        return true;
-    }
-    first = position + 4;
-    int64_t end = first + static_cast<int64_t>(count) * op->childSize;
-    if (op->childAligns)
-        end = (end + 3) & ~static_cast<int64_t>(3);
-    m_SeqPosition = end;
-    if (count > 0)
-        ++m_PlanCursor;
-    else
-        EndSequential();
-    return true;
-}
-
-void SafeBinaryRead::FinishSequentialBasicArray(void* out, uint32_t elementSize, int32_t count, int64_t first)
-{
-    m_Stream.ReadBytes(out, first, static_cast<uint64_t>(elementSize) * static_cast<uint64_t>(count));
+    return SameName(elementTypeName, PlanText(op.elementTypeAt));
 }
 
 bool SafeBinaryRead::PlanKeyHolds() const

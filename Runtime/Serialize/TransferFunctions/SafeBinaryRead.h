@@ -164,6 +164,9 @@ public:
     // leaves the container empty. Container: size(), resize(n), operator[].
     template <class Container>
     void TransferBasicArray(Container& container, const char* elementTypeName);
+    // TransferBasicArray past the sequential replay, out of line.
+    template <class Container>
+    [[gnu::noinline]] void TransferBasicArrayReplaying(Container& container, const char* elementTypeName);
     // A string field: a "string" node holding the characters as an array.
     void TransferString(core::string& text, const char* name);
 
@@ -395,6 +398,8 @@ private:
     // step, else the full lookup, recording or replaying the plan.
     int32_t BeginTransferReplaying(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName);
     int32_t BeginTransferSearching(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName);
+    // Opens the stored root, with no field open: kNotFound without one.
+    int32_t BeginRootTransfer(const char* name, const char* typeName);
     void EndRootTransfer();
     // The next recorded step when it was asked with these literals and
     // stands where the top field's search stands now, else null.
@@ -503,8 +508,43 @@ private:
     // The sequential replay of an array of basic values: Begin reads and
     // checks the stored count (false: not this replay; count -1: it does
     // not fit and the out-of-bounds flag is raised), Finish the elements.
-    bool BeginSequentialBasicArray(const char* elementTypeName, uint32_t elementSize, int32_t& count, int64_t& first);
-    void FinishSequentialBasicArray(void* out, uint32_t elementSize, int32_t count, int64_t first);
+    [[gnu::always_inline]] bool BeginSequentialBasicArray(const char* elementTypeName, uint32_t elementSize, int32_t& count, int64_t& first)
+    {
+        // The names TransferBasicArray asks were checked when the program was built.
+        const SequentialOp* op = m_SeqOp;
+        const int64_t position = m_SeqPosition;
+        if (op->parentIndex != m_TopField->storedNode || op->childSize != static_cast<int32_t>(elementSize) ||
+            (elementTypeName != op->elementType && !SameElementType(*op, elementTypeName)) || !m_Stream.TryRead(count, position))
+        {
+            EndSequential();
+            return false;
+        }
+        // The array and its count; the elements' step only when there are any.
+        AdvanceSequential(*op, position, 2);
+        m_FieldClosed = true;
+        first = position + 4;
+        int64_t bytes = 0;
+        const int64_t objectEnd = m_ObjectPosition + m_ObjectSize;
+        if (count < 0 || __builtin_mul_overflow(static_cast<int64_t>(count), static_cast<int64_t>(op->childSize), &bytes) || first > objectEnd ||
+            bytes > objectEnd - first)
+        {
+            // As CountFitsAt: the flag is raised and the container left empty.
+            RaiseOutOfBounds();
+            count = -1;
+            EndSequential();
+            return true;
+        }
+        int64_t end = first + bytes;
+        if (op->childAligns)
+            end = (end + 3) & ~static_cast<int64_t>(3);
+        m_SeqPosition = end;
+        if (count > 0)
+            ++m_PlanCursor;
+        else
+            EndSequential();
+        return true;
+    }
+    bool SameElementType(const SequentialOp& op, const char* elementTypeName) const;
     // Builds the sequential program of the plan's prefix, once per change of the plan.
     void PrepareSequentialProgram();
     // The replay of a direct step for a basic value (false: take the full
@@ -763,7 +803,7 @@ template <class T>
 void SafeBinaryRead::TransferRoot(T& object, const char* className)
 {
     ConversionFunction conversion = nullptr;
-    const int32_t answer = BeginTransfer("Base", className, &conversion, true);
+    const int32_t answer = m_TopField ? BeginTransfer("Base", className, &conversion, true) : BeginRootTransfer("Base", className);
     if (answer == kNotFound)
         return;
     if (answer == kNeedConversion)
@@ -815,15 +855,23 @@ void SafeBinaryRead::TransferBasicArray(Container& container, const char* elemen
 {
     using Element = std::remove_reference_t<decltype(container[0])>;
     static_assert(std::is_arithmetic_v<Element> || std::is_enum_v<Element>, "basic elements only");
-    int32_t size = static_cast<int32_t>(container.size());
+    int32_t count = 0;
     int64_t first = 0;
-    if (m_SeqOp->kind == kSequentialArray && BeginSequentialBasicArray(elementTypeName, sizeof(Element), size, first))
+    if (m_SeqOp->kind == kSequentialArray && BeginSequentialBasicArray(elementTypeName, sizeof(Element), count, first))
     {
-        ResizeSerializedContainer(container, size > 0 ? static_cast<uint64_t>(size) : 0);
-        if (size > 0)
-            FinishSequentialBasicArray(&container[0], sizeof(Element), size, first);
+        ResizeSerializedContainer(container, count > 0 ? static_cast<uint64_t>(count) : 0);
+        if (count > 0)
+            m_Stream.ReadBytes(&container[0], first, static_cast<uint64_t>(count) * sizeof(Element));
         return;
     }
+    TransferBasicArrayReplaying(container, elementTypeName);
+}
+
+template <class Container>
+void SafeBinaryRead::TransferBasicArrayReplaying(Container& container, const char* elementTypeName)
+{
+    using Element = std::remove_reference_t<decltype(container[0])>;
+    int32_t size = static_cast<int32_t>(container.size());
     ReplayedArray replayed;
     if (BeginReplayedBasicArray(elementTypeName, size, replayed))
     {
