@@ -153,7 +153,8 @@ RuntimeStatic<ConversionRegistry> gConversions(kMemSerialization, "Serialize", "
 SafeBinaryRead::SafeBinaryRead()
     : m_Options(0), m_ObjectLabel(kMemSerialization), m_ObjectPosition(0), m_ObjectSize(0), m_TopField(nullptr),
       m_TopArray(nullptr), m_OpenFields(kMemSerialization), m_OpenArrays(kMemSerialization), m_FieldClosed(false),
-      m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_ReadNodes(nullptr), m_StoredTree(nullptr),
+      m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_ReadNodes(nullptr), m_StoredTree(nullptr), m_RootNameAsked(nullptr),
+      m_RootNameNode(kNoNode),
       m_StoredTreeKnown(false), m_StoredNodes(nullptr), m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization),
       m_NodeInfo(kMemSerialization), m_NodePositions(kMemSerialization), m_PlanSteps(kMemSerialization), m_PlanText(kMemSerialization),
       m_PlanCursor(kPlanOff), m_SeqProgram(kMemSerialization), m_SeqOp(nullptr), m_SeqIdle(nullptr), m_SeqPosition(0),
@@ -225,6 +226,7 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
     if (!strings.empty())
         std::memcpy(m_InfoStrings.data(), strings.data(), strings.size());
     m_NodeInfo.resize(count);
+    m_RootNameAsked = nullptr;
     m_PlanSteps.clear();
     ++m_PlanVersion;
     m_PlanText.clear();
@@ -470,8 +472,20 @@ int32_t SafeBinaryRead::BeginRootTransfer(const char* name, const char* typeName
     m_FieldClosed = false;
     if (m_OldBaseType.IsNull())
         return kNotFound;
-    if (!SameName(name, StoredName(IndexOf(m_OldBaseType))))
-        SubmitLogEntry(MakeLogEntry("name != m_OldBaseType.Name()", kLogModeError, kSourceFile, __LINE__));
+    // A literal found equal to the root's stored name stays equal while the tree does.
+    const uint32_t root = IndexOf(m_OldBaseType);
+    if (!IsIndexed() || name != m_RootNameAsked || root != m_RootNameNode)
+    {
+        if (!SameName(name, StoredName(root)))
+        {
+            SubmitLogEntry(MakeLogEntry("name != m_OldBaseType.Name()", kLogModeError, kSourceFile, __LINE__));
+        }
+        else if (IsIndexed())
+        {
+            m_RootNameAsked = ConstantTextOrNull(name);
+            m_RootNameNode = root;
+        }
+    }
     PushField(IndexOf(m_OldBaseType), typeName, m_ObjectPosition);
     StartPlan();
     return kMatchesType;
@@ -864,11 +878,11 @@ bool SafeBinaryRead::BeginReplayedBasicArray(const char* elementTypeName, int32_
 void SafeBinaryRead::FinishReplayedBasicArray(const ReplayedArray& array, void* out, uint32_t elementSize, int32_t count)
 {
     const int64_t first = array.countPosition + 4;
+    // An empty array asks for no element, but the plan keeps the elements'
+    // step of the arrays that had some: passing it keeps the plan for them.
+    ++m_PlanCursor;
     if (count > 0)
-    {
-        ++m_PlanCursor;
         ReadElementsAt(out, elementSize, static_cast<uint32_t>(count), first, array.stride);
-    }
     // The array ends its parent: later siblings of the parent seek to where
     // a walk over it would stop instead of walking it again. Only where that
     // walk is this one (a parent laid out by its children, read whole) and

@@ -519,7 +519,7 @@ private:
             EndSequential();
             return false;
         }
-        // The array and its count; the elements' step only when there are any.
+        // The array and its count, then its elements.
         AdvanceSequential(*op, position, 2);
         m_FieldClosed = true;
         first = position + 4;
@@ -538,10 +538,8 @@ private:
         if (op->childAligns)
             end = (end + 3) & ~static_cast<int64_t>(3);
         m_SeqPosition = end;
-        if (count > 0)
-            ++m_PlanCursor;
-        else
-            EndSequential();
+        // The elements' step is passed for an empty array too.
+        ++m_PlanCursor;
         return true;
     }
     bool SameElementType(const SequentialOp& op, const char* elementTypeName) const;
@@ -636,6 +634,10 @@ private:
     const TypeTreeNode* m_ReadNodes;
     // The tree being read when the root iterator walks the tree's own body.
     const TypeTree* m_StoredTree;
+    // A literal of the executable that matched the stored name of the root
+    // m_RootNameNode of the tree m_NodeInfo describes, or null.
+    const char* m_RootNameAsked;
+    uint32_t m_RootNameNode;
     // Whether m_NodeInfo already described the tree before this read.
     bool m_StoredTreeKnown;
     const TypeTreeNode* m_StoredNodes;
