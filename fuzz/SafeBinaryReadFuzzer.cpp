@@ -5,6 +5,9 @@
 // stored bytes is found, and the whole root is skipped once; nothing may be
 // read outside the data. A reader that read the object before reads its first
 // half exactly as a fresh reader does, whether it records its plan or replays it.
+// Stored names that classes spell as literals are asked by literal, as the
+// classes ask them, so that the replays that trust a literal's address run;
+// 4-byte values are read as classes read them.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +34,21 @@ bool Start()
 // Bounds the work of deeply nested arrays of empty elements.
 constexpr int kBudget = 20000;
 
+// The literal of the same text, else the stored text itself.
+const char* AsClassesAsk(const char* text)
+{
+    static const char* const kLiterals[] = {"Base",     "Array",     "size",     "data",   "x",      "y",       "z",
+                                            "m_Id",     "m_Name",    "m_Position", "m_Speed", "m_Flags", "m_Weights", "m_Enabled",
+                                            "a",        "s",         "t",        "int",    "float",  "string",  "vector",
+                                            "char",     "Vector3f",  "UInt8",    "unsigned int", "Thing", "Sample"};
+    for (const char* literal : kLiterals)
+    {
+        if (std::strcmp(literal, text) == 0)
+            return literal;
+    }
+    return text;
+}
+
 // What a read found: every answer and value, mixed in read order.
 struct ReadDigest
 {
@@ -40,6 +58,50 @@ struct ReadDigest
 
 void ReadChildren(SafeBinaryRead& reader, TypeTreeIterator node, int& budget, ReadDigest& digest);
 
+// A value asked as a class asks it: its running type named as its C++ type
+// is, the type a conversion from another stored type writes.
+template <class T>
+uint64_t AskAs(SafeBinaryRead& reader, const char* name)
+{
+    T value{};
+    reader.TransferBasicValue(value, name, BasicTypeString<T>());
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(T));
+    return bits;
+}
+
+// The running type of the stored one where it is a basic type, else one of its size.
+uint64_t ReadValue(SafeBinaryRead& reader, const char* name, const char* storedType, int32_t size)
+{
+    struct Named
+    {
+        const char* type;
+        uint64_t (*ask)(SafeBinaryRead&, const char*);
+    };
+    static const Named kNamed[] = {{"int", &AskAs<int32_t>},      {"unsigned int", &AskAs<uint32_t>}, {"float", &AskAs<float>},
+                                   {"UInt8", &AskAs<uint8_t>},    {"SInt16", &AskAs<int16_t>},        {"UInt16", &AskAs<uint16_t>},
+                                   {"double", &AskAs<double>},    {"UInt64", &AskAs<uint64_t>},       {"bool", &AskAs<bool>},
+                                   {"char", &AskAs<char>}};
+    for (const Named& named : kNamed)
+    {
+        if (std::strcmp(named.type, storedType) == 0)
+            return named.ask(reader, name);
+    }
+    return size == 1 ? AskAs<uint8_t>(reader, name) : size == 2 ? AskAs<uint16_t>(reader, name) : size == 4 ? AskAs<uint32_t>(reader, name)
+                                                                                                  : AskAs<uint64_t>(reader, name);
+}
+
+template <class T>
+void ReadBasicArray(SafeBinaryRead& reader, TypeTreeIterator element, int& budget, ReadDigest& digest)
+{
+    dynamic_array<T> values(kMemSerialization);
+    reader.TransferBasicArray(values, AsClassesAsk(element.Type()));
+    digest.Mix(values.size());
+    for (T value : values)
+        digest.Mix(value);
+    budget -= static_cast<int>(values.size() / 64);
+}
+
 void ReadField(SafeBinaryRead& reader, TypeTreeIterator field, int& budget, ReadDigest& digest)
 {
     if (--budget < 0 || reader.IsOutOfBounds())
@@ -47,7 +109,7 @@ void ReadField(SafeBinaryRead& reader, TypeTreeIterator field, int& budget, Read
     if (field.GetNode().IsArray())
     {
         int32_t count = 0;
-        const int32_t found = reader.BeginArrayTransfer(field.Name(), field.Type(), count);
+        const int32_t found = reader.BeginArrayTransfer(AsClassesAsk(field.Name()), AsClassesAsk(field.Type()), count);
         digest.Mix(static_cast<uint64_t>(found));
         if (!found)
             return;
@@ -67,28 +129,33 @@ void ReadField(SafeBinaryRead& reader, TypeTreeIterator field, int& budget, Read
     const TypeTreeIterator array = field.Children();
     const TypeTreeIterator arraySize = array.IsNull() ? array : array.Children();
     const TypeTreeIterator arrayData = arraySize.IsNull() ? arraySize : arraySize.Next();
-    if (!array.IsNull() && array.GetNode().IsArray() && !arrayData.IsNull() && arrayData.GetNode().m_ByteSize == 4 && arrayData.Children().IsNull())
+    const int32_t elementSize = arrayData.IsNull() ? 0 : arrayData.GetNode().m_ByteSize;
+    if (!array.IsNull() && array.GetNode().IsArray() && (elementSize == 4 || elementSize == 1) && arrayData.Children().IsNull())
     {
-        const int32_t opened = reader.BeginTransfer(field.Name(), field.Type(), nullptr, false);
+        const int32_t opened = reader.BeginTransfer(AsClassesAsk(field.Name()), AsClassesAsk(field.Type()), nullptr, false);
         digest.Mix(static_cast<uint64_t>(opened));
         if (opened == SafeBinaryRead::kNotFound)
             return;
-        dynamic_array<uint32_t> values(kMemSerialization);
-        reader.TransferBasicArray(values, arrayData.Type());
-        digest.Mix(values.size());
-        for (uint32_t value : values)
-            digest.Mix(value);
-        budget -= static_cast<int>(values.size() / 64);
+        if (elementSize == 4)
+            ReadBasicArray<uint32_t>(reader, arrayData, budget, digest);
+        else
+            ReadBasicArray<uint8_t>(reader, arrayData, budget, digest);
         reader.EndTransfer();
         return;
     }
+    const int32_t size = field.GetNode().m_ByteSize;
+    if (field.Children().IsNull() && (size == 1 || size == 2 || size == 4 || size == 8) && budget % 4 != 0)
+    {
+        digest.Mix(ReadValue(reader, AsClassesAsk(field.Name()), field.Type(), size));
+        digest.Mix(reader.DidReadLastField());
+        return;
+    }
     ConversionFunction conversion = nullptr;
-    const int32_t answer = reader.BeginTransfer(field.Name(), field.Type(), &conversion, budget % 2 == 0);
+    const int32_t answer = reader.BeginTransfer(AsClassesAsk(field.Name()), AsClassesAsk(field.Type()), &conversion, budget % 4 == 0);
     digest.Mix(static_cast<uint64_t>(answer) ^ reinterpret_cast<uintptr_t>(conversion));
     if (answer == SafeBinaryRead::kNotFound)
         return;
     uint64_t value = 0;
-    const int32_t size = field.GetNode().m_ByteSize;
     if (answer == SafeBinaryRead::kFastPathMatchesType && (size == 1 || size == 2 || size == 4 || size == 8) && field.Children().IsNull())
         reader.ReadStoredValue(&value, static_cast<uint32_t>(size));
     else
@@ -108,7 +175,7 @@ uint64_t ReadObject(SafeBinaryRead& reader, const TypeTree& tree, MemoryCacheRea
     ReadDigest digest;
     reader.Init(tree.Root(), 0, static_cast<int64_t>(size), swap ? static_cast<uint32_t>(kSwapEndianness) : 0u, kMemSerialization).InitRead(&source, 0, size);
     int budget = kBudget;
-    if (reader.BeginTransfer(tree.Root().Name(), tree.Root().Type(), nullptr, true))
+    if (reader.BeginTransfer(AsClassesAsk(tree.Root().Name()), AsClassesAsk(tree.Root().Type()), nullptr, true))
     {
         ReadChildren(reader, tree.Root(), budget, digest);
         reader.EndTransfer();

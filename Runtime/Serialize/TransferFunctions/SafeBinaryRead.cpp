@@ -361,8 +361,12 @@ void SafeBinaryRead::ReadElementsAt(void* out, uint32_t elementSize, uint32_t co
     }
     else
     {
-        for (uint32_t i = 0; i < count && !m_Stream.IsOutOfBounds(); ++i)
+        // Elements after the reader went out of bounds read as zero, as a block read's would.
+        uint32_t i = 0;
+        for (; i < count && !m_Stream.IsOutOfBounds(); ++i)
             ReadSwapped(bytes + static_cast<uint64_t>(i) * elementSize, elementSize, first + static_cast<int64_t>(i) * stride);
+        if (i < count)
+            std::memset(bytes + static_cast<uint64_t>(i) * elementSize, 0, static_cast<uint64_t>(count - i) * elementSize);
     }
 }
 

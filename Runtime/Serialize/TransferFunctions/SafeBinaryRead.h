@@ -905,12 +905,16 @@ void SafeBinaryRead::TransferBasicArrayReplaying(Container& container, const cha
         {
             if (answer != kNotFound)
                 EndTransfer();
-            // An element that is absent or has no conversion reads as zero.
-            for (int32_t i = 0; i < size && !m_Stream.IsOutOfBounds(); ++i)
+            // An element that is absent or has no conversion reads as zero,
+            // and so do the ones after the reader went out of bounds.
+            int32_t i = 0;
+            for (; i < size && !m_Stream.IsOutOfBounds(); ++i)
             {
                 container[static_cast<uint64_t>(i)] = Element{};
                 TransferBasicValue(container[static_cast<uint64_t>(i)], "data", elementTypeName);
             }
+            for (; i < size; ++i)
+                container[static_cast<uint64_t>(i)] = Element{};
         }
     }
     EndArrayTransfer();

@@ -49,6 +49,16 @@ std::map<std::string, Seed> MakeTolerantReadSeeds()
     StoredTreeBuilder trailing;
     trailing.Open("Base", "Thing").Leaf("a", "int", 4).String("s").String("t").Close();
     seeds["tolerant-trailing-field-runs-past-data"] = MakeSeed(trailing, StoredBytes().Put<int32_t>(11).PutString("xy").Put<int32_t>(1000), -1);
+    // A class's own layout, its names and types as classes spell them.
+    StoredTreeBuilder sample;
+    sample.Open("Base", "Sample").Leaf("m_Id", "int", 4);
+    sample.Open("m_Position", "Vector3f").Leaf("x", "float", 4).Leaf("y", "float", 4).Leaf("z", "float", 4).Close();
+    sample.String("m_Name").Open("m_Weights", "vector").OpenArray().Leaf("data", "float", 4).Close().Close().Align();
+    sample.Leaf("m_Flags", "unsigned int", 4).Close();
+    StoredBytes sampleData;
+    sampleData.Put<int32_t>(42).Put<float>(1).Put<float>(2).Put<float>(3).PutString("name").Put<int32_t>(3);
+    sampleData.Put<float>(0.5f).Put<float>(1.5f).Put<float>(2.5f).Put<uint32_t>(7);
+    seeds["tolerant-class-layout"] = MakeSeed(sample, sampleData, static_cast<int64_t>(sampleData.Bytes().size()));
     return seeds;
 }
 

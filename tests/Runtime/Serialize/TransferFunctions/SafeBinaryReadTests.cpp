@@ -488,6 +488,59 @@ TEST_F(SafeBinaryReadTest, SkippingMalformedArraysStopsAtTheFirstBadPosition)
     }
 }
 
+// Elements read one by one (each aligned after) whose count fits the bytes
+// by their stored size but not by their aligned stride: the ones past the
+// end read as zero, never as what the container held before.
+TEST_F(SafeBinaryReadTest, ElementsPastTheEndOfTheDataReadAsZero)
+{
+    StoredTreeBuilder tree;
+    tree.Open("Base", "Thing").Open("m_Bytes", "vector").OpenArray().Leaf("data", "UInt8", 1, StoredTreeBuilder::kAlignAfter);
+    tree.Close().Close().Align().Close();
+    StoredObject object(tree, StoredBytes().Put<int32_t>(5).Put<uint32_t>(0x11).Put<uint32_t>(0x22));
+    ScopedLogCapture capture;
+    dynamic_array<uint8_t> values(kMemSerialization);
+    values.resize_filled(5, 0x55);
+    object.Reader().BeginTransfer("Base", "Thing", nullptr, true);
+    object.Reader().BeginTransfer("m_Bytes", "vector", nullptr, false);
+    object.Reader().TransferBasicArray(values, "UInt8");
+    object.Reader().EndTransfer();
+    object.Reader().EndTransfer();
+    EXPECT_TRUE(object.Reader().IsOutOfBounds());
+    ASSERT_EQ(values.size(), 5u);
+    EXPECT_EQ(values[0], 0x11);
+    EXPECT_EQ(values[1], 0x22);
+    for (uint64_t i = 2; i < values.size(); ++i)
+        EXPECT_EQ(values[i], 0) << i;
+}
+
+// Elements stored wider than they are read, in an object that claims more
+// bytes than its source holds: those past the source's end read as zero.
+TEST_F(SafeBinaryReadTest, WideElementsPastTheEndOfTheSourceReadAsZero)
+{
+    StoredTreeBuilder tree;
+    tree.Open("Base", "Thing").Open("m_Bytes", "vector").OpenArray().Leaf("data", "UInt8", 2).Close().Close().Align().Close();
+    const std::vector<uint8_t> bytes = StoredBytes().Put<int32_t>(6).Put<uint8_t>(0x11).Put<uint8_t>(0x12).Put<uint8_t>(0x13).Put<uint8_t>(0x14).Bytes();
+    FakeBlockSource source(bytes.size(), 64);
+    source.m_Bytes = bytes;
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()) + 16, 0, kMemSerialization).InitRead(&source, 0, bytes.size() + 16);
+    ScopedLogCapture capture;
+    dynamic_array<uint8_t> values(kMemSerialization);
+    values.resize_filled(6, 0x55);
+    reader.BeginTransfer("Base", "Thing", nullptr, true);
+    reader.BeginTransfer("m_Bytes", "vector", nullptr, false);
+    reader.TransferBasicArray(values, "UInt8");
+    reader.EndTransfer();
+    reader.EndTransfer();
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    ASSERT_EQ(values.size(), 6u);
+    EXPECT_EQ(values[0], 0x11);
+    EXPECT_EQ(values[1], 0x13);
+    for (uint64_t i = 2; i < values.size(); ++i)
+        EXPECT_EQ(values[i], 0) << i;
+    reader.GetCachedReader().End();
+}
+
 TEST_F(SafeBinaryReadTest, ElementsThatTakeNoBytesDoNotSpin)
 {
     // A malformed element node: variable size but nothing inside it.
