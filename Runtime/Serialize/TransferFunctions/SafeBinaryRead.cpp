@@ -157,14 +157,12 @@ SafeBinaryRead::SafeBinaryRead()
       m_RootNameNode(kNoNode),
       m_StoredTreeKnown(false), m_StoredNodes(nullptr), m_StoredNodeCount(0), m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization),
       m_NodeInfo(kMemSerialization), m_NodePositions(kMemSerialization), m_PlanSteps(kMemSerialization), m_PlanText(kMemSerialization),
-      m_PlanCursor(kPlanOff), m_SeqProgram(kMemSerialization), m_SeqOp(nullptr), m_SeqIdle(nullptr), m_SeqPosition(0),
+      m_PlanCursor(kPlanOff), m_SeqProgram(kMemSerialization), m_ProgramSize(0), m_SeqPosition(0), m_SeqRunCursor(kPlanOff),
       m_PlanVersion(1), m_SeqVersion(0),
       m_PlanNameChanges(0), m_PlanConversionChanges(0), m_PlanLocalConversions(nullptr)
 {
     m_OpenFields.reserve(kInitialStackCapacity);
     m_OpenArrays.reserve(kInitialStackCapacity);
-    m_SeqProgram.push_back(SequentialOp{});
-    m_SeqIdle = m_SeqOp = m_SeqProgram.data();
 }
 
 CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePosition, int64_t byteSize, uint32_t options, MemLabelId label)
@@ -186,7 +184,6 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
     m_LocalConversions = nullptr;
     m_RootClosed = false;
     m_PlanCursor = kPlanOff;
-    EndSequential();
     const TypeTree* tree = oldBase.IsNull() ? nullptr : oldBase.GetTree();
     // The caches are indexed by node: only for an iterator over the tree's own nodes.
     if (tree && oldBase.GetNodeIndex() < tree->GetNodes().size() && &tree->GetNodes()[oldBase.GetNodeIndex()] == &oldBase.GetNode() &&
@@ -229,6 +226,7 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
     m_RootNameAsked = nullptr;
     m_PlanSteps.clear();
     ++m_PlanVersion;
+    m_ProgramSize = 0;
     m_PlanText.clear();
     if (m_NodePositions.size() < count)
         m_NodePositions.resize_zeroed(count);
@@ -472,7 +470,6 @@ bool SafeBinaryRead::FindChild(const AskedName& asked, const TransferNameConvers
 
 int32_t SafeBinaryRead::BeginRootTransfer(const char* name, const char* typeName)
 {
-    EndSequential();
     m_FieldClosed = false;
     if (m_OldBaseType.IsNull())
         return kNotFound;
@@ -509,8 +506,6 @@ int32_t SafeBinaryRead::BeginTransferReplaying(const char* name, const char* typ
 
 int32_t SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
 {
-    // A field looked up by name is out of the sequential replay's order.
-    EndSequential();
     if (outConversion)
         *outConversion = nullptr;
     m_FieldClosed = false;
@@ -653,21 +648,30 @@ void SafeBinaryRead::StartPlan()
         m_PlanLocalConversions = m_LocalConversions;
     }
     m_PlanCursor = 0;
-    // Values are read as stored: the sequential replay needs the running byte order.
+    m_ProgramSize = 0;
+    // Values are read as stored: the program needs the running byte order.
     if (SwapsEndianness())
         return;
     if (m_SeqVersion != m_PlanVersion)
-        PrepareSequentialProgram();
-    m_SeqOp = m_SeqProgram.data();
+        PrepareReplayProgram();
+    m_ProgramSize = m_SeqProgram.size();
+    m_SeqRunCursor = 0;
     m_SeqPosition = m_ObjectPosition;
 }
 
-void SafeBinaryRead::PrepareSequentialProgram()
+void SafeBinaryRead::PrepareReplayProgram()
 {
     m_SeqVersion = m_PlanVersion;
-    m_SeqProgram.clear();
-    // The open fields of the recorded read as the steps replay them, with
-    // the child each one opened last.
+    const uint64_t count = m_PlanSteps.size();
+    m_SeqProgram.resize_uninitialized(count);
+    for (uint64_t at = 0; at < count; ++at)
+    {
+        const PlanStep& step = m_PlanSteps[at];
+        m_SeqProgram[at] = ReplayOp{step.constantName, step.constantType, step.parentIndex, step.childIndex, step.childSize, step.childOffset,
+                                    kProgramNone, kLookedUp, step.childAligns, static_cast<int8_t>(step.answer), nullptr, kNoPlanText};
+    }
+    // The stored-order prefix: the open fields of the recorded read as the
+    // steps replay them, with the child each one opened last.
     struct OpenField
     {
         uint32_t node;
@@ -677,70 +681,110 @@ void SafeBinaryRead::PrepareSequentialProgram()
     OpenField open[kMaxDepth];
     uint32_t depth = 1;
     open[0] = OpenField{IndexOf(m_OldBaseType), kNoNode};
-    const uint64_t count = m_PlanSteps.size();
-    uint64_t at = 0;
-    while (at < count)
+    bool inOrder = true;
+    for (uint64_t at = 0; at < count;)
     {
         PlanStep& step = m_PlanSteps[at];
-        // A field closed in the order only when every stored child was asked.
-        bool closedInOrder = true;
-        while (depth > 0 && open[depth - 1].node != step.parentIndex && closedInOrder)
+        ReplayOp& op = m_SeqProgram[at];
+        const bool fromStartUnderLiteral = step.search == PlanSearch::kFoundFromStart && step.constantOwnerType;
+        if (!step.constantName || !step.constantType || step.ignoreTypeName || step.answer == kNeedConversion ||
+            (step.search != PlanSearch::kFoundOnward && !fromStartUnderLiteral) || m_StoredNodes[step.parentIndex].IsArray())
         {
-            const OpenField& done = open[depth - 1];
-            closedInOrder = (done.lastChild == kNoNode ? FirstChildOf(done.node) : NextOf(done.lastChild)) == kNoNode;
-            if (closedInOrder)
-                --depth;
+            inOrder = false;
+            ++at;
+            continue;
         }
-        if (!closedInOrder || depth == 0)
-            break;
-        OpenField& parent = open[depth - 1];
-        const uint32_t firstChild = FirstChildOf(parent.node);
-        const uint32_t expected = parent.lastChild == kNoNode ? firstChild : NextOf(parent.lastChild);
-        const uint32_t resume = parent.lastChild == kNoNode ? firstChild : parent.lastChild;
-        if (expected == kNoNode || step.childIndex != expected || step.resumeIndex != resume || step.search != PlanSearch::kFoundOnward ||
-            step.ignoreTypeName || step.answer == kNeedConversion || !step.constantName || !step.constantType ||
-            m_StoredNodes[parent.node].IsArray())
-            break;
-        const TypeTreeNode& child = m_StoredNodes[step.childIndex];
-        SequentialOp op{step.constantName, step.constantType, step.parentIndex, step.childIndex, step.childSize, kSequentialNone,
-                        step.childAligns, static_cast<int8_t>(step.answer), nullptr, kNoPlanText};
+        if (inOrder)
+        {
+            // A field closed in the order only when every stored child was asked.
+            while (depth > 0 && open[depth - 1].node != step.parentIndex && inOrder)
+            {
+                const OpenField& done = open[depth - 1];
+                inOrder = (done.lastChild == kNoNode ? FirstChildOf(done.node) : NextOf(done.lastChild)) == kNoNode;
+                if (inOrder)
+                    --depth;
+            }
+            inOrder = inOrder && depth > 0;
+        }
+        if (inOrder)
+        {
+            OpenField& parent = open[depth - 1];
+            const uint32_t firstChild = FirstChildOf(parent.node);
+            const uint32_t expected = parent.lastChild == kNoNode ? firstChild : NextOf(parent.lastChild);
+            const uint32_t resume = parent.lastChild == kNoNode ? firstChild : parent.lastChild;
+            inOrder = expected != kNoNode && step.childIndex == expected && step.resumeIndex == resume && step.search == PlanSearch::kFoundOnward;
+            if (inOrder)
+                parent.lastChild = step.childIndex;
+        }
+        op.where = inOrder ? kInStoredOrder : step.search == PlanSearch::kFoundOnward && step.childOffset >= 0 ? kAtOffset : kLookedUp;
         if (step.basicArray == kArrayUnknown)
             step.basicArray = IsBasicArrayInOnePiece(at) ? kArrayInOnePiece : kArrayByElements;
         if (step.basicArray == kArrayInOnePiece)
         {
             const PlanStep& data = m_PlanSteps[at + 2];
-            op.kind = kSequentialArray;
+            op.kind = kProgramArray;
             op.childSize = data.childSize;
             op.elementType = data.constantType;
             op.elementTypeAt = data.typeAt;
-            parent.lastChild = step.childIndex;
-            m_SeqProgram.push_back(op);
             at += 3;
             continue;
         }
+        const TypeTreeNode& child = m_StoredNodes[step.childIndex];
         if (FirstChildOf(step.childIndex) == kNoNode)
         {
+            // A leaf in the stored order has a size to pass over.
             if (child.m_ByteSize < 0 || (child.m_MetaFlag & kChildAligns) != 0)
-                break;
-            op.kind = kSequentialLeaf;
+            {
+                inOrder = false;
+                op.where = step.search == PlanSearch::kFoundOnward && step.childOffset >= 0 ? kAtOffset : kLookedUp;
+            }
+            op.kind = kProgramLeaf;
         }
         else
         {
-            if (depth == kMaxDepth)
-                break;
-            op.kind = kSequentialCompound;
-            open[depth++] = OpenField{step.childIndex, kNoNode};
+            op.kind = kProgramCompound;
+            if (inOrder && depth == kMaxDepth)
+            {
+                inOrder = false;
+                op.where = step.search == PlanSearch::kFoundOnward && step.childOffset >= 0 ? kAtOffset : kLookedUp;
+            }
+            if (inOrder)
+                open[depth++] = OpenField{step.childIndex, kNoNode};
         }
-        parent.lastChild = step.childIndex;
-        m_SeqProgram.push_back(op);
         ++at;
     }
-    m_SeqProgram.push_back(SequentialOp{});
-    m_SeqIdle = &m_SeqProgram.back();
-    m_SeqOp = m_SeqIdle;
 }
 
-bool SafeBinaryRead::SameElementType(const SequentialOp& op, const char* elementTypeName) const
+bool SafeBinaryRead::LookedUpPosition(const ReplayOp& op, int64_t& position)
+{
+    const PlanStep& step = m_PlanSteps[static_cast<uint64_t>(&op - m_SeqProgram.data())];
+    return InlinePosition(step, *m_TopField, position);
+}
+
+void SafeBinaryRead::NoteArrayOwnerEnd(uint32_t arrayIndex, int64_t first, int32_t count, int64_t stride)
+{
+    // The array ends its parent: later siblings of the parent seek to where
+    // a walk over it would stop instead of walking it again. Only where that
+    // walk is this one (a parent laid out by its children, read whole) and
+    // the parent is not an element, whose position changes with its index.
+    const uint64_t depth = m_OpenFields.size();
+    if (m_Stream.IsOutOfBounds() || depth < 2 || m_NodeInfo[arrayIndex].next != kNoSiblingIndex)
+        return;
+    const OpenFieldRecord& owner = m_OpenFields[depth - 1];
+    const OpenFieldRecord& grandparent = m_OpenFields[depth - 2];
+    const uint32_t ownerIndex = owner.storedNode;
+    const uint32_t after = m_NodeInfo[ownerIndex].next;
+    if (after == kNoSiblingIndex || !IsVariable(m_StoredNodes[ownerIndex]) || NodeOf(grandparent.storedNode).IsArray())
+        return;
+    int64_t end = first + static_cast<int64_t>(count) * stride;
+    if ((m_StoredNodes[arrayIndex].m_MetaFlag & kAlignsAfter) != 0)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    if ((m_StoredNodes[ownerIndex].m_MetaFlag & kAlignsAfter) != 0)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    m_NodePositions[after] = StoredNodePosition{end, grandparent.stamp};
+}
+
+bool SafeBinaryRead::SameElementType(const ReplayOp& op, const char* elementTypeName) const
 {
     return SameName(elementTypeName, PlanText(op.elementTypeAt));
 }
@@ -863,7 +907,6 @@ bool SafeBinaryRead::BeginReplayedBasicArray(const char* elementTypeName, int32_
     if (elementTypeName != data.constantType && !SameName(elementTypeName, PlanText(data.typeAt)))
         return false;
 
-    EndSequential();
     const uint32_t arrayIndex = open.childIndex;
     const int64_t position = parent.position + open.childOffset;
     parent.resumeNode = arrayIndex;
@@ -887,26 +930,8 @@ void SafeBinaryRead::FinishReplayedBasicArray(const ReplayedArray& array, void* 
     ++m_PlanCursor;
     if (count > 0)
         ReadElementsAt(out, elementSize, static_cast<uint32_t>(count), first, array.stride);
-    // The array ends its parent: later siblings of the parent seek to where
-    // a walk over it would stop instead of walking it again. Only where that
-    // walk is this one (a parent laid out by its children, read whole) and
-    // the parent is not an element, whose position changes with its index.
-    const uint64_t depth = m_OpenFields.size();
-    if (m_Stream.IsOutOfBounds() || depth < 2 || (count > 0 && array.stride != static_cast<int64_t>(elementSize)) ||
-        m_NodeInfo[array.arrayIndex].next != kNoSiblingIndex)
-        return;
-    const OpenFieldRecord& owner = m_OpenFields[depth - 1];
-    const OpenFieldRecord& grandparent = m_OpenFields[depth - 2];
-    const uint32_t ownerIndex = owner.storedNode;
-    const uint32_t after = m_NodeInfo[ownerIndex].next;
-    if (after == kNoSiblingIndex || !IsVariable(m_StoredNodes[ownerIndex]) || NodeOf(grandparent.storedNode).IsArray())
-        return;
-    int64_t end = first + static_cast<int64_t>(count) * array.stride;
-    if ((m_StoredNodes[array.arrayIndex].m_MetaFlag & kAlignsAfter) != 0)
-        end = (end + 3) & ~static_cast<int64_t>(3);
-    if ((m_StoredNodes[ownerIndex].m_MetaFlag & kAlignsAfter) != 0)
-        end = (end + 3) & ~static_cast<int64_t>(3);
-    m_NodePositions[after] = StoredNodePosition{end, grandparent.stamp};
+    if (count == 0 || array.stride == static_cast<int64_t>(elementSize))
+        NoteArrayOwnerEnd(array.arrayIndex, first, count, array.stride);
 }
 
 bool SafeBinaryRead::StepMatches(const PlanStep& step, const OpenFieldRecord& parent, const char* name, const char* typeName,
@@ -1008,6 +1033,7 @@ void SafeBinaryRead::RecordStep(const OpenFieldRecord& parent, uint32_t resumeIn
     step.conversion = conversion;
     m_PlanSteps.push_back(step);
     ++m_PlanVersion;
+    m_ProgramSize = 0;
     ++m_PlanCursor;
 }
 
@@ -1032,6 +1058,7 @@ void SafeBinaryRead::DropPlanFrom(uint64_t step)
     m_PlanText.resize(m_PlanSteps[step].textStart);
     m_PlanSteps.resize(step);
     ++m_PlanVersion;
+    m_ProgramSize = 0;
 }
 
 void SafeBinaryRead::EndRootTransfer()
@@ -1044,17 +1071,13 @@ void SafeBinaryRead::EndRootTransfer()
     m_TopField = nullptr;
     // A root opened again starts its plan from the first step.
     m_PlanCursor = kPlanOff;
-    EndSequential();
 }
 
 void SafeBinaryRead::SetLocalConversions(const TransferNameConversions* conversions)
 {
     // The plan was started under the registries of the read's start.
     if (conversions != m_LocalConversions && m_TopField)
-    {
         m_PlanCursor = kPlanOff;
-        EndSequential();
-    }
     m_LocalConversions = conversions;
 }
 

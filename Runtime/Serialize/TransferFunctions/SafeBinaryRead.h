@@ -57,7 +57,7 @@ public:
     [[gnu::always_inline]] int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction* outConversion, bool ignoreTypeName)
     {
         int32_t answer;
-        if (!ignoreTypeName && ReplaySequentialOpen(name, typeName, answer))
+        if (!ignoreTypeName && ReplayProgramOpen(name, typeName, answer))
         {
             if (outConversion)
                 *outConversion = nullptr;
@@ -75,7 +75,7 @@ public:
             return;
         }
         // A field closed in the stored order ends where its alignment says.
-        if (m_SeqOp->kind != kSequentialNone && (NodeOf(m_TopField->storedNode).m_MetaFlag & kAlignAfterFieldFlag) != 0)
+        if (m_SeqRunCursor == m_PlanCursor && (NodeOf(m_TopField->storedNode).m_MetaFlag & kAlignAfterFieldFlag) != 0)
             m_SeqPosition = (m_SeqPosition + 3) & ~static_cast<int64_t>(3);
         m_OpenFields.pop_back();
         m_TopField = &m_OpenFields.back();
@@ -116,7 +116,7 @@ public:
     // name; absent it keeps its value, stored under another type it goes
     // through the registered conversion (or keeps its value), else it is read.
     template <class T>
-    void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
+    [[gnu::always_inline]] void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
     {
         if constexpr (kIsBasicValue<T>)
             TransferBasicValue(data, name, SerializeTraits<T>::GetTypeString());
@@ -296,12 +296,15 @@ private:
     static constexpr uint8_t kArrayUnknown = 0;
     static constexpr uint8_t kArrayInOnePiece = 1;
     static constexpr uint8_t kArrayByElements = 2;
-    // The sequential program: the steps of a plan's prefix that asks for
-    // every stored field in stored order, one entry per field. Each field
-    // begins where the one before ended, so the replay needs no offsets,
-    // walks or position caches, only the running position; a field is
-    // checked by the literals it was asked with and its parent.
-    struct SequentialOp
+    // The replay program: one entry per plan step, for the steps the inline
+    // replays can take from the literals asked and where the parent's
+    // field stands. A prefix that asks for every stored field in stored
+    // order is replayed in order: each field begins where the one before
+    // ended, so it needs no offsets, walks or position caches, only the
+    // running position. The other entries find their field at its offset or
+    // as the inline replay does. Steps replay in recorded order, so where
+    // the parent's search stands follows from the literals and the parent.
+    struct ReplayOp
     {
         const char* name;
         const char* type;
@@ -309,21 +312,30 @@ private:
         uint32_t childIndex;
         // A leaf's stored size; an array's element stride.
         int32_t childSize;
+        // The child's fixedOffset.
+        int32_t offset;
         uint8_t kind;
+        uint8_t where;
         bool childAligns;
         int8_t answer;
         // An array's element type as asked: the literal, else its kept text.
         const char* elementType;
         uint32_t elementTypeAt;
     };
-    // The program ends with an entry of no kind, which is also where an idle replay stands.
-    static constexpr uint8_t kSequentialNone = 0;
+    // Steps the program leaves to the other replays, and the two steps after an array's.
+    static constexpr uint8_t kProgramNone = 0;
     // A field without children, read as one value.
-    static constexpr uint8_t kSequentialLeaf = 1;
+    static constexpr uint8_t kProgramLeaf = 1;
     // A field opened for its children.
-    static constexpr uint8_t kSequentialCompound = 2;
+    static constexpr uint8_t kProgramCompound = 2;
     // The "Array" of an array of basic values read in one piece.
-    static constexpr uint8_t kSequentialArray = 3;
+    static constexpr uint8_t kProgramArray = 3;
+    // Where an entry's field begins: at the running position while the
+    // stored-order prefix replays unbroken, else at its offset; at the offset
+    // found on from the parent's search; or where the inline replay finds it.
+    static constexpr uint8_t kInStoredOrder = 0;
+    static constexpr uint8_t kAtOffset = 1;
+    static constexpr uint8_t kLookedUp = 2;
     // Where one object read has found a stored node.
     struct StoredNodePosition
     {
@@ -448,7 +460,6 @@ private:
         int64_t position = 0;
         if (!step || !step->inlineOpen || step->ignoreTypeName != ignoreTypeName || !InlinePosition(*step, *m_TopField, position))
             return false;
-        EndSequential();
         ++m_PlanCursor;
         m_FieldClosed = false;
         OpenFieldRecord& parent = *m_TopField;
@@ -458,93 +469,110 @@ private:
         PushField(step->childIndex, typeName, position);
         return true;
     }
-    // The next field of the sequential replay when it was asked with these
-    // literals under the open field, else null (and the sequential replay
-    // ends: its running position means nothing once a field is asked out
-    // of the stored order). The fields before it were asked in order, so
-    // where the parent's search stands follows.
-    [[gnu::always_inline]] const SequentialOp* SequentialStep(const char* name, const char* typeName, uint8_t kind)
+    // The program's entry for the next step when it was asked with these
+    // literals under the open field, else null.
+    [[gnu::always_inline]] const ReplayOp* ProgramStep(const char* name, const char* typeName, uint8_t kind) const
     {
-        // The idle entry has no kind, so the open field is only looked at with a root open.
-        const SequentialOp* op = m_SeqOp;
-        if (op->name == name && op->type == typeName && op->kind == kind && op->parentIndex == m_TopField->storedNode)
-            return op;
-        EndSequential();
+        // A read with a program runs has its root open.
+        const uint64_t at = m_PlanCursor;
+        if (at >= m_ProgramSize)
+            return nullptr;
+        const ReplayOp& op = m_SeqProgram[at];
+        if (op.name == name && op.type == typeName && op.kind == kind && op.parentIndex == m_TopField->storedNode)
+            return &op;
         return nullptr;
     }
-    void EndSequential() { m_SeqOp = m_SeqIdle; }
-    // The op's field is the parent's child in the stored order at position.
-    [[gnu::always_inline]] void AdvanceSequential(const SequentialOp& op, int64_t position, uint64_t steps)
+    // Where the entry's field begins; whether it is in the unbroken stored
+    // order, which holds while nothing but the prefix has moved the plan.
+    [[gnu::always_inline]] bool ProgramPosition(const ReplayOp& op, int64_t& position, bool& inOrder)
+    {
+        inOrder = op.where == kInStoredOrder && m_SeqRunCursor == m_PlanCursor;
+        if (inOrder)
+        {
+            position = m_SeqPosition;
+            return true;
+        }
+        position = m_TopField->position + op.offset;
+        return (op.where != kLookedUp && op.offset >= 0) || LookedUpPosition(op, position);
+    }
+    bool LookedUpPosition(const ReplayOp& op, int64_t& position);
+    // The entry's field is the parent's child at position.
+    [[gnu::always_inline]] void AdvanceProgram(const ReplayOp& op, int64_t position, uint64_t steps, bool inOrder)
     {
         m_TopField->resumeNode = op.childIndex;
         m_TopField->resumePosition = position;
-        m_SeqOp = &op + 1;
         m_PlanCursor += steps;
+        if (inOrder)
+            m_SeqRunCursor = m_PlanCursor;
     }
-    [[gnu::always_inline]] bool ReplaySequentialOpen(const char* name, const char* typeName, int32_t& answer)
+    [[gnu::always_inline]] bool ReplayProgramOpen(const char* name, const char* typeName, int32_t& answer)
     {
-        const SequentialOp* op = SequentialStep(name, typeName, kSequentialCompound);
-        if (!op)
+        const ReplayOp* op = ProgramStep(name, typeName, kProgramCompound);
+        int64_t position = 0;
+        bool inOrder = false;
+        if (!op || m_Stream.IsOutOfBounds() || !ProgramPosition(*op, position, inOrder))
             return false;
-        if (m_Stream.IsOutOfBounds())
-        {
-            EndSequential();
-            return false;
-        }
-        const int64_t position = m_SeqPosition;
-        AdvanceSequential(*op, position, 1);
+        AdvanceProgram(*op, position, 1, inOrder);
         m_FieldClosed = false;
         answer = op->answer;
-        // A field of the sequential program that is opened has children.
+        // A field the program opens has children.
         PushField(op->childIndex, op->childIndex + 1, typeName, position);
         return true;
     }
     template <class T>
-    [[gnu::always_inline]] bool ReplaySequentialValue(T& value, const char* name, const char* typeName);
-    // TransferBasicValue past the sequential replay, out of line so that
-    // the sequential replay stays small enough to inline into the callers.
+    [[gnu::always_inline]] bool ReplayProgramValue(T& value, const char* name, const char* typeName);
+    // TransferBasicValue past the program, out of line so that the
+    // program's replay stays small enough to inline into the callers.
     template <class T>
     [[gnu::noinline]] void TransferBasicValueReplaying(T& value, const char* name, const char* typeName);
-    // The sequential replay of an array of basic values: Begin reads and
-    // checks the stored count (false: not this replay; count -1: it does
-    // not fit and the out-of-bounds flag is raised), Finish the elements.
-    [[gnu::always_inline]] bool BeginSequentialBasicArray(const char* elementTypeName, uint32_t elementSize, int32_t& count, int64_t& first)
+    // The program's replay of an array of basic values: reads and checks
+    // the stored count (false: not this replay; count -1: it does not fit
+    // and the out-of-bounds flag is raised); the caller reads the elements.
+    [[gnu::always_inline]] bool BeginProgramBasicArray(const char* elementTypeName, uint32_t elementSize, int32_t& count, int64_t& first)
     {
         // The names TransferBasicArray asks were checked when the program was built.
-        const SequentialOp* op = m_SeqOp;
-        const int64_t position = m_SeqPosition;
-        if (op->parentIndex != m_TopField->storedNode || op->childSize != static_cast<int32_t>(elementSize) ||
-            (elementTypeName != op->elementType && !SameElementType(*op, elementTypeName)) || !m_Stream.TryRead(count, position))
-        {
-            EndSequential();
+        const ReplayOp& op = m_SeqProgram[m_PlanCursor];
+        int64_t position = 0;
+        bool inOrder = false;
+        if (op.parentIndex != m_TopField->storedNode || op.childSize != static_cast<int32_t>(elementSize) ||
+            (elementTypeName != op.elementType && !SameElementType(op, elementTypeName)) || !ProgramPosition(op, position, inOrder) ||
+            !m_Stream.TryRead(count, position))
             return false;
-        }
-        // The array and its count, then its elements.
-        AdvanceSequential(*op, position, 2);
+        // The array and its count, then its elements (passed for an empty array too).
+        AdvanceProgram(op, position, 2, false);
         m_FieldClosed = true;
         first = position + 4;
         int64_t bytes = 0;
         const int64_t objectEnd = m_ObjectPosition + m_ObjectSize;
-        if (count < 0 || __builtin_mul_overflow(static_cast<int64_t>(count), static_cast<int64_t>(op->childSize), &bytes) || first > objectEnd ||
+        if (count < 0 || __builtin_mul_overflow(static_cast<int64_t>(count), static_cast<int64_t>(op.childSize), &bytes) || first > objectEnd ||
             bytes > objectEnd - first)
         {
             // As CountFitsAt: the flag is raised and the container left empty.
             RaiseOutOfBounds();
             count = -1;
-            EndSequential();
             return true;
         }
-        int64_t end = first + bytes;
-        if (op->childAligns)
-            end = (end + 3) & ~static_cast<int64_t>(3);
-        m_SeqPosition = end;
-        // The elements' step is passed for an empty array too.
         ++m_PlanCursor;
+        if (inOrder)
+        {
+            int64_t end = first + bytes;
+            if (op.childAligns)
+                end = (end + 3) & ~static_cast<int64_t>(3);
+            m_SeqPosition = end;
+            m_SeqRunCursor = m_PlanCursor;
+        }
+        else
+        {
+            NoteArrayOwnerEnd(op.childIndex, first, count, op.childSize);
+        }
         return true;
     }
-    bool SameElementType(const SequentialOp& op, const char* elementTypeName) const;
-    // Builds the sequential program of the plan's prefix, once per change of the plan.
-    void PrepareSequentialProgram();
+    bool SameElementType(const ReplayOp& op, const char* elementTypeName) const;
+    // Builds the replay program of the plan, once per change of the plan.
+    void PrepareReplayProgram();
+    // After an array that ends its parent: the parent's next sibling is
+    // found where a walk over the parent would stop (see FinishReplayedBasicArray).
+    void NoteArrayOwnerEnd(uint32_t arrayIndex, int64_t first, int32_t count, int64_t stride);
     // The replay of a direct step for a basic value (false: take the full
     // path): the same effects as opening, reading and closing the field.
     template <class T>
@@ -659,12 +687,15 @@ private:
     uint64_t m_PlanCursor;
     // The sequential replay: its next step (null when it does not run), the
     // end of the plan's sequential prefix, and where the next field begins.
-    dynamic_array<SequentialOp> m_SeqProgram;
-    const SequentialOp* m_SeqOp;
-    const SequentialOp* m_SeqIdle;
+    dynamic_array<ReplayOp> m_SeqProgram;
+    // The program's entries, 0 while it is not built for the plan as it is.
+    uint64_t m_ProgramSize;
+    // Where the next field of the stored-order prefix begins, valid while
+    // m_SeqRunCursor is the plan's cursor.
     int64_t m_SeqPosition;
-    // Bumped by every change of the plan's steps; the sequential program
-    // was built for m_SeqVersion.
+    uint64_t m_SeqRunCursor;
+    // Bumped by every change of the plan's steps; the replay program was
+    // built for m_SeqVersion.
     uint64_t m_PlanVersion;
     uint64_t m_SeqVersion;
     // What the registries were when the plan was recorded.
@@ -678,7 +709,7 @@ inline void SafeBinaryRead::TransferBasicValue(T& value, const char* name, const
 {
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "basic values only");
     static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "basic values only");
-    if (ReplaySequentialValue(value, name, typeName))
+    if (ReplayProgramValue(value, name, typeName))
         return;
     TransferBasicValueReplaying(value, name, typeName);
 }
@@ -705,33 +736,33 @@ void SafeBinaryRead::TransferBasicValueReplaying(T& value, const char* name, con
 }
 
 template <class T>
-inline bool SafeBinaryRead::ReplaySequentialValue(T& value, const char* name, const char* typeName)
+inline bool SafeBinaryRead::ReplayProgramValue(T& value, const char* name, const char* typeName)
 {
-    const SequentialOp* op = SequentialStep(name, typeName, kSequentialLeaf);
-    if (!op)
+    const ReplayOp* op = ProgramStep(name, typeName, kProgramLeaf);
+    int64_t position = 0;
+    bool inOrder = false;
+    if (!op || !ProgramPosition(*op, position, inOrder))
         return false;
-    const int64_t position = m_SeqPosition;
     // Bytes outside the locked block, or a reader out of bounds, take the full path.
     if constexpr (std::is_same_v<T, bool>)
     {
         uint8_t byte = 0;
         if (!m_Stream.TryRead(byte, position))
-        {
-            EndSequential();
             return false;
-        }
         value = byte != 0;
     }
     else if (!m_Stream.TryRead(value, position))
     {
-        EndSequential();
         return false;
     }
-    AdvanceSequential(*op, position, 1);
-    int64_t end = position + op->childSize;
-    if (op->childAligns)
-        end = (end + 3) & ~static_cast<int64_t>(3);
-    m_SeqPosition = end;
+    AdvanceProgram(*op, position, 1, inOrder);
+    if (inOrder)
+    {
+        int64_t end = position + op->childSize;
+        if (op->childAligns)
+            end = (end + 3) & ~static_cast<int64_t>(3);
+        m_SeqPosition = end;
+    }
     m_FieldClosed = true;
     return true;
 }
@@ -743,7 +774,6 @@ inline bool SafeBinaryRead::ReplayDirectValue(T& value, const char* name, const 
     int64_t position = 0;
     if (!step || !step->direct || (m_Options & kSwapEndianness) != 0 || !InlinePosition(*step, *m_TopField, position))
         return false;
-    EndSequential();
     ++m_PlanCursor;
     OpenFieldRecord& parent = *m_TopField;
     parent.resumeNode = step->childIndex;
@@ -859,7 +889,8 @@ void SafeBinaryRead::TransferBasicArray(Container& container, const char* elemen
     static_assert(std::is_arithmetic_v<Element> || std::is_enum_v<Element>, "basic elements only");
     int32_t count = 0;
     int64_t first = 0;
-    if (m_SeqOp->kind == kSequentialArray && BeginSequentialBasicArray(elementTypeName, sizeof(Element), count, first))
+    if (m_PlanCursor < m_ProgramSize && m_SeqProgram[m_PlanCursor].kind == kProgramArray &&
+        BeginProgramBasicArray(elementTypeName, sizeof(Element), count, first))
     {
         ResizeSerializedContainer(container, count > 0 ? static_cast<uint64_t>(count) : 0);
         if (count > 0)
