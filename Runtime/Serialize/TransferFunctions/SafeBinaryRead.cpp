@@ -260,6 +260,15 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
         info.skipSize = !IsVariable(node) && (node.m_MetaFlag & kAlignsAfter) == 0 ? node.m_ByteSize : -1;
         info.fixedOffset = 0;
         info.fixedToEnd = info.skipSize >= 0 && (info.next == kNoSiblingIndex || m_NodeInfo[info.next].fixedToEnd);
+        // The children, after this node in the array, are described already.
+        const bool hasChild = i + 1 < count && nodes[i + 1].m_Depth == depth + 1;
+        const uint32_t firstChild = hasChild ? static_cast<uint32_t>(i + 1) : kNoSiblingIndex;
+        const uint32_t element = hasChild ? m_NodeInfo[firstChild].next : kNoSiblingIndex;
+        info.elementSize = node.IsArray() && element != kNoSiblingIndex ? m_NodeInfo[element].skipSize : -1;
+        info.onlyArray = hasChild && !node.IsArray() && nodes[firstChild].IsArray() && m_NodeInfo[firstChild].elementSize >= 0 &&
+                                 m_NodeInfo[firstChild].next == kNoSiblingIndex
+                             ? firstChild
+                             : kNoSiblingIndex;
         for (uint32_t d = depth + 1; d <= top; ++d)
             nextAtDepth[d] = kNoSiblingIndex;
         nextAtDepth[depth] = static_cast<uint32_t>(i);
@@ -668,7 +677,7 @@ void SafeBinaryRead::PrepareReplayProgram()
     {
         const PlanStep& step = m_PlanSteps[at];
         m_SeqProgram[at] = ReplayOp{step.constantName, step.constantType, step.parentIndex, step.childIndex, step.childSize, step.childOffset,
-                                    kProgramNone, kLookedUp, step.childAligns, static_cast<int8_t>(step.answer), nullptr, kNoPlanText};
+                                    kProgramNone, kLookedUp, step.childAligns, static_cast<int8_t>(step.answer)};
     }
     // The stored-order prefix: the open fields of the recorded read as the
     // steps replay them, with the child each one opened last.
@@ -724,8 +733,11 @@ void SafeBinaryRead::PrepareReplayProgram()
             const PlanStep& data = m_PlanSteps[at + 2];
             op.kind = kProgramArray;
             op.childSize = data.childSize;
-            op.elementType = data.constantType;
-            op.elementTypeAt = data.typeAt;
+            // The elements' entry, passed over, holds their type.
+            ReplayOp& elements = m_SeqProgram[at + 2];
+            elements.name = data.constantType;
+            elements.childSize = static_cast<int32_t>(data.typeAt);
+            elements.kind = kProgramNone;
             at += 3;
             continue;
         }
@@ -786,7 +798,7 @@ void SafeBinaryRead::NoteArrayOwnerEnd(uint32_t arrayIndex, int64_t first, int32
 
 bool SafeBinaryRead::SameElementType(const ReplayOp& op, const char* elementTypeName) const
 {
-    return SameName(elementTypeName, PlanText(op.elementTypeAt));
+    return SameName(elementTypeName, PlanText(ElementTypeAt(op)));
 }
 
 bool SafeBinaryRead::PlanKeyHolds() const
@@ -1197,15 +1209,45 @@ bool SafeBinaryRead::Fits(int64_t position, int64_t bytes)
     return position >= 0 && (m_Stream.IsInRange(at, size) || m_Stream.CheckBounds(at, size));
 }
 
+void SafeBinaryRead::SkipArrayOfFixedElements(uint32_t index, int64_t& position, bool swap)
+{
+    const int32_t count = ReadCount(m_Stream, position, swap);
+    position += 4;
+    if (count < 0)
+    {
+        RaiseOutOfBounds();
+        return;
+    }
+    // At most 2^31 elements of at most 2^31 bytes: no overflow.
+    const int64_t bytes = static_cast<int64_t>(count) * m_NodeInfo[index].elementSize;
+    if (count > 0 && !Fits(position, bytes))
+        return;
+    position += count > 0 ? bytes : 0;
+    if ((m_StoredNodes[index].m_MetaFlag & kAlignsAfter) != 0)
+        position = (position + 3) & ~static_cast<int64_t>(3);
+}
+
 void SafeBinaryRead::SkipIndexed(uint32_t index, int64_t& position, bool swap)
 {
     // SkipStoredField over the node array, its children and siblings by index.
     if (m_Stream.IsOutOfBounds())
         return;
     const TypeTreeNode& stored = m_StoredNodes[index];
+    const StoredNodeInfo& info = m_NodeInfo[index];
     if (!IsVariable(stored))
     {
         position += stored.m_ByteSize;
+    }
+    else if (stored.IsArray() && info.elementSize >= 0)
+    {
+        SkipArrayOfFixedElements(index, position, swap);
+        return;
+    }
+    else if (info.onlyArray != kNoSiblingIndex)
+    {
+        SkipArrayOfFixedElements(info.onlyArray, position, swap);
+        if (m_Stream.IsOutOfBounds())
+            return;
     }
     else if (stored.IsArray())
     {

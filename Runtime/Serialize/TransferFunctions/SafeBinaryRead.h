@@ -238,6 +238,12 @@ private:
         // Whether it and every later sibling are passed over by their size:
         // a walk over them reads no stored bytes and cannot go out of bounds.
         bool fixedToEnd;
+        // An array whose elements are passed over by their size: that size,
+        // else -1.
+        int32_t elementSize;
+        // A field whose only child is such an array (a string, a vector):
+        // the array, else kNoSiblingIndex.
+        uint32_t onlyArray;
     };
     // How a recorded BeginTransfer found its field: on from where the
     // parent's last search stood, from the first child after that failed
@@ -318,10 +324,12 @@ private:
         uint8_t where;
         bool childAligns;
         int8_t answer;
-        // An array's element type as asked: the literal, else its kept text.
-        const char* elementType;
-        uint32_t elementTypeAt;
     };
+    // An array's entry is followed by the entries of its count and its
+    // elements, which the program passes over: the latter holds the element
+    // type as asked, the literal in name and its kept text at childSize.
+    static const char* ElementType(const ReplayOp& array) { return (&array)[2].name; }
+    static uint32_t ElementTypeAt(const ReplayOp& array) { return static_cast<uint32_t>((&array)[2].childSize); }
     // Steps the program leaves to the other replays, and the two steps after an array's.
     static constexpr uint8_t kProgramNone = 0;
     // A field without children, read as one value.
@@ -535,7 +543,7 @@ private:
         int64_t position = 0;
         bool inOrder = false;
         if (op.parentIndex != m_TopField->storedNode || op.childSize != static_cast<int32_t>(elementSize) ||
-            (elementTypeName != op.elementType && !SameElementType(op, elementTypeName)) || !ProgramPosition(op, position, inOrder) ||
+            (elementTypeName != ElementType(op) && !SameElementType(op, elementTypeName)) || !ProgramPosition(op, position, inOrder) ||
             !m_Stream.TryRead(count, position))
             return false;
         // The array and its count, then its elements (passed for an empty array too).
@@ -637,6 +645,8 @@ private:
     bool Fits(int64_t position, int64_t bytes);
     // SkipStoredField for a node of the indexed tree.
     void SkipIndexed(uint32_t index, int64_t& position, bool swap);
+    // SkipIndexed for an array whose elements are passed over by their size.
+    void SkipArrayOfFixedElements(uint32_t index, int64_t& position, bool swap);
     void ReadSwapped(void* out, uint32_t size, int64_t position);
 
     uint32_t m_Options;
