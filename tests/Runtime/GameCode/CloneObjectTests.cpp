@@ -529,7 +529,8 @@ TEST(RemapFunctorTempRemapTable, MapsOriginalsToCopiesAndLeavesEveryOtherIdAlone
 // the ids between them not.
 TEST(TempRemapTable, SortsIdsDifferingInAnyByteAndFindsEachOne)
 {
-    std::vector<int32_t> ids = {INT32_MIN, INT32_MIN + 2, -3, 5, -(1 << 24) - 2, -65538, -258, -4, -2, 2, 4, 254, 256, 65536, 1 << 24, INT32_MAX - 1};
+    std::vector<int32_t> ids = {INT32_MIN, INT32_MIN + 2, -3, 5, -(1 << 24) - 2, -65538, -258, -4, -2, 2, 4,
+                                254,       256,           65536, 1 << 24, INT32_MAX - 1};
     for (int32_t i = 0; i < 300; ++i)
         ids.push_back(-1000 - 2 * i);
     TempRemapTable table;

@@ -519,7 +519,8 @@ TEST_F(SafeBinaryReadTest, WideElementsPastTheEndOfTheSourceReadAsZero)
 {
     StoredTreeBuilder tree;
     tree.Open("Base", "Thing").Open("m_Bytes", "vector").OpenArray().Leaf("data", "UInt8", 2).Close().Close().Align().Close();
-    const std::vector<uint8_t> bytes = StoredBytes().Put<int32_t>(6).Put<uint8_t>(0x11).Put<uint8_t>(0x12).Put<uint8_t>(0x13).Put<uint8_t>(0x14).Bytes();
+    const std::vector<uint8_t> bytes =
+        StoredBytes().Put<int32_t>(6).Put<uint8_t>(0x11).Put<uint8_t>(0x12).Put<uint8_t>(0x13).Put<uint8_t>(0x14).Bytes();
     FakeBlockSource source(bytes.size(), 64);
     source.m_Bytes = bytes;
     SafeBinaryRead reader;
