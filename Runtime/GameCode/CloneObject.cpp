@@ -1,6 +1,7 @@
 #include "Runtime/GameCode/CloneObject.h"
 #include <climits>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/ClassValueCache.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/GameCode/RemapFunctorTempRemapTable.h"
 #include "Runtime/GameCode/TempRemapTable.h"
@@ -84,32 +85,10 @@ Object* CopyOf(const TempRemapPair& pair) { return pair.copyObject ? pair.copyOb
 
 // The awake bucket of a class is fixed while the copies are queued (nothing
 // runs in between): asked once per class and clone operation.
-class AwakeBucketsByType
+int32_t AwakeBucketOf(ClassValueCache<int32_t>& buckets, const Object& object)
 {
-public:
-    int32_t Get(const Object& object)
-    {
-        const Type* type = object.GetType();
-        for (uint32_t i = 0; i < m_Count; ++i)
-        {
-            if (m_Types[i] == type)
-                return m_Buckets[i];
-        }
-        const int32_t bucket = AwakeFromLoadQueue::GetBucketForObject(object);
-        if (m_Count < kEntries)
-        {
-            m_Types[m_Count] = type;
-            m_Buckets[m_Count++] = bucket;
-        }
-        return bucket;
-    }
-
-private:
-    static constexpr uint32_t kEntries = 16;
-    const Type* m_Types[kEntries];
-    int32_t m_Buckets[kEntries];
-    uint32_t m_Count = 0;
-};
+    return buckets.Get(object.GetType(), [&object] { return AwakeFromLoadQueue::GetBucketForObject(object); });
+}
 
 Transform* GetTransformOfClone(Object& copy)
 {
@@ -202,12 +181,12 @@ void AwakeClones(Object*& object, TempRemapTable& table)
     }
     // Nothing has awoken yet, so every copy is still alive. Each bucket is
     // sized once for the copies it takes instead of growing by doubling.
-    AwakeBucketsByType buckets;
+    ClassValueCache<int32_t> buckets;
     uint64_t bucketSizes[AwakeFromLoadQueue::kBucketCount] = {};
     for (const TempRemapPair& pair : table)
     {
         if (Object* copy = CopyOf(pair))
-            ++bucketSizes[buckets.Get(*copy)];
+            ++bucketSizes[AwakeBucketOf(buckets, *copy)];
     }
     for (int32_t bucket = 0; bucket < AwakeFromLoadQueue::kBucketCount; ++bucket)
         queue.ReserveBucket(bucket, bucketSizes[bucket]);
@@ -217,7 +196,7 @@ void AwakeClones(Object*& object, TempRemapTable& table)
         if (!copy)
             continue;
         copy->SetHideFlags(0);
-        queue.AddToBucket(*copy, buckets.Get(*copy));
+        queue.AddToBucket(*copy, AwakeBucketOf(buckets, *copy));
     }
 
     const int32_t objectID = object ? object->GetInstanceID() : 0;

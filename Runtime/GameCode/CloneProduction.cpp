@@ -4,6 +4,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/ClassValueCache.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/GameCode/TempRemapTable.h"
 #include "Runtime/Scripting/ScriptingLifecycle.h"
@@ -111,37 +112,17 @@ void RestoreLinksFromBlock(TransformHierarchy& block, Transform* const* original
 
 // Whether a class hosts a managed object is fixed per class: asked once per
 // class and clone operation instead of once per object.
-class ManagedHostQuery
-{
-public:
-    bool IsHost(Object& object)
-    {
-        const Type* type = object.GetType();
-        for (uint32_t i = 0; i < m_Count; ++i)
-        {
-            if (m_Types[i] == type)
-                return m_IsHost[i];
-        }
-        const bool isHost = IManagedObjectHost::GetManagedObjectHost(object) != nullptr;
-        if (m_Count < kEntries)
-        {
-            m_Types[m_Count] = type;
-            m_IsHost[m_Count++] = isHost;
-        }
-        return isHost;
-    }
+using ManagedHostQuery = ClassValueCache<bool>;
 
-private:
-    static constexpr uint32_t kEntries = 16;
-    const Type* m_Types[kEntries];
-    bool m_IsHost[kEntries];
-    uint32_t m_Count = 0;
-};
+bool IsManagedObjectHost(ManagedHostQuery& hosts, Object& object)
+{
+    return hosts.Get(object.GetType(), [&object] { return IManagedObjectHost::GetManagedObjectHost(object) != nullptr; });
+}
 
 Object* ProduceObjectCloneOf(Object& original, ManagedHostQuery& hosts)
 {
     Object* copy = Object::Produce(Object::GetClassType(), original.GetType(), 0, kMemBaseObject, kCreateRegisteredCallerLocked);
-    if (copy && hosts.IsHost(original))
+    if (copy && IsManagedObjectHost(hosts, original))
         SetupManagedObjectHostForClone(*copy, original);
     return copy;
 }
