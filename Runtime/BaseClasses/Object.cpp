@@ -7,7 +7,6 @@
 #include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Containers/hash_map.h"
-#include "Runtime/Containers/hash_set.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Mutex.h"
@@ -32,11 +31,13 @@ struct InstanceIDHash
     uint32_t operator()(int32_t instanceID) const { return static_cast<uint32_t>(instanceID) * (kUnit / 2); }
 };
 using InstanceIDMap = core::hash_map<int32_t, Object*, InstanceIDHash>;
-using ObjectSet = core::hash_set<Object*>;
+// The registered objects of one class, in no particular order: each object
+// knows its slot, so that one leaves by the last taking its place.
+using ObjectList = dynamic_array<Object*>;
 
 MemLabelId gBaseObjectLabel = kMemBaseObject;
 InstanceIDMap* gInstanceIDMap = nullptr;
-ObjectSet* gObjectSets = nullptr; // kMaxRuntimeTypeCount sets in one block
+ObjectList* gObjectLists = nullptr; // kMaxRuntimeTypeCount lists in one block
 std::atomic<int64_t> gLowestInstanceID{kFirstRuntimeInstanceIDCounter};
 std::atomic<uint32_t> gMessageRestrictionFlags{0};
 bool gWorldIsPlaying = false;
@@ -63,6 +64,7 @@ Object::Object(MemLabelId label, ObjectCreationMode)
     : m_InstanceID(0)
     , m_Bits((static_cast<uint32_t>(label.identifier) & kLabelMask) | (kTypeIndexUnset << kTypeIndexShift))
     , m_EventIndex(nullptr)
+    , m_ListSlot(kNotListed)
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -138,8 +140,12 @@ void Object::RegisterInstanceIDNoLock()
     // An id already present keeps its first object.
     gInstanceIDMap->insert(m_InstanceID, this);
     const uint32_t index = GetRuntimeTypeIndex();
-    if (index < kMaxRuntimeTypeCount)
-        gObjectSets[index].insert(this);
+    if (index < kMaxRuntimeTypeCount && m_ListSlot == kNotListed)
+    {
+        ObjectList& list = gObjectLists[index];
+        m_ListSlot = static_cast<uint32_t>(list.size());
+        list.push_back(this);
+    }
 }
 
 void Object::RegisterInstanceID()
@@ -195,8 +201,18 @@ void Object::UnregisterInstanceID()
     if (it != gInstanceIDMap->end() && it->second == this)
         gInstanceIDMap->erase(it);
     const uint32_t index = GetRuntimeTypeIndex();
-    if (index < kMaxRuntimeTypeCount)
-        gObjectSets[index].erase(this);
+    if (index < kMaxRuntimeTypeCount && m_ListSlot != kNotListed)
+    {
+        ObjectList& list = gObjectLists[index];
+        if (m_ListSlot < list.size() && list[m_ListSlot] == this)
+        {
+            Object* last = list.back();
+            list[m_ListSlot] = last;
+            last->m_ListSlot = m_ListSlot;
+            list.pop_back();
+        }
+        m_ListSlot = kNotListed;
+    }
 
     CleanupBeforeDelete();
     m_InstanceID = 0;
@@ -284,7 +300,7 @@ void CollectObjectsOfType(const Type* type, Output& out, Append append)
         const uint32_t index = derived->runtimeTypeIndex;
         if (index >= kMaxRuntimeTypeCount)
             continue;
-        for (Object* object : gObjectSets[index])
+        for (Object* object : gObjectLists[index])
             append(out, object);
     }
 }
@@ -508,10 +524,10 @@ void InitializeBaseObjectModule()
     gInstanceIDMap = new (mapMemory) InstanceIDMap(gBaseObjectLabel);
     gInstanceIDMap->reserve_buckets(kInstanceIDMapBuckets);
 
-    void* setMemory = AllocateMemory(sizeof(ObjectSet) * kMaxRuntimeTypeCount, alignof(ObjectSet), gBaseObjectLabel, 0, kSourceFile, __LINE__);
-    gObjectSets = static_cast<ObjectSet*>(setMemory);
+    void* listMemory = AllocateMemory(sizeof(ObjectList) * kMaxRuntimeTypeCount, alignof(ObjectList), gBaseObjectLabel, 0, kSourceFile, __LINE__);
+    gObjectLists = static_cast<ObjectList*>(listMemory);
     for (uint32_t i = 0; i < kMaxRuntimeTypeCount; ++i)
-        new (&gObjectSets[i]) ObjectSet(kMemHashMap);
+        new (&gObjectLists[i]) ObjectList(gBaseObjectLabel);
 
     gLowestInstanceID.store(kFirstRuntimeInstanceIDCounter);
     TypeRegistrationDesc desc = MakeTypeRegistration(&gObjectType, nullptr, "Object", "", 0, sizeof(Object), true);
@@ -527,9 +543,9 @@ void CleanupBaseObjectModule()
     FreeMemory(gInstanceIDMap, gBaseObjectLabel);
     gInstanceIDMap = nullptr;
     for (uint32_t i = 0; i < kMaxRuntimeTypeCount; ++i)
-        gObjectSets[i].~ObjectSet();
-    FreeMemory(gObjectSets, gBaseObjectLabel);
-    gObjectSets = nullptr;
+        gObjectLists[i].~ObjectList();
+    FreeMemory(gObjectLists, gBaseObjectLabel);
+    gObjectLists = nullptr;
     TypeManager::Destroy();
 }
 

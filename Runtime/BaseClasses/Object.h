@@ -132,6 +132,9 @@ private:
     uint32_t m_Bits;
     EventEntry* m_EventIndex;
     ScriptingGCHandle m_ScriptingHandle;
+    // Where the registry lists the object among those of its class; kNotListed when it does not.
+    static constexpr uint32_t kNotListed = UINT32_MAX;
+    uint32_t m_ListSlot;
 };
 
 // Runtime ids drawn from the counter also used by scene handles.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <vector>
 #include "Runtime/BaseClasses/EventManager.h"
@@ -179,6 +180,51 @@ TEST_F(ObjectRegistryTest, SortedFindListsRuntimeIDsBeforeFileIDs)
     Object::FindAllDerivedObjectIDs(&gPear, pears, true);
     EXPECT_EQ(pears.size(), 2u);
     EXPECT_EQ(pears[0], p->GetInstanceID());
+}
+
+// Each class keeps its registered objects in a list that an object leaves by
+// the last one taking its slot: whatever order objects leave in, a find lists
+// exactly the survivors, each once, and a refused duplicate leaves on its own.
+TEST_F(ObjectRegistryTest, FindListsExactlyTheSurvivorsWhateverOrderObjectsLeave)
+{
+    const std::vector<std::vector<int>> leaveOrders = {
+        {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 0, 4, 1, 3}, {4, 0, 3}, {}};
+    for (const std::vector<int>& order : leaveOrders)
+    {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        std::vector<Object*> alive;
+        for (int i = 0; i < 5; ++i)
+            alive.push_back(NewRegisteredObject<Apple>());
+        Object* pear = NewRegisteredObject<Pear>();
+        // A duplicate of a live id is listed too, and leaves without the original.
+        Object* duplicate = Object::Produce(&gApple, &gApple, alive[1]->GetInstanceID(), kMemBaseObject, kCreateRegistered);
+        DestroySingleObject(duplicate);
+        std::vector<Object*> made = alive;
+        for (int index : order)
+        {
+            DestroySingleObject(made[index]);
+            alive.erase(std::find(alive.begin(), alive.end(), made[index]));
+            dynamic_array<Object*> found(kMemTempAlloc);
+            Object::FindObjectsOfType(&gApple, found);
+            std::vector<Object*> sorted(found.begin(), found.end());
+            std::vector<Object*> expected = alive;
+            std::sort(sorted.begin(), sorted.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(sorted, expected);
+        }
+        // Registering an already listed object again lists it once.
+        if (!alive.empty())
+            alive[0]->RegisterInstanceID();
+        dynamic_array<Object*> all(kMemTempAlloc);
+        Object::FindObjectsOfType(Object::GetClassType(), all);
+        EXPECT_EQ(all.size(), alive.size() + 1);
+        for (Object* object : alive)
+            DestroySingleObject(object);
+        DestroySingleObject(pear);
+        all.clear();
+        Object::FindObjectsOfType(Object::GetClassType(), all);
+        EXPECT_TRUE(all.empty());
+    }
 }
 
 TEST_F(ObjectRegistryTest, DestroyedRuntimeObjectIsGoneWithoutAskingThePersistentManager)
