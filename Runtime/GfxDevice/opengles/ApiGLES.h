@@ -260,8 +260,11 @@ public:
     // Buffers.
     uint32_t CreateBuffer(GLESBufferKind kind, ptrdiff_t size, const void* data, uint32_t usage);
     void DeleteBuffer(uint32_t& buffer);
-    // The GL target the buffer went to.
+    // For uploads: where the caps want them on one kind, every kind but the
+    // element array goes there. Answers the GL target the buffer went to.
     uint32_t BindBuffer(uint32_t buffer, GLESBufferKind kind);
+    // On the kind's own target, for what GL reads from it (attributes, indirect arguments).
+    uint32_t BindBufferOnKind(uint32_t buffer, GLESBufferKind kind);
     void BindElementArrayBuffer(uint32_t buffer);
     void BindUniformBuffer(int32_t index, uint32_t buffer);
     void BindUniformBufferRange(int32_t index, uint32_t buffer, ptrdiff_t offset, ptrdiff_t size);

@@ -244,6 +244,7 @@ void GfxDeviceGLES::ConfigureBackbufferBlitter(bool preserveAlpha, bool srgbWrit
 void GfxDeviceGLES::ReleaseBackbufferBlitter()
 {
     m_Blitter = GLESBackbufferBlitter();
+    DestroyBlitProgram(m_Api, m_BackbufferBlit);
     if (m_BlitFramebuffer != 0)
         glDeleteFramebuffers(1, &m_BlitFramebuffer);
     if (m_BlitProgram != 0)
@@ -258,6 +259,13 @@ void GfxDeviceGLES::BlitToBoundTarget(TextureID texture, int32_t targetWidth, in
     const GLESBlitTexture* source = static_cast<const GLESBlitTexture*>(GetTextureIdMap().GetResource(texture));
     if (!source || source->textureName == 0 || source->width <= 0 || source->height <= 0 || targetWidth <= 0 || targetHeight <= 0)
         return;
+    if (m_Initialized)
+    {
+        if (CreateBlitProgram(*this, m_BackbufferBlit, m_Blitter.preserveAlpha ? kBlitKeepAlpha : kBlitOpaqueAlpha, m_Blitter.srgbWrite))
+            DrawBlitRegionOfTexture(m_BackbufferBlit, *this, source->width, source->height, source->textureName, GL_TEXTURE_2D, 0, 0,
+                                    source->width, source->height, targetWidth, targetHeight);
+        return;
+    }
     if (m_ContextAPI >= 3)
     {
         if (m_BlitFramebuffer == 0)

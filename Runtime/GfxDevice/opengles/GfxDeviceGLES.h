@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -205,7 +206,10 @@ public:
     // Also deletes the blit's GL objects in the current context.
     void ReleaseBackbufferBlitter();
     // Draws the texture (a GLESBlitTexture's id) over the bound draw target
-    // of the size: glBlitFramebuffer on OpenGL ES 3, one textured quad on 2.
+    // of the size. An initialised device draws with its blit program (alpha
+    // and sRGB conversion as configured); the record the platform layer
+    // drives alone blits with glBlitFramebuffer on OpenGL ES 3 and draws one
+    // textured quad on 2.
     void BlitToBoundTarget(TextureID texture, int32_t targetWidth, int32_t targetHeight);
     // Clears the colour surface's framebuffer to opaque black.
     void ClearToBlack(const RenderSurfaceBase* color);
@@ -261,6 +265,7 @@ private:
     // The blit's read framebuffer (OpenGL ES 3) and quad program (2), made on first use.
     uint32_t m_BlitFramebuffer = 0;
     uint32_t m_BlitProgram = 0;
+    BlitProgramGLES m_BackbufferBlit;
 };
 
 // The initialised device when one lives, else the process's device record

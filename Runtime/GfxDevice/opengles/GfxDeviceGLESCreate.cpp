@@ -117,7 +117,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_RenderStates = nullptr;
     }
     if (m_Initialized)
+    {
+        // The frame buffer code's blit program goes with it.
+        DestroyBlitProgram(m_Api, m_BackbufferBlit);
         GetGfxDeviceGLESShell().releaseMasterContext();
+    }
     if (gInitializedGfxDeviceGLES == this)
         gInitializedGfxDeviceGLES = nullptr;
 }
