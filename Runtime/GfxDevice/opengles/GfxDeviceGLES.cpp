@@ -85,12 +85,7 @@ GfxDeviceGLES::GfxDeviceGLES()
 RenderSurfaceGLES* GfxDeviceGLES::CreateRenderSurface(RenderSurfaceGLES* previous, bool color, uint32_t textureName,
                                                       uint32_t renderbufferName, uint32_t internalFormat, const RenderSurfaceDesc& desc)
 {
-    RenderSurfaceGLES* surface = previous;
-    if (!surface)
-    {
-        void* memory = AllocateMemory(sizeof(RenderSurfaceGLES), alignof(RenderSurfaceGLES), kMemGfxDevice, 0, kGfxDeviceGLESFile, __LINE__);
-        surface = new (memory) RenderSurfaceGLES();
-    }
+    RenderSurfaceGLES* surface = previous ? previous : static_cast<RenderSurfaceGLES*>(AllocRenderSurface(color));
     surface->colorSurface = color;
     surface->textureName = textureName;
     surface->renderbufferName = renderbufferName;
@@ -104,9 +99,7 @@ RenderSurfaceGLES* GfxDeviceGLES::CreateRenderSurface(RenderSurfaceGLES* previou
 
 RenderSurfaceGLES* GfxDeviceGLES::CreateDummySurface(bool color, const RenderSurfaceDesc& desc)
 {
-    RenderSurfaceGLES* surface = CreateRenderSurface(nullptr, color, 0, 0, 0, desc);
-    InitPlaceholderSurface(*surface, desc);
-    return surface;
+    return CreatePlaceholderSurface(*this, color, desc);
 }
 
 void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceBase* surface)
@@ -130,8 +123,7 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceBase* surface)
     // the shell handed in stay the shell's.
     if (gles->sharedReferences)
         DestroyRenderSurfaceGLES(*this, *gles);
-    gles->~RenderSurfaceGLES();
-    FreeMemory(gles, kMemGfxDevice);
+    DeallocRenderSurface(gles);
 }
 
 void GfxDeviceGLES::RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer, void* context)

@@ -80,10 +80,6 @@ size_t GfxDeviceGLES::GetRenderSurfaceStructSize(bool)
 {
     return sizeof(RenderSurfaceGLES);
 }
-bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase*, DepthBufferFormat)
-{
-    return false;
-}
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup&) {}
 bool GfxDeviceGLES::ReadPixels(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
 {
