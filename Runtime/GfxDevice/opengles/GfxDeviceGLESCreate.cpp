@@ -102,6 +102,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         PluginsIssueDeviceEvent(this, m_Renderer, kGfxDeviceEventShutdown);
     }
     ReleaseSharedResources();
+    // Before the pool: the constant buffers and counters give their storage back.
+    ReleaseComputeBuffers();
     if (m_Initialized)
         DataBuffersGLES::Destroy();
     if (m_FrameTimingManager)
@@ -189,6 +191,7 @@ bool GfxDeviceGLES::HandleInvalidState()
     {
         // The lost context took every GL name with it.
         DataBuffersGLES::Get().InvalidateAll();
+        m_Barriers.Reset();
         RequestGpuResourceReload(7);
         InvalidateState();
     }

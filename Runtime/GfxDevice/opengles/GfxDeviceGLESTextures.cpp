@@ -290,6 +290,8 @@ void GfxDeviceGLES::DeleteTexture(TextureID id)
     if (!texture)
         return;
     m_State.UnbindTexture(texture->name);
+    if (texture->imageView != 0)
+        m_State.UnbindTexture(texture->imageView);
     TextureIdMapGLES::Remove(m_Api, id);
 }
 
