@@ -82,7 +82,10 @@ bool CreateBlitProgram(GfxDeviceGLES& device, BlitProgramGLES& blit, int32_t var
 
     uint32_t vertex = api.CreateShader(GL_VERTEX_SHADER, source.vertex.c_str());
     uint32_t fragment = api.CreateShader(GL_FRAGMENT_SHADER, source.fragment.c_str());
-    const bool compiled = api.CheckShader(vertex) & api.CheckShader(fragment);
+    // Both are checked: each failure is reported and its shader deleted.
+    const bool vertexCompiled = api.CheckShader(vertex);
+    const bool fragmentCompiled = api.CheckShader(fragment);
+    const bool compiled = vertexCompiled && fragmentCompiled;
     uint32_t program = 0;
     if (compiled)
     {

@@ -22,6 +22,7 @@ struct BufferGLES;
 struct ComputeCounterPair;
 struct ComputeShaderParam;
 struct GLESRenderStateCache;
+struct GLESTexture;
 
 // A surface over a GL texture (colour) or renderbuffer name.
 struct RenderSurfaceGLES : RenderSurfaceBase
@@ -270,6 +271,8 @@ public:
     void CopyComputeBufferCount(GfxBuffer* src, GfxBuffer* dst, uint32_t dstOffset) override;
     void CopyBuffer(GfxBuffer* src, GfxBuffer* dst) override;
     const MemoryBarriersGLES& GetMemoryBarriers() const { return m_Barriers; }
+    // Before the CPU writes a texture: what shaders wrote into it lands first.
+    void BeforeTextureUpdate(const GLESTexture& texture);
 
 private:
     // Compute.

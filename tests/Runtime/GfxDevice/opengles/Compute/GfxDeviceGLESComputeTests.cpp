@@ -272,6 +272,14 @@ TEST_F(GLESComputeTest, AnImageWrittenThenSampledGetsOneTextureFetchBarrier)
     // What the writer stored is what the reader saw.
     for (GfxBuffer* output : outputs)
         EXPECT_EQ(Read<float>(output, 4), (std::vector<float>{1.0f, 0.0f, 0.0f, 1.0f}));
+
+    // An upload after the image write waits for it at once, and only once.
+    device().UpdateComputeResources(writer, &write);
+    device().DispatchComputeProgram(writer, 1, 1, 1);
+    gIssuedBarriers.clear();
+    for (int32_t upload = 0; upload < 2; ++upload)
+        device().UploadTextureSubData2D(texture, 2, reinterpret_cast<const uint8_t*>(black.data()), 4, 1, 1, 1, 1, 8, 0);
+    EXPECT_EQ(gIssuedBarriers, (std::vector<uint32_t>{kGLESBarrierTextureUpdate}));
 }
 
 const char kCounterSource[] = R"(#version 310 es
