@@ -284,6 +284,7 @@ private:
     // Issues the pending barriers of the mask; what the coming work writes
     // is then written in the epoch it runs in.
     void ApplyMemoryBarriers(uint32_t issueMask);
+    void SetRandomWriteTarget(int32_t index, TextureID texture, int32_t bufferId);
     void BindImageTexture(TextureID texture, int32_t unit, int32_t level);
     // Storage binding, or a texture-buffer view by the binding's top bits.
     void BindComputeBuffer(uint32_t id, int32_t binding, const ComputeCounterPair& counter, bool write);

@@ -430,28 +430,27 @@ void GfxDeviceGLES::ClaimCounterSlot(BufferGLES& buffer, const ComputeCounterPai
 
 // Random-write targets.
 
-void GfxDeviceGLES::SetRandomWriteTargetTexture(int32_t index, TextureID texture)
+void GfxDeviceGLES::SetRandomWriteTarget(int32_t index, TextureID texture, int32_t bufferId)
 {
     if (index < 0 || index >= kGLESRandomWriteTargets)
     {
         LogComputeError("Random write target index out of bounds");
         return;
     }
+    // An index holds a texture or a buffer, never both.
     m_RandomWriteHighest = index > m_RandomWriteHighest ? index : m_RandomWriteHighest;
     m_RandomWriteTextures[index] = texture;
-    m_RandomWriteBuffers[index] = 0;
+    m_RandomWriteBuffers[index] = bufferId;
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int32_t index, TextureID texture)
+{
+    SetRandomWriteTarget(index, texture, 0);
 }
 
 void GfxDeviceGLES::SetRandomWriteTargetBuffer(int32_t index, int32_t bufferId)
 {
-    if (index < 0 || index >= kGLESRandomWriteTargets)
-    {
-        LogComputeError("Random write target index out of bounds");
-        return;
-    }
-    m_RandomWriteHighest = index > m_RandomWriteHighest ? index : m_RandomWriteHighest;
-    m_RandomWriteBuffers[index] = bufferId;
-    m_RandomWriteTextures[index] = 0;
+    SetRandomWriteTarget(index, 0, bufferId);
 }
 
 void GfxDeviceGLES::ClearRandomWriteTargets()

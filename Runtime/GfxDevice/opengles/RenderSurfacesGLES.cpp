@@ -156,19 +156,6 @@ private:
     bool m_Taken;
 };
 
-int32_t FullMipChain(const RenderSurfaceGLES& surface)
-{
-    int32_t largest = surface.width > surface.height ? surface.width : surface.height;
-    if (surface.dimension == 3 && surface.depth > largest)
-        largest = surface.depth;
-    int32_t levels = 1;
-    while (largest > 1)
-    {
-        largest >>= 1;
-        ++levels;
-    }
-    return levels;
-}
 } // namespace
 
 RenderSurfaceGLES* CreateExternalRenderSurface(GfxDeviceGLES& device, RenderSurfaceGLES* surface, bool isColour, int32_t dimension,
@@ -204,7 +191,8 @@ RenderSurfaceGLES* CreateExternalRenderSurface(GfxDeviceGLES& device, RenderSurf
     }
     if (flags & kSurfaceHasMips)
     {
-        int32_t mips = FullMipChain(*surface);
+        int32_t mips = ComputeMipLevelCount(surface->width, surface->height, dimension == 3 ? surface->depth : 1, format);
+        mips = mips < 1 ? 1 : mips;
         // Where levels can be limited, the count the surface had stays.
         if (device.GetApi().caps->hasMipMaxLevel && previousMips > 0 && previousMips < mips)
             mips = previousMips;

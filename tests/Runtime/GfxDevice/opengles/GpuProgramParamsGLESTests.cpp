@@ -241,6 +241,30 @@ uint32_t LinkReflectionProgram(ApiGLES& api, const char* vertexSource, const cha
     return program;
 }
 
+// A program linked from the stages and reflected into its parameters; the
+// program goes with it.
+struct ReflectedProgram
+{
+    ReflectedProgram(ApiGLES& glApi, const char* vertexSource, const char* fragmentSource, const char* computeSource = nullptr,
+                     GLESVariantUniformIndices* variant = nullptr)
+        : api(glApi), program(LinkReflectionProgram(glApi, vertexSource, fragmentSource, computeSource))
+    {
+        if (program != 0)
+            ReflectProgram(api, program, params, nullptr, variant);
+    }
+    ~ReflectedProgram()
+    {
+        api.UseProgram(0);
+        api.DeleteProgram(program);
+    }
+    ReflectedProgram(const ReflectedProgram&) = delete;
+    ReflectedProgram& operator=(const ReflectedProgram&) = delete;
+
+    ApiGLES& api;
+    uint32_t program;
+    GpuProgramParameters params;
+};
+
 const char kPlainFragmentSource[] = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
 
 const char kStructVertexSource[] = R"(#version 300 es
@@ -255,12 +279,10 @@ void main()
 
 TEST_F(GLESProgramReflectionTest, StructArraysInBlocksKeepStartStrideCountAndMembers)
 {
-    ApiGLES& api = device().GetApi();
-    const uint32_t program = LinkReflectionProgram(api, kStructVertexSource, kPlainFragmentSource);
-    ASSERT_NE(program, 0u);
     ScopedLogCapture log;
-    GpuProgramParameters params;
-    ReflectProgram(api, program, params, nullptr);
+    const ReflectedProgram reflected(device().GetApi(), kStructVertexSource, kPlainFragmentSource);
+    ASSERT_NE(reflected.program, 0u);
+    const GpuProgramParameters& params = reflected.params;
 
     ASSERT_EQ(params.GetConstantBuffers().size(), 1u);
     const GpuConstantBuffer& lights = params.GetConstantBuffers()[0];
@@ -281,9 +303,6 @@ TEST_F(GLESProgramReflectionTest, StructArraysInBlocksKeepStartStrideCountAndMem
     EXPECT_EQ(log.CountContaining("GLSL: Cannot determine the struct size for '_One[0]."), 2u);
     EXPECT_EQ(log.CountContaining("GLSL: struct parameter '_Loose[0]."), 2u);
     EXPECT_EQ(log.CountContaining("resides outside of a uniform block."), 4u);
-    api.UseProgram(0);
-    uint32_t name = program;
-    api.DeleteProgram(name);
 }
 
 const char kBuiltinVertexSource[] = R"(#version 300 es
@@ -309,12 +328,11 @@ GLuint UniformIndexOf(uint32_t program, const char* name)
 
 TEST_F(GLESProgramReflectionTest, TheObjectMatricesLiveOnlyInTheirEntriesAndVariantsKeepUniformIndices)
 {
-    ApiGLES& api = device().GetApi();
-    const uint32_t program = LinkReflectionProgram(api, kBuiltinVertexSource, kPlainFragmentSource);
-    ASSERT_NE(program, 0u);
-    GpuProgramParameters params;
     GLESVariantUniformIndices variant;
-    ReflectProgram(api, program, params, nullptr, &variant);
+    const ReflectedProgram reflected(device().GetApi(), kBuiltinVertexSource, kPlainFragmentSource, nullptr, &variant);
+    ASSERT_NE(reflected.program, 0u);
+    const GpuProgramParameters& params = reflected.params;
+    const uint32_t program = reflected.program;
 
     const GpuProgramParameters::BuiltinMatrixParam& objectToWorld = params.GetBuiltinMatrixParam(0);
     EXPECT_EQ(objectToWorld.offset, glGetUniformLocation(program, "quarn_ObjectToWorld"));
@@ -343,9 +361,6 @@ TEST_F(GLESProgramReflectionTest, TheObjectMatricesLiveOnlyInTheirEntriesAndVari
     EXPECT_EQ(variant.builtinMatrices[3].uniformIndex, 0xFFFFFFFFu);
     ASSERT_EQ(variant.samplers.size(), 1u);
     EXPECT_EQ(variant.samplers[0], UniformIndexOf(program, "_Tex"));
-    api.UseProgram(0);
-    uint32_t name = program;
-    api.DeleteProgram(name);
 }
 
 const char kComputeResourcesSource[] = R"(#version 310 es
@@ -366,11 +381,10 @@ void main()
 
 TEST_F(GLESProgramReflectionES31Test, StorageBlocksCountersImagesAndSamplersOfAComputeProgram)
 {
-    ApiGLES& api = device().GetApi();
-    const uint32_t program = LinkReflectionProgram(api, nullptr, nullptr, kComputeResourcesSource);
-    ASSERT_NE(program, 0u);
-    GpuProgramParameters params;
-    ReflectProgram(api, program, params, nullptr);
+    ReflectedProgram reflected(device().GetApi(), nullptr, nullptr, kComputeResourcesSource);
+    ASSERT_NE(reflected.program, 0u);
+    GpuProgramParameters& params = reflected.params;
+    const uint32_t program = reflected.program;
 
     dynamic_array<int32_t> counterBindings = params.GetAtomicCounterBindings();
     std::sort(counterBindings.begin(), counterBindings.end());
@@ -402,8 +416,5 @@ TEST_F(GLESProgramReflectionES31Test, StorageBlocksCountersImagesAndSamplersOfAC
     glGetUniformiv(program, location, &unit);
     EXPECT_EQ(unit, location);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    api.UseProgram(0);
-    uint32_t name = program;
-    api.DeleteProgram(name);
 }
 } // namespace
