@@ -6,6 +6,7 @@
 #include "managed/CoreModule/CoreMesh.h"
 #include "managed/CoreModule/CoreRenderTexture.h"
 #include "managed/CoreModule/CoreTexture.h"
+#include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "managed/corlib/CorlibCollections.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -401,18 +402,6 @@ void PlanetChunk::MeshStep()
     }
 }
 
-void PlanetChunk::ApplyIndices()
-{
-    uint8_t variant = 0;
-    for (int32_t edge = 0; edge < kEdgeCount; ++edge)
-    {
-        const PlanetChunk* neighbour = GetNeighbourLink(edge)->chunk;
-        if (neighbour && neighbour->level < level)
-            variant = static_cast<uint8_t>(variant | (1u << edge));
-    }
-    stitchVariant = variant;
-    linksChanged = false;
-}
 } // namespace Game
 
 using namespace Game;
@@ -447,7 +436,15 @@ KX_CLASS(kGameImage, "Game", "PlanetChunk", PlanetChunk, KavexObject)
     KX_FIELD(links)
     KX_FIELD(gameObject)
     KX_FIELD(mesh)
+    KX_FIELD(material)
+    KX_FIELD(meshCollider)
     KX_FIELD(mapTexture)
+    KX_FIELD(mapSize)
+    KX_FIELD(vertices)
+    KX_FIELD(texelUvs)
+    KX_FIELD(normals)
+    KX_FIELD(faceUvs)
+    KX_FIELD(tangents)
     KX_METHOD(UpdateLod)
     KX_METHOD(GenerateStep)
     KX_METHOD(MeshStep)
@@ -457,4 +454,9 @@ KX_CLASS(kGameImage, "Game", "PlanetChunk", PlanetChunk, KavexObject)
     KX_METHOD(RelinkNeighbours)
     KX_METHOD(Dispose)
     KX_METHOD(GetNeighbourLink)
+    KX_METHOD(GenerateMaps)
+    KX_METHOD(AnimateMaterial)
+    KX_METHOD(ApplyIndices)
+    KX_METHOD(WeldEdges)
+    KX_METHOD(DestroyObject)
 KX_END()

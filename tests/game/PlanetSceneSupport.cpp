@@ -1,0 +1,128 @@
+#include "tests/game/PlanetSceneSupport.h"
+#include "game/PlanetBody.h"
+#include "game/PlanetChunk.h"
+#include "game/PlanetShaderTable.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Support/LogCapture.h"
+
+namespace TouchSceneTests
+{
+namespace
+{
+PlanetSceneTest* gRecording = nullptr;
+} // namespace
+
+void PlanetSceneTest::SetUp()
+{
+    TouchSceneTest::SetUp();
+    CreateShaderPassContext();
+    ScriptMapper* mapper = NewRegisteredObject<ScriptMapper>();
+    SetManagerAtIndex(kManagerScriptMapper, mapper);
+    for (const char* name : Game::kPlanetShaderNames)
+    {
+        SerializedShader stored;
+        MakePlaceholderStoredShader(stored, name, 1);
+        mapper->AddShader(*CreateShaderFromStoredForm(stored));
+    }
+}
+
+void PlanetSceneTest::TearDown()
+{
+    if (gRecording == this)
+        StopRecording();
+    SetManagerAtIndex(kManagerScriptMapper, nullptr);
+    TouchSceneTest::TearDown();
+}
+
+Transform* PlanetSceneTest::TransformOfObject(GameObject* object)
+{
+    return static_cast<Transform*>(object->QueryComponentByType(TypeOf<Transform>()));
+}
+
+Game::PlanetBody* PlanetSceneTest::NewPlanet(GameObject** object, Vector3f position)
+{
+    GameObject* made = nullptr;
+    Game::PlanetBody* planet = Add<Game::PlanetBody>("PlanetBody", &made, false);
+    TransformOfObject(made)->SetPosition(position);
+    if (object)
+        *object = made;
+    return planet;
+}
+
+void PlanetSceneTest::Build(Game::PlanetBody* planet)
+{
+    planet->Rebuild();
+}
+
+void PlanetSceneTest::GenerateOne(Game::PlanetChunk* chunk)
+{
+    chunk->GenerateMaps();
+}
+
+size_t PlanetSceneTest::CountContaining(const ScopedLogCapture& capture, const char* text)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < capture.Count(); ++i)
+        count += capture.Entry(i).message.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+void PlanetSceneTest::StartRecording(std::function<void(PlanetDraw&)> snapshot)
+{
+    m_Draws.clear();
+    m_Snapshot = std::move(snapshot);
+    m_Viewport.clear();
+    m_Clears = 0;
+    gRecording = this;
+    m_Gfx.Device().SetCallListener(&PlanetSceneTest::OnCall);
+}
+
+std::vector<PlanetDraw> PlanetSceneTest::StopRecording()
+{
+    m_Gfx.Device().SetCallListener(nullptr);
+    gRecording = nullptr;
+    return std::move(m_Draws);
+}
+
+void PlanetSceneTest::OnCall(const GfxDeviceCall& call)
+{
+    PlanetSceneTest* self = gRecording;
+    if (!self)
+        return;
+    switch (call.op)
+    {
+        case GfxDeviceOp::kSetViewport:
+            self->m_Viewport = call.line.c_str();
+            break;
+        case GfxDeviceOp::kClear:
+            ++self->m_Clears;
+            break;
+        case GfxDeviceOp::kImmediateBegin:
+        {
+            PlanetDraw& draw = self->m_Draws.emplace_back();
+            const ::Object* shader = ::Object::IDToPointer(GetLastSetPassShaderID());
+            draw.shader = shader ? shader->GetName() : "";
+            draw.target = RenderTexture::GetActiveInstanceID();
+            draw.viewport = self->m_Viewport;
+            if (self->m_Snapshot)
+                self->m_Snapshot(draw);
+            break;
+        }
+        case GfxDeviceOp::kImmediateTexCoord:
+        case GfxDeviceOp::kImmediateVertex:
+            if (!self->m_Draws.empty())
+                self->m_Draws.back().lines.push_back(call.line.c_str());
+            break;
+        default:
+            break;
+    }
+}
+} // namespace TouchSceneTests
