@@ -26,10 +26,21 @@ void PlanetSceneTest::SetUp()
     CreateShaderPassContext();
     ScriptMapper* mapper = NewRegisteredObject<ScriptMapper>();
     SetManagerAtIndex(kManagerScriptMapper, mapper);
-    for (const char* name : Game::kPlanetShaderNames)
+    // Each declares the table's properties that name it, as the content's do.
+    for (int32_t role = 0; role < Game::kPlanetShaderCount; ++role)
     {
         SerializedShader stored;
-        MakePlaceholderStoredShader(stored, name, 1);
+        MakePlaceholderStoredShader(stored, Game::kPlanetShaderNames[role], 1);
+        for (const Game::PlanetPropertyRow& row : Game::kPlanetProperties)
+        {
+            if (!(row.shaders & (1u << role)))
+                continue;
+            SerializedProperty& property = stored.m_PropInfo.m_Props.emplace_back();
+            property.m_Name = row.name;
+            property.m_Type = row.type == Game::PlanetPropertyType::kTexture ? kSerializedPropertyTexture
+                              : row.type == Game::PlanetPropertyType::kFloat ? kSerializedPropertyFloat
+                                                                             : kSerializedPropertyVector;
+        }
         mapper->AddShader(*CreateShaderFromStoredForm(stored));
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A scene for the planet's tests: the touch scene with the null device, the
 // global pass context and the generator's nine shaders (one pass each, found
-// by name), planets on objects of their own, and a recorder of the
+// by name, declaring the properties the planet's table gives them), planets on objects of their own, and a recorder of the
 // generator's quads as the device logged them.
 #include <functional>
 #include <string>
