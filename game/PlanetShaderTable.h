@@ -27,9 +27,8 @@ inline constexpr const char* kPlanetShaderNames[kPlanetShaderCount] = {
     "Planet/Encode",    "Planet/Spare",           "Planet/SurfaceShell", "Planet/WideShell",
 };
 
-// The read-back pass writes height h (at least -1) as the 24-bit integer
-// (h + 1) x 32768 into red (high byte), green and blue (low byte).
-inline constexpr float kPlanetHeightEncodeScale = 32768.0f;
+// The read-back pass writes a height h as colour channels r, g, b in 0..1
+// with h = (r x 65536 + g x 256 + b) / 32768 - 1, which the chunk mesh decodes.
 
 enum class PlanetPropertyType : uint8_t
 {
