@@ -114,7 +114,7 @@ inline constexpr PlanetPropertyRow kPlanetProperties[kPlanetPropertyCount] = {
      PlanetShaderBit(kPlanetShaderFace) | PlanetShaderBit(kPlanetShaderNormal) | PlanetShaderBit(kPlanetShaderEncode) |
          kPlanetSurfaceOnly},
     {"_FaceTex", PlanetPropertyType::kTexture, PlanetShaderBit(kPlanetShaderFace)},
-    {"_TexelSize", PlanetPropertyType::kFloat, PlanetShaderBit(kPlanetShaderNormal)},
+    {"_MapTexelSize", PlanetPropertyType::kFloat, PlanetShaderBit(kPlanetShaderNormal)},
     {"_NormalStrength", PlanetPropertyType::kFloat, PlanetShaderBit(kPlanetShaderNormal)},
     {"_BaseRadius", PlanetPropertyType::kFloat, kPlanetNoisePasses | kPlanetSurfaceAndShells},
     {"_NoiseOffset", PlanetPropertyType::kVector, kPlanetNoisePasses},
