@@ -20,6 +20,18 @@ namespace
 PlanetSceneTest* gRecording = nullptr;
 } // namespace
 
+int32_t PlanetStoredPropertyType(Game::PlanetPropertyType type)
+{
+    switch (type)
+    {
+        case Game::PlanetPropertyType::kTexture: return kSerializedPropertyTexture;
+        case Game::PlanetPropertyType::kFloat: return kSerializedPropertyFloat;
+        case Game::PlanetPropertyType::kVector: return kSerializedPropertyVector;
+        case Game::PlanetPropertyType::kColour: return kSerializedPropertyColor;
+    }
+    return -1;
+}
+
 void PlanetSceneTest::SetUp()
 {
     TouchSceneTest::SetUp();
@@ -37,9 +49,7 @@ void PlanetSceneTest::SetUp()
                 continue;
             SerializedProperty& property = stored.m_PropInfo.m_Props.emplace_back();
             property.m_Name = row.name;
-            property.m_Type = row.type == Game::PlanetPropertyType::kTexture ? kSerializedPropertyTexture
-                              : row.type == Game::PlanetPropertyType::kFloat ? kSerializedPropertyFloat
-                                                                             : kSerializedPropertyVector;
+            property.m_Type = PlanetStoredPropertyType(row.type);
         }
         mapper->AddShader(*CreateShaderFromStoredForm(stored));
     }

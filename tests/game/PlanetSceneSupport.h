@@ -3,6 +3,7 @@
 // global pass context and the generator's nine shaders (one pass each, found
 // by name, declaring the properties the planet's table gives them), planets on objects of their own, and a recorder of the
 // generator's quads as the device logged them.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,8 +24,16 @@ struct PlanetChunk;
 } // namespace Game
 class ScopedLogCapture;
 
+namespace Game
+{
+enum class PlanetPropertyType : uint8_t;
+}
+
 namespace TouchSceneTests
 {
+// The stored shader property type a table row declares.
+int32_t PlanetStoredPropertyType(Game::PlanetPropertyType type);
+
 // One immediate-mode draw: the shader whose pass was set, the render texture
 // active while it drew (instance id, 0 for none), the viewport set before it,
 // and its texture-coordinate and vertex lines.
