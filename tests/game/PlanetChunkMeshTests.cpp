@@ -358,6 +358,7 @@ TEST_F(PlanetChunkMeshTest, ACoarserNeighbourSwapsTheTriangleListAndNothingElse)
 TEST_F(PlanetChunkMeshTest, WeldingMakesEqualLevelSeamsEqualAndAFineChunkWritesItsEvenVerticesIntoTheCoarseOne)
 {
     Game::PlanetBody* planet = BuiltPlanet();
+    planet->colliders = KavexBoolean::From(true);
     const int32_t n = planet->meshConfig->resolution;
     for (int32_t f = 0; f < 6; ++f)
         GenerateOne(planet->Face(f));
@@ -366,6 +367,7 @@ TEST_F(PlanetChunkMeshTest, WeldingMakesEqualLevelSeamsEqualAndAFineChunkWritesI
     PlanetChunk* back = planet->Face(5);
     Displace(top, 0, n, 0.01f);
     Displace(back, 0, n, -0.02f);
+    const int32_t shapes = NativeOf<MeshCollider>(back->meshCollider)->GetShapeBuildCount();
     top->WeldEdges(0b0001);
     back->WeldEdges(0b0001);
     std::vector<Vector3> topSeam = Seam(top, 0, n), backSeam = Seam(back, 0, n);
@@ -375,6 +377,7 @@ TEST_F(PlanetChunkMeshTest, WeldingMakesEqualLevelSeamsEqualAndAFineChunkWritesI
     EXPECT_TRUE(back->GetNeighbourLink(0)->welded);
     EXPECT_EQ(MeshVertices(top), ArrayVertices(top)) << "the meshes take the welded vertices";
     EXPECT_EQ(MeshVertices(back), ArrayVertices(back));
+    EXPECT_GT(NativeOf<MeshCollider>(back->meshCollider)->GetShapeBuildCount(), shapes) << "the colliders take the welded mesh";
 
     // Face 0 split: its child 0 borders face 5 along the first half of face
     // 5's edge 0 (from face 5's corner 1 toward the middle), child 1 the other.
