@@ -24,7 +24,6 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/game/PlanetSceneSupport.h"
-#include "tests/Support/LogCapture.h"
 
 namespace TouchSceneTests
 {
@@ -148,8 +147,7 @@ protected:
         Game::PlanetBody* planet = NewPlanet(object, Vector3f(10.0f, 0.0f, 0.0f));
         KavexGCWriteBarrier(&planet->noiseLayers, static_cast<KavexArrayOf<Game::PlanetNoiseLayer*>*>(KavexArrayNew(
                                                       System::Collections::Generic::ElementClassOf<Game::PlanetNoiseLayer*>(), 0)));
-        ScopedLogCapture quiet; // no camera, no sun
-        Build(planet);
+        BuildTree(planet);
         return planet;
     }
     template <class T>

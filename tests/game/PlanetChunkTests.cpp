@@ -10,7 +10,6 @@
 #include "game/PlanetNoise.h"
 #include "managed/corlib/CorlibCollections.h"
 #include "tests/game/PlanetSceneSupport.h"
-#include "tests/Support/LogCapture.h"
 
 namespace Game
 {
@@ -50,16 +49,17 @@ bool IsAncestor(const PlanetChunk* ancestor, const PlanetChunk* chunk)
 class PlanetChunkTest : public TouchSceneTests::PlanetSceneTest
 {
 protected:
-    // A built planet without noise layers (the tree is what is tested; each
-    // new leaf still draws its maps and builds its mesh).
+    // A planet's tree without noise layers and with the smallest grid (the
+    // tree is what is tested; each new leaf still draws its maps and builds
+    // its mesh).
     void SetUp() override
     {
         PlanetSceneTest::SetUp();
         m_Planet = NewPlanet();
+        m_Planet->meshPreset = 0;
         KavexGCWriteBarrier(&m_Planet->noiseLayers, static_cast<KavexArrayOf<PlanetNoiseLayer*>*>(KavexArrayNew(
                                                         System::Collections::Generic::ElementClassOf<PlanetNoiseLayer*>(), 0)));
-        ScopedLogCapture quiet; // no camera, no sun
-        Build(m_Planet);
+        BuildTree(m_Planet);
     }
 
     PlanetChunk* Face(int32_t index) { return m_Planet->Face(index); }

@@ -71,13 +71,12 @@ protected:
             KavexGCWriteBarrier(&(*array)[i++], layer);
         KavexGCWriteBarrier(&planet->noiseLayers, array);
     }
-    // A built planet; the faces still need their maps.
+    // A planet's tree and generator; the faces still need their maps.
     Game::PlanetBody* BuiltPlanet(std::initializer_list<Game::PlanetNoiseLayer*> layers)
     {
         Game::PlanetBody* planet = NewPlanet();
         SetLayers(planet, layers);
-        ScopedLogCapture quiet; // no camera, no sun
-        Build(planet);
+        BuildTree(planet);
         return planet;
     }
     static std::vector<std::string> ShadersOf(const std::vector<PlanetDraw>& draws)
@@ -103,10 +102,7 @@ TEST_F(PlanetGeneratorTest, OneChunkClearsThenDrawsEachOctaveTheFaceTextureTheNo
     KavexGCWriteBarrier(&(*planet->faceTextures)[0], faceTexture);
     planet->normalScale = 12.0f;
     planet->heightScale = 2.0f;
-    {
-        ScopedLogCapture quiet;
-        Build(planet);
-    }
+    BuildTree(planet);
     PlanetGpu* gpu = PlanetGpu::get_Instance();
     Game::PlanetChunk* face = planet->Face(0);
     ASSERT_TRUE(face->needsMaps);
@@ -387,10 +383,7 @@ TEST_F(PlanetGeneratorTest, EachFrameTheLeavesTakeTheTimeTheCameraAndTheSunOfThe
     sunObject->AddComponentInternal(light);
     TransformOfObject(sunObject)->SetPosition(Vector3f(0.0f, 300.0f, 0.0f));
     KavexGCWriteBarrier(&planet->sun, static_cast<QuarnEngine::Light*>(Scripting::ScriptingWrapperFor(light)));
-    {
-        ScopedLogCapture quiet;
-        Build(planet);
-    }
+    BuildTree(planet);
     SetIsWorldPlaying(false); // the idle camera, so the tree stays as it is
     planet->UpdateLod();
     QuarnEngine::Material* surface = planet->Face(0)->material;

@@ -1,6 +1,9 @@
 #include "tests/game/PlanetSceneSupport.h"
+#include "game/ChunkEdgeIndexTable.h"
 #include "game/PlanetBody.h"
 #include "game/PlanetChunk.h"
+#include "game/PlanetGenerator.h"
+#include "game/PlanetMeshConfig.h"
 #include "game/PlanetShaderTable.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -81,6 +84,16 @@ Game::PlanetBody* PlanetSceneTest::NewPlanet(GameObject** object, Vector3f posit
 void PlanetSceneTest::Build(Game::PlanetBody* planet)
 {
     planet->Rebuild();
+}
+
+void PlanetSceneTest::BuildTree(Game::PlanetBody* planet)
+{
+    KavexGCWriteBarrier(&planet->meshConfig, Game::ChunkMeshConfig::New(planet->meshPreset, planet->textureKind,
+                                                                         static_cast<bool>(planet->smoothMaps)));
+    KavexGCWriteBarrier(&planet->edgeIndexTable, Game::ChunkEdgeIndexTable::New(planet->meshConfig));
+    Game::PlanetGpu::get_Instance()->CreateMaterials();
+    planet->radius = planet->baseRadius + planet->heightScale * planet->heightFactor;
+    planet->BuildFaces();
 }
 
 void PlanetSceneTest::GenerateOne(Game::PlanetChunk* chunk)

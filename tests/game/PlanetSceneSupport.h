@@ -63,6 +63,10 @@ protected:
     // constructor's until the test changes them; Build makes its tree.
     Game::PlanetBody* NewPlanet(GameObject** object = nullptr, Vector3f position = Vector3f(0.0f, 0.0f, 0.0f));
     static void Build(Game::PlanetBody* planet);
+    // What the tree and its meshes need of a build, without the band texture
+    // and the shells: the configuration, the index lists, the generator's
+    // resources and the six linked faces.
+    static void BuildTree(Game::PlanetBody* planet);
     // A leaf that needs maps gets them, and nothing else happens.
     static void GenerateOne(Game::PlanetChunk* chunk);
     static size_t CountContaining(const ScopedLogCapture& capture, const char* text);

@@ -228,6 +228,8 @@ void Mesh::StoreIndices(uint32_t first, uint32_t replacedCount, const int32_t* i
     // The kept indices before and after the replaced run, widened when the
     // new ones need 32 bits.
     auto keep = [&](uint32_t from, uint32_t to) {
+        if (to <= from)
+            return;
         if (needs32 == m_Uses32BitIndices)
         {
             std::memcpy(out, m_IndexBuffer.data() + size_t(from) * size, size_t(to - from) * size);
@@ -241,9 +243,9 @@ void Mesh::StoreIndices(uint32_t first, uint32_t replacedCount, const int32_t* i
         }
     };
     keep(0, first);
-    if (needs32)
+    if (needs32 && count != 0)
         std::memcpy(out, indices, size_t(count) * 4);
-    else
+    else if (!needs32)
     {
         uint16_t* narrow = reinterpret_cast<uint16_t*>(out); // the buffer is allocated, 2 bytes per index
         for (uint32_t i = 0; i < count; ++i)
