@@ -289,9 +289,23 @@ void PlanetGpu::DrawFaceQuadInset(int32_t width, int32_t height, int32_t n, Quar
     EmitFaceQuad(width, height, material, corners, byCorner, flip);
 }
 
+int32_t PlanetGpu::PropertyId(PlanetProperty property)
+{
+    if (!propertyIds)
+    {
+        auto* ids = static_cast<KavexArrayOf<int32_t>*>(
+            KavexArrayNew(System::Collections::Generic::ElementClassOf<int32_t>(), kPlanetPropertyCount));
+        for (uintptr_t i = 0; i < kPlanetPropertyCount; ++i)
+            (*ids)[i] = QuarnEngine::Shader::PropertyToID((*propertyNames)[i]);
+        KavexGCWriteBarrier(&propertyIds, ids);
+    }
+    return (*propertyIds)[static_cast<uintptr_t>(property)];
+}
+
+// Values set every frame go by id: no name to look up per call.
 void SetPlanetFloat(QuarnEngine::Material* material, PlanetProperty property, float value)
 {
-    material->SetFloat(PlanetGpu::get_Instance()->PropertyName(property), value);
+    material->SetFloat(PlanetGpu::get_Instance()->PropertyId(property), value);
 }
 
 void SetPlanetTexture(QuarnEngine::Material* material, PlanetProperty property, QuarnEngine::Object* texture)
@@ -301,13 +315,13 @@ void SetPlanetTexture(QuarnEngine::Material* material, PlanetProperty property, 
 
 void SetPlanetVector(QuarnEngine::Material* material, PlanetProperty property, Vector3 value)
 {
-    material->SetVector(PlanetGpu::get_Instance()->PropertyName(property),
-                        QuarnEngine::Vector4(value.x, value.y, value.z, 0.0f));
+    // A vector property takes its four values as a colour does.
+    material->SetColor(PlanetGpu::get_Instance()->PropertyId(property), Color(value.x, value.y, value.z, 0.0f));
 }
 
 void SetPlanetColour(QuarnEngine::Material* material, PlanetProperty property, Color value)
 {
-    material->SetColor(PlanetGpu::get_Instance()->PropertyName(property), value);
+    material->SetColor(PlanetGpu::get_Instance()->PropertyId(property), value);
 }
 } // namespace Game
 
@@ -327,6 +341,7 @@ KX_CLASS(kGameImage, "Game", "PlanetGpu", PlanetGpu, KavexObject)
     KX_FIELD(wideShellMaterial)
     KX_FIELD(noise)
     kx.Field("propertyNames", &Self::propertyNames, kKavexFieldPrivate);
+    kx.Field("propertyIds", &Self::propertyIds, kKavexFieldPrivate);
     kx.Method<&Self::ctor>(".ctor");
     KX_STATIC(get_Instance)
     KX_METHOD(CreateMaterials)

@@ -41,8 +41,10 @@ struct PlanetGpu : KavexObject
     QuarnEngine::Material* surfaceShellMaterial;
     QuarnEngine::Material* wideShellMaterial;
     SimplexNoise* noise;
-    // The table's property names as managed strings, made once.
+    // The table's property names as managed strings, made once, and their
+    // interned ids, looked up at the first use.
     KavexArrayOf<KavexString*>* propertyNames;
+    KavexArrayOf<int32_t>* propertyIds;
 
     static PlanetGpu* get_Instance();
     void ctor();
@@ -69,6 +71,7 @@ struct PlanetGpu : KavexObject
     void Touch() {}
 
     KavexString* PropertyName(PlanetProperty property) { return (*propertyNames)[static_cast<uintptr_t>(property)]; }
+    int32_t PropertyId(PlanetProperty property);
 
     // The fixed tables the lookup textures are made of.
     static const uint8_t* PermutationTable();                 // 256 entries
