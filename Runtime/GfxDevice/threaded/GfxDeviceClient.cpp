@@ -14,6 +14,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Threads/TimeTicks.h"
 
 namespace
 {
@@ -37,8 +38,26 @@ void DeleteClientObject(T*& object)
 }
 } // namespace
 
-GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes)
-    : GfxDevice(kMemGfxDevice, real ? real->GetRenderer() : kGfxRendererNull), m_Mode(mode), m_Real(real)
+namespace
+{
+// Ticks the main thread waited for room in the ring since BeginFrameStats, and
+// the start of the wait in progress (the ring's writer-wait hook).
+thread_local uint64_t tRingWaitTicks = 0;
+thread_local uint64_t tRingWaitStart = 0;
+
+void CountRingWait(int waiting)
+{
+    if (waiting)
+        tRingWaitStart = GetTimeTicks();
+    else
+        tRingWaitTicks += GetTimeTicks() - tRingWaitStart;
+}
+} // namespace
+
+GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes, GfxDeviceWorker* worker,
+                                 uint32_t flags)
+    : GfxDevice(kMemGfxDevice, real ? real->GetRenderer() : kGfxRendererNull), m_Mode(mode), m_Real(real),
+      m_WriterThread(GetCurrentThreadID())
 {
     const bool threaded = mode >= kGfxThreadingModeThreaded && mode <= kGfxThreadingModeNativeJobs;
     m_States = NewClientObject<GfxClientStateMaps>(__LINE__, kMemGfxThread);
@@ -46,8 +65,18 @@ GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* rea
     if (threaded)
     {
         m_Ring = NewClientObject<ThreadedStreamBuffer>(__LINE__, ThreadedStreamBuffer::kModeThreaded, ringBytes, kMemGfxThread);
-        if (m_Ring)
-            m_Worker = NewClientObject<GfxDeviceWorker>(__LINE__, *m_Ring, *m_Real);
+        if (m_Ring && worker)
+        {
+            m_Worker = worker;
+            m_Worker->SetMainStream(*m_Ring);
+            m_ExternalWorker = (flags & kExternalWorker) != 0;
+            // Its maker runs it: it reads the ring from now on.
+            m_WorkerRunning = m_ExternalWorker;
+        }
+        else if (m_Ring)
+            m_Worker = NewClientObject<GfxDeviceWorker>(__LINE__, m_Ring, *m_Real);
+        if (m_Ring && !m_ExternalWorker)
+            m_Ring->SetWriterWaitCallback(&CountRingWait);
     }
     m_CurrentStream = m_Ring;
     for (GfxClientStreamContext*& context : m_Contexts)
@@ -62,6 +91,8 @@ GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* rea
 GfxDeviceClient::~GfxDeviceClient()
 {
     StopWorkerThread();
+    if (m_ExternalWorker)
+        m_Worker = nullptr;
     DeleteClientObject(m_Worker);
     DeleteClientObject(m_Ring);
     DeleteClientObject(m_ListWorker);
@@ -79,13 +110,26 @@ GfxDeviceClient::~GfxDeviceClient()
     }
 }
 
+double GfxDeviceClient::GetRingWaitSeconds()
+{
+    return TicksToSeconds(tRingWaitTicks);
+}
+
+void GfxDeviceClient::ResetRingWaitTicks()
+{
+    tRingWaitTicks = 0;
+}
+
 bool GfxDeviceClient::Start()
 {
     if (!m_Worker)
         return m_Mode < kGfxThreadingModeThreaded || m_Mode > kGfxThreadingModeNativeJobs;
-    if (!m_Worker->StartWorkerThread())
-        return false;
-    m_WorkerRunning = true;
+    if (!m_ExternalWorker)
+    {
+        if (!m_Worker->StartWorkerThread())
+            return false;
+        m_WorkerRunning = true;
+    }
     // The render thread now owns the device; let it know it is no longer bracketed
     // by the main thread.
     AcquireContext();
@@ -96,7 +140,8 @@ bool GfxDeviceClient::Start()
 
 void GfxDeviceClient::StopWorkerThread()
 {
-    if (!IsThreaded())
+    // Its maker ends an external worker.
+    if (!IsThreaded() || m_ExternalWorker)
         return;
     // Take the device first so it ends on this thread, then end the reader.
     if (!m_HoldsContext)
@@ -132,6 +177,30 @@ void GfxDeviceClient::SubmitAndWait()
     // A recorded command has no one to answer it now.
     if (m_Worker && m_RecordingDepth == 0)
         m_Worker->WaitForReply();
+}
+
+bool GfxDeviceClient::SendsAnsweredCommand()
+{
+    NoteUnrecordable();
+    return !CallerHoldsDevice();
+}
+
+GfxCommandWriter GfxDeviceClient::AnsweredCommandWriter()
+{
+    return GfxCommandWriter(*m_Ring);
+}
+
+void GfxDeviceClient::SubmitAnsweredCommand(GfxCommandWriter& writer)
+{
+    writer.Submit();
+    m_Worker->WaitForReply();
+}
+
+void GfxDeviceClient::SubmitHandOver()
+{
+    if (m_ExternalWorker)
+        return Writer().Submit();
+    SubmitAndWait();
 }
 
 void GfxDeviceClient::WriteEmpty(int32_t id, bool submit)
@@ -179,7 +248,7 @@ void GfxDeviceClient::AcquireContext()
         return;
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_AcquireContext);
-    SubmitAndWait();
+    SubmitHandOver();
     m_Real->AcquireContext();
     SetRealGfxDeviceThreadOwner(pthread_self());
     m_HoldsContext = true;
@@ -193,7 +262,7 @@ void GfxDeviceClient::ReleaseContext()
     m_HoldsContext = false;
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_ReleaseContext);
-    SubmitAndWait();
+    SubmitHandOver();
 }
 
 void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil)

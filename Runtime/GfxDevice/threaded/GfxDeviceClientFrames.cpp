@@ -81,6 +81,7 @@ void GfxDeviceClient::ForEachRenderThreadCallback(GfxDeviceCallback callback)
 
 void GfxDeviceClient::PresentFrame()
 {
+    MarkBackBufferClean();
     if (!Writes(kGfxCmd_PresentFrameWithInterval))
     {
         ++m_PresentIndex;
@@ -91,6 +92,7 @@ void GfxDeviceClient::PresentFrame()
 
 void GfxDeviceClient::PresentFrameWithInterval(int32_t interval)
 {
+    MarkBackBufferClean();
     if (!Writes(kGfxCmd_PresentFrameWithInterval))
     {
         ++m_PresentIndex;
@@ -257,6 +259,8 @@ void GfxDeviceClient::ResetFrameStats()
 void GfxDeviceClient::BeginFrameStats()
 {
     GfxDevice::BeginFrameStats();
+    MarkBackBufferClean();
+    ResetRingWaitTicks();
     if (!Writes(kGfxCmd_BeginFrameStats))
         return m_Real->BeginFrameStats();
     WriteEmpty(kGfxCmd_BeginFrameStats);
@@ -267,6 +271,8 @@ void GfxDeviceClient::EndFrameStats()
     GfxDevice::EndFrameStats();
     if (!Writes(kGfxCmd_EndFrameStats))
         return m_Real->EndFrameStats();
+    // Waiting for room in the ring is not main-thread work.
+    m_FrameStats.renderTime -= static_cast<float>(GetRingWaitSeconds());
     WriteEmpty(kGfxCmd_EndFrameStats);
 }
 

@@ -7,12 +7,15 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandNotHandled.h"
+#include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -34,34 +37,77 @@ RectInt ReadRect(GfxCommandReader& reader)
 }
 } // namespace
 
-GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer& mainStream, GfxThreadableDevice& device) : m_Device(device), m_MainStream(mainStream)
+namespace
 {
+thread_local GfxDeviceWorker* tCurrentThreadWorker = nullptr;
+// Render-thread ticks spent waiting for commands since BeginFrameStats, and the
+// start of the wait in progress (the stream's reader-wait hook; render thread only).
+thread_local uint64_t tIdleTicks = 0;
+thread_local uint64_t tIdleStart = 0;
+
+void CountReaderWait(int waiting)
+{
+    if (waiting)
+        tIdleStart = GetTimeTicks();
+    else
+        tIdleTicks += GetTimeTicks() - tIdleStart;
+}
+} // namespace
+
+GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* mainStream, GfxThreadableDevice& device) : m_Device(device), m_MainStream(mainStream)
+{
+    tCurrentThreadWorker = this;
+    // A thread blocked waiting for uploads must not wait on programs the render
+    // thread has not made yet.
+    m_UploadCallbackRegistered = AsyncUploadManager::RegisterWaitCallback(&GfxDeviceWorker::DrainQueueForUploadWait, this);
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
 {
-    if (!m_Thread)
-        return;
-    m_Thread->WaitForExit(true);
-    m_Thread->~Thread();
-    FreeMemory(m_Thread, kMemGfxThread);
-    m_Thread = nullptr;
-    // The destroying thread owns the device from here on.
-    SetRealGfxDeviceThreadOwner(pthread_self());
+    if (m_UploadCallbackRegistered)
+        AsyncUploadManager::UnregisterWaitCallback(&GfxDeviceWorker::DrainQueueForUploadWait, this);
+    if (m_Thread)
+    {
+        m_Thread->WaitForExit(true);
+        m_Thread->~Thread();
+        FreeMemory(m_Thread, kMemGfxThread);
+        m_Thread = nullptr;
+        // The destroying thread owns the device from here on.
+        SetRealGfxDeviceThreadOwner(pthread_self());
+    }
+    if (tCurrentThreadWorker == this)
+        tCurrentThreadWorker = nullptr;
+}
+
+GfxDeviceWorker* GfxDeviceWorker::GetCurrentThreadWorker()
+{
+    return tCurrentThreadWorker;
+}
+
+uint64_t GfxDeviceWorker::GetRenderThreadIdleTicks()
+{
+    return tIdleTicks;
+}
+
+void GfxDeviceWorker::ResetRenderThreadIdleTicks()
+{
+    tIdleTicks = 0;
 }
 
 bool GfxDeviceWorker::StartWorkerThread()
 {
     if (m_Thread)
         return true;
+    if (!m_MainStream)
+        return false;
     void* memory = AllocateMemory(sizeof(Thread), alignof(Thread), kMemGfxThread, 0, kWorkerSourceFile, __LINE__);
     if (!memory)
         return false;
     m_Thread = new (memory) Thread();
     m_Thread->SetName(kThreadName);
-    m_Thread->SetPriority(kThreadPriority);
     m_Device.ReleaseContext();
-    if (m_Thread->Run(&GfxDeviceWorker::ThreadBody, this, kThreadStackSize))
+    m_Thread->SetPriority(GetThreadPriority());
+    if (m_Thread->Run(&GfxDeviceWorker::ThreadBody, this, kThreadStackSize, GetThreadProcessor()))
         return true;
     m_Device.AcquireContext();
     m_Thread->~Thread();
@@ -75,8 +121,11 @@ void* GfxDeviceWorker::ThreadBody(void* userData)
     auto* worker = static_cast<GfxDeviceWorker*>(userData);
     worker->m_Device.AcquireContext();
     SetRealGfxDeviceThreadOwner(pthread_self());
+    tCurrentThreadWorker = worker;
     worker->m_Device.SetWorkerThreadActive(true);
-    worker->RunCommands(worker->m_MainStream);
+    worker->m_MainStream->SetReaderWaitCallback(&CountReaderWait);
+    worker->RunCommands(*worker->m_MainStream);
+    tCurrentThreadWorker = nullptr;
     return nullptr;
 }
 
@@ -86,8 +135,17 @@ void GfxDeviceWorker::WaitForFence(uint32_t fence)
         m_FenceSemaphore.WaitForSignal();
 }
 
+void GfxDeviceWorker::ArmQueueDrain()
+{
+    // Only the main stream waits for its writer; a list's stream never does.
+    if (m_MainStream && m_GpuProgramQueuePending.load(std::memory_order_seq_cst))
+        m_MainStream->SetReaderSpinCallback(&GfxDeviceWorker::DrainQueueWhileWaiting);
+}
+
 int32_t GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream)
 {
+    if (&stream == m_MainStream)
+        ArmQueueDrain();
     GfxCommandReader reader(stream);
     for (uint32_t executed = 1;; ++executed)
     {
@@ -97,10 +155,86 @@ int32_t GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream)
         if (ends)
         {
             reader.Release();
+            if (&stream == m_MainStream)
+                stream.SetReaderSpinCallback(nullptr);
             return id;
         }
         if (executed % kReleaseEveryCommands == 0 || PublishesAtOnce(id))
             reader.Release();
+    }
+}
+
+void GfxDeviceWorker::CommandNotHandled(int32_t id, ThreadedStreamBuffer& stream)
+{
+    ReportGfxCommandNotHandled(id, m_LastCommand, &stream == m_MainStream ? GfxCommandSource::kCommandRing : GfxCommandSource::kDisplayList);
+}
+
+void GfxDeviceWorker::RequestGpuProgramQueueDrain()
+{
+    m_GpuProgramQueuePending.store(1, std::memory_order_seq_cst);
+    if (m_MainStream)
+    {
+        m_MainStream->SetReaderSpinCallback(&GfxDeviceWorker::DrainQueueWhileWaiting);
+        m_MainStream->WakeReader();
+    }
+    AsyncUploadManager::SignalUploadProgress();
+}
+
+void GfxDeviceWorker::DrainGpuProgramQueueIfRequested()
+{
+    // While the main thread holds the device the requests wait for it back.
+    if (!m_HasContext || !m_GpuProgramQueuePending.exchange(0, std::memory_order_seq_cst))
+        return;
+    m_GpuProgramQueue.Drain(m_Device);
+    AsyncUploadManager::SignalUploadProgress();
+    if (!m_MainStream)
+        return;
+    m_MainStream->SetReaderSpinCallback(nullptr);
+    // A request made while the queue drained keeps its slot armed.
+    ArmQueueDrain();
+}
+
+void GfxDeviceWorker::DrainQueueWhileWaiting()
+{
+    if (GfxDeviceWorker* worker = tCurrentThreadWorker)
+        worker->DrainGpuProgramQueueIfRequested();
+}
+
+void GfxDeviceWorker::DrainQueueForUploadWait(void* userData)
+{
+    // Programs are made only where the device is: on the render thread.
+    auto* worker = static_cast<GfxDeviceWorker*>(userData);
+    if (worker == tCurrentThreadWorker && worker->m_Thread)
+        worker->DrainGpuProgramQueueIfRequested();
+}
+
+void GfxDeviceWorker::Reply()
+{
+    for (ClientRenderSurface* record : m_PendingStorageMarks)
+        record->flags |= kSurfaceNoStorage;
+    m_PendingStorageMarks.clear();
+    m_ReplySemaphore.Signal();
+}
+
+void GfxDeviceWorker::MarkRecordWithoutStorage(ClientRenderSurface* record)
+{
+    // The main thread reads a record's flags while it goes on recording; it
+    // waits at a reply, so the mark goes on then.
+    if (m_MainStream && m_MainStream->GetMode() == ThreadedStreamBuffer::kModeThreaded)
+        m_PendingStorageMarks.push_back(record);
+    else
+        record->flags |= kSurfaceNoStorage;
+}
+
+void GfxDeviceWorker::ForgetRecordMark(const ClientRenderSurface* record)
+{
+    for (size_t i = 0; i < m_PendingStorageMarks.size(); ++i)
+    {
+        if (m_PendingStorageMarks[i] == record)
+        {
+            m_PendingStorageMarks.erase(m_PendingStorageMarks.begin() + i);
+            return;
+        }
     }
 }
 
@@ -129,7 +263,7 @@ bool GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, int32_t id)
     switch (id)
     {
         case kGfxCmd_Quit:
-            m_ReplySemaphore.Signal();
+            Reply();
             return true;
         case kGfxCmd_EndThreadedRecording:
             return true;
@@ -138,12 +272,12 @@ bool GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, int32_t id)
             m_Device.AcquireContext();
             SetRealGfxDeviceThreadOwner(pthread_self());
             m_HasContext = true;
-            m_ReplySemaphore.Signal();
+            Reply();
             return false;
         case kGfxCmd_AcquireContext:
             m_Device.ReleaseContext();
             m_HasContext = false;
-            m_ReplySemaphore.Signal();
+            Reply();
             return false;
         case kGfxCmd_InsertCPUFence:
             m_FenceCounter.Advance();
@@ -151,7 +285,7 @@ bool GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, int32_t id)
             return false;
         case kGfxCmd_FinishRendering:
             m_Device.FinishRendering();
-            m_ReplySemaphore.Signal();
+            Reply();
             return false;
         case kGfxCmd_FlushCommands:
             return false;
@@ -165,9 +299,7 @@ bool GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, int32_t id)
             if (RunPlainCommand(reader, id) || RunStateCommand(reader, id) || RunFrameCommand(reader, id) || RunResourceCommand(reader, id))
                 return false;
             // Nothing after an unknown id can be trusted: the stream ends here.
-            ReportGfxCommandNotHandled(id, m_LastCommand,
-                                       &reader.GetStream() == &m_MainStream ? GfxCommandSource::kCommandRing
-                                                                            : GfxCommandSource::kDisplayList);
+            CommandNotHandled(id, reader.GetStream());
             return true;
     }
 }

@@ -1,7 +1,6 @@
 // The worker's render-surface and render-target commands: client surface
 // records become the real surfaces they hold.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
@@ -83,7 +82,7 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
             if (!created)
             {
                 real->flags |= kSurfaceNoStorage;
-                std::atomic_ref<uint32_t>(command.record->flags).fetch_or(kSurfaceNoStorage, std::memory_order_relaxed);
+                MarkRecordWithoutStorage(command.record);
             }
             return true;
         }
@@ -155,6 +154,7 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
             ClientRenderSurface* record = AsClientRenderSurface(reader.ReadPointer<RenderSurfaceBase>());
             if (record)
             {
+                ForgetRecordMark(record);
                 m_Device.DeallocRenderSurface(record->realSurface);
                 FreeClientRenderSurface(record);
             }
@@ -263,7 +263,7 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
             if (depthRecord)
                 depthRecord->realSurface = m_Device.GetBackBufferDepthSurface();
             if (id == kGfxCmd_ReconfigureBackBuffer)
-                m_ReplySemaphore.Signal();
+                Reply();
             return true;
         }
         case kGfxCmd_SetRenderSurfaceName:

@@ -133,7 +133,7 @@ TEST_F(GfxDeviceTest, TheRenderThreadRunsCommandsAsTheDeviceWouldDirectly)
     ScopedLogCapture log;
     ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, kWorkerTestRingBytes, kMemGfxThread);
     {
-        GfxDeviceWorker worker(ring, real);
+        GfxDeviceWorker worker(&ring, real);
         // Device creation leaves the context with the creating thread.
         real.AcquireContext();
         ASSERT_TRUE(worker.StartWorkerThread());
@@ -175,7 +175,7 @@ TEST(GfxDeviceWorker, AnUnknownIdEndsADisplayListRun)
     writer.WriteCommand(kGfxCmd_EndThreadedRecording);
     writer.Submit();
 
-    GfxDeviceWorker worker(ring, device);
+    GfxDeviceWorker worker(&ring, device);
     device.SetLogging(true);
     ScopedLogCapture log;
     EXPECT_EQ(worker.RunCommands(list), 10050);
