@@ -576,23 +576,6 @@ void GfxDeviceClient::InvokeDeviceCallbacks()
     writer.Submit();
 }
 
-// Passes run as the base's emulation through render-target changes, which the
-// client records; no device of this build has native passes.
-void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& setup)
-{
-    GfxDevice::BeginRenderPassImpl(setup);
-}
-
-void GfxDeviceClient::NextSubPassImpl()
-{
-    GfxDevice::NextSubPassImpl();
-}
-
-void GfxDeviceClient::EndRenderPassImpl()
-{
-    GfxDevice::EndRenderPassImpl();
-}
-
 // Engine-side settings without commands reach the real device inside a
 // context bracket, so the device stays on one thread at a time.
 void GfxDeviceClient::SetColorSpaceLinear(bool linear)

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/GfxRenderPassCommand.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -149,6 +151,30 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
                 m_Device.DestroyRenderSurfacePlatform(real);
             return true;
         }
+        case kGfxCmd_BeginRenderPassImpl:
+        {
+            RenderPassSetup setup;
+            if (!ReadRenderPassCommand(reader, setup))
+                return true;
+            for (RenderPassAttachment& attachment : setup.attachments)
+            {
+                RenderSurfaceBase* record = attachment.surface;
+                attachment.surface = record ? RealSurfaceForCommand(record, id) : nullptr;
+                // A record without its real surface: the pass is not begun.
+                if (record && !attachment.surface)
+                    return true;
+                if (record && record != attachment.surface)
+                    attachment.surface->resolveSurface = RealSurfaceOf(record->resolveSurface);
+            }
+            m_Device.BeginRenderPass(setup);
+            return true;
+        }
+        case kGfxCmd_NextSubPassImpl:
+            m_Device.NextSubPass();
+            return true;
+        case kGfxCmd_EndRenderPassImpl:
+            m_Device.EndRenderPass();
+            return true;
         case kGfxCmd_DeallocRenderSurface:
         {
             ClientRenderSurface* record = AsClientRenderSurface(reader.ReadPointer<RenderSurfaceBase>());
