@@ -329,7 +329,7 @@ TEST(GfxDeviceClientScenario, EveryModeGivesTheRealDeviceTheCallsAndFramesOfADir
     // What the comparison covers, as the real device logs it.
     for (const char* op : {"CreateBlendState", "CreateColorRenderSurfacePlatform", "SetRenderTargets", "EndBufferWrite", "UpdateBuffer",
                            "UploadTexture2D", "SetTextureParams", "SetInstanceProperties", "DrawBuffers", "ImmediateEnd", "UpdateComputeResources",
-                           "DispatchComputeProgram", "CaptureScreenshot", "DeleteBuffer", "DestroyRenderSurfacePlatform", "PresentFrame"})
+                           "UpdateComputeConstantBuffers", "DispatchComputeProgram", "CaptureScreenshot", "DeleteBuffer", "DestroyRenderSurfacePlatform", "PresentFrame"})
     {
         const auto starts = [op](const std::string& line) { return line.rfind(op, 0) == 0; };
         EXPECT_TRUE(std::any_of(expected.lines.begin(), expected.lines.end(), starts)) << op;

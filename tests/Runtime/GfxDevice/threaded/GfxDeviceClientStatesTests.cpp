@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -299,6 +300,21 @@ struct ClientBytesCase
     uint32_t bytes;
 };
 
+// The device interface's records, which the stream copies whole.
+const GfxTextureSamplerParams& ClientStatesSampler()
+{
+    alignas(8) static const uint8_t kBytes[40] = {2, 0, 0, 0, 1};
+    return *reinterpret_cast<const GfxTextureSamplerParams*>(kBytes);
+}
+
+const GfxInstancedDrawData& ClientStatesInstancedDraw()
+{
+    alignas(8) static uint8_t bytes[80];
+    for (size_t i = 0; i < sizeof(bytes); ++i)
+        bytes[i] = uint8_t(i * 3 + 1);
+    return *reinterpret_cast<const GfxInstancedDrawData*>(bytes);
+}
+
 // What each operation adds to the ring: the id and its payload, 4-byte cells.
 TEST(GfxDeviceClientStates, OperationsWriteTheirPayloadsByteExact)
 {
@@ -312,6 +328,8 @@ TEST(GfxDeviceClientStates, OperationsWriteTheirPayloadsByteExact)
         {"the clear block", [](GfxDeviceClient& c) { c.Clear(1, nullptr, 1.0f, 0); }, 32},
         {"two floats", [](GfxDeviceClient& c) { c.SetGlobalDepthBias(1.0f, 2.0f); }, 12},
         {"the present block", [](GfxDeviceClient& c) { c.PresentFrame(); }, 16},
+        {"the sampler record whole", [](GfxDeviceClient& c) { c.SetTextureParams(3, ClientStatesSampler()); }, 48},
+        {"the instanced draw record after its gap", [](GfxDeviceClient& c) { c.DrawInstancedData(ClientStatesInstancedDraw()); }, 88},
     };
     GfxDeviceNull real;
     {
@@ -372,6 +390,61 @@ TEST(GfxDeviceClientStates, DeviceCallbacksRunBothPhases)
         const bool threaded = mode == kGfxThreadingModeThreaded;
         EXPECT_EQ(gClientCallbackCalls[1].onCaller, !threaded);
         EXPECT_EQ(gClientCallbackCalls[1].realDevice, threaded) << "the render thread calls them with the real device";
+    }
+}
+} // namespace
+
+namespace
+{
+// What the device receives of the records and sheets the stream carries.
+class ClientStatesRecordDevice final : public GfxDeviceNull
+{
+public:
+    void DrawInstancedData(const GfxInstancedDrawData& data) override
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&data);
+        draws.emplace_back(bytes, bytes + 80);
+    }
+    void SetInstanceProperties(const ShaderPropertySheet& sheet) override
+    {
+        const float* value = sheet.FindFloat(PropertyIDFromName("_ClientStatesInstance"));
+        instanceValues.push_back(value ? *value : -1.0f);
+    }
+    std::vector<std::vector<uint8_t>> draws;
+    std::vector<float> instanceValues;
+};
+
+// Instance sheets travel as their bytes: a recorded list replays them as often
+// as it is called, after the caller's sheet is gone.
+TEST(GfxDeviceClientStates, InstanceSheetsAndInstancedDrawsArriveWholeAndReplayFromLists)
+{
+    const GfxThreadingMode modes[] = {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded};
+    for (GfxThreadingMode mode : modes)
+    {
+        SCOPED_TRACE(int(mode));
+        ClientStatesRecordDevice real;
+        {
+            ClientStatesRun client(real, mode);
+            ASSERT_TRUE(client.Started());
+            client->DrawInstancedData(ClientStatesInstancedDraw());
+            ThreadedDisplayList* list = nullptr;
+            ASSERT_TRUE(client->BeginThreadedRecording());
+            {
+                ShaderPropertySheet sheet;
+                sheet.SetFloat(PropertyIDFromName("_ClientStatesInstance"), 2.5f);
+                client->SetInstanceProperties(sheet);
+            }
+            ASSERT_TRUE(client->EndThreadedRecording(&list));
+            ASSERT_NE(list, nullptr);
+            list->Call(nullptr);
+            list->Call(nullptr);
+            client->FinishRendering();
+            list->Release();
+        }
+        ASSERT_EQ(real.draws.size(), 1u);
+        const auto* expected = reinterpret_cast<const uint8_t*>(&ClientStatesInstancedDraw());
+        EXPECT_EQ(real.draws[0], std::vector<uint8_t>(expected, expected + 80));
+        EXPECT_EQ(real.instanceValues, (std::vector<float>{2.5f, 2.5f, 2.5f})) << "the recording's run and two calls";
     }
 }
 } // namespace

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <new>
+#include <thread>
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
@@ -189,6 +194,114 @@ TEST(GfxDeviceClient, DestroysTheAdoptedDeviceAfterEndingTheRenderThread)
             EXPECT_FALSE(gClientTestRealDestroyed);
         }
         EXPECT_TRUE(gClientTestRealDestroyed);
+    }
+}
+} // namespace
+
+namespace
+{
+// A worker its maker runs: the client writes its ring and waits for no hand-over
+// or teardown answer; the maker ends the worker and destroys it.
+TEST(GfxDeviceClient, AnExternalWorkerIsRunAndEndedByItsMaker)
+{
+    GfxDeviceNull real;
+    real.SetLogging(true);
+    real.AcquireContext();
+    GfxDeviceWorker worker(nullptr, real);
+    {
+        GfxDeviceClient client(kGfxThreadingModeThreaded, &real, 64u << 10, &worker, GfxDeviceClient::kExternalWorker);
+        client.DisownRealDevice();
+        EXPECT_TRUE(client.HasExternalWorker());
+        EXPECT_TRUE(client.IsThreaded());
+        EXPECT_EQ(worker.GetMainStream(), client.GetRing());
+        client.BeginFrame();
+        client.SetViewport(RectInt(1, 2, 3, 4));
+        client.EndFrame();
+        // Nothing has run yet: the maker runs the ring, here on this thread.
+        EXPECT_TRUE(ClientTestLines(real).empty());
+        GfxCommandWriter writer(*client.GetRing());
+        writer.WriteCommand(kGfxCmd_Quit);
+        writer.Submit();
+        EXPECT_EQ(worker.RunCommands(*client.GetRing()), kGfxCmd_Quit);
+        worker.WaitForReply();
+    }
+    real.ReleaseContext();
+    EXPECT_EQ(ClientTestLines(real), (std::vector<std::string>{"BeginFrame", "SetViewport 1 2 3 4", "EndFrame"}));
+    EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
+}
+
+std::atomic<bool> gClientTestRingReleased{false};
+
+void HoldTheRenderThread(GfxDevice& /*device*/, int32_t phase)
+{
+    while (phase == 1 && !gClientTestRingReleased.load(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
+// Waiting for room in a full ring is not main-thread work.
+TEST(GfxDeviceClient, TheMainThreadsFrameTimeLeavesOutItsWaitForRoom)
+{
+    GfxDeviceNull real;
+    real.AcquireContext();
+    {
+        GfxDeviceClient client(kGfxThreadingModeThreaded, &real, 4096);
+        client.DisownRealDevice();
+        ASSERT_TRUE(client.Start());
+        gClientTestRingReleased = false;
+        client.BeginFrameStats();
+        client.ForEachRenderThreadCallback(&HoldTheRenderThread);
+        std::thread release([] {
+            ThreadSleep(0.06);
+            gClientTestRingReleased = true;
+        });
+        // Far more than the ring holds while the render thread is held.
+        for (int32_t i = 0; i < 2000; ++i)
+            client.SetViewport(RectInt(i, 0, 8, 8));
+        client.EndFrameStats();
+        release.join();
+        client.FinishRendering();
+        EXPECT_GT(GfxDeviceClient::GetRingWaitSeconds(), 0.03);
+        EXPECT_LT(client.GetFrameStats().renderTime, GfxDeviceClient::GetRingWaitSeconds());
+    }
+    real.ReleaseContext();
+}
+
+struct InvalidStateCase
+{
+    GfxThreadingMode mode;
+    bool recoverable;
+};
+
+// A lost device is handled on the calling thread, the frame ended around it
+// and begun again when the device came back.
+TEST(GfxDeviceClient, AnInvalidStateIsHandledOnTheCallingThreadInsideAFrame)
+{
+    for (const InvalidStateCase c : {InvalidStateCase{kGfxThreadingModeThreaded, true}, InvalidStateCase{kGfxThreadingModeThreaded, false},
+                                     InvalidStateCase{kGfxThreadingModeNonThreaded, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " recoverable " << c.recoverable);
+        GfxDeviceNull real;
+        real.SetRecoverable(c.recoverable);
+        real.AcquireContext();
+        {
+            GfxDeviceClient client(c.mode, &real);
+            client.DisownRealDevice();
+            ASSERT_TRUE(client.Start());
+            EXPECT_TRUE(client.HandleInvalidState()) << "a valid device needs nothing";
+            client.BeginFrame();
+            client.FinishRendering();
+            real.SetValidState(false);
+            real.SetLogging(true);
+            EXPECT_EQ(client.HandleInvalidState(), c.recoverable);
+            EXPECT_EQ(client.GetRenderFlags().insideFrame, c.recoverable);
+            client.EndFrame();
+            client.FinishRendering();
+        }
+        real.ReleaseContext();
+        const std::vector<std::string> recovered = {"EndFrame", "HandleInvalidState true", "BeginFrame", "EndFrame", "FinishRendering"};
+        const std::vector<std::string> lost = {"EndFrame", "HandleInvalidState false", "FinishRendering"};
+        EXPECT_EQ(ClientTestLines(real), c.recoverable ? recovered : lost);
+        EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
     }
 }
 } // namespace

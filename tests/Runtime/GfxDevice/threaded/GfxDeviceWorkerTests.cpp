@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
@@ -182,5 +187,97 @@ TEST(GfxDeviceWorker, AnUnknownIdEndsADisplayListRun)
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entry(0).message, "Gfx command not handled: 10050 (Last command: 10031)");
     EXPECT_EQ(device.GetLoggedCalls().size(), 1u) << "nothing after the unknown id runs";
+}
+} // namespace
+
+namespace
+{
+// Programs made by the device, with the worker of the thread that made them.
+class WorkerTestProgramDevice final : public GfxDeviceNull
+{
+public:
+    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args) override
+    {
+        madeBy.push_back(GfxDeviceWorker::GetCurrentThreadWorker());
+        return GfxDeviceNull::CreateGpuProgram(programType, source, args);
+    }
+    // Written on the render thread, read once it has ended.
+    std::vector<GfxDeviceWorker*> madeBy;
+};
+
+std::atomic<bool> gWorkerTestProgramReady{false};
+
+// Blocks the render thread the way a wait for uploads does, running the
+// upload manager's callbacks until the program exists.
+void WaitLikeAnUpload(GfxDevice& /*device*/, int32_t phase)
+{
+    if (phase != 1)
+        return;
+    while (!gWorkerTestProgramReady.load(std::memory_order_acquire))
+    {
+        AsyncUploadManager::RunWaitCallbacks();
+        std::this_thread::yield();
+    }
+}
+
+// A thread other than the ring's writer asks for programs: the render thread
+// makes them while it waits for commands, or while it waits for uploads.
+TEST(GfxDeviceWorker, ProgramsAskedForOnAnotherThreadAreMadeOnTheRenderThreadWithoutACommand)
+{
+    WorkerTestProgramDevice real;
+    real.AcquireContext();
+    const GfxDeviceWorker* worker = nullptr;
+    {
+        GfxDeviceClient client(kGfxThreadingModeThreaded, &real);
+        client.DisownRealDevice();
+        ASSERT_TRUE(client.Start());
+        worker = client.GetWorker();
+        EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), worker) << "the constructing thread's worker";
+        EXPECT_EQ(worker->GetThreadProcessor(), -1);
+        EXPECT_EQ(worker->GetThreadPriority(), 5);
+
+        GpuProgram* waiting = nullptr;
+        std::thread([&] { waiting = client.CreateGpuProgram(1, "asked while the ring is idle", nullptr); }).join();
+        EXPECT_NE(waiting, nullptr);
+
+        gWorkerTestProgramReady = false;
+        client.ForEachRenderThreadCallback(&WaitLikeAnUpload);
+        GpuProgram* uploading = nullptr;
+        std::thread([&] {
+            uploading = client.CreateGpuProgram(1, "asked during an upload wait", nullptr);
+            gWorkerTestProgramReady = true;
+        }).join();
+        EXPECT_NE(uploading, nullptr);
+
+        client.DestroyGpuProgram(waiting);
+        client.DestroyGpuProgram(uploading);
+        client.FinishRendering();
+    }
+    real.ReleaseContext();
+    EXPECT_EQ(real.madeBy.size(), 2u);
+    for (const GfxDeviceWorker* madeBy : real.madeBy)
+        EXPECT_EQ(madeBy, worker) << "made on the render thread";
+    EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), nullptr) << "cleared with the worker";
+    EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
+}
+
+// Waiting for commands is not render-thread work: the statistics leave it out.
+TEST(GfxDeviceWorker, TheRenderThreadsFrameTimeLeavesOutItsWaitForCommands)
+{
+    GfxDeviceNull real;
+    real.AcquireContext();
+    {
+        GfxDeviceClient client(kGfxThreadingModeThreaded, &real);
+        client.DisownRealDevice();
+        ASSERT_TRUE(client.Start());
+        client.BeginFrameStats();
+        client.FlushCommands();
+        ThreadSleep(0.06);
+        client.EndFrameStats();
+        client.FinishRendering();
+        EXPECT_LT(real.GetFrameStats().renderTime, 0.03f);
+        EXPECT_GT(client.GetFrameStats().renderTime, 0.05f) << "the main thread's own time is its frame";
+    }
+    real.ReleaseContext();
 }
 } // namespace
