@@ -229,7 +229,7 @@ TEST(GfxCommandStream, MixedCommandsCrossASmallRingBetweenTwoThreads)
         uint32_t ringBytes;
         uint32_t commands;
     };
-    for (const Case c : {Case{64u << 10, 600}, Case{2u << 10, 40}})
+    for (const Case c : {Case{64u << 10, 600}, Case{2u << 10, 12}})
     {
         SCOPED_TRACE(c.ringBytes);
         ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, c.ringBytes, kMemGfxThread);

@@ -58,6 +58,21 @@ std::vector<std::string> ClientStatesLines(const GfxDeviceNull& device, const ch
     return lines;
 }
 
+// The device interface's records, which the stream copies whole.
+const GfxTextureSamplerParams& ClientStatesSampler()
+{
+    alignas(8) static const uint8_t kBytes[40] = {2, 0, 0, 0, 1};
+    return *reinterpret_cast<const GfxTextureSamplerParams*>(kBytes);
+}
+
+const GfxInstancedDrawData& ClientStatesInstancedDraw()
+{
+    alignas(8) static uint8_t bytes[80];
+    for (size_t i = 0; i < sizeof(bytes); ++i)
+        bytes[i] = uint8_t(i * 3 + 1);
+    return *reinterpret_cast<const GfxInstancedDrawData*>(bytes);
+}
+
 BlendStateDesc ClientStatesBlend(uint8_t writeMask)
 {
     BlendStateDesc desc;
@@ -206,19 +221,23 @@ struct ClientGatingCase
     const char* state;
     GfxThreadingMode mode;
     bool mainHoldsDevice;
+    bool recording;
     bool serializingWrites;
     bool threadedWrites;
+    bool eitherWrites;
 };
 
-// A serializing operation (SetViewport) and a threaded one (InsertCPUFence)
-// against the client's states: which write a command; every one reaches the
-// real device, directly or through the worker.
+// A serializing operation (SetViewport), a threaded one (InsertCPUFence) and
+// one of either (SetTextureParams) against the client's states: which write a
+// command into the current stream; every one reaches the real device,
+// directly, through the worker or from the list's run.
 TEST(GfxDeviceClientStates, TheGatingRuleAgainstTheClientsStates)
 {
     const ClientGatingCase cases[] = {
-        {"threaded", kGfxThreadingModeThreaded, false, true, true},
-        {"main thread holds the device", kGfxThreadingModeThreaded, true, false, true},
-        {"mode 1", kGfxThreadingModeNonThreaded, false, false, false},
+        {"threaded", kGfxThreadingModeThreaded, false, false, true, true, true},
+        {"main thread holds the device", kGfxThreadingModeThreaded, true, false, false, true, true},
+        {"recording without a worker", kGfxThreadingModeNonThreaded, false, true, true, false, true},
+        {"mode 1", kGfxThreadingModeNonThreaded, false, false, false, false, false},
     };
     for (const ClientGatingCase& c : cases)
     {
@@ -229,19 +248,34 @@ TEST(GfxDeviceClientStates, TheGatingRuleAgainstTheClientsStates)
             ASSERT_TRUE(client.Started());
             if (c.mainHoldsDevice)
                 client->AcquireContext();
-            ThreadedStreamBuffer* ring = client->GetRing();
-            const uint32_t before = ring ? ring->GetWritePosition() : 0;
+            if (c.recording)
+            {
+                ASSERT_TRUE(client->BeginThreadedRecording());
+            }
+            ThreadedStreamBuffer* stream = c.recording || client->GetRing() ? &client->GetCurrentStream() : nullptr;
+            const auto position = [stream] { return stream ? stream->GetWritePosition() : 0u; };
+            const uint32_t before = position();
             client->SetViewport(RectInt(1, 2, 3, 4));
-            const uint32_t afterSerializing = ring ? ring->GetWritePosition() : 0;
+            const uint32_t afterSerializing = position();
             client->InsertCPUFence();
-            const uint32_t afterThreaded = ring ? ring->GetWritePosition() : 0;
+            const uint32_t afterThreaded = position();
+            client->SetTextureParams(8, ClientStatesSampler());
+            const uint32_t afterEither = position();
             EXPECT_EQ(afterSerializing != before, c.serializingWrites);
             EXPECT_EQ(afterThreaded != afterSerializing, c.threadedWrites);
+            EXPECT_EQ(afterEither != afterThreaded, c.eitherWrites);
+            if (c.recording)
+            {
+                ThreadedDisplayList* list = nullptr;
+                ASSERT_TRUE(client->EndThreadedRecording(&list));
+                list->Release();
+            }
             if (c.mainHoldsDevice)
                 client->ReleaseContext();
             client->FinishRendering();
         }
         EXPECT_EQ(ClientStatesLines(real, "SetViewport"), (std::vector<std::string>{"SetViewport 1 2 3 4"}));
+        EXPECT_EQ(ClientStatesLines(real, "SetTextureParams").size(), 1u);
     }
 }
 } // namespace
@@ -299,21 +333,6 @@ struct ClientBytesCase
     void (*operation)(GfxDeviceClient& client);
     uint32_t bytes;
 };
-
-// The device interface's records, which the stream copies whole.
-const GfxTextureSamplerParams& ClientStatesSampler()
-{
-    alignas(8) static const uint8_t kBytes[40] = {2, 0, 0, 0, 1};
-    return *reinterpret_cast<const GfxTextureSamplerParams*>(kBytes);
-}
-
-const GfxInstancedDrawData& ClientStatesInstancedDraw()
-{
-    alignas(8) static uint8_t bytes[80];
-    for (size_t i = 0; i < sizeof(bytes); ++i)
-        bytes[i] = uint8_t(i * 3 + 1);
-    return *reinterpret_cast<const GfxInstancedDrawData*>(bytes);
-}
 
 // What each operation adds to the ring: the id and its payload, 4-byte cells.
 TEST(GfxDeviceClientStates, OperationsWriteTheirPayloadsByteExact)
