@@ -591,11 +591,13 @@ int32_t GfxDeviceClient::GetPresentDecision()
     return m_Real->GetPresentDecision();
 }
 
+// Called every frame, carried by no command and acted on by no device of this
+// build: with a render thread the client keeps the base behaviour rather than
+// make each frame wait for the render thread.
 void GfxDeviceClient::SetActiveDisplay(int32_t displayIndex)
 {
-    AcquireContext();
-    m_Real->SetActiveDisplay(displayIndex);
-    ReleaseContext();
+    if (CallerHoldsDevice())
+        m_Real->SetActiveDisplay(displayIndex);
 }
 
 void GfxDeviceClient::SetStereoActiveEye(int32_t eye)

@@ -193,9 +193,9 @@ void GfxDeviceClient::ReleaseGPUFence(uint32_t fenceValue)
         m_Real->ReleaseGPUFence(fenceValue);
 }
 
+// As SetActiveDisplay: twice a frame, no command, no device acting on it.
 void GfxDeviceClient::SetBackBufferActive()
 {
-    AcquireContext();
-    m_Real->SetBackBufferActive();
-    ReleaseContext();
+    if (CallerHoldsDevice())
+        m_Real->SetBackBufferActive();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GPUSkinning.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -303,5 +304,80 @@ TEST(GfxDeviceClient, AnInvalidStateIsHandledOnTheCallingThreadInsideAFrame)
         EXPECT_EQ(ClientTestLines(real), c.recoverable ? recovered : lost);
         EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
     }
+}
+} // namespace
+
+namespace
+{
+// Records each operation that has no command, with whether the calling
+// thread held the device's context when it arrived.
+class ClientTestReachDevice final : public GfxDeviceNull
+{
+public:
+    bool HasGPUFencePassed(uint32_t value) override { return Note("HasGPUFencePassed"), GfxDeviceNull::HasGPUFencePassed(value); }
+    void ReleaseGPUFence(uint32_t value) override { Note("ReleaseGPUFence"), GfxDeviceNull::ReleaseGPUFence(value); }
+    void UnregisterNativeTexture(TextureID texture) override { Note("UnregisterNativeTexture"), GfxDeviceNull::UnregisterNativeTexture(texture); }
+    void SkinOnGPU(const SkinVertexStreams& streams, GfxBuffer* matrices, GfxBuffer* output, int32_t vertexCount, int32_t bonesPerVertex,
+                   uint32_t channels) override
+    {
+        Note("SkinOnGPU");
+        GfxDeviceNull::SkinOnGPU(streams, matrices, output, vertexCount, bonesPerVertex, channels);
+    }
+    void ApplyBlendShapes(GfxBuffer* vertices, GfxBuffer* shapes, int32_t first, int32_t count, uint32_t channels, float weight) override
+    {
+        Note("ApplyBlendShapes");
+        GfxDeviceNull::ApplyBlendShapes(vertices, shapes, first, count, channels, weight);
+    }
+    GfxBuffer* GetDefaultVertexBuffer(int32_t type, int32_t count) override
+    {
+        return Note("GetDefaultVertexBuffer"), GfxDeviceNull::GetDefaultVertexBuffer(type, count);
+    }
+    void SyncPendingJobs() override { Note("SyncPendingJobs"), GfxDeviceNull::SyncPendingJobs(); }
+    void SetBackBufferActive() override { Note("SetBackBufferActive"), GfxDeviceNull::SetBackBufferActive(); }
+    void* GetNativeTexturePointer(TextureID texture) override
+    {
+        return Note("GetNativeTexturePointer"), GfxDeviceNull::GetNativeTexturePointer(texture);
+    }
+    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override
+    {
+        return Note("CaptureScreenshot"), GfxDeviceNull::CaptureScreenshot(left, bottom, width, height, rgba32);
+    }
+
+    // "name" when the context was held, "name off-context" when it was not.
+    std::vector<std::string> reached;
+
+private:
+    void Note(const char* name) { reached.push_back(std::string(name) + (GetContextRule().IsHeldByCurrentThread() ? "" : " off-context")); }
+};
+
+// With a render thread, operations that no command carries never reach the
+// real device from the main thread outside a context bracket: they run there
+// inside one, or on the client as the base builds them.
+TEST(GfxDeviceClient, OperationsWithoutACommandReachTheDeviceOnlyWhereItsContextIs)
+{
+    ClientTestReachDevice real;
+    real.AcquireContext();
+    {
+        GfxDeviceClient client(kGfxThreadingModeThreaded, &real);
+        client.DisownRealDevice();
+        ASSERT_TRUE(client.Start());
+        EXPECT_TRUE(client.HasGPUFencePassed(7));
+        client.ReleaseGPUFence(7);
+        client.UnregisterNativeTexture(TextureID{4242});
+        SkinVertexStreams streams;
+        client.SkinOnGPU(streams, nullptr, nullptr, 3, 1, 0);
+        client.ApplyBlendShapes(nullptr, nullptr, 0, 3, 0, 0.5f);
+        GfxBuffer* defaults = client.GetDefaultVertexBuffer(0, 3);
+        EXPECT_NE(defaults, nullptr) << "made by the client's recorded operations";
+        client.SyncPendingJobs();
+        client.SetBackBufferActive();
+        client.GetNativeTexturePointer(TextureID{4242});
+        uint8_t pixels[16];
+        EXPECT_TRUE(client.CaptureScreenshot(0, 0, 2, 2, pixels));
+        client.FinishRendering();
+    }
+    real.ReleaseContext();
+    EXPECT_EQ(real.reached, (std::vector<std::string>{"GetNativeTexturePointer", "CaptureScreenshot"}));
+    EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
 }
 } // namespace
