@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxComputeCommands.h"
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 namespace
@@ -9,23 +11,56 @@ uint32_t CountWithin(int32_t count, int32_t limit)
     return static_cast<uint32_t>(std::clamp(count, 0, limit));
 }
 
-// A u32 count; the client never writes one above the limit, so arrays of a
-// larger count are skipped (kept 0) rather than stored.
-uint32_t ReadCount(GfxCommandReader& reader, uint32_t& written, int32_t limit)
+// The resource command's layout, one description for writer and reader: per
+// group a count and the arrays it counts, in stream order.
+struct ComputeResourceArray
 {
-    written = reader.ReadValue<uint32_t>();
-    return written <= static_cast<uint32_t>(limit) ? written : 0;
-}
+    size_t offset;
+    uint32_t elementSize;
+};
 
-void ReadKeptArray(GfxCommandReader& reader, void* elements, uint32_t kept, uint32_t count, uint32_t elementSize)
+struct ComputeResourceGroup
 {
-    reader.ReadArray(kept == count ? elements : nullptr, count, elementSize, 4);
-}
+    size_t countOffset;
+    int32_t limit;
+    uint32_t arrayCount;
+    ComputeResourceArray arrays[6];
+};
 
-void WriteArray4(GfxCommandWriter& writer, const void* elements, uint32_t count, uint32_t elementSize)
-{
-    writer.WriteArray(elements, count, elementSize, 4);
-}
+using KernelState = ComputeShaderKernelState;
+constexpr ComputeResourceGroup kComputeResourceGroups[] = {
+    // Textures: id, dimension, bind point, sampler bind point.
+    {offsetof(KernelState, textureCount),
+     kComputeMaxTextures,
+     4,
+     {{offsetof(KernelState, textureID), sizeof(int32_t)},
+      {offsetof(KernelState, textureDimension), sizeof(int32_t)},
+      {offsetof(KernelState, textureBindPoint), sizeof(int32_t)},
+      {offsetof(KernelState, textureSamplerBindPoint), sizeof(int32_t)}}},
+    // Samplers: value, bind point.
+    {offsetof(KernelState, samplerCount),
+     kComputeMaxSamplers,
+     2,
+     {{offsetof(KernelState, sampler), sizeof(uint32_t)}, {offsetof(KernelState, samplerBindPoint), sizeof(int32_t)}}},
+    // Buffers: id, bind point, counter.
+    {offsetof(KernelState, inBufferCount),
+     kComputeMaxInBuffers,
+     3,
+     {{offsetof(KernelState, inBufferID), sizeof(int32_t)},
+      {offsetof(KernelState, inBindPoint), sizeof(int32_t)},
+      {offsetof(KernelState, inCounter), sizeof(ComputeCounterPair)}}},
+    // Read-write resources: buffer id, texture id, dimension, mip level, bind point, counter.
+    {offsetof(KernelState, outCount),
+     kComputeMaxOutBuffers,
+     6,
+     {{offsetof(KernelState, outBufferID), sizeof(int32_t)},
+      {offsetof(KernelState, outTextureID), sizeof(int32_t)},
+      {offsetof(KernelState, outTextureDimension), sizeof(int32_t)},
+      {offsetof(KernelState, outMipLevel), sizeof(uint8_t)},
+      {offsetof(KernelState, outBindPoint), sizeof(int32_t)},
+      {offsetof(KernelState, outCounter), sizeof(ComputeCounterPair)}}},
+};
+static_assert(sizeof(ComputeCounterPair) == 8, "a counter travels as one 8-byte cell");
 } // namespace
 
 void WriteComputeConstantBuffersCommand(GfxCommandWriter& writer, int32_t count, void* const* handles, const ComputeConstantBufferUpdate* update)
@@ -75,55 +110,30 @@ bool ReadComputeConstantBuffersCommand(GfxCommandReader& reader, dynamic_array<u
 void WriteComputeResourcesCommand(GfxCommandWriter& writer, const ComputeShaderKernelState& state)
 {
     writer.WriteCommand(kGfxCmd_UpdateComputeResources);
-    const uint32_t textures = CountWithin(state.textureCount, kComputeMaxTextures);
-    writer.WriteValue(textures);
-    WriteArray4(writer, state.textureID, textures, sizeof(int32_t));
-    WriteArray4(writer, state.textureDimension, textures, sizeof(int32_t));
-    WriteArray4(writer, state.textureBindPoint, textures, sizeof(int32_t));
-    WriteArray4(writer, state.textureSamplerBindPoint, textures, sizeof(int32_t));
-    const uint32_t samplers = CountWithin(state.samplerCount, kComputeMaxSamplers);
-    writer.WriteValue(samplers);
-    WriteArray4(writer, state.sampler, samplers, sizeof(uint32_t));
-    WriteArray4(writer, state.samplerBindPoint, samplers, sizeof(int32_t));
-    const uint32_t buffers = CountWithin(state.inBufferCount, kComputeMaxInBuffers);
-    writer.WriteValue(buffers);
-    WriteArray4(writer, state.inBufferID, buffers, sizeof(int32_t));
-    WriteArray4(writer, state.inBindPoint, buffers, sizeof(int32_t));
-    WriteArray4(writer, state.inCounter, buffers, sizeof(ComputeCounterPair));
-    const uint32_t outputs = CountWithin(state.outCount, kComputeMaxOutBuffers);
-    writer.WriteValue(outputs);
-    WriteArray4(writer, state.outBufferID, outputs, sizeof(int32_t));
-    WriteArray4(writer, state.outTextureID, outputs, sizeof(int32_t));
-    WriteArray4(writer, state.outTextureDimension, outputs, sizeof(int32_t));
-    WriteArray4(writer, state.outMipLevel, outputs, sizeof(uint8_t));
-    WriteArray4(writer, state.outBindPoint, outputs, sizeof(int32_t));
-    WriteArray4(writer, state.outCounter, outputs, sizeof(ComputeCounterPair));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&state);
+    for (const ComputeResourceGroup& group : kComputeResourceGroups)
+    {
+        int32_t count = 0;
+        std::memcpy(&count, bytes + group.countOffset, sizeof(count));
+        const uint32_t n = CountWithin(count, group.limit);
+        writer.WriteValue(n);
+        for (uint32_t i = 0; i < group.arrayCount; ++i)
+            writer.WriteArray(bytes + group.arrays[i].offset, n, group.arrays[i].elementSize, 4);
+    }
 }
 
 void ReadComputeResourcesCommand(GfxCommandReader& reader, ComputeShaderKernelState& state)
 {
-    uint32_t written = 0;
-    uint32_t kept = ReadCount(reader, written, kComputeMaxTextures);
-    state.textureCount = static_cast<int32_t>(kept);
-    ReadKeptArray(reader, state.textureID, kept, written, sizeof(int32_t));
-    ReadKeptArray(reader, state.textureDimension, kept, written, sizeof(int32_t));
-    ReadKeptArray(reader, state.textureBindPoint, kept, written, sizeof(int32_t));
-    ReadKeptArray(reader, state.textureSamplerBindPoint, kept, written, sizeof(int32_t));
-    kept = ReadCount(reader, written, kComputeMaxSamplers);
-    state.samplerCount = static_cast<int32_t>(kept);
-    ReadKeptArray(reader, state.sampler, kept, written, sizeof(uint32_t));
-    ReadKeptArray(reader, state.samplerBindPoint, kept, written, sizeof(int32_t));
-    kept = ReadCount(reader, written, kComputeMaxInBuffers);
-    state.inBufferCount = static_cast<int32_t>(kept);
-    ReadKeptArray(reader, state.inBufferID, kept, written, sizeof(int32_t));
-    ReadKeptArray(reader, state.inBindPoint, kept, written, sizeof(int32_t));
-    ReadKeptArray(reader, state.inCounter, kept, written, sizeof(ComputeCounterPair));
-    kept = ReadCount(reader, written, kComputeMaxOutBuffers);
-    state.outCount = static_cast<int32_t>(kept);
-    ReadKeptArray(reader, state.outBufferID, kept, written, sizeof(int32_t));
-    ReadKeptArray(reader, state.outTextureID, kept, written, sizeof(int32_t));
-    ReadKeptArray(reader, state.outTextureDimension, kept, written, sizeof(int32_t));
-    ReadKeptArray(reader, state.outMipLevel, kept, written, sizeof(uint8_t));
-    ReadKeptArray(reader, state.outBindPoint, kept, written, sizeof(int32_t));
-    ReadKeptArray(reader, state.outCounter, kept, written, sizeof(ComputeCounterPair));
+    auto* bytes = reinterpret_cast<uint8_t*>(&state);
+    for (const ComputeResourceGroup& group : kComputeResourceGroups)
+    {
+        // The client never writes a count above the limit: arrays of a larger
+        // one are skipped (the count kept 0) rather than stored.
+        const uint32_t written = reader.ReadValue<uint32_t>();
+        const uint32_t kept = written <= static_cast<uint32_t>(group.limit) ? written : 0;
+        const int32_t count = static_cast<int32_t>(kept);
+        std::memcpy(bytes + group.countOffset, &count, sizeof(count));
+        for (uint32_t i = 0; i < group.arrayCount; ++i)
+            reader.ReadArray(kept == written ? bytes + group.arrays[i].offset : nullptr, written, group.arrays[i].elementSize, 4);
+    }
 }

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/GfxWaitTime.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -40,17 +41,13 @@ void DeleteClientObject(T*& object)
 
 namespace
 {
-// Ticks the main thread waited for room in the ring since BeginFrameStats, and
-// the start of the wait in progress (the ring's writer-wait hook).
-thread_local uint64_t tRingWaitTicks = 0;
-thread_local uint64_t tRingWaitStart = 0;
+// The main thread's waits for room in the ring since BeginFrameStats (the
+// ring's writer-wait hook).
+thread_local GfxWaitTime tRingWait;
 
 void CountRingWait(int waiting)
 {
-    if (waiting)
-        tRingWaitStart = GetTimeTicks();
-    else
-        tRingWaitTicks += GetTimeTicks() - tRingWaitStart;
+    tRingWait.Count(waiting);
 }
 } // namespace
 
@@ -112,12 +109,12 @@ GfxDeviceClient::~GfxDeviceClient()
 
 double GfxDeviceClient::GetRingWaitSeconds()
 {
-    return TicksToSeconds(tRingWaitTicks);
+    return TicksToSeconds(tRingWait.ticks);
 }
 
 void GfxDeviceClient::ResetRingWaitTicks()
 {
-    tRingWaitTicks = 0;
+    tRingWait.ticks = 0;
 }
 
 bool GfxDeviceClient::Start()

@@ -35,9 +35,9 @@ public:
     static constexpr uint32_t kExternalWorker = 1;
 
     // Adopts the real device (destroyed with the client). ringBytes other than
-    // kRingBytes is for tests that want the ring to wrap. In modes 2-4 a given
-    // worker reads the client's ring; without kExternalWorker the client owns it
-    // (made with kMemGfxThread) and starts its thread, else it makes its own.
+    // kRingBytes is for tests that want the ring to wrap. In modes 2-4 the
+    // ring's reader is the worker given (the client's own, made with
+    // kMemGfxThread, unless flags has kExternalWorker) or one the client makes.
     GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes = kRingBytes, GfxDeviceWorker* worker = nullptr,
                     uint32_t flags = 0);
     // Stops the render thread first; the destroying thread owns the device after.

@@ -9,13 +9,13 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandNotHandled.h"
 #include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxWaitTime.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
-#include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -40,17 +40,13 @@ RectInt ReadRect(GfxCommandReader& reader)
 namespace
 {
 thread_local GfxDeviceWorker* tCurrentThreadWorker = nullptr;
-// Render-thread ticks spent waiting for commands since BeginFrameStats, and the
-// start of the wait in progress (the stream's reader-wait hook; render thread only).
-thread_local uint64_t tIdleTicks = 0;
-thread_local uint64_t tIdleStart = 0;
+// The render thread's waits for commands since BeginFrameStats (the main
+// stream's reader-wait hook).
+thread_local GfxWaitTime tIdle;
 
 void CountReaderWait(int waiting)
 {
-    if (waiting)
-        tIdleStart = GetTimeTicks();
-    else
-        tIdleTicks += GetTimeTicks() - tIdleStart;
+    tIdle.Count(waiting);
 }
 } // namespace
 
@@ -86,12 +82,12 @@ GfxDeviceWorker* GfxDeviceWorker::GetCurrentThreadWorker()
 
 uint64_t GfxDeviceWorker::GetRenderThreadIdleTicks()
 {
-    return tIdleTicks;
+    return tIdle.ticks;
 }
 
 void GfxDeviceWorker::ResetRenderThreadIdleTicks()
 {
-    tIdleTicks = 0;
+    tIdle.ticks = 0;
 }
 
 bool GfxDeviceWorker::StartWorkerThread()
@@ -135,13 +131,6 @@ void GfxDeviceWorker::WaitForFence(uint32_t fence)
         m_FenceSemaphore.WaitForSignal();
 }
 
-void GfxDeviceWorker::ArmQueueDrain()
-{
-    // Only the main stream waits for its writer; a list's stream never does.
-    if (m_MainStream && m_GpuProgramQueuePending.load(std::memory_order_seq_cst))
-        m_MainStream->SetReaderSpinCallback(&GfxDeviceWorker::DrainQueueWhileWaiting);
-}
-
 int32_t GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream)
 {
     if (&stream == m_MainStream)
@@ -169,73 +158,12 @@ void GfxDeviceWorker::CommandNotHandled(int32_t id, ThreadedStreamBuffer& stream
     ReportGfxCommandNotHandled(id, m_LastCommand, &stream == m_MainStream ? GfxCommandSource::kCommandRing : GfxCommandSource::kDisplayList);
 }
 
-void GfxDeviceWorker::RequestGpuProgramQueueDrain()
-{
-    m_GpuProgramQueuePending.store(1, std::memory_order_seq_cst);
-    if (m_MainStream)
-    {
-        m_MainStream->SetReaderSpinCallback(&GfxDeviceWorker::DrainQueueWhileWaiting);
-        m_MainStream->WakeReader();
-    }
-    AsyncUploadManager::SignalUploadProgress();
-}
-
-void GfxDeviceWorker::DrainGpuProgramQueueIfRequested()
-{
-    // While the main thread holds the device the requests wait for it back.
-    if (!m_HasContext || !m_GpuProgramQueuePending.exchange(0, std::memory_order_seq_cst))
-        return;
-    m_GpuProgramQueue.Drain(m_Device);
-    AsyncUploadManager::SignalUploadProgress();
-    if (!m_MainStream)
-        return;
-    m_MainStream->SetReaderSpinCallback(nullptr);
-    // A request made while the queue drained keeps its slot armed.
-    ArmQueueDrain();
-}
-
-void GfxDeviceWorker::DrainQueueWhileWaiting()
-{
-    if (GfxDeviceWorker* worker = tCurrentThreadWorker)
-        worker->DrainGpuProgramQueueIfRequested();
-}
-
-void GfxDeviceWorker::DrainQueueForUploadWait(void* userData)
-{
-    // Programs are made only where the device is: on the render thread.
-    auto* worker = static_cast<GfxDeviceWorker*>(userData);
-    if (worker == tCurrentThreadWorker && worker->m_Thread)
-        worker->DrainGpuProgramQueueIfRequested();
-}
-
 void GfxDeviceWorker::Reply()
 {
     for (ClientRenderSurface* record : m_PendingStorageMarks)
         record->flags |= kSurfaceNoStorage;
     m_PendingStorageMarks.clear();
     m_ReplySemaphore.Signal();
-}
-
-void GfxDeviceWorker::MarkRecordWithoutStorage(ClientRenderSurface* record)
-{
-    // The main thread reads a record's flags while it goes on recording; it
-    // waits at a reply, so the mark goes on then.
-    if (m_MainStream && m_MainStream->GetMode() == ThreadedStreamBuffer::kModeThreaded)
-        m_PendingStorageMarks.push_back(record);
-    else
-        record->flags |= kSurfaceNoStorage;
-}
-
-void GfxDeviceWorker::ForgetRecordMark(const ClientRenderSurface* record)
-{
-    for (size_t i = 0; i < m_PendingStorageMarks.size(); ++i)
-    {
-        if (m_PendingStorageMarks[i] == record)
-        {
-            m_PendingStorageMarks.erase(m_PendingStorageMarks.begin() + i);
-            return;
-        }
-    }
 }
 
 bool GfxDeviceWorker::PublishesAtOnce(int32_t id)

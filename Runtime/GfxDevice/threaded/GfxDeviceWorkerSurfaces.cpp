@@ -311,3 +311,25 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
             return false;
     }
 }
+
+void GfxDeviceWorker::MarkRecordWithoutStorage(ClientRenderSurface* record)
+{
+    // The main thread reads a record's flags while it goes on recording; it
+    // waits at a reply, so the mark goes on then.
+    if (m_MainStream && m_MainStream->GetMode() == ThreadedStreamBuffer::kModeThreaded)
+        m_PendingStorageMarks.push_back(record);
+    else
+        record->flags |= kSurfaceNoStorage;
+}
+
+void GfxDeviceWorker::ForgetRecordMark(const ClientRenderSurface* record)
+{
+    for (size_t i = 0; i < m_PendingStorageMarks.size(); ++i)
+    {
+        if (m_PendingStorageMarks[i] == record)
+        {
+            m_PendingStorageMarks.erase(m_PendingStorageMarks.begin() + i);
+            return;
+        }
+    }
+}

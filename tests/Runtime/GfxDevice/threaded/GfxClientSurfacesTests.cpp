@@ -36,11 +36,7 @@ void RunSurfaceTestFrames(GfxDevice& device)
         device.ResolveColorSurface(color.object, resolved.object);
         device.DiscardContents(depth);
         device.GenerateMips(resolved);
-        RenderTargetSetup backBuffer;
-        backBuffer.color[0] = device.GetBackBufferColorSurface();
-        backBuffer.colorCount = 1;
-        backBuffer.depth = device.GetBackBufferDepthSurface();
-        device.SetRenderTargets(backBuffer);
+        BindClientTestBackBuffer(device);
         device.DestroyRenderSurface(color);
         device.DestroyRenderSurface(depth);
         device.DestroyRenderSurface(resolved);
@@ -81,11 +77,7 @@ TEST(GfxClientSurfaces, TargetMirrorsAnswerAtOnceAndScaledSizesRoundUp)
         EXPECT_EQ(client.GetCurrentTargetHeight(), 26);
         SetDynamicResolutionFactors(1.0f, 1.0f);
 
-        RenderTargetSetup backBuffer;
-        backBuffer.color[0] = client.GetBackBufferColorSurface();
-        backBuffer.colorCount = 1;
-        backBuffer.depth = client.GetBackBufferDepthSurface();
-        client.SetRenderTargets(backBuffer);
+        BindClientTestBackBuffer(client);
         EXPECT_TRUE(client.IsRenderingToBackBuffer());
         client.DestroyRenderSurface(color);
         client.DestroyRenderSurface(depth);
@@ -236,11 +228,7 @@ void RunRenderPassTestFrame(GfxDevice& device)
     EXPECT_EQ(device.GetActiveRenderColorSurface(0), second.object);
     device.DrawNullGeometry(kPrimitiveTriangles, 6, 1);
     device.EndRenderPass();
-    RenderTargetSetup backBuffer;
-    backBuffer.color[0] = device.GetBackBufferColorSurface();
-    backBuffer.colorCount = 1;
-    backBuffer.depth = device.GetBackBufferDepthSurface();
-    device.SetRenderTargets(backBuffer);
+    BindClientTestBackBuffer(device);
     for (RenderSurfaceHandle* surface : {&first, &second, &depth})
         device.DestroyRenderSurface(*surface);
     device.EndFrame();
@@ -277,14 +265,10 @@ TEST(GfxClientSurfaces, DrawsMarkTheirTargetsAndPresentsCleanTheBackBuffer)
     client.BeforeDrawCall();
     EXPECT_EQ(record->useState, kClientSurfaceDrawn);
 
-    RenderTargetSetup backBuffer;
-    backBuffer.color[0] = client.GetBackBufferColorSurface();
-    backBuffer.colorCount = 1;
-    backBuffer.depth = client.GetBackBufferDepthSurface();
-    client.SetRenderTargets(backBuffer);
+    BindClientTestBackBuffer(client);
     EXPECT_EQ(record->useState, kClientSurfaceUnboundAfterDraw) << "drawn, then unbound: it needs its store";
     client.BeforeDrawCall();
-    auto* backColor = AsClientRenderSurface(backBuffer.color[0]);
+    auto* backColor = AsClientRenderSurface(client.GetBackBufferColorSurface());
     ASSERT_NE(backColor, nullptr);
     EXPECT_EQ(backColor->useState, kClientSurfaceDrawn);
     client.PresentFrame();

@@ -19,6 +19,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/ComputeShaderTypes.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 
 namespace
 {
@@ -63,15 +64,6 @@ void RunScenarioDynamicChunk(GfxDevice& device, int frame)
     vbo.DrawChunk(nullptr);
 }
 
-GfxBuffer* MakeScenarioBuffer(GfxDevice& device, uint64_t size, uint32_t target)
-{
-    GfxBufferDesc desc;
-    desc.size = size;
-    desc.stride = 4;
-    desc.target = target;
-    return device.CreateBuffer(desc);
-}
-
 struct ScenarioFrameResources
 {
     GfxBuffer* vertices = nullptr;
@@ -82,7 +74,7 @@ struct ScenarioFrameResources
 // the first write in place, as a device that maps from any thread allows.
 ScenarioFrameResources MakeScenarioBuffers(GfxDevice& device, GfxDeviceNull& real, int frame)
 {
-    ScenarioFrameResources made{MakeScenarioBuffer(device, 256, kGfxBufferTargetVertex), MakeScenarioBuffer(device, 64, kGfxBufferTargetIndex)};
+    ScenarioFrameResources made{MakeClientTestBuffer(device, 256, kGfxBufferTargetVertex), MakeClientTestBuffer(device, 64, kGfxBufferTargetIndex)};
     real.SetThreadSafeBufferWrites(true);
     if (auto* bytes = static_cast<uint8_t*>(device.BeginBufferWrite(made.vertices, 0, 64)))
         std::memset(bytes, 0x30 + frame, 64);
@@ -142,11 +134,7 @@ bool RunScenarioResources(GfxDevice& device, const ScenarioFrameResources& buffe
     draw.indexCount = uint32_t(6 + frame);
     device.DrawBuffers(buffers.indices, 2, streams, strides, 1, &draw, 1, nullptr);
     device.EndRenderPass();
-    RenderTargetSetup backBuffer;
-    backBuffer.color[0] = device.GetBackBufferColorSurface();
-    backBuffer.colorCount = 1;
-    backBuffer.depth = device.GetBackBufferDepthSurface();
-    device.SetRenderTargets(backBuffer);
+    BindClientTestBackBuffer(device);
     device.DestroyRenderSurface(color);
     device.DestroyRenderSurface(depth);
     device.DeleteBuffer(buffers.vertices);

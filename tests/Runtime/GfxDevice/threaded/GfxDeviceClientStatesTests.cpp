@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
@@ -437,33 +438,31 @@ public:
 // as it is called, after the caller's sheet is gone.
 TEST(GfxDeviceClientStates, InstanceSheetsAndInstancedDrawsArriveWholeAndReplayFromLists)
 {
-    const GfxThreadingMode modes[] = {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded};
-    for (GfxThreadingMode mode : modes)
+    for (GfxThreadingMode mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
     {
         SCOPED_TRACE(int(mode));
-        ClientStatesRecordDevice real;
+        GfxClientTestRunOf<ClientStatesRecordDevice> run(mode);
+        ASSERT_TRUE(run.started);
+        GfxDeviceClient& client = *run.client;
+        client.DrawInstancedData(ClientStatesInstancedDraw());
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(client.BeginThreadedRecording());
         {
-            ClientStatesRun client(real, mode);
-            ASSERT_TRUE(client.Started());
-            client->DrawInstancedData(ClientStatesInstancedDraw());
-            ThreadedDisplayList* list = nullptr;
-            ASSERT_TRUE(client->BeginThreadedRecording());
-            {
-                ShaderPropertySheet sheet;
-                sheet.SetFloat(PropertyIDFromName("_ClientStatesInstance"), 2.5f);
-                client->SetInstanceProperties(sheet);
-            }
-            ASSERT_TRUE(client->EndThreadedRecording(&list));
-            ASSERT_NE(list, nullptr);
-            list->Call(nullptr);
-            list->Call(nullptr);
-            client->FinishRendering();
-            list->Release();
+            ShaderPropertySheet sheet;
+            sheet.SetFloat(PropertyIDFromName("_ClientStatesInstance"), 2.5f);
+            client.SetInstanceProperties(sheet);
         }
-        ASSERT_EQ(real.draws.size(), 1u);
+        ASSERT_TRUE(client.EndThreadedRecording(&list));
+        ASSERT_NE(list, nullptr);
+        list->Call(nullptr);
+        list->Call(nullptr);
+        client.FinishRendering();
+        list->Release();
+        run.client.reset();
+        ASSERT_EQ(run.real.draws.size(), 1u);
         const auto* expected = reinterpret_cast<const uint8_t*>(&ClientStatesInstancedDraw());
-        EXPECT_EQ(real.draws[0], std::vector<uint8_t>(expected, expected + 80));
-        EXPECT_EQ(real.instanceValues, (std::vector<float>{2.5f, 2.5f, 2.5f})) << "the recording's run and two calls";
+        EXPECT_EQ(run.real.draws[0], std::vector<uint8_t>(expected, expected + 80));
+        EXPECT_EQ(run.real.instanceValues, (std::vector<float>{2.5f, 2.5f, 2.5f})) << "the recording's run and two calls";
     }
 }
 } // namespace

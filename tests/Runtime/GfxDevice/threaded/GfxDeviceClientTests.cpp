@@ -14,6 +14,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 
 namespace
 {
@@ -242,29 +243,24 @@ void HoldTheRenderThread(GfxDevice& /*device*/, int32_t phase)
 // Waiting for room in a full ring is not main-thread work.
 TEST(GfxDeviceClient, TheMainThreadsFrameTimeLeavesOutItsWaitForRoom)
 {
-    GfxDeviceNull real;
-    real.AcquireContext();
-    {
-        GfxDeviceClient client(kGfxThreadingModeThreaded, &real, 4096);
-        client.DisownRealDevice();
-        ASSERT_TRUE(client.Start());
-        gClientTestRingReleased = false;
-        client.BeginFrameStats();
-        client.ForEachRenderThreadCallback(&HoldTheRenderThread);
-        std::thread release([] {
-            ThreadSleep(0.06);
-            gClientTestRingReleased = true;
-        });
-        // Far more than the ring holds while the render thread is held.
-        for (int32_t i = 0; i < 2000; ++i)
-            client.SetViewport(RectInt(i, 0, 8, 8));
-        client.EndFrameStats();
-        release.join();
-        client.FinishRendering();
-        EXPECT_GT(GfxDeviceClient::GetRingWaitSeconds(), 0.03);
-        EXPECT_LT(client.GetFrameStats().renderTime, GfxDeviceClient::GetRingWaitSeconds());
-    }
-    real.ReleaseContext();
+    GfxClientTestRun run(kGfxThreadingModeThreaded, 4096);
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    gClientTestRingReleased = false;
+    client.BeginFrameStats();
+    client.ForEachRenderThreadCallback(&HoldTheRenderThread);
+    std::thread release([] {
+        ThreadSleep(0.06);
+        gClientTestRingReleased = true;
+    });
+    // Far more than the ring holds while the render thread is held.
+    for (int32_t i = 0; i < 2000; ++i)
+        client.SetViewport(RectInt(i, 0, 8, 8));
+    client.EndFrameStats();
+    release.join();
+    client.FinishRendering();
+    EXPECT_GT(GfxDeviceClient::GetRingWaitSeconds(), 0.03);
+    EXPECT_LT(client.GetFrameStats().renderTime, GfxDeviceClient::GetRingWaitSeconds());
 }
 
 struct InvalidStateCase
@@ -281,28 +277,23 @@ TEST(GfxDeviceClient, AnInvalidStateIsHandledOnTheCallingThreadInsideAFrame)
                                      InvalidStateCase{kGfxThreadingModeNonThreaded, true}})
     {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " recoverable " << c.recoverable);
-        GfxDeviceNull real;
-        real.SetRecoverable(c.recoverable);
-        real.AcquireContext();
-        {
-            GfxDeviceClient client(c.mode, &real);
-            client.DisownRealDevice();
-            ASSERT_TRUE(client.Start());
-            EXPECT_TRUE(client.HandleInvalidState()) << "a valid device needs nothing";
-            client.BeginFrame();
-            client.FinishRendering();
-            real.SetValidState(false);
-            real.SetLogging(true);
-            EXPECT_EQ(client.HandleInvalidState(), c.recoverable);
-            EXPECT_EQ(client.GetRenderFlags().insideFrame, c.recoverable);
-            client.EndFrame();
-            client.FinishRendering();
-        }
-        real.ReleaseContext();
+        GfxClientTestRun run(c.mode);
+        ASSERT_TRUE(run.started);
+        GfxDeviceClient& client = *run.client;
+        run.real.SetRecoverable(c.recoverable);
+        EXPECT_TRUE(client.HandleInvalidState()) << "a valid device needs nothing";
+        client.BeginFrame();
+        client.FinishRendering();
+        run.real.SetValidState(false);
+        run.real.ClearLoggedCalls();
+        EXPECT_EQ(client.HandleInvalidState(), c.recoverable);
+        EXPECT_EQ(client.GetRenderFlags().insideFrame, c.recoverable);
+        client.EndFrame();
+        client.FinishRendering();
+        run.client.reset();
         const std::vector<std::string> recovered = {"EndFrame", "HandleInvalidState true", "BeginFrame", "EndFrame", "FinishRendering"};
         const std::vector<std::string> lost = {"EndFrame", "HandleInvalidState false", "FinishRendering"};
-        EXPECT_EQ(ClientTestLines(real), c.recoverable ? recovered : lost);
-        EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
+        EXPECT_EQ(ClientTestLines(run.real), c.recoverable ? recovered : lost);
     }
 }
 } // namespace
@@ -355,29 +346,22 @@ private:
 // inside one, or on the client as the base builds them.
 TEST(GfxDeviceClient, OperationsWithoutACommandReachTheDeviceOnlyWhereItsContextIs)
 {
-    ClientTestReachDevice real;
-    real.AcquireContext();
-    {
-        GfxDeviceClient client(kGfxThreadingModeThreaded, &real);
-        client.DisownRealDevice();
-        ASSERT_TRUE(client.Start());
-        EXPECT_TRUE(client.HasGPUFencePassed(7));
-        client.ReleaseGPUFence(7);
-        client.UnregisterNativeTexture(TextureID{4242});
-        SkinVertexStreams streams;
-        client.SkinOnGPU(streams, nullptr, nullptr, 3, 1, 0);
-        client.ApplyBlendShapes(nullptr, nullptr, 0, 3, 0, 0.5f);
-        GfxBuffer* defaults = client.GetDefaultVertexBuffer(0, 3);
-        EXPECT_NE(defaults, nullptr) << "made by the client's recorded operations";
-        client.SyncPendingJobs();
-        client.SetBackBufferActive();
-        client.GetNativeTexturePointer(TextureID{4242});
-        uint8_t pixels[16];
-        EXPECT_TRUE(client.CaptureScreenshot(0, 0, 2, 2, pixels));
-        client.FinishRendering();
-    }
-    real.ReleaseContext();
-    EXPECT_EQ(real.reached, (std::vector<std::string>{"GetNativeTexturePointer", "CaptureScreenshot"}));
-    EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
+    GfxClientTestRunOf<ClientTestReachDevice> run;
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    EXPECT_TRUE(client.HasGPUFencePassed(7));
+    client.ReleaseGPUFence(7);
+    client.UnregisterNativeTexture(TextureID{4242});
+    SkinVertexStreams streams;
+    client.SkinOnGPU(streams, nullptr, nullptr, 3, 1, 0);
+    client.ApplyBlendShapes(nullptr, nullptr, 0, 3, 0, 0.5f);
+    EXPECT_NE(client.GetDefaultVertexBuffer(0, 3), nullptr) << "made by the client's recorded operations";
+    client.SyncPendingJobs();
+    client.SetBackBufferActive();
+    client.GetNativeTexturePointer(TextureID{4242});
+    uint8_t pixels[16];
+    EXPECT_TRUE(client.CaptureScreenshot(0, 0, 2, 2, pixels));
+    run.client.reset();
+    EXPECT_EQ(run.real.reached, (std::vector<std::string>{"GetNativeTexturePointer", "CaptureScreenshot"}));
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
@@ -224,60 +225,47 @@ void WaitLikeAnUpload(GfxDevice& /*device*/, int32_t phase)
 // makes them while it waits for commands, or while it waits for uploads.
 TEST(GfxDeviceWorker, ProgramsAskedForOnAnotherThreadAreMadeOnTheRenderThreadWithoutACommand)
 {
-    WorkerTestProgramDevice real;
-    real.AcquireContext();
-    const GfxDeviceWorker* worker = nullptr;
-    {
-        GfxDeviceClient client(kGfxThreadingModeThreaded, &real);
-        client.DisownRealDevice();
-        ASSERT_TRUE(client.Start());
-        worker = client.GetWorker();
-        EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), worker) << "the constructing thread's worker";
-        EXPECT_EQ(worker->GetThreadProcessor(), -1);
-        EXPECT_EQ(worker->GetThreadPriority(), 5);
+    GfxClientTestRunOf<WorkerTestProgramDevice> run;
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    const GfxDeviceWorker* worker = client.GetWorker();
+    EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), worker) << "the constructing thread's worker";
+    EXPECT_EQ(worker->GetThreadProcessor(), -1);
+    EXPECT_EQ(worker->GetThreadPriority(), 5);
 
-        GpuProgram* waiting = nullptr;
-        std::thread([&] { waiting = client.CreateGpuProgram(1, "asked while the ring is idle", nullptr); }).join();
-        EXPECT_NE(waiting, nullptr);
+    GpuProgram* waiting = nullptr;
+    std::thread([&] { waiting = client.CreateGpuProgram(1, "asked while the ring is idle", nullptr); }).join();
+    EXPECT_NE(waiting, nullptr);
 
-        gWorkerTestProgramReady = false;
-        client.ForEachRenderThreadCallback(&WaitLikeAnUpload);
-        GpuProgram* uploading = nullptr;
-        std::thread([&] {
-            uploading = client.CreateGpuProgram(1, "asked during an upload wait", nullptr);
-            gWorkerTestProgramReady = true;
-        }).join();
-        EXPECT_NE(uploading, nullptr);
+    gWorkerTestProgramReady = false;
+    client.ForEachRenderThreadCallback(&WaitLikeAnUpload);
+    GpuProgram* uploading = nullptr;
+    std::thread([&] {
+        uploading = client.CreateGpuProgram(1, "asked during an upload wait", nullptr);
+        gWorkerTestProgramReady = true;
+    }).join();
+    EXPECT_NE(uploading, nullptr);
 
-        client.DestroyGpuProgram(waiting);
-        client.DestroyGpuProgram(uploading);
-        client.FinishRendering();
-    }
-    real.ReleaseContext();
-    EXPECT_EQ(real.madeBy.size(), 2u);
-    for (const GfxDeviceWorker* madeBy : real.madeBy)
-        EXPECT_EQ(madeBy, worker) << "made on the render thread";
+    client.DestroyGpuProgram(waiting);
+    client.DestroyGpuProgram(uploading);
+    run.client.reset();
+    EXPECT_EQ(run.real.madeBy, (std::vector<GfxDeviceWorker*>{const_cast<GfxDeviceWorker*>(worker), const_cast<GfxDeviceWorker*>(worker)}))
+        << "made on the render thread";
     EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), nullptr) << "cleared with the worker";
-    EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
 }
 
 // Waiting for commands is not render-thread work: the statistics leave it out.
 TEST(GfxDeviceWorker, TheRenderThreadsFrameTimeLeavesOutItsWaitForCommands)
 {
-    GfxDeviceNull real;
-    real.AcquireContext();
-    {
-        GfxDeviceClient client(kGfxThreadingModeThreaded, &real);
-        client.DisownRealDevice();
-        ASSERT_TRUE(client.Start());
-        client.BeginFrameStats();
-        client.FlushCommands();
-        ThreadSleep(0.06);
-        client.EndFrameStats();
-        client.FinishRendering();
-        EXPECT_LT(real.GetFrameStats().renderTime, 0.03f);
-        EXPECT_GT(client.GetFrameStats().renderTime, 0.05f) << "the main thread's own time is its frame";
-    }
-    real.ReleaseContext();
+    GfxClientTestRun run;
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    client.BeginFrameStats();
+    client.FlushCommands();
+    ThreadSleep(0.06);
+    client.EndFrameStats();
+    client.FinishRendering();
+    EXPECT_LT(run.real.GetFrameStats().renderTime, 0.03f);
+    EXPECT_GT(client.GetFrameStats().renderTime, 0.05f) << "the main thread's own time is its frame";
 }
 } // namespace
