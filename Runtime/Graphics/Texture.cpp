@@ -146,9 +146,9 @@ Texture* Texture::LookupByID(TextureID id)
     return it == gTextureMap->end() ? nullptr : it->second;
 }
 
-void Texture::LogTextureError(const char* message, int32_t line) const
+void Texture::LogTextureError(const char* message, const char* file, int32_t line) const
 {
-    LogEntry entry = MakeLogEntry(message, kLogModeError, kSourceFile, line);
+    LogEntry entry = MakeLogEntry(message, kLogModeError, file, line);
     entry.instanceID = GetInstanceID();
     SubmitLogEntry(entry);
 }
@@ -385,7 +385,7 @@ bool Texture::StartAsyncUpload(int32_t skipMipLevels, bool keepTexture)
         LogTextureError(Format("The texture '%s' names the resource file '%s', which lies outside the data folder; its pixels are not loaded.",
                                GetName(), m_StreamData.path.c_str())
                             .c_str(),
-                        __LINE__);
+                        kSourceFile, __LINE__);
         return false;
     }
     m_UploadDone.store(0, std::memory_order_release);
@@ -407,7 +407,7 @@ bool Texture::UploadStreamedPixels()
     RegisterTextureID(m_TextureID);
     if (!m_AsyncUploadHandle.HasUpload())
     {
-        LogTextureError("No texture data available. Please mark the texture readable or don't instantiate it.", __LINE__);
+        LogTextureError("No texture data available. Please mark the texture readable or don't instantiate it.", kSourceFile, __LINE__);
         return false;
     }
     if (AsyncUploadManager::IsUploadDone(m_AsyncUploadHandle) || !IsGfxDeviceCreated())

@@ -158,7 +158,7 @@ protected:
     void UnregisterTextureID(TextureID id);
     static TextureID AcquireTextureID();
     static void ReturnTextureID(TextureID id);
-    void LogTextureError(const char* message, int32_t line) const;
+    void LogTextureError(const char* message, const char* file, int32_t line) const;
 
     TextureSettings m_TextureSettings;
     TextureID m_TextureID = 0;

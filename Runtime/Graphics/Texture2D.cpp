@@ -15,6 +15,7 @@
 
 namespace
 {
+constexpr const char* kSourceFile = "Runtime/Graphics/Texture2D.cpp";
 Type gTexture2DType;
 constexpr int32_t kFormatUsageSample = 0;
 constexpr int32_t kNPOTRestricted = 1;
@@ -165,7 +166,7 @@ bool Texture2D::CopyImageOut(ImageReference& destination, int32_t blitMode, bool
 {
     if (!m_TexData)
     {
-        LogTextureError("Texture is not accessible.", __LINE__);
+        LogTextureError("Texture is not accessible.", kSourceFile, __LINE__);
         return false;
     }
     return m_TexData->ExtractImage(destination, blitMode, pickLevelBySize, imageIndex);
@@ -188,18 +189,18 @@ bool Texture2D::InitializeStorage(int32_t width, int32_t height, int32_t texture
 {
     if (uint32_t(width) > uint32_t(kMaxTexture2DSize) || uint32_t(height) > uint32_t(kMaxTexture2DSize))
     {
-        LogTextureError("Texture has out of range width / height", __LINE__);
+        LogTextureError("Texture has out of range width / height", kSourceFile, __LINE__);
         return false;
     }
     if (!IsValidTextureFormat(textureFormat))
     {
-        LogTextureError(Format("Invalid texture format (%d) for Texture2D", textureFormat).c_str(), __LINE__);
+        LogTextureError(Format("Invalid texture format (%d) for Texture2D", textureFormat).c_str(), kSourceFile, __LINE__);
         return false;
     }
     if (NeedsDeviceSupport(textureFormat) &&
         !GetGraphicsCaps().IsFormatSupported(GetGraphicsFormatColumn(textureFormat, false), kFormatUsageSample))
     {
-        LogTextureError(Format("TextureFormat %d is not supported on this platform", textureFormat).c_str(), __LINE__);
+        LogTextureError(Format("TextureFormat %d is not supported on this platform", textureFormat).c_str(), kSourceFile, __LINE__);
         return false;
     }
     const bool wantsMips = (creationFlags & kTextureCreationMipChain) != 0;
@@ -346,7 +347,7 @@ void Texture2D::RegenerateMipLevels()
         return;
     if (IsCompressedTextureFormat(GetTextureFormat()))
     {
-        LogTextureError("Rebuilding mipmaps of compressed textures is not supported", __LINE__);
+        LogTextureError("Rebuilding mipmaps of compressed textures is not supported", kSourceFile, __LINE__);
         return;
     }
     if (!m_TexData)

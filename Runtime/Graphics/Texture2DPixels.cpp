@@ -16,6 +16,7 @@
 
 namespace
 {
+constexpr const char* kSourceFile = "Runtime/Graphics/Texture2DPixels.cpp";
 constexpr int32_t kFormatUsageReadPixels = 9;
 constexpr uint32_t kReadPixelsRecalculateMips = 0x100;
 constexpr int32_t kLogOnceErrorMode = kLogModeErrorWithFileLine;
@@ -91,7 +92,7 @@ bool Texture2D::LevelView(int32_t image, int32_t mip, ImageReference& out) const
 {
     if (m_TexData && m_TexData->GetImageReference(image, mip, out) && out.GetPixels())
         return true;
-    LogTextureError("Unable to retrieve image reference", __LINE__);
+    LogTextureError("Unable to retrieve image reference", kSourceFile, __LINE__);
     return false;
 }
 
@@ -122,22 +123,22 @@ void Texture2D::SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, s
     if (!CheckPixelAccess())
         return;
     if (mip < 0 || mip >= m_MipCount)
-        return LogTextureError("Invalid mip level", __LINE__);
+        return LogTextureError("Invalid mip level", kSourceFile, __LINE__);
     if (frame < 0 || frame >= GetImageCount())
-        return LogTextureError(Format("SetPixels called on an undefined image (valid values are 0 - %d", GetImageCount() - 1).c_str(), __LINE__);
+        return LogTextureError(Format("SetPixels called on an undefined image (valid values are 0 - %d", GetImageCount() - 1).c_str(), kSourceFile, __LINE__);
     const int32_t format = GetTextureFormat();
     const core::string unsupported = Format("Unsupported TextureFormat(%d) for SetPixel operations.", format);
     if (IsCompressedTextureFormat(format))
-        return LogTextureError(unsupported.c_str(), __LINE__);
+        return LogTextureError(unsupported.c_str(), kSourceFile, __LINE__);
     if (width <= 0 || height <= 0)
-        return LogTextureError("Width and height must be positive", __LINE__);
+        return LogTextureError("Width and height must be positive", kSourceFile, __LINE__);
     if (colorCount < size_t(width) * size_t(height))
-        return LogTextureError("Array size must be at least width*height", __LINE__);
+        return LogTextureError("Array size must be at least width*height", kSourceFile, __LINE__);
     if (x < 0 || y < 0 || int64_t(x) + width > MipWidth(mip) || int64_t(y) + height > MipHeight(mip))
-        return LogTextureError("Texture rectangle is out of bounds", __LINE__);
+        return LogTextureError("Texture rectangle is out of bounds", kSourceFile, __LINE__);
     const PixelLayout* layout = LayoutOf(format);
     if (!layout)
-        return LogTextureError(unsupported.c_str(), __LINE__);
+        return LogTextureError(unsupported.c_str(), kSourceFile, __LINE__);
     MakePixelDataPrivate();
     ImageReference level;
     if (!LevelView(frame, mip, level))
@@ -157,17 +158,17 @@ bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, i
         return false;
     if (mip < 0 || mip >= m_MipCount)
     {
-        LogTextureError("Invalid mip level", __LINE__);
+        LogTextureError("Invalid mip level", kSourceFile, __LINE__);
         return false;
     }
     if (frame < 0 || frame >= GetImageCount())
     {
-        LogTextureError(Format("GetPixels called on an undefined image (valid values are 0 - %d", GetImageCount() - 1).c_str(), __LINE__);
+        LogTextureError(Format("GetPixels called on an undefined image (valid values are 0 - %d", GetImageCount() - 1).c_str(), kSourceFile, __LINE__);
         return false;
     }
     if (width <= 0 || height <= 0)
     {
-        LogTextureError("Width and height must be positive", __LINE__);
+        LogTextureError("Width and height must be positive", kSourceFile, __LINE__);
         return false;
     }
     // The last failing of the four place tests gives the text.
@@ -184,14 +185,14 @@ bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, i
         place = Format("Texture rectangle is out of bounds (%d + %d > %d)", y, height, mipHeight);
     if (!place.empty())
     {
-        LogTextureError(place.c_str(), __LINE__);
+        LogTextureError(place.c_str(), kSourceFile, __LINE__);
         return false;
     }
     const int32_t format = GetTextureFormat();
     const PixelLayout* layout = LayoutOf(format);
     if (!layout)
     {
-        LogTextureError(Format("Unsupported TextureFormat(%d) for GetPixel operations.", format).c_str(), __LINE__);
+        LogTextureError(Format("Unsupported TextureFormat(%d) for GetPixel operations.", format).c_str(), kSourceFile, __LINE__);
         return false;
     }
     ImageReference level;
@@ -212,7 +213,7 @@ ColorRGBAf Texture2D::GetPixelBilinear(int32_t image, float u, float v) const
     if (image < 0 || image >= GetImageCount())
     {
         LogTextureError(Format("GetPixelBilinear called on an undefined image (valid values are 0 - %d", GetImageCount() - 1).c_str(),
-                        __LINE__);
+                        kSourceFile, __LINE__);
         return none;
     }
     const PixelLayout* layout = LayoutOf(GetTextureFormat());
@@ -240,15 +241,15 @@ void Texture2D::ReadPixels(int32_t frame, int32_t x, int32_t y, int32_t width, i
                            uint32_t flags)
 {
     if (destX < 0 || destY < 0 || destX >= m_Width || destY >= m_Height)
-        return LogTextureError("Trying to read pixels out of bounds", __LINE__);
+        return LogTextureError("Trying to read pixels out of bounds", kSourceFile, __LINE__);
     if (width < 0 || height < 0)
-        return LogTextureError(Format("Negative read pixels rectangle %s", width < 0 ? "width" : "height").c_str(), __LINE__);
+        return LogTextureError(Format("Negative read pixels rectangle %s", width < 0 ? "width" : "height").c_str(), kSourceFile, __LINE__);
     // The read goes on: the message only warns that the back buffer's content is undefined outside a frame.
     if (RenderTexture::GetActiveInstanceID() == 0 && IsGfxDeviceCreated() && !GetGfxDevice().IsInsideFrame())
-        LogTextureError("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.", __LINE__);
+        LogTextureError("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.", kSourceFile, __LINE__);
     if (frame < 0 || frame >= GetImageCount())
         return LogTextureError(
-            Format("ReadPixels called on undefined image %d (valid values are 0 - %d", frame, GetImageCount() - 1).c_str(), __LINE__);
+            Format("ReadPixels called on undefined image %d (valid values are 0 - %d", frame, GetImageCount() - 1).c_str(), kSourceFile, __LINE__);
     uint32_t format = GetGraphicsFormat();
     if (m_ColorSpace != 0 && GetActiveColorSpace() == 1)
         format = GetSRGBFormat(format);
@@ -257,9 +258,9 @@ void Texture2D::ReadPixels(int32_t frame, int32_t x, int32_t y, int32_t width, i
                                       "SystemInfo.IsFormatSupported(format, FormatUsage.ReadPixels) to check supported formats",
                                       GraphicsFormatName(format).c_str(), GetTextureFormat())
                                    .c_str(),
-                               __LINE__);
+                               kSourceFile, __LINE__);
     if (IsCompressedTextureFormat(GetTextureFormat()))
-        return LogTextureError("Unable to retrieve image reference", __LINE__);
+        return LogTextureError("Unable to retrieve image reference", kSourceFile, __LINE__);
     MakePixelDataPrivate();
     ImageReference level;
     if (!LevelView(frame, 0, level))

@@ -14,6 +14,7 @@
 
 namespace
 {
+constexpr const char* kSourceFile = "Runtime/Graphics/Texture2DTransfer.cpp";
 // Type-tree meta flags of the size and count fields and of format and dimension.
 constexpr uint32_t kSizeFieldMeta = 0x10;
 constexpr uint32_t kFormatFieldMeta = 1;
@@ -52,7 +53,7 @@ void Texture2D::LogDroppedPixels(uint64_t needed, uint64_t available, bool shape
                             static_cast<unsigned long long>(needed), static_cast<unsigned long long>(available))
                    : Format("Texture '%s' has an invalid shape (%dx%d, format %d, %d mips, %d images of %d bytes); its pixels are dropped.",
                             GetName(), m_Width, m_Height, m_TextureFormat, m_MipCount, m_ImageCount, m_CompleteImageSize);
-    LogTextureError(message.c_str(), __LINE__);
+    LogTextureError(message.c_str(), kSourceFile, __LINE__);
 }
 
 template <class TransferFunction>

@@ -13,6 +13,7 @@
 
 namespace
 {
+constexpr const char* kSourceFile = "Runtime/Graphics/Texture2DUpload.cpp";
 constexpr int32_t kAwakeSkipsUpload = 0x20;
 
 bool IsPowerOfTwo(int32_t value)
@@ -58,8 +59,8 @@ void Texture2D::UploadPixelsToDevice(int32_t /*mipsToSkip*/)
     {
         LogEntry entry = (m_CreationFlags & kTextureCreationNativeTexture)
                              ? MakeLogEntry("You are trying to upload data for texture created with external texture pointer",
-                                            kLogModeWarningWithFileLine, "Runtime/Graphics/Texture2DUpload.cpp", __LINE__)
-                             : MakeLogEntry("No texture data available to upload", kLogModeError, "Runtime/Graphics/Texture2DUpload.cpp", __LINE__);
+                                            kLogModeWarningWithFileLine, kSourceFile, __LINE__)
+                             : MakeLogEntry("No texture data available to upload", kLogModeError, kSourceFile, __LINE__);
         entry.instanceID = GetInstanceID();
         SubmitLogEntry(entry);
         return;
