@@ -8,8 +8,6 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Threads/AtomicQueue.h"
-#include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
 
@@ -20,10 +18,6 @@ constexpr const char* kSourceFile = "Runtime/Graphics/AsyncUploadManager.cpp";
 constexpr uint64_t kRingBlockHeader = 8;
 // The largest ring a QueueAllocator can hold.
 constexpr uint64_t kMaxRingBytes = UINT32_MAX & ~uint64_t(3);
-// Node payload words: the command, the queue it goes to, the manager.
-constexpr int kNodeCommand = 0;
-constexpr int kNodeTarget = 1;
-constexpr int kNodeManager = 2;
 
 // The engine's reader: the asynchronous read thread over the virtual file system.
 class EngineUploadFileReader : public AsyncUploadFileReader
@@ -74,44 +68,33 @@ InternedUploadSettings& GetInternedUploadSettings()
     return sInterned;
 }
 
-AsyncUploadCommand* CommandOf(const AtomicNode* node)
-{
-    return static_cast<AsyncUploadCommand*>(node->GetData(kNodeCommand));
-}
 } // namespace
 
 AsyncUploadManager::AsyncUploadManager(AsyncUploadFileReader& reader, AsyncUploadClock clock)
-    : m_Reader(reader), m_Clock(clock ? clock : &GetTimeTicks), m_PendingQueue(CreateAtomicQueue(kMemGfxDevice)),
-      m_ReadyQueue(CreateAtomicQueue(kMemGfxDevice)), m_RetryQueue(CreateAtomicQueue(kMemGfxDevice)),
-      m_CommandFreeList(kPreallocatedRecords, kMemGfxDevice), m_NodeFreeList(CreateAtomicStack())
+    : m_Reader(reader), m_Clock(clock ? clock : &GetTimeTicks), m_CommandFreeList(kPreallocatedRecords, kMemGfxDevice)
 {
     for (ReadSlot& slot : m_ReadSlots)
     {
         slot.read.fileName = core::string(kMemManager);
         slot.manager = this;
     }
-    for (int32_t i = 0; i < kPreallocatedRecords; ++i)
-        ReturnNode(TakeNode(nullptr, nullptr));
 }
 
 AsyncUploadManager::~AsyncUploadManager()
 {
-    // Uploads queued but never read give their records back first.
+    // Uploads queued but never read, or never uploaded, give their records back.
     if (m_HeadOfLine)
-        m_PendingQueue->Enqueue(m_HeadOfLine);
-    for (AtomicQueue* queue : {m_PendingQueue, m_RetryQueue, m_ReadyQueue})
+        m_CommandFreeList.Free(m_HeadOfLine);
+    while (AsyncUploadCommand* command = m_PendingQueue.Pop())
+        m_CommandFreeList.Free(command);
+    for (AsyncUploadCommand* command = m_RetryHead; command;)
     {
-        while (AtomicNode* node = queue->Dequeue())
-        {
-            if (AsyncUploadCommand* command = CommandOf(node))
-                m_CommandFreeList.Free(command);
-            ReturnNode(node);
-        }
-        DestroyAtomicQueue(queue, kMemGfxDevice);
+        AsyncUploadCommand* next = command->queueNext.load(std::memory_order_relaxed);
+        m_ReadyQueue.Push(command);
+        command = next;
     }
-    while (AtomicNode* node = m_NodeFreeList->Pop())
-        FreeMemory(node, kMemGfxDevice);
-    DestroyAtomicStack(m_NodeFreeList);
+    while (AsyncUploadCommand* command = m_ReadyQueue.Pop())
+        m_CommandFreeList.Free(command);
     if (m_RingBuffer)
     {
         m_RingBuffer->~QueueAllocator();
@@ -133,6 +116,7 @@ AsyncUploadHandle AsyncUploadManager::QueueUpload(const char* path, uint32_t fil
     command->buffer = nullptr;
     command->extraBuffer = nullptr;
     command->callbacks = callbacks;
+    command->owner = this;
     if (command->version.load(std::memory_order_relaxed) == 0)
         command->version.store(1, std::memory_order_relaxed);
     const AsyncUploadHandle handle{command, command->version.load(std::memory_order_relaxed)};
@@ -148,7 +132,7 @@ AsyncUploadHandle AsyncUploadManager::QueueUpload(const char* path, uint32_t fil
         FailCommand(*command, params);
         return handle;
     }
-    m_PendingQueue->Enqueue(TakeNode(command, nullptr));
+    m_PendingQueue.Push(command);
     m_PendingReadCount.fetch_add(1, std::memory_order_acq_rel);
     PumpPendingReads();
     return handle;
@@ -179,17 +163,17 @@ void AsyncUploadManager::ProcessPendingReads()
     // Strict order: the first request that cannot start holds those behind it.
     for (;;)
     {
-        AtomicNode* node = m_HeadOfLine ? m_HeadOfLine : m_PendingQueue->Dequeue();
+        AsyncUploadCommand* command = m_HeadOfLine ? m_HeadOfLine : m_PendingQueue.Pop();
         m_HeadOfLine = nullptr;
-        if (!node)
+        if (!command)
             break;
-        if (!StartRead(node))
+        if (!StartRead(*command))
         {
-            m_HeadOfLine = node;
+            m_HeadOfLine = command;
             break;
         }
     }
-    Mutex::AutoLock lock(m_RingMutex);
+    // An idle ring goes, unless it is persistent and of the configured size.
     if (!m_RingBuffer || !m_RingBuffer->IsEmpty())
         return;
     const uint64_t configured = uint64_t(std::max(bufferSizeMB, 0)) << 20;
@@ -200,59 +184,54 @@ void AsyncUploadManager::ProcessPendingReads()
     m_RingBuffer = nullptr;
 }
 
-bool AsyncUploadManager::StartRead(AtomicNode* node)
+bool AsyncUploadManager::StartRead(AsyncUploadCommand& command)
 {
-    AsyncUploadCommand& command = *CommandOf(node);
+    // The lowest-numbered free slot; only this thread takes slots.
     ReadSlot* slot = nullptr;
+    for (ReadSlot& candidate : m_ReadSlots)
     {
-        Mutex::AutoLock lock(m_SlotMutex);
-        for (ReadSlot& candidate : m_ReadSlots)
+        if (candidate.read.status.load(std::memory_order_acquire) == kSlotFree)
         {
-            if (candidate.read.status.load(std::memory_order_acquire) == kSlotFree)
-            {
-                slot = &candidate;
-                break;
-            }
+            slot = &candidate;
+            break;
         }
-        if (!slot)
-            return false;
-        uint8_t* block = nullptr;
-        {
-            Mutex::AutoLock ringLock(m_RingMutex);
-            const uint64_t need = uint64_t(command.totalSize) + kRingBlockHeader;
-            const uint64_t configured = uint64_t(std::max(m_BufferSizeMB.load(std::memory_order_acquire), 0)) << 20;
-            // A ring that still holds live blocks is never replaced: the request waits.
-            if (!m_RingBuffer || (m_RingBuffer->IsEmpty() && need > m_RingBuffer->GetCapacity()))
-            {
-                if (m_RingBuffer)
-                {
-                    m_RingBuffer->~QueueAllocator();
-                    FreeMemory(m_RingBuffer, kMemGfxDevice);
-                }
-                void* memory = AllocateMemory(sizeof(QueueAllocator), alignof(QueueAllocator), kMemGfxDevice, 0, kSourceFile, __LINE__);
-                m_RingBuffer = new (memory) QueueAllocator(std::min(std::max(need, configured), kMaxRingBytes), kMemGfxDevice);
-            }
-            block = static_cast<uint8_t*>(m_RingBuffer->Allocate(command.totalSize));
-        }
-        if (!block)
-            return false;
-        command.buffer = block;
-        command.extraBuffer = command.extraSize != 0 ? block + command.readSize : nullptr;
-        AsyncReadCommand& read = slot->read;
-        read.fileName = command.path;
-        read.buffer = block;
-        read.size = command.readSize;
-        read.offset = command.fileOffset;
-        read.ranges = nullptr;
-        read.rangeCount = 0;
-        read.priority = 0;
-        read.cancelRequested.store(0, std::memory_order_relaxed);
-        read.userData = &command;
-        read.callback = &AsyncUploadManager::OnReadComplete;
-        read.status.store(kReadStatusInProgress, std::memory_order_release);
     }
-    ReturnNode(node);
-    m_Reader.Request(slot->read);
+    if (!slot)
+        return false;
+    uint8_t* block = nullptr;
+    {
+        const uint64_t need = uint64_t(command.totalSize) + kRingBlockHeader;
+        const uint64_t configured = uint64_t(std::max(m_BufferSizeMB.load(std::memory_order_acquire), 0)) << 20;
+        // A ring that still holds live blocks is never replaced: the request waits.
+        if (!m_RingBuffer || (need > m_RingBuffer->GetCapacity() && m_RingBuffer->IsEmpty()))
+        {
+            if (m_RingBuffer)
+            {
+                m_RingBuffer->~QueueAllocator();
+                FreeMemory(m_RingBuffer, kMemGfxDevice);
+            }
+            void* memory = AllocateMemory(sizeof(QueueAllocator), alignof(QueueAllocator), kMemGfxDevice, 0, kSourceFile, __LINE__);
+            m_RingBuffer = new (memory) QueueAllocator(std::min(std::max(need, configured), kMaxRingBytes), kMemGfxDevice);
+        }
+        block = static_cast<uint8_t*>(m_RingBuffer->Allocate(command.totalSize));
+    }
+    if (!block)
+        return false;
+    command.buffer = block;
+    command.extraBuffer = command.extraSize != 0 ? block + command.readSize : nullptr;
+    AsyncReadCommand& read = slot->read;
+    read.fileName = command.path;
+    read.buffer = block;
+    read.size = command.readSize;
+    read.offset = command.fileOffset;
+    read.ranges = nullptr;
+    read.rangeCount = 0;
+    read.priority = 0;
+    read.cancelRequested.store(0, std::memory_order_relaxed);
+    read.userData = &command;
+    read.callback = &AsyncUploadManager::OnReadComplete;
+    read.status.store(kReadStatusInProgress, std::memory_order_release);
+    m_Reader.Request(read);
     return true;
 }
 
@@ -265,6 +244,7 @@ void AsyncUploadManager::OnReadComplete(AsyncReadCommand* read, int32_t status)
 void AsyncUploadManager::CompleteRead(ReadSlot& slot, int32_t status)
 {
     AsyncUploadCommand& command = *static_cast<AsyncUploadCommand*>(slot.read.userData);
+    slot.read.status.store(status, std::memory_order_relaxed);
     AsyncUploadParams params = MakeParams(command);
     if (status != kReadStatusCompleted)
     {
@@ -273,25 +253,24 @@ void AsyncUploadManager::CompleteRead(ReadSlot& slot, int32_t status)
     else
     {
         const JobFence fence = command.callbacks.readCallback ? command.callbacks.readCallback(true, &params) : JobFence();
-        AtomicNode* node = TakeNode(&command, m_ReadyQueue);
-        if (IsFenceDone(fence))
+        if (!fence.NamesGroup() || IsFenceDone(fence))
         {
-            EnqueueReady(node);
+            EnqueueReady(command);
         }
         else
         {
             JobFence job;
-            ScheduleJobDepends(job, &AsyncUploadManager::EnqueueReadyJob, node, fence);
+            ScheduleJobDepends(job, &AsyncUploadManager::EnqueueReadyJob, &command, fence);
         }
     }
     m_PendingReadCount.fetch_sub(1, std::memory_order_acq_rel);
-    Mutex::AutoLock lock(m_SlotMutex);
     AsyncReadCommand& read = slot.read;
     read.buffer = nullptr;
     read.size = 0;
     read.offset = 0;
     read.userData = nullptr;
     read.callback = nullptr;
+    // The path string stays assigned for the slot's next use.
     read.status.store(kSlotFree, std::memory_order_release);
 }
 
@@ -301,6 +280,7 @@ void AsyncUploadManager::FailCommand(AsyncUploadCommand& command, AsyncUploadPar
     if (command.callbacks.readCallback)
         command.callbacks.readCallback(false, &params);
     FinishCommand(command);
+    SignalUploadEvent();
 }
 
 void AsyncUploadManager::FinishCommand(AsyncUploadCommand& command)
@@ -308,49 +288,28 @@ void AsyncUploadManager::FinishCommand(AsyncUploadCommand& command)
     ReleaseRingBlock(command.buffer);
     command.buffer = nullptr;
     command.extraBuffer = nullptr;
-    command.version.fetch_add(1, std::memory_order_acq_rel);
+    // Only the thread that finishes a command moves its version on.
+    command.version.store(command.version.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     m_CommandFreeList.Free(&command);
-    SignalUploadEvent();
 }
 
 void AsyncUploadManager::ReleaseRingBlock(uint8_t* block)
 {
-    if (!block)
-        return;
-    Mutex::AutoLock lock(m_RingMutex);
-    m_RingBuffer->Free(block);
+    // Only a flag is written: the ring cannot go while it holds this block.
+    if (block)
+        m_RingBuffer->Free(block);
 }
 
-void AsyncUploadManager::EnqueueReadyJob(void* node)
+void AsyncUploadManager::EnqueueReadyJob(void* command)
 {
-    AtomicNode* ready = static_cast<AtomicNode*>(node);
-    static_cast<AsyncUploadManager*>(ready->GetData(kNodeManager))->EnqueueReady(ready);
+    AsyncUploadCommand& ready = *static_cast<AsyncUploadCommand*>(command);
+    ready.owner->EnqueueReady(ready);
 }
 
-void AsyncUploadManager::EnqueueReady(AtomicNode* node)
+void AsyncUploadManager::EnqueueReady(AsyncUploadCommand& command)
 {
-    static_cast<AtomicQueue*>(node->GetData(kNodeTarget))->Enqueue(node);
+    m_ReadyQueue.Push(&command);
     SignalUploadEvent();
-}
-
-AtomicNode* AsyncUploadManager::TakeNode(AsyncUploadCommand* command, AtomicQueue* target)
-{
-    AtomicNode* node = m_NodeFreeList->Pop();
-    if (!node)
-    {
-        node = static_cast<AtomicNode*>(AllocateMemory(sizeof(AtomicNode), alignof(AtomicNode), kMemGfxDevice, 0, kSourceFile, __LINE__));
-        node->m_Next = nullptr;
-    }
-    node->SetData(kNodeCommand, command);
-    node->SetData(kNodeTarget, target);
-    node->SetData(kNodeManager, target ? this : nullptr);
-    return node;
-}
-
-void AsyncUploadManager::ReturnNode(AtomicNode* node)
-{
-    node->ClearData();
-    m_NodeFreeList->Push(node);
 }
 
 AsyncUploadParams AsyncUploadManager::MakeParams(const AsyncUploadCommand& command)
@@ -358,10 +317,6 @@ AsyncUploadParams AsyncUploadManager::MakeParams(const AsyncUploadCommand& comma
     return AsyncUploadParams{command.callbacks.userData, command.buffer, command.readSize, command.extraBuffer, command.extraSize};
 }
 
-double AsyncUploadManager::ElapsedSeconds(uint64_t startTicks) const
-{
-    return TicksToSeconds(m_Clock() - startTicks);
-}
 
 void AsyncUploadManager::ScheduleAsyncUploads()
 {
@@ -376,28 +331,44 @@ void AsyncUploadManager::TimeSlicedUpload(GfxDevice& device, int32_t timeSliceMs
 {
     m_BufferSizeMB.store(settings.bufferSizeMB, std::memory_order_release);
     m_PersistentBuffer.store(settings.persistentBuffer, std::memory_order_release);
+    // The budget in clock ticks; 0 or less runs no callback.
+    const double budgetTicks = timeSliceMs > 0 ? double(timeSliceMs) * 1e6 / GetTicksToNanosecondsRatio() : 0.0;
     const uint64_t start = m_Clock();
-    const double budget = timeSliceMs / 1000.0;
-    // The last callback may overrun the budget.
-    while (ElapsedSeconds(start) < budget)
+    // Tested before each command: the last callback may overrun the budget.
+    while (double(m_Clock() - start) < budgetTicks)
     {
-        AtomicNode* node = m_ReadyQueue->Dequeue();
-        if (!node)
+        AsyncUploadCommand* command = m_ReadyQueue.Pop();
+        if (!command)
             break;
-        AsyncUploadCommand& command = *CommandOf(node);
-        AsyncUploadParams params = MakeParams(command);
-        const int32_t result = command.callbacks.uploadCallback ? command.callbacks.uploadCallback(device, &params) : kAsyncUploadFinished;
-        if (result == kAsyncUploadCallAgain || result == kAsyncUploadCallNextUpdate)
+        AsyncUploadParams params = MakeParams(*command);
+        const int32_t result = command->callbacks.uploadCallback ? command->callbacks.uploadCallback(device, &params) : kAsyncUploadFinished;
+        if (result == kAsyncUploadCallAgain)
         {
-            (result == kAsyncUploadCallAgain ? m_ReadyQueue : m_RetryQueue)->Enqueue(node);
+            m_ReadyQueue.Push(command);
             SignalUploadEvent();
-            continue;
         }
-        ReturnNode(node);
-        FinishCommand(command);
+        else if (result == kAsyncUploadCallNextUpdate)
+        {
+            command->queueNext.store(nullptr, std::memory_order_relaxed);
+            if (m_RetryTail)
+                m_RetryTail->queueNext.store(command, std::memory_order_relaxed);
+            else
+                m_RetryHead = command;
+            m_RetryTail = command;
+            SignalUploadEvent();
+        }
+        else
+        {
+            FinishCommand(*command);
+        }
     }
-    while (AtomicNode* node = m_RetryQueue->Dequeue())
-        m_ReadyQueue->Enqueue(node);
+    for (AsyncUploadCommand* command = m_RetryHead; command;)
+    {
+        AsyncUploadCommand* next = command->queueNext.load(std::memory_order_relaxed);
+        m_ReadyQueue.Push(command);
+        command = next;
+    }
+    m_RetryHead = m_RetryTail = nullptr;
     // Ring space freed in this slice may start queued reads.
     PumpPendingReads();
 }
@@ -407,7 +378,7 @@ void AsyncUploadManager::SyncUpload(GfxDevice& device, AsyncUploadHandle handle,
     while (!IsUploadDone(handle))
     {
         TimeSlicedUpload(device, kSyncUploadSliceMs, settings);
-        if (IsUploadDone(handle) || !m_ReadyQueue->IsEmpty())
+        if (IsUploadDone(handle) || !m_ReadyQueue.IsEmpty())
             continue;
         if (IsRealGfxDeviceThreadOwner())
             InvokeWaitCallbacks();
@@ -443,7 +414,6 @@ AsyncUploadSettings AsyncUploadManager::GetSettings() const
 
 uint32_t AsyncUploadManager::GetRingBufferCapacity()
 {
-    Mutex::AutoLock lock(m_RingMutex);
     return m_RingBuffer ? m_RingBuffer->GetCapacity() : 0;
 }
 

@@ -11,17 +11,15 @@
 #include <cstdint>
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/File/AsyncReadCommand.h"
+#include "Runtime/Graphics/AsyncUploadCommandQueue.h"
 #include "Runtime/Graphics/AsyncUploadTypes.h"
 #include "Runtime/Threads/CappedSemaphore.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/ConcurrentFreeList.h"
 
-class AtomicQueue;
-class AtomicStack;
 class GfxDevice;
 class Object;
 class QueueAllocator;
-struct AtomicNode;
 
 // Where the manager reads from: the engine's asynchronous reader over the
 // virtual file system, or a test's reader that completes on its word.
@@ -73,8 +71,12 @@ public:
     // Render thread: runs 2 ms slices until the handle is done, waiting for
     // reads in between.
     void SyncUpload(GfxDevice& device, AsyncUploadHandle handle, const AsyncUploadSettings& settings);
-    // Wakes a render thread that waits in SyncUpload.
-    void SignalUploadEvent() { m_UploadEvent.Signal(); }
+    // Wakes a render thread that waits in SyncUpload; nothing while a wake-up is banked.
+    void SignalUploadEvent()
+    {
+        if (m_UploadEvent.GetCount() < 1)
+            m_UploadEvent.Signal();
+    }
     // Takes a banked wake-up without waiting; false when none.
     bool TryTakeUploadEvent() { return m_UploadEvent.TryWaitForSignal(); }
 
@@ -97,6 +99,7 @@ public:
     static bool TryTakeUploadProgress();
 
 private:
+    // Only the thread that pumps takes a slot; the reader frees it.
     struct ReadSlot
     {
         AsyncReadCommand read;
@@ -105,38 +108,36 @@ private:
 
     void PumpPendingReads();
     void ProcessPendingReads();
-    bool StartRead(AtomicNode* node);
+    bool StartRead(AsyncUploadCommand& command);
     static void OnReadComplete(AsyncReadCommand* read, int32_t status);
     void CompleteRead(ReadSlot& slot, int32_t status);
     void FailCommand(AsyncUploadCommand& command, AsyncUploadParams& params);
     void ReleaseRingBlock(uint8_t* block);
     void FinishCommand(AsyncUploadCommand& command);
-    static void EnqueueReadyJob(void* node);
-    void EnqueueReady(AtomicNode* node);
-    AtomicNode* TakeNode(AsyncUploadCommand* command, AtomicQueue* target);
-    void ReturnNode(AtomicNode* node);
+    static void EnqueueReadyJob(void* command);
+    void EnqueueReady(AsyncUploadCommand& command);
     static AsyncUploadParams MakeParams(const AsyncUploadCommand& command);
-    double ElapsedSeconds(uint64_t startTicks) const;
 
     AsyncUploadFileReader& m_Reader;
     AsyncUploadClock m_Clock;
     std::atomic<int32_t> m_PendingReadCount{0};
-    AtomicQueue* m_PendingQueue;
-    AtomicQueue* m_ReadyQueue;
-    AtomicQueue* m_RetryQueue;
+    // Popped by the thread that pumps.
+    AsyncUploadCommandQueue m_PendingQueue;
+    // Popped by the render thread.
+    AsyncUploadCommandQueue m_ReadyQueue;
+    // The render thread's own, until the end of the slice.
+    AsyncUploadCommand* m_RetryHead = nullptr;
+    AsyncUploadCommand* m_RetryTail = nullptr;
     // Touched only by the thread that pumps.
-    AtomicNode* m_HeadOfLine = nullptr;
-    Mutex m_SlotMutex;
+    AsyncUploadCommand* m_HeadOfLine = nullptr;
     ReadSlot m_ReadSlots[kReadSlotCount];
-    // Guards the ring: blocks are freed from the reader and render threads
-    // while the pumping thread allocates and reclaims.
-    Mutex m_RingMutex;
+    // Allocated from, reclaimed, made and released by the thread that pumps;
+    // the reader and render threads only mark their blocks freed.
     QueueAllocator* m_RingBuffer = nullptr;
     CappedSemaphore m_UploadEvent{1};
     Mutex m_WaitCallbackMutex;
     CallbackArray<> m_WaitCallbacks;
     ConcurrentFreeList<AsyncUploadCommand> m_CommandFreeList;
-    AtomicStack* m_NodeFreeList;
     std::atomic<int32_t> m_PumpCounter{0};
     std::atomic<int32_t> m_BufferSizeMB{-1};
     std::atomic<bool> m_PersistentBuffer{true};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "Runtime/Jobs/JobTypes.h"
 
+class AsyncUploadManager;
 class GfxDevice;
 
 // The active quality level's upload settings; bufferSizeMB is -1 until the
@@ -67,6 +68,9 @@ struct AsyncUploadCommand
     uint32_t extraSize = 0;
     uint32_t totalSize = 0;
     AsyncUploadCallbacks callbacks;
+    // The manager's queues link their commands through this.
+    std::atomic<AsyncUploadCommand*> queueNext{nullptr};
+    AsyncUploadManager* owner = nullptr;
 };
 
 // Version 0: no upload. Done once the command's version differs.

@@ -81,8 +81,10 @@ void Texture2D::ReadImageData(TransferFunction& transfer)
                                          std::max(m_ImageCount, 0), m_MipCount, false, false);
     if (inlineFits)
     {
-        // The count was checked against the bytes left: the block is no larger than the data.
-        data->data.resize_zeroed(stored + padding, true);
+        // The count was checked against the bytes left: the block is no larger
+        // than the data, and the reader fills what it cannot read with zeros.
+        data->data.resize_uninitialized(stored + padding, true);
+        std::memset(data->data.data() + stored, 0, padding);
         transfer.TransferTypelessDataBytes(stored, data->data.data());
     }
     else
