@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
 
@@ -82,6 +83,12 @@ AsyncUploadManager::AsyncUploadManager(AsyncUploadFileReader& reader, AsyncUploa
 
 AsyncUploadManager::~AsyncUploadManager()
 {
+    // A read that has ended may still be handing its command on.
+    for (ReadSlot& slot : m_ReadSlots)
+    {
+        while (slot.read.status.load(std::memory_order_acquire) != kSlotFree)
+            ThreadYield();
+    }
     // Uploads queued but never read, or never uploaded, give their records back.
     if (m_HeadOfLine)
         m_CommandFreeList.Free(m_HeadOfLine);
@@ -270,7 +277,8 @@ void AsyncUploadManager::CompleteRead(ReadSlot& slot, int32_t status)
     read.offset = 0;
     read.userData = nullptr;
     read.callback = nullptr;
-    // The path string stays assigned for the slot's next use.
+    // Last: the path string stays assigned for the slot's next use, and a free
+    // slot is no longer touched by the reader.
     read.status.store(kSlotFree, std::memory_order_release);
 }
 

@@ -51,7 +51,7 @@ public:
     static constexpr int32_t kSlotFree = kReadStatusNotStarted;
 
     AsyncUploadManager(AsyncUploadFileReader& reader, AsyncUploadClock clock);
-    // Shutdown requires that no read or upload is in flight.
+    // Waits for reads that have started to end; what is still queued is dropped.
     ~AsyncUploadManager();
     AsyncUploadManager(const AsyncUploadManager&) = delete;
     AsyncUploadManager& operator=(const AsyncUploadManager&) = delete;

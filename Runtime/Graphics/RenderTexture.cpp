@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -104,16 +105,7 @@ void RenderTexture::ReleaseDeviceSurfaces()
 
 void RenderTexture::GrabPixels(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (x < 0)
-    {
-        width += x;
-        x = 0;
-    }
-    if (y < 0)
-    {
-        height += y;
-        y = 0;
-    }
+    ClipRectToPositiveOrigin(x, y, width, height);
     width = std::min(width, m_Desc.width);
     height = std::min(height, m_Desc.height);
     RenderSurfaceBase* target = GetColorSurface();

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/MipLevels.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -59,11 +60,6 @@ CappedSemaphore& GetTextureUploadSemaphore()
 {
     static CappedSemaphore sSemaphore(1);
     return sSemaphore;
-}
-
-bool IsPowerOfTwo(int32_t value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
 }
 
 // Every live texture, in the order of their instance ids.
@@ -210,13 +206,16 @@ Vector2f Texture::GetDataTexelSize() const
     return Vector2f(width ? 1.0f / float(width) : 0.0f, height ? 1.0f / float(height) : 0.0f);
 }
 
+void Texture::ApplySamplerSettingsTo(TextureID id, bool nonPowerOfTwo) const
+{
+    if (IsGfxDeviceCreated())
+        m_TextureSettings.Apply(GetGfxDevice(), id, GetTextureDimension(), HasMipLevels(), GetActiveTextureColorSpace(),
+                                GetShadowSamplingMode(), nonPowerOfTwo);
+}
+
 void Texture::ApplySamplerSettings()
 {
-    if (!IsGfxDeviceCreated())
-        return;
-    const bool nonPowerOfTwo = !IsPowerOfTwo(GetDeviceWidth()) || !IsPowerOfTwo(GetDeviceHeight());
-    m_TextureSettings.Apply(GetGfxDevice(), m_TextureID, GetTextureDimension(), HasMipLevels(), GetActiveTextureColorSpace(),
-                            GetShadowSamplingMode(), nonPowerOfTwo);
+    ApplySamplerSettingsTo(m_TextureID, !IsPowerOfTwoSize(GetDeviceWidth()) || !IsPowerOfTwoSize(GetDeviceHeight()));
 }
 
 void Texture::SetFilterMode(int32_t mode)

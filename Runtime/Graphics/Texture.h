@@ -153,6 +153,8 @@ public:
 protected:
     // The colour space the device sees: the texture's in linear rendering, else 0.
     int32_t GetActiveTextureColorSpace() const;
+    // The settings to the device for one of the texture's ids (none without a device).
+    void ApplySamplerSettingsTo(TextureID id, bool nonPowerOfTwo) const;
     // The id into the texture map: its pixels are on the device.
     void RegisterTextureID(TextureID id);
     void UnregisterTextureID(TextureID id);

@@ -21,19 +21,6 @@ constexpr int32_t kFormatUsageSample = 0;
 constexpr int32_t kNPOTRestricted = 1;
 constexpr int32_t kNPOTFull = 2;
 
-bool IsPowerOfTwo(int32_t value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
-int32_t NextPowerOfTwo(int32_t value)
-{
-    int32_t result = 1;
-    while (result < value && result < (1 << 30))
-        result <<= 1;
-    return result;
-}
-
 int32_t RoundUp(int32_t value, int32_t multiple)
 {
     return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
@@ -54,8 +41,8 @@ void DeviceSizeFor(int32_t width, int32_t height, int32_t format, bool wantsMips
     deviceHeight = RoundUp(height, alignment);
     if (wantsMips && GetGraphicsCaps().npotSupport != kNPOTFull)
     {
-        deviceWidth = NextPowerOfTwo(deviceWidth);
-        deviceHeight = NextPowerOfTwo(deviceHeight);
+        deviceWidth = NextPowerOfTwoSize(deviceWidth);
+        deviceHeight = NextPowerOfTwoSize(deviceHeight);
     }
 }
 
@@ -251,7 +238,7 @@ void Texture2D::ComputeDeviceSize(int32_t textureFormat, bool wantsMips)
 {
     DeviceSizeFor(m_Width, m_Height, textureFormat, wantsMips, m_DeviceWidth, m_DeviceHeight);
     m_TexelSize = Vector2f(m_DeviceWidth ? 1.0f / float(m_DeviceWidth) : 0.0f, m_DeviceHeight ? 1.0f / float(m_DeviceHeight) : 0.0f);
-    m_IsPowerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+    m_IsPowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
 }
 
 void Texture2D::StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t creationFlags, int32_t imageCount, int32_t mipCount)

@@ -266,16 +266,7 @@ void Texture2D::ReadPixels(int32_t frame, int32_t x, int32_t y, int32_t width, i
     if (!LevelView(frame, 0, level))
         return;
     const size_t pixelBytes = GetBytesPerPixel(GetTextureFormat());
-    if (x < 0)
-    {
-        width += x;
-        x = 0;
-    }
-    if (y < 0)
-    {
-        height += y;
-        y = 0;
-    }
+    ClipRectToPositiveOrigin(x, y, width, height);
     width = std::min(width, m_Width - destX);
     height = std::min(height, m_Height - destY);
     // The render target reads as zeros, so the rows need no flip (flag bits 0-7).

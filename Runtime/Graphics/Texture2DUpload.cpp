@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/UploadMipSkipping.h"
+#include "Runtime/Graphics/MipLevels.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUpload.h"
@@ -15,11 +16,6 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Graphics/Texture2DUpload.cpp";
 constexpr int32_t kAwakeSkipsUpload = 0x20;
-
-bool IsPowerOfTwo(int32_t value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
 } // namespace
 
 void Texture2D::AwakeFromLoad(int32_t mode)
@@ -43,14 +39,10 @@ void Texture2D::AwakeFromLoad(int32_t mode)
 void Texture2D::ApplySamplerSettings()
 {
     m_TextureSettings.RestrictFilterToFormat(GetTextureFormat());
-    if (!IsGfxDeviceCreated())
-        return;
-    const bool nonPowerOfTwo = !IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height);
-    m_TextureSettings.Apply(GetGfxDevice(), m_TextureID, GetTextureDimension(), HasMipLevels(), GetActiveTextureColorSpace(),
-                            GetShadowSamplingMode(), nonPowerOfTwo);
+    const bool nonPowerOfTwo = !IsPowerOfTwoSize(m_Width) || !IsPowerOfTwoSize(m_Height);
+    ApplySamplerSettingsTo(m_TextureID, nonPowerOfTwo);
     if (m_HasUnscaledCopy)
-        m_TextureSettings.Apply(GetGfxDevice(), m_UnscaledTextureID, GetTextureDimension(), HasMipLevels(), GetActiveTextureColorSpace(),
-                                GetShadowSamplingMode(), nonPowerOfTwo);
+        ApplySamplerSettingsTo(m_UnscaledTextureID, nonPowerOfTwo);
 }
 
 void Texture2D::UploadPixelsToDevice(int32_t /*mipsToSkip*/)

@@ -50,12 +50,7 @@ protected:
     void TearDown() override
     {
         ContentBuilderTest::TearDown();
-        SetPersistentManager(nullptr);
-        m_Manager.reset();
-        PlayerShutdownEngineNoGraphics();
-        DestroyFileSystem();
-        CreateFileSystem();
-        ResetFileSystemForTests();
+        StopContentTestPlayer(m_Manager);
     }
     void WritePng(const std::string& name, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) const
     {
