@@ -37,12 +37,16 @@ void SwapPixelUnits(dynamic_array<uint8_t>& bytes, uint64_t count, int32_t forma
 
 uint64_t Texture2D::ShapeByteSize(bool& valid) const
 {
+    // Images of at least one byte: the bytes then bound the image count too.
     valid = IsValidTextureFormat(m_TextureFormat) && m_Width >= 1 && m_Width <= kMaxTexture2DSize && m_Height >= 1 &&
-            m_Height <= kMaxTexture2DSize && m_ImageCount >= 0 && m_CompleteImageSize >= 0 && m_MipCount >= 1 &&
+            m_Height <= kMaxTexture2DSize && m_ImageCount >= 0 && m_CompleteImageSize >= 1 && m_MipCount >= 1 &&
             m_MipCount <= std::max(GetMipLevelCount(m_DeviceWidth, m_DeviceHeight), 1);
     // Uploads walk every level of every image: each image holds its chain.
     if (valid && !IsCrunchedTextureFormat(m_TextureFormat))
-        valid = uint64_t(m_CompleteImageSize) >= GetMipChainByteSize(m_Width, m_Height, m_TextureFormat, m_MipCount);
+    {
+        const uint64_t chain = GetMipChainByteSize(m_Width, m_Height, m_TextureFormat, m_MipCount);
+        valid = chain > 0 && uint64_t(m_CompleteImageSize) >= chain;
+    }
     return uint64_t(std::max(m_CompleteImageSize, 0)) * uint64_t(std::max(m_ImageCount, 0));
 }
 
@@ -76,7 +80,7 @@ void Texture2D::ReadImageData(TransferFunction& transfer)
     const uint64_t padding = IsCompressedTextureFormat(m_TextureFormat) ? 0 : GetBytesPerPixel(m_TextureFormat);
     SharedTextureData* data = nullptr;
     const bool inlineFits = stored > 0 && shapeValid && stored >= needed;
-    if (inlineFits || (stored == 0 && !CanSkipImageData(transfer)))
+    if (inlineFits || (stored == 0 && shapeValid && !CanSkipImageData(transfer)))
         data = SharedTextureData::Create(label, m_Width, m_Height, m_TextureFormat, uint64_t(std::max(m_CompleteImageSize, 0)),
                                          std::max(m_ImageCount, 0), m_MipCount, false, false);
     if (inlineFits)
@@ -99,9 +103,11 @@ void Texture2D::ReadImageData(TransferFunction& transfer)
     const uint64_t available = stored > 0 ? stored : (streamed ? m_StreamData.size : 0);
     // A streamed read that failed has said why.
     const bool streamReadFailed = destination && streamed && destination->size() != m_StreamData.size;
-    if ((hasBytes && (!shapeValid || available < needed)) || (!hasBytes && data && shapeValid && needed > 0) || streamReadFailed)
+    // Only a valid shape keeps storage; a shape without bytes is no error.
+    const bool tooFew = hasBytes ? available < needed : data && needed > 0;
+    if (!shapeValid || tooFew || streamReadFailed)
     {
-        if (!streamReadFailed)
+        if (!streamReadFailed && (hasBytes || (shapeValid && tooFew)))
             LogDroppedPixels(needed, available, shapeValid);
         if (data)
             data->Release();

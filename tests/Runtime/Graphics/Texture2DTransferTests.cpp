@@ -277,7 +277,14 @@ TEST_F(Texture2DTransferTest, StorageIsLeftOutOnlyForUnreadableTexturesWithoutSt
         EXPECT_EQ(texture->GetPixelData()->data[0], uint8_t(8 * 7));
         EXPECT_EQ(texture->GetPixelData()->data[15], uint8_t(23 * 7));
     }
-    EXPECT_EQ(capture.Count(), 0u);
+    // A shape no upload could walk keeps no storage, bytes or not.
+    StoredTexture invalid;
+    invalid.image.clear();
+    invalid.mipCount = 1 << 28;
+    texture = ReadStored(invalid, kTransferAlwaysAllocateImageData);
+    EXPECT_EQ(texture->GetPixelData(), nullptr);
+    texture->Apply(true, false);
+    EXPECT_EQ(capture.Count(), 1u) << "only the upload without data says so";
 }
 
 TEST_F(Texture2DTransferTest, PixelsThatCannotHoldTheirShapeAreDroppedWithOneError)

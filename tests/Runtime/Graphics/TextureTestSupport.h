@@ -57,6 +57,11 @@ public:
         return m_Fence;
     }
     void WaitOnCPUFence(uint32_t fence) override { calls.emplace_back("wait", fence); }
+    void FreeTextureID(TextureID texture) override
+    {
+        calls.emplace_back("free", texture);
+        GfxDeviceNull::FreeTextureID(texture);
+    }
 
     // The operations, each with its texture id: "upload 12", "fence 1" …
     std::vector<std::string> Ops() const

@@ -3,6 +3,7 @@
 // and the texture map, the usage count, the streamed upload's completion,
 // upload preparation and the asynchronous request's packed word.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -154,7 +155,10 @@ TEST_F(TextureTest, IdsComeFromTheDeviceAndLeaveTheMapAndTheGlobalSheetWithTheTe
     EXPECT_EQ(Texture::LookupByID(id), nullptr);
     ASSERT_NE(global.FindTextureValue(name), nullptr);
     EXPECT_EQ(global.FindTextureValue(name)->textureID, 0);
-    EXPECT_EQ(OpsOf({"delete"}), (std::vector<std::string>{Op("delete", id)}));
+    const std::vector<std::string> ops = OpsOf({"delete", "free"});
+    ASSERT_EQ(ops.size(), 3u) << "the device texture goes, then both ids";
+    EXPECT_EQ(ops[0], Op("delete", id));
+    EXPECT_NE(std::find(ops.begin(), ops.end(), Op("free", id)), ops.end());
 }
 
 TEST_F(TextureTest, TheLastReleaseDestroysTheTexture)
