@@ -5,6 +5,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/File/StreamedResource.h"
 #include "Runtime/Serialize/ConstantImageText.h"
+#include "Runtime/Serialize/StreamingInfoData.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -937,7 +938,7 @@ void SafeBinaryRead::TransferTypelessDataBytes(uint32_t size, void* dst)
         m_Stream.Read(dst, size);
 }
 
-void SafeBinaryRead::TransferStreamingInfo(StreamingInfo& info, const char* name)
+void SafeBinaryRead::TransferStreamingInfo(StreamingInfo& info, const char* name, dynamic_array<uint8_t>* destination)
 {
     if (BeginTransfer(name, "StreamingInfo", nullptr, true) == kNotFound)
         return;
@@ -945,6 +946,8 @@ void SafeBinaryRead::TransferStreamingInfo(StreamingInfo& info, const char* name
     TransferBasicValue(info.size, "size", "unsigned int");
     TransferString(info.path, "path");
     EndTransfer();
+    if (destination && !IsOutOfBounds())
+        ReadStreamedData(info, *destination);
 }
 
 void SafeBinaryRead::SkipStoredField(TypeTreeIterator node, CachedReader& reader, int64_t& position, bool swap)
