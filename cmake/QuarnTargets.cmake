@@ -137,8 +137,11 @@ function(quarn_test_support folder)
 endfunction()
 
 # One test executable per folder two levels below tests/ (tests/Runtime/Allocator
-# becomes test_Runtime_Allocator), registered with CTest.
+# becomes test_Runtime_Allocator), registered with CTest. Each SEPARATE folder
+# (below tests/) is a program of its own (Runtime/GfxDevice/opengles/Compute
+# becomes test_Runtime_GfxDevice_opengles_Compute).
 function(quarn_test_suites folder)
+    cmake_parse_arguments(ARG "" "" "SEPARATE" ${ARGN})
     quarn_test_support(${folder})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     set(groups "")
@@ -149,8 +152,17 @@ function(quarn_test_suites folder)
         if(top STREQUAL "Support")
             continue()
         endif()
+        set(separate_group "")
+        foreach(separate ${ARG_SEPARATE})
+            string(FIND "${rel}" "${separate}/" at)
+            if(at EQUAL 0)
+                string(REPLACE "/" "_" separate_group "${separate}")
+            endif()
+        endforeach()
         list(LENGTH parts depth)
-        if(depth GREATER 2)
+        if(NOT separate_group STREQUAL "")
+            set(group "${separate_group}")
+        elseif(depth GREATER 2)
             list(GET parts 1 second)
             set(group "${top}_${second}")
         elseif(depth EQUAL 2)

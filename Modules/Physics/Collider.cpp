@@ -82,9 +82,13 @@ Collider* Collider::GetLive(int32_t index)
     return index >= 0 && index < GetLiveCount() ? gLiveColliders[index] : nullptr;
 }
 
+// Destruction may run on the batch-deletion thread: a collider that was
+// deactivated on the main thread has already left the live list, and touching
+// the list from here would race with the main thread.
 Collider::~Collider()
 {
-    Collider::RemoveFromManager();
+    if (IsAddedToManager())
+        Collider::RemoveFromManager();
 }
 
 void Collider::AddToManager()

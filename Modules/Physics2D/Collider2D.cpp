@@ -39,9 +39,13 @@ void Collider2D::RegisterClass(const char* moduleName)
     RegisterRuntimeType(desc);
 }
 
+// Destruction may run on the batch-deletion thread: a collider that was
+// deactivated on the main thread has already left the live list, and touching
+// the list from here would race with the main thread.
 Collider2D::~Collider2D()
 {
-    Collider2D::RemoveFromManager();
+    if (IsAddedToManager())
+        Collider2D::RemoveFromManager();
 }
 
 void Collider2D::AddToManager()

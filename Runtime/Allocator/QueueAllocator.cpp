@@ -97,7 +97,8 @@ void QueueAllocator::Free(void* ptr)
         SubmitLogEntry(MakeLogEntry("Queue allocator asked to free a pointer it did not hand out.", kLogModeError, kSourceFile, 60));
         return;
     }
-    chunk->freed = 1;
+    // Any thread may free while the owner reclaims: the flag is the hand-over.
+    __atomic_store_n(&chunk->freed, uint8_t(1), __ATOMIC_RELEASE);
 }
 
 bool QueueAllocator::IsEmpty()
@@ -108,7 +109,7 @@ bool QueueAllocator::IsEmpty()
 
 void QueueAllocator::Reclaim(bool force)
 {
-    while (m_Oldest && (force || m_Oldest->freed))
+    while (m_Oldest && (force || __atomic_load_n(&m_Oldest->freed, __ATOMIC_ACQUIRE)))
     {
         if (m_Oldest == m_Newest)
         {

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -285,6 +286,19 @@ TextureID GfxDevice::CreateTextureIDForDevice()
     const TextureID texture = CreateTextureID();
     m_OwnedTextureIDs.push_back(texture);
     return texture;
+}
+
+void GfxDevice::ProcessAsyncUploadTimeSlice(int32_t timeSliceMs, const AsyncUploadSettings* settings)
+{
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    manager.TimeSlicedUpload(*this, timeSliceMs, settings ? *settings : manager.GetSettings());
+}
+
+void GfxDevice::WaitForAsyncUpload(void* upload, void* data, const AsyncUploadSettings* settings)
+{
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    const AsyncUploadHandle handle{static_cast<AsyncUploadCommand*>(upload), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data))};
+    manager.SyncUpload(*this, handle, settings ? *settings : manager.GetSettings());
 }
 
 bool GfxDevice::CreateAsyncTexture(void* /*desc*/, void** outHandle)

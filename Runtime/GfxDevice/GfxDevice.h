@@ -511,8 +511,11 @@ public:
     virtual uint64_t GetDeviceCacheKey() { return 0; }
     virtual int32_t ReservedQueryC() { return 0; }
     virtual bool RecreateBackBuffer(int32_t /*displayIndex*/) { return false; }
-    virtual void ProcessAsyncUploadTimeSlice(int32_t /*timeSliceMs*/, const AsyncUploadSettings* /*settings*/) {}
-    virtual void WaitForAsyncUpload(void* /*upload*/, void* /*data*/, const AsyncUploadSettings* /*settings*/) {}
+    // Run the upload manager's time slice and its wait for one upload on the
+    // device's thread: upload is the command, data its version; a null
+    // settings pointer keeps the manager's settings.
+    virtual void ProcessAsyncUploadTimeSlice(int32_t timeSliceMs, const AsyncUploadSettings* settings);
+    virtual void WaitForAsyncUpload(void* upload, void* data, const AsyncUploadSettings* settings);
     virtual void SaveDeviceState(GfxDeviceStateSnapshot& snapshot);
     virtual void RestoreDeviceState(const GfxDeviceStateSnapshot& snapshot);
     virtual void CopyDeviceStateFrom(GfxDevice& other);
@@ -614,6 +617,7 @@ public:
     int32_t GetCurrentSubPass() const { return m_CurrentSubPass; }
     const FastPropertyName& GetFBInputName(int32_t index) const { return m_FBInputNames[index]; }
     const GfxDeviceStats& GetFrameStats() const { return m_FrameStats; }
+    GfxDeviceStats& GetFrameStatsForWrite() { return m_FrameStats; }
     StereoSupport& GetStereoSupport() { return m_StereoSupport; }
     MemLabelId GetMemoryLabel() const { return m_MemoryLabel; }
     bool IsDynamicBatchOpen() const { return m_Batch.chunkOpen; }

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GraphicsResourceReload.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -14,7 +15,7 @@ dynamic_array<GraphicsResourceReloadCall>& RecordedReloadCalls()
 void ReloadGraphicsResources(uint32_t flags)
 {
     if (flags & kReloadTextures)
-        RecordedReloadCalls().push_back(GraphicsResourceReloadCall::kReuploadAllTextures);
+        Texture::ReuploadAll(true, true, false);
     if (flags & kReloadShaders)
         SubmitLogEntry(MakeLogEntry("Cannot reload shaders on this platform", kLogModeLog, __FILE__, __LINE__));
     if (flags & kReloadRenderTextures)

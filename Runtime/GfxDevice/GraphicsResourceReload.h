@@ -13,11 +13,9 @@ constexpr uint32_t kReloadTextures = 0x4;
 
 void ReloadGraphicsResources(uint32_t flags);
 
-// Until the texture systems take these over, the two texture steps are
-// recorded here in the order they were asked for.
+// Until render textures take it over, their re-creation is recorded here.
 enum class GraphicsResourceReloadCall : uint8_t
 {
-    kReuploadAllTextures,
     kRecreateAllRenderTextures,
 };
 const dynamic_array<GraphicsResourceReloadCall>& GetRecordedGraphicsResourceReloadCalls();

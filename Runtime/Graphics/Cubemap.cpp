@@ -32,5 +32,5 @@ void Cubemap::RegisterClass(const char* moduleName)
 
 bool Cubemap::InitCubemap(int32_t extent, int32_t textureFormat, uint32_t flags, int32_t mipCount, void* nativeTexture)
 {
-    return InitTexture(extent, extent, textureFormat, flags, kCubemapFaceCount, mipCount, nativeTexture);
+    return InitializeStorage(extent, extent, textureFormat, flags, kCubemapFaceCount, mipCount, reinterpret_cast<intptr_t>(nativeTexture));
 }

@@ -188,3 +188,17 @@ void Image::ConvertAndResize(const ImageReference& source, int32_t width, int32_
     m_RowBytes = rowBytes;
     m_Pixels = buffer;
 }
+
+void ClipRectToPositiveOrigin(int32_t& x, int32_t& y, int32_t& width, int32_t& height)
+{
+    if (x < 0)
+    {
+        width += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        height += y;
+        y = 0;
+    }
+}

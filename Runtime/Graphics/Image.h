@@ -61,6 +61,9 @@ protected:
 void BlitImageFull(ImageReference& destination, int32_t x, int32_t y, const ImageReference& source, bool sRGB,
                    int32_t mode, bool flip);
 
+// A rectangle with a negative corner starts at 0 instead, shorter by as much.
+void ClipRectToPositiveOrigin(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
+
 class Image : public ImageReference
 {
 public:

@@ -14,3 +14,16 @@ int32_t GetMipLevelCount(int32_t width, int32_t height, int32_t depth)
     }
     return levels;
 }
+
+bool IsPowerOfTwoSize(int32_t size)
+{
+    return size > 0 && (size & (size - 1)) == 0;
+}
+
+int32_t NextPowerOfTwoSize(int32_t size)
+{
+    int32_t result = 1;
+    while (result < size && result < (1 << 30))
+        result <<= 1;
+    return result;
+}

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -31,12 +32,9 @@ RenderTexture::RenderTexture(MemLabelId label, ObjectCreationMode mode) : Textur
 RenderTexture::~RenderTexture()
 {
     ReleaseDeviceSurfaces();
-    if (m_TextureID != 0)
-    {
-        RenderTexture** found = std::find(gRenderTexturesWithIDs.begin(), gRenderTexturesWithIDs.end(), this);
-        if (found != gRenderTexturesWithIDs.end())
-            gRenderTexturesWithIDs.erase(found);
-    }
+    RenderTexture** found = std::find(gRenderTexturesWithIDs.begin(), gRenderTexturesWithIDs.end(), this);
+    if (found != gRenderTexturesWithIDs.end())
+        gRenderTexturesWithIDs.erase(found);
     if (RenderBufferManager* manager = RenderBufferManager::Get())
         manager->ForgetTempBuffer(this);
 }
@@ -46,11 +44,8 @@ RenderSurfaceBase* RenderTexture::GetColorSurface()
     if (!m_ColorSurface && IsGfxDeviceCreated())
     {
         GfxDevice& device = GetGfxDevice();
-        if (m_TextureID == 0)
-        {
-            m_TextureID = device.CreateTextureID();
+        if (std::find(gRenderTexturesWithIDs.begin(), gRenderTexturesWithIDs.end(), this) == gRenderTexturesWithIDs.end())
             gRenderTexturesWithIDs.push_back(this);
-        }
         const uint32_t flags = UsesDynamicScale() ? kSurfaceDynamicallyScaled : 0u;
         m_ColorSurface = device.CreateRenderColorSurface(m_TextureID, m_Desc.width, m_Desc.height, m_Desc.msaaSamples, m_Desc.volumeDepth,
                                                          m_Desc.mipCount, m_Desc.dimension, m_Desc.colorFormat, flags)
@@ -84,6 +79,16 @@ RenderSurfaceBase* RenderTexture::GetResolvedColorSurface()
     return m_ResolvedSurface;
 }
 
+void RenderTexture::ReleaseDeviceTexture(bool)
+{
+    ReleaseDeviceSurfaces();
+}
+
+// The surfaces are made again when they are next asked for.
+void RenderTexture::RecreateDeviceTexture()
+{
+}
+
 void RenderTexture::ReleaseDeviceSurfaces()
 {
     if (!IsGfxDeviceCreated())
@@ -100,16 +105,7 @@ void RenderTexture::ReleaseDeviceSurfaces()
 
 void RenderTexture::GrabPixels(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (x < 0)
-    {
-        width += x;
-        x = 0;
-    }
-    if (y < 0)
-    {
-        height += y;
-        y = 0;
-    }
+    ClipRectToPositiveOrigin(x, y, width, height);
     width = std::min(width, m_Desc.width);
     height = std::min(height, m_Desc.height);
     RenderSurfaceBase* target = GetColorSurface();
@@ -244,7 +240,7 @@ void RenderTexture::SetRenderTextureDesc(const RenderTextureDesc& desc)
     m_Desc.flags = (m_Desc.flags & ~kFlagBits9To11) | (desc.flags & kFlagBits9To11);
     m_Desc.msaaSamples = desc.msaaSamples;
     if (uint32_t(m_Desc.colorFormat) == kShadowMapFormat && desc.shadowSamplingMode != oldShadowMode)
-        ApplySettings();
+        ApplySamplerSettings();
     if (!IsSupportedDimension(desc.dimension))
     {
         m_Desc.dimension = oldDimension;

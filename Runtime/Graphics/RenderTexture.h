@@ -32,7 +32,6 @@ enum RenderTextureFlags : int32_t
 };
 
 struct RenderSurfaceBase;
-using TextureID = uint32_t;
 
 class RenderTexture : public Texture
 {
@@ -46,6 +45,15 @@ public:
 
     int32_t GetDataWidth() const override { return m_Desc.width; }
     int32_t GetDataHeight() const override { return m_Desc.height; }
+    int32_t GetTextureDimension() const override { return m_Desc.dimension; }
+    Vector2f GetTexelSize() const override { return GetDataTexelSize(); }
+    int32_t GetShadowSamplingMode() const override { return m_Desc.shadowSamplingMode; }
+    bool IsRenderTexture() const override { return true; }
+    // The device surfaces go; they are made again on the next request.
+    void ReleaseDeviceTexture(bool forceUnloadAll) override;
+    void RecreateDeviceTexture() override;
+    // Read back through the device, not here.
+    bool CopyImageOut(ImageReference&, int32_t, bool, int32_t) const override { return false; }
     const RenderTextureDesc& GetDesc() const { return m_Desc; }
     int32_t GetMipCount() const { return m_MipCount; }
     bool IsCreated() const { return m_ColorCreated || m_DepthCreated; }
@@ -60,11 +68,10 @@ public:
     RenderSurfaceBase* GetResolvedColorSurface();
     // Gives the device surfaces back (the texture may make them again).
     void ReleaseDeviceSurfaces();
-    TextureID GetTextureID() const { return m_TextureID; }
     // The live render texture that holds the id (made with its surfaces), or null.
     static RenderTexture* FindByTextureID(TextureID id);
     // Lives in tile memory only: nothing can read it outside its render pass.
-    bool IsMemoryless() const { return m_Desc.memoryless != 0; }
+    bool IsMemoryless() const override { return m_Desc.memoryless != 0; }
     bool UsesDynamicScale() const { return (m_Desc.flags & kRenderTextureDynamicallyScaled) != 0; }
     bool IsFlipped() const { return m_Flipped; }
     void SetFlipped(bool flipped) { m_Flipped = flipped; }
@@ -96,7 +103,6 @@ private:
     bool m_ColorCreated = false;
     bool m_DepthCreated = false;
     bool m_Flipped = true;
-    TextureID m_TextureID = 0;
     RenderSurfaceBase* m_ColorSurface = nullptr;
     RenderSurfaceBase* m_ResolvedSurface = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
 #include "Runtime/Graphics/CrunchCompression.h"
@@ -12,12 +13,6 @@
 
 namespace
 {
-bool IsCrunchedFormat(int32_t format)
-{
-    return format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched ||
-           format == kTexFormatETC_RGB4Crunched || format == kTexFormatETC2_RGBA8Crunched;
-}
-
 int32_t LevelSize(int32_t size, int32_t mip)
 {
     return std::max(size >> std::min(mip, 31), 1);
@@ -48,6 +43,31 @@ SharedTextureData::SharedTextureData(MemLabelId memLabel, int32_t width_, int32_
     data.resize(bytes);
     if (fill)
         std::memset(data.data(), 0xCD, bytes);
+}
+
+SharedTextureData* SharedTextureData::Create(MemLabelId memLabel, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
+                                             int32_t imageCount, int32_t mipCount, bool fill, bool allocate)
+{
+    void* memory = AllocateMemory(sizeof(SharedTextureData), alignof(SharedTextureData), memLabel, 0, __FILE__, __LINE__);
+    return new (memory) SharedTextureData(memLabel, width, height, format, imageSize, imageCount, mipCount, fill, allocate);
+}
+
+SharedTextureData* SharedTextureData::Clone(MemLabelId memLabel) const
+{
+    SharedTextureData* copy = Create(memLabel, width, height, format, imageSize, imageCount, mipCount, false, false);
+    copy->data.resize_uninitialized(data.size(), true);
+    if (!data.empty())
+        std::memcpy(copy->data.data(), data.data(), data.size());
+    return copy;
+}
+
+void SharedTextureData::Release()
+{
+    if (__atomic_fetch_sub(&refCount, 1, __ATOMIC_ACQ_REL) != 1)
+        return;
+    const MemLabelId memLabel = label;
+    this->~SharedTextureData();
+    FreeMemory(this, memLabel);
 }
 
 bool SharedTextureData::HasSameLayout(const SharedTextureData& other) const
@@ -112,7 +132,7 @@ bool SharedTextureData::Decrunch(const SharedTextureData& source)
 
 bool SharedTextureData::ExtractImage(ImageReference& dst, int32_t scaling, bool pickBySize, int32_t image) const
 {
-    if (IsCrunchedFormat(format))
+    if (IsCrunchedTextureFormat(format))
     {
         SharedTextureData decrunched(kMemTempAlloc);
         return decrunched.Decrunch(*this) && decrunched.ExtractImage(dst, scaling, pickBySize, image);

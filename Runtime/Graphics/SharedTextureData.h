@@ -16,6 +16,17 @@ struct SharedTextureData
     SharedTextureData(MemLabelId memLabel, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
                       int32_t imageCount, int32_t mipCount, bool fill, bool allocate);
 
+    // A block on the heap under memLabel with one reference; Release frees it.
+    static SharedTextureData* Create(MemLabelId memLabel, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
+                                     int32_t imageCount, int32_t mipCount, bool fill, bool allocate);
+    // A deep copy with one reference (the label given, the layout and bytes of this one).
+    SharedTextureData* Clone(MemLabelId memLabel) const;
+    // Atomic: the block is shared with upload jobs on other threads.
+    void AddRef() { __atomic_fetch_add(&refCount, 1, __ATOMIC_RELAXED); }
+    // The last reference destroys a block made by Create or Clone.
+    void Release();
+    int32_t GetRefCount() const { return __atomic_load_n(&refCount, __ATOMIC_ACQUIRE); }
+
     bool HasSameLayout(const SharedTextureData& other) const;
     // A view of one level; false for block formats, empty data, and an image
     // or level that does not lie inside the data.

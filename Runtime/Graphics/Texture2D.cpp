@@ -1,85 +1,74 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageMipChain.h"
+#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
+constexpr const char* kSourceFile = "Runtime/Graphics/Texture2D.cpp";
 Type gTexture2DType;
-constexpr int32_t kMaxTexture2DSize = 16384;
 constexpr int32_t kFormatUsageSample = 0;
-constexpr int32_t kFormatUsageReadPixels = 9;
-constexpr uint32_t kReadPixelsRecalculateMips = 0x100;
-constexpr int32_t kLogOnceErrorMode = kLogModeErrorWithFileLine;
+constexpr int32_t kNPOTRestricted = 1;
+constexpr int32_t kNPOTFull = 2;
 
-// The formats with a pixel converter: byte offsets of r, g, b, a (-1: none).
-struct PixelLayout
+int32_t RoundUp(int32_t value, int32_t multiple)
 {
-    int32_t bytes;
-    int32_t offsets[4];
-};
+    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
+}
 
-const PixelLayout* LayoutOf(int32_t textureFormat)
+// Formats the engine cannot decode itself when the device lacks them.
+bool NeedsDeviceSupport(int32_t format)
 {
-    static const PixelLayout kRGB24 = {3, {0, 1, 2, -1}};
-    static const PixelLayout kRGBA32 = {4, {0, 1, 2, 3}};
-    static const PixelLayout kARGB32 = {4, {1, 2, 3, 0}};
-    static const PixelLayout kR8 = {1, {0, -1, -1, -1}};
-    switch (textureFormat)
+    return (format >= kTexFormatRHalf && format <= kTexFormatRGB9e5Float);
+}
+
+// The size a device texture gets: whole blocks, and a power of two for a
+// mip chain on a device that restricts other sizes.
+void DeviceSizeFor(int32_t width, int32_t height, int32_t format, bool wantsMips, int32_t& deviceWidth, int32_t& deviceHeight)
+{
+    const int32_t alignment = GetTextureSizeAlignment(format);
+    deviceWidth = RoundUp(width, alignment);
+    deviceHeight = RoundUp(height, alignment);
+    if (wantsMips && GetGraphicsCaps().npotSupport != kNPOTFull)
     {
-        case 3: return &kRGB24;
-        case 4: return &kRGBA32;
-        case 5: return &kARGB32;
-        case 63: return &kR8;
-        default: return nullptr;
+        deviceWidth = NextPowerOfTwoSize(deviceWidth);
+        deviceHeight = NextPowerOfTwoSize(deviceHeight);
     }
 }
 
-uint8_t ToByte(float value)
+// A positive request no larger than the full chain of the device size
+// stands; below 1 means the full chain; anything larger, one level.
+int32_t ClampedMipCount(int32_t requested, int32_t deviceWidth, int32_t deviceHeight)
 {
-    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
-}
-
-void WritePixel(const PixelLayout& layout, uint8_t* pixel, const ColorRGBAf& color)
-{
-    const float channels[4] = {color.r, color.g, color.b, color.a};
-    for (int c = 0; c < 4; ++c)
-        if (layout.offsets[c] >= 0)
-            pixel[layout.offsets[c]] = ToByte(channels[c]);
-}
-
-ColorRGBAf ReadPixel(const PixelLayout& layout, const uint8_t* pixel)
-{
-    float channels[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    for (int c = 0; c < 4; ++c)
-        if (layout.offsets[c] >= 0)
-            channels[c] = pixel[layout.offsets[c]] / 255.0f;
-    return ColorRGBAf(channels[0], channels[1], channels[2], channels[3]);
-}
-
-int32_t WrapCoordinate(int32_t value, int32_t size, int32_t wrapMode)
-{
-    if (wrapMode == 0) // repeat
-    {
-        const int32_t wrapped = value % size;
-        return wrapped < 0 ? wrapped + size : wrapped;
-    }
-    return value < 0 ? 0 : (value >= size ? size - 1 : value);
+    const int32_t fullChain = GetMipLevelCount(deviceWidth, deviceHeight);
+    if (requested < 1)
+        return std::max(fullChain, 1);
+    return requested <= fullChain ? requested : 1;
 }
 } // namespace
 
-Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode)
+Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode), m_UnscaledTextureID(AcquireTextureID())
 {
+}
+
+Texture2D::~Texture2D()
+{
+    ReleasePixelData();
+    if (m_UnscaledTextureID != 0)
+    {
+        UnregisterTextureID(m_UnscaledTextureID);
+        ReturnTextureID(m_UnscaledTextureID);
+    }
 }
 
 const Type* Texture2D::GetClassType()
@@ -100,295 +89,263 @@ void Texture2D::RegisterClass(const char* moduleName)
     RegisterRuntimeType(desc);
 }
 
-void Texture2D::LogError(const char* message, int32_t line) const
+Texture2D* NewTexture2DObject(int32_t awakeMode, MemLabelId label)
 {
-    LogEntry entry = MakeLogEntry(message, kLogModeError, "Runtime/Graphics/Texture2D.cpp", line);
-    entry.instanceID = GetInstanceID();
-    SubmitLogEntry(entry);
+    Texture2D* texture = NewRegisteredObject<Texture2D>(label);
+    texture->Reset();
+    texture->AwakeFromLoad(awakeMode);
+    return texture;
 }
 
-bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t textureFormat, uint32_t flags, int32_t imageCount, int32_t mipCount,
-                            void* /*nativeTexture*/)
+void Texture2D::CleanupBeforeDelete()
 {
-    if (uint32_t(width) > uint32_t(kMaxTexture2DSize) || uint32_t(height) > uint32_t(kMaxTexture2DSize))
+    DeleteDeviceTextures();
+    if (m_UnscaledTextureID != 0)
     {
-        LogError("Texture has out of range width / height", __LINE__);
+        UnregisterTextureID(m_UnscaledTextureID);
+        ReturnTextureID(m_UnscaledTextureID);
+        m_UnscaledTextureID = 0;
+    }
+    Texture::CleanupBeforeDelete();
+}
+
+void Texture2D::Reset()
+{
+    Texture::Reset();
+    m_TextureSettings.Reset();
+    m_StreamingMipmaps = false;
+    m_StreamingMipmapsPriority = 0;
+    m_StreamingIndex = -1;
+}
+
+uint64_t Texture2D::GetRuntimeMemorySize() const
+{
+    return m_TexData ? m_TexData->imageSize * uint64_t(std::max(m_TexData->imageCount, 0)) : 0;
+}
+
+TextureID Texture2D::GetOwnSizeTextureID() const
+{
+    return m_HasUnscaledCopy ? m_UnscaledTextureID : m_TextureID;
+}
+
+Vector2f Texture2D::GetTexelSize() const
+{
+    if (!m_HasUnscaledCopy)
+        return m_TexelSize;
+    return GetDataTexelSize();
+}
+
+bool Texture2D::AllowsNonPowerOfTwoSize() const
+{
+    return !(GetGraphicsCaps().npotSupport == kNPOTRestricted && HasMipLevels());
+}
+
+bool Texture2D::CanReuploadData() const
+{
+    if (m_DataDiscarded || (m_CreationFlags & kTextureCreationNativeTexture))
+        return false;
+    if (m_TexData || m_IsReadable)
+        return true;
+    return IsLoadableFromDisk();
+}
+
+bool Texture2D::CopyImageOut(ImageReference& destination, int32_t blitMode, bool pickLevelBySize, int32_t imageIndex) const
+{
+    if (!m_TexData)
+    {
+        LogTextureError("Texture is not accessible.", kSourceFile, __LINE__);
         return false;
     }
-    const uint32_t linearFormat = GetGraphicsFormatColumn(textureFormat, false);
-    if (linearFormat == 0)
-    {
-        LogError(Format("Invalid texture format (%d) for Texture2D", textureFormat).c_str(), __LINE__);
-        return false;
-    }
-    // Compressed formats the device cannot sample are decompressed by the engine.
-    if (!IsCompressedTextureFormat(textureFormat) && !GetGraphicsCaps().IsFormatSupported(linearFormat, kFormatUsageSample) &&
-        !GetGraphicsCaps().IsFormatSupported(GetGraphicsFormatColumn(textureFormat, true), kFormatUsageSample))
-    {
-        LogError(Format("TextureFormat %d is not supported on this platform", textureFormat).c_str(), __LINE__);
-        return false;
-    }
-    const int32_t fullChain = ComputeMipLevelCount(width, height, 1, linearFormat);
-    if (mipCount < 1)
-        mipCount = (flags & kTextureCreationMipChain) ? fullChain : 1;
-    if (mipCount > fullChain && fullChain > 0)
-        mipCount = fullChain;
-    m_Width = width;
-    m_Height = height;
-    m_TextureFormat = textureFormat;
-    m_MipCount = mipCount < 1 ? 1 : mipCount;
-    m_ImageCount = imageCount < 1 ? 1 : imageCount;
-    m_ImageBytes = MipOffset(m_MipCount);
-    m_Pixels.clear();
-    m_Pixels.resize_zeroed(m_ImageBytes * size_t(m_ImageCount), true);
-    m_IsReadable = true;
-    return true;
+    return m_TexData->ExtractImage(destination, blitMode, pickLevelBySize, imageIndex);
 }
 
 int32_t Texture2D::GetTextureFormat() const
 {
-    return m_TextureFormat == kTextureFormatUnset ? 5 : m_TextureFormat;
+    if (m_TexData)
+        return m_TexData->format;
+    return m_TextureFormat == kTextureFormatUnset ? int32_t(kTexFormatARGB32) : m_TextureFormat;
 }
 
 uint32_t Texture2D::GetGraphicsFormat() const
 {
-    return ::GetGraphicsFormat(GetTextureFormat(), m_IsSRGB);
+    return ::GetGraphicsFormat(GetTextureFormat(), m_ColorSpace != 0);
 }
 
-size_t Texture2D::MipOffset(int32_t mip) const
+bool Texture2D::InitializeStorage(int32_t width, int32_t height, int32_t textureFormat, uint32_t creationFlags, int32_t imageCount,
+                                  int32_t mipCount, intptr_t nativeTexture, int32_t nativeTextureKind)
 {
-    const uint32_t format = GetGraphicsFormatColumn(GetTextureFormat(), false);
-    size_t offset = 0;
-    for (int32_t level = 0; level < mip; ++level)
-        offset += ComputeImageSize(MipWidth(level), MipHeight(level), format);
-    return offset;
-}
+    if (uint32_t(width) > uint32_t(kMaxTexture2DSize) || uint32_t(height) > uint32_t(kMaxTexture2DSize))
+    {
+        LogTextureError("Texture has out of range width / height", kSourceFile, __LINE__);
+        return false;
+    }
+    if (!IsValidTextureFormat(textureFormat))
+    {
+        LogTextureError(Format("Invalid texture format (%d) for Texture2D", textureFormat).c_str(), kSourceFile, __LINE__);
+        return false;
+    }
+    if (NeedsDeviceSupport(textureFormat) &&
+        !GetGraphicsCaps().IsFormatSupported(GetGraphicsFormatColumn(textureFormat, false), kFormatUsageSample))
+    {
+        LogTextureError(Format("TextureFormat %d is not supported on this platform", textureFormat).c_str(), kSourceFile, __LINE__);
+        return false;
+    }
+    const bool wantsMips = (creationFlags & kTextureCreationMipChain) != 0;
+    int32_t deviceWidth = 0, deviceHeight = 0;
+    DeviceSizeFor(width, height, textureFormat, wantsMips || mipCount > 1, deviceWidth, deviceHeight);
+    if (mipCount < 1)
+        mipCount = wantsMips ? std::max(GetMipLevelCount(deviceWidth, deviceHeight), 1) : 1;
+    mipCount = ClampedMipCount(mipCount, deviceWidth, deviceHeight);
+    imageCount = std::max(imageCount, 0);
 
-bool Texture2D::CheckPixelAccess() const
-{
-    const char* name = GetName();
-    if (m_ImageCount > 0 && m_Width > 0 && m_Height > 0)
-        return true;
-    core::string message;
-    if (m_ImageCount > 0)
-        message = Format("Texture '%s' is degenerate (dimensions %dx%d)", name, m_Width, m_Height);
-    else if (m_IsReadable)
-        message = Format("Texture '%s' has no data", name);
+    uint64_t imageSize = 0;
+    if (IsCrunchedTextureFormat(textureFormat) || (creationFlags & kTextureCreationCrunched))
+    {
+        creationFlags |= kTextureCreationCrunched;
+        textureFormat = GetCrunchedTextureFormat(textureFormat);
+    }
     else
-        message = Format("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can make the "
-                         "texture readable in the Texture Import Settings.",
-                         name);
-    LogStringOnce(message.c_str(), kLogOnceErrorMode, GetInstanceID());
-    return false;
-}
-
-void Texture2D::SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, size_t colorCount, const ColorRGBAf* colors, int32_t mip,
-                          int32_t frame)
-{
-    if (width == 0 || height == 0)
-        return;
-    if (!CheckPixelAccess())
-        return;
-    if (mip < 0 || mip >= m_MipCount)
     {
-        LogError("Invalid mip level", __LINE__);
-        return;
+        // A chain the data cannot hold, or more than a stored size can count, fails silently.
+        imageSize = GetMipChainByteSize(width, height, textureFormat, mipCount);
+        const uint64_t padding = IsCompressedTextureFormat(textureFormat) ? 0 : GetBytesPerPixel(textureFormat);
+        if (imageSize * uint64_t(imageCount) > uint64_t(INT32_MAX) || imageSize * uint64_t(imageCount) + padding > uint64_t(INT32_MAX))
+            return false;
     }
-    if (frame < 0 || frame >= GetImageCount())
+    if (nativeTexture != 0)
     {
-        LogError(Format("SetPixels called on an undefined image (valid values are 0 - %d", GetImageCount() - 1).c_str(), __LINE__);
-        return;
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().RegisterNativeTexture(m_TextureID, nativeTexture, nativeTextureKind);
+        creationFlags |= kTextureCreationNativeTexture;
     }
-    const int32_t format = GetTextureFormat();
-    const core::string unsupported = Format("Unsupported TextureFormat(%d) for SetPixel operations.", format);
-    if (IsCompressedTextureFormat(format))
-        return LogError(unsupported.c_str(), __LINE__);
-    if (width <= 0 || height <= 0)
-        return LogError("Width and height must be positive", __LINE__);
-    if (colorCount < size_t(width) * size_t(height))
-        return LogError("Array size must be at least width*height", __LINE__);
-    const int32_t mipWidth = MipWidth(mip);
-    const int32_t mipHeight = MipHeight(mip);
-    if (x < 0 || y < 0 || int64_t(x) + width > mipWidth || int64_t(y) + height > mipHeight)
-        return LogError("Texture rectangle is out of bounds", __LINE__);
-    const PixelLayout* layout = LayoutOf(format);
-    if (!layout)
-        return LogError(unsupported.c_str(), __LINE__);
-    uint8_t* image = Image(frame) + MipOffset(mip);
-    for (int32_t row = 0; row < height; ++row)
-        for (int32_t column = 0; column < width; ++column)
-            WritePixel(*layout, image + (size_t(y + row) * mipWidth + (x + column)) * layout->bytes,
-                       colors[size_t(row) * width + column]);
-    ++m_PixelChangeCount;
-}
-
-bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, ColorRGBAf* destination, int32_t frame) const
-{
-    if (width == 0 || height == 0)
-        return false;
-    if (!CheckPixelAccess())
-        return false;
-    if (mip < 0 || mip >= m_MipCount)
-    {
-        LogError("Invalid mip level", __LINE__);
-        return false;
-    }
-    if (frame < 0 || frame >= GetImageCount())
-    {
-        LogError(Format("GetPixels called on an undefined image (valid values are 0 - %d", GetImageCount() - 1).c_str(), __LINE__);
-        return false;
-    }
-    if (width <= 0 || height <= 0)
-    {
-        LogError("Width and height must be positive", __LINE__);
-        return false;
-    }
-    // The last failing of the four place tests gives the text.
-    const int32_t mipWidth = MipWidth(mip);
-    const int32_t mipHeight = MipHeight(mip);
-    core::string place;
-    if (x < 0)
-        place = Format("Texture rectangle is out of bounds (%d < 0)", x);
-    if (y < 0)
-        place = Format("Texture rectangle is out of bounds (%d < 0)", y);
-    if (int64_t(x) + width > mipWidth)
-        place = Format("Texture rectangle is out of bounds (%d + %d > %d)", x, width, mipWidth);
-    if (int64_t(y) + height > mipHeight)
-        place = Format("Texture rectangle is out of bounds (%d + %d > %d)", y, height, mipHeight);
-    if (!place.empty())
-    {
-        LogError(place.c_str(), __LINE__);
-        return false;
-    }
-    const int32_t format = GetTextureFormat();
-    const PixelLayout* layout = LayoutOf(format);
-    if (!layout)
-    {
-        LogError(Format("Unsupported TextureFormat(%d) for GetPixel operations.", format).c_str(), __LINE__);
-        return false;
-    }
-    const uint8_t* image = Image(frame) + MipOffset(mip);
-    for (int32_t row = 0; row < height; ++row)
-        for (int32_t column = 0; column < width; ++column)
-            destination[size_t(row) * width + column] =
-                ReadPixel(*layout, image + (size_t(y + row) * mipWidth + (x + column)) * layout->bytes);
+    m_Width = width;
+    m_Height = height;
+    StoreLayout(textureFormat, imageSize, creationFlags, imageCount, mipCount);
     return true;
 }
 
-ColorRGBAf Texture2D::GetPixelBilinear(int32_t image, float u, float v) const
+bool Texture2D::InitializeStorageFromGraphicsFormat(int32_t width, int32_t height, uint32_t graphicsFormat, uint32_t creationFlags,
+                                                    int32_t imageCount, int32_t mipCount, intptr_t nativeTexture, int32_t nativeTextureKind)
 {
-    const ColorRGBAf none(0, 0, 0, 0);
-    if (!CheckPixelAccess())
-        return none;
-    if (image < 0 || image >= GetImageCount())
-    {
-        LogError(Format("GetPixelBilinear called on an undefined image (valid values are 0 - %d", GetImageCount() - 1).c_str(), __LINE__);
-        return none;
-    }
-    const PixelLayout* layout = LayoutOf(GetTextureFormat());
-    if (!layout)
-        return none;
-    const float fx = u * float(m_Width) - 0.5f;
-    const float fy = v * float(m_Height) - 0.5f;
-    const int32_t x0 = int32_t(std::floor(fx));
-    const int32_t y0 = int32_t(std::floor(fy));
-    const float tx = fx - float(x0);
-    const float ty = fy - float(y0);
-    auto at = [&](int32_t x, int32_t y) {
-        const int32_t px = WrapCoordinate(x, m_Width, m_Settings.wrapU);
-        const int32_t py = WrapCoordinate(y, m_Height, m_Settings.wrapV);
-        return ReadPixel(*layout, Image(image) + (size_t(py) * m_Width + px) * layout->bytes);
-    };
-    const ColorRGBAf c00 = at(x0, y0), c10 = at(x0 + 1, y0), c01 = at(x0, y0 + 1), c11 = at(x0 + 1, y0 + 1);
-    auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
-    return ColorRGBAf(mix(mix(c00.r, c10.r, tx), mix(c01.r, c11.r, tx), ty), mix(mix(c00.g, c10.g, tx), mix(c01.g, c11.g, tx), ty),
-                      mix(mix(c00.b, c10.b, tx), mix(c01.b, c11.b, tx), ty), mix(mix(c00.a, c10.a, tx), mix(c01.a, c11.a, tx), ty));
+    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(graphicsFormat);
+    if (!InitializeStorage(width, height, desc.textureFormat, creationFlags, imageCount, mipCount, nativeTexture, nativeTextureKind))
+        return false;
+    SetStoredColorSpace((desc.flags & kFormatPropertySRGB) != 0 ? 1 : 0);
+    return true;
 }
 
-void Texture2D::RebuildMips()
+void Texture2D::ComputeDeviceSize(int32_t textureFormat, bool wantsMips)
 {
-    const PixelLayout* layout = LayoutOf(GetTextureFormat());
-    if (!layout || m_MipCount < 2)
+    DeviceSizeFor(m_Width, m_Height, textureFormat, wantsMips, m_DeviceWidth, m_DeviceHeight);
+    m_TexelSize = Vector2f(m_DeviceWidth ? 1.0f / float(m_DeviceWidth) : 0.0f, m_DeviceHeight ? 1.0f / float(m_DeviceHeight) : 0.0f);
+    m_IsPowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
+}
+
+void Texture2D::StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t creationFlags, int32_t imageCount, int32_t mipCount)
+{
+    if (creationFlags & kTextureCreationKeepDeviceTexture)
+        ReleasePixelData();
+    else
+        DropPixelData();
+    m_CreationFlags = creationFlags;
+    m_TextureDimension = kTexDim2D;
+    m_TextureFormat = textureFormat;
+    m_CompleteImageSize = int32_t(imageSize);
+    m_ImageCount = imageCount;
+    ComputeDeviceSize(textureFormat, (creationFlags & kTextureCreationMipChain) != 0 || mipCount > 1);
+    m_MipCount = ClampedMipCount(mipCount, m_DeviceWidth, m_DeviceHeight);
+    if (creationFlags & kTextureCreationNativeTexture)
         return;
-    // Every converted format has 8-bit components: a 2×2 box filter per byte.
-    for (int32_t image = 0; image < m_ImageCount; ++image)
-        for (int32_t mip = 1; mip < m_MipCount; ++mip)
-        {
-            const uint8_t* source = Image(image) + MipOffset(mip - 1);
-            uint8_t* target = Image(image) + MipOffset(mip);
-            const int32_t sourceWidth = MipWidth(mip - 1), sourceHeight = MipHeight(mip - 1);
-            for (int32_t y = 0; y < MipHeight(mip); ++y)
-                for (int32_t x = 0; x < MipWidth(mip); ++x)
-                    for (int32_t b = 0; b < layout->bytes; ++b)
-                    {
-                        uint32_t sum = 0;
-                        for (int32_t dy = 0; dy < 2; ++dy)
-                            for (int32_t dx = 0; dx < 2; ++dx)
-                            {
-                                const int32_t sx = std::min(x * 2 + dx, sourceWidth - 1);
-                                const int32_t sy = std::min(y * 2 + dy, sourceHeight - 1);
-                                sum += source[(size_t(sy) * sourceWidth + sx) * layout->bytes + b];
-                            }
-                        target[(size_t(y) * MipWidth(mip) + x) * layout->bytes + b] = uint8_t((sum + 2) / 4);
-                    }
-        }
-    ++m_MipRebuildCount;
+    const MemLabelId label = GetMemoryLabel().identifier == kMemTextureCacheId ? GetMemoryLabel() : kMemTexture;
+    m_TexData = SharedTextureData::Create(label, m_Width, m_Height, textureFormat, imageSize, imageCount, m_MipCount, false, true);
+    if (!(creationFlags & kTextureCreationDontClear) && !m_TexData->data.empty())
+        std::memset(m_TexData->data.data(), 0, m_TexData->data.size());
+}
+
+void Texture2D::ReleasePixelData()
+{
+    if (m_TexData)
+        m_TexData->Release();
+    m_TexData = nullptr;
+}
+
+void Texture2D::DropPixelData()
+{
+    ReleasePixelData();
+    DeleteDeviceTextures();
+}
+
+bool Texture2D::AdoptPixelData(SharedTextureData* data)
+{
+    if (m_TexData && data && !m_TexData->HasSameLayout(*data))
+        return false;
+    if (data)
+        data->AddRef();
+    ReleasePixelData();
+    m_TexData = data;
+    return true;
+}
+
+void Texture2D::MakePixelDataPrivate()
+{
+    if (!m_TexData || m_TexData->GetRefCount() == 1)
+        return;
+    SharedTextureData* copy = m_TexData->Clone(kMemTexture);
+    m_TexData->Release();
+    m_TexData = copy;
+}
+
+bool Texture2D::GetPixelsToBuffer(ImageReference& out, int32_t imageIndex, int32_t mip)
+{
+    if (!m_TexData)
+        return false;
+    MakePixelDataPrivate();
+    ++m_ImageUpdateCount;
+    return m_TexData->GetImageReference(imageIndex, mip, out);
 }
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 {
-    if (updateMipmaps && !IsCompressedTextureFormat(GetTextureFormat()))
-        RebuildMips();
-    ++m_UploadCount;
     if (makeNoLongerReadable)
     {
         m_IsReadable = false;
-        m_Pixels.clear_dealloc();
-        m_ImageCount = 0;
+        m_DataDiscarded = true;
     }
+    if (IsCompressedTextureFormat(GetTextureFormat()) || !updateMipmaps)
+        UploadWithoutMipRebuild();
+    else
+        UploadWithMipRebuild();
 }
 
-void Texture2D::ReadPixels(int32_t frame, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY,
-                           uint32_t flags)
+void Texture2D::UploadWithMipRebuild()
 {
-    if (destX < 0 || destY < 0 || destX >= m_Width || destY >= m_Height)
-        return LogError("Trying to read pixels out of bounds", __LINE__);
-    if (width < 0 || height < 0)
-        return LogError(Format("Negative read pixels rectangle %s", width < 0 ? "width" : "height").c_str(), __LINE__);
-    // The read goes on: the message only warns that the back buffer's content is undefined outside a frame.
-    if (RenderTexture::GetActiveInstanceID() == 0 && IsGfxDeviceCreated() && !GetGfxDevice().IsInsideFrame())
-        LogError("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.", __LINE__);
-    if (frame < 0 || frame >= GetImageCount())
-        return LogError(Format("ReadPixels called on undefined image %d (valid values are 0 - %d", frame, GetImageCount() - 1).c_str(),
-                        __LINE__);
-    uint32_t format = GetGraphicsFormat();
-    if (m_IsSRGB && GetActiveColorSpace() == 1)
-        format = GetSRGBFormat(format);
-    if (!GetGraphicsCaps().IsFormatSupported(format, kFormatUsageReadPixels))
-        return LogError(Format("Texture2D: Unsupported texture format for ReadPixels (%s, %d). Use "
-                               "SystemInfo.IsFormatSupported(format, FormatUsage.ReadPixels) to check supported formats",
-                               GraphicsFormatName(format).c_str(), GetTextureFormat())
-                            .c_str(),
-                        __LINE__);
-    const size_t pixelBytes = GetGraphicsFormatDesc(GetGraphicsFormatColumn(GetTextureFormat(), false)).blockSize;
-    if (pixelBytes == 0 || IsCompressedTextureFormat(GetTextureFormat()))
-        return LogError("Unable to retrieve image reference", __LINE__);
-    if (x < 0)
+    RegenerateMipLevels();
+    UploadPixelsToDevice(0);
+}
+
+void Texture2D::UploadWithoutMipRebuild()
+{
+    UploadPixelsToDevice(0);
+}
+
+void Texture2D::RegenerateMipLevels()
+{
+    if (!(m_CreationFlags & kTextureCreationMipChain) && !HasMipLevels())
+        return;
+    if (IsCompressedTextureFormat(GetTextureFormat()))
     {
-        width += x;
-        x = 0;
+        LogTextureError("Rebuilding mipmaps of compressed textures is not supported", kSourceFile, __LINE__);
+        return;
     }
-    if (y < 0)
+    if (!m_TexData)
+        return;
+    MakePixelDataPrivate();
+    SharedTextureData& data = *m_TexData;
+    // Every image must lie wholly inside the block before it is written.
+    for (int32_t image = 0; image < data.imageCount; ++image)
     {
-        height += y;
-        y = 0;
+        if ((uint64_t(image) + 1) * data.imageSize > data.data.size())
+            break;
+        BuildMipChain(data.data.data() + uint64_t(image) * data.imageSize, data.width, data.height, 1, data.mipCount, data.format);
     }
-    width = std::min(width, m_Width - destX);
-    height = std::min(height, m_Height - destY);
-    // The render target reads as zeros, so the rows need no flip (flag bits 0-7).
-    uint8_t* image = Image(frame);
-    for (int32_t row = 0; row < height; ++row)
-        std::memset(image + (size_t(destY + row) * m_Width + destX) * pixelBytes, 0, size_t(std::max(width, 0)) * pixelBytes);
-    if (flags & kReadPixelsRecalculateMips)
-        RebuildMips();
 }

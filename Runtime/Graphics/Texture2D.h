@@ -1,46 +1,103 @@
 #pragma once
-// A 2D texture (class 28) that keeps a CPU copy of its pixels: one buffer per
-// image holding the whole mip chain. Pixels are read and written through
-// per-format converters; uploads and mip rebuilds are counted, as the device
-// keeps no pixels of its own here.
+// The two-dimensional texture (class 28) and the base of Cubemap. Its pixels
+// are one reference-counted SharedTextureData holding every image with its
+// mip chain, shared copy-on-write with pending uploads. It decides the size
+// its device texture gets, reads and writes its serialized form (the pixels
+// inline or in the resource file that m_StreamData names) and rebuilds mips.
 #include <cstdint>
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Utilities/dynamic_array.h"
 
-constexpr uint32_t kTextureCreationMipChain = 1;
+struct SharedTextureData;
+
+// Creation flags.
+constexpr uint32_t kTextureCreationMipChain = 1 << 0;
+constexpr uint32_t kTextureCreationDontClear = 1 << 2;
+constexpr uint32_t kTextureCreationKeepDeviceTexture = 1 << 3;
+constexpr uint32_t kTextureCreationNativeTexture = 1 << 4;
+constexpr uint32_t kTextureCreationUploadFlag = 1 << 5;
+constexpr uint32_t kTextureCreationCrunched = 1 << 6;
 constexpr int32_t kTextureFormatUnset = -1;
+constexpr int32_t kMaxTexture2DSize = 16384;
 
 class Texture2D : public Texture
 {
 public:
+    static constexpr int32_t kVersion = 2;
+
     Texture2D(MemLabelId label, ObjectCreationMode mode);
-    ~Texture2D() override = default;
+    ~Texture2D() override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
 
-    // Checks the size and format (logging why it refuses), sizes the mip
-    // chain (flag 1: the full chain when mipCount is below 1) and makes the
-    // CPU images, zero-filled. False leaves the texture without images.
-    bool InitTexture(int32_t width, int32_t height, int32_t textureFormat, uint32_t flags, int32_t imageCount, int32_t mipCount,
-                     void* nativeTexture);
+    void CleanupBeforeDelete() override;
+    void AwakeFromLoad(int32_t mode) override;
+    void Reset() override;
+    uint64_t GetRuntimeMemorySize() const override;
+    DECLARE_OBJECT_TRANSFER();
 
+    // Texture.
+    void ApplySamplerSettings() override;
+    TextureID GetOwnSizeTextureID() const override;
+    int32_t GetDeviceWidth() const override { return m_DeviceWidth; }
+    int32_t GetDeviceHeight() const override { return m_DeviceHeight; }
+    Vector2f GetTexelSize() const override;
+    bool AllowsNonPowerOfTwoSize() const override;
+    bool CanReuploadData() const override;
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Height; }
-    // The format of the image data, else the stored one (unset reads as 5).
+    int32_t GetImageCount() const override { return m_ImageCount; }
+    int32_t GetTextureDimension() const override { return m_TextureDimension; }
+    using Texture::FillAsyncUploadRequest;
+    void FillAsyncUploadRequest(TextureUploadInstruction& request, int32_t skipMipLevels) override;
+    bool IsReadable() const override { return m_IsReadable; }
+    bool IsExemptFromTextureQuality() const override { return m_ExemptFromTextureQuality; }
+    void SetExemptFromTextureQuality(bool exempt) override { m_ExemptFromTextureQuality = exempt; }
+    void ReleaseDeviceTexture(bool forceUnloadAll) override;
+    void RecreateDeviceTexture() override;
+    bool CopyImageOut(ImageReference& destination, int32_t blitMode, bool pickLevelBySize, int32_t imageIndex) const override;
+
+    // Texture2D's own.
+    virtual void UploadPixelsToDevice(int32_t mipsToSkip);
+    virtual int32_t GetStoredFormat() const { return m_TextureFormat; }
+    // Checks in order: the size (at most 16384), the format, whether the
+    // device can sample it, the mip request, the byte size; logs the first
+    // failure (an overflowing size fails silently). A native texture is
+    // registered with the device and gets no CPU data.
+    virtual bool InitializeStorage(int32_t width, int32_t height, int32_t textureFormat, uint32_t creationFlags, int32_t imageCount,
+                                   int32_t mipCount, intptr_t nativeTexture = 0, int32_t nativeTextureKind = 0);
+    virtual void UploadWithMipRebuild();
+    virtual void UploadWithoutMipRebuild();
+    virtual void RegenerateMipLevels();
+    // By the format's description; the colour space follows its sRGB flag.
+    bool InitializeStorageFromGraphicsFormat(int32_t width, int32_t height, uint32_t graphicsFormat, uint32_t creationFlags,
+                                             int32_t imageCount, int32_t mipCount, intptr_t nativeTexture = 0, int32_t nativeTextureKind = 0);
+
+    // The format of the data, else the stored one (unset reads as ARGB32).
     int32_t GetTextureFormat() const;
     uint32_t GetGraphicsFormat() const;
-    bool IsSRGB() const { return m_IsSRGB; }
-    void SetSRGB(bool sRGB) { m_IsSRGB = sRGB; }
-    int32_t GetMipCount() const { return m_MipCount; }
-    int32_t GetImageCount() const { return m_ImageCount; }
-    bool HasImageData() const { return m_ImageCount > 0; }
-    // Every image with its mip chain, one after the other.
-    const uint8_t* GetImageData() const { return m_Pixels.data(); }
-    size_t GetImageDataSize() const { return m_Pixels.size(); }
+    int32_t GetCompleteImageSize() const { return m_CompleteImageSize; }
+    uint32_t GetCreationFlags() const { return m_CreationFlags; }
+    bool IsUploaded() const { return m_IsUploaded; }
+    bool IsDataDiscarded() const { return m_DataDiscarded; }
+    int32_t GetStreamingIndex() const { return m_StreamingIndex; }
+    void SetStreamingIndex(int32_t index) { m_StreamingIndex = index; }
 
+    // The CPU data: null when there is none.
+    const SharedTextureData* GetPixelData() const { return m_TexData; }
+    // Fails (keeping the current data) for a block of another layout.
+    bool AdoptPixelData(SharedTextureData* data);
+    // Copy-on-write: the data becomes this texture's alone.
+    void MakePixelDataPrivate();
+    // A writable view of one level of one image (the data made private first).
+    bool GetPixelsToBuffer(ImageReference& out, int32_t imageIndex, int32_t mip);
+    // Drops the CPU data and the device textures.
+    void DropPixelData();
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
+    // Pixel access for scripts.
     // True when the texture has image data of a non-zero size; otherwise
     // logs the reason once per message and texture.
     bool CheckPixelAccess() const;
@@ -49,33 +106,49 @@ public:
     // Fills destination (width × height colours) or logs why not.
     bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, ColorRGBAf* destination, int32_t frame) const;
     ColorRGBAf GetPixelBilinear(int32_t image, float u, float v) const;
-    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
     // Copies from the active render target (which reads as zeros) into the
     // image at destX, destY; flags bit 8 rebuilds the mips, bits 0-7 flip.
     void ReadPixels(int32_t frame, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY, uint32_t flags);
 
-    int32_t GetUploadCount() const { return m_UploadCount; }
-    int32_t GetMipRebuildCount() const { return m_MipRebuildCount; }
-    int32_t GetPixelChangeCount() const { return m_PixelChangeCount; }
-
 private:
-    size_t MipOffset(int32_t mip) const;
-    uint8_t* Image(int32_t image) { return m_Pixels.data() + size_t(image) * m_ImageBytes; }
-    const uint8_t* Image(int32_t image) const { return m_Pixels.data() + size_t(image) * m_ImageBytes; }
-    int32_t MipWidth(int32_t mip) const { return m_Width >> mip > 0 ? m_Width >> mip : 1; }
-    int32_t MipHeight(int32_t mip) const { return m_Height >> mip > 0 ? m_Height >> mip : 1; }
-    void RebuildMips();
-    void LogError(const char* message, int32_t line) const;
+    // After the fields: the device size, the mip count and the data block.
+    void StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t creationFlags, int32_t imageCount, int32_t mipCount);
+    void ComputeDeviceSize(int32_t textureFormat, bool wantsMips);
+    void DeleteDeviceTextures();
+    void ReleasePixelData();
+    template <class TransferFunction>
+    void ReadImageData(TransferFunction& transfer);
+    template <class TransferFunction>
+    void WriteImageData(TransferFunction& transfer);
+    // Checks the stored shape against the bytes that came with it.
+    uint64_t ShapeByteSize(bool& valid) const;
+    void LogDroppedPixels(uint64_t needed, uint64_t available, bool shapeValid) const;
+    // A writable view of one level, null (logged) when it lies outside the data.
+    bool LevelView(int32_t image, int32_t mip, ImageReference& out) const;
+    int32_t MipWidth(int32_t mip) const;
+    int32_t MipHeight(int32_t mip) const;
 
+    SharedTextureData* m_TexData = nullptr;
+    int32_t m_TextureDimension = 0;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_TextureFormat = kTextureFormatUnset;
-    int32_t m_MipCount = 1;
-    bool m_IsSRGB = false;
+    int32_t m_CompleteImageSize = 0;
     int32_t m_ImageCount = 0;
-    size_t m_ImageBytes = 0;
-    dynamic_array<uint8_t> m_Pixels{kMemTexture};
-    int32_t m_UploadCount = 0;
-    int32_t m_MipRebuildCount = 0;
-    int32_t m_PixelChangeCount = 0;
+    int32_t m_DeviceWidth = 0;
+    int32_t m_DeviceHeight = 0;
+    uint32_t m_CreationFlags = 0;
+    bool m_IsPowerOfTwo = false;
+    bool m_IsUploaded = false;
+    bool m_HasUnscaledCopy = false;
+    bool m_IsReadable = true;
+    bool m_StreamingMipmaps = false;
+    int32_t m_StreamingMipmapsPriority = 0;
+    bool m_DataDiscarded = false;
+    TextureID m_UnscaledTextureID = 0;
+    int32_t m_StreamingIndex = -1;
+    bool m_ExemptFromTextureQuality = false;
 };
+
+// A new registered Texture2D under the label, reset, then awoken with the mode.
+Texture2D* NewTexture2DObject(int32_t awakeMode, MemLabelId label);

@@ -172,6 +172,23 @@ int32_t GetUncrunchedTextureFormat(int32_t format)
     }
 }
 
+bool IsCrunchedTextureFormat(int32_t format)
+{
+    return GetUncrunchedTextureFormat(format) != format;
+}
+
+int32_t GetCrunchedTextureFormat(int32_t format)
+{
+    switch (format)
+    {
+        case kTexFormatDXT1: return kTexFormatDXT1Crunched;
+        case kTexFormatDXT5: return kTexFormatDXT5Crunched;
+        case kTexFormatETC_RGB4: return kTexFormatETC_RGB4Crunched;
+        case kTexFormatETC2_RGBA8: return kTexFormatETC2_RGBA8Crunched;
+        default: return format;
+    }
+}
+
 int32_t CanonicalTextureFormat(int32_t format)
 {
     if (format >= kTexFormatLegacyASTC_4x4 && format <= kTexFormatLegacyASTC_12x12)

@@ -87,6 +87,10 @@ bool IsFloatTextureFormat(int32_t format);
 bool TextureFormatHasAlpha(int32_t format);
 // The base codec of a crunched format; every other value unchanged.
 int32_t GetUncrunchedTextureFormat(int32_t format);
+// DXT1, DXT5, ETC_RGB4 and ETC2_RGBA8 Crunched.
+bool IsCrunchedTextureFormat(int32_t format);
+// The crunched variant of those four base codecs; every other value unchanged.
+int32_t GetCrunchedTextureFormat(int32_t format);
 // The legacy ASTC aliases 54-59 as 48-53; every other value unchanged.
 int32_t CanonicalTextureFormat(int32_t format);
 // Non-power-of-two sizes: always without mips, with mips on full device support.

@@ -15,6 +15,12 @@ public:
 
     int32_t GetDataWidth() const override { return m_Width; }
     int32_t GetDataHeight() const override { return m_Height; }
+    bool IsReadable() const override { return m_IsReadable; }
+    Vector2f GetTexelSize() const override { return GetDataTexelSize(); }
+    // Their pixels have no device texture yet: nothing to release or make again.
+    void ReleaseDeviceTexture(bool /*forceUnloadAll*/) override {}
+    void RecreateDeviceTexture() override {}
+    bool CopyImageOut(ImageReference&, int32_t, bool, int32_t) const override { return false; }
     int32_t GetDepth() const { return m_Depth; }
     int32_t GetTextureFormat() const { return m_TextureFormat; }
     int32_t GetMipCount() const { return m_MipCount; }
@@ -31,7 +37,7 @@ private:
     int32_t m_Height = 0;
     int32_t m_Depth = 0;
     int32_t m_TextureFormat = 0;
-    int32_t m_MipCount = 1;
+    bool m_IsReadable = false;
     dynamic_array<uint8_t> m_Pixels{kMemTexture};
 };
 
@@ -42,6 +48,7 @@ public:
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
+    int32_t GetTextureDimension() const override { return kTexDim3D; }
     bool InitTexture(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, uint32_t flags, int32_t mipCount);
 };
 
@@ -52,6 +59,7 @@ public:
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
+    int32_t GetTextureDimension() const override { return kTexDim2DArray; }
     bool InitTexture(int32_t width, int32_t height, int32_t depth, int32_t textureFormat, uint32_t flags, int32_t mipCount);
 };
 
@@ -62,6 +70,7 @@ public:
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
+    int32_t GetTextureDimension() const override { return kTexDimCubeArray; }
     // cubemapCount cubes of six extent × extent faces.
     bool InitTexture(int32_t extent, int32_t cubemapCount, int32_t textureFormat, uint32_t flags, int32_t mipCount);
 };

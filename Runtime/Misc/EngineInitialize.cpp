@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -80,6 +81,7 @@ bool InitializeEngineNoGraphics()
     ManagedAttributeManager::Initialize();
     CollectNativeClassAttributes();
     CreateAsyncReadManager();
+    CreateAsyncUploadManager();
 
     GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
     InitGameManagerTypes();

@@ -10,6 +10,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -297,6 +298,8 @@ bool PlayerCleanup(bool forceQuit)
     // The platform's input-system objects: none exist on this platform.
     CleanupEngine();
     CleanupPersistentManager();
+    // Its reads go through the reader: it goes first.
+    DestroyAsyncUploadManager();
     DestroyAsyncReadManager();
     // No cached layout may outlive the domain that its script classes came from.
     callbacks.clearSerializationCaches.Invoke();

@@ -81,8 +81,7 @@ void PlayerUpdateTime()
 
 void AsyncUploadTimeSlicedUpdate()
 {
-    // Nothing queues uploads yet: the step takes the current level's settings.
-    GetAsyncUploadManager().ConfigureFromQualitySettings();
+    GetAsyncUploadManager().ScheduleAsyncUploads();
 }
 
 // EarlyUpdate

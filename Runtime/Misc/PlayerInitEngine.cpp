@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerInitEngine.h"
 #include "Runtime/BaseClasses/GameManagerLoading.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Misc/DebuggerPrompts.h"
 #include "Runtime/Misc/EngineInitialize.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -65,5 +66,6 @@ bool PlayerInstallDataFolder(const core::string& dataPath)
 
 void PlayerShutdownEngineNoGraphics()
 {
+    DestroyAsyncUploadManager();
     DestroyAsyncReadManager();
 }

@@ -110,10 +110,9 @@ void LoadSceneOperation::OnObjectLoadedForTimeSlice(Object* object, void* userDa
 {
     LoadSceneOperation& operation = *static_cast<LoadSceneOperation*>(userData);
     const int32_t id = object->GetInstanceID();
-    const AsyncUploadCommand* command = nullptr;
-    uint64_t fence = 0;
-    if (GetPendingAsyncUpload(*object, command, fence))
-        operation.m_TimeSliceQueue.AddUpload(command, fence, id);
+    const AsyncUploadHandle upload = GetAsyncUploadHandle(object);
+    if (upload.HasUpload())
+        operation.m_TimeSliceQueue.AddUpload(upload, id);
     else if (DerivesFromAny(object->GetType(), operation.m_TimeSlicedTypes, 4))
         operation.m_TimeSliceQueue.AddInstanceID(id);
     else

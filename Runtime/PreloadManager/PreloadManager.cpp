@@ -202,7 +202,7 @@ void PreloadManager::UpdatePreloading()
 bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs)
 {
     StartThreadIfNeeded((flags & kPreloadStepStopping) != 0);
-    GetAsyncUploadManager().ConfigureFromQualitySettings();
+    GetAsyncUploadManager().ScheduleAsyncUploads();
 
     PreloadManagerOperation* operation = nullptr;
     {

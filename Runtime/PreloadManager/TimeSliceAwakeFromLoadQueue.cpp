@@ -21,9 +21,9 @@ float TicksToMilliseconds(uint64_t ticks)
 
 TimeSliceAwakeFromLoadQueue::TimeSliceAwakeFromLoadQueue() : m_Uploads(kMemSerialization), m_InstanceIDs(kMemSerialization) {}
 
-void TimeSliceAwakeFromLoadQueue::AddUpload(const AsyncUploadCommand* command, uint64_t fence, int32_t instanceID)
+void TimeSliceAwakeFromLoadQueue::AddUpload(const AsyncUploadHandle& upload, int32_t instanceID)
 {
-    m_Uploads.Push(AsyncUploadRecord{command, fence, instanceID});
+    m_Uploads.Push(AsyncUploadRecord{upload, instanceID});
 }
 
 void TimeSliceAwakeFromLoadQueue::AddInstanceID(int32_t instanceID)
@@ -38,7 +38,7 @@ bool TimeSliceAwakeFromLoadQueue::IntegrateTimeSliced(int32_t budgetMs)
     AsyncUploadRecord upload;
     while (ElapsedMillisecondsRounded(start, GetTimeTicks()) < budgetMs && m_Uploads.Peek(upload))
     {
-        if (!AsyncUploadManager::IsUploadComplete(upload.command, upload.fence) || !persistent.TryLockLoadingSet())
+        if (!AsyncUploadManager::IsUploadDone(upload.upload) || !persistent.TryLockLoadingSet())
             return false;
         persistent.IntegrateObject(upload.instanceID);
         m_Uploads.Pop();

@@ -1,18 +1,16 @@
 #pragma once
 // The objects a load operation's loading thread has read and the main thread
 // still has to integrate in small time slices: the upload queue (objects whose
-// data is still on its way to the GPU; each waits for its upload's fence) and
+// data is still on its way to the GPU; each waits until its upload is done) and
 // the queue of instance ids. One producer (the loading thread) and one
 // consumer (the main thread).
 #include <cstdint>
+#include "Runtime/Graphics/AsyncUploadTypes.h"
 #include "Runtime/PreloadManager/SingleProducerBlockQueue.h"
-
-struct AsyncUploadCommand;
 
 struct AsyncUploadRecord
 {
-    const AsyncUploadCommand* command = nullptr;
-    uint64_t fence = 0;
+    AsyncUploadHandle upload;
     int32_t instanceID = 0;
 };
 
@@ -22,13 +20,13 @@ public:
     TimeSliceAwakeFromLoadQueue();
 
     // Producer.
-    void AddUpload(const AsyncUploadCommand* command, uint64_t fence, int32_t instanceID);
+    void AddUpload(const AsyncUploadHandle& upload, int32_t instanceID);
     void AddInstanceID(int32_t instanceID);
 
     // Consumer: integrates queued objects (removed from the persistent manager's
     // loading set, then awoken with mode 3) while the rounded milliseconds since
     // the call stay below the budget; uploads first. Stops early at an upload
-    // whose fence has not moved or when the loading set is busy. True when both
+    // that is not done or when the loading set is busy. True when both
     // queues are empty.
     bool IntegrateTimeSliced(int32_t budgetMs);
     bool IsEmpty();

@@ -396,7 +396,7 @@ TEST_F(TouchHubTest, SimulatedFingersAreDrawnCentredInGuiCoordinates)
 {
     ScopedNullGfxDevice device; // the texture's format is checked against a device
     Texture2D* texture = NewRegisteredObject<Texture2D>();
-    ASSERT_TRUE(texture->InitTexture(32, 16, 4, 0, 1, 1, nullptr));
+    ASSERT_TRUE(texture->InitializeStorage(32, 16, 4, 0, 1, 1));
     KavexGCWriteBarrier(&m_Hub->FingerTexture, static_cast<QuarnEngine::Texture*>(Scripting::ScriptingWrapperFor(texture)));
     QuarnEngine::ClearRecordedGUIDrawTextures();
     SetMouse(100.0f, 100.0f, true);

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
@@ -29,6 +30,7 @@
 #include "tools/ContentBuilder/SerializedFileWriter.h"
 #include "tools/ContentBuilder/ShaderAssetWriter.h"
 #include "tools/ContentBuilder/ShaderSource.h"
+#include "tools/ContentBuilder/TextureImageSource.h"
 
 namespace
 {
@@ -231,11 +233,16 @@ bool ApplyFields(Object& object, const SourceObject& source, const std::string& 
     return true;
 }
 
-// Sets one object's fields and gives its bytes as the file stores them.
-bool BuildObject(Object& object, const SourceObject& source, const std::string& fileName, ReferenceResolver& resolver,
-                 FileReferenceMapper& mapper, TypeTree& tree, std::vector<uint8_t>& stored, ContentError& error)
+// Sets one object's fields (a texture's pixels from its image, into the
+// file's resource node when streamed) and gives its bytes as the file stores them.
+bool BuildObject(Object& object, const SourceObject& source, const std::string& fileName, const std::string& contentFolder,
+                 ReferenceResolver& resolver, FileReferenceMapper& mapper, TypeTree& tree, BuiltSerializedFile& file,
+                 std::vector<uint8_t>& stored, ContentError& error)
 {
     if (!ApplyFields(object, source, fileName, resolver, tree, error))
+        return false;
+    if (source.image && !BuildTextureImage(static_cast<Texture2D&>(object), *source.image, contentFolder, fileName, file.name + ".resS",
+                                           file.resource, error))
         return false;
     std::string message;
     if (!RewriteReferences(tree, WriteObject(object), mapper, stored, message))
@@ -339,7 +346,8 @@ bool ScriptOfObject(Object& object, FileReferenceMapper& mapper, SerializedScrip
     return mapper.Map(scriptID, out.fileID, out.pathID, message);
 }
 
-bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t fileIndex, BuiltSerializedFile& out, ContentError& error)
+bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t fileIndex, const std::string& contentFolder, BuiltSerializedFile& out,
+               ContentError& error)
 {
     const SourceFile& file = sources.files[fileIndex];
     const std::string& display = file.sourceName.empty() ? file.name : file.sourceName;
@@ -363,7 +371,7 @@ bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t file
                 return false;
             BuildShaderAssetTypeTree(tree);
         }
-        else if (!BuildObject(*object, source, display, resolver, mapper, tree, stored.data, error))
+        else if (!BuildObject(*object, source, display, contentFolder, resolver, mapper, tree, out, stored.data, error))
             return false;
         const int32_t classID = source.type->GetPersistentTypeID();
         SerializedScriptSource script;
@@ -422,6 +430,8 @@ std::vector<ArchiveWriteNode> ArchiveNodes(const std::vector<BuiltSerializedFile
                 nodes.push_back({folder, {}, kNodeFlagDirectory});
         }
         nodes.push_back({file.name, file.bytes, kNodeFlagSerializedFile});
+        if (!file.resource.empty())
+            nodes.push_back({file.name + ".resS", file.resource, 0});
     }
     return nodes;
 }
@@ -463,7 +473,7 @@ bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result
     RegisterBuildShaders(sources, objects);
     for (size_t i = 0; i < sources.files.size(); ++i)
     {
-        if (!BuildFile(sources, objects, i, result.files.emplace_back(), error))
+        if (!BuildFile(sources, objects, i, options.contentFolder, result.files.emplace_back(), error))
             return false;
     }
 
@@ -547,6 +557,8 @@ bool WriteLooseDataFolder(const ContentBuildResult& result, const std::string& f
     for (const BuiltSerializedFile& file : result.files)
     {
         if (!WriteFileReplacing(folder + "/" + file.name, file.bytes.data(), file.bytes.size(), error))
+            return false;
+        if (!file.resource.empty() && !WriteFileReplacing(folder + "/" + file.name + ".resS", file.resource.data(), file.resource.size(), error))
             return false;
     }
     return WriteManagedMetadata(folder, error);

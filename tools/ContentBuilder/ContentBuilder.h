@@ -35,6 +35,8 @@ struct BuiltSerializedFile
     std::string name;
     std::vector<uint8_t> bytes;
     std::vector<Object> objects;
+    // The pixels its textures stream from, the node "<name>.resS"; empty when none.
+    std::vector<uint8_t> resource;
 };
 
 struct ContentBuildResult

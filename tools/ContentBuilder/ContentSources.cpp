@@ -5,9 +5,11 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/File/StreamedDataPath.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/SourceTemplates.h"
+#include "tools/ContentBuilder/TextureImageSource.h"
 
 namespace
 {
@@ -84,6 +86,39 @@ bool ReadBootConfig(const JsonValue& settings, ContentSources& out, ContentError
 
 bool IsUsableClass(const Type* type) { return type && type->factory && !type->isAbstract; }
 
+// "image" (a PNG inside the content folder), "stream" and "mipmaps" beside a Texture2D's fields.
+bool ReadTextureImage(const JsonValue& entry, const Type* type, const JsonValue* fields, const std::string& file,
+                      std::shared_ptr<const TextureImageSource>& out, ContentError& error)
+{
+    const JsonValue* image = entry.Find("image");
+    const JsonValue* stream = entry.Find("stream");
+    const JsonValue* mipmaps = entry.Find("mipmaps");
+    if (!image && !stream && !mipmaps)
+        return true;
+    if (std::strcmp(type->GetName(), "Texture2D") != 0)
+        return Fail(error, file, entry.line, std::string("only a Texture2D takes an image, not a ") + type->GetName());
+    if (!image || image->kind != JsonValue::kString || !IsSafeDataPath(TextSpan(image->text.c_str())))
+        return Fail(error, file, image ? image->line : entry.line, "a Texture2D's \"image\" names a PNG inside the content folder");
+    for (const JsonValue* flag : {stream, mipmaps})
+    {
+        if (flag && flag->kind != JsonValue::kBool)
+            return Fail(error, file, flag->line, "\"stream\" and \"mipmaps\" take a boolean");
+    }
+    for (size_t i = 0; fields && i < fields->members.size(); ++i)
+    {
+        const JsonMember& field = fields->members[i];
+        if (IsTextureImageField(field.name))
+            return Fail(error, file, field.value.line, "field '" + field.name + "' of a Texture2D comes from its image");
+    }
+    auto source = std::make_shared<TextureImageSource>();
+    source->path = image->text;
+    source->line = image->line;
+    source->stream = stream && stream->boolean;
+    source->mipmaps = mipmaps && mipmaps->boolean;
+    out = std::move(source);
+    return true;
+}
+
 bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentError& error)
 {
     const JsonValue& document = file.document;
@@ -93,7 +128,7 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
     {
         if (entry.kind != JsonValue::kObject)
             return Fail(error, file.sourceName, entry.line, std::string("an object entry is an object, not ") + JsonKindName(entry.kind));
-        if (!CheckMembers(entry, {"id", "class", "fields"}, file.sourceName, "an object entry", error))
+        if (!CheckMembers(entry, {"id", "class", "fields", "image", "stream", "mipmaps"}, file.sourceName, "an object entry", error))
             return false;
         const JsonValue* id = entry.Find("id");
         const JsonValue* className = entry.Find("class");
@@ -114,7 +149,10 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
         if (!inserted)
             return Fail(error, file.sourceName, id->line,
                         "duplicate id " + std::to_string(pathID) + " (first used on line " + std::to_string(it->second) + ")");
-        file.objects.push_back({pathID, type, fields, entry.line, nullptr});
+        std::shared_ptr<const TextureImageSource> image;
+        if (!ReadTextureImage(entry, type, fields, file.sourceName, image, error))
+            return false;
+        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image)});
     }
     return true;
 }
@@ -152,7 +190,7 @@ bool ReadShaders(const std::string& folder, const JsonValue& shaders, SourceFile
         if (!ReadJsonSource(folder + "/" + source->text, source->text, document, error) ||
             !ReadShaderSource(source->text, document, *shader, error))
             return false;
-        file.objects.push_back({pathID, shaderType, nullptr, id->line, std::move(shader)});
+        file.objects.push_back({pathID, shaderType, nullptr, id->line, std::move(shader), nullptr});
     }
     return true;
 }
@@ -175,7 +213,7 @@ bool AddGlobalManagers(SourceFile& file, ContentError& error)
             continue;
         }
         if (IsUsableClass(type))
-            file.objects.push_back({pathID, type, nullptr, 0, nullptr});
+            file.objects.push_back({pathID, type, nullptr, 0, nullptr, nullptr});
     }
     return true;
 }

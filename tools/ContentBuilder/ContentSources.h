@@ -11,6 +11,7 @@
 #include "tools/ContentBuilder/JsonSource.h"
 
 struct ShaderSource;
+struct TextureImageSource;
 struct Type;
 
 struct SourceObject
@@ -21,6 +22,8 @@ struct SourceObject
     int32_t line = 0;
     // A shader built from a shader source rather than from fields.
     std::shared_ptr<const ShaderSource> shader;
+    // A texture's pixels from the image named beside its fields.
+    std::shared_ptr<const TextureImageSource> image;
 };
 
 struct SourceFile

@@ -233,7 +233,14 @@ public:
     // Immutable storage of the format (2D and cube targets take glTexStorage2D,
     // the others glTexStorage3D); answers the mip count allocated (the chain
     // is cut at 1 x 1), 0 when the context has no storage.
-    int32_t TextureStorage(uint32_t target, uint32_t format, int32_t mipCount, int32_t width, int32_t height, int32_t depth);
+    // Multisample targets take `samples` (with multisample textures; one level).
+    // Storage starts with point sampling and its levels as the mip limits.
+    int32_t TextureStorage(uint32_t target, uint32_t format, int32_t mipCount, int32_t width, int32_t height, int32_t depth,
+                           int32_t samples = 1);
+    // Wrap and filter of the texture bound on the active unit. Filter 0
+    // point, 1 bilinear, 2 trilinear (float formats without filtering take
+    // point); wrap 0 repeat, 1 clamp, 2 mirror. Nothing for multisample targets.
+    void TextureSampler(uint32_t target, uint32_t format, int32_t filter, int32_t wrap, bool mipmapped);
     // One level of one image: `target` a 2D or cube-face target, or a 3D or
     // array target with `layer` its first layer; `subImage` writes into
     // storage made before (glTex*SubImage*), else the level is (re)defined.
@@ -260,8 +267,11 @@ public:
     // Buffers.
     uint32_t CreateBuffer(GLESBufferKind kind, ptrdiff_t size, const void* data, uint32_t usage);
     void DeleteBuffer(uint32_t& buffer);
-    // The GL target the buffer went to.
+    // For uploads: where the caps want them on one kind, every kind but the
+    // element array goes there. Answers the GL target the buffer went to.
     uint32_t BindBuffer(uint32_t buffer, GLESBufferKind kind);
+    // On the kind's own target, for what GL reads from it (attributes, indirect arguments).
+    uint32_t BindBufferOnKind(uint32_t buffer, GLESBufferKind kind);
     void BindElementArrayBuffer(uint32_t buffer);
     void BindUniformBuffer(int32_t index, uint32_t buffer);
     void BindUniformBufferRange(int32_t index, uint32_t buffer, ptrdiff_t offset, ptrdiff_t size);

@@ -27,6 +27,11 @@ uint32_t ApiGLES::BindBuffer(uint32_t buffer, GLESBufferKind kind)
 {
     if (!capsGLES->hasBufferTargets && kind != kGLESBufferElementArray && kind < kGLESCachedBufferKinds)
         kind = static_cast<GLESBufferKind>(capsGLES->bufferUploadKind);
+    return BindBufferOnKind(buffer, kind);
+}
+
+uint32_t ApiGLES::BindBufferOnKind(uint32_t buffer, GLESBufferKind kind)
+{
     const uint32_t target = kBufferTargets[kind];
     if (kind >= kGLESCachedBufferKinds)
     {
@@ -93,20 +98,20 @@ void ApiGLES::DeleteBuffer(uint32_t& buffer)
     if (buffer == 0 || buffer == kGLESNoName)
         return;
     if (m_Buffers[kGLESBufferArray] == buffer)
-        BindBuffer(0, kGLESBufferArray);
+        BindBufferOnKind(0, kGLESBufferArray);
     if (m_Buffers[kGLESBufferElementArray] == buffer)
         BindElementArrayBuffer(0);
     if (capsGLES->hasBufferCopy)
     {
         if (m_Buffers[kGLESBufferCopyRead] == buffer)
-            BindBuffer(0, kGLESBufferCopyRead);
+            BindBufferOnKind(0, kGLESBufferCopyRead);
         if (m_Buffers[kGLESBufferCopyWrite] == buffer)
-            BindBuffer(0, kGLESBufferCopyWrite);
+            BindBufferOnKind(0, kGLESBufferCopyWrite);
     }
     if (capsGLES->hasCompute && m_Buffers[kGLESBufferDispatchIndirect] == buffer)
-        BindBuffer(0, kGLESBufferDispatchIndirect);
+        BindBufferOnKind(0, kGLESBufferDispatchIndirect);
     if (capsGLES->hasIndirectDraw && m_Buffers[kGLESBufferDrawIndirect] == buffer)
-        BindBuffer(0, kGLESBufferDrawIndirect);
+        BindBufferOnKind(0, kGLESBufferDrawIndirect);
     for (int32_t i = 0; i < kGLESUniformBufferSlots; ++i)
         if (m_UniformBuffers[i].name == buffer)
             BindUniformBuffer(i, 0);
@@ -159,8 +164,9 @@ void ApiGLES::FlushMappedBuffer(uint32_t buffer, GLESBufferKind kind, ptrdiff_t 
 void ApiGLES::CopyBufferSubData(uint32_t source, uint32_t destination, ptrdiff_t sourceOffset, ptrdiff_t destinationOffset,
                                 ptrdiff_t size)
 {
-    const uint32_t writeTarget = BindBuffer(destination, kGLESBufferCopyWrite);
-    const uint32_t readTarget = BindBuffer(source, kGLESBufferCopyRead);
+    // Both on their own targets: one shared upload target would hold only the last.
+    const uint32_t writeTarget = BindBufferOnKind(destination, kGLESBufferCopyWrite);
+    const uint32_t readTarget = BindBufferOnKind(source, kGLESBufferCopyRead);
     gl.glCopyBufferSubData(readTarget, writeTarget, sourceOffset, destinationOffset, size);
 }
 
@@ -219,7 +225,8 @@ void ApiGLES::EnableVertexAttrib(int32_t index, uint32_t buffer, int32_t format,
                 record.stride == wanted.stride && record.offset == wanted.offset))
         return;
     record = wanted;
-    BindBuffer(buffer, kGLESBufferArray);
+    // The attribute reads the array binding itself, whatever buffers are uploaded through.
+    BindBufferOnKind(buffer, kGLESBufferArray);
     const GLESVertexFormatTranslation& translation =
         vertexFormats[format >= 0 && format < kGLESVertexFormatCount ? format : 0];
     if (stride != 0)

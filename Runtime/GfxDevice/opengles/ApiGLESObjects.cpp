@@ -108,13 +108,13 @@ void ApiGLES::DeleteRenderbuffer(uint32_t& renderbuffer)
 
 void ApiGLES::DrawArraysIndirect(uint32_t buffer, GLESTopology topology, uintptr_t offset)
 {
-    BindBuffer(buffer, kGLESBufferDrawIndirect);
+    BindBufferOnKind(buffer, kGLESBufferDrawIndirect);
     gl.glDrawArraysIndirect(m_ProgramHasTessellation ? GL_PATCHES : kTopologyModes[topology], reinterpret_cast<const void*>(offset));
 }
 
 void ApiGLES::DrawElementsIndirect(uint32_t buffer, GLESTopology topology, uintptr_t offset, int32_t indexSize)
 {
-    BindBuffer(buffer, kGLESBufferDrawIndirect);
+    BindBufferOnKind(buffer, kGLESBufferDrawIndirect);
     gl.glDrawElementsIndirect(m_ProgramHasTessellation ? GL_PATCHES : kTopologyModes[topology],
                               indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset));
 }
@@ -126,7 +126,7 @@ void ApiGLES::DispatchCompute(uint32_t x, uint32_t y, uint32_t z)
 
 void ApiGLES::DispatchComputeIndirect(uint32_t buffer, uintptr_t offset)
 {
-    BindBuffer(buffer, kGLESBufferDispatchIndirect);
+    BindBufferOnKind(buffer, kGLESBufferDispatchIndirect);
     gl.glDispatchComputeIndirect(static_cast<GLintptr>(offset));
 }
 

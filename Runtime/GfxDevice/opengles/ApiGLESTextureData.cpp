@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
@@ -28,23 +29,60 @@ int32_t FullChainLength(int32_t width, int32_t height, int32_t depth)
 }
 } // namespace
 
-int32_t ApiGLES::TextureStorage(uint32_t target, uint32_t format, int32_t mipCount, int32_t width, int32_t height, int32_t depth)
+int32_t ApiGLES::TextureStorage(uint32_t target, uint32_t format, int32_t mipCount, int32_t width, int32_t height, int32_t depth,
+                                int32_t samples)
 {
     const GLESFormatTranslation& translation = translate.GetFormat(format);
+    if (target == GL_TEXTURE_2D_MULTISAMPLE || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY)
+    {
+        if (!capsGLES->hasMultisampleTexture)
+            return 0;
+        const GLsizei count = samples < 1 ? 1 : samples;
+        if (target == GL_TEXTURE_2D_MULTISAMPLE && gl.glTexStorage2DMultisample)
+            gl.glTexStorage2DMultisample(target, count, translation.internalFormat, width, height, GL_TRUE);
+        else if (target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY && gl.glTexStorage3DMultisample)
+            gl.glTexStorage3DMultisample(target, count, translation.internalFormat, width, height, depth, GL_FALSE);
+        else
+            return 0;
+        return 1;
+    }
     const bool volume = target == GL_TEXTURE_3D;
     const int32_t chain = FullChainLength(width, height, volume ? depth : 1);
     const int32_t levels = mipCount < 1 ? 1 : (mipCount > chain ? chain : mipCount);
-    if (IsTwoDimensionalTarget(target))
-    {
-        if (!gl.glTexStorage2D)
-            return 0;
-        gl.glTexStorage2D(target, levels, translation.internalFormat, width, height);
-        return levels;
-    }
-    if (!gl.glTexStorage3D)
+    const bool twoDimensional = IsTwoDimensionalTarget(target);
+    if ((twoDimensional && !gl.glTexStorage2D) || (!twoDimensional && !gl.glTexStorage3D))
         return 0;
-    gl.glTexStorage3D(target, levels, translation.internalFormat, width, height, depth);
+    // Point sampling and exactly the levels made until a sampler says otherwise.
+    gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (capsGLES->hasTextureBaseLevel)
+        gl.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    if (capsGLES->hasTextureMaxLevel)
+        gl.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    if (twoDimensional)
+        gl.glTexStorage2D(target, levels, translation.internalFormat, width, height);
+    else
+        gl.glTexStorage3D(target, levels, translation.internalFormat, width, height, depth);
     return levels;
+}
+
+void ApiGLES::TextureSampler(uint32_t target, uint32_t format, int32_t filter, int32_t wrap, bool mipmapped)
+{
+    if (target == GL_TEXTURE_2D_MULTISAMPLE || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY)
+        return;
+    static const GLint kWraps[] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT};
+    static const GLint kMinFilters[2][3] = {{GL_NEAREST, GL_LINEAR, GL_LINEAR},
+                                            {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR}};
+    // Float formats the context cannot filter are sampled by point.
+    const bool filterable = !IsFloatFormat(format) || caps->IsFormatSupported(format, FormatUsage::kLinear);
+    const int32_t used = filterable && filter >= 0 && filter < 3 ? filter : 0;
+    const GLint mode = kWraps[wrap & 3];
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, mode);
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, mode);
+    if (capsGLES->has3DTexture)
+        gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, mode);
+    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, used == 0 ? GL_NEAREST : GL_LINEAR);
+    gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, kMinFilters[mipmapped ? 1 : 0][used]);
 }
 
 void ApiGLES::UploadTextureLevel(uint32_t target, uint32_t format, int32_t level, int32_t x, int32_t y, int32_t layer, int32_t width,

@@ -106,14 +106,14 @@ void ApiGLES::Reset(uint32_t defaultFramebuffer, uint32_t defaultVertexArray)
 
     for (uint32_t& buffer : m_Buffers)
         buffer = kGLESNoName;
-    BindBuffer(0, kGLESBufferArray);
+    BindBufferOnKind(0, kGLESBufferArray);
     BindElementArrayBuffer(0);
     if (c.hasIndirectDraw)
-        BindBuffer(0, kGLESBufferDrawIndirect);
+        BindBufferOnKind(0, kGLESBufferDrawIndirect);
     if (c.hasBufferCopy)
     {
-        BindBuffer(0, kGLESBufferCopyRead);
-        BindBuffer(0, kGLESBufferCopyWrite);
+        BindBufferOnKind(0, kGLESBufferCopyRead);
+        BindBufferOnKind(0, kGLESBufferCopyWrite);
     }
 
     if (c.hasUniformBuffer)
@@ -142,7 +142,7 @@ void ApiGLES::Reset(uint32_t defaultFramebuffer, uint32_t defaultVertexArray)
         const int32_t counters = c.maxAtomicCounterBindings < kGLESAtomicCounterSlots ? c.maxAtomicCounterBindings : kGLESAtomicCounterSlots;
         for (int32_t i = 0; i < counters; ++i)
             BindAtomicCounterBuffer(i, 0);
-        BindBuffer(0, kGLESBufferDispatchIndirect);
+        BindBufferOnKind(0, kGLESBufferDispatchIndirect);
     }
 
     m_Program = 0;

@@ -6,6 +6,12 @@
 
 class DataBufferGLES;
 
+// Target bits of buffers with an append or a plain counter.
+constexpr uint32_t kGLESBufferTargetAppend = 0x40;
+constexpr uint32_t kGLESBufferTargetCounter = 0x80;
+// Indirect arguments.
+constexpr uint32_t kGLESBufferTargetArguments = 0x200;
+
 // Update modes of a buffer description (GfxBufferDesc::usage).
 constexpr uint32_t kGLESBufferModeStatic = 0;
 constexpr uint32_t kGLESBufferModeDynamic = 1;
@@ -30,4 +36,13 @@ struct BufferGLES : GfxBuffer
     DataBufferGLES* counter = nullptr;
     int32_t poolUsage = 0;
     bool withCounter = false;
+
+    // Compute use: the epochs of the last GPU writes to the contents and to
+    // the counter (MemoryBarriersGLES), the counter's slot in the shared
+    // counter buffer while it has one, and the texture id of its
+    // texture-buffer view once made.
+    uint64_t writeEpoch = 0;
+    uint64_t counterEpoch = 0;
+    int32_t sharedCounterSlot = -1;
+    uint32_t textureView = 0;
 };

@@ -67,6 +67,8 @@ public:
     uint32_t GetUnitTexture(int32_t unit) const { return m_Units[unit].name; }
     // Passed back to SetTexture, it keeps the unit's sampler.
     uint32_t GetUnitSamplerCode(int32_t unit) const { return m_Units[unit].samplerCode; }
+    // A sampler bound past the cache: the unit's next SetTexture binds its own again.
+    void ForgetUnitSampler(int32_t unit) { m_Units[unit].samplerCode = 0xFFFFFFFFu; }
     int32_t GetUnitsInUse() const { return m_UnitsInUse; }
     bool IsProgramChanged() const { return m_ProgramChanged; }
     VertexStreamGLES& Stream(int32_t index) { return m_Streams[index]; }

@@ -85,12 +85,7 @@ GfxDeviceGLES::GfxDeviceGLES()
 RenderSurfaceGLES* GfxDeviceGLES::CreateRenderSurface(RenderSurfaceGLES* previous, bool color, uint32_t textureName,
                                                       uint32_t renderbufferName, uint32_t internalFormat, const RenderSurfaceDesc& desc)
 {
-    RenderSurfaceGLES* surface = previous;
-    if (!surface)
-    {
-        void* memory = AllocateMemory(sizeof(RenderSurfaceGLES), alignof(RenderSurfaceGLES), kMemGfxDevice, 0, kGfxDeviceGLESFile, __LINE__);
-        surface = new (memory) RenderSurfaceGLES();
-    }
+    RenderSurfaceGLES* surface = previous ? previous : static_cast<RenderSurfaceGLES*>(AllocRenderSurface(color));
     surface->colorSurface = color;
     surface->textureName = textureName;
     surface->renderbufferName = renderbufferName;
@@ -104,9 +99,7 @@ RenderSurfaceGLES* GfxDeviceGLES::CreateRenderSurface(RenderSurfaceGLES* previou
 
 RenderSurfaceGLES* GfxDeviceGLES::CreateDummySurface(bool color, const RenderSurfaceDesc& desc)
 {
-    RenderSurfaceGLES* surface = CreateRenderSurface(nullptr, color, 0, 0, 0, desc);
-    InitPlaceholderSurface(*surface, desc);
-    return surface;
+    return CreatePlaceholderSurface(*this, color, desc);
 }
 
 void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceBase* surface)
@@ -130,8 +123,7 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceBase* surface)
     // the shell handed in stay the shell's.
     if (gles->sharedReferences)
         DestroyRenderSurfaceGLES(*this, *gles);
-    gles->~RenderSurfaceGLES();
-    FreeMemory(gles, kMemGfxDevice);
+    DeallocRenderSurface(gles);
 }
 
 void GfxDeviceGLES::RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer, void* context)
@@ -244,6 +236,7 @@ void GfxDeviceGLES::ConfigureBackbufferBlitter(bool preserveAlpha, bool srgbWrit
 void GfxDeviceGLES::ReleaseBackbufferBlitter()
 {
     m_Blitter = GLESBackbufferBlitter();
+    DestroyBlitProgram(m_Api, m_BackbufferBlit);
     if (m_BlitFramebuffer != 0)
         glDeleteFramebuffers(1, &m_BlitFramebuffer);
     if (m_BlitProgram != 0)
@@ -258,6 +251,13 @@ void GfxDeviceGLES::BlitToBoundTarget(TextureID texture, int32_t targetWidth, in
     const GLESBlitTexture* source = static_cast<const GLESBlitTexture*>(GetTextureIdMap().GetResource(texture));
     if (!source || source->textureName == 0 || source->width <= 0 || source->height <= 0 || targetWidth <= 0 || targetHeight <= 0)
         return;
+    if (m_Initialized)
+    {
+        if (CreateBlitProgram(*this, m_BackbufferBlit, m_Blitter.preserveAlpha ? kBlitKeepAlpha : kBlitOpaqueAlpha, m_Blitter.srgbWrite))
+            DrawBlitRegionOfTexture(m_BackbufferBlit, *this, source->width, source->height, source->textureName, GL_TEXTURE_2D, 0, 0,
+                                    source->width, source->height, targetWidth, targetHeight);
+        return;
+    }
     if (m_ContextAPI >= 3)
     {
         if (m_BlitFramebuffer == 0)

@@ -12,10 +12,17 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/MemoryBarriersGLES.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class ComputeBuffersGLES;
+struct BufferGLES;
+struct ComputeCounterPair;
+struct ComputeShaderParam;
 struct GLESRenderStateCache;
+struct GLESTexture;
 
 // A surface over a GL texture (colour) or renderbuffer name.
 struct RenderSurfaceGLES : RenderSurfaceBase
@@ -35,6 +42,7 @@ struct RenderSurfaceGLES : RenderSurfaceBase
 constexpr int32_t kGLESDrawFramebuffer = 0;
 constexpr int32_t kGLESReadFramebuffer = 1;
 constexpr int32_t kGLESTextureUnitCount = 16;
+constexpr int32_t kGLESRandomWriteTargets = 8;
 
 struct GLESFramebufferRegistration
 {
@@ -205,7 +213,10 @@ public:
     // Also deletes the blit's GL objects in the current context.
     void ReleaseBackbufferBlitter();
     // Draws the texture (a GLESBlitTexture's id) over the bound draw target
-    // of the size: glBlitFramebuffer on OpenGL ES 3, one textured quad on 2.
+    // of the size. An initialised device draws with its blit program (alpha
+    // and sRGB conversion as configured); the record the platform layer
+    // drives alone blits with glBlitFramebuffer on OpenGL ES 3 and draws one
+    // textured quad on 2.
     void BlitToBoundTarget(TextureID texture, int32_t targetWidth, int32_t targetHeight);
     // Clears the colour surface's framebuffer to opaque black.
     void ClearToBlack(const RenderSurfaceBase* color);
@@ -226,7 +237,77 @@ public:
     void CopyTextureRegion(TextureID src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t width, int32_t height,
                            TextureID dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY) override;
 
+    // Compute, random-write targets and memory barriers (GfxDeviceGLESCompute.cpp).
+    // Everything answers null, 0 or nothing without compute support.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
+    // The same with the name a link failure is reported with.
+    ComputeProgramHandle CreateComputeProgram(const char* source, size_t size, const char* name);
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program) override;
+    // The thread-group size of a resolved program; null before.
+    const uint32_t* GetComputeThreadGroupSize(ComputeProgramHandle program) const;
+    // The loose uniform at the location, as the program declares it.
+    void SetComputeUniform(ComputeProgramHandle program, uint32_t location, size_t size, const void* data) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& uniform, size_t size, const void* data);
+    // Handles are the buffers' compute ids.
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, void** handles) override;
+    void DestroyComputeConstantBuffers(int32_t count, void** handles) override;
+    // data: the dispatch's ComputeConstantBufferUpdate.
+    void UpdateComputeConstantBuffers(int32_t count, void** handles, const void* data) override;
+    // resources: the kernel's ComputeShaderKernelState.
+    void UpdateComputeResources(ComputeProgramHandle program, const void* resources) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, int32_t x, int32_t y, int32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, uint32_t argsBufferId, uint32_t argsOffset) override;
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, int32_t bufferId) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() override { return m_RandomWriteHighest != -1; }
+    TextureID GetRandomWriteTargetTexture(int32_t index) const { return m_RandomWriteTextures[index]; }
+    int32_t GetRandomWriteTargetBuffer(int32_t index) const { return m_RandomWriteBuffers[index]; }
+    // Reads and writes outside the buffer are refused with one error.
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t size, size_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* src, GfxBuffer* dst, uint32_t dstOffset) override;
+    void CopyBuffer(GfxBuffer* src, GfxBuffer* dst) override;
+    const MemoryBarriersGLES& GetMemoryBarriers() const { return m_Barriers; }
+    // Before the CPU writes a texture: what shaders wrote into it lands first.
+    void BeforeTextureUpdate(const GLESTexture& texture);
+
 private:
+    // Compute.
+    bool HasCompute() const;
+    ComputeBuffersGLES& GetComputeBuffers();
+    void ReleaseComputeBuffers();
+    BufferGLES* FindComputeBuffer(uint32_t id) const;
+    void ForgetComputeBuffer(BufferGLES& buffer);
+    // Issues the pending barriers of the mask; what the coming work writes
+    // is then written in the epoch it runs in.
+    void ApplyMemoryBarriers(uint32_t issueMask);
+    void SetRandomWriteTarget(int32_t index, TextureID texture, int32_t bufferId);
+    void BindImageTexture(TextureID texture, int32_t unit, int32_t level);
+    // Storage binding, or a texture-buffer view by the binding's top bits.
+    void BindComputeBuffer(uint32_t id, int32_t binding, const ComputeCounterPair& counter, bool write);
+    TextureID TextureBufferView(BufferGLES& buffer);
+    void ClaimCounterSlot(BufferGLES& buffer, const ComputeCounterPair& counter);
+    struct PendingWrite
+    {
+        enum Kind : uint8_t
+        {
+            kTexture,
+            kContents,
+            kCounter,
+        };
+        uint32_t id;
+        Kind kind;
+    };
+    ComputeBuffersGLES* m_ComputeBuffers = nullptr;
+    MemoryBarriersGLES m_Barriers;
+    dynamic_array<PendingWrite> m_PendingWrites{kMemGfxDevice};
+    int32_t m_RandomWriteHighest = -1;
+    TextureID m_RandomWriteTextures[kGLESRandomWriteTargets] = {};
+    int32_t m_RandomWriteBuffers[kGLESRandomWriteTargets] = {};
+
     // Creation, frames and render states.
     void ApplyDefaultState();
     void ApplyRasterState(const struct GLESRasterObject* state);
@@ -261,6 +342,7 @@ private:
     // The blit's read framebuffer (OpenGL ES 3) and quad program (2), made on first use.
     uint32_t m_BlitFramebuffer = 0;
     uint32_t m_BlitProgram = 0;
+    BlitProgramGLES m_BackbufferBlit;
 };
 
 // The initialised device when one lives, else the process's device record

@@ -102,6 +102,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         PluginsIssueDeviceEvent(this, m_Renderer, kGfxDeviceEventShutdown);
     }
     ReleaseSharedResources();
+    // Before the pool: the constant buffers and counters give their storage back.
+    ReleaseComputeBuffers();
     if (m_Initialized)
         DataBuffersGLES::Destroy();
     if (m_FrameTimingManager)
@@ -117,7 +119,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_RenderStates = nullptr;
     }
     if (m_Initialized)
+    {
+        // The frame buffer code's blit program goes with it.
+        DestroyBlitProgram(m_Api, m_BackbufferBlit);
         GetGfxDeviceGLESShell().releaseMasterContext();
+    }
     if (gInitializedGfxDeviceGLES == this)
         gInitializedGfxDeviceGLES = nullptr;
 }
@@ -185,6 +191,7 @@ bool GfxDeviceGLES::HandleInvalidState()
     {
         // The lost context took every GL name with it.
         DataBuffersGLES::Get().InvalidateAll();
+        m_Barriers.Reset();
         RequestGpuResourceReload(7);
         InvalidateState();
     }

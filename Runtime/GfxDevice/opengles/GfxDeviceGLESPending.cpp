@@ -5,6 +5,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 namespace
@@ -28,8 +29,12 @@ void GfxDeviceGLES::BeforeDrawCall() {}
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc)
 {
     void* memory = AllocateMemory(sizeof(BufferGLES), alignof(BufferGLES), kMemGfxDevice, 0, kPendingFile, __LINE__);
-    BufferGLES* buffer = new (memory) BufferGLES(desc);
+    const bool withCounter = (desc.target & (kGLESBufferTargetAppend | kGLESBufferTargetCounter)) != 0;
+    BufferGLES* buffer = new (memory) BufferGLES(desc, withCounter);
     LinkBuffer(buffer);
+    // Compute buffers are found by their id when kernels and targets bind them.
+    if ((desc.target & kGfxBufferTargetCompute) && desc.id != 0 && HasCompute())
+        GetComputeBuffers().Add(buffer, false);
     return buffer;
 }
 
@@ -57,6 +62,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
         return;
     UnlinkBuffer(buffer);
     BufferGLES* gles = static_cast<BufferGLES*>(buffer);
+    ForgetComputeBuffer(*gles);
     gles->~BufferGLES();
     FreeMemory(gles, kMemGfxDevice);
 }
@@ -79,10 +85,6 @@ int32_t GfxDeviceGLES::GetActiveRenderTargetCount()
 size_t GfxDeviceGLES::GetRenderSurfaceStructSize(bool)
 {
     return sizeof(RenderSurfaceGLES);
-}
-bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase*, DepthBufferFormat)
-{
-    return false;
 }
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup&) {}
 bool GfxDeviceGLES::ReadPixels(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)

@@ -151,6 +151,8 @@ void UploadNewTexture(GfxDeviceGLES& device, TextureID id, const GLESTextureUplo
     GLESTexture* texture = TextureIdMapGLES::GetOrCreate(device.GetApi(), upload.target, id);
     if (!texture)
         return;
+    // Shader writes into it land before the new contents.
+    device.BeforeTextureUpdate(*texture);
     UploadTextureData(device, *texture, upload);
 }
 
@@ -195,6 +197,9 @@ void GfxDeviceGLES::SetTextures(ShaderType, int32_t count, const GfxTextureParam
     {
         const int32_t unit = static_cast<int32_t>(textures[i].values[0]);
         const GLESTexture* texture = TextureIdMapGLES::Find(textures[i].textureID);
+        // Sampling what shaders wrote waits for a texture-fetch barrier.
+        if (texture)
+            m_Barriers.Use(texture->writeEpoch, kGLESBarrierTextureFetch);
         const uint32_t name = texture ? texture->name : 0;
         const uint32_t target = texture && texture->name != 0 ? texture->target : GL_TEXTURE_2D;
         if (unit >= 0 && unit < kGLESTextureUnits)
@@ -212,6 +217,12 @@ void GfxDeviceGLES::SetTextureParams(TextureID id, const GfxTextureSamplerParams
     if (texture->name == 0)
         texture->name = m_Api.CreateTexture();
     BindOnUnit0(*this, *texture);
+}
+
+void GfxDeviceGLES::BeforeTextureUpdate(const GLESTexture& texture)
+{
+    // An upload is no draw: its barrier cannot wait for the next one.
+    m_Barriers.UseNow(m_Api, texture.writeEpoch, kGLESBarrierTextureUpdate);
 }
 
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height,
@@ -264,6 +275,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID id, int32_t, const uint8_t*
                                     kLogModeError, kGfxDeviceGLESTexturesFile, __LINE__));
         return;
     }
+    BeforeTextureUpdate(*texture);
     m_State.SetTexture(texture->name, GL_TEXTURE_2D, 0, m_State.GetUnitSamplerCode(0));
     const uint32_t compatible = GetGraphicsCaps().FindCompatibleFormat(format, FormatUsage::kSample);
     if (compatible == 0)
@@ -290,6 +302,8 @@ void GfxDeviceGLES::DeleteTexture(TextureID id)
     if (!texture)
         return;
     m_State.UnbindTexture(texture->name);
+    if (texture->imageView != 0)
+        m_State.UnbindTexture(texture->imageView);
     TextureIdMapGLES::Remove(m_Api, id);
 }
 

@@ -2,16 +2,19 @@
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
 const char* const kRenderSurfacesGLESFile = "Runtime/GfxDevice/opengles/RenderSurfacesGLES";
 constexpr uint32_t kSurfaceMultisampledTexture = 0x4000;
+constexpr uint32_t kSurfaceContentsNotKept = 0x2000;
 constexpr uint32_t kStencilRenderbufferFormat = 95;
 
 GLESTexture* MakeSurfaceTexture(GfxDeviceGLES& device, const RenderSurfaceGLES& surface)
@@ -61,7 +64,7 @@ void CreateRenderSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES& surfac
         const bool cube = texture->target == GL_TEXTURE_CUBE_MAP;
         const int32_t layers = cube ? 6 : surface.depth;
         const int32_t allocated = api.TextureStorage(texture->target, surface.graphicsFormat, mipCount, surface.width, surface.height,
-                                                     cube ? 1 : surface.depth);
+                                                     cube ? 1 : surface.depth, surface.samples);
         texture->format = surface.graphicsFormat;
         texture->width = surface.width;
         texture->height = surface.height;
@@ -69,6 +72,9 @@ void CreateRenderSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES& surfac
         texture->mipCount = allocated > 0 ? allocated : mipCount;
         texture->immutable = allocated > 0;
         surface.textureName = texture->name;
+        // Render textures sample bilinear, clamped, until a material says otherwise.
+        if (surface.dimension == 2)
+            api.TextureSampler(texture->target, surface.graphicsFormat, 1, 1, texture->mipCount > 1);
         return;
     }
     if (surface.renderbufferName == 0)
@@ -115,6 +121,113 @@ void InitPlaceholderSurface(RenderSurfaceGLES& surface, const RenderSurfaceDesc&
         void* memory = AllocateMemory(sizeof(int32_t), alignof(int32_t), kMemGfxDevice, 0, kRenderSurfacesGLESFile, __LINE__);
         surface.sharedReferences = new (memory) int32_t(1);
     }
+}
+
+RenderSurfaceGLES* CreatePlaceholderSurface(GfxDeviceGLES& device, bool isColour, const RenderSurfaceDesc& desc)
+{
+    RenderSurfaceGLES* surface = static_cast<RenderSurfaceGLES*>(device.AllocRenderSurface(isColour));
+    if (surface)
+        InitPlaceholderSurface(*surface, desc);
+    return surface;
+}
+
+namespace
+{
+// The shell may call from a thread that does not own the device: the
+// context comes over for the call.
+class ScopedOwnedContext
+{
+public:
+    explicit ScopedOwnedContext(GfxDeviceGLES& device) : m_Device(device), m_Taken(IsGfxDeviceCreated() && !IsRealGfxDeviceThreadOwner())
+    {
+        if (m_Taken)
+            m_Device.AcquireContext();
+    }
+    ~ScopedOwnedContext()
+    {
+        if (m_Taken)
+            m_Device.ReleaseContext();
+    }
+    ScopedOwnedContext(const ScopedOwnedContext&) = delete;
+    ScopedOwnedContext& operator=(const ScopedOwnedContext&) = delete;
+
+private:
+    GfxDeviceGLES& m_Device;
+    bool m_Taken;
+};
+
+} // namespace
+
+RenderSurfaceGLES* CreateExternalRenderSurface(GfxDeviceGLES& device, RenderSurfaceGLES* surface, bool isColour, int32_t dimension,
+                                               TextureID texture, uint32_t renderbuffer, uint32_t format, uint32_t flags,
+                                               const RenderSurfaceDesc* desc)
+{
+    ScopedOwnedContext context(device);
+    // A surface made again may keep the levels it had; a new one had none.
+    const uint8_t previousMips = surface ? surface->mipCount : 0;
+    if (!surface)
+        surface = static_cast<RenderSurfaceGLES*>(device.AllocRenderSurface(isColour));
+    if (!surface)
+        return nullptr;
+    const RenderSurfaceDesc given = desc ? *desc : RenderSurfaceDesc();
+    if (flags & kSurfaceNoStorage)
+    {
+        InitPlaceholderSurface(*surface, given);
+        return surface;
+    }
+    surface->textureID = texture;
+    surface->width = surface->scaledWidth = static_cast<uint16_t>(given.width);
+    surface->height = surface->scaledHeight = static_cast<uint16_t>(given.height);
+    surface->depth = 1;
+    surface->samples = static_cast<uint8_t>(given.samples < 1 ? 1 : given.samples);
+    surface->flags = flags;
+    surface->dimension = dimension;
+    surface->backBuffer = false;
+    surface->desc = given;
+    if (flags & kSurfaceContentsNotKept)
+    {
+        surface->loadAction = kLoadActionDontCare;
+        surface->storeAction = kStoreActionDontCare;
+    }
+    if (flags & kSurfaceHasMips)
+    {
+        int32_t mips = ComputeMipLevelCount(surface->width, surface->height, dimension == 3 ? surface->depth : 1, format);
+        mips = mips < 1 ? 1 : mips;
+        // Where levels can be limited, the count the surface had stays.
+        if (device.GetApi().caps->hasMipMaxLevel && previousMips > 0 && previousMips < mips)
+            mips = previousMips;
+        surface->mipCount = static_cast<uint8_t>(mips);
+    }
+    if (!surface->sharedReferences)
+    {
+        void* memory = AllocateMemory(sizeof(int32_t), alignof(int32_t), kMemGfxDevice, 0, kRenderSurfacesGLESFile, __LINE__);
+        surface->sharedReferences = new (memory) int32_t(1);
+    }
+    const int32_t maxSamples = device.GetApi().capsGLES->maxAASamples < 1 ? 1 : device.GetApi().capsGLES->maxAASamples;
+    if (surface->samples > maxSamples)
+        surface->samples = static_cast<uint8_t>(maxSamples);
+    surface->renderbufferName = renderbuffer;
+    surface->graphicsFormat = format;
+    surface->internalFormat = device.GetApi().translate.GetFormat(format).internalFormat;
+    surface->stencilRenderbufferName = 0;
+    if (GLESTexture* record = MakeSurfaceTexture(device, *surface))
+    {
+        surface->textureName = record->name;
+        record->format = format;
+        record->width = desc ? given.width : 1;
+        record->height = desc ? given.height : 1;
+        record->depth = 1;
+        record->mipCount = 1;
+    }
+    return surface;
+}
+
+RenderSurfaceGLES* CreateExternalRenderSurfaceFromGLFormat(GfxDeviceGLES& device, RenderSurfaceGLES* surface, bool isColour,
+                                                           int32_t dimension, TextureID texture, uint32_t renderbuffer,
+                                                           uint32_t internalFormat, uint32_t flags, const RenderSurfaceDesc* desc)
+{
+    return CreateExternalRenderSurface(device, surface, isColour, dimension, texture, renderbuffer,
+                                       GraphicsFormatFromGLInternalFormat(device.GetApi().translate, internalFormat), flags, desc);
 }
 
 uint32_t RegisterExternalTexture(GfxDeviceGLES& device, const RenderSurfaceGLES* surface, uint32_t textureName)

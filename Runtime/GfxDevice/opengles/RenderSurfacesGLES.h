@@ -6,6 +6,7 @@
 // share the storage through a counter; the last one destroyed frees it.
 #include <cstdint>
 
+using TextureID = uint32_t;
 class GfxDeviceGLES;
 class TranslateGLES;
 struct RenderSurfaceDesc;
@@ -20,6 +21,18 @@ void CreateRenderSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES& surfac
 void DestroyRenderSurfaceGLES(GfxDeviceGLES& device, RenderSurfaceGLES& surface);
 // A surface of the description's size without storage.
 void InitPlaceholderSurface(RenderSurfaceGLES& surface, const RenderSurfaceDesc& desc);
+// A new placeholder surface record of the device.
+RenderSurfaceGLES* CreatePlaceholderSurface(GfxDeviceGLES& device, bool isColour, const RenderSurfaceDesc& desc);
+// A surface (the given one, else a new record) over a texture id or a
+// renderbuffer the application shell made; flag 0x40 makes a placeholder.
+// Without a description the texture's record reads 1 x 1.
+RenderSurfaceGLES* CreateExternalRenderSurface(GfxDeviceGLES& device, RenderSurfaceGLES* surface, bool isColour, int32_t dimension,
+                                               TextureID texture, uint32_t renderbuffer, uint32_t format, uint32_t flags,
+                                               const RenderSurfaceDesc* desc);
+// The same with the GL internal format the shell made it with.
+RenderSurfaceGLES* CreateExternalRenderSurfaceFromGLFormat(GfxDeviceGLES& device, RenderSurfaceGLES* surface, bool isColour,
+                                                           int32_t dimension, TextureID texture, uint32_t renderbuffer,
+                                                           uint32_t internalFormat, uint32_t flags, const RenderSurfaceDesc* desc);
 // Points a texture id at a GL texture the application shell made: the
 // surface's id, else a new one for a non-zero name; 0 without either. Name
 // 0 detaches the GL texture from the id.

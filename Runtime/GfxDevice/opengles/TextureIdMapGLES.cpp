@@ -67,5 +67,7 @@ void TextureIdMapGLES::Remove(ApiGLES& api, TextureID id)
         return;
     if (texture->name != 0)
         api.DeleteTexture(texture->name);
+    if (texture->imageView != 0)
+        api.DeleteTexture(texture->imageView);
     Release(id);
 }

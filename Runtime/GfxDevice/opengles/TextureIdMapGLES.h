@@ -19,6 +19,10 @@ struct GLESTexture
     bool sparse = false;
     // The GL texture has immutable storage: new storage needs a new GL texture.
     bool immutable = false;
+    // The epoch of the last GPU write into it (MemoryBarriersGLES), 0 never.
+    uint64_t writeEpoch = 0;
+    // A linear view made to bind an sRGB texture as an image (0 none).
+    uint32_t imageView = 0;
 };
 
 class TextureIdMapGLES

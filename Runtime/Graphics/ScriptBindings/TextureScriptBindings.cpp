@@ -1,9 +1,11 @@
 #include "Runtime/Graphics/ScriptBindings/TextureScriptBindings.h"
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureVolume.h"
 #include "Runtime/Math/Color.h"
@@ -44,7 +46,7 @@ bool CreateForScript(ScriptingObjectPtr wrapper, int32_t format, Init init)
         return false;
     }
     if constexpr (std::is_base_of_v<Texture2D, T>)
-        created->SetSRGB((desc.flags & kFormatPropertySRGB) != 0);
+        created->SetStoredColorSpace((desc.flags & kFormatPropertySRGB) != 0 ? 1 : 0);
     Scripting::ConnectScriptingWrapperToObject(wrapper, created);
     created->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
     return true;
@@ -68,12 +70,12 @@ int32_t TextureBindings::GetDataHeight(ScriptingObjectPtr self)
 
 bool TextureBindings::get_isReadable(ScriptingObjectPtr self)
 {
-    return SelfTexture(self).GetIsReadable();
+    return SelfTexture(self).IsReadable();
 }
 
 int32_t TextureBindings::get_wrapMode(ScriptingObjectPtr self)
 {
-    return SelfTexture(self).GetSettings().wrapU;
+    return SelfTexture(self).GetTextureSettings().wrapU;
 }
 
 void TextureBindings::set_wrapMode(ScriptingObjectPtr self, int32_t mode)
@@ -103,7 +105,7 @@ int32_t Texture2DBindings::get_format(ScriptingObjectPtr self)
 
 bool Texture2DBindings::get_isReadable(ScriptingObjectPtr self)
 {
-    return SelfTexture2D(self).GetIsReadable();
+    return SelfTexture2D(self).IsReadable();
 }
 
 ScriptingObjectPtr Texture2DBindings::get_whiteTexture()
@@ -115,7 +117,7 @@ bool Texture2DBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t 
                                             int32_t flags, void* nativeTexture)
 {
     return CreateForScript<Texture2D>(texture, format, [&](Texture2D& created, int32_t textureFormat) {
-        return created.InitTexture(width, height, textureFormat, uint32_t(flags), 1, mipCount, nativeTexture);
+        return created.InitializeStorage(width, height, textureFormat, uint32_t(flags), 1, mipCount, reinterpret_cast<intptr_t>(nativeTexture));
     });
 }
 
@@ -148,8 +150,9 @@ void Texture2DBindings::SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_
 ScriptingArrayPtr Texture2DBindings::GetRawTextureData(ScriptingObjectPtr self)
 {
     const Texture2D& texture = SelfTexture2D(self);
-    const size_t size = texture.GetImageDataSize();
-    if (size == 0 && !texture.GetIsReadable())
+    const SharedTextureData* data = texture.GetPixelData();
+    const size_t size = data ? size_t(std::min<uint64_t>(data->imageSize * uint64_t(std::max(data->imageCount, 0)), data->data.size())) : 0;
+    if (size == 0 && !texture.IsReadable())
     {
         LogEntry entry = MakeLogEntry("Texture needs to be marked as Read/Write to be able to GetRawTextureData in player", kLogModeError,
                                       "Runtime/Graphics/ScriptBindings/TextureScriptBindings.cpp", __LINE__);
@@ -161,7 +164,7 @@ ScriptingArrayPtr Texture2DBindings::GetRawTextureData(ScriptingObjectPtr self)
     ScriptingArrayPtr bytes = Scripting::NewScriptingArray(GetCommonScriptingClasses()->byteClass, 1, uint32_t(size));
     if (bytes && size)
     {
-        std::memcpy(Scripting::GetScriptingArrayStart<uint8_t>(bytes), texture.GetImageData(), size);
+        std::memcpy(Scripting::GetScriptingArrayStart<uint8_t>(bytes), data->data.data(), size);
     }
     return bytes;
 }
@@ -169,7 +172,7 @@ ScriptingArrayPtr Texture2DBindings::GetRawTextureData(ScriptingObjectPtr self)
 ScriptingArrayPtr Texture2DBindings::GetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel)
 {
     const Texture2D& texture = SelfTexture2D(self);
-    if (!texture.GetIsReadable())
+    if (!texture.IsReadable())
         Scripting::RaiseQuarnException("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can make "
                                        "the texture readable in the Texture Import Settings.",
                                        texture.GetName());
@@ -192,7 +195,7 @@ bool CubemapBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t ex
 
 bool CubemapBindings::get_isReadable(ScriptingObjectPtr self)
 {
-    return ScriptingObjectOfType<Cubemap>(self).GetReference().GetIsReadable();
+    return ScriptingObjectOfType<Cubemap>(self).GetReference().IsReadable();
 }
 
 bool Texture3DBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t width, int32_t height, int32_t depth, int32_t mipCount,
@@ -205,7 +208,7 @@ bool Texture3DBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t 
 
 bool Texture3DBindings::get_isReadable(ScriptingObjectPtr self)
 {
-    return ScriptingObjectOfType<Texture3D>(self).GetReference().GetIsReadable();
+    return ScriptingObjectOfType<Texture3D>(self).GetReference().IsReadable();
 }
 
 bool Texture2DArrayBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t width, int32_t height, int32_t depth, int32_t mipCount,
@@ -218,7 +221,7 @@ bool Texture2DArrayBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int
 
 bool Texture2DArrayBindings::get_isReadable(ScriptingObjectPtr self)
 {
-    return ScriptingObjectOfType<Texture2DArray>(self).GetReference().GetIsReadable();
+    return ScriptingObjectOfType<Texture2DArray>(self).GetReference().IsReadable();
 }
 
 bool CubemapArrayBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t extent, int32_t count, int32_t mipCount, int32_t format,
@@ -231,7 +234,7 @@ bool CubemapArrayBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32
 
 bool CubemapArrayBindings::get_isReadable(ScriptingObjectPtr self)
 {
-    return ScriptingObjectOfType<CubemapArray>(self).GetReference().GetIsReadable();
+    return ScriptingObjectOfType<CubemapArray>(self).GetReference().IsReadable();
 }
 
 int32_t GraphicsFormatUtilityBindings::GetGraphicsFormat_Native_TextureFormat(int32_t format, bool isSRGB)

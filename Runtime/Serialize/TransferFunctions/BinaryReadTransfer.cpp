@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/File/StreamedResource.h"
+#include "Runtime/Serialize/StreamingInfoData.h"
 
 BinaryReadTransfer::BinaryReadTransfer(uint32_t options, MemLabelId label) : m_Options(options), m_ObjectLabel(label) {}
 
@@ -49,10 +50,12 @@ void BinaryReadTransfer::TransferTypelessDataBytes(uint32_t size, void* data)
     m_Stream.Align4();
 }
 
-void BinaryReadTransfer::TransferStreamingInfo(StreamingInfo& info, const char*)
+void BinaryReadTransfer::TransferStreamingInfo(StreamingInfo& info, const char*, dynamic_array<uint8_t>* destination)
 {
     m_Stream.Read(&info.offset, sizeof(info.offset));
     m_Stream.Read(&info.size, sizeof(info.size));
     TransferSTLStyleArray(info.path);
     m_Stream.Align4();
+    if (destination && !HasFailed())
+        ReadStreamedData(info, *destination);
 }

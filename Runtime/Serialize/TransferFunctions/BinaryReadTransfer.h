@@ -77,7 +77,8 @@ public:
     // The size is checked like a byte count; a null destination skips the bytes.
     void TransferTypelessDataSize(uint32_t& size, const char* name, uint32_t metaFlags = 0);
     void TransferTypelessDataBytes(uint32_t size, void* data);
-    void TransferStreamingInfo(StreamingInfo& info, const char* name);
+    // With a destination, the streamed range is read into it (StreamingInfoData.h).
+    void TransferStreamingInfo(StreamingInfo& info, const char* name, dynamic_array<uint8_t>* destination = nullptr);
 
     void Align() { m_Stream.Align4(); }
     // Gives up the rest of the object's data: the reader stands at the end of

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/File/StreamedResource.h"
+#include "Runtime/Serialize/StreamingInfoData.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadInternal.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
@@ -639,7 +640,7 @@ void SafeBinaryRead::TransferTypelessDataBytes(uint32_t size, void* dst)
         m_Stream.Read(dst, size);
 }
 
-void SafeBinaryRead::TransferStreamingInfo(StreamingInfo& info, const char* name)
+void SafeBinaryRead::TransferStreamingInfo(StreamingInfo& info, const char* name, dynamic_array<uint8_t>* destination)
 {
     if (BeginTransfer(name, "StreamingInfo", nullptr, true) == kNotFound)
         return;
@@ -647,6 +648,8 @@ void SafeBinaryRead::TransferStreamingInfo(StreamingInfo& info, const char* name
     TransferBasicValue(info.size, "size", "unsigned int");
     TransferString(info.path, "path");
     EndTransfer();
+    if (destination && !IsOutOfBounds())
+        ReadStreamedData(info, *destination);
 }
 
 int64_t SafeBinaryRead::GetStoredObjectEnd()

@@ -174,7 +174,8 @@ public:
     // cannot fit in the bytes left; the reader then stands at its first byte.
     void TransferTypelessDataSize(uint32_t& size, const char* name, uint32_t metaFlags = 0);
     void TransferTypelessDataBytes(uint32_t size, void* dst);
-    void TransferStreamingInfo(StreamingInfo& info, const char* name);
+    // With a destination, the streamed range is read into it (StreamingInfoData.h).
+    void TransferStreamingInfo(StreamingInfo& info, const char* name, dynamic_array<uint8_t>* destination = nullptr);
 
     // Advances position over one stored field. Stops as soon as the reader is
     // out of bounds; a count that cannot fit in the bytes left raises the flag.

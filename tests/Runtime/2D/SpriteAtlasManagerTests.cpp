@@ -110,7 +110,7 @@ protected:
     Texture2D* NewTexture(int32_t width, int32_t height)
     {
         Texture2D* texture = NewRegisteredObject<Texture2D>();
-        EXPECT_TRUE(texture->InitTexture(width, height, 4, 0, 1, 1, nullptr));
+        EXPECT_TRUE(texture->InitializeStorage(width, height, 4, 0, 1, 1));
         return texture;
     }
     // A 100 x 50 sprite drawn from (12, 8, 90, 40) of a 256 x 128 texture,

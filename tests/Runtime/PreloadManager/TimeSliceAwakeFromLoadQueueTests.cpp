@@ -66,18 +66,18 @@ TEST(SingleProducerBlockQueue, AMillionIdsFromAnotherThreadArriveCompleteAndInOr
     EXPECT_TRUE(queue.IsEmpty());
 }
 
-TEST(TimeSliceAwakeFromLoadQueue, UploadsWaitForTheirFenceAndHoldWhatFollows)
+TEST(TimeSliceAwakeFromLoadQueue, UploadsWaitUntilDoneAndHoldWhatFollows)
 {
     TimeSliceAwakeFromLoadQueue queue;
     AsyncUploadCommand command;
-    command.fence = 5;
-    queue.AddUpload(&command, 5, 100);
+    command.version = 5;
+    queue.AddUpload(AsyncUploadHandle{&command, 5}, 100);
     queue.AddInstanceID(102);
     EXPECT_FALSE(queue.IntegrateTimeSliced(4));
     int32_t next = 0;
     ASSERT_TRUE(queue.GetInstanceIDQueue().Peek(next)) << "the ids wait behind the upload";
     EXPECT_FALSE(queue.IntegrateTimeSliced(0)) << "no budget, nothing integrated";
-    command.fence = 6;
+    command.version = 6;
     EXPECT_TRUE(queue.IntegrateTimeSliced(4));
     EXPECT_TRUE(queue.IsEmpty());
 }

@@ -2,13 +2,16 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/PlayerInitEngine.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageFormat.h"
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFile.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 namespace
 {
@@ -245,4 +248,14 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> ReadNodesThroughArchiv
         out.emplace_back(name, std::move(bytes));
     }
     return out;
+}
+
+void StopContentTestPlayer(std::unique_ptr<PathNamePersistentManager>& manager)
+{
+    SetPersistentManager(nullptr);
+    manager.reset();
+    PlayerShutdownEngineNoGraphics();
+    DestroyFileSystem();
+    CreateFileSystem();
+    ResetFileSystemForTests();
 }

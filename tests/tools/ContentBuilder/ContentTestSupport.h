@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -78,6 +79,11 @@ protected:
 };
 
 const BuiltSerializedFile* FindFile(const ContentBuildResult& result, const std::string& name);
+
+class PathNamePersistentManager;
+// Ends a player a test started on a built Data folder: the persistent
+// manager goes, the engine shuts down and the file system starts afresh.
+void StopContentTestPlayer(std::unique_ptr<PathNamePersistentManager>& manager);
 
 // The serialized-file layout as the writer lays it out (little-endian metadata).
 struct ParsedSerializedFile

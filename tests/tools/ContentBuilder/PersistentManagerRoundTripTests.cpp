@@ -79,12 +79,7 @@ protected:
     void TearDown() override
     {
         ContentBuildTest::TearDown();
-        SetPersistentManager(nullptr);
-        m_Manager.reset();
-        PlayerShutdownEngineNoGraphics();
-        DestroyFileSystem();
-        CreateFileSystem();
-        ResetFileSystemForTests();
+        StopContentTestPlayer(m_Manager);
     }
 
     // The player's start: the archive mounted at the Data folder, which is

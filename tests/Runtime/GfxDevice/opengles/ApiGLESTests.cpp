@@ -624,6 +624,25 @@ TEST_F(ApiGLESFakeTest, ProgramsRenderbuffersAndIndirectWorkIssueTheirCalls)
     EXPECT_EQ(renderbuffer, kGLESNoName);
 }
 
+TEST_F(ApiGLESFakeTest, UploadsShareOneTargetButWhatGLReadsUsesItsOwn)
+{
+    // Most GPUs: every upload through the copy-write target.
+    GetGraphicsCapsGLES().hasBufferTargets = false;
+    GetGraphicsCapsGLES().bufferUploadKind = kGLESBufferCopyWrite;
+    GetGraphicsCapsGLES().hasIndirectDraw = true;
+    Start(kGLESLevelES31);
+    m_Api.BufferData(5, kGLESBufferArray, 64, nullptr, GL_STATIC_DRAW);
+    m_Api.EnableVertexAttrib(0, 5, 0, 4, 16, 0);
+    m_Api.CopyBufferSubData(6, 7, 0, 4, 8);
+    m_Api.DrawArraysIndirect(8, kGLESTopologyTriangles, 0);
+    EXPECT_EQ(m_Fake.Calls(), (Call{FakeGLCall("glBindBuffer", {GL_COPY_WRITE_BUFFER, 5}), "glBufferData(36663, 64, 0, 35044)",
+                                    "glEnableVertexAttribArray(0)", FakeGLCall("glBindBuffer", {GL_ARRAY_BUFFER, 5}),
+                                    "glVertexAttribPointer(0, 4, 5126, 0, 16, 0)", FakeGLCall("glBindBuffer", {GL_COPY_WRITE_BUFFER, 7}),
+                                    FakeGLCall("glBindBuffer", {GL_COPY_READ_BUFFER, 6}),
+                                    FakeGLCall("glCopyBufferSubData", {GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 4, 8}),
+                                    FakeGLCall("glBindBuffer", {GL_DRAW_INDIRECT_BUFFER, 8}), "glDrawArraysIndirect(4, 0)"}));
+}
+
 TEST_F(ApiGLESFakeTest, DebugLabelsUseTheKHRFormWhenListedElseTheEXTForm)
 {
     struct Case

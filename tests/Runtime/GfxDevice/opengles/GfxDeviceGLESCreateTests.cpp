@@ -3,6 +3,7 @@
 // plug-in brackets and destruction; and the factory-made device on Mesa.
 #include <gtest/gtest.h>
 #include <GLES3/gl32.h>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFakeFixture.h"
 #include "tests/Support/FakeGL.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
@@ -31,11 +33,13 @@ using GfxDeviceGLESCreateTest = GfxDeviceGLESFakeTest;
 const char* const kGLESCreateForceClampedArguments[] = {"player", "-force-clamped"};
 
 // The calls that mark the steps of the device's start-up and shutdown: the
-// shell's, the plug-in events, and the GL calls of the steps in between.
+// shell's, the plug-in events, the device's console line and the GL calls
+// of the steps in between.
 std::vector<std::string> StepCalls(const std::vector<std::string>& calls)
 {
-    static const char* const kStepPrefixes[] = {"shell.", "plugins.", "glDebugMessageInsert", "glColorMask(", "glDepthFunc(",
-                                                "glDepthMask(", "glFrontFace(", "glUseProgram(", "glBufferData(", "glDeleteBuffers("};
+    static const char* const kStepPrefixes[] = {"shell.",       "plugins.",     "console.OPENGL LOG", "glDebugMessageInsert",
+                                                "glColorMask(", "glDepthFunc(", "glDepthMask(",       "glFrontFace(",
+                                                "glUseProgram(", "glBufferData(", "glDeleteBuffers("};
     std::vector<std::string> kept;
     for (const std::string& call : calls)
         for (const char* prefix : kStepPrefixes)
@@ -99,13 +103,53 @@ TEST(ContextLevelGLES, LevelsNameTheirVersionAndShaderFeatures)
     EXPECT_STREQ(GetContextLevelName(kGLESLevelNone), " <OpenGL>");
     ResetCommandLineForTests();
 }
+// Console lines go into the recording GL's log in their place among the calls.
+class ScopedConsoleIntoCalls
+{
+public:
+    ScopedConsoleIntoCalls() : m_Previous(GetConsoleStream())
+    {
+        const cookie_io_functions_t functions = {nullptr, &Write, nullptr, nullptr};
+        m_Stream = fopencookie(nullptr, "w", functions);
+        if (!m_Stream)
+            return;
+        setvbuf(m_Stream, m_Line, _IOLBF, sizeof(m_Line));
+        SetConsoleStream(m_Stream);
+    }
+    ~ScopedConsoleIntoCalls()
+    {
+        SetConsoleStream(m_Previous);
+        if (m_Stream)
+            fclose(m_Stream);
+    }
+    ScopedConsoleIntoCalls(const ScopedConsoleIntoCalls&) = delete;
+    ScopedConsoleIntoCalls& operator=(const ScopedConsoleIntoCalls&) = delete;
+
+private:
+    static ssize_t Write(void*, const char* data, size_t size)
+    {
+        std::string line(data, size);
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        RecordingGL()->Record(("console." + line).c_str(), {});
+        return static_cast<ssize_t>(size);
+    }
+    FILE* m_Previous;
+    FILE* m_Stream = nullptr;
+    char m_Line[1024] = {};
+};
+
 TEST_F(GfxDeviceGLESCreateTest, InitAndDestructionRunTheirStepsInOrder)
 {
     m_Fake.SetExtensions({"GL_KHR_debug"});
-    ASSERT_NE(Create(), nullptr);
+    {
+        ScopedConsoleIntoCalls console;
+        ASSERT_NE(Create(), nullptr);
+    }
     const std::vector<std::string> init = {
         "shell.CreateMasterGraphicsContext(3)",
         "glDebugMessageInsert(33354, 33361, 0, 33387, -1, &)",
+        "console.OPENGL LOG: Creating OpenGL ES 3.0 graphics device ; Context level  <OpenGL ES 3.0> ; Context handle 1()",
         // The whole state to its defaults, then the default blend and depth states.
         "glDepthMask(0)", "glDepthFunc(519)", "glColorMask(1, 1, 1, 1)", "glFrontFace(2304)", "glUseProgram(0)",
         "glColorMask(0, 0, 0, 0)", "glDepthFunc(519)", "glDepthMask(0)",

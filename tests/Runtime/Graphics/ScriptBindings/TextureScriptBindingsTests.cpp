@@ -10,11 +10,20 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "managed/CoreModule/CoreTexture.h"
 #include "tests/Runtime/Graphics/GraphicsScriptTestSupport.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
 namespace TextureScriptTests
 {
 using QuarnEngine::Color;
+
+int32_t CountCalls(const GfxDeviceNull& device, GfxDeviceOp op)
+{
+    int32_t count = 0;
+    for (const GfxDeviceCall& call : device.GetLoggedCalls())
+        count += call.op == op;
+    return count;
+}
 
 class TextureApiTest : public GraphicsScriptTest
 {
@@ -55,9 +64,9 @@ TEST_F(TextureApiTest, DefaultTextureIsFormat4WithAFullChainAndSRGBInLinearSpace
     Texture2D* gamma = Native(static_cast<QuarnEngine::Texture2D*>(wrapper));
     ASSERT_NE(gamma, nullptr);
     EXPECT_EQ(gamma->GetTextureFormat(), 4);
-    EXPECT_EQ(gamma->GetMipCount(), 5);
+    EXPECT_EQ(gamma->GetStoredMipCount(), 5);
     EXPECT_EQ(gamma->GetGraphicsFormat(), 8u);
-    EXPECT_TRUE(gamma->GetIsReadable());
+    EXPECT_TRUE(gamma->IsReadable());
 
     UseLinearColorSpace();
     QuarnEngine::Texture2DApi* linear = Make(16, 16);
@@ -65,7 +74,7 @@ TEST_F(TextureApiTest, DefaultTextureIsFormat4WithAFullChainAndSRGBInLinearSpace
     EXPECT_EQ(Native(linear)->GetGraphicsFormat(), 4u);
     EXPECT_EQ(linear->get_format(), 4);
     // Without a mip chain: one level.
-    EXPECT_EQ(Native(Make(16, 16, 4, false))->GetMipCount(), 1);
+    EXPECT_EQ(Native(Make(16, 16, 4, false))->GetStoredMipCount(), 1);
 }
 
 TEST_F(TextureApiTest, RefusedCreationsLeaveNoNativeTexture)
@@ -90,6 +99,7 @@ TEST_F(TextureApiTest, RefusedCreationsLeaveNoNativeTexture)
     }
     {
         // A compressed one warns and is made.
+        ScopedNullGfxDevice device;
         ScopedLogCapture capture;
         QuarnEngine::Texture2DApi* dxt1 = Make(8, 8, 10);
         ASSERT_NE(dxt1, nullptr);
@@ -97,9 +107,10 @@ TEST_F(TextureApiTest, RefusedCreationsLeaveNoNativeTexture)
         EXPECT_EQ(capture.Count(), 1u);
         EXPECT_EQ(capture.Entry(0).logType, LogType::Warning);
         // Compressed formats upload without rebuilding their mips.
+        device.Device().SetLogging(true);
         dxt1->Apply(true);
-        EXPECT_EQ(Native(dxt1)->GetUploadCount(), 1);
-        EXPECT_EQ(Native(dxt1)->GetMipRebuildCount(), 0);
+        EXPECT_EQ(CountCalls(device.Device(), GfxDeviceOp::kUploadTexture2D), 1);
+        EXPECT_EQ(capture.Count(), 1u) << "no rebuild was tried";
     }
 }
 
@@ -133,7 +144,7 @@ TEST_F(TextureApiTest, SetPixelsChecksRunInOrderAndLeaveThePixelsOnFailure)
         {
             EXPECT_EQ(capture.Entry(0).message, c.message);
         }
-        EXPECT_EQ(Native(texture)->GetPixelChangeCount(), 0) << c.message;
+        EXPECT_EQ(Native(texture)->GetImageUpdateCount(), 0) << c.message;
     }
     texture->SetPixels(Colors(16, red));
     KavexArrayOf<Color>* read = texture->GetPixels();
@@ -238,16 +249,17 @@ TEST_F(TextureApiTest, ReadPixelsChecksItsTargetAndCutsTheSourceToFit)
 
 TEST_F(TextureApiTest, SettingsReapplyOnlyOnChangeAndTheSizeIsFixed)
 {
+    ScopedNullGfxDevice device;
     QuarnEngine::Texture2DApi* texture = Make(8, 4);
     QuarnEngine::TextureApi* base = QuarnEngine::Api(static_cast<QuarnEngine::Texture*>(texture));
-    const int32_t applied = Native(texture)->GetSettingsApplyCount();
-    base->set_anisoLevel(Native(texture)->GetSettings().anisoLevel);
-    EXPECT_EQ(Native(texture)->GetSettingsApplyCount(), applied);
+    device.Device().SetLogging(true);
+    base->set_anisoLevel(Native(texture)->GetTextureSettings().anisoLevel);
+    EXPECT_EQ(CountCalls(device.Device(), GfxDeviceOp::kSetTextureParams), 0);
     base->set_anisoLevel(9);
     base->set_wrapMode(1);
-    EXPECT_EQ(Native(texture)->GetSettingsApplyCount(), applied + 2);
+    EXPECT_EQ(CountCalls(device.Device(), GfxDeviceOp::kSetTextureParams), 2);
     EXPECT_EQ(base->get_wrapMode(), 1);
-    EXPECT_EQ(Native(texture)->GetSettings().wrapW, 1);
+    EXPECT_EQ(Native(texture)->GetTextureSettings().wrapW, 1);
     EXPECT_EQ(base->get_texelSize().x, 0.125f);
     EXPECT_EQ(base->get_texelSize().y, 0.25f);
     int32_t width = 16;
@@ -286,7 +298,7 @@ TEST_F(TextureApiTest, CubemapsAndVolumesCheckTheirSizesAgainstTheDevice)
     // Cubemaps from a texture format are linear even in linear space.
     EXPECT_EQ(native->GetGraphicsFormat(), 8u);
     EXPECT_EQ(native->GetImageCount(), 6);
-    EXPECT_EQ(native->GetMipCount(), 1);
+    EXPECT_EQ(native->GetStoredMipCount(), 1);
 
     // The texture-format constructors with a mipChain flag: (sizes..., format, mipChain).
     struct Case

@@ -1,0 +1,98 @@
+// Reads arbitrary bytes into a 2D texture through the binary reader or the
+// tolerant reader (against the running type tree, in either byte order), then
+// walks what it got the way the engine does: written back, mips rebuilt,
+// uploaded to the null device and an image copied out. Pixels that cannot
+// hold their shape must be dropped, never read past.
+//
+// Byte 0: bit 0 the tolerant reader, bit 1 the other byte order, bit 2 the
+// always-allocate option; the object's data follows.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <unistd.h>
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "fuzz/Support/FuzzObjectModel.h"
+
+namespace
+{
+TypeTree* gTree = nullptr;
+
+bool Start()
+{
+    if (!StartFuzzObjectModel())
+        return false;
+    RegisterSafeBinaryReadConversions();
+    // Resource files the data names are looked for in an empty folder.
+    static char folder[] = "/tmp/quarn-fuzz-texture-XXXXXX";
+    if (!mkdtemp(folder))
+        return false;
+    SetCurrentDirectory(core::string(folder, kMemTempAlloc));
+    FillNullDeviceCaps();
+    GfxDeviceNull* device = new GfxDeviceNull();
+    SetRealGfxDevice(device);
+    SetGfxDevice(device);
+    Texture2D* texture = NewRegisteredObject<Texture2D>();
+    gTree = new TypeTree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(*gTree, 0, texture, texture->GetType()->GetSize());
+    texture->VirtualTransfer(builder);
+    DestroySingleObject(texture);
+    return true;
+}
+
+void Walk(Texture2D& texture)
+{
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(0, written);
+        texture.VirtualTransfer(writer);
+        writer.CompleteWriting();
+    }
+    texture.GetRuntimeMemorySize();
+    uint8_t pixels[4 * 4 * 4];
+    ImageReference destination(4, 4, 16, 4, pixels);
+    texture.CopyImageOut(destination, kScaleBilinear, true, 0);
+    texture.Apply(true, false);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool sStarted = Start();
+    if (!sStarted || size < 1)
+        return 0;
+    const uint8_t selector = data[0];
+    const uint32_t options = ((selector & 2) ? uint32_t(kSwapEndianness) : 0u) | ((selector & 4) ? kTransferAlwaysAllocateImageData : 0u);
+    Texture2D* texture = NewRegisteredObject<Texture2D>();
+    if (selector & 1)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_uninitialized(size - 1);
+        if (size > 1)
+            std::memcpy(bytes.data(), data + 1, size - 1);
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead reader;
+        reader.Init(gTree->Root(), 0, int64_t(bytes.size()), options, kMemSerialization).InitRead(&source, 0, bytes.size());
+        texture->VirtualTransfer(reader);
+        reader.GetCachedReader().End();
+    }
+    else
+    {
+        BinaryReadTransfer reader(options & ~uint32_t(kSwapEndianness), data + 1, size - 1);
+        texture->VirtualTransfer(reader);
+    }
+    Walk(*texture);
+    DestroySingleObject(texture);
+    return 0;
+}

@@ -1,0 +1,121 @@
+#include "tools/ContentBuilder/TextureImageSource.h"
+#include <png.h>
+#include <cstring>
+#include "Runtime/Graphics/Blitter/Blitter.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+
+namespace
+{
+constexpr uint64_t kResourceAlignment = 16;
+
+// The player's formats, whatever device the build runs beside.
+class ScopedPlayerFormatCaps
+{
+public:
+    ScopedPlayerFormatCaps() : m_Previous(GetGraphicsCaps()) { FillNullDeviceFormatCaps(GetGraphicsCaps()); }
+    ~ScopedPlayerFormatCaps() { GetGraphicsCaps() = m_Previous; }
+    ScopedPlayerFormatCaps(const ScopedPlayerFormatCaps&) = delete;
+    ScopedPlayerFormatCaps& operator=(const ScopedPlayerFormatCaps&) = delete;
+
+private:
+    GraphicsCaps m_Previous;
+};
+
+// RGBA32 rows, the image's last row first.
+bool ReadPng(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height, std::string& message)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof(png));
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+    {
+        message = png.message;
+        return false;
+    }
+    if (png.width < 1 || png.height < 1 || png.width > uint32_t(kMaxTexture2DSize) || png.height > uint32_t(kMaxTexture2DSize))
+    {
+        message = "it is " + std::to_string(png.width) + "x" + std::to_string(png.height) + "; a texture takes 1 to " +
+                  std::to_string(kMaxTexture2DSize) + " pixels a side";
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    width = int32_t(png.width);
+    height = int32_t(png.height);
+    pixels.resize(PNG_IMAGE_SIZE(png));
+    // A negative stride stores the rows bottom-up, as textures keep them.
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), -png_int_32(PNG_IMAGE_ROW_STRIDE(png)), nullptr))
+    {
+        message = png.message;
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+bool Fail(ContentError& error, const std::string& file, int32_t line, const std::string& message)
+{
+    error = {file, line, message};
+    return false;
+}
+} // namespace
+
+bool IsTextureImageField(const std::string& name)
+{
+    for (const char* field : {"m_Width", "m_Height", "m_CompleteImageSize", "m_MipCount", "m_ImageCount", "m_TextureDimension", "image data",
+                              "m_StreamData"})
+    {
+        if (name == field)
+            return true;
+    }
+    return false;
+}
+
+bool BuildTextureImage(Texture2D& texture, const TextureImageSource& image, const std::string& contentFolder, const std::string& sourceName,
+                       const std::string& resourceName, std::vector<uint8_t>& resource, ContentError& error)
+{
+    const std::string what = "the image '" + image.path + "'";
+    std::vector<uint8_t> pixels;
+    int32_t width = 0, height = 0;
+    std::string message;
+    if (!ReadPng(contentFolder + "/" + image.path, pixels, width, height, message))
+        return Fail(error, sourceName, image.line, "cannot read " + what + ": " + message);
+
+    const int32_t format = texture.GetStoredFormat() == kTextureFormatUnset ? int32_t(kTexFormatRGBA32) : texture.GetStoredFormat();
+    if (BlitFormatIndex(format) == 0 || IsCompressedTextureFormat(format))
+        return Fail(error, sourceName, image.line,
+                    "texture format " + std::to_string(format) + " cannot be built from " + what + ": the builder writes the blitter's uncompressed formats");
+    {
+        const ScopedPlayerFormatCaps caps;
+        if (!texture.InitializeStorage(width, height, format, image.mipmaps ? kTextureCreationMipChain : 0, 1, image.mipmaps ? 0 : 1))
+            return Fail(error, sourceName, image.line, what + " does not fit a texture of format " + std::to_string(format));
+    }
+    ImageReference level;
+    if (!texture.GetPixelsToBuffer(level, 0, 0))
+        return Fail(error, sourceName, image.line, what + " has no level to fill");
+    level.BlitImage(ImageReference(width, height, width * 4, kTexFormatRGBA32, pixels.data()), kScaleNone);
+    if (image.mipmaps)
+        texture.RegenerateMipLevels();
+    if (!image.stream)
+        return true;
+
+    const SharedTextureData& data = *texture.GetPixelData();
+    const uint64_t size = data.imageSize * uint64_t(data.imageCount);
+    const uint64_t offset = (resource.size() + kResourceAlignment - 1) / kResourceAlignment * kResourceAlignment;
+    if (offset + size > UINT32_MAX)
+        return Fail(error, sourceName, image.line, "the resource file '" + resourceName + "' would pass 4 GiB with " + what);
+    resource.resize(size_t(offset), 0);
+    resource.insert(resource.end(), data.data.begin(), data.data.begin() + ptrdiff_t(size));
+    StreamingInfo info;
+    info.offset = uint32_t(offset);
+    info.size = uint32_t(size);
+    info.path = resourceName.c_str();
+    texture.SetStreamData(info);
+    texture.DropPixelData();
+    return true;
+}
