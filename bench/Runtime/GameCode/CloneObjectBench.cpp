@@ -3,6 +3,7 @@
 // of the prefab), against the same 100 objects written to bytes and read back
 // into existing objects of their classes.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <vector>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -185,6 +186,18 @@ void BM_ProducePrefabCopies(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
+// The baseline: every original written to bytes and read back into the
+// existing object of its class.
+void WriteAndReadPrefabObjects(const Prefab& prefab, dynamic_array<uint8_t>& bytes)
+{
+    for (size_t i = 0; i < prefab.objects.size(); ++i)
+    {
+        WriteObjectToBytes(*prefab.objects[i], bytes, kDuplicatingObject);
+        ReadObjectFromBytes(*prefab.targets[i], bytes, kDuplicatingObject);
+    }
+    benchmark::ClobberMemory();
+}
+
 void BM_WriteAndReadPrefabObjects(benchmark::State& state)
 {
     if (!Started(state))
@@ -193,12 +206,7 @@ void BM_WriteAndReadPrefabObjects(benchmark::State& state)
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     for (auto _ : state)
     {
-        for (size_t i = 0; i < prefab.objects.size(); ++i)
-        {
-            WriteObjectToBytes(*prefab.objects[i], bytes, kDuplicatingObject);
-            ReadObjectFromBytes(*prefab.targets[i], bytes, kDuplicatingObject);
-        }
-        benchmark::ClobberMemory();
+        WriteAndReadPrefabObjects(prefab, bytes);
         // The same pause as the clone's, so both carry its cost.
         state.PauseTiming();
         state.ResumeTiming();
@@ -209,4 +217,33 @@ void BM_WriteAndReadPrefabObjects(benchmark::State& state)
 BENCHMARK(BM_ClonePrefab);
 BENCHMARK(BM_ProducePrefabCopies);
 BENCHMARK(BM_WriteAndReadPrefabObjects);
+
+// The clone and its baseline timed in turn within each iteration, so that a
+// change of the machine's load between two benchmarks cannot skew their
+// ratio: clone_over_baseline is the goal's figure.
+void BM_CloneAgainstWriteAndReadInTurn(benchmark::State& state)
+{
+    if (!Started(state))
+        return;
+    using Clock = std::chrono::steady_clock;
+    const Prefab& prefab = GetPrefab();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    Clock::duration cloning{};
+    Clock::duration baseline{};
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        Object* copy = CloneObject(*prefab.root);
+        benchmark::DoNotOptimize(copy);
+        const Clock::time_point cloned = Clock::now();
+        DestroyObjectUnchecked(copy, 0);
+        const Clock::time_point destroyed = Clock::now();
+        WriteAndReadPrefabObjects(prefab, bytes);
+        baseline += Clock::now() - destroyed;
+        cloning += cloned - start;
+    }
+    if (baseline.count() > 0)
+        state.counters["clone_over_baseline"] = static_cast<double>(cloning.count()) / static_cast<double>(baseline.count());
+}
+BENCHMARK(BM_CloneAgainstWriteAndReadInTurn);
 } // namespace
