@@ -33,7 +33,12 @@ public:
     static void RegisterClass(const char* moduleName);
 
     void CleanupBeforeDelete() override;
+    // Unless the mode has bit 0x20: the CPU copy goes up, else the streamed
+    // upload is completed.
     void AwakeFromLoad(int32_t mode) override;
+    // On the loading thread: the streamed pixels of a texture without a CPU
+    // copy are queued for the device, keeping the texture in the request.
+    void AfterDataRead() override;
     void Reset() override;
     uint64_t GetRuntimeMemorySize() const override;
     DECLARE_OBJECT_TRANSFER();
@@ -52,6 +57,9 @@ public:
     int32_t GetTextureDimension() const override { return m_TextureDimension; }
     using Texture::FillAsyncUploadRequest;
     void FillAsyncUploadRequest(TextureUploadInstruction& request, int32_t skipMipLevels) override;
+    // The unscaled id into the texture map when the data has its own size,
+    // then the base; the CPU copy of a texture that is not readable goes.
+    bool UploadStreamedPixels() override;
     bool IsReadable() const override { return m_IsReadable; }
     bool IsExemptFromTextureQuality() const override { return m_ExemptFromTextureQuality; }
     void SetExemptFromTextureQuality(bool exempt) override { m_ExemptFromTextureQuality = exempt; }
@@ -60,7 +68,23 @@ public:
     bool CopyImageOut(ImageReference& destination, int32_t blitMode, bool pickLevelBySize, int32_t imageIndex) const override;
 
     // Texture2D's own.
+    // The CPU data to the texture id and, when the data size differs from
+    // the device size, to the unscaled id; images the device holds by
+    // reference until it drops them.
     virtual void UploadPixelsToDevice(int32_t mipsToSkip);
+    // The images to upload: the data itself when its size is whole blocks,
+    // else a converted copy at the device size and a padded one (only the
+    // padded one for lightmap format 6). Each holds a reference for the caller.
+    void PrepareUploadCopies(SharedTextureData*& uploadImage, SharedTextureData*& unscaledImage);
+    // A cleared block at the device size for the format, with the data's
+    // image count and the chain when the texture has mips.
+    SharedTextureData* AllocateDeviceSizedCopy(int32_t textureFormat) const;
+    // Pixels made elsewhere for a texture without CPU data, of its size and
+    // format: a whole upload, or level 0 updated in place once uploaded.
+    bool UploadExternalImage(const ImageReference& image, uint32_t uploadFlags);
+    // The streaming system's hooks.
+    void RestartAsyncUpload(int32_t mip);
+    bool IsAsyncUploadDone() const;
     virtual int32_t GetStoredFormat() const { return m_TextureFormat; }
     // Checks in order: the size (at most 16384), the format, whether the
     // device can sample it, the mip request, the byte size; logs the first
@@ -110,7 +134,10 @@ public:
     // image at destX, destY; flags bit 8 rebuilds the mips, bits 0-7 flip.
     void ReadPixels(int32_t frame, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY, uint32_t flags);
 
-private:
+protected:
+    // The size a device texture gets: whole blocks, and a power of two for
+    // a mip chain on a device that restricts other sizes.
+    static void DeviceSizeFor(int32_t width, int32_t height, int32_t format, bool wantsMips, int32_t& deviceWidth, int32_t& deviceHeight);
     // After the fields: the device size, the mip count and the data block.
     void StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t creationFlags, int32_t imageCount, int32_t mipCount);
     void ComputeDeviceSize(int32_t textureFormat, bool wantsMips);

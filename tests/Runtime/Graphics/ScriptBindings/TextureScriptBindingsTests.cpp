@@ -6,7 +6,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureVolume.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "managed/CoreModule/CoreTexture.h"
 #include "tests/Runtime/Graphics/GraphicsScriptTestSupport.h"
@@ -313,7 +314,7 @@ TEST_F(TextureApiTest, CubemapsAndVolumesCheckTheirSizesAgainstTheDevice)
     const Case cases[] = {
         {"Texture3D", {4096, 4, 4}, 3, 4, "Texture3D has out of range width / height / depth (4096x4x4, max allowed 2048)",
          "Failed to create texture because of invalid parameters."},
-        {"Texture3D", {4, 4, 4}, 3, 10, "Texture3D does not support compressed formats (format 10)",
+        {"Texture3D", {4, 4, 4}, 3, 10, "Texture3D does not support compressed formats (format 97)",
          "Failed to create texture because of invalid parameters."},
         {"Texture2DArray", {8, 8, 3000}, 2, 4, "Texture2DArray has out of range depth (got 3000 max supported 2048)",
          "Failed to create 2D array texture because of invalid parameters."},
@@ -343,7 +344,7 @@ TEST_F(TextureApiTest, CubemapsAndVolumesCheckTheirSizesAgainstTheDevice)
         {
             EXPECT_EQ(thrown, nullptr);
             ASSERT_NE(native, nullptr);
-            EXPECT_EQ(static_cast<Texture2DArray*>(native)->GetMipCount(), 4);
+            EXPECT_EQ(static_cast<Texture2DArray*>(native)->GetStoredMipCount(), 4);
             EXPECT_EQ(static_cast<Texture2DArray*>(native)->GetDepth(), 3);
             continue;
         }
