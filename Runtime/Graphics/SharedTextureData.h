@@ -54,7 +54,6 @@ struct SharedTextureData : public ThreadSharedObject
     int32_t imageCount = 0;
     int32_t mipCount = 0;
 
-private:
     // Where a level lies in data, or null when it does not lie wholly inside.
     const uint8_t* LevelPixels(int32_t image, int32_t mip) const;
 };

@@ -178,6 +178,10 @@ protected:
     int32_t m_ImageUpdateCount = 0;
 };
 
+// "SetPixels32 can only be called on a RGBA32 or BGRA32 texture but is being
+// called on GraphicsFormat %s (%d)", against the texture.
+void ReportSetPixels32FormatError(uint32_t format, const Texture* texture);
+
 template <class TransferFunction>
 bool Texture::CanSkipImageData(const TransferFunction& transfer) const
 {

@@ -6,6 +6,7 @@
 // inline or in the resource file that m_StreamData names) and rebuilds mips.
 #include <cstdint>
 #include "Runtime/Graphics/Texture.h"
+#include <cstddef>
 #include "Runtime/Math/Color.h"
 
 struct SharedTextureData;
@@ -121,18 +122,24 @@ public:
     void DropPixelData();
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
 
-    // Pixel access for scripts.
-    // True when the texture has image data of a non-zero size; otherwise
-    // logs the reason once per message and texture.
-    bool CheckPixelAccess() const;
-    void SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, size_t colorCount, const ColorRGBAf* colors, int32_t mip,
-                   int32_t frame);
-    // Fills destination (width × height colours) or logs why not.
-    bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, ColorRGBAf* destination, int32_t frame) const;
-    ColorRGBAf GetPixelBilinear(int32_t image, float u, float v) const;
-    // Copies from the active render target (which reads as zeros) into the
-    // image at destX, destY; flags bit 8 rebuilds the mips, bits 0-7 flip.
-    void ReadPixels(int32_t frame, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY, uint32_t flags);
+    // Pixel access for scripts: the checks run in order and the first that
+    // fails logs; the messages of the access gate come once per texture.
+    // True with image data of a non-zero size.
+    bool EnsureScriptAccess() const;
+    void SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, const ColorRGBAf* colors, size_t count, int32_t mip,
+                   int32_t imageIndex);
+    // Fills out (width × height colours); an empty rectangle is true and writes nothing.
+    bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, ColorRGBAf* out, int32_t imageIndex) const;
+    bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, ColorRGBA* out, int32_t imageIndex) const;
+    // Level 0 with the wrap modes; white when it cannot be read.
+    ColorRGBAf GetPixelBilinear(int32_t imageIndex, float u, float v) const;
+    // The level of image 0 as RGBA32 rows; block formats are decoded.
+    bool GetPixels32(int32_t mip, ColorRGBA* out, size_t count) const;
+    void SetPixels32(int32_t mip, const ColorRGBA* colors, size_t count);
+    // Copies from the current render target into the image at destX, destY;
+    // flags byte 0 flips the written rectangle, byte 1 rebuilds the mips.
+    void ReadPixels(int32_t imageIndex, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t destX, int32_t destY,
+                    uint32_t flags);
 
 protected:
     // The size a device texture gets: whole blocks, and a power of two for
@@ -150,8 +157,10 @@ protected:
     // Checks the stored shape against the bytes that came with it.
     uint64_t ShapeByteSize(bool& valid) const;
     void LogDroppedPixels(uint64_t needed, uint64_t available, bool shapeValid) const;
-    // A writable view of one level, null (logged) when it lies outside the data.
-    bool LevelView(int32_t image, int32_t mip, ImageReference& out) const;
+    // "Invalid mip level" or the operation's undefined-image text, else true.
+    bool CheckLevelAndImage(int32_t mip, int32_t imageIndex, const char* operation) const;
+    template <class Color, class Reader>
+    bool ReadPixelRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, Color* out, int32_t imageIndex, Reader reader) const;
     int32_t MipWidth(int32_t mip) const;
     int32_t MipHeight(int32_t mip) const;
 

@@ -136,6 +136,7 @@ void Texture2DBindings::GetPixelBilinearImpl_Injected(ScriptingObjectPtr self, i
 void Texture2DBindings::ReadPixelsImpl_Injected(ScriptingObjectPtr self, const Rectf& source, int32_t destX, int32_t destY,
                                                 bool recalculateMipMaps)
 {
+    // Flags byte 1: rebuild the mips.
     SelfTexture2D(self).ReadPixels(0, int32_t(source.x), int32_t(source.y), int32_t(source.width), int32_t(source.height), destX, destY,
                                    recalculateMipMaps ? 0x100u : 0u);
 }
@@ -146,7 +147,7 @@ void Texture2DBindings::SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_
     Texture2D& texture = SelfTexture2D(self);
     const size_t count = Scripting::GetScriptingArraySize(pixels);
     const ColorRGBAf* colors = count ? Scripting::GetScriptingArrayStart<ColorRGBAf>(pixels) : nullptr;
-    texture.SetPixels(x, y, width, height, count, colors, mipLevel, frame);
+    texture.SetPixels(x, y, width, height, colors, count, mipLevel, frame);
 }
 
 ScriptingArrayPtr Texture2DBindings::GetRawTextureData(ScriptingObjectPtr self)

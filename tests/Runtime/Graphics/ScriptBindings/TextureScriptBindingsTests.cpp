@@ -153,8 +153,8 @@ TEST_F(TextureApiTest, SetPixelsChecksRunInOrderAndLeaveThePixelsOnFailure)
     EXPECT_EQ((*read)[15].r, 1.0f);
     EXPECT_EQ((*read)[15].g, 0.0f);
 
-    // Formats without a converter and compressed formats name the format.
-    for (int32_t format : {9, 10})
+    // Compressed formats name the format.
+    for (int32_t format : {10})
     {
         QuarnEngine::Texture2DApi* other = Make(4, 4, format, false);
         ASSERT_NE(Native(other), nullptr);
@@ -172,7 +172,7 @@ TEST_F(TextureApiTest, ConvertersRoundTripTheirChannels)
         int32_t format;
         Color expected;
     };
-    const Case cases[] = {{3, {0.2f, 0.4f, 0.6f, 1.0f}}, {4, color}, {5, color}, {63, {0.2f, 0.0f, 0.0f, 1.0f}}};
+    const Case cases[] = {{3, {0.2f, 0.4f, 0.6f, 1.0f}}, {4, color}, {5, color}, {9, {0.2f, 1.0f, 1.0f, 1.0f}}, {63, {0.2f, 1.0f, 1.0f, 1.0f}}};
     for (const Case& c : cases)
     {
         QuarnEngine::Texture2DApi* texture = Make(2, 2, c.format, false);
@@ -212,7 +212,7 @@ TEST_F(TextureApiTest, GetPixelsOfAMissingMipIsOneZeroColourAndUnreadableTexture
     ScopedLogCapture capture;
     const ColorRGBAf white(1, 1, 1, 1);
     for (int i = 0; i < 3; ++i)
-        Native(texture)->SetPixels(0, 0, 1, 1, 1, &white, 0, 0);
+        Native(texture)->SetPixels(0, 0, 1, 1, &white, 1, 0, 0);
     EXPECT_EQ(capture.CountContaining(text.c_str()), 1u);
 }
 
@@ -228,15 +228,16 @@ TEST_F(TextureApiTest, ReadPixelsChecksItsTargetAndCutsTheSourceToFit)
         EXPECT_EQ(capture.CountContaining("Negative read pixels rectangle width"), 1u);
         EXPECT_EQ((*texture->GetPixels())[0].r, 1.0f);
     }
+    ScopedNullGfxDevice device;
     {
         // Reading the back buffer outside a frame warns and reads on.
-        ASSERT_NE(InitializeGfxDevice(), nullptr);
-        // The device's caps are fresh: give them the null device's formats again.
-        FillNullDeviceFormatCaps(GetGraphicsCaps());
+        RenderTargetSetup backBuffer;
+        backBuffer.color[0] = device.Device().GetBackBufferColorSurface();
+        backBuffer.colorCount = 1;
+        device.Device().SetRenderTargets(backBuffer);
         ScopedLogCapture capture;
         texture->ReadPixels(QuarnEngine::Rect(0, 0, 1, 1), 0, 3, false);
         EXPECT_EQ(capture.CountContaining("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame."), 1u);
-        DestroyGfxDevice();
         EXPECT_EQ((*texture->GetPixels())[12].r, 0.0f);
     }
     // 100 wide from x 2: columns 2 and 3 of row 0 read the target's zeros.
@@ -276,11 +277,12 @@ TEST_F(TextureApiTest, BilinearSamplesFollowTheWrapModeAndRawDataCoversTheMipCha
     (*pixels)[1] = Color{1, 1, 1, 1};
     texture->SetPixels(pixels);
     QuarnEngine::TextureApi* base = QuarnEngine::Api(static_cast<QuarnEngine::Texture*>(texture));
-    EXPECT_NEAR(texture->GetPixelBilinear(0.5f, 0.5f).r, 0.5f, 0.003f);
-    // Repeat reaches across the edge to the white texel; clamp stays black.
-    EXPECT_NEAR(texture->GetPixelBilinear(0.0f, 0.5f).r, 0.5f, 0.003f);
+    // Samples at u × width, no half-texel offset.
+    EXPECT_NEAR(texture->GetPixelBilinear(0.25f, 0.0f).r, 0.5f, 0.003f);
+    // Repeat reaches across the edge to the black texel; clamp stays white.
+    EXPECT_NEAR(texture->GetPixelBilinear(0.75f, 0.0f).r, 0.5f, 0.003f);
     base->set_wrapMode(1);
-    EXPECT_NEAR(texture->GetPixelBilinear(0.0f, 0.5f).r, 0.0f, 0.003f);
+    EXPECT_NEAR(texture->GetPixelBilinear(0.75f, 0.0f).r, 1.0f, 0.003f);
 
     QuarnEngine::Texture2DApi* chain = Make(2, 2, 4, true);
     EXPECT_EQ(chain->GetRawTextureData()->Length(), 20u);
