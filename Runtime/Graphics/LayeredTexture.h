@@ -51,7 +51,8 @@ public:
     void SetReadable(bool readable) { m_IsReadable = readable; }
 
     // Where new pixel blocks come from: null restores the memory manager
-    // (tests install an allocator that fails).
+    // (tests install an allocator that fails). Blocks are freed with
+    // FreeMemory under the Texture label.
     using PixelAllocator = void* (*)(size_t bytes);
     static void SetPixelAllocatorForTests(PixelAllocator allocator);
 

@@ -72,9 +72,14 @@ void LayeredTexture::TransferPixels(TransferFunction& transfer, uint32_t storedD
                 std::memcpy(block, streamed.data(), storedDataSize);
         }
 
-        // A texture stored without pixels is no error.
+        // Without pixels only a readable texture whose stored size names some misses them.
         if (stored == 0 && !isStreamed)
         {
+            if (readsStreamed)
+                LogError(Format("Texture '%s' needs %llu bytes of pixel data but holds 0; it has no pixels.", GetName(),
+                                static_cast<unsigned long long>(shapeBytes))
+                             .c_str(),
+                         __LINE__);
             m_StreamData = StreamingInfo();
             return;
         }
