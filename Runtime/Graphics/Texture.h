@@ -140,6 +140,8 @@ public:
     const AsyncUploadHandle& GetAsyncUploadHandle() const { return m_AsyncUploadHandle; }
     // On the thread that finished the read: the flag, then the shared semaphore.
     void OnAsyncUploadComplete();
+    // The streamed read has ended since the last StartAsyncUpload.
+    bool IsAsyncReadDone() const { return m_UploadDone.load(std::memory_order_acquire) != 0; }
 
     bool IsLoadableFromDisk() const;
     bool TryReloadFromDisk(const void* cpuData, bool isReadable);
