@@ -35,6 +35,10 @@ public:
                            intptr_t nativeTexture = 0);
     const dynamic_array<PPtr<Texture2D>>& GetSourceTextures() const { return m_SourceTextures; }
 
+protected:
+    // Stored pixels hold all six faces.
+    bool HoldsImageCount(int32_t count) const override { return count == kFaceCount; }
+
 private:
     // Clamp on U, V and W.
     void ClampWraps();

@@ -156,6 +156,8 @@ protected:
     void WriteImageData(TransferFunction& transfer);
     // Checks the stored shape against the bytes that came with it.
     uint64_t ShapeByteSize(bool& valid) const;
+    // Whether a stored shape of that many images is one this kind can upload.
+    virtual bool HoldsImageCount(int32_t count) const { return count >= 0; }
     void LogDroppedPixels(uint64_t needed, uint64_t available, bool shapeValid) const;
     // "Invalid mip level" or the operation's undefined-image text, else true.
     bool CheckLevelAndImage(int32_t mip, int32_t imageIndex, const char* operation) const;
