@@ -40,6 +40,8 @@ protected:
     bool HoldsImageCount(int32_t count) const override { return count == kFaceCount; }
 
 private:
+    // A cube is made by its own checks; the Texture2D forms stay out of reach.
+    using Texture2D::InitializeStorage;
     // Clamp on U, V and W.
     void ClampWraps();
 
