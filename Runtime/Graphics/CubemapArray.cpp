@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/CubemapArray.h"
+#include <algorithm>
 #include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -135,6 +136,11 @@ void CubemapArray::FillAsyncUploadRequest(TextureUploadInstruction& request, int
     const uint64_t face = ComputeMipChainSize(m_Width, m_Width, 1, m_Format, request.GetPackedMipCount());
     FillLayeredUploadRequest(request, face, GetImageCount());
     request.faceSize = face;
+}
+
+int32_t CubemapArray::GetImageCount() const
+{
+    return int32_t(std::clamp<int64_t>(int64_t(m_Depth) * kFacesPerCube, 0, INT32_MAX));
 }
 
 uint64_t CubemapArray::ShapeByteSize(bool& valid) const

@@ -17,7 +17,8 @@ public:
     static void RegisterClass(const char* moduleName);
     DECLARE_OBJECT_TRANSFER();
 
-    int32_t GetImageCount() const override { return m_Depth * kFacesPerCube; }
+    // A stored count need not be valid: six faces each, never past int32_t.
+    int32_t GetImageCount() const override;
     int32_t GetTextureDimension() const override { return kTexDimCubeArray; }
     using Texture::FillAsyncUploadRequest;
     void FillAsyncUploadRequest(TextureUploadInstruction& request, int32_t skipMipLevels) override;

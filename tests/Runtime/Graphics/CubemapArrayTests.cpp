@@ -116,4 +116,23 @@ TEST_F(CubemapArrayTest, VersionOneDataNamesATextureFormat)
     EXPECT_EQ(texture->GetFaceDataSize(), 16u);
     ASSERT_NE(texture->GetPixelData(), nullptr);
 }
+
+TEST_F(CubemapArrayTest, AStoredCountOutsideTheLayerLimitDropsThePixelsAndCountsNoFaces)
+{
+    for (int32_t count : {-842150451, 0x40000000})
+    {
+        StoredLayered stored;
+        stored.kind = LayeredKind::kCubeArray;
+        stored.width = 2;
+        stored.depth = count;
+        stored.dataSize = 6 * 16;
+        stored.image.assign(stored.dataSize, 2);
+        ScopedLogCapture capture;
+        CubemapArray* texture = Read<CubemapArray>(stored);
+        EXPECT_EQ(texture->GetPixelData(), nullptr) << count;
+        EXPECT_EQ(capture.Count(), 1u) << count;
+        EXPECT_GE(texture->GetImageCount(), 0) << count;
+        EXPECT_EQ(texture->GetFaceDataSize(), 0u) << count;
+    }
+}
 } // namespace CubemapArrayTests
