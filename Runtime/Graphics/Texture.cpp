@@ -447,10 +447,10 @@ bool Texture::TryReloadFromDisk(const void* cpuData, bool isReadable)
 
 void ReportSetPixels32FormatError(uint32_t format, const Texture* texture)
 {
-    LogEntry entry = MakeLogEntry(Format("SetPixels32 can only be called on a RGBA32 or BGRA32 texture but is being called on GraphicsFormat %s (%d)",
-                                         GraphicsFormatName(format).c_str(), int32_t(format))
-                                      .c_str(),
-                                  kLogModeError, kSourceFile, __LINE__);
+    // The entry points at the text: it lives until the entry is submitted.
+    const core::string message = Format("SetPixels32 can only be called on a RGBA32 or BGRA32 texture but is being called on GraphicsFormat %s (%d)",
+                                        GraphicsFormatName(format).c_str(), int32_t(format));
+    LogEntry entry = MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, __LINE__);
     entry.instanceID = texture ? texture->GetInstanceID() : 0;
     SubmitLogEntry(entry);
 }
