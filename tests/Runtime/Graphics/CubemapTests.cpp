@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
+#include <algorithm>
+#include "Platform/TextureCodecs/CrunchDecoder.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -21,6 +25,32 @@ constexpr uint32_t kRGBA8 = 8;
 constexpr int32_t kNPOTRestricted = 1;
 constexpr int32_t kNPOTFull = 2;
 constexpr int32_t kWrapClamp = 1;
+
+// A Crunch decoder whose blobs hold six 8×8 DXT1 faces of one level; face f unpacks to f + 1.
+CrunchContext* FakeBegin(const void* data, uint32_t)
+{
+    return reinterpret_cast<CrunchContext*>(const_cast<void*>(data));
+}
+bool FakeInfo(CrunchContext*, CrunchTextureInfo* info)
+{
+    info->width = info->height = 8;
+    info->levels = 1;
+    info->faces = 6;
+    info->userData0 = 1;
+    info->format = 0;
+    return true;
+}
+bool FakeUnpack(CrunchContext*, void** destinations, uint32_t count, uint32_t capacity, uint32_t rowPitch, uint32_t)
+{
+    for (uint32_t face = 0; face < count; ++face)
+        std::memset(destinations[face], int(face + 1), std::min(capacity, rowPitch * 2));
+    return true;
+}
+bool FakeEnd(CrunchContext*)
+{
+    return true;
+}
+const CrunchDecoder kSixFaceCrunch{&FakeBegin, &FakeInfo, &FakeUnpack, &FakeEnd};
 
 class CubemapTest : public TextureDeviceTest
 {
@@ -126,6 +156,29 @@ TEST_F(CubemapTest, AReadableCubeRebuildsTheMipsOfEachFace)
         EXPECT_EQ(chain[4 * 4 * 4], face + 1) << "level 1 of face " << face;
         EXPECT_EQ(chain[4 * 4 * 4 + 2 * 2 * 4], face + 1) << "level 2 of face " << face;
     }
+}
+
+TEST_F(CubemapTest, CrunchedFacesAreDecodedTogetherAndGoUpAsBlocks)
+{
+    const CrunchDecoder* previous = SetCrunchDecoder(&kSixFaceCrunch);
+    Cubemap* cube = NewCube();
+    ASSERT_TRUE(cube->Texture2D::InitializeStorage(8, 8, kTexFormatDXT1, kTextureCreationCrunched, 6, 1));
+    cube->DropPixelData();
+    SharedTextureData* blob = SharedTextureData::Create(kMemTexture, 8, 8, kTexFormatDXT1Crunched, 64, 6, 1, false, true);
+    std::memset(blob->data.data(), 0x5A, blob->data.size());
+    ASSERT_TRUE(cube->AdoptPixelData(blob));
+    blob->Release();
+    device().calls.clear();
+    cube->UploadPixelsToDevice(0);
+    SetCrunchDecoder(previous);
+    ASSERT_EQ(device().Count("cube"), 1);
+    const TextureRecordingDevice::Call& upload = device().calls[0];
+    EXPECT_EQ(upload.flags, 4u) << "crunched, decoded on the way";
+    EXPECT_EQ(upload.format, int32_t(GetGraphicsFormat(kTexFormatDXT1, false)));
+    const size_t faceBytes = size_t(GetFullMipChainByteSize(8, 8, kTexFormatDXT1));
+    ASSERT_EQ(upload.bytes.size(), 6 * faceBytes);
+    for (int32_t face = 0; face < 6; ++face)
+        EXPECT_EQ(upload.bytes[size_t(face) * faceBytes], face + 1) << face;
 }
 
 TEST_F(CubemapTest, CrunchedFacesThatFailToDecodeUploadNothing)
