@@ -10,10 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <unistd.h>
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Image.h"
@@ -26,8 +23,8 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "fuzz/Support/FuzzObjectModel.h"
+#include "fuzz/Support/FuzzTextureDevice.h"
 
 namespace
 {
@@ -54,15 +51,9 @@ bool Start()
     if (!StartFuzzObjectModel())
         return false;
     RegisterSafeBinaryReadConversions();
-    // Resource files the data names are looked for in an empty folder.
     static char folder[] = "/tmp/quarn-fuzz-texture-kinds-XXXXXX";
-    if (!mkdtemp(folder))
+    if (!StartFuzzTextureDevice(folder))
         return false;
-    SetCurrentDirectory(core::string(folder, kMemTempAlloc));
-    FillNullDeviceCaps();
-    GfxDeviceNull* device = new GfxDeviceNull();
-    SetRealGfxDevice(device);
-    SetGfxDevice(device);
     for (int32_t kind = 0; kind < kKindCount; ++kind)
     {
         Texture* texture = NewKind(kind);

@@ -87,19 +87,9 @@ bool CubemapArray::InitializeStorage(int32_t width, int32_t height, int32_t cube
         LogError("TextureCubeArray is too large; only support up to 2GB sizes", __LINE__);
         return false;
     }
-    // Made before anything is stored: a failure leaves the texture as it was.
-    uint8_t* block = AllocatePixels(total);
-    if (!block)
+    if (!StoreNewShape(width, width, cubemapCount, format, mips, total, 0, kNewPixelValue))
         return false;
-    std::memset(block, kNewPixelValue, size_t(total));
-    ReplacePixels(block, total);
     m_FaceDataSize = faceSize;
-    m_Width = m_Height = width;
-    m_Depth = cubemapCount;
-    m_Format = format;
-    m_ColorSpace = IsSRGBFormat(format) ? 1 : 0;
-    m_MipCount = mips;
-    m_TexelSize = GetDataTexelSize();
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/LayeredTexture.h"
+#include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -54,6 +55,24 @@ void LayeredTexture::ReplacePixels(uint8_t* block, uint64_t size)
     DeleteDeviceTexture();
     m_Data = block;
     m_DataSize = size;
+}
+
+bool LayeredTexture::StoreNewShape(int32_t width, int32_t height, int32_t depth, uint32_t format, int32_t mipCount, uint64_t size,
+                                   uint64_t padding, uint8_t fill)
+{
+    uint8_t* block = AllocatePixels(size + padding);
+    if (!block)
+        return false;
+    std::memset(block, fill, size_t(size + padding));
+    ReplacePixels(block, size);
+    m_Width = width;
+    m_Height = height;
+    m_Depth = depth;
+    m_Format = format;
+    m_ColorSpace = IsSRGBFormat(format) ? 1 : 0;
+    m_MipCount = mipCount;
+    m_TexelSize = GetDataTexelSize();
+    return true;
 }
 
 void LayeredTexture::DeleteDeviceTexture()

@@ -63,6 +63,11 @@ protected:
     static void FreePixels(uint8_t* block);
     // The old block goes (the device texture with it), the new one stays.
     void ReplacePixels(uint8_t* block, uint64_t size);
+    // A shape that passed its checks gets a new block of size bytes (plus
+    // padding) that reads fill everywhere; the shape is stored only once the
+    // block exists, so a failed allocation leaves the texture as it was.
+    bool StoreNewShape(int32_t width, int32_t height, int32_t depth, uint32_t format, int32_t mipCount, uint64_t size, uint64_t padding,
+                       uint8_t fill);
     void DeleteDeviceTexture();
     // After the device has the pixels: texture map, sampler settings, name
     // and uploaded flag; a texture that is not readable lets its CPU copy go.

@@ -78,21 +78,7 @@ bool Texture3D::InitializeStorage(int32_t width, int32_t height, int32_t depth, 
         LogError(Format("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth).c_str(), __LINE__);
         return false;
     }
-    // Made before anything is stored: a failure leaves the texture as it was.
-    const uint64_t bytes = size + GetBlockSize(format);
-    uint8_t* block = AllocatePixels(bytes);
-    if (!block)
-        return false;
-    std::memset(block, kNewPixelValue, size_t(bytes));
-    ReplacePixels(block, size);
-    m_Width = width;
-    m_Height = height;
-    m_Depth = depth;
-    m_Format = format;
-    m_ColorSpace = IsSRGBFormat(format) ? 1 : 0;
-    m_MipCount = mips;
-    m_TexelSize = GetDataTexelSize();
-    return true;
+    return StoreNewShape(width, height, depth, format, mips, size, GetBlockSize(format), kNewPixelValue);
 }
 
 void Texture3D::RegenerateMipLevels()
