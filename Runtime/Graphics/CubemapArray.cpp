@@ -13,6 +13,7 @@
 
 namespace
 {
+constexpr const char* kSourceFile = "Runtime/Graphics/CubemapArray.cpp";
 Type gCubemapArrayType;
 constexpr uint64_t kMaxBytes = uint64_t(1) << 31;
 constexpr uint8_t kNewPixelValue = 0xFF;
@@ -52,22 +53,22 @@ bool CubemapArray::InitializeStorage(int32_t width, int32_t height, int32_t cube
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.hasCubeArrayTextures)
     {
-        LogError("TextureCubeArray is not supported on this platform/GPU", __LINE__);
+        LogError("TextureCubeArray is not supported on this platform/GPU", kSourceFile, __LINE__);
         return false;
     }
     if (!IsValidGraphicsFormat(format))
     {
-        LogError(Format("Invalid texture format (%i) for TextureCubeArray", int32_t(format)).c_str(), __LINE__);
+        LogError(Format("Invalid texture format (%i) for TextureCubeArray", int32_t(format)).c_str(), kSourceFile, __LINE__);
         return false;
     }
     if (width < 1 || width > caps.maxTextureSize)
     {
-        LogError(Format("TextureCubeArray has out of range width (got %i max supported %i)", width, caps.maxTextureSize).c_str(), __LINE__);
+        LogError(Format("TextureCubeArray has out of range width (got %i max supported %i)", width, caps.maxTextureSize).c_str(), kSourceFile, __LINE__);
         return false;
     }
     if (height < 1 || height > caps.maxTextureSize)
     {
-        LogError(Format("TextureCubeArray has out of range height (got %i max supported %i)", height, caps.maxTextureSize).c_str(), __LINE__);
+        LogError(Format("TextureCubeArray has out of range height (got %i max supported %i)", height, caps.maxTextureSize).c_str(), kSourceFile, __LINE__);
         return false;
     }
     if (cubemapCount < 1 || int64_t(cubemapCount) * kFacesPerCube > caps.maxTextureArraySlices)
@@ -75,7 +76,7 @@ bool CubemapArray::InitializeStorage(int32_t width, int32_t height, int32_t cube
         LogError(Format("TextureCubeArray has out of range cubemap count (got %i max supported %i)", cubemapCount,
                         caps.maxTextureArraySlices / kFacesPerCube)
                      .c_str(),
-                 __LINE__);
+                 kSourceFile, __LINE__);
         return false;
     }
     const int32_t fullChain = (creationFlags & kTextureCreationMipChain) ? GetMipLevelCount(width, width, 1) : 1;
@@ -84,7 +85,7 @@ bool CubemapArray::InitializeStorage(int32_t width, int32_t height, int32_t cube
     const uint64_t total = faceSize * uint64_t(cubemapCount) * kFacesPerCube;
     if (total >= kMaxBytes)
     {
-        LogError("TextureCubeArray is too large; only support up to 2GB sizes", __LINE__);
+        LogError("TextureCubeArray is too large; only support up to 2GB sizes", kSourceFile, __LINE__);
         return false;
     }
     if (!StoreNewShape(width, width, cubemapCount, format, mips, total, 0, kNewPixelValue))
@@ -99,7 +100,7 @@ void CubemapArray::RegenerateMipLevels()
         return;
     if (IsCompressedFormat(m_Format))
     {
-        LogError("Rebuilding mipmaps of compressed CubemapArray textures is not supported", __LINE__);
+        LogError("Rebuilding mipmaps of compressed CubemapArray textures is not supported", kSourceFile, __LINE__);
         return;
     }
     for (int32_t face = 0; face < GetImageCount() && uint64_t(face + 1) * m_FaceDataSize <= m_DataSize; ++face)

@@ -84,9 +84,9 @@ void LayeredTexture::DeleteDeviceTexture()
     m_IsUploaded = false;
 }
 
-void LayeredTexture::LogError(const char* message, int32_t line) const
+void LayeredTexture::LogError(const char* message, const char* file, int32_t line) const
 {
-    LogTextureError(message, kSourceFile, line);
+    LogTextureError(message, file, line);
 }
 
 int32_t LayeredTexture::GetTextureFormat() const

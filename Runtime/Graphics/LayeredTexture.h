@@ -74,7 +74,7 @@ protected:
     void CompleteUpload();
     // The request fields every layered kind fills alike; marks the texture uploaded.
     void FillLayeredUploadRequest(TextureUploadInstruction& request, uint64_t imageSize, int32_t imageCount);
-    void LogError(const char* message, int32_t line) const;
+    void LogError(const char* message, const char* file, int32_t line) const;
     // A crunched TextureFormat carries its bytes as streamed.
     bool IsCrunched() const;
 

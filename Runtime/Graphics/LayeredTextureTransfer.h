@@ -10,6 +10,7 @@
 
 // Type-tree meta flag of the size, count and format fields.
 constexpr uint32_t kLayeredTextureFieldMeta = 0x10;
+inline constexpr const char* kLayeredTextureTransferFile = "Runtime/Graphics/LayeredTextureTransfer.h";
 
 template <class TransferFunction>
 void LayeredTexture::TransferColorSpaceAndFormat(TransferFunction& transfer, int32_t lastTextureFormatVersion)
@@ -79,7 +80,7 @@ void LayeredTexture::TransferPixels(TransferFunction& transfer, uint32_t storedD
                 LogError(Format("Texture '%s' needs %llu bytes of pixel data but holds 0; it has no pixels.", GetName(),
                                 static_cast<unsigned long long>(shapeBytes))
                              .c_str(),
-                         __LINE__);
+                         kLayeredTextureTransferFile, __LINE__);
             m_StreamData = StreamingInfo();
             return;
         }
@@ -95,10 +96,10 @@ void LayeredTexture::TransferPixels(TransferFunction& transfer, uint32_t storedD
                                 GetName(), m_Width, m_Height, m_Depth, m_Format, m_MipCount, static_cast<unsigned long long>(shapeBytes),
                                 storedDataSize, static_cast<unsigned long long>(available))
                              .c_str(),
-                         __LINE__);
+                         kLayeredTextureTransferFile, __LINE__);
             else if (!streamReadFailed)
                 LogError(Format("Texture '%s' could not get %u bytes for its pixels; they are dropped.", GetName(), storedDataSize).c_str(),
-                         __LINE__);
+                         kLayeredTextureTransferFile, __LINE__);
             FreePixels(block);
             m_StreamData = StreamingInfo();
             return;

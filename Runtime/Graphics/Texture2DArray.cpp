@@ -13,6 +13,7 @@
 
 namespace
 {
+constexpr const char* kSourceFile = "Runtime/Graphics/Texture2DArray.cpp";
 Type gTexture2DArrayType;
 constexpr uint64_t kMaxBytes = uint64_t(1) << 31;
 constexpr uint8_t kNewPixelValue = 0xFF;
@@ -60,17 +61,17 @@ bool Texture2DArray::InitializeStorage(int32_t width, int32_t height, int32_t de
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.hasTextureArrays)
     {
-        LogError("Texture2DArray is not supported on this platform/GPU", __LINE__);
+        LogError("Texture2DArray is not supported on this platform/GPU", kSourceFile, __LINE__);
         return false;
     }
     if (!IsValidGraphicsFormat(format))
     {
-        LogError(Format("Invalid texture format (%i) for Texture2DArray", int32_t(format)).c_str(), __LINE__);
+        LogError(Format("Invalid texture format (%i) for Texture2DArray", int32_t(format)).c_str(), kSourceFile, __LINE__);
         return false;
     }
     if (format == kGraphicsFormatYUV2 && IsGfxDeviceCreated() && GetGfxDevice().GetRenderer() == kGfxRendererMetal)
     {
-        LogError("Metal does not support YUV2 texture format for Texture2DArray", __LINE__);
+        LogError("Metal does not support YUV2 texture format for Texture2DArray", kSourceFile, __LINE__);
         return false;
     }
     const SideCheck sides[] = {{width, caps.maxTextureSize, "Texture2DArray has out of range width (got %i max supported %i)"},
@@ -80,7 +81,7 @@ bool Texture2DArray::InitializeStorage(int32_t width, int32_t height, int32_t de
     {
         if (side.value < 1 || side.value > side.maximum)
         {
-            LogError(Format(side.text, side.value, side.maximum).c_str(), __LINE__);
+            LogError(Format(side.text, side.value, side.maximum).c_str(), kSourceFile, __LINE__);
             return false;
         }
     }
@@ -90,7 +91,7 @@ bool Texture2DArray::InitializeStorage(int32_t width, int32_t height, int32_t de
     const uint64_t total = sliceSize * uint64_t(depth);
     if (total >= kMaxBytes)
     {
-        LogError("Texture2DArray is too large; only support up to 2GB sizes", __LINE__);
+        LogError("Texture2DArray is too large; only support up to 2GB sizes", kSourceFile, __LINE__);
         return false;
     }
     if (!StoreNewShape(width, height, depth, format, mips, total, 0, kNewPixelValue))
@@ -105,7 +106,7 @@ void Texture2DArray::RegenerateMipLevels()
         return;
     if (IsCompressedFormat(m_Format))
     {
-        LogError("Rebuilding mipmaps of compressed 2DArray textures is not supported", __LINE__);
+        LogError("Rebuilding mipmaps of compressed 2DArray textures is not supported", kSourceFile, __LINE__);
         return;
     }
     for (int32_t slice = 0; slice < m_Depth && uint64_t(slice + 1) * m_SliceSize <= m_DataSize; ++slice)

@@ -15,6 +15,7 @@
 
 namespace
 {
+constexpr const char* kSourceFile = "Runtime/Graphics/Texture3D.cpp";
 Type gTexture3DType;
 constexpr uint64_t kMaxBytes = uint64_t(1) << 31;
 constexpr uint8_t kNewPixelValue = 0xCD;
@@ -51,23 +52,23 @@ bool Texture3D::InitializeStorage(int32_t width, int32_t height, int32_t depth, 
     if ((!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height) || !IsPowerOfTwoSize(depth)) && wantsChain &&
         GetGraphicsCaps().npotSupport != kNPOTFull)
     {
-        LogError(Format("NPOT Texture3D is not supported (%dx%dx%d)", width, height, depth).c_str(), __LINE__);
+        LogError(Format("NPOT Texture3D is not supported (%dx%dx%d)", width, height, depth).c_str(), kSourceFile, __LINE__);
         return false;
     }
     if (!IsValidGraphicsFormat(format))
     {
-        LogError(Format("Invalid texture format (%d) for Texture3D", int32_t(format)).c_str(), __LINE__);
+        LogError(Format("Invalid texture format (%d) for Texture3D", int32_t(format)).c_str(), kSourceFile, __LINE__);
         return false;
     }
     if (IsCompressedFormat(format))
     {
-        LogError(Format("Texture3D does not support compressed formats (format %d)", int32_t(format)).c_str(), __LINE__);
+        LogError(Format("Texture3D does not support compressed formats (format %d)", int32_t(format)).c_str(), kSourceFile, __LINE__);
         return false;
     }
     if (uint32_t(width) > uint32_t(kMaxSize) || uint32_t(height) > uint32_t(kMaxSize) || uint32_t(depth) > uint32_t(kMaxSize))
     {
         LogError(Format("Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)", width, height, depth, kMaxSize).c_str(),
-                 __LINE__);
+                 kSourceFile, __LINE__);
         return false;
     }
     const int32_t fullChain = wantsChain ? GetMipLevelCount(width, height, depth) : 1;
@@ -75,7 +76,7 @@ bool Texture3D::InitializeStorage(int32_t width, int32_t height, int32_t depth, 
     const uint64_t size = ComputeMipChainSize(width, height, depth, format, mips);
     if (size >= kMaxBytes)
     {
-        LogError(Format("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth).c_str(), __LINE__);
+        LogError(Format("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth).c_str(), kSourceFile, __LINE__);
         return false;
     }
     return StoreNewShape(width, height, depth, format, mips, size, GetBlockSize(format), kNewPixelValue);
@@ -87,7 +88,7 @@ void Texture3D::RegenerateMipLevels()
         return;
     if (IsCompressedFormat(m_Format))
     {
-        LogError("Rebuilding mipmaps of compressed textures is not supported", __LINE__);
+        LogError("Rebuilding mipmaps of compressed textures is not supported", kSourceFile, __LINE__);
         return;
     }
     BuildMipChain(m_Data, m_Width, m_Height, m_Depth, m_MipCount, GetTextureFormat());
@@ -107,12 +108,12 @@ bool Texture3D::GetPixels(ColorRGBAf* out, int32_t mip) const
         return false;
     if (!m_Data)
     {
-        LogError("Texture has no data", __LINE__);
+        LogError("Texture has no data", kSourceFile, __LINE__);
         return false;
     }
     if (mip < 0 || mip >= m_MipCount)
     {
-        LogError("Invalid mip level", __LINE__);
+        LogError("Invalid mip level", kSourceFile, __LINE__);
         return false;
     }
     const uint64_t offset = ComputeMipChainSize(m_Width, m_Height, m_Depth, m_Format, mip);

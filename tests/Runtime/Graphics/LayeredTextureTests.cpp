@@ -71,4 +71,46 @@ TEST_F(LayeredTextureFailureTest, AFailedCreationKeepsTheEarlierShapeAndItsPixel
         }
     }
 }
+
+// Stored pixels are kept only when the shape is one the engine can walk and
+// the stored size and the bytes that came with it cover it.
+TEST_F(LayeredTextureTest, StoredPixelsThatDoNotCoverAValidShapeAreDroppedWithOneError)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t format, depth;
+        int32_t dataSizeChange, bytesChange;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"valid", 8, 1, 0, 0, true},
+        {"a byte short", 8, 1, 0, -1, false},
+        {"stored size short", 8, 1, -4, -4, false},
+        {"invalid format", 999, 1, 0, 0, false},
+        {"no layer", 8, 0, 0, 0, false},
+        {"negative layers", 8, -3, 0, 0, false},
+    };
+    for (LayeredKind kind : {LayeredKind::kVolume, LayeredKind::kArray, LayeredKind::kCubeArray})
+    {
+        // 2×2 RGBA8 layers: one slice, or one cube of six faces.
+        const int32_t layerBytes = kind == LayeredKind::kCubeArray ? 6 * 16 : 16;
+        for (const Case& c : cases)
+        {
+            StoredLayered stored;
+            stored.kind = kind;
+            stored.format = c.format;
+            stored.depth = c.depth;
+            stored.dataSize = uint32_t(layerBytes + c.dataSizeChange);
+            stored.image.assign(size_t(layerBytes + c.bytesChange), 3);
+            ScopedLogCapture capture;
+            LayeredTexture* texture = kind == LayeredKind::kVolume  ? static_cast<LayeredTexture*>(Read<Texture3D>(stored))
+                                      : kind == LayeredKind::kArray ? static_cast<LayeredTexture*>(Read<Texture2DArray>(stored))
+                                                                    : static_cast<LayeredTexture*>(Read<CubemapArray>(stored));
+            const char* name = StoredLayered::ClassName(kind);
+            EXPECT_EQ(texture->GetPixelData() != nullptr, c.kept) << name << ": " << c.name;
+            EXPECT_EQ(capture.Count(), c.kept ? 0u : 1u) << name << ": " << c.name;
+        }
+    }
+}
 } // namespace LayeredTextureTests
