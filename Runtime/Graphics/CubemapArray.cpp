@@ -51,34 +51,12 @@ bool CubemapArray::InitializeStorage(int32_t width, int32_t height, int32_t cube
                                      int32_t mipCount)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!caps.hasCubeArrayTextures)
-    {
-        LogError("TextureCubeArray is not supported on this platform/GPU", kSourceFile, __LINE__);
+    // Only the width sizes the faces; the height is checked all the same.
+    if (!CheckArraySupportAndFormat("TextureCubeArray", caps.hasCubeArrayTextures, format) ||
+        !CheckArraySide("TextureCubeArray", "width", width, caps.maxTextureSize) ||
+        !CheckArraySide("TextureCubeArray", "height", height, caps.maxTextureSize) ||
+        !CheckArraySide("TextureCubeArray", "cubemap count", cubemapCount, caps.maxTextureArraySlices / kFacesPerCube))
         return false;
-    }
-    if (!IsValidGraphicsFormat(format))
-    {
-        LogError(Format("Invalid texture format (%i) for TextureCubeArray", int32_t(format)).c_str(), kSourceFile, __LINE__);
-        return false;
-    }
-    if (width < 1 || width > caps.maxTextureSize)
-    {
-        LogError(Format("TextureCubeArray has out of range width (got %i max supported %i)", width, caps.maxTextureSize).c_str(), kSourceFile, __LINE__);
-        return false;
-    }
-    if (height < 1 || height > caps.maxTextureSize)
-    {
-        LogError(Format("TextureCubeArray has out of range height (got %i max supported %i)", height, caps.maxTextureSize).c_str(), kSourceFile, __LINE__);
-        return false;
-    }
-    if (cubemapCount < 1 || int64_t(cubemapCount) * kFacesPerCube > caps.maxTextureArraySlices)
-    {
-        LogError(Format("TextureCubeArray has out of range cubemap count (got %i max supported %i)", cubemapCount,
-                        caps.maxTextureArraySlices / kFacesPerCube)
-                     .c_str(),
-                 kSourceFile, __LINE__);
-        return false;
-    }
     const int32_t fullChain = (creationFlags & kTextureCreationMipChain) ? GetMipLevelCount(width, width, 1) : 1;
     const int32_t mips = mipCount > 0 && mipCount < fullChain ? mipCount : fullChain;
     const uint64_t faceSize = ComputeMipChainSize(width, width, 1, format, mips);

@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -87,6 +88,29 @@ void LayeredTexture::DeleteDeviceTexture()
 void LayeredTexture::LogError(const char* message, const char* file, int32_t line) const
 {
     LogTextureError(message, file, line);
+}
+
+bool LayeredTexture::CheckArraySupportAndFormat(const char* kind, bool supported, uint32_t format) const
+{
+    if (!supported)
+    {
+        LogError(Format("%s is not supported on this platform/GPU", kind).c_str(), kSourceFile, __LINE__);
+        return false;
+    }
+    if (!IsValidGraphicsFormat(format))
+    {
+        LogError(Format("Invalid texture format (%i) for %s", int32_t(format), kind).c_str(), kSourceFile, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+bool LayeredTexture::CheckArraySide(const char* kind, const char* side, int32_t value, int32_t maximum) const
+{
+    if (value >= 1 && value <= maximum)
+        return true;
+    LogError(Format("%s has out of range %s (got %i max supported %i)", kind, side, value, maximum).c_str(), kSourceFile, __LINE__);
+    return false;
 }
 
 int32_t LayeredTexture::GetTextureFormat() const

@@ -75,6 +75,11 @@ protected:
     // The request fields every layered kind fills alike; marks the texture uploaded.
     void FillLayeredUploadRequest(TextureUploadInstruction& request, uint64_t imageSize, int32_t imageCount);
     void LogError(const char* message, const char* file, int32_t line) const;
+    // The first checks of the array kinds, kind naming them in the messages:
+    // device support, then a valid format.
+    bool CheckArraySupportAndFormat(const char* kind, bool supported, uint32_t format) const;
+    // 1 to maximum, else "<kind> has out of range <side> (got %i max supported %i)".
+    bool CheckArraySide(const char* kind, const char* side, int32_t value, int32_t maximum) const;
     // A crunched TextureFormat carries its bytes as streamed.
     bool IsCrunched() const;
 

@@ -23,13 +23,6 @@ constexpr int32_t kLastTextureFormatVersion = 1;
 // Stored shapes past these are not read.
 constexpr int32_t kMaxStoredSize = 16384;
 constexpr int32_t kMaxStoredSlices = 16384;
-
-struct SideCheck
-{
-    int32_t value;
-    int32_t maximum;
-    const char* text;
-};
 } // namespace
 
 Texture2DArray::Texture2DArray(MemLabelId label, ObjectCreationMode mode) : LayeredTexture(label, mode)
@@ -59,32 +52,17 @@ bool Texture2DArray::InitializeStorage(int32_t width, int32_t height, int32_t de
                                        int32_t mipCount)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!caps.hasTextureArrays)
-    {
-        LogError("Texture2DArray is not supported on this platform/GPU", kSourceFile, __LINE__);
+    if (!CheckArraySupportAndFormat("Texture2DArray", caps.hasTextureArrays, format))
         return false;
-    }
-    if (!IsValidGraphicsFormat(format))
-    {
-        LogError(Format("Invalid texture format (%i) for Texture2DArray", int32_t(format)).c_str(), kSourceFile, __LINE__);
-        return false;
-    }
     if (format == kGraphicsFormatYUV2 && IsGfxDeviceCreated() && GetGfxDevice().GetRenderer() == kGfxRendererMetal)
     {
         LogError("Metal does not support YUV2 texture format for Texture2DArray", kSourceFile, __LINE__);
         return false;
     }
-    const SideCheck sides[] = {{width, caps.maxTextureSize, "Texture2DArray has out of range width (got %i max supported %i)"},
-                               {height, caps.maxTextureSize, "Texture2DArray has out of range height (got %i max supported %i)"},
-                               {depth, caps.maxTextureArraySlices, "Texture2DArray has out of range depth (got %i max supported %i)"}};
-    for (const SideCheck& side : sides)
-    {
-        if (side.value < 1 || side.value > side.maximum)
-        {
-            LogError(Format(side.text, side.value, side.maximum).c_str(), kSourceFile, __LINE__);
-            return false;
-        }
-    }
+    if (!CheckArraySide("Texture2DArray", "width", width, caps.maxTextureSize) ||
+        !CheckArraySide("Texture2DArray", "height", height, caps.maxTextureSize) ||
+        !CheckArraySide("Texture2DArray", "depth", depth, caps.maxTextureArraySlices))
+        return false;
     const int32_t fullChain = (creationFlags & kTextureCreationMipChain) ? GetMipLevelCount(width, height, 1) : 1;
     const int32_t mips = mipCount > 0 && mipCount < fullChain ? mipCount : fullChain;
     const uint64_t sliceSize = ComputeMipChainSize(width, height, 1, format, mips);
