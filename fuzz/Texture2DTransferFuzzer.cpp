@@ -9,10 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <unistd.h>
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
@@ -22,8 +19,8 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "fuzz/Support/FuzzObjectModel.h"
+#include "fuzz/Support/FuzzTextureDevice.h"
 
 namespace
 {
@@ -34,15 +31,9 @@ bool Start()
     if (!StartFuzzObjectModel())
         return false;
     RegisterSafeBinaryReadConversions();
-    // Resource files the data names are looked for in an empty folder.
     static char folder[] = "/tmp/quarn-fuzz-texture-XXXXXX";
-    if (!mkdtemp(folder))
+    if (!StartFuzzTextureDevice(folder))
         return false;
-    SetCurrentDirectory(core::string(folder, kMemTempAlloc));
-    FillNullDeviceCaps();
-    GfxDeviceNull* device = new GfxDeviceNull();
-    SetRealGfxDevice(device);
-    SetGfxDevice(device);
     Texture2D* texture = NewRegisteredObject<Texture2D>();
     gTree = new TypeTree(kMemTypeTree);
     TypeTreeBuildTransfer builder(*gTree, 0, texture, texture->GetType()->GetSize());

@@ -363,6 +363,9 @@ public:
     virtual void UploadAsyncTextureData(void* /*desc*/, void* /*handle*/) {}
     virtual void ReleaseAsyncTextureHandle(void* /*handle*/) {}
     virtual void FinishAsyncTextureUpload(void* /*desc*/) {}
+    // The texture made on a job under one id moves to another (the texture's
+    // own); nothing on devices that make no textures on jobs.
+    virtual void RebindTexture(int32_t /*dimension*/, TextureID /*from*/, TextureID /*to*/) {}
     virtual void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height,
                                  GraphicsFormat format, int32_t mipCount, uint32_t flags) = 0;
     virtual void UploadTextureSubData2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t x, int32_t y,

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -24,14 +25,14 @@ int32_t RoundUpToFour(int32_t v)
 }
 } // namespace
 
-SharedTextureData::SharedTextureData(MemLabelId memLabel) : label(memLabel), data(memLabel)
+SharedTextureData::SharedTextureData(MemLabelId memLabel) : ThreadSharedObject(memLabel), label(memLabel), data(memLabel)
 {
 }
 
 SharedTextureData::SharedTextureData(MemLabelId memLabel, int32_t width_, int32_t height_, int32_t format_,
                                      uint64_t imageSize_, int32_t imageCount_, int32_t mipCount_, bool fill,
                                      bool allocate)
-    : label(memLabel), data(memLabel), width(width_), height(height_), format(format_), imageSize(imageSize_),
+    : ThreadSharedObject(memLabel), label(memLabel), data(memLabel), width(width_), height(height_), format(format_), imageSize(imageSize_),
       imageCount(imageCount_), mipCount(mipCount_)
 {
     if (!allocate)
@@ -61,13 +62,13 @@ SharedTextureData* SharedTextureData::Clone(MemLabelId memLabel) const
     return copy;
 }
 
-void SharedTextureData::Release()
+bool SharedTextureData::IsOnlyReference() const
 {
-    if (__atomic_fetch_sub(&refCount, 1, __ATOMIC_ACQ_REL) != 1)
-        return;
-    const MemLabelId memLabel = label;
-    this->~SharedTextureData();
-    FreeMemory(this, memLabel);
+    if (GetRefCount() != 1)
+        return false;
+    // Pairs with the release of the holder that dropped its reference: what it read is read.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
 }
 
 bool SharedTextureData::HasSameLayout(const SharedTextureData& other) const

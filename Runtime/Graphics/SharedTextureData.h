@@ -1,14 +1,16 @@
 #pragma once
 // The CPU pixels of a texture: imageCount images of one format, each with its
 // mip chain from the largest level down, imageSize bytes apart. Textures and
-// their pending uploads share one block through its reference count.
+// their pending uploads share one block through its reference count; the
+// device drops its reference once it has consumed an upload of the block.
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct ImageReference;
 
-struct SharedTextureData
+struct SharedTextureData : public ThreadSharedObject
 {
     explicit SharedTextureData(MemLabelId memLabel);
     // With allocate: imageCount × imageSize bytes plus one pixel of padding
@@ -16,16 +18,17 @@ struct SharedTextureData
     SharedTextureData(MemLabelId memLabel, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
                       int32_t imageCount, int32_t mipCount, bool fill, bool allocate);
 
-    // A block on the heap under memLabel with one reference; Release frees it.
+    ~SharedTextureData() override = default;
+
+    // A block on the heap under memLabel with one reference; the last
+    // Release (any thread) frees it.
     static SharedTextureData* Create(MemLabelId memLabel, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
                                      int32_t imageCount, int32_t mipCount, bool fill, bool allocate);
     // A deep copy with one reference (the label given, the layout and bytes of this one).
     SharedTextureData* Clone(MemLabelId memLabel) const;
-    // Atomic: the block is shared with upload jobs on other threads.
-    void AddRef() { __atomic_fetch_add(&refCount, 1, __ATOMIC_RELAXED); }
-    // The last reference destroys a block made by Create or Clone.
-    void Release();
-    int32_t GetRefCount() const { return __atomic_load_n(&refCount, __ATOMIC_ACQUIRE); }
+    // True when no other holder (upload job, device) can still read the
+    // block: its writes are then this thread's to make.
+    bool IsOnlyReference() const;
 
     bool HasSameLayout(const SharedTextureData& other) const;
     // A view of one level; false for block formats, empty data, and an image
@@ -43,7 +46,6 @@ struct SharedTextureData
     void CopyImageTo(SharedTextureData& destination, int32_t image, int32_t mip, bool allowBlockCopy, bool bilinear) const;
 
     MemLabelId label;
-    int32_t refCount = 1;
     dynamic_array<uint8_t> data;
     int32_t width = 0;
     int32_t height = 0;
@@ -52,7 +54,6 @@ struct SharedTextureData
     int32_t imageCount = 0;
     int32_t mipCount = 0;
 
-private:
     // Where a level lies in data, or null when it does not lie wholly inside.
     const uint8_t* LevelPixels(int32_t image, int32_t mip) const;
 };

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/MipLevels.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
@@ -442,4 +443,14 @@ bool Texture::TryReloadFromDisk(const void* cpuData, bool isReadable)
     m_TextureSettings = settings;
     ApplySamplerSettings();
     return true;
+}
+
+void ReportSetPixels32FormatError(uint32_t format, const Texture* texture)
+{
+    // The entry points at the text: it lives until the entry is submitted.
+    const core::string message = Format("SetPixels32 can only be called on a RGBA32 or BGRA32 texture but is being called on GraphicsFormat %s (%d)",
+                                        GraphicsFormatName(format).c_str(), int32_t(format));
+    LogEntry entry = MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, __LINE__);
+    entry.instanceID = texture ? texture->GetInstanceID() : 0;
+    SubmitLogEntry(entry);
 }

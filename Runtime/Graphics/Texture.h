@@ -140,6 +140,8 @@ public:
     const AsyncUploadHandle& GetAsyncUploadHandle() const { return m_AsyncUploadHandle; }
     // On the thread that finished the read: the flag, then the shared semaphore.
     void OnAsyncUploadComplete();
+    // The streamed read has ended since the last StartAsyncUpload.
+    bool IsAsyncReadDone() const { return m_UploadDone.load(std::memory_order_acquire) != 0; }
 
     bool IsLoadableFromDisk() const;
     bool TryReloadFromDisk(const void* cpuData, bool isReadable);
@@ -177,6 +179,10 @@ protected:
     std::atomic<int32_t> m_UploadDone{0};
     int32_t m_ImageUpdateCount = 0;
 };
+
+// "SetPixels32 can only be called on a RGBA32 or BGRA32 texture but is being
+// called on GraphicsFormat %s (%d)", against the texture.
+void ReportSetPixels32FormatError(uint32_t format, const Texture* texture);
 
 template <class TransferFunction>
 bool Texture::CanSkipImageData(const TransferFunction& transfer) const

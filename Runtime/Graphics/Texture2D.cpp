@@ -32,20 +32,6 @@ bool NeedsDeviceSupport(int32_t format)
     return (format >= kTexFormatRHalf && format <= kTexFormatRGB9e5Float);
 }
 
-// The size a device texture gets: whole blocks, and a power of two for a
-// mip chain on a device that restricts other sizes.
-void DeviceSizeFor(int32_t width, int32_t height, int32_t format, bool wantsMips, int32_t& deviceWidth, int32_t& deviceHeight)
-{
-    const int32_t alignment = GetTextureSizeAlignment(format);
-    deviceWidth = RoundUp(width, alignment);
-    deviceHeight = RoundUp(height, alignment);
-    if (wantsMips && GetGraphicsCaps().npotSupport != kNPOTFull)
-    {
-        deviceWidth = NextPowerOfTwoSize(deviceWidth);
-        deviceHeight = NextPowerOfTwoSize(deviceHeight);
-    }
-}
-
 // A positive request no larger than the full chain of the device size
 // stands; below 1 means the full chain; anything larger, one level.
 int32_t ClampedMipCount(int32_t requested, int32_t deviceWidth, int32_t deviceHeight)
@@ -56,6 +42,18 @@ int32_t ClampedMipCount(int32_t requested, int32_t deviceWidth, int32_t deviceHe
     return requested <= fullChain ? requested : 1;
 }
 } // namespace
+
+void Texture2D::DeviceSizeFor(int32_t width, int32_t height, int32_t format, bool wantsMips, int32_t& deviceWidth, int32_t& deviceHeight)
+{
+    const int32_t alignment = GetTextureSizeAlignment(format);
+    deviceWidth = RoundUp(width, alignment);
+    deviceHeight = RoundUp(height, alignment);
+    if (wantsMips && GetGraphicsCaps().npotSupport != kNPOTFull)
+    {
+        deviceWidth = NextPowerOfTwoSize(deviceWidth);
+        deviceHeight = NextPowerOfTwoSize(deviceHeight);
+    }
+}
 
 Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode), m_UnscaledTextureID(AcquireTextureID())
 {
@@ -280,7 +278,7 @@ bool Texture2D::AdoptPixelData(SharedTextureData* data)
     if (m_TexData && data && !m_TexData->HasSameLayout(*data))
         return false;
     if (data)
-        data->AddRef();
+        data->Retain();
     ReleasePixelData();
     m_TexData = data;
     return true;
@@ -288,7 +286,7 @@ bool Texture2D::AdoptPixelData(SharedTextureData* data)
 
 void Texture2D::MakePixelDataPrivate()
 {
-    if (!m_TexData || m_TexData->GetRefCount() == 1)
+    if (!m_TexData || m_TexData->IsOnlyReference())
         return;
     SharedTextureData* copy = m_TexData->Clone(kMemTexture);
     m_TexData->Release();

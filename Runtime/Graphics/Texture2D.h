@@ -6,6 +6,7 @@
 // inline or in the resource file that m_StreamData names) and rebuilds mips.
 #include <cstdint>
 #include "Runtime/Graphics/Texture.h"
+#include <cstddef>
 #include "Runtime/Math/Color.h"
 
 struct SharedTextureData;
@@ -33,7 +34,12 @@ public:
     static void RegisterClass(const char* moduleName);
 
     void CleanupBeforeDelete() override;
+    // Unless the mode has bit 0x20: the CPU copy goes up, else the streamed
+    // upload is completed.
     void AwakeFromLoad(int32_t mode) override;
+    // On the loading thread: the streamed pixels of a texture without a CPU
+    // copy are queued for the device, keeping the texture in the request.
+    void AfterDataRead() override;
     void Reset() override;
     uint64_t GetRuntimeMemorySize() const override;
     DECLARE_OBJECT_TRANSFER();
@@ -52,6 +58,9 @@ public:
     int32_t GetTextureDimension() const override { return m_TextureDimension; }
     using Texture::FillAsyncUploadRequest;
     void FillAsyncUploadRequest(TextureUploadInstruction& request, int32_t skipMipLevels) override;
+    // The unscaled id into the texture map when the data has its own size,
+    // then the base; the CPU copy of a texture that is not readable goes.
+    bool UploadStreamedPixels() override;
     bool IsReadable() const override { return m_IsReadable; }
     bool IsExemptFromTextureQuality() const override { return m_ExemptFromTextureQuality; }
     void SetExemptFromTextureQuality(bool exempt) override { m_ExemptFromTextureQuality = exempt; }
@@ -60,7 +69,23 @@ public:
     bool CopyImageOut(ImageReference& destination, int32_t blitMode, bool pickLevelBySize, int32_t imageIndex) const override;
 
     // Texture2D's own.
+    // The CPU data to the texture id and, when the data size differs from
+    // the device size, to the unscaled id; images the device holds by
+    // reference until it drops them.
     virtual void UploadPixelsToDevice(int32_t mipsToSkip);
+    // The images to upload: the data itself when its size is whole blocks,
+    // else a converted copy at the device size and a padded one (only the
+    // padded one for lightmap format 6). Each holds a reference for the caller.
+    void PrepareUploadCopies(SharedTextureData*& uploadImage, SharedTextureData*& unscaledImage);
+    // A cleared block at the device size for the format, with the data's
+    // image count and the chain when the texture has mips.
+    SharedTextureData* AllocateDeviceSizedCopy(int32_t textureFormat) const;
+    // Pixels made elsewhere for a texture without CPU data, of its size and
+    // format: a whole upload, or level 0 updated in place once uploaded.
+    bool UploadExternalImage(const ImageReference& image, uint32_t uploadFlags);
+    // The streaming system's hooks.
+    void RestartAsyncUpload(int32_t mip);
+    bool IsAsyncUploadDone() const;
     virtual int32_t GetStoredFormat() const { return m_TextureFormat; }
     // Checks in order: the size (at most 16384), the format, whether the
     // device can sample it, the mip request, the byte size; logs the first
@@ -97,20 +122,29 @@ public:
     void DropPixelData();
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
 
-    // Pixel access for scripts.
-    // True when the texture has image data of a non-zero size; otherwise
-    // logs the reason once per message and texture.
-    bool CheckPixelAccess() const;
-    void SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, size_t colorCount, const ColorRGBAf* colors, int32_t mip,
-                   int32_t frame);
-    // Fills destination (width × height colours) or logs why not.
-    bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, ColorRGBAf* destination, int32_t frame) const;
-    ColorRGBAf GetPixelBilinear(int32_t image, float u, float v) const;
-    // Copies from the active render target (which reads as zeros) into the
-    // image at destX, destY; flags bit 8 rebuilds the mips, bits 0-7 flip.
-    void ReadPixels(int32_t frame, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY, uint32_t flags);
+    // Pixel access for scripts: the checks run in order and the first that
+    // fails logs; the messages of the access gate come once per texture.
+    // True with image data of a non-zero size.
+    bool EnsureScriptAccess() const;
+    void SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, const ColorRGBAf* colors, size_t count, int32_t mip,
+                   int32_t imageIndex);
+    // Fills out (width × height colours); an empty rectangle is true and writes nothing.
+    bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, ColorRGBAf* out, int32_t imageIndex) const;
+    bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, ColorRGBA* out, int32_t imageIndex) const;
+    // Level 0 with the wrap modes; white when it cannot be read.
+    ColorRGBAf GetPixelBilinear(int32_t imageIndex, float u, float v) const;
+    // The level of image 0 as RGBA32 rows; block formats are decoded.
+    bool GetPixels32(int32_t mip, ColorRGBA* out, size_t count) const;
+    void SetPixels32(int32_t mip, const ColorRGBA* colors, size_t count);
+    // Copies from the current render target into the image at destX, destY;
+    // flags byte 0 flips the written rectangle, byte 1 rebuilds the mips.
+    void ReadPixels(int32_t imageIndex, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t destX, int32_t destY,
+                    uint32_t flags);
 
-private:
+protected:
+    // The size a device texture gets: whole blocks, and a power of two for
+    // a mip chain on a device that restricts other sizes.
+    static void DeviceSizeFor(int32_t width, int32_t height, int32_t format, bool wantsMips, int32_t& deviceWidth, int32_t& deviceHeight);
     // After the fields: the device size, the mip count and the data block.
     void StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t creationFlags, int32_t imageCount, int32_t mipCount);
     void ComputeDeviceSize(int32_t textureFormat, bool wantsMips);
@@ -122,9 +156,13 @@ private:
     void WriteImageData(TransferFunction& transfer);
     // Checks the stored shape against the bytes that came with it.
     uint64_t ShapeByteSize(bool& valid) const;
+    // Whether a stored shape of that many images is one this kind can upload.
+    virtual bool HoldsImageCount(int32_t count) const { return count >= 0; }
     void LogDroppedPixels(uint64_t needed, uint64_t available, bool shapeValid) const;
-    // A writable view of one level, null (logged) when it lies outside the data.
-    bool LevelView(int32_t image, int32_t mip, ImageReference& out) const;
+    // "Invalid mip level" or the operation's undefined-image text, else true.
+    bool CheckLevelAndImage(int32_t mip, int32_t imageIndex, const char* operation) const;
+    template <class Color, class Reader>
+    bool ReadPixelRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, Color* out, int32_t imageIndex, Reader reader) const;
     int32_t MipWidth(int32_t mip) const;
     int32_t MipHeight(int32_t mip) const;
 

@@ -39,7 +39,7 @@ uint64_t Texture2D::ShapeByteSize(bool& valid) const
 {
     // Images of at least one byte: the bytes then bound the image count too.
     valid = IsValidTextureFormat(m_TextureFormat) && m_Width >= 1 && m_Width <= kMaxTexture2DSize && m_Height >= 1 &&
-            m_Height <= kMaxTexture2DSize && m_ImageCount >= 0 && m_CompleteImageSize >= 1 && m_MipCount >= 1 &&
+            m_Height <= kMaxTexture2DSize && HoldsImageCount(m_ImageCount) && m_CompleteImageSize >= 1 && m_MipCount >= 1 &&
             m_MipCount <= std::max(GetMipLevelCount(m_DeviceWidth, m_DeviceHeight), 1);
     // Uploads walk every level of every image: each image holds its chain.
     if (valid && !IsCrunchedTextureFormat(m_TextureFormat))

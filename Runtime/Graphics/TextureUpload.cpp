@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/TextureUpload.h"
 #include <algorithm>
+#include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/UploadMipSkipping.h"
@@ -83,15 +84,72 @@ void ReleasePreparedTextureUpload(PreparedTextureUpload& prepared)
     }
 }
 
+namespace
+{
+// The sRGB entry when the colour space is 1 and there is one, else the linear one.
+GraphicsFormat UploadFormat(const TextureUploadParams& params, const PreparedTextureUpload& prepared)
+{
+    const uint32_t sRGB = params.colorSpace == 1 ? GetGraphicsFormatColumn(prepared.format, true) : 0;
+    return GraphicsFormat(sRGB != 0 ? sRGB : GetGraphicsFormatColumn(prepared.format, false));
+}
+
+void FreePreparedRecord(PreparedTextureUpload*& record)
+{
+    if (!record)
+        return;
+    ReleasePreparedTextureUpload(*record);
+    record->~PreparedTextureUpload();
+    FreeMemory(record, kMemGfxDevice);
+    record = nullptr;
+}
+} // namespace
+
 bool UploadTexture2DPixels(GfxDevice& device, const TextureUploadParams& params)
 {
     PreparedTextureUpload prepared;
     if (!PrepareTextureUpload(params, prepared))
         return false;
-    const uint32_t sRGB = params.colorSpace == 1 ? GetGraphicsFormatColumn(prepared.format, true) : 0;
-    const uint32_t format = sRGB != 0 ? sRGB : GetGraphicsFormatColumn(prepared.format, false);
-    device.UploadTexture2D(params.textureID, 2, prepared.data, size_t(prepared.dataSize), prepared.width, prepared.height, GraphicsFormat(format),
-                           prepared.mipCount - prepared.skippedMips, prepared.uploadFlags);
+    device.UploadTexture2D(params.textureID, 2, prepared.data, size_t(prepared.dataSize), prepared.width, prepared.height,
+                           UploadFormat(params, prepared), prepared.mipCount - prepared.skippedMips, prepared.uploadFlags);
     ReleasePreparedTextureUpload(prepared);
     return true;
+}
+
+void* CreateDeviceTexture2DOnJob(GfxDevice& device, const TextureUploadParams& params, PreparedTextureUpload*& record)
+{
+    void* memory = AllocateMemory(sizeof(PreparedTextureUpload), alignof(PreparedTextureUpload), kMemGfxDevice, 0,
+                                  "Runtime/Graphics/TextureUpload.cpp", __LINE__);
+    record = new (memory) PreparedTextureUpload();
+    if (!PrepareTextureUpload(params, *record))
+    {
+        record->~PreparedTextureUpload();
+        FreeMemory(record, kMemGfxDevice);
+        record = nullptr;
+        return nullptr;
+    }
+    void* texture = device.CreateAsyncTextureUploadDesc(params.textureID, 2, record->data, record->width, record->height,
+                                                        UploadFormat(params, *record), record->mipCount - record->skippedMips,
+                                                        record->uploadFlags | uint32_t(params.lightmapFormat) << 8);
+    if (!texture || !params.keepPreparedData)
+        FreePreparedRecord(record);
+    return texture;
+}
+
+bool BeginDeviceTextureUpdate(GfxDevice& device, void* deviceTexture, void*& update)
+{
+    update = nullptr;
+    return deviceTexture && device.CreateAsyncTexture(deviceTexture, &update);
+}
+
+void ApplyDeviceTextureUpdate(GfxDevice& device, void* deviceTexture, void* update)
+{
+    if (deviceTexture)
+        device.UploadAsyncTextureData(deviceTexture, update);
+}
+
+void EndDeviceTextureUpdate(GfxDevice& device, PreparedTextureUpload*& record, void* deviceTexture, void* update)
+{
+    if (deviceTexture)
+        device.ReleaseAsyncTextureHandle(update);
+    FreePreparedRecord(record);
 }

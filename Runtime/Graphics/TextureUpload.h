@@ -54,3 +54,16 @@ bool PrepareTextureUpload(const TextureUploadParams& params, PreparedTextureUplo
 void ReleasePreparedTextureUpload(PreparedTextureUpload& prepared);
 // Prepares, uploads the 2D texture, releases; false only when preparation fails.
 bool UploadTexture2DPixels(GfxDevice& device, const TextureUploadParams& params);
+
+// Asynchronous creation on a job thread, for devices that create textures
+// there: the device's texture object, or null when preparation fails or the
+// device makes none. The prepared record stays with the caller only when the
+// device keeps it for a later data update (params.keepPreparedData); else
+// record is null.
+void* CreateDeviceTexture2DOnJob(GfxDevice& device, const TextureUploadParams& params, PreparedTextureUpload*& record);
+// The data update of a texture made on a job: begun (accepted, with the
+// device's update record once it has one), applied on a job, ended (the kept
+// record freed). Nothing for a null texture object.
+bool BeginDeviceTextureUpdate(GfxDevice& device, void* deviceTexture, void*& update);
+void ApplyDeviceTextureUpdate(GfxDevice& device, void* deviceTexture, void* update);
+void EndDeviceTextureUpdate(GfxDevice& device, PreparedTextureUpload*& record, void* deviceTexture, void* update);

@@ -3,6 +3,7 @@
 // the upload manager reads into the ring, and where the device puts it.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Jobs/JobTypes.h"
 
 class Texture;
 struct PreparedTextureUpload;
@@ -66,13 +67,22 @@ struct TextureUploadInstruction
     void* createdTextures[2] = {};
     PreparedTextureUpload* pendingUpdates[2] = {};
     void* updateRecords[2] = {};
+    // The jobs that apply those updates.
+    JobFence updateFences[2];
     uint32_t fileOffset = 0;
     uint32_t totalSize = 0;
     int32_t mipsToSkip = 0;
     core::string path{kMemString};
     core::string name{kMemString};
     Texture* waitingTexture = nullptr;
+    // A preparation job failed: the request completes without an upload.
+    bool preparationFailed = false;
 
     int32_t GetPackedMipCount() const { return int32_t((packed >> kUploadPackedMipCountShift) & 0xFF); }
     int32_t GetPackedLightmapFormat() const { return int32_t((packed >> kUploadPackedLightmapShift) & 0xF); }
+    int32_t GetPackedDimension() const { return int32_t((packed >> kUploadPackedDimensionShift) & 0xF); }
+    void SetPackedMipCount(int32_t mipCount)
+    {
+        packed = (packed & ~(0xFFu << kUploadPackedMipCountShift)) | (uint32_t(mipCount) & 0xFF) << kUploadPackedMipCountShift;
+    }
 };

@@ -121,6 +121,14 @@ struct GraphicsCaps
     int32_t npotSupport = 1;
     bool hasMirrorOnce = true;
     bool has3DTexture = false;
+    // 2D texture arrays and cube-map arrays.
+    bool hasTextureArrays = false;
+    bool hasCubeArrayTextures = false;
+    // The device creates texture objects on job threads (asynchronous uploads).
+    bool hasTextureCreationOnJobs = false;
+    // External images always replace the whole device texture, never update
+    // its top level in place.
+    bool uploadsExternalImagesWhole = false;
     bool hasDepthTexture = false;
     bool hasRenderToDepthTexture = false;
     bool hasNativeShadowMap = true;

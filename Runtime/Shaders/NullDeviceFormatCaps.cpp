@@ -28,4 +28,7 @@ void FillNullDeviceFormatCaps(GraphicsCaps& caps)
     caps.maxCubeMapSize = 16384;
     caps.maxTexture3DSize = 2048;
     caps.maxTextureArraySlices = 2048;
+    caps.has3DTexture = true;
+    caps.hasTextureArrays = true;
+    caps.hasCubeArrayTextures = true;
 }

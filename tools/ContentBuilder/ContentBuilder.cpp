@@ -31,6 +31,7 @@
 #include "tools/ContentBuilder/ShaderAssetWriter.h"
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
+#include "tools/ContentBuilder/TextureLayersSource.h"
 
 namespace
 {
@@ -241,9 +242,17 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
 {
     if (!ApplyFields(object, source, fileName, resolver, tree, error))
         return false;
-    if (source.image && !BuildTextureImage(static_cast<Texture2D&>(object), *source.image, contentFolder, fileName, file.name + ".resS",
-                                           file.resource, error))
-        return false;
+    if (source.image)
+    {
+        const std::string resourceName = file.name + ".resS";
+        const bool built = source.image->layers.empty()
+                               ? BuildTextureImage(static_cast<Texture2D&>(object), *source.image, contentFolder, fileName, resourceName,
+                                                   file.resource, error)
+                               : BuildTextureLayers(static_cast<Texture&>(object), *source.image, contentFolder, fileName, resourceName,
+                                                    file.resource, error);
+        if (!built)
+            return false;
+    }
     std::string message;
     if (!RewriteReferences(tree, WriteObject(object), mapper, stored, message))
     {

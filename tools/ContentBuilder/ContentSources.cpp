@@ -10,6 +10,7 @@
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/SourceTemplates.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
+#include "tools/ContentBuilder/TextureLayersSource.h"
 
 namespace
 {
@@ -86,19 +87,44 @@ bool ReadBootConfig(const JsonValue& settings, ContentSources& out, ContentError
 
 bool IsUsableClass(const Type* type) { return type && type->factory && !type->isAbstract; }
 
-// "image" (a PNG inside the content folder), "stream" and "mipmaps" beside a Texture2D's fields.
+// "image" (a PNG inside the content folder) beside a Texture2D's fields, or
+// "images" (one per layer) beside a Cubemap's, Texture3D's, Texture2DArray's
+// or CubemapArray's; "stream" and "mipmaps" with either.
 bool ReadTextureImage(const JsonValue& entry, const Type* type, const JsonValue* fields, const std::string& file,
                       std::shared_ptr<const TextureImageSource>& out, ContentError& error)
 {
     const JsonValue* image = entry.Find("image");
+    const JsonValue* images = entry.Find("images");
     const JsonValue* stream = entry.Find("stream");
     const JsonValue* mipmaps = entry.Find("mipmaps");
-    if (!image && !stream && !mipmaps)
+    if (!image && !images && !stream && !mipmaps)
         return true;
-    if (std::strcmp(type->GetName(), "Texture2D") != 0)
-        return Fail(error, file, entry.line, std::string("only a Texture2D takes an image, not a ") + type->GetName());
-    if (!image || image->kind != JsonValue::kString || !IsSafeDataPath(TextSpan(image->text.c_str())))
+    const char* className = type->GetName();
+    const bool layered = IsLayeredTextureClass(className);
+    if (!layered && std::strcmp(className, "Texture2D") != 0)
+        return Fail(error, file, entry.line, std::string("only a Texture2D takes an image, not a ") + className);
+    auto source = std::make_shared<TextureImageSource>();
+    if (layered)
+    {
+        if (!images || images->kind != JsonValue::kArray)
+            return Fail(error, file, images ? images->line : entry.line,
+                        std::string("a ") + className + "'s \"images\" lists PNGs inside the content folder, one per layer");
+        for (const JsonValue& layer : images->items)
+        {
+            if (layer.kind != JsonValue::kString || !IsSafeDataPath(TextSpan(layer.text.c_str())))
+                return Fail(error, file, layer.line, std::string("a ") + className + "'s \"images\" lists PNGs inside the content folder, one per layer");
+            source->layers.push_back(layer.text);
+        }
+        std::string message;
+        if (!CheckTextureLayerCount(className, source->layers.size(), message))
+            return Fail(error, file, images->line, message);
+        if (stream && std::strcmp(className, "Cubemap") != 0)
+            return Fail(error, file, stream->line, std::string("a ") + className + " keeps its pixels inline: it takes no \"stream\"");
+    }
+    else if (!image || image->kind != JsonValue::kString || !IsSafeDataPath(TextSpan(image->text.c_str())))
+    {
         return Fail(error, file, image ? image->line : entry.line, "a Texture2D's \"image\" names a PNG inside the content folder");
+    }
     for (const JsonValue* flag : {stream, mipmaps})
     {
         if (flag && flag->kind != JsonValue::kBool)
@@ -108,11 +134,10 @@ bool ReadTextureImage(const JsonValue& entry, const Type* type, const JsonValue*
     {
         const JsonMember& field = fields->members[i];
         if (IsTextureImageField(field.name))
-            return Fail(error, file, field.value.line, "field '" + field.name + "' of a Texture2D comes from its image");
+            return Fail(error, file, field.value.line, "field '" + field.name + "' of a " + className + " comes from its image");
     }
-    auto source = std::make_shared<TextureImageSource>();
-    source->path = image->text;
-    source->line = image->line;
+    source->path = image && image->kind == JsonValue::kString ? image->text : std::string();
+    source->line = layered ? images->line : image->line;
     source->stream = stream && stream->boolean;
     source->mipmaps = mipmaps && mipmaps->boolean;
     out = std::move(source);
@@ -128,7 +153,7 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
     {
         if (entry.kind != JsonValue::kObject)
             return Fail(error, file.sourceName, entry.line, std::string("an object entry is an object, not ") + JsonKindName(entry.kind));
-        if (!CheckMembers(entry, {"id", "class", "fields", "image", "stream", "mipmaps"}, file.sourceName, "an object entry", error))
+        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps"}, file.sourceName, "an object entry", error))
             return false;
         const JsonValue* id = entry.Find("id");
         const JsonValue* className = entry.Find("class");

@@ -12,22 +12,19 @@
 namespace
 {
 constexpr uint64_t kResourceAlignment = 16;
+} // namespace
 
-// The player's formats, whatever device the build runs beside.
-class ScopedPlayerFormatCaps
+ScopedPlayerFormatCaps::ScopedPlayerFormatCaps() : m_Previous(GetGraphicsCaps())
 {
-public:
-    ScopedPlayerFormatCaps() : m_Previous(GetGraphicsCaps()) { FillNullDeviceFormatCaps(GetGraphicsCaps()); }
-    ~ScopedPlayerFormatCaps() { GetGraphicsCaps() = m_Previous; }
-    ScopedPlayerFormatCaps(const ScopedPlayerFormatCaps&) = delete;
-    ScopedPlayerFormatCaps& operator=(const ScopedPlayerFormatCaps&) = delete;
+    FillNullDeviceFormatCaps(GetGraphicsCaps());
+}
 
-private:
-    GraphicsCaps m_Previous;
-};
+ScopedPlayerFormatCaps::~ScopedPlayerFormatCaps()
+{
+    GetGraphicsCaps() = m_Previous;
+}
 
-// RGBA32 rows, the image's last row first.
-bool ReadPng(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height, std::string& message)
+bool ReadTexturePng(const std::string& path, std::vector<uint8_t>& pixels, int32_t& width, int32_t& height, std::string& message)
 {
     png_image png;
     std::memset(&png, 0, sizeof(png));
@@ -58,17 +55,17 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>& pixels, int32_t& wid
     return true;
 }
 
-bool Fail(ContentError& error, const std::string& file, int32_t line, const std::string& message)
+bool FailTextureSource(ContentError& error, const std::string& file, int32_t line, const std::string& message)
 {
     error = {file, line, message};
     return false;
 }
-} // namespace
 
 bool IsTextureImageField(const std::string& name)
 {
+    // The shape fields of every kind an image or its layers fill.
     for (const char* field : {"m_Width", "m_Height", "m_CompleteImageSize", "m_MipCount", "m_ImageCount", "m_TextureDimension", "image data",
-                              "m_StreamData"})
+                              "m_StreamData", "m_Depth", "m_CubemapCount", "m_DataSize"})
     {
         if (name == field)
             return true;
@@ -83,32 +80,37 @@ bool BuildTextureImage(Texture2D& texture, const TextureImageSource& image, cons
     std::vector<uint8_t> pixels;
     int32_t width = 0, height = 0;
     std::string message;
-    if (!ReadPng(contentFolder + "/" + image.path, pixels, width, height, message))
-        return Fail(error, sourceName, image.line, "cannot read " + what + ": " + message);
+    if (!ReadTexturePng(contentFolder + "/" + image.path, pixels, width, height, message))
+        return FailTextureSource(error, sourceName, image.line, "cannot read " + what + ": " + message);
 
     const int32_t format = texture.GetStoredFormat() == kTextureFormatUnset ? int32_t(kTexFormatRGBA32) : texture.GetStoredFormat();
     if (BlitFormatIndex(format) == 0 || IsCompressedTextureFormat(format))
-        return Fail(error, sourceName, image.line,
+        return FailTextureSource(error, sourceName, image.line,
                     "texture format " + std::to_string(format) + " cannot be built from " + what + ": the builder writes the blitter's uncompressed formats");
     {
         const ScopedPlayerFormatCaps caps;
         if (!texture.InitializeStorage(width, height, format, image.mipmaps ? kTextureCreationMipChain : 0, 1, image.mipmaps ? 0 : 1))
-            return Fail(error, sourceName, image.line, what + " does not fit a texture of format " + std::to_string(format));
+            return FailTextureSource(error, sourceName, image.line, what + " does not fit a texture of format " + std::to_string(format));
     }
     ImageReference level;
     if (!texture.GetPixelsToBuffer(level, 0, 0))
-        return Fail(error, sourceName, image.line, what + " has no level to fill");
+        return FailTextureSource(error, sourceName, image.line, what + " has no level to fill");
     level.BlitImage(ImageReference(width, height, width * 4, kTexFormatRGBA32, pixels.data()), kScaleNone);
     if (image.mipmaps)
         texture.RegenerateMipLevels();
     if (!image.stream)
         return true;
+    return StreamTexturePixels(texture, image, what, sourceName, resourceName, resource, error);
+}
 
+bool StreamTexturePixels(Texture2D& texture, const TextureImageSource& image, const std::string& what, const std::string& sourceName,
+                         const std::string& resourceName, std::vector<uint8_t>& resource, ContentError& error)
+{
     const SharedTextureData& data = *texture.GetPixelData();
     const uint64_t size = data.imageSize * uint64_t(data.imageCount);
     const uint64_t offset = (resource.size() + kResourceAlignment - 1) / kResourceAlignment * kResourceAlignment;
     if (offset + size > UINT32_MAX)
-        return Fail(error, sourceName, image.line, "the resource file '" + resourceName + "' would pass 4 GiB with " + what);
+        return FailTextureSource(error, sourceName, image.line, "the resource file '" + resourceName + "' would pass 4 GiB with " + what);
     resource.resize(size_t(offset), 0);
     resource.insert(resource.end(), data.data.begin(), data.data.begin() + ptrdiff_t(size));
     StreamingInfo info;

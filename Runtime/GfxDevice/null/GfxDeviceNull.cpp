@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GfxDeviceErrors.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace
@@ -830,6 +832,22 @@ void GfxDeviceNull::UploadTexture3D(TextureID texture, const uint8_t* data, size
             .Int(mipCount).Uint(flags));
 }
 
+void GfxDeviceNull::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t slices,
+                                         GraphicsFormat format, int32_t mipCount, uint32_t flags)
+{
+    RecordTexture(texture, 5, width, height, slices, format, mipCount, m_Textures);
+    Log(GfxNullLogLine(GfxDeviceOp::kUploadTexture2DArray).Uint(texture).Data(data, size).Int(width).Int(height).Int(slices).Int(format)
+            .Int(mipCount).Uint(flags));
+}
+
+void GfxDeviceNull::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, int32_t cubes,
+                                           GraphicsFormat format, int32_t mipCount, uint32_t flags)
+{
+    RecordTexture(texture, 6, faceSize, faceSize, cubes * 6, format, mipCount, m_Textures);
+    Log(GfxNullLogLine(GfxDeviceOp::kUploadTextureCubeArray).Uint(texture).Data(data, size).Int(faceSize).Int(cubes).Int(format)
+            .Int(mipCount).Uint(flags));
+}
+
 void GfxDeviceNull::DeleteTexture(TextureID texture)
 {
     GfxResourceIDMap& map = GetTextureIdMap();
@@ -890,13 +908,19 @@ bool GfxDeviceNull::CaptureScreenshot(int32_t left, int32_t bottom, int32_t widt
     return true;
 }
 
-// The image record of a read-back is the texture system's; until it exists
-// nothing can be written into one.
-bool GfxDeviceNull::ReadPixels(ImageReference& /*dst*/, int32_t left, int32_t bottom, int32_t width, int32_t height, int32_t destX,
+// The render target reads as zeros: the rectangle of the image they land in
+// is cleared.
+bool GfxDeviceNull::ReadPixels(ImageReference& dst, int32_t left, int32_t bottom, int32_t width, int32_t height, int32_t destX,
                                int32_t destY)
 {
     Log(GfxNullLogLine(GfxDeviceOp::kReadPixels).Int(left).Int(bottom).Int(width).Int(height).Int(destX).Int(destY));
-    return false;
+    ImageReference area = dst.SubRect(destX, destY, width, height);
+    if (!area.GetPixels())
+        return false;
+    const size_t rowBytes = size_t(area.GetWidth()) * GetBytesPerPixel(area.GetFormat());
+    for (int32_t row = 0; row < area.GetHeight(); ++row)
+        std::memset(area.GetPixels() + size_t(row) * size_t(dst.GetRowBytes()), 0, rowBytes);
+    return true;
 }
 
 void GfxDeviceNull::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y, int32_t width,

@@ -141,6 +141,10 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t depth,
                          GraphicsFormat format, int32_t mipCount, uint32_t flags) override;
     void DeleteTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t slices,
+                              GraphicsFormat format, int32_t mipCount, uint32_t flags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, int32_t cubes, GraphicsFormat format,
+                                int32_t mipCount, uint32_t flags) override;
     bool IsRendererReady() override { return true; }
     void BeginFrame() override;
     void EndFrame() override;
@@ -212,6 +216,8 @@ public:
     // decision, and the next creations that fail (the n-th from now of the
     // kind, n from 1; 0 none).
     void SetValidState(bool valid) { m_Valid = valid; }
+    // The device type it answers (GetRenderer), as a device of that type would.
+    void SetRendererForTests(int32_t renderer) { m_Renderer = renderer; }
     void SetRecoverable(bool recoverable) { m_Recoverable = recoverable; }
     void SetPresentDecision(int32_t decision) { m_PresentDecision = decision; }
     void FailNthCreation(GfxNullObjectKind kind, uint32_t n) { m_FailCountdown[static_cast<int>(kind)] = n; }

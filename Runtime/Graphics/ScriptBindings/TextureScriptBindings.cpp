@@ -4,10 +4,12 @@
 #include <type_traits>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureVolume.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
@@ -32,20 +34,20 @@ Texture2D& SelfTexture2D(ScriptingObjectPtr self)
     return ScriptingObjectOfType<Texture2D>(self).GetReference();
 }
 
-// A new T initialised by init with the format's TextureFormat, bound to the
-// wrapper; destroyed again when init refuses.
+// A new T initialised by init with the GraphicsFormat and its TextureFormat,
+// bound to the wrapper; destroyed again when init refuses.
 template <class T, class Init>
 bool CreateForScript(ScriptingObjectPtr wrapper, int32_t format, Init init)
 {
     const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(uint32_t(format));
     T* created = NewRegisteredObject<T>();
     created->Reset();
-    if (!init(*created, desc.textureFormat))
+    if (!init(*created, uint32_t(format), desc.textureFormat))
     {
         DestroySingleObject(created);
         return false;
     }
-    if constexpr (std::is_base_of_v<Texture2D, T>)
+    if constexpr (std::is_same_v<Texture2D, T>)
         created->SetStoredColorSpace((desc.flags & kFormatPropertySRGB) != 0 ? 1 : 0);
     Scripting::ConnectScriptingWrapperToObject(wrapper, created);
     created->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
@@ -116,7 +118,7 @@ ScriptingObjectPtr Texture2DBindings::get_whiteTexture()
 bool Texture2DBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t width, int32_t height, int32_t mipCount, int32_t format,
                                             int32_t flags, void* nativeTexture)
 {
-    return CreateForScript<Texture2D>(texture, format, [&](Texture2D& created, int32_t textureFormat) {
+    return CreateForScript<Texture2D>(texture, format, [&](Texture2D& created, uint32_t, int32_t textureFormat) {
         return created.InitializeStorage(width, height, textureFormat, uint32_t(flags), 1, mipCount, reinterpret_cast<intptr_t>(nativeTexture));
     });
 }
@@ -134,6 +136,7 @@ void Texture2DBindings::GetPixelBilinearImpl_Injected(ScriptingObjectPtr self, i
 void Texture2DBindings::ReadPixelsImpl_Injected(ScriptingObjectPtr self, const Rectf& source, int32_t destX, int32_t destY,
                                                 bool recalculateMipMaps)
 {
+    // Flags byte 1: rebuild the mips.
     SelfTexture2D(self).ReadPixels(0, int32_t(source.x), int32_t(source.y), int32_t(source.width), int32_t(source.height), destX, destY,
                                    recalculateMipMaps ? 0x100u : 0u);
 }
@@ -144,7 +147,7 @@ void Texture2DBindings::SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_
     Texture2D& texture = SelfTexture2D(self);
     const size_t count = Scripting::GetScriptingArraySize(pixels);
     const ColorRGBAf* colors = count ? Scripting::GetScriptingArrayStart<ColorRGBAf>(pixels) : nullptr;
-    texture.SetPixels(x, y, width, height, count, colors, mipLevel, frame);
+    texture.SetPixels(x, y, width, height, colors, count, mipLevel, frame);
 }
 
 ScriptingArrayPtr Texture2DBindings::GetRawTextureData(ScriptingObjectPtr self)
@@ -188,8 +191,8 @@ ScriptingArrayPtr Texture2DBindings::GetPixels(ScriptingObjectPtr self, int32_t 
 bool CubemapBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t extent, int32_t mipCount, int32_t format, int32_t flags,
                                           void* nativeTexture)
 {
-    return CreateForScript<Cubemap>(texture, format, [&](Cubemap& created, int32_t textureFormat) {
-        return created.InitCubemap(extent, textureFormat, uint32_t(flags), mipCount, nativeTexture);
+    return CreateForScript<Cubemap>(texture, format, [&](Cubemap& created, uint32_t graphicsFormat, int32_t) {
+        return created.InitializeStorage(extent, extent, graphicsFormat, uint32_t(flags), mipCount, reinterpret_cast<intptr_t>(nativeTexture));
     });
 }
 
@@ -201,8 +204,8 @@ bool CubemapBindings::get_isReadable(ScriptingObjectPtr self)
 bool Texture3DBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t width, int32_t height, int32_t depth, int32_t mipCount,
                                             int32_t format, int32_t flags)
 {
-    return CreateForScript<Texture3D>(texture, format, [&](Texture3D& created, int32_t textureFormat) {
-        return created.InitTexture(width, height, depth, textureFormat, uint32_t(flags), mipCount);
+    return CreateForScript<Texture3D>(texture, format, [&](Texture3D& created, uint32_t graphicsFormat, int32_t) {
+        return created.InitializeStorage(width, height, depth, graphicsFormat, uint32_t(flags), mipCount);
     });
 }
 
@@ -214,8 +217,8 @@ bool Texture3DBindings::get_isReadable(ScriptingObjectPtr self)
 bool Texture2DArrayBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t width, int32_t height, int32_t depth, int32_t mipCount,
                                                  int32_t format, int32_t flags)
 {
-    return CreateForScript<Texture2DArray>(texture, format, [&](Texture2DArray& created, int32_t textureFormat) {
-        return created.InitTexture(width, height, depth, textureFormat, uint32_t(flags), mipCount);
+    return CreateForScript<Texture2DArray>(texture, format, [&](Texture2DArray& created, uint32_t graphicsFormat, int32_t) {
+        return created.InitializeStorage(width, height, depth, graphicsFormat, uint32_t(flags), mipCount);
     });
 }
 
@@ -227,8 +230,8 @@ bool Texture2DArrayBindings::get_isReadable(ScriptingObjectPtr self)
 bool CubemapArrayBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t extent, int32_t count, int32_t mipCount, int32_t format,
                                                int32_t flags)
 {
-    return CreateForScript<CubemapArray>(texture, format, [&](CubemapArray& created, int32_t textureFormat) {
-        return created.InitTexture(extent, count, textureFormat, uint32_t(flags), mipCount);
+    return CreateForScript<CubemapArray>(texture, format, [&](CubemapArray& created, uint32_t graphicsFormat, int32_t) {
+        return created.InitializeStorage(extent, extent, count, graphicsFormat, uint32_t(flags), mipCount);
     });
 }
 

@@ -14,24 +14,26 @@
 namespace SharedTextureDataTests
 {
 // An RGBA32 block whose level n holds bytes of value n + 1.
-SharedTextureData MakeLevelledBlock(int32_t size, int32_t mipCount)
+struct LevelledBlock : SharedTextureData
 {
-    SharedTextureData block(kMemTexture, size, size, kTexFormatRGBA32,
-                            GetMipChainByteSize(size, size, kTexFormatRGBA32, mipCount), 1, mipCount, false, true);
-    uint64_t offset = 0;
-    for (int32_t mip = 0; mip < mipCount; ++mip)
+    LevelledBlock(int32_t size, int32_t mipCount)
+        : SharedTextureData(kMemTexture, size, size, kTexFormatRGBA32, GetMipChainByteSize(size, size, kTexFormatRGBA32, mipCount), 1, mipCount,
+                            false, true)
     {
-        const uint64_t bytes = GetImageByteSize(std::max(size >> mip, 1), std::max(size >> mip, 1), kTexFormatRGBA32);
-        std::memset(block.data.data() + offset, mip + 1, bytes);
-        offset += bytes;
+        uint64_t offset = 0;
+        for (int32_t mip = 0; mip < mipCount; ++mip)
+        {
+            const uint64_t bytes = GetImageByteSize(std::max(size >> mip, 1), std::max(size >> mip, 1), kTexFormatRGBA32);
+            std::memset(data.data() + offset, mip + 1, bytes);
+            offset += bytes;
+        }
     }
-    return block;
-}
+};
 
 TEST(SharedTextureData, ConstructionSizesAndPadsTheBytes)
 {
     const SharedTextureData empty(kMemTexture);
-    EXPECT_EQ(empty.refCount, 1);
+    EXPECT_EQ(empty.GetRefCount(), 1);
     EXPECT_TRUE(empty.data.empty());
     EXPECT_EQ(empty.width + empty.height + empty.imageCount + empty.mipCount, 0);
 
@@ -54,7 +56,7 @@ TEST(SharedTextureData, ConstructionSizesAndPadsTheBytes)
         ASSERT_EQ(block.data.size(), c.bytes) << c.format;
         const ptrdiff_t filled = std::count(block.data.begin(), block.data.end(), 0xCD);
         EXPECT_EQ(filled, c.fill ? ptrdiff_t(c.bytes) : 0) << c.format;
-        EXPECT_EQ(block.refCount, 1);
+        EXPECT_EQ(block.GetRefCount(), 1);
     }
 }
 
@@ -116,7 +118,7 @@ TEST(SharedTextureData, ImageReferencesOnlyForLevelsInsideTheData)
 
 TEST(SharedTextureData, ExtractImagePicksTheLevelBySizeAndExtendsUnscaledCopies)
 {
-    const SharedTextureData block = MakeLevelledBlock(8, 4);
+    const LevelledBlock block(8, 4);
     struct Case
     {
         int32_t size;
@@ -225,7 +227,7 @@ TEST(SharedTextureData, CopyImageToCopiesBlocksOrConvertsTheLevel)
     EXPECT_EQ(std::count(otherCodec.data.begin(), otherCodec.data.end(), 0xCD), 144);
 
     // Level 1 (2×2) of a 4×4 destination chain takes the source's level of that size.
-    const SharedTextureData levelled = MakeLevelledBlock(8, 4);
+    const LevelledBlock levelled(8, 4);
     SharedTextureData chain(kMemTexture, 4, 4, kTexFormatRGBA32, GetMipChainByteSize(4, 4, kTexFormatRGBA32, 3), 1, 3,
                             true, true);
     levelled.CopyImageTo(chain, 0, 1, true, false);

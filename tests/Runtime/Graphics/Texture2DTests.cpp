@@ -135,7 +135,7 @@ TEST_F(Texture2DTest, WritersMakeSharedPixelsPrivateAndAdoptionNeedsTheSameLayou
     Fill(*texture, 10);
     // An upload still holding the bytes it was given.
     SharedTextureData* uploading = const_cast<SharedTextureData*>(texture->GetPixelData());
-    uploading->AddRef();
+    uploading->Retain();
     const int32_t updates = texture->GetImageUpdateCount();
     Fill(*texture, 20);
     EXPECT_EQ(texture->GetImageUpdateCount(), updates + 1);

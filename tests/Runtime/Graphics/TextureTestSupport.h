@@ -1,8 +1,10 @@
 #pragma once
 // The texture tests' device: a null device that keeps, in order, the texture
-// operations it is given (uploads with their bytes, deletions, sampler
-// states, names, native textures, CPU fences), installed as the current and
-// the real device with the null device's caps for the fixture's lifetime.
+// operations it is given (uploads of every kind with their bytes, sizes and
+// flags, deletions, sampler states, names, native textures, CPU fences,
+// read-backs with their rectangles, dropped pixel references), installed as
+// the current and the real device with the null device's caps for the
+// fixture's lifetime.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -23,20 +25,73 @@ public:
         TextureID texture = 0;
         GfxTextureSamplerParams sampler;
         std::vector<uint8_t> bytes;
-        int32_t width = 0, height = 0, format = 0, mipCount = 0;
+        int32_t width = 0, height = 0, depth = 0, format = 0, mipCount = 0;
+        uint32_t flags = 0;
+        // Read-backs: the source rectangle and the destination.
+        int32_t x = 0, y = 0, destX = 0, destY = 0;
     };
+    Call& Upload(const char* kind, TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t depth,
+                 GraphicsFormat format, int32_t mipCount, uint32_t flags)
+    {
+        Call call(kind, texture);
+        if (data)
+            call.bytes.assign(data, data + size);
+        call.width = width;
+        call.height = height;
+        call.depth = depth;
+        call.format = format;
+        call.mipCount = mipCount;
+        call.flags = flags;
+        calls.push_back(call);
+        return calls.back();
+    }
 
     void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height,
                          GraphicsFormat format, int32_t mipCount, uint32_t flags) override
     {
-        Call call("upload", texture);
-        call.bytes.assign(data, data + size);
+        Upload("upload", texture, data, size, width, height, 1, format, mipCount, flags);
+        GfxDeviceNull::UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount, flags);
+    }
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, GraphicsFormat format, int32_t mipCount,
+                           uint32_t flags) override
+    {
+        Upload("cube", texture, data, size, faceSize, faceSize, 6, format, mipCount, flags);
+        GfxDeviceNull::UploadTextureCube(texture, data, size, faceSize, format, mipCount, flags);
+    }
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t depth,
+                         GraphicsFormat format, int32_t mipCount, uint32_t flags) override
+    {
+        Upload("3d", texture, data, size, width, height, depth, format, mipCount, flags);
+        GfxDeviceNull::UploadTexture3D(texture, data, size, width, height, depth, format, mipCount, flags);
+    }
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t slices,
+                              GraphicsFormat format, int32_t mipCount, uint32_t flags) override
+    {
+        Upload("array", texture, data, size, width, height, slices, format, mipCount, flags);
+        GfxDeviceNull::UploadTexture2DArray(texture, data, size, width, height, slices, format, mipCount, flags);
+    }
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, int32_t cubes, GraphicsFormat format,
+                                int32_t mipCount, uint32_t flags) override
+    {
+        Upload("cubearray", texture, data, size, faceSize, faceSize, cubes, format, mipCount, flags);
+        GfxDeviceNull::UploadTextureCubeArray(texture, data, size, faceSize, cubes, format, mipCount, flags);
+    }
+    bool ReadPixels(ImageReference& dst, int32_t left, int32_t bottom, int32_t width, int32_t height, int32_t destX, int32_t destY) override
+    {
+        Call call("readpixels", 0);
+        call.x = left;
+        call.y = bottom;
         call.width = width;
         call.height = height;
-        call.format = format;
-        call.mipCount = mipCount;
+        call.destX = destX;
+        call.destY = destY;
         calls.push_back(call);
-        GfxDeviceNull::UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount, flags);
+        return GfxDeviceNull::ReadPixels(dst, left, bottom, width, height, destX, destY);
+    }
+    void DropPixelDataReference(ThreadSharedObject* pixelData) override
+    {
+        calls.emplace_back("drop", 0);
+        GfxDeviceNull::DropPixelDataReference(pixelData);
     }
     void DeleteTexture(TextureID texture) override
     {

@@ -224,7 +224,8 @@ TEST_F(TextureTest, AQueuedUploadIsWaitedForOnTheDeviceThenByTheTexturesOwnFlag)
     EXPECT_TRUE(texture->UploadStreamedPixels());
     EXPECT_TRUE(AsyncUploadManager::IsUploadDone(handle));
     ASSERT_EQ(OpsOf({"upload"}), (std::vector<std::string>{Op("upload", texture->GetTextureID())}));
-    const std::vector<uint8_t>& bytes = device().calls.back().bytes;
+    const auto upload = std::find_if(device().calls.begin(), device().calls.end(), [](const auto& call) { return call.op == "upload"; });
+    const std::vector<uint8_t>& bytes = upload->bytes;
     ASSERT_EQ(bytes.size(), 256u);
     EXPECT_EQ(bytes[0], 64);
     EXPECT_EQ(bytes[255], uint8_t(64 + 255));

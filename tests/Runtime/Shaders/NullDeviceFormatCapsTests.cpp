@@ -28,6 +28,7 @@ TEST(NullDeviceFormatCaps, TheConvertedTextureFormatsSupportEveryUsageAndNothing
     EXPECT_EQ(caps.maxCubeMapSize, 16384);
     EXPECT_EQ(caps.maxTexture3DSize, 2048);
     EXPECT_EQ(caps.maxTextureArraySlices, 2048);
+    EXPECT_TRUE(caps.has3DTexture && caps.hasTextureArrays && caps.hasCubeArrayTextures);
 
     // A compatible format stands in only when asked for (mode 1).
     caps.formatUsages[8] = 0;

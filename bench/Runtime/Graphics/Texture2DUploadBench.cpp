@@ -1,0 +1,116 @@
+// Uploading a readable, block-aligned, power-of-two 1024² RGBA32 Texture2D to
+// the null device (its log off) against one memcpy of its 4 MiB, in one run
+// (goal: at most 1.1× memcpy's time, so the upload path copies no pixels).
+// The null device folds every upload's bytes into its frame hash even with
+// the log off; the same upload to a device that only takes the pointer, and
+// that hash alone, show what the path itself costs.
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/ObjectModelStart.h"
+// The hash inline: the bench links no xxhash of its own.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace
+{
+constexpr int32_t kSide = 1024;
+constexpr size_t kPixelBytes = size_t(kSide) * kSide * 4;
+
+// Takes an upload's pointer and size and reads none of its bytes.
+class PointerTakingDevice : public GfxDeviceNull
+{
+public:
+    void UploadTexture2D(TextureID, int32_t, const uint8_t* data, size_t size, int32_t, int32_t, GraphicsFormat, int32_t, uint32_t) override
+    {
+        benchmark::DoNotOptimize(data);
+        benchmark::DoNotOptimize(size);
+    }
+};
+
+bool StartObjectModel()
+{
+    static const bool sStarted = [] {
+        InitializeBaseObjectModule();
+        FillNullDeviceCaps();
+        return StartObjectModelClasses();
+    }();
+    return sStarted;
+}
+
+void UploadRepeatedly(benchmark::State& state, GfxDeviceNull& device)
+{
+    if (!StartObjectModel())
+    {
+        state.SkipWithError("the object model did not start");
+        return;
+    }
+    device.SetLogging(false);
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    Texture2D* texture = NewRegisteredObject<Texture2D>();
+    texture->Reset();
+    texture->InitializeStorage(kSide, kSide, kTexFormatRGBA32, 0, 1, 1);
+    SharedTextureData& data = const_cast<SharedTextureData&>(*texture->GetPixelData());
+    for (size_t i = 0; i < kPixelBytes; ++i)
+        data.data[i] = uint8_t(i * 131 + (i >> 12));
+    for (auto _ : state)
+    {
+        texture->UploadPixelsToDevice(0);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));
+    DestroySingleObject(texture);
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+}
+
+void BM_Texture2DUploadMemcpy(benchmark::State& state)
+{
+    dynamic_array<uint8_t> source(kMemTexture);
+    dynamic_array<uint8_t> destination(kMemTexture);
+    source.resize_uninitialized(kPixelBytes);
+    std::memset(source.data(), 7, kPixelBytes);
+    destination.resize_uninitialized(kPixelBytes);
+    for (auto _ : state)
+    {
+        std::memcpy(destination.data(), source.data(), kPixelBytes);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));
+}
+BENCHMARK(BM_Texture2DUploadMemcpy);
+
+void BM_Texture2DUploadPixelsToDevice(benchmark::State& state)
+{
+    GfxDeviceNull device;
+    UploadRepeatedly(state, device);
+}
+BENCHMARK(BM_Texture2DUploadPixelsToDevice);
+
+void BM_Texture2DUploadPixelsToPointerTakingDevice(benchmark::State& state)
+{
+    PointerTakingDevice device;
+    UploadRepeatedly(state, device);
+}
+BENCHMARK(BM_Texture2DUploadPixelsToPointerTakingDevice);
+
+// What the null device adds per upload: one hash of the bytes.
+void BM_Texture2DUploadNullDeviceHash(benchmark::State& state)
+{
+    dynamic_array<uint8_t> source(kMemTexture);
+    source.resize_uninitialized(kPixelBytes);
+    std::memset(source.data(), 7, kPixelBytes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(XXH64(source.data(), kPixelBytes, 0));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));
+}
+BENCHMARK(BM_Texture2DUploadNullDeviceHash);
+
+} // namespace
