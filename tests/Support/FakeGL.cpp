@@ -155,7 +155,13 @@ void FakeGetProgramiv(GLuint program, GLenum pname, GLint* value)
     FakeGL& fake = FakeGL::Get();
     *value = pname == GL_LINK_STATUS ? fake.linkStatus
            : pname == GL_INFO_LOG_LENGTH ? static_cast<GLint>(fake.infoLog.empty() ? 0 : fake.infoLog.size() + 1)
-                                         : 0;
+                                         : fake.Integer(pname);
+}
+
+// The attribute's name is recorded as text.
+void FakeBindAttribLocation(GLuint program, GLuint index, const GLchar* name)
+{
+    FakeGL::Get().Record("glBindAttribLocation", {FakeFormatArgument(program), FakeFormatArgument(index), name ? name : ""});
 }
 
 void FakeCopyInfoLog(GLsizei size, GLsizei* length, GLchar* log)
@@ -296,6 +302,7 @@ const FakeEntry kBehaviours[] = {
     {"glGetInternalformativ", FakeAsProc(&FakeGetInternalformativ)},
     {"glGetTexParameteriv", FakeAsProc(&FakeGetTexParameteriv)},
     {"glGetProgramiv", FakeAsProc(&FakeGetProgramiv)},
+    {"glBindAttribLocation", FakeAsProc(&FakeBindAttribLocation)},
     {"glGetShaderInfoLog", FakeAsProc(&FakeGetShaderInfoLog)},
     {"glGetProgramInfoLog", FakeAsProc(&FakeGetProgramInfoLog)},
     {"glBindBuffer", FakeAsProc(&FakeBindBuffer)},

@@ -11,6 +11,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/extensions/ISinglePassStereoImpl.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
@@ -18,6 +19,10 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ComputeBuffersGLES;
+class ConstantBuffersGLES;
+class GlslGpuProgramGLES;
+class VertexDeclarationCacheGLES;
+class VertexDeclarationGLES;
 struct BufferGLES;
 struct ComputeCounterPair;
 struct ComputeShaderParam;
@@ -70,7 +75,7 @@ struct GLESBackbufferBlitter
     TextureID lastTexture = 0;
 };
 
-class GfxDeviceGLES : public GfxThreadableDevice
+class GfxDeviceGLES : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
     GfxDeviceGLES();
@@ -129,15 +134,6 @@ public:
     void Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil) override;
     void SetTextures(ShaderType stage, int32_t count, const GfxTextureParam* textures) override;
     void SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params) override;
-    void SetInstanceProperties(const ShaderPropertySheet& sheet) override;
-    bool IsShaderActive(ShaderType stage) override;
-    void DestroyGpuProgramParameters(GpuProgramParameters* params) override;
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size) override;
-    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
-    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
     void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
     void DiscardContents(RenderSurfaceHandle& surface) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
@@ -161,8 +157,71 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y, int32_t width,
                                int32_t height) override;
     bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
-    void BeforeDrawCall() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+
+    // Buffers (GfxDeviceGLESBuffers.cpp). Mapped writes need buffer mapping;
+    // without it they go through a CPU copy of the buffer.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+
+    // GLSL programs, their values and the constant buffers (GfxDeviceGLESPrograms.cpp).
+    bool SupportsGpuProgramType(int32_t programType) const override;
+    // Every stored OpenGL ES type gives a GLSL program.
+    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* values) override;
+    void SetInstanceProperties(const ShaderPropertySheet& sheet) override;
+    bool IsShaderActive(ShaderType stage) override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* params) override;
+    void UpdateConstantBuffer(uint64_t key, const void* data, size_t size) override;
+    void RemapConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int32_t count, uint32_t instanceCount) override;
+    void SetStereoConstantBuffers(uint32_t leftEyeName, uint32_t rightEyeName, uint32_t name, uint32_t size) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    // The index of the key's constant buffer, made (zeros, or the data) when new.
+    int32_t CreateConstantBuffer(uint64_t key, const void* data, uint32_t size);
+    ConstantBuffersGLES& GetConstantBuffers();
+    // The program the next draw uses; null without one.
+    GlslGpuProgramGLES* GetDrawProgram() const { return m_DrawProgram; }
+    uint32_t GetParameterStamp() const { return m_ParameterStamp; }
+
+    // Draws (GfxDeviceGLESDraw.cpp): nothing without a vertex declaration or
+    // an argument buffer.
+    void BeforeDrawCall() override;
+    void FinishStereoDrawCall() override;
+    void DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
+                             int32_t streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology, uint32_t argsBufferId,
+                             uint32_t argsOffset) override;
+    void DrawInstancedData(const GfxInstancedDrawData& data) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* args, uint32_t argsOffset) override;
+    void DrawNullGeometryIndexed(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                 int32_t firstIndex) override;
+    void DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, uint32_t argsBufferId,
+                                         uint32_t argsOffset) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+
+    // Single-pass stereo (GfxDeviceGLESDraw.cpp).
+    void StereoSetViewport(const RectInt& rect) override;
+    void StereoSetScissorEnabled() override;
+    void StereoSetScissorRect(const RectInt& rect) override;
+    void StereoSetEyeConstants(int32_t eye, uint32_t flags) override;
+    void StereoCreateConstantBuffer(int32_t slot, uint32_t name, uint32_t size, const void* data) override;
+    void StereoSetConstantBufferBlock(int32_t slot, const void* data) override;
+    void StereoSetConstantBufferMatrix(int32_t slot, uint32_t offset, const void* matrix) override;
+    void StereoSetConstantBufferVector(int32_t slot, uint32_t offset, const void* vector) override;
+    void StereoDrawSetup(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
+                         const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, bool doubleInstances) override;
 
     // Makes a surface (previous null) or updates the previous one over the names.
     RenderSurfaceGLES* CreateRenderSurface(RenderSurfaceGLES* previous, bool color, uint32_t textureName, uint32_t renderbufferName,
@@ -275,6 +334,34 @@ public:
     void BeforeTextureUpdate(const GLESTexture& texture);
 
 private:
+    // Programs and draws.
+    void ReleaseProgramState();
+    // The values of a stage stream written from the stored parameters.
+    void ApplyGpuProgramParameters(GlslGpuProgramGLES& program, const GpuProgramParameters& stored, const uint8_t* values);
+    void UploadBuiltinMatrices(GlslGpuProgramGLES& program);
+    void BindRandomWriteTargets();
+    // Everything a draw prepares; the barriers of the mask go out last.
+    void PrepareDraw(uint32_t barrierMask);
+    // Binds the pending render target and viewport (the frame buffer code's step).
+    void PrepareTargetForDraw();
+    void DrawPrimitives(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
+                        const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, bool doubleInstances);
+    void BindVertexInput(VertexDeclaration* declaration, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
+                         int32_t baseVertex);
+    ConstantBuffersGLES* m_ConstantBuffers = nullptr;
+    VertexDeclarationCacheGLES* m_VertexDeclarations = nullptr;
+    GlslGpuProgramGLES* m_DrawProgram = nullptr;
+    // 1 before the first values; every application of values takes the next.
+    uint32_t m_ParameterStamp = 1;
+    // The instances the following draws' instancing arrays hold (0: the program's own size).
+    int32_t m_InstancingArraySize = 0;
+    // The matrices to be sent to the draw program.
+    static constexpr uint32_t kChangedWorld = 0x1;
+    static constexpr uint32_t kChangedCamera = 0x2;
+    uint32_t m_ChangedMatrices = kChangedWorld | kChangedCamera;
+    int32_t m_StereoConstantBuffers[2] = {-1, -1};
+    bool m_WarnedGeometryTopology = false;
+
     // Compute.
     bool HasCompute() const;
     ComputeBuffersGLES& GetComputeBuffers();

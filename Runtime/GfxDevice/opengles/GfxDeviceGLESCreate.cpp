@@ -88,7 +88,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_Flags.globalDepthBias = m_Flags.globalSlopeDepthBias = 0.0f;
     m_Flags.userBackfaceMode = false;
     m_Flags.stateDirty = true;
-    m_StereoSupport.Initialize(this, nullptr);
+    m_StereoSupport.Initialize(this, this);
     CreateDefaultVertexBuffers();
     PluginsIssueDeviceEvent(this, m_Renderer, kGfxDeviceEventInitialize);
     return true;
@@ -103,6 +103,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     ReleaseSharedResources();
     // Before the pool: the constant buffers and counters give their storage back.
+    ReleaseProgramState();
     ReleaseComputeBuffers();
     if (m_Initialized)
         DataBuffersGLES::Destroy();

@@ -254,6 +254,7 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     g.hasSamplerObjects = gl(kGLESLevelGL33) || es3 || E(kGL_ARB_sampler_objects);
     g.hasInternalFormatQuery2 = gl(kGLESLevelGL43) || E(kGL_ARB_internalformat_query2);
     g.maxTextureUnits = std::min(api.Get(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), kGLESTextureUnits);
+    caps.maxTexUnits = g.maxTextureUnits;
     g.hasVertexTextures = api.Get(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
     caps.maxTextureSize = api.Get(GL_MAX_TEXTURE_SIZE);
     caps.maxCubeMapSize = api.Get(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
@@ -317,6 +318,7 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     {
         g.maxUniformBlockSize = api.Get(GL_MAX_UNIFORM_BLOCK_SIZE);
         caps.maxConstantBufferSize = static_cast<uint32_t>(g.maxUniformBlockSize);
+        g.maxInstancingArraySize = std::max(g.maxUniformBlockSize / 128, 1);
         g.maxUniformBufferBindings = std::min(api.Get(GL_MAX_UNIFORM_BUFFER_BINDINGS), kGLESUniformBufferSlots);
         g.uniformBufferOffsetAlignment = api.Get(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT);
         caps.hasInstancing = desktop || es3 || HasExtension(kGL_NV_draw_instanced) || HasExtension(kGL_EXT_draw_instanced) ||
