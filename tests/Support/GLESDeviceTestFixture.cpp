@@ -80,7 +80,7 @@ void GLESDeviceTest::SetUp()
     ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
     gFixtureShellAPI = ShellRenderingAPI();
-    SetGfxDeviceGLESShellForTests(&kFixtureShell);
+    SetGfxDeviceGLESShell(&kFixtureShell);
     m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
     ASSERT_NE(m_Device, nullptr);
     SetRealGfxDevice(m_Device);
@@ -99,7 +99,7 @@ void GLESDeviceTest::TearDown()
         FreeMemory(m_Device, kMemGfxDevice);
         m_Device = nullptr;
     }
-    SetGfxDeviceGLESShellForTests(nullptr);
+    SetGfxDeviceGLESShell(nullptr);
     AcquireRealGLContext(nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &m_Framebuffer);

@@ -3,10 +3,15 @@
 
 namespace
 {
+// The stream carries 4x4 floats for every matrix: the stored form keeps
+// matrices with 4 columns whatever the shader declares.
 bool SameValue(const GpuValueParameter& a, const GpuValueParameter& b)
 {
-    return a.name == b.name && a.arraySize == b.arraySize && a.type == b.type && a.rows == b.rows && a.columns == b.columns &&
-           (a.flags & GpuProgramParameters::kValueFlagMatrix) == (b.flags & GpuProgramParameters::kValueFlagMatrix);
+    const bool matrix = (a.flags & GpuProgramParameters::kValueFlagMatrix) != 0;
+    if (matrix != ((b.flags & GpuProgramParameters::kValueFlagMatrix) != 0) || a.name != b.name || a.arraySize != b.arraySize ||
+        a.type != b.type)
+        return false;
+    return matrix || (a.rows == b.rows && a.columns == b.columns);
 }
 
 bool SameValues(const dynamic_array<GpuValueParameter>& a, const dynamic_array<GpuValueParameter>& b)

@@ -71,7 +71,7 @@ GfxDeviceGLES* UploadBenchDevice()
         FILE* quiet = std::fopen("/dev/null", "w");
         FILE* previous = GetConsoleStream();
         SetConsoleStream(quiet);
-        SetGfxDeviceGLESShellForTests(&kUploadBenchShell);
+        SetGfxDeviceGLESShell(&kUploadBenchShell);
         GfxDeviceGLES* made = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
         SetConsoleStream(previous);
         std::fclose(quiet);
