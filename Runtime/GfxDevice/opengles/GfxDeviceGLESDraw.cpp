@@ -139,11 +139,14 @@ void GfxDeviceGLES::BeforeDrawCall()
 
 void GfxDeviceGLES::PrepareDraw(uint32_t barrierMask)
 {
+    if (!m_Initialized)
+        return;
     PrepareTargetForDraw();
     if (GlslGpuProgramGLES* program = m_DrawProgram)
     {
         const bool changed = program->SelectVariant(*this, m_InstancingArraySize);
-        if (changed || program->IsBindPending())
+        // Dispatches, blits and new programs make other programs current meanwhile.
+        if (changed || program->IsBindPending() || m_Api.GetCurrentProgram() != program->GetCurrentVariant().program)
         {
             GlslProgramVariant& variant = program->GetCurrentVariant();
             m_State.SetProgram(variant.program, program->HasTessellation(), program->GetPatchVertexCount(), program->GetClipDistanceMask());
@@ -289,6 +292,8 @@ void GfxDeviceGLES::DrawPrimitives(GfxBuffer* indices, uint32_t indexSize, GfxBu
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
                                 int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
 {
+    if (!m_Initialized)
+        return;
     if (!declaration || !ranges || rangeCount <= 0)
         return;
     BeforeDrawCall();
@@ -304,6 +309,8 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSiz
                                         int32_t streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology, uint32_t argsBufferId,
                                         uint32_t argsOffset)
 {
+    if (!m_Initialized)
+        return;
     BufferGLES* arguments = FindComputeBuffer(argsBufferId);
     if (!arguments || !declaration)
         return;
@@ -331,6 +338,8 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSiz
 
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount)
 {
+    if (!m_Initialized)
+        return;
     BindVertexInput(GetVertexDeclaration(VertexChannelsInfo()), nullptr, nullptr, 0, 0);
     BeforeDrawCall();
     m_Api.DrawArrays(TopologyOf(topology), 0, vertexCount, instanceCount);
@@ -340,6 +349,8 @@ void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCo
 
 void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* args, uint32_t argsOffset)
 {
+    if (!m_Initialized)
+        return;
     BufferGLES* arguments = static_cast<BufferGLES*>(args);
     if (!arguments)
         return;
@@ -355,6 +366,8 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffe
 void GfxDeviceGLES::DrawNullGeometryIndexed(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
                                             int32_t firstIndex)
 {
+    if (!m_Initialized)
+        return;
     if (!indexBuffer)
         return;
     BindVertexInput(GetVertexDeclaration(VertexChannelsInfo()), nullptr, nullptr, 0, 0);
@@ -371,6 +384,8 @@ void GfxDeviceGLES::DrawNullGeometryIndexed(GfxPrimitiveType topology, GfxBuffer
 void GfxDeviceGLES::DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, uint32_t argsBufferId,
                                                     uint32_t argsOffset)
 {
+    if (!m_Initialized)
+        return;
     BufferGLES* arguments = FindComputeBuffer(argsBufferId);
     if (!arguments || !indexBuffer)
         return;
@@ -387,6 +402,8 @@ void GfxDeviceGLES::DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, G
 
 void GfxDeviceGLES::DrawInstancedData(const GfxInstancedDrawData& data)
 {
+    if (!m_Initialized)
+        return;
     if (data.itemCount <= 0 || !data.items || !data.ranges || !data.geometries)
         return;
     const GraphicsCapsGLES& caps = *m_Api.capsGLES;

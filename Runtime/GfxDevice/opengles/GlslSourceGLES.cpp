@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GlslSourceGLES.h"
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include "Runtime/GfxDevice/ShaderSourceHelpers.h"
 
@@ -138,6 +138,12 @@ uint32_t ReadGlslClipDistanceMask(const core::string& vertex)
     static const char kClipDistances[] = "HLSLcc_ClipDistances_";
     uint32_t mask = 0;
     for (size_t at = vertex.find(kClipDistances); at != core::string::npos; at = vertex.find(kClipDistances, at + 1))
-        mask |= static_cast<uint32_t>(std::atoi(vertex.c_str() + at + sizeof(kClipDistances) - 1));
+    {
+        // Decimal digits as atoi reads them, saturated: the text is the content's.
+        uint64_t number = 0;
+        for (const char* digit = vertex.c_str() + at + sizeof(kClipDistances) - 1; *digit >= '0' && *digit <= '9'; ++digit)
+            number = std::min<uint64_t>(number * 10 + static_cast<uint64_t>(*digit - '0'), 0xFFFFFFFFu);
+        mask |= static_cast<uint32_t>(number);
+    }
     return mask;
 }
