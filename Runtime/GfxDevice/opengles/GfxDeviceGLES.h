@@ -275,6 +275,11 @@ public:
     void BeforeTextureUpdate(const GLESTexture& texture);
 
 private:
+    // Render targets (GfxDeviceGLESTargets.cpp). Before every draw: binds the
+    // render target set last and sends its viewport and scissor, carrying out
+    // its load actions.
+    void PrepareRenderTargetForDraw();
+
     // Compute.
     bool HasCompute() const;
     ComputeBuffersGLES& GetComputeBuffers();
