@@ -1,5 +1,5 @@
 // The operations of the OpenGL ES device whose GL work the device's other
-// areas bring (surfaces and render targets, programs, draws):
+// areas bring (programs, draws):
 // until then they keep the device usable and draw nothing. Buffers already
 // take their storage from the buffer pool.
 #include <new>
@@ -12,9 +12,6 @@ namespace
 {
 const char* const kPendingFile = "Runtime/GfxDevice/opengles/GfxDeviceGLESPending";
 } // namespace
-
-// Clears.
-void GfxDeviceGLES::Clear(uint32_t, const ColorRGBAf*, float, int32_t) {}
 
 // Programs.
 void GfxDeviceGLES::SetInstanceProperties(const ShaderPropertySheet&) {}
@@ -67,32 +64,8 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     FreeMemory(gles, kMemGfxDevice);
 }
 
-// Render surfaces and targets.
-void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) {}
-void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle&) {}
-RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t)
-{
-    return GetBackBufferColor();
-}
-RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderDepthSurface()
-{
-    return GetBackBufferDepth();
-}
-int32_t GfxDeviceGLES::GetActiveRenderTargetCount()
-{
-    return 1;
-}
+// Render surfaces.
 size_t GfxDeviceGLES::GetRenderSurfaceStructSize(bool)
 {
     return sizeof(RenderSurfaceGLES);
-}
-void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup&) {}
-bool GfxDeviceGLES::ReadPixels(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    return false;
-}
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) {}
-bool GfxDeviceGLES::CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*)
-{
-    return false;
 }
