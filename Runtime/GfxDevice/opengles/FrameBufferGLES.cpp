@@ -1,14 +1,13 @@
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include <GLES3/gl32.h>
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/ContextRecordsGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLESSurfaces.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfacesGLES.h"
-#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -17,20 +16,7 @@ namespace
 {
 const char* const kFrameBufferFile = "Runtime/GfxDevice/opengles/FrameBufferGLES";
 constexpr uint32_t kSurfaceAutoMips = 0x80;
-constexpr uint32_t kSurfaceMultiview = 0x200;
-constexpr uint32_t kSurfaceMultisampledTexture = 0x4000;
 constexpr uint32_t kSurfaceContentsNotKept = 0x2000;
-constexpr size_t kMaxLabelLength = 128;
-
-RenderSurfaceGLES* AsGLES(RenderSurfaceBase* surface)
-{
-    return static_cast<RenderSurfaceGLES*>(surface);
-}
-
-bool IsPlaceholder(const RenderSurfaceBase* surface)
-{
-    return surface && (surface->flags & kSurfaceNoStorage);
-}
 
 // The size a setup's viewport starts from: colour 0, else the depth surface.
 const RenderSurfaceBase* SizeSurface(const RenderTargetSetup& setup)
@@ -40,22 +26,10 @@ const RenderSurfaceBase* SizeSurface(const RenderTargetSetup& setup)
     return setup.depth;
 }
 
-int32_t ColorCount(const RenderTargetSetup& setup)
-{
-    return std::clamp(setup.colorCount, 0, kMaxColorAttachments);
-}
-
 // The back buffer's depth always has a stencil.
 bool HasStencil(const RenderSurfaceBase& depth)
 {
     return depth.backBuffer || IsStencilFormat(static_cast<const RenderSurfaceGLES&>(depth).graphicsFormat);
-}
-
-// The texture record behind a surface's id that GL can attach.
-const GLESTexture* AttachableTexture(const RenderSurfaceGLES& surface)
-{
-    const GLESTexture* texture = surface.textureID != 0 ? TextureIdMapGLES::Find(surface.textureID) : nullptr;
-    return texture && texture->name != 0 && surface.graphicsFormat != 0 ? texture : nullptr;
 }
 
 void MakeEmptyBackBufferSurface(RenderSurfaceGLES& surface, bool color)
@@ -78,90 +52,6 @@ void CopyShellSurface(RenderSurfaceGLES& copy, const RenderSurfaceBase& source, 
     copy.backBuffer = true;
 }
 } // namespace
-
-bool FramebufferKeyGLES::operator<(const FramebufferKeyGLES& other) const
-{
-    auto differ = [](uint32_t a, uint32_t b, bool& less) {
-        if (a == b)
-            return false;
-        less = a < b;
-        return true;
-    };
-    bool less = false;
-    if (differ(static_cast<uint32_t>(colorCount), static_cast<uint32_t>(other.colorCount), less))
-        return less;
-    for (int32_t i = 0; i < colorCount && i < kMaxColorAttachments; ++i)
-    {
-        if (differ(colorTextures[i], other.colorTextures[i], less) || differ(colorRenderbuffers[i], other.colorRenderbuffers[i], less))
-            return less;
-    }
-    if (differ(hasDepth, other.hasDepth, less))
-        return less;
-    if (hasDepth && (differ(depthRenderbuffer, other.depthRenderbuffer, less) || differ(depthTexture, other.depthTexture, less) ||
-                     differ(depthStencilRenderbuffer, other.depthStencilRenderbuffer, less)))
-        return less;
-    if (differ(static_cast<uint32_t>(mipLevel), static_cast<uint32_t>(other.mipLevel), less) ||
-        differ(static_cast<uint32_t>(depthSlice), static_cast<uint32_t>(other.depthSlice), less) ||
-        differ(static_cast<uint32_t>(cubemapFace), static_cast<uint32_t>(other.cubemapFace), less))
-        return less;
-    return false;
-}
-
-bool FramebufferKeyGLES::operator==(const FramebufferKeyGLES& other) const
-{
-    return !(*this < other) && !(other < *this);
-}
-
-bool FramebufferKeyGLES::Uses(uint32_t texture, uint32_t renderbuffer, uint32_t stencilRenderbuffer) const
-{
-    auto matches = [&](uint32_t textureId, uint32_t name) {
-        return (texture != 0 && textureId == texture) || (name != 0 && (name == renderbuffer || name == stencilRenderbuffer));
-    };
-    for (int32_t i = 0; i < colorCount && i < kMaxColorAttachments; ++i)
-        if (matches(colorTextures[i], colorRenderbuffers[i]))
-            return true;
-    return hasDepth && (matches(depthTexture, depthRenderbuffer) ||
-                        (depthStencilRenderbuffer != 0 && (depthStencilRenderbuffer == renderbuffer || depthStencilRenderbuffer == stencilRenderbuffer)));
-}
-
-FramebufferKeyGLES MakeFramebufferKey(const RenderTargetSetup& setup)
-{
-    FramebufferKeyGLES key;
-    const int32_t count = ColorCount(setup);
-    key.colorCount = count == 1 && IsPlaceholder(setup.color[0]) ? 0 : count;
-    for (int32_t i = 0; i < key.colorCount; ++i)
-    {
-        if (const RenderSurfaceGLES* color = AsGLES(setup.color[i]))
-        {
-            key.colorTextures[i] = color->textureID;
-            key.colorRenderbuffers[i] = color->renderbufferName;
-        }
-    }
-    const RenderSurfaceGLES* depth = AsGLES(setup.depth);
-    key.hasDepth = depth && !IsPlaceholder(depth) ? 1 : 0;
-    if (key.hasDepth)
-    {
-        key.depthRenderbuffer = depth->renderbufferName;
-        key.depthTexture = depth->textureID;
-        key.depthStencilRenderbuffer = depth->stencilRenderbufferName;
-    }
-    key.mipLevel = setup.mipLevel;
-    key.depthSlice = setup.depthSlice;
-    key.cubemapFace = setup.cubemapFace;
-    return key;
-}
-
-void InitRenderTargetSetup(RenderTargetSetup& setup, RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    setup = RenderTargetSetup();
-    setup.color[0] = color;
-    setup.colorCount = color ? 1 : 0;
-    setup.depth = depth;
-    setup.mipLevel = 0;
-    setup.cubemapFace = -1;
-    setup.depthSlice = 0;
-    setup.flags = 0;
-}
 
 FrameBufferGLES::FrameBufferGLES(GfxDeviceGLES& device, ContextRecordGLES& owner) : m_Device(device), m_Owner(owner), m_Api(device.GetApi())
 {
@@ -227,166 +117,6 @@ void FrameBufferGLES::ForgetFramebuffer(const FramebufferKeyGLES& key)
         m_Cache.erase(entry);
 }
 
-GLESFramebufferName FrameBufferGLES::GetOrCreateFramebuffer(const RenderTargetSetup& setup)
-{
-    const FramebufferKeyGLES key = MakeFramebufferKey(setup);
-    if (const CacheEntry* entry = Find(key))
-        return entry->name;
-
-    const GraphicsCapsGLES& caps = *m_Api.capsGLES;
-    const GLEntryPoints& gl = m_Api.gl;
-    const GLESFramebufferName previous = m_Api.GetFramebufferBinding(kGLESFramebufferDraw);
-    const GLESFramebufferName framebuffer = m_Api.CreateFramebuffer();
-    m_Api.BindFramebuffer(kGLESFramebufferDraw, framebuffer);
-    const uint32_t target = caps.blitReadTarget != 0 ? caps.blitReadTarget : GL_FRAMEBUFFER;
-
-    for (int32_t i = 0; i < key.colorCount; ++i)
-    {
-        const RenderSurfaceGLES* color = AsGLES(setup.color[i]);
-        if (!color || IsPlaceholder(color))
-            continue;
-        const uint32_t attachment = GL_COLOR_ATTACHMENT0 + static_cast<uint32_t>(i);
-        if (AttachableTexture(*color))
-            AttachTexture(attachment, *color, setup);
-        else if (color->renderbufferName == 0 && color->textureName != 0)
-            gl.glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, color->textureName, 0);
-        else
-            gl.glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, color->renderbufferName);
-    }
-
-    const RenderSurfaceGLES* depth = AsGLES(setup.depth);
-    if (key.hasDepth)
-    {
-        const bool stencil = IsStencilFormat(depth->graphicsFormat);
-        if (AttachableTexture(*depth))
-        {
-            AttachTexture(GL_DEPTH_ATTACHMENT, *depth, setup);
-            if (!stencil || caps.noStencilWithDepthTextures)
-                gl.glFramebufferTexture2D(target, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-            else if (depth->stencilRenderbufferName != 0)
-                gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth->stencilRenderbufferName);
-            else
-                AttachTexture(GL_STENCIL_ATTACHMENT, *depth, setup);
-        }
-        else
-        {
-            gl.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbufferName);
-            const uint32_t stencilName = !stencil ? 0 : depth->stencilRenderbufferName != 0 ? depth->stencilRenderbufferName : depth->renderbufferName;
-            gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencilName);
-        }
-    }
-
-    if (key.colorCount > 0 && caps.hasDrawBuffers)
-    {
-        uint32_t buffers[kMaxColorAttachments];
-        for (int32_t i = 0; i < key.colorCount; ++i)
-            buffers[i] = !setup.color[i] || IsPlaceholder(setup.color[i]) ? GL_NONE : GL_COLOR_ATTACHMENT0 + static_cast<uint32_t>(i);
-        m_Api.DrawBuffers(key.colorCount, buffers);
-    }
-    else if (key.colorCount == 0 && caps.drawBufferNoneWithoutColor)
-    {
-        const uint32_t none = GL_NONE;
-        m_Api.DrawBuffers(1, &none);
-    }
-
-    if (caps.hasDebugLabel)
-        LabelFramebuffer(framebuffer, setup, key);
-
-    if (previous.name != kGLESNoName)
-        m_Api.BindFramebuffer(kGLESFramebufferDraw, previous);
-    Insert(key, framebuffer, true);
-    return framebuffer;
-}
-
-void FrameBufferGLES::LabelFramebuffer(GLESFramebufferName framebuffer, const RenderTargetSetup& setup, const FramebufferKeyGLES& key)
-{
-    const GLEntryPoints& gl = m_Api.gl;
-    auto readLabel = [&](uint32_t space, uint32_t name, char* text) {
-        GLsizei length = 0;
-        text[0] = '\0';
-        if (gl.glGetObjectLabel)
-            gl.glGetObjectLabel(space, name, kMaxLabelLength, &length, text);
-        else if (gl.glGetObjectLabelEXT)
-            gl.glGetObjectLabelEXT(space, name, kMaxLabelLength, &length, text);
-        text[std::clamp<GLsizei>(length, 0, kMaxLabelLength - 1)] = '\0';
-    };
-    char first[kMaxLabelLength] = {};
-    char other[kMaxLabelLength] = {};
-    bool any = false;
-    auto visit = [&](const RenderSurfaceGLES* surface) {
-        if (!surface || IsPlaceholder(surface))
-            return true;
-        const GLESTexture* texture = AttachableTexture(*surface);
-        readLabel(texture ? GL_TEXTURE : GL_RENDERBUFFER, texture ? texture->name : surface->renderbufferName, any ? other : first);
-        if (!any)
-        {
-            any = true;
-            return first[0] != '\0';
-        }
-        return std::strcmp(first, other) == 0;
-    };
-    for (int32_t i = 0; i < key.colorCount; ++i)
-        if (!visit(AsGLES(setup.color[i])))
-            return;
-    if (key.hasDepth && !visit(AsGLES(setup.depth)))
-        return;
-    if (any && first[0] != '\0')
-        m_Api.SetObjectLabel(10, framebuffer.name, first);
-}
-
-void FrameBufferGLES::AttachTexture(uint32_t attachment, const RenderSurfaceGLES& surface, const RenderTargetSetup& setup)
-{
-    const GraphicsCapsGLES& caps = *m_Api.capsGLES;
-    const GLEntryPoints& gl = m_Api.gl;
-    const GLESTexture& texture = *AttachableTexture(surface);
-    const uint32_t target = caps.blitReadTarget != 0 ? caps.blitReadTarget : GL_FRAMEBUFFER;
-    int32_t level = setup.mipLevel;
-    if (level != 0 && !caps.hasRenderToMipLevel)
-    {
-        SubmitLogEntry(MakeLogEntry("Warning: Rendering to mipmap levels other than zero is not supported on this device", kLogModeLog | kLogModeAssetWarning,
-                                    kFrameBufferFile, __LINE__));
-        level = 0;
-    }
-    level = std::clamp(level, 0, std::max(texture.mipCount - 1, 0));
-    const bool layered = gl.glFramebufferTexture != nullptr;
-    const int32_t slice = setup.depthSlice;
-    switch (surface.dimension)
-    {
-    case 4:
-        if (slice == -1 && layered)
-            gl.glFramebufferTexture(target, attachment, texture.name, level);
-        else
-            gl.glFramebufferTexture2D(target, attachment, GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<uint32_t>(std::clamp(setup.cubemapFace, 0, 5)),
-                                      texture.name, level);
-        return;
-    case 5:
-        if (slice == -1 && (surface.flags & kSurfaceMultiview) && caps.hasMultiview)
-        {
-            const uint32_t point = attachment == GL_STENCIL_ATTACHMENT ? GL_DEPTH_STENCIL_ATTACHMENT : attachment;
-            if (surface.samples >= 2 && caps.hasMultiviewMultisample && gl.glFramebufferTextureMultisampleMultiviewOVR)
-                gl.glFramebufferTextureMultisampleMultiviewOVR(GL_DRAW_FRAMEBUFFER, point, texture.name, level, surface.samples, 0, surface.depth);
-            else if (gl.glFramebufferTextureMultiviewOVR)
-                gl.glFramebufferTextureMultiviewOVR(GL_DRAW_FRAMEBUFFER, point, texture.name, level, 0, surface.depth);
-            return;
-        }
-        [[fallthrough]];
-    case 3:
-    case 6:
-        if (slice == -1 && layered)
-            gl.glFramebufferTexture(target, attachment, texture.name, level);
-        else
-            gl.glFramebufferTextureLayer(target, attachment, texture.name, level, slice < 0 ? 0 : slice);
-        return;
-    default:
-        break;
-    }
-    const uint32_t textureTarget = (surface.flags & kSurfaceMultisampledTexture) ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
-    if (surface.samples > 1 && caps.hasMultiSampleAutoResolve && gl.glFramebufferTexture2DMultisample)
-        gl.glFramebufferTexture2DMultisample(target, attachment, GL_TEXTURE_2D, texture.name, level, surface.samples);
-    else
-        gl.glFramebufferTexture2D(target, attachment, textureTarget, texture.name, level);
-}
-
 void FrameBufferGLES::LeaveSetup()
 {
     // Only the framebuffer GL has bound can be invalidated.
@@ -394,7 +124,7 @@ void FrameBufferGLES::LeaveSetup()
         return;
     const bool autoResolve = m_Api.capsGLES->hasMultiSampleAutoResolve;
     uint32_t colors = 0;
-    for (int32_t i = 0; i < ColorCount(m_CurrentSetup); ++i)
+    for (int32_t i = 0; i < ColorAttachmentCount(m_CurrentSetup); ++i)
     {
         const RenderSurfaceBase* color = m_CurrentSetup.color[i];
         if (!color || m_ColorStore[i] != kStoreActionDontCare)
@@ -422,7 +152,7 @@ void FrameBufferGLES::SetRenderTargets(const RenderTargetSetup& setup)
     // The framebuffer itself is found (or made) when it is bound.
     m_ActiveFramebuffer = GLESFramebufferName{kGLESNoName, kGLESDeadContext};
     for (int32_t i = 0; i < kMaxColorAttachments; ++i)
-        m_PendingColorLoad[i] = i < ColorCount(setup) ? setup.colorLoad[i] : kLoadActionLoad;
+        m_PendingColorLoad[i] = i < ColorAttachmentCount(setup) ? setup.colorLoad[i] : kLoadActionLoad;
     m_PendingDepthLoad = setup.depthLoad;
 }
 
@@ -430,7 +160,7 @@ void FrameBufferGLES::PrepareForRender(bool fullClearFollows)
 {
     if (!m_BindPending)
         return;
-    const int32_t count = ColorCount(m_ActiveSetup);
+    const int32_t count = ColorAttachmentCount(m_ActiveSetup);
     uint32_t dontCareColors = 0;
     for (int32_t i = 0; i < count; ++i)
         if (m_PendingColorLoad[i] == kLoadActionDontCare)
@@ -449,7 +179,7 @@ void FrameBufferGLES::PrepareForRender(bool fullClearFollows)
     {
         RenderSurfaceBase* color = m_CurrentSetup.color[i];
         if (color && (color->flags & kSurfaceHasMips) && (color->flags & kSurfaceAutoMips))
-            m_Device.QueueMipGeneration(*AsGLES(color));
+            m_Device.QueueMipGeneration(*AsSurfaceGLES(color));
     }
 
     const GraphicsCapsGLES& caps = *m_Api.capsGLES;
@@ -460,8 +190,8 @@ void FrameBufferGLES::PrepareForRender(bool fullClearFollows)
         if (dontCareColors == (1u << count) - 1u)
         {
             const RenderSurfaceBase* depth = m_CurrentSetup.depth;
-            const bool clearDepth = dontCareDepth && depth && !IsPlaceholder(depth);
-            m_Device.ClearWithStateOverride(count > 0 && !IsPlaceholder(m_CurrentSetup.color[0]), clearDepth, clearDepth && HasStencil(*depth),
+            const bool clearDepth = dontCareDepth && depth && !IsPlaceholderSurface(depth);
+            m_Device.ClearWithStateOverride(count > 0 && !IsPlaceholderSurface(m_CurrentSetup.color[0]), clearDepth, clearDepth && HasStencil(*depth),
                                             ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
         }
         else
@@ -518,21 +248,21 @@ void FrameBufferGLES::SetScissor(const RectInt& rect)
 
 void FrameBufferGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depthValue, int32_t stencilValue)
 {
-    const RenderSurfaceBase* color0 = ColorCount(m_ActiveSetup) > 0 ? m_ActiveSetup.color[0] : nullptr;
+    const RenderSurfaceBase* color0 = ColorAttachmentCount(m_ActiveSetup) > 0 ? m_ActiveSetup.color[0] : nullptr;
     const RenderSurfaceBase* depth = m_ActiveSetup.depth;
     bool full = false;
     if (m_Api.capsGLES->clearOnDontCareLoad && m_BindPending)
     {
         const RenderSurfaceBase* size = SizeSurface(m_ActiveSetup);
         const bool whole = size && m_RequestedViewport == RectInt(0, 0, size->width, size->height);
-        const bool colorCleared = (flags & 1) || !color0 || IsPlaceholder(color0);
-        const bool depthCleared = !depth || IsPlaceholder(depth) || ((flags & 2) && (!HasStencil(*depth) || (flags & 4)));
+        const bool colorCleared = (flags & 1) || !color0 || IsPlaceholderSurface(color0);
+        const bool depthCleared = !depth || IsPlaceholderSurface(depth) || ((flags & 2) && (!HasStencil(*depth) || (flags & 4)));
         full = whole && colorCleared && depthCleared;
     }
     PrepareForRender(full);
-    const bool clearColor = (flags & 1) && color0 && !IsPlaceholder(color0);
-    const bool clearDepth = (flags & 2) && depth && !IsPlaceholder(depth);
-    const bool clearStencil = (flags & 4) && depth && !IsPlaceholder(depth) && HasStencil(*depth);
+    const bool clearColor = (flags & 1) && color0 && !IsPlaceholderSurface(color0);
+    const bool clearDepth = (flags & 2) && depth && !IsPlaceholderSurface(depth);
+    const bool clearStencil = (flags & 4) && depth && !IsPlaceholderSurface(depth) && HasStencil(*depth);
     m_Device.ClearWithStateOverride(clearColor, clearDepth, clearStencil, color, depthValue, stencilValue);
 }
 
@@ -540,7 +270,7 @@ void FrameBufferGLES::DiscardContents(RenderSurfaceBase& surface)
 {
     if (!m_BindPending)
     {
-        for (int32_t i = 0; i < ColorCount(m_CurrentSetup); ++i)
+        for (int32_t i = 0; i < ColorAttachmentCount(m_CurrentSetup); ++i)
             if (m_CurrentSetup.color[i] == &surface)
                 m_ColorStore[i] = kStoreActionDontCare;
         if (m_CurrentSetup.depth == &surface)
@@ -611,7 +341,7 @@ bool FrameBufferGLES::RemoveFromSetups(const RenderSurfaceBase& surface)
     auto remove = [&surface](RenderTargetSetup& setup) {
         bool found = false;
         int32_t kept = 0;
-        for (int32_t i = 0; i < ColorCount(setup); ++i)
+        for (int32_t i = 0; i < ColorAttachmentCount(setup); ++i)
         {
             if (setup.color[i] == &surface)
             {
@@ -705,7 +435,7 @@ void FrameBufferGLES::RestoreValidTarget()
 
 void FrameBufferGLES::DestroySurface(RenderSurfaceBase& surface, ContextMapGLES& contexts)
 {
-    RenderSurfaceGLES& gles = *AsGLES(&surface);
+    RenderSurfaceGLES& gles = *AsSurfaceGLES(&surface);
     m_Api.DeleteFramebuffer(m_LayerResolveFramebuffer);
     m_LayerResolveFramebuffer = GLESFramebufferName{0, kGLESDeadContext};
     for (ContextRecordGLES* record : contexts.records)
@@ -732,7 +462,7 @@ void FrameBufferGLES::DestroySurface(RenderSurfaceBase& surface, ContextMapGLES&
 void FrameBufferGLES::ReleaseShellSurface(const RenderSurfaceBase& surface)
 {
     auto uses = [&surface](const RenderTargetSetup& setup) {
-        for (int32_t i = 0; i < ColorCount(setup); ++i)
+        for (int32_t i = 0; i < ColorAttachmentCount(setup); ++i)
             if (setup.color[i] == &surface)
                 return true;
         return setup.depth == &surface;

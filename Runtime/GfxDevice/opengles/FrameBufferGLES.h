@@ -124,6 +124,9 @@ public:
     const RectInt& GetRequestedViewport() const { return m_RequestedViewport; }
     size_t GetCachedFramebufferCount() const { return m_Cache.size(); }
     int32_t GetColorStoreAction(int32_t index) const { return m_ColorStore[index]; }
+    // Resolve temporaries made so far, and those not yet destroyed.
+    uint32_t GetTemporariesMade() const { return m_TemporariesMade; }
+    uint32_t GetLiveTemporaries() const { return m_LiveTemporaries; }
     int32_t GetDepthStoreAction() const { return m_DepthStore; }
 
 private:
@@ -181,4 +184,6 @@ private:
     dynamic_array<uint32_t> m_PendingTextures{kMemGfxDevice};
     dynamic_array<uint32_t> m_PendingRenderbuffers{kMemGfxDevice};
     GLESFramebufferName m_LayerResolveFramebuffer{0, kGLESDeadContext};
+    uint32_t m_TemporariesMade = 0;
+    uint32_t m_LiveTemporaries = 0;
 };

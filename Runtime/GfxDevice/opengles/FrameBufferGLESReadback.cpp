@@ -8,10 +8,9 @@
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLESSurfaces.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/MemoryBarriersGLES.h"
-#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/CrunchCompression.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
@@ -95,6 +94,8 @@ RenderSurfaceGLES* FrameBufferGLES::ResolveToTemporary(RenderSurfaceGLES& source
         m_Device.FreeTextureID(texture);
         return nullptr;
     }
+    ++m_TemporariesMade;
+    ++m_LiveTemporaries;
     ResolveColorSurface(*temporary, source);
     RenderTargetSetup setup;
     InitRenderTargetSetup(setup, temporary, nullptr);
@@ -110,6 +111,7 @@ void FrameBufferGLES::DestroyTemporary(RenderSurfaceGLES* temporary)
     DestroySurface(*temporary, m_Device.GetContexts());
     m_Device.DeallocRenderSurface(temporary);
     m_Device.FreeTextureID(texture);
+    --m_LiveTemporaries;
 }
 
 void FrameBufferGLES::ResolveColorSurface(RenderSurfaceGLES& destination, RenderSurfaceGLES& source)
@@ -124,9 +126,9 @@ void FrameBufferGLES::ResolveColorSurface(RenderSurfaceGLES& destination, Render
     // Read from the current framebuffer where the source is bound there; a
     // source that is not reads through its own framebuffer.
     int32_t readAttachment = -1;
-    for (int32_t i = 0; i < std::min(m_CurrentSetup.colorCount, kMaxColorAttachments) && readAttachment < 0; ++i)
+    for (int32_t i = 0; i < ColorAttachmentCount(m_CurrentSetup) && readAttachment < 0; ++i)
     {
-        const RenderSurfaceGLES* color = static_cast<const RenderSurfaceGLES*>(m_CurrentSetup.color[i]);
+        const RenderSurfaceGLES* color = AsSurfaceGLES(m_CurrentSetup.color[i]);
         if (color && (color->renderbufferName != 0 ? color->renderbufferName == source.renderbufferName
                                                      : color->textureID != 0 && color->textureID == source.textureID))
             readAttachment = i;
@@ -169,7 +171,7 @@ void FrameBufferGLES::ResolveColorSurface(RenderSurfaceGLES& destination, Render
 
 void FrameBufferGLES::GrabIntoRenderTexture(RenderSurfaceGLES& destination, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    RenderSurfaceGLES* source = static_cast<RenderSurfaceGLES*>(m_CurrentSetup.colorCount > 0 ? m_CurrentSetup.color[0] : nullptr);
+    RenderSurfaceGLES* source = AsSurfaceGLES(m_CurrentSetup.colorCount > 0 ? m_CurrentSetup.color[0] : nullptr);
     GLESTexture* texture = destination.textureID != 0 ? TextureIdMapGLES::Find(destination.textureID) : nullptr;
     if (!source || !texture || texture->name == 0 || width <= 0 || height <= 0)
         return;
@@ -243,7 +245,7 @@ bool FrameBufferGLES::ReadPixels(ImageReference& image, int32_t x, int32_t y, in
 {
     ScopedBindings bindings(m_Api);
     m_Api.BindFramebuffer(kGLESFramebufferRead, m_CurrentFramebuffer);
-    RenderSurfaceGLES* source = static_cast<RenderSurfaceGLES*>(m_CurrentSetup.colorCount > 0 ? m_CurrentSetup.color[0] : nullptr);
+    RenderSurfaceGLES* source = AsSurfaceGLES(m_CurrentSetup.colorCount > 0 ? m_CurrentSetup.color[0] : nullptr);
     if (!source)
         source = m_DefaultColor;
     RenderSurfaceGLES* temporary = ResolveToTemporary(*source, nullptr);
