@@ -193,6 +193,8 @@ public:
     void ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
     void DiscardContents(RenderSurfaceHandle& surface) override;
     void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID sourceTexture) override;
+    // A surface with colour storage larger than 1 x 1 gets a texture id when it has none.
+    void PrepareRenderSurfaceTextureID(RenderSurfaceBase* surface) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     // params: a GLESPluginTextureUpdate.
     void IssuePluginCustomTextureUpdate(GfxTextureUpdateCallback callback, const void* params) override;

@@ -217,6 +217,12 @@ void GfxDeviceGLES::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, Textu
         *alias = *source;
 }
 
+void GfxDeviceGLES::PrepareRenderSurfaceTextureID(RenderSurfaceBase* surface)
+{
+    if (surface && surface->textureID == 0 && surface->width > 1 && surface->height > 1 && !(surface->flags & kSurfaceNoStorage))
+        surface->textureID = CreateTextureID();
+}
+
 void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
     if (!surface || !name || !m_Api.capsGLES->hasDebugLabel || (surface->flags & kSurfaceNoStorage))

@@ -92,6 +92,27 @@ TEST_F(GfxDeviceGLESTargetsTest, AClearWritesColourWhateverTheBlendStatesWriteMa
     EXPECT_EQ(m_Fake.CallsTo("glClear"), (std::vector<std::string>{FakeGLCall("glClear", {GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT})}));
 }
 
+TEST_F(GfxDeviceGLESTargetsTest, TheBackBufferIsClearedToOpaqueBlackBeforeThePresentWhereTheDriverAsks)
+{
+    for (bool clears : {false, true})
+    {
+        GetGraphicsCapsGLES().clearBackBufferBeforePresent = clears;
+        m_Device->SetRenderTargets(m_Setup);
+        m_Fake.ClearCalls();
+        m_Device->PresentFrame();
+        const std::vector<std::string> expected = clears ? std::vector<std::string>{"glClearColor(0, 0, 0, 1)",
+                                                                                     FakeGLCall("glClear", {GL_COLOR_BUFFER_BIT}),
+                                                                                     "shell.PresentFrame()"}
+                                                         : std::vector<std::string>{"shell.PresentFrame()"};
+        std::vector<std::string> seen;
+        for (const std::string& call : m_Fake.Calls())
+            if (call.rfind("glClear", 0) == 0 || call.rfind("shell.", 0) == 0)
+                seen.push_back(call);
+        EXPECT_EQ(seen, expected) << clears;
+        EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0) == &m_Device->GetFrameBuffer()->GetDefaultColor(), clears);
+    }
+}
+
 std::vector<int32_t> gTextureUpdateEvents;
 void* gTextureUpdateData = nullptr;
 
