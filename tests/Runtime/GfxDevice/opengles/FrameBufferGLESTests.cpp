@@ -47,7 +47,7 @@ protected:
     // A depth renderbuffer with stencil.
     RenderSurfaceBase* Depth() { return Keep(m_Device->CreateRenderDepthSurface(0, 8, 8, 1, 1, 2, 2, 0)); }
     uint32_t TextureName(const RenderSurfaceBase* surface) { return TextureIdMapGLES::Find(surface->textureID)->name; }
-    RenderTargetSetup Setup(RenderSurfaceBase* color, RenderSurfaceBase* depth = nullptr)
+    RenderTargetSetup TargetsOf(RenderSurfaceBase* color, RenderSurfaceBase* depth = nullptr)
     {
         RenderTargetSetup setup;
         InitRenderTargetSetup(setup, color, depth);
@@ -60,7 +60,7 @@ protected:
 TEST_F(FrameBufferGLESTest, EachSetupAndMipLevelGetsOneFramebufferMadeOnce)
 {
     RenderSurfaceBase* color = Color(kSurfaceHasMips);
-    const RenderTargetSetup level0 = Setup(color);
+    const RenderTargetSetup level0 = TargetsOf(color);
     RenderTargetSetup level1 = level0;
     level1.mipLevel = 1;
     m_Fake.ClearCalls();
@@ -82,7 +82,7 @@ TEST_F(FrameBufferGLESTest, ADepthOnlySetupHasNoColourAttachmentAndDrawsToNone)
 {
     RenderSurfaceBase* depth = Depth();
     m_Fake.ClearCalls();
-    Frames().GetOrCreateFramebuffer(Setup(Placeholder(), depth));
+    Frames().GetOrCreateFramebuffer(TargetsOf(Placeholder(), depth));
     for (const std::string& call : m_Fake.Calls())
         EXPECT_EQ(call.find(std::to_string(GL_COLOR_ATTACHMENT0)), std::string::npos) << call;
     EXPECT_EQ(m_Fake.CountCalls("glFramebufferRenderbuffer"), 2u) << "depth and stencil";
@@ -91,7 +91,7 @@ TEST_F(FrameBufferGLESTest, ADepthOnlySetupHasNoColourAttachmentAndDrawsToNone)
 
 TEST_F(FrameBufferGLESTest, SettingTargetsCallsNoGLAndTheBindAndViewportGoOutOnceBeforeTheDraw)
 {
-    const RenderTargetSetup setup = Setup(Color());
+    const RenderTargetSetup setup = TargetsOf(Color());
     const GLESFramebufferName framebuffer = Frames().GetOrCreateFramebuffer(setup);
     m_Fake.ClearCalls();
     m_Device->SetRenderTargets(setup);
@@ -113,11 +113,11 @@ TEST_F(FrameBufferGLESTest, SettingTargetsCallsNoGLAndTheBindAndViewportGoOutOnc
 
 TEST_F(FrameBufferGLESTest, LeavingATargetWhoseContentsNeedNotBeKeptInvalidatesThem)
 {
-    RenderTargetSetup kept = Setup(Color(), Depth());
+    RenderTargetSetup kept = TargetsOf(Color(), Depth());
     RenderTargetSetup dropped = kept;
     dropped.colorStore[0] = kStoreActionDontCare;
     dropped.depthStore = kStoreActionDontCare;
-    const RenderTargetSetup next = Setup(Color());
+    const RenderTargetSetup next = TargetsOf(Color());
     for (const RenderTargetSetup* left : {&kept, &dropped})
     {
         m_Device->SetRenderTargets(*left);
@@ -135,10 +135,10 @@ TEST_F(FrameBufferGLESTest, ContentsNotNeededAreClearedOnTiledGPUsButNotBeforeAF
 {
     GetGraphicsCapsGLES().invalidateOnDontCareLoad = false;
     GetGraphicsCapsGLES().clearOnDontCareLoad = true;
-    RenderTargetSetup setup = Setup(Color(), Depth());
+    RenderTargetSetup setup = TargetsOf(Color(), Depth());
     setup.colorLoad[0] = kLoadActionDontCare;
     setup.depthLoad = kLoadActionDontCare;
-    const RenderTargetSetup other = Setup(Color());
+    const RenderTargetSetup other = TargetsOf(Color());
 
     m_Fake.ClearCalls();
     m_Device->SetRenderTargets(setup);
@@ -160,7 +160,7 @@ TEST_F(FrameBufferGLESTest, ContentsNotNeededAreClearedOnTiledGPUsButNotBeforeAF
     EXPECT_EQ(m_Fake.CountCalls("glClear"), 1u);
 
     // Only some colours not needed: those are invalidated instead.
-    RenderTargetSetup two = Setup(Color());
+    RenderTargetSetup two = TargetsOf(Color());
     two.color[1] = Color();
     two.colorCount = 2;
     two.colorLoad[1] = kLoadActionDontCare;
@@ -180,7 +180,7 @@ TEST_F(FrameBufferGLESTest, TexturesThatAskForMipsGetThemWhenRenderingMovesOn)
     RenderSurfaceBase* order[] = {automatic, manual, automatic};
     for (int32_t i = 0; i < 3; ++i)
     {
-        m_Device->SetRenderTargets(Setup(order[i]));
+        m_Device->SetRenderTargets(TargetsOf(order[i]));
         m_Fake.ClearCalls();
         Frames().PrepareForRender(false);
         EXPECT_EQ(m_Fake.CountCalls("glGenerateMipmap"), expected[i]) << i;
@@ -194,7 +194,7 @@ TEST_F(FrameBufferGLESTest, TexturesThatAskForMipsGetThemWhenRenderingMovesOn)
         EXPECT_EQ(log.Count(), 1u);
     }
     m_Fake.ClearCalls();
-    m_Device->SetRenderTargets(Setup(manual));
+    m_Device->SetRenderTargets(TargetsOf(manual));
     Frames().PrepareForRender(false);
     EXPECT_EQ(m_Fake.CountCalls("glGenerateMipmap"), 0u);
 }
@@ -202,7 +202,7 @@ TEST_F(FrameBufferGLESTest, TexturesThatAskForMipsGetThemWhenRenderingMovesOn)
 TEST_F(FrameBufferGLESTest, DestroyingTheTargetInUseWarnsAndLeavesTheBackBufferBoundAndActive)
 {
     RenderSurfaceHandle texture = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, -1, 2, 8, 0);
-    m_Device->SetRenderTargets(Setup(texture.object));
+    m_Device->SetRenderTargets(TargetsOf(texture.object));
     Frames().PrepareForRender(false);
     const size_t cached = Frames().GetCachedFramebufferCount();
     ScopedLogCapture log;
