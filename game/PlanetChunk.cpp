@@ -2,10 +2,12 @@
 #include "game/ExplosionCalls.h"
 #include "game/GameController.h"
 #include "game/PlanetBody.h"
+#include "game/PlanetHeightTexture.h"
 #include "game/PlanetMeshConfig.h"
 #include "managed/CoreModule/CoreMesh.h"
 #include "managed/CoreModule/CoreRenderTexture.h"
 #include "managed/CoreModule/CoreTexture.h"
+#include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "managed/corlib/CorlibCollections.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -16,16 +18,6 @@ using QuarnEngine::Vector3;
 
 namespace
 {
-Vector3 OnSphere(Vector3 v, float radius)
-{
-    return Vector3::Normalize(v) * radius;
-}
-
-float DistanceSq(Vector3 a, Vector3 b)
-{
-    return (a - b).get_sqrMagnitude();
-}
-
 Vector3 MeanOf(const Vector3 (&points)[PlanetChunk::kEdgeCount])
 {
     return (points[0] + points[1] + points[2] + points[3]) / 4.0f;
@@ -120,9 +112,9 @@ void PlanetChunk::ComputeFaceCorners()
     borderCorners[2] = corners[2] + (-x - a) * h;
     borderCorners[3] = corners[3] + (x - a) * h;
     for (int32_t c = 0; c < kEdgeCount; ++c)
-        sphereCorners[c] = OnSphere(borderCorners[c], r);
+        sphereCorners[c] = PlanetHeightTexture::ScaleDirection(borderCorners[c], r);
     planeCentre = MeanOf(borderCorners);
-    sphereCentre = OnSphere(planeCentre, r);
+    sphereCentre = PlanetHeightTexture::ScaleDirection(planeCentre, r);
 }
 
 PlanetChunk* PlanetChunk::NewChild(PlanetChunk* parent, const Vector3 (&childCorners)[kEdgeCount],
@@ -144,14 +136,14 @@ PlanetChunk* PlanetChunk::NewChild(PlanetChunk* parent, const Vector3 (&childCor
         child->corners[c] = childCorners[c];
         child->cornerUvs[c] = childUvs[c];
         child->borderCorners[c] = childCorners[c];
-        child->sphereCorners[c] = OnSphere(childCorners[c], r);
+        child->sphereCorners[c] = PlanetHeightTexture::ScaleDirection(childCorners[c], r);
     }
     child->faceNormal = parent->faceNormal;
     child->faceTangent = parent->faceTangent;
     child->faceRight = parent->faceRight;
     child->facePlane = parent->facePlane;
     child->planeCentre = MeanOf(child->corners);
-    child->sphereCentre = OnSphere(child->planeCentre, r);
+    child->sphereCentre = PlanetHeightTexture::ScaleDirection(child->planeCentre, r);
     child->forward = Vector3::Normalize(Vector3::Lerp(child->sphereCorners[0], child->sphereCorners[1], 0.5f) -
                                         child->sphereCentre);
     return child;
@@ -175,7 +167,7 @@ void PlanetChunk::UpdateLod(Vector3 p)
     const float e = facePlane.get_distance();
     const float t = e - d == 0.0f ? 0.0f : -d / (e - d);
     const Vector3 q = p * (1.0f - t);
-    const float g = DistanceSq(planeCentre, q);
+    const float g = PlanetHeightTexture::DistanceSquared(planeCentre, q);
     if (g < planet->closestDistance)
     {
         planet->closestDistance = g;
@@ -185,7 +177,7 @@ void PlanetChunk::UpdateLod(Vector3 p)
         planet->deepestLevel = level;
     if (planet->splitThisFrame)
         return;
-    cameraDistanceSq = DistanceSq(sphereCentre, p);
+    cameraDistanceSq = PlanetHeightTexture::DistanceSquared(sphereCentre, p);
     if (cameraDistanceSq < size * size * planet->splitFactor)
     {
         if (level < planet->maxLevel)
@@ -194,7 +186,7 @@ void PlanetChunk::UpdateLod(Vector3 p)
     }
     if (!parent)
         return;
-    const float f = DistanceSq(parent->sphereCentre, p);
+    const float f = PlanetHeightTexture::DistanceSquared(parent->sphereCentre, p);
     if (!(f > parent->size * parent->size * planet->mergeFactor))
         return;
     for (int32_t edge = 0; edge < kEdgeCount; ++edge)
@@ -312,7 +304,7 @@ void PlanetChunk::LinkNeighbour(int32_t edge, PlanetChunk* other, int32_t otherE
             PlanetChunk* named = child->GetNeighbourLink(k)->chunk;
             if (parent && named == parent)
             {
-                const float distance = DistanceSq(child->planeCentre, planeCentre);
+                const float distance = PlanetHeightTexture::DistanceSquared(child->planeCentre, planeCentre);
                 if (!candidate)
                 {
                     candidate = child;
@@ -401,18 +393,6 @@ void PlanetChunk::MeshStep()
     }
 }
 
-void PlanetChunk::ApplyIndices()
-{
-    uint8_t variant = 0;
-    for (int32_t edge = 0; edge < kEdgeCount; ++edge)
-    {
-        const PlanetChunk* neighbour = GetNeighbourLink(edge)->chunk;
-        if (neighbour && neighbour->level < level)
-            variant = static_cast<uint8_t>(variant | (1u << edge));
-    }
-    stitchVariant = variant;
-    linksChanged = false;
-}
 } // namespace Game
 
 using namespace Game;
@@ -447,7 +427,15 @@ KX_CLASS(kGameImage, "Game", "PlanetChunk", PlanetChunk, KavexObject)
     KX_FIELD(links)
     KX_FIELD(gameObject)
     KX_FIELD(mesh)
+    KX_FIELD(material)
+    KX_FIELD(meshCollider)
     KX_FIELD(mapTexture)
+    KX_FIELD(mapSize)
+    KX_FIELD(vertices)
+    KX_FIELD(texelUvs)
+    KX_FIELD(normals)
+    KX_FIELD(faceUvs)
+    KX_FIELD(tangents)
     KX_METHOD(UpdateLod)
     KX_METHOD(GenerateStep)
     KX_METHOD(MeshStep)
@@ -457,4 +445,9 @@ KX_CLASS(kGameImage, "Game", "PlanetChunk", PlanetChunk, KavexObject)
     KX_METHOD(RelinkNeighbours)
     KX_METHOD(Dispose)
     KX_METHOD(GetNeighbourLink)
+    KX_METHOD(GenerateMaps)
+    KX_METHOD(AnimateMaterial)
+    KX_METHOD(ApplyIndices)
+    KX_METHOD(WeldEdges)
+    KX_METHOD(DestroyObject)
 KX_END()

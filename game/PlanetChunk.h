@@ -11,15 +11,19 @@
 namespace QuarnEngine
 {
 struct GameObject;
+struct Material;
 struct Mesh;
+struct MeshCollider;
 struct RenderTexture;
 struct Texture;
 } // namespace QuarnEngine
 
 namespace Game
 {
+struct ChunkGridFrame;
 struct PlanetBody;
 struct PlanetChunk;
+struct PlanetNoiseLayer;
 
 // The neighbour across one edge, the neighbour's own edge facing back, and
 // whether the seam vertices of this edge have been made equal.
@@ -67,9 +71,21 @@ struct PlanetChunk : KavexObject
     QuarnEngine::Vector2 cornerUvs[kEdgeCount];
     QuarnEngine::Vector3 borderCorners[kEdgeCount];
     QuarnEngine::Vector3 sphereCorners[kEdgeCount];
+    // The drawable, made by the mesh assembly: the object, its mesh, the
+    // renderer's own copy of the surface material, the optional collider, and
+    // the map the material samples.
     QuarnEngine::GameObject* gameObject;
     QuarnEngine::Mesh* mesh;
+    QuarnEngine::Material* material;
+    QuarnEngine::MeshCollider* meshCollider;
     QuarnEngine::RenderTexture* mapTexture;
+    int32_t mapSize;
+    // The mesh's arrays, N x N each (welding writes the vertices).
+    KavexArrayOf<QuarnEngine::Vector3>* vertices;
+    KavexArrayOf<QuarnEngine::Vector2>* texelUvs;
+    KavexArrayOf<QuarnEngine::Vector3>* normals; // the cube-face points
+    KavexArrayOf<QuarnEngine::Vector2>* faceUvs;
+    KavexArrayOf<QuarnEngine::Vector4>* tangents;
 
     // A face: a is the outward normal, d the in-plane axis.
     static PlanetChunk* NewFace(PlanetBody* planet, QuarnEngine::Texture* faceTexture, QuarnEngine::Vector3 a,
@@ -90,11 +106,23 @@ struct PlanetChunk : KavexObject
     ChunkNeighbourLink* GetNeighbourLink(int32_t edge) { return (*links)[static_cast<uintptr_t>(edge)]; }
     PlanetChunk* Child(int32_t index) { return (*children)[static_cast<uintptr_t>(index)]; }
 
-    // The map and mesh side of a leaf.
+    // The map and mesh side of a leaf: the map drawn on the GPU (clear,
+    // noise passes, face pass, normal pass), its heights read back through
+    // the configuration's N x N target, then the mesh built from them.
     void GenerateMaps();
+    // The octaves of one noise layer into the target, pass = flip of the quads.
+    void SetPassParameters(PlanetNoiseLayer* layer, QuarnEngine::RenderTexture* target, int32_t pass, float baseRadius);
+    // The face texture blended into the target.
+    void RenderPass(QuarnEngine::RenderTexture* target, QuarnEngine::Texture* texture);
+    // Time, sun direction and camera position on the surface material.
     void AnimateMaterial(QuarnEngine::Vector3 cameraPosition);
-    // Recomputes the stitch variant from the neighbours' levels.
+    // The drawable from the read-back colours (N x N, row by row).
+    void AssembleMesh(KavexArrayOf<QuarnEngine::Color>* colours);
+    ChunkGridFrame GridFrame() const;
+    // Recomputes the stitch variant from the neighbours' levels; a changed
+    // variant swaps the mesh's triangle list, nothing else.
     void ApplyIndices();
+    // Makes the seam vertices of the masked edges equal to the neighbours'.
     void WeldEdges(uint8_t mask);
     void DestroyObject();
 
@@ -104,5 +132,9 @@ struct PlanetChunk : KavexObject
 private:
     void InitialiseNode();
     void LinkCandidate(int32_t edge, PlanetChunk* candidate, int32_t candidateEdge);
+    void SetSurfaceValues();
+    void WeldEdge(int32_t edge);
+    // The mesh takes the vertex array again; the collider follows it.
+    void RefreshVertices();
 };
 } // namespace Game

@@ -17,6 +17,16 @@ constexpr int32_t kWrapClamp = 1;
 constexpr int32_t kChannels = 4;
 } // namespace
 
+QuarnEngine::Vector3 PlanetHeightTexture::ScaleDirection(QuarnEngine::Vector3 v, float r)
+{
+    return QuarnEngine::Vector3::Normalize(v) * r;
+}
+
+float PlanetHeightTexture::DistanceSquared(QuarnEngine::Vector3 a, QuarnEngine::Vector3 b)
+{
+    return (a - b).get_sqrMagnitude();
+}
+
 PlanetHeightTexture* PlanetHeightTexture::New()
 {
     auto* height = static_cast<PlanetHeightTexture*>(KavexObjectNew(gKavexClassSlot<PlanetHeightTexture>));

@@ -20,6 +20,11 @@ struct PlanetHeightTexture : KavexObject
 
     QuarnEngine::Texture2D* texture;
 
+    // The vector functions of the planet's geometry: v projected to the
+    // sphere of radius r, and the squared distance of two points.
+    static QuarnEngine::Vector3 ScaleDirection(QuarnEngine::Vector3 v, float r);
+    static float DistanceSquared(QuarnEngine::Vector3 a, QuarnEngine::Vector3 b);
+
     static PlanetHeightTexture* New();
     void ctor();
     void Fill(KavexArrayOf<PlanetBand*>* bands);

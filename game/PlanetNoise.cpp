@@ -36,6 +36,11 @@ struct NoiseCorner
 };
 } // namespace
 
+const uint8_t* SimplexNoise::ShuffleTable()
+{
+    return kNoisePermutation.data();
+}
+
 void PlanetNoiseLayer::ctor()
 {
     ctorWith(1, 1, 2, 0.0f, 0.0f, 0.0f, 0.6f, 0.001f, 0.0f, 1.0f, 1.0f);

@@ -37,6 +37,9 @@ struct SimplexNoise : KavexObject
 
     void ctor();
     static SimplexNoise* New();
+    // The 256-entry shuffle of 0..255 the permutation repeats; the generator's
+    // permutation texture is made of it too.
+    static const uint8_t* ShuffleTable();
 
     // Simplex noise in -1..1.
     float Noise(float x, float y, float z);

@@ -28,7 +28,6 @@ struct PlanetShellLook
 struct PlanetShell : KavexObject
 {
     static constexpr int32_t kObjectCount = 3;
-    static constexpr int32_t kHideFlags = 11;
 
     KavexArrayOf<QuarnEngine::GameObject*>* objects; // index 0 the coarsest
     QuarnEngine::Material* material; // the shell's own copy of its template

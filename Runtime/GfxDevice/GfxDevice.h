@@ -614,6 +614,7 @@ public:
     int32_t GetCurrentSubPass() const { return m_CurrentSubPass; }
     const FastPropertyName& GetFBInputName(int32_t index) const { return m_FBInputNames[index]; }
     const GfxDeviceStats& GetFrameStats() const { return m_FrameStats; }
+    GfxDeviceStats& GetFrameStatsForWrite() { return m_FrameStats; }
     StereoSupport& GetStereoSupport() { return m_StereoSupport; }
     MemLabelId GetMemoryLabel() const { return m_MemoryLabel; }
     bool IsDynamicBatchOpen() const { return m_Batch.chunkOpen; }

@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -834,9 +835,15 @@ uint32_t Material::SetPass(int32_t pass, ShaderPassContext& context, int32_t sub
 
 int32_t Material::SetPassInShader(int32_t pass, int32_t subShader)
 {
-    if (subShader != 0)
+    if (subShader != 0 || pass < 0 || pass >= GetPassCount())
         return -1;
-    return pass >= 0 && pass < GetPassCount() ? 0 : -1;
+    // The pass is set up on the device for the draws that follow; without a
+    // device or its pass context there is nothing to set up on.
+    ShaderPassContext* context = GetShaderPassContext();
+    if (!IsGfxDeviceCreated() || !context)
+        return 0;
+    const uint32_t channels = SetPass(pass, *context, subShader);
+    return channels == 0xFFFFFFFFu ? -1 : static_cast<int32_t>(channels);
 }
 
 // Content hash and references

@@ -116,8 +116,9 @@ public:
     // draw must provide, 0xFFFFFFFF when nothing was set up.
     uint32_t SetPass(int32_t pass, ShaderPassContext& context, int32_t subShader);
     uint32_t ApplyPass(Pass& pass, ShaderPassContext& context, Shader* shader, int32_t passIndex, SubProgram** outPrograms);
-    // The pass's channel handle (0), or -1 when the shader has no such pass
-    // (the immediate-mode path of Material.SetPass).
+    // The immediate-mode path of Material.SetPass: the pass applied with the
+    // global pass context (its vertex channels), -1 when the shader has no
+    // such pass or it sets nothing up; 0 without a device.
     int32_t SetPassInShader(int32_t pass, int32_t subShader);
     bool IsPassSoftVegetation(int32_t pass) const;
 

@@ -500,16 +500,9 @@ void Transform::Transfer(TransferFunction& transfer)
         if (m_Hierarchy)
             SyncFromHierarchy();
     }
-    transfer.Transfer(m_LocalRotation.x, "x");
-    transfer.Transfer(m_LocalRotation.y, "y");
-    transfer.Transfer(m_LocalRotation.z, "z");
-    transfer.Transfer(m_LocalRotation.w, "w");
-    transfer.Transfer(m_LocalPosition.x, "x");
-    transfer.Transfer(m_LocalPosition.y, "y");
-    transfer.Transfer(m_LocalPosition.z, "z");
-    transfer.Transfer(m_LocalScale.x, "x");
-    transfer.Transfer(m_LocalScale.y, "y");
-    transfer.Transfer(m_LocalScale.z, "z");
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation");
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition");
+    transfer.Transfer(m_LocalScale, "m_LocalScale");
     if (transfer.GetOptions() & kDuplicatingObject)
         return;
 

@@ -233,10 +233,31 @@ GLenum FakeCheckFramebufferStatus(GLenum target)
     return GL_FRAMEBUFFER_COMPLETE;
 }
 
+// A vertex array lives from its glGenVertexArrays until it is deleted (or
+// the test drops the name, as a lost context would).
 GLboolean FakeIsVertexArray(GLuint name)
 {
     QUARN_FAKE_RECORD(glIsVertexArray, name);
-    return name != 0 && name != 0xFFFFFFFFu ? GL_TRUE : GL_FALSE;
+    return FakeGL::Get().IsLive(name) ? GL_TRUE : GL_FALSE;
+}
+
+// Lists are recorded with their values: "glDrawBuffers(2, [36064, 0])".
+std::string FakeFormatList(GLsizei count, const GLenum* values)
+{
+    std::string list = "[";
+    for (GLsizei i = 0; i < count && values; ++i)
+        list += (i ? ", " : "") + std::to_string(values[i]);
+    return list + "]";
+}
+
+void FakeDrawBuffers(GLsizei count, const GLenum* buffers)
+{
+    FakeGL::Get().Record("glDrawBuffers", {std::to_string(count), FakeFormatList(count, buffers)});
+}
+
+void FakeInvalidateFramebuffer(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    FakeGL::Get().Record("glInvalidateFramebuffer", {std::to_string(target), std::to_string(count), FakeFormatList(count, attachments)});
 }
 
 GLsync FakeFenceSync(GLenum condition, GLbitfield flags)
@@ -311,6 +332,8 @@ const FakeEntry kBehaviours[] = {
     {"glUnmapBuffer", FakeAsProc(&FakeUnmapBuffer)},
     {"glCheckFramebufferStatus", FakeAsProc(&FakeCheckFramebufferStatus)},
     {"glIsVertexArray", FakeAsProc(&FakeIsVertexArray)},
+    {"glDrawBuffers", FakeAsProc(&FakeDrawBuffers)},
+    {"glInvalidateFramebuffer", FakeAsProc(&FakeInvalidateFramebuffer)},
     {"glFenceSync", FakeAsProc(&FakeFenceSync)},
     {"glClientWaitSync", FakeAsProc(&FakeClientWaitSync)},
     {"glVertexAttrib4fv", FakeAsProc(&FakeVertexAttrib4fv)},

@@ -69,6 +69,7 @@ public:
     void Record(const char* name, const std::vector<std::string>& arguments);
     uint32_t NewName();
     void DeleteName(uint32_t name) { m_LiveNames.erase(name); }
+    bool IsLive(uint32_t name) const { return m_LiveNames.count(name) != 0; }
     uint32_t PopError();
     const char* ExtensionAt(uint32_t index) const;
     const char* ExtensionString() const { return m_ExtensionString.c_str(); }

@@ -7,7 +7,9 @@
 #include "game/PlanetBody.h"
 #include "game/PlanetChunk.h"
 #include "game/PlanetMeshConfig.h"
-#include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "game/PlanetNoise.h"
+#include "managed/corlib/CorlibCollections.h"
+#include "tests/game/PlanetSceneSupport.h"
 
 namespace Game
 {
@@ -44,22 +46,21 @@ bool IsAncestor(const PlanetChunk* ancestor, const PlanetChunk* chunk)
     return false;
 }
 
-class PlanetChunkTest : public ::testing::Test
+class PlanetChunkTest : public TouchSceneTests::PlanetSceneTest
 {
 protected:
+    // A planet's tree without noise layers and with the smallest grid (the
+    // tree is what is tested; each new leaf still draws its maps and builds
+    // its mesh).
     void SetUp() override
     {
-        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        m_Planet = static_cast<PlanetBody*>(KavexObjectNew(gKavexClassSlot<PlanetBody>));
-        m_Handle = KavexGCHandleNew(m_Planet, false);
-        m_Planet->ctor();
-        // The grid and map sizes only: the read-back targets need a player.
-        auto* config = static_cast<ChunkMeshConfig*>(KavexObjectNew(gKavexClassSlot<ChunkMeshConfig>));
-        config->ApplySizes(m_Planet->meshPreset, m_Planet->textureKind);
-        KavexGCWriteBarrier(&m_Planet->meshConfig, config);
-        m_Planet->BuildFaces();
+        PlanetSceneTest::SetUp();
+        m_Planet = NewPlanet();
+        m_Planet->meshPreset = 0;
+        KavexGCWriteBarrier(&m_Planet->noiseLayers, static_cast<KavexArrayOf<PlanetNoiseLayer*>*>(KavexArrayNew(
+                                                        System::Collections::Generic::ElementClassOf<PlanetNoiseLayer*>(), 0)));
+        BuildTree(m_Planet);
     }
-    void TearDown() override { KavexGCHandleFree(m_Handle); }
 
     PlanetChunk* Face(int32_t index) { return m_Planet->Face(index); }
     std::vector<PlanetChunk*> Leaves()
@@ -137,7 +138,6 @@ protected:
     }
 
     PlanetBody* m_Planet = nullptr;
-    uint32_t m_Handle = 0;
 };
 
 TEST_F(PlanetChunkTest, FacesHaveTheirAxesAndAreLinkedBothWaysAlongEveryCubeEdge)

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "game/PlanetMeshConfig.h"
 #include "game/PlanetShell.h"
-#include "game/PlanetShellNames.h"
+#include "game/PlanetShaderTable.h"
 #include "managed/CoreModule/CoreRenderTexture.h"
 #include "managed/CoreModule/CoreTexture.h"
 #include "game/SceneCalls.h"
@@ -74,11 +74,11 @@ TEST_F(PlanetShellSceneTest, ThreeHiddenChildrenAtThePlanetsOriginWithFinerSpher
             EXPECT_EQ(planetTransform->GetChild(i)->GetGameObject().IsSelfActive(), i == level) << level;
     }
     // The shown object's material (the shell's one copy) has the sun and camera.
-    const QuarnEngine::Color sun = shell->material->GetColor(KavexStringNew(Game::kPlanetSunDirectionProperty));
-    const QuarnEngine::Color camera = shell->material->GetColor(KavexStringNew(Game::kPlanetCameraPositionProperty));
+    const QuarnEngine::Color sun = shell->material->GetColor(KavexStringNew(Game::PlanetPropertyName(Game::kPlanetSunDirection)));
+    const QuarnEngine::Color camera = shell->material->GetColor(KavexStringNew(Game::PlanetPropertyName(Game::kPlanetCameraPosition)));
     EXPECT_EQ(sun.g, 1.0f);
     EXPECT_EQ(camera.b, 30.0f);
-    EXPECT_EQ(shell->material->GetColor(KavexStringNew(Game::kPlanetTintColour2Property)).b, 1.0f);
+    EXPECT_EQ(shell->material->GetColor(KavexStringNew(Game::PlanetPropertyName(Game::kPlanetTintColour2))).b, 1.0f);
 
     shell->Destroy();
     EXPECT_EQ(shell->objects, nullptr);

@@ -199,6 +199,20 @@ void ApiGLES::BindVertexArray(GLESObjectPair vertexArray)
     gl.glBindVertexArray(ContextName(vertexArray));
 }
 
+void ApiGLES::DeleteVertexArray(GLESObjectPair& vertexArray)
+{
+    if (vertexArray.name == 0 || vertexArray.name == kGLESNoName)
+        return;
+    if (m_VertexArray == vertexArray)
+        BindVertexArray(m_DefaultVertexArray == vertexArray ? GLESObjectPair{0, m_CurrentContext} : m_DefaultVertexArray);
+    if (m_DefaultVertexArray == vertexArray)
+        m_DefaultVertexArray = GLESObjectPair{0, m_CurrentContext};
+    const uint32_t name = ContextName(vertexArray);
+    if (gl.glDeleteVertexArrays)
+        gl.glDeleteVertexArrays(1, &name);
+    vertexArray = GLESObjectPair();
+}
+
 bool ApiGLES::IsVertexArray(GLESObjectPair vertexArray) const
 {
     return gl.glIsVertexArray && gl.glIsVertexArray(ContextName(vertexArray)) == GL_TRUE;

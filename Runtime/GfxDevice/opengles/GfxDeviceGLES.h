@@ -1,12 +1,14 @@
 #pragma once
 // The OpenGL ES (and desktop GL core) graphics device. Made by
 // CreateGfxDeviceGLES and initialised for a context level, it drives GL only
-// through its ApiGLES. It also keeps what the platform layer drives: render
-// surfaces over GL texture or renderbuffer names, the framebuffers that draw
-// them per context, the back buffer, the framebuffer bindings and texture
-// units the platform layer binds, the current context and the back-buffer
-// blitter. Those calls go to the context current on the thread; without one
-// they do nothing and the device only keeps what it was asked.
+// through its ApiGLES, with one frame buffer manager per GL context. It also
+// serves the platform layer: render surfaces over GL texture or renderbuffer
+// names, the framebuffers that draw them, the back buffer, the framebuffer
+// bindings and texture units the platform layer binds, the current context
+// and the back-buffer blitter. An initialised device hands those to the
+// frame buffer manager and the call layer of the context; the record the
+// platform layer drives alone (no device yet) keeps them itself and calls
+// GL directly.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -23,7 +25,10 @@ class ConstantBuffersGLES;
 class GlslGpuProgramGLES;
 class VertexDeclarationCacheGLES;
 class VertexDeclarationGLES;
+class FrameBufferGLES;
 struct BufferGLES;
+struct ContextMapGLES;
+struct ContextRecordGLES;
 struct ComputeCounterPair;
 struct ComputeShaderParam;
 struct GLESRenderStateCache;
@@ -49,6 +54,7 @@ constexpr int32_t kGLESReadFramebuffer = 1;
 constexpr int32_t kGLESTextureUnitCount = 16;
 constexpr int32_t kGLESRandomWriteTargets = 8;
 
+// A framebuffer of the application shell and the surfaces it draws.
 struct GLESFramebufferRegistration
 {
     RenderSurfaceBase* color = nullptr;
@@ -56,6 +62,25 @@ struct GLESFramebufferRegistration
     uint32_t framebuffer = 0;
     void* context = nullptr;
 };
+
+// A native plug-in's texture update (48 bytes, handed over whole): the
+// device fills the texture's description, the plug-in the data pointer.
+struct GLESPluginTextureUpdate
+{
+    // 0 the first parameter version (events 7 and 8), 1 the second (9 and 10).
+    uint32_t version = 0;
+    uint32_t textureID = 0;
+    void* userData = nullptr;
+    uint32_t format = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bitsPerPixel = 0;
+    void* data = nullptr;
+    uint64_t reserved = 0;
+};
+
+// Render-target flag: bind again even when equal to the current set.
+constexpr uint32_t kGLESRenderTargetForceBind = 0x10;
 
 // Draws a texture into the bound target when the picture is copied to the screen.
 // The record a blit texture's id names: the GL texture it reads and its size.
@@ -130,15 +155,9 @@ public:
     RectInt GetScissorRect() override { return m_Scissor; }
     void BlendBarrier() override;
 
-    // Operations other areas of the device fill in (GfxDeviceGLESPending.cpp).
-    void Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil) override;
+    // Textures and surfaces (GfxDeviceGLESTextures.cpp, GfxDeviceGLESSurfaces.cpp).
     void SetTextures(ShaderType stage, int32_t count, const GfxTextureParam* textures) override;
     void SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params) override;
-    void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
-    void DiscardContents(RenderSurfaceHandle& surface) override;
-    RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
-    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
-    int32_t GetActiveRenderTargetCount() override;
     size_t GetRenderSurfaceStructSize(bool colorSurface) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, GraphicsFormat format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
@@ -152,12 +171,49 @@ public:
                            int32_t mipCount, uint32_t flags) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t depth,
                          GraphicsFormat format, int32_t mipCount, uint32_t flags) override;
+
+    // Render targets, clears and resolves (GfxDeviceGLESTargets.cpp) through
+    // the frame buffer manager of the current context.
+    void Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil) override;
+    // Clears what is asked whatever the current write masks.
+    void ClearWithStateOverride(bool color, bool depth, bool stencil, const ColorRGBAf& colorValue, float depthValue, int32_t stencilValue);
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    // The set last given (bound before the next draw).
+    RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
+    int32_t GetActiveRenderTargetCount() override;
+    void SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth) override;
+    void SetBackBufferActive() override;
+    void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
+    void ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID sourceTexture) override;
+    // A surface with colour storage larger than 1 x 1 gets a texture id when it has none.
+    void PrepareRenderSurfaceTextureID(RenderSurfaceBase* surface) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    // params: a GLESPluginTextureUpdate.
+    void IssuePluginCustomTextureUpdate(GfxTextureUpdateCallback callback, const void* params) override;
+    // Draws to the back buffer's left (false) or right buffer.
+    void SetStereoDrawBuffer(bool rightEye);
+    void InvalidateFrameBufferAttachments();
+    // After a context change: the context's record becomes current and its
+    // back buffer is read again.
+    void RefreshDefaultFramebuffer();
+    // The frame buffer manager of the current context; null before Init.
+    FrameBufferGLES* GetFrameBuffer() const;
+    ContextMapGLES& GetContexts() { return *m_Contexts; }
+    // Mips of rendered textures, generated when rendering moves on.
+    void QueueMipGeneration(RenderSurfaceGLES& surface);
+    void ForgetMipGeneration(const RenderSurfaceGLES& surface);
+    void GenerateMipsForPendingSurfaces();
+
+    // Read-back and grabs (GfxDeviceGLESReadback.cpp).
+    // The image must hold the rectangle at the destination offset.
     bool ReadPixels(ImageReference& dst, int32_t left, int32_t bottom, int32_t width, int32_t height, int32_t destX,
                     int32_t destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y, int32_t width,
                                int32_t height) override;
     bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
-    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
     // Buffers (GfxDeviceGLESBuffers.cpp). Mapped writes need buffer mapping;
     // without it they go through a CPU copy of the buffer.
@@ -232,14 +288,17 @@ public:
     // The engine's handle form stays callable beside the record's own.
     using GfxDevice::DestroyRenderSurface;
 
+    // The application shell's entries (GfxDeviceGLESShellSurfaces.cpp).
     // The pair draws through the framebuffer in the context (a second call for
     // the same colour surface replaces its registration).
     void RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer, void* context);
     // Null when the colour surface was never registered.
     const GLESFramebufferRegistration* FindFramebuffer(const RenderSurfaceBase* color) const;
+    // The pair becomes the default framebuffer's surfaces.
     void SetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-    RenderSurfaceBase* GetBackBufferColor() const { return m_BackBufferColor; }
-    RenderSurfaceBase* GetBackBufferDepth() const { return m_BackBufferDepth; }
+    // The shell's pair as it gave it.
+    RenderSurfaceBase* GetBackBufferColor() const { return m_ShellBackBufferColor; }
+    RenderSurfaceBase* GetBackBufferDepth() const { return m_ShellBackBufferDepth; }
 
     // 2 or 3: the client version of the contexts (OpenGL ES 2 binds one
     // framebuffer for drawing and reading).
@@ -332,8 +391,19 @@ public:
     const MemoryBarriersGLES& GetMemoryBarriers() const { return m_Barriers; }
     // Before the CPU writes a texture: what shaders wrote into it lands first.
     void BeforeTextureUpdate(const GLESTexture& texture);
+    // Before a use through the barrier bits: issued at once when a shader wrote the texture since.
+    void BeforeTextureUse(const GLESTexture& texture, uint32_t barrierBits);
 
 private:
+    // Render targets (GfxDeviceGLESTargets.cpp). Before every draw: binds the
+    // render target set last and sends its viewport and scissor, carrying out
+    // its load actions.
+    void PrepareRenderTargetForDraw();
+    // The registrations of the record's context handed to its frame buffer manager.
+    void RegisterShellFramebuffers(ContextRecordGLES& record);
+    ContextMapGLES* m_Contexts = nullptr;
+    dynamic_array<RenderSurfaceGLES*> m_PendingMipSurfaces{kMemGfxDevice};
+
     // Programs and draws.
     void ReleaseProgramState();
     // The values of a stage stream written from the stored parameters.
@@ -342,8 +412,6 @@ private:
     void BindRandomWriteTargets();
     // Everything a draw prepares; the barriers of the mask go out last.
     void PrepareDraw(uint32_t barrierMask);
-    // Binds the pending render target and viewport (the frame buffer code's step).
-    void PrepareTargetForDraw();
     void DrawPrimitives(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
                         const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, bool doubleInstances);
     void BindVertexInput(VertexDeclaration* declaration, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
@@ -415,11 +483,10 @@ private:
     bool m_ScissorEnabled = false;
     RectInt m_Viewport{0, 0, 0, 0};
     RectInt m_Scissor{0, 0, 0, 0};
-    uint32_t m_DefaultFramebuffer = 0;
 
     dynamic_array<GLESFramebufferRegistration> m_Framebuffers;
-    RenderSurfaceBase* m_BackBufferColor = nullptr;
-    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    RenderSurfaceBase* m_ShellBackBufferColor = nullptr;
+    RenderSurfaceBase* m_ShellBackBufferDepth = nullptr;
     uint32_t m_BoundFramebuffer[2] = {};
     uint32_t m_BoundTextures[kGLESTextureUnitCount] = {};
     void* m_CurrentContext = nullptr;

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
@@ -115,12 +116,6 @@ struct BatchBuffer
 };
 } // namespace
 
-void GfxDeviceGLES::PrepareTargetForDraw()
-{
-    // The framebuffer and viewport are bound as they are set until the frame
-    // buffer code makes targets pending.
-}
-
 VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
     if (!m_VertexDeclarations)
@@ -141,7 +136,7 @@ void GfxDeviceGLES::PrepareDraw(uint32_t barrierMask)
 {
     if (!m_Initialized)
         return;
-    PrepareTargetForDraw();
+    PrepareRenderTargetForDraw();
     if (GlslGpuProgramGLES* program = m_DrawProgram)
     {
         const bool changed = program->SelectVariant(*this, m_InstancingArraySize);
@@ -514,9 +509,11 @@ void GfxDeviceGLES::DrawInstancedData(const GfxInstancedDrawData& data)
 
 // Single-pass stereo.
 
+// Through the frame buffer manager, without changing what GetViewport answers.
 void GfxDeviceGLES::StereoSetViewport(const RectInt& rect)
 {
-    m_Api.gl.glViewport(rect.x, rect.y, rect.width, rect.height);
+    if (FrameBufferGLES* frameBuffer = GetFrameBuffer())
+        frameBuffer->SetViewport(rect);
 }
 
 void GfxDeviceGLES::StereoSetScissorEnabled()
@@ -528,7 +525,8 @@ void GfxDeviceGLES::StereoSetScissorEnabled()
 
 void GfxDeviceGLES::StereoSetScissorRect(const RectInt& rect)
 {
-    m_Api.gl.glScissor(rect.x, rect.y, rect.width, rect.height);
+    if (FrameBufferGLES* frameBuffer = GetFrameBuffer())
+        frameBuffer->SetScissor(rect);
 }
 
 void GfxDeviceGLES::StereoSetEyeConstants(int32_t eye, uint32_t flags)

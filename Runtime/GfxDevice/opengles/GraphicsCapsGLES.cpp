@@ -276,12 +276,18 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     g.hasBlitFramebuffer = desktop || es3 || (E(kGL_NV_framebuffer_blit) && E(kGL_NV_read_buffer)) || E(kGL_ARB_framebuffer_blit);
     g.hasReadDrawFramebuffer = g.hasBlitFramebuffer || E(kGL_APPLE_framebuffer_multisample);
     g.hasScaledResolveBlit = E(kGL_EXT_framebuffer_multisample_blit_scaled);
+    g.hasInvalidateFramebuffer = (es3 || gl(kGLESLevelGL43) || E(kGL_ARB_invalidate_subdata) || E(kGL_EXT_discard_framebuffer)) &&
+                                 api.gl.glInvalidateFramebuffer != nullptr;
+    g.clearOnDontCareLoad = g.isTiledGPU;
+    g.invalidateOnDontCareLoad = g.hasInvalidateFramebuffer && !g.isTiledGPU;
     g.hasDepth24 = !es2 || HasExtension(kGL_OES_depth24);
 
     const bool hasMRT = es2 ? (HasWebGLExtension(kWEBGL_draw_buffers) ||
                                (HasExtension(kGL_NV_draw_buffers) && HasExtension(kGL_NV_fbo_color_attachments)))
                             : true;
     g.maxMRTs = hasMRT ? std::clamp(api.Get(GL_MAX_COLOR_ATTACHMENTS), 1, 8) : 1;
+    g.hasDrawBuffers = !es2 || hasMRT;
+    g.drawBufferNoneWithoutColor = g.hasDrawBuffers;
     if (g.maxMRTs >= 4)
         g.shaderCaps |= kGLESShaderCapMRT4;
     if (g.maxMRTs >= 8)

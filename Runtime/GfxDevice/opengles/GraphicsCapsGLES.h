@@ -154,6 +154,22 @@ struct GraphicsCapsGLES
     bool noStencilWithDepthSurfaces = false;
     bool noStencilRenderbuffers = false;
     bool hasBlitFramebuffer = false;
+    // Framebuffers. glInvalidateFramebuffer drops attachments' contents.
+    bool hasInvalidateFramebuffer = false;
+    // Attachments whose previous contents are not needed are invalidated
+    // when bound; tiled GPUs clear them instead when every colour is such,
+    // which spares the tile load.
+    bool invalidateOnDontCareLoad = false;
+    bool clearOnDontCareLoad = false;
+    bool hasDrawBuffers = false;
+    // A framebuffer without colour attachments draws to GL_NONE.
+    bool drawBufferNoneWithoutColor = false;
+    // Drivers that take no stencil attachment beside a depth texture.
+    bool noStencilWithDepthTextures = false;
+    // The back buffer's colour is cleared to opaque black before each present.
+    bool clearBackBufferBeforePresent = false;
+    // sRGB writes are on only for sRGB targets and the back buffer.
+    bool sRGBWriteFollowsTarget = false;
     bool hasReadDrawFramebuffer = false;
     bool hasScaledResolveBlit = false;
     bool hasDepth24 = false;

@@ -64,6 +64,11 @@ struct GfxNamedObjectBlock
 };
 static_assert(sizeof(GfxNamedObjectBlock) == 16, "the named object block is 16 bytes");
 
+// The device interface's sampler record (SetTextureParams), copied whole.
+constexpr uint32_t kGfxTextureSamplerParamsBytes = 40;
+// The device interface's instanced draw record (DrawInstancedData), copied whole.
+constexpr uint32_t kGfxInstancedDrawRecordBytes = 80;
+
 // Records a plug-in hands over whole.
 constexpr uint32_t kGfxMarkerRecordBytes = 32;
 constexpr uint32_t kGfxTextureUpdateRecordBytes = 48;

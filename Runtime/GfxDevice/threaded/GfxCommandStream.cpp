@@ -26,6 +26,15 @@ char* RefusedBlock()
 }
 } // namespace
 
+uint32_t GetGfxStreamedPieceSize(const ThreadedStreamBuffer& stream)
+{
+    // A piece must fit the ring while the reader still holds the one before.
+    const int32_t limit = stream.GetWriterBlockLimit();
+    if (limit < 0 || static_cast<uint32_t>(limit) >= kGfxStreamedPieceSize)
+        return kGfxStreamedPieceSize;
+    return limit >= static_cast<int32_t>(kCell) ? static_cast<uint32_t>(limit) & ~(kCell - 1) : kCell;
+}
+
 // ---- writer ----
 
 uint32_t GfxCommandWriter::GetPosition() const
@@ -114,10 +123,11 @@ bool GfxCommandWriter::WriteStreamed(const void* source, uint64_t n)
     const uint32_t size = static_cast<uint32_t>(n);
     WriteValue(size);
     const char* bytes = static_cast<const char*>(source);
+    const uint32_t pieceSize = GetGfxStreamedPieceSize(*m_Stream);
     for (uint32_t offset = 0; offset < size;)
     {
         const uint32_t remaining = size - offset;
-        const uint32_t piece = remaining < kGfxStreamedPieceSize ? remaining : kGfxStreamedPieceSize;
+        const uint32_t piece = remaining < pieceSize ? remaining : pieceSize;
         WriteBytes(bytes + offset, piece);
         offset += piece;
         Submit();
@@ -225,10 +235,11 @@ bool GfxCommandReader::ReadStreamed(void* destination, uint64_t n)
         return false;
     }
     char* target = static_cast<char*>(destination);
+    const uint32_t pieceSize = GetGfxStreamedPieceSize(*m_Stream);
     for (uint32_t offset = 0; offset < count;)
     {
         const uint32_t remaining = count - offset;
-        const uint32_t piece = remaining < kGfxStreamedPieceSize ? remaining : kGfxStreamedPieceSize;
+        const uint32_t piece = remaining < pieceSize ? remaining : pieceSize;
         ReadBytes(target ? target + offset : nullptr, piece);
         offset += piece;
         // Each piece frees its room at once, so blocks larger than the ring pass.

@@ -22,8 +22,10 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandIds.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
-// Data blocks larger than the stream's in-place limit travel in pieces of this size.
+// Data blocks larger than the stream's in-place limit travel in pieces of this
+// size, or of the in-place limit where a small ring's is lower.
 constexpr uint32_t kGfxStreamedPieceSize = 4096;
+uint32_t GetGfxStreamedPieceSize(const ThreadedStreamBuffer& stream);
 // The largest reservation WriteBlock hands out for in-place filling.
 constexpr uint32_t kGfxMaxCommandBlockSize = 256;
 

@@ -10,10 +10,12 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/GfxWaitTime.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Threads/TimeTicks.h"
 
 namespace
 {
@@ -37,8 +39,22 @@ void DeleteClientObject(T*& object)
 }
 } // namespace
 
-GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes)
-    : GfxDevice(kMemGfxDevice, real ? real->GetRenderer() : kGfxRendererNull), m_Mode(mode), m_Real(real)
+namespace
+{
+// The main thread's waits for room in the ring since BeginFrameStats (the
+// ring's writer-wait hook).
+thread_local GfxWaitTime tRingWait;
+
+void CountRingWait(int waiting)
+{
+    tRingWait.Count(waiting);
+}
+} // namespace
+
+GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes, GfxDeviceWorker* worker,
+                                 uint32_t flags)
+    : GfxDevice(kMemGfxDevice, real ? real->GetRenderer() : kGfxRendererNull), m_Mode(mode), m_Real(real),
+      m_WriterThread(GetCurrentThreadID())
 {
     const bool threaded = mode >= kGfxThreadingModeThreaded && mode <= kGfxThreadingModeNativeJobs;
     m_States = NewClientObject<GfxClientStateMaps>(__LINE__, kMemGfxThread);
@@ -46,8 +62,18 @@ GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* rea
     if (threaded)
     {
         m_Ring = NewClientObject<ThreadedStreamBuffer>(__LINE__, ThreadedStreamBuffer::kModeThreaded, ringBytes, kMemGfxThread);
-        if (m_Ring)
-            m_Worker = NewClientObject<GfxDeviceWorker>(__LINE__, *m_Ring, *m_Real);
+        if (m_Ring && worker)
+        {
+            m_Worker = worker;
+            m_Worker->SetMainStream(*m_Ring);
+            m_ExternalWorker = (flags & kExternalWorker) != 0;
+            // Its maker runs it: it reads the ring from now on.
+            m_WorkerRunning = m_ExternalWorker;
+        }
+        else if (m_Ring)
+            m_Worker = NewClientObject<GfxDeviceWorker>(__LINE__, m_Ring, *m_Real);
+        if (m_Ring && !m_ExternalWorker)
+            m_Ring->SetWriterWaitCallback(&CountRingWait);
     }
     m_CurrentStream = m_Ring;
     for (GfxClientStreamContext*& context : m_Contexts)
@@ -62,6 +88,8 @@ GfxDeviceClient::GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* rea
 GfxDeviceClient::~GfxDeviceClient()
 {
     StopWorkerThread();
+    if (m_ExternalWorker)
+        m_Worker = nullptr;
     DeleteClientObject(m_Worker);
     DeleteClientObject(m_Ring);
     DeleteClientObject(m_ListWorker);
@@ -79,13 +107,26 @@ GfxDeviceClient::~GfxDeviceClient()
     }
 }
 
+double GfxDeviceClient::GetRingWaitSeconds()
+{
+    return TicksToSeconds(tRingWait.ticks);
+}
+
+void GfxDeviceClient::ResetRingWaitTicks()
+{
+    tRingWait.ticks = 0;
+}
+
 bool GfxDeviceClient::Start()
 {
     if (!m_Worker)
         return m_Mode < kGfxThreadingModeThreaded || m_Mode > kGfxThreadingModeNativeJobs;
-    if (!m_Worker->StartWorkerThread())
-        return false;
-    m_WorkerRunning = true;
+    if (!m_ExternalWorker)
+    {
+        if (!m_Worker->StartWorkerThread())
+            return false;
+        m_WorkerRunning = true;
+    }
     // The render thread now owns the device; let it know it is no longer bracketed
     // by the main thread.
     AcquireContext();
@@ -96,7 +137,8 @@ bool GfxDeviceClient::Start()
 
 void GfxDeviceClient::StopWorkerThread()
 {
-    if (!IsThreaded())
+    // Its maker ends an external worker.
+    if (!IsThreaded() || m_ExternalWorker)
         return;
     // Take the device first so it ends on this thread, then end the reader.
     if (!m_HoldsContext)
@@ -132,6 +174,30 @@ void GfxDeviceClient::SubmitAndWait()
     // A recorded command has no one to answer it now.
     if (m_Worker && m_RecordingDepth == 0)
         m_Worker->WaitForReply();
+}
+
+bool GfxDeviceClient::SendsAnsweredCommand()
+{
+    NoteUnrecordable();
+    return !CallerHoldsDevice();
+}
+
+GfxCommandWriter GfxDeviceClient::AnsweredCommandWriter()
+{
+    return GfxCommandWriter(*m_Ring);
+}
+
+void GfxDeviceClient::SubmitAnsweredCommand(GfxCommandWriter& writer)
+{
+    writer.Submit();
+    m_Worker->WaitForReply();
+}
+
+void GfxDeviceClient::SubmitHandOver()
+{
+    if (m_ExternalWorker)
+        return Writer().Submit();
+    SubmitAndWait();
 }
 
 void GfxDeviceClient::WriteEmpty(int32_t id, bool submit)
@@ -179,7 +245,7 @@ void GfxDeviceClient::AcquireContext()
         return;
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_AcquireContext);
-    SubmitAndWait();
+    SubmitHandOver();
     m_Real->AcquireContext();
     SetRealGfxDeviceThreadOwner(pthread_self());
     m_HoldsContext = true;
@@ -193,7 +259,7 @@ void GfxDeviceClient::ReleaseContext()
     m_HoldsContext = false;
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_ReleaseContext);
-    SubmitAndWait();
+    SubmitHandOver();
 }
 
 void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil)

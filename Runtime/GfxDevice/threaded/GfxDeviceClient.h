@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/threaded/GfxClientSurfaceMirror.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 class GfxCommandWriter;
 class GfxDeviceWorker;
@@ -21,6 +22,7 @@ struct GfxClientStreamContext;
 struct GpuProgramPatchRecorder;
 class ThreadedStreamBuffer;
 struct GfxClientStateMaps;
+struct RenderSubPass;
 
 class GfxDeviceClient : public GfxDevice
 {
@@ -28,10 +30,16 @@ public:
     static constexpr uint32_t kRingBytes = 8u << 20;
     static constexpr uint32_t kRecordingStartBytes = 64u << 10;
     static constexpr size_t kRenderSurfaceStructSize = 56;
+    // Creation flag: the worker given is run and destroyed by its maker; the
+    // client never waits for its answers to hand-overs and teardown.
+    static constexpr uint32_t kExternalWorker = 1;
 
     // Adopts the real device (destroyed with the client). ringBytes other than
-    // kRingBytes is for tests that want the ring to wrap.
-    GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes = kRingBytes);
+    // kRingBytes is for tests that want the ring to wrap. In modes 2-4 the
+    // ring's reader is the worker given (the client's own, made with
+    // kMemGfxThread, unless flags has kExternalWorker) or one the client makes.
+    GfxDeviceClient(GfxThreadingMode mode, GfxThreadableDevice* real, uint32_t ringBytes = kRingBytes, GfxDeviceWorker* worker = nullptr,
+                    uint32_t flags = 0);
     // Stops the render thread first; the destroying thread owns the device after.
     ~GfxDeviceClient() override;
 
@@ -43,6 +51,10 @@ public:
     void StopWorkerThread();
 
     bool IsThreaded() const { return m_Worker != nullptr && m_WorkerRunning; }
+    bool HasExternalWorker() const { return m_ExternalWorker; }
+    // Seconds the main thread waited for room in the ring since BeginFrameStats.
+    static double GetRingWaitSeconds();
+    static void ResetRingWaitTicks();
     GfxThreadableDevice& GetRealDevice() { return *m_Real; }
     // Hands the real device back to its maker: the client no longer destroys it.
     void DisownRealDevice() { m_OwnsReal = false; }
@@ -403,6 +415,20 @@ private:
     void WriteRect(int32_t id, const RectInt& rect);
     void WriteMatrix(int32_t id, const Matrix4x4f& matrix);
     void SubmitAndWait();
+    // A hand-over of the device: waited for unless the worker is external.
+    void SubmitHandOver();
+    // A command answered through the caller's memory goes to the ring even
+    // while a list records (its answer is wanted now; the list is then not
+    // kept). False when the calling thread has the device: it runs there.
+    bool SendsAnsweredCommand();
+    GfxCommandWriter AnsweredCommandWriter();
+    void SubmitAnsweredCommand(GfxCommandWriter& writer);
+    // Client-only surface bookkeeping: bound surfaces drawn into, the back
+    // buffer presented.
+    void MarkBoundSurfacesDrawn();
+    void MarkBackBufferClean();
+    // The render pass's current sub-pass; null outside a pass.
+    const RenderSubPass* ActiveSubPass() const;
     void WaitForPresent();
     // Interval -1: the present without an interval.
     void WritePresent(int32_t interval);
@@ -433,6 +459,13 @@ private:
     void KeepRecordedPatches(GpuProgramPatchRecorder& stagePatches, uint32_t position);
     GfxDeviceWorker* m_Worker = nullptr;
     bool m_WorkerRunning = false;
+    bool m_ExternalWorker = false;
+    // The thread that writes the ring; programs asked for on others are made
+    // without a command.
+    ThreadId m_WriterThread;
+    // The calling thread may use the real device itself: no render thread, or
+    // inside a context bracket.
+    bool CallerHoldsDevice() const { return !IsThreaded() || m_HoldsContext; }
     // The main thread holds the device (inside an acquire bracket).
     bool m_HoldsContext = false;
     int32_t m_ContextDepth = 0;

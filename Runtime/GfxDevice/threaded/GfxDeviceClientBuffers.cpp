@@ -202,6 +202,17 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuf
     writer.Submit();
 }
 
+// The record travels whole; what it points at stays alive until drawn.
+void GfxDeviceClient::DrawInstancedData(const GfxInstancedDrawData& data)
+{
+    if (!Writes(kGfxCmd_DrawInstancedData))
+        return m_Real->DrawInstancedData(data);
+    GfxCommandWriter writer(*m_CurrentStream);
+    writer.WriteCommand(kGfxCmd_DrawInstancedData);
+    std::memcpy(writer.WriteBlock(kGfxInstancedDrawRecordBytes, 8), &data, kGfxInstancedDrawRecordBytes);
+    writer.Submit();
+}
+
 void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
                                           int32_t streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology,
                                           uint32_t argsBufferId, uint32_t argsOffset)

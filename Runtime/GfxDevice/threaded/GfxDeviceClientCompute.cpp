@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/threaded/GfxClientCommandHelpers.h"
 #include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxComputeCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
 namespace
@@ -39,15 +40,15 @@ void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, 
 
 void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t size, size_t offset)
 {
-    if (!Writes(kGfxCmd_GetComputeBufferData))
+    if (!Writes(kGfxCmd_GetComputeBufferData) || !SendsAnsweredCommand())
         return m_Real->GetComputeBufferData(buffer, dest, size, offset);
-    GfxCommandWriter writer(*m_CurrentStream);
+    GfxCommandWriter writer = AnsweredCommandWriter();
     writer.WriteCommand(kGfxCmd_GetComputeBufferData);
     writer.WritePointer(buffer);
     writer.WriteValue<int64_t>(static_cast<int64_t>(size));
     writer.WriteValue<int64_t>(static_cast<int64_t>(offset));
     writer.WritePointer(dest);
-    SubmitAndWait();
+    SubmitAnsweredCommand(writer);
 }
 
 void GfxDeviceClient::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
@@ -289,6 +290,53 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(int32_t count, void** handle
         m_Real->DestroyComputeConstantBuffers(n, real);
     }
     std::fill(handles, handles + n, nullptr);
+}
+
+// No command carries a uniform: the real device takes it inside a bracket,
+// after everything recorded before.
+void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle program, uint32_t offset, size_t size, const void* data)
+{
+    AcquireContext();
+    m_Real->SetComputeUniform(RealProgram(program), offset, size, data);
+    ReleaseContext();
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int32_t count, void** handles, const void* data)
+{
+    const auto* update = static_cast<const ComputeConstantBufferUpdate*>(data);
+    if (Writes(kGfxCmd_UpdateComputeConstantBuffers))
+    {
+        GfxCommandWriter writer(*m_CurrentStream);
+        return WriteComputeConstantBuffersCommand(writer, count, handles, update);
+    }
+    // Constant buffers are client records; a buffer bound by id passes as it is.
+    void* real[kMaxComputeConstantBuffers] = {};
+    const int32_t n = handles && update ? std::clamp(count, 0, kMaxComputeConstantBuffers) : 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const bool byId = update->bindPoints && IsComputeBufferBinding(update->bindPoints[i]);
+        const auto* record = static_cast<const ClientComputeConstantBuffer*>(handles[i]);
+        real[i] = byId || !record ? handles[i] : record->real;
+    }
+    m_Real->UpdateComputeConstantBuffers(n, real, data);
+}
+
+void GfxDeviceClient::UpdateComputeResources(ComputeProgramHandle program, const void* resources)
+{
+    const auto* state = static_cast<const ComputeShaderKernelState*>(resources);
+    if (Writes(kGfxCmd_UpdateComputeResources))
+    {
+        if (!state)
+            return;
+        GfxCommandWriter writer(*m_CurrentStream);
+        return WriteComputeResourcesCommand(writer, *state);
+    }
+    if (!state)
+        return m_Real->UpdateComputeResources(RealProgram(program), nullptr);
+    // The state names the client's program handle; the real device gets its own.
+    ComputeShaderKernelState real = *state;
+    real.program = RealProgram(state->program);
+    m_Real->UpdateComputeResources(RealProgram(program), &real);
 }
 
 void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)

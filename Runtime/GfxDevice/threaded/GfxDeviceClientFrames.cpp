@@ -81,6 +81,7 @@ void GfxDeviceClient::ForEachRenderThreadCallback(GfxDeviceCallback callback)
 
 void GfxDeviceClient::PresentFrame()
 {
+    MarkBackBufferClean();
     if (!Writes(kGfxCmd_PresentFrameWithInterval))
     {
         ++m_PresentIndex;
@@ -91,6 +92,7 @@ void GfxDeviceClient::PresentFrame()
 
 void GfxDeviceClient::PresentFrameWithInterval(int32_t interval)
 {
+    MarkBackBufferClean();
     if (!Writes(kGfxCmd_PresentFrameWithInterval))
     {
         ++m_PresentIndex;
@@ -257,6 +259,8 @@ void GfxDeviceClient::ResetFrameStats()
 void GfxDeviceClient::BeginFrameStats()
 {
     GfxDevice::BeginFrameStats();
+    MarkBackBufferClean();
+    ResetRingWaitTicks();
     if (!Writes(kGfxCmd_BeginFrameStats))
         return m_Real->BeginFrameStats();
     WriteEmpty(kGfxCmd_BeginFrameStats);
@@ -267,6 +271,8 @@ void GfxDeviceClient::EndFrameStats()
     GfxDevice::EndFrameStats();
     if (!Writes(kGfxCmd_EndFrameStats))
         return m_Real->EndFrameStats();
+    // Waiting for room in the ring is not main-thread work.
+    m_FrameStats.renderTime -= static_cast<float>(GetRingWaitSeconds());
     WriteEmpty(kGfxCmd_EndFrameStats);
 }
 
@@ -570,23 +576,6 @@ void GfxDeviceClient::InvokeDeviceCallbacks()
     writer.Submit();
 }
 
-// Passes run as the base's emulation through render-target changes, which the
-// client records; no device of this build has native passes.
-void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& setup)
-{
-    GfxDevice::BeginRenderPassImpl(setup);
-}
-
-void GfxDeviceClient::NextSubPassImpl()
-{
-    GfxDevice::NextSubPassImpl();
-}
-
-void GfxDeviceClient::EndRenderPassImpl()
-{
-    GfxDevice::EndRenderPassImpl();
-}
-
 // Engine-side settings without commands reach the real device inside a
 // context bracket, so the device stays on one thread at a time.
 void GfxDeviceClient::SetColorSpaceLinear(bool linear)
@@ -602,11 +591,13 @@ int32_t GfxDeviceClient::GetPresentDecision()
     return m_Real->GetPresentDecision();
 }
 
+// Called every frame, carried by no command and acted on by no device of this
+// build: with a render thread the client keeps the base behaviour rather than
+// make each frame wait for the render thread.
 void GfxDeviceClient::SetActiveDisplay(int32_t displayIndex)
 {
-    AcquireContext();
-    m_Real->SetActiveDisplay(displayIndex);
-    ReleaseContext();
+    if (CallerHoldsDevice())
+        m_Real->SetActiveDisplay(displayIndex);
 }
 
 void GfxDeviceClient::SetStereoActiveEye(int32_t eye)

@@ -84,7 +84,7 @@ void GfxDeviceClient::RunDisplayListNow(ThreadedDisplayList& list)
         void* memory = AllocateMemory(sizeof(GfxDeviceWorker), alignof(GfxDeviceWorker), kMemGfxThread, 0, kRecordingSourceFile, __LINE__);
         if (!memory)
             return;
-        m_ListWorker = new (memory) GfxDeviceWorker(*m_Recording, *m_Real);
+        m_ListWorker = new (memory) GfxDeviceWorker(m_Recording, *m_Real);
     }
     m_ListWorker->RunDisplayList(list);
 }

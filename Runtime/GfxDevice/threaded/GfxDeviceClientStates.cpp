@@ -333,25 +333,31 @@ void GfxDeviceClient::SetSamplers(ShaderType stage, int32_t count, const uint64_
         writer.WriteArray(entries, uint32_t(count), sizeof(uint64_t), 4);
 }
 
-// The sampler record has no byte form the stream could carry yet: the real
-// device takes it inside a context bracket, which moves the device to the
-// calling thread while a render thread owns it.
+// The device interface's sampler record travels whole.
 void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params)
 {
-    AcquireContext();
-    m_Real->SetTextureParams(texture, params);
-    ReleaseContext();
+    if (!Writes(kGfxCmd_SetTextureParams))
+        return m_Real->SetTextureParams(texture, params);
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_SetTextureParams);
+    writer.WriteValue<uint32_t>(texture);
+    std::memcpy(writer.WriteBlock(kGfxTextureSamplerParamsBytes, 4), &params, kGfxTextureSamplerParamsBytes);
+    writer.Submit();
 }
 
-// The sheet travels as a shared copy the worker releases after use: the
-// caller may change or free its own at once.
+// The sheet travels as its bytes: the caller may change or free it at once,
+// and a recorded list replays it as often as it is called.
 void GfxDeviceClient::SetInstanceProperties(const ShaderPropertySheet& sheet)
 {
     if (!Writes(kGfxCmd_SetInstanceProperties))
         return m_Real->SetInstanceProperties(sheet);
-    ShaderPropertySheet* copy = ShaderPropertySheet::CreateShared(kMemGfxThread);
-    copy->CopyFrom(sheet);
-    WritePointerCommand(kGfxCmd_SetInstanceProperties, copy);
+    dynamic_array<uint8_t> bytes(sheet.GetSerializedSize(), kMemTempAlloc);
+    sheet.Serialize(bytes.data());
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_SetInstanceProperties);
+    writer.WriteValue<int64_t>(static_cast<int64_t>(bytes.size()));
+    // Larger sheets than the ring holds in place go streamed.
+    writer.WriteData(bytes.data(), bytes.size(), false);
 }
 
 void GfxDeviceClient::SetInstancePropertiesShared(const ShaderPropertySheet* sheet)
@@ -367,14 +373,21 @@ void GfxDeviceClient::SetInstancePropertiesShared(const ShaderPropertySheet* she
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args)
 {
     // Made directly where the calling thread may use the device.
-    if (!IsThreaded() || m_HoldsContext)
+    const bool writerThread = IsCurrentThread(m_WriterThread);
+    if (!IsThreaded() || (writerThread && m_HoldsContext))
         return m_Real->CreateGpuProgram(programType, source, args);
     GpuProgramQueueRequest* request = GfxCreateGpuProgramQueue::MakeRequest(programType, source, args);
     m_Worker->GetGpuProgramQueue().Push(request);
-    // Always into the worker's ring, never into a recorded list.
-    GfxCommandWriter writer(*m_Ring);
-    writer.WriteCommand(kGfxCmd_CreateGpuProgram);
-    writer.Submit();
+    m_Worker->RequestGpuProgramQueueDrain();
+    // The ring has one writer: another thread (a loading thread) leaves the
+    // drain to the render thread's next wait for commands.
+    if (writerThread)
+    {
+        // Always into the worker's ring, never into a recorded list.
+        GfxCommandWriter writer(*m_Ring);
+        writer.WriteCommand(kGfxCmd_CreateGpuProgram);
+        writer.Submit();
+    }
     request->done.WaitForSignal();
     GpuProgram* program = request->result;
     GfxCreateGpuProgramQueue::FreeRequest(request);

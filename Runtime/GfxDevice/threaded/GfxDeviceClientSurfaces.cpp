@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDeviceErrors.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/ScalableSurfaceRegistry.h"
 #include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxClientCommandHelpers.h"
@@ -84,6 +85,11 @@ void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceHandle& surface)
             color = nullptr;
     if (m_Surfaces.depth == surface.object)
         m_Surfaces.depth = nullptr;
+    // A record registered as scalable at creation may have been marked without
+    // storage by the render thread since; the base would then keep it
+    // registered after freeing it.
+    if (surface.object && !surface.object->backBuffer)
+        GetScalableSurfaceRegistry().Unregister(surface.object);
     GfxDevice::DestroyRenderSurface(surface);
 }
 
@@ -404,18 +410,43 @@ void GfxDeviceClient::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     m_Real->SetRenderTargets(real);
 }
 
+// Inside a render pass the targets are the current sub-pass's attachments.
+const RenderSubPass* GfxDeviceClient::ActiveSubPass() const
+{
+    const RenderPassSetup* pass = GetRenderPass();
+    if (!pass || m_CurrentSubPass < 0 || m_CurrentSubPass >= static_cast<int32_t>(pass->subPasses.size()))
+        return nullptr;
+    return &pass->subPasses[m_CurrentSubPass];
+}
+
 RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int32_t index)
 {
+    if (const RenderSubPass* subPass = ActiveSubPass())
+    {
+        const RenderPassSetup& pass = *GetRenderPass();
+        if (index < 0 || index >= static_cast<int32_t>(subPass->colorOutputs.size()))
+            return nullptr;
+        const int32_t attachment = subPass->colorOutputs[index];
+        return attachment >= 0 && attachment < static_cast<int32_t>(pass.attachments.size()) ? pass.attachments[attachment].surface : nullptr;
+    }
     return index >= 0 && index < kMaxColorAttachments ? m_Surfaces.colors[index] : nullptr;
 }
 
 RenderSurfaceBase* GfxDeviceClient::GetActiveRenderDepthSurface()
 {
+    if (ActiveSubPass())
+    {
+        const RenderPassSetup& pass = *GetRenderPass();
+        const int32_t depth = pass.depthAttachment;
+        return depth >= 0 && depth < static_cast<int32_t>(pass.attachments.size()) ? pass.attachments[depth].surface : nullptr;
+    }
     return m_Surfaces.depth;
 }
 
 int32_t GfxDeviceClient::GetActiveRenderTargetCount()
 {
+    if (const RenderSubPass* subPass = ActiveSubPass())
+        return static_cast<int32_t>(subPass->colorOutputs.size());
     return m_Surfaces.colorCount;
 }
 
@@ -461,6 +492,23 @@ void GfxDeviceClient::ClearRenderSurfaceDrawnState(RenderSurfaceBase* surface)
 {
     if (ClientRenderSurface* record = AsClientRenderSurface(surface))
         record->useState = kClientSurfaceClean;
+}
+
+void GfxDeviceClient::MarkBoundSurfacesDrawn()
+{
+    const int32_t count = std::clamp(GetActiveRenderTargetCount(), 0, kMaxColorAttachments);
+    for (int32_t i = 0; i < count; ++i)
+        if (ClientRenderSurface* record = AsClientRenderSurface(GetActiveRenderColorSurface(i)))
+            record->useState = kClientSurfaceDrawn;
+    if (ClientRenderSurface* record = AsClientRenderSurface(GetActiveRenderDepthSurface()))
+        record->useState = kClientSurfaceDrawn;
+}
+
+void GfxDeviceClient::MarkBackBufferClean()
+{
+    for (bool color : {true, false})
+        if (ClientRenderSurface* record = m_Surfaces.PeekBackBuffer(color))
+            record->useState = kClientSurfaceClean;
 }
 
 RenderSurfaceBase* GfxDeviceClient::GetBackBufferColorSurface()

@@ -128,15 +128,14 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
 void GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, GraphicsFormat format, int32_t mipCount,
                                           int32_t& tileWidth, int32_t& tileHeight)
 {
-    NoteUnrecordable();
-    if (!Writes(kGfxCmd_CreateSparseTexture))
+    if (!Writes(kGfxCmd_CreateSparseTexture) || !SendsAnsweredCommand())
         return m_Real->CreateSparseTexture(texture, width, height, format, mipCount, tileWidth, tileHeight);
     int32_t tile[2] = {0, 0};
     const GfxSparseTextureBlock block{Word(texture), width, height, format, mipCount, 0, reinterpret_cast<uint64_t>(tile)};
-    GfxCommandWriter writer(*m_CurrentStream);
+    GfxCommandWriter writer = AnsweredCommandWriter();
     writer.WriteCommand(kGfxCmd_CreateSparseTexture);
     writer.WriteBlockOf(block, 8);
-    SubmitAndWait();
+    SubmitAnsweredCommand(writer);
     tileWidth = tile[0];
     tileHeight = tile[1];
 }
@@ -221,4 +220,32 @@ void GfxDeviceClient::DropPixelDataReference(ThreadSharedObject* pixelData)
     // Behind the uploads that may still read the pixels by address.
     if (pixelData)
         WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_ReleaseSharedData, pixelData, false);
+}
+
+bool GfxDeviceClient::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
+{
+    if (!Writes(kGfxCmd_CaptureScreenshot) || !SendsAnsweredCommand())
+        return m_Real->CaptureScreenshot(left, bottom, width, height, rgba32);
+    uint8_t result = 0;
+    const GfxScreenshotBlock block{left, bottom, width, height, reinterpret_cast<uint64_t>(rgba32), reinterpret_cast<uint64_t>(&result)};
+    GfxCommandWriter writer = AnsweredCommandWriter();
+    writer.WriteCommand(kGfxCmd_CaptureScreenshot);
+    writer.WriteBlockOf(block, 8);
+    SubmitAnsweredCommand(writer);
+    return result != 0;
+}
+
+bool GfxDeviceClient::ReadPixels(ImageReference& dst, int32_t left, int32_t bottom, int32_t width, int32_t height, int32_t destX,
+                                 int32_t destY)
+{
+    if (!Writes(kGfxCmd_ReadPixels) || !SendsAnsweredCommand())
+        return m_Real->ReadPixels(dst, left, bottom, width, height, destX, destY);
+    uint8_t result = 0;
+    const GfxReadPixelsBlock block{reinterpret_cast<uint64_t>(&dst), left, bottom, width, height, destX, destY,
+                                   reinterpret_cast<uint64_t>(&result)};
+    GfxCommandWriter writer = AnsweredCommandWriter();
+    writer.WriteCommand(kGfxCmd_ReadPixels);
+    writer.WriteBlockOf(block, 8);
+    SubmitAnsweredCommand(writer);
+    return result != 0;
 }

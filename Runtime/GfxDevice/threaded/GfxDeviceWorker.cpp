@@ -7,7 +7,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandNotHandled.h"
+#include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxWaitTime.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -34,34 +37,73 @@ RectInt ReadRect(GfxCommandReader& reader)
 }
 } // namespace
 
-GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer& mainStream, GfxThreadableDevice& device) : m_Device(device), m_MainStream(mainStream)
+namespace
 {
+thread_local GfxDeviceWorker* tCurrentThreadWorker = nullptr;
+// The render thread's waits for commands since BeginFrameStats (the main
+// stream's reader-wait hook).
+thread_local GfxWaitTime tIdle;
+
+void CountReaderWait(int waiting)
+{
+    tIdle.Count(waiting);
+}
+} // namespace
+
+GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* mainStream, GfxThreadableDevice& device) : m_Device(device), m_MainStream(mainStream)
+{
+    tCurrentThreadWorker = this;
+    // A thread blocked waiting for uploads must not wait on programs the render
+    // thread has not made yet.
+    m_UploadCallbackRegistered = AsyncUploadManager::RegisterWaitCallback(&GfxDeviceWorker::DrainQueueForUploadWait, this);
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
 {
-    if (!m_Thread)
-        return;
-    m_Thread->WaitForExit(true);
-    m_Thread->~Thread();
-    FreeMemory(m_Thread, kMemGfxThread);
-    m_Thread = nullptr;
-    // The destroying thread owns the device from here on.
-    SetRealGfxDeviceThreadOwner(pthread_self());
+    if (m_UploadCallbackRegistered)
+        AsyncUploadManager::UnregisterWaitCallback(&GfxDeviceWorker::DrainQueueForUploadWait, this);
+    if (m_Thread)
+    {
+        m_Thread->WaitForExit(true);
+        m_Thread->~Thread();
+        FreeMemory(m_Thread, kMemGfxThread);
+        m_Thread = nullptr;
+        // The destroying thread owns the device from here on.
+        SetRealGfxDeviceThreadOwner(pthread_self());
+    }
+    if (tCurrentThreadWorker == this)
+        tCurrentThreadWorker = nullptr;
+}
+
+GfxDeviceWorker* GfxDeviceWorker::GetCurrentThreadWorker()
+{
+    return tCurrentThreadWorker;
+}
+
+uint64_t GfxDeviceWorker::GetRenderThreadIdleTicks()
+{
+    return tIdle.ticks;
+}
+
+void GfxDeviceWorker::ResetRenderThreadIdleTicks()
+{
+    tIdle.ticks = 0;
 }
 
 bool GfxDeviceWorker::StartWorkerThread()
 {
     if (m_Thread)
         return true;
+    if (!m_MainStream)
+        return false;
     void* memory = AllocateMemory(sizeof(Thread), alignof(Thread), kMemGfxThread, 0, kWorkerSourceFile, __LINE__);
     if (!memory)
         return false;
     m_Thread = new (memory) Thread();
     m_Thread->SetName(kThreadName);
-    m_Thread->SetPriority(kThreadPriority);
     m_Device.ReleaseContext();
-    if (m_Thread->Run(&GfxDeviceWorker::ThreadBody, this, kThreadStackSize))
+    m_Thread->SetPriority(GetThreadPriority());
+    if (m_Thread->Run(&GfxDeviceWorker::ThreadBody, this, kThreadStackSize, GetThreadProcessor()))
         return true;
     m_Device.AcquireContext();
     m_Thread->~Thread();
@@ -75,8 +117,11 @@ void* GfxDeviceWorker::ThreadBody(void* userData)
     auto* worker = static_cast<GfxDeviceWorker*>(userData);
     worker->m_Device.AcquireContext();
     SetRealGfxDeviceThreadOwner(pthread_self());
+    tCurrentThreadWorker = worker;
     worker->m_Device.SetWorkerThreadActive(true);
-    worker->RunCommands(worker->m_MainStream);
+    worker->m_MainStream->SetReaderWaitCallback(&CountReaderWait);
+    worker->RunCommands(*worker->m_MainStream);
+    tCurrentThreadWorker = nullptr;
     return nullptr;
 }
 
@@ -88,6 +133,8 @@ void GfxDeviceWorker::WaitForFence(uint32_t fence)
 
 int32_t GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream)
 {
+    if (&stream == m_MainStream)
+        ArmQueueDrain();
     GfxCommandReader reader(stream);
     for (uint32_t executed = 1;; ++executed)
     {
@@ -97,11 +144,26 @@ int32_t GfxDeviceWorker::RunCommands(ThreadedStreamBuffer& stream)
         if (ends)
         {
             reader.Release();
+            if (&stream == m_MainStream)
+                stream.SetReaderSpinCallback(nullptr);
             return id;
         }
         if (executed % kReleaseEveryCommands == 0 || PublishesAtOnce(id))
             reader.Release();
     }
+}
+
+void GfxDeviceWorker::CommandNotHandled(int32_t id, ThreadedStreamBuffer& stream)
+{
+    ReportGfxCommandNotHandled(id, m_LastCommand, &stream == m_MainStream ? GfxCommandSource::kCommandRing : GfxCommandSource::kDisplayList);
+}
+
+void GfxDeviceWorker::Reply()
+{
+    for (ClientRenderSurface* record : m_PendingStorageMarks)
+        record->flags |= kSurfaceNoStorage;
+    m_PendingStorageMarks.clear();
+    m_ReplySemaphore.Signal();
 }
 
 bool GfxDeviceWorker::PublishesAtOnce(int32_t id)
@@ -129,7 +191,7 @@ bool GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, int32_t id)
     switch (id)
     {
         case kGfxCmd_Quit:
-            m_ReplySemaphore.Signal();
+            Reply();
             return true;
         case kGfxCmd_EndThreadedRecording:
             return true;
@@ -138,12 +200,12 @@ bool GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, int32_t id)
             m_Device.AcquireContext();
             SetRealGfxDeviceThreadOwner(pthread_self());
             m_HasContext = true;
-            m_ReplySemaphore.Signal();
+            Reply();
             return false;
         case kGfxCmd_AcquireContext:
             m_Device.ReleaseContext();
             m_HasContext = false;
-            m_ReplySemaphore.Signal();
+            Reply();
             return false;
         case kGfxCmd_InsertCPUFence:
             m_FenceCounter.Advance();
@@ -151,7 +213,7 @@ bool GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, int32_t id)
             return false;
         case kGfxCmd_FinishRendering:
             m_Device.FinishRendering();
-            m_ReplySemaphore.Signal();
+            Reply();
             return false;
         case kGfxCmd_FlushCommands:
             return false;
@@ -165,9 +227,7 @@ bool GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, int32_t id)
             if (RunPlainCommand(reader, id) || RunStateCommand(reader, id) || RunFrameCommand(reader, id) || RunResourceCommand(reader, id))
                 return false;
             // Nothing after an unknown id can be trusted: the stream ends here.
-            ReportGfxCommandNotHandled(id, m_LastCommand,
-                                       &reader.GetStream() == &m_MainStream ? GfxCommandSource::kCommandRing
-                                                                            : GfxCommandSource::kDisplayList);
+            CommandNotHandled(id, reader.GetStream());
             return true;
     }
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxCommandReader;
+struct ClientRenderSurface;
 struct RenderSurfaceBase;
 class GfxThreadableDevice;
 class Thread;
@@ -30,11 +31,17 @@ public:
     // The reader publishes its position at least this often.
     static constexpr uint32_t kReleaseEveryCommands = 64;
 
-    GfxDeviceWorker(ThreadedStreamBuffer& mainStream, GfxThreadableDevice& device);
+    // The main stream may come later (SetMainStream), for a worker made before
+    // the ring of the client it serves. The worker becomes the constructing
+    // thread's worker (GetCurrentThreadWorker).
+    GfxDeviceWorker(ThreadedStreamBuffer* mainStream, GfxThreadableDevice& device);
     // Joins the render thread; the client has made it quit first.
-    ~GfxDeviceWorker();
+    virtual ~GfxDeviceWorker();
     GfxDeviceWorker(const GfxDeviceWorker&) = delete;
     GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
+
+    void SetMainStream(ThreadedStreamBuffer& stream) { m_MainStream = &stream; }
+    ThreadedStreamBuffer* GetMainStream() const { return m_MainStream; }
 
     // Gives the device up on the calling thread and starts the render thread, which
     // takes the device and runs the main stream until Quit. False (logged) when the
@@ -44,7 +51,28 @@ public:
 
     // Runs commands until Quit or the end of a recorded list; returns the id that
     // ended the stream (a command without a handler ends it too).
-    int32_t RunCommands(ThreadedStreamBuffer& stream);
+    virtual int32_t RunCommands(ThreadedStreamBuffer& stream);
+    // Logs an id without a handler; the stream it came from ends.
+    virtual void CommandNotHandled(int32_t id, ThreadedStreamBuffer& stream);
+    // The render thread's processor (-1: any) and priority.
+    virtual int32_t GetThreadProcessor() const { return -1; }
+    virtual int32_t GetThreadPriority() const { return kThreadPriority; }
+
+    // The worker of the calling thread: the render thread's own, or the one
+    // last made on this thread; null when none.
+    static GfxDeviceWorker* GetCurrentThreadWorker();
+
+    // Any thread, after pushing onto the program queue: the render thread makes
+    // the queued programs as soon as it waits for commands (or a thread blocked
+    // on uploads runs the upload manager's callbacks), with no command needed.
+    void RequestGpuProgramQueueDrain();
+    // Makes the queued programs when a drain was asked for; render thread only.
+    void DrainGpuProgramQueueIfRequested();
+
+    // Ticks the render thread spent waiting for commands since the last
+    // BeginFrameStats command.
+    static uint64_t GetRenderThreadIdleTicks();
+    static void ResetRenderThreadIdleTicks();
 
     // Client side.
     void WaitForReply() { m_ReplySemaphore.WaitForSignal(); }
@@ -63,6 +91,19 @@ public:
 
 private:
     static void* ThreadBody(void* worker);
+    // The stream's reader-wait slot: drains the queue of the render thread's worker.
+    static void DrainQueueWhileWaiting();
+    // The upload manager's wait callback: the same, when it runs on the render thread.
+    static void DrainQueueForUploadWait(void* worker);
+    // Puts the drain into the main stream's reader-wait slot when one was asked for.
+    void ArmQueueDrain();
+    // Signals the reply semaphore of a synchronous command; marks the records
+    // of failed surface creations first, while the client waits.
+    void Reply();
+    // A surface record whose platform creation failed, marked at the next reply
+    // (at once when no other thread writes the stream).
+    void MarkRecordWithoutStorage(ClientRenderSurface* record);
+    void ForgetRecordMark(const ClientRenderSurface* record);
     // True when the command ends the stream.
     bool ExecuteCommand(GfxCommandReader& reader, int32_t id);
     bool RunPlainCommand(GfxCommandReader& reader, int32_t id);
@@ -82,7 +123,7 @@ private:
     // Receives data blocks that are streamed rather than in place.
     dynamic_array<uint8_t> m_ScratchData{kMemGfxThread};
     GfxThreadableDevice& m_Device;
-    ThreadedStreamBuffer& m_MainStream;
+    ThreadedStreamBuffer* m_MainStream;
     Thread* m_Thread = nullptr;
     Semaphore m_ReplySemaphore;
     Semaphore m_PresentSemaphore;
@@ -92,10 +133,16 @@ private:
     Mutex m_StatsMutex;
     GfxDeviceStats m_StatsCopy;
     GfxCreateGpuProgramQueue m_GpuProgramQueue;
+    std::atomic<int32_t> m_GpuProgramQueuePending{0};
+    bool m_UploadCallbackRegistered = false;
+    // Failed surface creations whose records are marked at the next reply.
+    dynamic_array<ClientRenderSurface*> m_PendingStorageMarks{kMemGfxThread};
     // Bit per record kind whose missing real object was reported.
     uint32_t m_MissingObjectsReported = 0;
     int32_t m_LastCommand = 0;
     bool m_HasContext = true;
+    // The real compute program set last.
+    void* m_ComputeProgram = nullptr;
 
     // Resource families (GfxDeviceWorkerSurfaces.cpp, GfxDeviceWorkerBuffers.cpp,
     // GfxDeviceWorkerGeometry.cpp, GfxDeviceWorkerTextures.cpp, GfxDeviceWorkerCompute.cpp,

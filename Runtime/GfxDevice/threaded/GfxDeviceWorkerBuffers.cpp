@@ -135,6 +135,13 @@ bool GfxDeviceWorker::RunBufferCommand(GfxCommandReader& reader, int32_t id)
                                  rangeList, static_cast<int32_t>(block.rangeCount), reinterpret_cast<VertexDeclaration*>(block.declaration));
             return true;
         }
+        case kGfxCmd_DrawInstancedData:
+        {
+            alignas(8) uint8_t record[kGfxInstancedDrawRecordBytes];
+            std::memcpy(record, reader.ReadBlock(sizeof(record), 8), sizeof(record));
+            m_Device.DrawInstancedData(*reinterpret_cast<const GfxInstancedDrawData*>(record));
+            return true;
+        }
         case kGfxCmd_DrawBuffersIndirect:
         {
             const GfxDrawIndirectBlock block = reader.ReadBlockOf<GfxDrawIndirectBlock>(8);

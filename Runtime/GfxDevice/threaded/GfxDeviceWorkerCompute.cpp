@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxComputeCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
 namespace
@@ -47,7 +48,7 @@ bool GfxDeviceWorker::RunComputeCommand(GfxCommandReader& reader, int32_t id)
             const auto offset = static_cast<size_t>(reader.ReadValue<int64_t>());
             void* destination = reader.ReadPointer<void>();
             m_Device.GetComputeBufferData(buffer, destination, size, offset);
-            m_ReplySemaphore.Signal();
+            Reply();
             return true;
         }
         case kGfxCmd_SetComputeBufferCounterValue:
@@ -106,7 +107,7 @@ bool GfxDeviceWorker::RunComputeCommand(GfxCommandReader& reader, int32_t id)
                 record->PublishCompletion(index, record->real ? record->real->status : kAsyncReadbackFailed);
             }
             if (wait)
-                m_ReplySemaphore.Signal();
+                Reply();
             return true;
         }
         case kGfxCmd_SetRandomWriteTargetTexture:
@@ -156,7 +157,7 @@ bool GfxDeviceWorker::RunComputeCommand(GfxCommandReader& reader, int32_t id)
             uint64_t block[5];
             std::memcpy(block, reader.ReadBlock(sizeof(block), 8), sizeof(block));
             m_Device.ResolveComputeProgramResources(RealProgramOf(reinterpret_cast<ClientComputeProgram*>(block[0])));
-            m_ReplySemaphore.Signal();
+            Reply();
             return true;
         }
         case kGfxCmd_CreateComputeConstantBuffers:
@@ -187,8 +188,35 @@ bool GfxDeviceWorker::RunComputeCommand(GfxCommandReader& reader, int32_t id)
             return true;
         }
         case kGfxCmd_SetComputeProgram:
-            m_Device.SetComputeProgram(RealProgramOf(reader.ReadPointer<ClientComputeProgram>()));
+            m_ComputeProgram = RealProgramOf(reader.ReadPointer<ClientComputeProgram>()).object;
+            m_Device.SetComputeProgram({m_ComputeProgram});
             return true;
+        case kGfxCmd_UpdateComputeConstantBuffers:
+        {
+            GfxComputeConstantBufferCommand command;
+            ReadComputeConstantBuffersCommand(reader, m_ScratchData, command);
+            for (int32_t i = 0; i < command.count; ++i)
+            {
+                // Constant buffers are client records; a buffer bound by id passes as it is.
+                auto* record = static_cast<ClientComputeConstantBuffer*>(command.handles[i]);
+                if (record && !IsComputeBufferBinding(command.bindPoints[i]))
+                    command.handles[i] = record->real;
+            }
+            m_Device.UpdateComputeConstantBuffers(command.count, command.handles, &command.update);
+            reader.Release();
+            m_ScratchData.clear();
+            return true;
+        }
+        case kGfxCmd_UpdateComputeResources:
+        {
+            // The command carries no program: the resources are those of the
+            // program set last, as a dispatch sets them.
+            ComputeShaderKernelState state{};
+            ReadComputeResourcesCommand(reader, state);
+            state.program = {m_ComputeProgram};
+            m_Device.UpdateComputeResources(state.program, &state);
+            return true;
+        }
         case kGfxCmd_DispatchComputeProgram:
         {
             const ComputeProgramHandle program = RealProgramOf(reader.ReadPointer<ClientComputeProgram>());

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Threads/TimeTicks.h"
 
 namespace
 {
@@ -78,10 +79,16 @@ bool GfxDeviceWorker::RunFrameCommand(GfxCommandReader& reader, int32_t id)
             return true;
         case kGfxCmd_BeginFrameStats:
             m_Device.BeginFrameStats();
+            ResetRenderThreadIdleTicks();
             return true;
         case kGfxCmd_EndFrameStats:
+        {
             m_Device.EndFrameStats();
+            // Time spent waiting for the main thread is not render-thread work.
+            GfxDeviceStats& stats = m_Device.GetFrameStatsForWrite();
+            stats.renderTime -= static_cast<float>(TicksToSeconds(GetRenderThreadIdleTicks()));
             return true;
+        }
         case kGfxCmd_SaveFrameStats:
             m_Device.SaveFrameStats();
             return true;
@@ -147,6 +154,10 @@ bool GfxDeviceWorker::RunFrameCommand(GfxCommandReader& reader, int32_t id)
             m_Device.InsertCustomBlitCallback(callback, userData);
             return true;
         }
+        case kGfxCmd_SetFrameTimingParams:
+            if (const auto* params = reader.ReadPointer<const FrameTimingParams>())
+                m_Device.SetFrameTimingParams(*params);
+            return true;
         case kGfxCmd_SetDrawBuffersMask:
             m_Device.SetDrawBuffersMask(reader.ReadValue<int32_t>());
             return true;

@@ -184,15 +184,32 @@ bool GfxDeviceWorker::RunStateCommand(GfxCommandReader& reader, int32_t id)
             m_ScratchData.clear();
             return true;
         }
+        case kGfxCmd_SetTextureParams:
+        {
+            const uint32_t texture = reader.ReadValue<uint32_t>();
+            alignas(8) uint8_t params[kGfxTextureSamplerParamsBytes];
+            std::memcpy(params, reader.ReadBlock(sizeof(params), 4), sizeof(params));
+            m_Device.SetTextureParams(texture, *reinterpret_cast<const GfxTextureSamplerParams*>(params));
+            return true;
+        }
         case kGfxCmd_SetInstanceProperties:
+        {
+            const int64_t byteCount = reader.ReadValue<int64_t>();
+            const uint64_t size = byteCount > 0 ? static_cast<uint64_t>(byteCount) : 0;
+            m_ScratchData.resize_uninitialized(size > 0xFFFFFFFFull ? 0 : static_cast<size_t>(size));
+            const void* bytes = reader.ReadDataPointer(size, false, m_ScratchData.data());
+            ShaderPropertySheet sheet(kMemTempAlloc);
+            if (bytes && sheet.Deserialize(bytes, static_cast<size_t>(size)))
+                m_Device.SetInstanceProperties(sheet);
+            reader.Release();
+            m_ScratchData.clear();
+            return true;
+        }
         case kGfxCmd_SetInstancePropertiesShared:
         {
-            // Both hold a reference the client took for this command.
+            // The client took a reference for this command.
             ShaderPropertySheet* sheet = reader.ReadPointer<ShaderPropertySheet>();
-            if (id == kGfxCmd_SetInstanceProperties && sheet)
-                m_Device.SetInstanceProperties(*sheet);
-            else
-                m_Device.SetInstancePropertiesShared(sheet);
+            m_Device.SetInstancePropertiesShared(sheet);
             if (sheet)
                 sheet->Release();
             return true;
@@ -268,7 +285,7 @@ bool GfxDeviceWorker::RunStateCommand(GfxCommandReader& reader, int32_t id)
             m_Device.DestroyGpuProgram(reader.ReadPointer<GpuProgram>());
             return true;
         case kGfxCmd_CreateGpuProgram:
-            m_GpuProgramQueue.Drain(m_Device);
+            DrainGpuProgramQueueIfRequested();
             return true;
         case kGfxCmd_SetTextureName:
         {

@@ -1,12 +1,13 @@
 // The worker's render-surface and render-target commands: client surface
 // records become the real surfaces they hold.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/GfxRenderPassCommand.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -83,7 +84,7 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
             if (!created)
             {
                 real->flags |= kSurfaceNoStorage;
-                std::atomic_ref<uint32_t>(command.record->flags).fetch_or(kSurfaceNoStorage, std::memory_order_relaxed);
+                MarkRecordWithoutStorage(command.record);
             }
             return true;
         }
@@ -150,11 +151,36 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
                 m_Device.DestroyRenderSurfacePlatform(real);
             return true;
         }
+        case kGfxCmd_BeginRenderPassImpl:
+        {
+            RenderPassSetup setup;
+            if (!ReadRenderPassCommand(reader, setup))
+                return true;
+            for (RenderPassAttachment& attachment : setup.attachments)
+            {
+                RenderSurfaceBase* record = attachment.surface;
+                attachment.surface = record ? RealSurfaceForCommand(record, id) : nullptr;
+                // A record without its real surface: the pass is not begun.
+                if (record && !attachment.surface)
+                    return true;
+                if (record && record != attachment.surface)
+                    attachment.surface->resolveSurface = RealSurfaceOf(record->resolveSurface);
+            }
+            m_Device.BeginRenderPass(setup);
+            return true;
+        }
+        case kGfxCmd_NextSubPassImpl:
+            m_Device.NextSubPass();
+            return true;
+        case kGfxCmd_EndRenderPassImpl:
+            m_Device.EndRenderPass();
+            return true;
         case kGfxCmd_DeallocRenderSurface:
         {
             ClientRenderSurface* record = AsClientRenderSurface(reader.ReadPointer<RenderSurfaceBase>());
             if (record)
             {
+                ForgetRecordMark(record);
                 m_Device.DeallocRenderSurface(record->realSurface);
                 FreeClientRenderSurface(record);
             }
@@ -263,7 +289,7 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
             if (depthRecord)
                 depthRecord->realSurface = m_Device.GetBackBufferDepthSurface();
             if (id == kGfxCmd_ReconfigureBackBuffer)
-                m_ReplySemaphore.Signal();
+                Reply();
             return true;
         }
         case kGfxCmd_SetRenderSurfaceName:
@@ -283,5 +309,27 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
         }
         default:
             return false;
+    }
+}
+
+void GfxDeviceWorker::MarkRecordWithoutStorage(ClientRenderSurface* record)
+{
+    // The main thread reads a record's flags while it goes on recording; it
+    // waits at a reply, so the mark goes on then.
+    if (m_MainStream && m_MainStream->GetMode() == ThreadedStreamBuffer::kModeThreaded)
+        m_PendingStorageMarks.push_back(record);
+    else
+        record->flags |= kSurfaceNoStorage;
+}
+
+void GfxDeviceWorker::ForgetRecordMark(const ClientRenderSurface* record)
+{
+    for (size_t i = 0; i < m_PendingStorageMarks.size(); ++i)
+    {
+        if (m_PendingStorageMarks[i] == record)
+        {
+            m_PendingStorageMarks.erase(m_PendingStorageMarks.begin() + i);
+            return;
+        }
     }
 }

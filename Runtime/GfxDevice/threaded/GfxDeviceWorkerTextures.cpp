@@ -93,7 +93,27 @@ bool GfxDeviceWorker::RunTextureCommand(GfxCommandReader& reader, int32_t id)
                 tile[0] = tileWidth;
                 tile[1] = tileHeight;
             }
-            m_ReplySemaphore.Signal();
+            Reply();
+            return true;
+        }
+        case kGfxCmd_CaptureScreenshot:
+        {
+            const auto block = reader.ReadBlockOf<GfxScreenshotBlock>(8);
+            const bool captured = m_Device.CaptureScreenshot(block.left, block.bottom, block.width, block.height,
+                                                             reinterpret_cast<uint8_t*>(block.destination));
+            if (auto* result = reinterpret_cast<uint8_t*>(block.result))
+                *result = captured ? 1 : 0;
+            Reply();
+            return true;
+        }
+        case kGfxCmd_ReadPixels:
+        {
+            const auto block = reader.ReadBlockOf<GfxReadPixelsBlock>(8);
+            auto* image = reinterpret_cast<ImageReference*>(block.image);
+            const bool read = image && m_Device.ReadPixels(*image, block.left, block.bottom, block.width, block.height, block.destX, block.destY);
+            if (auto* result = reinterpret_cast<uint8_t*>(block.result))
+                *result = read ? 1 : 0;
+            Reply();
             return true;
         }
         case kGfxCmd_UploadSparseTextureTile:

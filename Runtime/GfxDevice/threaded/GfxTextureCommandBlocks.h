@@ -44,3 +44,30 @@ struct GfxNativeTextureBlock
     int32_t padding2;
 };
 static_assert(sizeof(GfxNativeTextureBlock) == 24);
+
+// CaptureScreenshot: the rectangle, the RGBA32 destination and the result byte.
+struct GfxScreenshotBlock
+{
+    int32_t left;
+    int32_t bottom;
+    int32_t width;
+    int32_t height;
+    uint64_t destination;
+    uint64_t result;
+};
+static_assert(sizeof(GfxScreenshotBlock) == 32);
+
+// ReadPixels: the destination image, the source rectangle, the destination
+// position and the result byte.
+struct GfxReadPixelsBlock
+{
+    uint64_t image;
+    int32_t left;
+    int32_t bottom;
+    int32_t width;
+    int32_t height;
+    int32_t destX;
+    int32_t destY;
+    uint64_t result;
+};
+static_assert(sizeof(GfxReadPixelsBlock) == 40);

@@ -1,8 +1,10 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Math/Simd/Float4.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -19,18 +21,41 @@ uint32_t ElementSize(int32_t format, int32_t dimension)
     return static_cast<uint32_t>(dimension) * (format == kMeshChannelFloat ? 4u : 1u);
 }
 
-// Grows a min-max box by a point; the first point starts it.
-void Encapsulate(MinMaxAABB& box, const Vector3f& point, bool& first)
+// A min-max box grown point by point, kept in registers. Each component is
+// what fmin and fmax over the points give: a NaN gives way to the other
+// values (a component that is NaN in every point stays NaN).
+struct BoundsOfPoints
 {
-    if (first)
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    math4::float4 low = math4::Splat(kInfinity);
+    math4::float4 high = math4::Splat(-kInfinity);
+    bool empty = true;
+
+    void Add(const Vector3f& point)
     {
-        box = MinMaxAABB(point, point);
-        first = false;
-        return;
+        empty = false;
+        const math4::float4 p = math4::Set(point.x, point.y, point.z, point.z);
+        // The point first: a NaN lane of the point keeps the box's lane.
+        low = math4::Min(p, low);
+        high = math4::Max(p, high);
     }
-    box.m_Min = Vector3f(std::fmin(box.m_Min.x, point.x), std::fmin(box.m_Min.y, point.y), std::fmin(box.m_Min.z, point.z));
-    box.m_Max = Vector3f(std::fmax(box.m_Max.x, point.x), std::fmax(box.m_Max.y, point.y), std::fmax(box.m_Max.z, point.z));
-}
+    void Merge(const BoundsOfPoints& other)
+    {
+        empty = empty && other.empty;
+        low = math4::Min(other.low, low);
+        high = math4::Max(other.high, high);
+    }
+    MinMaxAABB Box() const
+    {
+        float lows[4], highs[4];
+        math4::Store(lows, low);
+        math4::Store(highs, high);
+        for (int i = 0; i < 3; ++i)
+            if (lows[i] > highs[i]) // no point had a number here
+                lows[i] = highs[i] = std::numeric_limits<float>::quiet_NaN();
+        return MinMaxAABB(Vector3f(lows[0], lows[1], lows[2]), Vector3f(highs[0], highs[1], highs[2]));
+    }
+};
 
 AABB ToCenterExtent(const MinMaxAABB& box, bool empty)
 {
@@ -189,32 +214,47 @@ uint32_t Mesh::ReadIndex(uint32_t position) const
 // buffer to 32 bits when a value needs it.
 void Mesh::StoreIndices(uint32_t first, uint32_t replacedCount, const int32_t* indices, uint32_t count)
 {
-    bool needs32 = m_Uses32BitIndices;
-    for (uint32_t i = 0; i < count && !needs32; ++i)
-        needs32 = uint32_t(indices[i]) > 0xFFFFu;
-    const uint32_t total = static_cast<uint32_t>(m_IndexBuffer.size() / (m_Uses32BitIndices ? 4 : 2));
-    dynamic_array<uint32_t> all(kMemTempAlloc);
-    all.reserve(total - replacedCount + count);
-    for (uint32_t i = 0; i < first; ++i)
-        all.push_back(ReadIndex(i));
+    // Some index needs more than 16 bits (a negative one included).
+    uint32_t bits = 0;
     for (uint32_t i = 0; i < count; ++i)
-        all.push_back(uint32_t(indices[i]));
-    for (uint32_t i = first + replacedCount; i < total; ++i)
-        all.push_back(ReadIndex(i));
-
-    m_Uses32BitIndices = needs32;
+        bits |= uint32_t(indices[i]);
+    const bool needs32 = m_Uses32BitIndices || bits > 0xFFFFu;
+    const size_t oldSize = m_Uses32BitIndices ? 4 : 2;
+    const uint32_t total = static_cast<uint32_t>(m_IndexBuffer.size() / oldSize);
     const size_t size = needs32 ? 4 : 2;
-    m_IndexBuffer.resize(all.size() * size, true);
-    for (size_t i = 0; i < all.size(); ++i)
-    {
-        if (needs32)
-            std::memcpy(m_IndexBuffer.data() + i * 4, &all[i], 4);
-        else
+    dynamic_array<uint8_t> stored(kMemGeometry);
+    stored.resize_uninitialized((size_t(total) - replacedCount + count) * size);
+    uint8_t* out = stored.data();
+    // The kept indices before and after the replaced run, widened when the
+    // new ones need 32 bits.
+    auto keep = [&](uint32_t from, uint32_t to) {
+        if (to <= from)
+            return;
+        if (needs32 == m_Uses32BitIndices)
         {
-            const uint16_t narrow = static_cast<uint16_t>(all[i]);
-            std::memcpy(m_IndexBuffer.data() + i * 2, &narrow, 2);
+            std::memcpy(out, m_IndexBuffer.data() + size_t(from) * size, size_t(to - from) * size);
+            out += size_t(to - from) * size;
+            return;
         }
+        for (uint32_t i = from; i < to; ++i, out += 4)
+        {
+            const uint32_t value = ReadIndex(i);
+            std::memcpy(out, &value, 4);
+        }
+    };
+    keep(0, first);
+    if (needs32 && count != 0)
+        std::memcpy(out, indices, size_t(count) * 4);
+    else if (!needs32)
+    {
+        uint16_t* narrow = reinterpret_cast<uint16_t*>(out); // the buffer is allocated, 2 bytes per index
+        for (uint32_t i = 0; i < count; ++i)
+            narrow[i] = static_cast<uint16_t>(indices[i]);
     }
+    out += size_t(count) * size;
+    keep(first + replacedCount, total);
+    m_IndexBuffer.swap(stored);
+    m_Uses32BitIndices = needs32;
 }
 
 void Mesh::SetSubMeshCount(int32_t count)
@@ -317,28 +357,53 @@ void Mesh::Clear(bool keepVertexLayout)
     }
 }
 
+namespace
+{
+template <class Index>
+void AddIndexedPoints(BoundsOfPoints& bounds, const Vector3f* positions, int64_t vertexCount, const uint8_t* indexBytes,
+                      const MeshSubMesh& subMesh)
+{
+    const uint8_t* indices = indexBytes + size_t(subMesh.firstIndex) * sizeof(Index);
+    auto add = [&](BoundsOfPoints& box, uint32_t i) {
+        Index index;
+        std::memcpy(&index, indices + size_t(i) * sizeof(Index), sizeof(Index));
+        const int64_t vertex = int64_t(index) + subMesh.baseVertex;
+        if (vertex >= 0 && vertex < vertexCount)
+            box.Add(positions[vertex]);
+    };
+    // Two boxes grown side by side, so that neither waits on the other's last point.
+    BoundsOfPoints even, odd;
+    uint32_t i = 0;
+    for (; i + 1 < subMesh.indexCount; i += 2)
+    {
+        add(even, i);
+        add(odd, i + 1);
+    }
+    if (i < subMesh.indexCount)
+        add(even, i);
+    bounds.Merge(even);
+    bounds.Merge(odd);
+}
+} // namespace
+
 void Mesh::RecalculateSubMeshBounds(MeshSubMesh& subMesh) const
 {
     const Vector3f* positions = reinterpret_cast<const Vector3f*>(m_Channels[kMeshChannelVertex].data.data());
-    MinMaxAABB box;
-    bool empty = true;
-    for (uint32_t i = 0; i < subMesh.indexCount && positions; ++i)
-    {
-        const int64_t vertex = int64_t(ReadIndex(subMesh.firstIndex + i)) + subMesh.baseVertex;
-        if (vertex >= 0 && vertex < int64_t(m_VertexCount))
-            Encapsulate(box, positions[vertex], empty);
-    }
-    subMesh.localAABB = ToCenterExtent(box, empty);
+    BoundsOfPoints bounds;
+    if (positions && m_Uses32BitIndices)
+        AddIndexedPoints<uint32_t>(bounds, positions, m_VertexCount, m_IndexBuffer.data(), subMesh);
+    else if (positions)
+        AddIndexedPoints<uint16_t>(bounds, positions, m_VertexCount, m_IndexBuffer.data(), subMesh);
+    subMesh.localAABB = ToCenterExtent(bounds.Box(), bounds.empty);
 }
 
 void Mesh::RecalculateBounds()
 {
     const Vector3f* positions = reinterpret_cast<const Vector3f*>(m_Channels[kMeshChannelVertex].data.data());
-    MinMaxAABB box;
-    bool empty = true;
+    BoundsOfPoints bounds;
     for (uint32_t v = 0; v < m_VertexCount && positions; ++v)
-        Encapsulate(box, positions[v], empty);
-    m_Bounds = ToCenterExtent(box, empty);
+        bounds.Add(positions[v]);
+    m_Bounds = ToCenterExtent(bounds.Box(), bounds.empty);
     for (MeshSubMesh& subMesh : m_SubMeshes)
         RecalculateSubMeshBounds(subMesh);
 }

@@ -289,14 +289,15 @@ TEST_F(GfxDeviceSetupTest, TheInstalledNullDeviceRecordsItsCalls)
     device->FinishRendering();
     device->SetColorSpaceLinear(true);
     device->InsertCustomMarkerCallback(nullptr, 3); // no callback: nothing to run or record
+    // With a render thread the client waits for its own jobs; the real device
+    // waits for its own there.
     device->SyncPendingJobs();
     EXPECT_TRUE(device->IsColorSpaceLinear());
     const dynamic_array<GfxDeviceCall>& calls = NullDevice().GetLoggedCalls();
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].line, "FinishRendering");
     EXPECT_EQ(calls[1].op, GfxDeviceOp::kSetColorSpaceLinear);
     EXPECT_EQ(calls[1].line, "SetColorSpaceLinear true");
-    EXPECT_STREQ(GetGfxDeviceOpName(calls[2].op), "SyncPendingJobs");
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDeviceCreated());
     DestroyGfxDevice();

@@ -5,6 +5,9 @@
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -159,6 +162,23 @@ TEST_F(ShaderObjectsTest, MaterialWithoutShaderUsesTheErrorShadersPasses)
     // Without a shader keywords change nothing.
     material->EnableKeyword("ANY");
     EXPECT_EQ(material->GetShaderKeywords(), "");
+}
+
+TEST_F(ShaderObjectsTest, TheImmediateModePassIsSetUpOnTheDeviceForTheDrawsThatFollow)
+{
+    GfxDeviceNull device;
+    SetGfxDevice(&device);
+    CreateShaderPassContext();
+    Shader* shader = CreateRuntimeShader("Immediate/Quad", 1);
+    Material* material = Material::CreateMaterial(shader, 0);
+    EXPECT_FALSE(device.IsShaderActive(kShaderFragment));
+    EXPECT_GE(material->SetPassInShader(0, 0), 0);
+    EXPECT_TRUE(device.IsShaderActive(kShaderFragment)) << "GL.End finds the pass's programs bound";
+    EXPECT_EQ(material->SetPassInShader(1, 0), -1);
+    // The programs made on the device go with it.
+    DestroySingleObject(material);
+    DestroySingleObject(shader);
+    SetGfxDevice(nullptr);
 }
 
 TEST_F(ShaderObjectsTest, ComputeShaderFindsKernelsFrontToBack)

@@ -9,6 +9,8 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Transform/TransformMath.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -510,6 +512,22 @@ TEST_F(TransformComponentTest, BinaryForm)
     plainWriter.CompleteWriting();
     EXPECT_EQ(unlinked.size(), plain.size());
     DestroySingleObject(lonely);
+}
+
+// Readers that go by name (the tolerant reader, the content builder) find the
+// pose fields only when the type tree names them.
+TEST_F(TransformComponentTest, TypeTreeNamesThePoseFields)
+{
+    Transform* t = Make("t");
+    TypeTree tree(kMemTypeTree);
+    ASSERT_TRUE(GenerateTypeTree(t, 0, tree));
+    std::vector<std::string> fields;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        fields.push_back(std::string(it.Name()) + ":" + it.Type());
+    const std::vector<std::string> pose = {"m_LocalRotation:Quaternionf", "m_LocalPosition:Vector3f",
+        "m_LocalScale:Vector3f", "m_Children:vector", "m_Father:PPtr<Transform>"};
+    ASSERT_GE(fields.size(), pose.size());
+    EXPECT_EQ(std::vector<std::string>(fields.end() - pose.size(), fields.end()), pose);
 }
 
 TEST_F(TransformComponentTest, TruncatedDataFailsCleanly)

@@ -193,6 +193,15 @@ TEST_F(PlaythroughTest, PicturesOfTheMenuAreTheSameFilesInEveryRun)
     }
     EXPECT_TRUE(pictures[0] == pictures[1]) << "the files differ between runs";
 }
+TEST_F(PlaythroughTest, PlanetOrbitTurnsTheCameraAroundThePlanetFor300FramesWithoutErrors)
+{
+    const PlaythroughRun run = Play(PlaythroughArguments(Script("planet-orbit.txt")), FreshDataHome());
+    ExpectCleanRun(run);
+    EXPECT_NE(run.child.output.find("Unloading"), std::string::npos) << "the menu's mode button loads the scene\n" << run.child.output;
+    // The scene gives the planet its camera and its sun: neither is missing at its build.
+    EXPECT_EQ(run.child.output.find("Planet 'Planet' has no"), std::string::npos) << run.child.output;
+}
+
 TEST_F(PlaythroughTest, PlanetTouchTakesTapsPinchesAndALineFor300FramesWithoutErrors)
 {
     const PlaythroughRun run = Play(PlaythroughArguments(Script("planet-touch.txt")), FreshDataHome());

@@ -620,7 +620,7 @@ TEST_F(ApiGLESFakeTest, ProgramsRenderbuffersAndIndirectWorkIssueTheirCalls)
                     "glDeleteRenderbuffers(1, &)", FakeGLCall("glBindBuffer", {GL_DRAW_INDIRECT_BUFFER, 9}),
                     FakeGLCall("glDrawElementsIndirect", {GL_LINES, GL_UNSIGNED_INT, 32}),
                     FakeGLCall("glBindBuffer", {GL_DISPATCH_INDIRECT_BUFFER, 9}), FakeGLCall("glDispatchComputeIndirect", {16}),
-                    "glDrawBuffers(1, &)"}));
+                    "glDrawBuffers(1, [36064])"}));
     EXPECT_EQ(renderbuffer, kGLESNoName);
 }
 

@@ -15,15 +15,6 @@
 
 namespace
 {
-GfxBuffer* MakeBufferTestBuffer(GfxDevice& device, uint64_t size)
-{
-    GfxBufferDesc desc;
-    desc.size = size;
-    desc.stride = 4;
-    desc.target = kGfxBufferTargetVertex;
-    return device.CreateBuffer(desc);
-}
-
 // The bytes every buffer of the scenario ends with, read before deletion.
 struct BufferTestResult
 {
@@ -37,8 +28,8 @@ BufferTestResult RunBufferTestFrames(GfxDevice& device, const std::function<cons
     std::vector<uint8_t> pattern(12000);
     for (size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = static_cast<uint8_t>(i * 7 + 3);
-    GfxBuffer* staged = MakeBufferTestBuffer(device, 256);
-    GfxBuffer* large = MakeBufferTestBuffer(device, pattern.size());
+    GfxBuffer* staged = MakeClientTestBuffer(device, 256);
+    GfxBuffer* large = MakeClientTestBuffer(device, pattern.size());
     device.BeginFrame();
     device.UpdateBuffer(large, pattern.data(), 0);
     device.UpdateBuffer(staged, pattern.data() + 11, kGfxBufferUpdateByReference);
@@ -121,7 +112,7 @@ TEST(GfxClientBuffers, AWriteOfNothingSendsNothingAndFreesItsStaging)
     GfxClientTestRun run;
     ASSERT_TRUE(run.started);
     GfxDeviceClient& client = *run.client;
-    GfxBuffer* buffer = MakeBufferTestBuffer(client, 64);
+    GfxBuffer* buffer = MakeClientTestBuffer(client, 64);
     ASSERT_NE(buffer, nullptr);
     ClientBufferStaging* staging = GetClientBufferStaging(*buffer);
     ASSERT_NE(staging, nullptr);
@@ -152,7 +143,7 @@ TEST(GfxClientBuffers, ADeviceThatMapsFromAnyThreadIsWrittenInPlace)
     ASSERT_TRUE(run.started);
     GfxDeviceClient& client = *run.client;
     run.real.SetThreadSafeBufferWrites(true);
-    GfxBuffer* buffer = MakeBufferTestBuffer(client, 32);
+    GfxBuffer* buffer = MakeClientTestBuffer(client, 32);
     client.FinishRendering();
     auto* memory = static_cast<uint8_t*>(client.BeginBufferWrite(buffer, 8, 4));
     EXPECT_EQ(memory, run.real.GetBufferBytes(buffer) + 8);

@@ -2,11 +2,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/ScalableSurfaceRegistry.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxClientSurfaceMirror.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
@@ -33,11 +36,7 @@ void RunSurfaceTestFrames(GfxDevice& device)
         device.ResolveColorSurface(color.object, resolved.object);
         device.DiscardContents(depth);
         device.GenerateMips(resolved);
-        RenderTargetSetup backBuffer;
-        backBuffer.color[0] = device.GetBackBufferColorSurface();
-        backBuffer.colorCount = 1;
-        backBuffer.depth = device.GetBackBufferDepthSurface();
-        device.SetRenderTargets(backBuffer);
+        BindClientTestBackBuffer(device);
         device.DestroyRenderSurface(color);
         device.DestroyRenderSurface(depth);
         device.DestroyRenderSurface(resolved);
@@ -78,11 +77,7 @@ TEST(GfxClientSurfaces, TargetMirrorsAnswerAtOnceAndScaledSizesRoundUp)
         EXPECT_EQ(client.GetCurrentTargetHeight(), 26);
         SetDynamicResolutionFactors(1.0f, 1.0f);
 
-        RenderTargetSetup backBuffer;
-        backBuffer.color[0] = client.GetBackBufferColorSurface();
-        backBuffer.colorCount = 1;
-        backBuffer.depth = client.GetBackBufferDepthSurface();
-        client.SetRenderTargets(backBuffer);
+        BindClientTestBackBuffer(client);
         EXPECT_TRUE(client.IsRenderingToBackBuffer());
         client.DestroyRenderSurface(color);
         client.DestroyRenderSurface(depth);
@@ -140,6 +135,18 @@ TEST(GfxClientSurfaces, AFailedCreationMarksRecordAndSurfaceAndEmptyRecordsAreSk
         client.DestroyRenderSurface(failed);
         client.FinishRendering();
 
+        // A scalable record is registered before the render thread marks it;
+        // it still leaves the registry with its destruction.
+        real.FailNthCreation(GfxNullObjectKind::kSurface, 1);
+        RenderSurfaceHandle scaled = client.CreateRenderColorSurface(0, 16, 16, 1, 1, -1, 2, GraphicsFormat(4), kSurfaceDynamicallyScaled);
+        RenderSurfaceBase* scaledRecord = scaled.object;
+        EXPECT_TRUE(GetScalableSurfaceRegistry().IsRegistered(scaledRecord));
+        client.FinishRendering();
+        EXPECT_NE(scaledRecord->flags & kSurfaceNoStorage, 0u) << "marked while the main thread waited";
+        client.DestroyRenderSurface(scaled);
+        EXPECT_FALSE(GetScalableSurfaceRegistry().IsRegistered(scaledRecord));
+        client.FinishRendering();
+
         // A record without a device object: its commands are skipped, one error
         // per kind; bound as a target it stands for the back buffer.
         ClientRenderSurface* empty = AllocClientRenderSurface(true);
@@ -188,5 +195,85 @@ TEST(GfxClientSurfaces, AliasRecordsAreMadeOnTheMainThreadWithoutCommands)
         EXPECT_EQ(GfxClientTestLines(real), (std::vector<std::string>{"FinishRendering"}));
         client.DestroyRenderSurface(color);
     }
+}
+
+// Two sub-passes, the second reading the first's output, through any device;
+// inside the pass the active targets are the current sub-pass's attachments.
+void RunRenderPassTestFrame(GfxDevice& device)
+{
+    device.BeginFrame();
+    RenderSurfaceHandle first = device.CreateRenderColorSurface(0, 32, 32, 1, 1, -1, 2, GraphicsFormat(4), 0);
+    RenderSurfaceHandle second = device.CreateRenderColorSurface(0, 32, 32, 1, 1, -1, 2, GraphicsFormat(4), 0);
+    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(0, 32, 32, 1, 1, 2, DepthBufferFormat(2), 0);
+    RenderPassSetup pass;
+    pass.attachments.resize(3);
+    pass.attachments[0].surface = first.object;
+    pass.attachments[0].loadAction = kLoadActionClear;
+    pass.attachments[0].clearValue[2] = 0.5f;
+    pass.attachments[1].surface = second.object;
+    pass.attachments[1].storeAction = kStoreActionDontCare;
+    pass.attachments[2].surface = depth.object;
+    pass.depthAttachment = 2;
+    pass.subPasses.resize(2);
+    pass.subPasses[0].colorOutputs.push_back(0);
+    pass.subPasses[1].inputs.push_back(0);
+    pass.subPasses[1].colorOutputs.push_back(1);
+    pass.subPasses[1].depthFlag = 1;
+    device.BeginRenderPass(pass);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), first.object);
+    EXPECT_EQ(device.GetActiveRenderDepthSurface(), depth.object);
+    EXPECT_EQ(device.GetActiveRenderTargetCount(), 1);
+    device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    device.NextSubPass();
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), second.object);
+    device.DrawNullGeometry(kPrimitiveTriangles, 6, 1);
+    device.EndRenderPass();
+    BindClientTestBackBuffer(device);
+    for (RenderSurfaceHandle* surface : {&first, &second, &depth})
+        device.DestroyRenderSurface(*surface);
+    device.EndFrame();
+    device.FinishRendering();
+}
+
+TEST(GfxClientSurfaces, RenderPassesReachTheRealDeviceEmulatedOrWhole)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved = caps.hasNativeRenderPass;
+    for (bool native : {false, true})
+    {
+        SCOPED_TRACE(native ? "native passes" : "emulated passes");
+        caps.hasNativeRenderPass = native;
+        ExpectClientRunsMatchDirect(&RunRenderPassTestFrame,
+                                    {{kGfxThreadingModeNonThreaded}, {kGfxThreadingModeThreaded}, {kGfxThreadingModeThreaded, 1024}});
+    }
+    caps.hasNativeRenderPass = saved;
+}
+
+TEST(GfxClientSurfaces, DrawsMarkTheirTargetsAndPresentsCleanTheBackBuffer)
+{
+    GfxClientTestRun run(kGfxThreadingModeThreaded);
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    RenderSurfaceHandle color = client.CreateRenderColorSurface(0, 16, 16, 1, 1, -1, 2, GraphicsFormat(4), 0);
+    ClientRenderSurface* record = AsClientRenderSurface(color.object);
+    ASSERT_NE(record, nullptr);
+    RenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.colorCount = 1;
+    client.SetRenderTargets(setup);
+    EXPECT_EQ(record->useState, kClientSurfaceClean);
+    client.BeforeDrawCall();
+    EXPECT_EQ(record->useState, kClientSurfaceDrawn);
+
+    BindClientTestBackBuffer(client);
+    EXPECT_EQ(record->useState, kClientSurfaceUnboundAfterDraw) << "drawn, then unbound: it needs its store";
+    client.BeforeDrawCall();
+    auto* backColor = AsClientRenderSurface(client.GetBackBufferColorSurface());
+    ASSERT_NE(backColor, nullptr);
+    EXPECT_EQ(backColor->useState, kClientSurfaceDrawn);
+    client.PresentFrame();
+    EXPECT_EQ(backColor->useState, kClientSurfaceClean);
+    client.DestroyRenderSurface(color);
+    client.FinishRendering();
 }
 } // namespace

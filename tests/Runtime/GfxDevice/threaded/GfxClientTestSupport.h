@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include <gtest/gtest.h>
@@ -18,11 +20,13 @@ inline std::vector<std::string> GfxClientTestLines(const GfxDeviceNull& device)
     return lines;
 }
 
-// The client ends (and the device comes back to this thread) before the device goes.
-class GfxClientTestRun
+// A started client in front of a logging device of the test's kind; the
+// client ends (and the device comes back to this thread) before the device goes.
+template <class Device>
+class GfxClientTestRunOf
 {
 public:
-    explicit GfxClientTestRun(GfxThreadingMode mode = kGfxThreadingModeThreaded, uint32_t ringBytes = GfxDeviceClient::kRingBytes)
+    explicit GfxClientTestRunOf(GfxThreadingMode mode = kGfxThreadingModeThreaded, uint32_t ringBytes = GfxDeviceClient::kRingBytes)
     {
         real.SetLogging(true);
         real.AcquireContext();
@@ -30,18 +34,38 @@ public:
         client->DisownRealDevice();
         started = client->Start();
     }
-    ~GfxClientTestRun()
+    ~GfxClientTestRunOf()
     {
         client.reset();
         real.ReleaseContext();
     }
-    GfxClientTestRun(const GfxClientTestRun&) = delete;
-    GfxClientTestRun& operator=(const GfxClientTestRun&) = delete;
+    GfxClientTestRunOf(const GfxClientTestRunOf&) = delete;
+    GfxClientTestRunOf& operator=(const GfxClientTestRunOf&) = delete;
 
-    GfxDeviceNull real;
+    Device real;
     std::optional<GfxDeviceClient> client;
     bool started = false;
 };
+using GfxClientTestRun = GfxClientTestRunOf<GfxDeviceNull>;
+
+inline GfxBuffer* MakeClientTestBuffer(GfxDevice& device, uint64_t size, uint32_t target = kGfxBufferTargetVertex)
+{
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.stride = 4;
+    desc.target = target;
+    return device.CreateBuffer(desc);
+}
+
+// Binds the device's back buffer as the target.
+inline void BindClientTestBackBuffer(GfxDevice& device)
+{
+    RenderTargetSetup backBuffer;
+    backBuffer.color[0] = device.GetBackBufferColorSurface();
+    backBuffer.colorCount = 1;
+    backBuffer.depth = device.GetBackBufferDepthSurface();
+    device.SetRenderTargets(backBuffer);
+}
 
 struct GfxClientModeCase
 {

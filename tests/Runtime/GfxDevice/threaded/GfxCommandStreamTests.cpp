@@ -221,49 +221,57 @@ TEST(GfxCommandStream, CopiesOf4GiBOrMoreAreRefusedBeforeAnythingIsWritten)
 }
 
 // One writer and one reader through a small ring: every form wraps and data larger
-// than the ring passes in pieces.
+// than the ring passes in pieces, which a ring under 8 KiB keeps to its in-place limit.
 TEST(GfxCommandStream, MixedCommandsCrossASmallRingBetweenTwoThreads)
 {
-    constexpr uint32_t kSmallRing = 64u << 10;
-    constexpr uint32_t kCommands = 600;
-    ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, kSmallRing, kMemGfxThread);
-    static const std::vector<uint8_t> kReferenced = PatternBytes(100, 9);
-    auto sizeOf = [](uint32_t i) -> uint32_t { return i % 5 == 0 ? 70001 + i : (i * 7919u) % 40000u; };
-
-    std::thread producer([&] {
-        GfxCommandWriter w(ring);
-        for (uint32_t i = 0; i < kCommands; ++i)
-        {
-            w.WriteCommand(kGfxCmd_UpdateBufferData);
-            w.WriteValue(int32_t(i));
-            w.WriteValue(uint64_t(i) * 3);
-            w.WriteValue4Aligned(uint64_t(i) << 33);
-            w.WriteFlag(i & 1);
-            const std::vector<uint8_t> data = PatternBytes(sizeOf(i), i);
-            w.WriteData(data.data(), data.size(), false);
-            w.WriteData(kReferenced.data(), kReferenced.size(), true);
-            w.Submit();
-        }
-    });
-
-    uint32_t mismatches = 0;
-    GfxCommandReader r(ring);
-    std::vector<uint8_t> scratch;
-    for (uint32_t i = 0; i < kCommands; ++i)
+    struct Case
     {
-        mismatches += r.ReadCommand() != kGfxCmd_UpdateBufferData;
-        mismatches += r.ReadValue<int32_t>() != int32_t(i);
-        mismatches += r.ReadValue<uint64_t>() != uint64_t(i) * 3;
-        mismatches += r.ReadValue4Aligned<uint64_t>() != uint64_t(i) << 33;
-        mismatches += r.ReadFlag() != bool(i & 1);
-        scratch.assign(sizeOf(i), 0);
-        const auto* data = static_cast<const uint8_t*>(r.ReadDataPointer(scratch.size(), false, scratch.data()));
-        mismatches += data == nullptr || PatternBytes(scratch.size(), i) != std::vector<uint8_t>(data, data + scratch.size());
-        mismatches += r.ReadDataPointer(kReferenced.size(), true, nullptr) != kReferenced.data();
-        r.Release();
+        uint32_t ringBytes;
+        uint32_t commands;
+    };
+    for (const Case c : {Case{64u << 10, 600}, Case{2u << 10, 12}})
+    {
+        SCOPED_TRACE(c.ringBytes);
+        ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, c.ringBytes, kMemGfxThread);
+        EXPECT_EQ(GetGfxStreamedPieceSize(ring), std::min(c.ringBytes / 2, kGfxStreamedPieceSize));
+        static const std::vector<uint8_t> kReferenced = PatternBytes(100, 9);
+        auto sizeOf = [](uint32_t i) -> uint32_t { return i % 5 == 0 ? 70001 + i : (i * 7919u) % 40000u; };
+
+        std::thread producer([&] {
+            GfxCommandWriter w(ring);
+            for (uint32_t i = 0; i < c.commands; ++i)
+            {
+                w.WriteCommand(kGfxCmd_UpdateBufferData);
+                w.WriteValue(int32_t(i));
+                w.WriteValue(uint64_t(i) * 3);
+                w.WriteValue4Aligned(uint64_t(i) << 33);
+                w.WriteFlag(i & 1);
+                const std::vector<uint8_t> data = PatternBytes(sizeOf(i), i);
+                w.WriteData(data.data(), data.size(), false);
+                w.WriteData(kReferenced.data(), kReferenced.size(), true);
+                w.Submit();
+            }
+        });
+
+        uint32_t mismatches = 0;
+        GfxCommandReader r(ring);
+        std::vector<uint8_t> scratch;
+        for (uint32_t i = 0; i < c.commands; ++i)
+        {
+            mismatches += r.ReadCommand() != kGfxCmd_UpdateBufferData;
+            mismatches += r.ReadValue<int32_t>() != int32_t(i);
+            mismatches += r.ReadValue<uint64_t>() != uint64_t(i) * 3;
+            mismatches += r.ReadValue4Aligned<uint64_t>() != uint64_t(i) << 33;
+            mismatches += r.ReadFlag() != bool(i & 1);
+            scratch.assign(sizeOf(i), 0);
+            const auto* data = static_cast<const uint8_t*>(r.ReadDataPointer(scratch.size(), false, scratch.data()));
+            mismatches += data == nullptr || PatternBytes(scratch.size(), i) != std::vector<uint8_t>(data, data + scratch.size());
+            mismatches += r.ReadDataPointer(kReferenced.size(), true, nullptr) != kReferenced.data();
+            r.Release();
+        }
+        producer.join();
+        EXPECT_EQ(mismatches, 0u);
+        EXPECT_EQ(ring.GetReadTotal(), ring.GetWriteTotal());
     }
-    producer.join();
-    EXPECT_EQ(mismatches, 0u);
-    EXPECT_EQ(ring.GetReadTotal(), ring.GetWriteTotal());
 }
 } // namespace

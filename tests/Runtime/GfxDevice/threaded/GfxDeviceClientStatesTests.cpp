@@ -8,10 +8,12 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
@@ -55,6 +57,21 @@ std::vector<std::string> ClientStatesLines(const GfxDeviceNull& device, const ch
         if (std::string(call.line.c_str()).rfind(prefix, 0) == 0)
             lines.emplace_back(call.line.c_str());
     return lines;
+}
+
+// The device interface's records, which the stream copies whole.
+const GfxTextureSamplerParams& ClientStatesSampler()
+{
+    alignas(8) static const uint8_t kBytes[40] = {2, 0, 0, 0, 1};
+    return *reinterpret_cast<const GfxTextureSamplerParams*>(kBytes);
+}
+
+const GfxInstancedDrawData& ClientStatesInstancedDraw()
+{
+    alignas(8) static uint8_t bytes[80];
+    for (size_t i = 0; i < sizeof(bytes); ++i)
+        bytes[i] = uint8_t(i * 3 + 1);
+    return *reinterpret_cast<const GfxInstancedDrawData*>(bytes);
 }
 
 BlendStateDesc ClientStatesBlend(uint8_t writeMask)
@@ -205,19 +222,23 @@ struct ClientGatingCase
     const char* state;
     GfxThreadingMode mode;
     bool mainHoldsDevice;
+    bool recording;
     bool serializingWrites;
     bool threadedWrites;
+    bool eitherWrites;
 };
 
-// A serializing operation (SetViewport) and a threaded one (InsertCPUFence)
-// against the client's states: which write a command; every one reaches the
-// real device, directly or through the worker.
+// A serializing operation (SetViewport), a threaded one (InsertCPUFence) and
+// one of either (SetTextureParams) against the client's states: which write a
+// command into the current stream; every one reaches the real device,
+// directly, through the worker or from the list's run.
 TEST(GfxDeviceClientStates, TheGatingRuleAgainstTheClientsStates)
 {
     const ClientGatingCase cases[] = {
-        {"threaded", kGfxThreadingModeThreaded, false, true, true},
-        {"main thread holds the device", kGfxThreadingModeThreaded, true, false, true},
-        {"mode 1", kGfxThreadingModeNonThreaded, false, false, false},
+        {"threaded", kGfxThreadingModeThreaded, false, false, true, true, true},
+        {"main thread holds the device", kGfxThreadingModeThreaded, true, false, false, true, true},
+        {"recording without a worker", kGfxThreadingModeNonThreaded, false, true, true, false, true},
+        {"mode 1", kGfxThreadingModeNonThreaded, false, false, false, false, false},
     };
     for (const ClientGatingCase& c : cases)
     {
@@ -228,19 +249,34 @@ TEST(GfxDeviceClientStates, TheGatingRuleAgainstTheClientsStates)
             ASSERT_TRUE(client.Started());
             if (c.mainHoldsDevice)
                 client->AcquireContext();
-            ThreadedStreamBuffer* ring = client->GetRing();
-            const uint32_t before = ring ? ring->GetWritePosition() : 0;
+            if (c.recording)
+            {
+                ASSERT_TRUE(client->BeginThreadedRecording());
+            }
+            ThreadedStreamBuffer* stream = c.recording || client->GetRing() ? &client->GetCurrentStream() : nullptr;
+            const auto position = [stream] { return stream ? stream->GetWritePosition() : 0u; };
+            const uint32_t before = position();
             client->SetViewport(RectInt(1, 2, 3, 4));
-            const uint32_t afterSerializing = ring ? ring->GetWritePosition() : 0;
+            const uint32_t afterSerializing = position();
             client->InsertCPUFence();
-            const uint32_t afterThreaded = ring ? ring->GetWritePosition() : 0;
+            const uint32_t afterThreaded = position();
+            client->SetTextureParams(8, ClientStatesSampler());
+            const uint32_t afterEither = position();
             EXPECT_EQ(afterSerializing != before, c.serializingWrites);
             EXPECT_EQ(afterThreaded != afterSerializing, c.threadedWrites);
+            EXPECT_EQ(afterEither != afterThreaded, c.eitherWrites);
+            if (c.recording)
+            {
+                ThreadedDisplayList* list = nullptr;
+                ASSERT_TRUE(client->EndThreadedRecording(&list));
+                list->Release();
+            }
             if (c.mainHoldsDevice)
                 client->ReleaseContext();
             client->FinishRendering();
         }
         EXPECT_EQ(ClientStatesLines(real, "SetViewport"), (std::vector<std::string>{"SetViewport 1 2 3 4"}));
+        EXPECT_EQ(ClientStatesLines(real, "SetTextureParams").size(), 1u);
     }
 }
 } // namespace
@@ -312,6 +348,8 @@ TEST(GfxDeviceClientStates, OperationsWriteTheirPayloadsByteExact)
         {"the clear block", [](GfxDeviceClient& c) { c.Clear(1, nullptr, 1.0f, 0); }, 32},
         {"two floats", [](GfxDeviceClient& c) { c.SetGlobalDepthBias(1.0f, 2.0f); }, 12},
         {"the present block", [](GfxDeviceClient& c) { c.PresentFrame(); }, 16},
+        {"the sampler record whole", [](GfxDeviceClient& c) { c.SetTextureParams(3, ClientStatesSampler()); }, 48},
+        {"the instanced draw record after its gap", [](GfxDeviceClient& c) { c.DrawInstancedData(ClientStatesInstancedDraw()); }, 88},
     };
     GfxDeviceNull real;
     {
@@ -372,6 +410,59 @@ TEST(GfxDeviceClientStates, DeviceCallbacksRunBothPhases)
         const bool threaded = mode == kGfxThreadingModeThreaded;
         EXPECT_EQ(gClientCallbackCalls[1].onCaller, !threaded);
         EXPECT_EQ(gClientCallbackCalls[1].realDevice, threaded) << "the render thread calls them with the real device";
+    }
+}
+} // namespace
+
+namespace
+{
+// What the device receives of the records and sheets the stream carries.
+class ClientStatesRecordDevice final : public GfxDeviceNull
+{
+public:
+    void DrawInstancedData(const GfxInstancedDrawData& data) override
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&data);
+        draws.emplace_back(bytes, bytes + 80);
+    }
+    void SetInstanceProperties(const ShaderPropertySheet& sheet) override
+    {
+        const float* value = sheet.FindFloat(PropertyIDFromName("_ClientStatesInstance"));
+        instanceValues.push_back(value ? *value : -1.0f);
+    }
+    std::vector<std::vector<uint8_t>> draws;
+    std::vector<float> instanceValues;
+};
+
+// Instance sheets travel as their bytes: a recorded list replays them as often
+// as it is called, after the caller's sheet is gone.
+TEST(GfxDeviceClientStates, InstanceSheetsAndInstancedDrawsArriveWholeAndReplayFromLists)
+{
+    for (GfxThreadingMode mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        SCOPED_TRACE(int(mode));
+        GfxClientTestRunOf<ClientStatesRecordDevice> run(mode);
+        ASSERT_TRUE(run.started);
+        GfxDeviceClient& client = *run.client;
+        client.DrawInstancedData(ClientStatesInstancedDraw());
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(client.BeginThreadedRecording());
+        {
+            ShaderPropertySheet sheet;
+            sheet.SetFloat(PropertyIDFromName("_ClientStatesInstance"), 2.5f);
+            client.SetInstanceProperties(sheet);
+        }
+        ASSERT_TRUE(client.EndThreadedRecording(&list));
+        ASSERT_NE(list, nullptr);
+        list->Call(nullptr);
+        list->Call(nullptr);
+        client.FinishRendering();
+        list->Release();
+        run.client.reset();
+        ASSERT_EQ(run.real.draws.size(), 1u);
+        const auto* expected = reinterpret_cast<const uint8_t*>(&ClientStatesInstancedDraw());
+        EXPECT_EQ(run.real.draws[0], std::vector<uint8_t>(expected, expected + 80));
+        EXPECT_EQ(run.real.instanceValues, (std::vector<float>{2.5f, 2.5f, 2.5f})) << "the recording's run and two calls";
     }
 }
 } // namespace

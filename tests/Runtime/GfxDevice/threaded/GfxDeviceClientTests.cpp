@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <new>
+#include <thread>
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GPUSkinning.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 
 namespace
 {
@@ -190,5 +197,171 @@ TEST(GfxDeviceClient, DestroysTheAdoptedDeviceAfterEndingTheRenderThread)
         }
         EXPECT_TRUE(gClientTestRealDestroyed);
     }
+}
+} // namespace
+
+namespace
+{
+// A worker its maker runs: the client writes its ring and waits for no hand-over
+// or teardown answer; the maker ends the worker and destroys it.
+TEST(GfxDeviceClient, AnExternalWorkerIsRunAndEndedByItsMaker)
+{
+    GfxDeviceNull real;
+    real.SetLogging(true);
+    real.AcquireContext();
+    GfxDeviceWorker worker(nullptr, real);
+    {
+        GfxDeviceClient client(kGfxThreadingModeThreaded, &real, 64u << 10, &worker, GfxDeviceClient::kExternalWorker);
+        client.DisownRealDevice();
+        EXPECT_TRUE(client.HasExternalWorker());
+        EXPECT_TRUE(client.IsThreaded());
+        EXPECT_EQ(worker.GetMainStream(), client.GetRing());
+        client.BeginFrame();
+        client.SetViewport(RectInt(1, 2, 3, 4));
+        client.EndFrame();
+        // Nothing has run yet: the maker runs the ring, here on this thread.
+        EXPECT_TRUE(ClientTestLines(real).empty());
+        GfxCommandWriter writer(*client.GetRing());
+        writer.WriteCommand(kGfxCmd_Quit);
+        writer.Submit();
+        EXPECT_EQ(worker.RunCommands(*client.GetRing()), kGfxCmd_Quit);
+        worker.WaitForReply();
+    }
+    real.ReleaseContext();
+    EXPECT_EQ(ClientTestLines(real), (std::vector<std::string>{"BeginFrame", "SetViewport 1 2 3 4", "EndFrame"}));
+    EXPECT_EQ(real.GetContextRule().GetViolationCount(), 0u);
+}
+
+std::atomic<bool> gClientTestRingReleased{false};
+
+void HoldTheRenderThread(GfxDevice& /*device*/, int32_t phase)
+{
+    while (phase == 1 && !gClientTestRingReleased.load(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
+// Waiting for room in a full ring is not main-thread work.
+TEST(GfxDeviceClient, TheMainThreadsFrameTimeLeavesOutItsWaitForRoom)
+{
+    GfxClientTestRun run(kGfxThreadingModeThreaded, 4096);
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    gClientTestRingReleased = false;
+    client.BeginFrameStats();
+    client.ForEachRenderThreadCallback(&HoldTheRenderThread);
+    std::thread release([] {
+        ThreadSleep(0.06);
+        gClientTestRingReleased = true;
+    });
+    // Far more than the ring holds while the render thread is held.
+    for (int32_t i = 0; i < 2000; ++i)
+        client.SetViewport(RectInt(i, 0, 8, 8));
+    client.EndFrameStats();
+    release.join();
+    client.FinishRendering();
+    EXPECT_GT(GfxDeviceClient::GetRingWaitSeconds(), 0.03);
+    EXPECT_LT(client.GetFrameStats().renderTime, GfxDeviceClient::GetRingWaitSeconds());
+}
+
+struct InvalidStateCase
+{
+    GfxThreadingMode mode;
+    bool recoverable;
+};
+
+// A lost device is handled on the calling thread, the frame ended around it
+// and begun again when the device came back.
+TEST(GfxDeviceClient, AnInvalidStateIsHandledOnTheCallingThreadInsideAFrame)
+{
+    for (const InvalidStateCase c : {InvalidStateCase{kGfxThreadingModeThreaded, true}, InvalidStateCase{kGfxThreadingModeThreaded, false},
+                                     InvalidStateCase{kGfxThreadingModeNonThreaded, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " recoverable " << c.recoverable);
+        GfxClientTestRun run(c.mode);
+        ASSERT_TRUE(run.started);
+        GfxDeviceClient& client = *run.client;
+        run.real.SetRecoverable(c.recoverable);
+        EXPECT_TRUE(client.HandleInvalidState()) << "a valid device needs nothing";
+        client.BeginFrame();
+        client.FinishRendering();
+        run.real.SetValidState(false);
+        run.real.ClearLoggedCalls();
+        EXPECT_EQ(client.HandleInvalidState(), c.recoverable);
+        EXPECT_EQ(client.GetRenderFlags().insideFrame, c.recoverable);
+        client.EndFrame();
+        client.FinishRendering();
+        run.client.reset();
+        const std::vector<std::string> recovered = {"EndFrame", "HandleInvalidState true", "BeginFrame", "EndFrame", "FinishRendering"};
+        const std::vector<std::string> lost = {"EndFrame", "HandleInvalidState false", "FinishRendering"};
+        EXPECT_EQ(ClientTestLines(run.real), c.recoverable ? recovered : lost);
+    }
+}
+} // namespace
+
+namespace
+{
+// Records each operation that has no command, with whether the calling
+// thread held the device's context when it arrived.
+class ClientTestReachDevice final : public GfxDeviceNull
+{
+public:
+    bool HasGPUFencePassed(uint32_t value) override { return Note("HasGPUFencePassed"), GfxDeviceNull::HasGPUFencePassed(value); }
+    void ReleaseGPUFence(uint32_t value) override { Note("ReleaseGPUFence"), GfxDeviceNull::ReleaseGPUFence(value); }
+    void UnregisterNativeTexture(TextureID texture) override { Note("UnregisterNativeTexture"), GfxDeviceNull::UnregisterNativeTexture(texture); }
+    void SkinOnGPU(const SkinVertexStreams& streams, GfxBuffer* matrices, GfxBuffer* output, int32_t vertexCount, int32_t bonesPerVertex,
+                   uint32_t channels) override
+    {
+        Note("SkinOnGPU");
+        GfxDeviceNull::SkinOnGPU(streams, matrices, output, vertexCount, bonesPerVertex, channels);
+    }
+    void ApplyBlendShapes(GfxBuffer* vertices, GfxBuffer* shapes, int32_t first, int32_t count, uint32_t channels, float weight) override
+    {
+        Note("ApplyBlendShapes");
+        GfxDeviceNull::ApplyBlendShapes(vertices, shapes, first, count, channels, weight);
+    }
+    GfxBuffer* GetDefaultVertexBuffer(int32_t type, int32_t count) override
+    {
+        return Note("GetDefaultVertexBuffer"), GfxDeviceNull::GetDefaultVertexBuffer(type, count);
+    }
+    void SyncPendingJobs() override { Note("SyncPendingJobs"), GfxDeviceNull::SyncPendingJobs(); }
+    void SetBackBufferActive() override { Note("SetBackBufferActive"), GfxDeviceNull::SetBackBufferActive(); }
+    void* GetNativeTexturePointer(TextureID texture) override
+    {
+        return Note("GetNativeTexturePointer"), GfxDeviceNull::GetNativeTexturePointer(texture);
+    }
+    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override
+    {
+        return Note("CaptureScreenshot"), GfxDeviceNull::CaptureScreenshot(left, bottom, width, height, rgba32);
+    }
+
+    // "name" when the context was held, "name off-context" when it was not.
+    std::vector<std::string> reached;
+
+private:
+    void Note(const char* name) { reached.push_back(std::string(name) + (GetContextRule().IsHeldByCurrentThread() ? "" : " off-context")); }
+};
+
+// With a render thread, operations that no command carries never reach the
+// real device from the main thread outside a context bracket: they run there
+// inside one, or on the client as the base builds them.
+TEST(GfxDeviceClient, OperationsWithoutACommandReachTheDeviceOnlyWhereItsContextIs)
+{
+    GfxClientTestRunOf<ClientTestReachDevice> run;
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    EXPECT_TRUE(client.HasGPUFencePassed(7));
+    client.ReleaseGPUFence(7);
+    client.UnregisterNativeTexture(TextureID{4242});
+    SkinVertexStreams streams;
+    client.SkinOnGPU(streams, nullptr, nullptr, 3, 1, 0);
+    client.ApplyBlendShapes(nullptr, nullptr, 0, 3, 0, 0.5f);
+    EXPECT_NE(client.GetDefaultVertexBuffer(0, 3), nullptr) << "made by the client's recorded operations";
+    client.SyncPendingJobs();
+    client.SetBackBufferActive();
+    client.GetNativeTexturePointer(TextureID{4242});
+    uint8_t pixels[16];
+    EXPECT_TRUE(client.CaptureScreenshot(0, 0, 2, 2, pixels));
+    run.client.reset();
+    EXPECT_EQ(run.real.reached, (std::vector<std::string>{"GetNativeTexturePointer", "CaptureScreenshot"}));
 }
 } // namespace

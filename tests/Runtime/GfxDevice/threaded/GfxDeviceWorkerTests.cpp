@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
@@ -133,7 +139,7 @@ TEST_F(GfxDeviceTest, TheRenderThreadRunsCommandsAsTheDeviceWouldDirectly)
     ScopedLogCapture log;
     ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, kWorkerTestRingBytes, kMemGfxThread);
     {
-        GfxDeviceWorker worker(ring, real);
+        GfxDeviceWorker worker(&ring, real);
         // Device creation leaves the context with the creating thread.
         real.AcquireContext();
         ASSERT_TRUE(worker.StartWorkerThread());
@@ -175,12 +181,91 @@ TEST(GfxDeviceWorker, AnUnknownIdEndsADisplayListRun)
     writer.WriteCommand(kGfxCmd_EndThreadedRecording);
     writer.Submit();
 
-    GfxDeviceWorker worker(ring, device);
+    GfxDeviceWorker worker(&ring, device);
     device.SetLogging(true);
     ScopedLogCapture log;
     EXPECT_EQ(worker.RunCommands(list), 10050);
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entry(0).message, "Gfx command not handled: 10050 (Last command: 10031)");
     EXPECT_EQ(device.GetLoggedCalls().size(), 1u) << "nothing after the unknown id runs";
+}
+} // namespace
+
+namespace
+{
+// Programs made by the device, with the worker of the thread that made them.
+class WorkerTestProgramDevice final : public GfxDeviceNull
+{
+public:
+    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args) override
+    {
+        madeBy.push_back(GfxDeviceWorker::GetCurrentThreadWorker());
+        return GfxDeviceNull::CreateGpuProgram(programType, source, args);
+    }
+    // Written on the render thread, read once it has ended.
+    std::vector<GfxDeviceWorker*> madeBy;
+};
+
+std::atomic<bool> gWorkerTestProgramReady{false};
+
+// Blocks the render thread the way a wait for uploads does, running the
+// upload manager's callbacks until the program exists.
+void WaitLikeAnUpload(GfxDevice& /*device*/, int32_t phase)
+{
+    if (phase != 1)
+        return;
+    while (!gWorkerTestProgramReady.load(std::memory_order_acquire))
+    {
+        AsyncUploadManager::RunWaitCallbacks();
+        std::this_thread::yield();
+    }
+}
+
+// A thread other than the ring's writer asks for programs: the render thread
+// makes them while it waits for commands, or while it waits for uploads.
+TEST(GfxDeviceWorker, ProgramsAskedForOnAnotherThreadAreMadeOnTheRenderThreadWithoutACommand)
+{
+    GfxClientTestRunOf<WorkerTestProgramDevice> run;
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    const GfxDeviceWorker* worker = client.GetWorker();
+    EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), worker) << "the constructing thread's worker";
+    EXPECT_EQ(worker->GetThreadProcessor(), -1);
+    EXPECT_EQ(worker->GetThreadPriority(), 5);
+
+    GpuProgram* waiting = nullptr;
+    std::thread([&] { waiting = client.CreateGpuProgram(1, "asked while the ring is idle", nullptr); }).join();
+    EXPECT_NE(waiting, nullptr);
+
+    gWorkerTestProgramReady = false;
+    client.ForEachRenderThreadCallback(&WaitLikeAnUpload);
+    GpuProgram* uploading = nullptr;
+    std::thread([&] {
+        uploading = client.CreateGpuProgram(1, "asked during an upload wait", nullptr);
+        gWorkerTestProgramReady = true;
+    }).join();
+    EXPECT_NE(uploading, nullptr);
+
+    client.DestroyGpuProgram(waiting);
+    client.DestroyGpuProgram(uploading);
+    run.client.reset();
+    EXPECT_EQ(run.real.madeBy, (std::vector<GfxDeviceWorker*>{const_cast<GfxDeviceWorker*>(worker), const_cast<GfxDeviceWorker*>(worker)}))
+        << "made on the render thread";
+    EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), nullptr) << "cleared with the worker";
+}
+
+// Waiting for commands is not render-thread work: the statistics leave it out.
+TEST(GfxDeviceWorker, TheRenderThreadsFrameTimeLeavesOutItsWaitForCommands)
+{
+    GfxClientTestRun run;
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    client.BeginFrameStats();
+    client.FlushCommands();
+    ThreadSleep(0.06);
+    client.EndFrameStats();
+    client.FinishRendering();
+    EXPECT_LT(run.real.GetFrameStats().renderTime, 0.03f);
+    EXPECT_GT(client.GetFrameStats().renderTime, 0.05f) << "the main thread's own time is its frame";
 }
 } // namespace

@@ -213,6 +213,34 @@ TEST(ThreadedDisplayList, AnUnrecordableOperationGivesNoListButRunsOnce)
     }
 }
 
+// A screenshot or sparse texture answers through the caller's memory: taken
+// while recording, it runs at once outside the list, which is then not kept.
+TEST(ThreadedDisplayList, AnAnsweredOperationRunsAtOnceAndGivesNoList)
+{
+    for (GfxThreadingMode mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        SCOPED_TRACE(int(mode));
+        DisplayListTestRun run(mode);
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.client->BeginThreadedRecording());
+        uint8_t pixels[2 * 2 * 4];
+        std::memset(pixels, 0xFF, sizeof(pixels));
+        EXPECT_TRUE(run.client->CaptureScreenshot(0, 0, 2, 2, pixels));
+        EXPECT_EQ(pixels[0], 0u) << "answered before the call returns";
+        int32_t tileWidth = 0;
+        int32_t tileHeight = 0;
+        run.client->CreateSparseTexture(TextureID{7}, 64, 64, GraphicsFormat(4), 1, tileWidth, tileHeight);
+        EXPECT_GT(tileWidth, 0);
+        EXPECT_EQ(DisplayListLineCount(run.real, "CaptureScreenshot"), 1u);
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_FALSE(run.client->EndThreadedRecording(&list));
+        run.client->FinishRendering();
+        EXPECT_EQ(DisplayListLineCount(run.real, "CaptureScreenshot"), 1u) << "not run again by the list's one run";
+        run.client->DeleteTexture(TextureID{7});
+        run.client->FinishRendering();
+    }
+}
+
 TEST(ThreadedDisplayList, WithoutARenderThreadOnlyTheRecordingSerializes)
 {
     DisplayListTestRun run(kGfxThreadingModeNonThreaded);

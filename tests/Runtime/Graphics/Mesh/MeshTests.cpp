@@ -1,6 +1,8 @@
 // The CPU mesh: vertices against the sub-meshes that reference them, index
 // checks in order, 16- and 32-bit indices, sub-mesh counts, bounds and normals.
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 #include <string>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -137,6 +139,28 @@ TEST_F(MeshTest, SubMeshesShareOneBufferThatWidensTo32Bits)
     EXPECT_EQ(m_Mesh->GetSubMesh(1).indexCount, 0u);
     m_Mesh->SetSubMeshCount(0);
     EXPECT_EQ(m_Mesh->GetSubMeshCount(), 0);
+}
+
+TEST_F(MeshTest, BoundsPassOverNaNComponentsAndSubMeshesHoldOnlyTheirVertices)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3f points[5] = {{nan, 1, 0}, {2, nan, -1}, {-3, 4, nan}, {1, 1, 1}, {100, 100, 100}};
+    ASSERT_TRUE(m_Mesh->SetVertices(points, 5));
+    m_Mesh->RecalculateBounds();
+    // x over 2, -3, 1, 100; y over 1, 4, 1, 100; z over 0, -1, 1, 100.
+    EXPECT_EQ(m_Mesh->GetBounds(), AABB(Vector3f(48.5f, 50.5f, 49.5f), Vector3f(51.5f, 49.5f, 50.5f)));
+    // An odd count of indices, none naming the far vertex.
+    const int32_t indices[9] = {0, 1, 2, 3, 0, 1, 2, 3, 0};
+    ASSERT_TRUE(m_Mesh->SetIndices(indices, 9, 0, 0, true, 0));
+    EXPECT_EQ(m_Mesh->GetSubMesh(0).localAABB, AABB(Vector3f(-0.5f, 2.5f, 0), Vector3f(2.5f, 1.5f, 1)));
+
+    // A component that is NaN in every point stays NaN.
+    const Vector3f blank[2] = {{nan, 1, 2}, {nan, 3, 4}};
+    m_Mesh->SetSubMeshCount(0);
+    ASSERT_TRUE(m_Mesh->SetVertices(blank, 2));
+    m_Mesh->RecalculateBounds();
+    EXPECT_TRUE(std::isnan(m_Mesh->GetBounds().m_Center.x));
+    EXPECT_EQ(m_Mesh->GetBounds().m_Center.y, 2.0f);
 }
 
 TEST_F(MeshTest, NormalsFollowTheTrianglesAndClearKeepsOrDropsTheLayout)

@@ -1,0 +1,206 @@
+// The player's start-up and its frames on the game's Data folder, run twice,
+// each time in a process of its own: straight on the device ("force-gfx-direct")
+// and behind the render thread ("force-gfx-mt"). The device is a null device
+// (it runs on a render thread, the OpenGL ES stand-in does not yet); each run
+// prints the device's frame hashes, which must be equal.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+#include <xxhash.h>
+#include "Classes/ProcessEntry.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxThreadingMode.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
+
+namespace
+{
+namespace threadfs = std::filesystem;
+
+constexpr int kPlayerRenderThreadFrames = 30;
+
+// Written where the device runs (the render thread in the threaded run), read
+// once the player has ended.
+std::vector<uint64_t> gPresentedFrameHashes;
+std::vector<std::string> gPresentedFrameLines;
+std::string gFrameLines;
+uint64_t gFrameHash = 0;
+bool gInverted = false;
+GfxThreadingMode gRunMode = kGfxThreadingModeDirect;
+
+// Left out of a frame: what the device client answers on the calling thread
+// by contract. The present-timing flush runs on the client, and so do the
+// display and back-buffer activations no command carries; a projection
+// inversion equal to the last one is not sent; a present with interval -1 is
+// the plain present that follows it.
+bool IsAnsweredByTheClient(const GfxDeviceCall& call)
+{
+    switch (call.op)
+    {
+        case GfxDeviceOp::kFlushPresentIfTiming:
+        case GfxDeviceOp::kSetActiveDisplay:
+        case GfxDeviceOp::kSetBackBufferActive:
+            return true;
+        case GfxDeviceOp::kSetInvertProjectionMatrix:
+        {
+            const bool inverted = std::strstr(call.line.c_str(), "true") != nullptr;
+            const bool repeated = inverted == gInverted;
+            gInverted = inverted;
+            return repeated;
+        }
+        case GfxDeviceOp::kPresentFrameWithInterval:
+            return std::strcmp(call.line.c_str(), "PresentFrameWithInterval -1") == 0;
+        default:
+            return false;
+    }
+}
+
+void FoldFrameLine(const GfxDeviceCall& call)
+{
+    if (IsAnsweredByTheClient(call))
+        return;
+    const uint64_t pair[2] = {gFrameHash, XXH64(call.line.c_str(), call.line.size(), 0)};
+    gFrameHash = XXH64(pair, sizeof(pair), 0);
+    gFrameLines += call.line.c_str();
+    gFrameLines += "; ";
+}
+
+// A null device that runs on a render thread (the OpenGL ES stand-in's
+// context does not follow it there yet) and hashes each presented frame.
+class FrameHashDevice final : public GfxDeviceNull
+{
+public:
+    FrameHashDevice() { SetCallListener(&FoldFrameLine); }
+    // Each device waits for its own jobs; the engine asks the device behind
+    // the client from the main thread, which must not log there.
+    void SyncPendingJobs() override { GfxDevice::SyncPendingJobs(); }
+    void PresentFrame() override
+    {
+        GfxDeviceNull::PresentFrame();
+        gPresentedFrameHashes.push_back(gFrameHash);
+        gPresentedFrameLines.push_back(gFrameLines);
+        gFrameHash = 0;
+        gFrameLines.clear();
+        gRunMode = GetGfxThreadingMode();
+    }
+};
+
+GfxDevice* MakeFrameHashDevice(int32_t /*deviceType*/)
+{
+    void* memory = AllocateMemory(sizeof(FrameHashDevice), alignof(FrameHashDevice), kMemGfxDevice, 0, __FILE__, __LINE__);
+    return new (memory) FrameHashDevice();
+}
+
+// The child's whole life: the player over the Data folder, its frame hashes
+// printed and written to the file, its exit status the player's.
+[[noreturn]] void RunPlayerPrintingFrameHashes(const std::string& data, const std::string& hashFile)
+{
+    SetGLESGfxDeviceFactoryForTests(&MakeFrameHashDevice);
+    std::string frames = std::to_string(kPlayerRenderThreadFrames);
+    std::vector<char*> arguments = {const_cast<char*>("quarn-player"), const_cast<char*>("--frames"), frames.data(),
+                                    const_cast<char*>(data.c_str()), nullptr};
+    const int status = QuarnPlayerMain(static_cast<int>(arguments.size()) - 1, arguments.data());
+    std::ofstream file(hashFile);
+    std::ofstream lines(hashFile + ".lines");
+    file << "mode " << int(gRunMode) << "\n";
+    for (size_t frame = 0; frame < gPresentedFrameHashes.size(); ++frame)
+    {
+        std::printf("frame %zu hash %016llx\n", frame, static_cast<unsigned long long>(gPresentedFrameHashes[frame]));
+        file << std::hex << gPresentedFrameHashes[frame] << "\n";
+        lines << gPresentedFrameLines[frame] << "\n";
+    }
+    file.close();
+    lines.close();
+    std::fflush(stdout);
+    std::_Exit(status);
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class PlayerRenderThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* data = std::getenv("QUARN_PLAYER_DATA");
+        if (!data)
+            GTEST_SKIP() << "QUARN_PLAYER_DATA names the build's Data folder";
+        m_Data = data;
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // Each run is this program started again: it finds the folder of the
+        // run that started it in the environment.
+        if (const char* root = std::getenv(kRootVariable))
+        {
+            m_Root = root;
+            return;
+        }
+        char pattern[] = "/tmp/quarn-render-thread-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+        m_OwnsRoot = true;
+        setenv(kRootVariable, m_Root.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (!m_OwnsRoot)
+            return;
+        unsetenv(kRootVariable);
+        threadfs::remove_all(m_Root);
+    }
+
+    // A copy of the Data folder under a bundle of its own whose boot.config
+    // ends with the option.
+    std::string DataWithOption(const std::string& name, const char* option) const
+    {
+        const threadfs::path copy = threadfs::path(m_Root) / name / "Data";
+        if (!m_OwnsRoot)
+            return copy.string();
+        threadfs::create_directories(copy.parent_path());
+        threadfs::copy(m_Data, copy, threadfs::copy_options::recursive);
+        std::ofstream(copy / "boot.config", std::ios::app) << "\n" << option << "=1\n";
+        return copy.string();
+    }
+
+    static constexpr const char* kRootVariable = "QUARN_RENDER_THREAD_TEST_ROOT";
+    bool m_OwnsRoot = false;
+
+    std::string m_Data;
+    std::string m_Root;
+};
+
+TEST_F(PlayerRenderThreadTest, DirectAndThreadedRunsPresentEqualFrameHashes)
+{
+    const std::string direct = m_Root + "/direct.hashes";
+    const std::string threaded = m_Root + "/threaded.hashes";
+    const std::string directData = DataWithOption("direct", "force-gfx-direct");
+    const std::string threadedData = DataWithOption("threaded", "force-gfx-mt");
+    EXPECT_EXIT(RunPlayerPrintingFrameHashes(directData, direct), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunPlayerPrintingFrameHashes(threadedData, threaded), testing::ExitedWithCode(0), "");
+
+    // The mode the device ran in, then one hash per present.
+    const std::vector<std::string> directLines = ReadLines(direct);
+    const std::vector<std::string> threadedLines = ReadLines(threaded);
+    ASSERT_GT(directLines.size(), size_t(kPlayerRenderThreadFrames));
+    EXPECT_EQ(directLines[0], "mode " + std::to_string(int(kGfxThreadingModeDirect)));
+    ASSERT_EQ(threadedLines.size(), directLines.size());
+    EXPECT_EQ(threadedLines[0], "mode " + std::to_string(int(kGfxThreadingModeThreaded)));
+    const std::vector<std::string> directFrames = ReadLines(direct + ".lines");
+    const std::vector<std::string> threadedFrames = ReadLines(threaded + ".lines");
+    for (size_t frame = 1; frame < directLines.size(); ++frame)
+        EXPECT_EQ(threadedLines[frame], directLines[frame]) << "present " << frame - 1 << "\ndirect:   " << directFrames[frame - 1]
+                                                            << "\nthreaded: " << threadedFrames[frame - 1];
+}
+} // namespace

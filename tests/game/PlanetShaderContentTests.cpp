@@ -1,0 +1,61 @@
+// The planet's shared table against the shader content: each of the nine
+// shader sources carries its table name and declares exactly the table's
+// properties that name it, with their types.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include "game/PlanetShaderTable.h"
+#include "tests/game/PlanetSceneSupport.h"
+#include "tools/ContentBuilder/ShaderSource.h"
+
+namespace Game
+{
+namespace
+{
+// The source folder, from the cache of the build the test program is part of.
+std::filesystem::path SourceFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::ifstream cache(program.parent_path() / "CMakeCache.txt");
+    const std::string prefix = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    for (std::string line; std::getline(cache, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return line.substr(prefix.size());
+    return {};
+}
+
+TEST(PlanetShaderContent, EachShaderSourceDeclaresTheTablesPropertiesForIt)
+{
+    const std::filesystem::path source = SourceFolder();
+    if (source.empty())
+        GTEST_SKIP() << "no build cache beside the test program";
+    for (int32_t role = 0; role < kPlanetShaderCount; ++role)
+    {
+        std::string file = kPlanetShaderNames[role];
+        file.replace(file.find('/'), 1, "-");
+        const std::filesystem::path path = source / "game" / "content" / "shaders" / (file + ".shader.json");
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << path;
+        std::stringstream text;
+        text << in.rdbuf();
+        ShaderSource read;
+        ContentError error;
+        ASSERT_TRUE(ParseShaderSource(path.string(), text.str(), read, error)) << error.message;
+        EXPECT_EQ(read.shader.m_Name, kPlanetShaderNames[role]);
+        EXPECT_EQ(read.shader.m_SubShaders.size(), 1u) << file;
+        EXPECT_EQ(read.shader.m_SubShaders[0].m_Passes.size(), 1u) << file;
+        std::set<std::pair<std::string, int32_t>> declared, expected;
+        for (const SerializedProperty& property : read.shader.m_PropInfo.m_Props)
+            declared.insert({property.m_Name.c_str(), property.m_Type});
+        for (const PlanetPropertyRow& row : kPlanetProperties)
+            if (row.shaders & PlanetShaderBit(static_cast<PlanetShaderRole>(role)))
+                expected.insert({row.name, TouchSceneTests::PlanetStoredPropertyType(row.type)});
+        EXPECT_EQ(declared, expected) << file;
+    }
+}
+} // namespace
+} // namespace Game
