@@ -35,8 +35,8 @@ const char* ShellGLUnavailableReason();
 // context is made; false, with the reason logged, when EGL cannot draw there.
 bool ShellGLUseX11Window(void* xDisplay, unsigned long xWindow);
 
-// The drawable's storage on the bound renderbuffer: RGBA8 of the size; a
-// size of 0 detaches the drawable.
+// The drawable's storage on the bound renderbuffer: RGBA8 of the size,
+// opaque black until drawn into; a size of 0 detaches the drawable.
 void ShellGLContextRenderbufferStorage(ShellGLContext* context, uint32_t width, uint32_t height);
 // Shows the bound renderbuffer: counts the present and writes the pending
 // screenshots of it; on a window it is then scaled onto the window's

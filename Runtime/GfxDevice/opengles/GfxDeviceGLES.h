@@ -130,6 +130,9 @@ public:
     void FinishRendering() override;
     void AcquireContext() override;
     void ReleaseContext() override;
+    // The shell still draws its display surfaces with the device's context on
+    // the main thread, so the device stays there.
+    bool CanRunOnRenderThread() const override { return false; }
 
     // Render states (GfxDeviceGLESRenderStates.cpp).
     const CachedBlendState* CreateBlendState(const BlendStateDesc& desc) override;
@@ -326,6 +329,8 @@ public:
     // Waits for all submitted GL work.
     void Finish() { ++m_FinishCount; }
     uint32_t GetFinishCount() const { return m_FinishCount; }
+    // Frames handed to the shell's present so far.
+    uint64_t GetPresentedFrameCount() const { return m_PresentedFrames; }
 
     void ConfigureBackbufferBlitter(bool preserveAlpha, bool srgbWrite);
     // Also deletes the blit's GL objects in the current context.
@@ -491,6 +496,7 @@ private:
     uint32_t m_BoundTextures[kGLESTextureUnitCount] = {};
     void* m_CurrentContext = nullptr;
     uint32_t m_FinishCount = 0;
+    uint64_t m_PresentedFrames = 0;
     GLESBackbufferBlitter m_Blitter;
     int32_t m_ContextAPI = 3;
     // The blit's read framebuffer (OpenGL ES 3) and quad program (2), made on first use.

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
 #include "Runtime/GfxDevice/GfxResourceReload.h"
+#include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextRecordsGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
@@ -17,6 +18,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESRenderStates.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESShell.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -33,6 +35,19 @@ GfxDeviceGLES* gInitializedGfxDeviceGLES = nullptr;
 GfxDeviceGLES* GetInitializedGfxDeviceGLES()
 {
     return gInitializedGfxDeviceGLES;
+}
+
+GLESFrameStatistics GetGLESFrameStatistics()
+{
+    GLESFrameStatistics statistics;
+    if (const GfxDeviceGLES* device = GetInitializedGfxDeviceGLES())
+        statistics.presentedFrames = device->GetPresentedFrameCount();
+    if (TimeManager* time = GetTimeManagerPtr())
+    {
+        statistics.engineFrame = time->GetFrameCount();
+        statistics.frameTime = time->GetDeltaTime();
+    }
+    return statistics;
 }
 
 GfxDevice* CreateGfxDeviceGLES(int32_t deviceType)
@@ -201,6 +216,7 @@ void GfxDeviceGLES::PresentFrame()
         ClearWithStateOverride(true, false, false, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
     }
     GetGfxDeviceGLESShell().presentFrame();
+    ++m_PresentedFrames;
 }
 
 bool GfxDeviceGLES::IsValidState()
