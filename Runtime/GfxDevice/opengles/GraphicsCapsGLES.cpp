@@ -271,6 +271,9 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
                         HasExtension(kGL_ARB_depth_texture);
     g.hasPackedDepthStencil = level >= kGLESLevelES30 || HasExtension(kGL_OES_packed_depth_stencil) ||
                               HasExtension(kGL_EXT_packed_depth_stencil);
+    // With packed depth-stencil the stencil lives in the depth storage: ES 3
+    // takes depth and stencil attachments only as one image.
+    g.noStencilWithDepthSurfaces = g.hasPackedDepthStencil;
     g.isLowEndAdreno = es2 && g.isAdreno && g.isLowEndGPU;
     g.hasRenderToDepthTexture = g.hasDepthTexture && g.hasPackedDepthStencil && !g.isLowEndAdreno;
     g.hasBlitFramebuffer = desktop || es3 || (E(kGL_NV_framebuffer_blit) && E(kGL_NV_read_buffer)) || E(kGL_ARB_framebuffer_blit);
