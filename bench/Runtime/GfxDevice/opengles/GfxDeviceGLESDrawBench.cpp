@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <GLES3/gl3.h>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -110,6 +111,13 @@ struct DrawBenchWorld
 
     DrawBenchWorld()
     {
+        // llvmpipe allocates and frees some 32 KiB per draw; where that block
+        // ends up at the top of the heap, glibc gives the memory back and
+        // takes it again at every draw, a cost of tens of microseconds that
+        // falls on whichever path the heap's layout happens to pick. Both
+        // paths keep the heap's top.
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_TOP_PAD, 16 << 20);
         device = GetGLESBenchDevice();
         if (!device)
             return;
