@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -33,8 +34,10 @@ struct DisplayEGL
 };
 
 DisplayEGL gDisplayEGL;
-ShellGLContext* gCurrentContext = nullptr;
-uint64_t gPresentCount = 0;
+// EGL makes a context current per thread: the render thread presents with
+// the context while the main thread has none.
+thread_local ShellGLContext* gCurrentContext = nullptr;
+std::atomic<uint64_t> gPresentCount{0};
 
 void LogFailure(const char* message)
 {

@@ -130,9 +130,6 @@ public:
     void FinishRendering() override;
     void AcquireContext() override;
     void ReleaseContext() override;
-    // The shell still draws its display surfaces with the device's context on
-    // the main thread, so the device stays there.
-    bool CanRunOnRenderThread() const override { return false; }
 
     // Render states (GfxDeviceGLESRenderStates.cpp).
     const CachedBlendState* CreateBlendState(const BlendStateDesc& desc) override;
