@@ -287,6 +287,8 @@ TEST_F(GfxDeviceSetupTest, TheInstalledNullDeviceRecordsItsCalls)
     GfxDevice* device = InitializeGfxDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+    // What the start-up sent (the back buffer's activation) is done first.
+    device->WaitOnCPUFence(device->InsertCPUFence());
     NullDevice().SetLogging(true);
     device->FinishRendering();
     device->SetColorSpaceLinear(true);

@@ -12,58 +12,19 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
+#include "tests/Runtime/GfxDevice/opengles/VertexColorShaderSupport.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
-#include "tools/ContentBuilder/JsonSource.h"
-#include "tools/ContentBuilder/GlslProgramCheck.h"
-#include "tools/ContentBuilder/ShaderAssetWriter.h"
-#include "tools/ContentBuilder/ShaderSource.h"
 
 namespace real_pixels
 {
-// Pass 0 draws under the depth test, pass 1 blends by its alpha without it.
-const char kVertexColorShader[] = R"({
-    "name": "Test/VertexColor",
-    "subShaders": [{"passes": [
-        {"name": "Opaque", "state": {"zTest": 4, "zWrite": 1, "cull": 0}, "program": "PROGRAM"},
-        {"name": "Blended", "state": {"zTest": 8, "zWrite": 0, "cull": 0, "blendSrc": 5, "blendDst": 10, "blendSrcAlpha": 1,
-                                      "blendDstAlpha": 10}, "program": "PROGRAM"}
-    ]}]
-})";
-const char kVertexColorProgram[] = "#version 300 es\n"
-                                   "#ifdef VERTEX\n"
-                                   "uniform highp vec4 hlslcc_mtx4x4quarn_ObjectToWorld[4];\n"
-                                   "uniform highp vec4 hlslcc_mtx4x4quarn_MatrixVP[4];\n"
-                                   "in highp vec4 in_POSITION0;\n"
-                                   "in mediump vec4 in_COLOR0;\n"
-                                   "out mediump vec4 vs_COLOR0;\n"
-                                   "void main()\n"
-                                   "{\n"
-                                   "    highp vec4 world = hlslcc_mtx4x4quarn_ObjectToWorld[0] * in_POSITION0.x + "
-                                   "hlslcc_mtx4x4quarn_ObjectToWorld[1] * in_POSITION0.y + hlslcc_mtx4x4quarn_ObjectToWorld[2] * in_POSITION0.z + "
-                                   "hlslcc_mtx4x4quarn_ObjectToWorld[3];\n"
-                                   "    gl_Position = hlslcc_mtx4x4quarn_MatrixVP[0] * world.x + hlslcc_mtx4x4quarn_MatrixVP[1] * world.y + "
-                                   "hlslcc_mtx4x4quarn_MatrixVP[2] * world.z + hlslcc_mtx4x4quarn_MatrixVP[3] * world.w;\n"
-                                   "    vs_COLOR0 = in_COLOR0;\n"
-                                   "}\n"
-                                   "#endif\n"
-                                   "#ifdef FRAGMENT\n"
-                                   "precision highp float;\n"
-                                   "in mediump vec4 vs_COLOR0;\n"
-                                   "layout(location = 0) out mediump vec4 SV_Target0;\n"
-                                   "void main() { SV_Target0 = vs_COLOR0; }\n"
-                                   "#endif\n";
-
 struct SceneTriangle
 {
     float x[3], y[3];
@@ -161,35 +122,20 @@ class RealPixelsSceneTest : public GLESDeviceTest
 protected:
     void SetUp() override
     {
-        // The shader is built as the content builder builds it, its programs
-        // linked by its check (on its own context) before the device exists.
-        std::string source = kVertexColorShader;
-        std::string program;
-        for (char c : std::string(kVertexColorProgram))
-            program += c == '\n' ? std::string("\\n") : std::string(1, c);
-        for (size_t at = source.find("PROGRAM"); at != std::string::npos; at = source.find("PROGRAM", at))
-            source.replace(at, 7, program);
-        ShaderSource read;
-        ContentError error;
-        ASSERT_TRUE(ParseShaderSource("vertex-color.shader.json", source, read, error)) << error.message;
-        {
-            GlslProgramCheck check;
-            if (!check.IsAvailable())
-                GTEST_SKIP() << "no OpenGL ES driver for the content builder's check";
-            ASSERT_TRUE(WriteShaderAsset(read, m_ShaderBytes, error, &check)) << error.message;
-        }
+        // The shader is built before the device exists.
+        std::string skipReason;
+        m_ShaderBytes = vertex_color_shader::BuildAsset(skipReason);
+        if (!skipReason.empty())
+            GTEST_SKIP() << skipReason;
+        ASSERT_FALSE(m_ShaderBytes.empty());
 
         GLESDeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         StartObjectModelForTests();
         m_ObjectModel = true;
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.resize_uninitialized(m_ShaderBytes.size());
-        std::copy(m_ShaderBytes.begin(), m_ShaderBytes.end(), bytes.begin());
-        m_Shader = NewRegisteredObject<Shader>();
-        ASSERT_TRUE(ReadObjectFromBytes(*m_Shader, bytes, 0));
-        m_Shader->AwakeFromLoad(0);
+        m_Shader = vertex_color_shader::Load(m_ShaderBytes);
+        ASSERT_NE(m_Shader, nullptr);
         ASSERT_TRUE(m_Shader->IsSupported());
         ASSERT_EQ(m_Shader->GetPassCount(), 2);
         m_Material = Material::CreateMaterial(m_Shader, 0);
@@ -209,11 +155,7 @@ protected:
         desc.stride = kStride;
         m_Vertices = device().CreateBuffer(desc);
         device().UpdateBuffer(m_Vertices, vertices.data(), 0);
-        VertexChannelsInfo channels;
-        channels.channels[0].dimension = 3;
-        channels.channels[3].offset = 12;
-        channels.channels[3].dimension = 4;
-        m_Declaration = device().GetVertexDeclaration(channels);
+        m_Declaration = device().GetVertexDeclaration(vertex_color_shader::Channels());
         Matrix4x4f identity;
         identity.SetIdentity();
         device().SetViewMatrix(identity);
@@ -281,7 +223,7 @@ protected:
         EXPECT_GT(compared, size * size * 3 / 4) << "most pixels lie clear of the edges";
     }
 
-    static constexpr int32_t kStride = 7 * sizeof(float);
+    static constexpr int32_t kStride = vertex_color_shader::kStride;
     std::vector<uint8_t> m_ShaderBytes;
     bool m_ObjectModel = false;
     Shader* m_Shader = nullptr;
