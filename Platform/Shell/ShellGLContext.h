@@ -3,8 +3,9 @@
 // surfaceless platform: a context is current without a window, and the
 // drawable of a view is a plain renderbuffer of its pixel size. A windowed
 // run puts EGL on the X11 platform instead, where contexts are current on
-// the window's surface and a present shows the drawable in the window. Main
-// thread only.
+// the window's surface and a present shows the drawable in the window. A
+// context is current on one thread at a time, and what is current is each
+// thread's own: the render thread presents with the context it was handed.
 #include <cstdint>
 
 struct ShellGLContext;
