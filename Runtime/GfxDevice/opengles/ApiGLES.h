@@ -335,6 +335,18 @@ public:
     static ApiGLES* GetCurrent();
 
 private:
+    // Debug builds check that the operation runs where the device is owned:
+    // the context moves between threads only by the device's hand-over.
+    void CheckOwnerThread(const char* operation) const
+    {
+#ifndef NDEBUG
+        ReportIfNotOwnerThread(operation);
+#else
+        (void)operation;
+#endif
+    }
+    static void ReportIfNotOwnerThread(const char* operation);
+
     void LoadQueryEntryPoints();
     void LoadEntryPoints(int32_t level);
     void CollectExtensionStrings();

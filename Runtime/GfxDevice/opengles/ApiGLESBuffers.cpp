@@ -16,6 +16,7 @@ const uint32_t kBufferTargets[kGLESBufferKindCount] = {
 
 uint32_t ApiGLES::CreateBuffer(GLESBufferKind kind, ptrdiff_t size, const void* data, uint32_t usage)
 {
+    CheckOwnerThread("CreateBuffer");
     uint32_t buffer = 0;
     gl.glGenBuffers(1, &buffer);
     const uint32_t target = BindBuffer(buffer, kind);
@@ -25,6 +26,7 @@ uint32_t ApiGLES::CreateBuffer(GLESBufferKind kind, ptrdiff_t size, const void* 
 
 uint32_t ApiGLES::BindBuffer(uint32_t buffer, GLESBufferKind kind)
 {
+    CheckOwnerThread("BindBuffer");
     if (!capsGLES->hasBufferTargets && kind != kGLESBufferElementArray && kind < kGLESCachedBufferKinds)
         kind = static_cast<GLESBufferKind>(capsGLES->bufferUploadKind);
     return BindBufferOnKind(buffer, kind);
@@ -192,6 +194,7 @@ GLESObjectPair ApiGLES::CreateVertexArray()
 
 void ApiGLES::BindVertexArray(GLESObjectPair vertexArray)
 {
+    CheckOwnerThread("BindVertexArray");
     const bool hit = vertexArray.name == 0 ? m_VertexArray.name == 0 : m_VertexArray == vertexArray;
     if (CanSkip(hit))
         return;
