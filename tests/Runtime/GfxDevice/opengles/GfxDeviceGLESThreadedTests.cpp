@@ -53,28 +53,15 @@ std::vector<float> GridVertices(int32_t frame)
     return vertices;
 }
 
-class GLESThreadedRunsTest : public GLESDeviceTest
+class GLESThreadedRunsTest : public vertex_color_shader::DeviceTest
 {
 protected:
     void SetUp() override
     {
-        std::string skipReason;
-        m_ShaderBytes = vertex_color_shader::BuildAsset(skipReason);
-        if (!skipReason.empty())
-            GTEST_SKIP() << skipReason;
-        ASSERT_FALSE(m_ShaderBytes.empty());
-        GLESDeviceTest::SetUp();
+        vertex_color_shader::DeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        StartObjectModelForTests();
-        m_ObjectModel = true;
         m_Declaration = device().GetVertexDeclaration(vertex_color_shader::Channels());
-    }
-    void TearDown() override
-    {
-        if (m_ObjectModel)
-            StopObjectModelForTests();
-        GLESDeviceTest::TearDown();
     }
 
     // Two grids, the second through the blended pass under a scissor, into
@@ -175,8 +162,6 @@ protected:
         return hashes;
     }
 
-    std::vector<uint8_t> m_ShaderBytes;
-    bool m_ObjectModel = false;
     Material* m_Material = nullptr;
     VertexDeclaration* m_Declaration = nullptr;
 };

@@ -117,23 +117,14 @@ ExpectedPixel Expect(int32_t size, int32_t px, int32_t py)
     return pixel;
 }
 
-class RealPixelsSceneTest : public GLESDeviceTest
+class RealPixelsSceneTest : public vertex_color_shader::DeviceTest
 {
 protected:
     void SetUp() override
     {
-        // The shader is built before the device exists.
-        std::string skipReason;
-        m_ShaderBytes = vertex_color_shader::BuildAsset(skipReason);
-        if (!skipReason.empty())
-            GTEST_SKIP() << skipReason;
-        ASSERT_FALSE(m_ShaderBytes.empty());
-
-        GLESDeviceTest::SetUp();
+        vertex_color_shader::DeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        StartObjectModelForTests();
-        m_ObjectModel = true;
         m_Shader = vertex_color_shader::Load(m_ShaderBytes);
         ASSERT_NE(m_Shader, nullptr);
         ASSERT_TRUE(m_Shader->IsSupported());
@@ -166,9 +157,7 @@ protected:
     {
         if (m_Vertices)
             device().DeleteBuffer(m_Vertices);
-        if (m_ObjectModel)
-            StopObjectModelForTests();
-        GLESDeviceTest::TearDown();
+        vertex_color_shader::DeviceTest::TearDown();
     }
 
     // The scene into the current target of the size, read back whole.
@@ -224,8 +213,6 @@ protected:
     }
 
     static constexpr int32_t kStride = vertex_color_shader::kStride;
-    std::vector<uint8_t> m_ShaderBytes;
-    bool m_ObjectModel = false;
     Shader* m_Shader = nullptr;
     Material* m_Material = nullptr;
     GfxBuffer* m_Vertices = nullptr;

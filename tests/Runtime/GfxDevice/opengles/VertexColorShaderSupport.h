@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Shader.h"
+#include "tests/Support/GLESDeviceTestFixture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 #include "tools/ContentBuilder/GlslProgramCheck.h"
 #include "tools/ContentBuilder/JsonSource.h"
@@ -97,6 +98,38 @@ inline Shader* Load(const std::vector<uint8_t>& assetBytes)
     shader->AwakeFromLoad(0);
     return shader;
 }
+
+// The OpenGL ES device on Mesa with the object model running and the
+// shader's bytes built before the device was made (the check links on a
+// context of its own); the test loads the shader where it needs it.
+class DeviceTest : public GLESDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string skipReason;
+        m_ShaderBytes = BuildAsset(skipReason);
+        if (!skipReason.empty())
+            GTEST_SKIP() << skipReason;
+        ASSERT_FALSE(m_ShaderBytes.empty());
+        GLESDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        StartObjectModelForTests();
+        m_ObjectModel = true;
+    }
+    void TearDown() override
+    {
+        if (m_ObjectModel)
+            StopObjectModelForTests();
+        GLESDeviceTest::TearDown();
+    }
+
+    std::vector<uint8_t> m_ShaderBytes;
+
+private:
+    bool m_ObjectModel = false;
+};
 
 inline VertexChannelsInfo Channels()
 {
