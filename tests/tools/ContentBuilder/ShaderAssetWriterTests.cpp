@@ -114,6 +114,32 @@ TEST(ShaderAssetWriter, OneGles3BlobEntryPerVariantInOneLz4Slice)
     EXPECT_EQ(required.m_ShaderRequirements, 260);
 }
 
+// A pass with an instancing variant is marked so: the player makes its
+// programs able to size their instancing arrays per draw.
+TEST(ShaderAssetWriter, PassesWithAnInstancingVariantAreMarked)
+{
+    const char* const source = R"({
+        "name": "Test/Instanced",
+        "subShaders": [{"passes": [
+            {"name": "Instanced", "keywords": [[], ["INSTANCING_ON"]], "program": "#version 300 es\n#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"},
+            {"name": "Plain", "keywords": [[], ["FOG_LINEAR"]], "program": "#version 300 es\n#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"}
+        ]}]
+    })";
+    ShaderSource read;
+    ContentError error;
+    ASSERT_TRUE(ParseShaderSource("instanced.shader.json", source, read, error)) << error.ToString();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteShaderAsset(read, bytes, error)) << error.ToString();
+    StoredShaderAsset stored;
+    BinaryReadTransfer reader(0, bytes.data(), bytes.size());
+    reader.TransferRoot(stored, "Shader");
+    ASSERT_FALSE(reader.HasFailed());
+    const auto& passes = stored.m_ParsedForm.m_SubShaders[0].m_Passes;
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_TRUE(passes[0].m_HasInstancingVariant);
+    EXPECT_FALSE(passes[1].m_HasInstancingVariant);
+}
+
 TEST(ShaderAssetWriter, EqualSourcesGiveEqualBytes)
 {
     const std::vector<uint8_t> first = WriteVariantShader();
