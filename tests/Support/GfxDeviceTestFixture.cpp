@@ -59,7 +59,7 @@ void InstallGfxContextRuleCheck()
 
 namespace
 {
-// Its calls run where the test makes them, as the OpenGL ES device's do.
+// Its calls run where the test makes them, so tests read its log at once.
 class MainThreadNullDevice final : public GfxDeviceNull
 {
 public:

@@ -47,6 +47,6 @@ void InstallGfxContextRuleCheck();
 void ExpectNoGfxContextViolationsLeft();
 
 // The device the player's factory makes in tests: a null device that stays
-// on the main thread, as the OpenGL ES device does (the real one's own tests
-// make it through CreateGfxDeviceGLES).
+// on the calling thread even where a render thread is asked for (the OpenGL
+// ES device's own tests make it through CreateGfxDeviceGLES).
 GfxDevice* MakeNullGfxDeviceForTests(int32_t deviceType);
