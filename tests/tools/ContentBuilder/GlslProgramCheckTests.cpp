@@ -4,6 +4,7 @@
 // player's device reflects, and without a driver the build goes on after one
 // line.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <lz4.h>
@@ -168,7 +169,17 @@ TEST(GlslProgramCheck, WithoutADriverTheBuildGoesOnAfterOneLine)
         output.append(buffer, read);
     const int status = pclose(pipe);
     EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(output, "quarn-content: no OpenGL ES driver (EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)): the GLSL "
-                      "programs are written unchecked\n");
+    // The tool's own lines; a sanitized build's allocator may add notes of its own.
+    std::string toolLines;
+    for (size_t at = 0; at < output.size();)
+    {
+        const size_t end = std::min(output.find('\n', at), output.size());
+        if (output.compare(at, 14, "quarn-content:") == 0)
+            toolLines += output.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    EXPECT_EQ(toolLines, "quarn-content: no OpenGL ES driver (EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)): the GLSL "
+                         "programs are written unchecked\n")
+        << output;
 }
 } // namespace GlslProgramCheckTesting
