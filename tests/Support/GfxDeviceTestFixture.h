@@ -45,3 +45,8 @@ private:
 void InstallGfxContextRuleCheck();
 // The check itself: a failure when violations are left, which it takes.
 void ExpectNoGfxContextViolationsLeft();
+
+// The device the player's factory makes in tests: a null device that stays
+// on the calling thread even where a render thread is asked for (the OpenGL
+// ES device's own tests make it through CreateGfxDeviceGLES).
+GfxDevice* MakeNullGfxDeviceForTests(int32_t deviceType);

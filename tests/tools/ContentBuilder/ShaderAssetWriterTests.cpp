@@ -26,7 +26,7 @@ const char* const kVariantShaderSource = R"({
              "program": "#version 300 es\n#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"},
             {"type": "use", "use": "Other/Shader/PASS"}
         ]},
-        {"passes": [{"name": "B", "requirements": 260, "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]}
+        {"passes": [{"name": "B", "requirements": 260, "program": "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"}]}
     ]
 })";
 
@@ -112,6 +112,32 @@ TEST(ShaderAssetWriter, OneGles3BlobEntryPerVariantInOneLz4Slice)
     const SerializedSubProgram& required = stored.m_ParsedForm.m_SubShaders[1].m_Passes[0].progVertex.m_SubPrograms[0];
     EXPECT_EQ(required.m_BlobIndex, 3u);
     EXPECT_EQ(required.m_ShaderRequirements, 260);
+}
+
+// A pass with an instancing variant is marked so: the player makes its
+// programs able to size their instancing arrays per draw.
+TEST(ShaderAssetWriter, PassesWithAnInstancingVariantAreMarked)
+{
+    const char* const source = R"({
+        "name": "Test/Instanced",
+        "subShaders": [{"passes": [
+            {"name": "Instanced", "keywords": [[], ["INSTANCING_ON"]], "program": "#version 300 es\n#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"},
+            {"name": "Plain", "keywords": [[], ["FOG_LINEAR"]], "program": "#version 300 es\n#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"}
+        ]}]
+    })";
+    ShaderSource read;
+    ContentError error;
+    ASSERT_TRUE(ParseShaderSource("instanced.shader.json", source, read, error)) << error.ToString();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteShaderAsset(read, bytes, error)) << error.ToString();
+    StoredShaderAsset stored;
+    BinaryReadTransfer reader(0, bytes.data(), bytes.size());
+    reader.TransferRoot(stored, "Shader");
+    ASSERT_FALSE(reader.HasFailed());
+    const auto& passes = stored.m_ParsedForm.m_SubShaders[0].m_Passes;
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_TRUE(passes[0].m_HasInstancingVariant);
+    EXPECT_FALSE(passes[1].m_HasInstancingVariant);
 }
 
 TEST(ShaderAssetWriter, EqualSourcesGiveEqualBytes)
@@ -207,7 +233,7 @@ TEST_F(ContentBuilderTest, ManifestShadersBecomeShaderObjectsAtTheirIds)
             {"id": 68, "source": "clear.shader.json"}, {"id": 17, "source": "error.shader.json"}]}
     ]})";
     const std::string error = R"({"name": "Hidden/InternalErrorShader", "subShaders": [{"passes": [{"program":
-        "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]}]})";
+        "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"}]}]})";
     std::string clear = error;
     clear.replace(clear.find("InternalErrorShader"), std::strlen("InternalErrorShader"), "InternalClear");
     ASSERT_TRUE(Build(manifest, {{"error.shader.json", error}, {"clear.shader.json", clear}})) << m_Error.ToString();
