@@ -15,29 +15,15 @@ namespace Game
 {
 namespace
 {
-// The source folder, from the cache of the build the test program is part of.
-std::filesystem::path SourceFolder()
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::ifstream cache(program.parent_path() / "CMakeCache.txt");
-    const std::string prefix = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-    for (std::string line; std::getline(cache, line);)
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return line.substr(prefix.size());
-    return {};
-}
-
 TEST(PlanetShaderContent, EachShaderSourceDeclaresTheTablesPropertiesForIt)
 {
-    const std::filesystem::path source = SourceFolder();
+    const std::filesystem::path source = TouchSceneTests::SourceFolder();
     if (source.empty())
         GTEST_SKIP() << "no build cache beside the test program";
     for (int32_t role = 0; role < kPlanetShaderCount; ++role)
     {
-        std::string file = kPlanetShaderNames[role];
-        file.replace(file.find('/'), 1, "-");
-        const std::filesystem::path path = source / "game" / "content" / "shaders" / (file + ".shader.json");
+        const std::filesystem::path path = TouchSceneTests::PlanetShaderSourcePath(source, role);
+        const std::string file = path.filename().string();
         std::ifstream in(path);
         ASSERT_TRUE(in) << path;
         std::stringstream text;
