@@ -232,7 +232,12 @@ protected:
                 amplitude *= layer.gain;
             }
         }
-        QuarnEngine::Material* normal = gpu->normalMaterial;
+        DrawNormals(map);
+    }
+
+    void DrawNormals(const DeviceTarget& map)
+    {
+        QuarnEngine::Material* normal = Game::PlanetGpu::get_Instance()->normalMaterial;
         Game::SetPlanetFloat(normal, Game::kPlanetTexelSize, 1.0f / static_cast<float>(map.side));
         Game::SetPlanetFloat(normal, Game::kPlanetNormalStrength,
                              m_Chunk->size / static_cast<float>(map.side) / m_Planet->heightScale * m_Planet->normalScale);
@@ -364,6 +369,40 @@ TEST_F(PlanetGpuRealTest, AMapOfOneHeightReadsBackAsThatHeightWithinOneStep)
         EXPECT_NEAR(*lowest, c.expected, 1.0 / kCodesPerUnit) << "stored " << c.stored;
         EXPECT_NEAR(*highest, c.expected, 1.0 / kCodesPerUnit) << "stored " << c.stored;
     }
+}
+
+TEST_F(PlanetGpuRealTest, TheFacePassAddsItsHeightAndTheNormalPassPointsAFlatMapUpAndKeepsItsHeights)
+{
+    const DeviceTarget map = NewTarget(m_Planet->meshConfig->GetIndexClamped(m_Chunk->level), 2);
+    ClearMap(map, 0.25f);
+    // Red 192 of 255 is a height of 0.506 at full alpha.
+    const uint8_t texel[4] = {192, 0, 0, 255};
+    std::vector<uint8_t> face;
+    for (int32_t i = 0; i < 4; ++i)
+        face.insert(face.end(), texel, texel + 4);
+    const TextureID faceTexture = device().CreateTextureID();
+    device().UploadTexture2D(faceTexture, 2, face.data(), face.size(), 2, 2, GetGraphicsFormatFromRenderTextureFormat(0, false), 1, 0);
+    DrawPass(map, Game::PlanetGpu::get_Instance()->faceMaterial, {faceTexture});
+    const std::vector<double> heights = ReadBack(map);
+    const double expected = 0.25 + (192.0 / 255.0 * 2.0 - 1.0);
+    const auto [lowest, highest] = std::minmax_element(heights.begin(), heights.end());
+    // The sum is kept in a half float.
+    EXPECT_NEAR(*lowest, expected, 1e-3);
+    EXPECT_NEAR(*highest, expected, 1e-3);
+
+    DrawNormals(map);
+    EXPECT_EQ(ReadBack(map), heights) << "the normal pass writes colour only";
+    Activate(map);
+    std::vector<uint32_t> pixels(static_cast<size_t>(map.side * map.side));
+    ImageReference image(map.side, map.side, map.side * 4, kTexFormatRGBA32, pixels.data());
+    ASSERT_TRUE(device().ReadPixels(image, 0, 0, map.side, map.side, 0, 0));
+    for (uint32_t rgba : pixels)
+        if ((rgba & 0x00FFFFFFu) != 0x00FF0000u)
+        {
+            ADD_FAILURE() << std::hex << "a flat map's normal is up, in blue: " << rgba;
+            break;
+        }
+    device().DeleteTexture(faceTexture);
 }
 } // namespace
 } // namespace TouchSceneTests
