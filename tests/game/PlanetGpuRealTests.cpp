@@ -13,9 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "game/PlanetBody.h"
@@ -86,14 +84,10 @@ protected:
                 GTEST_SKIP() << "no OpenGL ES driver for the content builder's check";
             for (int32_t role = 0; role < Game::kPlanetShaderCount; ++role)
             {
-                const std::filesystem::path path = PlanetShaderSourcePath(source, role);
-                std::ifstream in(path);
-                ASSERT_TRUE(in) << path;
-                std::stringstream text;
-                text << in.rdbuf();
                 ShaderSource read;
+                std::string message;
+                ASSERT_TRUE(ReadPlanetShaderSource(source, role, read, message)) << message;
                 ContentError error;
-                ASSERT_TRUE(ParseShaderSource(path.string(), text.str(), read, error)) << error.message;
                 ASSERT_TRUE(WriteShaderAsset(read, m_ShaderBytes[role], error, &check)) << error.message;
             }
         }

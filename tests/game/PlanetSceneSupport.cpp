@@ -1,5 +1,6 @@
 #include "tests/game/PlanetSceneSupport.h"
 #include <fstream>
+#include <sstream>
 #include "game/ChunkEdgeIndexTable.h"
 #include "game/PlanetBody.h"
 #include "game/PlanetChunk.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/LogCapture.h"
+#include "tools/ContentBuilder/JsonSource.h"
+#include "tools/ContentBuilder/ShaderSource.h"
 
 namespace TouchSceneTests
 {
@@ -53,6 +56,24 @@ std::filesystem::path PlanetShaderSourcePath(const std::filesystem::path& source
     std::string file = Game::kPlanetShaderNames[role];
     file.replace(file.find('/'), 1, "-");
     return sourceFolder / "game" / "content" / "shaders" / (file + ".shader.json");
+}
+
+bool ReadPlanetShaderSource(const std::filesystem::path& sourceFolder, int32_t role, ShaderSource& read, std::string& error)
+{
+    const std::filesystem::path path = PlanetShaderSourcePath(sourceFolder, role);
+    std::ifstream in(path);
+    if (!in)
+    {
+        error = "cannot open " + path.string();
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    ContentError parse;
+    if (ParseShaderSource(path.string(), text.str(), read, parse))
+        return true;
+    error = parse.message;
+    return false;
 }
 
 void PlanetSceneTest::SetUp()

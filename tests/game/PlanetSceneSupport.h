@@ -13,6 +13,7 @@
 
 class Material;
 class Shader;
+struct ShaderSource;
 class Transform;
 struct GfxDeviceCall;
 namespace QuarnEngine
@@ -40,6 +41,8 @@ int32_t PlanetStoredPropertyType(Game::PlanetPropertyType type);
 std::filesystem::path SourceFolder();
 // The content's source file of the shader of a role.
 std::filesystem::path PlanetShaderSourcePath(const std::filesystem::path& sourceFolder, int32_t role);
+// That file read and parsed; false with the reason when it cannot be.
+bool ReadPlanetShaderSource(const std::filesystem::path& sourceFolder, int32_t role, ShaderSource& read, std::string& error);
 
 // One immediate-mode draw: the shader whose pass was set, the render texture
 // active while it drew (instance id, 0 for none), the viewport set before it,

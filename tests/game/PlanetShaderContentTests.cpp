@@ -3,9 +3,7 @@
 // properties that name it, with their types.
 #include <gtest/gtest.h>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include "game/PlanetShaderTable.h"
 #include "tests/game/PlanetSceneSupport.h"
@@ -22,15 +20,10 @@ TEST(PlanetShaderContent, EachShaderSourceDeclaresTheTablesPropertiesForIt)
         GTEST_SKIP() << "no build cache beside the test program";
     for (int32_t role = 0; role < kPlanetShaderCount; ++role)
     {
-        const std::filesystem::path path = TouchSceneTests::PlanetShaderSourcePath(source, role);
-        const std::string file = path.filename().string();
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << path;
-        std::stringstream text;
-        text << in.rdbuf();
+        const std::string file = TouchSceneTests::PlanetShaderSourcePath(source, role).filename().string();
         ShaderSource read;
-        ContentError error;
-        ASSERT_TRUE(ParseShaderSource(path.string(), text.str(), read, error)) << error.message;
+        std::string error;
+        ASSERT_TRUE(TouchSceneTests::ReadPlanetShaderSource(source, role, read, error)) << error;
         EXPECT_EQ(read.shader.m_Name, kPlanetShaderNames[role]);
         EXPECT_EQ(read.shader.m_SubShaders.size(), 1u) << file;
         EXPECT_EQ(read.shader.m_SubShaders[0].m_Passes.size(), 1u) << file;

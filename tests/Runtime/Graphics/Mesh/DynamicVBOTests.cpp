@@ -60,18 +60,15 @@ TEST_F(GfxDeviceTest, DynamicVBOQuadChunksDrawSixSharedIndicesPerQuadFromTheirPl
     device().SetLogging(true);
     vbo.DrawChunk(nullptr);
 
-    std::vector<std::string> draws;
-    for (const GfxDeviceCall& call : device().GetLoggedCalls())
-    {
-        if (call.op == GfxDeviceOp::kDrawBuffers)
-            draws.push_back(call.line.c_str());
-    }
-    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(device().GetLoggedCalls().size(), 1u);
+    const GfxDeviceCall& draw = device().GetLoggedCalls()[0];
+    ASSERT_EQ(draw.op, GfxDeviceOp::kDrawBuffers);
+    const std::string line = draw.line.c_str();
     // Two quads: the shared 16-bit quad indices, 12 of them, from the chunk's
     // first vertex (the third of the buffer).
-    EXPECT_NE(draws[0].find(" 2 1"), std::string::npos) << draws[0];
-    EXPECT_NE(draws[0].find(" 1 2 0 12 3 0 8 0 0 null"), std::string::npos) << draws[0];
-    EXPECT_EQ(draws[0].find("DrawBuffers null"), std::string::npos) << draws[0];
+    EXPECT_EQ(line.find("DrawBuffers null"), std::string::npos) << line;
+    EXPECT_NE(line.find(" 2 1 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" 1 2 0 12 3 0 8 0 0 null"), std::string::npos) << line;
 }
 
 TEST_F(GfxDeviceTest, VertexFormatsAskTheDeviceOncePerChannelMask)
