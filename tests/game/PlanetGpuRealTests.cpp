@@ -3,7 +3,8 @@
 // drawn into a map-size half-float target and read back through the encode
 // pass decode to the heights the CPU noise gives at the chunk's vertices, the
 // same in two runs; a map of one height reads back as that height within one
-// step of the read-back's 24-bit code.
+// step of the read-back's 24-bit code; the face pass adds its texture's
+// height and the normal pass points a flat map up without touching heights.
 //
 // The engine's render textures and textures do not reach the device yet (a
 // render texture made active binds nothing, a Texture2D uploads nothing), so
