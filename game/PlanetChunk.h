@@ -116,6 +116,9 @@ struct PlanetChunk : KavexObject
     void RenderPass(QuarnEngine::RenderTexture* target, QuarnEngine::Texture* texture);
     // Time, sun direction and camera position on the surface material.
     void AnimateMaterial(QuarnEngine::Vector3 cameraPosition);
+    // The read-back pass over the chunk's map: its heights encoded into the
+    // configuration's N x N target and taken to the CPU, one colour per vertex.
+    KavexArrayOf<QuarnEngine::Color>* ReadBackMap();
     // The drawable from the read-back colours (N x N, row by row).
     void AssembleMesh(KavexArrayOf<QuarnEngine::Color>* colours);
     ChunkGridFrame GridFrame() const;

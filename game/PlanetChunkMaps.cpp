@@ -86,19 +86,26 @@ void PlanetChunk::GenerateMaps()
     SetActiveTarget(mapTexture);
     PlanetGpu::DrawFaceQuad(mapSize, mapSize, normal, corners, cornerUvs, 0);
 
-    // The read-back: the heights encoded into the small target, copied into
-    // the read-back texture and taken back to the CPU in the same call.
+    AssembleMesh(ReadBackMap());
+}
+
+KavexArrayOf<QuarnEngine::Color>* PlanetChunk::ReadBackMap()
+{
+    // The heights encoded into the small target, copied into the read-back
+    // texture and taken back to the CPU in the same call.
+    QuarnEngine::Material* encode = PlanetGpu::get_Instance()->encodeMaterial;
+    ChunkMeshConfig* config = planet->meshConfig;
     SetActiveTarget(nullptr);
-    SetPlanetTexture(gpu->encodeMaterial, kPlanetMapTexture, mapTexture);
+    SetPlanetTexture(encode, kPlanetMapTexture, mapTexture);
     RenderTexture* target = config->readbackTarget;
     SetActiveTarget(target);
-    PlanetGpu::DrawFaceQuad(WidthOf(target), HeightOf(target), gpu->encodeMaterial, corners, cornerUvs, 0);
+    PlanetGpu::DrawFaceQuad(WidthOf(target), HeightOf(target), encode, corners, cornerUvs, 0);
     QuarnEngine::Texture2DApi* readback = QuarnEngine::Api(config->readbackTexture);
     const float side = static_cast<float>(config->readbackSize);
     readback->ReadPixels(QuarnEngine::Rect(0.0f, 0.0f, side, side), 0, 0, false);
     readback->Apply();
     SetActiveTarget(nullptr);
-    AssembleMesh(readback->GetPixels());
+    return readback->GetPixels();
 }
 
 void PlanetChunk::SetPassParameters(PlanetNoiseLayer* layer, RenderTexture* target, int32_t pass, float baseRadius)

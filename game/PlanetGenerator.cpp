@@ -120,16 +120,7 @@ void EmitFaceQuad(int32_t width, int32_t height, QuarnEngine::Material* material
     GLLoadOrtho();
     GLViewport(QuarnEngine::Rect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
     material->SetPass(0);
-    GLBegin(kGLQuads);
-    for (int32_t v = 0; v < 4; ++v)
-    {
-        const Vector2 unit = kQuadUnitSquare[v];
-        GLTexCoord(0, Vector3(unit.x, flip != 0 ? 1.0f - unit.y : unit.y, 0.0f));
-        GLTexCoord(1, coordinate1[kQuadCorners[v]]);
-        GLTexCoord(2, coordinate2[kQuadCorners[v]]);
-        GLVertex(kQuadPositions[v]);
-    }
-    GLEnd();
+    PlanetGpu::EmitQuad(coordinate1, coordinate2, flip);
     GLPopMatrix();
 }
 
@@ -287,6 +278,20 @@ void PlanetGpu::DrawFaceQuadInset(int32_t width, int32_t height, int32_t n, Quar
     for (int32_t v = 0; v < 4; ++v)
         byCorner[kQuadCorners[v]] = inset[v];
     EmitFaceQuad(width, height, material, corners, byCorner, flip);
+}
+
+void PlanetGpu::EmitQuad(const CornerPositions& coordinate1, const Vector3 (&coordinate2)[4], int32_t flip)
+{
+    GLBegin(kGLQuads);
+    for (int32_t v = 0; v < 4; ++v)
+    {
+        const Vector2 unit = kQuadUnitSquare[v];
+        GLTexCoord(0, Vector3(unit.x, flip != 0 ? 1.0f - unit.y : unit.y, 0.0f));
+        GLTexCoord(1, coordinate1[kQuadCorners[v]]);
+        GLTexCoord(2, coordinate2[kQuadCorners[v]]);
+        GLVertex(kQuadPositions[v]);
+    }
+    GLEnd();
 }
 
 int32_t PlanetGpu::PropertyId(PlanetProperty property)

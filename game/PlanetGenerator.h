@@ -68,6 +68,9 @@ struct PlanetGpu : KavexObject
     // Coordinate 2 is the unit square inset by 1 / n.
     static void DrawFaceQuadInset(int32_t width, int32_t height, int32_t n, QuarnEngine::Material* material,
                                   const CornerPositions& corners, int32_t flip);
+    // The quad's four vertices alone, for a pass already set on the active
+    // target: coordinates 1 and 2 are given by corner.
+    static void EmitQuad(const CornerPositions& coordinate1, const QuarnEngine::Vector3 (&coordinate2)[4], int32_t flip);
     void Touch() {}
 
     KavexString* PropertyName(PlanetProperty property) { return (*propertyNames)[static_cast<uintptr_t>(property)]; }

@@ -1,4 +1,6 @@
 #include "tests/game/PlanetSceneSupport.h"
+#include <fstream>
+#include <sstream>
 #include "game/ChunkEdgeIndexTable.h"
 #include "game/PlanetBody.h"
 #include "game/PlanetChunk.h"
@@ -15,6 +17,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/LogCapture.h"
+#include "tools/ContentBuilder/JsonSource.h"
+#include "tools/ContentBuilder/ShaderSource.h"
 
 namespace TouchSceneTests
 {
@@ -35,27 +39,71 @@ int32_t PlanetStoredPropertyType(Game::PlanetPropertyType type)
     return -1;
 }
 
+std::filesystem::path SourceFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::ifstream cache(program.parent_path() / "CMakeCache.txt");
+    const std::string prefix = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    for (std::string line; std::getline(cache, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return line.substr(prefix.size());
+    return {};
+}
+
+std::filesystem::path PlanetShaderSourcePath(const std::filesystem::path& sourceFolder, int32_t role)
+{
+    std::string file = Game::kPlanetShaderNames[role];
+    file.replace(file.find('/'), 1, "-");
+    return sourceFolder / "game" / "content" / "shaders" / (file + ".shader.json");
+}
+
+bool ReadPlanetShaderSource(const std::filesystem::path& sourceFolder, int32_t role, ShaderSource& read, std::string& error)
+{
+    const std::filesystem::path path = PlanetShaderSourcePath(sourceFolder, role);
+    std::ifstream in(path);
+    if (!in)
+    {
+        error = "cannot open " + path.string();
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    ContentError parse;
+    if (ParseShaderSource(path.string(), text.str(), read, parse))
+        return true;
+    error = parse.message;
+    return false;
+}
+
 void PlanetSceneTest::SetUp()
 {
     TouchSceneTest::SetUp();
     CreateShaderPassContext();
     ScriptMapper* mapper = NewRegisteredObject<ScriptMapper>();
     SetManagerAtIndex(kManagerScriptMapper, mapper);
-    // Each declares the table's properties that name it, as the content's do.
     for (int32_t role = 0; role < Game::kPlanetShaderCount; ++role)
     {
-        SerializedShader stored;
-        MakePlaceholderStoredShader(stored, Game::kPlanetShaderNames[role], 1);
-        for (const Game::PlanetPropertyRow& row : Game::kPlanetProperties)
-        {
-            if (!(row.shaders & (1u << role)))
-                continue;
-            SerializedProperty& property = stored.m_PropInfo.m_Props.emplace_back();
-            property.m_Name = row.name;
-            property.m_Type = PlanetStoredPropertyType(row.type);
-        }
-        mapper->AddShader(*CreateShaderFromStoredForm(stored));
+        Shader* shader = MakePlanetShader(role);
+        ASSERT_NE(shader, nullptr) << Game::kPlanetShaderNames[role];
+        mapper->AddShader(*shader);
     }
+}
+
+Shader* PlanetSceneTest::MakePlanetShader(int32_t role)
+{
+    // It declares the table's properties that name it, as the content's do.
+    SerializedShader stored;
+    MakePlaceholderStoredShader(stored, Game::kPlanetShaderNames[role], 1);
+    for (const Game::PlanetPropertyRow& row : Game::kPlanetProperties)
+    {
+        if (!(row.shaders & (1u << role)))
+            continue;
+        SerializedProperty& property = stored.m_PropInfo.m_Props.emplace_back();
+        property.m_Name = row.name;
+        property.m_Type = PlanetStoredPropertyType(row.type);
+    }
+    return CreateShaderFromStoredForm(stored);
 }
 
 void PlanetSceneTest::TearDown()

@@ -4,6 +4,7 @@
 // by name, declaring the properties the planet's table gives them), planets on objects of their own, and a recorder of the
 // generator's quads as the device logged them.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 class Material;
+class Shader;
+struct ShaderSource;
 class Transform;
 struct GfxDeviceCall;
 namespace QuarnEngine
@@ -33,6 +36,13 @@ namespace TouchSceneTests
 {
 // The stored shader property type a table row declares.
 int32_t PlanetStoredPropertyType(Game::PlanetPropertyType type);
+// The source folder, from the cache of the build the test program is part
+// of; empty when there is none beside the program.
+std::filesystem::path SourceFolder();
+// The content's source file of the shader of a role.
+std::filesystem::path PlanetShaderSourcePath(const std::filesystem::path& sourceFolder, int32_t role);
+// That file read and parsed; false with the reason when it cannot be.
+bool ReadPlanetShaderSource(const std::filesystem::path& sourceFolder, int32_t role, ShaderSource& read, std::string& error);
 
 // One immediate-mode draw: the shader whose pass was set, the render texture
 // active while it drew (instance id, 0 for none), the viewport set before it,
@@ -52,6 +62,9 @@ class PlanetSceneTest : public TouchSceneTest
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The shader of a role that Shader.Find gives the generator: by default
+    // one pass without a program, declaring the table's properties for it.
+    virtual Shader* MakePlanetShader(int32_t role);
 
     static Transform* TransformOfObject(GameObject* object);
     template <class T>

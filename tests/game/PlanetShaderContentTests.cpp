@@ -3,9 +3,7 @@
 // properties that name it, with their types.
 #include <gtest/gtest.h>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include "game/PlanetShaderTable.h"
 #include "tests/game/PlanetSceneSupport.h"
@@ -15,36 +13,17 @@ namespace Game
 {
 namespace
 {
-// The source folder, from the cache of the build the test program is part of.
-std::filesystem::path SourceFolder()
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::ifstream cache(program.parent_path() / "CMakeCache.txt");
-    const std::string prefix = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-    for (std::string line; std::getline(cache, line);)
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return line.substr(prefix.size());
-    return {};
-}
-
 TEST(PlanetShaderContent, EachShaderSourceDeclaresTheTablesPropertiesForIt)
 {
-    const std::filesystem::path source = SourceFolder();
+    const std::filesystem::path source = TouchSceneTests::SourceFolder();
     if (source.empty())
         GTEST_SKIP() << "no build cache beside the test program";
     for (int32_t role = 0; role < kPlanetShaderCount; ++role)
     {
-        std::string file = kPlanetShaderNames[role];
-        file.replace(file.find('/'), 1, "-");
-        const std::filesystem::path path = source / "game" / "content" / "shaders" / (file + ".shader.json");
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << path;
-        std::stringstream text;
-        text << in.rdbuf();
+        const std::string file = TouchSceneTests::PlanetShaderSourcePath(source, role).filename().string();
         ShaderSource read;
-        ContentError error;
-        ASSERT_TRUE(ParseShaderSource(path.string(), text.str(), read, error)) << error.message;
+        std::string error;
+        ASSERT_TRUE(TouchSceneTests::ReadPlanetShaderSource(source, role, read, error)) << error;
         EXPECT_EQ(read.shader.m_Name, kPlanetShaderNames[role]);
         EXPECT_EQ(read.shader.m_SubShaders.size(), 1u) << file;
         EXPECT_EQ(read.shader.m_SubShaders[0].m_Passes.size(), 1u) << file;

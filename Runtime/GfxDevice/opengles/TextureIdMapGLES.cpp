@@ -13,7 +13,7 @@ GfxResourceIDMap& TextureIdMapGLES::GetMap()
 
 GLESTexture* TextureIdMapGLES::Find(TextureID id)
 {
-    return static_cast<GLESTexture*>(GetMap().GetResource(id));
+    return id > GfxResourceIDMap::kMaxID ? nullptr : static_cast<GLESTexture*>(GetMap().GetResource(id));
 }
 
 GLESTexture* TextureIdMapGLES::GetOrCreateRecord(TextureID id)

@@ -110,18 +110,26 @@ void DynamicVBO::DrawChunk(VertexDeclaration* declaration)
     range.vertexCount = actualVertices;
     const int32_t stride = static_cast<int32_t>(vertexStride);
     GfxBuffer* indices = nullptr;
+    uint32_t indexSize = 0;
     if (actualIndices)
     {
         indices = m_IndexBuffer;
+        indexSize = indexStride;
         range.firstIndexByte = m_ChunkIndexOffset;
         range.indexCount = actualIndices;
+    }
+    else if (renderMode == kPrimitiveQuads && (indices = m_Device.GetQuadIndexBuffer(static_cast<int32_t>(actualVertices / 4))))
+    {
+        // Devices draw quad lists as six triangle indices a quad: the shared ones.
+        indexSize = static_cast<uint32_t>(indices->desc.stride);
+        range.indexCount = actualVertices / 4 * 6;
     }
     else
     {
         range.firstVertex = range.baseVertex;
         range.baseVertex = 0;
     }
-    m_Device.DrawBuffers(indices, indices ? indexStride : 0, &m_VertexBuffer, &stride, 1, &range, 1, declaration);
+    m_Device.DrawBuffers(indices, indexSize, &m_VertexBuffer, &stride, 1, &range, 1, declaration);
 }
 
 void DynamicVBO::ReleaseDeviceBuffers()

@@ -146,6 +146,8 @@ TEST_F(DeviceStateGLESTest, TextureRecordsKeepTheirTargetAndIdsPastTheMapMakeNot
     ASSERT_EQ(log.Count(), 2u);
     EXPECT_EQ(log.Entry(0).message, "Resource ID out of range in GetResource: 1048576 (max is 1048575)");
     EXPECT_EQ(log.Entry(1).message, "Resource ID out of range in SetResource: 1048576 (max is 1048575)");
+    EXPECT_EQ(TextureIdMapGLES::Find(0x100000), nullptr);
+    EXPECT_EQ(log.Count(), 2u) << "finding an id past the map says nothing: no texture has it";
 
     TextureIdMapGLES::Remove(m_Api, 0xfffff);
     EXPECT_EQ(TextureIdMapGLES::Find(0xfffff), nullptr);

@@ -44,6 +44,33 @@ TEST_F(GfxDeviceTest, DynamicVBOChunksFollowEachOtherAndDrawTheirWrittenCounts)
     EXPECT_NE(draws[1].find(" 1 5 0 0 0 4 2 0 0 null"), std::string::npos) << draws[1];
 }
 
+TEST_F(GfxDeviceTest, DynamicVBOQuadChunksDrawSixSharedIndicesPerQuadFromTheirPlace)
+{
+    DynamicVBO vbo(device());
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    ASSERT_TRUE(vbo.GetChunkUInt16Indices(16, 3, 0, kPrimitiveTriangles, &vertices, &indices));
+    vbo.ReleaseChunk(3, 0);
+    ASSERT_TRUE(vbo.GetChunkUInt16Indices(16, 8, 0, kPrimitiveQuads, &vertices, &indices));
+    EXPECT_EQ(indices, nullptr);
+    std::memset(vertices, 1, 16 * 8);
+    vbo.ReleaseChunk(8, 0);
+    GfxBuffer* shared = device().GetQuadIndexBuffer(2);
+    ASSERT_NE(shared, nullptr);
+    device().SetLogging(true);
+    vbo.DrawChunk(nullptr);
+
+    ASSERT_EQ(device().GetLoggedCalls().size(), 1u);
+    const GfxDeviceCall& draw = device().GetLoggedCalls()[0];
+    ASSERT_EQ(draw.op, GfxDeviceOp::kDrawBuffers);
+    const std::string line = draw.line.c_str();
+    // Two quads: the shared 16-bit quad indices, 12 of them, from the chunk's
+    // first vertex (the third of the buffer).
+    EXPECT_EQ(line.find("DrawBuffers null"), std::string::npos) << line;
+    EXPECT_NE(line.find(" 2 1 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" 1 2 0 12 3 0 8 0 0 null"), std::string::npos) << line;
+}
+
 TEST_F(GfxDeviceTest, VertexFormatsAskTheDeviceOncePerChannelMask)
 {
     VertexChannelsInfo channels;
