@@ -218,6 +218,16 @@ Rectf Camera::GetScreenViewportRect() const
     return Rectf(x, y, std::fmax(right - x, 0.0f), std::fmax(top - y, 0.0f));
 }
 
+Rectf Camera::GetNormalizedViewportRectForTarget() const
+{
+    const Rectf& n = m_NormalizedViewPortRect;
+    const float x = std::fmin(std::fmax(n.x, 0.0f), 1.0f);
+    const float y = std::fmin(std::fmax(n.y, 0.0f), 1.0f);
+    const float right = std::fmin(std::fmax(n.x + n.width, x), 1.0f);
+    const float top = std::fmin(std::fmax(n.y + n.height, y), 1.0f);
+    return Rectf(x, y, right - x, top - y);
+}
+
 Vector3f Camera::GetPosition() const
 {
     const GameObject* gameObject = GetGameObjectPtr();
