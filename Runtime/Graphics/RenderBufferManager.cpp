@@ -472,3 +472,12 @@ uint32_t RenderBufferManager::GetParkedBufferCount() const
     }
     return count;
 }
+
+void RenderBufferManager::CollectInUseTextures(dynamic_array<RenderTexture*>& out) const
+{
+    for (const TempTextureEntry* entry = m_InUse.next; entry != &m_InUse; entry = entry->next)
+    {
+        if (RenderTexture* texture = ResolveTexture(entry))
+            out.push_back(texture);
+    }
+}

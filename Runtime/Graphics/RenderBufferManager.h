@@ -7,6 +7,7 @@
 #include <cstdint>
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class RenderTexture;
 class MemoryPool;
@@ -103,6 +104,8 @@ public:
     uint32_t GetParkedTextureCount() const;
     uint32_t GetInUseTextureCount() const;
     uint32_t GetParkedBufferCount() const;
+    // The temporaries handed out, newest first.
+    void CollectInUseTextures(dynamic_array<RenderTexture*>& out) const;
 
 private:
     RenderBufferManager();

@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/GfxDevice/GraphicsHooks.h"
 
 namespace
 {
@@ -11,14 +10,10 @@ void CreateScreenManager()
 {
     if (!gScreenManager)
         gScreenManager = CreatePlatformScreenManager();
-    if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->createScreenManager)
-        hooks->createScreenManager();
 }
 
 void DestroyScreenManager()
 {
-    if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->destroyScreenManager)
-        hooks->destroyScreenManager();
     if (!gScreenManager)
         return;
     gScreenManager->~ScreenManager();

@@ -28,4 +28,5 @@ void FillNullDeviceFormatCaps(GraphicsCaps& caps)
     caps.maxCubeMapSize = 16384;
     caps.maxTexture3DSize = 2048;
     caps.maxTextureArraySlices = 2048;
+    caps.maxRenderTextureSize = 16384;
 }
