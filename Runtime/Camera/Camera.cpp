@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/CameraImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/Vector4.h"
@@ -73,7 +74,18 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
 
 Camera::~Camera()
 {
+    // Only a camera that never went through its clean-up is still listed.
+    if (IsAddedToManager())
+        GetRenderManager().RemoveCamera(*this);
+}
+
+void Camera::CleanupBeforeDelete()
+{
+    // The render manager and the intermediate lists are main-thread state.
     GetRenderManager().RemoveCamera(*this);
+    if (GetInstanceID() != 0)
+        GetIntermediateRendererManager().DropCameraList(GetInstanceID());
+    Behaviour::CleanupBeforeDelete();
 }
 
 const Type* Camera::GetClassType()

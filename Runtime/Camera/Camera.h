@@ -34,6 +34,8 @@ public:
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
+    // Leaves the render manager and drops the camera's intermediate list.
+    void CleanupBeforeDelete() override;
 
     RenderSurfaceBase* GetTargetColorBuffer() const { return m_TargetColorBuffer; }
     RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
