@@ -4,9 +4,11 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceContextScope.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -15,26 +17,12 @@ namespace
 {
 GLESBlitTexture gBlitTextureGLES;
 
-// Takes the real device's context for the calling thread when another thread owns it.
-class ScopedDeviceContext
+// The device the calling thread talks to: the real one on the render thread
+// (the present runs there), else the current one.
+GfxDevice& DeviceForThisThread()
 {
-public:
-    ScopedDeviceContext() : m_Taken(IsGfxDeviceCreated() && !IsRealGfxDeviceThreadOwner())
-    {
-        if (m_Taken)
-            GetRealGfxDevice().AcquireThreadOwnership();
-    }
-    ~ScopedDeviceContext()
-    {
-        if (m_Taken)
-            GetRealGfxDevice().ReleaseThreadOwnership();
-    }
-    ScopedDeviceContext(const ScopedDeviceContext&) = delete;
-    ScopedDeviceContext& operator=(const ScopedDeviceContext&) = delete;
-
-private:
-    bool m_Taken;
-};
+    return GfxDeviceWorker::GetCurrentThreadWorker() ? GetRealGfxDevice() : GetGfxDevice();
+}
 
 void WarnOnce(const char* message)
 {
@@ -68,8 +56,8 @@ void BindTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint8_t loa
     ValidateMemorylessActions(setup);
     if (!IsGfxDeviceCreated())
         return;
-    ScopedDeviceContext context;
-    GetGfxDevice().SetRenderTargets(setup);
+    GfxDeviceContextScope deviceContext;
+    DeviceForThisThread().SetRenderTargets(setup);
 }
 } // namespace
 
@@ -83,12 +71,14 @@ RenderSurfaceBase* EngineCreateRenderSurfaceGLES(RenderSurfaceBase* previous, bo
 
 void EngineRegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
 {
+    GfxDeviceContextScope deviceContext;
     GfxDeviceGLES& device = GetGfxDeviceGLES();
     device.RegisterFramebuffer(color, depth, framebuffer, device.GetCurrentContext());
 }
 
 RenderSurfaceBase* EngineCreateDummySurface(RenderSurfaceBase* previous, bool color, const RenderSurfaceDesc& desc)
 {
+    GfxDeviceContextScope deviceContext;
     if (!previous)
         return GetGfxDeviceGLES().CreateDummySurface(color, desc);
     if (previous->textureID != 0)
@@ -106,6 +96,7 @@ void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
 {
     if (!surface)
         return;
+    GfxDeviceContextScope deviceContext;
     if (surface->textureID != 0)
         FreeTextureID(surface->textureID);
     GetGfxDeviceGLES().DestroyRenderSurface(surface);
@@ -113,6 +104,7 @@ void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
 
 void EngineSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    GfxDeviceContextScope deviceContext;
     GetGfxDeviceGLES().SetBackBuffer(color, depth);
     if (ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr(); screen && color)
         screen->UpdateRenderingSize(color->width, color->height);
@@ -140,6 +132,7 @@ void EngineCopyToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* sys
     ScreenManager* screen = GetScreenManagerPtr();
     if (!source || !screen)
         return;
+    GfxDeviceContextScope deviceContext;
     LowerResBlitTexture* blit = screen->ObtainLowerResBlitTexture();
     if (!blit)
         return;
@@ -160,6 +153,7 @@ void EngineCopyToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* sys
 
 void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    GfxDeviceContextScope deviceContext;
     GetGfxDeviceGLES().Finish();
     for (Camera* camera : GetRenderManager().GetCameras())
     {
@@ -190,17 +184,20 @@ bool EngineGLESHasExtension(const char* name)
 
 void EngineBindFramebufferGLES(int32_t target, uint32_t framebuffer)
 {
+    GfxDeviceContextScope deviceContext;
     GfxDeviceGLES& device = GetGfxDeviceGLES();
     device.BindFramebuffer(target, framebuffer, device.GetCurrentContext());
 }
 
 void EngineSetCurrentContextGLES(void* context)
 {
+    GfxDeviceContextScope deviceContext;
     GetGfxDeviceGLES().SetCurrentContext(context);
 }
 
 void EngineTextureDeletedGLES(uint32_t textureName)
 {
+    GfxDeviceContextScope deviceContext;
     GetGfxDeviceGLES().TextureDeleted(textureName);
 }
 
