@@ -79,6 +79,7 @@ public:
     // The resolved target texture, or null.
     Object* GetTargetTexture() const;
     void SetTargetTextureInstanceID(int32_t instanceID) { m_TargetTexture = PPtr<Object>::FromInstanceID(instanceID); }
+    int32_t GetTargetTextureInstanceID() const { return m_TargetTexture.GetInstanceID(); }
     // Whether the implicit projection must be rebuilt before its next use.
     bool IsProjectionStale() const { return m_ProjectionStale; }
 

@@ -1,6 +1,5 @@
 #include "Runtime/Camera/CameraTargets.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -12,6 +11,19 @@ constexpr const char* kSourceFile = "Runtime/Camera/CameraTargets.cpp";
 bool IsActiveCamera(const Camera& camera)
 {
     return camera.IsAddedToManager();
+}
+
+// Every camera, listed or not (a disabled one keeps its targets too).
+template <class Visit>
+void ForEachCamera(Visit visit)
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedObjectIDs(Camera::GetClassType(), ids, false);
+    for (int32_t id : ids)
+    {
+        if (Camera* camera = static_cast<Camera*>(Object::IDToPointer(id)))
+            visit(*camera);
+    }
 }
 
 void Log(const char* message, int32_t mode, const RenderTexture* texture, int32_t line)
@@ -26,31 +38,30 @@ void CameraReleaseTargetSurface(const RenderSurfaceBase* surface, const RenderTe
 {
     if (!surface)
         return;
-    for (Camera* camera : GetRenderManager().GetCameras())
-    {
-        if (camera->GetTargetColorBuffer() != surface && camera->GetTargetDepthBuffer() != surface)
-            continue;
-        if (IsActiveCamera(*camera))
+    ForEachCamera([&](Camera& camera) {
+        if (camera.GetTargetColorBuffer() != surface && camera.GetTargetDepthBuffer() != surface)
+            return;
+        if (IsActiveCamera(camera))
         {
             const core::string message = Format("Releasing a render texture which is being used as a camera target (via "
                                                 "Camera.SetTargetBuffers) for camera with name '%s'.",
-                                                camera->GetName());
+                                                camera.GetName());
             Log(message.c_str(), kLogModeWarningWithFileLine, texture, __LINE__);
         }
-        camera->ResetTargetBuffers();
-    }
+        camera.ResetTargetBuffers();
+    });
 }
 
 void CameraReleaseTargetTexture(const RenderTexture* texture)
 {
-    if (!texture)
+    if (!texture || texture->GetInstanceID() == 0)
         return;
-    for (Camera* camera : GetRenderManager().GetCameras())
-    {
-        if (camera->GetTargetTexture() != texture)
-            continue;
-        if (IsActiveCamera(*camera))
+    ForEachCamera([&](Camera& camera) {
+        // By id: a texture being destroyed no longer resolves.
+        if (camera.GetTargetTextureInstanceID() != texture->GetInstanceID())
+            return;
+        if (IsActiveCamera(camera))
             Log("Releasing render texture that is set as Camera.targetTexture!", kLogModeError, texture, __LINE__);
-        camera->SetTargetTextureInstanceID(0);
-    }
+        camera.SetTargetTextureInstanceID(0);
+    });
 }
