@@ -201,7 +201,7 @@ bool RenderTexture::CheckDescForCreation(RenderTextureDesc& desc, const Graphics
                 dimensionError = "RenderTexture.Create failed: depth cubemap not supported.";
             break;
         case kTexDimCubeArray:
-            if (!caps.cubeArrayTextures)
+            if (!caps.hasCubeArrayTextures)
                 dimensionError = "RenderTexture.Create failed: CubeArray textures are not supported.";
             break;
         case kTexDim2DArray:

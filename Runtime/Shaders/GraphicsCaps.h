@@ -170,7 +170,6 @@ struct GraphicsCaps
     // Render textures: how the device renders into, samples and resolves them.
     bool renderTexturesUnflipped = false;
     bool depthCubeRenderTextures = false;
-    bool cubeArrayTextures = false;
     bool renderTo3DTextures = false;
     bool renderTo3DTexturesWithoutRandomWrite = false;
     bool msaaTextureArrays = false;
