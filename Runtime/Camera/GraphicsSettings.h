@@ -4,6 +4,7 @@
 // scriptable pipeline exists. The shader system prepares the listed shaders
 // and the tier settings through the graphics hooks.
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -24,6 +25,15 @@ public:
 
     bool GetLightsUseLinearIntensity() const { return m_LightsUseLinearIntensity; }
     void SetLightsUseLinearIntensity(bool linear) { m_LightsUseLinearIntensity = linear; }
+    // How transparent objects are sorted by default: 0 default, 1 perspective,
+    // 2 orthographic, 3 along the axis. New cameras copy them.
+    int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
+    const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    void SetTransparencySort(int32_t mode, const Vector3f& axis)
+    {
+        m_TransparencySortMode = mode;
+        m_TransparencySortAxis = axis;
+    }
     // The custom render pipeline asset: none in this build.
     Object* GetRenderPipeline() const { return nullptr; }
 
@@ -34,6 +44,8 @@ public:
     bool m_LightsUseLinearIntensity = false;
 
 private:
+    int32_t m_TransparencySortMode = 0;
+    Vector3f m_TransparencySortAxis{0.0f, 0.0f, 1.0f};
     dynamic_array<ShaderVariantCollection*> m_PreloadedShaders{kMemDefault};
 };
 

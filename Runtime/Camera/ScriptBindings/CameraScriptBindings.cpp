@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ScriptBindings/CameraScriptBindings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Misc/GameObjectUtility.h"

@@ -10,10 +10,10 @@ TEST(Camera, TheCameraUpdateTakesEachImplicitAspectFromItsViewport)
 {
     ResetRenderManagerForTests();
     Camera wide, explicitAspect, empty;
-    wide.SetPixelViewport(1334.0f, 750.0f);
-    explicitAspect.SetPixelViewport(100.0f, 50.0f);
+    wide.SetPixelRect(Rectf(0.0f, 0.0f, 1334.0f, 750.0f));
+    explicitAspect.SetPixelRect(Rectf(0.0f, 0.0f, 100.0f, 50.0f));
     explicitAspect.SetAspect(0.5f);
-    empty.SetPixelViewport(100.0f, 0.0f);
+    empty.SetPixelRect(Rectf(0.0f, 0.0f, 100.0f, 0.0f));
     RenderManager& manager = GetRenderManager();
     manager.AddCamera(wide);
     manager.AddCamera(wide);
