@@ -2,7 +2,6 @@
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
@@ -163,7 +162,7 @@ void EngineCopyToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* sys
 void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     GetGfxDeviceGLES().Finish();
-    for (Camera* camera : GetRenderManager().GetCameras())
+    for (Camera* camera : GetAllCamerasList())
     {
         RenderSurfaceBase* targetColor = camera->GetTargetColorBuffer();
         RenderSurfaceBase* targetDepth = camera->GetTargetDepthBuffer();

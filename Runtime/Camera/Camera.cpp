@@ -10,15 +10,23 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
 {
+const char kSourceFile[] = "Runtime/Camera/Camera";
+constexpr int32_t kCameraTypeGame = 1;
+constexpr int32_t kCameraTypeVR = 8;
+constexpr float kFovEpsilon = 1e-6f;
 constexpr float kMinimumFieldOfView = 1e-5f;
 constexpr float kMaximumFieldOfView = 179.0f;
 constexpr float kMinimumPerspectiveNear = 0.01f;
@@ -214,6 +222,7 @@ void Camera::AddToManager()
         ResetAspect();
     m_State.m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
     m_State.m_LastPosition = GetPosition();
+    InitPreviousWorldToClip();
 }
 
 void Camera::RemoveFromManager()
@@ -347,9 +356,78 @@ void Camera::SetOrthographic(bool orthographic)
     MarkProjectionDirty();
 }
 
+bool Camera::GetStereoEnabled() const
+{
+    const IVRDevice* device = GetIVRDevice();
+    if (!device || !device->IsActive() || m_State.m_TargetEye == 0)
+        return false;
+    if (IsWorldPlaying() || m_State.m_CameraType != kCameraTypeVR)
+        return GetTargetTexture() == nullptr || m_StereoEyeRendering;
+    return true;
+}
+
+bool Camera::IsFovControlledByVR() const
+{
+    const IVRDevice* device = GetIVRDevice();
+    if (!device || !device->IsFovControlled() || !GetStereoEnabled())
+        return false;
+    return m_State.m_CameraType == kCameraTypeVR || (m_State.m_CameraType == kCameraTypeGame && IsWorldPlaying());
+}
+
+float Camera::GetFov() const
+{
+    if (!IsFovControlledByVR())
+        return m_State.m_FieldOfView;
+    const float dictated = GetIVRDevice()->GetFov();
+    if (dictated != m_State.m_FieldOfView)
+    {
+        m_State.m_PreVRFieldOfView = m_State.m_FieldOfView;
+        m_State.m_FieldOfView = dictated;
+    }
+    return dictated;
+}
+
+void Camera::RestoreFovAfterVR()
+{
+    const float remembered = m_State.m_PreVRFieldOfView;
+    if (std::fabs(remembered) < kFovEpsilon)
+        return;
+    m_State.m_PreVRFieldOfView = 0.0f;
+    SetFov(remembered);
+}
+
+void Camera::UpdateVelocity()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    const Vector3f position = GetPosition();
+    m_State.m_Velocity = (position - m_State.m_LastPosition) * (time ? time->GetInverseDeltaTime() : 0.0f);
+    m_State.m_LastPosition = position;
+}
+
+void Camera::InitPreviousWorldToClip()
+{
+    Matrix4x4f worldToClip = GetProjectionMatrix();
+    MultiplyMatrices4x4(worldToClip, GetWorldToCameraMatrix());
+    m_PreviousWorldToClip = worldToClip;
+    m_CurrentWorldToClip = worldToClip;
+}
+
+void Camera::RollPreviousWorldToClip()
+{
+    m_PreviousWorldToClip = m_CurrentWorldToClip;
+}
+
 void Camera::SetFov(float degrees)
 {
-    // No VR device reports stereo rendering on this platform, so the value is always the camera's own.
+    if (IsFovControlledByVR())
+    {
+        const core::string message =
+            Format("Cannot set field of view on camera with name '%s' while VR is enabled.", GetName());
+        LogEntry entry = MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kSourceFile, __LINE__);
+        entry.instanceID = GetInstanceID();
+        SubmitLogEntry(entry);
+        return;
+    }
     const float clamped = ClampFieldOfView(degrees);
     if (clamped != m_State.m_FieldOfView)
         m_State.m_FieldOfView = clamped;

@@ -82,7 +82,8 @@ public:
     float GetFar() const { return m_State.m_FarClip; }
     void SetNear(float value);
     void SetFar(float value);
-    float GetFov() const { return m_State.m_FieldOfView; }
+    // A VR device that dictates the field of view answers for it.
+    float GetFov() const;
     // Clamped to [1e-5, 179] degrees; in physical mode the focal length follows.
     void SetFov(float degrees);
     float GetOrthographicSize() const { return m_State.m_OrthographicSize; }
@@ -131,9 +132,23 @@ public:
     void SetPixelRect(const Rectf& rect);
     void ClearPixelRect() { m_HasPixelRect = false; }
 
-    // Whether the camera renders for the VR device (none on this platform, so only when set).
-    bool GetStereoEnabled() const { return m_StereoEnabled; }
-    void SetStereoEnabled(bool stereo) { m_StereoEnabled = stereo; }
+    // Whether the camera renders for an active VR device (or a stereoscopic
+    // screen, which this platform does not have): not while it renders into
+    // a target texture outside a stereo frame.
+    bool GetStereoEnabled() const;
+    // Whether a VR device dictates the field of view.
+    bool IsFovControlledByVR() const;
+    // The value the scripts set before a VR device took the field of view over, if any.
+    void RestoreFovAfterVR();
+    void SetStereoEyeRendering(bool rendering) { m_StereoEyeRendering = rendering; }
+    // The camera's movement per second, updated before each render.
+    void UpdateVelocity();
+    const Vector3f& GetVelocity() const { return m_State.m_Velocity; }
+    // Motion vectors: this frame's and the previous frame's world-to-clip matrices.
+    void InitPreviousWorldToClip();
+    void SetCurrentWorldToClip(const Matrix4x4f& matrix) { m_CurrentWorldToClip = matrix; }
+    void RollPreviousWorldToClip();
+    const Matrix4x4f& GetPreviousWorldToClip() const { return m_PreviousWorldToClip; }
     // Set while the camera renders.
     bool IsRendering() const { return m_IsRendering; }
     void SetRendering(bool rendering) { m_IsRendering = rendering; }
@@ -202,10 +217,12 @@ private:
     PersistentShadowMaps* m_ShadowMapCache = nullptr;
     Rectf m_PixelRect{0.0f, 0.0f, 0.0f, 0.0f};
     bool m_HasPixelRect = false;
-    bool m_StereoEnabled = false;
+    bool m_StereoEyeRendering = false;
     bool m_IsRendering = false;
     bool m_IsStandaloneRendering = false;
     bool m_ExplicitTargetBuffers = false;
+    Matrix4x4f m_PreviousWorldToClip = Matrix4x4f::identity;
+    Matrix4x4f m_CurrentWorldToClip = Matrix4x4f::identity;
     float m_PhysicalFieldOfView = 60.0f;
     Vector2f m_PhysicalLensShift{0.0f, 0.0f};
 };

@@ -1,6 +1,5 @@
 #include "Runtime/Camera/CameraTargets.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -26,7 +25,7 @@ void CameraReleaseTargetSurface(const RenderSurfaceBase* surface, const RenderTe
 {
     if (!surface)
         return;
-    for (Camera* camera : GetRenderManager().GetCameras())
+    for (Camera* camera : GetAllCamerasList())
     {
         if (camera->GetTargetColorBuffer() != surface && camera->GetTargetDepthBuffer() != surface)
             continue;
@@ -45,7 +44,7 @@ void CameraReleaseTargetTexture(const RenderTexture* texture)
 {
     if (!texture)
         return;
-    for (Camera* camera : GetRenderManager().GetCameras())
+    for (Camera* camera : GetAllCamerasList())
     {
         if (camera->GetTargetTexture() != texture)
             continue;
