@@ -233,6 +233,9 @@ void Camera::RemoveFromManager()
 void Camera::CleanupBeforeDelete()
 {
     Behaviour::CleanupBeforeDelete();
+    // Destroyed while enabled and active: no deactivation took it out of the render lists.
+    if (IsAddedToManager())
+        GetRenderManager().RemoveCamera(*this);
     ReleaseFrameResources();
     dynamic_array<Camera*>& all = *gAllCameras;
     for (uint64_t i = 0; i < all.size(); ++i)
