@@ -2,6 +2,7 @@
 // once at launch, the display link that runs one engine frame per refresh,
 // and the engine's calls back into the shell.
 #include <algorithm>
+#include <optional>
 #include "Classes/AppControllerState.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/QuarnAppController.h"
@@ -145,9 +146,12 @@ void QuarnAppController::Repaint()
 void RunEngineFrameForRefresh()
 {
     // With OpenGL ES the frame draws in the main display's context; the
-    // caller's is current again afterwards.
+    // caller's is current again afterwards. Behind the render thread the
+    // frame's commands reach that context there.
     const DisplayConnection* main = DisplayManager::Exists() ? DisplayManager::Instance().GetMainDisplay() : nullptr;
-    ContextScopeGLES scope(main ? main->GetSurface() : nullptr);
+    std::optional<ContextScopeGLES> scope;
+    if (!IsGfxDeviceContextOnAnotherThread())
+        scope.emplace(main ? main->GetSurface() : nullptr);
     EngineUpdateInput();
     EngineRunFrame();
 }

@@ -19,6 +19,7 @@
 #include "Platform/Shell/ShellGLContext.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceContextScope.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -414,6 +415,9 @@ public:
 
     void MakeContextCurrent(QuarnDisplaySurfaceBase& surface) override
     {
+        // While the render thread owns the device the context is current
+        // there: it comes over for the switch and goes back with it.
+        GfxDeviceContextScope device;
         void* context = GetContext(surface);
         if (ShellGLContextSetCurrent(static_cast<ShellGLContext*>(context)))
             EngineSetCurrentContextGLES(context);

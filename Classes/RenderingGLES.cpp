@@ -90,6 +90,8 @@ ContextScopeGLES::ContextScopeGLES(const QuarnDisplaySurfaceBase* surface)
 
 void ContextScopeGLES::Enter(ShellGLContext* wanted)
 {
+    if (IsGfxDeviceContextOnAnotherThread())
+        m_Device.emplace();
     m_Previous = ShellGLContextGetCurrent();
     if (wanted == m_Previous)
         return;

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+#include "Runtime/GfxDevice/GfxDeviceContextScope.h"
 // The shell's OpenGL ES rendering state: the feature flags read once when
 // graphics are ready, the contexts that share the master context's objects,
 // and the scopes that make a context current around GL work. Main thread only.
@@ -21,7 +23,9 @@ ShellGLContext* CreateSharedContextGLES(ShellGLContext* context);
 void ReleaseSharedContextGLES(ShellGLContext* context);
 
 // Makes the wanted context current and tells the engine's GL device; puts the
-// caller's context back on exit. Scopes nest strictly.
+// caller's context back on exit. Scopes nest strictly. While the render thread
+// owns the device, the scope first takes the device's context from it (EGL
+// makes a context current on one thread at a time) and hands it back last.
 class ContextScopeGLES
 {
 public:
@@ -35,6 +39,7 @@ public:
 private:
     void Enter(ShellGLContext* wanted);
 
+    std::optional<GfxDeviceContextScope> m_Device;
     ShellGLContext* m_Previous = nullptr;
     bool m_Switched = false;
 };

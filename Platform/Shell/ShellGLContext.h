@@ -3,8 +3,9 @@
 // surfaceless platform: a context is current without a window, and the
 // drawable of a view is a plain renderbuffer of its pixel size. A windowed
 // run puts EGL on the X11 platform instead, where contexts are current on
-// the window's surface and a present shows the drawable in the window. Main
-// thread only.
+// the window's surface and a present shows the drawable in the window. A
+// context is current on one thread at a time, and what is current is each
+// thread's own: the render thread presents with the context it was handed.
 #include <cstdint>
 
 struct ShellGLContext;
@@ -35,8 +36,8 @@ const char* ShellGLUnavailableReason();
 // context is made; false, with the reason logged, when EGL cannot draw there.
 bool ShellGLUseX11Window(void* xDisplay, unsigned long xWindow);
 
-// The drawable's storage on the bound renderbuffer: RGBA8 of the size; a
-// size of 0 detaches the drawable.
+// The drawable's storage on the bound renderbuffer: RGBA8 of the size,
+// opaque black until drawn into; a size of 0 detaches the drawable.
 void ShellGLContextRenderbufferStorage(ShellGLContext* context, uint32_t width, uint32_t height);
 // Shows the bound renderbuffer: counts the present and writes the pending
 // screenshots of it; on a window it is then scaled onto the window's

@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -33,8 +34,10 @@ struct DisplayEGL
 };
 
 DisplayEGL gDisplayEGL;
-ShellGLContext* gCurrentContext = nullptr;
-uint64_t gPresentCount = 0;
+// EGL makes a context current per thread: the render thread presents with
+// the context while the main thread has none.
+thread_local ShellGLContext* gCurrentContext = nullptr;
+std::atomic<uint64_t> gPresentCount{0};
 
 void LogFailure(const char* message)
 {
@@ -291,11 +294,52 @@ bool ShellGLUseX11Window(void* xDisplay, unsigned long xWindow)
     return false;
 }
 
+namespace
+{
+// A new drawable shows opaque black, as a new window does, until something
+// is drawn into it. The bindings and states the clear touches come back.
+void ClearBoundRenderbufferToBlack(bool es3)
+{
+    GLint renderbuffer = 0, drawFramebuffer = 0, readFramebuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    if (es3)
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    GLfloat clearColor[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (es3)
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+    }
+    else
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+    glDeleteFramebuffers(1, &framebuffer);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+}
+} // namespace
+
 void ShellGLContextRenderbufferStorage(ShellGLContext* context, uint32_t width, uint32_t height)
 {
     if (!context || context != gCurrentContext)
         return;
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    if (width > 0 && height > 0)
+        ClearBoundRenderbufferToBlack(ShellGLContextGetAPI(context) >= 3);
 }
 
 bool ShellGLContextPresentRenderbuffer(ShellGLContext* context)

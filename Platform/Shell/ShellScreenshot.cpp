@@ -8,6 +8,14 @@ namespace
 {
 const char* const kShellScreenshotFile = "Platform/Shell/ShellScreenshot";
 
+ShellPresentSync gPresentSync = nullptr;
+
+void WaitForHandedFrames()
+{
+    if (gPresentSync)
+        gPresentSync();
+}
+
 dynamic_array<core::string>& PendingScreenshots()
 {
     static dynamic_array<core::string> sPending(kMemDefault);
@@ -15,10 +23,18 @@ dynamic_array<core::string>& PendingScreenshots()
 }
 } // namespace
 
+void ShellSetPresentSync(ShellPresentSync sync)
+{
+    gPresentSync = sync;
+}
+
 void ShellRequestScreenshot(const char* path)
 {
-    if (path && *path)
-        PendingScreenshots().push_back(core::string(path));
+    if (!path || !*path)
+        return;
+    // The picture is the next frame's, not one still on its way.
+    WaitForHandedFrames();
+    PendingScreenshots().push_back(core::string(path));
 }
 
 bool ShellHasPendingScreenshots()
@@ -42,6 +58,7 @@ void ShellWritePendingScreenshots(const uint8_t* rgba, uint32_t width, uint32_t 
 
 void ShellDropPendingScreenshots()
 {
+    WaitForHandedFrames();
     dynamic_array<core::string>& pending = PendingScreenshots();
     for (const core::string& path : pending)
     {
@@ -54,4 +71,5 @@ void ShellDropPendingScreenshots()
 void ResetShellScreenshotsForTests()
 {
     PendingScreenshots().clear();
+    gPresentSync = nullptr;
 }

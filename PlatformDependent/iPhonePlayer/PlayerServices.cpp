@@ -1,5 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "PlatformDependent/iPhonePlayer/ScriptingStart.h"
+#include "Platform/Shell/ShellScreenshot.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
@@ -14,12 +16,30 @@ void UpdatePreloading()
     GetPreloadManager().UpdatePreloading();
 }
 
+// Frames handed to a render thread are presented there, later; a direct
+// device has nothing on its way.
+void WaitForRenderThreadPresents()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.WaitOnCPUFence(device.InsertCPUFence());
+}
+
+// The shell's screenshots wait for the frames on their way.
+GfxDevice* InitializeGfxDeviceForShell()
+{
+    GfxDevice* device = InitializeGfxDevice();
+    ShellSetPresentSync(device ? &WaitForRenderThreadPresents : nullptr);
+    return device;
+}
+
 constexpr PlayerServices kRealServices{
     .initializeRuntime = &PlayerInitializeRuntime,
     .cleanupRuntime = &PlayerCleanupRuntime,
     .startScripting = &StartScriptingRuntime,
     .initEngineNoGraphics = &PlayerInitEngineNoGraphics,
-    .initializeGfxDevice = &InitializeGfxDevice,
+    .initializeGfxDevice = &InitializeGfxDeviceForShell,
     .destroyGfxDevice = &DestroyGfxDevice,
     .initEngineGraphics = &PlayerInitEngineGraphics,
     .loadFirstScene = &PlayerLoadFirstScene,

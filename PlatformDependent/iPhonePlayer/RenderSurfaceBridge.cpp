@@ -3,9 +3,12 @@
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceContextScope.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -13,26 +16,12 @@ namespace
 {
 GLESBlitTexture gBlitTextureGLES;
 
-// Takes the real device's context for the calling thread when another thread owns it.
-class ScopedDeviceContext
+// The device the calling thread talks to: the real one on the render thread
+// (the present runs there), else the current one.
+GfxDevice& DeviceForThisThread()
 {
-public:
-    ScopedDeviceContext() : m_Taken(IsGfxDeviceCreated() && !IsRealGfxDeviceThreadOwner())
-    {
-        if (m_Taken)
-            GetRealGfxDevice().AcquireThreadOwnership();
-    }
-    ~ScopedDeviceContext()
-    {
-        if (m_Taken)
-            GetRealGfxDevice().ReleaseThreadOwnership();
-    }
-    ScopedDeviceContext(const ScopedDeviceContext&) = delete;
-    ScopedDeviceContext& operator=(const ScopedDeviceContext&) = delete;
-
-private:
-    bool m_Taken;
-};
+    return GfxDeviceWorker::GetCurrentThreadWorker() ? GetRealGfxDevice() : GetGfxDevice();
+}
 
 void WarnOnce(const char* message)
 {
@@ -66,8 +55,8 @@ void BindTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint8_t loa
     ValidateMemorylessActions(setup);
     if (!IsGfxDeviceCreated())
         return;
-    ScopedDeviceContext context;
-    GetGfxDevice().SetRenderTargets(setup);
+    GfxDeviceContextScope deviceContext;
+    DeviceForThisThread().SetRenderTargets(setup);
 }
 } // namespace
 
@@ -81,12 +70,14 @@ RenderSurfaceBase* EngineCreateRenderSurfaceGLES(RenderSurfaceBase* previous, bo
 
 void EngineRegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
 {
+    GfxDeviceContextScope deviceContext;
     GfxDeviceGLES& device = GetGfxDeviceGLES();
     device.RegisterFramebuffer(color, depth, framebuffer, device.GetCurrentContext());
 }
 
 RenderSurfaceBase* EngineCreateDummySurface(RenderSurfaceBase* previous, bool color, const RenderSurfaceDesc& desc)
 {
+    GfxDeviceContextScope deviceContext;
     if (!previous)
         return GetGfxDeviceGLES().CreateDummySurface(color, desc);
     if (previous->textureID != 0)
@@ -104,6 +95,7 @@ void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
 {
     if (!surface)
         return;
+    GfxDeviceContextScope deviceContext;
     if (surface->textureID != 0)
         FreeTextureID(surface->textureID);
     GetGfxDeviceGLES().DestroyRenderSurface(surface);
@@ -111,6 +103,7 @@ void EngineDestroyRenderSurface(RenderSurfaceBase* surface)
 
 void EngineSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    GfxDeviceContextScope deviceContext;
     GetGfxDeviceGLES().SetBackBuffer(color, depth);
     if (ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr(); screen && color)
         screen->UpdateRenderingSize(color->width, color->height);
@@ -138,29 +131,28 @@ void EngineCopyToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* sys
     ScreenManager* screen = GetScreenManagerPtr();
     if (!source || !screen)
         return;
-    ScreenBlitTexture& blit = screen->GetLowerResolutionBlitTexture();
-    blit.width = source->width;
-    blit.height = source->height;
-    blit.texelSizeX = source->width ? 1.0f / source->width : 0.0f;
-    blit.texelSizeY = source->height ? 1.0f / source->height : 0.0f;
-    if (blit.textureID == 0)
-        blit.textureID = CreateTextureID();
+    GfxDeviceContextScope deviceContext;
+    LowerResBlitTexture* blit = screen->ObtainLowerResBlitTexture();
+    if (!blit)
+        return;
+    blit->SetSize(source->width, source->height);
     // Every surface the shell hands in with OpenGL ES was made by its device.
     gBlitTextureGLES.textureName = static_cast<const RenderSurfaceGLES*>(source)->textureName;
     gBlitTextureGLES.width = source->width;
     gBlitTextureGLES.height = source->height;
-    GetTextureIdMap().SetResource(blit.textureID, &gBlitTextureGLES);
+    GetTextureIdMap().SetResource(blit->GetTextureID(), &gBlitTextureGLES);
 
     BindTargets(systemColor, systemDepth, kLoadActionDontCare);
     GfxDeviceGLES& device = GetGfxDeviceGLES();
     if (const GLESFramebufferRegistration* system = systemColor ? device.FindFramebuffer(systemColor) : nullptr)
         device.BindFramebuffer(kGLESDrawFramebuffer, system->framebuffer, device.GetCurrentContext());
     device.ConfigureBackbufferBlitter(EngineGetPreserveFramebufferAlpha(), EngineGetSRGBRequested());
-    device.BlitToBoundTarget(blit.textureID, systemColor ? systemColor->width : 0, systemColor ? systemColor->height : 0);
+    device.BlitToBoundTarget(blit->GetTextureID(), systemColor ? systemColor->width : 0, systemColor ? systemColor->height : 0);
 }
 
 void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    GfxDeviceContextScope deviceContext;
     GetGfxDeviceGLES().Finish();
     for (Camera* camera : GetAllCamerasList())
     {
@@ -191,17 +183,20 @@ bool EngineGLESHasExtension(const char* name)
 
 void EngineBindFramebufferGLES(int32_t target, uint32_t framebuffer)
 {
+    GfxDeviceContextScope deviceContext;
     GfxDeviceGLES& device = GetGfxDeviceGLES();
     device.BindFramebuffer(target, framebuffer, device.GetCurrentContext());
 }
 
 void EngineSetCurrentContextGLES(void* context)
 {
+    GfxDeviceContextScope deviceContext;
     GetGfxDeviceGLES().SetCurrentContext(context);
 }
 
 void EngineTextureDeletedGLES(uint32_t textureName)
 {
+    GfxDeviceContextScope deviceContext;
     GetGfxDeviceGLES().TextureDeleted(textureName);
 }
 

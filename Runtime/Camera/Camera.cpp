@@ -9,6 +9,7 @@
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -227,6 +228,7 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
+    GetIntermediateRendererManager().ClearRenderers(GetInstanceID(), 0);
     GetRenderManager().RemoveCamera(*this);
 }
 
@@ -237,6 +239,8 @@ void Camera::CleanupBeforeDelete()
     if (IsAddedToManager())
         GetRenderManager().RemoveCamera(*this);
     ReleaseFrameResources();
+    if (GetInstanceID() != 0)
+        GetIntermediateRendererManager().DropCameraList(GetInstanceID());
     dynamic_array<Camera*>& all = *gAllCameras;
     for (uint64_t i = 0; i < all.size(); ++i)
     {

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -211,8 +212,7 @@ void RenderManager::RenderCameraList(const CameraIDList& cameras, bool onscreen,
             }
             else
                 CullAndRender(*camera, calls);
-            if (calls.clearIntermediateRenderers)
-                calls.clearIntermediateRenderers(id);
+            GetIntermediateRendererManager().ClearRenderers(id, 0);
             if (calls.endRendererScene)
                 calls.endRendererScene();
         }

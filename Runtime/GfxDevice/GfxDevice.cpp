@@ -18,6 +18,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/TimeTicks.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 
@@ -37,6 +38,16 @@ void EnsureGraphicsStatics()
 void LogGfxDeviceError(const char* message, int32_t line)
 {
     SubmitLogEntry(MakeLogEntry(message, kLogModeError, kGfxDeviceSourceFile, line));
+}
+
+bool CheckWholeBufferData(const GfxBuffer& buffer, size_t size)
+{
+    if (size >= buffer.desc.size)
+        return true;
+    const core::string message = Format("UpdateBufferData: %zu bytes given for a buffer of %zu bytes; the whole buffer is uploaded", size,
+                                        static_cast<size_t>(buffer.desc.size));
+    LogGfxDeviceError(message.c_str(), __LINE__);
+    return false;
 }
 
 void GfxDeviceStats::Reset()

@@ -605,10 +605,6 @@ public:
     void SetStereoActive(bool active) { m_StereoSupport.SetActive(active); }
     void SetStereoEyeIndex(int32_t eye);
     RenderSurfaceHandle AliasRenderSurface(TextureID texture, const RenderSurfaceBase* source);
-    // The device's context for the calling thread: nothing to take while no
-    // render thread owns it.
-    void AcquireThreadOwnership() {}
-    void ReleaseThreadOwnership() {}
 
     const GfxBuiltinParams& GetBuiltinParams() const { return m_BuiltinParams; }
     GfxBuiltinParams& GetBuiltinParamsForWrite() { return m_BuiltinParams; }

@@ -93,7 +93,7 @@ bool IsRealGfxDeviceThreadOwner()
 GfxDevice* CreateRealGfxDevice(int32_t deviceType)
 {
     SetRealGfxDeviceThreadOwner(pthread_self());
-    if (deviceType == kGfxRendererOpenGLES20 || deviceType == kGfxRendererOpenGLES3x || deviceType == kGfxRendererOpenGLCore)
+    if (IsGfxDeviceTypeGLES(deviceType))
         return CreatePlayerGfxDeviceGLES(deviceType);
     return nullptr;
 }
@@ -157,7 +157,9 @@ GfxDevice* InitializeGfxDevice()
         DestroyGfxDevice();
         return nullptr;
     }
-    FillNullDeviceCaps();
+    // The OpenGL ES device filled the capabilities of its context.
+    if (!IsGfxDeviceTypeGLES(device->GetRenderer()))
+        FillNullDeviceCaps();
     BuiltinShaderParamNames::Initialize();
     callbacks.gfxCapsInitialized.Invoke();
     // No GPU fence manager or render-texture map exists yet to create here.

@@ -10,6 +10,7 @@ struct GfxDeviceStats
     uint64_t vertices = 0;
     uint64_t primitives = 0;
     uint32_t setPassCalls = 0;
+    uint32_t renderTargetSwitches = 0;
     // Seconds spent building dynamic batches.
     double dynamicBatchingTime = 0.0;
     uint64_t startTicks = 0;

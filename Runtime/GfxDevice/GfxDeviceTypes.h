@@ -11,6 +11,12 @@ constexpr int32_t kGfxRendererOpenGLCore = 17;
 // a player without a rendering API.
 constexpr int32_t kGfxRendererNull = 4;
 
+// The OpenGL ES device reports one of three.
+constexpr bool IsGfxDeviceTypeGLES(int32_t renderer)
+{
+    return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+}
+
 enum GfxPrimitiveType : int32_t
 {
     kPrimitiveTriangles = 0,

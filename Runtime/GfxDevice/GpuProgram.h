@@ -18,6 +18,10 @@ constexpr int32_t kGpuProgramTypeGLES3 = 4;
 constexpr int32_t kGpuProgramTypeMetalVS = 23;
 constexpr int32_t kGpuProgramTypeMetalFS = 24;
 
+// Creation flag: the program's text may ask for instancing variants of
+// other array sizes, so the back end keeps what it needs to make them.
+constexpr uint32_t kGpuProgramFlagInstancingVariants = 0x2000000;
+
 // The head of the record the shader code passes with a program blob.
 struct GpuProgramCreateArgs
 {
@@ -32,6 +36,10 @@ struct GpuProgramCreateArgs
     // ones made here are freed).
     GpuProgramParameters* NewParameters();
 
+    // The shader the program belongs to, for messages (null: unknown).
+    const char* shaderName = nullptr;
+    // kGpuProgramFlag* bits.
+    uint32_t creationFlags = 0;
     // Null until a back end builds parameters of its own.
     GpuProgramParameters* parameters = nullptr;
     void* programInfo = nullptr;

@@ -488,3 +488,14 @@ const uint8_t* SkipBufferSection(const uint8_t* pos)
         pos += 8;
     return pos + 4;
 }
+
+const uint8_t* SkipProgramValues(const GpuProgramParameters& params, const uint8_t* pos)
+{
+    pos = SkipValueSection(pos, params.GetScalarCount(), params.GetVectorCount());
+    for (const GpuConstantBuffer& buffer : params.GetConstantBuffers())
+        pos = SkipValueSection(pos, buffer.scalarCount, buffer.vectorCount);
+    pos += 4 + ReadPod<uint32_t>(pos) * sizeof(GfxTextureParam);
+    pos = SkipBufferSection(pos);
+    pos += 4 + ReadPod<uint32_t>(pos) * sizeof(uint64_t);
+    return pos + 4 + ReadPod<uint32_t>(pos) * sizeof(ConstantBufferBindingRecord);
+}

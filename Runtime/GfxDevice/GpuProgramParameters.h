@@ -274,3 +274,5 @@ const uint8_t* ApplySamplerSection(const uint8_t* pos, GfxDevice& device, Shader
 // and after a buffer section.
 const uint8_t* SkipValueSection(const uint8_t* pos, uint32_t scalarCount, uint32_t vectorCount);
 const uint8_t* SkipBufferSection(const uint8_t* pos);
+// The position after a whole values stream written from the parameters.
+const uint8_t* SkipProgramValues(const GpuProgramParameters& params, const uint8_t* pos);

@@ -48,32 +48,33 @@ RenderTexture* ResolveTexture(const TempTextureEntry* entry)
     return dynamic_cast<RenderTexture*>(Object::IDToPointer(entry->instanceID));
 }
 
-// Takes the newest entry of a slot (the table's value), erasing a slot left empty.
-template <class Table, class Entry>
-Entry* TakeHead(Table& table, typename Table::iterator slot)
+// Takes the newest entry of a slot (the table's value). A slot left empty
+// stays with no entry, so that a descriptor handed out and given back every
+// frame never churns the table.
+template <class Entry>
+Entry* TakeHead(Entry*& head)
 {
-    Entry* head = slot->second;
-    if (head->next == head)
-        table.erase(slot);
-    else
-        slot->second = head->prev;
-    UnlinkEntry(head);
-    return head;
+    Entry* taken = head;
+    head = taken->next == taken ? nullptr : taken->prev;
+    UnlinkEntry(taken);
+    return taken;
 }
 
 // Parks the entry as the slot's newest, inserting a slot for a new key.
 template <class Table, class Key, class Entry>
 void Park(Table& table, const Key& key, Entry* entry)
 {
-    const auto slot = table.find(key);
-    if (slot == table.end())
+    entry->next = entry->prev = entry;
+    Entry** head = table.find_or_insert(key);
+    if (!head)
+        return;
+    if (!*head)
     {
-        entry->next = entry->prev = entry;
-        table.insert(key, entry);
+        *head = entry;
         return;
     }
-    InsertAfter(entry, slot->second);
-    slot->second = entry;
+    InsertAfter(entry, *head);
+    *head = entry;
 }
 
 // Frees the slot's entries older than the age, oldest first; true when the slot emptied.
@@ -233,9 +234,9 @@ RenderTexture* RenderBufferManager::GetTempBufferFromDesc(RenderTextureDesc& des
 
     RenderTexture* texture = nullptr;
     const auto slot = m_FreeTextures.find(desc);
-    if (slot != m_FreeTextures.end())
+    if (slot != m_FreeTextures.end() && slot->second)
     {
-        TempTextureEntry* entry = TakeHead<TextureTable, TempTextureEntry>(m_FreeTextures, slot);
+        TempTextureEntry* entry = TakeHead(slot->second);
         InsertAfter(entry, &m_InUse);
         texture = ResolveTexture(entry);
         if (texture)
@@ -308,10 +309,7 @@ void RenderBufferManager::ForgetTempBuffer(RenderTexture& texture)
     {
         if (slot->second != entry)
             continue;
-        if (entry->next == entry)
-            m_FreeTextures.erase(slot);
-        else
-            slot->second = entry->prev;
+        slot->second = entry->next == entry ? nullptr : entry->prev;
         break;
     }
     UnlinkEntry(entry);
@@ -335,7 +333,7 @@ void RenderBufferManager::GarbageCollect(int32_t maximumAge)
     ++m_TextureFrame;
     for (auto slot = m_FreeTextures.begin(); slot != m_FreeTextures.end();)
     {
-        if (CollectSlot(slot->second, m_TextureFrame, maximumAge, [this](TempTextureEntry* entry) { DestroyTexture(entry); }))
+        if (!slot->second || CollectSlot(slot->second, m_TextureFrame, maximumAge, [this](TempTextureEntry* entry) { DestroyTexture(entry); }))
         {
             m_FreeTextures.erase(slot);
             slot = m_FreeTextures.begin();
@@ -346,7 +344,7 @@ void RenderBufferManager::GarbageCollect(int32_t maximumAge)
     ++m_BufferFrame;
     for (auto slot = m_FreeBuffers.begin(); slot != m_FreeBuffers.end();)
     {
-        const bool emptied = CollectSlot(slot->second, m_BufferFrame, maximumAge, [](TempBufferEntry* entry) {
+        const bool emptied = !slot->second || CollectSlot(slot->second, m_BufferFrame, maximumAge, [](TempBufferEntry* entry) {
             const int32_t id = int32_t(entry->buffer->desc.id);
             GetGfxDevice().DeleteBuffer(entry->buffer);
             if (id != 0)
@@ -368,6 +366,8 @@ void RenderBufferManager::DestroyAll()
     for (auto& slot : m_FreeTextures)
     {
         TempTextureEntry* head = slot.second;
+        if (!head)
+            continue;
         while (head->next != head)
         {
             TempTextureEntry* entry = head->next;
@@ -386,6 +386,8 @@ void RenderBufferManager::DestroyAll()
     for (auto& slot : m_FreeBuffers)
     {
         TempBufferEntry* head = slot.second;
+        if (!head)
+            continue;
         for (TempBufferEntry* entry = head->next;; entry = head->next)
         {
             const bool last = entry == head;
@@ -404,9 +406,9 @@ GfxBuffer* RenderBufferManager::GetTempGfxBuffer(uint64_t size, uint32_t target,
 {
     const TempBufferKey key{size, target, stride};
     const auto slot = m_FreeBuffers.find(key);
-    if (slot != m_FreeBuffers.end())
+    if (slot != m_FreeBuffers.end() && slot->second)
     {
-        TempBufferEntry* entry = TakeHead<BufferTable, TempBufferEntry>(m_FreeBuffers, slot);
+        TempBufferEntry* entry = TakeHead(slot->second);
         GfxBuffer* buffer = entry->buffer;
         gBufferEntryPool->Deallocate(entry);
         return buffer;
@@ -441,6 +443,8 @@ uint32_t RenderBufferManager::GetParkedTextureCount() const
     for (const auto& slot : m_FreeTextures)
     {
         const TempTextureEntry* entry = slot.second;
+        if (!entry)
+            continue;
         do
         {
             ++count;
@@ -464,6 +468,8 @@ uint32_t RenderBufferManager::GetParkedBufferCount() const
     for (const auto& slot : m_FreeBuffers)
     {
         const TempBufferEntry* entry = slot.second;
+        if (!entry)
+            continue;
         do
         {
             ++count;

@@ -55,6 +55,8 @@ struct PassEntryCache
     core::hash_map<uint32_t, EntryRecord> records{kMemTempAlloc};
     dynamic_array<SerializedSubProgram*> owned{kMemTempAlloc};
     PassEntryCache* outer = nullptr;
+    // The creation flags of the pass's device programs.
+    uint32_t creationFlags = 0;
 
     ~PassEntryCache()
     {
@@ -253,6 +255,7 @@ SubProgram* BuildSubProgramFromRecord(const SerializedSubProgram& source, const 
                                          source.m_KeywordSet);
     if (!sub)
         return nullptr;
+    sub->SetCreationFlags(gPassEntryCache ? gPassEntryCache->creationFlags : 0);
     const int32_t deviceType = CurrentDeviceType();
     if (deviceType == 13)
     {
@@ -435,6 +438,9 @@ Pass* BuildPass(const SerializedPass& source, Shader* owner)
     pass->name = source.m_State.m_Name;
     PassEntryCache entries;
     entries.outer = gPassEntryCache;
+    // Instanced variants size their arrays per draw: the device keeps what it makes them with.
+    if (source.m_HasInstancingVariant || source.m_HasProceduralInstancingVariant)
+        entries.creationFlags = kGpuProgramFlagInstancingVariants;
     gPassEntryCache = &entries;
     for (int32_t stage = 0; stage < ShaderState::kStageCount; ++stage)
     {

@@ -11,6 +11,7 @@
 #include <vector>
 #include "game/PlantKeys.h"
 #include "tests/Classes/ProbeBundleSupport.h"
+#include "tests/Support/PlayerOutput.h"
 
 namespace
 {
@@ -112,7 +113,8 @@ TEST_F(PlantLevelsPlayerTest, EachStoredLevelActivatesItsHolderWithItsStartMoney
         EXPECT_NE(run.output.find(std::string("probe TextProbe: text ") + start.goal + "\n"), std::string::npos)
             << "level " << start.level << "\n" << run.output;
         for (const char* word : {"rror", "xception", "Unable to find type", "failed"})
-            EXPECT_EQ(run.output.find(word), std::string::npos) << "level " << start.level << ": " << word << "\n" << run.output;
+            EXPECT_EQ(WithoutDriverExtensionList(run.output).find(word), std::string::npos)
+                << "level " << start.level << ": " << word << "\n" << run.output;
     }
 }
 
@@ -128,6 +130,6 @@ TEST_F(PlantLevelsPlayerTest, TheMenuStartsWithEveryReferenceItsScriptsDeclareSe
               std::string::npos)
         << run.output;
     for (const char* word : {"rror", "xception", "Unable to find type", "failed"})
-        EXPECT_EQ(run.output.find(word), std::string::npos) << word << "\n" << run.output;
+        EXPECT_EQ(WithoutDriverExtensionList(run.output).find(word), std::string::npos) << word << "\n" << run.output;
 }
 } // namespace

@@ -1,9 +1,11 @@
 // The player's start-up and its frames on the game's Data folder, run twice,
 // each time in a process of its own: straight on the device ("force-gfx-direct")
-// and behind the render thread ("force-gfx-mt"). The device is a null device
-// (it runs on a render thread, the OpenGL ES stand-in does not yet); each run
-// prints the device's frame hashes, which must be equal.
+// and behind the render thread ("force-gfx-mt"). On a null device each run
+// prints the hashes of the device calls of each frame; on the player's own
+// OpenGL ES device the hashes of the back buffer's pixels at each present.
+// The two runs' hashes must be equal.
 #include <gtest/gtest.h>
+#include <GLES3/gl3.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +18,12 @@
 #include "Classes/ProcessEntry.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
+#include "Platform/Shell/ShellGLContext.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/opengles/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESShell.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 
 namespace
@@ -71,8 +78,7 @@ void FoldFrameLine(const GfxDeviceCall& call)
     gFrameLines += "; ";
 }
 
-// A null device that runs on a render thread (the OpenGL ES stand-in's
-// context does not follow it there yet) and hashes each presented frame.
+// A null device that hashes the calls of each presented frame.
 class FrameHashDevice final : public GfxDeviceNull
 {
 public:
@@ -97,11 +103,53 @@ GfxDevice* MakeFrameHashDevice(int32_t /*deviceType*/)
     return new (memory) FrameHashDevice();
 }
 
+// The player's OpenGL ES device that hashes the pixels of the shell's back
+// buffer, read back through its own framebuffer cache, before each present.
+class PixelHashDeviceGLES final : public GfxDeviceGLES
+{
+public:
+    void PresentFrame() override
+    {
+        gPresentedFrameHashes.push_back(BackBufferPixelHash());
+        gPresentedFrameLines.emplace_back();
+        gRunMode = GetGfxThreadingMode();
+        GfxDeviceGLES::PresentFrame();
+    }
+
+private:
+    uint64_t BackBufferPixelHash()
+    {
+        const RenderSurfaceBase* color = GetBackBufferColor();
+        const GLESFramebufferRegistration* registration = color ? FindFramebuffer(color) : nullptr;
+        if (!registration || color->width == 0 || color->height == 0)
+            return 0;
+        BindFramebuffer(kGLESReadFramebuffer, registration->framebuffer, GetCurrentContext());
+        m_Pixels.resize(size_t(color->width) * color->height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, color->width, color->height, GL_RGBA, GL_UNSIGNED_BYTE, m_Pixels.data());
+        return XXH64(m_Pixels.data(), m_Pixels.size(), 0);
+    }
+
+    std::vector<uint8_t> m_Pixels;
+};
+
+GfxDevice* MakePixelHashDevice(int32_t deviceType)
+{
+    const int32_t level = ChooseContextLevelGLES(deviceType, GetGfxDeviceGLESShell().getSelectedRenderingAPI());
+    void* memory = AllocateMemory(sizeof(PixelHashDeviceGLES), alignof(PixelHashDeviceGLES), kMemGfxDevice, 0, __FILE__, __LINE__);
+    auto* device = new (memory) PixelHashDeviceGLES();
+    if (device->Init(level))
+        return device;
+    device->~PixelHashDeviceGLES();
+    FreeMemory(device, kMemGfxDevice);
+    return nullptr;
+}
+
 // The child's whole life: the player over the Data folder, its frame hashes
 // printed and written to the file, its exit status the player's.
-[[noreturn]] void RunPlayerPrintingFrameHashes(const std::string& data, const std::string& hashFile)
+[[noreturn]] void RunPlayerPrintingFrameHashes(const std::string& data, const std::string& hashFile, GLESGfxDeviceFactory factory)
 {
-    SetGLESGfxDeviceFactoryForTests(&MakeFrameHashDevice);
+    SetGLESGfxDeviceFactoryForTests(factory);
     std::string frames = std::to_string(kPlayerRenderThreadFrames);
     std::vector<char*> arguments = {const_cast<char*>("quarn-player"), const_cast<char*>("--frames"), frames.data(),
                                     const_cast<char*>(data.c_str()), nullptr};
@@ -174,6 +222,34 @@ protected:
         return copy.string();
     }
 
+    // Both runs with the factory's device; the direct run's hashes, one per
+    // present after the mode line, are what the threaded run must print.
+    // Gives the direct run's lines.
+    std::vector<std::string> ExpectEqualHashesOfBothRuns(const std::string& name, GLESGfxDeviceFactory factory)
+    {
+        const std::string direct = m_Root + "/" + name + "-direct.hashes";
+        const std::string threaded = m_Root + "/" + name + "-threaded.hashes";
+        const std::string directData = DataWithOption(name + "-direct", "force-gfx-direct");
+        const std::string threadedData = DataWithOption(name + "-threaded", "force-gfx-mt");
+        EXPECT_EXIT(RunPlayerPrintingFrameHashes(directData, direct, factory), testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(RunPlayerPrintingFrameHashes(threadedData, threaded, factory), testing::ExitedWithCode(0), "");
+
+        const std::vector<std::string> directLines = ReadLines(direct);
+        const std::vector<std::string> threadedLines = ReadLines(threaded);
+        EXPECT_GT(directLines.size(), size_t(kPlayerRenderThreadFrames));
+        EXPECT_EQ(threadedLines.size(), directLines.size());
+        if (directLines.size() <= size_t(kPlayerRenderThreadFrames) || threadedLines.size() != directLines.size())
+            return directLines;
+        EXPECT_EQ(directLines[0], "mode " + std::to_string(int(kGfxThreadingModeDirect)));
+        EXPECT_EQ(threadedLines[0], "mode " + std::to_string(int(kGfxThreadingModeThreaded)));
+        const std::vector<std::string> directFrames = ReadLines(direct + ".lines");
+        const std::vector<std::string> threadedFrames = ReadLines(threaded + ".lines");
+        for (size_t frame = 1; frame < directLines.size(); ++frame)
+            EXPECT_EQ(threadedLines[frame], directLines[frame]) << "present " << frame - 1 << "\ndirect:   " << directFrames[frame - 1]
+                                                                << "\nthreaded: " << threadedFrames[frame - 1];
+        return directLines;
+    }
+
     static constexpr const char* kRootVariable = "QUARN_RENDER_THREAD_TEST_ROOT";
     bool m_OwnsRoot = false;
 
@@ -183,24 +259,16 @@ protected:
 
 TEST_F(PlayerRenderThreadTest, DirectAndThreadedRunsPresentEqualFrameHashes)
 {
-    const std::string direct = m_Root + "/direct.hashes";
-    const std::string threaded = m_Root + "/threaded.hashes";
-    const std::string directData = DataWithOption("direct", "force-gfx-direct");
-    const std::string threadedData = DataWithOption("threaded", "force-gfx-mt");
-    EXPECT_EXIT(RunPlayerPrintingFrameHashes(directData, direct), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(RunPlayerPrintingFrameHashes(threadedData, threaded), testing::ExitedWithCode(0), "");
+    ExpectEqualHashesOfBothRuns("calls", &MakeFrameHashDevice);
+}
 
-    // The mode the device ran in, then one hash per present.
-    const std::vector<std::string> directLines = ReadLines(direct);
-    const std::vector<std::string> threadedLines = ReadLines(threaded);
-    ASSERT_GT(directLines.size(), size_t(kPlayerRenderThreadFrames));
-    EXPECT_EQ(directLines[0], "mode " + std::to_string(int(kGfxThreadingModeDirect)));
-    ASSERT_EQ(threadedLines.size(), directLines.size());
-    EXPECT_EQ(threadedLines[0], "mode " + std::to_string(int(kGfxThreadingModeThreaded)));
-    const std::vector<std::string> directFrames = ReadLines(direct + ".lines");
-    const std::vector<std::string> threadedFrames = ReadLines(threaded + ".lines");
-    for (size_t frame = 1; frame < directLines.size(); ++frame)
-        EXPECT_EQ(threadedLines[frame], directLines[frame]) << "present " << frame - 1 << "\ndirect:   " << directFrames[frame - 1]
-                                                            << "\nthreaded: " << threadedFrames[frame - 1];
+TEST_F(PlayerRenderThreadTest, DirectAndThreadedRunsOnTheOpenGLESDevicePresentEqualPixelHashes)
+{
+    if (const char* reason = ShellGLUnavailableReason())
+        GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
+    const std::vector<std::string> lines = ExpectEqualHashesOfBothRuns("pixels", &MakePixelHashDevice);
+    // 0 stands for a back buffer that could not be read.
+    for (size_t present = 1; present < lines.size(); ++present)
+        EXPECT_NE(lines[present], "0") << "present " << present - 1;
 }
 } // namespace

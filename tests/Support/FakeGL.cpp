@@ -155,7 +155,13 @@ void FakeGetProgramiv(GLuint program, GLenum pname, GLint* value)
     FakeGL& fake = FakeGL::Get();
     *value = pname == GL_LINK_STATUS ? fake.linkStatus
            : pname == GL_INFO_LOG_LENGTH ? static_cast<GLint>(fake.infoLog.empty() ? 0 : fake.infoLog.size() + 1)
-                                         : 0;
+                                         : fake.Integer(pname);
+}
+
+// The attribute's name is recorded as text.
+void FakeBindAttribLocation(GLuint program, GLuint index, const GLchar* name)
+{
+    FakeGL::Get().Record("glBindAttribLocation", {FakeFormatArgument(program), FakeFormatArgument(index), name ? name : ""});
 }
 
 void FakeCopyInfoLog(GLsizei size, GLsizei* length, GLchar* log)
@@ -227,10 +233,31 @@ GLenum FakeCheckFramebufferStatus(GLenum target)
     return GL_FRAMEBUFFER_COMPLETE;
 }
 
+// A vertex array lives from its glGenVertexArrays until it is deleted (or
+// the test drops the name, as a lost context would).
 GLboolean FakeIsVertexArray(GLuint name)
 {
     QUARN_FAKE_RECORD(glIsVertexArray, name);
-    return name != 0 && name != 0xFFFFFFFFu ? GL_TRUE : GL_FALSE;
+    return FakeGL::Get().IsLive(name) ? GL_TRUE : GL_FALSE;
+}
+
+// Lists are recorded with their values: "glDrawBuffers(2, [36064, 0])".
+std::string FakeFormatList(GLsizei count, const GLenum* values)
+{
+    std::string list = "[";
+    for (GLsizei i = 0; i < count && values; ++i)
+        list += (i ? ", " : "") + std::to_string(values[i]);
+    return list + "]";
+}
+
+void FakeDrawBuffers(GLsizei count, const GLenum* buffers)
+{
+    FakeGL::Get().Record("glDrawBuffers", {std::to_string(count), FakeFormatList(count, buffers)});
+}
+
+void FakeInvalidateFramebuffer(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    FakeGL::Get().Record("glInvalidateFramebuffer", {std::to_string(target), std::to_string(count), FakeFormatList(count, attachments)});
 }
 
 GLsync FakeFenceSync(GLenum condition, GLbitfield flags)
@@ -296,6 +323,7 @@ const FakeEntry kBehaviours[] = {
     {"glGetInternalformativ", FakeAsProc(&FakeGetInternalformativ)},
     {"glGetTexParameteriv", FakeAsProc(&FakeGetTexParameteriv)},
     {"glGetProgramiv", FakeAsProc(&FakeGetProgramiv)},
+    {"glBindAttribLocation", FakeAsProc(&FakeBindAttribLocation)},
     {"glGetShaderInfoLog", FakeAsProc(&FakeGetShaderInfoLog)},
     {"glGetProgramInfoLog", FakeAsProc(&FakeGetProgramInfoLog)},
     {"glBindBuffer", FakeAsProc(&FakeBindBuffer)},
@@ -304,6 +332,8 @@ const FakeEntry kBehaviours[] = {
     {"glUnmapBuffer", FakeAsProc(&FakeUnmapBuffer)},
     {"glCheckFramebufferStatus", FakeAsProc(&FakeCheckFramebufferStatus)},
     {"glIsVertexArray", FakeAsProc(&FakeIsVertexArray)},
+    {"glDrawBuffers", FakeAsProc(&FakeDrawBuffers)},
+    {"glInvalidateFramebuffer", FakeAsProc(&FakeInvalidateFramebuffer)},
     {"glFenceSync", FakeAsProc(&FakeFenceSync)},
     {"glClientWaitSync", FakeAsProc(&FakeClientWaitSync)},
     {"glVertexAttrib4fv", FakeAsProc(&FakeVertexAttrib4fv)},

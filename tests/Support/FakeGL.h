@@ -47,7 +47,8 @@ public:
     // Both the single string and the indexed list.
     void SetExtensions(std::initializer_list<const char*> names);
     void SetExtensionString(const std::string& extensions) { m_ExtensionString = extensions; }
-    // What glGetIntegerv, glGetInternalformativ and glGetTexParameteriv answer for the name.
+    // What glGetIntegerv, glGetInternalformativ, glGetTexParameteriv and
+    // glGetProgramiv (but for the link status) answer for the name.
     void SetInteger(uint32_t pname, int32_t value) { m_Integers[pname] = value; }
     int32_t compileStatus = 1;
     int32_t linkStatus = 1;
@@ -68,6 +69,7 @@ public:
     void Record(const char* name, const std::vector<std::string>& arguments);
     uint32_t NewName();
     void DeleteName(uint32_t name) { m_LiveNames.erase(name); }
+    bool IsLive(uint32_t name) const { return m_LiveNames.count(name) != 0; }
     uint32_t PopError();
     const char* ExtensionAt(uint32_t index) const;
     const char* ExtensionString() const { return m_ExtensionString.c_str(); }

@@ -80,11 +80,19 @@ void GLESDeviceTest::SetUp()
     ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
     gFixtureShellAPI = ShellRenderingAPI();
-    SetGfxDeviceGLESShellForTests(&kFixtureShell);
+    SetGfxDeviceGLESShell(&kFixtureShell);
     m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
     ASSERT_NE(m_Device, nullptr);
     SetRealGfxDevice(m_Device);
     SetGfxDevice(m_Device);
+
+    // The shell's back buffer: its surfaces over the storage, its framebuffer registered.
+    RenderSurfaceDesc desc;
+    desc.width = desc.height = kDefaultFramebufferSize;
+    m_BackBuffer[0] = m_Device->CreateRenderSurface(nullptr, true, 0, m_Renderbuffers[0], GL_RGBA8, desc);
+    m_BackBuffer[1] = m_Device->CreateRenderSurface(nullptr, false, 0, m_Renderbuffers[1], GL_DEPTH24_STENCIL8, desc);
+    m_Device->RegisterFramebuffer(m_BackBuffer[0], m_BackBuffer[1], m_Framebuffer, ShellGLContextGetCurrent());
+    m_Device->SetBackBuffer(m_BackBuffer[0], m_BackBuffer[1]);
 }
 
 void GLESDeviceTest::TearDown()
@@ -93,13 +101,18 @@ void GLESDeviceTest::TearDown()
         return;
     if (m_Device)
     {
+        for (RenderSurfaceGLES*& surface : m_BackBuffer)
+        {
+            m_Device->DestroyRenderSurface(surface);
+            surface = nullptr;
+        }
         SetGfxDevice(m_PreviousDevice);
         SetRealGfxDevice(m_PreviousRealDevice);
         m_Device->~GfxDeviceGLES();
         FreeMemory(m_Device, kMemGfxDevice);
         m_Device = nullptr;
     }
-    SetGfxDeviceGLESShellForTests(nullptr);
+    SetGfxDeviceGLESShell(nullptr);
     AcquireRealGLContext(nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &m_Framebuffer);

@@ -1,8 +1,8 @@
 #pragma once
 // The OpenGL ES device for tests that need real pixels: the test run's
 // surfaceless context on Mesa's software rasteriser, a factory-made
-// GfxDeviceGLES over a small default framebuffer the fixture binds in place
-// of the shell's, installed as the current and the real device; the previous
+// GfxDeviceGLES over a small default framebuffer the fixture registers as
+// the shell does its own, installed as the current and the real device; the previous
 // devices and caps come back afterwards. Tests skip only where no GL driver
 // exists.
 //
@@ -48,5 +48,6 @@ private:
     GraphicsCapsGLES m_PreviousCapsGLES;
     uint32_t m_Framebuffer = 0;
     uint32_t m_Renderbuffers[2] = {};
+    RenderSurfaceGLES* m_BackBuffer[2] = {};
     bool m_Installed = false;
 };

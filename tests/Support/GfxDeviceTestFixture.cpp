@@ -56,3 +56,19 @@ void InstallGfxContextRuleCheck()
     if (printer)
         listeners.Append(printer);
 }
+
+namespace
+{
+// Its calls run where the test makes them, as the OpenGL ES device's do.
+class MainThreadNullDevice final : public GfxDeviceNull
+{
+public:
+    bool CanRunOnRenderThread() const override { return false; }
+};
+} // namespace
+
+GfxDevice* MakeNullGfxDeviceForTests(int32_t /*deviceType*/)
+{
+    void* memory = AllocateMemory(sizeof(MainThreadNullDevice), alignof(MainThreadNullDevice), kMemGfxDevice, 0, __FILE__, __LINE__);
+    return new (memory) MainThreadNullDevice();
+}

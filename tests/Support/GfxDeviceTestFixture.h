@@ -45,3 +45,8 @@ private:
 void InstallGfxContextRuleCheck();
 // The check itself: a failure when violations are left, which it takes.
 void ExpectNoGfxContextViolationsLeft();
+
+// The device the player's factory makes in tests: a null device that stays
+// on the main thread, as the OpenGL ES device does (the real one's own tests
+// make it through CreateGfxDeviceGLES).
+GfxDevice* MakeNullGfxDeviceForTests(int32_t deviceType);

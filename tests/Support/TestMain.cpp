@@ -6,6 +6,7 @@
 #include <string>
 #include "Platform/Shell/ShellLog.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/RealGLContext.h"
@@ -30,8 +31,10 @@ public:
         SetShellLogSinkForTests(&DiscardSystemLog);
         // Tests draw on the OpenGL ES factory's device whatever API the
         // shell chose (none, without a display); suites of the choice itself
-        // ask the shell again.
+        // ask the shell again. The factory makes a null device there: the
+        // real one needs the shell's display and context.
         SetGfxDeviceRenderingAPIForTests(kRenderingAPIOpenGLES3);
+        SetGLESGfxDeviceFactoryForTests(&MakeNullGfxDeviceForTests);
         RuntimeInitialize();
     }
     void TearDown() override

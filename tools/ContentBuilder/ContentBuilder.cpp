@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include "Platform/Kavex/KavexMetadataFile.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "tools/ContentBuilder/ContentSources.h"
+#include "tools/ContentBuilder/GlslProgramCheck.h"
 #include "tools/ContentBuilder/LocalizedTextKeys.h"
 #include "tools/ContentBuilder/ObjectFields.h"
 #include "tools/ContentBuilder/SerializedFileWriter.h"
@@ -346,8 +348,8 @@ bool ScriptOfObject(Object& object, FileReferenceMapper& mapper, SerializedScrip
     return mapper.Map(scriptID, out.fileID, out.pathID, message);
 }
 
-bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t fileIndex, const std::string& contentFolder, BuiltSerializedFile& out,
-               ContentError& error)
+bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t fileIndex, const std::string& contentFolder, GlslProgramCheck* check,
+               BuiltSerializedFile& out, ContentError& error)
 {
     const SourceFile& file = sources.files[fileIndex];
     const std::string& display = file.sourceName.empty() ? file.name : file.sourceName;
@@ -367,7 +369,7 @@ bool BuildFile(const ContentSources& sources, BuildObjects& objects, size_t file
         if (source.shader)
         {
             error = {display, source.line, ""};
-            if (!WriteShaderAsset(*source.shader, stored.data, error))
+            if (!WriteShaderAsset(*source.shader, stored.data, error, check))
                 return false;
             BuildShaderAssetTypeTree(tree);
         }
@@ -471,9 +473,15 @@ bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result
     if (!StartBuildScripting(sources, objects, error))
         return false;
     RegisterBuildShaders(sources, objects);
+    // Every GLSL program is linked once here, as the player's device links it.
+    std::unique_ptr<GlslProgramCheck> check;
+    for (const SourceFile& file : sources.files)
+        for (const SourceObject& source : file.objects)
+            if (source.shader && !check)
+                check = std::make_unique<GlslProgramCheck>();
     for (size_t i = 0; i < sources.files.size(); ++i)
     {
-        if (!BuildFile(sources, objects, i, options.contentFolder, result.files.emplace_back(), error))
+        if (!BuildFile(sources, objects, i, options.contentFolder, check.get(), result.files.emplace_back(), error))
             return false;
     }
 

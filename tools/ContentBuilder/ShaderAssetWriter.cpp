@@ -1,4 +1,5 @@
 #include "tools/ContentBuilder/ShaderAssetWriter.h"
+#include <algorithm>
 #include <cstring>
 #include <lz4.h>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Graphics/Texture.h"
+#include "tools/ContentBuilder/GlslProgramCheck.h"
 #include "tools/ContentBuilder/GpuProgramBlobEntryWriter.h"
 #include "tools/ContentBuilder/JsonSource.h"
 #include "tools/ContentBuilder/ShaderSource.h"
@@ -71,7 +73,7 @@ void AddStageVariant(SerializedProgram& program, uint32_t blobIndex, const Shade
 }
 } // namespace
 
-bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, ContentError& error)
+bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, ContentError& error, GlslProgramCheck* check)
 {
     StoredShaderAsset asset;
     asset.m_ParsedForm = source.shader;
@@ -83,8 +85,23 @@ bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, C
     {
         SerializedPass& pass = asset.m_ParsedForm.m_SubShaders[program.subShader].m_Passes[program.pass];
         pass.m_ProgramMask = (1u << kShaderStageVertex) | (1u << kShaderStageFragment);
+        // Every variant shares the one text: compiled once, its lists stored with each.
+        SerializedSubProgram code;
+        code.m_GpuProgramType = static_cast<int8_t>(kGpuProgramTypeGLES3);
+        code.m_ShaderRequirements = program.requirements;
+        code.m_ProgramCode.resize(program.text.size(), true);
+        std::memcpy(code.m_ProgramCode.data(), program.text.data(), program.text.size());
+        std::string compileError;
+        if (check && check->Runs(program.requirements) && !check->Check(program.text, asset.m_Name.c_str(), code, compileError))
+        {
+            const std::string passName = pass.m_State.m_Name.empty() ? "#" + std::to_string(program.pass) : pass.m_State.m_Name.c_str();
+            error.message = "shader '" + std::string(asset.m_Name.c_str()) + "' pass '" + passName + "' does not compile: " + compileError;
+            return false;
+        }
         for (const std::vector<std::string>& variant : program.variants)
         {
+            if (std::find(variant.begin(), variant.end(), "INSTANCING_ON") != variant.end())
+                pass.m_HasInstancingVariant = true;
             const uint32_t blobIndex = static_cast<uint32_t>(entries.size());
             ShaderKeywordSet keywords;
             for (const std::string& name : variant)
@@ -97,11 +114,6 @@ bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, C
                 }
                 keywords.Enable(index);
             }
-            SerializedSubProgram code;
-            code.m_GpuProgramType = static_cast<int8_t>(kGpuProgramTypeGLES3);
-            code.m_ShaderRequirements = program.requirements;
-            code.m_ProgramCode.resize(program.text.size(), true);
-            std::memcpy(code.m_ProgramCode.data(), program.text.data(), program.text.size());
             entries.push_back(WriteGpuProgramBlobEntry(code, {variant, {}}, kGpuProgramBlobCurrentVersion));
             AddStageVariant(pass.progVertex, blobIndex, keywords, program.requirements);
             AddStageVariant(pass.progFragment, blobIndex, keywords, program.requirements);

@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class TypeTree;
+class GlslProgramCheck;
 struct ContentError;
 struct ShaderSource;
 
@@ -36,7 +37,10 @@ struct StoredShaderAsset
 };
 
 // False when the programs are too large to compress or name more keywords
-// than a keyword set holds.
-bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, ContentError& error);
+// than a keyword set holds, or when a check is given and a program does not
+// link on it (the message names the shader and the pass); with a check the
+// variants store the parameter lists the linked program reflects. A pass
+// with a variant of the keyword "INSTANCING_ON" is marked as instanced.
+bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, ContentError& error, GlslProgramCheck* check = nullptr);
 // The running type tree of the stored form.
 void BuildShaderAssetTypeTree(TypeTree& tree);

@@ -27,7 +27,6 @@ struct CameraRenderCalls
     void (*cull)(Camera& camera, CullResults& results, int32_t extraFlags) = nullptr;
     void (*render)(Camera& camera, CullResults& results, int32_t renderFlags) = nullptr;
     void (*renderStereoEyes)(Camera& camera, int32_t renderFlags) = nullptr;
-    void (*clearIntermediateRenderers)(int32_t cameraInstanceID) = nullptr;
     void (*reflectionProbeTick)() = nullptr;
 };
 

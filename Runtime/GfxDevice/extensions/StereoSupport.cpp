@@ -85,6 +85,13 @@ void StereoSupport::SetStereoScissorRects(const RectInt rects[kStereoEyeCount])
         m_Impl->StereoSetScissorRect(rects[0]);
 }
 
+void StereoSupport::Draw(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
+                         const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) const
+{
+    if (m_Impl)
+        m_Impl->StereoDrawSetup(indices, indexSize, vertexStreams, strides, streamCount, ranges, rangeCount, declaration, m_Mode == 2);
+}
+
 void StereoSupport::PushMatrices()
 {
     m_Stack.push_back(m_Matrices);

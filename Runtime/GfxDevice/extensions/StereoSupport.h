@@ -1,7 +1,8 @@
 #pragma once
 // The device's stereo companion: per-eye matrices, viewports and scissor
 // rectangles, a stack of saved eye matrices and the single-pass mode. This
-// build renders one eye: the mode is stored as given and draws run once.
+// build renders one eye: the mode is stored as given and draws run once
+// (instanced stereo doubling the instances).
 #include <cstdint>
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -9,6 +10,9 @@
 
 class GfxDevice;
 class ISinglePassStereoImpl;
+class VertexDeclaration;
+struct DrawBuffersRange;
+struct GfxBuffer;
 
 enum StereoMatrixKind : int32_t
 {
@@ -46,6 +50,11 @@ public:
     const RectInt& GetStereoViewport(int32_t eye) const { return m_Viewports[eye & 1]; }
     void SetStereoScissorRects(const RectInt rects[kStereoEyeCount]);
     const RectInt& GetStereoScissorRect(int32_t eye) const { return m_ScissorRects[eye & 1]; }
+
+    // Through the stereo interface (nothing without one): one draw, its
+    // instances doubled in instanced stereo (mode 2).
+    void Draw(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
+              const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) const;
 
     void PushMatrices();
     // Nothing when nothing was pushed.

@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GfxDeviceErrors.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Utilities/Format.h"
 
 namespace
 {
@@ -470,21 +469,14 @@ void GfxDeviceNull::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t f
     Log(GfxNullLogLine(GfxDeviceOp::kUpdateBuffer).Object("buffer", record->ordinal).Data(data, size).Uint(flags));
 }
 
-// The whole description size is read from data, so a caller that says it
-// passes less is refused rather than read past its end.
 void GfxDeviceNull::UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size)
 {
     if (!buffer)
         return;
     GfxBufferNull* record = static_cast<GfxBufferNull*>(buffer);
     const size_t whole = static_cast<size_t>(buffer->desc.size);
-    if (size < whole)
-    {
-        const core::string message = Format("UpdateBufferData: %zu bytes given for a buffer of %zu bytes; the whole buffer is uploaded",
-                                            size, whole);
-        LogGfxDeviceError(message.c_str(), __LINE__);
+    if (!CheckWholeBufferData(*buffer, size))
         return;
-    }
     if (data && record->bytes)
         std::memcpy(record->bytes, data, whole);
     Log(GfxNullLogLine(GfxDeviceOp::kUpdateBufferData).Object("buffer", record->ordinal).Data(data, whole).Uint(offset).Uint(size));

@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
@@ -13,6 +15,7 @@
 
 namespace
 {
+const char* const kApiGLESOwnerSourceFile = "Runtime/GfxDevice/opengles/ApiGLES";
 ApiGLES* gCurrentApiGLES = nullptr;
 
 // Drivers that lose the array-buffer binding when an element array is bound
@@ -96,6 +99,15 @@ ApiGLES* ApiGLES::GetCurrent()
 GLESContextHandle ApiGLES::QueryPlatformContext() const
 {
     return m_GetPlatformContext ? static_cast<GLESContextHandle>(reinterpret_cast<uintptr_t>(m_GetPlatformContext())) : 0;
+}
+
+void ApiGLES::ReportIfNotOwnerThread(const char* operation)
+{
+    if (IsRealGfxDeviceThreadOwner())
+        return;
+    char message[160];
+    std::snprintf(message, sizeof(message), "ApiGLES::%s runs on a thread that does not own the graphics device", operation);
+    SubmitLogEntry(MakeLogEntry(message, kLogModeAssert, kApiGLESOwnerSourceFile, __LINE__));
 }
 
 bool ApiGLES::SetCurrentContext(GLESContextHandle context)
@@ -258,11 +270,13 @@ void ApiGLES::SetCap(GLESEnabledCap cap, bool on)
 
 void ApiGLES::Enable(GLESEnabledCap cap)
 {
+    CheckOwnerThread("Enable");
     SetCap(cap, true);
 }
 
 void ApiGLES::Disable(GLESEnabledCap cap)
 {
+    CheckOwnerThread("Disable");
     SetCap(cap, false);
 }
 
@@ -343,6 +357,7 @@ void ApiGLES::SetStencilState(const GLESStencilState* state, int32_t ref)
 
 uint32_t ApiGLES::CreateShader(uint32_t stage, const char* source)
 {
+    CheckOwnerThread("CreateShader");
     const uint32_t shader = gl.glCreateShader(stage);
     gl.glShaderSource(shader, 1, &source, nullptr);
     gl.glCompileShader(shader);
@@ -380,6 +395,7 @@ void ApiGLES::DeleteProgram(uint32_t& program)
 
 void ApiGLES::UseProgram(uint32_t program, bool hasTessellation)
 {
+    CheckOwnerThread("UseProgram");
     m_ProgramHasTessellation = hasTessellation;
     if (CanSkip(m_Program == program))
         return;
@@ -406,6 +422,7 @@ GLESObjectPair ApiGLES::CreateFramebuffer()
 
 void ApiGLES::BindFramebuffer(GLESFramebufferRole role, GLESObjectPair framebuffer)
 {
+    CheckOwnerThread("BindFramebuffer");
     // At ES 2.0 one target draws and reads.
     const bool single = capsGLES->level == kGLESLevelES20;
     GLESObjectPair& cached = m_Framebuffers[role];
@@ -439,6 +456,7 @@ void ApiGLES::DeleteFramebuffer(GLESObjectPair& framebuffer)
 
 uint32_t ApiGLES::CreateTexture()
 {
+    CheckOwnerThread("CreateTexture");
     uint32_t texture = 0;
     gl.glGenTextures(1, &texture);
     return texture;
@@ -464,6 +482,7 @@ void ApiGLES::BindTextureOnActiveUnit(uint32_t texture, uint32_t target)
 
 void ApiGLES::BindTextureChanged(int32_t unit, uint32_t texture, uint32_t target)
 {
+    CheckOwnerThread("BindTextureChanged");
     ActivateTextureUnit(unit);
     BindTextureOnActiveUnit(texture, target);
 }

@@ -294,6 +294,8 @@ public:
     // Vertex input.
     GLESObjectPair CreateVertexArray();
     void BindVertexArray(GLESObjectPair vertexArray);
+    // Binds the context's default first when it is bound; the pair becomes (-1, dead marker).
+    void DeleteVertexArray(GLESObjectPair& vertexArray);
     bool IsVertexArray(GLESObjectPair vertexArray) const;
     void EnableVertexAttrib(int32_t index, uint32_t buffer, int32_t format, int32_t dimension, int32_t stride, uintptr_t offset);
     void DisableVertexAttrib(int32_t index);
@@ -333,6 +335,18 @@ public:
     static ApiGLES* GetCurrent();
 
 private:
+    // Debug builds check that the operation runs where the device is owned:
+    // the context moves between threads only by the device's hand-over.
+    void CheckOwnerThread(const char* operation) const
+    {
+#ifndef NDEBUG
+        ReportIfNotOwnerThread(operation);
+#else
+        (void)operation;
+#endif
+    }
+    static void ReportIfNotOwnerThread(const char* operation);
+
     void LoadQueryEntryPoints();
     void LoadEntryPoints(int32_t level);
     void CollectExtensionStrings();

@@ -16,6 +16,7 @@ const uint32_t kBufferTargets[kGLESBufferKindCount] = {
 
 uint32_t ApiGLES::CreateBuffer(GLESBufferKind kind, ptrdiff_t size, const void* data, uint32_t usage)
 {
+    CheckOwnerThread("CreateBuffer");
     uint32_t buffer = 0;
     gl.glGenBuffers(1, &buffer);
     const uint32_t target = BindBuffer(buffer, kind);
@@ -25,6 +26,7 @@ uint32_t ApiGLES::CreateBuffer(GLESBufferKind kind, ptrdiff_t size, const void* 
 
 uint32_t ApiGLES::BindBuffer(uint32_t buffer, GLESBufferKind kind)
 {
+    CheckOwnerThread("BindBuffer");
     if (!capsGLES->hasBufferTargets && kind != kGLESBufferElementArray && kind < kGLESCachedBufferKinds)
         kind = static_cast<GLESBufferKind>(capsGLES->bufferUploadKind);
     return BindBufferOnKind(buffer, kind);
@@ -192,11 +194,26 @@ GLESObjectPair ApiGLES::CreateVertexArray()
 
 void ApiGLES::BindVertexArray(GLESObjectPair vertexArray)
 {
+    CheckOwnerThread("BindVertexArray");
     const bool hit = vertexArray.name == 0 ? m_VertexArray.name == 0 : m_VertexArray == vertexArray;
     if (CanSkip(hit))
         return;
     m_VertexArray = vertexArray;
     gl.glBindVertexArray(ContextName(vertexArray));
+}
+
+void ApiGLES::DeleteVertexArray(GLESObjectPair& vertexArray)
+{
+    if (vertexArray.name == 0 || vertexArray.name == kGLESNoName)
+        return;
+    if (m_VertexArray == vertexArray)
+        BindVertexArray(m_DefaultVertexArray == vertexArray ? GLESObjectPair{0, m_CurrentContext} : m_DefaultVertexArray);
+    if (m_DefaultVertexArray == vertexArray)
+        m_DefaultVertexArray = GLESObjectPair{0, m_CurrentContext};
+    const uint32_t name = ContextName(vertexArray);
+    if (gl.glDeleteVertexArrays)
+        gl.glDeleteVertexArrays(1, &name);
+    vertexArray = GLESObjectPair();
 }
 
 bool ApiGLES::IsVertexArray(GLESObjectPair vertexArray) const

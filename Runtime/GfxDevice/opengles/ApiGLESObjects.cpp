@@ -19,6 +19,7 @@ const uint32_t kTopologyModes[] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, 0, GL_LINES,
 
 uint32_t ApiGLES::CreateProgram(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment)
 {
+    CheckOwnerThread("CreateProgram");
     const uint32_t program = gl.glCreateProgram();
     if (capsGLES->hasProgramBinary && gl.glProgramParameteri)
         gl.glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
@@ -121,6 +122,7 @@ void ApiGLES::DrawElementsIndirect(uint32_t buffer, GLESTopology topology, uintp
 
 void ApiGLES::DispatchCompute(uint32_t x, uint32_t y, uint32_t z)
 {
+    CheckOwnerThread("DispatchCompute");
     gl.glDispatchCompute(x, y, z);
 }
 

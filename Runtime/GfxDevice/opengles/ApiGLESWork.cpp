@@ -51,6 +51,7 @@ void LogGLESError(const char* message, const char* file, int32_t line)
 
 void ApiGLES::Reset(uint32_t defaultFramebuffer, uint32_t defaultVertexArray)
 {
+    CheckOwnerThread("Reset");
     const GraphicsCapsGLES& c = *capsGLES;
     m_Caching = false;
     m_CurrentContext = QueryPlatformContext();
@@ -184,6 +185,7 @@ void ApiGLES::Reset(uint32_t defaultFramebuffer, uint32_t defaultVertexArray)
 
 void ApiGLES::DrawArrays(GLESTopology topology, int32_t first, int32_t count, int32_t instances)
 {
+    CheckOwnerThread("DrawArrays");
     const GLenum mode = m_ProgramHasTessellation ? GL_PATCHES : kTopologies[topology];
     if (instances > 1 && device.instancingEnabled)
         gl.glDrawArraysInstanced(mode, first, count, instances);
@@ -194,6 +196,7 @@ void ApiGLES::DrawArrays(GLESTopology topology, int32_t first, int32_t count, in
 void ApiGLES::DrawElements(GLESTopology topology, uintptr_t offset, int32_t count, int32_t baseVertex, int32_t instances,
                            int32_t indexSize)
 {
+    CheckOwnerThread("DrawElements");
     if (indexSize == 4 && !caps->has32BitIndexBuffer)
     {
         LogGLESError("OpenGL: GPU does not support 32 bit mesh index buffers; skipped draw call", kApiGLESFile, __LINE__);
@@ -218,6 +221,7 @@ void ApiGLES::DrawElements(GLESTopology topology, uintptr_t offset, int32_t coun
 
 void ApiGLES::Clear(uint32_t bits, const float color[4], bool alphaOnly, float depth, int32_t stencil)
 {
+    CheckOwnerThread("Clear");
     if (bits == 0)
         return;
     if (alphaOnly)
@@ -240,6 +244,7 @@ void ApiGLES::Clear(uint32_t bits, const float color[4], bool alphaOnly, float d
 
 void ApiGLES::Submit(int32_t mode)
 {
+    CheckOwnerThread("Submit");
     if (mode == 0)
         gl.glFlush();
     else if (mode == 1)

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include <GLES3/gl3.h>
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
@@ -128,6 +129,9 @@ void DrawTexture(BlitProgramGLES& blit, GfxDeviceGLES& device, uint32_t textureN
 {
     if (blit.program == 0)
         return;
+    // The target set last is bound first, as for any draw.
+    if (FrameBufferGLES* frameBuffer = device.GetFrameBuffer())
+        frameBuffer->PrepareForRender(false);
     ApiGLES& api = device.GetApi();
     DeviceStateGLES& state = device.GetDeviceState();
     state.SetProgram(blit.program, false, 0, 0);

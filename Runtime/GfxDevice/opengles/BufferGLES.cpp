@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 
@@ -23,6 +24,10 @@ BufferGLES::BufferGLES(const GfxBufferDesc& description, bool counterWanted)
 
 BufferGLES::~BufferGLES()
 {
+    if (mapped && storage)
+        storage->Unmap();
+    if (cpuCopy)
+        FreeMemory(cpuCopy, kMemGfxDevice);
     DataBuffersGLES& pool = DataBuffersGLES::Get();
     pool.Release(storage);
     pool.Release(counter);

@@ -41,6 +41,12 @@ struct BufferGLES : GfxBuffer
     // the counter (MemoryBarriersGLES), the counter's slot in the shared
     // counter buffer while it has one, and the texture id of its
     // texture-buffer view once made.
+    // A write in progress (BeginBufferWrite): where it starts, whether the
+    // GL storage is mapped, and the CPU copy it goes through otherwise.
+    size_t writeOffset = 0;
+    bool mapped = false;
+    uint8_t* cpuCopy = nullptr;
+
     uint64_t writeEpoch = 0;
     uint64_t counterEpoch = 0;
     int32_t sharedCounterSlot = -1;

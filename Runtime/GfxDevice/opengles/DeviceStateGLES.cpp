@@ -153,7 +153,8 @@ void DeviceStateGLES::Invalidate(uint32_t defaultFramebuffer, uint32_t defaultVe
     Reset(defaultFramebuffer, defaultVertexArray);
 }
 
-void DeviceStateGLES::BindVertexAttributes(const VertexDeclarationGLES& declaration, const VertexStreamGLES* streams)
+void DeviceStateGLES::BindVertexAttributes(const VertexDeclarationGLES& declaration, const VertexStreamGLES* streams,
+                                           const int32_t* channelToAttribute)
 {
     const int32_t maxAttributes = m_Api.capsGLES->maxVertexAttribs;
     int32_t count = declaration.GetChannelCount();
@@ -166,10 +167,13 @@ void DeviceStateGLES::BindVertexAttributes(const VertexDeclarationGLES& declarat
     for (int32_t i = 0; i < count; ++i)
     {
         const VertexChannelGLES& channel = declaration.GetChannel(i);
+        const int32_t attribute = channelToAttribute ? channelToAttribute[channel.channel] : channel.channel;
+        if (attribute < 0 || attribute >= kGLESVertexAttributes)
+            continue;
         const VertexStreamGLES& stream = streams[channel.stream & (kGLESVertexStreams - 1)];
-        m_Api.EnableVertexAttrib(channel.channel, stream.buffer, channel.format, channel.dimension, stream.stride,
+        m_Api.EnableVertexAttrib(attribute, stream.buffer, channel.format, channel.dimension, stream.stride,
                                  static_cast<uintptr_t>(stream.offset + channel.offset));
-        used |= 1u << channel.channel;
+        used |= 1u << attribute;
     }
     const uint32_t unused = m_BoundAttributes & ~used;
     for (int32_t attribute = 0; attribute < kGLESVertexAttributes; ++attribute)

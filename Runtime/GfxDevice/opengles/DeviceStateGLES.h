@@ -55,9 +55,12 @@ public:
     void Reset(uint32_t defaultFramebuffer = 0, uint32_t defaultVertexArray = 0);
     // Forgets the streams, then resets.
     void Invalidate(uint32_t defaultFramebuffer = 0, uint32_t defaultVertexArray = 0);
-    // The declaration's channels as attributes (channel c on attribute c) from
-    // the 16 streams; attributes enabled before and unused now are disabled.
-    void BindVertexAttributes(const VertexDeclarationGLES& declaration, const VertexStreamGLES* streams);
+    // The declaration's channels as attributes from the 16 streams: channel c
+    // on the attribute the program reads it from (channelToAttribute[c], -1
+    // not read), or on attribute c without a table; attributes enabled before
+    // and unused now are disabled.
+    void BindVertexAttributes(const VertexDeclarationGLES& declaration, const VertexStreamGLES* streams,
+                              const int32_t* channelToAttribute = nullptr);
 
     // The state objects in effect: the defaults after a reset, none after an invalidate.
     const GLESBlendState* GetBlendState() const { return m_BlendState; }

@@ -5,9 +5,9 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/opengles/ContextRecordsGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESRenderStates.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
-#include "Runtime/GfxDevice/opengles/RenderSurfacesGLES.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -16,16 +16,6 @@ namespace
 const char* const kGfxDeviceGLESFile = "Runtime/GfxDevice/opengles/GfxDeviceGLES";
 
 GfxDeviceGLES* gGfxDeviceGLES = nullptr;
-
-// A binding the cache does not know (after a context switch).
-constexpr uint32_t kUnknownFramebuffer = ~0u;
-
-void SetSurfaceSize(RenderSurfaceBase& surface, const RenderSurfaceDesc& desc)
-{
-    surface.width = surface.scaledWidth = static_cast<uint16_t>(desc.width);
-    surface.height = surface.scaledHeight = static_cast<uint16_t>(desc.height);
-    surface.samples = static_cast<uint8_t>(desc.samples < 1 ? 1 : desc.samples);
-}
 
 // The quad of the OpenGL ES 2 blit: a full-target strip whose texture
 // coordinates follow from its positions.
@@ -80,137 +70,8 @@ GfxDeviceGLES::GfxDeviceGLES()
     m_RenderStates = new (states) GLESRenderStateCache();
     void* timing = AllocateMemory(sizeof(FrameTimingManager), alignof(FrameTimingManager), kMemGfxDevice, 0, kGfxDeviceGLESFile, __LINE__);
     m_FrameTimingManager = new (timing) FrameTimingManager();
-}
-
-RenderSurfaceGLES* GfxDeviceGLES::CreateRenderSurface(RenderSurfaceGLES* previous, bool color, uint32_t textureName,
-                                                      uint32_t renderbufferName, uint32_t internalFormat, const RenderSurfaceDesc& desc)
-{
-    RenderSurfaceGLES* surface = previous ? previous : static_cast<RenderSurfaceGLES*>(AllocRenderSurface(color));
-    surface->colorSurface = color;
-    surface->textureName = textureName;
-    surface->renderbufferName = renderbufferName;
-    surface->internalFormat = internalFormat;
-    surface->graphicsFormat = GraphicsFormatFromGLInternalFormat(m_Api.translate, internalFormat);
-    surface->desc = desc;
-    surface->flags = desc.flags & ~kSurfaceNoStorage;
-    SetSurfaceSize(*surface, desc);
-    return surface;
-}
-
-RenderSurfaceGLES* GfxDeviceGLES::CreateDummySurface(bool color, const RenderSurfaceDesc& desc)
-{
-    return CreatePlaceholderSurface(*this, color, desc);
-}
-
-void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceBase* surface)
-{
-    if (!surface)
-        return;
-    size_t kept = 0;
-    for (size_t i = 0; i < m_Framebuffers.size(); ++i)
-    {
-        if (m_Framebuffers[i].color != surface && m_Framebuffers[i].depth != surface)
-            m_Framebuffers[kept++] = m_Framebuffers[i];
-    }
-    m_Framebuffers.resize(kept);
-    if (m_BackBufferColor == surface)
-        m_BackBufferColor = nullptr;
-    if (m_BackBufferDepth == surface)
-        m_BackBufferDepth = nullptr;
-    // Every surface of this device is a RenderSurfaceGLES.
-    RenderSurfaceGLES* gles = static_cast<RenderSurfaceGLES*>(surface);
-    // Storage the device made goes with the last surface sharing it; names
-    // the shell handed in stay the shell's.
-    if (gles->sharedReferences)
-        DestroyRenderSurfaceGLES(*this, *gles);
-    DeallocRenderSurface(gles);
-}
-
-void GfxDeviceGLES::RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer, void* context)
-{
-    for (GLESFramebufferRegistration& entry : m_Framebuffers)
-    {
-        if (entry.color == color)
-        {
-            entry = GLESFramebufferRegistration{color, depth, framebuffer, context};
-            return;
-        }
-    }
-    m_Framebuffers.push_back(GLESFramebufferRegistration{color, depth, framebuffer, context});
-}
-
-const GLESFramebufferRegistration* GfxDeviceGLES::FindFramebuffer(const RenderSurfaceBase* color) const
-{
-    for (const GLESFramebufferRegistration& entry : m_Framebuffers)
-    {
-        if (entry.color == color)
-            return &entry;
-    }
-    return nullptr;
-}
-
-void GfxDeviceGLES::SetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    if (m_BackBufferColor && m_BackBufferColor != color)
-        m_BackBufferColor->backBuffer = false;
-    if (m_BackBufferDepth && m_BackBufferDepth != depth)
-        m_BackBufferDepth->backBuffer = false;
-    m_BackBufferColor = color;
-    m_BackBufferDepth = depth;
-    if (color)
-        color->backBuffer = true;
-    if (depth)
-        depth->backBuffer = true;
-}
-
-bool GfxDeviceGLES::BindFramebuffer(int32_t target, uint32_t framebuffer, void* context)
-{
-    SetCurrentContext(context);
-    const int32_t slot = target == kGLESReadFramebuffer ? kGLESReadFramebuffer : kGLESDrawFramebuffer;
-    if (m_BoundFramebuffer[slot] == framebuffer)
-        return false;
-    if (m_ContextAPI < 3)
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        m_BoundFramebuffer[kGLESDrawFramebuffer] = m_BoundFramebuffer[kGLESReadFramebuffer] = framebuffer;
-        return true;
-    }
-    glBindFramebuffer(slot == kGLESReadFramebuffer ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, framebuffer);
-    m_BoundFramebuffer[slot] = framebuffer;
-    return true;
-}
-
-void GfxDeviceGLES::SetCurrentContext(void* context)
-{
-    if (context == m_CurrentContext)
-        return;
-    m_CurrentContext = context;
-    m_BoundFramebuffer[kGLESDrawFramebuffer] = m_BoundFramebuffer[kGLESReadFramebuffer] = kUnknownFramebuffer;
-}
-
-uint32_t GfxDeviceGLES::GetBoundFramebuffer(int32_t target) const
-{
-    return m_BoundFramebuffer[target == kGLESReadFramebuffer ? kGLESReadFramebuffer : kGLESDrawFramebuffer];
-}
-
-void GfxDeviceGLES::BindTexture(int32_t unit, uint32_t textureName)
-{
-    if (unit >= 0 && unit < kGLESTextureUnitCount)
-        m_BoundTextures[unit] = textureName;
-}
-
-uint32_t GfxDeviceGLES::GetBoundTexture(int32_t unit) const
-{
-    return unit >= 0 && unit < kGLESTextureUnitCount ? m_BoundTextures[unit] : 0;
-}
-
-void GfxDeviceGLES::TextureDeleted(uint32_t textureName)
-{
-    for (uint32_t& bound : m_BoundTextures)
-    {
-        if (bound == textureName)
-            bound = 0;
-    }
+    void* contexts = AllocateMemory(sizeof(ContextMapGLES), alignof(ContextMapGLES), kMemGfxDevice, 0, kGfxDeviceGLESFile, __LINE__);
+    m_Contexts = new (contexts) ContextMapGLES(*this);
 }
 
 void GfxDeviceGLES::SetExtensionString(const char* extensions)
@@ -267,7 +128,8 @@ void GfxDeviceGLES::BlitToBoundTarget(TextureID texture, int32_t targetWidth, in
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source->textureName, 0);
         glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, previousRead == kUnknownFramebuffer ? 0 : previousRead);
+        // ~0u: not known since a context switch.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, previousRead == ~0u ? 0 : previousRead);
         return;
     }
     if (m_BlitProgram == 0 && (m_BlitProgram = LinkBlitProgram()) == 0)

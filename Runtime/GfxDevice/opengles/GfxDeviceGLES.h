@@ -1,16 +1,19 @@
 #pragma once
 // The OpenGL ES (and desktop GL core) graphics device. Made by
 // CreateGfxDeviceGLES and initialised for a context level, it drives GL only
-// through its ApiGLES. It also keeps what the platform layer drives: render
-// surfaces over GL texture or renderbuffer names, the framebuffers that draw
-// them per context, the back buffer, the framebuffer bindings and texture
-// units the platform layer binds, the current context and the back-buffer
-// blitter. Those calls go to the context current on the thread; without one
-// they do nothing and the device only keeps what it was asked.
+// through its ApiGLES, with one frame buffer manager per GL context. It also
+// serves the platform layer: render surfaces over GL texture or renderbuffer
+// names, the framebuffers that draw them, the back buffer, the framebuffer
+// bindings and texture units the platform layer binds, the current context
+// and the back-buffer blitter. An initialised device hands those to the
+// frame buffer manager and the call layer of the context; the record the
+// platform layer drives alone (no device yet) keeps them itself and calls
+// GL directly.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/extensions/ISinglePassStereoImpl.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
@@ -18,7 +21,14 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ComputeBuffersGLES;
+class ConstantBuffersGLES;
+class GlslGpuProgramGLES;
+class VertexDeclarationCacheGLES;
+class VertexDeclarationGLES;
+class FrameBufferGLES;
 struct BufferGLES;
+struct ContextMapGLES;
+struct ContextRecordGLES;
 struct ComputeCounterPair;
 struct ComputeShaderParam;
 struct GLESRenderStateCache;
@@ -44,6 +54,7 @@ constexpr int32_t kGLESReadFramebuffer = 1;
 constexpr int32_t kGLESTextureUnitCount = 16;
 constexpr int32_t kGLESRandomWriteTargets = 8;
 
+// A framebuffer of the application shell and the surfaces it draws.
 struct GLESFramebufferRegistration
 {
     RenderSurfaceBase* color = nullptr;
@@ -51,6 +62,25 @@ struct GLESFramebufferRegistration
     uint32_t framebuffer = 0;
     void* context = nullptr;
 };
+
+// A native plug-in's texture update (48 bytes, handed over whole): the
+// device fills the texture's description, the plug-in the data pointer.
+struct GLESPluginTextureUpdate
+{
+    // 0 the first parameter version (events 7 and 8), 1 the second (9 and 10).
+    uint32_t version = 0;
+    uint32_t textureID = 0;
+    void* userData = nullptr;
+    uint32_t format = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bitsPerPixel = 0;
+    void* data = nullptr;
+    uint64_t reserved = 0;
+};
+
+// Render-target flag: bind again even when equal to the current set.
+constexpr uint32_t kGLESRenderTargetForceBind = 0x10;
 
 // Draws a texture into the bound target when the picture is copied to the screen.
 // The record a blit texture's id names: the GL texture it reads and its size.
@@ -70,7 +100,7 @@ struct GLESBackbufferBlitter
     TextureID lastTexture = 0;
 };
 
-class GfxDeviceGLES : public GfxThreadableDevice
+class GfxDeviceGLES : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
     GfxDeviceGLES();
@@ -125,24 +155,9 @@ public:
     RectInt GetScissorRect() override { return m_Scissor; }
     void BlendBarrier() override;
 
-    // Operations other areas of the device fill in (GfxDeviceGLESPending.cpp).
-    void Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil) override;
+    // Textures and surfaces (GfxDeviceGLESTextures.cpp, GfxDeviceGLESSurfaces.cpp).
     void SetTextures(ShaderType stage, int32_t count, const GfxTextureParam* textures) override;
     void SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params) override;
-    void SetInstanceProperties(const ShaderPropertySheet& sheet) override;
-    bool IsShaderActive(ShaderType stage) override;
-    void DestroyGpuProgramParameters(GpuProgramParameters* params) override;
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size) override;
-    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
-    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
-    void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
-    void DiscardContents(RenderSurfaceHandle& surface) override;
-    RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
-    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
-    int32_t GetActiveRenderTargetCount() override;
     size_t GetRenderSurfaceStructSize(bool colorSurface) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, GraphicsFormat format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
@@ -156,13 +171,113 @@ public:
                            int32_t mipCount, uint32_t flags) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t depth,
                          GraphicsFormat format, int32_t mipCount, uint32_t flags) override;
+
+    // Render targets, clears and resolves (GfxDeviceGLESTargets.cpp) through
+    // the frame buffer manager of the current context.
+    void Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil) override;
+    // Clears what is asked whatever the current write masks.
+    void ClearWithStateOverride(bool color, bool depth, bool stencil, const ColorRGBAf& colorValue, float depthValue, int32_t stencilValue);
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    // The set last given (bound before the next draw).
+    RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
+    int32_t GetActiveRenderTargetCount() override;
+    void SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth) override;
+    void SetBackBufferActive() override;
+    void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
+    void ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID sourceTexture) override;
+    // A surface with colour storage larger than 1 x 1 gets a texture id when it has none.
+    void PrepareRenderSurfaceTextureID(RenderSurfaceBase* surface) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    // params: a GLESPluginTextureUpdate.
+    void IssuePluginCustomTextureUpdate(GfxTextureUpdateCallback callback, const void* params) override;
+    // Draws to the back buffer's left (false) or right buffer.
+    void SetStereoDrawBuffer(bool rightEye);
+    void InvalidateFrameBufferAttachments();
+    // After a context change: the context's record becomes current and its
+    // back buffer is read again.
+    void RefreshDefaultFramebuffer();
+    // The frame buffer manager of the current context; null before Init.
+    FrameBufferGLES* GetFrameBuffer() const;
+    ContextMapGLES& GetContexts() { return *m_Contexts; }
+    // Mips of rendered textures, generated when rendering moves on.
+    void QueueMipGeneration(RenderSurfaceGLES& surface);
+    void ForgetMipGeneration(const RenderSurfaceGLES& surface);
+    void GenerateMipsForPendingSurfaces();
+
+    // Read-back and grabs (GfxDeviceGLESReadback.cpp).
+    // The image must hold the rectangle at the destination offset.
     bool ReadPixels(ImageReference& dst, int32_t left, int32_t bottom, int32_t width, int32_t height, int32_t destX,
                     int32_t destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y, int32_t width,
                                int32_t height) override;
     bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
+
+    // Buffers (GfxDeviceGLESBuffers.cpp). Mapped writes need buffer mapping;
+    // without it they go through a CPU copy of the buffer.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+
+    // GLSL programs, their values and the constant buffers (GfxDeviceGLESPrograms.cpp).
+    bool SupportsGpuProgramType(int32_t programType) const override;
+    // Every stored OpenGL ES type gives a GLSL program.
+    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* values) override;
+    void SetInstanceProperties(const ShaderPropertySheet& sheet) override;
+    bool IsShaderActive(ShaderType stage) override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* params) override;
+    void UpdateConstantBuffer(uint64_t key, const void* data, size_t size) override;
+    void RemapConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int32_t count, uint32_t instanceCount) override;
+    void SetStereoConstantBuffers(uint32_t leftEyeName, uint32_t rightEyeName, uint32_t name, uint32_t size) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    // The index of the key's constant buffer, made (zeros, or the data) when new.
+    int32_t CreateConstantBuffer(uint64_t key, const void* data, uint32_t size);
+    ConstantBuffersGLES& GetConstantBuffers();
+    // The program the next draw uses; null without one.
+    GlslGpuProgramGLES* GetDrawProgram() const { return m_DrawProgram; }
+    uint32_t GetParameterStamp() const { return m_ParameterStamp; }
+
+    // Draws (GfxDeviceGLESDraw.cpp): nothing without a vertex declaration or
+    // an argument buffer.
     void BeforeDrawCall() override;
-    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    void FinishStereoDrawCall() override;
+    void DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
+                             int32_t streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology, uint32_t argsBufferId,
+                             uint32_t argsOffset) override;
+    void DrawInstancedData(const GfxInstancedDrawData& data) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* args, uint32_t argsOffset) override;
+    void DrawNullGeometryIndexed(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                 int32_t firstIndex) override;
+    void DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, uint32_t argsBufferId,
+                                         uint32_t argsOffset) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+
+    // Single-pass stereo (GfxDeviceGLESDraw.cpp).
+    void StereoSetViewport(const RectInt& rect) override;
+    void StereoSetScissorEnabled() override;
+    void StereoSetScissorRect(const RectInt& rect) override;
+    void StereoSetEyeConstants(int32_t eye, uint32_t flags) override;
+    void StereoCreateConstantBuffer(int32_t slot, uint32_t name, uint32_t size, const void* data) override;
+    void StereoSetConstantBufferBlock(int32_t slot, const void* data) override;
+    void StereoSetConstantBufferMatrix(int32_t slot, uint32_t offset, const void* matrix) override;
+    void StereoSetConstantBufferVector(int32_t slot, uint32_t offset, const void* vector) override;
+    void StereoDrawSetup(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
+                         const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, bool doubleInstances) override;
 
     // Makes a surface (previous null) or updates the previous one over the names.
     RenderSurfaceGLES* CreateRenderSurface(RenderSurfaceGLES* previous, bool color, uint32_t textureName, uint32_t renderbufferName,
@@ -173,14 +288,17 @@ public:
     // The engine's handle form stays callable beside the record's own.
     using GfxDevice::DestroyRenderSurface;
 
+    // The application shell's entries (GfxDeviceGLESShellSurfaces.cpp).
     // The pair draws through the framebuffer in the context (a second call for
     // the same colour surface replaces its registration).
     void RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer, void* context);
     // Null when the colour surface was never registered.
     const GLESFramebufferRegistration* FindFramebuffer(const RenderSurfaceBase* color) const;
+    // The pair becomes the default framebuffer's surfaces.
     void SetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-    RenderSurfaceBase* GetBackBufferColor() const { return m_BackBufferColor; }
-    RenderSurfaceBase* GetBackBufferDepth() const { return m_BackBufferDepth; }
+    // The shell's pair as it gave it.
+    RenderSurfaceBase* GetBackBufferColor() const { return m_ShellBackBufferColor; }
+    RenderSurfaceBase* GetBackBufferDepth() const { return m_ShellBackBufferDepth; }
 
     // 2 or 3: the client version of the contexts (OpenGL ES 2 binds one
     // framebuffer for drawing and reading).
@@ -208,6 +326,8 @@ public:
     // Waits for all submitted GL work.
     void Finish() { ++m_FinishCount; }
     uint32_t GetFinishCount() const { return m_FinishCount; }
+    // Frames handed to the shell's present so far.
+    uint64_t GetPresentedFrameCount() const { return m_PresentedFrames; }
 
     void ConfigureBackbufferBlitter(bool preserveAlpha, bool srgbWrite);
     // Also deletes the blit's GL objects in the current context.
@@ -273,8 +393,45 @@ public:
     const MemoryBarriersGLES& GetMemoryBarriers() const { return m_Barriers; }
     // Before the CPU writes a texture: what shaders wrote into it lands first.
     void BeforeTextureUpdate(const GLESTexture& texture);
+    // Before a use through the barrier bits: issued at once when a shader wrote the texture since.
+    void BeforeTextureUse(const GLESTexture& texture, uint32_t barrierBits);
 
 private:
+    // Render targets (GfxDeviceGLESTargets.cpp). Before every draw: binds the
+    // render target set last and sends its viewport and scissor, carrying out
+    // its load actions.
+    void PrepareRenderTargetForDraw();
+    // The registrations of the record's context handed to its frame buffer manager.
+    void RegisterShellFramebuffers(ContextRecordGLES& record);
+    ContextMapGLES* m_Contexts = nullptr;
+    dynamic_array<RenderSurfaceGLES*> m_PendingMipSurfaces{kMemGfxDevice};
+
+    // Programs and draws.
+    void ReleaseProgramState();
+    // The values of a stage stream written from the stored parameters.
+    void ApplyGpuProgramParameters(GlslGpuProgramGLES& program, const GpuProgramParameters& stored, const uint8_t* values);
+    void UploadBuiltinMatrices(GlslGpuProgramGLES& program);
+    void BindRandomWriteTargets();
+    // Everything a draw prepares; the barriers of the mask go out last.
+    void PrepareDraw(uint32_t barrierMask);
+    void DrawPrimitives(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
+                        const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, bool doubleInstances);
+    void BindVertexInput(VertexDeclaration* declaration, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
+                         int32_t baseVertex);
+    ConstantBuffersGLES* m_ConstantBuffers = nullptr;
+    VertexDeclarationCacheGLES* m_VertexDeclarations = nullptr;
+    GlslGpuProgramGLES* m_DrawProgram = nullptr;
+    // 1 before the first values; every application of values takes the next.
+    uint32_t m_ParameterStamp = 1;
+    // The instances the following draws' instancing arrays hold (0: the program's own size).
+    int32_t m_InstancingArraySize = 0;
+    // The matrices to be sent to the draw program.
+    static constexpr uint32_t kChangedWorld = 0x1;
+    static constexpr uint32_t kChangedCamera = 0x2;
+    uint32_t m_ChangedMatrices = kChangedWorld | kChangedCamera;
+    int32_t m_StereoConstantBuffers[2] = {-1, -1};
+    bool m_WarnedGeometryTopology = false;
+
     // Compute.
     bool HasCompute() const;
     ComputeBuffersGLES& GetComputeBuffers();
@@ -328,15 +485,15 @@ private:
     bool m_ScissorEnabled = false;
     RectInt m_Viewport{0, 0, 0, 0};
     RectInt m_Scissor{0, 0, 0, 0};
-    uint32_t m_DefaultFramebuffer = 0;
 
     dynamic_array<GLESFramebufferRegistration> m_Framebuffers;
-    RenderSurfaceBase* m_BackBufferColor = nullptr;
-    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    RenderSurfaceBase* m_ShellBackBufferColor = nullptr;
+    RenderSurfaceBase* m_ShellBackBufferDepth = nullptr;
     uint32_t m_BoundFramebuffer[2] = {};
     uint32_t m_BoundTextures[kGLESTextureUnitCount] = {};
     void* m_CurrentContext = nullptr;
     uint32_t m_FinishCount = 0;
+    uint64_t m_PresentedFrames = 0;
     GLESBackbufferBlitter m_Blitter;
     int32_t m_ContextAPI = 3;
     // The blit's read framebuffer (OpenGL ES 3) and quad program (2), made on first use.

@@ -8,13 +8,17 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
 #include "Runtime/GfxDevice/GfxResourceReload.h"
+#include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
+#include "Runtime/GfxDevice/opengles/ContextRecordsGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESRenderStates.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESShell.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -31,6 +35,19 @@ GfxDeviceGLES* gInitializedGfxDeviceGLES = nullptr;
 GfxDeviceGLES* GetInitializedGfxDeviceGLES()
 {
     return gInitializedGfxDeviceGLES;
+}
+
+GLESFrameStatistics GetGLESFrameStatistics()
+{
+    GLESFrameStatistics statistics;
+    if (const GfxDeviceGLES* device = GetInitializedGfxDeviceGLES())
+        statistics.presentedFrames = device->GetPresentedFrameCount();
+    if (TimeManager* time = GetTimeManagerPtr())
+    {
+        statistics.engineFrame = time->GetFrameCount();
+        statistics.frameTime = time->GetDeltaTime();
+    }
+    return statistics;
 }
 
 GfxDevice* CreateGfxDeviceGLES(int32_t deviceType)
@@ -69,8 +86,9 @@ bool GfxDeviceGLES::Init(int32_t level)
     caps.renderer = m_Renderer;
     caps.shaderCaps = GetContextLevelInfo(level).shaderFeatures;
 
-    // The framebuffer the shell left bound is the default one.
-    m_DefaultFramebuffer = static_cast<uint32_t>(m_Api.Get(GL_FRAMEBUFFER_BINDING));
+    // The context's record and its back buffer, which the shell registers.
+    m_CurrentContext = shell.getCurrentContext();
+    RefreshDefaultFramebuffer();
 
     const char* message = "OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n";
     // Loaded only where the context has debug output.
@@ -88,7 +106,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_Flags.globalDepthBias = m_Flags.globalSlopeDepthBias = 0.0f;
     m_Flags.userBackfaceMode = false;
     m_Flags.stateDirty = true;
-    m_StereoSupport.Initialize(this, nullptr);
+    m_StereoSupport.Initialize(this, this);
     CreateDefaultVertexBuffers();
     PluginsIssueDeviceEvent(this, m_Renderer, kGfxDeviceEventInitialize);
     return true;
@@ -103,6 +121,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     ReleaseSharedResources();
     // Before the pool: the constant buffers and counters give their storage back.
+    ReleaseProgramState();
     ReleaseComputeBuffers();
     if (m_Initialized)
         DataBuffersGLES::Destroy();
@@ -120,10 +139,15 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     if (m_Initialized)
     {
-        // The frame buffer code's blit program goes with it.
+        // The frame buffer managers and their blit programs go with it.
+        DestroyAllContexts(*m_Contexts);
         DestroyBlitProgram(m_Api, m_BackbufferBlit);
-        GetGfxDeviceGLESShell().releaseMasterContext();
     }
+    m_Contexts->~ContextMapGLES();
+    FreeMemory(m_Contexts, kMemGfxDevice);
+    m_Contexts = nullptr;
+    if (m_Initialized)
+        GetGfxDeviceGLESShell().releaseMasterContext();
     if (gInitializedGfxDeviceGLES == this)
         gInitializedGfxDeviceGLES = nullptr;
 }
@@ -142,7 +166,9 @@ void GfxDeviceGLES::InvalidateState()
     }
     if (!m_Api.gl.glGetIntegerv)
         return;
-    m_State.Invalidate(m_DefaultFramebuffer);
+    m_State.Invalidate(GetCurrentDefaultFramebuffer(*m_Contexts).name, GetCurrentVertexArray(*m_Contexts).name);
+    if (FrameBufferGLES* frameBuffer = GetFrameBuffer())
+        frameBuffer->InvalidateState();
     // The reset leaves GL's clockwise default.
     if (m_RenderStates)
         m_RenderStates->frontFace = GL_CW;
@@ -152,6 +178,7 @@ void GfxDeviceGLES::InvalidateState()
 
 void GfxDeviceGLES::BeforePluginRender()
 {
+    PrepareRenderTargetForDraw();
     m_Api.CheckError(kPluginErrorLabel, kGfxDeviceGLESSourceFile, __LINE__);
 }
 
@@ -165,10 +192,15 @@ void GfxDeviceGLES::BeginFrame()
 {
     m_Flags.insideFrame = true;
     m_Flags.stateDirty = true;
+    if (FrameBufferGLES* frameBuffer = GetFrameBuffer())
+        frameBuffer->BeginFrame();
 }
 
 void GfxDeviceGLES::EndFrame()
 {
+    // The back buffer's depth and stencil are not needed past the frame.
+    if (FrameBufferGLES* frameBuffer = GetFrameBuffer())
+        frameBuffer->DiscardDefaultDepth(true);
     DataBuffersGLES::Get().AdvanceFrame();
     m_FlushedBeforeUpload = false;
     m_Flags.insideFrame = false;
@@ -177,7 +209,14 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrame()
 {
+    FrameBufferGLES* frameBuffer = GetFrameBuffer();
+    if (frameBuffer && m_Api.capsGLES->clearBackBufferBeforePresent)
+    {
+        frameBuffer->BindDefaultFramebuffer();
+        ClearWithStateOverride(true, false, false, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    }
     GetGfxDeviceGLESShell().presentFrame();
+    ++m_PresentedFrames;
 }
 
 bool GfxDeviceGLES::IsValidState()
@@ -189,10 +228,15 @@ bool GfxDeviceGLES::HandleInvalidState()
 {
     if (GetGfxDeviceGLESShell().checkContextLost())
     {
-        // The lost context took every GL name with it.
+        // The lost context took every GL name with it: the context records
+        // are made anew, without deleting names that no longer exist.
         DataBuffersGLES::Get().InvalidateAll();
         m_Barriers.Reset();
         RequestGpuResourceReload(7);
+        m_Contexts->~ContextMapGLES();
+        new (m_Contexts) ContextMapGLES(*this);
+        m_PendingMipSurfaces.clear();
+        RefreshDefaultFramebuffer();
         InvalidateState();
     }
     InvalidateState();

@@ -1,5 +1,4 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLESStandIn.h"
 
 namespace
 {
@@ -10,10 +9,15 @@ GfxDevice* CreatePlayerGfxDeviceGLES(int32_t deviceType)
 {
     if (gGLESFactoryForTests)
         return gGLESFactoryForTests(deviceType);
-    return CreateGfxDeviceGLESStandIn();
+    return CreateGfxDeviceGLES(deviceType);
 }
 
 void SetGLESGfxDeviceFactoryForTests(GLESGfxDeviceFactory factory)
 {
     gGLESFactoryForTests = factory;
+}
+
+GLESGfxDeviceFactory GetGLESGfxDeviceFactoryForTests()
+{
+    return gGLESFactoryForTests;
 }

@@ -5,6 +5,8 @@
 #include <GLES3/gl32.h>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/opengles/ContextRecordsGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -148,7 +150,7 @@ const CachedRasterState* GfxDeviceGLES::CreateRasterState(const RasterStateDesc&
 
 void GfxDeviceGLES::ApplyDefaultState()
 {
-    m_State.Reset(m_DefaultFramebuffer);
+    m_State.Reset(GetCurrentDefaultFramebuffer(*m_Contexts).name, GetCurrentVertexArray(*m_Contexts).name);
     GLESRenderStateCache& states = *m_RenderStates;
     states.currentBlend = nullptr;
     states.currentDepth = nullptr;
@@ -387,13 +389,15 @@ void GfxDeviceGLES::UpdateSRGBWrite()
 {
     if (!GetGraphicsCaps().hasSRGBReadWrite || !m_Api.capsGLES->hasSRGBWriteControl)
         return;
-    if (m_SRGBWriteRequested == m_SRGBWriteEnabled)
+    // Where writes follow the target, a linear target takes none.
+    const bool wanted = m_SRGBWriteRequested && (!m_Api.capsGLES->sRGBWriteFollowsTarget || m_SRGBRenderTargetCount < 1);
+    if (wanted == m_SRGBWriteEnabled)
         return;
-    if (m_SRGBWriteRequested)
+    if (wanted)
         m_Api.Enable(kGLESCapFramebufferSRGB);
     else
         m_Api.Disable(kGLESCapFramebufferSRGB);
-    m_SRGBWriteEnabled = m_SRGBWriteRequested;
+    m_SRGBWriteEnabled = wanted;
 }
 
 void GfxDeviceGLES::BlendBarrier()
@@ -405,7 +409,12 @@ void GfxDeviceGLES::BlendBarrier()
 void GfxDeviceGLES::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    if (m_StereoSupport.GetSinglePassStereoMode() != 1)
+    // In the first stereo mode the stereo support sets each eye's viewport.
+    if (m_StereoSupport.GetSinglePassStereoMode() == 1)
+        return;
+    if (FrameBufferGLES* frameBuffer = GetFrameBuffer())
+        frameBuffer->SetViewport(rect);
+    else if (m_Api.gl.glViewport)
         m_Api.gl.glViewport(rect.x, rect.y, rect.width, rect.height);
 }
 
@@ -417,7 +426,10 @@ void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
         m_ScissorEnabled = true;
     }
     m_Scissor = rect;
-    m_Api.gl.glScissor(rect.x, rect.y, rect.width, rect.height);
+    if (FrameBufferGLES* frameBuffer = GetFrameBuffer())
+        frameBuffer->SetScissor(rect);
+    else if (m_Api.gl.glScissor)
+        m_Api.gl.glScissor(rect.x, rect.y, rect.width, rect.height);
 }
 
 void GfxDeviceGLES::DisableScissor()

@@ -37,15 +37,17 @@ const GfxDeviceGLESShell kShellFunctions = {
     &ShellContextValid,
 };
 
-const GfxDeviceGLESShell* gShellForTests = nullptr;
+const GfxDeviceGLESShell* gShellOverride = nullptr;
 } // namespace
 
 const GfxDeviceGLESShell& GetGfxDeviceGLESShell()
 {
-    return gShellForTests ? *gShellForTests : kShellFunctions;
+    return gShellOverride ? *gShellOverride : kShellFunctions;
 }
 
-void SetGfxDeviceGLESShellForTests(const GfxDeviceGLESShell* shell)
+const GfxDeviceGLESShell* SetGfxDeviceGLESShell(const GfxDeviceGLESShell* shell)
 {
-    gShellForTests = shell;
+    const GfxDeviceGLESShell* previous = gShellOverride;
+    gShellOverride = shell;
+    return previous;
 }

@@ -2,7 +2,8 @@
 // What the OpenGL ES device asks of the application shell, as one table of
 // functions: the selected rendering API, the master context (made, current,
 // not current, released), the present, and whether the context is usable or
-// was lost. The default table calls the shell; tests put in their own.
+// was lost. The default table calls the shell; tests and the content
+// builder put in their own.
 #include <cstdint>
 
 struct GfxDeviceGLESShell
@@ -24,5 +25,6 @@ struct GfxDeviceGLESShell
 };
 
 const GfxDeviceGLESShell& GetGfxDeviceGLESShell();
-// Null puts the shell's own table back.
-void SetGfxDeviceGLESShellForTests(const GfxDeviceGLESShell* shell);
+// Another table (tests, the content builder); null puts the shell's own back.
+// Answers the table set before (null: the shell's own).
+const GfxDeviceGLESShell* SetGfxDeviceGLESShell(const GfxDeviceGLESShell* shell);

@@ -1,5 +1,6 @@
 // The engine's colour and depth surfaces on the OpenGL ES device: a
 // texture or renderbuffer made for each, freed with the last surface sharing it.
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfacesGLES.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -27,6 +28,11 @@ uint32_t GetDepthFormatForBits(DepthBufferFormat kind)
 }
 } // namespace
 
+size_t GfxDeviceGLES::GetRenderSurfaceStructSize(bool)
+{
+    return sizeof(RenderSurfaceGLES);
+}
+
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, GraphicsFormat format)
 {
     RenderSurfaceGLES& gles = *static_cast<RenderSurfaceGLES*>(surface);
@@ -52,6 +58,11 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
-    if (surface)
+    if (!surface)
+        return;
+    // The frame buffer manager drops the framebuffers that draw it first.
+    if (FrameBufferGLES* frameBuffer = GetFrameBuffer())
+        frameBuffer->DestroySurface(*surface, *m_Contexts);
+    else
         DestroyRenderSurfaceGLES(*this, *static_cast<RenderSurfaceGLES*>(surface));
 }

@@ -222,7 +222,12 @@ void GfxDeviceGLES::SetTextureParams(TextureID id, const GfxTextureSamplerParams
 void GfxDeviceGLES::BeforeTextureUpdate(const GLESTexture& texture)
 {
     // An upload is no draw: its barrier cannot wait for the next one.
-    m_Barriers.UseNow(m_Api, texture.writeEpoch, kGLESBarrierTextureUpdate);
+    BeforeTextureUse(texture, kGLESBarrierTextureUpdate);
+}
+
+void GfxDeviceGLES::BeforeTextureUse(const GLESTexture& texture, uint32_t barrierBits)
+{
+    m_Barriers.UseNow(m_Api, texture.writeEpoch, barrierBits);
 }
 
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height,

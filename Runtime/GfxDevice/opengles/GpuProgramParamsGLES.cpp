@@ -71,12 +71,6 @@ bool StartsWith(const core::string& text, const char* prefix)
     return std::strncmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-// Shaders may set block bindings and uniform locations themselves.
-bool HasExplicitLocations(int32_t level)
-{
-    return (level >= kGLESLevelES31 && level <= kGLESLevelES32) || level >= kGLESLevelGL43;
-}
-
 // One active uniform as the steps below see it.
 struct ActiveUniform
 {
@@ -124,7 +118,7 @@ public:
                      GLESVariantUniformIndices* variant)
         : m_Api(api), m_GL(api.gl), m_Program(program), m_Params(params), m_Names(names), m_Variant(variant),
           m_Blocks(api.capsGLES->hasUniformBuffer), m_Compute((api.caps->shaderCaps & kShaderCapsCompute) != 0),
-          m_ExplicitLocations(HasExplicitLocations(api.capsGLES->level))
+          m_ExplicitLocations(HasExplicitUniformLocationsGLES(api.capsGLES->level))
     {
     }
 

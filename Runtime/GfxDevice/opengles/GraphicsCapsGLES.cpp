@@ -254,6 +254,7 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     g.hasSamplerObjects = gl(kGLESLevelGL33) || es3 || E(kGL_ARB_sampler_objects);
     g.hasInternalFormatQuery2 = gl(kGLESLevelGL43) || E(kGL_ARB_internalformat_query2);
     g.maxTextureUnits = std::min(api.Get(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), kGLESTextureUnits);
+    caps.maxTexUnits = g.maxTextureUnits;
     g.hasVertexTextures = api.Get(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
     caps.maxTextureSize = api.Get(GL_MAX_TEXTURE_SIZE);
     caps.maxCubeMapSize = api.Get(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
@@ -270,17 +271,26 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
                         HasExtension(kGL_ARB_depth_texture);
     g.hasPackedDepthStencil = level >= kGLESLevelES30 || HasExtension(kGL_OES_packed_depth_stencil) ||
                               HasExtension(kGL_EXT_packed_depth_stencil);
+    // With packed depth-stencil the stencil lives in the depth storage: ES 3
+    // takes depth and stencil attachments only as one image.
+    g.noStencilWithDepthSurfaces = g.hasPackedDepthStencil;
     g.isLowEndAdreno = es2 && g.isAdreno && g.isLowEndGPU;
     g.hasRenderToDepthTexture = g.hasDepthTexture && g.hasPackedDepthStencil && !g.isLowEndAdreno;
     g.hasBlitFramebuffer = desktop || es3 || (E(kGL_NV_framebuffer_blit) && E(kGL_NV_read_buffer)) || E(kGL_ARB_framebuffer_blit);
     g.hasReadDrawFramebuffer = g.hasBlitFramebuffer || E(kGL_APPLE_framebuffer_multisample);
     g.hasScaledResolveBlit = E(kGL_EXT_framebuffer_multisample_blit_scaled);
+    g.hasInvalidateFramebuffer = (es3 || gl(kGLESLevelGL43) || E(kGL_ARB_invalidate_subdata) || E(kGL_EXT_discard_framebuffer)) &&
+                                 api.gl.glInvalidateFramebuffer != nullptr;
+    g.clearOnDontCareLoad = g.isTiledGPU;
+    g.invalidateOnDontCareLoad = g.hasInvalidateFramebuffer && !g.isTiledGPU;
     g.hasDepth24 = !es2 || HasExtension(kGL_OES_depth24);
 
     const bool hasMRT = es2 ? (HasWebGLExtension(kWEBGL_draw_buffers) ||
                                (HasExtension(kGL_NV_draw_buffers) && HasExtension(kGL_NV_fbo_color_attachments)))
                             : true;
     g.maxMRTs = hasMRT ? std::clamp(api.Get(GL_MAX_COLOR_ATTACHMENTS), 1, 8) : 1;
+    g.hasDrawBuffers = !es2 || hasMRT;
+    g.drawBufferNoneWithoutColor = g.hasDrawBuffers;
     if (g.maxMRTs >= 4)
         g.shaderCaps |= kGLESShaderCapMRT4;
     if (g.maxMRTs >= 8)
@@ -317,6 +327,7 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     {
         g.maxUniformBlockSize = api.Get(GL_MAX_UNIFORM_BLOCK_SIZE);
         caps.maxConstantBufferSize = static_cast<uint32_t>(g.maxUniformBlockSize);
+        g.maxInstancingArraySize = std::max(g.maxUniformBlockSize / 128, 1);
         g.maxUniformBufferBindings = std::min(api.Get(GL_MAX_UNIFORM_BUFFER_BINDINGS), kGLESUniformBufferSlots);
         g.uniformBufferOffsetAlignment = api.Get(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT);
         caps.hasInstancing = desktop || es3 || HasExtension(kGL_NV_draw_instanced) || HasExtension(kGL_EXT_draw_instanced) ||

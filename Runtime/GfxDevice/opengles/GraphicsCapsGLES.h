@@ -35,6 +35,12 @@ inline bool IsGLESLevelDesktop(int32_t level)
     return level >= kGLESLevelGL32 && level <= kGLESLevelGL45;
 }
 
+// Shaders may place uniforms and blocks themselves (ES 3.1 and later, GL 4.3 and later).
+inline bool HasExplicitUniformLocationsGLES(int32_t level)
+{
+    return (level >= kGLESLevelES31 && level <= kGLESLevelES32) || level >= kGLESLevelGL43;
+}
+
 class ApiGLES;
 struct GraphicsCaps;
 
@@ -148,6 +154,22 @@ struct GraphicsCapsGLES
     bool noStencilWithDepthSurfaces = false;
     bool noStencilRenderbuffers = false;
     bool hasBlitFramebuffer = false;
+    // Framebuffers. glInvalidateFramebuffer drops attachments' contents.
+    bool hasInvalidateFramebuffer = false;
+    // Attachments whose previous contents are not needed are invalidated
+    // when bound; tiled GPUs clear them instead when every colour is such,
+    // which spares the tile load.
+    bool invalidateOnDontCareLoad = false;
+    bool clearOnDontCareLoad = false;
+    bool hasDrawBuffers = false;
+    // A framebuffer without colour attachments draws to GL_NONE.
+    bool drawBufferNoneWithoutColor = false;
+    // Drivers that take no stencil attachment beside a depth texture.
+    bool noStencilWithDepthTextures = false;
+    // The back buffer's colour is cleared to opaque black before each present.
+    bool clearBackBufferBeforePresent = false;
+    // sRGB writes are on only for sRGB targets and the back buffer.
+    bool sRGBWriteFollowsTarget = false;
     bool hasReadDrawFramebuffer = false;
     bool hasScaledResolveBlit = false;
     bool hasDepth24 = false;
@@ -157,11 +179,16 @@ struct GraphicsCapsGLES
     bool hasMapBuffer = false;
     bool hasMapBufferRange = false;
     bool hasHighpFragment = false;
+    // OpenGL ES 2 fragment shaders may index arrays dynamically (no driver rule sets it yet).
+    bool hasES2FragmentDynamicIndexing = false;
     bool hasShaderTextureLod = false;
     bool hasViewportLayer = false;
     bool hasMultiview = false, hasMultiviewMultisample = false;
     int32_t maxVertexUniforms = 0;
     int32_t maxUniformBlockSize = 0;
+    // The instancing array size GLSL texts are given by default: two 4 x 4
+    // matrices per instance fill a uniform block.
+    int32_t maxInstancingArraySize = 1;
     int32_t uniformBufferOffsetAlignment = 0;
     int32_t maxTransformFeedbackBuffers = 0;
     bool hasDisjointTimerQuery = false;

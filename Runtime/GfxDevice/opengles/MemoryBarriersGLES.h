@@ -45,6 +45,7 @@ public:
     // The same for the CPU reading or writing it now: the barrier is issued at once when needed.
     void UseNow(ApiGLES& api, uint64_t writeEpoch, uint32_t bits);
     void SetIssueMask(uint32_t mask) { m_IssueMask = mask; }
+    uint32_t GetIssueMask() const { return m_IssueMask; }
     // Before a draw or dispatch: the pending bits of the issue mask in one
     // glMemoryBarrier; the mask then returns to the draw mask.
     void Apply(ApiGLES& api);

@@ -2,6 +2,7 @@
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceContextScope.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
@@ -131,38 +132,12 @@ RenderSurfaceGLES* CreatePlaceholderSurface(GfxDeviceGLES& device, bool isColour
     return surface;
 }
 
-namespace
-{
-// The shell may call from a thread that does not own the device: the
-// context comes over for the call.
-class ScopedOwnedContext
-{
-public:
-    explicit ScopedOwnedContext(GfxDeviceGLES& device) : m_Device(device), m_Taken(IsGfxDeviceCreated() && !IsRealGfxDeviceThreadOwner())
-    {
-        if (m_Taken)
-            m_Device.AcquireContext();
-    }
-    ~ScopedOwnedContext()
-    {
-        if (m_Taken)
-            m_Device.ReleaseContext();
-    }
-    ScopedOwnedContext(const ScopedOwnedContext&) = delete;
-    ScopedOwnedContext& operator=(const ScopedOwnedContext&) = delete;
-
-private:
-    GfxDeviceGLES& m_Device;
-    bool m_Taken;
-};
-
-} // namespace
-
 RenderSurfaceGLES* CreateExternalRenderSurface(GfxDeviceGLES& device, RenderSurfaceGLES* surface, bool isColour, int32_t dimension,
                                                TextureID texture, uint32_t renderbuffer, uint32_t format, uint32_t flags,
                                                const RenderSurfaceDesc* desc)
 {
-    ScopedOwnedContext context(device);
+    // The shell may call from a thread that does not own the device.
+    GfxDeviceContextScope context;
     // A surface made again may keep the levels it had; a new one had none.
     const uint8_t previousMips = surface ? surface->mipCount : 0;
     if (!surface)

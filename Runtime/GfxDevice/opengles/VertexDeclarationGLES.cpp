@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
+#include <algorithm>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -27,17 +28,35 @@ VertexDeclarationGLES::VertexDeclarationGLES(const VertexChannelsInfo& channels)
 
 VertexDeclarationGLES::~VertexDeclarationGLES() = default;
 
+VertexDeclarationCacheGLES::~VertexDeclarationCacheGLES()
+{
+    Clear();
+    for (VertexDeclaration* declaration : m_Made)
+    {
+        declaration->~VertexDeclaration();
+        FreeMemory(declaration, kMemGfxDevice);
+    }
+}
+
+// Made under the cache's lock where threads share it.
 VertexDeclaration* VertexDeclarationCacheGLES::CreateVertexDeclaration(const VertexChannelsInfo& channels)
 {
     void* memory = AllocateMemory(sizeof(VertexDeclarationGLES), alignof(VertexDeclarationGLES), kMemGfxDevice, 0,
                                   "Runtime/GfxDevice/opengles/VertexDeclarationGLES", __LINE__);
-    return memory ? new (memory) VertexDeclarationGLES(channels) : nullptr;
+    if (!memory)
+        return nullptr;
+    VertexDeclaration* declaration = new (memory) VertexDeclarationGLES(channels);
+    m_Made.push_back(declaration);
+    return declaration;
 }
 
 void VertexDeclarationCacheGLES::DestroyVertexDeclaration(VertexDeclaration* declaration)
 {
     if (!declaration)
         return;
+    VertexDeclaration** made = std::find(m_Made.begin(), m_Made.end(), declaration);
+    if (made != m_Made.end())
+        m_Made.erase(made);
     declaration->~VertexDeclaration();
     FreeMemory(declaration, kMemGfxDevice);
 }

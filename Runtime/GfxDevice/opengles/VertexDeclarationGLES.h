@@ -3,6 +3,7 @@
 // engine's layout, which the device state turns into attribute bindings.
 #include <cstdint>
 #include "Runtime/GfxDevice/VertexDeclaration.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 // A stream record whose stream byte carries this flag has no vertex data.
 constexpr uint8_t kVertexStreamNoData = 0x40;
@@ -31,9 +32,15 @@ private:
     int32_t m_ChannelCount = 0;
 };
 
+// Destroys every declaration it made with it.
 class VertexDeclarationCacheGLES : public VertexDeclarationCache
 {
 public:
+    VertexDeclarationCacheGLES() = default;
+    ~VertexDeclarationCacheGLES() override;
     VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+
+private:
+    dynamic_array<VertexDeclaration*> m_Made{kMemGfxDevice};
 };

@@ -200,7 +200,8 @@ constexpr CommandGating kCommandGating[] = {
     {kGfxCmd_SetCommandBufferExecutionMode, kGfxRecordSerializing},
     {kGfxCmd_InsertGPUFence, kGfxRecordSerializing},
     {kGfxCmd_WaitOnGPUFence, kGfxRecordSerializing},
-    {kGfxCmd_StoreOpaquePointer, kGfxRecordSerializing},};
+    {kGfxCmd_StoreOpaquePointer, kGfxRecordSerializing},
+    {kGfxCmd_SetBackBufferActive, kGfxRecordSerializing},};
 
 constexpr int32_t kCommandSlots = kGfxCommandIdLast - kGfxCommandIdFirst + 1;
 

@@ -196,10 +196,12 @@ enum GfxCommandId : int32_t
     kGfxCmd_SetCommandBufferExecutionMode = 10211,
     kGfxCmd_InsertGPUFence = 10212,
     kGfxCmd_WaitOnGPUFence = 10213,
-    kGfxCmd_StoreOpaquePointer = 10214,};
+    kGfxCmd_StoreOpaquePointer = 10214,
+    // The back buffer becomes the real device's target (its own activation).
+    kGfxCmd_SetBackBufferActive = 10215,};
 
 constexpr int32_t kGfxCommandIdFirst = kGfxCmd_InvalidateState;
-constexpr int32_t kGfxCommandIdLast = kGfxCmd_StoreOpaquePointer;
+constexpr int32_t kGfxCommandIdLast = kGfxCmd_SetBackBufferActive;
 
 // When a client operation writes its command.
 enum GfxRecordedWhile : int32_t

@@ -12,25 +12,12 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
-#include "Runtime/Utilities/Format.h"
 
 namespace
 {
 const char* const kClientBuffersFile = "Runtime/GfxDevice/threaded/GfxDeviceClientBuffers";
 // Packed range images below this size are built on the stack.
 constexpr uint64_t kPackedRangesOnStack = 2000;
-
-// A buffer's description size may be less than the caller says it passes;
-// never more: the device reads the whole buffer from the data.
-bool HasWholeBuffer(const GfxBuffer& buffer, size_t size)
-{
-    if (size >= buffer.desc.size)
-        return true;
-    const core::string message = Format("UpdateBufferData: %zu bytes given for a buffer of %zu bytes; the whole buffer is uploaded", size,
-                                        static_cast<size_t>(buffer.desc.size));
-    LogGfxDeviceError(message.c_str(), __LINE__);
-    return false;
-}
 } // namespace
 
 GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
@@ -61,7 +48,7 @@ void GfxDeviceClient::UpdateBufferData(GfxBuffer* buffer, const void* data, size
 {
     if (!Writes(kGfxCmd_UpdateBufferData))
         return m_Real->UpdateBufferData(buffer, data, offset, size);
-    if (!buffer || !HasWholeBuffer(*buffer, size))
+    if (!buffer || !CheckWholeBufferData(*buffer, size))
         return;
     const GfxBufferDataBlock block{reinterpret_cast<uint64_t>(buffer), 0, data ? 1 : 0, offset, size};
     GfxCommandWriter writer(*m_CurrentStream);

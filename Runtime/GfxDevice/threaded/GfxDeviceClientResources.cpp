@@ -193,9 +193,10 @@ void GfxDeviceClient::ReleaseGPUFence(uint32_t fenceValue)
         m_Real->ReleaseGPUFence(fenceValue);
 }
 
-// As SetActiveDisplay: twice a frame, no command, no device acting on it.
+// A device may act on it (the OpenGL ES device binds its default framebuffer).
 void GfxDeviceClient::SetBackBufferActive()
 {
-    if (CallerHoldsDevice())
-        m_Real->SetBackBufferActive();
+    if (!Writes(kGfxCmd_SetBackBufferActive))
+        return m_Real->SetBackBufferActive();
+    WriteEmpty(kGfxCmd_SetBackBufferActive);
 }

@@ -183,6 +183,9 @@ bool GfxDeviceWorker::RunFrameCommand(GfxCommandReader& reader, int32_t id)
             m_Device.StoreOpaquePointer(&value);
             return true;
         }
+        case kGfxCmd_SetBackBufferActive:
+            m_Device.SetBackBufferActive();
+            return true;
         default:
             return false;
     }

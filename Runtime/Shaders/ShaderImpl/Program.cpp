@@ -127,6 +127,7 @@ SubProgram* SubProgram::CreateSibling() const
         return nullptr;
     std::memcpy(sub->m_InputSlots, m_InputSlots, sizeof(m_InputSlots));
     sub->m_SourceMask = m_SourceMask;
+    sub->m_CreationFlags = m_CreationFlags;
     if (m_SharedParameters)
     {
         m_SharedParameters->references.fetch_add(1, std::memory_order_relaxed);
@@ -194,6 +195,8 @@ GpuProgram* SubProgram::BuildGpuProgram() const
         std::memcpy(source.data(), m_Code->GetBytes(), codeSize);
     source[codeSize] = 0;
     GpuProgramCreateArgs args;
+    args.shaderName = m_ShaderName.c_str();
+    args.creationFlags = m_CreationFlags;
     for (int i = 0; i < kInputSlotCount; ++i)
         args.channelToAttribute[i] = m_InputSlots[i];
     GpuProgram* program = GetGfxDevice().CreateGpuProgram(m_ProgramType, source.data(), &args);

@@ -78,6 +78,9 @@ public:
     // The build's vertex input slots (-1 unbound).
     void SetInputSlots(const int32_t (&slots)[kInputSlotCount]);
     int32_t GetInputSlot(int32_t channel) const { return m_InputSlots[channel]; }
+    // kGpuProgramFlag* bits the device program is made with.
+    uint32_t GetCreationFlags() const { return m_CreationFlags; }
+    void SetCreationFlags(uint32_t flags) { m_CreationFlags = flags; }
     // Keeps a copy (GfxDevice label), ready for value streams.
     void SetParameters(const GpuProgramParameters& parameters);
     void SetParameters(GpuProgramParameters&& parameters);
@@ -101,6 +104,7 @@ private:
     int32_t m_InputSlots[kInputSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     ShaderKeywordSet m_Keywords;
     int32_t m_ProgramType = 0;
+    uint32_t m_CreationFlags = 0;
     // Null once released or without code.
     SubProgramCode* m_Code = nullptr;
     core::string m_ShaderName{kMemShader};

@@ -81,4 +81,40 @@ TEST_F(ShellPNGWriterTest, PendingScreenshotsAreWrittenOnceEachAndFailuresLogged
     ShellWritePendingScreenshots(kPNGWriterPicture, 3, 2);
     EXPECT_FALSE(std::filesystem::exists(first));
 }
+
+// The sync stands for a render thread: it presents the frame on its way, so a
+// request made after it is for the next present, and the drop at the end
+// first lets the last frame's present take what is pending.
+int gPNGWriterSyncCalls = 0;
+std::string gPNGWriterFrameOnItsWay;
+
+void PresentFrameOnItsWay()
+{
+    ++gPNGWriterSyncCalls;
+    if (!gPNGWriterFrameOnItsWay.empty())
+        ShellWritePendingScreenshots(kPNGWriterPicture, 3, 2);
+    gPNGWriterFrameOnItsWay.clear();
+}
+
+TEST_F(ShellPNGWriterTest, RequestsAndTheFinalDropWaitForTheFramesOnTheirWay)
+{
+    ResetShellScreenshotsForTests();
+    ShellSetPresentSync(&PresentFrameOnItsWay);
+    gPNGWriterSyncCalls = 0;
+    const std::string shot = m_Folder + "/next.png";
+    gPNGWriterFrameOnItsWay = "earlier frame";
+    ShellRequestScreenshot(shot.c_str());
+    EXPECT_EQ(gPNGWriterSyncCalls, 1);
+    EXPECT_FALSE(std::filesystem::exists(shot)) << "the frame on its way was presented before the request";
+    EXPECT_TRUE(ShellHasPendingScreenshots());
+
+    // The run ends with the frame still on its way: its present takes the shot.
+    gPNGWriterFrameOnItsWay = "last frame";
+    ScopedLogCapture capture;
+    ShellDropPendingScreenshots();
+    EXPECT_EQ(gPNGWriterSyncCalls, 2);
+    EXPECT_TRUE(std::filesystem::is_regular_file(shot));
+    EXPECT_EQ(capture.CountContaining("was not taken"), 0u);
+    ResetShellScreenshotsForTests();
+}
 } // namespace

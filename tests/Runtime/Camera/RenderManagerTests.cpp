@@ -36,7 +36,6 @@ CameraRenderCalls RecordingCalls()
     calls.renderStereoEyes = [](Camera& camera, int32_t flags) {
         gCalls.push_back("stereo " + NameOf(camera) + " " + std::to_string(flags));
     };
-    calls.clearIntermediateRenderers = [](int32_t) { gCalls.push_back("clear renderers"); };
     calls.reflectionProbeTick = [] { gCalls.push_back("reflection tick"); };
     return calls;
 }
@@ -151,8 +150,8 @@ TEST_F(RenderManagerTest, TheLoopsCullAndRenderEachCameraAndTheOffscreenOnesTick
     manager.RenderOffscreenCameras();
     manager.RenderCameras(0);
     const std::vector<std::string> expected = {
-        "begin scene", "cull Target 0", "render Target 4", "clear renderers", "end scene", "reflection tick",
-        "begin scene", "cull Screen 0", "render Screen 4", "clear renderers", "end scene",
+        "begin scene", "cull Target 0", "render Target 4", "end scene", "reflection tick",
+        "begin scene", "cull Screen 0", "render Screen 4", "end scene",
     };
     EXPECT_EQ(gCalls, expected);
     EXPECT_EQ(manager.GetCurrentCamera(), screen);

@@ -55,6 +55,7 @@ protected:
         table.selectedRenderingAPI = [] { return gSetupTestRenderingAPI; };
         table.gfxInited = [] { ++gSetupTestGfxInitedCalls; };
         RegisterShellCallbacks(table);
+        m_SavedFactory = GetGLESGfxDeviceFactoryForTests();
         SetGLESGfxDeviceFactoryForTests(&MakeRecordingNullDevice);
         m_SavedMode = GetGfxThreadingMode();
         m_SavedRenderingAPI = GetGfxDeviceRenderingAPIForTests();
@@ -64,7 +65,7 @@ protected:
     void TearDown() override
     {
         DestroyGfxDevice();
-        SetGLESGfxDeviceFactoryForTests(nullptr);
+        SetGLESGfxDeviceFactoryForTests(m_SavedFactory);
         RegisterShellCallbacks(ShellCallbackTable());
         GetBootConfig().Clear();
         SetBatchmode(false);
@@ -86,6 +87,7 @@ protected:
 
 private:
     GfxThreadingMode m_SavedMode = kGfxThreadingModeDirect;
+    GLESGfxDeviceFactory m_SavedFactory = nullptr;
     int32_t m_SavedRenderingAPI = kRenderingAPIFromShell;
 };
 
@@ -285,6 +287,8 @@ TEST_F(GfxDeviceSetupTest, TheInstalledNullDeviceRecordsItsCalls)
     GfxDevice* device = InitializeGfxDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+    // What the start-up sent (the back buffer's activation) is done first.
+    device->WaitOnCPUFence(device->InsertCPUFence());
     NullDevice().SetLogging(true);
     device->FinishRendering();
     device->SetColorSpaceLinear(true);

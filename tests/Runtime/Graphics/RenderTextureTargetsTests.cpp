@@ -36,6 +36,7 @@ TEST_F(RenderTextureTargetsTest, ActivationCreatesAndTakesThePendingActions)
     ASSERT_TRUE(texture->IsCreated());
     EXPECT_EQ(RenderTexture::GetActiveTargetOwner(0), texture);
     EXPECT_EQ(RenderTexture::GetActiveInstanceID(), texture->GetInstanceID());
+    EXPECT_EQ(RenderTexture::GetActiveTargetOwner(1), texture) << "an empty colour slot asks the depth target";
 
     RenderSurfaceBase* color = texture->GetColorSurface();
     RenderSurfaceBase* depth = texture->GetDepthSurface();

@@ -13,6 +13,7 @@
 #include <vector>
 #include "game/PlantKeys.h"
 #include "tests/Classes/ProbeBundleSupport.h"
+#include "tests/Support/PlayerOutput.h"
 
 // One Update of the observer: the run's frame and what it read then.
 struct PlaythroughFrame
@@ -195,9 +196,10 @@ protected:
     static void ExpectCleanRun(const PlaythroughRun& run)
     {
         EXPECT_EQ(run.child.status, 0) << run.child.output << run.child.errors;
+        const std::string output = WithoutDriverExtensionList(run.child.output);
         for (const char* word : {"rror", "xception", "failed"})
         {
-            EXPECT_EQ(run.child.output.find(word), std::string::npos) << word << "\n" << run.child.output;
+            EXPECT_EQ(output.find(word), std::string::npos) << word << "\n" << run.child.output;
             EXPECT_EQ(run.child.errors.find(word), std::string::npos) << word << "\n" << run.child.errors;
         }
     }

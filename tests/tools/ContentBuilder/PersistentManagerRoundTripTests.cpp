@@ -339,17 +339,17 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsTimeManagerLoadsWithItsStepsAwak
 const char* const kContentPlanetShader = R"({"name": "Planet/Surface", "fallback": "Planet/Base",
     "properties": [{"name": "_Color", "type": "Color", "default": [1, 0.5, 0.25, 1]}, {"name": "_Glossiness", "type": "Float", "default": 0}],
     "subShaders": [
-        {"lod": 300, "passes": [{"name": "TESSELLATED", "requirements": 196608, "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]},
+        {"lod": 300, "passes": [{"name": "TESSELLATED", "requirements": 196608, "program": "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"}]},
         {"lod": 200, "tags": {"RenderType": "Opaque"}, "passes": [
             {"name": "FORWARD", "tags": {"LightMode": "ForwardBase"}, "state": {"cull": "_Cull"},
              "keywords": [[], ["FOG_LINEAR"], ["FOG_LINEAR", "_EMISSION"]],
              "program": "#version 300 es\n#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"},
             {"name": "SHADOWCASTER", "tags": {"LightMode": "ShadowCaster"},
-             "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]},
-        {"lod": 100, "passes": [{"name": "CHEAP", "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]}
+             "program": "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"}]},
+        {"lod": 100, "passes": [{"name": "CHEAP", "program": "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"}]}
     ]})";
 const char* const kContentPlanetBaseShader = R"({"name": "Planet/Base", "subShaders": [{"passes": [{"name": "BASE",
-    "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]}]})";
+    "program": "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"}]}]})";
 
 TEST_F(PersistentManagerRoundTripTest, AContentShaderLoadsItsSubShadersVariantsAndFallbackOnTheNullDevice)
 {

@@ -26,7 +26,7 @@ const char* const kVariantShaderSource = R"({
              "program": "#version 300 es\n#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"},
             {"type": "use", "use": "Other/Shader/PASS"}
         ]},
-        {"passes": [{"name": "B", "requirements": 260, "program": "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]}
+        {"passes": [{"name": "B", "requirements": 260, "program": "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"}]}
     ]
 })";
 
@@ -207,7 +207,7 @@ TEST_F(ContentBuilderTest, ManifestShadersBecomeShaderObjectsAtTheirIds)
             {"id": 68, "source": "clear.shader.json"}, {"id": 17, "source": "error.shader.json"}]}
     ]})";
     const std::string error = R"({"name": "Hidden/InternalErrorShader", "subShaders": [{"passes": [{"program":
-        "#version 300 es\n#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n"}]}]})";
+        "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"}]}]})";
     std::string clear = error;
     clear.replace(clear.find("InternalErrorShader"), std::strlen("InternalErrorShader"), "InternalClear");
     ASSERT_TRUE(Build(manifest, {{"error.shader.json", error}, {"clear.shader.json", clear}})) << m_Error.ToString();

@@ -4,81 +4,15 @@
 // texture (its storage is immutable), so the baseline makes one too.
 #include <benchmark/benchmark.h>
 #include <GLES3/gl3.h>
-#include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <vector>
-#include "Platform/Shell/ShellGLContext.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLESShell.h"
-#include "Runtime/Utilities/LogAssert.h"
+#include "bench/Runtime/GfxDevice/opengles/GLESBenchDevice.h"
 
 namespace
 {
 constexpr int32_t kUploadBenchSize = 1024;
 constexpr int32_t kUploadBenchLevels = 11;
 constexpr TextureID kUploadBenchTexture = 4242;
-
-ShellGLContext* gUploadBenchContext = nullptr;
-
-bool UploadBenchMakeCurrent()
-{
-    return ShellGLContextSetCurrent(gUploadBenchContext);
-}
-bool UploadBenchCreateMaster(int32_t)
-{
-    return UploadBenchMakeCurrent();
-}
-int32_t UploadBenchSelectedAPI()
-{
-    return 3;
-}
-void UploadBenchClearCurrent()
-{
-    ShellGLContextSetCurrent(nullptr);
-}
-void* UploadBenchCurrentContext()
-{
-    return ShellGLContextGetCurrent();
-}
-void UploadBenchNothing() {}
-bool UploadBenchNever()
-{
-    return false;
-}
-bool UploadBenchAlways()
-{
-    return true;
-}
-const GfxDeviceGLESShell kUploadBenchShell = {
-    &UploadBenchSelectedAPI, &UploadBenchCreateMaster, &UploadBenchMakeCurrent, &UploadBenchClearCurrent, &UploadBenchCurrentContext,
-    &UploadBenchNothing,     &UploadBenchNothing,      &UploadBenchNever,       &UploadBenchAlways,
-};
-
-// The device on a surfaceless context, made once; null without a driver.
-GfxDeviceGLES* UploadBenchDevice()
-{
-    static GfxDeviceGLES* device = [] () -> GfxDeviceGLES* {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        if (ShellGLUnavailableReason())
-            return nullptr;
-        gUploadBenchContext = ShellGLContextCreate(3, nullptr);
-        if (!gUploadBenchContext || !ShellGLContextSetCurrent(gUploadBenchContext))
-            return nullptr;
-        FILE* quiet = std::fopen("/dev/null", "w");
-        FILE* previous = GetConsoleStream();
-        SetConsoleStream(quiet);
-        SetGfxDeviceGLESShellForTests(&kUploadBenchShell);
-        GfxDeviceGLES* made = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        SetConsoleStream(previous);
-        std::fclose(quiet);
-        return made;
-    }();
-    return device;
-}
 
 std::vector<uint8_t> UploadBenchChain()
 {
@@ -93,7 +27,7 @@ std::vector<uint8_t> UploadBenchChain()
 
 void BM_DeviceUploadTexture2D1024WithMips(benchmark::State& state)
 {
-    GfxDeviceGLES* device = UploadBenchDevice();
+    GfxDeviceGLES* device = GetGLESBenchDevice();
     if (!device)
         return state.SkipWithError("no OpenGL ES driver");
     const std::vector<uint8_t> chain = UploadBenchChain();
@@ -109,7 +43,7 @@ BENCHMARK(BM_DeviceUploadTexture2D1024WithMips)->Unit(benchmark::kMillisecond);
 
 void BM_GLTexImage2D1024WithMipsBaseline(benchmark::State& state)
 {
-    GfxDeviceGLES* device = UploadBenchDevice();
+    GfxDeviceGLES* device = GetGLESBenchDevice();
     if (!device)
         return state.SkipWithError("no OpenGL ES driver");
     const GLEntryPoints& gl = device->GetApi().gl;

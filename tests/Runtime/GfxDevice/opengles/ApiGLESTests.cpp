@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
+#include <thread>
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
@@ -620,7 +621,7 @@ TEST_F(ApiGLESFakeTest, ProgramsRenderbuffersAndIndirectWorkIssueTheirCalls)
                     "glDeleteRenderbuffers(1, &)", FakeGLCall("glBindBuffer", {GL_DRAW_INDIRECT_BUFFER, 9}),
                     FakeGLCall("glDrawElementsIndirect", {GL_LINES, GL_UNSIGNED_INT, 32}),
                     FakeGLCall("glBindBuffer", {GL_DISPATCH_INDIRECT_BUFFER, 9}), FakeGLCall("glDispatchComputeIndirect", {16}),
-                    "glDrawBuffers(1, &)"}));
+                    "glDrawBuffers(1, [36064])"}));
     EXPECT_EQ(renderbuffer, kGLESNoName);
 }
 
@@ -729,5 +730,27 @@ TEST_F(ApiGLESFakeTest, TextureCopiesHalveEachMipAndMipmapsRestoreTheUnitsTextur
     m_Fake.ClearCalls();
     m_Api.CopyTextureImage(3, GL_TEXTURE_2D, 4, GL_TEXTURE_2D, 4, 4, 1, 1, 1);
     EXPECT_EQ(m_Fake.CountCalls("glCopyImageSubData"), 0u);
+}
+
+// Debug builds report an operation made on a thread that does not own the
+// device (the context is not current there); the owner's go unreported.
+TEST_F(ApiGLESFakeTest, OperationsOffTheDeviceThreadAreReportedInDebugBuilds)
+{
+    Start(kGLESLevelES30);
+    const char* const kReport = "does not own the graphics device";
+    ScopedLogCapture capture;
+    m_Api.Enable(kGLESCapBlend);
+    EXPECT_EQ(capture.CountContaining(kReport), 0u);
+    std::thread([this] {
+        m_Api.Disable(kGLESCapBlend);
+        m_Api.DrawArrays(kGLESTopologyTriangles, 0, 3, 1);
+    }).join();
+#ifndef NDEBUG
+    EXPECT_EQ(capture.CountContaining(kReport), 2u);
+    EXPECT_EQ(capture.CountContaining("ApiGLES::Disable runs"), 1u);
+    EXPECT_EQ(capture.CountContaining("ApiGLES::DrawArrays runs"), 1u);
+#else
+    EXPECT_EQ(capture.CountContaining(kReport), 0u);
+#endif
 }
 } // namespace

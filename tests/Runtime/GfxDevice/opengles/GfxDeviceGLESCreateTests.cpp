@@ -148,6 +148,8 @@ TEST_F(GfxDeviceGLESCreateTest, InitAndDestructionRunTheirStepsInOrder)
     }
     const std::vector<std::string> init = {
         "shell.CreateMasterGraphicsContext(3)",
+        // The context's record and its back buffer: every binding read again.
+        "glDepthMask(0)", "glDepthFunc(519)", "glColorMask(1, 1, 1, 1)", "glFrontFace(2304)", "glUseProgram(0)",
         "glDebugMessageInsert(33354, 33361, 0, 33387, -1, &)",
         "console.OPENGL LOG: Creating OpenGL ES 3.0 graphics device ; Context level  <OpenGL ES 3.0> ; Context handle 1()",
         // The whole state to its defaults, then the default blend and depth states.
@@ -342,11 +344,10 @@ TEST_F(GfxDeviceGLESRealTest, TheFactoryMakesAnES30DeviceOnTheDriver)
     EXPECT_EQ(device().GetRenderer(), kGfxRendererOpenGLES3x);
     EXPECT_EQ(device().GetContextLevel(), kGLESLevelES30);
     EXPECT_EQ(&GetRealGfxDevice(), &device());
+    // The device draws into the shell's default framebuffer, bound when the clear needs it.
+    const ColorRGBAf red(1.0f, 0.0f, 0.0f, 1.0f);
+    device().Clear(1, &red, 1.0f, 0);
     EXPECT_EQ(device().GetApi().GetFramebufferBinding(kGLESFramebufferDraw).name, DefaultFramebuffer());
-    // The device draws into the shell's default framebuffer.
-    device().GetApi().gl.glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    device().GetApi().gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    device().GetApi().gl.glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(ReadDefaultFramebufferPixel(3, 3), 0xFF0000FFu);
     EXPECT_TRUE(device().GetApi().CheckError("test", "GfxDeviceGLESCreateTests", __LINE__));
 }

@@ -105,7 +105,7 @@ protected:
         gRecordingShellContextLost = false;
         gRecordedDeviceEvents.clear();
         GlobalCallbacks::Get().gfxDeviceEvent.Register(&RecordDeviceEvent);
-        SetGfxDeviceGLESShellForTests(&kRecordingShell);
+        SetGfxDeviceGLESShell(&kRecordingShell);
         m_Fake.SetInteger(GL_MAJOR_VERSION, 3);
         m_Fake.SetInteger(GL_MINOR_VERSION, 2);
         m_Fake.version = "OpenGL ES 3.2 Fake";
@@ -113,7 +113,7 @@ protected:
     void TearDown() override
     {
         Destroy();
-        SetGfxDeviceGLESShellForTests(nullptr);
+        SetGfxDeviceGLESShell(nullptr);
         GlobalCallbacks::Get().gfxDeviceEvent.Unregister(&RecordDeviceEvent);
         ResetCommandLineForTests();
         ResetGfxDeviceEventsForTests();

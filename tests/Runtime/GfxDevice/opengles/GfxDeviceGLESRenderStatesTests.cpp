@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <GLES3/gl32.h>
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFakeFixture.h"
 #include "tests/Support/FakeGL.h"
 
@@ -54,13 +55,15 @@ TEST_F(GfxDeviceGLESRenderStatesTest, ATargetWithoutColourStorageWritesNoColour)
     RenderSurfaceDesc size;
     size.width = size.height = 4;
     RenderSurfaceGLES* color = Device().CreateDummySurface(true, size);
-    Device().SetBackBuffer(color, nullptr);
+    RenderTargetSetup setup;
+    InitRenderTargetSetup(setup, color, nullptr);
+    Device().SetRenderTargets(setup);
     BlendStateDesc alpha;
     alpha.renderTarget[0] = RenderStateTestTarget(kColorWriteAll, kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
     Device().SetBlendState(Device().CreateBlendState(alpha));
     EXPECT_EQ(m_Fake.CallsTo("glColorMask"), (std::vector<std::string>{"glColorMask(0, 0, 0, 0)"}));
     EXPECT_EQ(m_Fake.CallsTo("glBlendFuncSeparate"), (std::vector<std::string>{"glBlendFuncSeparate(770, 771, 770, 771)"}));
-    Device().SetBackBuffer(nullptr, nullptr);
+    Device().SetBackBufferActive();
     Device().DestroyRenderSurface(color);
 }
 
@@ -184,6 +187,9 @@ TEST_F(GfxDeviceGLESRenderStatesTest, MatricesViewportAndScissor)
     EXPECT_EQ(rightEye.Get(0, 3), 1.0f);
     Device().SetStereoActive(false);
 
+    // With the target bound, viewport and scissor go out at once.
+    Device().GetFrameBuffer()->PrepareForRender(false);
+    m_Fake.ClearCalls();
     Device().SetViewport(RectInt(1, 2, 30, 40));
     Device().SetScissorRect(RectInt(0, 0, 8, 8));
     Device().SetScissorRect(RectInt(0, 0, 4, 4));

@@ -53,6 +53,7 @@ TEST(GfxDeviceClientCreate, TheClientStartsItsRenderThreadWhereTheDeviceCanFollo
         {"failing", &FailClientCreateDevice, false, "GfxDevice: creating device client; threaded=1\n", kGfxThreadingModeThreaded, false},
     };
     const GfxThreadingMode saved = GetGfxThreadingMode();
+    const GLESGfxDeviceFactory savedFactory = GetGLESGfxDeviceFactoryForTests();
     for (const ClientCreateCase& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -82,7 +83,7 @@ TEST(GfxDeviceClientCreate, TheClientStartsItsRenderThreadWhereTheDeviceCanFollo
         }
         EXPECT_FALSE(IsGfxDeviceCreated());
     }
-    SetGLESGfxDeviceFactoryForTests(nullptr);
+    SetGLESGfxDeviceFactoryForTests(savedFactory);
     SetGfxThreadingMode(saved);
 }
 } // namespace

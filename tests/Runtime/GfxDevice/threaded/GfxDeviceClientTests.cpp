@@ -343,7 +343,8 @@ private:
 
 // With a render thread, operations that no command carries never reach the
 // real device from the main thread outside a context bracket: they run there
-// inside one, or on the client as the base builds them.
+// inside one, or on the client as the base builds them. The back buffer's
+// activation has a command: it reaches the device on the render thread.
 TEST(GfxDeviceClient, OperationsWithoutACommandReachTheDeviceOnlyWhereItsContextIs)
 {
     GfxClientTestRunOf<ClientTestReachDevice> run;
@@ -362,6 +363,6 @@ TEST(GfxDeviceClient, OperationsWithoutACommandReachTheDeviceOnlyWhereItsContext
     uint8_t pixels[16];
     EXPECT_TRUE(client.CaptureScreenshot(0, 0, 2, 2, pixels));
     run.client.reset();
-    EXPECT_EQ(run.real.reached, (std::vector<std::string>{"GetNativeTexturePointer", "CaptureScreenshot"}));
+    EXPECT_EQ(run.real.reached, (std::vector<std::string>{"SetBackBufferActive", "GetNativeTexturePointer", "CaptureScreenshot"}));
 }
 } // namespace
