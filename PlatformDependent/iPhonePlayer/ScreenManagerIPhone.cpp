@@ -17,8 +17,6 @@ const char* const kScreenManagerSourceFile = "PlatformDependent/iPhonePlayer/Scr
 // Minutes before the screen sleeps while the idle timer runs.
 constexpr int32_t kIdleSleepTimeout = 15;
 constexpr int32_t kNeverSleep = -1;
-// Full-screen modes: 3 is a window; outside -1 .. 3 is none.
-constexpr int32_t kWindowedMode = 3;
 
 bool IsPortrait(int32_t orientation)
 {

@@ -154,6 +154,34 @@ TEST_F(CameraProjectionTest, TheViewportAndTargetSizesFollowTheirRules)
     }
 }
 
+// Run under UBSan: a NaN or huge float converted to an integer would be undefined.
+TEST_F(CameraProjectionTest, PixelRectanglesOfNaNAndHugeViewportsSaturate)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        Rectf pixels;
+        RectInt expected;
+    } cases[] = {
+        {Rectf(nan, nan, nan, nan), RectInt(0, 0, 0, 0)},
+        {Rectf(0.0f, 0.0f, 1e20f, 1e20f), RectInt(0, 0, INT32_MAX, INT32_MAX)},
+        {Rectf(-1e20f, 0.0f, 10.0f, 10.0f), RectInt(INT32_MIN, 0, 0, 10)},
+    };
+    Camera* camera = MakeCamera();
+    for (const auto& c : cases)
+    {
+        camera->SetPixelRect(c.pixels);
+        EXPECT_EQ(camera->GetScreenViewportRectInt(), c.expected) << c.pixels.x << " " << c.pixels.width;
+        // The conversions stay defined too.
+        camera->WorldToScreenPoint(Vector3f(0.0f, 0.0f, 5.0f));
+    }
+    camera->ClearPixelRect();
+    // A NaN edge is clipped away to the target's; such a camera does not render.
+    camera->SetNormalizedViewportRect(Rectf(nan, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(camera->GetScreenViewportRectInt(), RectInt(0, 0, 1000, 500));
+    EXPECT_FALSE(camera->IsValidToRender());
+}
+
 TEST_F(CameraProjectionTest, OnlyVisibleWellFormedCamerasAreValidToRender)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
