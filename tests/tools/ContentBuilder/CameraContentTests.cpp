@@ -1,6 +1,9 @@
 // Cameras and graphics settings written from sources: they read back with
 // the values the source gave, and a loaded camera is repaired.
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -76,6 +79,35 @@ TEST_F(CameraContentTest, ASceneCameraAndTheGraphicsSettingsReadBackAsTheSourceG
     EXPECT_EQ(settings->GetTierSettings(1).renderingPath, 3);
     EXPECT_TRUE(settings->GetTierSettings(1).useHDR);
     EXPECT_TRUE(settings->GetLightsUseLinearIntensity());
+    ResetRenderManagerForTests();
+}
+
+// The example of the Cameras section of the content format, as written there.
+std::string FormatExample(const char* heading)
+{
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "../../../game/content/FORMAT.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    const size_t section = all.find(heading);
+    if (section == std::string::npos)
+        return std::string();
+    const size_t open = all.find("```json\n", section);
+    const size_t close = all.find("```", open + 8);
+    return open == std::string::npos || close == std::string::npos ? std::string() : all.substr(open + 8, close - open - 8);
+}
+
+TEST_F(CameraContentTest, TheFormatsCameraExampleBuilds)
+{
+    ResetRenderManagerForTests();
+    const std::string example = FormatExample("## Cameras");
+    ASSERT_FALSE(example.empty());
+    ASSERT_TRUE(Build(kManifest, {{"managers.json", kManagers}, {"level0.json", example}})) << m_Error.ToString();
+    Camera* camera = ReadBack<Camera>("level0", "Camera");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FLOAT_EQ(camera->GetFar(), 200.0f);
+    EXPECT_FLOAT_EQ(camera->GetFov(), 50.0f);
+    EXPECT_EQ(camera->GetCullingMask(), ~4u) << "layer 2 left out";
     ResetRenderManagerForTests();
 }
 } // namespace CameraContentTests
