@@ -24,6 +24,7 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "fuzz/Support/FuzzObjectModel.h"
+#include "fuzz/Support/FuzzObjectTransfer.h"
 
 namespace
 {
@@ -37,9 +38,7 @@ bool Start()
     CreateScreenManager();
     GetScreenManager().SetResolution(1334, 750);
     Camera* camera = NewRegisteredObject<Camera>();
-    gTree = new TypeTree(kMemTypeTree);
-    TypeTreeBuildTransfer builder(*gTree, 0, camera, camera->GetType()->GetSize());
-    camera->VirtualTransfer(builder);
+    gTree = BuildRunningTypeTree(*camera);
     DestroySingleObject(camera);
     return true;
 }
@@ -75,23 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t selector = data[0];
     const uint32_t options = (selector & 2) ? uint32_t(kSwapEndianness) : 0u;
     Camera* camera = NewRegisteredObject<Camera>();
-    if (selector & 1)
-    {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.resize_uninitialized(size - 1);
-        if (size > 1)
-            std::memcpy(bytes.data(), data + 1, size - 1);
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead reader;
-        reader.Init(gTree->Root(), 0, int64_t(bytes.size()), options, kMemSerialization).InitRead(&source, 0, bytes.size());
-        camera->VirtualTransfer(reader);
-        reader.GetCachedReader().End();
-    }
-    else
-    {
-        BinaryReadTransfer reader(0, data + 1, size - 1);
-        camera->VirtualTransfer(reader);
-    }
+    ReadFuzzedObject(*camera, *gTree, (selector & 1) != 0, options, data + 1, size - 1);
     Walk(*camera);
     DestroySingleObject(camera);
     return 0;
