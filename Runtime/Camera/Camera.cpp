@@ -284,9 +284,18 @@ void Camera::SetTargetTexture(RenderTexture* texture)
 
 void Camera::SetTargetBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    RenderSurfaceBase* colors[1] = {color};
-    SetTargetBuffers(nullptr, 1, colors, depth, nullptr);
+    // The target texture stays: only the surfaces change, so the camera keeps its render list.
+    CameraState& s = m_State;
+    for (int32_t i = 0; i < kMaxCameraColorSurfaces; ++i)
+    {
+        s.m_TargetColorSurfaces[i] = i == 0 ? color : nullptr;
+        s.m_TargetColorTextures[i] = nullptr;
+    }
+    s.m_TargetColorSurfaceCount = 1;
+    s.m_TargetDepthSurface = depth;
     m_ExplicitTargetBuffers = color != nullptr || depth != nullptr;
+    if (s.m_ImplicitAspect)
+        ResetAspect();
 }
 
 void Camera::SetTargetBuffers(RenderTexture* texture, int32_t colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,

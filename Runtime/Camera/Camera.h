@@ -54,7 +54,7 @@ public:
     // textures that own them; a texture moves the camera to the off-screen list.
     void SetTargetBuffers(RenderTexture* texture, int32_t colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
                           RenderTexture* const* owners);
-    // One explicit colour and depth surface without an owning texture.
+    // One explicit colour and depth surface without an owning texture; the target texture stays.
     void SetTargetBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
     // Renders into the default target again.
     void ResetTargetBuffers() { SetTargetBuffers(nullptr, nullptr); }
@@ -68,6 +68,7 @@ public:
     void SetTargetTexture(RenderTexture* texture);
     // Forgets the target texture without touching the render lists (its texture is going away).
     void SetTargetTextureInstanceID(int32_t instanceID) { m_State.m_TargetTexture.SetInstanceID(instanceID); }
+    int32_t GetTargetTextureInstanceID() const { return m_State.m_TargetTexture.GetInstanceID(); }
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
 
     // Aspect: from the pixel viewport unless set explicitly.

@@ -13,6 +13,14 @@ bool IsActiveCamera(const Camera& camera)
     return camera.IsAddedToManager();
 }
 
+// Every camera, listed in the render manager or not (a disabled one keeps its targets too).
+template <class Visit>
+void ForEachCamera(Visit visit)
+{
+    for (Camera* camera : GetAllCamerasList())
+        visit(*camera);
+}
+
 void Log(const char* message, int32_t mode, const RenderTexture* texture, int32_t line)
 {
     LogEntry entry = MakeLogEntry(message, mode, kSourceFile, line);
@@ -25,31 +33,30 @@ void CameraReleaseTargetSurface(const RenderSurfaceBase* surface, const RenderTe
 {
     if (!surface)
         return;
-    for (Camera* camera : GetAllCamerasList())
-    {
-        if (camera->GetTargetColorBuffer() != surface && camera->GetTargetDepthBuffer() != surface)
-            continue;
-        if (IsActiveCamera(*camera))
+    ForEachCamera([&](Camera& camera) {
+        if (camera.GetTargetColorBuffer() != surface && camera.GetTargetDepthBuffer() != surface)
+            return;
+        if (IsActiveCamera(camera))
         {
             const core::string message = Format("Releasing a render texture which is being used as a camera target (via "
                                                 "Camera.SetTargetBuffers) for camera with name '%s'.",
-                                                camera->GetName());
+                                                camera.GetName());
             Log(message.c_str(), kLogModeWarningWithFileLine, texture, __LINE__);
         }
-        camera->ResetTargetBuffers();
-    }
+        camera.ResetTargetBuffers();
+    });
 }
 
 void CameraReleaseTargetTexture(const RenderTexture* texture)
 {
-    if (!texture)
+    if (!texture || texture->GetInstanceID() == 0)
         return;
-    for (Camera* camera : GetAllCamerasList())
-    {
-        if (camera->GetTargetTexture() != texture)
-            continue;
-        if (IsActiveCamera(*camera))
+    ForEachCamera([&](Camera& camera) {
+        // By id: a texture being destroyed no longer resolves.
+        if (camera.GetTargetTextureInstanceID() != texture->GetInstanceID())
+            return;
+        if (IsActiveCamera(camera))
             Log("Releasing render texture that is set as Camera.targetTexture!", kLogModeError, texture, __LINE__);
-        camera->SetTargetTextureInstanceID(0);
-    }
+        camera.SetTargetTextureInstanceID(0);
+    });
 }

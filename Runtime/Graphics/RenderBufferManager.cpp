@@ -98,6 +98,23 @@ bool CollectSlot(Entry*& head, uint32_t frame, int32_t maximumAge, FreeEntry fre
         candidate = following;
     }
 }
+template <class Table>
+uint32_t CountParked(const Table& table)
+{
+    uint32_t count = 0;
+    for (const auto& slot : table)
+    {
+        const auto* entry = slot.second;
+        if (!entry)
+            continue;
+        do
+        {
+            ++count;
+            entry = entry->next;
+        } while (entry != slot.second);
+    }
+    return count;
+}
 } // namespace
 
 size_t RenderTextureDescHash::operator()(const RenderTextureDesc& desc) const
@@ -439,19 +456,7 @@ void RenderBufferManager::ReleaseTempGfxBuffer(GfxBuffer* buffer)
 
 uint32_t RenderBufferManager::GetParkedTextureCount() const
 {
-    uint32_t count = 0;
-    for (const auto& slot : m_FreeTextures)
-    {
-        const TempTextureEntry* entry = slot.second;
-        if (!entry)
-            continue;
-        do
-        {
-            ++count;
-            entry = entry->next;
-        } while (entry != slot.second);
-    }
-    return count;
+    return CountParked(m_FreeTextures);
 }
 
 uint32_t RenderBufferManager::GetInUseTextureCount() const
@@ -464,19 +469,7 @@ uint32_t RenderBufferManager::GetInUseTextureCount() const
 
 uint32_t RenderBufferManager::GetParkedBufferCount() const
 {
-    uint32_t count = 0;
-    for (const auto& slot : m_FreeBuffers)
-    {
-        const TempBufferEntry* entry = slot.second;
-        if (!entry)
-            continue;
-        do
-        {
-            ++count;
-            entry = entry->next;
-        } while (entry != slot.second);
-    }
-    return count;
+    return CountParked(m_FreeBuffers);
 }
 
 void RenderBufferManager::CollectInUseTextures(dynamic_array<RenderTexture*>& out) const

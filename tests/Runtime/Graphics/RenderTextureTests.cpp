@@ -1,7 +1,10 @@
 // Render textures: defaults, setters, validation, creation on the null
 // device (samples, ids, surface flags, failures), the memory counter and
 // release.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Graphics/RenderTextureMap.h"
 #include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
 
@@ -421,5 +424,39 @@ TEST_F(RenderTextureTest, EveryRenderTextureIsReleasedOldestFirst)
     ASSERT_EQ(destroyed.size(), 4u);
     EXPECT_NE(destroyed[0].find("surface#" + std::to_string(olderColor)), std::string::npos) << destroyed[0];
     EXPECT_NE(destroyed[2].find("surface#" + std::to_string(newerColor)), std::string::npos) << destroyed[2];
+}
+TEST_F(RenderTextureTest, CamerasLetGoOfAReleasedTextureAndOnlyActiveOnesSaySo)
+{
+    auto makeCamera = [](const char* name, bool active) {
+        GameObject* go = NewRegisteredObject<GameObject>();
+        go->SetName(name);
+        go->AddComponentInternal(NewRegisteredObject<Transform>());
+        Camera* camera = NewRegisteredObject<Camera>();
+        go->AddComponentInternal(camera);
+        go->SetSelfActive(active);
+        return camera;
+    };
+    Camera* active = makeCamera("Main", true);
+    Camera* inactive = makeCamera("Spare", false);
+    RenderTexture* texture = Make(Desc(16, 16));
+    ASSERT_TRUE(texture->Create());
+    for (Camera* camera : {active, inactive})
+    {
+        camera->SetTargetBuffers(texture->GetColorSurface(), texture->GetDepthSurface());
+        camera->SetTargetTextureInstanceID(texture->GetInstanceID());
+    }
+    ScopedLogCapture capture;
+    texture->Release();
+    ASSERT_EQ(capture.Count(), 1u) << "one warning for the active camera, for the first surface it used";
+    EXPECT_EQ(capture.Entry(0).message, "Releasing a render texture which is being used as a camera target (via Camera.SetTargetBuffers) "
+                                        "for camera with name 'Main'.");
+    EXPECT_EQ(active->GetTargetColorBuffer(), nullptr);
+    EXPECT_EQ(inactive->GetTargetDepthBuffer(), nullptr);
+    ScopedLogCapture destroyed;
+    DestroySingleObject(texture);
+    ASSERT_EQ(destroyed.Count(), 1u);
+    EXPECT_EQ(destroyed.Entry(0).message, "Releasing render texture that is set as Camera.targetTexture!");
+    EXPECT_EQ(active->GetTargetTexture(), nullptr);
+    EXPECT_EQ(inactive->GetTargetTexture(), nullptr);
 }
 } // namespace RenderTextureTesting
