@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "fuzz/Support/FuzzObjectModel.h"
+#include "fuzz/Support/FuzzObjectTransfer.h"
 
 namespace
 {
@@ -40,9 +41,7 @@ bool Start()
     SetRealGfxDevice(device);
     SetGfxDevice(device);
     RenderTexture* texture = NewRegisteredObject<RenderTexture>();
-    gTree = new TypeTree(kMemTypeTree);
-    TypeTreeBuildTransfer builder(*gTree, 0, texture, texture->GetType()->GetSize());
-    texture->VirtualTransfer(builder);
+    gTree = BuildRunningTypeTree(*texture);
     DestroySingleObject(texture);
     return true;
 }
@@ -76,23 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t selector = data[0];
     const uint32_t options = (selector & 2) ? uint32_t(kSwapEndianness) : 0u;
     RenderTexture* texture = NewRegisteredObject<RenderTexture>();
-    if (selector & 1)
-    {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.resize_uninitialized(size - 1);
-        if (size > 1)
-            std::memcpy(bytes.data(), data + 1, size - 1);
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead reader;
-        reader.Init(gTree->Root(), 0, int64_t(bytes.size()), options, kMemSerialization).InitRead(&source, 0, bytes.size());
-        texture->VirtualTransfer(reader);
-        reader.GetCachedReader().End();
-    }
-    else
-    {
-        BinaryReadTransfer reader(0, data + 1, size - 1);
-        texture->VirtualTransfer(reader);
-    }
+    ReadFuzzedObject(*texture, *gTree, (selector & 1) != 0, options, data + 1, size - 1);
     Walk(*texture);
     DestroySingleObject(texture);
     return 0;

@@ -12,15 +12,14 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
-#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/FuzzTextureDevice.h"
+#include "fuzz/Support/FuzzObjectTransfer.h"
 
 namespace
 {
@@ -35,9 +34,7 @@ bool Start()
     if (!StartFuzzTextureDevice(folder))
         return false;
     Texture2D* texture = NewRegisteredObject<Texture2D>();
-    gTree = new TypeTree(kMemTypeTree);
-    TypeTreeBuildTransfer builder(*gTree, 0, texture, texture->GetType()->GetSize());
-    texture->VirtualTransfer(builder);
+    gTree = BuildRunningTypeTree(*texture);
     DestroySingleObject(texture);
     return true;
 }
@@ -66,23 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t selector = data[0];
     const uint32_t options = ((selector & 2) ? uint32_t(kSwapEndianness) : 0u) | ((selector & 4) ? kTransferAlwaysAllocateImageData : 0u);
     Texture2D* texture = NewRegisteredObject<Texture2D>();
-    if (selector & 1)
-    {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.resize_uninitialized(size - 1);
-        if (size > 1)
-            std::memcpy(bytes.data(), data + 1, size - 1);
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead reader;
-        reader.Init(gTree->Root(), 0, int64_t(bytes.size()), options, kMemSerialization).InitRead(&source, 0, bytes.size());
-        texture->VirtualTransfer(reader);
-        reader.GetCachedReader().End();
-    }
-    else
-    {
-        BinaryReadTransfer reader(options & ~uint32_t(kSwapEndianness), data + 1, size - 1);
-        texture->VirtualTransfer(reader);
-    }
+    ReadFuzzedObject(*texture, *gTree, (selector & 1) != 0, options, data + 1, size - 1);
     Walk(*texture);
     DestroySingleObject(texture);
     return 0;

@@ -9,21 +9,17 @@
 // order; the object's data follows.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
-#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "fuzz/Support/FuzzObjectModel.h"
+#include "fuzz/Support/FuzzObjectTransfer.h"
 #include "fuzz/Support/FuzzTextureDevice.h"
 
 namespace
@@ -57,9 +53,7 @@ bool Start()
     for (int32_t kind = 0; kind < kKindCount; ++kind)
     {
         Texture* texture = NewKind(kind);
-        gTrees[kind] = new TypeTree(kMemTypeTree);
-        TypeTreeBuildTransfer builder(*gTrees[kind], 0, texture, texture->GetType()->GetSize());
-        texture->VirtualTransfer(builder);
+        gTrees[kind] = BuildRunningTypeTree(*texture);
         DestroySingleObject(texture);
     }
     return true;
@@ -92,24 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t selector = data[0];
     const int32_t kind = selector & 3;
     Texture* texture = NewKind(kind);
-    if (selector & 4)
-    {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.resize_uninitialized(size - 1);
-        if (size > 1)
-            std::memcpy(bytes.data(), data + 1, size - 1);
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead reader;
-        const uint32_t options = (selector & 8) ? uint32_t(kSwapEndianness) : 0u;
-        reader.Init(gTrees[kind]->Root(), 0, int64_t(bytes.size()), options, kMemSerialization).InitRead(&source, 0, bytes.size());
-        texture->VirtualTransfer(reader);
-        reader.GetCachedReader().End();
-    }
-    else
-    {
-        BinaryReadTransfer reader(0, data + 1, size - 1);
-        texture->VirtualTransfer(reader);
-    }
+    const uint32_t options = (selector & 8) ? uint32_t(kSwapEndianness) : 0u;
+    ReadFuzzedObject(*texture, *gTrees[kind], (selector & 4) != 0, options, data + 1, size - 1);
     Walk(*texture, kind);
     DestroySingleObject(texture);
     return 0;

@@ -2,7 +2,6 @@
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceContextScope.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
@@ -155,7 +154,7 @@ void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* dept
 {
     GfxDeviceContextScope deviceContext;
     GetGfxDeviceGLES().Finish();
-    for (Camera* camera : GetRenderManager().GetCameras())
+    for (Camera* camera : GetAllCamerasList())
     {
         RenderSurfaceBase* targetColor = camera->GetTargetColorBuffer();
         RenderSurfaceBase* targetDepth = camera->GetTargetDepthBuffer();

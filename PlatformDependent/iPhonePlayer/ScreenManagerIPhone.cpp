@@ -191,7 +191,7 @@ void ScreenManagerIPhone::UpdateCutouts(const float* x, const float* y, const fl
 void ScreenManagerIPhone::UpdateRenderingSize(int32_t width, int32_t height)
 {
     SetResolution(width, height);
-    GetRenderManager().UpdateAllCameras();
+    GetRenderManager().UpdateAllCameraAspects();
 }
 
 void ScreenManagerIPhone::GetWantedRenderingSize(int32_t& width, int32_t& height) const

@@ -5,44 +5,38 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/CameraImageFilters.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
-#include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Math/GeometryTypes.h"
-#include "Runtime/Math/Vector4.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
 {
 const char kSourceFile[] = "Runtime/Camera/Camera";
+constexpr int32_t kCameraTypeGame = 1;
+constexpr int32_t kCameraTypeVR = 8;
+constexpr float kFovEpsilon = 1e-6f;
 constexpr float kMinimumFieldOfView = 1e-5f;
 constexpr float kMaximumFieldOfView = 179.0f;
-constexpr float kHomogeneousEpsilon = 1e-7f;
-constexpr float kDistanceEpsilon = 1e-6f;
-// The far point of a perspective ray lies this far beyond the near plane.
-constexpr float kRayFarPointDistance = 1000.0f;
+constexpr float kMinimumPerspectiveNear = 0.01f;
+constexpr float kMinimumPlaneGap = 0.01f;
+constexpr float kMinimumSensorSide = 0.1f;
+// Stored fields with no use in the editor's animation window.
+constexpr uint32_t kNotAnimatable = kNotAnimatableFlag;
 Type gCameraType;
-
-Vector4f Multiply(const Matrix4x4f& m, const Vector4f& v)
-{
-    return Vector4f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z + m.Get(0, 3) * v.w,
-                    m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z + m.Get(1, 3) * v.w,
-                    m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z + m.Get(2, 3) * v.w,
-                    m.Get(3, 0) * v.x + m.Get(3, 1) * v.y + m.Get(3, 2) * v.z + m.Get(3, 3) * v.w);
-}
-
-void LogCameraError(const char* message, const Camera& camera, int line)
-{
-    LogEntry entry = MakeLogEntry(message, kLogModeError, kSourceFile, line);
-    entry.instanceID = camera.GetInstanceID();
-    SubmitLogEntry(entry);
-}
+RuntimeStatic<dynamic_array<Camera*>> gAllCameras(kMemDynamicArray, "Managers", "AllCameras", RuntimeStaticCreation::kOnFirstUse);
 
 ImageFilters* FindCameraImageFilters(GameObject& gameObject)
 {
@@ -57,6 +51,7 @@ bool IsCameraEnabled(const Component& camera)
 
 void InitializeCameraClass()
 {
+    RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
     SetCameraImageFiltersLookup(&FindCameraImageFilters);
     SetMainCameraClass(Camera::GetClassType(), &IsCameraEnabled);
 }
@@ -66,26 +61,35 @@ void CleanupCameraClass()
     SetCameraImageFiltersLookup(nullptr);
     SetMainCameraClass(nullptr, nullptr);
 }
+
+// NaN fails every comparison, so the range repairs below would keep it.
+void ReplaceNaN(float& value, float fallback)
+{
+    if (std::isnan(value))
+        value = fallback;
+}
+
+float ClampFieldOfView(float degrees)
+{
+    return degrees < kMinimumFieldOfView ? kMinimumFieldOfView : (degrees > kMaximumFieldOfView ? kMaximumFieldOfView : degrees);
+}
 } // namespace
+
+const dynamic_array<Camera*>& GetAllCamerasList()
+{
+    return *gAllCameras;
+}
 
 Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
+    m_ShadowMapCache = PersistentShadowMaps::Create();
+    gAllCameras->push_back(this);
 }
 
+// Runs on the deletion thread: the lists were left in CleanupBeforeDelete and RemoveFromManager.
 Camera::~Camera()
 {
-    // Only a camera that never went through its clean-up is still listed.
-    if (IsAddedToManager())
-        GetRenderManager().RemoveCamera(*this);
-}
-
-void Camera::CleanupBeforeDelete()
-{
-    // The render manager and the intermediate lists are main-thread state.
-    GetRenderManager().RemoveCamera(*this);
-    if (GetInstanceID() != 0)
-        GetIntermediateRendererManager().DropCameraList(GetInstanceID());
-    Behaviour::CleanupBeforeDelete();
+    PersistentShadowMaps::Destroy(m_ShadowMapCache);
 }
 
 const Type* Camera::GetClassType()
@@ -109,303 +113,389 @@ void Camera::RegisterClass(const char* moduleName)
     RegisterRuntimeType(desc);
 }
 
+void Camera::Reset()
+{
+    Behaviour::Reset();
+    const CameraState defaults;
+    const bool occlusionCulling = m_State.m_OcclusionCulling;
+    const float separation = m_State.m_StereoSeparation;
+    const float convergence = m_State.m_StereoConvergence;
+    // Only the stored fields and the projection bookkeeping go back; runtime
+    // matrices, targets and masks set by code stay.
+    CameraState& s = m_State;
+    s.m_ClearFlags = defaults.m_ClearFlags;
+    s.m_BackGroundColor = defaults.m_BackGroundColor;
+    s.m_ProjectionMatrixMode = defaults.m_ProjectionMatrixMode;
+    s.m_GateFitMode = defaults.m_GateFitMode;
+    s.m_SensorSize = defaults.m_SensorSize;
+    s.m_LensShift = defaults.m_LensShift;
+    s.m_FocalLength = defaults.m_FocalLength;
+    s.m_NormalizedViewPortRect = defaults.m_NormalizedViewPortRect;
+    s.m_NearClip = defaults.m_NearClip;
+    s.m_FarClip = defaults.m_FarClip;
+    s.m_FieldOfView = defaults.m_FieldOfView;
+    s.m_Orthographic = defaults.m_Orthographic;
+    s.m_OrthographicSize = defaults.m_OrthographicSize;
+    s.m_Depth = defaults.m_Depth;
+    s.m_CullingMask = defaults.m_CullingMask;
+    s.m_RenderingPath = defaults.m_RenderingPath;
+    s.m_TargetTexture = defaults.m_TargetTexture;
+    s.m_TargetDisplay = defaults.m_TargetDisplay;
+    s.m_TargetEye = defaults.m_TargetEye;
+    s.m_HDR = defaults.m_HDR;
+    s.m_AllowMSAA = defaults.m_AllowMSAA;
+    s.m_AllowDynamicResolution = defaults.m_AllowDynamicResolution;
+    s.m_ForceIntoRT = defaults.m_ForceIntoRT;
+    s.m_OcclusionCulling = occlusionCulling;
+    s.m_StereoSeparation = separation;
+    s.m_StereoConvergence = convergence;
+    s.m_PreVRFieldOfView = 0.0f;
+    s.m_Aspect = 1.0f;
+    s.m_ProjectionMatrixMode = kProjectionImplicit;
+    MarkProjectionDirty();
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    s.m_TransparencySortMode = settings ? settings->GetTransparencySortMode() : defaults.m_TransparencySortMode;
+    s.m_TransparencySortAxis = settings ? settings->GetTransparencySortAxis() : defaults.m_TransparencySortAxis;
+    s.m_UseGraphicsSettingsSort = true;
+    s.m_OverrideScene = nullptr;
+}
+
+void Camera::CheckConsistency()
+{
+    Behaviour::CheckConsistency();
+    CameraState& s = m_State;
+    const CameraState defaults;
+    ReplaceNaN(s.m_NearClip, defaults.m_NearClip);
+    ReplaceNaN(s.m_FarClip, defaults.m_FarClip);
+    ReplaceNaN(s.m_FieldOfView, defaults.m_FieldOfView);
+    ReplaceNaN(s.m_OrthographicSize, defaults.m_OrthographicSize);
+    ReplaceNaN(s.m_Depth, defaults.m_Depth);
+
+    s.m_RenderingPath = s.m_RenderingPath < -1 ? -1 : (s.m_RenderingPath > 3 ? 3 : s.m_RenderingPath);
+    if (!s.m_Orthographic && s.m_NearClip < kMinimumPerspectiveNear)
+        s.m_NearClip = kMinimumPerspectiveNear;
+    if (s.m_FarClip < s.m_NearClip + kMinimumPlaneGap)
+        s.m_FarClip = s.m_NearClip + kMinimumPlaneGap;
+    if (s.m_Orthographic)
+    {
+        s.m_ProjectionMatrixMode = kProjectionImplicit;
+        s.m_ImplicitNonJitteredProjection = true;
+    }
+    else
+    {
+        if (s.m_ProjectionMatrixMode == kProjectionPhysical)
+        {
+            s.m_SensorSize.x = std::fmax(s.m_SensorSize.x, kMinimumSensorSide);
+            s.m_SensorSize.y = std::fmax(s.m_SensorSize.y, kMinimumSensorSide);
+            if (s.m_ImplicitAspect)
+                ResetAspect();
+            ComputeFovFromFocalLength();
+        }
+        if (s.m_ProjectionMatrixMode != kProjectionExplicit)
+            s.m_ImplicitNonJitteredProjection = true;
+    }
+    s.m_FieldOfView = ClampFieldOfView(s.m_FieldOfView);
+}
+
+void Camera::AwakeFromLoad(int32_t mode)
+{
+    Behaviour::AwakeFromLoad(mode);
+    if ((mode & kCameraAwakeKeepsSorting) == 0)
+        ReinsertIntoRenderManager();
+    MarkProjectionDirty();
+    if (m_State.m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::ReinsertIntoRenderManager()
+{
+    if (!IsAddedToManager())
+        return;
+    RenderManager& manager = GetRenderManager();
+    manager.RemoveCamera(*this);
+    manager.AddCamera(*this);
+}
+
 void Camera::AddToManager()
 {
     GetRenderManager().AddCamera(*this);
+    if (m_State.m_ImplicitAspect)
+        ResetAspect();
+    m_State.m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
+    m_State.m_LastPosition = GetPosition();
+    InitPreviousWorldToClip();
 }
 
 void Camera::RemoveFromManager()
 {
+    GetIntermediateRendererManager().ClearRenderers(GetInstanceID(), 0);
     GetRenderManager().RemoveCamera(*this);
+}
+
+void Camera::CleanupBeforeDelete()
+{
+    Behaviour::CleanupBeforeDelete();
+    // Destroyed while enabled and active: no deactivation took it out of the render lists.
+    if (IsAddedToManager())
+        GetRenderManager().RemoveCamera(*this);
+    ReleaseFrameResources();
+    if (GetInstanceID() != 0)
+        GetIntermediateRendererManager().DropCameraList(GetInstanceID());
+    dynamic_array<Camera*>& all = *gAllCameras;
+    for (uint64_t i = 0; i < all.size(); ++i)
+    {
+        if (all[i] != this)
+            continue;
+        all[i] = all.back();
+        all.pop_back();
+        break;
+    }
+}
+
+void Camera::ReleaseFrameResources()
+{
+    if (!GetStereoEnabled())
+        PersistentShadowMaps::Clear(m_ShadowMapCache);
+}
+
+RenderTexture* Camera::GetTargetTexture() const
+{
+    return m_State.m_TargetTexture.Resolve();
+}
+
+void Camera::SetTargetTexture(RenderTexture* texture)
+{
+    RenderSurfaceBase* colors[1] = {nullptr};
+    RenderSurfaceBase* depth = nullptr;
+    RenderTexture::CreateIfNeeded(texture);
+    if (texture)
+    {
+        colors[0] = texture->GetColorSurface();
+        depth = texture->GetDepthSurface();
+    }
+    else if (IsGfxDeviceCreated())
+    {
+        colors[0] = GetGfxDevice().GetBackBufferColorSurface();
+        depth = GetGfxDevice().GetBackBufferDepthSurface();
+    }
+    SetTargetBuffers(texture, 1, colors, depth, nullptr);
+    m_ExplicitTargetBuffers = false;
 }
 
 void Camera::SetTargetBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    m_TargetColorBuffer = color;
-    m_TargetDepthBuffer = depth;
+    // The target texture stays: only the surfaces change, so the camera keeps its render list.
+    CameraState& s = m_State;
+    for (int32_t i = 0; i < kMaxCameraColorSurfaces; ++i)
+    {
+        s.m_TargetColorSurfaces[i] = i == 0 ? color : nullptr;
+        s.m_TargetColorTextures[i] = nullptr;
+    }
+    s.m_TargetColorSurfaceCount = 1;
+    s.m_TargetDepthSurface = depth;
+    m_ExplicitTargetBuffers = color != nullptr || depth != nullptr;
+    if (s.m_ImplicitAspect)
+        ResetAspect();
 }
 
-void Camera::SetPixelViewport(float width, float height)
+void Camera::SetTargetBuffers(RenderTexture* texture, int32_t colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                              RenderTexture* const* owners)
 {
-    m_ViewportWidth = width;
-    m_ViewportHeight = height;
-}
+    CameraState& s = m_State;
+    const int32_t count = colorCount < 1 ? 1 : (colorCount > kMaxCameraColorSurfaces ? kMaxCameraColorSurfaces : colorCount);
+    const int32_t textureID = texture ? texture->GetInstanceID() : 0;
+    if (textureID == s.m_TargetTexture.GetInstanceID())
+    {
+        bool same = texture != nullptr;
+        if (!same)
+        {
+            same = count == s.m_TargetColorSurfaceCount && depth == s.m_TargetDepthSurface;
+            for (int32_t i = 0; same && i < count; ++i)
+                same = (colors ? colors[i] : nullptr) == s.m_TargetColorSurfaces[i];
+        }
+        if (same)
+            return;
+    }
 
-void Camera::SetAspect(float aspect)
-{
-    m_Aspect = aspect;
-    m_ExplicitAspect = true;
-    m_ProjectionStale = true;
-}
+    const bool added = IsAddedToManager();
+    RenderManager& manager = GetRenderManager();
+    const bool current = added && manager.GetCurrentCamera() == this;
+    const bool hadTarget = added && (GetTargetTexture() != nullptr || s.m_TargetColorTextures[0] != nullptr);
 
-void Camera::ResetAspect()
-{
-    m_ExplicitAspect = false;
-    UpdateAspectFromViewport();
-}
+    s.m_TargetTexture.SetInstanceID(textureID);
+    m_CurrentTargetTexture = texture;
+    for (int32_t i = 0; i < kMaxCameraColorSurfaces; ++i)
+    {
+        s.m_TargetColorSurfaces[i] = i < count && colors ? colors[i] : nullptr;
+        s.m_TargetColorTextures[i] = i < count && owners ? owners[i] : nullptr;
+    }
+    s.m_TargetColorSurfaceCount = count;
+    s.m_TargetDepthSurface = depth;
+    m_ExplicitTargetBuffers = true;
 
-void Camera::UpdateAspectFromViewport()
-{
-    if (m_ExplicitAspect)
+    if (s.m_ImplicitAspect)
+        ResetAspect();
+    if (!added)
         return;
-    m_Aspect = m_ViewportHeight == 0.0f ? 1.0f : m_ViewportWidth / m_ViewportHeight;
-    m_ProjectionStale = true;
+    const bool hasNewTarget = texture != nullptr || s.m_TargetColorTextures[0] != nullptr;
+    // A camera being rendered keeps its place: its stack takes the new target.
+    if ((m_IsRendering || current || hadTarget || m_IsStandaloneRendering) && hasNewTarget)
+        return;
+    manager.RemoveCamera(*this);
+    manager.AddCamera(*this);
 }
 
 void Camera::SetNear(float value)
 {
-    m_NearClip = value;
-    m_ProjectionStale = true;
+    m_State.m_NearClip = value;
+    MarkProjectionDirty();
 }
 
 void Camera::SetFar(float value)
 {
-    m_FarClip = value;
-    m_ProjectionStale = true;
-}
-
-void Camera::SetFov(float degrees)
-{
-    // No VR device reports stereo rendering in this build, so the value is always the camera's own.
-    const float clamped = degrees < kMinimumFieldOfView ? kMinimumFieldOfView : degrees > kMaximumFieldOfView ? kMaximumFieldOfView : degrees;
-    if (clamped == m_FieldOfView)
-        return;
-    m_FieldOfView = clamped;
-    m_ProjectionStale = true;
+    m_State.m_FarClip = value;
+    MarkProjectionDirty();
 }
 
 void Camera::SetOrthographicSize(float size)
 {
-    m_OrthographicSize = size;
-    m_ProjectionStale = true;
+    m_State.m_OrthographicSize = size;
+    MarkProjectionDirty();
 }
 
 void Camera::SetOrthographic(bool orthographic)
 {
-    m_Orthographic = orthographic;
-    m_ProjectionStale = true;
+    if (m_State.m_Orthographic == orthographic)
+        return;
+    m_State.m_ProjectionMatrixMode = kProjectionImplicit;
+    m_State.m_Orthographic = orthographic;
+    MarkProjectionDirty();
 }
 
-void Camera::SetNormalizedViewportRect(const Rectf& rect)
+bool Camera::GetStereoEnabled() const
 {
-    m_NormalizedViewPortRect = rect;
-    m_ProjectionStale = true;
-}
-
-Object* Camera::GetTargetTexture() const
-{
-    return m_TargetTexture.Resolve();
-}
-
-void Camera::SetPixelRect(const Rectf& rect)
-{
-    m_PixelRect = rect;
-    m_HasPixelRect = true;
-}
-
-int32_t Camera::GetDefaultColorFormat(bool hdr)
-{
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    const uint32_t hdrFormat = hdr ? caps.GetDefaultFormat(kDefaultFormatHDR) : 0u;
-    return static_cast<int32_t>(hdrFormat != 0 ? hdrFormat : caps.GetDefaultFormat(kDefaultFormatLDR));
-}
-
-Rectf Camera::GetScreenViewportRect() const
-{
-    if (m_HasPixelRect)
-        return m_PixelRect;
-    // Without render textures in this build the target is the screen.
-    const ScreenManager* screen = GetScreenManagerPtr();
-    const Rectf target(0.0f, 0.0f, screen ? static_cast<float>(screen->GetWidth()) : 0.0f,
-                       screen ? static_cast<float>(screen->GetHeight()) : 0.0f);
-    const Rectf& n = m_NormalizedViewPortRect;
-    float x = target.x + target.width * n.x;
-    float y = target.y + target.height * n.y;
-    float right = x + target.width * n.width;
-    float top = y + target.height * n.height;
-    x = std::fmax(x, target.x);
-    y = std::fmax(y, target.y);
-    right = std::fmin(right, target.GetXMax());
-    top = std::fmin(top, target.y + target.height);
-    return Rectf(x, y, std::fmax(right - x, 0.0f), std::fmax(top - y, 0.0f));
-}
-
-Rectf Camera::GetNormalizedViewportRectForTarget() const
-{
-    const Rectf& n = m_NormalizedViewPortRect;
-    const float x = std::fmin(std::fmax(n.x, 0.0f), 1.0f);
-    const float y = std::fmin(std::fmax(n.y, 0.0f), 1.0f);
-    const float right = std::fmin(std::fmax(n.x + n.width, x), 1.0f);
-    const float top = std::fmin(std::fmax(n.y + n.height, y), 1.0f);
-    return Rectf(x, y, right - x, top - y);
-}
-
-Vector3f Camera::GetPosition() const
-{
-    const GameObject* gameObject = GetGameObjectPtr();
-    Transform* transform = gameObject ? gameObject->GetTransformPtr() : nullptr;
-    return transform ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-}
-
-Matrix4x4f Camera::GetWorldToCameraMatrix() const
-{
-    const GameObject* gameObject = GetGameObjectPtr();
-    Transform* transform = gameObject ? gameObject->GetTransformPtr() : nullptr;
-    Matrix4x4f result;
-    result.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    if (transform)
-        MultiplyMatrices4x4(result, transform->GetWorldToLocalMatrix());
-    return result;
-}
-
-Matrix4x4f Camera::GetCameraToWorldMatrix() const
-{
-    Matrix4x4f result = Matrix4x4f::identity;
-    InvertGeneralMatrix(GetWorldToCameraMatrix(), result);
-    return result;
-}
-
-Matrix4x4f Camera::GetProjectionMatrix() const
-{
-    float aspect = m_Aspect;
-    if (!m_ExplicitAspect)
-    {
-        const Rectf rect = GetScreenViewportRect();
-        if (rect.height > 0.0f)
-            aspect = rect.width / rect.height;
-    }
-    Matrix4x4f projection;
-    if (m_Orthographic)
-        projection.SetOrtho(-m_OrthographicSize * aspect, m_OrthographicSize * aspect, -m_OrthographicSize, m_OrthographicSize,
-                            m_NearClip, m_FarClip);
-    else
-        projection.SetPerspective(m_FieldOfView, aspect, m_NearClip, m_FarClip);
-    return projection;
-}
-
-Matrix4x4f Camera::GetWorldToClipMatrix() const
-{
-    Matrix4x4f result = GetProjectionMatrix();
-    MultiplyMatrices4x4(result, GetWorldToCameraMatrix());
-    return result;
-}
-
-CameraViewport RoundCameraViewport(const Rectf& rect)
-{
-    CameraViewport viewport;
-    viewport.x = static_cast<int32_t>(std::floor(rect.x + 0.5f));
-    viewport.y = static_cast<int32_t>(std::floor(rect.y + 0.5f));
-    viewport.width = static_cast<int32_t>(std::trunc(rect.x + rect.width + 0.5f)) - viewport.x;
-    viewport.height = static_cast<int32_t>(std::trunc(rect.y + rect.height + 0.5f)) - viewport.y;
-    return viewport;
-}
-
-bool CameraUnProject(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
-                     const CameraViewport& viewport, Vector3f& out)
-{
-    out = Vector3f(0.0f, 0.0f, 0.0f);
-    const float ndcX = 2.0f * (screen.x - static_cast<float>(viewport.x)) / static_cast<float>(viewport.width) - 1.0f;
-    const float ndcY = 2.0f * (screen.y - static_cast<float>(viewport.y)) / static_cast<float>(viewport.height) - 1.0f;
-    const Vector4f world = Multiply(clipToWorld, Vector4f(ndcX, ndcY, 0.95f, 1.0f));
-    // Written so that a NaN (an empty viewport) fails too rather than yielding a NaN point.
-    if (!(std::fabs(world.w) > kHomogeneousEpsilon))
+    const IVRDevice* device = GetIVRDevice();
+    if (!device || !device->IsActive() || m_State.m_TargetEye == 0)
         return false;
-    const Vector3f q(world.x / world.w, world.y / world.w, world.z / world.w);
-    const Vector3f position = cameraToWorld.GetPosition();
-    const Vector3f forward = cameraToWorld.GetAxisZ();
-    const float u = Dot(q - position, -forward);
-    if (!(std::fabs(u) >= kDistanceEpsilon))
-        return false;
-    const bool perspective = clipToWorld.Get(3, 0) != 0.0f || clipToWorld.Get(3, 1) != 0.0f || clipToWorld.Get(3, 2) != 0.0f ||
-                             clipToWorld.Get(3, 3) != 1.0f;
-    out = perspective ? position + (q - position) * (screen.z / u) : q + forward * (u - screen.z);
+    if (IsWorldPlaying() || m_State.m_CameraType != kCameraTypeVR)
+        return GetTargetTexture() == nullptr || m_StereoEyeRendering;
     return true;
 }
 
-Vector3f Camera::WorldToScreenPoint(const Vector3f& point, CameraEye) const
+bool Camera::IsFovControlledByVR() const
 {
-    // Eyes 0 and 1 would take the VR device's matrices; none is in this build.
-    const Vector4f clip = Multiply(GetWorldToClipMatrix(), Vector4f(point, 1.0f));
-    if (std::fabs(clip.w) <= kHomogeneousEpsilon)
-        return Vector3f(0.0f, 0.0f, 0.0f);
-    const CameraViewport viewport = RoundCameraViewport(GetScreenViewportRect());
-    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-    return Vector3f((clip.x / clip.w + 1.0f) * static_cast<float>(viewport.width) * 0.5f + static_cast<float>(viewport.x),
-                    (clip.y / clip.w + 1.0f) * static_cast<float>(viewport.height) * 0.5f + static_cast<float>(viewport.y),
-                    Dot(point - cameraToWorld.GetPosition(), -cameraToWorld.GetAxisZ()));
+    const IVRDevice* device = GetIVRDevice();
+    if (!device || !device->IsFovControlled() || !GetStereoEnabled())
+        return false;
+    return m_State.m_CameraType == kCameraTypeVR || (m_State.m_CameraType == kCameraTypeGame && IsWorldPlaying());
 }
 
-Vector3f Camera::ScreenToWorldPoint(const Vector3f& point, CameraEye) const
+float Camera::GetFov() const
 {
-    const CameraViewport viewport = RoundCameraViewport(GetScreenViewportRect());
-    Matrix4x4f clipToWorld = Matrix4x4f::identity;
-    InvertGeneralMatrix(GetWorldToClipMatrix(), clipToWorld);
-    Vector3f world;
-    if (CameraUnProject(point, GetCameraToWorldMatrix(), clipToWorld, viewport, world))
-        return world;
-    const core::string message = Format("Screen position out of view frustum (screen pos %f, %f, %f) (Camera rect %d %d %d %d)",
-                                        point.x, point.y, point.z, viewport.x, viewport.y, viewport.width, viewport.height);
-    LogCameraError(message.c_str(), *this, __LINE__);
-    return Vector3f(0.0f, 0.0f, 0.0f);
-}
-
-Vector3f Camera::ScreenToViewportPoint(const Vector3f& point) const
-{
-    const Rectf rect = GetScreenViewportRect();
-    return Vector3f((point.x - rect.x) / rect.width, (point.y - rect.y) / rect.height, point.z);
-}
-
-Ray Camera::ScreenPointToRay(float x, float y, CameraEye) const
-{
-    const CameraViewport viewport = RoundCameraViewport(GetScreenViewportRect());
-    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-    Matrix4x4f clipToWorld = Matrix4x4f::identity;
-    InvertGeneralMatrix(GetWorldToClipMatrix(), clipToWorld);
-    Vector3f origin, far;
-    bool ok = CameraUnProject(Vector3f(x, y, m_NearClip), cameraToWorld, clipToWorld, viewport, origin);
-    Vector3f direction = -cameraToWorld.GetAxisZ();
-    if (ok && !m_Orthographic)
+    if (!IsFovControlledByVR())
+        return m_State.m_FieldOfView;
+    const float dictated = GetIVRDevice()->GetFov();
+    if (dictated != m_State.m_FieldOfView)
     {
-        ok = CameraUnProject(Vector3f(x, y, m_NearClip + kRayFarPointDistance), cameraToWorld, clipToWorld, viewport, far);
-        direction = far - origin;
+        m_State.m_PreVRFieldOfView = m_State.m_FieldOfView;
+        m_State.m_FieldOfView = dictated;
     }
-    if (ok)
-        return Ray(origin, Normalize(direction));
-    if (viewport.x > 0 || viewport.y > 0 || viewport.width > 0 || viewport.height > 0)
+    return dictated;
+}
+
+void Camera::RestoreFovAfterVR()
+{
+    const float remembered = m_State.m_PreVRFieldOfView;
+    if (std::fabs(remembered) < kFovEpsilon)
+        return;
+    m_State.m_PreVRFieldOfView = 0.0f;
+    SetFov(remembered);
+}
+
+void Camera::UpdateVelocity()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    const Vector3f position = GetPosition();
+    m_State.m_Velocity = (position - m_State.m_LastPosition) * (time ? time->GetInverseDeltaTime() : 0.0f);
+    m_State.m_LastPosition = position;
+}
+
+void Camera::InitPreviousWorldToClip()
+{
+    Matrix4x4f worldToClip = GetProjectionMatrix();
+    MultiplyMatrices4x4(worldToClip, GetWorldToCameraMatrix());
+    m_PreviousWorldToClip = worldToClip;
+    m_CurrentWorldToClip = worldToClip;
+}
+
+void Camera::RollPreviousWorldToClip()
+{
+    m_PreviousWorldToClip = m_CurrentWorldToClip;
+}
+
+void Camera::SetFov(float degrees)
+{
+    if (IsFovControlledByVR())
     {
-        const core::string message = Format("Screen position out of view frustum (screen pos %f, %f) (Camera rect %d %d %d %d)", x, y,
-                                            viewport.x, viewport.y, viewport.width, viewport.height);
-        LogCameraError(message.c_str(), *this, __LINE__);
+        const core::string message =
+            Format("Cannot set field of view on camera with name '%s' while VR is enabled.", GetName());
+        LogEntry entry = MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kSourceFile, __LINE__);
+        entry.instanceID = GetInstanceID();
+        SubmitLogEntry(entry);
+        return;
     }
-    return Ray(GetPosition(), Vector3f(0.0f, 0.0f, 1.0f));
-}
-
-// No physics module reaches the camera in this build: nothing is ever hit.
-GameObject* Camera::RaycastTry(const Camera&, const Ray&, float, int32_t)
-{
-    return nullptr;
-}
-
-GameObject* Camera::RaycastTry2D(const Camera&, const Ray&, float, int32_t)
-{
-    return nullptr;
+    const float clamped = ClampFieldOfView(degrees);
+    if (clamped != m_State.m_FieldOfView)
+        m_State.m_FieldOfView = clamped;
+    MarkProjectionDirty();
+    if (m_State.m_ProjectionMatrixMode == kProjectionPhysical)
+    {
+        m_State.m_FocalLength = m_State.m_SensorSize.y * 0.5f / std::tan(clamped * 0.017453292f * 0.5f);
+        ApplyGateFit();
+    }
 }
 
 template <class TransferFunction>
 void Camera::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(kStoredVersion);
     Behaviour::Transfer(transfer);
-    transfer.Transfer(m_ClearFlags, "m_ClearFlags");
-    transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
-    transfer.Transfer(m_NearClip, "near clip plane");
-    transfer.Transfer(m_FarClip, "far clip plane");
-    transfer.Transfer(m_FieldOfView, "field of view");
-    transfer.Transfer(m_Orthographic, "orthographic");
-    transfer.Transfer(m_OrthographicSize, "orthographic size");
-    transfer.Transfer(m_Depth, "m_Depth");
-    transfer.Transfer(m_CullingMask, "m_CullingMask");
-    transfer.Transfer(m_TargetTexture, "m_TargetTexture");
-    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay");
+    CameraState& s = m_State;
+    if constexpr (TransferFunction::IsRemapping())
+    {
+        transfer.Transfer(s.m_TargetTexture, "m_TargetTexture");
+        return;
+    }
+    transfer.Transfer(s.m_ClearFlags, "m_ClearFlags");
+    transfer.Transfer(s.m_BackGroundColor, "m_BackGroundColor");
+    transfer.Transfer(s.m_ProjectionMatrixMode, "m_projectionMatrixMode");
+    transfer.Transfer(s.m_GateFitMode, "m_GateFitMode");
+    transfer.Align();
+    transfer.Transfer(s.m_SensorSize, "m_SensorSize");
+    transfer.Transfer(s.m_LensShift, "m_LensShift");
+    transfer.Transfer(s.m_FocalLength, "m_FocalLength", kNotAnimatable);
+    transfer.Transfer(s.m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
+    transfer.Transfer(s.m_NearClip, "near clip plane");
+    transfer.Transfer(s.m_FarClip, "far clip plane");
+    transfer.Transfer(s.m_FieldOfView, "field of view", kNotAnimatable);
+    transfer.Transfer(s.m_Orthographic, "orthographic");
+    transfer.Align();
+    transfer.Transfer(s.m_OrthographicSize, "orthographic size");
+    transfer.Transfer(s.m_Depth, "m_Depth");
+    transfer.Transfer(s.m_CullingMask, "m_CullingMask");
+    transfer.Transfer(s.m_RenderingPath, "m_RenderingPath", kNotAnimatable);
+    transfer.Transfer(s.m_TargetTexture, "m_TargetTexture");
+    transfer.Transfer(s.m_TargetDisplay, "m_TargetDisplay", kNotAnimatable);
+    transfer.Transfer(s.m_TargetEye, "m_TargetEye");
+    transfer.Transfer(s.m_HDR, "m_HDR");
+    transfer.Transfer(s.m_AllowMSAA, "m_AllowMSAA");
+    transfer.Transfer(s.m_AllowDynamicResolution, "m_AllowDynamicResolution", kNotAnimatable);
+    transfer.Transfer(s.m_ForceIntoRT, "m_ForceIntoRT");
+    transfer.Transfer(s.m_OcclusionCulling, "m_OcclusionCulling");
+    transfer.Align();
+    // Stored in this order although memory keeps them the other way round.
+    transfer.Transfer(s.m_StereoConvergence, "m_StereoConvergence");
+    transfer.Transfer(s.m_StereoSeparation, "m_StereoSeparation");
 }
 
 IMPLEMENT_OBJECT_TRANSFER(Camera)

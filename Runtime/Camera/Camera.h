@@ -1,21 +1,19 @@
 #pragma once
-// A camera: the buffers it renders into (null: the default target), its
-// clip planes, field of view or orthographic size, viewport within its
-// target, masks and clear flags, and the conversions between screen,
-// viewport and world space. An enabled, active camera is in the render
-// manager's camera list. Its aspect ratio is kept from its pixel viewport
-// unless set explicitly. No VR device and no physical lens are in this build.
+// A camera: renders the scene seen from its game object's transform into the
+// screen, a render texture or explicit render surfaces. It keeps its settings
+// (CameraState), repairs out-of-range stored values, and is in the render
+// manager's lists while enabled and active. Every constructed camera is also
+// in the all-cameras list until it is cleaned up.
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/CameraState.h"
 #include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
-#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class GameObject;
+class PersistentShadowMaps;
 struct Ray;
-struct RenderSurfaceBase;
 
 // The eye of a conversion: 0 left, 1 right, 2 mono (the camera's own matrices).
 enum CameraEye : int32_t
@@ -25,87 +23,156 @@ enum CameraEye : int32_t
     kCameraEyeMono = 2,
 };
 
+// AwakeFromLoad mode bits the camera tests.
+enum CameraAwakeBits : int32_t
+{
+    kCameraAwakeKeepsSorting = 1,
+    kCameraAwakeRegistersImageFilters = 4,
+};
+
 class Camera : public Behaviour
 {
 public:
+    static constexpr int32_t kStoredVersion = 2;
+
     explicit Camera(MemLabelId label = kMemCamera, ObjectCreationMode mode = kCreateUnregistered);
     ~Camera() override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
-    // Leaves the render manager and drops the camera's intermediate list.
-    void CleanupBeforeDelete() override;
 
-    RenderSurfaceBase* GetTargetColorBuffer() const { return m_TargetColorBuffer; }
-    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    void CleanupBeforeDelete() override;
+    void AwakeFromLoad(int32_t mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    DECLARE_OBJECT_TRANSFER();
+
+    const CameraState& GetState() const { return m_State; }
+
+    // Target buffers. n colour surfaces (at most 8 are kept) with the render
+    // textures that own them; a texture moves the camera to the off-screen list.
+    void SetTargetBuffers(RenderTexture* texture, int32_t colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                          RenderTexture* const* owners);
+    // One explicit colour and depth surface without an owning texture; the target texture stays.
     void SetTargetBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
     // Renders into the default target again.
     void ResetTargetBuffers() { SetTargetBuffers(nullptr, nullptr); }
+    RenderSurfaceBase* GetTargetColorBuffer() const { return m_State.m_TargetColorSurfaces[0]; }
+    RenderSurfaceBase* GetTargetColorBuffer(int32_t index) const { return m_State.m_TargetColorSurfaces[index]; }
+    int32_t GetTargetColorBufferCount() const { return m_State.m_TargetColorSurfaceCount; }
+    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_State.m_TargetDepthSurface; }
+    bool HasExplicitTargetBuffers() const { return m_ExplicitTargetBuffers; }
+    // The resolved target texture, or null.
+    RenderTexture* GetTargetTexture() const;
+    void SetTargetTexture(RenderTexture* texture);
+    // Forgets the target texture without touching the render lists (its texture is going away).
+    void SetTargetTextureInstanceID(int32_t instanceID) { m_State.m_TargetTexture.SetInstanceID(instanceID); }
+    int32_t GetTargetTextureInstanceID() const { return m_State.m_TargetTexture.GetInstanceID(); }
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
 
-    void SetPixelViewport(float width, float height);
-    // An explicit aspect stays until ResetAspect.
+    // Aspect: from the pixel viewport unless set explicitly.
     void SetAspect(float aspect);
     void ResetAspect();
-    float GetAspect() const { return m_Aspect; }
-    bool IsAspectExplicit() const { return m_ExplicitAspect; }
-    // The aspect from the pixel viewport (1 for a height of 0), unless explicit.
+    float GetAspect() const { return m_State.m_Aspect; }
+    bool IsAspectExplicit() const { return !m_State.m_ImplicitAspect; }
+    // Kept for the screen-size change: the implicit aspect follows the viewport.
     void UpdateAspectFromViewport();
 
-    float GetNear() const { return m_NearClip; }
-    float GetFar() const { return m_FarClip; }
+    float GetNear() const { return m_State.m_NearClip; }
+    float GetFar() const { return m_State.m_FarClip; }
     void SetNear(float value);
     void SetFar(float value);
-    float GetFov() const { return m_FieldOfView; }
-    // Clamped to [1e-5, 179] degrees.
+    // A VR device that dictates the field of view answers for it.
+    float GetFov() const;
+    // Clamped to [1e-5, 179] degrees; in physical mode the focal length follows.
     void SetFov(float degrees);
-    float GetOrthographicSize() const { return m_OrthographicSize; }
+    float GetOrthographicSize() const { return m_State.m_OrthographicSize; }
     // Unclamped.
     void SetOrthographicSize(float size);
-    bool GetOrthographic() const { return m_Orthographic; }
+    bool GetOrthographic() const { return m_State.m_Orthographic; }
     void SetOrthographic(bool orthographic);
-    float GetDepth() const { return m_Depth; }
-    void SetDepth(float depth) { m_Depth = depth; }
-    uint32_t GetCullingMask() const { return m_CullingMask; }
-    void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
-    uint32_t GetEventMask() const { return m_EventMask; }
-    int32_t GetClearFlags() const { return m_ClearFlags; }
-    void SetClearFlags(int32_t flags) { m_ClearFlags = flags; }
-    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    float GetDepth() const { return m_State.m_Depth; }
+    void SetDepth(float depth) { m_State.m_Depth = depth; }
+    uint32_t GetCullingMask() const { return m_State.m_CullingMask.m_Bits; }
+    void SetCullingMask(uint32_t mask) { m_State.m_CullingMask.m_Bits = mask; }
+    uint32_t GetEventMask() const { return m_State.m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_State.m_EventMask = mask; }
+    uint32_t GetClearFlags() const { return m_State.m_ClearFlags; }
+    void SetClearFlags(uint32_t flags) { m_State.m_ClearFlags = flags; }
+    const ColorRGBAf& GetBackgroundColor() const { return m_State.m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& color) { m_State.m_BackGroundColor = color; }
+    const Rectf& GetNormalizedViewportRect() const { return m_State.m_NormalizedViewPortRect; }
     void SetNormalizedViewportRect(const Rectf& rect);
+    int32_t GetRenderingPath() const { return m_State.m_RenderingPath; }
+    void SetRenderingPath(int32_t path) { m_State.m_RenderingPath = path; }
+    int32_t GetProjectionMatrixMode() const { return m_State.m_ProjectionMatrixMode; }
+    int32_t GetDepthTextureMode() const { return m_State.m_DepthTextureMode; }
+    void SetDepthTextureMode(int32_t mode) { m_State.m_DepthTextureMode = mode; }
+    int32_t GetTargetEye() const { return m_State.m_TargetEye; }
+    int32_t GetCameraType() const { return m_State.m_CameraType; }
+    void SetCameraType(int32_t type) { m_State.m_CameraType = type; }
+    float GetFocalLength() const { return m_State.m_FocalLength; }
     // Always 0 on this platform, whatever was stored.
     int32_t GetTargetDisplay() const { return 0; }
-    int32_t GetStoredTargetDisplay() const { return m_TargetDisplay; }
-    // The resolved target texture, or null.
-    Object* GetTargetTexture() const;
-    void SetTargetTextureInstanceID(int32_t instanceID) { m_TargetTexture = PPtr<Object>::FromInstanceID(instanceID); }
-    int32_t GetTargetTextureInstanceID() const { return m_TargetTexture.GetInstanceID(); }
-    // Whether the implicit projection must be rebuilt before its next use.
-    bool IsProjectionStale() const { return m_ProjectionStale; }
+    int32_t GetStoredTargetDisplay() const { return m_State.m_TargetDisplay; }
+    // Whether the projection must be rebuilt before its next use.
+    bool IsProjectionStale() const { return m_State.m_ProjectionDirty; }
+    bool GetHDR() const { return m_State.m_HDR; }
+    void SetHDR(bool hdr) { m_State.m_HDR = hdr; }
+    bool GetAllowDynamicResolution() const { return m_State.m_AllowDynamicResolution; }
+    void SetAllowDynamicResolution(bool allow) { m_State.m_AllowDynamicResolution = allow; }
 
     // The pixel rectangle within the target (target texture, else the
     // screen), clipped to it; floats, unrounded.
     Rectf GetScreenViewportRect() const;
+    // The same rounded by edges; NaN and out-of-range edges saturate.
+    RectInt GetScreenViewportRectInt() const;
     // A pixel rectangle given outright replaces the one from the normalized
-    // viewport, unclipped, until cleared.
+    // viewport, unclipped, until cleared (tests and tools that render into a known area).
     void SetPixelRect(const Rectf& rect);
     void ClearPixelRect() { m_HasPixelRect = false; }
 
-    bool GetHDR() const { return m_HDR; }
-    void SetHDR(bool hdr) { m_HDR = hdr; }
-    bool GetAllowDynamicResolution() const { return m_AllowDynamicResolution; }
-    void SetAllowDynamicResolution(bool allow) { m_AllowDynamicResolution = allow; }
-    // Whether the camera renders for the VR device (none in this build, so only when set).
-    bool GetStereoEnabled() const { return m_StereoEnabled; }
-    void SetStereoEnabled(bool stereo) { m_StereoEnabled = stereo; }
+    // Whether the camera renders for an active VR device (or a stereoscopic
+    // screen, which this platform does not have): not while it renders into
+    // a target texture outside a stereo frame.
+    bool GetStereoEnabled() const;
+    // Whether a VR device dictates the field of view.
+    bool IsFovControlledByVR() const;
+    // The value the scripts set before a VR device took the field of view over, if any.
+    void RestoreFovAfterVR();
+    void SetStereoEyeRendering(bool rendering) { m_StereoEyeRendering = rendering; }
+    // The camera's movement per second, updated before each render.
+    void UpdateVelocity();
+    const Vector3f& GetVelocity() const { return m_State.m_Velocity; }
+    // Motion vectors: this frame's and the previous frame's world-to-clip matrices.
+    void InitPreviousWorldToClip();
+    void SetCurrentWorldToClip(const Matrix4x4f& matrix) { m_CurrentWorldToClip = matrix; }
+    void RollPreviousWorldToClip();
+    const Matrix4x4f& GetPreviousWorldToClip() const { return m_PreviousWorldToClip; }
     // Set while the camera renders.
     bool IsRendering() const { return m_IsRendering; }
     void SetRendering(bool rendering) { m_IsRendering = rendering; }
+    bool IsStandaloneRendering() const { return m_IsStandaloneRendering; }
     // The normalized viewport clipped to 0..1, as it falls on a target texture.
     Rectf GetNormalizedViewportRectForTarget() const;
     // The colour format the camera renders in for the HDR setting: the
     // device's default HDR format when it has one, else its default format.
     static int32_t GetDefaultColorFormat(bool hdr);
+    // Whether the camera can render at all: a visible viewport, far beyond
+    // near, a non-zero orthographic size or field of view.
+    bool IsValidToRender() const;
+    float GetPhysicalFieldOfView() const { return m_PhysicalFieldOfView; }
+    const Vector2f& GetPhysicalLensShift() const { return m_PhysicalLensShift; }
+    void SetProjectionMode(int32_t mode);
+    void SetSensorSize(const Vector2f& size);
+    void SetLensShift(const Vector2f& shift);
+    void SetGateFitMode(int32_t mode);
+    void SetFocalLength(float millimetres);
+    // An explicit projection; one that is not oblique also becomes the non-jittered projection.
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    Matrix4x4f GetNonJitteredProjectionMatrix() const;
     Matrix4x4f GetWorldToCameraMatrix() const;
     Matrix4x4f GetCameraToWorldMatrix() const;
     Matrix4x4f GetProjectionMatrix() const;
@@ -119,56 +186,52 @@ public:
     Ray ScreenPointToRay(float x, float y, CameraEye eye = kCameraEyeMono) const;
 
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    PersistentShadowMaps* GetShadowMapCache() const { return m_ShadowMapCache; }
+    // Gives back what one render borrowed: the depth textures and, for a mono camera, the shadow maps.
+    void ReleaseFrameResources();
 
     // The game object hit first from the ray through the camera's scene.
     static GameObject* RaycastTry(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
     static GameObject* RaycastTry2D(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
-
-    DECLARE_OBJECT_TRANSFER();
 
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;
 
 private:
-    RenderSurfaceBase* m_TargetColorBuffer = nullptr;
-    RenderSurfaceBase* m_TargetDepthBuffer = nullptr;
-    float m_ViewportWidth = 0.0f;
-    float m_ViewportHeight = 0.0f;
-    float m_Aspect = 1.0f;
-    bool m_ExplicitAspect = false;
+    void MarkProjectionDirty()
+    {
+        m_State.m_ProjectionDirty = true;
+        m_State.m_NonJitteredProjectionDirty = true;
+    }
+    void ReinsertIntoRenderManager();
+    // Physical mode: the field of view from the focal length (clamped to
+    // give 1e-5..179 degrees), then the gate fit.
+    void ComputeFovFromFocalLength();
+    void ApplyGateFit();
+    Rectf GetRenderTargetSize() const;
 
-    float m_NearClip = 0.3f;
-    float m_FarClip = 1000.0f;
-    float m_FieldOfView = 60.0f;
-    float m_OrthographicSize = 5.0f;
-    bool m_Orthographic = false;
-    bool m_ProjectionStale = true;
-    float m_Depth = 0.0f;
-    uint32_t m_CullingMask = 0xFFFFFFFFu;
-    uint32_t m_EventMask = 0xFFFFFFFFu;
-    int32_t m_ClearFlags = 1;
-    Rectf m_NormalizedViewPortRect{0.0f, 0.0f, 1.0f, 1.0f};
-    PPtr<Object> m_TargetTexture;
-    int32_t m_TargetDisplay = 0;
+    // The lazily rebuilt matrices are cached by const queries.
+    mutable CameraState m_State;
+    RenderTexture* m_CurrentTargetTexture = nullptr;
     ImageFilters m_ImageFilters;
-    Rectf m_PixelRect;
+    PersistentShadowMaps* m_ShadowMapCache = nullptr;
+    Rectf m_PixelRect{0.0f, 0.0f, 0.0f, 0.0f};
     bool m_HasPixelRect = false;
-    bool m_HDR = false;
-    bool m_AllowDynamicResolution = false;
-    bool m_StereoEnabled = false;
+    bool m_StereoEyeRendering = false;
     bool m_IsRendering = false;
+    bool m_IsStandaloneRendering = false;
+    bool m_ExplicitTargetBuffers = false;
+    Matrix4x4f m_PreviousWorldToClip = Matrix4x4f::identity;
+    Matrix4x4f m_CurrentWorldToClip = Matrix4x4f::identity;
+    float m_PhysicalFieldOfView = 60.0f;
+    Vector2f m_PhysicalLensShift{0.0f, 0.0f};
 };
 
-// The integer viewport of the world conversions: the pixel rectangle rounded
-// as x' = floor(x + 0.5), width' = trunc(x + width + 0.5) - x' (y likewise).
-struct CameraViewport
-{
-    int32_t x, y, width, height;
-};
-CameraViewport RoundCameraViewport(const Rectf& rect);
+// Every constructed camera that has not been cleaned up, in no particular order.
+const dynamic_array<Camera*>& GetAllCamerasList();
 
 // Screen point (x, y) at distance d in front of the camera to world space;
 // false (and (0, 0, 0)) when the point cannot be unprojected.
 bool CameraUnProject(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
-                     const CameraViewport& viewport, Vector3f& out);
+                     const RectInt& viewport, Vector3f& out);

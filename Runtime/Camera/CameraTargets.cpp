@@ -13,17 +13,12 @@ bool IsActiveCamera(const Camera& camera)
     return camera.IsAddedToManager();
 }
 
-// Every camera, listed or not (a disabled one keeps its targets too).
+// Every camera, listed in the render manager or not (a disabled one keeps its targets too).
 template <class Visit>
 void ForEachCamera(Visit visit)
 {
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    Object::FindAllDerivedObjectIDs(Camera::GetClassType(), ids, false);
-    for (int32_t id : ids)
-    {
-        if (Camera* camera = static_cast<Camera*>(Object::IDToPointer(id)))
-            visit(*camera);
-    }
+    for (Camera* camera : GetAllCamerasList())
+        visit(*camera);
 }
 
 void Log(const char* message, int32_t mode, const RenderTexture* texture, int32_t line)

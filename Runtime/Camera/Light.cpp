@@ -123,6 +123,13 @@ void Light::CheckConsistency()
     m_Shared->spotAngle = std::clamp(m_Shared->spotAngle, kMinimumSpotAngle, kMaximumSpotAngle);
 }
 
+void Light::RecalculateColor(bool useLinearIntensity)
+{
+    UnshareLightData();
+    // The final colour is derived when the light is set up for rendering; only the setting is kept here.
+    m_UsesLinearIntensity = useLinearIntensity;
+}
+
 template <class TransferFunction>
 void Light::Transfer(TransferFunction& transfer)
 {

@@ -67,6 +67,9 @@ public:
 
     // Makes the record the light's own when another light uses it too.
     void UnshareLightData();
+    // Unshares the record and recomputes the colour for the intensity setting.
+    void RecalculateColor(bool useLinearIntensity);
+    bool UsesLinearIntensity() const { return m_UsesLinearIntensity; }
     // Cookie size below 0 becomes 0 (a NaN stays), spot angle held in [1, 179].
     void CheckConsistency() override;
 
@@ -81,6 +84,7 @@ private:
     void DidChange();
 
     SharedLightData* m_Shared;
+    bool m_UsesLinearIntensity = false;
 };
 
 // Listeners of the light manager, called with each changed light in registration order.

@@ -1,19 +1,23 @@
 #pragma once
-// The render manager: the list of behaviours that draw in OnRenderObject
-// (the scripting layer names the call made for each member while rendering)
-// and the frame's camera passes. This build has no cameras: the passes are
-// counted, and no camera renders motion vectors.
+// The render manager: every enabled camera in draw order, in two lists
+// (on-screen cameras and cameras with a target texture), the frame's camera
+// loops over them, the current camera, and the behaviours that draw in
+// OnRenderObject (the scripting layer names the call made for each member).
+// Cameras are held by instance id, so a destroyed camera is skipped. List
+// changes made while a loop renders are applied when it ends.
 #include <cstdint>
 #include "Runtime/GameCode/BehaviourListNode.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Behaviour;
 class Camera;
+class CameraStackRenderingState;
 
 class RenderManager
 {
 public:
     using RenderObjectCall = void (*)(Behaviour& behaviour);
+    using CameraIDList = dynamic_array<int32_t>;
 
     RenderManager();
     ~RenderManager();
@@ -31,33 +35,52 @@ public:
     // Calls every member in list order; members may leave (themselves too) during the pass.
     void CallOnRenderObjects();
 
-    // Every camera of the frame; the cameras of one display.
-    void RenderCameras() { ++m_CameraPasses; }
-    void RenderCamerasForDisplay(int32_t) { ++m_DisplayPasses; }
-    uint32_t GetCameraPassCount() const { return m_CameraPasses; }
-    uint32_t GetDisplayPassCount() const { return m_DisplayPasses; }
-    // Whether an enabled camera renders motion vectors (depth-texture mode bit 4).
-    bool HasMotionVectorCameras() const { return false; }
+    // The per-frame loops: cameras with a target texture, then those of a display.
+    void RenderOffscreenCameras();
+    void RenderCameras(int32_t displayIndex);
+    bool IsRenderingCameras() const { return m_RenderingCameras; }
 
-    // The cameras the render manager holds; a camera is added once.
+    // Sorted by depth after the cameras of equal depth already there; a camera is listed once.
     void AddCamera(Camera& camera);
     void RemoveCamera(Camera& camera);
-    const dynamic_array<Camera*>& GetCameras() const { return m_Cameras; }
+    const CameraIDList& GetOnscreenCameras() const { return m_OnscreenCameras; }
+    const CameraIDList& GetOffscreenCameras() const { return m_OffscreenCameras; }
     // Every camera without an explicit aspect takes it from its pixel viewport.
-    void UpdateAllCameras();
-    // The camera rendering now (null when none or destroyed).
-    void SetCurrentCamera(Camera* camera);
+    void UpdateAllCameraAspects();
+    // Whether an enabled listed camera renders motion vectors; rolling keeps
+    // the current world-to-clip matrices as the previous ones.
+    bool AnyCameraNeedsMotionVectors() const;
+    void RollPreviousWorldToClip();
+
+    // The camera culled or rendered now (null when none or destroyed), and its stack state.
+    void SetCurrentCamera(Camera* camera, CameraStackRenderingState* state = nullptr);
     Camera* GetCurrentCamera() const;
+    CameraStackRenderingState* GetCurrentCameraState() const { return m_CurrentCameraState; }
+
+    // The on-screen then the off-screen cameras; null for one that does not resolve.
+    uint64_t GetAllCamerasCount() const { return m_OnscreenCameras.size() + m_OffscreenCameras.size(); }
+    uint64_t GetAllCameras(Camera** out, uint64_t capacity) const;
+
+    // Empties the camera lists and forgets the current camera (tests).
+    void ClearCameras();
 
 private:
+    void AddCameraNow(Camera& camera);
+    void RemoveCameraNow(int32_t id);
+    void ApplyPendingChanges();
+    void RenderCameraList(const CameraIDList& cameras, bool onscreen, int32_t displayIndex);
+
     BehaviourListNode m_RenderObjects; // sentinel
     RenderObjectCall m_Call = nullptr;
-    dynamic_array<Camera*> m_Cameras{kMemRenderer};
+    CameraIDList m_OnscreenCameras{kMemRenderer};
+    CameraIDList m_OffscreenCameras{kMemRenderer};
+    CameraIDList m_PendingAdditions{kMemRenderer};
+    CameraIDList m_PendingRemovals{kMemRenderer};
     int32_t m_CurrentCameraID = 0;
-    uint32_t m_CameraPasses = 0;
-    uint32_t m_DisplayPasses = 0;
+    CameraStackRenderingState* m_CurrentCameraState = nullptr;
+    bool m_RenderingCameras = false;
 };
 
 RenderManager& GetRenderManager();
-// Empties the list and forgets the call (tests).
+// Empties the lists and forgets the call (tests).
 void ResetRenderManagerForTests();

@@ -206,7 +206,7 @@ void PlayerRenderFrame(bool present)
     }
     device.SetSRGBWrite(GetActiveColorSpace() == 1);
     RenderManager& render = GetRenderManager();
-    render.RenderCameras();
+    render.RenderOffscreenCameras();
     device.SetBackBufferActive();
     if (!device.IsInsideFrame())
         device.BeginFrame();
@@ -215,7 +215,7 @@ void PlayerRenderFrame(bool present)
     constexpr int32_t kDisplay = 0;
     device.RecreateBackBuffer(kDisplay);
     device.SetActiveDisplay(kDisplay);
-    render.RenderCamerasForDisplay(kDisplay);
+    render.RenderCameras(kDisplay);
     if (PlayerLoopDisplayHook perDisplay = GetPlayerLoopSystemTable().hooks.perDisplay)
         perDisplay(kDisplay);
     DrawDisplayOverlay(device, kDisplay);

@@ -73,8 +73,9 @@ void Nothing() {}
 void PlayerUpdateTime()
 {
     RenderManager& render = GetRenderManager();
-    // Cameras rendering motion vectors would keep their previous matrices here.
-    (void)render.HasMotionVectorCameras();
+    // Cameras rendering motion vectors keep this frame's matrices as the previous ones.
+    if (render.AnyCameraNeedsMotionVectors())
+        render.RollPreviousWorldToClip();
     if (TimeManager* time = GetTimeManagerPtr())
         time->Update();
 }

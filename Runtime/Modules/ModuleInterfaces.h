@@ -59,6 +59,12 @@ public:
     virtual void BeforeSceneLoad() = 0;
     // An event the graphics device forwards (SendVRDeviceEvent); nothing by default.
     virtual void SendDeviceEvent(int32_t /*eventId*/, intptr_t /*data*/) {}
+    // What cameras ask of the device: whether it is active and renders
+    // stereo frames, and whether it dictates the field of view (its value).
+    virtual bool IsActive() const { return false; }
+    virtual bool ShouldRender() const { return false; }
+    virtual bool IsFovControlled() const { return false; }
+    virtual float GetFov() const { return 60.0f; }
 };
 
 void SetIAnalytics(IAnalytics* analytics);

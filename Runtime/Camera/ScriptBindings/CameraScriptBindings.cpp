@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ScriptBindings/CameraScriptBindings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -114,15 +115,17 @@ ScriptingObjectPtr CameraScriptBindings::get_main()
 
 int32_t CameraScriptBindings::GetAllCamerasCount()
 {
-    return static_cast<int32_t>(GetRenderManager().GetCameras().size());
+    return static_cast<int32_t>(GetRenderManager().GetAllCamerasCount());
 }
 
 int32_t CameraScriptBindings::GetAllCamerasImpl(ScriptingArrayPtr cameras)
 {
     if (!cameras)
         Scripting::RaiseArgumentNullException("cam");
-    // The render manager keeps one list in this build; the second is empty.
-    const dynamic_array<Camera*>& list = GetRenderManager().GetCameras();
+    const RenderManager& manager = GetRenderManager();
+    dynamic_array<Camera*> list(kMemTempAlloc);
+    list.resize_uninitialized(manager.GetAllCamerasCount());
+    list.resize_uninitialized(manager.GetAllCameras(list.data(), list.size()));
     Scripting::NativeObjectsToManagedArray(list.data(), list.size(), cameras);
     const size_t length = Scripting::GetScriptingArraySize(cameras);
     return static_cast<int32_t>(list.size() < length ? list.size() : length);

@@ -137,13 +137,16 @@ TEST_F(RenderSurfaceBridgeTest, CopyToSystemSurfacePointsTheBlitTextureAtTheSour
 
 TEST_F(RenderSurfaceBridgeTest, DisconnectWaitsForGLThenResetsTheCamerasOfItsBuffers)
 {
+    // Cameras made outside the object model leave the all-cameras list as deleted engine objects do.
+    struct LocalCamera : Camera
+    {
+        ~LocalCamera() override { CleanupBeforeDelete(); }
+    };
     RenderSurfaceBase color, depth, other;
-    Camera onColor, onDepth, elsewhere, onDefault;
+    LocalCamera onColor, onDepth, elsewhere, onDefault;
     onColor.SetTargetBuffers(&color, nullptr);
     onDepth.SetTargetBuffers(&other, &depth);
     elsewhere.SetTargetBuffers(&other, nullptr);
-    for (Camera* camera : {&onColor, &onDepth, &elsewhere, &onDefault})
-        GetRenderManager().AddCamera(*camera);
     EngineDisplayDisconnected(&color, &depth);
     EXPECT_EQ(GetGfxDeviceGLES().GetFinishCount(), 1u);
     EXPECT_EQ(onColor.GetTargetColorBuffer(), nullptr);

@@ -156,14 +156,14 @@ TEST_F(CameraComponentTest, EnabledActiveCamerasAreInTheRenderManagerList)
 {
     Camera* camera = MakeCamera();
     Camera* dormant = MakeCamera("Dormant", false);
-    const dynamic_array<Camera*>& cameras = GetRenderManager().GetCameras();
+    const RenderManager::CameraIDList& cameras = GetRenderManager().GetOnscreenCameras();
     ASSERT_EQ(cameras.size(), 1u);
-    EXPECT_EQ(cameras[0], camera);
+    EXPECT_EQ(cameras[0], camera->GetInstanceID());
     camera->SetEnabled(false);
     EXPECT_TRUE(cameras.empty());
     dormant->GetGameObject().SetSelfActive(true);
     ASSERT_EQ(cameras.size(), 1u);
-    EXPECT_EQ(cameras[0], dormant);
+    EXPECT_EQ(cameras[0], dormant->GetInstanceID());
 }
 
 TEST_F(CameraComponentTest, MainSkipsDisabledAndInactiveTaggedCameras)

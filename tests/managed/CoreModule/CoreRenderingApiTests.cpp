@@ -248,6 +248,17 @@ TEST_F(RenderingApiTest, AShortCameraArrayRaisesAndStaysUntouched)
     EXPECT_EQ((*array)[2], nullptr);
 }
 
+TEST_F(RenderingApiTest, ADestroyedCameraRaisesNullReference)
+{
+    Camera* camera = NewRegisteredObject<Camera>();
+    camera->SetNear(0.5f);
+    KavexObject* wrapper = Wrapper(camera);
+    KavexMethod* getNear = ManagedMethod(CoreClass("Camera"), "get_nearClipPlane", 0);
+    EXPECT_EQ(Unboxed<float>(CallManaged(getNear, wrapper, {})), 0.5f);
+    DestroySingleObject(camera);
+    EXPECT_EQ(CallManaged(getNear, wrapper, {}).exception, "NullReferenceException");
+}
+
 TEST_F(RenderingApiTest, RendererMaterialSlotsThroughTheirMembers)
 {
     GameObject* go = NewRegisteredObject<GameObject>();

@@ -1,0 +1,480 @@
+// The camera's matrices, its physical lens, its pixel rectangle and the
+// conversions between world, screen and viewport space.
+#include <cmath>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Math/GeometryTypes.h"
+#include "Runtime/Math/RectRounding.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const char kSourceFile[] = "Runtime/Camera/Camera";
+constexpr float kHomogeneousEpsilon = 1e-7f;
+constexpr float kDistanceEpsilon = 1e-6f;
+constexpr float kViewportEpsilon = 1e-5f;
+constexpr float kDegenerateEpsilon = 1e-6f;
+// 2·atan(x) in degrees.
+constexpr float kTwoAtanToDegrees = 114.59156f;
+// The focal lengths (per half sensor height) that give 179 and 1e-5 degrees.
+constexpr float kHalfHeightPerFocalAt179 = 114.58831f;
+constexpr float kHalfHeightPerFocalAtMinimum = 8.726646e-8f;
+// The far point of a perspective ray lies this far beyond the near plane.
+constexpr float kRayFarPointDistance = 1000.0f;
+
+Vector4f Multiply(const Matrix4x4f& m, const Vector4f& v)
+{
+    return Vector4f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z + m.Get(0, 3) * v.w,
+                    m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z + m.Get(1, 3) * v.w,
+                    m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z + m.Get(2, 3) * v.w,
+                    m.Get(3, 0) * v.x + m.Get(3, 1) * v.y + m.Get(3, 2) * v.z + m.Get(3, 3) * v.w);
+}
+
+void LogCameraError(const char* message, const Camera& camera, int line)
+{
+    LogEntry entry = MakeLogEntry(message, kLogModeError, kSourceFile, line);
+    entry.instanceID = camera.GetInstanceID();
+    SubmitLogEntry(entry);
+}
+
+bool IsFinite(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The fit that a fill or overscan gate takes for the ratio of the viewport to the sensor.
+int32_t EffectiveGateFit(int32_t fit, float g)
+{
+    if (g == 1.0f)
+        return kGateFitNone;
+    if ((fit == kGateFitFill && g > 1.0f) || (fit == kGateFitOverscan && g < 1.0f))
+        return kGateFitHorizontal;
+    if ((fit == kGateFitFill && g < 1.0f) || (fit == kGateFitOverscan && g > 1.0f))
+        return kGateFitVertical;
+    return fit;
+}
+
+Matrix4x4f CalculatePhysicalProjection(const CameraState& s, float aspect)
+{
+    const float sx = s.m_SensorSize.x, sy = s.m_SensorSize.y, f = s.m_FocalLength;
+    Vector2f shift = s.m_LensShift;
+    const float g = sy * aspect / sx;
+    const int32_t fit = EffectiveGateFit(s.m_GateFitMode, g);
+    Matrix4x4f m;
+    if (fit == kGateFitHorizontal)
+    {
+        shift.y *= g;
+        m.SetPerspective(std::atan(sx / aspect / 2.0f / f) * kTwoAtanToDegrees, aspect, s.m_NearClip, s.m_FarClip);
+    }
+    else
+    {
+        if (fit == kGateFitVertical)
+            shift.x /= g;
+        const float usedAspect = fit == kGateFitNone ? sx / sy : aspect;
+        m.SetPerspective(std::atan(sy / 2.0f / f) * kTwoAtanToDegrees, usedAspect, s.m_NearClip, s.m_FarClip);
+    }
+    m.Get(0, 2) = 2.0f * shift.x;
+    m.Get(1, 2) = 2.0f * shift.y;
+    return m;
+}
+
+Matrix4x4f BuildImplicitProjection(const CameraState& s, float fov)
+{
+    Matrix4x4f m = s.m_ProjectionMatrix;
+    if (s.m_ProjectionMatrixMode == kProjectionPhysical)
+        m = CalculatePhysicalProjection(s, s.m_Aspect);
+    else if (s.m_Orthographic)
+        m.SetOrtho(-s.m_OrthographicSize * s.m_Aspect, s.m_OrthographicSize * s.m_Aspect, -s.m_OrthographicSize, s.m_OrthographicSize,
+                   s.m_NearClip, s.m_FarClip);
+    else
+        m.SetPerspective(fov, s.m_Aspect, s.m_NearClip, s.m_FarClip);
+    return m;
+}
+} // namespace
+
+// ---- Physical lens -------------------------------------------------------------------------
+
+void Camera::ApplyGateFit()
+{
+    const CameraState& s = m_State;
+    const float sx = s.m_SensorSize.x, sy = s.m_SensorSize.y, f = s.m_FocalLength, a = s.m_Aspect;
+    const float g = sy * a / sx;
+    const int32_t fit = s.m_GateFitMode;
+    if ((fit == kGateFitFill && g > 1.0f) || fit == kGateFitHorizontal || (fit == kGateFitOverscan && g < 1.0f))
+    {
+        m_PhysicalFieldOfView = std::atan(sx / a / 2.0f / f) * kTwoAtanToDegrees;
+        m_PhysicalLensShift = Vector2f(s.m_LensShift.x, g * s.m_LensShift.y);
+    }
+    else
+    {
+        m_PhysicalLensShift = Vector2f(s.m_LensShift.x / g, s.m_LensShift.y);
+        m_PhysicalFieldOfView = std::atan(sy / 2.0f / f) * kTwoAtanToDegrees;
+    }
+    m_State.m_NonJitteredProjectionDirty = true;
+}
+
+void Camera::ComputeFovFromFocalLength()
+{
+    CameraState& s = m_State;
+    const float h = s.m_SensorSize.y / 2.0f;
+    const float lowest = h / kHalfHeightPerFocalAt179;
+    const float highest = h / kHalfHeightPerFocalAtMinimum;
+    // Written so that a NaN focal length takes the short end too.
+    if (!(s.m_FocalLength >= lowest))
+        s.m_FocalLength = lowest;
+    else if (s.m_FocalLength > highest)
+        s.m_FocalLength = highest;
+    s.m_FieldOfView = std::atan(h / s.m_FocalLength) * kTwoAtanToDegrees;
+    MarkProjectionDirty();
+    ApplyGateFit();
+}
+
+void Camera::SetProjectionMode(int32_t mode)
+{
+    m_State.m_ProjectionMatrixMode = mode;
+    MarkProjectionDirty();
+    if (mode == kProjectionPhysical)
+        ComputeFovFromFocalLength();
+}
+
+void Camera::SetSensorSize(const Vector2f& size)
+{
+    m_State.m_SensorSize = size;
+    MarkProjectionDirty();
+    if (m_State.m_ProjectionMatrixMode == kProjectionPhysical)
+        ComputeFovFromFocalLength();
+}
+
+void Camera::SetLensShift(const Vector2f& shift)
+{
+    m_State.m_LensShift = shift;
+    MarkProjectionDirty();
+    if (m_State.m_ProjectionMatrixMode == kProjectionPhysical)
+        ApplyGateFit();
+}
+
+void Camera::SetGateFitMode(int32_t mode)
+{
+    m_State.m_GateFitMode = mode;
+    MarkProjectionDirty();
+    if (m_State.m_ProjectionMatrixMode == kProjectionPhysical)
+        ApplyGateFit();
+}
+
+void Camera::SetFocalLength(float millimetres)
+{
+    if (millimetres == m_State.m_FocalLength)
+        return;
+    m_State.m_FocalLength = millimetres;
+    if (m_State.m_ProjectionMatrixMode == kProjectionPhysical)
+        ComputeFovFromFocalLength();
+}
+
+// ---- Aspect and rectangles -----------------------------------------------------------------
+
+void Camera::SetAspect(float aspect)
+{
+    m_State.m_Aspect = aspect;
+    m_State.m_ImplicitAspect = false;
+    MarkProjectionDirty();
+    if (m_State.m_ProjectionMatrixMode == kProjectionPhysical)
+        ApplyGateFit();
+}
+
+void Camera::ResetAspect()
+{
+    const Rectf rect = GetScreenViewportRect();
+    m_State.m_Aspect = rect.height == 0.0f ? 1.0f : rect.width / rect.height;
+    m_State.m_ImplicitAspect = true;
+    MarkProjectionDirty();
+    if (m_State.m_ProjectionMatrixMode == kProjectionPhysical)
+        ApplyGateFit();
+}
+
+void Camera::UpdateAspectFromViewport()
+{
+    if (m_State.m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::SetNormalizedViewportRect(const Rectf& rect)
+{
+    if (!(rect == m_State.m_NormalizedViewPortRect))
+        m_State.m_NormalizedViewPortRect = rect;
+    if (m_State.m_ImplicitAspect)
+        ResetAspect();
+    if (m_State.m_ProjectionMatrixMode == kProjectionPhysical)
+        ComputeFovFromFocalLength();
+}
+
+void Camera::SetPixelRect(const Rectf& rect)
+{
+    m_PixelRect = rect;
+    m_HasPixelRect = true;
+    if (m_State.m_ImplicitAspect)
+        ResetAspect();
+}
+
+Rectf Camera::GetRenderTargetSize() const
+{
+    const CameraState& s = m_State;
+    float width = 0.0f, height = 0.0f;
+    const RenderSurfaceBase* color = s.m_TargetColorSurfaces[0];
+    if (const RenderTexture* texture = GetTargetTexture())
+    {
+        width = static_cast<float>(texture->GetDataWidth());
+        height = static_cast<float>(texture->GetDataHeight());
+    }
+    else if (color && (!color->backBuffer || color->textureID != 0))
+    {
+        // No dynamic resolution and no VR eye textures on this platform.
+        width = color->width;
+        height = color->height;
+    }
+    else if (const ScreenManager* screen = GetScreenManagerPtr())
+    {
+        width = static_cast<float>(screen->GetWidth());
+        height = static_cast<float>(screen->GetHeight());
+    }
+    return Rectf(0.0f, 0.0f, width, height);
+}
+
+Rectf Camera::GetScreenViewportRect() const
+{
+    if (m_HasPixelRect)
+        return m_PixelRect;
+    const Rectf target = GetRenderTargetSize();
+    const Rectf& n = m_State.m_NormalizedViewPortRect;
+    const float x = target.x + target.width * n.x;
+    const float y = target.y + target.height * n.y;
+    const float right = std::fmin(x + target.width * n.width, target.GetXMax());
+    const float top = std::fmin(y + target.height * n.height, target.GetYMax());
+    const float clippedX = std::fmax(x, target.x);
+    const float clippedY = std::fmax(y, target.y);
+    return Rectf(clippedX, clippedY, std::fmax(right - clippedX, 0.0f), std::fmax(top - clippedY, 0.0f));
+}
+
+RectInt Camera::GetScreenViewportRectInt() const
+{
+    return RoundRectfToRectInt(GetScreenViewportRect());
+}
+
+Rectf Camera::GetNormalizedViewportRectForTarget() const
+{
+    const Rectf& n = m_State.m_NormalizedViewPortRect;
+    const float x = std::fmin(std::fmax(n.x, 0.0f), 1.0f);
+    const float y = std::fmin(std::fmax(n.y, 0.0f), 1.0f);
+    const float right = std::fmin(std::fmax(n.x + n.width, x), 1.0f);
+    const float top = std::fmin(std::fmax(n.y + n.height, y), 1.0f);
+    return Rectf(x, y, right - x, top - y);
+}
+
+bool Camera::IsValidToRender() const
+{
+    const CameraState& s = m_State;
+    const Rectf& r = s.m_NormalizedViewPortRect;
+    // Negated comparisons: NaN values are invalid too.
+    if (!(r.width > kViewportEpsilon) || !(r.height > kViewportEpsilon))
+        return false;
+    if (!(r.x < 1.0f) || !(r.x + r.width > 0.0f) || !(r.y < 1.0f) || !(r.y + r.height > 0.0f))
+        return false;
+    if (!(s.m_FarClip > s.m_NearClip))
+        return false;
+    if (s.m_Orthographic)
+        return std::fabs(s.m_OrthographicSize) >= kDegenerateEpsilon;
+    return s.m_NearClip > 0.0f && std::fabs(s.m_FieldOfView) >= kDegenerateEpsilon;
+}
+
+int32_t Camera::GetDefaultColorFormat(bool hdr)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t hdrFormat = hdr ? caps.GetDefaultFormat(kDefaultFormatHDR) : 0u;
+    return static_cast<int32_t>(hdrFormat != 0 ? hdrFormat : caps.GetDefaultFormat(kDefaultFormatLDR));
+}
+
+// ---- Matrices --------------------------------------------------------------------------------
+
+Vector3f Camera::GetPosition() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject ? gameObject->GetTransformPtr() : nullptr;
+    return transform ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+Matrix4x4f Camera::GetWorldToCameraMatrix() const
+{
+    if (!m_State.m_ImplicitWorldToCamera)
+        return m_State.m_WorldToCameraMatrix;
+    const GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject ? gameObject->GetTransformPtr() : nullptr;
+    Matrix4x4f result;
+    result.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    if (transform)
+        MultiplyMatrices4x4(result, transform->GetWorldToLocalMatrix());
+    m_State.m_WorldToCameraMatrix = result;
+    return result;
+}
+
+Matrix4x4f Camera::GetCameraToWorldMatrix() const
+{
+    Matrix4x4f result = Matrix4x4f::identity;
+    InvertGeneralMatrix(GetWorldToCameraMatrix(), result);
+    return result;
+}
+
+Matrix4x4f Camera::GetProjectionMatrix() const
+{
+    CameraState& s = m_State;
+    if (s.m_ProjectionDirty)
+    {
+        if (s.m_ProjectionMatrixMode != kProjectionExplicit)
+            s.m_ProjectionMatrix = BuildImplicitProjection(s, GetFov());
+        s.m_ProjectionDirty = false;
+    }
+    return s.m_ProjectionMatrix;
+}
+
+Matrix4x4f Camera::GetNonJitteredProjectionMatrix() const
+{
+    CameraState& s = m_State;
+    if (s.m_ImplicitNonJitteredProjection && s.m_NonJitteredProjectionDirty)
+    {
+        if (s.m_ProjectionMatrixMode != kProjectionExplicit)
+            s.m_NonJitteredProjectionMatrix = BuildImplicitProjection(s, GetFov());
+        s.m_NonJitteredProjectionDirty = false;
+    }
+    return s.m_NonJitteredProjectionMatrix;
+}
+
+void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    CameraState& s = m_State;
+    s.m_ProjectionMatrix = matrix;
+    s.m_ProjectionMatrixMode = kProjectionExplicit;
+    const bool oblique = matrix.Get(2, 0) != 0.0f || matrix.Get(2, 1) != 0.0f;
+    if (!oblique)
+    {
+        s.m_NonJitteredProjectionMatrix = matrix;
+        s.m_ImplicitNonJitteredProjection = false;
+    }
+}
+
+void Camera::ResetProjectionMatrix()
+{
+    m_State.m_ProjectionMatrixMode = kProjectionImplicit;
+    m_State.m_ImplicitNonJitteredProjection = true;
+    MarkProjectionDirty();
+}
+
+Matrix4x4f Camera::GetWorldToClipMatrix() const
+{
+    Matrix4x4f result = GetProjectionMatrix();
+    MultiplyMatrices4x4(result, GetWorldToCameraMatrix());
+    m_State.m_WorldToClipMatrix = result;
+    return result;
+}
+
+// ---- Conversions ---------------------------------------------------------------------------
+
+bool CameraUnProject(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld, const RectInt& viewport,
+                     Vector3f& out)
+{
+    out = Vector3f(0.0f, 0.0f, 0.0f);
+    const float ndcX = 2.0f * (screen.x - static_cast<float>(viewport.x)) / static_cast<float>(viewport.width) - 1.0f;
+    const float ndcY = 2.0f * (screen.y - static_cast<float>(viewport.y)) / static_cast<float>(viewport.height) - 1.0f;
+    const Vector4f world = Multiply(clipToWorld, Vector4f(ndcX, ndcY, 0.95f, 1.0f));
+    // Written so that a NaN (an empty viewport, a degenerate matrix) fails too rather than yielding a NaN point.
+    if (!(std::fabs(world.w) > kHomogeneousEpsilon))
+        return false;
+    const Vector3f q(world.x / world.w, world.y / world.w, world.z / world.w);
+    const Vector3f position = cameraToWorld.GetPosition();
+    const Vector3f forward = -cameraToWorld.GetAxisZ();
+    const float u = Dot(q - position, forward);
+    if (!(std::fabs(u) >= kDistanceEpsilon))
+        return false;
+    const bool perspective = clipToWorld.Get(3, 0) != 0.0f || clipToWorld.Get(3, 1) != 0.0f || clipToWorld.Get(3, 2) != 0.0f ||
+                             clipToWorld.Get(3, 3) != 1.0f;
+    const Vector3f result = perspective ? position + (q - position) * (screen.z / u) : q - forward * (u - screen.z);
+    if (!IsFinite(result))
+        return false;
+    out = result;
+    return true;
+}
+
+Vector3f Camera::WorldToScreenPoint(const Vector3f& point, CameraEye) const
+{
+    // Eyes 0 and 1 would take the VR device's matrices; none is on this platform.
+    const Vector4f clip = Multiply(GetWorldToClipMatrix(), Vector4f(point, 1.0f));
+    if (!(std::fabs(clip.w) > kHomogeneousEpsilon))
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    const RectInt viewport = GetScreenViewportRectInt();
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    const Vector3f result((clip.x / clip.w + 1.0f) * static_cast<float>(viewport.width) * 0.5f + static_cast<float>(viewport.x),
+                          (clip.y / clip.w + 1.0f) * static_cast<float>(viewport.height) * 0.5f + static_cast<float>(viewport.y),
+                          Dot(point - cameraToWorld.GetPosition(), -cameraToWorld.GetAxisZ()));
+    return IsFinite(result) ? result : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+Vector3f Camera::ScreenToWorldPoint(const Vector3f& point, CameraEye) const
+{
+    const RectInt viewport = GetScreenViewportRectInt();
+    Matrix4x4f clipToWorld = Matrix4x4f::identity;
+    InvertGeneralMatrix(GetWorldToClipMatrix(), clipToWorld);
+    Vector3f world;
+    if (CameraUnProject(point, GetCameraToWorldMatrix(), clipToWorld, viewport, world))
+        return world;
+    const core::string message = Format("Screen position out of view frustum (screen pos %f, %f, %f) (Camera rect %d %d %d %d)", point.x,
+                                        point.y, point.z, viewport.x, viewport.y, viewport.width, viewport.height);
+    LogCameraError(message.c_str(), *this, __LINE__);
+    return Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+Vector3f Camera::ScreenToViewportPoint(const Vector3f& point) const
+{
+    const Rectf rect = GetScreenViewportRect();
+    return Vector3f((point.x - rect.x) / rect.width, (point.y - rect.y) / rect.height, point.z);
+}
+
+Ray Camera::ScreenPointToRay(float x, float y, CameraEye) const
+{
+    const RectInt viewport = GetScreenViewportRectInt();
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    Matrix4x4f clipToWorld = Matrix4x4f::identity;
+    InvertGeneralMatrix(GetWorldToClipMatrix(), clipToWorld);
+    const float nearPlane = m_State.m_NearClip;
+    Vector3f origin, far;
+    bool ok = CameraUnProject(Vector3f(x, y, nearPlane), cameraToWorld, clipToWorld, viewport, origin);
+    Vector3f direction = -cameraToWorld.GetAxisZ();
+    if (ok && !m_State.m_Orthographic)
+    {
+        ok = CameraUnProject(Vector3f(x, y, nearPlane + kRayFarPointDistance), cameraToWorld, clipToWorld, viewport, far);
+        direction = far - origin;
+    }
+    if (ok)
+        return Ray(origin, Normalize(direction));
+    if (viewport.x > 0 || viewport.y > 0 || viewport.width > 0 || viewport.height > 0)
+    {
+        const core::string message = Format("Screen position out of view frustum (screen pos %f, %f) (Camera rect %d %d %d %d)", x, y,
+                                            viewport.x, viewport.y, viewport.width, viewport.height);
+        LogCameraError(message.c_str(), *this, __LINE__);
+    }
+    return Ray(GetPosition(), Vector3f(0.0f, 0.0f, 1.0f));
+}
+
+// No physics module reaches the camera on this platform: nothing is ever hit.
+GameObject* Camera::RaycastTry(const Camera&, const Ray&, float, int32_t)
+{
+    return nullptr;
+}
+
+GameObject* Camera::RaycastTry2D(const Camera&, const Ray&, float, int32_t)
+{
+    return nullptr;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Reading fuzzed bytes into an engine object: the object's running type tree
+// (built once per target), and one read through the binary reader or the
+// tolerant reader against that tree.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TransferOptionFlags.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// The type tree the object's class writes; kept for the target's run.
+inline TypeTree* BuildRunningTypeTree(Object& object)
+{
+    TypeTree* tree = new TypeTree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(*tree, 0, &object, object.GetType()->GetSize());
+    object.VirtualTransfer(builder);
+    return tree;
+}
+
+// tolerant: the tolerant reader against the tree, else the binary reader
+// (which never swaps bytes: kSwapEndianness is the tolerant reader's alone).
+inline void ReadFuzzedObject(Object& object, const TypeTree& tree, bool tolerant, uint32_t options, const uint8_t* data, size_t size)
+{
+    if (tolerant)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_uninitialized(size);
+        if (size > 0)
+            std::memcpy(bytes.data(), data, size);
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead reader;
+        reader.Init(tree.Root(), 0, int64_t(bytes.size()), options, kMemSerialization).InitRead(&source, 0, bytes.size());
+        object.VirtualTransfer(reader);
+        reader.GetCachedReader().End();
+    }
+    else
+    {
+        BinaryReadTransfer reader(options & ~uint32_t(kSwapEndianness), data, size);
+        object.VirtualTransfer(reader);
+    }
+}
