@@ -79,7 +79,7 @@ bool EngineIsOrientationEnabled(int32_t orientation)
     const ScreenManager* screen = GetScreenManagerPtr();
     if (!screen || orientation < kScreenPortrait || orientation > kScreenLandscapeRight)
         return false;
-    return (screen->GetEnabledAutorotationOrientations() & (1 << (orientation - 1))) != 0;
+    return (screen->GetAllowedOrientations() & (1 << (orientation - 1))) != 0;
 }
 
 bool EngineIsOrientationRequestPending()

@@ -64,12 +64,12 @@ void ApplyStartOrientation(const PlayerSettingsForPlatform& settings)
     ScreenManager* screen = GetScreenManagerPtr();
     if (!screen)
         return;
-    screen->EnableAutorotationOrientations(kAutorotatePortrait, settings.allowedAutorotateToPortrait);
-    screen->EnableAutorotationOrientations(kAutorotatePortraitUpsideDown, settings.allowedAutorotateToPortraitUpsideDown);
-    screen->EnableAutorotationOrientations(kAutorotateLandscapeRight, settings.allowedAutorotateToLandscapeRight);
-    screen->EnableAutorotationOrientations(kAutorotateLandscapeLeft, settings.allowedAutorotateToLandscapeLeft);
+    screen->AllowOrientation(kAutorotatePortrait, settings.allowedAutorotateToPortrait);
+    screen->AllowOrientation(kAutorotatePortraitUpsideDown, settings.allowedAutorotateToPortraitUpsideDown);
+    screen->AllowOrientation(kAutorotateLandscapeRight, settings.allowedAutorotateToLandscapeRight);
+    screen->AllowOrientation(kAutorotateLandscapeLeft, settings.allowedAutorotateToLandscapeLeft);
     if (const int32_t orientation = StartOrientation(settings.defaultScreenOrientation))
-        screen->RequestScreenOrientation(orientation);
+        screen->AskOrientation(orientation);
 }
 } // namespace
 
@@ -112,8 +112,8 @@ void EngineInitGraphics()
         Fail("gfx device intialization failed");
         return;
     }
-    if (ScreenManager* screen = GetScreenManagerPtr(); screen && !screen->HasLowerResolutionBlitTexture())
-        screen->CreateLowerResolutionBlitTexture();
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->ObtainLowerResBlitTexture();
     if (!player.initEngineGraphics())
     {
         Fail("gfx intialization failed");

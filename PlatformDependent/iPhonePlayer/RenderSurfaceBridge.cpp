@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -139,25 +140,22 @@ void EngineCopyToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* sys
     ScreenManager* screen = GetScreenManagerPtr();
     if (!source || !screen)
         return;
-    ScreenBlitTexture& blit = screen->GetLowerResolutionBlitTexture();
-    blit.width = source->width;
-    blit.height = source->height;
-    blit.texelSizeX = source->width ? 1.0f / source->width : 0.0f;
-    blit.texelSizeY = source->height ? 1.0f / source->height : 0.0f;
-    if (blit.textureID == 0)
-        blit.textureID = CreateTextureID();
+    LowerResBlitTexture* blit = screen->ObtainLowerResBlitTexture();
+    if (!blit)
+        return;
+    blit->SetSize(source->width, source->height);
     // Every surface the shell hands in with OpenGL ES was made by its device.
     gBlitTextureGLES.textureName = static_cast<const RenderSurfaceGLES*>(source)->textureName;
     gBlitTextureGLES.width = source->width;
     gBlitTextureGLES.height = source->height;
-    GetTextureIdMap().SetResource(blit.textureID, &gBlitTextureGLES);
+    GetTextureIdMap().SetResource(blit->GetTextureID(), &gBlitTextureGLES);
 
     BindTargets(systemColor, systemDepth, kLoadActionDontCare);
     GfxDeviceGLES& device = GetGfxDeviceGLES();
     if (const GLESFramebufferRegistration* system = systemColor ? device.FindFramebuffer(systemColor) : nullptr)
         device.BindFramebuffer(kGLESDrawFramebuffer, system->framebuffer, device.GetCurrentContext());
     device.ConfigureBackbufferBlitter(EngineGetPreserveFramebufferAlpha(), EngineGetSRGBRequested());
-    device.BlitToBoundTarget(blit.textureID, systemColor ? systemColor->width : 0, systemColor ? systemColor->height : 0);
+    device.BlitToBoundTarget(blit->GetTextureID(), systemColor ? systemColor->width : 0, systemColor ? systemColor->height : 0);
 }
 
 void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* depth)

@@ -47,9 +47,10 @@ ScreenManagerIPhone* GetScreenManagerIPhonePtr()
     return static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
 }
 
-void ScreenManagerIPhone::RequestResolution(int32_t width, int32_t height, int32_t fullScreenMode, int32_t refreshRate)
+void ScreenManagerIPhone::QueueResolutionChange(int32_t width, int32_t height, int32_t fullScreenMode, int32_t refreshRate)
 {
-    ScreenManager::RequestResolution(width, height, fullScreenMode, refreshRate);
+    ScreenManager::QueueResolutionChange(width, height, fullScreenMode, refreshRate);
+    SetFullscreenMode(fullScreenMode);
     m_RequestedRenderingWidth = width;
     m_RequestedRenderingHeight = height;
     FitRequestedSizeToOrientation(EffectiveScreenOrientation());
@@ -65,22 +66,22 @@ ScreenResolution ScreenManagerIPhone::GetRenderingResolution() const
     return {GetWidth(), GetHeight(), RefreshRate()};
 }
 
-float ScreenManagerIPhone::GetBrightness() const
+float ScreenManagerIPhone::ReadBrightness() const
 {
     return static_cast<float>(ShellScreen::Main().GetBrightness());
 }
 
-void ScreenManagerIPhone::SetBrightness(float brightness)
+void ScreenManagerIPhone::WriteBrightness(float brightness)
 {
     ShellScreen::Main().SetBrightness(std::clamp(brightness, 0.0f, 1.0f));
 }
 
-int32_t ScreenManagerIPhone::GetSleepTimeout() const
+int32_t ScreenManagerIPhone::ReadSleepTimeout() const
 {
     return ShellApplication::IsIdleTimerDisabled() ? kNeverSleep : kIdleSleepTimeout;
 }
 
-void ScreenManagerIPhone::SetSleepTimeout(int32_t timeout)
+void ScreenManagerIPhone::WriteSleepTimeout(int32_t timeout)
 {
     ShellApplication::SetIdleTimerDisabled(timeout == kNeverSleep);
 }
@@ -95,7 +96,7 @@ float ScreenManagerIPhone::ScaleY() const
     return m_SystemHeight == 0 ? 1.0f : static_cast<float>(GetHeight()) / static_cast<float>(m_SystemHeight);
 }
 
-Rectf ScreenManagerIPhone::GetSafeArea() const
+Rectf ScreenManagerIPhone::ReadSafeArea() const
 {
     const float fx = ScaleX();
     const float fy = ScaleY();
@@ -103,7 +104,7 @@ Rectf ScreenManagerIPhone::GetSafeArea() const
                  std::round(m_SafeArea.height * fy));
 }
 
-void ScreenManagerIPhone::GetCutouts(dynamic_array<Rectf>& out) const
+void ScreenManagerIPhone::ReadCutouts(dynamic_array<Rectf>& out) const
 {
     const float fx = ScaleX();
     const float fy = ScaleY();
@@ -112,20 +113,14 @@ void ScreenManagerIPhone::GetCutouts(dynamic_array<Rectf>& out) const
         out.push_back(Rectf(std::trunc(cutout.x * fx), std::trunc(cutout.y * fy), std::trunc(cutout.width * fx), std::trunc(cutout.height * fy)));
 }
 
-void ScreenManagerIPhone::SetCutouts(const dynamic_array<Rectf>& cutouts)
+void ScreenManagerIPhone::StoreCutouts(const dynamic_array<Rectf>& cutouts)
 {
     m_Cutouts = cutouts;
 }
 
-bool ScreenManagerIPhone::IsFullScreenMode() const
+void ScreenManagerIPhone::AskOrientation(int32_t orientation)
 {
-    const int32_t mode = FullScreenMode();
-    return mode >= -1 && mode < kWindowedMode;
-}
-
-void ScreenManagerIPhone::RequestScreenOrientation(int32_t orientation)
-{
-    ScreenManager::RequestScreenOrientation(orientation);
+    ScreenManager::AskOrientation(orientation);
     const bool supported = orientation == kScreenAutoRotation ||
                            (orientation >= 0 && orientation < 32 && (QueryAllowedOrientationMask() & (1u << orientation)) != 0);
     if (!supported)
@@ -149,9 +144,9 @@ void ScreenManagerIPhone::SetScreenOrientation(int32_t)
     SubmitLogEntry(MakeLogEntry("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n", kLogModeLog, kScreenManagerSourceFile, __LINE__));
 }
 
-void ScreenManagerIPhone::EnableAutorotationOrientations(int32_t bits, bool enabled)
+void ScreenManagerIPhone::AllowOrientation(int32_t bits, bool enabled)
 {
-    ScreenManager::EnableAutorotationOrientations(bits, enabled);
+    ScreenManager::AllowOrientation(bits, enabled);
     m_AutorotationSettingsChanged = true;
 }
 
@@ -192,7 +187,7 @@ void ScreenManagerIPhone::UpdateCutouts(const float* x, const float* y, const fl
             default: rotated.push_back(Rectf(cx, cy, cw, ch)); break;
         }
     }
-    SetCutouts(rotated);
+    StoreCutouts(rotated);
 }
 
 void ScreenManagerIPhone::UpdateRenderingSize(int32_t width, int32_t height)

@@ -13,21 +13,22 @@ class ScreenManagerIPhone : public ScreenManager
 public:
     // The density starts as the device's (0 when the device is not known).
     ScreenManagerIPhone();
-    void RequestResolution(int32_t width, int32_t height, int32_t fullScreenMode, int32_t refreshRate) override;
+    void QueueResolutionChange(int32_t width, int32_t height, int32_t fullScreenMode, int32_t refreshRate) override;
     ScreenResolution GetCurrentResolution() const override;
     ScreenResolution GetRenderingResolution() const override;
-    float GetBrightness() const override;
-    void SetBrightness(float brightness) override;
-    int32_t GetSleepTimeout() const override;
-    void SetSleepTimeout(int32_t timeout) override;
-    Rectf GetSafeArea() const override;
-    void GetCutouts(dynamic_array<Rectf>& out) const override;
-    void SetCutouts(const dynamic_array<Rectf>& cutouts) override;
-    bool IsFullScreenMode() const override;
-    void RequestScreenOrientation(int32_t orientation) override;
+    float ReadBrightness() const override;
+    void WriteBrightness(float brightness) override;
+    int32_t ReadSleepTimeout() const override;
+    void WriteSleepTimeout(int32_t timeout) override;
+    Rectf ReadSafeArea() const override;
+    void ReadCutouts(dynamic_array<Rectf>& out) const override;
+    void StoreCutouts(const dynamic_array<Rectf>& cutouts) override;
+    // Applied at the next surface rebuild.
+    bool ChangeResolutionNow(int32_t, int32_t, int32_t, int32_t) override { return true; }
+    void AskOrientation(int32_t orientation) override;
     // Only the shell sets the orientation (UpdateScreenSize): logged, ignored.
     void SetScreenOrientation(int32_t orientation) override;
-    void EnableAutorotationOrientations(int32_t bits, bool enabled) override;
+    void AllowOrientation(int32_t bits, bool enabled) override;
 
     // The drawable's pixel size and the content orientation: answers the
     // orientation corrected to the size's aspect (0 changes nothing else).

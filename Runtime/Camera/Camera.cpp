@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/CameraImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/Vector4.h"
@@ -73,7 +74,18 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
 
 Camera::~Camera()
 {
+    // Only a camera that never went through its clean-up is still listed.
+    if (IsAddedToManager())
+        GetRenderManager().RemoveCamera(*this);
+}
+
+void Camera::CleanupBeforeDelete()
+{
+    // The render manager and the intermediate lists are main-thread state.
     GetRenderManager().RemoveCamera(*this);
+    if (GetInstanceID() != 0)
+        GetIntermediateRendererManager().DropCameraList(GetInstanceID());
+    Behaviour::CleanupBeforeDelete();
 }
 
 const Type* Camera::GetClassType()
@@ -216,6 +228,16 @@ Rectf Camera::GetScreenViewportRect() const
     right = std::fmin(right, target.GetXMax());
     top = std::fmin(top, target.y + target.height);
     return Rectf(x, y, std::fmax(right - x, 0.0f), std::fmax(top - y, 0.0f));
+}
+
+Rectf Camera::GetNormalizedViewportRectForTarget() const
+{
+    const Rectf& n = m_NormalizedViewPortRect;
+    const float x = std::fmin(std::fmax(n.x, 0.0f), 1.0f);
+    const float y = std::fmin(std::fmax(n.y, 0.0f), 1.0f);
+    const float right = std::fmin(std::fmax(n.x + n.width, x), 1.0f);
+    const float top = std::fmin(std::fmax(n.y + n.height, y), 1.0f);
+    return Rectf(x, y, right - x, top - y);
 }
 
 Vector3f Camera::GetPosition() const

@@ -34,6 +34,8 @@ public:
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
+    // Leaves the render manager and drops the camera's intermediate list.
+    void CleanupBeforeDelete() override;
 
     RenderSurfaceBase* GetTargetColorBuffer() const { return m_TargetColorBuffer; }
     RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
@@ -95,6 +97,11 @@ public:
     // Whether the camera renders for the VR device (none in this build, so only when set).
     bool GetStereoEnabled() const { return m_StereoEnabled; }
     void SetStereoEnabled(bool stereo) { m_StereoEnabled = stereo; }
+    // Set while the camera renders.
+    bool IsRendering() const { return m_IsRendering; }
+    void SetRendering(bool rendering) { m_IsRendering = rendering; }
+    // The normalized viewport clipped to 0..1, as it falls on a target texture.
+    Rectf GetNormalizedViewportRectForTarget() const;
     // The colour format the camera renders in for the HDR setting: the
     // device's default HDR format when it has one, else its default format.
     static int32_t GetDefaultColorFormat(bool hdr);
@@ -149,6 +156,7 @@ private:
     bool m_HDR = false;
     bool m_AllowDynamicResolution = false;
     bool m_StereoEnabled = false;
+    bool m_IsRendering = false;
 };
 
 // The integer viewport of the world conversions: the pixel rectangle rounded

@@ -15,6 +15,11 @@ public:
     uint32_t GetCount() const { return static_cast<uint32_t>(m_SceneNodes.size()); }
     const SceneNode* GetSceneNodes() const { return m_SceneNodes.data(); }
     const AABB* GetBoundingBoxes() const { return m_BoundingBoxes.data(); }
+    void Add(const SceneNode& node, const AABB& bounds)
+    {
+        m_SceneNodes.push_back(node);
+        m_BoundingBoxes.push_back(bounds);
+    }
     // Only shrinking drops entries.
     void Resize(uint32_t count)
     {

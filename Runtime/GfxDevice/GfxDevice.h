@@ -567,6 +567,11 @@ public:
 
     // Non-virtual services of the base.
     int32_t GetRenderer() const { return m_Renderer; }
+    // Bytes the created render textures estimate they hold, and the grabs into them.
+    int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
+    void AddRenderTextureBytes(int64_t delta) { m_RenderTextureBytes += delta; }
+    uint32_t GetRenderTextureGrabCount() const { return m_RenderTextureGrabs; }
+    void CountRenderTextureGrab() { ++m_RenderTextureGrabs; }
     bool IsColorSpaceLinear() const { return m_ColorSpaceLinear; }
     bool IsInsideFrame() const { return m_Flags.insideFrame; }
     // Binds the targets through the back end and keeps their mip, face and
@@ -653,6 +658,8 @@ protected:
     int32_t m_Renderer;
     int32_t m_MaxFramesInFlight = 0;
     int32_t m_RealDeviceValue = 0;
+    int64_t m_RenderTextureBytes = 0;
+    uint32_t m_RenderTextureGrabs = 0;
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
     DrawImmediate* m_ImmediateDraw = nullptr;

@@ -18,13 +18,6 @@ struct GraphicsHooks
     void (*notifyRenderBuffersReleased)() = nullptr;
     void (*releaseMaterialShaderData)(Object& material) = nullptr;
 
-    // Textures: screen manager and render-buffer pools.
-    void (*createScreenManager)() = nullptr;
-    void (*destroyScreenManager)() = nullptr;
-    void (*initializeRenderBuffers)() = nullptr;
-    void (*cleanupRenderBuffers)() = nullptr;
-    void (*garbageCollectRenderBuffers)(int32_t unusedFrameCount) = nullptr;
-
     // Meshes: statically declared vertex formats and their cache.
     void (*resolveStaticVertexFormats)() = nullptr;
     void (*forgetStaticVertexFormats)() = nullptr;

@@ -1,117 +1,91 @@
+// The render texture object: construction and clean-up, the global list, the
+// descriptor's setters and the Texture operations it answers.
 #include "Runtime/Graphics/RenderTexture.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include <algorithm>
+#include "Runtime/Camera/CameraTargets.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/GfxDevice/ScalableSurfaceRegistry.h"
+#include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTextureList.h"
+#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
+constexpr const char* kSourceFile = "Runtime/Graphics/RenderTexture.cpp";
 Type gRenderTextureType;
-int32_t gActiveRenderTargetID = 0;
-// Render textures that have a texture id, for lookups by id.
-dynamic_array<RenderTexture*> gRenderTexturesWithIDs{kMemTexture};
-constexpr uint32_t kShadowMapFormat = 143;
-constexpr int32_t kFlagBits9To11 = (1 << 9) | (1 << 10) | (1 << 11);
 
-// 2D, 3D, cube, 2D array and cube array.
-bool IsSupportedDimension(int32_t dimension)
+bool IsLinearColorSpace()
 {
-    return dimension >= 2 && dimension <= 6;
+    return GetActiveColorSpace() == 1;
 }
 } // namespace
 
-RenderTexture::RenderTexture(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode)
+void RenderTextureListNode::Unlink()
 {
+    prev->next = next;
+    next->prev = prev;
+    prev = next = this;
+}
+
+void RenderTextureListNode::InsertBefore(RenderTextureListNode& position)
+{
+    prev = position.prev;
+    next = &position;
+    position.prev->next = this;
+    position.prev = this;
+}
+
+RenderTextureListNode& GetRenderTextureList()
+{
+    static RenderTextureListNode sHead;
+    return sHead;
+}
+
+void RenderTextureDesc::Normalize()
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    volumeDepth = std::max(volumeDepth, 1);
+    antiAliasing = std::clamp(antiAliasing, 1, 32);
+    if (IsDepthFormat(uint32_t(colorFormat)))
+        SetFlag(kRenderTextureMipMap, false);
+    if (dimension == kTexDimCube)
+        height = width;
+}
+
+bool RenderTextureDesc::UsesSRGBWrite() const
+{
+    return HasFlag(kRenderTextureSRGB) && IsLinearColorSpace() && !IsFloatFormat(uint32_t(colorFormat));
+}
+
+bool operator==(const RenderTextureDesc& a, const RenderTextureDesc& b)
+{
+    return std::memcmp(&a, &b, sizeof(RenderTextureDesc)) == 0;
+}
+
+RenderTexture::RenderTexture(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode), m_SecondaryTextureID(AcquireTextureID())
+{
+    m_ListLink.owner = this;
+    m_TextureSettings.wrapU = m_TextureSettings.wrapV = m_TextureSettings.wrapW = kTexWrapClamp;
+    m_NotFlipped = !GetGraphicsCaps().renderTexturesUnflipped;
 }
 
 RenderTexture::~RenderTexture()
 {
-    ReleaseDeviceSurfaces();
-    RenderTexture** found = std::find(gRenderTexturesWithIDs.begin(), gRenderTexturesWithIDs.end(), this);
-    if (found != gRenderTexturesWithIDs.end())
-        gRenderTexturesWithIDs.erase(found);
-    if (RenderBufferManager* manager = RenderBufferManager::Get())
-        manager->ForgetTempBuffer(this);
-}
-
-RenderSurfaceBase* RenderTexture::GetColorSurface()
-{
-    if (!m_ColorSurface && IsGfxDeviceCreated())
-    {
-        GfxDevice& device = GetGfxDevice();
-        if (std::find(gRenderTexturesWithIDs.begin(), gRenderTexturesWithIDs.end(), this) == gRenderTexturesWithIDs.end())
-            gRenderTexturesWithIDs.push_back(this);
-        const uint32_t flags = UsesDynamicScale() ? kSurfaceDynamicallyScaled : 0u;
-        m_ColorSurface = device.CreateRenderColorSurface(m_TextureID, m_Desc.width, m_Desc.height, m_Desc.msaaSamples, m_Desc.volumeDepth,
-                                                         m_Desc.mipCount, m_Desc.dimension, m_Desc.colorFormat, flags)
-                             .object;
-    }
-    return m_ColorSurface;
-}
-
-RenderTexture* RenderTexture::FindByTextureID(TextureID id)
-{
-    for (RenderTexture* texture : gRenderTexturesWithIDs)
-    {
-        if (texture->m_TextureID == id)
-            return texture;
-    }
-    return nullptr;
-}
-
-RenderSurfaceBase* RenderTexture::GetResolvedColorSurface()
-{
-    if (m_Desc.msaaSamples <= 1)
-        return nullptr;
-    if (!m_ResolvedSurface && GetColorSurface())
-    {
-        const uint32_t flags = UsesDynamicScale() ? kSurfaceDynamicallyScaled : 0u;
-        m_ResolvedSurface = GetGfxDevice()
-                                .CreateRenderColorSurface(m_TextureID, m_Desc.width, m_Desc.height, 1, m_Desc.volumeDepth, m_Desc.mipCount,
-                                                          m_Desc.dimension, m_Desc.colorFormat, flags)
-                                .object;
-    }
-    return m_ResolvedSurface;
-}
-
-void RenderTexture::ReleaseDeviceTexture(bool)
-{
-    ReleaseDeviceSurfaces();
-}
-
-// The surfaces are made again when they are next asked for.
-void RenderTexture::RecreateDeviceTexture()
-{
-}
-
-void RenderTexture::ReleaseDeviceSurfaces()
-{
-    if (!IsGfxDeviceCreated())
-        return;
-    for (RenderSurfaceBase** surface : {&m_ResolvedSurface, &m_ColorSurface})
-    {
-        if (!*surface)
-            continue;
-        RenderSurfaceHandle handle{*surface};
-        GetGfxDevice().DestroyRenderSurface(handle);
-        *surface = nullptr;
-    }
-}
-
-void RenderTexture::GrabPixels(int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    ClipRectToPositiveOrigin(x, y, width, height);
-    width = std::min(width, m_Desc.width);
-    height = std::min(height, m_Desc.height);
-    RenderSurfaceBase* target = GetColorSurface();
-    if (!target || width <= 0 || height <= 0)
-        return;
-    GetGfxDevice().GrabIntoRenderTexture(RenderSurfaceHandle{target}, RenderSurfaceHandle{}, x, y, width, height);
+    // Only when the clean-up never ran; the id allocator takes any thread.
+    if (m_SecondaryTextureID != 0)
+        ::FreeTextureID(m_SecondaryTextureID);
 }
 
 const Type* RenderTexture::GetClassType()
@@ -133,48 +107,200 @@ void RenderTexture::RegisterClass(const char* moduleName)
     RegisterRuntimeType(desc);
 }
 
+void RenderTexture::CleanupBeforeDelete()
+{
+    Release();
+    CameraReleaseTargetTexture(this);
+    if (m_TempBufferEntry)
+    {
+        if (RenderBufferManager* manager = GetRenderBufferManager())
+            manager->ForgetTempBuffer(*this);
+        m_TempBufferEntry = nullptr;
+    }
+    m_ListLink.Unlink();
+    if (m_SecondaryTextureID != 0)
+    {
+        UnregisterTextureID(m_SecondaryTextureID);
+        ReturnTextureID(m_SecondaryTextureID);
+        m_SecondaryTextureID = 0;
+    }
+    Texture::CleanupBeforeDelete();
+}
+
+void RenderTexture::PrepareForReuse(bool fromScript)
+{
+    m_TextureSettings.Reset();
+    m_TextureSettings.filterMode = kTexFilterBilinear;
+    m_TextureSettings.anisoLevel = 0;
+    m_TextureSettings.mipBias = 0.0f;
+    m_TextureSettings.wrapU = m_TextureSettings.wrapV = m_TextureSettings.wrapW = kTexWrapClamp;
+    ApplySamplerSettings();
+    m_Desc.SetFlag(kRenderTextureDescFromScript, fromScript);
+    if (fromScript)
+        DropSurfaceContents(true, true);
+    SetTexelHeightSign(true);
+}
+
+void RenderTexture::Reset()
+{
+    Texture::Reset();
+    m_TextureSettings.wrapU = m_TextureSettings.wrapV = m_TextureSettings.wrapW = kTexWrapClamp;
+}
+
+void RenderTexture::AwakeFromLoad(int32_t mode)
+{
+    Texture::AwakeFromLoad(mode);
+    m_Desc.Normalize();
+    m_ListLink.Unlink();
+    m_ListLink.InsertBefore(GetRenderTextureList());
+    UpdateMipCountAndTexelSize(m_Desc.HasFlag(kRenderTextureMipMap));
+}
+
 void RenderTexture::LogError(const char* message, int32_t line) const
 {
-    LogEntry entry = MakeLogEntry(message, kLogModeError, "Runtime/Graphics/RenderTexture.cpp", line);
+    LogEntry entry = MakeLogEntry(message, kLogModeError, kSourceFile, line);
+    entry.instanceID = GetInstanceID();
+    SubmitLogEntry(entry);
+}
+
+void RenderTexture::LogWarning(const char* message, int32_t line) const
+{
+    LogEntry entry = MakeLogEntry(message, kLogModeWarningWithFileLine, kSourceFile, line);
     entry.instanceID = GetInstanceID();
     SubmitLogEntry(entry);
 }
 
 bool RenderTexture::RefuseWhenCreated(const char* message, int32_t line) const
 {
-    if (!IsCreated())
+    if (!HasSurfaces())
         return false;
     LogError(message, line);
     return true;
 }
 
-void RenderTexture::RefreshMipCount()
+bool RenderTexture::IsDepthColorFormat() const
 {
-    int32_t count = 1;
-    if (m_Desc.flags & kRenderTextureMipMap)
-    {
-        count = ComputeMipLevelCount(m_Desc.width, m_Desc.height, 1, m_Desc.colorFormat);
-        if (m_Desc.mipCount >= 0 && count > m_Desc.mipCount)
-            count = m_Desc.mipCount;
-    }
-    m_MipCount = count < 1 ? 1 : count;
+    return IsDepthFormat(uint32_t(m_Desc.colorFormat));
 }
 
-bool RenderTexture::Create()
+bool RenderTexture::IsDepthTexture() const
 {
-    if (IsCreated())
-        return true;
-    m_ColorCreated = true;
-    m_DepthCreated = m_Desc.depthBufferIndex != 0;
-    return true;
+    return IsDepthColorFormat();
 }
+
+bool RenderTexture::IsMemoryless() const
+{
+    const uint32_t bit = IsDepthTexture() ? kRenderTextureMemorylessDepth : kRenderTextureMemorylessColor;
+    return (m_Desc.memoryless & bit) != 0;
+}
+
+int32_t RenderTexture::GetImageCount() const
+{
+    switch (m_Desc.dimension)
+    {
+        case kTexDim3D:
+        case kTexDim2DArray:
+        case kTexDimCubeArray: return m_Desc.volumeDepth;
+        case kTexDimCube: return 6;
+        default: return 1;
+    }
+}
+
+int32_t RenderTexture::GetGraphicsFormat() const
+{
+    return SelectSupportedColorFormat(m_Desc.colorFormat, !m_Desc.HasFlag(kRenderTextureDisableCompatibleFormat));
+}
+
+bool RenderTexture::IsInvertingProjection(const RenderTexture* texture)
+{
+    return texture && texture->m_Desc.HasFlag(kRenderTextureInvertProjectionWhenActive) && !GetGraphicsCaps().renderTexturesUnflipped;
+}
+
+bool RenderTexture::IsDynamicallyScaled() const
+{
+    return m_Desc.HasFlag(kRenderTextureUseDynamicScale) && GetGraphicsCaps().hasDynamicResolution;
+}
+
+int32_t RenderTexture::GetDynamicWidth() const
+{
+    if (!IsDynamicallyScaled())
+        return m_Desc.width;
+    return int32_t(std::ceil(float(m_Desc.width) * GetScalableSurfaceRegistry().GetWidthScale()));
+}
+
+int32_t RenderTexture::GetDynamicHeight() const
+{
+    if (!IsDynamicallyScaled())
+        return m_Desc.height;
+    return int32_t(std::ceil(float(m_Desc.height) * GetScalableSurfaceRegistry().GetHeightScale()));
+}
+
+void RenderTexture::SetTexelHeightSign(bool positive)
+{
+    if (GetGraphicsCaps().renderTexturesUnflipped)
+        return;
+    m_TexelSize.y = positive ? std::fabs(m_TexelSize.y) : -std::fabs(m_TexelSize.y);
+}
+
+void RenderTexture::UpdateMipCountAndTexelSize(bool mipmapped)
+{
+    m_MipCount = 1;
+    if (m_Desc.width == 0 || m_Desc.height == 0)
+        return;
+    m_TexelSize = Vector2f(1.0f / float(m_Desc.width), 1.0f / float(m_Desc.height));
+    m_MipCount = mipmapped ? GetMipLevelCount(m_Desc.width, m_Desc.height, 1) : 1;
+    if (m_Desc.mipCount >= 0 && m_Desc.mipCount < m_MipCount)
+        m_MipCount = m_Desc.mipCount;
+}
+
+void* RenderTexture::GetNativeTexturePtr()
+{
+    if (m_DepthUsesSecondaryID && IsGfxDeviceCreated())
+        return GetGfxDevice().GetNativeTexturePointer(m_SecondaryTextureID);
+    return Texture::GetNativeTexturePtr();
+}
+
+void RenderTexture::ApplySamplerSettings()
+{
+    if (!HasSurfaces() || !IsGfxDeviceCreated())
+        return;
+    TextureSettings settings = m_TextureSettings;
+    if (!GetGraphicsCaps().IsFormatSupported(uint32_t(GetGraphicsFormat()), FormatUsage::kLinear))
+        settings.filterMode = kTexFilterPoint;
+    if (IsDepthTexture() || m_DepthUsesSecondaryID)
+    {
+        settings.wrapU = settings.wrapV = settings.wrapW = kTexWrapClamp;
+        settings.anisoLevel = 0;
+    }
+    if (m_Desc.HasFlag(kRenderTextureEyeTexture))
+        settings.anisoLevel = 0;
+    const bool nonPowerOfTwo = !IsPowerOfTwoSize(GetDeviceWidth()) || !IsPowerOfTwoSize(GetDeviceHeight());
+    GfxDevice& device = GetGfxDevice();
+    const int32_t colorSpace = IsLinearColorSpace() ? m_ColorSpace : 0;
+    settings.Apply(device, m_TextureID, int32_t(m_Desc.dimension), HasMipLevels(), colorSpace, GetShadowSamplingMode(), nonPowerOfTwo);
+    if (m_DepthUsesSecondaryID)
+        settings.Apply(device, m_SecondaryTextureID, int32_t(m_Desc.dimension), HasMipLevels(), colorSpace, GetShadowSamplingMode(),
+                       nonPowerOfTwo);
+}
+
+void SetRenderTextureProperty(const RenderTexture* texture, int32_t nameID, ShaderPropertySheet& sheet)
+{
+    if (!texture)
+        return;
+    const ShaderPropertyID name{nameID};
+    sheet.SetTextureByID(name, int32_t(texture->GetTextureID()), texture->GetTextureDimension(), 0);
+    FastTexturePropertyName names(name);
+    sheet.SetTextureScaleOffset(names, 1.0f, 1.0f, 0.0f, 0.0f);
+}
+
+// ---- Setters ----
 
 void RenderTexture::SetWidth(int32_t width)
 {
     if (RefuseWhenCreated("Setting width of already created render texture is not supported!", __LINE__))
         return;
     m_Desc.width = width;
-    RefreshMipCount();
+    UpdateMipCountAndTexelSize(m_Desc.HasFlag(kRenderTextureMipMap));
 }
 
 void RenderTexture::SetHeight(int32_t height)
@@ -182,81 +308,168 @@ void RenderTexture::SetHeight(int32_t height)
     if (RefuseWhenCreated("Setting height of already created render texture is not supported!", __LINE__))
         return;
     m_Desc.height = height;
-    RefreshMipCount();
+    UpdateMipCountAndTexelSize(m_Desc.HasFlag(kRenderTextureMipMap));
 }
 
-void RenderTexture::SetColorFormat(uint32_t format)
+void RenderTexture::SetVolumeDepth(int32_t depth)
 {
-    if (format >= kGraphicsFormatCount)
-        return LogError("Invalid format used to a RenderTexture object", __LINE__);
-    if (RefuseWhenCreated("Setting color format of already created render texture is not supported!", __LINE__))
+    if (depth == m_Desc.volumeDepth || RefuseWhenCreated("Setting volume depth of already created render texture is not supported!", __LINE__))
         return;
-    m_Desc.colorFormat = int32_t(format);
+    m_Desc.volumeDepth = depth;
 }
 
-void RenderTexture::SetDepthFormat(int32_t index)
+void RenderTexture::SetAntiAliasing(int32_t samples)
 {
-    if (index < 0 || index >= 3)
-        return LogError("Invalid DepthBufferFormat!", __LINE__);
-    if (index == m_Desc.depthBufferIndex)
+    if (samples <= 0)
+        return LogError("Invalid antiAliasing value (must be at least 1)", __LINE__);
+    if (samples == m_Desc.antiAliasing ||
+        RefuseWhenCreated("Setting anti-aliasing of already created render texture is not supported!", __LINE__))
         return;
-    if (RefuseWhenCreated("Setting depth format of already created render texture is not supported!", __LINE__))
+    m_Desc.antiAliasing = samples;
+}
+
+void RenderTexture::SetMipCount(int32_t count)
+{
+    if (RefuseWhenCreated("Setting mipmap count of already created render texture is not supported!", __LINE__))
         return;
-    m_Desc.depthBufferIndex = index;
+    m_Desc.mipCount = count == 0 ? -1 : count;
+    UpdateMipCountAndTexelSize(m_Desc.HasFlag(kRenderTextureMipMap));
 }
 
 void RenderTexture::SetMipMap(bool mipMap)
 {
     if (RefuseWhenCreated("Setting mipmap mode of already created render texture is not supported!", __LINE__))
         return;
-    m_Desc.flags = mipMap ? (m_Desc.flags | kRenderTextureMipMap) : (m_Desc.flags & ~kRenderTextureMipMap);
-    RefreshMipCount();
+    m_Desc.SetFlag(kRenderTextureMipMap, mipMap);
+    UpdateMipCountAndTexelSize(mipMap);
+}
+
+void RenderTexture::SetAutoGenerateMips(bool autoGenerate)
+{
+    if (autoGenerate == m_Desc.HasFlag(kRenderTextureAutoGenerateMips) ||
+        RefuseWhenCreated("Setting mipmap generation of already created render texture is not supported!", __LINE__))
+        return;
+    m_Desc.SetFlag(kRenderTextureAutoGenerateMips, autoGenerate);
+}
+
+void RenderTexture::SetColorFormat(int32_t format)
+{
+    if (uint32_t(format) > uint32_t(kGraphicsFormatLast))
+        return LogError("Invalid format used to a RenderTexture object", __LINE__);
+    if (RefuseWhenCreated("Setting color format of already created render texture is not supported!", __LINE__))
+        return;
+    m_Desc.colorFormat = format;
+}
+
+void RenderTexture::SetDepthFormat(uint32_t format)
+{
+    if (format >= kDepthFormatCount)
+        return LogError("Invalid DepthBufferFormat!", __LINE__);
+    if (format == m_Desc.depthFormat ||
+        RefuseWhenCreated("Setting depth format of already created render texture is not supported!", __LINE__))
+        return;
+    m_Desc.depthFormat = format;
+}
+
+void RenderTexture::SetDimension(int32_t dimension)
+{
+    if (dimension < kTexDim2D || dimension > kTexDimCubeArray)
+    {
+        const core::string message =
+            Format("Setting unsupported RenderTexture dimension %d (only 2D, Cube, 3D, 2DArray, CubeArray are supported)", dimension);
+        return LogError(message.c_str(), __LINE__);
+    }
+    if (uint32_t(dimension) == m_Desc.dimension ||
+        RefuseWhenCreated("Setting dimension of already created render texture is not supported!", __LINE__))
+        return;
+    m_Desc.dimension = uint32_t(dimension);
 }
 
 void RenderTexture::SetSRGBReadWrite(bool sRGB)
 {
-    const bool current = (m_Desc.flags & kRenderTextureSRGB) != 0;
-    if (sRGB != current && RefuseWhenCreated("Setting sRGB mode of already created render texture is not supported!", __LINE__))
+    if (RefuseWhenCreated("Setting sRGB mode of already created render texture is not supported!", __LINE__))
         return;
-    m_Desc.flags = sRGB ? (m_Desc.flags | kRenderTextureSRGB) : (m_Desc.flags & ~kRenderTextureSRGB);
-    m_Desc.colorFormat = int32_t(sRGB ? GetSRGBFormat(m_Desc.colorFormat) : GetLinearFormat(m_Desc.colorFormat));
+    m_Desc.SetFlag(kRenderTextureSRGB, sRGB);
+    const uint32_t format = uint32_t(m_Desc.colorFormat);
+    m_Desc.colorFormat = int32_t(sRGB ? GetSRGBFormat(format) : GetLinearFormat(format));
+}
+
+void RenderTexture::SetBindMS(bool bindMS)
+{
+    if (bindMS && m_Desc.dimension != kTexDim2D && m_Desc.dimension != kTexDim2DArray)
+        return LogError("Invalid operation for this texture type", __LINE__);
+    if (bindMS == m_Desc.HasFlag(kRenderTextureBindMS) ||
+        RefuseWhenCreated("Setting bind as Texture2DMS of already created render texture is not supported!", __LINE__))
+        return;
+    m_Desc.SetFlag(kRenderTextureBindMS, bindMS);
+}
+
+void RenderTexture::SetXRUsage(int32_t usage)
+{
+    if (usage == m_Desc.xrUsage || RefuseWhenCreated("Setting XR usage of already created render texture is not supported!", __LINE__))
+        return;
+    m_Desc.xrUsage = usage;
+}
+
+void RenderTexture::SetEyeTexture(bool eyeTexture)
+{
+    if (eyeTexture == m_Desc.HasFlag(kRenderTextureEyeTexture) ||
+        RefuseWhenCreated("Setting eye texture of already created render texture is not supported!", __LINE__))
+        return;
+    m_Desc.SetFlag(kRenderTextureEyeTexture, eyeTexture);
+}
+
+void RenderTexture::SetAllocateWithVRDevice(bool color, bool depth)
+{
+    if (color != m_AllocateColorWithVRDevice &&
+        !RefuseWhenCreated("Setting allocate color with VR device of already created render texture is not supported!", __LINE__))
+        m_AllocateColorWithVRDevice = color;
+    if (depth != m_AllocateDepthWithVRDevice &&
+        !RefuseWhenCreated("Setting allocate depth with VR device of already created render texture is not supported!", __LINE__))
+        m_AllocateDepthWithVRDevice = depth;
+}
+
+void RenderTexture::SetUseDynamicScale(bool dynamicScale)
+{
+    if (dynamicScale == m_Desc.HasFlag(kRenderTextureUseDynamicScale) ||
+        RefuseWhenCreated("Setting dynamic scaling of already created render texture is not supported!", __LINE__))
+        return;
+    m_Desc.SetFlag(kRenderTextureUseDynamicScale, dynamicScale);
+}
+
+void RenderTexture::SetShadowSamplingMode(int32_t mode)
+{
+    if (m_Desc.colorFormat != kGraphicsFormatShadowAuto || mode == m_Desc.shadowSamplingMode)
+        return;
+    m_Desc.shadowSamplingMode = mode;
+    ApplySamplerSettings();
 }
 
 void RenderTexture::SetRenderTextureDesc(const RenderTextureDesc& desc)
 {
     if (RefuseWhenCreated("Setting render texture desc of already created render texture is not supported!", __LINE__))
         return;
-    const int32_t oldShadowMode = m_Desc.shadowSamplingMode;
-    const int32_t oldDimension = m_Desc.dimension;
+    // The words as given, then each setter on its own value: the colour
+    // format in the variant the sRGB flag chooses, fresh mips and texel size,
+    // and each invalid value's error (the value stays).
     m_Desc = desc;
     SetWidth(desc.width);
     SetHeight(desc.height);
-    SetColorFormat(uint32_t(desc.colorFormat));
-    SetDepthFormat(desc.depthBufferIndex);
-    SetMipMap((desc.flags & kRenderTextureMipMap) != 0);
-    m_Desc.mipCount = desc.mipCount;
-    RefreshMipCount();
-    SetSRGBReadWrite((desc.flags & kRenderTextureSRGB) != 0);
-    m_Desc.flags = (m_Desc.flags & ~kFlagBits9To11) | (desc.flags & kFlagBits9To11);
-    m_Desc.msaaSamples = desc.msaaSamples;
-    if (uint32_t(m_Desc.colorFormat) == kShadowMapFormat && desc.shadowSamplingMode != oldShadowMode)
-        ApplySamplerSettings();
-    if (!IsSupportedDimension(desc.dimension))
-    {
-        m_Desc.dimension = oldDimension;
-        LogError("Setting unsupported RenderTexture dimension", __LINE__);
-    }
+    SetColorFormat(desc.colorFormat);
+    SetDepthFormat(desc.depthFormat);
+    SetMipMap(desc.HasFlag(kRenderTextureMipMap));
+    SetMipCount(desc.mipCount);
+    SetSRGBReadWrite(desc.HasFlag(kRenderTextureSRGB));
+    m_Desc.SetFlag(kRenderTextureBindDepthWhenMultisampled, desc.HasFlag(kRenderTextureBindDepthWhenMultisampled));
+    SetUseDynamicScale(desc.HasFlag(kRenderTextureUseDynamicScale));
+    SetAntiAliasing(desc.antiAliasing);
+    SetBindMS(desc.HasFlag(kRenderTextureBindMS));
+    SetShadowSamplingMode(desc.shadowSamplingMode);
+    SetDimension(int32_t(desc.dimension));
 }
 
-bool RenderTexture::SetActive(RenderTexture* texture, int32_t /*mip*/, int32_t /*face*/, int32_t /*depthSlice*/, uint32_t /*flags*/)
+void RenderTexture::SetRenderTextureDescFromScript(const RenderTextureDesc& desc)
 {
-    if (texture && !texture->Create())
-        return false;
-    gActiveRenderTargetID = texture ? texture->GetInstanceID() : 0;
-    return true;
-}
-
-int32_t RenderTexture::GetActiveInstanceID()
-{
-    return gActiveRenderTargetID;
+    SetRenderTextureDesc(desc);
+    SetDescFromScript();
 }

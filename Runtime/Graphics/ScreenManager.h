@@ -1,10 +1,9 @@
 #pragma once
-// The screen manager: resolution, orientation and cursor state. The platform
-// derives its own (made by CreatePlatformScreenManager) and overrides the
-// virtual operations; the base records what is asked of it: the requested
-// resolution, the orientations auto-rotation may use, the last requested
-// orientation and whether the lower-resolution blit texture was asked for.
-// Start-up creates it and shutdown deletes it.
+// The screen manager: the engine's one view of the screen. The base holds the
+// state and the platform-neutral rules (resolution requests, orientations,
+// cursor visibility and lock, the lower-resolution blit texture); the
+// platform derives its own (made by CreatePlatformScreenManager) for what
+// only it can answer. Start-up creates it and shutdown deletes it.
 #include <cstdint>
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -22,17 +21,6 @@ constexpr int32_t kScreenLandscapeLeft = 3;
 constexpr int32_t kScreenLandscapeRight = 4;
 constexpr int32_t kScreenAutoRotation = 5;
 
-// The texture the picture is copied to the screen from when the engine renders
-// below the screen's resolution: the source it currently names.
-struct ScreenBlitTexture
-{
-    uint32_t textureID = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    float texelSizeX = 0.0f;
-    float texelSizeY = 0.0f;
-};
-
 // A screen size in pixels with its refresh rate.
 struct ScreenResolution
 {
@@ -41,68 +29,98 @@ struct ScreenResolution
     int32_t refreshRate = 0;
 };
 
+class LowerResBlitTexture;
+
 class ScreenManager
 {
 public:
     virtual ~ScreenManager() = default;
 
-    // Stores the request; ApplyPendingResolution applies it (once).
-    virtual void RequestResolution(int32_t width, int32_t height, int32_t fullScreenMode, int32_t refreshRate);
-    void ApplyPendingResolution();
-    bool HasPendingResolution() const { return m_HasPendingResolution; }
+    // A resolution request: stored (-1 leaves a value as it is) and applied
+    // once by ApplyQueuedResolution, which is false when nothing is queued or
+    // the resolution may not change.
+    virtual void QueueResolutionChange(int32_t width, int32_t height, int32_t fullscreenMode, int32_t refreshRate);
+    bool ApplyQueuedResolution();
+    bool HasQueuedResolution() const;
+    // Fills the request's -1 values from the current state and queues it again.
+    void CompleteResolutionRequest();
     virtual bool MayChangeResolution() { return true; }
-    virtual bool ApplyResolutionNow(int32_t, int32_t, int32_t, int32_t) { return true; }
+    virtual bool ChangeResolutionNow(int32_t, int32_t, int32_t, int32_t) { return false; }
     // The screen's modes; none by default.
     virtual void ListResolutions(dynamic_array<ScreenResolution>& out) const { out.clear(); }
-    virtual ScreenResolution GetCurrentResolution() const { return {m_Width, m_Height, 0}; }
-    virtual ScreenResolution GetRenderingResolution() const { return {m_Width, m_Height, 0}; }
-    virtual float GetBrightness() const { return 1.0f; }
-    virtual void SetBrightness(float) {}
+    virtual ScreenResolution GetCurrentResolution() const { return {GetWidth(), GetHeight(), 0}; }
+    virtual ScreenResolution GetRenderingResolution() const { return {GetWidth(), GetHeight(), 0}; }
+    virtual float ReadBrightness() const { return 1.0f; }
+    virtual void WriteBrightness(float) {}
     // Minutes of idle before the screen sleeps; -1 never.
-    virtual int32_t GetSleepTimeout() const { return -1; }
-    virtual void SetSleepTimeout(int32_t) {}
+    virtual int32_t ReadSleepTimeout() const { return -1; }
+    virtual void WriteSleepTimeout(int32_t) {}
     // The whole screen, and no cutouts.
-    virtual Rectf GetSafeArea() const;
-    virtual void GetCutouts(dynamic_array<Rectf>& out) const { out.clear(); }
-    virtual void SetCutouts(const dynamic_array<Rectf>&) {}
-    virtual bool IsFullScreenMode() const { return true; }
-    virtual int32_t FullScreenMode() const { return m_FullScreenMode; }
+    virtual Rectf ReadSafeArea() const;
+    virtual void ReadCutouts(dynamic_array<Rectf>& out) const { out.clear(); }
+    virtual void StoreCutouts(const dynamic_array<Rectf>&) {}
+    // -1 (unset) and 0..2 are full-screen modes, 3 windowed.
+    bool InFullscreenMode() const;
+    int32_t ReadFullscreenMode() const { return m_FullscreenMode; }
+    virtual bool StereoDisplayActive() const { return false; }
+    virtual float GetDPI() const { return m_DPI; }
+    void SetDPI(float dpi) { m_DPI = dpi; }
 
-    // Sets (enabled) or clears the bits in the enabled auto-rotation set.
-    virtual void EnableAutorotationOrientations(int32_t bits, bool enabled);
-    int32_t GetEnabledAutorotationOrientations() const { return m_EnabledOrientations; }
-    virtual void RequestScreenOrientation(int32_t orientation) { m_RequestedOrientation = orientation; }
+    // Orientations: the bits auto-rotation may use (1 << (orientation - 1)),
+    // the last request and the current one.
+    virtual void AllowOrientation(int32_t bits, bool allowed);
+    int32_t GetAllowedOrientations() const { return m_AllowedOrientations; }
+    virtual void AskOrientation(int32_t orientation) { m_RequestedOrientation = orientation; }
     // The last requested orientation; 0 before the first request.
     int32_t GetRequestedOrientation() const { return m_RequestedOrientation; }
-    // The copy source for a lower rendering resolution, made when none exists.
-    void CreateLowerResolutionBlitTexture() { m_HasBlitTexture = true; }
-    bool HasLowerResolutionBlitTexture() const { return m_HasBlitTexture; }
-    ScreenBlitTexture& GetLowerResolutionBlitTexture() { return m_BlitTexture; }
-
-    // The size the engine renders at in pixels and the screen's density.
-    void SetResolution(int32_t width, int32_t height) { m_Width = width; m_Height = height; }
-    virtual int32_t GetWidth() const { return m_Width; }
-    virtual int32_t GetHeight() const { return m_Height; }
-    void SetDPI(float dpi) { m_DPI = dpi; }
-    virtual float GetDPI() const { return m_DPI; }
+    // The player settings' default orientation as a request: 0 portrait, 1
+    // upside down, 2 landscape right, 3 landscape left; others ask nothing.
+    void ApplyDefaultOrientation(int32_t defaultOrientation);
     virtual void SetScreenOrientation(int32_t orientation) { m_Orientation = orientation; }
     virtual int32_t GetScreenOrientation() const { return m_Orientation; }
 
-    // The last resolution request (0 sides before the first).
+    // The size the engine renders at in pixels.
+    void SetResolution(int32_t width, int32_t height) { m_Width = width; m_Height = height; }
+    virtual int32_t GetWidth() const { return m_Width; }
+    virtual int32_t GetHeight() const { return m_Height; }
+    // The main display (0) is the screen; others as their display records give them.
+    Rectf GetDisplayRect(int32_t displayIndex) const;
     int32_t GetRequestedWidth() const { return m_RequestedWidth; }
     int32_t GetRequestedHeight() const { return m_RequestedHeight; }
 
-    // The cursor: visibility, lock state (0 none) and the reasons (bits) that
-    // currently allow locking it.
+    // The cursor. Visibility is pushed to the platform (hidden while locked);
+    // the lock is the chosen mode unless suspended or blocked by any reason bit.
+    virtual bool CursorAvailable() const { return true; }
+    virtual void PushCursorVisibility(bool) {}
+    virtual bool CursorLockSuspended(bool /*focus*/) const { return false; }
+    virtual void PushCursorLock(int32_t) {}
+    virtual bool ReadCursorVisible() const { return m_CursorVisible; }
+    virtual void WriteCursorVisible(bool visible);
+    void ChooseCursorLock(int32_t mode);
+    void BlockCursorLock(bool unblock, uint32_t bit);
+    void RecomputeCursorLock(bool focus);
+    int32_t GetAppliedCursorLockMode() const { return m_AppliedCursorLockMode; }
+    uint32_t GetCursorLockBlockers() const { return m_CursorLockBlockers; }
+    // Shown while the mouse is inside the screen.
+    void TrackCursorInScreen(float mouseX, float mouseY);
+    // The visibility as stored, without telling the platform.
     void SetCursorVisible(bool visible) { m_CursorVisible = visible; }
     bool GetCursorVisible() const { return m_CursorVisible; }
-    void SetCursorLockState(int32_t state) { m_CursorLockState = state; }
-    int32_t GetCursorLockState() const { return m_CursorLockState; }
+    void SetCursorLockState(int32_t state) { m_CursorLockMode = state; }
+    int32_t GetCursorLockState() const { return m_CursorLockMode; }
+    // The player's reasons that allow locking: a disallowed reason blocks the lock.
     void AllowCursorLock(int32_t reasonBits, bool allowed);
     int32_t GetCursorLockAllowedBits() const { return m_CursorLockAllowed; }
     // The platform's cursor follows the state: nothing to do without a mouse.
     void UpdatePlatformCursor() { ++m_CursorUpdates; }
     uint32_t GetCursorUpdateCount() const { return m_CursorUpdates; }
+
+    // The texture a reduced-resolution surface is presented through, made on
+    // first request (null while objects cannot be made) and destroyed with
+    // the screen manager.
+    LowerResBlitTexture* ObtainLowerResBlitTexture();
+    bool HasLowerResBlitTexture() const;
+    void DestroyLowerResBlitTexture();
 
     // Frame steps: the mouse-in-window check and the resolution update, which
     // have nothing to do on a touch screen; the back buffer is the render target.
@@ -112,23 +130,26 @@ public:
     bool IsStereoscopic() const { return false; }
 
 protected:
+    void SetFullscreenMode(int32_t mode) { m_FullscreenMode = mode; }
+
     int32_t m_Orientation = 0;
 
 private:
-    int32_t m_RequestedWidth = 0;
-    int32_t m_RequestedHeight = 0;
-    int32_t m_FullScreenMode = 0;
-    int32_t m_RequestedRefreshRate = 0;
-    bool m_HasPendingResolution = false;
-    int32_t m_EnabledOrientations = 0;
+    int32_t m_RequestedWidth = -1;
+    int32_t m_RequestedHeight = -1;
+    int32_t m_RequestedFullscreen = -1;
+    int32_t m_RequestedRefreshRate = -1;
+    int32_t m_CursorLockMode = 0;
+    int32_t m_AppliedCursorLockMode = 0;
+    uint32_t m_CursorLockBlockers = 0;
+    bool m_CursorVisible = true;
+    int32_t m_FullscreenMode = -1;
+    int32_t m_AllowedOrientations = 0;
     int32_t m_RequestedOrientation = 0;
-    bool m_HasBlitTexture = false;
-    ScreenBlitTexture m_BlitTexture;
+    int32_t m_LowerResBlitTextureID = 0;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     float m_DPI = 0.0f;
-    bool m_CursorVisible = true;
-    int32_t m_CursorLockState = 0;
     int32_t m_CursorLockAllowed = 0;
     uint32_t m_CursorUpdates = 0;
 };

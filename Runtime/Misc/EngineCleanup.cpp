@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/RenderStateServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
@@ -237,6 +238,7 @@ void CleanupEngine()
     ReleaseRenderStateCaches();
     ReleaseVertexFormatCache();
     RenderBufferManager::CleanupClass();
+    DestroyIntermediateRendererManager();
     CleanupEngineGraphics();
     DestroyScreenManager();
     CleanupBehaviourManagers();

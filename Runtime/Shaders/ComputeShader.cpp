@@ -581,7 +581,7 @@ bool ComputeShader::SetTextureParam(uint32_t kernel, ShaderPropertyID name, Text
     // A memoryless texture cannot be read outside its render pass: nothing is bound.
     if (texture != 0)
     {
-        if (const RenderTexture* renderTexture = RenderTexture::FindByTextureID(texture); renderTexture && renderTexture->IsMemoryless())
+        if (const RenderTexture* renderTexture = dynamic_cast<const RenderTexture*>(Texture::LookupByID(texture)); renderTexture && renderTexture->IsMemoryless())
             return true;
     }
     const ComputeShaderKernel& record = CurrentVariant()->kernels[kernel];

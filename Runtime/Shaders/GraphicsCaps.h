@@ -167,6 +167,18 @@ struct GraphicsCaps
     // Render targets of formats that no RenderTextureFormat names.
     bool hasRenderTargetsOfAnyFormat = false;
 
+    // Render textures: how the device renders into, samples and resolves them.
+    bool renderTexturesUnflipped = false;
+    bool depthCubeRenderTextures = false;
+    bool cubeArrayTextures = false;
+    bool renderTo3DTextures = false;
+    bool renderTo3DTexturesWithoutRandomWrite = false;
+    bool msaaTextureArrays = false;
+    // A multisampled colour surface is sampled as it is, without a resolve.
+    bool msaaSampleDirect = false;
+    bool msaaSampleDirectArrays = false;
+    bool memorylessSupportedMSAA = false;
+
     // False for format 0 and formats past the table. True when the mask has
     // the usage; otherwise, with mode 1, when a compatible format has it.
     bool IsFormatSupported(uint32_t format, int32_t usage, int32_t mode = 0) const;

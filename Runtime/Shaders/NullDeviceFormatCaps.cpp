@@ -31,4 +31,5 @@ void FillNullDeviceFormatCaps(GraphicsCaps& caps)
     caps.has3DTexture = true;
     caps.hasTextureArrays = true;
     caps.hasCubeArrayTextures = true;
+    caps.maxRenderTextureSize = 16384;
 }

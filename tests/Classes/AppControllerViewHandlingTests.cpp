@@ -186,9 +186,9 @@ TEST_F(ViewHandlingTest, OrientationRequestsChooseTheRootController)
             controller,
             [](const void* context) {
                 const OrientationScenario& asked = *static_cast<const OrientationScenario*>(context);
-                Screen().EnableAutorotationOrientations(15, false);
-                Screen().EnableAutorotationOrientations(asked.enabledBits, true);
-                Screen().RequestScreenOrientation(asked.autorotate ? kScreenAutoRotation : asked.requestedBeforeLaunch);
+                Screen().AllowOrientation(15, false);
+                Screen().AllowOrientation(asked.enabledBits, true);
+                Screen().AskOrientation(asked.autorotate ? kScreenAutoRotation : asked.requestedBeforeLaunch);
             },
             &scenario);
         EXPECT_FALSE(EngineIsOrientationRequestPending());
@@ -197,9 +197,9 @@ TEST_F(ViewHandlingTest, OrientationRequestsChooseTheRootController)
         if (scenario.disableBitsAfter == kAutorotatePortrait)
             ShellSetDeviceOrientation(3);
         if (scenario.requestAfter)
-            Screen().RequestScreenOrientation(scenario.requestAfter);
+            Screen().AskOrientation(scenario.requestAfter);
         if (scenario.disableBitsAfter)
-            Screen().EnableAutorotationOrientations(scenario.disableBitsAfter, false);
+            Screen().AllowOrientation(scenario.disableBitsAfter, false);
         controller.CheckOrientationRequest();
         ShellRunLoopRunOnce();
 
@@ -223,9 +223,9 @@ TEST_F(ViewHandlingTest, ASystemRotationToAnUnsupportedOrientationChangesNothing
 {
     QuarnAppController controller;
     Launch(controller, [](const void*) {
-        Screen().EnableAutorotationOrientations(15, false);
-        Screen().EnableAutorotationOrientations(kAutorotatePortrait | kAutorotateLandscapeLeft, true);
-        Screen().RequestScreenOrientation(kScreenAutoRotation);
+        Screen().AllowOrientation(15, false);
+        Screen().AllowOrientation(kAutorotatePortrait | kAutorotateLandscapeLeft, true);
+        Screen().AskOrientation(kScreenAutoRotation);
     });
     ShellSetDeviceOrientation(4);
     EXPECT_FALSE(ShellAttemptRotationToDeviceOrientation());
@@ -249,7 +249,7 @@ TEST_F(ViewHandlingTest, ASystemRotationToAnUnsupportedOrientationChangesNothing
 TEST_F(ViewHandlingTest, ScriptedOrientationBracketsTheSwapInOneTransaction)
 {
     QuarnAppController controller;
-    Launch(controller, [](const void*) { Screen().RequestScreenOrientation(1); });
+    Launch(controller, [](const void*) { Screen().AskOrientation(1); });
     controller.OrientQuarn(2);
     EXPECT_EQ(ShellOpenTransactionCount(), 0);
     EXPECT_EQ(ShellStatusBarOrientation(), 2);

@@ -18,6 +18,8 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "tests/Support/ObjectModelTestSupport.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -32,13 +34,16 @@ RenderingSurfaceParams GLESSurfaceParams(int32_t width, int32_t height, int32_t 
 
 using SurfacePixel = std::array<uint8_t, 4>;
 
-class DisplaySurfaceGLESTest : public ::testing::Test
+class DisplaySurfaceGLESTest : public ObjectModelTest
 {
 protected:
     void SetUp() override
     {
         if (const char* reason = ShellGLUnavailableReason())
             GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
+        // The screen manager's blit texture is an engine object.
+        ObjectModelTest::SetUp();
+        m_ObjectModel = true;
         ResetShellNotificationsForTests();
         ShellScreen::ResetForTests();
         ResetEngineDisplayListForTests();
@@ -54,8 +59,13 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_Started)
-            return;
+        if (m_Started)
+            StopDisplays();
+        if (m_ObjectModel)
+            ObjectModelTest::TearDown();
+    }
+    void StopDisplays()
+    {
         DisplayManager::DestroyForTests();
         DestroyScreenManager();
         ResetGfxDeviceGLESForTests();
@@ -123,6 +133,7 @@ protected:
     ShellWindow m_Window{667.0, 375.0};
     ShellView m_View;
     bool m_Started = false;
+    bool m_ObjectModel = false;
 };
 
 TEST_F(DisplaySurfaceGLESTest, AtTheDrawableSizeTheEngineDrawsIntoTheSystemBuffer)
@@ -166,7 +177,7 @@ TEST_F(DisplaySurfaceGLESTest, ASmallerTargetIsCopiedToTheSystemPairAtPresent)
     main.Present();
     const GLESBackbufferBlitter& blitter = GetGfxDeviceGLES().GetBackbufferBlitter();
     EXPECT_EQ(blitter.blitCount, 1u);
-    EXPECT_EQ(GetScreenManager().GetLowerResolutionBlitTexture().width, 640);
+    EXPECT_EQ(GetScreenManager().ObtainLowerResBlitTexture()->GetDataWidth(), 640);
 
     // Back at the drawable size the system pair goes away.
     main.RecreateSurface(GLESSurfaceParams(-1, -1));

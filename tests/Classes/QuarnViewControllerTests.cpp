@@ -49,11 +49,11 @@ TEST_F(QuarnViewControllerTest, TheDefaultControllerAllowsTheEnabledOrientations
 {
     QuarnDefaultViewController controller;
     EXPECT_THROW(controller.SupportedInterfaceOrientations(), std::logic_error);
-    GetScreenManager().RequestScreenOrientation(kScreenAutoRotation);
-    GetScreenManager().EnableAutorotationOrientations(15, false);
-    GetScreenManager().EnableAutorotationOrientations(kAutorotatePortrait, true);
+    GetScreenManager().AskOrientation(kScreenAutoRotation);
+    GetScreenManager().AllowOrientation(15, false);
+    GetScreenManager().AllowOrientation(kAutorotatePortrait, true);
     EXPECT_EQ(controller.SupportedInterfaceOrientations(), 2u);
-    GetScreenManager().EnableAutorotationOrientations(15, true);
+    GetScreenManager().AllowOrientation(15, true);
     EXPECT_EQ(controller.SupportedInterfaceOrientations(), 30u);
 }
 

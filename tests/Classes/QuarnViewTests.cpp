@@ -94,7 +94,7 @@ protected:
     static Rectf OnlyCutout()
     {
         dynamic_array<Rectf> cutouts(kMemTempAlloc);
-        Screen().GetCutouts(cutouts);
+        Screen().ReadCutouts(cutouts);
         EXPECT_EQ(cutouts.size(), 1u);
         return cutouts.empty() ? Rectf(-1, -1, -1, -1) : cutouts[0];
     }
@@ -167,12 +167,12 @@ TEST_F(QuarnViewTest, TheSafeAreaIsTheInsetViewInWholePixelsNeverBelowZero)
     QuarnView view(375.0, 812.0, 3.0);
     view.WillRotateToOrientation(1, 0);
     view.OnUpdateSurfaceSize(375.0, 812.0);
-    EXPECT_EQ(Screen().GetSafeArea(), Rectf(0, 0, 1125, 2436));
+    EXPECT_EQ(Screen().ReadSafeArea(), Rectf(0, 0, 1125, 2436));
     SetShellKitVersionForTests("10.0");
     ShellView::AddSafeAreaInsets([](const ShellView&) { return gQuarnViewInsets; });
     gQuarnViewInsets = ShellEdgeInsets{44.0, 0.0, 34.0, 0.0};
     view.SafeAreaInsetsDidChange();
-    EXPECT_EQ(Screen().GetSafeArea(), Rectf(0, 102, 1125, 2202));
+    EXPECT_EQ(Screen().ReadSafeArea(), Rectf(0, 102, 1125, 2202));
 }
 
 TEST_F(QuarnViewTest, NotchedDevicesReportTheirCutoutAndOthersNone)
@@ -194,7 +194,7 @@ TEST_F(QuarnViewTest, NotchedDevicesReportTheirCutoutAndOthersNone)
     SetDeviceGenerationForTests(0);
     view.OnUpdateSurfaceSize(375.0, 812.0);
     dynamic_array<Rectf> cutouts(kMemTempAlloc);
-    Screen().GetCutouts(cutouts);
+    Screen().ReadCutouts(cutouts);
     EXPECT_TRUE(cutouts.empty());
 }
 
@@ -236,7 +236,7 @@ TEST_F(QuarnViewTest, TheRebuildTestRebuildsOnlyForAChangedSizeOrParameter)
     EXPECT_EQ(probe.before, 0) << "the surface already has the wanted size and parameters";
 
     // A script asks for half the size: one rebuild, to that size.
-    Screen().RequestResolution(562, 1218, 1, 60);
+    Screen().QueueResolutionChange(562, 1218, 1, 60);
     view.RecreateRenderingSurfaceIfNeeded();
     EXPECT_EQ(probe.before, 1);
     EXPECT_EQ(probe.after, 1);

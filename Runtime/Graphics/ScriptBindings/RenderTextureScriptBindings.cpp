@@ -16,12 +16,12 @@ RenderTexture& Self(ScriptingObjectPtr self)
 
 int32_t RenderTextureBindings::get_width(ScriptingObjectPtr self)
 {
-    return Self(self).GetDesc().width;
+    return Self(self).GetRenderTextureDesc().width;
 }
 
 int32_t RenderTextureBindings::get_height(ScriptingObjectPtr self)
 {
-    return Self(self).GetDesc().height;
+    return Self(self).GetRenderTextureDesc().height;
 }
 
 void RenderTextureBindings::set_width(ScriptingObjectPtr self, int32_t width)
@@ -68,7 +68,7 @@ void RenderTextureBindings::Internal_Create(ScriptingObjectPtr texture)
 {
     RenderTexture* created = NewRegisteredObject<RenderTexture>();
     created->Reset();
-    created->SetCreatedFromScript();
+    created->SetDescFromScript();
     Scripting::ConnectScriptingWrapperToObject(texture, created);
     created->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
 }
@@ -76,11 +76,10 @@ void RenderTextureBindings::Internal_Create(ScriptingObjectPtr texture)
 void RenderTextureBindings::SetRenderTextureDescriptor_Injected(ScriptingObjectPtr self, const RenderTextureDesc& desc)
 {
     RenderTexture& texture = Self(self);
-    texture.SetRenderTextureDesc(desc);
-    texture.SetCreatedFromScript();
+    texture.SetRenderTextureDescFromScript(desc);
 }
 
 void RenderTextureBindings::GetDescriptor_Injected(ScriptingObjectPtr self, RenderTextureDesc& desc)
 {
-    desc = Self(self).GetDesc();
+    desc = Self(self).GetRenderTextureDesc();
 }

@@ -35,7 +35,7 @@ void ReleaseTempTexture(RenderTexture* texture)
         manager->ReleaseTempBuffer(texture);
 }
 
-RenderTexture* NewGrabTexture(const RenderTextureDesc& desc)
+RenderTexture* NewGrabTexture(RenderTextureDesc desc)
 {
     RenderBufferManager* manager = RenderBufferManager::Get();
     RenderTexture* texture = manager ? manager->GetTempBufferFromDesc(desc) : nullptr;
@@ -61,8 +61,8 @@ void SourceRect(const Camera& camera, int32_t rect[4])
     if (const RenderTexture* active = ActiveRenderTexture())
     {
         rect[0] = rect[1] = 0;
-        rect[2] = active->GetDesc().width;
-        rect[3] = active->GetDesc().height;
+        rect[2] = active->GetRenderTextureDesc().width;
+        rect[3] = active->GetRenderTextureDesc().height;
         return;
     }
     const RectInt pixels = RoundRectfToRectInt(camera.GetScreenViewportRect());
@@ -89,7 +89,7 @@ void ClampRect(int32_t rect[4], const RenderTextureDesc& desc)
 void SetGrabTexture(ShaderPropertySheet& sheet, ShaderPropertyID name, const RenderTexture& texture)
 {
     FastTexturePropertyName names(name);
-    sheet.SetTextureByID(name, int32_t(texture.GetTextureID()), texture.GetDesc().dimension, 0);
+    sheet.SetTextureByID(name, int32_t(texture.GetTextureID()), texture.GetRenderTextureDesc().dimension, 0);
     sheet.SetTextureScaleOffset(names, 1.0f, 1.0f, 0.0f, 0.0f);
 }
 
@@ -147,13 +147,13 @@ RenderTextureDesc GetGrabTextureDesc(const Camera& camera)
     bool dynamicScale = false;
     if (const RenderTexture* active = ActiveRenderTexture())
     {
-        const RenderTextureDesc& source = active->GetDesc();
+        const RenderTextureDesc& source = active->GetRenderTextureDesc();
         desc.width = source.width;
         desc.height = source.height;
-        desc.msaaSamples = source.msaaSamples;
+        desc.antiAliasing = source.antiAliasing;
         desc.dimension = source.dimension;
         desc.colorFormat = source.colorFormat;
-        dynamicScale = active->UsesDynamicScale() && caps.hasDynamicResolution;
+        dynamicScale = active->GetRenderTextureDesc().HasFlag(kRenderTextureUseDynamicScale) && caps.hasDynamicResolution;
     }
     else
     {
@@ -165,7 +165,7 @@ RenderTextureDesc GetGrabTextureDesc(const Camera& camera)
     }
     if (dynamicScale)
         desc.flags |= kGrabFlagsDynamicScale;
-    desc.depthBufferIndex = 0;
+    desc.depthFormat = kDepthFormatNone;
     const int32_t reference = Camera::GetDefaultColorFormat(caps.GetDefaultFormat(kDefaultFormatHDR) != 0);
     if (desc.colorFormat != reference)
         desc.flags |= kGrabFlagsFormatDiffers;
@@ -202,7 +202,7 @@ RenderTexture* ObtainGrabTexture(const Camera& camera, ShaderPropertyID name, bo
     if (!texture)
         return nullptr;
     texture->Create();
-    texture->SetFlipped(false);
+    texture->SetNotFlipped(true);
     if (copyNow)
         texture->GrabPixels(rect[0], rect[1], rect[2], rect[3]);
     texture->SetFilterMode(1);
@@ -223,7 +223,7 @@ bool GrabForCamera(CameraGrabState& state, const Pass& pass, const Camera& camer
     RenderTexture* texture = ObtainGrabTexture(camera, name, isDefault, false, already);
     if (!texture)
         return false;
-    RenderSurfaceBase* surface = texture->GetDesc().msaaSamples > 1 ? texture->GetResolvedColorSurface() : texture->GetColorSurface();
+    RenderSurfaceBase* surface = texture->GetRenderTextureDesc().antiAliasing > 1 ? texture->GetResolvedColorSurface() : texture->GetColorSurface();
     if (!surface)
         return false;
 
@@ -245,10 +245,10 @@ bool GrabForCamera(CameraGrabState& state, const Pass& pass, const Camera& camer
         record.rect[2] = pixels.width;
         record.rect[3] = pixels.height;
     }
-    ClampRect(record.rect, texture->GetDesc());
+    ClampRect(record.rect, texture->GetRenderTextureDesc());
     SetGrabTexture(record.properties, name, *texture);
     record.flags = uint8_t((isDefault ? GrabRecord::kDefaultName : 0) | (already ? GrabRecord::kCopied : 0));
-    record.textureDesc = texture->GetDesc();
+    record.textureDesc = texture->GetRenderTextureDesc();
 
     if (ShaderPassContext* global = GetShaderPassContext())
     {

@@ -253,7 +253,7 @@ TEST_F(EngineEntryTest, TheStartStagesRunInOrderAndEachFailurePrintsItsTextAndEx
             EXPECT_EQ(console.Text(), "");
             EXPECT_NE(GetAssetCatalogHandler(), nullptr) << "\"res:\" is mounted between scripting and the engine";
             EXPECT_TRUE(IsGfxDeviceCreated());
-            EXPECT_TRUE(GetScreenManager().HasLowerResolutionBlitTexture());
+            EXPECT_TRUE(GetScreenManager().HasLowerResBlitTexture());
             continue;
         }
         EXPECT_EQ(gExits, std::vector<int32_t>{1});
@@ -320,7 +320,7 @@ TEST_F(EngineEntryTest, AutorotationAndTheStartOrientationComeFromThePlayerSetti
             gPlayer.hasSettings = true;
             UnmountAssetCatalogHandler();
             EngineInitWithoutGraphics("/bundle");
-            EXPECT_EQ(GetScreenManager().GetEnabledAutorotationOrientations(), bits[allowed]);
+            EXPECT_EQ(GetScreenManager().GetAllowedOrientations(), bits[allowed]);
             EXPECT_EQ(GetScreenManager().GetRequestedOrientation(), start[1]) << start[0];
         }
     }

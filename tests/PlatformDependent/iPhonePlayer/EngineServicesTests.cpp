@@ -198,7 +198,7 @@ TEST(EngineScreenForwards, OrientationsAndSizesComeFromTheScreenManager)
     EXPECT_EQ(width, 0);
     CreateScreenManager();
     ScreenManager& screen = GetScreenManager();
-    screen.EnableAutorotationOrientations(kAutorotatePortrait | kAutorotateLandscapeRight, true);
+    screen.AllowOrientation(kAutorotatePortrait | kAutorotateLandscapeRight, true);
     screen.SetResolution(1334, 750);
     const bool expected[] = {false, true, false, false, true, false};
     for (int32_t orientation = 0; orientation <= 5; ++orientation)

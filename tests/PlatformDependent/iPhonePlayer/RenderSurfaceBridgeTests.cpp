@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
@@ -113,18 +114,18 @@ TEST_F(RenderSurfaceBridgeTest, CopyToSystemSurfacePointsTheBlitTextureAtTheSour
     desc.height = 360;
     RenderSurfaceBase* source = EngineCreateRenderSurfaceGLES(nullptr, true, 42, 0, 0, desc);
     EngineCopyToSystemSurface(source, nullptr, nullptr);
-    const ScreenBlitTexture& blit = GetScreenManager().GetLowerResolutionBlitTexture();
-    EXPECT_EQ(blit.width, 640);
-    EXPECT_EQ(blit.height, 360);
-    EXPECT_FLOAT_EQ(blit.texelSizeX, 1.0f / 640.0f);
-    EXPECT_FLOAT_EQ(blit.texelSizeY, 1.0f / 360.0f);
-    ASSERT_NE(blit.textureID, 0u);
-    const uint32_t* record = static_cast<const uint32_t*>(GetTextureIdMap().GetResource(blit.textureID));
+    const LowerResBlitTexture& blit = *GetScreenManager().ObtainLowerResBlitTexture();
+    EXPECT_EQ(blit.GetDataWidth(), 640);
+    EXPECT_EQ(blit.GetDataHeight(), 360);
+    EXPECT_FLOAT_EQ(blit.GetTexelSize().x, 1.0f / 640.0f);
+    EXPECT_FLOAT_EQ(blit.GetTexelSize().y, 1.0f / 360.0f);
+    ASSERT_NE(blit.GetTextureID(), 0u);
+    const uint32_t* record = static_cast<const uint32_t*>(GetTextureIdMap().GetResource(blit.GetTextureID()));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(*record, 42u);
-    const TextureID first = blit.textureID;
+    const TextureID first = blit.GetTextureID();
     EngineCopyToSystemSurface(source, nullptr, nullptr);
-    EXPECT_EQ(blit.textureID, first);
+    EXPECT_EQ(blit.GetTextureID(), first);
     const GLESBackbufferBlitter& blitter = GetGfxDeviceGLES().GetBackbufferBlitter();
     EXPECT_TRUE(blitter.configured);
     EXPECT_EQ(blitter.blitCount, 2u);

@@ -60,7 +60,7 @@ TEST_F(ScreenManagerIPhoneTest, TheScreenSizeCorrectsTheOrientationToItsAspect)
 
 TEST_F(ScreenManagerIPhoneTest, ARequestedResolutionIsTurnedToTheOrientationAndBecomesTheRenderingSize)
 {
-    Slots().RequestResolution(1920, 1080, 1, 60);
+    Slots().QueueResolutionChange(1920, 1080, 1, 60);
     EXPECT_EQ(m_Screen->UpdateScreenSize(1125, 2436, 1), 1);
     EXPECT_EQ(Slots().GetWidth(), 1080);
     EXPECT_EQ(Slots().GetHeight(), 1920);
@@ -72,18 +72,18 @@ TEST_F(ScreenManagerIPhoneTest, ARequestedResolutionIsTurnedToTheOrientationAndB
     EXPECT_EQ(Slots().GetWidth(), 1920);
     EXPECT_EQ(Slots().GetHeight(), 1080);
     // The pending request is applied once.
-    EXPECT_TRUE(Slots().HasPendingResolution());
-    Slots().ApplyPendingResolution();
-    EXPECT_FALSE(Slots().HasPendingResolution());
+    EXPECT_TRUE(Slots().HasQueuedResolution());
+    Slots().ApplyQueuedResolution();
+    EXPECT_FALSE(Slots().HasQueuedResolution());
 }
 
 TEST_F(ScreenManagerIPhoneTest, OrientationRequestsTheDeviceDoesNotSupportAreIgnored)
 {
     SetDeviceGenerationForTests(40);
-    Slots().RequestScreenOrientation(2);
+    Slots().AskOrientation(2);
     EXPECT_FALSE(m_Screen->IsOrientationRequestPending());
     EXPECT_EQ(Slots().GetRequestedOrientation(), 2) << "the base still records the last request";
-    Slots().RequestScreenOrientation(1);
+    Slots().AskOrientation(1);
     EXPECT_TRUE(m_Screen->IsOrientationRequestPending());
     EXPECT_EQ(m_Screen->EffectiveScreenOrientation(), 1);
     EXPECT_EQ(EngineGetEffectiveOrientation(), 1);
@@ -92,33 +92,33 @@ TEST_F(ScreenManagerIPhoneTest, OrientationRequestsTheDeviceDoesNotSupportAreIgn
     // Requests are fitted to their orientation: a landscape request of a
     // portrait size turns it.
     SetDeviceGenerationForTests(0);
-    Slots().RequestResolution(750, 1334, 1, 60);
-    Slots().RequestScreenOrientation(2);
+    Slots().QueueResolutionChange(750, 1334, 1, 60);
+    Slots().AskOrientation(2);
     EXPECT_TRUE(EngineIsOrientationRequestPending());
-    Slots().RequestScreenOrientation(3);
+    Slots().AskOrientation(3);
     int32_t width = 0, height = 0;
     EngineGetWantedRenderingSize(&width, &height);
     EXPECT_EQ(width, 1334);
     EXPECT_EQ(height, 750);
     for (const int32_t bad : {-1, 6, 40})
     {
-        Slots().RequestScreenOrientation(bad);
+        Slots().AskOrientation(bad);
         EXPECT_EQ(m_Screen->EffectiveScreenOrientation(), 3) << bad;
     }
 }
 
 TEST_F(ScreenManagerIPhoneTest, AutoRotationOutlivesClearingTheRequest)
 {
-    Slots().RequestScreenOrientation(kScreenAutoRotation);
+    Slots().AskOrientation(kScreenAutoRotation);
     EXPECT_TRUE(EngineIsAutorotationRequested());
-    Slots().EnableAutorotationOrientations(kAutorotateLandscapeLeft, true);
+    Slots().AllowOrientation(kAutorotateLandscapeLeft, true);
     EXPECT_TRUE(EngineAutorotationSettingsChanged());
     EngineClearOrientationRequest();
     EXPECT_TRUE(EngineIsAutorotationRequested());
     EXPECT_FALSE(EngineIsOrientationRequestPending());
     EXPECT_FALSE(EngineAutorotationSettingsChanged());
     EXPECT_EQ(m_Screen->EffectiveScreenOrientation(), 0);
-    Slots().RequestScreenOrientation(1);
+    Slots().AskOrientation(1);
     EXPECT_FALSE(m_Screen->IsAutorotationRequested());
 }
 
@@ -141,14 +141,14 @@ TEST_F(ScreenManagerIPhoneTest, CutoutsTurnWithTheOrientation)
         m_Screen->UpdateScreenSize(c.width, c.height, c.orientation);
         EngineUpdateCutouts(&x, &y, &w, &h, 1);
         dynamic_array<Rectf> cutouts(kMemTempAlloc);
-        Slots().GetCutouts(cutouts);
+        Slots().ReadCutouts(cutouts);
         ASSERT_EQ(cutouts.size(), 1u);
         EXPECT_EQ(cutouts[0], c.expected) << c.orientation;
     }
     EngineUpdateCutouts(nullptr, nullptr, nullptr, nullptr, 0);
     dynamic_array<Rectf> none(kMemTempAlloc);
     none.push_back(Rectf(1, 2, 3, 4));
-    Slots().GetCutouts(none);
+    Slots().ReadCutouts(none);
     EXPECT_TRUE(none.empty());
 }
 
@@ -158,15 +158,15 @@ TEST_F(ScreenManagerIPhoneTest, AHalfRenderingSizeHalvesTheSafeAreaAndCutouts)
     EngineUpdateSafeArea(132.0f, 63.0f, 2173.0f, 1062.0f);
     const float x = 250, y = 2346, w = 625, h = 91;
     EngineUpdateCutouts(&x, &y, &w, &h, 1);
-    EXPECT_EQ(Slots().GetSafeArea(), Rectf(132, 63, 2173, 1062));
+    EXPECT_EQ(Slots().ReadSafeArea(), Rectf(132, 63, 2173, 1062));
     m_Screen->UpdateRenderingSize(1218, 562);
     // Rounded halves away from zero (31.5 to 32, 1086.5 to 1087).
-    const Rectf area = Slots().GetSafeArea();
+    const Rectf area = Slots().ReadSafeArea();
     EXPECT_EQ(area.x, 66.0f);
     EXPECT_EQ(area.y, std::round(63.0f * 562.0f / 1125.0f));
     EXPECT_EQ(area.width, 1087.0f);
     dynamic_array<Rectf> cutouts(kMemTempAlloc);
-    Slots().GetCutouts(cutouts);
+    Slots().ReadCutouts(cutouts);
     ASSERT_EQ(cutouts.size(), 1u);
     // Truncated: 91 x 0.5 is 45.5 -> 45; 625 x 562/1125 is 312.2 -> 312.
     EXPECT_EQ(cutouts[0], Rectf(0, 124, 45, 312));
@@ -181,9 +181,9 @@ TEST_F(ScreenManagerIPhoneTest, BeforeTheFirstScreenSizeTheSafeAreaAndCutoutsAre
     const float x = 1, y = 2, w = 3, h = 4;
     m_Screen->UpdateCutouts(&x, &y, &w, &h, 1);
     m_Screen->UpdateRenderingSize(640, 480);
-    EXPECT_EQ(Slots().GetSafeArea(), Rectf(0, 0, 100, 50));
+    EXPECT_EQ(Slots().ReadSafeArea(), Rectf(0, 0, 100, 50));
     dynamic_array<Rectf> cutouts(kMemTempAlloc);
-    Slots().GetCutouts(cutouts);
+    Slots().ReadCutouts(cutouts);
     ASSERT_EQ(cutouts.size(), 1u);
     EXPECT_EQ(cutouts[0], Rectf(1, 2, 3, 4));
 }
@@ -200,14 +200,14 @@ TEST_F(ScreenManagerIPhoneTest, SettingTheOrientationDirectlyIsRefused)
 
 TEST_F(ScreenManagerIPhoneTest, SleepTimeoutBrightnessAndFullScreenMode)
 {
-    Slots().SetSleepTimeout(-1);
-    EXPECT_EQ(Slots().GetSleepTimeout(), -1);
-    Slots().SetSleepTimeout(0);
-    EXPECT_EQ(Slots().GetSleepTimeout(), 15);
-    Slots().SetBrightness(1.5f);
-    EXPECT_EQ(Slots().GetBrightness(), 1.0f);
-    Slots().SetBrightness(-0.5f);
-    EXPECT_EQ(Slots().GetBrightness(), 0.0f);
+    Slots().WriteSleepTimeout(-1);
+    EXPECT_EQ(Slots().ReadSleepTimeout(), -1);
+    Slots().WriteSleepTimeout(0);
+    EXPECT_EQ(Slots().ReadSleepTimeout(), 15);
+    Slots().WriteBrightness(1.5f);
+    EXPECT_EQ(Slots().ReadBrightness(), 1.0f);
+    Slots().WriteBrightness(-0.5f);
+    EXPECT_EQ(Slots().ReadBrightness(), 0.0f);
     const struct
     {
         int32_t mode;
@@ -215,8 +215,8 @@ TEST_F(ScreenManagerIPhoneTest, SleepTimeoutBrightnessAndFullScreenMode)
     } modes[] = {{-2, false}, {-1, true}, {0, true}, {2, true}, {3, false}, {4, false}};
     for (const auto& mode : modes)
     {
-        Slots().RequestResolution(0, 0, mode.mode, 60);
-        EXPECT_EQ(Slots().IsFullScreenMode(), mode.fullScreen) << mode.mode;
+        Slots().QueueResolutionChange(0, 0, mode.mode, 60);
+        EXPECT_EQ(Slots().InFullscreenMode(), mode.fullScreen) << mode.mode;
     }
     dynamic_array<ScreenResolution> resolutions(kMemTempAlloc);
     resolutions.push_back(ScreenResolution());

@@ -181,11 +181,6 @@ GraphicsHooks MakeRecordingHooks()
 {
     GraphicsHooks hooks;
     hooks.notifyRenderBuffersReleased = [] { Record("render buffers released"); };
-    hooks.createScreenManager = [] { Record("create screen manager"); };
-    hooks.destroyScreenManager = [] { Record("destroy screen manager"); };
-    hooks.initializeRenderBuffers = [] { Record("render buffers init"); };
-    hooks.cleanupRenderBuffers = [] { Record("render buffers cleanup"); };
-    hooks.garbageCollectRenderBuffers = [](int32_t frames) { Record("render buffers collect " + std::to_string(frames)); };
     hooks.resolveStaticVertexFormats = [] { Record("resolve vertex formats"); };
     hooks.forgetStaticVertexFormats = [] { Record("forget vertex formats"); };
     hooks.releaseVertexFormatCache = [] { Record("release vertex format cache"); };
@@ -331,9 +326,7 @@ TEST_F(EngineStartStopTest, TheCoreStartRunsItsStepsInOrder)
     Start();
     EXPECT_TRUE(IsMainThread()) << "the starting thread is the main thread";
     const std::vector<std::string> expected = {
-        "render buffers init",
         "module start-up",
-        "create screen manager",
         "class init jobs=1 batch=1 orders=1 attributes=1 reader=1 screen=1 loop=0",
     };
     EXPECT_EQ(TakeLog(), expected);
@@ -446,7 +439,6 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
         "finish rendering",
         "before object cleanup",
         "text module cleanup",
-        "render buffers collect 0",
         "render buffers released",
         "after scene objects destroyed",
         "after all objects destroyed",
@@ -454,12 +446,10 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
         "module clean-up",
         "release render state caches",
         "release vertex format cache",
-        "render buffers cleanup",
         "forget vertex formats",
         // The shared resources: the two default vertex buffers.
         "delete buffer",
         "delete buffer",
-        "destroy screen manager",
     };
     EXPECT_EQ(TakeLog(), expected);
     EXPECT_FALSE(IsEngineGraphicsStarted());
@@ -489,7 +479,6 @@ TEST_F(EngineStartStopTest, TheSceneLoadTidyUpRunsItsStepsInOrder)
     CleanupAfterSceneLoad();
     const std::vector<std::string> expected = {
         "after scene load cleanup",
-        "render buffers collect 0",
         "invalidate state",
         "refresh renderers",
         "probe awake 0",
@@ -564,7 +553,6 @@ TEST_F(EngineObjectCleanupTest, EachKindOfObjectDiesInItsPass)
     const std::vector<std::string> expected = {
         "before object cleanup",
         "after game-object passes 0 0 0 0 1 1 1 1",
-        "render buffers collect 0",
         "render buffers released",
         "after scene objects 0 0 0 0 0 1 1 1",
         "after all objects destroyed",

@@ -395,7 +395,7 @@ TEST_F(ComputeShaderTest, TexturesBindByNameAndMemorylessOnesNot)
     RenderTextureDesc desc;
     desc.memoryless = 1;
     tiled->SetRenderTextureDesc(desc);
-    ASSERT_NE(tiled->GetColorSurface(), nullptr);
+    ASSERT_TRUE(tiled->Create());
     EXPECT_TRUE(shader->SetTextureParam(0, Id("_Source"), tiled->GetTextureID(), 2, 0, false, false));
     EXPECT_EQ(shader->GetKernelState(0)->textureID[0], 0) << "nothing bound";
 

@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "managed/CoreModule/CoreRenderTexture.h"
 #include "tests/Runtime/Graphics/GraphicsScriptTestSupport.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
 namespace RenderTextureScriptTests
@@ -26,6 +27,8 @@ protected:
         return texture;
     }
     static RenderTexture* Native(RenderTextureApi* texture) { return static_cast<RenderTexture*>(texture->m_CachedPtr); }
+
+    ScopedNullGfxDevice m_Device;
 };
 
 TEST_F(RenderTextureApiTest, SurfacesWaitForCreateAndDepthBitsMapToTheirIndex)
@@ -34,8 +37,8 @@ TEST_F(RenderTextureApiTest, SurfacesWaitForCreateAndDepthBitsMapToTheirIndex)
     ASSERT_NE(Native(texture), nullptr);
     EXPECT_FALSE(Native(texture)->IsCreated());
     EXPECT_EQ(texture->get_width(), 256);
-    EXPECT_EQ(Native(texture)->GetDesc().colorFormat, 8);
-    EXPECT_NE(Native(texture)->GetDesc().flags & kRenderTextureCreatedFromScript, 0);
+    EXPECT_EQ(Native(texture)->GetRenderTextureDesc().colorFormat, 8);
+    EXPECT_NE(Native(texture)->GetRenderTextureDesc().flags & kRenderTextureDescFromScript, 0);
     EXPECT_TRUE(texture->Create());
     EXPECT_TRUE(Native(texture)->IsCreated());
     EXPECT_TRUE(texture->Create());
@@ -48,7 +51,7 @@ TEST_F(RenderTextureApiTest, SurfacesWaitForCreateAndDepthBitsMapToTheirIndex)
     for (const Case c : {Case{24, 2}, Case{17, 2}, Case{16, 1}, Case{1, 1}, Case{0, 0}, Case{-5, 0}})
     {
         RenderTextureApi* other = Make(8, 8, c.bits);
-        EXPECT_EQ(Native(other)->GetDesc().depthBufferIndex, c.index) << c.bits;
+        EXPECT_EQ(Native(other)->GetRenderTextureDesc().depthFormat, c.index) << c.bits;
         EXPECT_EQ(other->get_descriptor().get_depthBufferBits(), c.index * 8 + (c.index ? 8 : 0)) << c.bits;
     }
 }
@@ -76,7 +79,7 @@ TEST_F(RenderTextureApiTest, DescriptorChecksRunInOrder)
         {
             EXPECT_EQ(result.exception, "") << c.width << " " << c.msaa;
             texture->ctorDescriptor(desc);
-            EXPECT_EQ(Native(texture)->GetDesc().msaaSamples, 2);
+            EXPECT_EQ(Native(texture)->GetRenderTextureDesc().antiAliasing, 2);
             continue;
         }
         EXPECT_EQ(result.exception, "ArgumentException") << c.parameter;
@@ -127,8 +130,8 @@ TEST_F(RenderTextureApiTest, SettersAfterCreateLogAndKeepTheirValues)
     }
     EXPECT_EQ(texture->get_width(), 64);
     EXPECT_EQ(texture->get_height(), 32);
-    EXPECT_EQ(Native(texture)->GetDesc().colorFormat, 8);
-    EXPECT_EQ(Native(texture)->GetDesc().depthBufferIndex, 2);
+    EXPECT_EQ(Native(texture)->GetRenderTextureDesc().colorFormat, 8);
+    EXPECT_EQ(Native(texture)->GetRenderTextureDesc().depthFormat, 2);
 }
 
 TEST_F(RenderTextureApiTest, ActiveIsTheTextureOrTheBackBuffer)
@@ -148,7 +151,7 @@ TEST_F(RenderTextureApiTest, ActiveIsTheTextureOrTheBackBuffer)
     RenderTextureApi* copy = NewWrapper();
     copy->ctorCopy(sized);
     EXPECT_EQ(copy->get_width(), 40);
-    EXPECT_EQ(Native(copy)->GetDesc().depthBufferIndex, 1);
+    EXPECT_EQ(Native(copy)->GetRenderTextureDesc().depthFormat, 1);
     RenderTextureApi* none = NewWrapper();
     EXPECT_EQ(CallManaged(ManagedMethod(GraphicsScriptClass("RenderTexture"), ".ctor", 1, 1), none, {nullptr}).exception,
               "ArgumentNullException");

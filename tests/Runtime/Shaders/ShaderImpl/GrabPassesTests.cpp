@@ -79,7 +79,7 @@ protected:
         const ShaderTextureProperty* value = context.properties.FindTextureValue(Id(name));
         return value ? value->textureID : -1;
     }
-    static uint32_t TempCount() { return RenderBufferManager::Get()->GetTempBufferCount(); }
+    static uint32_t TempCount() { return RenderBufferManager::Get()->GetInUseTextureCount(); }
 
     ScopedNullGfxDevice m_Scope;
     Camera* m_Camera = nullptr;
@@ -126,15 +126,18 @@ TEST_F(GrabPassTest, TheGrabTextureDescriptionFollowsTheTargetAndTheCamera)
         RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
         if (c.activeTexture)
         {
-            target->ReleaseDeviceSurfaces();
+            target->Release();
+            // Render textures are made only in formats the device renders.
+            caps.formatUsages[c.activeFormat] = ~0u;
+            caps.hasRenderTargetsOfAnyFormat = true;
             RenderTexture* fresh = NewRegisteredObject<RenderTexture>();
             RenderTextureDesc desc;
             desc.width = 512;
             desc.height = 128;
-            desc.msaaSamples = 4;
+            desc.antiAliasing = 4;
             desc.dimension = 5;
             desc.colorFormat = c.activeFormat;
-            desc.flags = c.activeDynamic ? kRenderTextureDynamicallyScaled : 0;
+            desc.flags = c.activeDynamic ? uint32_t(kRenderTextureUseDynamicScale) : 0u;
             fresh->SetRenderTextureDesc(desc);
             RenderTexture::SetActive(fresh, 0, -1, 0, 0);
             target = fresh;
@@ -142,11 +145,11 @@ TEST_F(GrabPassTest, TheGrabTextureDescriptionFollowsTheTargetAndTheCamera)
         const RenderTextureDesc desc = GrabPasses::GetGrabTextureDesc(*m_Camera);
         EXPECT_EQ(desc.width, c.width);
         EXPECT_EQ(desc.height, c.height);
-        EXPECT_EQ(desc.msaaSamples, c.samples);
+        EXPECT_EQ(desc.antiAliasing, c.samples);
         EXPECT_EQ(desc.dimension, c.dimension);
         EXPECT_EQ(desc.colorFormat, c.format);
         EXPECT_EQ(desc.flags, c.flags);
-        EXPECT_EQ(desc.depthBufferIndex, 0);
+        EXPECT_EQ(desc.depthFormat, 0u);
         EXPECT_EQ(desc.volumeDepth, 1);
         EXPECT_EQ(desc.mipCount, -1);
         EXPECT_EQ(desc.shadowSamplingMode, 2);
@@ -187,7 +190,8 @@ TEST_F(GrabPassTest, ADeclaredNameIsCopiedOncePerCameraAndAgainForTheNextCamera)
         EXPECT_TRUE(GrabPasses::GrabForCamera(nextCamera, *first, *m_Camera));
         first->Apply(0, nullptr, context, nullptr, &nextCamera, nullptr, nullptr);
         EXPECT_EQ(TakeGrabs().size(), 1u);
-        EXPECT_NE(BoundTexture(context, "_Refraction"), opaqueTexture);
+        // The pool hands the texture given back again: a fresh copy into the same texture.
+        EXPECT_EQ(BoundTexture(context, "_Refraction"), opaqueTexture);
     }
     first->Release();
     second->Release();
@@ -212,7 +216,7 @@ TEST_F(GrabPassTest, DefaultGrabsCopyEachTimeTheyAreDrawn)
     }
 
     // Without a camera's grab state nothing is grabbed until a camera renders;
-    // then every default grab takes a new temporary and gives back the last.
+    // then every default grab gives back the last temporary and takes one again.
     ShaderPassContext onTheSpot;
     GrabPasses::ReleaseTemporaries();
     first->Apply(0, nullptr, onTheSpot, nullptr, nullptr, nullptr, nullptr);
@@ -224,7 +228,8 @@ TEST_F(GrabPassTest, DefaultGrabsCopyEachTimeTheyAreDrawn)
     second->Apply(0, nullptr, onTheSpot, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(TakeGrabs().size(), 2u);
     EXPECT_EQ(TempCount(), 1u);
-    EXPECT_NE(BoundTexture(onTheSpot, "_GrabTexture"), firstTexture);
+    // The temporary given back is the one handed out next.
+    EXPECT_EQ(BoundTexture(onTheSpot, "_GrabTexture"), firstTexture);
     first->Release();
     second->Release();
 }
@@ -252,7 +257,9 @@ TEST_F(GrabPassTest, TemporariesAreNamedAndAllGivenBack)
     ASSERT_EQ(TempCount(), 3u);
     ShaderPassContext context;
     named->Apply(0, nullptr, context, nullptr, &state, nullptr, nullptr);
-    for (const RenderTexture* texture : RenderBufferManager::Get()->GetTempBuffers())
+    dynamic_array<RenderTexture*> inUse(kMemTempAlloc);
+    RenderBufferManager::Get()->CollectInUseTextures(inUse);
+    for (const RenderTexture* texture : inUse)
         EXPECT_STREQ(texture->GetName(), "GrabPass Temp");
     GrabPasses::ReleaseTemporaries();
     EXPECT_EQ(TempCount(), 0u);
@@ -260,7 +267,8 @@ TEST_F(GrabPassTest, TemporariesAreNamedAndAllGivenBack)
         pass->Release();
 
     // A temporary destroyed with the other objects is not given back twice.
-    RenderTexture* stray = RenderBufferManager::Get()->GetTempBufferFromDesc(RenderTextureDesc());
+    RenderTextureDesc strayDesc;
+    RenderTexture* stray = RenderBufferManager::Get()->GetTempBufferFromDesc(strayDesc);
     DestroySingleObject(stray);
     EXPECT_EQ(TempCount(), 0u);
 }
