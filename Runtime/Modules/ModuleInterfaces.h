@@ -8,6 +8,7 @@ class IAnimationStateNetworkProvider;
 class IGlobalIllumination;
 class IMGUIModule;
 class IInput;
+struct RenderTextureDesc;
 
 class IAnalytics
 {
@@ -59,6 +60,8 @@ public:
     virtual void BeforeSceneLoad() = 0;
     // An event the graphics device forwards (SendVRDeviceEvent); nothing by default.
     virtual void SendDeviceEvent(int32_t /*eventId*/, intptr_t /*data*/) {}
+    // Whether both eyes can render into one texture of the description.
+    virtual bool SupportsSharedEyeTexture(const RenderTextureDesc& /*desc*/) const { return true; }
 };
 
 void SetIAnalytics(IAnalytics* analytics);
