@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Half.h"
+#include "Runtime/Math/Random/Rand.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -36,22 +37,17 @@ constexpr uint32_t kTextureHideFlags = 125;
 constexpr uint32_t kLayeredHideFlags = 61;
 constexpr int32_t kDimensionCount = 7;
 
-// Marsaglia's xorshift128, seeded once with 0 for the whole process.
-struct XorShift128
+// The xorshift128 state seeded once with 0 for the whole process
+// (y, z, w follow from x by 1812433253 v + 1).
+constexpr Rand kRandomSeededWithZero{0, 1, 1812433254u, 1900727103u};
+Rand gRandom = kRandomSeededWithZero;
+
+// [0, 1], 1 included: the low 23 bits over 2^23 - 1.
+float NextRandomFloat()
 {
-    uint32_t x = 0, y = 1, z = 1812433254u, w = 1900727103u;
-    uint32_t Next()
-    {
-        const uint32_t t = x ^ (x << 11);
-        x = y;
-        y = z;
-        z = w;
-        w = w ^ (w >> 19) ^ t ^ (t >> 8);
-        return w;
-    }
-    float NextFloat() { return float(Next() & 0x7FFFFF) * (1.0f / 8388607.0f); }
-};
-XorShift128 gRandom;
+    return float(gRandom.Get() & 0x7FFFFF) * (1.0f / 8388607.0f);
+}
+
 
 struct Generated
 {
@@ -133,7 +129,7 @@ void FillColor(uint8_t* pixel, int32_t, int32_t, int32_t, int32_t, uint32_t)
 
 void FillRandomRotation(uint8_t* pixel, int32_t, int32_t, int32_t, int32_t, uint32_t)
 {
-    const float angle = 2.0f * 3.14159265358979f * gRandom.NextFloat();
+    const float angle = 2.0f * 3.14159265358979f * NextRandomFloat();
     const float c = std::cos(angle), s = std::sin(angle);
     pixel[0] = pixel[3] = ToByte(c * 0.5f + 0.5f);
     pixel[1] = ToByte(0.5f - s * 0.5f);
@@ -329,7 +325,7 @@ void GeneratedTextures::Reset()
 
 void GeneratedTextures::RestartRandomForTests()
 {
-    gRandom = XorShift128();
+    gRandom = kRandomSeededWithZero;
 }
 
 Texture2D* GetBuiltinWhiteTexture()
