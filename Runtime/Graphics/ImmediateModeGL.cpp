@@ -27,8 +27,20 @@ enum : uint32_t
     kClearDepthAndStencilBits = 6,
 };
 
+// Single-pass stereo keeps one stack per eye for the projection kind and
+// the two kinds LoadOrtho resets to identity.
+constexpr int32_t kStereoEyes = 2;
+constexpr int32_t kStereoKinds[] = {0, 1, 4};
+constexpr int32_t kStereoKindCount = 3;
+
 MatrixStack gMatrixStacks[kStackCount];
+MatrixStack gStereoStacks[kStereoEyes][kStereoKindCount];
 bool gBatchOpen = false;
+
+bool IsStereoActive(GfxDevice& device)
+{
+    return device.GetStereoSupport().IsActive();
+}
 
 void LogImmediateError(const char* message, int32_t line)
 {
@@ -98,10 +110,20 @@ void Vertex(float x, float y, float z)
 void PushMatrix()
 {
     GfxDevice& device = GetGfxDevice();
-    const Matrix4x4f* current[kStackCount] = {&device.GetWorldMatrix(), &device.GetViewMatrix(), &device.GetProjectionMatrix()};
-    bool full = false;
-    for (int32_t i = 0; i < kStackCount; ++i)
-        full |= !gMatrixStacks[i].Push(*current[i]);
+    // Saved in the order view, world, projection.
+    bool full = !gMatrixStacks[kStackView].Push(device.GetViewMatrix());
+    full |= !gMatrixStacks[kStackWorld].Push(device.GetWorldMatrix());
+    full |= !gMatrixStacks[kStackProjection].Push(device.GetProjectionMatrix());
+    if (IsStereoActive(device))
+    {
+        for (int32_t eye = 0; eye < kStereoEyes; ++eye)
+            for (int32_t k = 0; k < kStereoKindCount; ++k)
+            {
+                Matrix4x4f matrix;
+                device.GetStereoMatrix(eye, kStereoKinds[k], matrix);
+                full |= !gStereoStacks[eye][k].Push(matrix);
+            }
+    }
     if (full)
         LogImmediateError("Matrix stack full depth reached", __LINE__);
 }
@@ -111,27 +133,50 @@ void PopMatrix()
     bool empty = false;
     for (MatrixStack& stack : gMatrixStacks)
         empty |= !stack.Pop();
-    if (empty)
-        LogImmediateError("Matrix stack empty", __LINE__);
     // Setting the view resets the world matrix, so the world goes last.
     GfxDevice& device = GetGfxDevice();
     device.SetProjectionMatrix(gMatrixStacks[kStackProjection].GetTop());
     device.SetViewMatrix(gMatrixStacks[kStackView].GetTop());
     device.SetWorldMatrix(gMatrixStacks[kStackWorld].GetTop());
+    if (IsStereoActive(device))
+    {
+        for (int32_t eye = 0; eye < kStereoEyes; ++eye)
+            for (int32_t k = 0; k < kStereoKindCount; ++k)
+            {
+                empty |= !gStereoStacks[eye][k].Pop();
+                device.SetStereoMatrix(eye, kStereoKinds[k], gStereoStacks[eye][k].GetTop());
+            }
+    }
+    if (empty)
+        LogImmediateError("Matrix stack empty", __LINE__);
 }
 
 void LoadOrtho()
 {
     Matrix4x4f projection;
     projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    Matrix4x4f view;
-    view.SetIdentity();
-    GfxDevice& device = GetGfxDevice();
+    SetProjectionWithIdentityView(GetGfxDevice(), projection);
+}
+
+void SetProjectionWithIdentityView(GfxDevice& device, const Matrix4x4f& projection)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
     // Setting the view resets the device's world matrix; the world stays as it was.
     const Matrix4x4f world = device.GetWorldMatrix();
     device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
+    device.SetViewMatrix(identity);
     device.SetWorldMatrix(world);
+    if (!IsStereoActive(device))
+        return;
+    // The projection as the device reads it back (flipped for a render target).
+    const Matrix4x4f deviceProjection = device.GetProjectionMatrix();
+    for (int32_t eye = 0; eye < kStereoEyes; ++eye)
+    {
+        device.SetStereoMatrix(eye, 0, deviceProjection);
+        device.SetStereoMatrix(eye, 1, identity);
+        device.SetStereoMatrix(eye, 4, identity);
+    }
 }
 
 RectInt RoundViewport(const Rectf& rect)
@@ -167,10 +212,18 @@ const MatrixStack& GetMatrixStack(int32_t index)
     return gMatrixStacks[index];
 }
 
+const MatrixStack& GetStereoMatrixStack(int32_t eye, int32_t kindIndex)
+{
+    return gStereoStacks[eye][kindIndex];
+}
+
 void ResetForTests()
 {
     gBatchOpen = false;
     for (MatrixStack& stack : gMatrixStacks)
         stack.Reset();
+    for (auto& eye : gStereoStacks)
+        for (MatrixStack& stack : eye)
+            stack.Reset();
 }
 } // namespace ImmediateModeGL

@@ -116,6 +116,12 @@ public:
     bool AdoptPixelData(SharedTextureData* data);
     // Copy-on-write: the data becomes this texture's alone.
     void MakePixelDataPrivate();
+    // The data made private, for writing (null when there is none).
+    SharedTextureData* GetPrivatePixelData()
+    {
+        MakePixelDataPrivate();
+        return m_TexData;
+    }
     // A writable view of one level of one image (the data made private first).
     bool GetPixelsToBuffer(ImageReference& out, int32_t imageIndex, int32_t mip);
     // Drops the CPU data and the device textures.

@@ -8,6 +8,7 @@ class IAnimationStateNetworkProvider;
 class IGlobalIllumination;
 class IMGUIModule;
 class IInput;
+struct RenderTextureDesc;
 
 class IAnalytics
 {
@@ -65,6 +66,8 @@ public:
     virtual bool ShouldRender() const { return false; }
     virtual bool IsFovControlled() const { return false; }
     virtual float GetFov() const { return 60.0f; }
+    // Whether both eyes can render into one texture of the description.
+    virtual bool SupportsSharedEyeTexture(const RenderTextureDesc& /*desc*/) const { return true; }
 };
 
 void SetIAnalytics(IAnalytics* analytics);

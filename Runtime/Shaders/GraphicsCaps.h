@@ -124,6 +124,8 @@ struct GraphicsCaps
     // 2D texture arrays and cube-map arrays.
     bool hasTextureArrays = false;
     bool hasCubeArrayTextures = false;
+    // The format the light falloff lookup is stored in; 0 lets the engine choose.
+    uint32_t attenuationFormat = 0;
     // The device creates texture objects on job threads (asynchronous uploads).
     bool hasTextureCreationOnJobs = false;
     // External images always replace the whole device texture, never update

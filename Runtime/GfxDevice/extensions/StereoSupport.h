@@ -20,7 +20,8 @@ enum StereoMatrixKind : int32_t
     kStereoMatrixView = 1,
     // Read only: projection times view.
     kStereoMatrixViewProjection = 2,
-    kStereoMatrixKindCount = 3,
+    // Kinds 3 and 4 are stored for the render loops (immediate mode keeps 4 in step).
+    kStereoMatrixKindCount = 5,
 };
 
 constexpr int32_t kStereoEyeCount = 2;

@@ -697,6 +697,29 @@ void GfxDeviceNull::CopyTexture(TextureID src, TextureID dst)
     Log(GfxNullLogLine(GfxDeviceOp::kCopyTexture).Uint(src).Uint(dst));
 }
 
+void GfxDeviceNull::CopyTextureElement(TextureID src, int32_t srcElement, int32_t srcMip, TextureID dst, int32_t dstElement, int32_t dstMip)
+{
+    Log(GfxNullLogLine(GfxDeviceOp::kCopyTextureElement).Uint(src).Int(srcElement).Int(srcMip).Uint(dst).Int(dstElement).Int(dstMip));
+}
+
+void GfxDeviceNull::CopyTextureRegion(TextureID src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t width,
+                                      int32_t height, TextureID dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY)
+{
+    Log(GfxNullLogLine(GfxDeviceOp::kCopyTextureRegion)
+            .Uint(src)
+            .Int(srcElement)
+            .Int(srcMip)
+            .Int(srcX)
+            .Int(srcY)
+            .Int(width)
+            .Int(height)
+            .Uint(dst)
+            .Int(dstElement)
+            .Int(dstMip)
+            .Int(dstX)
+            .Int(dstY));
+}
+
 void GfxDeviceNull::GenerateMips(RenderSurfaceHandle surface)
 {
     GfxNullLogLine line(GfxDeviceOp::kGenerateMips);

@@ -121,6 +121,9 @@ public:
     void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
     void CopyComputeBufferCount(GfxBuffer* src, GfxBuffer* dst, uint32_t dstOffset) override;
     void CopyTexture(TextureID src, TextureID dst) override;
+    void CopyTextureElement(TextureID src, int32_t srcElement, int32_t srcMip, TextureID dst, int32_t dstElement, int32_t dstMip) override;
+    void CopyTextureRegion(TextureID src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t width, int32_t height,
+                           TextureID dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY) override;
     void GenerateMips(RenderSurfaceHandle surface) override;
     void SyncPendingJobs() override;
     void ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst) override;

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -112,7 +113,8 @@ bool Texture2DBindings::get_isReadable(ScriptingObjectPtr self)
 
 ScriptingObjectPtr Texture2DBindings::get_whiteTexture()
 {
-    return nullptr;
+    Texture2D* white = GetBuiltinWhiteTexture();
+    return white ? Scripting::ScriptingWrapperFor(white) : nullptr;
 }
 
 bool Texture2DBindings::Internal_CreateImpl(ScriptingObjectPtr texture, int32_t width, int32_t height, int32_t mipCount, int32_t format,
@@ -179,10 +181,11 @@ ScriptingArrayPtr Texture2DBindings::GetPixels(ScriptingObjectPtr self, int32_t 
         Scripting::RaiseQuarnException("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can make "
                                        "the texture readable in the Texture Import Settings.",
                                        texture.GetName());
+    // In 64 bits: a negative or overflowing product allocates nothing.
     const int64_t count = int64_t(width) * int64_t(height);
-    if (count > INT32_MAX || count < INT32_MIN)
+    if (count > INT32_MAX || count < 0)
         return nullptr;
-    ScriptingArrayPtr colors = Scripting::NewScriptingArray(ColorClass(), int32_t(sizeof(ColorRGBAf)), count > 0 ? uint32_t(count) : 0u);
+    ScriptingArrayPtr colors = Scripting::NewScriptingArray(ColorClass(), int32_t(sizeof(ColorRGBAf)), uint32_t(count));
     if (colors && count > 0)
         texture.GetPixels(x, y, width, height, mipLevel, Scripting::GetScriptingArrayStart<ColorRGBAf>(colors), 0);
     return colors;

@@ -26,7 +26,7 @@ namespace Texture2DBindings
 {
 int32_t get_format(ScriptingObjectPtr self);
 bool get_isReadable(ScriptingObjectPtr self);
-// No built-in white texture in this build: null.
+// The built-in white texture; null before the generated textures exist.
 ScriptingObjectPtr get_whiteTexture();
 // A new engine texture bound to the wrapper; false (the engine logged why,
 // and no native object remains) when the parameters are refused.
@@ -38,7 +38,8 @@ void ReadPixelsImpl_Injected(ScriptingObjectPtr self, const Rectf& source, int32
 void SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height, ScriptingArrayPtr pixels,
                    int32_t mipLevel, int32_t frame);
 ScriptingArrayPtr GetRawTextureData(ScriptingObjectPtr self);
-// An unreadable texture raises QuarnException; a refused block reads as zeros.
+// An unreadable texture raises QuarnException; a negative or overflowing
+// width × height gives null; a refused block reads as zeros.
 ScriptingArrayPtr GetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel);
 } // namespace Texture2DBindings
 

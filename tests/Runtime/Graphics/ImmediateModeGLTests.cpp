@@ -285,4 +285,84 @@ TEST(GraphicsBindingsTest, InstancedDrawsTakeAtMost1023Instances)
 {
     EXPECT_EQ(GraphicsBindings::Internal_GetMaxDrawMeshInstanceCount(), 1023);
 }
+TEST(MatrixStackTest, PopsReturnThePushedMatricesInReverseAndTheEndsAreRefused)
+{
+    MatrixStack stack;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    EXPECT_TRUE(SameMatrix(stack.GetTop(), identity));
+    EXPECT_FALSE(stack.Pop());
+    EXPECT_TRUE(stack.Push(ImmediateTestMatrix(1)));
+    EXPECT_TRUE(stack.Push(ImmediateTestMatrix(2)));
+    EXPECT_TRUE(stack.Pop());
+    EXPECT_TRUE(SameMatrix(stack.GetTop(), ImmediateTestMatrix(2)));
+    EXPECT_TRUE(stack.Pop());
+    EXPECT_TRUE(SameMatrix(stack.GetTop(), ImmediateTestMatrix(1)));
+    for (int32_t i = 0; i < 15; ++i)
+        EXPECT_TRUE(stack.Push(ImmediateTestMatrix(float(i)))) << i;
+    EXPECT_FALSE(stack.Push(ImmediateTestMatrix(99)));
+    EXPECT_EQ(stack.GetDepth(), MatrixStack::kMaxDepth);
+}
+
+TEST_F(ImmediateModeGLTest, PushAndPopKeepTheSixStereoMatricesInStepAndPopSetsProjectionViewWorld)
+{
+    GfxDevice& gfx = GetGfxDevice();
+    gfx.SetStereoActive(true);
+    const int32_t kinds[] = {0, 1, 4};
+    for (int32_t eye = 0; eye < 2; ++eye)
+        for (int32_t kind : kinds)
+            gfx.SetStereoMatrix(eye, kind, ImmediateTestMatrix(float(10 * eye + kind)));
+    GLBindings::PushMatrix();
+    for (int32_t eye = 0; eye < 2; ++eye)
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(ImmediateModeGL::GetStereoMatrixStack(eye, k).GetDepth(), 2);
+            gfx.SetStereoMatrix(eye, kinds[k], ImmediateTestMatrix(500));
+        }
+    device().ClearLog();
+    GLBindings::PopMatrix();
+    for (int32_t eye = 0; eye < 2; ++eye)
+        for (int32_t kind : kinds)
+        {
+            Matrix4x4f restored;
+            gfx.GetStereoMatrix(eye, kind, restored);
+            EXPECT_TRUE(SameMatrix(restored, ImmediateTestMatrix(float(10 * eye + kind)))) << eye << " " << kind;
+        }
+    std::vector<GfxDeviceOp> order;
+    for (const GfxDeviceCall& call : device().GetLoggedCalls())
+        if (call.op == GfxDeviceOp::kSetProjectionMatrix || call.op == GfxDeviceOp::kSetViewMatrix || call.op == GfxDeviceOp::kSetWorldMatrix)
+            order.push_back(call.op);
+    EXPECT_EQ(order, (std::vector<GfxDeviceOp>{GfxDeviceOp::kSetProjectionMatrix, GfxDeviceOp::kSetViewMatrix, GfxDeviceOp::kSetWorldMatrix}));
+    gfx.SetStereoActive(false);
+}
+
+TEST_F(ImmediateModeGLTest, LoadOrthoMapsTheUnitSquareAndFarPlaneAndSetsTheStereoProjections)
+{
+    GfxDevice& gfx = GetGfxDevice();
+    gfx.SetStereoActive(true);
+    GLBindings::LoadOrtho();
+    const Matrix4x4f& projection = gfx.GetProjectionMatrix();
+    const auto clip = [&](float x, float y, float z, int row) {
+        return projection.Get(row, 0) * x + projection.Get(row, 1) * y + projection.Get(row, 2) * z + projection.Get(row, 3);
+    };
+    EXPECT_NEAR(clip(0.5f, 0.5f, 0.0f, 0), 0.0f, 1e-6f);
+    EXPECT_NEAR(clip(0.5f, 0.5f, 0.0f, 1), 0.0f, 1e-6f);
+    // View space looks down -z: a vertex at z = 100 (distance -100) is on the far plane.
+    EXPECT_NEAR(std::fabs(clip(0.0f, 0.0f, -100.0f, 2) / clip(0.0f, 0.0f, -100.0f, 3)), 1.0f, 1e-5f);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        Matrix4x4f stereo;
+        gfx.GetStereoMatrix(eye, 0, stereo);
+        EXPECT_TRUE(SameMatrix(stereo, projection)) << eye;
+        for (int32_t kind : {1, 4})
+        {
+            gfx.GetStereoMatrix(eye, kind, stereo);
+            EXPECT_TRUE(SameMatrix(stereo, identity)) << eye << " " << kind;
+        }
+    }
+    gfx.SetStereoActive(false);
+}
+
 } // namespace ImmediateModeGLTests

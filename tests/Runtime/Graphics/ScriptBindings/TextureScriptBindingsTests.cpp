@@ -5,6 +5,8 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/ScriptBindings/TextureScriptBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -214,6 +216,31 @@ TEST_F(TextureApiTest, GetPixelsOfAMissingMipIsOneZeroColourAndUnreadableTexture
     for (int i = 0; i < 3; ++i)
         Native(texture)->SetPixels(0, 0, 1, 1, &white, 1, 0, 0);
     EXPECT_EQ(capture.CountContaining(text.c_str()), 1u);
+}
+
+TEST_F(TextureApiTest, GetPixelsOfANegativeOrOverflowingSizeIsNullWithoutAnException)
+{
+    QuarnEngine::Texture2DApi* texture = Make(4, 4, 4, false);
+    const struct
+    {
+        int32_t width, height;
+    } sizes[] = {{65536, 65536}, {-1, 5}, {5, -1}, {-65536, 65536}};
+    for (const auto& size : sizes)
+        EXPECT_EQ(Texture2DBindings::GetPixels(texture, 0, 0, size.width, size.height, 0), nullptr) << size.width << "x" << size.height;
+    ScriptingArrayPtr empty = Texture2DBindings::GetPixels(texture, 0, 0, 0, 4, 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(Scripting::GetScriptingArraySize(empty), 0u);
+}
+
+TEST_F(TextureApiTest, TheWhiteTextureIsTheGeneratedOneOnceItExists)
+{
+    ScopedNullGfxDevice device;
+    EXPECT_EQ(QuarnEngine::Texture2DApi::get_whiteTexture(), nullptr);
+    GeneratedTextures::Init();
+    QuarnEngine::Texture2D* white = QuarnEngine::Texture2DApi::get_whiteTexture();
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(Native(white), GetBuiltinWhiteTexture());
+    GeneratedTextures::Reset();
 }
 
 TEST_F(TextureApiTest, ReadPixelsChecksItsTargetAndCutsTheSourceToFit)
