@@ -134,3 +134,19 @@ uint32_t GLESDeviceTest::ReadDefaultFramebufferPixel(int32_t x, int32_t y) const
     return static_cast<uint32_t>(rgba[0]) | (static_cast<uint32_t>(rgba[1]) << 8) | (static_cast<uint32_t>(rgba[2]) << 16) |
            (static_cast<uint32_t>(rgba[3]) << 24);
 }
+
+std::vector<uint8_t> GLESDeviceTest::ReadTextureLevel(uint32_t name, uint32_t target, int32_t level, int32_t width, int32_t height)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, level);
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    glDeleteFramebuffers(1, &framebuffer);
+    return pixels;
+}

@@ -18,6 +18,7 @@
 //     }
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <vector>
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -39,6 +40,12 @@ protected:
     uint32_t DefaultFramebuffer() const { return m_Framebuffer; }
     // RGBA8 of a pixel of the default framebuffer, red in the low byte.
     uint32_t ReadDefaultFramebufferPixel(int32_t x, int32_t y) const;
+
+public:
+    // RGBA8 bytes of one level of a texture (target GL_TEXTURE_2D or a cube
+    // face), read through a framebuffer of its own; zeros when the level
+    // cannot be attached.
+    static std::vector<uint8_t> ReadTextureLevel(uint32_t name, uint32_t target, int32_t level, int32_t width, int32_t height);
 
 private:
     GfxDeviceGLES* m_Device = nullptr;

@@ -36,21 +36,9 @@ public:
     void TestBody() override {}
 };
 
-// RGBA8 bytes of one level of a 2D texture or a cube face, read through a framebuffer of its own.
 std::vector<uint8_t> ReadLevel(uint32_t name, uint32_t target, int32_t level, int32_t size)
 {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, level);
-    std::vector<uint8_t> pixels(size_t(size) * size_t(size) * 4, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-        glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    glDeleteFramebuffers(1, &framebuffer);
-    return pixels;
+    return GLESDeviceTest::ReadTextureLevel(name, target, level, size, size);
 }
 
 // One level of the texture's CPU data as RGBA8 (RGB24 gains an opaque alpha).

@@ -17,21 +17,9 @@ protected:
         device().DeleteTexture(kUploadTestTexture);
         GLESDeviceTest::TearDown();
     }
-    // RGBA8 bytes of the level, read through a framebuffer of its own.
     std::vector<uint8_t> ReadLevel(uint32_t name, int32_t level, int32_t width, int32_t height)
     {
-        GLint previous = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, level);
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        glDeleteFramebuffers(1, &framebuffer);
-        return pixels;
+        return ReadTextureLevel(name, GL_TEXTURE_2D, level, width, height);
     }
     static constexpr TextureID kUploadTestTexture = 901;
 };
