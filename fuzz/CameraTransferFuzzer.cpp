@@ -18,7 +18,6 @@
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
@@ -59,10 +58,7 @@ void Walk(Camera& camera)
     camera.ScreenPointToRay(300.0f, 200.0f);
     GetRenderManager().AddCamera(camera);
     GetRenderManager().RemoveCamera(camera);
-    dynamic_array<uint8_t> written(kMemTempAlloc);
-    BinaryWriteTransfer writer(0, written);
-    camera.VirtualTransfer(writer);
-    writer.CompleteWriting();
+    WriteFuzzedObjectBack(camera);
 }
 } // namespace
 

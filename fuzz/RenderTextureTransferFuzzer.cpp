@@ -15,7 +15,6 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
@@ -59,10 +58,7 @@ void Walk(RenderTexture& texture)
         texture.EstimateMemoryBytes();
         RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
     }
-    dynamic_array<uint8_t> written(kMemTempAlloc);
-    BinaryWriteTransfer writer(0, written);
-    texture.VirtualTransfer(writer);
-    writer.CompleteWriting();
+    WriteFuzzedObjectBack(texture);
     texture.Release();
 }
 } // namespace

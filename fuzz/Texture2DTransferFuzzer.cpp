@@ -13,7 +13,6 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -41,12 +40,7 @@ bool Start()
 
 void Walk(Texture2D& texture)
 {
-    dynamic_array<uint8_t> written(kMemTempAlloc);
-    {
-        BinaryWriteTransfer writer(0, written);
-        texture.VirtualTransfer(writer);
-        writer.CompleteWriting();
-    }
+    WriteFuzzedObjectBack(texture);
     texture.GetRuntimeMemorySize();
     uint8_t pixels[4 * 4 * 4];
     ImageReference destination(4, 4, 16, 4, pixels);

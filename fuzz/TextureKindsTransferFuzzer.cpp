@@ -15,7 +15,6 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "fuzz/Support/FuzzObjectModel.h"
@@ -61,12 +60,7 @@ bool Start()
 
 void Walk(Texture& texture, int32_t kind)
 {
-    dynamic_array<uint8_t> written(kMemTempAlloc);
-    {
-        BinaryWriteTransfer writer(0, written);
-        texture.VirtualTransfer(writer);
-        writer.CompleteWriting();
-    }
+    WriteFuzzedObjectBack(texture);
     texture.GetRuntimeMemorySize();
     uint8_t pixels[4 * 4 * 4];
     ImageReference destination(4, 4, 16, 4, pixels);

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
@@ -44,4 +45,13 @@ inline void ReadFuzzedObject(Object& object, const TypeTree& tree, bool tolerant
         BinaryReadTransfer reader(options & ~uint32_t(kSwapEndianness), data, size);
         object.VirtualTransfer(reader);
     }
+}
+
+// Writes what was read back out, as saving it would.
+inline void WriteFuzzedObjectBack(Object& object)
+{
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    BinaryWriteTransfer writer(0, written);
+    object.VirtualTransfer(writer);
+    writer.CompleteWriting();
 }
