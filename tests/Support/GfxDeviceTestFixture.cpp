@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxNullContextRule.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/RenderTexture.h"
 
 ScopedNullGfxDevice::ScopedNullGfxDevice()
     : m_PreviousDevice(IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr),
@@ -19,6 +20,9 @@ ScopedNullGfxDevice::ScopedNullGfxDevice()
 
 ScopedNullGfxDevice::~ScopedNullGfxDevice()
 {
+    // As the engine's shutdown does: render textures let go of their surfaces
+    // while the device that made them can still free them.
+    RenderTexture::ReleaseEveryRenderTexture();
     GetDynamicGeometryArena().Release(*m_Device);
     SetGfxDevice(m_PreviousDevice);
     SetRealGfxDevice(m_PreviousRealDevice);
