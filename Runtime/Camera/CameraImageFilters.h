@@ -13,3 +13,8 @@ void SetCameraImageFiltersLookup(CameraImageFiltersLookup lookup);
 // The filters of the game object's camera; null when it has no camera.
 ImageFilters* GetCameraImageFilters(GameObject& gameObject);
 void ResetCameraImageFiltersForTests();
+
+// Every enabled script component of the game object that is in its managers
+// puts its filter into the camera's list again (once: an earlier entry of the
+// same filter goes first).
+void ReregisterScriptImageFilters(GameObject& gameObject, ImageFilters& filters);
