@@ -18,11 +18,6 @@ ImageFilters* GetCameraImageFilters(GameObject& gameObject)
     return gCameraImageFiltersLookup ? gCameraImageFiltersLookup(gameObject) : nullptr;
 }
 
-void ResetCameraImageFiltersForTests()
-{
-    gCameraImageFiltersLookup = nullptr;
-}
-
 void ReregisterScriptImageFilters(GameObject& gameObject, ImageFilters& filters)
 {
     for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)

@@ -208,6 +208,9 @@ TEST_F(CameraResourcesTest, ClearingTheShadowStoreGivesItsTexturesBackToThePool)
     EXPECT_EQ(store->size(), 0u);
     EXPECT_EQ(m_Pool->GetInUseTextureCount(), 0u);
     EXPECT_EQ(m_Pool->GetParkedTextureCount(), 2u);
+    // In key order (light -4, then 9): the pool hands out the last one parked first.
+    EXPECT_EQ(Temporary(), a.shadowMap);
+    EXPECT_EQ(Temporary(), b.shadowMap);
     PersistentShadowMaps::Destroy(store);
 }
 
