@@ -742,29 +742,32 @@ Ray Normalized(const Ray& ray)
 {
     return Ray(ray.m_Origin, Normalize(ray.m_Direction));
 }
+
+// One cast through the physics side, by the null rules of mouse events.
+template <class Physics, class Cast>
+GameObject* CastMouseEventRay(Physics* physics, const Camera& camera, const Ray& ray, float distance, int32_t layerMask, Cast cast)
+{
+    if (!physics || !IsRayWorthCasting(ray, distance))
+        return nullptr;
+    PhysicsRaycastHit hit;
+    if (!cast(*physics, SceneOf(camera), Normalized(ray), MouseEventLayers(camera, layerMask), hit))
+        return nullptr;
+    return physics->GetHitGameObject(hit);
+}
 } // namespace
 
 GameObject* Camera::RaycastTry(const Camera& camera, const Ray& ray, float distance, int32_t layerMask)
 {
-    PhysicsRaycast* physics = GetPhysicsRaycast();
-    if (!physics || !IsRayWorthCasting(ray, distance))
-        return nullptr;
-    const RuntimeScene* scene = SceneOf(camera);
-    PhysicsRaycastHit hit;
-    if (!physics->Raycast(scene ? scene->GetPhysicsSceneHandle() : 0, Normalized(ray), MouseEventLayers(camera, layerMask), 0, hit, distance))
-        return nullptr;
-    return physics->GetHitGameObject(hit);
+    return CastMouseEventRay(GetPhysicsRaycast(), camera, ray, distance, layerMask,
+                             [distance](PhysicsRaycast& physics, const RuntimeScene* scene, const Ray& unit, int32_t layers, PhysicsRaycastHit& hit) {
+                                 return physics.Raycast(scene ? scene->GetPhysicsSceneHandle() : 0, unit, layers, 0, hit, distance);
+                             });
 }
 
 GameObject* Camera::RaycastTry2D(const Camera& camera, const Ray& ray, float distance, int32_t layerMask)
 {
-    IPhysics2D* physics = GetIPhysics2D();
-    if (!physics || !IsRayWorthCasting(ray, distance))
-        return nullptr;
-    const RuntimeScene* scene = SceneOf(camera);
-    PhysicsRaycastHit hit;
-    if (!physics->GetRayIntersection(scene ? scene->GetPhysicsScene2DHandle() : 0, Normalized(ray), MouseEventLayers(camera, layerMask),
-                                     hit, distance))
-        return nullptr;
-    return physics->GetHitGameObject(hit);
+    return CastMouseEventRay(GetIPhysics2D(), camera, ray, distance, layerMask,
+                             [distance](IPhysics2D& physics, const RuntimeScene* scene, const Ray& unit, int32_t layers, PhysicsRaycastHit& hit) {
+                                 return physics.GetRayIntersection(scene ? scene->GetPhysicsScene2DHandle() : 0, unit, layers, hit, distance);
+                             });
 }

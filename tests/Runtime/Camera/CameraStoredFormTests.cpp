@@ -34,6 +34,18 @@ struct StoredCamera
     bool orthographic = false;
     int32_t path = -1, mode = 1;
 
+    // The orthographic flag under its old name, no separation, a 16-bit mask with every bit set.
+    static StoredCamera Legacy()
+    {
+        StoredCamera stored;
+        stored.orthographicName = "is ortho graphic";
+        stored.orthographic = true;
+        stored.withSeparation = false;
+        stored.maskVersion = 1;
+        stored.mask = 0x0000FFFFu;
+        return stored;
+    }
+
     void Build(StoredTreeBuilder& tree, StoredBytes& bytes) const
     {
         tree.Open("Base", "Camera", false, 2);
@@ -217,13 +229,7 @@ TEST_F(CameraStoredFormTest, TheBinaryImageHoldsTheFieldsInStoredOrder)
 
 TEST_F(CameraStoredFormTest, TheTolerantReaderTakesOldNamesMissingFieldsAndNarrowMasks)
 {
-    StoredCamera stored;
-    stored.orthographicName = "is ortho graphic";
-    stored.orthographic = true;
-    stored.withSeparation = false;
-    stored.maskVersion = 1;
-    stored.mask = 0x0000FFFFu;
-    Camera* camera = ReadStored(stored);
+    Camera* camera = ReadStored(StoredCamera::Legacy());
     EXPECT_TRUE(camera->GetOrthographic());
     EXPECT_EQ(camera->GetState().m_StereoSeparation, 0.022f);
     EXPECT_EQ(camera->GetState().m_StereoConvergence, 7.0f);
@@ -242,12 +248,7 @@ TEST_F(CameraStoredFormTest, TheTolerantReaderTakesOldNamesMissingFieldsAndNarro
 // way older data has it, read through the serialized-file reader.
 TEST_F(CameraStoredFormTest, LegacyFilesLoadOldNamesMissingFieldsAndNarrowMasks)
 {
-    StoredCamera stored;
-    stored.orthographicName = "is ortho graphic";
-    stored.orthographic = true;
-    stored.withSeparation = false;
-    stored.maskVersion = 1;
-    stored.mask = 0x0000FFFFu;
+    const StoredCamera stored = StoredCamera::Legacy();
     StoredTreeBuilder tree;
     StoredBytes bytes;
     stored.Build(tree, bytes);
