@@ -56,6 +56,12 @@ void Walk(Camera& camera)
     camera.WorldToScreenPoint(Vector3f(1.0f, 2.0f, 10.0f));
     camera.ScreenToWorldPoint(Vector3f(300.0f, 200.0f, 5.0f));
     camera.ScreenPointToRay(300.0f, 200.0f);
+    camera.WorldToViewportPoint(Vector3f(-1.0f, 0.5f, 4.0f));
+    camera.ViewportToCameraPointXY(Vector3f(0.25f, 0.75f, 3.0f));
+    Vector3f corners[4];
+    camera.CalculateFrustumCorners(Rectf(0.0f, 0.0f, 1.0f, 1.0f), kCameraEyeMono, 10.0f, corners);
+    camera.GetFrustumSizeAtDistance(10.0f);
+    camera.GetFarPlaneWidth();
     GetRenderManager().AddCamera(camera);
     GetRenderManager().RemoveCamera(camera);
     WriteFuzzedObjectBack(camera);

@@ -7,7 +7,9 @@
 #include "Runtime/Camera/CameraImageFilters.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -82,6 +84,7 @@ const dynamic_array<Camera*>& GetAllCamerasList()
 
 Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
+    m_RenderLoop = CreateRenderLoop();
     m_ShadowMapCache = PersistentShadowMaps::Create();
     gAllCameras->push_back(this);
 }
@@ -89,7 +92,13 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
 // Runs on the deletion thread: the lists were left in CleanupBeforeDelete and RemoveFromManager.
 Camera::~Camera()
 {
+    DeleteRenderLoop(m_RenderLoop);
     PersistentShadowMaps::Destroy(m_ShadowMapCache);
+}
+
+ImageFilters& Camera::GetImageFilters()
+{
+    return m_RenderLoop->imageFilters;
 }
 
 const Type* Camera::GetClassType()
@@ -202,6 +211,11 @@ void Camera::AwakeFromLoad(int32_t mode)
     Behaviour::AwakeFromLoad(mode);
     if ((mode & kCameraAwakeKeepsSorting) == 0)
         ReinsertIntoRenderManager();
+    GameObject* gameObject = GetGameObjectPtr();
+    if ((mode & kCameraAwakeRegistersImageFilters) != 0 && gameObject)
+        ReregisterScriptImageFilters(*gameObject, GetImageFilters());
+    if (IVRDevice* device = GetIVRDevice(); device && GetStereoEnabled())
+        device->AddCamera(*this);
     MarkProjectionDirty();
     if (m_State.m_ImplicitAspect)
         ResetAspect();
@@ -238,6 +252,16 @@ void Camera::CleanupBeforeDelete()
     // Destroyed while enabled and active: no deactivation took it out of the render lists.
     if (IsAddedToManager())
         GetRenderManager().RemoveCamera(*this);
+    m_RenderEvents.ReleaseAll();
+    // The target goes first, so that the texture's release warns only about
+    // other cameras still using it.
+    if (RenderTexture* target = GetTargetTexture())
+    {
+        SetTargetTextureInstanceID(0);
+        ResetTargetBuffers();
+        m_CurrentTargetTexture = nullptr;
+        target->Release();
+    }
     ReleaseFrameResources();
     if (GetInstanceID() != 0)
         GetIntermediateRendererManager().DropCameraList(GetInstanceID());
@@ -252,10 +276,39 @@ void Camera::CleanupBeforeDelete()
     }
 }
 
+void Camera::SetDepthTextures(RenderTexture* depth, RenderTexture* depthNormals, RenderTexture* odsWorld)
+{
+    m_DepthTexture = depth;
+    m_DepthNormalsTexture = depthNormals;
+    m_ODSWorldTexture = odsWorld;
+}
+
 void Camera::ReleaseFrameResources()
 {
+    ReleaseRenderLoopContext(*m_RenderLoop);
+    RenderBufferManager* pool = GetRenderBufferManager();
+    for (RenderTexture** texture : {&m_DepthTexture, &m_DepthNormalsTexture, &m_ODSWorldTexture})
+    {
+        if (*texture && pool)
+            pool->ReleaseTempBuffer(*texture);
+        *texture = nullptr;
+    }
     if (!GetStereoEnabled())
         PersistentShadowMaps::Clear(m_ShadowMapCache);
+}
+
+void Camera::SetTargetEye(int32_t eyeMask)
+{
+    if (eyeMask == m_State.m_TargetEye)
+        return;
+    m_State.m_TargetEye = eyeMask;
+    IVRDevice* device = GetIVRDevice();
+    if (!device)
+        return;
+    if (eyeMask != 0)
+        device->AddCamera(*this);
+    else
+        device->RemoveCamera(*this);
 }
 
 RenderTexture* Camera::GetTargetTexture() const
@@ -418,19 +471,6 @@ void Camera::UpdateVelocity()
     const Vector3f position = GetPosition();
     m_State.m_Velocity = (position - m_State.m_LastPosition) * (time ? time->GetInverseDeltaTime() : 0.0f);
     m_State.m_LastPosition = position;
-}
-
-void Camera::InitPreviousWorldToClip()
-{
-    Matrix4x4f worldToClip = GetProjectionMatrix();
-    MultiplyMatrices4x4(worldToClip, GetWorldToCameraMatrix());
-    m_PreviousWorldToClip = worldToClip;
-    m_CurrentWorldToClip = worldToClip;
-}
-
-void Camera::RollPreviousWorldToClip()
-{
-    m_PreviousWorldToClip = m_CurrentWorldToClip;
 }
 
 void Camera::SetFov(float degrees)

@@ -7,13 +7,15 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Camera/CameraState.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLoops/RenderingEvents.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GameObject;
+class ImageFilters;
 class PersistentShadowMaps;
 struct Ray;
+struct RenderLoop;
 
 // The eye of a conversion: 0 left, 1 right, 2 mono (the camera's own matrices).
 enum CameraEye : int32_t
@@ -110,6 +112,8 @@ public:
     int32_t GetDepthTextureMode() const { return m_State.m_DepthTextureMode; }
     void SetDepthTextureMode(int32_t mode) { m_State.m_DepthTextureMode = mode; }
     int32_t GetTargetEye() const { return m_State.m_TargetEye; }
+    // A VR device learns of the change: a camera with eyes joins it, one without leaves it.
+    void SetTargetEye(int32_t eyeMask);
     int32_t GetCameraType() const { return m_State.m_CameraType; }
     void SetCameraType(int32_t type) { m_State.m_CameraType = type; }
     float GetFocalLength() const { return m_State.m_FocalLength; }
@@ -148,8 +152,28 @@ public:
     // Motion vectors: this frame's and the previous frame's world-to-clip matrices.
     void InitPreviousWorldToClip();
     void SetCurrentWorldToClip(const Matrix4x4f& matrix) { m_CurrentWorldToClip = matrix; }
+    void SetCurrentStereoWorldToClip(CameraEye eye, const Matrix4x4f& matrix) { m_CurrentEyeWorldToClip[EyeIndex(eye)] = matrix; }
     void RollPreviousWorldToClip();
     const Matrix4x4f& GetPreviousWorldToClip() const { return m_PreviousWorldToClip; }
+    const Matrix4x4f& GetPreviousStereoWorldToClip(CameraEye eye) const { return m_PreviousEyeWorldToClip[EyeIndex(eye)]; }
+
+    // The eye matrices of a stereo camera (eye 0 left, 1 right): the VR
+    // device's while they are implicit and the camera is stereo-enabled.
+    const Matrix4x4f& GetStereoViewMatrix(CameraEye eye) const;
+    const Matrix4x4f& GetStereoProjectionMatrix(CameraEye eye) const;
+    // Eye projection × eye view.
+    const Matrix4x4f& GetStereoWorldToClipMatrix(CameraEye eye) const;
+    // The eye's explicit non-jittered projection when one was given, else its projection.
+    const Matrix4x4f& GetStereoNonJitteredProjectionMatrix(CameraEye eye) const;
+    void SetStereoNonJitteredProjectionMatrix(CameraEye eye, const Matrix4x4f& matrix);
+    // The eye projection in effect while an eye renders, else the projection.
+    Matrix4x4f GetActiveNonJitteredProjection() const;
+    void SetActiveNonJitteredEye(CameraEye eye);
+    // The VR device's separation when stereo-enabled (and not set explicitly) and it reports one.
+    float GetStereoSeparation() const;
+    // Projections with their depth terms rebuilt for another near plane (and the camera's far plane).
+    void GetNonJitteredProjectionWithNear(Matrix4x4f& out, float nearPlane) const;
+    void GetStereoProjectionWithNear(CameraEye eye, Matrix4x4f& out, float nearPlane) const;
     // Set while the camera renders.
     bool IsRendering() const { return m_IsRendering; }
     void SetRendering(bool rendering) { m_IsRendering = rendering; }
@@ -180,17 +204,40 @@ public:
     Vector3f GetPosition() const;
 
     Vector3f WorldToScreenPoint(const Vector3f& point, CameraEye eye = kCameraEyeMono) const;
+    // Relative to the integer pixel rectangle; z is the distance in front of the camera.
+    Vector3f WorldToViewportPoint(const Vector3f& point, CameraEye eye = kCameraEyeMono) const;
     // The screen point's z is the distance in front of the camera.
     Vector3f ScreenToWorldPoint(const Vector3f& point, CameraEye eye = kCameraEyeMono) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& point, CameraEye eye = kCameraEyeMono) const;
     Vector3f ScreenToViewportPoint(const Vector3f& point) const;
     Ray ScreenPointToRay(float x, float y, CameraEye eye = kCameraEyeMono) const;
+    // Camera-space x and y of a viewport point at a depth in front of the camera; z stays the depth.
+    Vector3f ViewportToCameraPointXY(const Vector3f& point, CameraEye eye = kCameraEyeMono) const;
+    // The view-space corners, at the distance, of a normalized viewport
+    // rectangle: (x, y), (x, y + h), (x + w, y + h), (x + w, y).
+    void CalculateFrustumCorners(const Rectf& viewport, CameraEye eye, float distance, Vector3f corners[4]) const;
+    // (width, height) of the view volume at a distance in front of the camera.
+    Vector2f GetFrustumSizeAtDistance(float distance) const;
+    float GetFarPlaneWidth() const;
 
-    ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    ImageFilters& GetImageFilters();
+    RenderLoop& GetRenderLoop() const { return *m_RenderLoop; }
+    const RenderingEvents& GetRenderEvents() const { return m_RenderEvents; }
     PersistentShadowMaps* GetShadowMapCache() const { return m_ShadowMapCache; }
-    // Gives back what one render borrowed: the depth textures and, for a mono camera, the shadow maps.
+    // The temporary depth textures of the render in progress (null when none).
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    RenderTexture* GetODSWorldTexture() const { return m_ODSWorldTexture; }
+    void SetDepthTextures(RenderTexture* depth, RenderTexture* depthNormals, RenderTexture* odsWorld);
+    // Gives back what one render borrowed: the culled scene, the depth
+    // textures and, for a mono camera, the shadow maps (a stereo camera keeps
+    // them for its second eye).
     void ReleaseFrameResources();
 
-    // The game object hit first from the ray through the camera's scene.
+    // The game object under a mouse-event ray: null for a distance below one
+    // float epsilon, a direction of length 1e-5 or less, or without the
+    // physics module; else the first hit in the camera's physics scene on the
+    // camera's culling and event layers (within the given mask), never on layer 2.
     static GameObject* RaycastTry(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
     static GameObject* RaycastTry2D(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
 
@@ -210,11 +257,20 @@ private:
     void ComputeFovFromFocalLength();
     void ApplyGateFit();
     Rectf GetRenderTargetSize() const;
+    static int32_t EyeIndex(CameraEye eye) { return eye == kCameraEyeRight ? 1 : 0; }
+    // The camera-to-world and world-to-clip matrices of a conversion's eye.
+    void GetEyeMatrices(CameraEye eye, Matrix4x4f& cameraToWorld, Matrix4x4f& worldToClip) const;
+    // The general inverse of the projection of the eye (the camera's own for mono).
+    Matrix4x4f GetInverseEyeProjection(CameraEye eye) const;
 
     // The lazily rebuilt matrices are cached by const queries.
     mutable CameraState m_State;
     RenderTexture* m_CurrentTargetTexture = nullptr;
-    ImageFilters m_ImageFilters;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
+    RenderTexture* m_ODSWorldTexture = nullptr;
+    RenderingEvents m_RenderEvents{kCameraEventCount};
+    RenderLoop* m_RenderLoop = nullptr;
     PersistentShadowMaps* m_ShadowMapCache = nullptr;
     Rectf m_PixelRect{0.0f, 0.0f, 0.0f, 0.0f};
     bool m_HasPixelRect = false;
@@ -222,8 +278,14 @@ private:
     bool m_IsRendering = false;
     bool m_IsStandaloneRendering = false;
     bool m_ExplicitTargetBuffers = false;
+    bool m_NonJitteredEyeProjectionActive = false;
+    bool m_EyeNonJitteredProjectionSet[2] = {false, false};
     Matrix4x4f m_PreviousWorldToClip = Matrix4x4f::identity;
     Matrix4x4f m_CurrentWorldToClip = Matrix4x4f::identity;
+    Matrix4x4f m_PreviousEyeWorldToClip[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+    Matrix4x4f m_CurrentEyeWorldToClip[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+    Matrix4x4f m_CurrentNonJitteredProjection = Matrix4x4f::identity;
+    Matrix4x4f m_EyeNonJitteredProjections[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
     float m_PhysicalFieldOfView = 60.0f;
     Vector2f m_PhysicalLensShift{0.0f, 0.0f};
 };

@@ -1,4 +1,7 @@
 #include "Runtime/Camera/CameraImageFilters.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
 
 namespace
 {
@@ -15,7 +18,18 @@ ImageFilters* GetCameraImageFilters(GameObject& gameObject)
     return gCameraImageFiltersLookup ? gCameraImageFiltersLookup(gameObject) : nullptr;
 }
 
-void ResetCameraImageFiltersForTests()
+void ReregisterScriptImageFilters(GameObject& gameObject, ImageFilters& filters)
 {
-    gCameraImageFiltersLookup = nullptr;
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (!component.Is<KavexBehaviour>())
+            continue;
+        const KavexBehaviour& script = static_cast<KavexBehaviour&>(component);
+        ImageFilter filter;
+        if (!script.GetEnabled() || !script.IsAddedToManager() || !script.MakeImageFilter(filter))
+            continue;
+        filters.RemoveImageFilter(filter);
+        filters.AddImageFilter(filter);
+    }
 }

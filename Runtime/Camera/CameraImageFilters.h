@@ -1,8 +1,8 @@
 #pragma once
 // The image filters of a game object's camera. Script components with
 // OnRenderImage add their filter here when they are added to the managers and
-// remove it when they leave. The camera class answers the lookup once it is in
-// the build; until then no game object has a camera and nothing is added.
+// remove it when they leave; the camera class installs the lookup while it is
+// registered.
 class GameObject;
 class ImageFilters;
 
@@ -12,4 +12,8 @@ using CameraImageFiltersLookup = ImageFilters* (*)(GameObject& gameObject);
 void SetCameraImageFiltersLookup(CameraImageFiltersLookup lookup);
 // The filters of the game object's camera; null when it has no camera.
 ImageFilters* GetCameraImageFilters(GameObject& gameObject);
-void ResetCameraImageFiltersForTests();
+
+// Every enabled script component of the game object that is in its managers
+// puts its filter into the camera's list again (once: an earlier entry of the
+// same filter goes first).
+void ReregisterScriptImageFilters(GameObject& gameObject, ImageFilters& filters);

@@ -3,12 +3,17 @@
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/RectRounding.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/PhysicsRaycast.h"
+#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
@@ -16,6 +21,10 @@
 
 namespace
 {
+// Mouse-event rays: the shortest distance and direction that are cast, and the layer that never answers.
+constexpr float kFloatEpsilon = 1.1920929e-7f;
+constexpr float kShortestRayDirection = 1e-5f;
+constexpr int32_t kIgnoreRaycastLayerBit = 1 << 2;
 const char kSourceFile[] = "Runtime/Camera/Camera";
 constexpr float kHomogeneousEpsilon = 1e-7f;
 constexpr float kDistanceEpsilon = 1e-6f;
@@ -23,6 +32,7 @@ constexpr float kViewportEpsilon = 1e-5f;
 constexpr float kDegenerateEpsilon = 1e-6f;
 // 2·atan(x) in degrees.
 constexpr float kTwoAtanToDegrees = 114.59156f;
+constexpr float kDegreesToRadians = 0.017453292f;
 // The focal lengths (per half sensor height) that give 179 and 1e-5 degrees.
 constexpr float kHalfHeightPerFocalAt179 = 114.58831f;
 constexpr float kHalfHeightPerFocalAtMinimum = 8.726646e-8f;
@@ -42,6 +52,15 @@ void LogCameraError(const char* message, const Camera& camera, int line)
     LogEntry entry = MakeLogEntry(message, kLogModeError, kSourceFile, line);
     entry.instanceID = camera.GetInstanceID();
     SubmitLogEntry(entry);
+}
+
+bool HasOffDiagonalTerms(const Matrix4x4f& m)
+{
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t column = 0; column < 3; ++column)
+            if (row != column && m.Get(row, column) != 0.0f)
+                return true;
+    return false;
 }
 
 bool IsFinite(const Vector3f& v)
@@ -232,9 +251,20 @@ Rectf Camera::GetRenderTargetSize() const
         width = static_cast<float>(texture->GetDataWidth());
         height = static_cast<float>(texture->GetDataHeight());
     }
-    else if (color && (!color->backBuffer || color->textureID != 0))
+    else if (color && !color->backBuffer)
     {
-        // No dynamic resolution and no VR eye textures on this platform.
+        // No dynamic resolution on this platform.
+        width = color->width;
+        height = color->height;
+    }
+    else if (int32_t eyeWidth = 0, eyeHeight = 0;
+             GetStereoEnabled() && GetIVRDevice()->GetEyeTextureSize(eyeWidth, eyeHeight))
+    {
+        width = static_cast<float>(eyeWidth);
+        height = static_cast<float>(eyeHeight);
+    }
+    else if (color && color->textureID != 0)
+    {
         width = color->width;
         height = color->height;
     }
@@ -408,32 +438,69 @@ bool CameraUnProject(const Vector3f& screen, const Matrix4x4f& cameraToWorld, co
     return true;
 }
 
-Vector3f Camera::WorldToScreenPoint(const Vector3f& point, CameraEye) const
+void Camera::GetEyeMatrices(CameraEye eye, Matrix4x4f& cameraToWorld, Matrix4x4f& worldToClip) const
 {
-    // Eyes 0 and 1 would take the VR device's matrices; none is on this platform.
-    const Vector4f clip = Multiply(GetWorldToClipMatrix(), Vector4f(point, 1.0f));
+    if (eye == kCameraEyeMono)
+    {
+        cameraToWorld = GetCameraToWorldMatrix();
+        worldToClip = GetWorldToClipMatrix();
+        return;
+    }
+    cameraToWorld = Matrix4x4f::identity;
+    InvertAffineMatrix(GetStereoViewMatrix(eye), cameraToWorld);
+    worldToClip = GetStereoWorldToClipMatrix(eye);
+}
+
+Matrix4x4f Camera::GetInverseEyeProjection(CameraEye eye) const
+{
+    Matrix4x4f inverse = Matrix4x4f::identity;
+    InvertGeneralMatrix(eye == kCameraEyeMono ? GetProjectionMatrix() : GetStereoProjectionMatrix(eye), inverse);
+    return inverse;
+}
+
+Vector3f Camera::WorldToScreenPoint(const Vector3f& point, CameraEye eye) const
+{
+    Matrix4x4f cameraToWorld, worldToClip;
+    GetEyeMatrices(eye, cameraToWorld, worldToClip);
+    const Vector4f clip = Multiply(worldToClip, Vector4f(point, 1.0f));
     if (!(std::fabs(clip.w) > kHomogeneousEpsilon))
         return Vector3f(0.0f, 0.0f, 0.0f);
     const RectInt viewport = GetScreenViewportRectInt();
-    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
     const Vector3f result((clip.x / clip.w + 1.0f) * static_cast<float>(viewport.width) * 0.5f + static_cast<float>(viewport.x),
                           (clip.y / clip.w + 1.0f) * static_cast<float>(viewport.height) * 0.5f + static_cast<float>(viewport.y),
                           Dot(point - cameraToWorld.GetPosition(), -cameraToWorld.GetAxisZ()));
     return IsFinite(result) ? result : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
-Vector3f Camera::ScreenToWorldPoint(const Vector3f& point, CameraEye) const
+Vector3f Camera::WorldToViewportPoint(const Vector3f& point, CameraEye eye) const
+{
+    const Vector3f screen = WorldToScreenPoint(point, eye);
+    const RectInt viewport = GetScreenViewportRectInt();
+    const Vector3f result((screen.x - static_cast<float>(viewport.x)) / static_cast<float>(viewport.width),
+                          (screen.y - static_cast<float>(viewport.y)) / static_cast<float>(viewport.height), screen.z);
+    return IsFinite(result) ? result : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+Vector3f Camera::ScreenToWorldPoint(const Vector3f& point, CameraEye eye) const
 {
     const RectInt viewport = GetScreenViewportRectInt();
+    Matrix4x4f cameraToWorld, worldToClip;
+    GetEyeMatrices(eye, cameraToWorld, worldToClip);
     Matrix4x4f clipToWorld = Matrix4x4f::identity;
-    InvertGeneralMatrix(GetWorldToClipMatrix(), clipToWorld);
+    InvertGeneralMatrix(worldToClip, clipToWorld);
     Vector3f world;
-    if (CameraUnProject(point, GetCameraToWorldMatrix(), clipToWorld, viewport, world))
+    if (CameraUnProject(point, cameraToWorld, clipToWorld, viewport, world))
         return world;
     const core::string message = Format("Screen position out of view frustum (screen pos %f, %f, %f) (Camera rect %d %d %d %d)", point.x,
                                         point.y, point.z, viewport.x, viewport.y, viewport.width, viewport.height);
     LogCameraError(message.c_str(), *this, __LINE__);
     return Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+Vector3f Camera::ViewportToWorldPoint(const Vector3f& point, CameraEye eye) const
+{
+    const Rectf rect = GetScreenViewportRect();
+    return ScreenToWorldPoint(Vector3f(rect.x + point.x * rect.width, rect.y + point.y * rect.height, point.z), eye);
 }
 
 Vector3f Camera::ScreenToViewportPoint(const Vector3f& point) const
@@ -442,12 +509,13 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& point) const
     return Vector3f((point.x - rect.x) / rect.width, (point.y - rect.y) / rect.height, point.z);
 }
 
-Ray Camera::ScreenPointToRay(float x, float y, CameraEye) const
+Ray Camera::ScreenPointToRay(float x, float y, CameraEye eye) const
 {
     const RectInt viewport = GetScreenViewportRectInt();
-    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    Matrix4x4f cameraToWorld, worldToClip;
+    GetEyeMatrices(eye, cameraToWorld, worldToClip);
     Matrix4x4f clipToWorld = Matrix4x4f::identity;
-    InvertGeneralMatrix(GetWorldToClipMatrix(), clipToWorld);
+    InvertGeneralMatrix(worldToClip, clipToWorld);
     const float nearPlane = m_State.m_NearClip;
     Vector3f origin, far;
     bool ok = CameraUnProject(Vector3f(x, y, nearPlane), cameraToWorld, clipToWorld, viewport, origin);
@@ -468,13 +536,238 @@ Ray Camera::ScreenPointToRay(float x, float y, CameraEye) const
     return Ray(GetPosition(), Vector3f(0.0f, 0.0f, 1.0f));
 }
 
-// No physics module reaches the camera on this platform: nothing is ever hit.
-GameObject* Camera::RaycastTry(const Camera&, const Ray&, float, int32_t)
+Vector3f Camera::ViewportToCameraPointXY(const Vector3f& point, CameraEye eye) const
 {
-    return nullptr;
+    const Matrix4x4f inverse = GetInverseEyeProjection(eye);
+    const Vector4f ndc(2.0f * point.x - 1.0f, 2.0f * point.y - 1.0f, 2.0f * (point.z - m_State.m_NearClip) / m_State.m_FarClip - 1.0f,
+                       1.0f);
+    const Vector4f unprojected = Multiply(inverse, ndc);
+    if (!(std::fabs(unprojected.w) > kHomogeneousEpsilon))
+        return Vector3f(0.0f, 0.0f, point.z);
+    return Vector3f(unprojected.x / unprojected.w, unprojected.y / unprojected.w, point.z);
 }
 
-GameObject* Camera::RaycastTry2D(const Camera&, const Ray&, float, int32_t)
+void Camera::CalculateFrustumCorners(const Rectf& viewport, CameraEye eye, float distance, Vector3f corners[4]) const
 {
-    return nullptr;
+    const Matrix4x4f inverse = GetInverseEyeProjection(eye);
+    const Vector2f points[4] = {{viewport.x, viewport.y},
+                                {viewport.x, viewport.y + viewport.height},
+                                {viewport.x + viewport.width, viewport.y + viewport.height},
+                                {viewport.x + viewport.width, viewport.y}};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const Vector4f unprojected = Multiply(inverse, Vector4f(2.0f * points[i].x - 1.0f, 2.0f * points[i].y - 1.0f, 0.95f, 1.0f));
+        Vector3f corner(0.0f, 0.0f, 0.0f);
+        if (std::fabs(unprojected.w) > kHomogeneousEpsilon)
+            corner = Vector3f(unprojected.x / unprojected.w, unprojected.y / unprojected.w, -unprojected.z / unprojected.w);
+        // Counted forward; a corner that did not unproject stays at the origin.
+        const Vector3f scaled = corner.z != 0.0f ? corner * (distance / corner.z) : corner;
+        corners[i] = IsFinite(scaled) ? scaled : Vector3f(0.0f, 0.0f, 0.0f);
+    }
+}
+
+Vector2f Camera::GetFrustumSizeAtDistance(float distance) const
+{
+    const CameraState& s = m_State;
+    if (s.m_Orthographic)
+    {
+        const float height = 2.0f * s.m_OrthographicSize;
+        return Vector2f(height * s.m_Aspect, height);
+    }
+    if (s.m_ProjectionMatrixMode == kProjectionPhysical)
+    {
+        const float height = 2.0f * distance * std::tan(m_PhysicalFieldOfView * 0.5f * kDegreesToRadians);
+        return Vector2f(height * (s.m_GateFitMode != kGateFitNone ? s.m_Aspect : s.m_SensorSize.x / s.m_SensorSize.y), height);
+    }
+    if (s.m_ProjectionMatrixMode == kProjectionImplicit)
+    {
+        const float height = 2.0f * distance * std::tan(GetFov() * 0.5f * kDegreesToRadians);
+        return Vector2f(height * s.m_Aspect, height);
+    }
+    const Matrix4x4f projection = GetProjectionMatrix();
+    if (HasOffDiagonalTerms(projection))
+    {
+        // Only the width follows from such a matrix; the height keeps the aspect.
+        const Rectf rect = GetScreenViewportRect();
+        const Vector3f left = ScreenToWorldPoint(Vector3f(rect.x, rect.y, distance));
+        const Vector3f right = ScreenToWorldPoint(Vector3f(rect.x + rect.width, rect.y, distance));
+        const float width = Magnitude(right - left);
+        return Vector2f(width, s.m_Aspect != 0.0f ? width / s.m_Aspect : 0.0f);
+    }
+    const float height = 2.0f * distance / projection.Get(1, 1);
+    return Vector2f(height * projection.Get(1, 1) / projection.Get(0, 0), height);
+}
+
+float Camera::GetFarPlaneWidth() const
+{
+    if (m_State.m_ProjectionMatrixMode != kProjectionExplicit)
+        return GetFrustumSizeAtDistance(m_State.m_FarClip).x;
+    const Rectf rect = GetScreenViewportRect();
+    const Vector3f left = ScreenToWorldPoint(Vector3f(rect.x, rect.y, m_State.m_FarClip));
+    const Vector3f right = ScreenToWorldPoint(Vector3f(rect.x + rect.width, rect.y, m_State.m_FarClip));
+    return Magnitude(right - left);
+}
+
+// ---- Stereo and motion vectors -----------------------------------------------------------
+
+const Matrix4x4f& Camera::GetStereoViewMatrix(CameraEye eye) const
+{
+    Matrix4x4f& slot = m_State.m_StereoViewMatrices[EyeIndex(eye)];
+    if (m_State.m_StereoViewMode == 0 && GetStereoEnabled())
+        GetIVRDevice()->GetStereoViewMatrix(*this, EyeIndex(eye), slot);
+    return slot;
+}
+
+const Matrix4x4f& Camera::GetStereoProjectionMatrix(CameraEye eye) const
+{
+    Matrix4x4f& slot = m_State.m_StereoProjectionMatrices[EyeIndex(eye)];
+    if (m_State.m_ImplicitStereoProjection && GetStereoEnabled())
+        GetIVRDevice()->GetStereoProjectionMatrix(*this, EyeIndex(eye), slot);
+    return slot;
+}
+
+const Matrix4x4f& Camera::GetStereoWorldToClipMatrix(CameraEye eye) const
+{
+    Matrix4x4f& slot = m_State.m_StereoWorldToClipMatrices[EyeIndex(eye)];
+    slot = GetStereoProjectionMatrix(eye);
+    MultiplyMatrices4x4(slot, GetStereoViewMatrix(eye));
+    return slot;
+}
+
+const Matrix4x4f& Camera::GetStereoNonJitteredProjectionMatrix(CameraEye eye) const
+{
+    const int32_t index = EyeIndex(eye);
+    return m_EyeNonJitteredProjectionSet[index] ? m_EyeNonJitteredProjections[index] : GetStereoProjectionMatrix(eye);
+}
+
+void Camera::SetStereoNonJitteredProjectionMatrix(CameraEye eye, const Matrix4x4f& matrix)
+{
+    m_EyeNonJitteredProjections[EyeIndex(eye)] = matrix;
+    m_EyeNonJitteredProjectionSet[EyeIndex(eye)] = true;
+}
+
+void Camera::SetActiveNonJitteredEye(CameraEye eye)
+{
+    m_NonJitteredEyeProjectionActive = eye != kCameraEyeMono;
+    if (m_NonJitteredEyeProjectionActive)
+        m_CurrentNonJitteredProjection = GetStereoNonJitteredProjectionMatrix(eye);
+}
+
+Matrix4x4f Camera::GetActiveNonJitteredProjection() const
+{
+    return m_NonJitteredEyeProjectionActive ? m_CurrentNonJitteredProjection : GetProjectionMatrix();
+}
+
+float Camera::GetStereoSeparation() const
+{
+    float separation = m_State.m_StereoSeparation;
+    if (m_State.m_StereoViewMode != 1 && GetStereoEnabled() && GetIVRDevice()->GetStereoSeparation(separation))
+        return separation;
+    return m_State.m_StereoSeparation;
+}
+
+void Camera::GetNonJitteredProjectionWithNear(Matrix4x4f& out, float nearPlane) const
+{
+    out = GetNonJitteredProjectionMatrix();
+    out.AdjustDepthRange(nearPlane, m_State.m_FarClip);
+}
+
+void Camera::GetStereoProjectionWithNear(CameraEye eye, Matrix4x4f& out, float nearPlane) const
+{
+    out = GetStereoProjectionMatrix(eye);
+    out.AdjustDepthRange(nearPlane, m_State.m_FarClip);
+}
+
+namespace
+{
+// The projection in the device's clip conventions, times the view.
+Matrix4x4f DeviceWorldToClip(Matrix4x4f projection, const Matrix4x4f& view)
+{
+    if (IsGfxDeviceCreated())
+    {
+        const bool minusOneToOne = GetGraphicsCaps().usesClipDepthMinusOneToOne;
+        GetRealGfxDevice().CalculateDeviceProjectionMatrix(projection, minusOneToOne, !minusOneToOne);
+    }
+    MultiplyMatrices4x4(projection, view);
+    return projection;
+}
+} // namespace
+
+void Camera::InitPreviousWorldToClip()
+{
+    m_PreviousWorldToClip = m_CurrentWorldToClip = DeviceWorldToClip(GetProjectionMatrix(), GetWorldToCameraMatrix());
+    if (!GetStereoEnabled())
+        return;
+    for (CameraEye eye : {kCameraEyeLeft, kCameraEyeRight})
+    {
+        const int32_t index = EyeIndex(eye);
+        m_PreviousEyeWorldToClip[index] = m_CurrentEyeWorldToClip[index] =
+            DeviceWorldToClip(GetStereoProjectionMatrix(eye), GetStereoViewMatrix(eye));
+        m_EyeNonJitteredProjectionSet[index] = false;
+    }
+    m_NonJitteredEyeProjectionActive = false;
+}
+
+void Camera::RollPreviousWorldToClip()
+{
+    m_PreviousWorldToClip = m_CurrentWorldToClip;
+    if (!GetStereoEnabled())
+        return;
+    m_PreviousEyeWorldToClip[0] = m_CurrentEyeWorldToClip[0];
+    m_PreviousEyeWorldToClip[1] = m_CurrentEyeWorldToClip[1];
+}
+
+// ---- Mouse-event ray casts ---------------------------------------------------------------
+
+namespace
+{
+bool IsRayWorthCasting(const Ray& ray, float distance)
+{
+    return distance >= kFloatEpsilon && Magnitude(ray.m_Direction) > kShortestRayDirection;
+}
+
+const RuntimeScene* SceneOf(const Camera& camera)
+{
+    const GameObject* gameObject = camera.GetGameObjectPtr();
+    const int32_t handle = gameObject ? gameObject->GetScene() : -1;
+    return handle >= 0 ? GetSceneManager().GetSceneByHandle(handle) : nullptr;
+}
+
+int32_t MouseEventLayers(const Camera& camera, int32_t layerMask)
+{
+    return static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~uint32_t(kIgnoreRaycastLayerBit)) & layerMask;
+}
+
+Ray Normalized(const Ray& ray)
+{
+    return Ray(ray.m_Origin, Normalize(ray.m_Direction));
+}
+
+// One cast through the physics side, by the null rules of mouse events.
+template <class Physics, class Cast>
+GameObject* CastMouseEventRay(Physics* physics, const Camera& camera, const Ray& ray, float distance, int32_t layerMask, Cast cast)
+{
+    if (!physics || !IsRayWorthCasting(ray, distance))
+        return nullptr;
+    PhysicsRaycastHit hit;
+    if (!cast(*physics, SceneOf(camera), Normalized(ray), MouseEventLayers(camera, layerMask), hit))
+        return nullptr;
+    return physics->GetHitGameObject(hit);
+}
+} // namespace
+
+GameObject* Camera::RaycastTry(const Camera& camera, const Ray& ray, float distance, int32_t layerMask)
+{
+    return CastMouseEventRay(GetPhysicsRaycast(), camera, ray, distance, layerMask,
+                             [distance](PhysicsRaycast& physics, const RuntimeScene* scene, const Ray& unit, int32_t layers, PhysicsRaycastHit& hit) {
+                                 return physics.Raycast(scene ? scene->GetPhysicsSceneHandle() : 0, unit, layers, 0, hit, distance);
+                             });
+}
+
+GameObject* Camera::RaycastTry2D(const Camera& camera, const Ray& ray, float distance, int32_t layerMask)
+{
+    return CastMouseEventRay(GetIPhysics2D(), camera, ray, distance, layerMask,
+                             [distance](IPhysics2D& physics, const RuntimeScene* scene, const Ray& unit, int32_t layers, PhysicsRaycastHit& hit) {
+                                 return physics.GetRayIntersection(scene ? scene->GetPhysicsScene2DHandle() : 0, unit, layers, hit, distance);
+                             });
 }

@@ -4,8 +4,8 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsHooks.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderVariantWarmUp.h"
@@ -142,6 +142,9 @@ void GraphicsSettings::RegisterClass(const char* moduleName)
                                                      kPersistentTypeID, sizeof(GraphicsSettings), false, true);
     desc.init.factory = &ProduceObjectOfClass<GraphicsSettings>;
     desc.init.moduleName = moduleName;
+    // The render, halo and flare managers live as long as the class.
+    desc.initializeClass = &InitializeRenderManager;
+    desc.cleanupClass = &CleanupRenderManager;
     RegisterRuntimeType(desc);
 }
 
@@ -265,17 +268,4 @@ void WarmUpPreloadedShaders(GraphicsSettings& settings)
         if (collection)
             collection->WarmUp(false);
     }
-}
-
-void PrepareListedShaders(GraphicsSettings& settings)
-{
-    if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->prepareListedShaders)
-        hooks->prepareListedShaders(settings);
-}
-
-void SelectCurrentTierSettings(GraphicsSettings& settings)
-{
-    if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->selectCurrentTierSettings)
-        hooks->selectCurrentTierSettings(settings);
-    settings.SelectShaderDefinesForCurrentPlatform();
 }

@@ -165,9 +165,5 @@ private:
 
 // The manager in slot 6; null when none is loaded.
 GraphicsSettings* GetGraphicsSettings();
-// Resolves each listed shader of the settings and prepares it for rendering.
-void PrepareListedShaders(GraphicsSettings& settings);
-// Warms up every preloaded collection that resolves, unforced.
+// Warms up every preloaded collection that resolves, unforced (before the first scene loads).
 void WarmUpPreloadedShaders(GraphicsSettings& settings);
-// Copies the tier settings of the device's current graphics tier, then the shader defines of its platform.
-void SelectCurrentTierSettings(GraphicsSettings& settings);

@@ -4,6 +4,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
+#include "Runtime/Camera/RenderLoops/FlareManager.h"
+#include "Runtime/Camera/RenderLoops/HaloManager.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
@@ -11,7 +13,11 @@
 
 namespace
 {
+// In static storage: code that runs after the class clean-up (render
+// textures released when the device goes) still asks it for the current
+// camera, and finds none.
 RenderManager gRenderManager;
+RenderManager::RenderObjectCall gRenderObjectCall = nullptr;
 ProfilerMarker gCameraRenderMarker(kProfilerCategoryRender, "Camera.Render");
 
 Camera* ResolveCamera(int32_t id)
@@ -71,25 +77,75 @@ void RenderManager::AddOnRenderObject(BehaviourListNode& node)
     m_RenderObjects.m_Prev = &node;
 }
 
-void RenderManager::CallOnRenderObjects()
+void RenderManager::SetRenderObjectCall(RenderObjectCall call)
 {
-    if (!m_Call)
+    gRenderObjectCall = call;
+}
+
+namespace
+{
+void MakeEmptyList(BehaviourListNode& sentinel)
+{
+    sentinel.m_Prev = &sentinel;
+    sentinel.m_Next = &sentinel;
+}
+
+// Moves every node of `from` to the end of `to`; `from` is left empty.
+void SpliceToEnd(BehaviourListNode& from, BehaviourListNode& to)
+{
+    if (from.m_Next == &from)
         return;
-    // A cursor node keeps the walk valid when the current member leaves.
-    BehaviourListNode cursor;
-    BehaviourListNode* node = m_RenderObjects.m_Next;
-    while (node != &m_RenderObjects)
+    from.m_Next->m_Prev = to.m_Prev;
+    to.m_Prev->m_Next = from.m_Next;
+    from.m_Prev->m_Next = &to;
+    to.m_Prev = from.m_Prev;
+    MakeEmptyList(from);
+}
+
+void Append(BehaviourListNode& node, BehaviourListNode& list)
+{
+    node.m_Prev = list.m_Prev;
+    node.m_Next = &list;
+    list.m_Prev->m_Next = &node;
+    list.m_Prev = &node;
+}
+
+void Unlink(BehaviourListNode& sentinel)
+{
+    sentinel.m_Prev = nullptr;
+    sentinel.m_Next = nullptr;
+}
+} // namespace
+
+void RenderManager::InvokeOnRenderObject()
+{
+    if (!HasOnRenderObjects())
+        return;
+    // The members wait in a list of their own and move, one at a time, to
+    // the visited list before their call: a member that leaves (itself or
+    // another) cannot break the walk, and one that joins during the pass
+    // waits for the next.
+    BehaviourListNode waiting, visited;
+    MakeEmptyList(waiting);
+    MakeEmptyList(visited);
+    SpliceToEnd(m_RenderObjects, waiting);
+    while (waiting.m_Next != &waiting)
     {
-        cursor.m_Prev = node;
-        cursor.m_Next = node->m_Next;
-        node->m_Next->m_Prev = &cursor;
-        node->m_Next = &cursor;
-        if (node->m_Behaviour)
-            m_Call(*node->m_Behaviour);
-        BehaviourListNode* next = cursor.m_Next;
-        cursor.RemoveFromList();
-        node = next;
+        BehaviourListNode* node = waiting.m_Next;
+        node->RemoveFromList();
+        Append(*node, visited);
+        if (gRenderObjectCall && node->m_Behaviour)
+            gRenderObjectCall(*node->m_Behaviour);
     }
+    // Those called keep their order, ahead of those that joined meanwhile.
+    BehaviourListNode joined;
+    MakeEmptyList(joined);
+    SpliceToEnd(m_RenderObjects, joined);
+    SpliceToEnd(visited, m_RenderObjects);
+    SpliceToEnd(joined, m_RenderObjects);
+    Unlink(waiting);
+    Unlink(visited);
+    Unlink(joined);
 }
 
 RenderManager& GetRenderManager()
@@ -97,10 +153,26 @@ RenderManager& GetRenderManager()
     return gRenderManager;
 }
 
-void ResetRenderManagerForTests()
+void InitializeRenderManager()
 {
     gRenderManager.Clear();
-    gRenderManager.SetRenderObjectCall(nullptr);
+    gRenderManager.ClearCameras();
+    InitializeHaloManager();
+    InitializeFlareManager();
+}
+
+void CleanupRenderManager()
+{
+    CleanupFlareManager();
+    CleanupHaloManager();
+    gRenderManager.Clear();
+    gRenderManager.ClearCameras();
+}
+
+void ResetRenderManagerForTests()
+{
+    RenderManager::SetRenderObjectCall(nullptr);
+    gRenderManager.Clear();
     gRenderManager.ClearCameras();
 }
 

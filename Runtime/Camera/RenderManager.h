@@ -4,7 +4,10 @@
 // loops over them, the current camera, and the behaviours that draw in
 // OnRenderObject (the scripting layer names the call made for each member).
 // Cameras are held by instance id, so a destroyed camera is skipped. List
-// changes made while a loop renders are applied when it ends.
+// changes made while a loop renders are applied when it ends. The graphics
+// settings class starts the manager with empty lists at start-up and
+// empties it at clean-up, creating and destroying the halo and flare
+// managers with it.
 #include <cstdint>
 #include "Runtime/GameCode/BehaviourListNode.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -31,9 +34,11 @@ public:
     void Clear();
     bool HasOnRenderObjects() const { return m_RenderObjects.m_Next != &m_RenderObjects; }
 
-    void SetRenderObjectCall(RenderObjectCall call) { m_Call = call; }
-    // Calls every member in list order; members may leave (themselves too) during the pass.
-    void CallOnRenderObjects();
+    // Process-wide: the scripting class installs it before or after the manager exists.
+    static void SetRenderObjectCall(RenderObjectCall call);
+    // Calls every member in list order; members may leave (themselves or
+    // others) during the pass, and the list keeps its order afterwards.
+    void InvokeOnRenderObject();
 
     // The per-frame loops: cameras with a target texture, then those of a display.
     void RenderOffscreenCameras();
@@ -71,7 +76,6 @@ private:
     void RenderCameraList(const CameraIDList& cameras, bool onscreen, int32_t displayIndex);
 
     BehaviourListNode m_RenderObjects; // sentinel
-    RenderObjectCall m_Call = nullptr;
     CameraIDList m_OnscreenCameras{kMemRenderer};
     CameraIDList m_OffscreenCameras{kMemRenderer};
     CameraIDList m_PendingAdditions{kMemRenderer};
@@ -82,5 +86,10 @@ private:
 };
 
 RenderManager& GetRenderManager();
+// Start the render manager with empty lists, then create the halo and flare
+// managers; clean-up destroys the flare and halo managers and empties the
+// render manager, in that order.
+void InitializeRenderManager();
+void CleanupRenderManager();
 // Empties the lists and forgets the call (tests).
 void ResetRenderManagerForTests();

@@ -8,7 +8,6 @@
 // installs a table; every entry is optional and a null entry does nothing.
 #include <cstdint>
 
-class GraphicsSettings;
 class Object;
 class QualitySettings;
 
@@ -24,8 +23,6 @@ struct GraphicsHooks
     void (*releaseVertexFormatCache)() = nullptr;
 
     // Cameras and render loops.
-    void (*prepareListedShaders)(GraphicsSettings& settings) = nullptr;
-    void (*selectCurrentTierSettings)(GraphicsSettings& settings) = nullptr;
     void (*refreshRenderersAfterSceneLoad)() = nullptr;
     void (*releaseRenderStateCaches)() = nullptr;
 

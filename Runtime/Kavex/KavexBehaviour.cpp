@@ -74,7 +74,7 @@ void InitializeKavexBehaviourClass()
     RegisterAllowNameConversion("KavexBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     IManagedObjectHost::RegisterInterface(&gKavexBehaviourType, &HostOfKavexBehaviour);
     InstallKavexScriptComponentQueries();
-    GetRenderManager().SetRenderObjectCall([](Behaviour& behaviour) { static_cast<KavexBehaviour&>(behaviour).CallOnRenderObject(); });
+    RenderManager::SetRenderObjectCall([](Behaviour& behaviour) { static_cast<KavexBehaviour&>(behaviour).CallOnRenderObject(); });
     RegisterKavexBehaviourAnimationBinding();
 }
 
@@ -82,7 +82,7 @@ void CleanupKavexBehaviourClass()
 {
     UninstallKavexScriptComponentQueries();
     IManagedObjectHost::UnregisterInterface(&gKavexBehaviourType);
-    GetRenderManager().SetRenderObjectCall(nullptr);
+    RenderManager::SetRenderObjectCall(nullptr);
     ReleaseKavexBehaviourAnimationBinding();
 }
 } // namespace

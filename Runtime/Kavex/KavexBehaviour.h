@@ -77,6 +77,8 @@ public:
     // filter (KavexBehaviourModules.cpp). The GUI and audio modules are not
     // in the build, so those take their absent paths.
     static void RenderImageFilter(Behaviour* target, Object* source, Object* destination);
+    // The camera filter of OnRenderImage, when the class has it.
+    bool MakeImageFilter(ImageFilter& filter) const;
     bool DoGUI(int32_t layoutType, int32_t first, int32_t second);
     // The audio module's DSP object of the filter; null without one.
     void* GetOrCreateAudioFilterDSP();
@@ -135,8 +137,6 @@ private:
     bool HasStartMethod() const;
     // The method of the slot on the instance; false after an exception.
     bool CallSlot(int32_t slot);
-    // The camera filter of OnRenderImage, when the class has it.
-    bool MakeImageFilter(ImageFilter& filter) const;
     void SetImageFilterOnCamera(bool added);
 
     core::string m_Name;

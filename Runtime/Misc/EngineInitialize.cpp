@@ -37,13 +37,10 @@ bool gGraphicsStarted = false;
 
 // Registered on beforeLoadFirstScene without user data, so that a repeated
 // graphics start finds it there.
-void PrepareGraphicsSettingsShaders()
+void WarmUpGraphicsSettingsShaders()
 {
     if (GraphicsSettings* settings = GetGraphicsSettings())
-    {
-        PrepareListedShaders(*settings);
         WarmUpPreloadedShaders(*settings);
-    }
 }
 } // namespace
 
@@ -117,9 +114,9 @@ bool InitializeEngineGraphics()
     if (GraphicsSettings* settings = GetGraphicsSettings())
     {
         CallbackArray<>& beforeLoadFirstScene = GlobalCallbacks::Get().beforeLoadFirstScene;
-        if (!beforeLoadFirstScene.IsRegistered(&PrepareGraphicsSettingsShaders))
-            beforeLoadFirstScene.Register(&PrepareGraphicsSettingsShaders);
-        SelectCurrentTierSettings(*settings);
+        if (!beforeLoadFirstScene.IsRegistered(&WarmUpGraphicsSettingsShaders))
+            beforeLoadFirstScene.Register(&WarmUpGraphicsSettingsShaders);
+        settings->SelectShaderDefinesForCurrentPlatform();
     }
 
     gGraphicsStarted = true;

@@ -4,10 +4,12 @@
 // stops; a null slot means the module is absent.
 #include <cstdint>
 
+class Camera;
 class IAnimationStateNetworkProvider;
 class IGlobalIllumination;
 class IMGUIModule;
 class IInput;
+struct Matrix4x4f;
 struct RenderTextureDesc;
 
 class IAnalytics
@@ -46,9 +48,21 @@ class IPhysics : public IPhysicsScenes
 {
 };
 
-// The 2D physics module: its physics scenes.
+// The 2D physics module: its physics scenes and the ray casts of mouse
+// events (the hit record is the module's own; callers only pass it back).
+struct PhysicsRaycastHit;
+class GameObject;
+struct Ray;
 class IPhysics2D : public IPhysicsScenes
 {
+public:
+    // The first hit of a 3D ray up to the distance on the mask's layers.
+    virtual bool GetRayIntersection(int32_t /*sceneHandle*/, const Ray& /*ray*/, int32_t /*layerMask*/, PhysicsRaycastHit& /*hit*/,
+                                    float /*distance*/)
+    {
+        return false;
+    }
+    virtual GameObject* GetHitGameObject(const PhysicsRaycastHit& /*hit*/) { return nullptr; }
 };
 
 // A VR device as scene loading sees it.
@@ -68,6 +82,16 @@ public:
     virtual float GetFov() const { return 60.0f; }
     // Whether both eyes can render into one texture of the description.
     virtual bool SupportsSharedEyeTexture(const RenderTextureDesc& /*desc*/) const { return true; }
+    // A stereo camera's view and projection for an eye (0 left, 1 right);
+    // the matrix is left as it is by a device that has none.
+    virtual void GetStereoViewMatrix(const Camera& /*camera*/, int32_t /*eye*/, Matrix4x4f& /*matrix*/) const {}
+    virtual void GetStereoProjectionMatrix(const Camera& /*camera*/, int32_t /*eye*/, Matrix4x4f& /*matrix*/) const {}
+    // The eye separation and the size of an eye texture, when the device reports them.
+    virtual bool GetStereoSeparation(float& /*separation*/) const { return false; }
+    virtual bool GetEyeTextureSize(int32_t& /*width*/, int32_t& /*height*/) const { return false; }
+    // Cameras that render for the device (a non-zero target eye) join and leave it.
+    virtual void AddCamera(Camera& /*camera*/) {}
+    virtual void RemoveCamera(Camera& /*camera*/) {}
 };
 
 void SetIAnalytics(IAnalytics* analytics);
@@ -146,7 +170,7 @@ ParticlesModule* GetParticlesModule();
 void SetParticlesModule(ParticlesModule* module);
 PhysicsManager2D* GetPhysicsManager2D();
 void SetPhysicsManager2D(PhysicsManager2D* manager);
-// The physics raycast interface (boxes tested four queries at a time, BoxesOverlapAny).
+// The physics raycast interface (Runtime/Modules/PhysicsRaycast.h).
 PhysicsRaycast* GetPhysicsRaycast();
 void SetPhysicsRaycast(PhysicsRaycast* raycast);
 void SetXRPreInit(void* preInit);

@@ -1,9 +1,14 @@
 // The camera's life cycle: the all-cameras list, the frame resources and the
 // shadow-map store it gives back, and the field of view a VR device dictates.
 #include <algorithm>
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "tests/Runtime/Camera/CameraTestSupport.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
 namespace CameraLifeCycleTests
@@ -127,5 +132,129 @@ TEST_F(CameraLifeCycleTest, VelocityIsTheMovementSinceTheLastUpdate)
     camera->SetEnabled(false);
     camera->SetEnabled(true);
     EXPECT_EQ(camera->GetState().m_LastPosition, Vector3f(1.0f, 0.0f, 0.0f));
+}
+TEST_F(CameraLifeCycleTest, StereoCamerasJoinTheDeviceOnLoadAndAsTheirEyesChange)
+{
+    FakeVRDevice device;
+    Camera* camera = MakeCamera();
+    camera->AwakeFromLoad(0);
+    SetIVRDevice(&device);
+    camera->AwakeFromLoad(0);
+    ASSERT_EQ(device.added.size(), 1u);
+    EXPECT_EQ(device.added[0], camera);
+
+    camera->SetTargetEye(3); // unchanged: nothing
+    camera->SetTargetEye(0);
+    camera->SetTargetEye(1);
+    EXPECT_EQ(device.removed, (std::vector<const Camera*>{camera}));
+    EXPECT_EQ(device.added.size(), 2u);
+    EXPECT_EQ(camera->GetTargetEye(), 1);
+    camera->SetTargetEye(0);
+    camera->AwakeFromLoad(0);
+    EXPECT_EQ(device.added.size(), 2u) << "a camera without eyes is not stereo";
+}
+
+TEST_F(CameraLifeCycleTest, ACameraHasAnEmptyCommandBufferListForEachOfItsEvents)
+{
+    Camera* camera = MakeCamera();
+    const RenderingEvents& events = camera->GetRenderEvents();
+    ASSERT_EQ(events.GetEventCount(), 25);
+    for (int32_t event = -1; event <= 25; ++event)
+        EXPECT_EQ(events.GetCommandBufferCount(event), 0u) << event;
+}
+
+// Cameras whose temporary textures come from the pool, on the null device.
+class CameraResourcesTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        m_Settings = NewRegisteredObject<PlayerSettings>();
+        m_Settings->Reset();
+        SetManagerAtIndex(kManagerPlayerSettings, m_Settings);
+        RenderBufferManager::InitializeClass();
+        m_Pool = RenderBufferManager::Get();
+    }
+    void TearDown() override
+    {
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        RenderBufferManager::CleanupClass();
+        CameraTest::TearDown();
+        SetManagerAtIndex(kManagerPlayerSettings, nullptr);
+    }
+    RenderTexture* Temporary() { return m_Pool->GetTempBuffer(64, 64, 1, 0, kGraphicsFormatRGBA8UNorm, 0, 1, 0); }
+
+    ScopedNullGfxDevice m_Device;
+    PlayerSettings* m_Settings = nullptr;
+    RenderBufferManager* m_Pool = nullptr;
+};
+
+TEST_F(CameraResourcesTest, ClearingTheShadowStoreGivesItsTexturesBackToThePool)
+{
+    PersistentShadowMaps* store = PersistentShadowMaps::Create();
+    ShadowMapRecord a, b, none;
+    a.shadowMap = Temporary();
+    b.shadowMap = Temporary();
+    ASSERT_NE(a.shadowMap, nullptr);
+    ASSERT_NE(b.shadowMap, nullptr);
+    PersistentShadowMaps::Add(store, a, 9);
+    PersistentShadowMaps::Add(store, b, -4);
+    PersistentShadowMaps::Add(store, none, 2);
+    ASSERT_EQ(m_Pool->GetInUseTextureCount(), 2u);
+    ScopedLogCapture capture;
+    PersistentShadowMaps::Clear(store);
+    EXPECT_EQ(capture.Count(), 0u) << "only set textures are given back, each once";
+    EXPECT_EQ(store->size(), 0u);
+    EXPECT_EQ(m_Pool->GetInUseTextureCount(), 0u);
+    EXPECT_EQ(m_Pool->GetParkedTextureCount(), 2u);
+    // In key order (light -4, then 9): the pool hands out the last one parked first.
+    EXPECT_EQ(Temporary(), a.shadowMap);
+    EXPECT_EQ(Temporary(), b.shadowMap);
+    PersistentShadowMaps::Destroy(store);
+}
+
+TEST_F(CameraResourcesTest, AFrameGivesBackItsDepthTexturesAndItsShadowMaps)
+{
+    Camera* camera = MakeCamera();
+    ShadowMapRecord record;
+    record.shadowMap = Temporary();
+    PersistentShadowMaps::Add(camera->GetShadowMapCache(), record, 3);
+    camera->SetDepthTextures(Temporary(), Temporary(), Temporary());
+    ASSERT_EQ(m_Pool->GetInUseTextureCount(), 4u);
+    camera->ReleaseFrameResources();
+    EXPECT_EQ(m_Pool->GetInUseTextureCount(), 0u);
+    EXPECT_EQ(camera->GetDepthTexture(), nullptr);
+    EXPECT_EQ(camera->GetDepthNormalsTexture(), nullptr);
+    EXPECT_EQ(camera->GetODSWorldTexture(), nullptr);
+    camera->ReleaseFrameResources(); // nothing left: nothing happens
+    EXPECT_EQ(m_Pool->GetParkedTextureCount(), 4u);
+}
+
+TEST_F(CameraResourcesTest, ADestroyedCameraReleasesItsTargetTextureWarningOnlyAboutOthers)
+{
+    RenderTexture* target = NewRegisteredObject<RenderTexture>();
+    target->SetWidth(32);
+    target->SetHeight(32);
+    Camera* dying = MakeCamera(0.0f, true, "Dying");
+    Camera* other = MakeCamera(1.0f, true, "Other");
+    dying->SetTargetTexture(target);
+    ASSERT_TRUE(target->IsCreated());
+    {
+        ScopedLogCapture capture;
+        DestroySingleObject(dying);
+        EXPECT_EQ(capture.Count(), 0u);
+    }
+    EXPECT_FALSE(target->IsCreated()) << "its GPU resources went with the camera";
+    EXPECT_TRUE(GetRenderManager().GetOffscreenCameras().empty());
+
+    other->SetTargetTexture(target);
+    Camera* second = MakeCamera(2.0f, true, "Second");
+    second->SetTargetTexture(target);
+    ScopedLogCapture capture;
+    DestroySingleObject(second);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Releasing a render texture which is being used as a camera target (via Camera.SetTargetBuffers) for "
+                                        "camera with name 'Other'.");
 }
 } // namespace CameraLifeCycleTests

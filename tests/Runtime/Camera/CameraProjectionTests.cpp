@@ -2,6 +2,7 @@
 // pixel rectangle and the target sizes, render validity, and the world and
 // screen conversions with their failures.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -284,5 +285,154 @@ TEST_F(CameraProjectionTest, OrthographicRaysAreParallelAndStartOnTheNearPlane)
     EXPECT_NEAR(a.m_Origin.z, 0.5f, 1e-4f);
     EXPECT_NEAR(b.m_Origin.z, 0.5f, 1e-4f);
     EXPECT_GT(std::fabs(a.m_Origin.x - b.m_Origin.x), 1.0f);
+}
+bool Same(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+TEST_F(CameraProjectionTest, EyeMatricesComeFromTheDeviceAndDriveTheEyeConversions)
+{
+    FakeVRDevice device;
+    Camera* camera = MakeCamera();
+    Matrix4x4f left, right;
+    left.SetTranslate(Vector3f(0.032f, 0.0f, 0.0f));
+    right.SetTranslate(Vector3f(-0.032f, 0.0f, 0.0f));
+    for (Matrix4x4f* view : {&left, &right})
+        MultiplyMatrices4x4(*view, camera->GetWorldToCameraMatrix());
+    device.views[0] = left;
+    device.views[1] = right;
+    device.projections[0] = device.projections[1] = camera->GetProjectionMatrix();
+
+    // Without a device the slots keep what they held.
+    EXPECT_TRUE(Same(camera->GetStereoViewMatrix(kCameraEyeLeft), Matrix4x4f::identity));
+    SetIVRDevice(&device);
+    ASSERT_TRUE(camera->GetStereoEnabled());
+    EXPECT_TRUE(Same(camera->GetStereoViewMatrix(kCameraEyeRight), right));
+    Matrix4x4f expected = device.projections[0];
+    MultiplyMatrices4x4(expected, left);
+    EXPECT_TRUE(CompareApproximately(camera->GetStereoWorldToClipMatrix(kCameraEyeLeft), expected, 1e-6f));
+
+    // The eyes see a point half their separation apart, each round trip within 1e-4.
+    const Vector3f point(0.0f, 0.0f, 10.0f);
+    const Vector3f leftScreen = camera->WorldToScreenPoint(point, kCameraEyeLeft);
+    const Vector3f rightScreen = camera->WorldToScreenPoint(point, kCameraEyeRight);
+    EXPECT_GT(leftScreen.x, camera->WorldToScreenPoint(point).x);
+    EXPECT_LT(rightScreen.x, camera->WorldToScreenPoint(point).x);
+    for (CameraEye eye : {kCameraEyeLeft, kCameraEyeRight})
+    {
+        const Vector3f back = camera->ScreenToWorldPoint(camera->WorldToScreenPoint(point, eye), eye);
+        EXPECT_NEAR(Magnitude(back - point), 0.0f, 1e-4f * 10.0f) << eye;
+    }
+    const Vector3f viewport = camera->WorldToViewportPoint(point);
+    EXPECT_NEAR(viewport.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(viewport.y, 0.5f, 1e-5f);
+    EXPECT_NEAR(viewport.z, 10.0f, 1e-4f);
+    EXPECT_NEAR(Magnitude(camera->ViewportToWorldPoint(viewport) - point), 0.0f, 1e-3f);
+
+    // An explicit non-jittered eye projection wins over the device's; the separation is the device's when it reports one.
+    Matrix4x4f explicitEye = Matrix4x4f::identity;
+    explicitEye.Get(0, 0) = 2.0f;
+    camera->SetStereoNonJitteredProjectionMatrix(kCameraEyeRight, explicitEye);
+    EXPECT_TRUE(Same(camera->GetStereoNonJitteredProjectionMatrix(kCameraEyeRight), explicitEye));
+    EXPECT_TRUE(Same(camera->GetStereoNonJitteredProjectionMatrix(kCameraEyeLeft), device.projections[0]));
+    camera->SetActiveNonJitteredEye(kCameraEyeRight);
+    EXPECT_TRUE(Same(camera->GetActiveNonJitteredProjection(), explicitEye));
+    camera->SetActiveNonJitteredEye(kCameraEyeMono);
+    EXPECT_TRUE(Same(camera->GetActiveNonJitteredProjection(), camera->GetProjectionMatrix()));
+    EXPECT_FLOAT_EQ(camera->GetStereoSeparation(), 0.022f);
+    device.reportsSeparation = true;
+    EXPECT_FLOAT_EQ(camera->GetStereoSeparation(), 0.064f);
+
+    // An eye texture size is the target of a stereo camera.
+    device.eyeWidth = 800;
+    device.eyeHeight = 900;
+    EXPECT_EQ(camera->GetScreenViewportRect(), Rectf(0.0f, 0.0f, 800.0f, 900.0f));
+}
+
+TEST_F(CameraProjectionTest, StereoCamerasRollTheirEyesWorldToClipMatrices)
+{
+    FakeVRDevice device;
+    device.projections[0].Get(0, 0) = 3.0f;
+    device.projections[1].Get(0, 0) = 4.0f;
+    SetIVRDevice(&device);
+    Camera* camera = MakeCamera(); // enabling initialises both frames' matrices
+    EXPECT_EQ(camera->GetPreviousStereoWorldToClip(kCameraEyeLeft).Get(0, 0), 3.0f);
+    EXPECT_EQ(camera->GetPreviousStereoWorldToClip(kCameraEyeRight).Get(0, 0), 4.0f);
+    Matrix4x4f moved = Matrix4x4f::identity;
+    moved.Get(0, 3) = 7.0f;
+    camera->SetCurrentStereoWorldToClip(kCameraEyeRight, moved);
+    camera->SetCurrentWorldToClip(moved);
+    camera->RollPreviousWorldToClip();
+    EXPECT_TRUE(Same(camera->GetPreviousStereoWorldToClip(kCameraEyeRight), moved));
+    EXPECT_TRUE(Same(camera->GetPreviousWorldToClip(), moved));
+    EXPECT_EQ(camera->GetPreviousStereoWorldToClip(kCameraEyeLeft).Get(0, 0), 3.0f);
+
+    // Depth terms for another near plane, the far plane kept.
+    Matrix4x4f nearer;
+    camera->GetNonJitteredProjectionWithNear(nearer, 1.0f);
+    Matrix4x4f expected;
+    expected.SetPerspective(60.0f, camera->GetAspect(), 1.0f, 1000.0f);
+    EXPECT_TRUE(CompareApproximately(nearer, expected, 1e-5f));
+}
+
+TEST_F(CameraProjectionTest, FrustumSizesCornersAndCameraPointsFollowTheProjection)
+{
+    Camera* camera = MakeCamera(); // fov 60 on 1000 x 500: aspect 2
+    const float tan30 = std::tan(30.0f * float(M_PI) / 180.0f);
+    const struct
+    {
+        const char* what;
+        int32_t mode;
+        bool orthographic;
+        Vector2f expected;
+    } cases[] = {
+        {"perspective", kProjectionImplicit, false, Vector2f(2.0f * 10.0f * tan30 * 2.0f, 2.0f * 10.0f * tan30)},
+        {"orthographic", kProjectionImplicit, true, Vector2f(20.0f, 10.0f)},
+        {"explicit", kProjectionExplicit, false, Vector2f(2.0f * 10.0f * tan30 * 2.0f, 2.0f * 10.0f * tan30)},
+    };
+    for (const auto& c : cases)
+    {
+        camera->ResetProjectionMatrix();
+        camera->SetOrthographic(c.orthographic);
+        if (c.mode == kProjectionExplicit)
+            camera->SetProjectionMatrix(camera->GetProjectionMatrix());
+        const Vector2f size = camera->GetFrustumSizeAtDistance(10.0f);
+        EXPECT_NEAR(size.x, c.expected.x, 1e-4f) << c.what;
+        EXPECT_NEAR(size.y, c.expected.y, 1e-4f) << c.what;
+    }
+    camera->ResetProjectionMatrix();
+    camera->SetOrthographic(false);
+    EXPECT_NEAR(camera->GetFarPlaneWidth(), 2.0f * 1000.0f * tan30 * 2.0f, 1e-1f);
+
+    // An off-centre explicit projection measures the width between two unprojected points.
+    Matrix4x4f shifted = camera->GetProjectionMatrix();
+    shifted.Get(0, 2) = 0.25f;
+    camera->SetProjectionMatrix(shifted);
+    EXPECT_NEAR(camera->GetFrustumSizeAtDistance(10.0f).x, 2.0f * 10.0f * tan30 * 2.0f, 1e-3f);
+    camera->ResetProjectionMatrix();
+
+    // The corners of the full viewport at distance 10, counted forward.
+    Vector3f corners[4];
+    camera->CalculateFrustumCorners(Rectf(0.0f, 0.0f, 1.0f, 1.0f), kCameraEyeMono, 10.0f, corners);
+    const Vector2f half(10.0f * tan30 * 2.0f, 10.0f * tan30);
+    const Vector3f expected[4] = {{-half.x, -half.y, 10.0f}, {-half.x, half.y, 10.0f}, {half.x, half.y, 10.0f}, {half.x, -half.y, 10.0f}};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(Magnitude(corners[i] - expected[i]), 0.0f, 1e-3f) << i;
+
+    // The camera-space x and y of a viewport point at a depth; the depth stays.
+    const Vector3f centre = camera->ViewportToCameraPointXY(Vector3f(0.5f, 0.5f, 10.0f));
+    EXPECT_NEAR(centre.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(centre.y, 0.0f, 1e-5f);
+    EXPECT_EQ(centre.z, 10.0f);
+    const Vector3f edge = camera->ViewportToCameraPointXY(Vector3f(1.0f, 0.5f, 10.0f));
+    EXPECT_GT(edge.x, 0.0f);
+    // A degenerate projection unprojects nothing: x and y 0, never NaN.
+    Matrix4x4f zero;
+    std::memset(&zero, 0, sizeof(zero));
+    camera->SetProjectionMatrix(zero);
+    EXPECT_EQ(camera->ViewportToCameraPointXY(Vector3f(0.2f, 0.7f, 4.0f)), Vector3f(0.0f, 0.0f, 4.0f));
+    camera->CalculateFrustumCorners(Rectf(0.0f, 0.0f, 1.0f, 1.0f), kCameraEyeMono, 10.0f, corners);
+    EXPECT_TRUE(IsFinite(corners[0]));
 }
 } // namespace CameraProjectionTests

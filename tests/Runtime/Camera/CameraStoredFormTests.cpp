@@ -13,9 +13,13 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SerializationCaching/ExternalMemoryCacheReader.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Support/SerializedFileWriter.h"
 
 namespace CameraStoredFormTests
 {
@@ -29,6 +33,18 @@ struct StoredCamera
     float nearPlane = 0.3f, farPlane = 1000.0f, fieldOfView = 60.0f;
     bool orthographic = false;
     int32_t path = -1, mode = 1;
+
+    // The orthographic flag under its old name, no separation, a 16-bit mask with every bit set.
+    static StoredCamera Legacy()
+    {
+        StoredCamera stored;
+        stored.orthographicName = "is ortho graphic";
+        stored.orthographic = true;
+        stored.withSeparation = false;
+        stored.maskVersion = 1;
+        stored.mask = 0x0000FFFFu;
+        return stored;
+    }
 
     void Build(StoredTreeBuilder& tree, StoredBytes& bytes) const
     {
@@ -213,13 +229,7 @@ TEST_F(CameraStoredFormTest, TheBinaryImageHoldsTheFieldsInStoredOrder)
 
 TEST_F(CameraStoredFormTest, TheTolerantReaderTakesOldNamesMissingFieldsAndNarrowMasks)
 {
-    StoredCamera stored;
-    stored.orthographicName = "is ortho graphic";
-    stored.orthographic = true;
-    stored.withSeparation = false;
-    stored.maskVersion = 1;
-    stored.mask = 0x0000FFFFu;
-    Camera* camera = ReadStored(stored);
+    Camera* camera = ReadStored(StoredCamera::Legacy());
     EXPECT_TRUE(camera->GetOrthographic());
     EXPECT_EQ(camera->GetState().m_StereoSeparation, 0.022f);
     EXPECT_EQ(camera->GetState().m_StereoConvergence, 7.0f);
@@ -232,6 +242,51 @@ TEST_F(CameraStoredFormTest, TheTolerantReaderTakesOldNamesMissingFieldsAndNarro
     narrow.maskVersion = 1;
     narrow.mask = 0x00000011u;
     EXPECT_EQ(ReadStored(narrow)->GetCullingMask(), 0x00000011u) << "without bit 5 a narrow mask stays as it is";
+}
+
+// Files of older format versions, made by hand with the camera stored the
+// way older data has it, read through the serialized-file reader.
+TEST_F(CameraStoredFormTest, LegacyFilesLoadOldNamesMissingFieldsAndNarrowMasks)
+{
+    const StoredCamera stored = StoredCamera::Legacy();
+    StoredTreeBuilder tree;
+    StoredBytes bytes;
+    stored.Build(tree, bytes);
+    for (uint32_t version : {9u, 15u, 17u, 20u})
+    {
+        SCOPED_TRACE(version);
+        SerializedFileWriterInput input;
+        input.version = version;
+        SerializedFileWriterType type;
+        type.classID = 20;
+        type.tree = &tree.Tree();
+        input.types.push_back(type);
+        SerializedFileWriterObject object;
+        object.pathID = 1;
+        object.type = version >= 16 ? 0 : 20;
+        object.classID = 20;
+        object.data = bytes.Bytes();
+        input.objects.push_back(object);
+        const std::vector<uint8_t> file = WriteSerializedFile(input);
+
+        ExternalMemoryCacheReader cache(file.data(), file.size());
+        SerializedFile* opened = SerializedFile::Create(kMemSerialization);
+        ASSERT_EQ(opened->InitializeRead(&cache, "legacy.assets", 0), kSerializedFileOpened);
+        EXPECT_EQ(opened->GetClassOfObject(1), Camera::GetClassType());
+        Camera* camera = NewRegisteredObject<Camera>();
+        ScopedLogCapture capture;
+        const SerializedReadResult read = opened->ReadObject(1, true, false, *camera);
+        opened->Release();
+        EXPECT_TRUE(read.usedTolerantRead);
+        EXPECT_EQ(capture.Count(), 0u);
+        EXPECT_TRUE(camera->GetOrthographic()) << "read under its old name";
+        EXPECT_EQ(camera->GetState().m_StereoSeparation, 0.022f) << "absent: the constructor's value";
+        EXPECT_EQ(camera->GetState().m_StereoConvergence, 7.0f);
+        EXPECT_EQ(camera->GetCullingMask(), 0xFFFFFFFFu) << "a 16-bit mask with every bit set is widened";
+        EXPECT_EQ(camera->GetDepth(), 3.0f);
+        EXPECT_EQ(camera->GetState().m_TargetEye, 1);
+        DestroySingleObject(camera);
+    }
 }
 
 TEST_F(CameraStoredFormTest, TheRemapPassVisitsOnlyTheTargetTexture)

@@ -2,6 +2,7 @@
 // Cameras on active game objects, a render manager emptied around each test,
 // and a VR device whose answers the test sets.
 #include <gtest/gtest.h>
+#include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/Camera.h"
@@ -15,11 +16,34 @@ struct FakeVRDevice : IVRDevice
 {
     bool active = true, renders = true, fovControlled = false;
     float fov = 90.0f;
+    // Eye matrices (left, right), the separation and eye texture size it reports, if any.
+    Matrix4x4f views[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+    Matrix4x4f projections[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+    bool reportsSeparation = false;
+    float separation = 0.064f;
+    int32_t eyeWidth = 0, eyeHeight = 0;
+    std::vector<const Camera*> added, removed;
+
     void BeforeSceneLoad() override {}
     bool IsActive() const override { return active; }
     bool ShouldRender() const override { return renders; }
     bool IsFovControlled() const override { return fovControlled; }
     float GetFov() const override { return fov; }
+    void GetStereoViewMatrix(const Camera&, int32_t eye, Matrix4x4f& matrix) const override { matrix = views[eye]; }
+    void GetStereoProjectionMatrix(const Camera&, int32_t eye, Matrix4x4f& matrix) const override { matrix = projections[eye]; }
+    bool GetStereoSeparation(float& out) const override
+    {
+        out = separation;
+        return reportsSeparation;
+    }
+    bool GetEyeTextureSize(int32_t& width, int32_t& height) const override
+    {
+        width = eyeWidth;
+        height = eyeHeight;
+        return eyeWidth > 0;
+    }
+    void AddCamera(Camera& camera) override { added.push_back(&camera); }
+    void RemoveCamera(Camera& camera) override { removed.push_back(&camera); }
 };
 
 class CameraTest : public ObjectModelTest

@@ -5,6 +5,8 @@
 #include <vector>
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "tests/Runtime/Camera/CameraTestSupport.h"
 
 namespace RenderManagerTests
@@ -161,6 +163,43 @@ TEST_F(RenderManagerTest, TheLoopsCullAndRenderEachCameraAndTheOffscreenOnesTick
     gCalls.clear();
     manager.RenderCameras(1);
     EXPECT_TRUE(gCalls.empty()) << "only display 0 has cameras";
+}
+
+void RecordMarker(const ProfilerMarker* marker, uint16_t eventKind, uint16_t, const void*, void*)
+{
+    gCalls.push_back(std::string(eventKind == kProfilerEventBegin ? "begin " : "end ") + marker->GetName());
+}
+
+TEST_F(RenderManagerTest, EachCameraRendersInsideItsMarkerWithItsVelocityUpdatedAfterCulling)
+{
+    Camera* camera = MakeCamera(0.0f, true, "Moving");
+    camera->GetGameObject().GetTransformPtr()->SetPosition(Vector3f(0.0f, 2.0f, 0.0f));
+    CameraRenderCalls calls = RecordingCalls();
+    // Culling still sees the last position; rendering sees it updated.
+    calls.cull = [](Camera& culled, CullResults&, int32_t) {
+        gCalls.push_back(culled.GetState().m_LastPosition.y == 0.0f ? "cull before velocity" : "cull after velocity");
+    };
+    calls.render = [](Camera& rendered, CullResults&, int32_t flags) {
+        gCalls.push_back(std::string(rendered.GetState().m_LastPosition.y == 2.0f ? "render after velocity " : "render before velocity ") +
+                         std::to_string(flags));
+    };
+    SetCameraRenderCalls(&calls);
+
+    const bool ownManager = GetProfilerManager() == nullptr;
+    if (ownManager)
+        CreateProfilerManager();
+    ProfilerMarker* marker = GetProfilerManager()->FindMarker("Camera.Render");
+    ASSERT_NE(marker, nullptr);
+    ProfilerEventCallbackNode node;
+    node.callback = &RecordMarker;
+    GetProfilerManager()->AddEventCallback(*marker, node);
+    GetRenderManager().RenderCameras(0);
+    GetProfilerManager()->RemoveEventCallback(*marker, node);
+    if (ownManager)
+        DestroyProfilerManager();
+    const std::vector<std::string> expected = {"begin Camera.Render", "begin scene", "cull before velocity", "render after velocity 4",
+                                               "end scene", "end Camera.Render"};
+    EXPECT_EQ(gCalls, expected);
 }
 
 TEST_F(RenderManagerTest, ChangesDuringALoopWaitForItsEnd)

@@ -245,6 +245,27 @@ TEST_F(KavexBehaviourModulesTest, OnRenderImageAddsAFilterWithItsAttributesWhile
     EXPECT_EQ(FindFilter(elsewhere), nullptr);
 }
 
+TEST_F(KavexBehaviourModulesTest, ACameraLoadedWithBitTwoTakesItsScriptsFiltersAgainOnce)
+{
+    KavexBehaviour* behaviour = MakeOnCamera("PlainFilter");
+    Camera* camera = static_cast<Camera*>(behaviour->GetGameObject().QueryComponentByType(Camera::GetClassType()));
+    ASSERT_NE(camera, nullptr);
+    ImageFilter filter = *FindFilter(behaviour);
+    // As if the camera had come after the script: its list lost the filter.
+    m_CameraFilters->RemoveImageFilter(filter);
+    camera->AwakeFromLoad(0);
+    EXPECT_EQ(FindFilter(behaviour), nullptr) << "without bit 2 the list is left alone";
+    camera->AwakeFromLoad(4);
+    ASSERT_NE(FindFilter(behaviour), nullptr);
+    camera->AwakeFromLoad(4);
+    EXPECT_EQ(m_CameraFilters->GetFilters().size(), 1u) << "a filter already there is not doubled";
+
+    // A disabled script is not in its managers: nothing comes back for it.
+    behaviour->SetEnabled(false);
+    camera->AwakeFromLoad(4);
+    EXPECT_EQ(FindFilter(behaviour), nullptr);
+}
+
 TEST_F(KavexBehaviourModulesTest, TheFilterRunsStartOnceThenOnRenderImageWithTheTexturesWrappers)
 {
     KavexBehaviour* behaviour = MakeOnCamera("PlainFilter");

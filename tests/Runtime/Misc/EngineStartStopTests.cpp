@@ -12,6 +12,8 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/FlareManager.h"
+#include "Runtime/Camera/RenderLoops/HaloManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/TextRenderingModule.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -41,7 +43,9 @@
 #include "Runtime/Scripting/ScriptingLifecycle.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/GpuPrograms/ShaderVariantWarmUp.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderProgramBlob.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/QuarnVersion.h"
@@ -184,8 +188,6 @@ GraphicsHooks MakeRecordingHooks()
     hooks.resolveStaticVertexFormats = [] { Record("resolve vertex formats"); };
     hooks.forgetStaticVertexFormats = [] { Record("forget vertex formats"); };
     hooks.releaseVertexFormatCache = [] { Record("release vertex format cache"); };
-    hooks.prepareListedShaders = [](GraphicsSettings&) { Record("prepare listed shaders"); };
-    hooks.selectCurrentTierSettings = [](GraphicsSettings&) { Record("select tier settings"); };
     hooks.refreshRenderersAfterSceneLoad = [] { Record("refresh renderers"); };
     hooks.releaseRenderStateCaches = [] { Record("release render state caches"); };
     hooks.applyQualityLevel = [](QualitySettings&, int32_t level, int32_t flags) {
@@ -341,12 +343,25 @@ TEST_F(EngineStartStopTest, TheCoreStartRunsItsStepsInOrder)
     EXPECT_EQ(orders->GetAwakeBucket(GameObject::GetClassType()), 1u);
     EXPECT_EQ(orders->GetAwakeBucket(Transform::GetClassType()), ExecutionOrderManager::kNoAwakeBucket);
     EXPECT_EQ(orders->GetEntryCount(), TypeManager::Get()->GetRuntimeTypes().count);
+    // The graphics settings class brings the halo and flare managers with the render manager.
+    EXPECT_NE(GetHaloManager(), nullptr);
+    EXPECT_NE(GetFlareManager(), nullptr);
 }
 
 TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
 {
     Start();
     TakeLog();
+    // The settings' defines of the running platform become the active ones;
+    // their preloaded collections warm up before the first scene.
+    GraphicsSettings* settings = GetGraphicsSettings();
+    ASSERT_NE(settings, nullptr);
+    PlatformShaderDefines defines;
+    defines.shaderPlatform = static_cast<int32_t>(GetShaderCompilerPlatform(GetGfxDevice().GetRenderer()));
+    defines.defines[2] = 0x24u;
+    settings->GetShaderDefinesPerPlatform().push_back(defines);
+    ShaderVariantCollection collection;
+    settings->GetPreloadedShaders().push_back(&collection);
     // Other classes may listen there too; the graphics start adds one entry.
     CallbackArray<>& beforeLoadFirstScene = GlobalCallbacks::Get().beforeLoadFirstScene;
     const uint32_t otherListeners = beforeLoadFirstScene.GetCount();
@@ -364,7 +379,6 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         "CreateDepthState 0000 state#2",
         "CreateRasterState 00000000000000000000000000000000 state#3",
         "CreateStencilState 0100000000000000000000 state#4",
-        "select tier settings",
         "color space linear=0",
         // The default material, made once graphics are up, finds those same states.
         "after graphics started started=1",
@@ -372,9 +386,13 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
     EXPECT_EQ(TakeLog(), expected);
     EXPECT_TRUE(GetBuiltinResourceManager().IsInitialized());
 
+    EXPECT_EQ(settings->GetActiveShaderDefines().defines[2], 0x24u);
+    EXPECT_FALSE(collection.IsWarmedUp()) << "not before the first scene";
+
     ASSERT_EQ(beforeLoadFirstScene.GetCount(), otherListeners + 1);
     beforeLoadFirstScene.Invoke();
-    EXPECT_EQ(TakeLog(), std::vector<std::string>{"prepare listed shaders"});
+    EXPECT_TRUE(collection.IsWarmedUp());
+    settings->GetPreloadedShaders().clear();
 
     // After a graphics tear-down the restart prints again but finds its callback.
     EXPECT_TRUE(CleanupEngineGraphics());
@@ -394,8 +412,6 @@ TEST_F(EngineStartStopTest, WithoutGraphicsSettingsTheSettingsStepIsSkipped)
     ScopedConsoleCapture console;
     EXPECT_TRUE(InitializeEngineGraphics());
     const std::vector<std::string> log = TakeLog();
-    for (const std::string& entry : log)
-        EXPECT_NE(entry, "select tier settings");
     EXPECT_EQ(GlobalCallbacks::Get().beforeLoadFirstScene.GetCount(), otherListeners);
     ASSERT_FALSE(log.empty());
     EXPECT_NE(std::find(log.begin(), log.end(), "after graphics started started=1"), log.end());
@@ -456,6 +472,8 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     EXPECT_FALSE(AreNativeClassAttributesCollected());
     EXPECT_FALSE(AreStaticVertexFormatsResolved());
+    EXPECT_EQ(GetHaloManager(), nullptr);
+    EXPECT_EQ(GetFlareManager(), nullptr);
     // The job system outlives the engine: the player stops it after the scripting runtime.
     ASSERT_NE(GetJobQueue(), nullptr);
     EXPECT_EQ(GetJobQueue()->GetQuitState(), JobQueue::kRunning);

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -330,6 +331,34 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsTimeManagerLoadsWithItsStepsAwak
     EXPECT_FLOAT_EQ(time.GetTimeScale(), 1.0f);
     EXPECT_FLOAT_EQ(time.GetMaximumParticleDeltaTime(), 0.03f);
     EXPECT_FLOAT_EQ(time.GetFixedRecord().inverseDeltaTime, 50.0f);
+}
+
+// Each of the game's scenes holds its main camera; it loads as the camera
+// class with the defaults its source leaves in place, on its tagged game object.
+TEST_F(PersistentManagerRoundTripTest, TheGamesScenesLoadTheirCamerasAsCameras)
+{
+    const char* data = getenv("QUARN_TEST_DATA");
+    if (!data)
+        GTEST_SKIP() << "run through ctest, which builds the Data folder first";
+    StartPlayer(data);
+    for (const char* scene : {"level0", "level1", "level2"})
+    {
+        SCOPED_TRACE(scene);
+        Object* object = m_Manager->LoadObject(IDOf(scene, 3));
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->GetType(), Camera::GetClassType());
+        Camera& camera = *static_cast<Camera*>(object);
+        EXPECT_TRUE(camera.GetEnabled());
+        EXPECT_FLOAT_EQ(camera.GetNear(), 0.3f);
+        EXPECT_FLOAT_EQ(camera.GetFar(), 1000.0f);
+        EXPECT_FLOAT_EQ(camera.GetFov(), 60.0f);
+        EXPECT_EQ(camera.GetClearFlags(), 1u);
+        EXPECT_EQ(camera.GetCullingMask(), 0xFFFFFFFFu);
+        ASSERT_NE(camera.GetGameObjectPtr(), nullptr);
+        EXPECT_STREQ(camera.GetGameObject().GetName(), "Main Camera");
+        EXPECT_EQ(camera.GetGameObject().GetTag(), 5u);
+        EXPECT_EQ(camera.GetGameObject().QueryComponentByType(Camera::GetClassType()), &camera);
+    }
 }
 
 // A content shader: three sub-shaders (the first needing capabilities the
