@@ -20,6 +20,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
+#include "Runtime/Graphics/CustomRenderTextureManager.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
@@ -161,8 +163,20 @@ void InstallSettingsManagers()
 }
 
 // The null device's calls in the same log as the hooks'.
+// A run of texture uploads or deletions (the generated textures) is one entry.
+void RecordTextureCall(const char* entry)
+{
+    if (gLog.empty() || gLog.back() != entry)
+        Record(entry);
+}
+
 void RecordDeviceCall(const GfxDeviceCall& call)
 {
+    const std::string line = call.line.c_str();
+    if (line.rfind("UploadTexture", 0) == 0 || line.rfind("SetTextureParams", 0) == 0)
+        return RecordTextureCall("texture uploads");
+    if (line.rfind("DeleteTexture", 0) == 0)
+        return RecordTextureCall("texture deletions");
     switch (call.op)
     {
         case GfxDeviceOp::kSyncPendingJobs: Record("sync pending jobs"); break;
@@ -358,6 +372,8 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
     }
     const std::vector<std::string> expected = {
         "class graphics init context=1 lod=1 builtins=0",
+        // The render settings class's hook makes the generated textures.
+        "texture uploads",
         "resolve vertex formats",
         // The error shader's pass gets its state objects from the global values.
         "CreateBlendState 0f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000000 state#1",
@@ -371,6 +387,8 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
     };
     EXPECT_EQ(TakeLog(), expected);
     EXPECT_TRUE(GetBuiltinResourceManager().IsInitialized());
+    EXPECT_NE(GetBuiltinWhiteTexture(), nullptr);
+    EXPECT_NE(CustomRenderTextureManager::Get(), nullptr);
 
     ASSERT_EQ(beforeLoadFirstScene.GetCount(), otherListeners + 1);
     beforeLoadFirstScene.Invoke();
@@ -416,7 +434,8 @@ TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
     EXPECT_NE(GetShaderPassContext(), nullptr);
     EXPECT_NE(GetErrorShader(), nullptr) << "graphics start-up loads the error shader";
     EXPECT_TRUE(AreStaticVertexFormatsResolved());
-    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 68u);
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 70u);
+    EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr) << "no device to make the generated textures on";
     CleanupAfterSceneLoad();
     Stop();
     EXPECT_EQ(GetErrorShader(), nullptr) << "graphics shutdown forgets it";
@@ -441,6 +460,7 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
         "text module cleanup",
         "render buffers released",
         "after scene objects destroyed",
+        "texture deletions",
         "after all objects destroyed",
         "class cleanup orders=0 attributes=0 buffers=1",
         "module clean-up",
@@ -452,6 +472,8 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
         "delete buffer",
     };
     EXPECT_EQ(TakeLog(), expected);
+    EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr) << "the render settings class's clean-up forgets them";
+    EXPECT_EQ(CustomRenderTextureManager::Get(), nullptr);
     EXPECT_FALSE(IsEngineGraphicsStarted());
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     EXPECT_FALSE(AreNativeClassAttributesCollected());
