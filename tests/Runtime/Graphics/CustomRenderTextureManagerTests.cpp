@@ -388,7 +388,7 @@ TEST_F(CustomRenderTextureManagerTest, DoubleBuffersInitialiseBothBuffersAndDraw
     EXPECT_EQ(Lines("CopyTexture ").size(), 2u);
     const int32_t* self = texture->m_Material.Resolve()->GetProperties().FindTexture(PropertyIDFromName("_SelfTexture2D"));
     ASSERT_NE(self, nullptr);
-    EXPECT_EQ(*self, texture->GetInstanceID()) << "the shader reads the texture itself";
+    EXPECT_EQ(uint32_t(*self), texture->GetTextureID()) << "the shader reads the texture itself";
     EXPECT_EQ(RenderTexture::GetActiveTargetOwner(0), previous) << "the target active before comes back";
 }
 
