@@ -368,7 +368,11 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         ScopedConsoleCapture console;
         EXPECT_TRUE(InitializeEngineGraphics());
         EXPECT_TRUE(InitializeEngineGraphics());
-        EXPECT_EQ(console.Text(), std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n");
+        // Printed once; the generated textures' first allocations may add the
+        // memory manager's one-time note on high addresses (sanitizer builds).
+        const std::string version = std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n";
+        EXPECT_EQ(console.Text().substr(0, version.size()), version);
+        EXPECT_EQ(console.Text().find("Initialize engine version: ", 1), std::string::npos);
     }
     const std::vector<std::string> expected = {
         "class graphics init context=1 lod=1 builtins=0",
