@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GraphicsResourceReload.h"
+#include "Runtime/GfxDevice/DeviceContentLostCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -23,6 +24,7 @@ void ReloadGraphicsResources(uint32_t flags)
         if (IsGfxDeviceCreated())
             GetGfxDevice().SetBackBufferActive();
         RecordedReloadCalls().push_back(GraphicsResourceReloadCall::kRecreateAllRenderTextures);
+        GetDeviceContentLostCallbacks().Invoke();
     }
 }
 

@@ -3,7 +3,8 @@
 // kReloadTextures unloads every texture from the device and uploads it
 // again, kReloadShaders only says that shaders cannot be reloaded here,
 // kRecreateRenderTextures makes the back buffer the active target and
-// creates every render texture again. The bits are handled in that order.
+// creates every render texture again, then tells the device-content-lost
+// listeners. The bits are handled in that order.
 #include <cstdint>
 #include "Runtime/Utilities/dynamic_array.h"
 

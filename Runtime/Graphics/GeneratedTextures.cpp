@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/LightFalloff.h"
 #include "Runtime/Graphics/Blitter/Blitter.h"
+#include "Runtime/Graphics/BuiltinTextureServices.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/DefaultTextures.h"
@@ -309,11 +310,13 @@ void GeneratedTextures::Init()
     g.defaults[kTexDim2DArray] = g.default2DArray;
     g.defaults[kTexDimCubeArray] = g.defaultCubeArray;
     AssignDefaultProperties();
+    CreateDitherMaskTextures();
     const uint32_t lookupFormat = caps.IsFormatSupported(kR16UNorm, FormatUsage::kSample) ? kR16UNorm : kR8UNorm;
     g.nhxRoughness = CreateGeneratedTexture2D("QuarnNHxRoughness", 256, 64, lookupFormat, &FillNHxRoughness, false);
     SetClamp(g.nhxRoughness);
     g.defaults[1] = g.default2D;
     PublishDefaults();
+    PublishBuiltinTextures();
 }
 
 void GeneratedTextures::Reset()

@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
@@ -29,6 +30,8 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {68, "Internal-Clear.shader", "Shader", 0},
     {69, "Internal-Colored.shader", "Shader", 0},
     {70, "Internal-StencilWrite.shader", "Shader", 0},
+    {71, "Internal-BlitCopy.shader", "Shader", 0},
+    {72, "Internal-ConvertTexture.shader", "Shader", 0},
     {300, "Internal-Skinning.compute", "ComputeShader", 0},
     {301, "Internal-BlendShape.compute", "ComputeShader", 0},
     {10001, "Soft.psd", "Texture2D", 0},
@@ -210,6 +213,27 @@ void InitializeBuiltinResources()
 void ResetBuiltinResourcesForTests()
 {
     GetBuiltinResourceManager().Reset();
+}
+
+Shader* FindBuiltinShaderByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    const Type* shaderType = Shader::GetClassType();
+    BuiltinResourceManager& manager = GetBuiltinResourceManager();
+    for (uint64_t i = 0; i < manager.GetResourceCount(); ++i)
+    {
+        const BuiltinResourceManager::Resource& resource = manager.GetResourceAt(i);
+        if (resource.type != shaderType || resource.instanceID == 0)
+            continue;
+        // Only what the file holds is loaded: a missing entry is no error here.
+        Object* object = Object::IDToPointer(resource.instanceID);
+        if (!object && GetPersistentManager().IsObjectAvailable(resource.instanceID))
+            object = ResolvePPtrInstanceID(resource.instanceID);
+        if (object && object->IsDerivedFrom(shaderType) && std::strcmp(object->GetName(), name) == 0)
+            return static_cast<Shader*>(object);
+    }
+    return nullptr;
 }
 
 ScriptingObjectPtr GetBuiltinResourceForScripts(ScriptingObjectPtr systemType, const char* path, ScriptingExceptionPtr* exception)

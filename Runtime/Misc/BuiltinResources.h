@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
+class Shader;
 struct Type;
 
 class BuiltinResourceManager
@@ -60,6 +61,11 @@ BuiltinResourceManager& GetBuiltinResourceManager();
 void InitializeBuiltinResources();
 // Forgets the table, so that the next start registers it again (tests).
 void ResetBuiltinResourcesForTests();
+
+// The built-in shader whose own name (as shaders name themselves,
+// "Hidden/BlitCopy") is the name: the table's shaders that the resource file
+// holds are loaded and asked in table order. Null when none has the name.
+Shader* FindBuiltinShaderByName(const char* name);
 
 // The managed built-in lookup: the object's wrapper when it is an instance
 // of the managed type, else null; an empty path stores "Invalid path" as an

@@ -9,11 +9,13 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/RenderStateServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderSettingsClassHooks.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Graphics/TextRenderingModule.h"
@@ -200,6 +202,7 @@ bool CleanupEngineGraphics()
 {
     if (!IsEngineGraphicsStarted())
         return true;
+    CustomRenderTextureManager::Destroy();
     ForgetStaticVertexFormats();
     CleanupShaderDefaults();
     GetBuiltinResourceManager().DestroyAllResources();
@@ -230,6 +233,7 @@ void CleanupEngine()
     DestroyPerClassLoadOrderTable();
     GetMessageHandler().Cleanup();
     TypeManager::Get()->CallCleanupClasses();
+    RenderSettingsClassHooks::Cleanup();
 
     ModuleRegistry& modules = GetModuleRegistry();
     InitializeModules(modules);

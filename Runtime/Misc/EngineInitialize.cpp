@@ -6,9 +6,11 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderSettingsClassHooks.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -105,11 +107,13 @@ bool InitializeEngineGraphics()
     InitializeGlobalMaximumLOD();
     CreateShaderPassContext();
     TypeManager::Get()->CallPostInitializeClasses();
+    RenderSettingsClassHooks::Initialize();
     GetMessageHandler().Initialize();
 
     InitializeBuiltinResources();
     ResolveStaticVertexFormats();
     LoadErrorShader();
+    CustomRenderTextureManager::Create();
 
     if (GraphicsSettings* settings = GetGraphicsSettings())
     {

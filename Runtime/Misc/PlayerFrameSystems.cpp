@@ -11,6 +11,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/GUIEventManager.h"
@@ -209,9 +210,10 @@ void UpdateCanvases()
 
 void UpdateCustomRenderTextures()
 {
-    // No custom render textures exist yet; the gate stands for when they do.
     if (!Rendering() || !IsGfxDeviceCreated() || !GetGfxDevice().IsValidState())
         return;
+    if (CustomRenderTextureManager* manager = CustomRenderTextureManager::Get())
+        manager->Update(false);
 }
 
 void UpdateAllRenderers()

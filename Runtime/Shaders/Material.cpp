@@ -87,18 +87,6 @@ Texture* AsTexture(Object* object)
 {
     return object && object->GetType()->IsDerivedFrom(Texture::GetClassType()) ? static_cast<Texture*>(object) : nullptr;
 }
-
-void SetSheetTexture(ShaderPropertySheet& sheet, ShaderPropertyID id, const Texture* texture)
-{
-    FastTexturePropertyName names(id);
-    if (!texture)
-    {
-        sheet.SetTextureNative(names, 0, 0, 0, 1.0f, 1.0f);
-        return;
-    }
-    const Vector2f texel = texture->GetTexelSize();
-    sheet.SetTextureNative(names, texture->GetInstanceID(), texture->GetDataWidth(), texture->GetDataHeight(), texel.x, texel.y);
-}
 } // namespace
 
 // Life cycle

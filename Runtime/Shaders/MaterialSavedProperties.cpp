@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/TextureDecodeValues.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
@@ -247,12 +248,8 @@ void QuarnPropertySheet::ApplyToSheet(ShaderPropertySheet& sheet) const
     {
         if (sheet.FindPropertyOffset(entry.name, kShaderPropertyTexture) < 0)
             continue;
+        SetSheetTexture(sheet, entry.name, entry.value.m_Texture.Resolve());
         FastTexturePropertyName names(entry.name);
-        const Texture* texture = entry.value.m_Texture.Resolve();
-        const int32_t width = texture ? texture->GetDataWidth() : 0;
-        const int32_t height = texture ? texture->GetDataHeight() : 0;
-        const Vector2f texel = texture ? texture->GetTexelSize() : Vector2f(1.0f, 1.0f);
-        sheet.SetTextureNative(names, texture ? texture->GetInstanceID() : 0, width, height, texel.x, texel.y);
         sheet.SetTextureScaleOffset(names, entry.value.m_Scale.x, entry.value.m_Scale.y, entry.value.m_Offset.x, entry.value.m_Offset.y);
     }
 }
@@ -311,4 +308,22 @@ void QuarnPropertySheet::Clear()
     m_TexEnvs.Clear();
     m_Floats.Clear();
     m_Colors.Clear();
+}
+
+void SetSheetTexture(ShaderPropertySheet& sheet, ShaderPropertyID id, const Texture* texture)
+{
+    FastTexturePropertyName names(id);
+    if (!texture || texture->GetTextureID() == 0)
+    {
+        sheet.SetTextureBinding(names, nullptr);
+        return;
+    }
+    ShaderTextureBinding binding;
+    binding.textureID = int32_t(texture->GetTextureID());
+    binding.dimension = texture->GetTextureDimension();
+    const Vector2f texel = texture->GetTexelSize();
+    binding.texelSize = Vector4f(texel.x, texel.y, float(texture->GetDataWidth()), float(texture->GetDataHeight()));
+    const DecodeValues decode = GetTextureHDRDecodeValues(0, false);
+    binding.hdrDecode = Vector4f(decode[0], decode[1], decode[2], decode[3]);
+    sheet.SetTextureBinding(names, &binding);
 }

@@ -82,3 +82,7 @@ struct QuarnPropertySheet
     void AddMissingFrom(const QuarnPropertySheet& other);
     void Clear();
 };
+
+// A texture (or none) into a live sheet the way the device binds it: its
+// device texture id and dimension, its texel size; "_ST" untouched.
+void SetSheetTexture(ShaderPropertySheet& sheet, ShaderPropertyID id, const Texture* texture);

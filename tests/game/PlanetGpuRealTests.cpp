@@ -6,10 +6,10 @@
 // step of the read-back's 24-bit code; the face pass adds its texture's
 // height and the normal pass points a flat map up without touching heights.
 //
-// The engine's render textures and textures do not reach the device yet (a
-// render texture made active binds nothing, a Texture2D uploads nothing), so
-// the passes draw with the generator's own materials and quads into the
-// device's surfaces, and bind their textures by device id.
+// The first three tests draw the generator's materials and quads into the
+// device's own surfaces and bind their textures by device id; the last runs
+// the chunk's own generation through the engine's render textures, GL calls,
+// read-back and textures.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +19,7 @@
 #include <vector>
 #include "game/PlanetBody.h"
 #include "game/PlanetChunk.h"
+#include "game/PlanetChunkGrid.h"
 #include "game/PlanetGenerator.h"
 #include "game/PlanetMeshConfig.h"
 #include "game/PlanetNoise.h"
@@ -398,6 +399,37 @@ TEST_F(PlanetGpuRealTest, TheFacePassAddsItsHeightAndTheNormalPassPointsAFlatMap
             break;
         }
     device().DeleteTexture(faceTexture);
+}
+
+// The game's own generation on the device: the chunk's map render texture
+// cleared and drawn by the noise and normal passes through GL quads, the
+// read-back pass into the configuration's target, ReadPixels into the
+// read-back texture and GetPixels, as the chunk's mesh takes them.
+TEST_F(PlanetGpuRealTest, TheChunksOwnMapsDecodeToTheCpuNoiseThatVariesOverTheChunkAndRepeats)
+{
+    const auto generate = [&] {
+        m_Chunk->GenerateMaps();
+        KavexArrayOf<Color>* colours = QuarnEngine::Api(m_Planet->meshConfig->readbackTexture)->GetPixels();
+        std::vector<double> heights;
+        for (uintptr_t i = 0; i < colours->Length(); ++i)
+            heights.push_back(Game::DecodeChunkHeight((*colours)[i]));
+        return heights;
+    };
+    const std::vector<double> first = generate();
+    const int32_t n = m_Planet->meshConfig->get_Resolution();
+    ASSERT_EQ(first.size(), static_cast<size_t>(n * n));
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < n * n; ++i)
+    {
+        // The decode works in floats, a little coarser than the read-back's code.
+        const double expected = ReferenceHeight(m_Chunk->mapSize, i / n, i % n);
+        if (std::fabs(first[i] - expected) > 0.006 && wrong++ < 8)
+            ADD_FAILURE() << "vertex " << i << ": the chunk reads back " << first[i] << ", the CPU noise gives " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
+    const auto [lowest, highest] = std::minmax_element(first.begin(), first.end());
+    EXPECT_GT(*highest - *lowest, 0.2) << "the heights vary over the chunk";
+    EXPECT_EQ(generate(), first) << "a second run reads back the same heights";
 }
 } // namespace
 } // namespace TouchSceneTests

@@ -10,6 +10,7 @@
 #include <vector>
 #include "tests/game/TouchSceneSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
+#include "tests/Support/SourceTree.h"
 
 class Material;
 class Shader;
@@ -36,9 +37,7 @@ namespace TouchSceneTests
 {
 // The stored shader property type a table row declares.
 int32_t PlanetStoredPropertyType(Game::PlanetPropertyType type);
-// The source folder, from the cache of the build the test program is part
-// of; empty when there is none beside the program.
-std::filesystem::path SourceFolder();
+using ::SourceFolder;
 // The content's source file of the shader of a role.
 std::filesystem::path PlanetShaderSourcePath(const std::filesystem::path& sourceFolder, int32_t role);
 // That file read and parsed; false with the reason when it cannot be.

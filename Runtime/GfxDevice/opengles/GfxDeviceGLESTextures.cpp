@@ -43,6 +43,23 @@ void BindOnUnit0(GfxDeviceGLES& device, const GLESTexture& texture)
     state.SetTexture(texture.name, texture.target, 0, state.GetUnitSamplerCode(0));
 }
 
+// A format that is sampled but that GL keeps in no storage of its own (the
+// ARGB layouts) goes up as the first of its fall-backs that GL stores; the
+// levels are converted on the CPU on the way.
+uint32_t StoredUploadFormat(const ApiGLES& api, uint32_t format)
+{
+    for (int32_t step = 0; format != 0 && step < 8; ++step)
+    {
+        if (api.translate.GetFormat(format).internalFormat != 0)
+            return format;
+        const uint32_t next = GetGraphicsFormatDesc(format).fallbackFormat;
+        if (next == format)
+            break;
+        format = next;
+    }
+    return 0;
+}
+
 bool UploadTextureData(GfxDeviceGLES& device, GLESTexture& texture, const GLESTextureUpload& upload)
 {
     ApiGLES& api = device.GetApi();
@@ -72,7 +89,7 @@ bool UploadTextureData(GfxDeviceGLES& device, GLESTexture& texture, const GLESTe
         texture.immutable = false;
     }
     BindOnUnit0(device, texture);
-    const uint32_t uploadFormat = GetGraphicsCaps().FindCompatibleFormat(upload.format, FormatUsage::kSample);
+    const uint32_t uploadFormat = StoredUploadFormat(api, GetGraphicsCaps().FindCompatibleFormat(upload.format, FormatUsage::kSample));
     if (uploadFormat == 0)
     {
         ConsolePrintf("No supported upload format found for format %s (%d)\n", GraphicsFormatName(upload.format).c_str(),

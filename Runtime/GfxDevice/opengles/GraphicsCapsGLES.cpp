@@ -250,6 +250,8 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     g.hasTextureParameterQuery = level == kGLESLevelGL45 || E(kGL_EXT_direct_state_access) || E(kGL_ARB_direct_state_access);
     g.copyTextureSupport =
         gl(kGLESLevelGL43) || aep || E(kGL_ARB_copy_image) || E(kGL_OES_copy_image) || E(kGL_EXT_copy_image) ? 31u : 0u;
+    // The engine's copies and conversions read the shared record.
+    caps.copyTextureSupport = static_cast<int32_t>(g.copyTextureSupport);
     g.hasSeamlessCubemap = desktop || HasCommandLineArgument("force-desktop-glcontext");
     g.hasSamplerObjects = gl(kGLESLevelGL33) || es3 || E(kGL_ARB_sampler_objects);
     g.hasInternalFormatQuery2 = gl(kGLESLevelGL43) || E(kGL_ARB_internalformat_query2);

@@ -1,8 +1,10 @@
 // The built-in generated textures: the table of names, sizes, formats and
 // pixels in both colour spaces, the random sequence, the lookups and the
 // defaults per dimension.
+#include "Runtime/Graphics/BuiltinTextureServices.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/RenderSettingsClassHooks.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/LayeredTexture.h"
@@ -146,5 +148,45 @@ TEST_F(GeneratedTexturesTest, DefaultsPerDimensionFollowTheDeviceFeatures)
     EXPECT_EQ(GetDefaultTexturePropertyValue(5, true).textureID, 0);
     EXPECT_EQ(GetDefaultTexturePropertyValue(1, false).textureID, 0) << "dimension 1 is assigned before its default is set";
     EXPECT_EQ(GetDefaultTexturePropertyValue(4, false).textureID, int32_t(FindGeneratedTexture("QuarnDefaultCube")->GetTextureID()));
+}
+std::vector<BuiltinTextureServiceCall> gCallsAtLookupUpload;
+
+void RecordAtLookupUpload(const GfxDeviceCall& call)
+{
+    // The specular lookup, 256 x 64, is the one texture made after the dither masks.
+    const std::string line = call.line.c_str();
+    if (line.rfind("UploadTexture2D", 0) == 0 && line.find(" 256 64 ") != std::string::npos)
+    {
+        const dynamic_array<BuiltinTextureServiceCall>& calls = GetRecordedBuiltinTextureServiceCalls();
+        gCallsAtLookupUpload.assign(calls.begin(), calls.end());
+    }
+}
+
+TEST_F(GeneratedTexturesTest, TheDitherMasksComeBeforeTheSpecularLookupAndThePublishingLast)
+{
+    ClearRecordedBuiltinTextureServiceCalls();
+    gCallsAtLookupUpload.clear();
+    Device().SetCallListener(&RecordAtLookupUpload);
+    GeneratedTextures::Init();
+    Device().SetCallListener(nullptr);
+    EXPECT_EQ(gCallsAtLookupUpload, std::vector<BuiltinTextureServiceCall>{BuiltinTextureServiceCall::kCreateDitherMasks});
+    const dynamic_array<BuiltinTextureServiceCall>& calls = GetRecordedBuiltinTextureServiceCalls();
+    EXPECT_EQ(std::vector<BuiltinTextureServiceCall>(calls.begin(), calls.end()),
+              (std::vector<BuiltinTextureServiceCall>{BuiltinTextureServiceCall::kCreateDitherMasks,
+                                                      BuiltinTextureServiceCall::kPublishBuiltinTextures}));
+    ClearRecordedBuiltinTextureServiceCalls();
+}
+
+TEST_F(GeneratedTexturesTest, TheRenderSettingsClassHooksMakeAndForgetThem)
+{
+    RenderSettingsClassHooks::Initialize();
+    Texture2D* white = GetBuiltinWhiteTexture();
+    ASSERT_NE(white, nullptr);
+    EXPECT_STREQ(white->GetName(), "QuarnWhite");
+    RenderSettingsClassHooks::Cleanup();
+    EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr);
+    EXPECT_EQ(GetDefaultTextureIDForDimension(2), 0u);
+    EXPECT_NE(Object::IDToPointer(white->GetInstanceID()), nullptr) << "forgotten, not destroyed";
+    ClearRecordedBuiltinTextureServiceCalls();
 }
 } // namespace GeneratedTexturesTesting

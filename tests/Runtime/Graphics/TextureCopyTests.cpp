@@ -6,12 +6,15 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
 #include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
+#include "tests/Support/BuiltinShaderFiles.h"
 
 namespace TextureCopyTesting
 {
@@ -325,6 +328,9 @@ TEST_F(ConvertTextureTest, RefusalsComeBeforeAnyDrawing)
 
 TEST_F(ConvertTextureTest, TwoDimensionalSourcesFillOneFaceAndCubesDrawEveryFace)
 {
+    ScopedBuiltinShaders shaders;
+    ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
+    const ShaderPropertyID kMainTex = PropertyIDFromName("_MainTex");
     Texture2D* src = Make2D(4, 4, kTexFormatRGBA32);
     Cubemap* cube = NewRegisteredObject<Cubemap>();
     ASSERT_TRUE(cube->InitializeStorage(4, 4, kGraphicsFormatRGBA8UNorm, 0, 1));
@@ -335,6 +341,9 @@ TEST_F(ConvertTextureTest, TwoDimensionalSourcesFillOneFaceAndCubesDrawEveryFace
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].substr(copies[0].rfind(' ', copies[0].size() - 3)), " 3 0") << copies[0];
     EXPECT_EQ(Lines("DrawNullGeometry").size(), 1u);
+    Material* copy = GetBuiltinBlitMaterial("Hidden/BlitCopy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetTexture(kMainTex), src) << "drawn with the built-in copy";
     EXPECT_TRUE(Device().GetSRGBWrite());
     EXPECT_EQ(RenderBufferManager::Get()->GetInUseTextureCount(), 0u);
 
@@ -346,6 +355,10 @@ TEST_F(ConvertTextureTest, TwoDimensionalSourcesFillOneFaceAndCubesDrawEveryFace
     EXPECT_TRUE(ConvertTexture(cube, 2, other, 2));
     Device().SetCallListener(nullptr);
     EXPECT_EQ(s_Faces, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    Material* convert = GetBuiltinBlitMaterial("Hidden/ConvertTexture");
+    ASSERT_NE(convert, nullptr);
+    EXPECT_EQ(convert->GetTexture(kMainTex), cube) << "drawn with the built-in conversion";
+    EXPECT_EQ(convert->GetHideFlags(), 61u);
     EXPECT_EQ(Copies().size(), 1u);
     EXPECT_TRUE(Device().GetSRGBWrite());
     EXPECT_EQ(RenderBufferManager::Get()->GetInUseTextureCount(), 0u);

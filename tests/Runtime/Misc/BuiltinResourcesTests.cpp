@@ -16,7 +16,9 @@
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/BuiltinShaderFiles.h"
 #include "tests/Support/ContentFolder.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -134,7 +136,7 @@ TEST_F(BuiltinResourcesTest, TheTableIsRegisteredWholeAndSortedByNameThenClass)
 {
     const BuiltinResourceManager& manager = GetBuiltinResourceManager();
     ASSERT_TRUE(manager.IsInitialized());
-    ASSERT_EQ(manager.GetResourceCount(), 68u);
+    ASSERT_EQ(manager.GetResourceCount(), 70u);
     int flagged = 0;
     for (uint64_t i = 0; i < manager.GetResourceCount(); ++i)
     {
@@ -239,7 +241,7 @@ TEST_F(BuiltinResourcesTest, AnUnloadedResourceLoadsAgainAndDestroyingAllKeepsTh
     GetBuiltinResourceManager().DestroyAllResources();
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
     EXPECT_EQ(Object::IDToPointer(font), nullptr);
-    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 68u);
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 70u);
     EXPECT_NE(Get(BuiltinFont::GetClassType(), "Arial.ttf"), nullptr);
 }
 
@@ -268,5 +270,29 @@ TEST_F(BuiltinResourcesTest, ScriptsAskingWithAnEmptyPathGetInvalidPath)
         EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "ArgumentException");
         EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<KavexException*>(exception)->m_Message), "Invalid path");
     }
+}
+
+// The engine's lookup of built-in shaders by the name a shader gives itself,
+// over the content's own sources of them.
+class BuiltinShaderLookupTest : public ObjectModelTest
+{
+};
+
+TEST_F(BuiltinShaderLookupTest, ShadersAreFoundByTheirOwnNamesAndMissingEntriesAreNoError)
+{
+    ScopedBuiltinShaders shaders({{17, "Internal-ErrorShader"}, {71, "Internal-BlitCopy"}, {72, "Internal-ConvertTexture"}});
+    ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
+    ScopedLogCapture capture;
+    Shader* copy = FindBuiltinShaderByName("Hidden/BlitCopy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetInstanceID(), GetBuiltinResourceManager().GetResourceInstanceID(Shader::GetClassType(), "Internal-BlitCopy.shader"));
+    EXPECT_EQ(FindBuiltinShaderByName("Hidden/BlitCopy"), copy);
+    Shader* convert = FindBuiltinShaderByName("Hidden/ConvertTexture");
+    ASSERT_NE(convert, nullptr);
+    EXPECT_TRUE(convert->IsSupported());
+    EXPECT_EQ(FindBuiltinShaderByName("Internal-BlitCopy.shader"), nullptr) << "the shader's own name, not the entry's";
+    EXPECT_EQ(FindBuiltinShaderByName("Hidden/Missing"), nullptr);
+    EXPECT_EQ(FindBuiltinShaderByName(nullptr), nullptr);
+    EXPECT_EQ(capture.Count(), 0u) << "entries the file does not hold are passed over quietly";
 }
 } // namespace

@@ -22,6 +22,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
+#include "Runtime/Graphics/CustomRenderTextureManager.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
@@ -165,8 +167,20 @@ void InstallSettingsManagers()
 }
 
 // The null device's calls in the same log as the hooks'.
+// A run of texture uploads or deletions (the generated textures) is one entry.
+void RecordTextureCall(const char* entry)
+{
+    if (gLog.empty() || gLog.back() != entry)
+        Record(entry);
+}
+
 void RecordDeviceCall(const GfxDeviceCall& call)
 {
+    const std::string line = call.line.c_str();
+    if (line.rfind("UploadTexture", 0) == 0 || line.rfind("SetTextureParams", 0) == 0)
+        return RecordTextureCall("texture uploads");
+    if (line.rfind("DeleteTexture", 0) == 0)
+        return RecordTextureCall("texture deletions");
     switch (call.op)
     {
         case GfxDeviceOp::kSyncPendingJobs: Record("sync pending jobs"); break;
@@ -369,10 +383,16 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         ScopedConsoleCapture console;
         EXPECT_TRUE(InitializeEngineGraphics());
         EXPECT_TRUE(InitializeEngineGraphics());
-        EXPECT_EQ(console.Text(), std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n");
+        // Printed once; the generated textures' first allocations may add the
+        // memory manager's one-time note on high addresses (sanitizer builds).
+        const std::string version = std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n";
+        EXPECT_EQ(console.Text().substr(0, version.size()), version);
+        EXPECT_EQ(console.Text().find("Initialize engine version: ", 1), std::string::npos);
     }
     const std::vector<std::string> expected = {
         "class graphics init context=1 lod=1 builtins=0",
+        // The render settings class's hook makes the generated textures.
+        "texture uploads",
         "resolve vertex formats",
         // The error shader's pass gets its state objects from the global values.
         "CreateBlendState 0f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000000 state#1",
@@ -385,6 +405,8 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
     };
     EXPECT_EQ(TakeLog(), expected);
     EXPECT_TRUE(GetBuiltinResourceManager().IsInitialized());
+    EXPECT_NE(GetBuiltinWhiteTexture(), nullptr);
+    EXPECT_NE(CustomRenderTextureManager::Get(), nullptr);
 
     EXPECT_EQ(settings->GetActiveShaderDefines().defines[2], 0x24u);
     EXPECT_FALSE(collection.IsWarmedUp()) << "not before the first scene";
@@ -432,7 +454,8 @@ TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
     EXPECT_NE(GetShaderPassContext(), nullptr);
     EXPECT_NE(GetErrorShader(), nullptr) << "graphics start-up loads the error shader";
     EXPECT_TRUE(AreStaticVertexFormatsResolved());
-    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 68u);
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 70u);
+    EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr) << "no device to make the generated textures on";
     CleanupAfterSceneLoad();
     Stop();
     EXPECT_EQ(GetErrorShader(), nullptr) << "graphics shutdown forgets it";
@@ -457,6 +480,7 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
         "text module cleanup",
         "render buffers released",
         "after scene objects destroyed",
+        "texture deletions",
         "after all objects destroyed",
         "class cleanup orders=0 attributes=0 buffers=1",
         "module clean-up",
@@ -468,6 +492,8 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
         "delete buffer",
     };
     EXPECT_EQ(TakeLog(), expected);
+    EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr) << "the render settings class's clean-up forgets them";
+    EXPECT_EQ(CustomRenderTextureManager::Get(), nullptr);
     EXPECT_FALSE(IsEngineGraphicsStarted());
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     EXPECT_FALSE(AreNativeClassAttributesCollected());

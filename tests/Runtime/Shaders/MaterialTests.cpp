@@ -114,7 +114,7 @@ TEST_F(MaterialTest, ATextureTheShaderFixesBeatsTheSavedOne)
     material->SetShader(shader);
     material->AddSavedTexture(Id("_MainTex"), saved->GetInstanceID());
     material->AwakeFromLoad(0);
-    EXPECT_EQ(material->GetProperties().FindTextureValue(Id("_MainTex"))->textureID, fixed->GetInstanceID());
+    EXPECT_EQ(material->GetProperties().FindTextureValue(Id("_MainTex"))->textureID, int32_t(fixed->GetTextureID()));
     EXPECT_EQ(material->GetTexture(Id("_MainTex")), fixed) << "the saved entry follows";
 }
 

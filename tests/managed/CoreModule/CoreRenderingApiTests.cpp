@@ -284,6 +284,17 @@ TEST_F(RenderingApiTest, RendererMaterialSlotsThroughTheirMembers)
     EXPECT_EQ(renderer->GetMaterialCount(), 3);
     script->set_shadowCastingMode(5);
     EXPECT_EQ(renderer->GetShadowCastingMode(), 1);
+
+    // Without slots one is made for the material; an empty array leaves none.
+    LineRenderer* bare = NewRegisteredObject<LineRenderer>();
+    go->AddComponentInternal(bare);
+    bare->SetMaterialCount(0);
+    auto* bareScript = static_cast<QuarnEngine::Renderer*>(Wrapper(bare));
+    bareScript->set_material(static_cast<QuarnEngine::Material*>(Wrapper(rock)));
+    EXPECT_EQ(bare->GetMaterialCount(), 1);
+    EXPECT_EQ(bare->GetMaterial(0), rock);
+    bareScript->set_materials(reinterpret_cast<KavexArrayOf<QuarnEngine::Material*>*>(KavexArrayNew(CoreClass("Material"), 0)));
+    EXPECT_EQ(bare->GetMaterialCount(), 0);
 }
 
 TEST_F(RenderingApiTest, LightMembersClampThroughTheExterns)

@@ -183,7 +183,8 @@ TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
     if (!std::filesystem::is_directory(folder))
         GTEST_SKIP() << "no source tree beside the test";
     const std::vector<std::pair<std::string, size_t>> expected = {{"Internal-ErrorShader.shader.json", 1}, {"Internal-Clear.shader.json", 8},
-                                                                   {"Internal-StencilWrite.shader.json", 1}};
+                                                                   {"Internal-StencilWrite.shader.json", 1}, {"Internal-BlitCopy.shader.json", 1},
+                                                                   {"Internal-ConvertTexture.shader.json", 1}};
     for (const auto& [file, passes] : expected)
     {
         SCOPED_TRACE(file);
@@ -279,7 +280,8 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
     std::vector<std::pair<int64_t, std::string>> objects;
     for (const BuiltSerializedFile::Object& object : file->objects)
         objects.emplace_back(object.pathID, object.className);
-    const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}, {70, "Shader"}};
+    const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}, {70, "Shader"}, {71, "Shader"},
+                                                                        {72, "Shader"}};
     EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting

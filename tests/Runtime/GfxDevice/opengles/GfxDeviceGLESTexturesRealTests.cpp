@@ -2,6 +2,7 @@
 // read back through a framebuffer: direct and converted uploads keep the
 // pixels, every level arrives.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <GLES3/gl3.h>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
@@ -35,14 +36,19 @@ TEST_F(GLESTextureUploadTest, DirectAndConvertedUploadsReadBackTheirPixels)
         GraphicsFormat format;
         bool forceConversion;
     };
-    // BGRA8 without sampling support goes up as RGBA8, converted on the way.
-    const Upload uploads[] = {{8, false}, {59, true}};
+    // BGRA8 without sampling support goes up as RGBA8, converted on the way;
+    // so does ARGB8, which is sampled but has no GL storage of its own.
+    const Upload uploads[] = {{8, false}, {59, true}, {88, false}};
     for (const Upload& upload : uploads)
     {
         std::vector<uint8_t> data = rgba;
         if (upload.format == 59)
             for (size_t i = 0; i < data.size(); i += 4)
                 std::swap(data[i], data[i + 2]);
+        if (upload.format == 88)
+            for (size_t i = 0; i < data.size(); i += 4)
+                std::rotate(data.begin() + static_cast<std::ptrdiff_t>(i), data.begin() + static_cast<std::ptrdiff_t>(i + 3),
+                            data.begin() + static_cast<std::ptrdiff_t>(i + 4));
         if (upload.forceConversion)
             GetGraphicsCaps().formatUsages[59] &= ~1u;
         device().UploadTexture2D(kUploadTestTexture, 2, data.data(), data.size(), 4, 4, upload.format, 3, 0);

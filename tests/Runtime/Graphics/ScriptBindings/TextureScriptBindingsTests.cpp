@@ -45,6 +45,13 @@ protected:
         return result.exception.empty() ? QuarnEngine::Api(static_cast<QuarnEngine::Texture2D*>(wrapper)) : nullptr;
     }
     static Texture2D* Native(QuarnEngine::Texture2D* texture) { return static_cast<Texture2D*>(texture->m_CachedPtr); }
+    // Live native textures of every kind.
+    static size_t TextureCount()
+    {
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        Object::FindAllDerivedObjectIDs(Texture::GetClassType(), ids);
+        return ids.size();
+    }
     static KavexArrayOf<Color>* Colors(uintptr_t count, Color color)
     {
         KavexArrayOf<Color>* colors = NewValueArray<Color>(count);
@@ -85,8 +92,10 @@ TEST_F(TextureApiTest, RefusedCreationsLeaveNoNativeTexture)
     {
         ScopedLogCapture capture;
         std::string exception;
+        const size_t before = TextureCount();
         EXPECT_EQ(Make(20000, 4, 4, true, &exception), nullptr);
         EXPECT_EQ(exception, "QuarnException");
+        EXPECT_EQ(TextureCount(), before) << "the refused texture is destroyed";
         EXPECT_EQ(capture.CountContaining("Texture has out of range width / height"), 1u);
     }
     {
@@ -366,6 +375,7 @@ TEST_F(TextureApiTest, CubemapsAndVolumesCheckTheirSizesAgainstTheDevice)
             slots[i] = arguments[i];
         KavexMethod* constructor = ManagedMethod(GraphicsScriptClass(c.className), ".ctor", int32_t(arguments.size()), c.nth);
         ScopedLogCapture capture;
+        const size_t before = TextureCount();
         KavexObject* thrown = nullptr;
         KavexRuntimeInvoke(constructor, wrapper, slots, &thrown);
         void* native = static_cast<QuarnEngine::Object*>(wrapper)->m_CachedPtr;
@@ -379,6 +389,7 @@ TEST_F(TextureApiTest, CubemapsAndVolumesCheckTheirSizesAgainstTheDevice)
         }
         EXPECT_EQ(capture.CountContaining(c.logged), 1u) << c.logged;
         EXPECT_EQ(native, nullptr) << c.logged;
+        EXPECT_EQ(TextureCount(), before) << "a refused " << c.className << " is destroyed";
         ASSERT_NE(thrown, nullptr) << c.logged;
         EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<KavexException*>(thrown)->m_Message), core::string(c.exceptionMessage));
     }

@@ -1,0 +1,11 @@
+#include "Runtime/GfxDevice/DeviceContentLostCallbacks.h"
+
+namespace
+{
+constinit DeviceContentLostCallbacks gDeviceContentLostCallbacks;
+}
+
+DeviceContentLostCallbacks& GetDeviceContentLostCallbacks()
+{
+    return gDeviceContentLostCallbacks;
+}

@@ -1,0 +1,123 @@
+// Conversions on the OpenGL ES device over Mesa's software rasteriser with
+// the content's copy and conversion shaders: a 2D texture drawn into one face
+// of a cubemap, and a cubemap's faces drawn and copied into another's, read
+// back as pixels. The device's copy support is what lets them run.
+#include <gtest/gtest.h>
+#include <GLES3/gl3.h>
+#include <array>
+#include <memory>
+#include <vector>
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureCopy.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "tests/Support/BuiltinShaderFiles.h"
+#include "tests/Support/GLESDeviceTestFixture.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace TextureCopyGLESTesting
+{
+constexpr int32_t kSide = 4;
+constexpr uint32_t kRGBA8 = 8;
+using Texel = std::array<uint8_t, 4>;
+
+class TextureConvertGLESTest : public GLESDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLESDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_Installed = true;
+        StartObjectModelForTests();
+        CreateShaderPassContext();
+        RenderBufferManager::InitializeClass();
+        m_Shaders = std::make_unique<ScopedBuiltinShaders>();
+        ASSERT_TRUE(m_Shaders->IsReady()) << m_Shaders->Error();
+    }
+    void TearDown() override
+    {
+        if (m_Installed)
+        {
+            RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+            RenderBufferManager::CleanupClass();
+            m_Shaders.reset();
+            StopObjectModelForTests();
+            DestroyShaderPassContext();
+        }
+        GLESDeviceTest::TearDown();
+    }
+
+    // A cubemap whose face f is filled with faces[f], uploaded.
+    static Cubemap* MakeCube(const std::array<Texel, 6>& faces)
+    {
+        Cubemap* cube = NewRegisteredObject<Cubemap>();
+        EXPECT_TRUE(cube->InitializeStorage(kSide, kSide, kRGBA8, 0, 1));
+        SharedTextureData* data = cube->GetPrivatePixelData();
+        for (int32_t face = 0; face < 6; ++face)
+            for (int32_t i = 0; i < kSide * kSide; ++i)
+                std::copy(faces[face].begin(), faces[face].end(), data->data.data() + face * data->imageSize + 4 * i);
+        cube->UploadPixelsToDevice(0);
+        return cube;
+    }
+    // Every texel of one face of the device's cubemap, which must all be equal.
+    Texel FaceTexel(const Cubemap& cube, int32_t face)
+    {
+        void* native = device().GetNativeTexturePointer(cube.GetTextureID());
+        EXPECT_NE(native, nullptr);
+        const std::vector<uint8_t> bytes = ReadTextureLevel(uint32_t(reinterpret_cast<uintptr_t>(native)),
+                                                            GL_TEXTURE_CUBE_MAP_POSITIVE_X + uint32_t(face), 0, kSide, kSide);
+        const Texel first{bytes[0], bytes[1], bytes[2], bytes[3]};
+        for (size_t i = 4; i < bytes.size(); i += 4)
+            EXPECT_EQ((Texel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]}), first) << "face " << face << " byte " << i;
+        return first;
+    }
+
+    std::unique_ptr<ScopedBuiltinShaders> m_Shaders;
+    bool m_Installed = false;
+};
+
+const std::array<Texel, 6> kGrey = {Texel{9, 9, 9, 255}, Texel{9, 9, 9, 255}, Texel{9, 9, 9, 255},
+                                    Texel{9, 9, 9, 255}, Texel{9, 9, 9, 255}, Texel{9, 9, 9, 255}};
+
+TEST_F(TextureConvertGLESTest, ATwoDimensionalTextureFillsOneFaceOfACubemap)
+{
+    ASSERT_NE(GetGraphicsCaps().copyTextureSupport & 0x10, 0) << "the device copies textures";
+    Texture2D* source = NewRegisteredObject<Texture2D>();
+    ASSERT_TRUE(source->InitializeStorage(kSide, kSide, kTexFormatRGBA32, 0, 1, 1));
+    for (int32_t i = 0; i < kSide * kSide; ++i)
+    {
+        const Texel red{200, 10, 20, 255};
+        std::copy(red.begin(), red.end(), source->GetPrivatePixelData()->data.data() + 4 * i);
+    }
+    source->UploadWithoutMipRebuild();
+    Cubemap* cube = MakeCube(kGrey);
+    ASSERT_TRUE(ConvertTexture(source, 0, cube, 3));
+    for (int32_t face = 0; face < 6; ++face)
+        EXPECT_EQ(FaceTexel(*cube, face), face == 3 ? (Texel{200, 10, 20, 255}) : kGrey[face]) << "face " << face;
+}
+
+TEST_F(TextureConvertGLESTest, ACubemapsElementGoesIntoTheElementOfAnother)
+{
+    const std::array<Texel, 6> colours = {Texel{255, 0, 0, 255}, Texel{0, 255, 0, 255}, Texel{0, 0, 255, 255},
+                                          Texel{255, 255, 0, 255}, Texel{0, 255, 255, 255}, Texel{255, 0, 255, 255}};
+    Cubemap* source = MakeCube(colours);
+    // Each conversion draws all six faces and copies the one asked for.
+    Cubemap* across = MakeCube(kGrey);
+    ASSERT_TRUE(ConvertTexture(source, 2, across, 4));
+    for (int32_t face = 0; face < 6; ++face)
+        EXPECT_EQ(FaceTexel(*across, face), face == 4 ? colours[2] : kGrey[face]) << "face " << face;
+
+    Cubemap* destination = MakeCube(kGrey);
+    for (int32_t face = 0; face < 6; ++face)
+        ASSERT_TRUE(ConvertTexture(source, face, destination, face));
+    for (int32_t face = 0; face < 6; ++face)
+        EXPECT_EQ(FaceTexel(*destination, face), colours[face]) << "face " << face;
+}
+} // namespace TextureCopyGLESTesting

@@ -1,0 +1,39 @@
+#pragma once
+// The engine's built-in shaders for a test: the content's own sources of the
+// given shaders built by the content builder into the default resources at
+// their ids, installed for the persistent manager, with the built-in
+// resource table registered over them. Everything goes back when the scope
+// ends. The object model must be up (the shaders load as Shader objects).
+//
+//     ScopedBuiltinShaders shaders({{71, "Internal-BlitCopy"}});
+//     ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include "tests/Support/ContentFolder.h"
+
+class PathNamePersistentManager;
+class PersistentManager;
+
+class ScopedBuiltinShaders
+{
+public:
+    // (path id, source name under game/content/shaders without ".shader.json").
+    explicit ScopedBuiltinShaders(std::initializer_list<std::pair<int64_t, const char*>> shaders);
+    // The copy and conversion shaders.
+    ScopedBuiltinShaders();
+    ~ScopedBuiltinShaders();
+    ScopedBuiltinShaders(const ScopedBuiltinShaders&) = delete;
+    ScopedBuiltinShaders& operator=(const ScopedBuiltinShaders&) = delete;
+
+    bool IsReady() const { return m_Error.empty(); }
+    const std::string& Error() const { return m_Error; }
+
+private:
+    ContentFolder m_Folder;
+    std::unique_ptr<PathNamePersistentManager> m_Files;
+    PersistentManager* m_Previous = nullptr;
+    std::string m_Error;
+};
