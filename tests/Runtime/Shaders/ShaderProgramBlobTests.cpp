@@ -129,24 +129,31 @@ TEST(ShaderProgramBlob, AWholeSliceUnpacksToItsEntries)
     EXPECT_EQ(EntryText(blob, 0), "<none>") << "a released blob holds nothing";
 }
 
-TEST(ShaderProgramBlob, ADamagedSliceLeavesNoProgramsAndAtMostOneError)
+TEST(ShaderProgramBlob, ADamagedSliceLeavesNoNewProgramsAndAtMostOneError)
 {
+    // A slice refused before decompressing leaves the blob held before; one
+    // that fails while decompressing leaves none.
     const dynamic_array<uint8_t> good = MakeProgramBlobBytes({"abcdefgh", "ijkl"});
     const struct
     {
         const char* what;
         std::function<void(ShaderPlatformPrograms&)> damage;
         bool logs;
+        bool keepsBlob;
     } cases[] = {
-        {"an empty compressed slice is silent", [](ShaderPlatformPrograms& p) { p.compressedLengths[0] = 0; }, false},
-        {"an empty decompressed length is silent", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] = 0; }, false},
-        {"lists of different lengths are silent", [](ShaderPlatformPrograms& p) { p.offsets.clear_dealloc(); }, false},
-        {"a slice running past the compressed data", [](ShaderPlatformPrograms& p) { p.compressedLengths[0] += 1; }, true},
-        {"an offset far beyond the data", [](ShaderPlatformPrograms& p) { p.offsets[0] = 0xFFFFFFF0u; }, true},
-        {"a claimed length above 256 MiB", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] = kMaxProgramBlobSize + 1; }, true},
-        {"a claimed length above what decompresses", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] += 7; }, true},
-        {"a claimed length below what decompresses", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] -= 1; }, true},
-        {"bytes that are no LZ4 block", [](ShaderPlatformPrograms& p) { std::memset(p.compressedBlob.data(), 0xFF, p.compressedBlob.size()); }, true},
+        {"an empty compressed slice is silent", [](ShaderPlatformPrograms& p) { p.compressedLengths[0] = 0; }, false, true},
+        {"an empty decompressed length is silent", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] = 0; }, false, true},
+        {"lists of different lengths are silent", [](ShaderPlatformPrograms& p) { p.offsets.clear_dealloc(); }, false, true},
+        {"an index past the decompressed lengths is silent", [](ShaderPlatformPrograms& p) { p.decompressedLengths.clear_dealloc(); },
+         false, true},
+        {"a slice running past the compressed data", [](ShaderPlatformPrograms& p) { p.compressedLengths[0] += 1; }, true, true},
+        {"an offset far beyond the data", [](ShaderPlatformPrograms& p) { p.offsets[0] = 0xFFFFFFF0u; }, true, true},
+        {"a claimed length above 256 MiB", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] = kMaxProgramBlobSize + 1; }, true,
+         true},
+        {"a claimed length above what decompresses", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] += 7; }, true, false},
+        {"a claimed length below what decompresses", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] -= 1; }, true, false},
+        {"bytes that are no LZ4 block", [](ShaderPlatformPrograms& p) { std::memset(p.compressedBlob.data(), 0xFF, p.compressedBlob.size()); },
+         true, false},
     };
     for (const auto& c : cases)
     {
@@ -157,7 +164,7 @@ TEST(ShaderProgramBlob, ADamagedSliceLeavesNoProgramsAndAtMostOneError)
         blob.push_back(1);
         ScopedLogCapture log;
         EXPECT_FALSE(UnpackProgramBlob(programs, 0, "Broken", blob)) << c.what;
-        EXPECT_TRUE(blob.empty()) << c.what;
+        EXPECT_EQ(blob.size(), c.keepsBlob ? 1u : 0u) << c.what;
         ASSERT_EQ(log.Count(), c.logs ? 1u : 0u) << c.what;
         if (c.logs)
         {
