@@ -354,10 +354,12 @@ void SetCurrentRenderPipelineName(const char* name);
 FastPropertyName GetDefaultGrabTextureName();
 
 // Shaders whose variants turned out unusable, by instance id, for the
-// re-check that removes the sub-shaders they can no longer draw.
+// re-check that removes the sub-shaders they can no longer draw. The list
+// lives under the "Shader" label; shut-down frees its storage.
 void QueueShaderRecheck(int32_t instanceID);
 const dynamic_array<int32_t>& GetQueuedShaderRechecks();
 void ClearQueuedShaderRechecks();
+void FreeQueuedShaderRechecks();
 
 // Shaders found by name for fallbacks and dependencies: a found shader
 // without a runtime form answers true with a null form.
