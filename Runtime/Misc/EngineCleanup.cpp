@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/AsyncReadbackManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/RenderStateServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -200,6 +201,7 @@ bool CleanupEngineGraphics()
 {
     if (!IsEngineGraphicsStarted())
         return true;
+    AsyncReadbackManager::Destroy();
     ForgetStaticVertexFormats();
     CleanupShaderDefaults();
     GetBuiltinResourceManager().DestroyAllResources();

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/Graphics/AsyncReadbackManager.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -113,6 +114,7 @@ bool InitializeEngineGraphics()
     InitializeBuiltinResources();
     ResolveStaticVertexFormats();
     LoadErrorShader();
+    AsyncReadbackManager::Create();
 
     if (GraphicsSettings* settings = GetGraphicsSettings())
     {
