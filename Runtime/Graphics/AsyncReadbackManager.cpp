@@ -110,17 +110,23 @@ void AsyncReadbackManager::Recycle(ManagedReadbackRequest& node)
     m_Free.PushBack(node);
 }
 
+ManagedReadbackRequest* AsyncReadbackManager::AcquirePending(uint64_t bytes)
+{
+    ManagedReadbackRequest* node = Acquire();
+    if (!node)
+        return nullptr;
+    node->buffer.Init(bytes, true);
+    m_Pending.PushBack(*node);
+    return node;
+}
+
 AsyncGPUReadbackRequest AsyncReadbackManager::RequestBuffer(const ComputeBuffer* buffer, uint32_t size, uint32_t offset)
 {
     const uint32_t bytes = ValidateBufferReadback(buffer, size, offset);
-    if (bytes == 0)
-        return AsyncGPUReadbackRequest();
-    ManagedReadbackRequest* node = Acquire();
+    ManagedReadbackRequest* node = bytes == 0 ? nullptr : AcquirePending(bytes);
     if (!node)
         return AsyncGPUReadbackRequest();
-    node->buffer.Init(bytes, true);
     node->buffer.RequestBuffer(buffer, size, offset);
-    m_Pending.PushBack(*node);
     return AsyncGPUReadbackRequest{node, node->version};
 }
 
@@ -128,14 +134,10 @@ AsyncGPUReadbackRequest AsyncReadbackManager::RequestTexture(const Texture* text
                                                              uint32_t height, uint32_t z, uint32_t depth, uint32_t destinationFormat)
 {
     const uint64_t bytes = ValidateTextureReadback(texture, mip, x, width, y, height, z, depth, destinationFormat);
-    if (bytes == 0)
-        return AsyncGPUReadbackRequest();
-    ManagedReadbackRequest* node = Acquire();
+    ManagedReadbackRequest* node = bytes == 0 ? nullptr : AcquirePending(bytes);
     if (!node)
         return AsyncGPUReadbackRequest();
-    node->buffer.Init(bytes, true);
     node->buffer.RequestTexture(texture, mip, x, width, y, height, z, depth, destinationFormat);
-    m_Pending.PushBack(*node);
     return AsyncGPUReadbackRequest{node, node->version};
 }
 

@@ -79,6 +79,8 @@ private:
     static ManagedReadbackRequest& NodeOf(ReadbackListNode* links) { return *static_cast<ManagedReadbackRequest*>(links); }
 
     ManagedReadbackRequest* Acquire();
+    // A node with storage of that size, at the end of the pending list.
+    ManagedReadbackRequest* AcquirePending(uint64_t bytes);
     void Recycle(ManagedReadbackRequest& node);
 
     List m_Pending;
