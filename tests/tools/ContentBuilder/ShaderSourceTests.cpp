@@ -68,7 +68,7 @@ TEST(ShaderSource, EveryPartOfASourceLandsInTheStoredRecords)
     EXPECT_EQ(normal.m_Type, kSerializedPassNormal);
     EXPECT_EQ(normal.m_Name, "FORWARD");
     ASSERT_TRUE(normal.m_Tags.Has(gShaderTagLightMode));
-    EXPECT_EQ(ShaderTags::TagIdToName(normal.m_Tags.Find(gShaderTagLightMode)), "ForwardBase");
+    EXPECT_EQ(normal.m_Tags.Find(gShaderTagLightMode), ShaderTags::TagNameToId("ForwardBase"));
     const SerializedShaderState& state = normal.m_State;
     EXPECT_EQ(state.m_Name, "FORWARD");
     EXPECT_FLOAT_EQ(state.zWrite.val, 0.0f);
