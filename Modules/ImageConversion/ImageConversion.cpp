@@ -19,7 +19,7 @@ constexpr uint8_t kJpegFirstByte = 0xFF;
 constexpr uint8_t kPngFirstByte = 0x89;
 
 // W white, R red; the first row is the bottom one.
-const char* const kPlaceholderRows[kPlaceholderSize] = {
+constexpr const char* kPlaceholderRows[kPlaceholderSize] = {
     "WWWRRWWW", "WWWRRWWW", "WWWWWWWW", "WWWRRWWW", "WWWWRRWW", "WRRWWRRW", "WRRWWRRW", "WWRRRRWW",
 };
 

@@ -116,6 +116,12 @@ void SerializedTagMap::Transfer(TransferFunction& transfer)
             texts.Insert(ShaderTags::TagIdToName(pair.name).c_str(), ShaderTags::TagIdToName(pair.value));
     }
     transfer.Transfer(texts, "tags");
+    if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+    {
+        // No stored tags, no change.
+        if (!transfer.DidReadLastField())
+            return;
+    }
     if constexpr (TransferFunction::IsReading())
     {
         tags.clear();

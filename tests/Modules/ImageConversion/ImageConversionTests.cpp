@@ -23,6 +23,18 @@ namespace ImageConversionTests
 {
 constexpr uint32_t kSideLimit = 16384;
 
+// The module's own lines (the allocator may log its own once per process).
+std::vector<CapturedLogEntry> LoadLines(const ScopedLogCapture& log)
+{
+    std::vector<CapturedLogEntry> lines;
+    for (const CapturedLogEntry& entry : log.Entries())
+    {
+        if (entry.file.rfind("Modules/ImageConversion/", 0) == 0)
+            lines.push_back(entry);
+    }
+    return lines;
+}
+
 class ImageConversionTest : public TextureDeviceTest
 {
 protected:
@@ -102,10 +114,11 @@ TEST_F(ImageConversionTest, WhatDoesNotDecodeLeavesThePlaceholderOneLineAndFalse
         texture->SetName("Picture");
         ScopedLogCapture log;
         EXPECT_FALSE(Load(*texture, c.bytes)) << c.what;
-        ASSERT_EQ(log.Count(), 1u) << c.what;
-        EXPECT_NE(log.Entry(0).message.find("Could not load the image into texture 'Picture': "), std::string::npos) << c.what;
-        EXPECT_NE(log.Entry(0).message.find(c.reason), std::string::npos) << c.what << ": " << log.Entry(0).message;
-        EXPECT_EQ(log.Entry(0).instanceID, texture->GetInstanceID()) << c.what;
+        const std::vector<CapturedLogEntry> lines = LoadLines(log);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_NE(lines[0].message.find("Could not load the image into texture 'Picture': "), std::string::npos) << c.what;
+        EXPECT_NE(lines[0].message.find(c.reason), std::string::npos) << c.what << ": " << lines[0].message;
+        EXPECT_EQ(lines[0].instanceID, texture->GetInstanceID()) << c.what;
         EXPECT_EQ(texture->GetDataWidth(), 8) << c.what;
         EXPECT_EQ(texture->GetDataHeight(), 8) << c.what;
         EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGB24) << c.what;
@@ -155,7 +168,7 @@ TEST_F(ImageConversionTest, PNGsLoadIntoARGB32RowsFlipped)
         Texture2D* texture = NewTexture();
         ScopedLogCapture log;
         ASSERT_TRUE(Load(*texture, c.bytes)) << c.what;
-        EXPECT_EQ(log.Count(), 0u) << c.what;
+        EXPECT_TRUE(LoadLines(log).empty()) << c.what;
         EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32) << c.what;
         EXPECT_EQ(texture->GetDataWidth(), c.width) << c.what;
         EXPECT_EQ(texture->GetDataHeight(), c.height) << c.what;
@@ -215,7 +228,7 @@ TEST_F(ImageConversionTest, JPEGsLoadIntoRGB24AndATruncatedOneEndsAtTheAddedMark
     Texture2D* partial = NewTexture();
     ScopedLogCapture log;
     EXPECT_TRUE(Load(*partial, cut));
-    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_TRUE(LoadLines(log).empty());
     EXPECT_EQ(partial->GetDataWidth(), int32_t(kBusySide));
     EXPECT_EQ(Pixels(*partial).size(), kBusySide * kBusySide * 3u);
 }
@@ -233,7 +246,7 @@ TEST_F(ImageConversionTest, LoadOptionsCompressionAndTheUpload)
     ScopedLogCapture log;
     EXPECT_FALSE(LoadImageIntoTexture(*compressed, OneByTwoRGBA().data(), OneByTwoRGBA().size(), true, false));
     EXPECT_EQ(compressed->GetTextureFormat(), kTexFormatDXT5);
-    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_TRUE(LoadLines(log).empty());
 
     Texture2D* shown = NewTexture();
     const int32_t uploads = device().Count("upload");

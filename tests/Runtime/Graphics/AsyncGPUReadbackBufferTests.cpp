@@ -131,7 +131,10 @@ TEST_F(AsyncGPUReadbackBufferTest, TextureChecksRunInOrder)
         }
     }
 
-    OddDimensionTexture* odd = NewRegisteredObject<OddDimensionTexture>();
+    // Made as itself: a registered Texture2D is no OddDimensionTexture.
+    auto* odd = static_cast<OddDimensionTexture*>(ProduceObjectOfClass<OddDimensionTexture>(kMemBaseObject, kCreateRegistered));
+    ASSERT_NE(odd, nullptr);
+    odd->AllocateAndAssignInstanceID();
     ASSERT_TRUE(odd->InitializeStorage(4, 4, kTexFormatRGBA32, 0, 1, -1));
     AsyncGPUReadbackBuffer buffer;
     buffer.Init(64, true);

@@ -236,7 +236,7 @@ TEST_F(ShaderLoadingTest, TheTolerantReaderKeepsAbsentListsAndTheFirstTextureOfA
     bytes.Put<int32_t>(1).Put<int32_t>(dependency->GetInstanceID()).Put<int64_t>(0);
     tree.Open("m_NonModifiableTextures", "map").OpenArray().Open("data", "pair").String("first");
     pptr("second", "PPtr<Texture>");
-    tree.Close().Close().Close().Close();
+    tree.Close().Close().Close();
     const int32_t kept = NewRegisteredObject<Texture2D>()->GetInstanceID();
     const int32_t dropped = NewRegisteredObject<Texture2D>()->GetInstanceID();
     bytes.Put<int32_t>(2).PutString("_MainTex").Put<int32_t>(kept).Put<int64_t>(0);
