@@ -1,24 +1,15 @@
-// Loads arbitrary bytes as a JPEG into a 2D texture and uploads it. Whatever
-// the bytes, the texture ends with the decoded image or the 8 × 8
-// placeholder, and no scanline is written outside its storage. Headers of
-// more than 4 Mi pixels are passed by (read with the library itself): their
-// storage alone would exceed the fuzzer's memory cap.
+// Loads arbitrary bytes as a JPEG into a 2D texture, uploads it and encodes
+// it back (fuzz/Support/FuzzImageLoad.h). No scanline may be written outside
+// its storage. The header's size is read with the library itself.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <jpeglib.h>
-#include "Modules/ImageConversion/ImageConversion.h"
-#include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "fuzz/Support/FuzzObjectModel.h"
-#include "fuzz/Support/FuzzTextureDevice.h"
+#include "fuzz/Support/FuzzImageLoad.h"
 
 namespace
 {
-constexpr uint64_t kMaxFuzzedPixels = uint64_t(1) << 22;
-
 struct QuietError
 {
     jpeg_error_mgr library;
@@ -54,30 +45,14 @@ uint64_t HeaderPixels(const uint8_t* data, size_t size)
     jpeg_destroy_decompress(&info);
     return pixels;
 }
-
-bool Start()
-{
-    if (!StartFuzzObjectModel())
-        return false;
-    static char folder[] = "/tmp/quarn-fuzz-jpeg-XXXXXX";
-    return StartFuzzTextureDevice(folder);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool sStarted = Start();
-    if (!sStarted || size == 0)
+    static char folder[] = "/tmp/quarn-fuzz-jpeg-XXXXXX";
+    static const bool sStarted = StartFuzzImageLoading(folder);
+    if (!sStarted || size == 0 || HeaderPixels(data, size) > kMaxFuzzedImagePixels)
         return 0;
-    if (HeaderPixels(data, size) > kMaxFuzzedPixels)
-        return 0;
-    Texture2D* texture = NewRegisteredObject<Texture2D>();
-    if (!texture)
-        return 0;
-    LoadImageAndApply(*texture, data, size, false, false);
-    ImageReference level;
-    if (!texture->GetPixelsToBuffer(level, 0, 0) || level.GetWidth() <= 0)
-        __builtin_trap();
-    DestroySingleObject(texture);
+    LoadFuzzedImage(data, size);
     return 0;
 }

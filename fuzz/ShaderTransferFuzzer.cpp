@@ -41,9 +41,9 @@ void CheckKeyOrder(const Entries& entries)
 
 void CheckTags(const SerializedTagMap& map)
 {
-    for (size_t i = 1; i < map.tags.size(); ++i)
+    for (size_t i = 1; i < map.pairs.size(); ++i)
     {
-        if (map.tags[i - 1].name >= map.tags[i].name)
+        if (map.pairs[i - 1].name >= map.pairs[i].name)
             __builtin_trap();
     }
 }

@@ -64,42 +64,9 @@ void SerializedStencilOp::Transfer(TransferFunction& transfer)
     transfer.Transfer(comp, "comp");
 }
 
-void SerializedTagMap::Set(ShaderTagID name, ShaderTagID value)
-{
-    size_t at = 0;
-    while (at < tags.size() && tags[at].name < name)
-        ++at;
-    if (at < tags.size() && tags[at].name == name)
-    {
-        tags[at].value = value;
-        return;
-    }
-    tags.insert(tags.begin() + at, ShaderTagPair{name, value});
-}
-
 void SerializedTagMap::Set(const char* name, const char* value)
 {
     Set(ShaderTags::TagNameToId(name), ShaderTags::TagNameToId(value));
-}
-
-bool SerializedTagMap::Has(ShaderTagID name) const
-{
-    for (const ShaderTagPair& pair : tags)
-    {
-        if (pair.name == name)
-            return true;
-    }
-    return false;
-}
-
-ShaderTagID SerializedTagMap::Find(ShaderTagID name) const
-{
-    for (const ShaderTagPair& pair : tags)
-    {
-        if (pair.name == name)
-            return pair.value;
-    }
-    return 0;
 }
 
 // The texts travel through an ordered map of their own: written in name
@@ -112,7 +79,7 @@ void SerializedTagMap::Transfer(TransferFunction& transfer)
     SerializedTagMapEntries texts;
     if constexpr (TransferFunction::IsWriting())
     {
-        for (const ShaderTagPair& pair : tags)
+        for (const ShaderTagPair& pair : pairs)
             texts.Insert(ShaderTags::TagIdToName(pair.name).c_str(), ShaderTags::TagIdToName(pair.value));
     }
     transfer.Transfer(texts, "tags");
@@ -124,7 +91,7 @@ void SerializedTagMap::Transfer(TransferFunction& transfer)
     }
     if constexpr (TransferFunction::IsReading())
     {
-        tags.clear();
+        pairs.clear();
         for (const SerializedTagMapEntries::Entry& entry : texts.entries)
         {
             const ShaderTagID name = ShaderTags::TagNameToId(entry.first);

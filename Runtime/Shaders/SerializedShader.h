@@ -71,18 +71,13 @@ using SerializedTagMapEntries = SerializedMap<core::string>;
 // Tags by interned id (ShaderTags), in id order. The stored form holds the
 // texts, written in byte-wise order of the tag name; reading converts them
 // and keeps the first pair of a repeated name.
-struct SerializedTagMap
+struct SerializedTagMap : ShaderTagMap
 {
     static constexpr uint64_t kMinimumSerializedSize = 4;
-    dynamic_array<ShaderTagPair> tags{kMemShader};
 
-    // Replaces the value of a present tag.
-    void Set(ShaderTagID name, ShaderTagID value);
+    using ShaderTagMap::Set;
     // By text, interning both.
     void Set(const char* name, const char* value);
-    bool Has(ShaderTagID name) const;
-    // 0 when absent.
-    ShaderTagID Find(ShaderTagID name) const;
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedTagMap");
 };
 

@@ -409,7 +409,7 @@ SubShader* BuildSubShader(const SerializedSubShader& source, ShaderDependencyLis
             break;
         }
     }
-    for (const ShaderTagPair& tag : source.m_Tags.tags)
+    for (const ShaderTagPair& tag : source.m_Tags.pairs)
         subShader->tags.Set(tag.name, tag.value);
     subShader->lod = source.m_LOD;
     BuildLightModePassTable(*subShader);
@@ -419,7 +419,7 @@ SubShader* BuildSubShader(const SerializedSubShader& source, ShaderDependencyLis
 Pass* BuildPass(const SerializedPass& source, Shader* owner)
 {
     ShaderTagMap tags;
-    tags.pairs = source.m_State.m_Tags.tags;
+    tags.pairs = source.m_State.m_Tags.pairs;
     const ShaderTagTable* table = GetShaderTagTable();
     const ShaderTagID lightMode = tags.Find(gShaderTagLightMode);
     if (!GetGraphicsCaps().hasDeferredShading && lightMode != 0 && table &&
@@ -463,7 +463,7 @@ Pass* BuildGrabPass(const SerializedPass& source)
     if (!pass)
         return nullptr;
     pass->name = source.m_Name;
-    pass->tags.pairs = source.m_Tags.tags;
+    pass->tags.pairs = source.m_Tags.pairs;
     if (!source.m_TextureName.empty())
         pass->grabTextureName.index = PropertyNameFromString(source.m_TextureName.c_str());
     return pass;

@@ -93,7 +93,7 @@ public:
             return true;
         if (!Kind(*tags, JsonValue::kObject, "tags"))
             return false;
-        out.tags.clear();
+        out.pairs.clear();
         for (const JsonMember& member : tags->members)
         {
             if (member.name.empty())

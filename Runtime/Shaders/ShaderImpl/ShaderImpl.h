@@ -45,17 +45,6 @@ int32_t TruncateStateValue(float value, int32_t lowest, int32_t highest);
 constexpr int kShaderPassGroupCount = 6;
 int32_t PassGroupOfPassType(int32_t passType);
 
-// A sorted list of {tag name, tag value}.
-struct ShaderTagMap
-{
-    dynamic_array<ShaderTagPair> pairs{kMemShader};
-
-    void Set(ShaderTagID name, ShaderTagID value);
-    // 0 when absent.
-    ShaderTagID Find(ShaderTagID name) const;
-    bool Has(ShaderTagID name) const;
-};
-
 struct ShaderStencilOps
 {
     ShaderFloatValue comp{8.0f};

@@ -3,9 +3,10 @@
 // speed each):
 //   - a 1024² RGBA PNG through LoadImageIntoTexture (into a texture of that
 //     size, so the storage is reused) / libpng's png_read_image into a buffer;
-//   - a 1024² baseline JPEG (quality 90) / libjpeg-turbo's scanline loop;
+//   - a 1024² baseline JPEG (quality 95) / libjpeg-turbo's scanline loop;
 //   - EncodeImageToPNG of a 1024² RGB24 image / a raw libpng write at level 1.
-// The picture is gradients with noise, so both compressors have real work.
+// The picture is gradients with noise, so both compressors have real work;
+// the files are made as the module's tests make theirs.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <csetjmp>
@@ -22,6 +23,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/ObjectModelStart.h"
+#include "tests/Modules/ImageConversion/ImageFixtures.h"
 
 namespace
 {
@@ -117,34 +119,6 @@ bool RawPNGRead(const std::vector<uint8_t>* file, uint8_t* pixels, png_bytep* ro
     return true;
 }
 
-std::vector<uint8_t> MakeJPEG(const std::vector<uint8_t>& rgb)
-{
-    jpeg_compress_struct compress{};
-    jpeg_error_mgr error{};
-    compress.err = jpeg_std_error(&error);
-    jpeg_create_compress(&compress);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compress, &buffer, &size);
-    compress.image_width = kSide;
-    compress.image_height = kSide;
-    compress.input_components = 3;
-    compress.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compress);
-    jpeg_set_quality(&compress, 90, TRUE);
-    jpeg_start_compress(&compress, TRUE);
-    while (compress.next_scanline < kSide)
-    {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(compress.next_scanline) * kSide * 3);
-        jpeg_write_scanlines(&compress, &row, 1);
-    }
-    jpeg_finish_compress(&compress);
-    jpeg_destroy_compress(&compress);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
-
 void RawJPEGRead(const std::vector<uint8_t>& file, uint8_t* pixels)
 {
     jpeg_decompress_struct decompress{};
@@ -195,16 +169,17 @@ const std::vector<uint8_t>& RGBPicture()
 const std::vector<uint8_t>& PNGFile()
 {
     static const std::vector<uint8_t> file = [] {
-        std::vector<uint8_t> out;
-        RawPNGWrite(RGBAPicture().data(), 4, 6, &out);
-        return out;
+        PNGFixture png;
+        png.width = png.height = kSide;
+        png.rows = RGBAPicture();
+        return MakePNG(png);
     }();
     return file;
 }
 
 const std::vector<uint8_t>& JPEGFile()
 {
-    static const std::vector<uint8_t> file = MakeJPEG(RGBPicture());
+    static const std::vector<uint8_t> file = MakeJPEG(kSide, kSide, 3, RGBPicture());
     return file;
 }
 

@@ -18,7 +18,7 @@ void NoFlush(png_structp)
 }
 
 // Holds no object with a destructor between the setjmp and the library calls.
-bool WritePNGInto(const PNGFixture& fixture, std::vector<uint8_t>* out)
+bool WritePNGInto(const PNGFixture& fixture, png_bytep* rows, std::vector<uint8_t>* out)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -36,8 +36,7 @@ bool WritePNGInto(const PNGFixture& fixture, std::vector<uint8_t>* out)
         png_set_tRNS(png, info, fixture.paletteAlpha.data(), int(fixture.paletteAlpha.size()), nullptr);
     png_write_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    png_bytep rows[64];
-    for (uint32_t y = 0; y < fixture.height && y < 64; ++y)
+    for (uint32_t y = 0; y < fixture.height; ++y)
         rows[y] = const_cast<png_bytep>(fixture.rows.data() + rowBytes * y);
     png_write_image(png, rows);
     png_write_end(png, info);
@@ -49,7 +48,8 @@ bool WritePNGInto(const PNGFixture& fixture, std::vector<uint8_t>* out)
 std::vector<uint8_t> MakePNG(const PNGFixture& fixture)
 {
     std::vector<uint8_t> out;
-    if (fixture.height > 64 || !WritePNGInto(fixture, &out))
+    std::vector<png_bytep> rows(fixture.height);
+    if (!WritePNGInto(fixture, rows.data(), &out))
         out.clear();
     return out;
 }

@@ -146,7 +146,7 @@ TEST_F(AsyncGPUReadbackBufferTest, TextureChecksRunInOrder)
         ASSERT_EQ(log.Count(), 1u);
         EXPECT_EQ(log.Entry(0).message, "AsyncGPUReadback - Invalid texture dimension: " + std::to_string(dimension));
     }
-    EXPECT_TRUE(device().readbackRequests.empty());
+    EXPECT_TRUE(readback().readbackRequests.empty());
 }
 
 TEST(AsyncGPUReadbackDesc, TheSilentRulesRefuseWhatNoDeviceCanCopy)
@@ -215,7 +215,7 @@ TEST_F(AsyncGPUReadbackBufferTest, SmallRequestsUseTheInlineStoreAndLargerOnesTh
     EXPECT_EQ(buffer.GetStatus(), uint32_t(kReadbackInvalid)) << "a new record has no request";
 
     buffer.Init(65, true);
-    EXPECT_EQ(device().deletedRecords, 1) << "a second Init disposes first";
+    EXPECT_EQ(readback().deletedRecords, 1) << "a second Init disposes first";
     EXPECT_EQ(buffer.GetMemoryLabel().identifier, kMemTempBackgroundJobAllocId);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.GetData()) % 16, 0u);
     EXPECT_FALSE(buffer.GetData() >= static_cast<const void*>(&buffer) && buffer.GetData() < static_cast<const void*>(&buffer + 1));
@@ -232,10 +232,10 @@ TEST_F(AsyncGPUReadbackBufferTest, SmallRequestsUseTheInlineStoreAndLargerOnesTh
     }
     EXPECT_EQ(buffer.RequestBuffer(&source, 65, 0), uint32_t(kReadbackInProgress));
     EXPECT_EQ(buffer.GetLayerDataSize(), 65u);
-    ASSERT_EQ(device().readbackRequests.size(), 1u);
-    EXPECT_EQ(device().readbackRequests[0].resourceID, source.GetBuffer()->desc.id);
-    EXPECT_EQ(device().readbackRequests[0].width, 65);
-    EXPECT_EQ(device().readbackRequests[0].destination, buffer.GetData());
+    ASSERT_EQ(readback().readbackRequests.size(), 1u);
+    EXPECT_EQ(readback().readbackRequests[0].resourceID, source.GetBuffer()->desc.id);
+    EXPECT_EQ(readback().readbackRequests[0].width, 65);
+    EXPECT_EQ(readback().readbackRequests[0].destination, buffer.GetData());
     buffer.Dispose();
     EXPECT_EQ(buffer.GetCapacity(), 0u);
     ScopedLogCapture log;
@@ -251,15 +251,15 @@ TEST_F(AsyncGPUReadbackBufferTest, DisposingARequestInProgressWaitsForTheDevice)
     AsyncGPUReadbackBuffer buffer;
     buffer.Init(4 * 4 * 4 * 4, true);
     EXPECT_EQ(buffer.RequestWholeTexture(volume, 0), uint32_t(kReadbackInProgress));
-    const AsyncReadbackRequest& request = device().readbackRequests.at(0);
+    const AsyncReadbackRequest& request = readback().readbackRequests.at(0);
     EXPECT_EQ(request.kind, 2);
     EXPECT_EQ(request.depth, 4);
     EXPECT_EQ(request.format, int32_t(Rgba8()));
     EXPECT_EQ(buffer.GetLayerDataSize(), 64u) << "one slice";
     EXPECT_EQ(buffer.Update(false), uint32_t(kReadbackInProgress));
     buffer.Dispose();
-    EXPECT_EQ(device().Events(), (std::vector<std::string>{"create", "request", "update", "update wait", "delete"}));
-    EXPECT_EQ(device().filledBytes, 256u) << "the device finished writing before the storage went";
+    EXPECT_EQ(readback().Events(), (std::vector<std::string>{"create", "request", "update", "update wait", "delete"}));
+    EXPECT_EQ(readback().filledBytes, 256u) << "the device finished writing before the storage went";
 
     // A buffer that never made a request frees its storage all the same.
     AsyncGPUReadbackBuffer unused;

@@ -129,8 +129,8 @@ TEST_F(AsyncReadbackManagerTest, RequestsFinishingTogetherCallBackInRequestOrder
     const AsyncGPUReadbackRequest third = Request(Recording(3));
     m_Manager->Update();
     EXPECT_TRUE(gCalls.empty()) << "nothing finished yet";
-    device().Finish(2);
-    device().Finish(0);
+    readback().Finish(2);
+    readback().Finish(0);
     m_Manager->Update();
     EXPECT_EQ(CalledTags(), (std::vector<int32_t>{1, 3}));
     EXPECT_EQ(gCalls[0].request.node, first.node);
@@ -168,11 +168,11 @@ TEST_F(AsyncReadbackManagerTest, RefusedAndAlreadyFinishedRequestsCallBackAtOnce
     }
     EXPECT_EQ(m_Manager->GetPendingCount(), 0u) << "a refused request gets no node";
 
-    device().finishAtOnce = true;
+    readback().finishAtOnce = true;
     Request(Recording(2));
     EXPECT_EQ(CalledTags(), (std::vector<int32_t>{1, 2})) << "from SetCallback, not the update";
-    device().finishAtOnce = false;
-    device().refuse = true;
+    readback().finishAtOnce = false;
+    readback().refuse = true;
     const AsyncGPUReadbackRequest failed = Request(Recording(3));
     EXPECT_EQ(CalledTags(), (std::vector<int32_t>{1, 2, 3})) << "a request the device refused";
     EXPECT_EQ(failed.node->buffer.GetStatus(), uint32_t(kReadbackInvalid));
@@ -187,8 +187,8 @@ TEST_F(AsyncReadbackManagerTest, AThrowingCallbackIsReportedAndTheOthersStillRun
 {
     Request(static_cast<KavexObject*>(KavexObjectNew(gKavexClassSlot<ThrowingCallback>)));
     Request(Recording(2));
-    device().Finish(0);
-    device().Finish(1);
+    readback().Finish(0);
+    readback().Finish(1);
     ScopedLogCapture log;
     m_Manager->Update();
     EXPECT_EQ(CalledTags(), (std::vector<int32_t>{2}));
@@ -200,18 +200,18 @@ TEST_F(AsyncReadbackManagerTest, ADomainUnloadRecyclesEverythingWithoutCallbacks
 {
     Request(Recording(1));
     Request(Recording(2));
-    device().Finish(0);
+    readback().Finish(0);
     m_Manager->Update();
     ASSERT_EQ(gCalls.size(), 1u);
     GlobalCallbacks::Get().beforeDomainUnload.Invoke();
     EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
     EXPECT_EQ(m_Manager->GetDoneCount(), 0u);
     EXPECT_EQ(m_Manager->GetFreeCount(), 2u);
-    EXPECT_EQ(device().deletedRecords, 2) << "the unfinished request was waited for and its record deleted";
-    device().events.clear();
+    EXPECT_EQ(readback().deletedRecords, 2) << "the unfinished request was waited for and its record deleted";
+    readback().events.clear();
     m_Manager->Update();
     EXPECT_EQ(gCalls.size(), 1u);
-    EXPECT_TRUE(device().events.empty()) << "a later update has nothing to do";
+    EXPECT_TRUE(readback().events.empty()) << "a later update has nothing to do";
 }
 
 TEST_F(AsyncReadbackManagerTest, CreateInstallsTheHooksAndDestroyRemovesThem)
@@ -219,7 +219,7 @@ TEST_F(AsyncReadbackManagerTest, CreateInstallsTheHooksAndDestroyRemovesThem)
     PlayerLoopSystemCallback update = FindPlayerLoopSystem("EarlyUpdate/UpdateAsyncReadbackManager");
     ASSERT_NE(update, nullptr);
     Request(Recording(1));
-    device().Finish(0);
+    readback().Finish(0);
     update();
     EXPECT_EQ(gCalls.size(), 1u) << "the player loop's step runs the update";
     AsyncReadbackManager::Destroy();

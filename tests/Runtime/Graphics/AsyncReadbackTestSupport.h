@@ -1,21 +1,20 @@
 #pragma once
-// The read-back tests' device: a null device whose read-back records the
-// tests complete by flipping their status words, that logs what it is asked
-// (create, request, update, "update wait", delete) and, when waited on,
-// writes the request's bytes before it marks the record done. Installed as
-// the current and real device, with compute, for the fixture's lifetime.
+// The read-back tests' device: the texture tests' device whose read-back
+// records the tests complete by flipping their status words, that logs what
+// it is asked (create, request, update, "update wait", delete) and, when
+// waited on, writes the request's bytes before it marks the record done.
+// Installed as the current and real device, with compute, for the
+// fixture's lifetime.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxAsyncReadback.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Runtime/Graphics/TextureTestSupport.h"
 
-class ReadbackDevice : public GfxDeviceNull
+class ReadbackDevice : public TextureRecordingDevice
 {
 public:
     GfxAsyncReadbackData* CreateAsyncReadbackData() override
@@ -81,29 +80,14 @@ private:
     }
 };
 
-class ReadbackDeviceTest : public ObjectModelTest
+class ReadbackDeviceTest : public TextureDeviceTest
 {
 protected:
     void SetUp() override
     {
-        ObjectModelTest::SetUp();
-        m_PreviousCaps = GetGraphicsCaps();
-        FillNullDeviceCaps();
+        TextureDeviceTest::SetUp();
         GetGraphicsCaps().shaderCaps |= kShaderCapsCompute;
-        m_Device = new ReadbackDevice();
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
     }
-    void TearDown() override
-    {
-        ObjectModelTest::TearDown();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
-        GetGraphicsCaps() = m_PreviousCaps;
-    }
-    ReadbackDevice& device() { return *m_Device; }
-
-    ReadbackDevice* m_Device = nullptr;
-    GraphicsCaps m_PreviousCaps;
+    TextureRecordingDevice* MakeDevice() override { return new ReadbackDevice(); }
+    ReadbackDevice& readback() { return static_cast<ReadbackDevice&>(device()); }
 };

@@ -172,7 +172,7 @@ TEST(SerializedShaderRecords, GoldenByteImages)
     SerializedTagMap laterFirst;
     laterFirst.Set("GoldenZeta", "1");
     laterFirst.Set("GoldenAlpha", "2");
-    ASSERT_LT(laterFirst.tags[0].name, laterFirst.tags[1].name) << "Zeta was interned first";
+    ASSERT_LT(laterFirst.pairs[0].name, laterFirst.pairs[1].name) << "Zeta was interned first";
     const std::vector<uint8_t> reordered = BytesOf(WriteRecord(laterFirst));
     ASSERT_GT(reordered.size(), 20u);
     EXPECT_EQ(std::string(reordered.begin() + 8, reordered.begin() + 19), "GoldenAlpha");
@@ -455,7 +455,7 @@ TEST(SerializedShaderRecords, ReadingKeepsTheFirstOfARepeatedKeyAndTurnsTagTexts
     }
     SerializedTagMap tags;
     ASSERT_TRUE(ReadRecordFast(tags, WriteRecord(texts)));
-    ASSERT_EQ(tags.tags.size(), 2u);
+    ASSERT_EQ(tags.pairs.size(), 2u);
     EXPECT_EQ(tags.Find(gShaderTagRenderType), ShaderTags::TagNameToId("Opaque"));
     EXPECT_EQ(tags.Find(gShaderTagQueue), ShaderTags::TagNameToId("Geometry"));
 

@@ -60,7 +60,7 @@ TEST(ShaderSource, EveryPartOfASourceLandsInTheStoredRecords)
     ASSERT_EQ(shader.m_SubShaders.size(), 2u);
     const SerializedSubShader& first = shader.m_SubShaders[0];
     EXPECT_EQ(first.m_LOD, 300);
-    ASSERT_EQ(first.m_Tags.tags.size(), 2u);
+    ASSERT_EQ(first.m_Tags.pairs.size(), 2u);
     EXPECT_EQ(first.m_Tags.Find(gShaderTagQueue), ShaderTags::TagNameToId("Geometry"));
     ASSERT_EQ(first.m_Passes.size(), 3u);
 
