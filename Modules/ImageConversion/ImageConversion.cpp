@@ -93,9 +93,9 @@ bool DecodeIntoTexture(ImageDecoder& decoder, const uint8_t* data, size_t size, 
     {
         // No compressor at run time: the pixels are decoded and dropped.
         const uint64_t rowBytes = uint64_t(width) * 4;
-        const uint64_t bytes = wantsMips ? ComputeMipChainSize(int32_t(width), int32_t(height), 1, GetGraphicsFormat(kTexFormatRGBA32, false),
-                                                               ComputeMipLevelCount(int32_t(width), int32_t(height), 1, 0))
-                                         : rowBytes * height;
+        const uint32_t rgba8 = GetGraphicsFormat(kTexFormatRGBA32, false);
+        const int32_t levels = wantsMips ? ComputeMipLevelCount(int32_t(width), int32_t(height), 1, rgba8) : 1;
+        const uint64_t bytes = ComputeMipChainSize(int32_t(width), int32_t(height), 1, rgba8, levels);
         void* pixels = AllocateMemory(size_t(bytes), 16, kMemTempAlloc, 0, kSourceFile, __LINE__);
         const bool decoded = pixels && decoder.DecodePixels(static_cast<uint8_t*>(pixels), size_t(rowBytes), true, kTexFormatRGBA32);
         if (pixels)
