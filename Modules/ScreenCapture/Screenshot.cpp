@@ -2,10 +2,12 @@
 #include <cstring>
 #include <new>
 #include <vector>
-#include "Platform/Shell/ShellPNGWriter.h"
+#include "Modules/ImageConversion/ImageConversion.h"
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Format.h"
@@ -24,7 +26,8 @@ struct PendingScreenshot
     int32_t stereoMode = 0;
 };
 
-// What the writer thread owns while it runs: an RGB image (three bytes a pixel).
+// What the writer thread owns while it runs: an RGB image (three bytes a
+// pixel), its rows bottom-up as the device reads them back.
 struct ScreenshotJob
 {
     core::string path{kMemString};
@@ -74,17 +77,8 @@ bool IsContainedName(const char* name)
 void* WriteScreenshot(void* userData)
 {
     ScreenshotJob& job = *static_cast<ScreenshotJob*>(userData);
-    // The writer takes 8-bit RGBA: the RGB image gains an opaque alpha.
-    std::vector<uint8_t> rgba(static_cast<size_t>(job.width) * job.height * 4);
-    for (size_t i = 0, n = static_cast<size_t>(job.width) * job.height; i < n; ++i)
-    {
-        rgba[i * 4 + 0] = job.rgb[i * 3 + 0];
-        rgba[i * 4 + 1] = job.rgb[i * 3 + 1];
-        rgba[i * 4 + 2] = job.rgb[i * 3 + 2];
-        rgba[i * 4 + 3] = 255;
-    }
-    char error[256] = {};
-    if (!ShellWritePNG(job.path.c_str(), rgba.data(), job.width, job.height, error, sizeof(error)))
+    const ImageReference image(int32_t(job.width), int32_t(job.height), int32_t(job.width * 3), kTexFormatRGB24, job.rgb.data());
+    if (!EncodeImageToPNGFile(image, job.path.c_str()))
         LogStoreFailure(job.path.c_str());
     return nullptr;
 }

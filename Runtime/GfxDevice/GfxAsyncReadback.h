@@ -1,6 +1,7 @@
 #pragma once
 // Asynchronous read-back: the request a caller makes and the record a device
 // keeps for it.
+#include <atomic>
 #include <cstdint>
 #include "Runtime/GfxDevice/RenderSurface.h"
 
@@ -20,9 +21,14 @@ struct AsyncReadbackRequest
     int32_t mipLevel = 0;
 };
 
-// Back ends derive their own records from it.
+// Back ends derive their own records from it. A device that completes a
+// request on another thread writes the destination first and the status
+// last (release); the owner reads the status (acquire) before the data.
 struct GfxAsyncReadbackData
 {
     virtual ~GfxAsyncReadbackData() = default;
-    uint32_t status = kAsyncReadbackFailed;
+    std::atomic<uint32_t> status{kAsyncReadbackFailed};
+
+    uint32_t GetStatus() const { return status.load(std::memory_order_acquire); }
+    void SetStatus(uint32_t value) { status.store(value, std::memory_order_release); }
 };

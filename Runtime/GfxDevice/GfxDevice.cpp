@@ -422,7 +422,7 @@ void GfxDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncRead
     if (!data)
         return;
     LogGfxDeviceError("This GfxDevice does not support asynchronous readback", __LINE__);
-    data->status = kAsyncReadbackFailed;
+    data->SetStatus(kAsyncReadbackFailed);
 }
 
 void GfxDevice::SaveDeviceState(GfxDeviceStateSnapshot& snapshot)

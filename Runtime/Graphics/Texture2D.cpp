@@ -305,10 +305,7 @@ bool Texture2D::GetPixelsToBuffer(ImageReference& out, int32_t imageIndex, int32
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 {
     if (makeNoLongerReadable)
-    {
-        m_IsReadable = false;
-        m_DataDiscarded = true;
-    }
+        MarkNoLongerReadable();
     if (IsCompressedTextureFormat(GetTextureFormat()) || !updateMipmaps)
         UploadWithoutMipRebuild();
     else

@@ -127,6 +127,12 @@ public:
     // Drops the CPU data and the device textures.
     void DropPixelData();
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    // Scripts may no longer read it; the CPU copy goes once uploaded.
+    void MarkNoLongerReadable()
+    {
+        m_IsReadable = false;
+        m_DataDiscarded = true;
+    }
 
     // Pixel access for scripts: the checks run in order and the first that
     // fails logs; the messages of the access gate come once per texture.

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/AsyncReadbackManager.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/RenderStateServices.h"
@@ -203,6 +204,7 @@ bool CleanupEngineGraphics()
     if (!IsEngineGraphicsStarted())
         return true;
     CustomRenderTextureManager::Destroy();
+    AsyncReadbackManager::Destroy();
     ForgetStaticVertexFormats();
     CleanupShaderDefaults();
     GetBuiltinResourceManager().DestroyAllResources();

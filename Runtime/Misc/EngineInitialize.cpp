@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/Graphics/AsyncReadbackManager.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
@@ -114,6 +115,7 @@ bool InitializeEngineGraphics()
     ResolveStaticVertexFormats();
     LoadErrorShader();
     CustomRenderTextureManager::Create();
+    AsyncReadbackManager::Create();
 
     if (GraphicsSettings* settings = GetGraphicsSettings())
     {

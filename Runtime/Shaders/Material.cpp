@@ -435,7 +435,7 @@ void Material::BuildProperties()
     shared.ownerMaterialID = GetInstanceID();
     UpdateHashes();
     // Textures the shader fixes win over saved ones.
-    for (const ShaderTextureEntry& entry : shader->GetNonModifiableTextures().entries)
+    for (const ShaderTextureMap::Entry& entry : shader->GetNonModifiableTextures().entries)
     {
         FastPropertyName name;
         name.Init(entry.first.c_str());

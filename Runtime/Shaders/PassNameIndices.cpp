@@ -172,3 +172,21 @@ void SerializedPass::ResolveNameIndices(ShaderKeywordSpace& space)
             sub.m_KeywordSet.Enable(keywordOf(localKeywords, &space.localMap, index));
     });
 }
+
+void SerializedShader::AfterRead(ShaderKeywordSpace& space)
+{
+    for (SerializedSubShader& subShader : m_SubShaders)
+    {
+        for (SerializedPass& pass : subShader.m_Passes)
+            pass.ResolveNameIndices(space);
+    }
+}
+
+void SerializedShader::BeforeWrite(const ShaderKeywordSpace& space)
+{
+    for (SerializedSubShader& subShader : m_SubShaders)
+    {
+        for (SerializedPass& pass : subShader.m_Passes)
+            pass.BuildNameIndices(space);
+    }
+}

@@ -6,50 +6,6 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 
-template <class Value>
-template <class TransferFunction>
-void SerializedMapEntry<Value>::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(first, "first");
-    transfer.Transfer(second, "second");
-}
-
-template <class Value>
-void SerializedMap<Value>::Set(const char* key, const Value& value)
-{
-    size_t at = 0;
-    while (at < entries.size() && std::strcmp(entries[at].first.c_str(), key) < 0)
-        ++at;
-    if (at < entries.size() && entries[at].first == key)
-    {
-        entries[at].second = value;
-        return;
-    }
-    Entry entry;
-    entry.first = key;
-    entry.second = value;
-    entries.insert(entries.begin() + at, entry);
-}
-
-template <class Value>
-const Value* SerializedMap<Value>::Find(const char* key) const
-{
-    for (const Entry& entry : entries)
-    {
-        if (entry.first == key)
-            return &entry.second;
-    }
-    return nullptr;
-}
-
-// A map carries no padding of its own: the strings inside it align themselves.
-template <class Value>
-template <class TransferFunction>
-void SerializedMap<Value>::Transfer(TransferFunction& transfer)
-{
-    transfer.TransferSTLStyleArray(entries);
-}
-
 namespace
 {
 // The stored form names a property by its text; a name absent from older
@@ -108,10 +64,41 @@ void SerializedStencilOp::Transfer(TransferFunction& transfer)
     transfer.Transfer(comp, "comp");
 }
 
+void SerializedTagMap::Set(const char* name, const char* value)
+{
+    Set(ShaderTags::TagNameToId(name), ShaderTags::TagNameToId(value));
+}
+
+// The texts travel through an ordered map of their own: written in name
+// order whatever the ids, read with the first pair of a repeated text.
 template <class TransferFunction>
 void SerializedTagMap::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(tags, "tags");
+    if constexpr (TransferFunction::IsRemapping())
+        return;
+    SerializedTagMapEntries texts;
+    if constexpr (TransferFunction::IsWriting())
+    {
+        for (const ShaderTagPair& pair : pairs)
+            texts.Insert(ShaderTags::TagIdToName(pair.name).c_str(), ShaderTags::TagIdToName(pair.value));
+    }
+    transfer.Transfer(texts, "tags");
+    if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+    {
+        // No stored tags, no change.
+        if (!transfer.DidReadLastField())
+            return;
+    }
+    if constexpr (TransferFunction::IsReading())
+    {
+        pairs.clear();
+        for (const SerializedTagMapEntries::Entry& entry : texts.entries)
+        {
+            const ShaderTagID name = ShaderTags::TagNameToId(entry.first);
+            if (!Has(name))
+                Set(name, ShaderTags::TagNameToId(entry.second));
+        }
+    }
 }
 
 template <class TransferFunction>
@@ -399,9 +386,6 @@ void SerializedShader::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-template struct SerializedMap<int32_t>;
-template struct SerializedMap<core::string>;
-
 #define INSTANTIATE_SERIALIZED_SHADER_TRANSFER(Record)              \
     template void Record::Transfer(BinaryWriteTransfer&);           \
     template void Record::Transfer(BinaryReadTransfer&);            \
@@ -409,10 +393,6 @@ template struct SerializedMap<core::string>;
     template void Record::Transfer(TypeTreeBuildTransfer&);         \
     template void Record::Transfer(SafeBinaryRead&)
 
-INSTANTIATE_SERIALIZED_SHADER_TRANSFER(SerializedMapEntry<int32_t>);
-INSTANTIATE_SERIALIZED_SHADER_TRANSFER(SerializedMapEntry<core::string>);
-INSTANTIATE_SERIALIZED_SHADER_TRANSFER(SerializedMap<int32_t>);
-INSTANTIATE_SERIALIZED_SHADER_TRANSFER(SerializedMap<core::string>);
 INSTANTIATE_SERIALIZED_SHADER_TRANSFER(SerializedShaderFloatValue);
 INSTANTIATE_SERIALIZED_SHADER_TRANSFER(SerializedShaderVectorValue);
 INSTANTIATE_SERIALIZED_SHADER_TRANSFER(SerializedShaderRTBlendState);

@@ -9,7 +9,9 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/TriviallyRelocatable.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/SerializedMap.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct ShaderKeywordSpace;
@@ -18,42 +20,6 @@ struct ShaderKeywordSpace;
     static const char* GetTypeString() { return TypeName; } \
     template <class TransferFunction>                        \
     void Transfer(TransferFunction& transfer)
-
-// A sorted list of key/value pairs stored as a "map" ("Array" of "pair").
-template <class Value>
-struct SerializedMapEntry
-{
-    static const char* GetTypeString() { return "pair"; }
-    core::string first{kMemShader};
-    Value second{};
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
-
-// Arrays of records move bytewise: no record holds a pointer into itself.
-template <class Value>
-struct IsTriviallyRelocatable<SerializedMapEntry<Value>> : std::true_type
-{
-};
-
-template <class Value>
-struct SerializedMap
-{
-    using Entry = SerializedMapEntry<Value>;
-    static const char* GetTypeString() { return "map"; }
-    static constexpr uint64_t kMinimumSerializedSize = 4;
-    // In key order (byte-wise), as the stored form keeps them.
-    dynamic_array<Entry> entries{kMemShader};
-
-    // Replaces the value of an existing key.
-    void Set(const char* key, const Value& value);
-    // Null when the key is absent.
-    const Value* Find(const char* key) const;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
 
 // A fixed-function value: a number, or the material property that supplies
 // it at draw time ("<noninit>" in the stored form when the value is fixed).
@@ -102,10 +68,16 @@ struct SerializedStencilOp
 
 using SerializedTagMapEntries = SerializedMap<core::string>;
 
-struct SerializedTagMap
+// Tags by interned id (ShaderTags), in id order. The stored form holds the
+// texts, written in byte-wise order of the tag name; reading converts them
+// and keeps the first pair of a repeated name.
+struct SerializedTagMap : ShaderTagMap
 {
     static constexpr uint64_t kMinimumSerializedSize = 4;
-    SerializedTagMapEntries tags;
+
+    using ShaderTagMap::Set;
+    // By text, interning both.
+    void Set(const char* name, const char* value);
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedTagMap");
 };
 
@@ -443,6 +415,13 @@ struct SerializedShader
     core::string m_FallbackName{kMemShader};
     dynamic_array<SerializedShaderDependency> m_Dependencies{kMemShader};
     bool m_DisableNoSubshadersMessage = false;
+
+    // After reading: every pass's name table gives the records back their
+    // texts and the sub-programs their keyword sets.
+    void AfterRead(ShaderKeywordSpace& space);
+    // Before writing: every pass's name table is rebuilt from the texts and
+    // keywords of its programs.
+    void BeforeWrite(const ShaderKeywordSpace& space);
     DECLARE_SERIALIZED_SHADER_RECORD("SerializedShader");
 };
 

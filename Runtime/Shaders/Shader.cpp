@@ -54,38 +54,7 @@ void LogShaderError(const core::string& message, int32_t instanceID)
     entry.instanceID = instanceID;
     SubmitLogEntry(entry);
 }
-
-template <class Visit>
-void ForEachPass(SerializedShader& shader, Visit visit)
-{
-    for (SerializedSubShader& subShader : shader.m_SubShaders)
-    {
-        for (SerializedPass& pass : subShader.m_Passes)
-            visit(pass);
-    }
-}
 } // namespace
-
-template <class TransferFunction>
-void ShaderTextureEntry::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(first, "first");
-    transfer.Transfer(second, "second");
-}
-
-template <class TransferFunction>
-void ShaderTextureMap::Transfer(TransferFunction& transfer)
-{
-    transfer.TransferSTLStyleArray(entries);
-}
-
-#define INSTANTIATE_SHADER_TEXTURE_MAP(Kind) template void ShaderTextureMap::Transfer(Kind&);
-INSTANTIATE_SHADER_TEXTURE_MAP(BinaryWriteTransfer)
-INSTANTIATE_SHADER_TEXTURE_MAP(BinaryReadTransfer)
-INSTANTIATE_SHADER_TEXTURE_MAP(PPtrRemapTransfer)
-INSTANTIATE_SHADER_TEXTURE_MAP(TypeTreeBuildTransfer)
-INSTANTIATE_SHADER_TEXTURE_MAP(SafeBinaryRead)
-#undef INSTANTIATE_SHADER_TEXTURE_MAP
 
 Shader::Shader(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_KeywordSpace(GetShaderGlobalKeywordMap())
@@ -385,10 +354,8 @@ void Shader::SetStoredForm(const SerializedShader& stored)
         return;
     *m_ParsedForm = stored;
     // The texts of parameters and keywords travel through the name indices, as stored.
-    ForEachPass(*m_ParsedForm, [this](SerializedPass& pass) {
-        pass.BuildNameIndices(m_KeywordSpace);
-        pass.ResolveNameIndices(m_KeywordSpace);
-    });
+    m_ParsedForm->BeforeWrite(m_KeywordSpace);
+    m_ParsedForm->AfterRead(m_KeywordSpace);
     m_NeedsParse = true;
 }
 
@@ -409,14 +376,14 @@ void Shader::Transfer(TransferFunction& transfer)
             m_ParsedForm = NewSerializedShader();
         }
         if (m_ParsedForm)
-            ForEachPass(*m_ParsedForm, [this](SerializedPass& pass) { pass.BuildNameIndices(m_KeywordSpace); });
+            m_ParsedForm->BeforeWrite(m_KeywordSpace);
     }
     // A shader parsed already reads into a scratch form: it is read once.
     SerializedShader scratch;
     SerializedShader& form = m_ParsedForm ? *m_ParsedForm : scratch;
     transfer.Transfer(form, "m_ParsedForm");
     if constexpr (TransferFunction::IsReading())
-        ForEachPass(form, [this](SerializedPass& pass) { pass.ResolveNameIndices(m_KeywordSpace); });
+        form.AfterRead(m_KeywordSpace);
 
     // The lists pass through a temporary: a run-time write carries no
     // programs, and a read keeps only the running platform's slice.

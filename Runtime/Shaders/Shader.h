@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Shaders/SerializedMap.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Shaders/ShaderLayoutAnalysis.h"
@@ -18,29 +19,8 @@ class ShaderPropertySheet;
 class Texture;
 struct SerializedShader;
 
-// Textures a shader fixes by property name, carried through every transfer.
-struct ShaderTextureEntry
-{
-    static const char* GetTypeString() { return "pair"; }
-    core::string first{kMemShader};
-    PPtr<Texture> second;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
-template <>
-struct IsTriviallyRelocatable<ShaderTextureEntry> : std::true_type
-{
-};
-
-struct ShaderTextureMap
-{
-    static const char* GetTypeString() { return "map"; }
-    dynamic_array<ShaderTextureEntry> entries{kMemShader};
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
+// Textures a shader fixes by property name, in name order.
+using ShaderTextureMap = SerializedMap<PPtr<Texture>>;
 
 class Shader : public NamedObject
 {

@@ -409,8 +409,8 @@ SubShader* BuildSubShader(const SerializedSubShader& source, ShaderDependencyLis
             break;
         }
     }
-    for (const SerializedTagMapEntries::Entry& tag : source.m_Tags.tags.entries)
-        subShader->tags.Set(ShaderTags::TagNameToId(tag.first), ShaderTags::TagNameToId(tag.second));
+    for (const ShaderTagPair& tag : source.m_Tags.pairs)
+        subShader->tags.Set(tag.name, tag.value);
     subShader->lod = source.m_LOD;
     BuildLightModePassTable(*subShader);
     return subShader;
@@ -419,8 +419,7 @@ SubShader* BuildSubShader(const SerializedSubShader& source, ShaderDependencyLis
 Pass* BuildPass(const SerializedPass& source, Shader* owner)
 {
     ShaderTagMap tags;
-    for (const SerializedTagMapEntries::Entry& tag : source.m_State.m_Tags.tags.entries)
-        tags.Set(ShaderTags::TagNameToId(tag.first), ShaderTags::TagNameToId(tag.second));
+    tags.pairs = source.m_State.m_Tags.pairs;
     const ShaderTagTable* table = GetShaderTagTable();
     const ShaderTagID lightMode = tags.Find(gShaderTagLightMode);
     if (!GetGraphicsCaps().hasDeferredShading && lightMode != 0 && table &&
@@ -464,8 +463,7 @@ Pass* BuildGrabPass(const SerializedPass& source)
     if (!pass)
         return nullptr;
     pass->name = source.m_Name;
-    for (const SerializedTagMapEntries::Entry& tag : source.m_Tags.tags.entries)
-        pass->tags.Set(ShaderTags::TagNameToId(tag.first), ShaderTags::TagNameToId(tag.second));
+    pass->tags.pairs = source.m_Tags.pairs;
     if (!source.m_TextureName.empty())
         pass->grabTextureName.index = PropertyNameFromString(source.m_TextureName.c_str());
     return pass;
@@ -490,12 +488,7 @@ void ConvertShaderState(ShaderState& state, const SerializedShaderState& source,
     state.offsetUnits = ConvertValue(source.offsetUnits);
     state.offsetFactor = ConvertValue(source.offsetFactor);
     state.zClip = ConvertValue(source.zClip);
-    bool isShadowCaster = false;
-    for (const SerializedTagMapEntries::Entry& entry : source.m_Tags.tags.entries)
-    {
-        if (ShaderTags::TagNameToId(entry.first) == gShaderTagLightMode && ShaderTags::TagNameToId(entry.second) == gShaderTagShadowCaster)
-            isShadowCaster = true;
-    }
+    const bool isShadowCaster = gShaderTagLightMode != 0 && source.m_Tags.Find(gShaderTagLightMode) == gShaderTagShadowCaster;
     if (ShaderBuildRules::ClearsShadowCasterBias(isShadowCaster, source.offsetUnits.val, source.offsetUnits.name.index,
                                                  source.offsetFactor.val, source.offsetFactor.name.index))
     {

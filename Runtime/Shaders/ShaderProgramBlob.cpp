@@ -104,7 +104,6 @@ bool IsValidProgramBlob(const uint8_t* data, size_t size)
 
 bool UnpackProgramBlob(const ShaderPlatformPrograms& programs, int32_t index, const char* shaderName, dynamic_array<uint8_t>& blob)
 {
-    blob.clear_dealloc();
     const size_t at = static_cast<size_t>(index);
     if (index < 0 || at >= programs.platforms.size() || at >= programs.offsets.size() || at >= programs.compressedLengths.size() ||
         at >= programs.decompressedLengths.size())
@@ -127,6 +126,7 @@ bool UnpackProgramBlob(const ShaderPlatformPrograms& programs, int32_t index, co
     IDecompressor* decompressor = CreateDecompressor(kCompressionLZ4HC, kMemTempAlloc);
     if (!decompressor)
         return false;
+    blob.clear_dealloc();
     blob.resize(storedLength, true);
     uint64_t produced = storedLength;
     const bool decoded = decompressor->DecompressMemory(programs.compressedBlob.data() + offset, &compressedLength, blob.data(), &produced);

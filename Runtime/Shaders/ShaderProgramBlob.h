@@ -40,11 +40,13 @@ uint32_t GetShaderCompilerPlatform(int32_t deviceType);
 // missing platform. -1 when there are no platforms.
 int32_t SelectShaderPlatformIndex(int32_t deviceType, const ShaderPlatformPrograms& programs);
 
-// Replaces `blob` by the decompressed slice `index`. An empty slice leaves no
-// blob silently; a slice outside the compressed blob, a claimed length above
-// kMaxProgramBlobSize, a decompression that fails or produces another length,
-// or an entry table that does not fit the blob leaves no blob and logs one
-// error naming the shader. True when a blob was unpacked.
+// Replaces `blob` by the decompressed slice `index`. A slice that is not
+// there (index past the lists, a length of 0) leaves `blob` as it is
+// silently; a slice outside the compressed blob or a claimed length above
+// kMaxProgramBlobSize leaves it as it is with one error naming the shader.
+// A decompression that fails or produces another length, or an entry table
+// that does not fit the blob, leaves no blob and logs one such error. True
+// when a blob was unpacked.
 bool UnpackProgramBlob(const ShaderPlatformPrograms& programs, int32_t index, const char* shaderName, dynamic_array<uint8_t>& blob);
 
 // True when the entry table and every entry lie inside the bytes.

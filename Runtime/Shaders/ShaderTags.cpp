@@ -204,6 +204,39 @@ core::string TagIdToName(ShaderTagID id)
 }
 } // namespace ShaderTags
 
+void ShaderTagMap::Set(ShaderTagID name, ShaderTagID value)
+{
+    size_t at = 0;
+    while (at < pairs.size() && pairs[at].name < name)
+        ++at;
+    if (at < pairs.size() && pairs[at].name == name)
+    {
+        pairs[at].value = value;
+        return;
+    }
+    pairs.insert(pairs.begin() + at, ShaderTagPair{name, value});
+}
+
+ShaderTagID ShaderTagMap::Find(ShaderTagID name) const
+{
+    for (const ShaderTagPair& pair : pairs)
+    {
+        if (pair.name == name)
+            return pair.value;
+    }
+    return 0;
+}
+
+bool ShaderTagMap::Has(ShaderTagID name) const
+{
+    for (const ShaderTagPair& pair : pairs)
+    {
+        if (pair.name == name)
+            return true;
+    }
+    return false;
+}
+
 PassType GetPassTypeFromTags(const ShaderTagPair* tags, size_t count, PassType defaultType)
 {
     for (size_t i = 0; i < count; ++i)

@@ -89,6 +89,18 @@ struct ShaderTagPair
     ShaderTagID name;
     ShaderTagID value;
 };
+
+// Tags as {name id, value id} pairs in id order.
+struct ShaderTagMap
+{
+    dynamic_array<ShaderTagPair> pairs{kMemShader};
+
+    void Set(ShaderTagID name, ShaderTagID value);
+    // 0 when absent.
+    ShaderTagID Find(ShaderTagID name) const;
+    bool Has(ShaderTagID name) const;
+};
+
 // The pass type of a pass: the caller's default without a light-mode tag;
 // else the type its value names, 13 for a value that names none.
 PassType GetPassTypeFromTags(const ShaderTagPair* tags, size_t count, PassType defaultType);

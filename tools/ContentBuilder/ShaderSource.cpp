@@ -84,7 +84,8 @@ public:
         return true;
     }
 
-    // A tag map: an object of texts, stored in key order.
+    // A tag map: an object of texts, held by interned id. Names differing
+    // only in case are one tag.
     bool Tags(const JsonValue& object, SerializedTagMap& out)
     {
         const JsonValue* tags = object.Find("tags");
@@ -92,27 +93,17 @@ public:
             return true;
         if (!Kind(*tags, JsonValue::kObject, "tags"))
             return false;
-        std::vector<const JsonMember*> sorted;
+        out.pairs.clear();
         for (const JsonMember& member : tags->members)
         {
             if (member.name.empty())
                 return Fail(member.value, "a tag name must not be empty");
             if (!Kind(member.value, JsonValue::kString, member.name.c_str()))
                 return false;
-            sorted.push_back(&member);
-        }
-        std::sort(sorted.begin(), sorted.end(), [](const JsonMember* a, const JsonMember* b) { return a->name < b->name; });
-        for (size_t i = 1; i < sorted.size(); ++i)
-        {
-            if (sorted[i]->name == sorted[i - 1]->name)
-                return Fail(sorted[i]->value, "tag '" + sorted[i]->name + "' is given twice");
-        }
-        out.tags.entries.clear();
-        for (const JsonMember* member : sorted)
-        {
-            SerializedTagMapEntries::Entry& entry = out.tags.entries.emplace_back();
-            entry.first.assign(member->name.c_str(), member->name.size());
-            entry.second.assign(member->value.text.c_str(), member->value.text.size());
+            const ShaderTagID name = ShaderTags::TagNameToId(member.name.c_str());
+            if (out.Has(name))
+                return Fail(member.value, "tag '" + member.name + "' is given twice");
+            out.Set(name, ShaderTags::TagNameToId(member.value.text.c_str()));
         }
         return true;
     }

@@ -148,7 +148,7 @@ bool ThreadedAsyncReadbackData::TakeCompletedStatus()
 {
     if (completedRequest.load(std::memory_order_acquire) != requestIndex)
         return false;
-    status = completedStatus.load(std::memory_order_relaxed);
+    SetStatus(completedStatus.load(std::memory_order_relaxed));
     return true;
 }
 

@@ -115,7 +115,7 @@ void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const Asy
     if (!Writes(kGfxCmd_RequestAsyncReadback))
     {
         m_Real->RequestAsyncReadback(record->real, request);
-        record->status = record->real ? record->real->status : kAsyncReadbackFailed;
+        record->SetStatus(record->real ? record->real->GetStatus() : kAsyncReadbackFailed);
         return;
     }
     ++record->requestIndex;
@@ -125,7 +125,7 @@ void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const Asy
     writer.WriteBlockOf(request, 8);
     writer.WriteValue(record->requestIndex);
     writer.Submit();
-    record->status = kAsyncReadbackInFlight;
+    record->SetStatus(kAsyncReadbackInFlight);
 }
 
 void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait)
@@ -136,12 +136,12 @@ void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool w
     if (!Writes(kGfxCmd_UpdateAsyncReadbackData))
     {
         m_Real->UpdateAsyncReadbackData(record->real, wait);
-        record->status = record->real ? record->real->status : kAsyncReadbackFailed;
+        record->SetStatus(record->real ? record->real->GetStatus() : kAsyncReadbackFailed);
         return;
     }
     // The worker's outcome of the latest request needs no command.
     record->TakeCompletedStatus();
-    if (record->status != kAsyncReadbackInFlight)
+    if (record->GetStatus() != kAsyncReadbackInFlight)
         return;
     GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_UpdateAsyncReadbackData);

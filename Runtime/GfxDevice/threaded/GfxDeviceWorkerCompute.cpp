@@ -91,7 +91,7 @@ bool GfxDeviceWorker::RunComputeCommand(GfxCommandReader& reader, int32_t id)
                 return true;
             m_Device.RequestAsyncReadback(record->real, request);
             // A request that ends at once is published at once.
-            const uint32_t status = record->real ? record->real->status : kAsyncReadbackFailed;
+            const uint32_t status = record->real ? record->real->GetStatus() : kAsyncReadbackFailed;
             if (status != kAsyncReadbackInFlight)
                 record->PublishCompletion(index, status);
             return true;
@@ -104,7 +104,7 @@ bool GfxDeviceWorker::RunComputeCommand(GfxCommandReader& reader, int32_t id)
             if (record)
             {
                 m_Device.UpdateAsyncReadbackData(record->real, wait);
-                record->PublishCompletion(index, record->real ? record->real->status : kAsyncReadbackFailed);
+                record->PublishCompletion(index, record->real ? record->real->GetStatus() : kAsyncReadbackFailed);
             }
             if (wait)
                 Reply();

@@ -114,39 +114,6 @@ int32_t PassGroupOfPassType(int32_t passType)
     }
 }
 
-void ShaderTagMap::Set(ShaderTagID name, ShaderTagID value)
-{
-    size_t at = 0;
-    while (at < pairs.size() && pairs[at].name < name)
-        ++at;
-    if (at < pairs.size() && pairs[at].name == name)
-    {
-        pairs[at].value = value;
-        return;
-    }
-    pairs.insert(pairs.begin() + at, ShaderTagPair{name, value});
-}
-
-ShaderTagID ShaderTagMap::Find(ShaderTagID name) const
-{
-    for (const ShaderTagPair& pair : pairs)
-    {
-        if (pair.name == name)
-            return pair.value;
-    }
-    return 0;
-}
-
-bool ShaderTagMap::Has(ShaderTagID name) const
-{
-    for (const ShaderTagPair& pair : pairs)
-    {
-        if (pair.name == name)
-            return true;
-    }
-    return false;
-}
-
 ShaderState::~ShaderState()
 {
     for (Program*& program : programs)

@@ -45,17 +45,6 @@ int32_t TruncateStateValue(float value, int32_t lowest, int32_t highest);
 constexpr int kShaderPassGroupCount = 6;
 int32_t PassGroupOfPassType(int32_t passType);
 
-// A sorted list of {tag name, tag value}.
-struct ShaderTagMap
-{
-    dynamic_array<ShaderTagPair> pairs{kMemShader};
-
-    void Set(ShaderTagID name, ShaderTagID value);
-    // 0 when absent.
-    ShaderTagID Find(ShaderTagID name) const;
-    bool Has(ShaderTagID name) const;
-};
-
 struct ShaderStencilOps
 {
     ShaderFloatValue comp{8.0f};
@@ -354,10 +343,12 @@ void SetCurrentRenderPipelineName(const char* name);
 FastPropertyName GetDefaultGrabTextureName();
 
 // Shaders whose variants turned out unusable, by instance id, for the
-// re-check that removes the sub-shaders they can no longer draw.
+// re-check that removes the sub-shaders they can no longer draw. The list
+// lives under the "Shader" label; shut-down frees its storage.
 void QueueShaderRecheck(int32_t instanceID);
 const dynamic_array<int32_t>& GetQueuedShaderRechecks();
 void ClearQueuedShaderRechecks();
+void FreeQueuedShaderRechecks();
 
 // Shaders found by name for fallbacks and dependencies: a found shader
 // without a runtime form answers true with a null form.

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
 {
@@ -46,6 +47,15 @@ void ClearQueuedShaderRechecks()
 {
     if (gShaderRechecks)
         gShaderRechecks->clear();
+}
+
+void FreeQueuedShaderRechecks()
+{
+    if (!gShaderRechecks)
+        return;
+    gShaderRechecks->~dynamic_array<int32_t>();
+    FreeMemory(gShaderRechecks, kMemShader);
+    gShaderRechecks = nullptr;
 }
 
 void ShaderState::AddProgram(int stage, Program* program)
@@ -189,3 +199,6 @@ int32_t ShaderState::SelectVariants(const ShaderOwner* owner, SubProgram* varian
         QueueShaderRecheck(owner->instanceID);
     return result;
 }
+
+// The queue is made on first use; shut-down frees it.
+static StaticInitCleanupEntry gShaderRecheckQueueStaticInit(nullptr, [](void*) { FreeQueuedShaderRechecks(); }, 0);

@@ -42,18 +42,18 @@ TEST_F(GfxDeviceTest, AsynchronousReadbackFailsWithAMessageOnEveryCall)
 {
     GfxAsyncReadbackData* data = device().CreateAsyncReadbackData();
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->status, kAsyncReadbackFailed);
+    EXPECT_EQ(data->GetStatus(), kAsyncReadbackFailed);
     AsyncReadbackRequest request;
     {
         ScopedLogCapture log;
-        data->status = 0;
+        data->SetStatus(0);
         device().RequestAsyncReadback(data, request);
         device().RequestAsyncReadback(data, request);
         device().RequestAsyncReadback(nullptr, request);
         ASSERT_EQ(log.Count(), 2u);
         EXPECT_EQ(log.Entry(1).message, "This GfxDevice does not support asynchronous readback");
     }
-    EXPECT_EQ(data->status, 0x7FFFFFFFu);
+    EXPECT_EQ(data->GetStatus(), 0x7FFFFFFFu);
     device().DeleteAsyncReadbackData(data);
     device().DeleteAsyncReadbackData(nullptr);
 }

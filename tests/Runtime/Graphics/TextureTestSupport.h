@@ -148,7 +148,7 @@ protected:
         ObjectModelTest::SetUp();
         m_PreviousCaps = GetGraphicsCaps();
         FillNullDeviceCaps();
-        m_Device = new TextureRecordingDevice();
+        m_Device = MakeDevice();
         SetRealGfxDevice(m_Device);
         SetGfxDevice(m_Device);
     }
@@ -161,6 +161,8 @@ protected:
         GetGraphicsCaps() = m_PreviousCaps;
     }
     TextureRecordingDevice& device() { return *m_Device; }
+    // Suites with a device of their own make it here.
+    virtual TextureRecordingDevice* MakeDevice() { return new TextureRecordingDevice(); }
 
     TextureRecordingDevice* m_Device = nullptr;
     GraphicsCaps m_PreviousCaps;

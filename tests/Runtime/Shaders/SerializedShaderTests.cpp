@@ -125,14 +125,62 @@ TEST(SerializedShaderRecords, SmallRecordsHaveTheirByteImages)
                                         0, 0, 0, 0, // no structs
                                         80, 0, 0, 0};
     EXPECT_EQ(BytesOf(WriteRecord(buffer)), expected);
+}
 
-    // A map carries no padding after it; its strings pad themselves.
+// The byte images of the smallest pieces of the stored form.
+TEST(SerializedShaderRecords, GoldenByteImages)
+{
+    // Strings: the count, the bytes, zeros up to four.
+    SerializedShaderDependency dependency;
+    dependency.to = "abcde";
+    EXPECT_EQ(BytesOf(WriteRecord(dependency)), (std::vector<uint8_t>{0, 0, 0, 0, 5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0, 0, 0}));
+
+    // A value read from a material property names it; an empty name takes only the count.
+    SerializedShaderFloatValue named(2.0f);
+    named.name.Init("abc");
+    EXPECT_EQ(BytesOf(WriteRecord(named)), (std::vector<uint8_t>{0, 0, 0, 0x40, 3, 0, 0, 0, 'a', 'b', 'c', 0}));
+    SerializedShaderFloatValue unnamed(2.0f);
+    unnamed.name.Init("");
+    EXPECT_EQ(BytesOf(WriteRecord(unnamed)), (std::vector<uint8_t>{0, 0, 0, 0x40, 0, 0, 0, 0}));
+
+    // Three bind channels: their six bytes, two of padding, then the source map.
+    ParserBindChannels channels;
+    channels.m_Channels.push_back(ShaderBindChannel{0, 1});
+    channels.m_Channels.push_back(ShaderBindChannel{2, 3});
+    channels.m_Channels.push_back(ShaderBindChannel{4, 5});
+    channels.m_SourceMap = 0x15;
+    EXPECT_EQ(BytesOf(WriteRecord(channels)), (std::vector<uint8_t>{3, 0, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0x15, 0, 0, 0}));
+
+    // The two instancing flags share one slot: after them come the padding,
+    // three empty strings and the empty tag map.
+    SerializedPass pass;
+    pass.m_HasInstancingVariant = true;
+    pass.m_HasProceduralInstancingVariant = true;
+    const std::vector<uint8_t> passBytes = BytesOf(WriteRecord(pass));
+    const size_t flags = passBytes.size() - 20;
+    EXPECT_EQ(flags % 4, 0u);
+    EXPECT_EQ(std::vector<uint8_t>(passBytes.begin() + flags, passBytes.begin() + flags + 4), (std::vector<uint8_t>{1, 1, 0, 0}));
+
+    // Tags go out in name order whatever their ids, under the table's spelling.
     SerializedTagMap tags;
-    tags.tags.Set("Queue", "Geometry");
-    tags.tags.Set("LightMode", "Always");
-    const std::vector<uint8_t> map = BytesOf(WriteRecord(tags));
-    ASSERT_EQ(map.size(), 4u + (4 + 12) + (4 + 8) + (4 + 8) + (4 + 8));
-    EXPECT_EQ(map[8], 'L') << "kept in key order";
+    tags.Set("RenderType", "Opaque");
+    tags.Set("Queue", "Geometry");
+    const std::vector<uint8_t> expected{2,   0,   0,   0,   5,   0,   0,   0,   'Q', 'U', 'E', 'U', 'E', 0,   0,   0,   8,   0,   0,
+                                        0,   'G', 'e', 'o', 'm', 'e', 't', 'r', 'y', 10,  0,   0,   0,   'R', 'e', 'n', 'd', 'e', 'r',
+                                        'T', 'y', 'p', 'e', 0,   0,   6,   0,   0,   0,   'O', 'p', 'a', 'q', 'u', 'e', 0,   0};
+    EXPECT_EQ(BytesOf(WriteRecord(tags)), expected);
+    SerializedTagMap laterFirst;
+    laterFirst.Set("GoldenZeta", "1");
+    laterFirst.Set("GoldenAlpha", "2");
+    ASSERT_LT(laterFirst.pairs[0].name, laterFirst.pairs[1].name) << "Zeta was interned first";
+    const std::vector<uint8_t> reordered = BytesOf(WriteRecord(laterFirst));
+    ASSERT_GT(reordered.size(), 20u);
+    EXPECT_EQ(std::string(reordered.begin() + 8, reordered.begin() + 19), "GoldenAlpha");
+
+    // An empty shader: two empty vectors, three empty strings, the empty
+    // dependency vector and the flag with its padding.
+    SerializedShader empty;
+    EXPECT_EQ(BytesOf(WriteRecord(empty)), std::vector<uint8_t>(4 * 6 + 1 + 3, 0));
 }
 
 TEST(SerializedShaderRecords, EveryAlignedFieldEndsOnFourBytes)
@@ -394,4 +442,46 @@ TEST(SerializedShaderRecords, ACountBeyondTheBytesLeftIsRefusedBeforeAnythingIsR
         EXPECT_EQ(program.m_SubPrograms.capacity(), 0u) << c.what;
     }
 }
+// Repeated keys of stored maps: the first pair stays, whatever order they come in.
+TEST(SerializedShaderRecords, ReadingKeepsTheFirstOfARepeatedKeyAndTurnsTagTextsIntoIds)
+{
+    SerializedMap<core::string> texts;
+    const char* const pairs[][2] = {{"RenderType", "Opaque"}, {"Queue", "Geometry"}, {"RenderType", "Transparent"}};
+    for (const auto& pair : pairs)
+    {
+        SerializedMap<core::string>::Entry& entry = texts.entries.emplace_back();
+        entry.first = pair[0];
+        entry.second = pair[1];
+    }
+    SerializedTagMap tags;
+    ASSERT_TRUE(ReadRecordFast(tags, WriteRecord(texts)));
+    ASSERT_EQ(tags.pairs.size(), 2u);
+    EXPECT_EQ(tags.Find(gShaderTagRenderType), ShaderTags::TagNameToId("Opaque"));
+    EXPECT_EQ(tags.Find(gShaderTagQueue), ShaderTags::TagNameToId("Geometry"));
+
+    SerializedMap<int32_t> indices;
+    const std::pair<const char*, int32_t> stored[] = {{"_Color", 3}, {"_MainTex", 1}, {"_Color", 7}};
+    for (const auto& [name, index] : stored)
+    {
+        SerializedMap<int32_t>::Entry& entry = indices.entries.emplace_back();
+        entry.first = name;
+        entry.second = index;
+    }
+    SerializedPass pass;
+    pass.m_NameIndices = indices;
+    SerializedPass read;
+    ASSERT_TRUE(ReadRecordFast(read, WriteRecord(pass)));
+    ASSERT_EQ(read.m_NameIndices.entries.size(), 2u);
+    EXPECT_EQ(read.m_NameIndices.entries[0].first, "_Color") << "held in key order";
+    EXPECT_EQ(read.m_NameIndices.entries[0].second, 3);
+    EXPECT_EQ(read.m_NameIndices.entries[1].second, 1);
+
+    // The tolerant reader keeps a map the stored data lacks.
+    SerializedPass tolerant;
+    tolerant.m_NameIndices.Set("_Kept", 4);
+    PassWithoutState bare;
+    ASSERT_TRUE(ReadTolerantly(bare, tolerant));
+    ASSERT_NE(tolerant.m_NameIndices.Find("_Kept"), nullptr);
+}
+
 } // namespace SerializedShaderTesting

@@ -34,7 +34,7 @@ protected:
     }
     static void SetLightMode(SerializedPass& pass, const char* lightMode)
     {
-        pass.m_State.m_Tags.tags.Set("LightMode", core::string(lightMode, kMemShader));
+        pass.m_State.m_Tags.Set("LightMode", lightMode);
     }
     static SerializedPass UsePass(const char* text)
     {

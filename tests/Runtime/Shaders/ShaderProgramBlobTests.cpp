@@ -5,6 +5,9 @@
 #include <lz4.h>
 #include <cstring>
 #include <functional>
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/SerializedShader.h"
@@ -129,24 +132,31 @@ TEST(ShaderProgramBlob, AWholeSliceUnpacksToItsEntries)
     EXPECT_EQ(EntryText(blob, 0), "<none>") << "a released blob holds nothing";
 }
 
-TEST(ShaderProgramBlob, ADamagedSliceLeavesNoProgramsAndAtMostOneError)
+TEST(ShaderProgramBlob, ADamagedSliceLeavesNoNewProgramsAndAtMostOneError)
 {
+    // A slice refused before decompressing leaves the blob held before; one
+    // that fails while decompressing leaves none.
     const dynamic_array<uint8_t> good = MakeProgramBlobBytes({"abcdefgh", "ijkl"});
     const struct
     {
         const char* what;
         std::function<void(ShaderPlatformPrograms&)> damage;
         bool logs;
+        bool keepsBlob;
     } cases[] = {
-        {"an empty compressed slice is silent", [](ShaderPlatformPrograms& p) { p.compressedLengths[0] = 0; }, false},
-        {"an empty decompressed length is silent", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] = 0; }, false},
-        {"lists of different lengths are silent", [](ShaderPlatformPrograms& p) { p.offsets.clear_dealloc(); }, false},
-        {"a slice running past the compressed data", [](ShaderPlatformPrograms& p) { p.compressedLengths[0] += 1; }, true},
-        {"an offset far beyond the data", [](ShaderPlatformPrograms& p) { p.offsets[0] = 0xFFFFFFF0u; }, true},
-        {"a claimed length above 256 MiB", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] = kMaxProgramBlobSize + 1; }, true},
-        {"a claimed length above what decompresses", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] += 7; }, true},
-        {"a claimed length below what decompresses", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] -= 1; }, true},
-        {"bytes that are no LZ4 block", [](ShaderPlatformPrograms& p) { std::memset(p.compressedBlob.data(), 0xFF, p.compressedBlob.size()); }, true},
+        {"an empty compressed slice is silent", [](ShaderPlatformPrograms& p) { p.compressedLengths[0] = 0; }, false, true},
+        {"an empty decompressed length is silent", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] = 0; }, false, true},
+        {"lists of different lengths are silent", [](ShaderPlatformPrograms& p) { p.offsets.clear_dealloc(); }, false, true},
+        {"an index past the decompressed lengths is silent", [](ShaderPlatformPrograms& p) { p.decompressedLengths.clear_dealloc(); },
+         false, true},
+        {"a slice running past the compressed data", [](ShaderPlatformPrograms& p) { p.compressedLengths[0] += 1; }, true, true},
+        {"an offset far beyond the data", [](ShaderPlatformPrograms& p) { p.offsets[0] = 0xFFFFFFF0u; }, true, true},
+        {"a claimed length above 256 MiB", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] = kMaxProgramBlobSize + 1; }, true,
+         true},
+        {"a claimed length above what decompresses", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] += 7; }, true, false},
+        {"a claimed length below what decompresses", [](ShaderPlatformPrograms& p) { p.decompressedLengths[0] -= 1; }, true, false},
+        {"bytes that are no LZ4 block", [](ShaderPlatformPrograms& p) { std::memset(p.compressedBlob.data(), 0xFF, p.compressedBlob.size()); },
+         true, false},
     };
     for (const auto& c : cases)
     {
@@ -157,7 +167,7 @@ TEST(ShaderProgramBlob, ADamagedSliceLeavesNoProgramsAndAtMostOneError)
         blob.push_back(1);
         ScopedLogCapture log;
         EXPECT_FALSE(UnpackProgramBlob(programs, 0, "Broken", blob)) << c.what;
-        EXPECT_TRUE(blob.empty()) << c.what;
+        EXPECT_EQ(blob.size(), c.keepsBlob ? 1u : 0u) << c.what;
         ASSERT_EQ(log.Count(), c.logs ? 1u : 0u) << c.what;
         if (c.logs)
         {
@@ -198,9 +208,9 @@ TEST(ShaderProgramBlob, AnEntryTableThatDoesNotFitIsRefused)
     EXPECT_TRUE(IsValidProgramBlob(empty.data(), empty.size())) << "a blob of no entries is whole";
 }
 
-// A stored shader: its written bytes with the platform lists spliced in
-// where a run-time write leaves them empty.
-TEST_F(ShaderObjectsTest, AReadShaderKeepsOnlyTheNullDevicesSliceAndARuntimeWriteCarriesNone)
+// A stored shader: the written bytes of a one-pass shader with the platform
+// lists spliced in where a run-time write leaves them empty.
+dynamic_array<uint8_t> StoredShaderWithPrograms(const ShaderPlatformPrograms& programs, dynamic_array<uint8_t>* plainOut = nullptr)
 {
     Shader* written = NewRegisteredObject<Shader>();
     SerializedShader form;
@@ -208,28 +218,38 @@ TEST_F(ShaderObjectsTest, AReadShaderKeepsOnlyTheNullDevicesSliceAndARuntimeWrit
     written->SetName("Stored/Programs");
     written->SetStoredForm(form);
     dynamic_array<uint8_t> plain(kMemTempAlloc);
-    ASSERT_TRUE(WriteObjectToBytes(*written, plain, 0));
+    EXPECT_TRUE(WriteObjectToBytes(*written, plain, 0));
     // After the lists: no dependencies, no textures, the baked flag padded.
     constexpr size_t kTail = 4 + 4 + 4;
     constexpr size_t kEmptyListsAndTail = 5 * 4 + kTail;
-    ASSERT_GE(plain.size(), kEmptyListsAndTail);
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    if (plain.size() < kEmptyListsAndTail)
+        return stored;
     const size_t prefix = plain.size() - kEmptyListsAndTail;
-    for (size_t i = prefix; i < prefix + 20; ++i)
-        ASSERT_EQ(plain[i], 0) << "a run-time write leaves the platform lists empty";
-    EXPECT_EQ(plain[plain.size() - 4], 1) << "a run-time write marks the shader baked";
-
-    ShaderPlatformPrograms programs(kMemTempAlloc);
-    AddCompressedPlatform(programs, 9, MakeProgramBlobBytes({"first platform"}));
-    AddCompressedPlatform(programs, 5, MakeProgramBlobBytes({"second platform"}));
     dynamic_array<uint8_t> lists(kMemTempAlloc);
     {
         BinaryWriteTransfer writer(0, lists);
-        programs.TransferFields(writer);
+        const_cast<ShaderPlatformPrograms&>(programs).TransferFields(writer);
     }
-    dynamic_array<uint8_t> stored(kMemTempAlloc);
     stored.insert(stored.end(), plain.data(), prefix);
     stored.insert(stored.end(), lists.data(), lists.size());
     stored.insert(stored.end(), plain.data() + plain.size() - kTail, kTail);
+    if (plainOut)
+        *plainOut = plain;
+    return stored;
+}
+
+TEST_F(ShaderObjectsTest, AReadShaderKeepsOnlyTheNullDevicesSliceAndARuntimeWriteCarriesNone)
+{
+    ShaderPlatformPrograms programs(kMemTempAlloc);
+    AddCompressedPlatform(programs, 9, MakeProgramBlobBytes({"first platform"}));
+    AddCompressedPlatform(programs, 5, MakeProgramBlobBytes({"second platform"}));
+    dynamic_array<uint8_t> plain(kMemTempAlloc);
+    const dynamic_array<uint8_t> stored = StoredShaderWithPrograms(programs, &plain);
+    ASSERT_FALSE(stored.empty());
+    for (size_t i = plain.size() - 32; i < plain.size() - 12; ++i)
+        ASSERT_EQ(plain[i], 0) << "a run-time write leaves the platform lists empty";
+    EXPECT_EQ(plain[plain.size() - 4], 1) << "a run-time write marks the shader baked";
 
     Shader* read = NewRegisteredObject<Shader>();
     ScopedLogCapture log;
@@ -251,4 +271,29 @@ TEST_F(ShaderObjectsTest, AReadShaderKeepsOnlyTheNullDevicesSliceAndARuntimeWrit
     read->AwakeFromLoad(0);
     EXPECT_TRUE(read->IsSupported());
     EXPECT_FALSE(read->GetProgramBlobEntry(0, data, size)) << "the blob is gone once the shader is parsed";
+}
+
+TEST_F(ShaderObjectsTest, ABlobWithoutTheRunningPlatformUnpacksItsFirstSlice)
+{
+    ShaderPlatformPrograms programs(kMemTempAlloc);
+    AddCompressedPlatform(programs, 5, MakeProgramBlobBytes({"first platform"}));
+    AddCompressedPlatform(programs, 15, MakeProgramBlobBytes({"second platform"}));
+    const dynamic_array<uint8_t> stored = StoredShaderWithPrograms(programs);
+    GfxDeviceNull device;
+    device.SetRendererForTests(kGfxRendererOpenGLES3x);
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    Shader* read = NewRegisteredObject<Shader>();
+    ScopedLogCapture log;
+    const bool readOK = ReadObjectFromBytes(*read, stored, 0);
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+    ASSERT_TRUE(readOK);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "Desired shader compiler platform 9 is not available in shader blob");
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(read->GetProgramBlobEntry(0, data, size));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "first platform");
+    DestroySingleObject(read);
 }

@@ -200,7 +200,7 @@ TEST_F(RenderingApiTest, ASoftVegetationPassFailsQuietlyWhileTheQualityLevelHasI
 {
     SerializedShader stored;
     MakePlaceholderStoredShader(stored, "Nature/Tree", 2);
-    stored.m_SubShaders[0].m_Passes[1].m_State.m_Tags.tags.Set("RequireOptions", core::string("SoftVegetation", kMemShader));
+    stored.m_SubShaders[0].m_Passes[1].m_State.m_Tags.Set("RequireOptions", "SoftVegetation");
     Shader* shader = CreateShaderFromStoredForm(stored);
     auto* script = static_cast<QuarnEngine::Material*>(Wrapper(Material::CreateMaterial(shader, 0)));
     QualitySettings* quality = NewRegisteredObject<QualitySettings>();

@@ -60,15 +60,15 @@ TEST(ShaderSource, EveryPartOfASourceLandsInTheStoredRecords)
     ASSERT_EQ(shader.m_SubShaders.size(), 2u);
     const SerializedSubShader& first = shader.m_SubShaders[0];
     EXPECT_EQ(first.m_LOD, 300);
-    ASSERT_EQ(first.m_Tags.tags.entries.size(), 2u);
-    EXPECT_EQ(first.m_Tags.tags.entries[0].first, "Queue");
+    ASSERT_EQ(first.m_Tags.pairs.size(), 2u);
+    EXPECT_EQ(first.m_Tags.Find(gShaderTagQueue), ShaderTags::TagNameToId("Geometry"));
     ASSERT_EQ(first.m_Passes.size(), 3u);
 
     const SerializedPass& normal = first.m_Passes[0];
     EXPECT_EQ(normal.m_Type, kSerializedPassNormal);
     EXPECT_EQ(normal.m_Name, "FORWARD");
-    ASSERT_NE(normal.m_Tags.tags.Find("LightMode"), nullptr);
-    EXPECT_EQ(*normal.m_Tags.tags.Find("LightMode"), "ForwardBase");
+    ASSERT_TRUE(normal.m_Tags.Has(gShaderTagLightMode));
+    EXPECT_EQ(normal.m_Tags.Find(gShaderTagLightMode), ShaderTags::TagNameToId("ForwardBase"));
     const SerializedShaderState& state = normal.m_State;
     EXPECT_EQ(state.m_Name, "FORWARD");
     EXPECT_FLOAT_EQ(state.zWrite.val, 0.0f);

@@ -70,7 +70,7 @@ TEST(GfxClientCompute, EmptyHandlesDoNothingAndAFinishedReadbackNeedsNoCommand)
         // The null device cannot read back: the request fails on the render thread.
         ScopedLogCapture log;
         client.RequestAsyncReadback(readback, AsyncReadbackRequest{});
-        EXPECT_EQ(readback->status, kAsyncReadbackInFlight);
+        EXPECT_EQ(readback->GetStatus(), kAsyncReadbackInFlight);
         client.FinishRendering();
         EXPECT_EQ(log.Count(), 1u);
     }
@@ -78,7 +78,7 @@ TEST(GfxClientCompute, EmptyHandlesDoNothingAndAFinishedReadbackNeedsNoCommand)
     const uint32_t positionBefore = client.GetRing()->GetWritePosition();
     client.UpdateAsyncReadbackData(readback, true);
     EXPECT_EQ(client.GetRing()->GetWritePosition(), positionBefore) << "the outcome is known: nothing is recorded";
-    EXPECT_EQ(readback->status, kAsyncReadbackFailed);
+    EXPECT_EQ(readback->GetStatus(), kAsyncReadbackFailed);
     client.DeleteAsyncReadbackData(readback);
     client.FinishRendering();
     // Only the constant buffers reach the device; the empty handles and the known read-back do not.

@@ -105,19 +105,19 @@ TEST(GfxClientResourceRecords, ReadbackTakesOnlyItsLatestRequestsStatusAndComput
 {
     ThreadedAsyncReadbackData* data = AllocThreadedAsyncReadbackData();
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->status, kAsyncReadbackFailed);
+    EXPECT_EQ(data->GetStatus(), kAsyncReadbackFailed);
     EXPECT_EQ(data->requestIndex, 0);
     EXPECT_EQ(data->completedRequest.load(), -1);
     EXPECT_EQ(data->real, nullptr);
 
     data->requestIndex = 2;
-    data->status = 1;
+    data->SetStatus(1);
     data->PublishCompletion(1, 0);
     EXPECT_FALSE(data->TakeCompletedStatus()) << "an older request's outcome";
-    EXPECT_EQ(data->status, 1u);
+    EXPECT_EQ(data->GetStatus(), 1u);
     data->PublishCompletion(2, 5);
     EXPECT_TRUE(data->TakeCompletedStatus());
-    EXPECT_EQ(data->status, 5u);
+    EXPECT_EQ(data->GetStatus(), 5u);
     FreeThreadedAsyncReadbackData(data);
 
     ClientComputeProgram* program = AllocClientComputeProgram();
