@@ -79,7 +79,13 @@ bool UploadTextureData(GfxDeviceGLES& device, GLESTexture& texture, const GLESTe
         return false;
     }
 
-    if (texture.immutable)
+    const uint32_t uploadFormat = StoredUploadFormat(api, GetGraphicsCaps().FindCompatibleFormat(upload.format, FormatUsage::kSample));
+    // New contents of the same shape go into the storage the texture has:
+    // making storage again costs a new GL texture and the driver's clear.
+    const bool keepsStorage = texture.immutable && uploadFormat != 0 && texture.target == upload.target && texture.format == uploadFormat &&
+                              texture.width == upload.width && texture.height == upload.height && texture.depth == upload.depth &&
+                              texture.mipCount == mipCount;
+    if (texture.immutable && !keepsStorage)
     {
         // Storage made once cannot be made again (nor resized): the texture
         // starts over under a new GL name.
@@ -89,7 +95,6 @@ bool UploadTextureData(GfxDeviceGLES& device, GLESTexture& texture, const GLESTe
         texture.immutable = false;
     }
     BindOnUnit0(device, texture);
-    const uint32_t uploadFormat = StoredUploadFormat(api, GetGraphicsCaps().FindCompatibleFormat(upload.format, FormatUsage::kSample));
     if (uploadFormat == 0)
     {
         ConsolePrintf("No supported upload format found for format %s (%d)\n", GraphicsFormatName(upload.format).c_str(),
@@ -109,9 +114,10 @@ bool UploadTextureData(GfxDeviceGLES& device, GLESTexture& texture, const GLESTe
     if (IsCompressedFormat(upload.format) && uploadFormat != upload.format)
         WarnDecompressingFormat(upload.format);
 
-    bool hasStorage = false;
+    bool hasStorage = keepsStorage;
     const bool compressedVolume = !IsArrayTarget(upload.target) && upload.target == GL_TEXTURE_3D && IsCompressedFormat(uploadFormat);
-    if (IsArrayTarget(upload.target) || compressedVolume || (api.translate.GetFormat(uploadFormat).flags & kGLESFormatImmutable))
+    if (!keepsStorage &&
+        (IsArrayTarget(upload.target) || compressedVolume || (api.translate.GetFormat(uploadFormat).flags & kGLESFormatImmutable)))
     {
         const int32_t allocated = api.TextureStorage(upload.target, uploadFormat, mipCount, upload.width, upload.height, upload.depth);
         hasStorage = allocated > 0;

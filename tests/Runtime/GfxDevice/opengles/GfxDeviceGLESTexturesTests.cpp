@@ -96,6 +96,28 @@ TEST_F(GfxDeviceGLESTexturesTest, AnUploadIntoImmutableStorageStartsANewGLTextur
     EXPECT_EQ(Device().GetApi().GetBoundTexture(2), 0u);
 }
 
+TEST_F(GfxDeviceGLESTexturesTest, AnUploadOfTheSameShapeWritesIntoTheImmutableStorageItHas)
+{
+    Upload(24, 4, 2);
+    const uint32_t first = TextureIdMapGLES::Find(24)->name;
+    if (!TextureIdMapGLES::Find(24)->immutable)
+        GTEST_SKIP() << "RGBA8 has no immutable storage at this level";
+    m_Fake.ClearCalls();
+    Upload(24, 4, 2);
+    const GLESTexture* texture = TextureIdMapGLES::Find(24);
+    EXPECT_EQ(texture->name, first);
+    EXPECT_TRUE(texture->immutable);
+    EXPECT_EQ(texture->mipCount, 2);
+    EXPECT_EQ(m_Fake.CallsTo("glDeleteTextures").size(), 0u);
+    EXPECT_EQ(m_Fake.CountCalls("glTexStorage2D"), 0u);
+    EXPECT_EQ(m_Fake.CallsTo("glTexSubImage2D").size(), 2u);
+    // Another mip count is another shape.
+    m_Fake.ClearCalls();
+    Upload(24, 4, 1);
+    EXPECT_NE(TextureIdMapGLES::Find(24)->name, first);
+    EXPECT_EQ(m_Fake.CountCalls("glTexStorage2D"), 1u);
+}
+
 TEST_F(GfxDeviceGLESTexturesTest, CubesArraysAndVolumesSendEveryLevelOfEverySlice)
 {
     // Image arrays come with OpenGL ES 3.2 (shell value 7).
