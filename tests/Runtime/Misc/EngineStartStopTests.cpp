@@ -181,9 +181,6 @@ GraphicsHooks MakeRecordingHooks()
 {
     GraphicsHooks hooks;
     hooks.notifyRenderBuffersReleased = [] { Record("render buffers released"); };
-    hooks.resolveStaticVertexFormats = [] { Record("resolve vertex formats"); };
-    hooks.forgetStaticVertexFormats = [] { Record("forget vertex formats"); };
-    hooks.releaseVertexFormatCache = [] { Record("release vertex format cache"); };
     hooks.prepareListedShaders = [](GraphicsSettings&) { Record("prepare listed shaders"); };
     hooks.selectCurrentTierSettings = [](GraphicsSettings&) { Record("select tier settings"); };
     hooks.refreshRenderersAfterSceneLoad = [] { Record("refresh renderers"); };
@@ -358,7 +355,6 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
     }
     const std::vector<std::string> expected = {
         "class graphics init context=1 lod=1 builtins=0",
-        "resolve vertex formats",
         // The error shader's pass gets its state objects from the global values.
         "CreateBlendState 0f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000000 state#1",
         "CreateDepthState 0000 state#2",
@@ -445,8 +441,6 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
         "class cleanup orders=0 attributes=0 buffers=1",
         "module clean-up",
         "release render state caches",
-        "release vertex format cache",
-        "forget vertex formats",
         // The shared resources: the two default vertex buffers.
         "delete buffer",
         "delete buffer",
