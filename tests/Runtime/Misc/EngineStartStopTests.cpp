@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/GraphicsHooks.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -412,6 +413,7 @@ TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
     EXPECT_NE(GetShaderPassContext(), nullptr);
     EXPECT_NE(GetErrorShader(), nullptr) << "graphics start-up loads the error shader";
     EXPECT_TRUE(AreStaticVertexFormatsResolved());
+    EXPECT_NE(gVertexFormatPositionColorUV.GetVertexFormat(), nullptr);
     EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 68u);
     CleanupAfterSceneLoad();
     Stop();
@@ -450,6 +452,7 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     EXPECT_FALSE(AreNativeClassAttributesCollected());
     EXPECT_FALSE(AreStaticVertexFormatsResolved());
+    EXPECT_EQ(gVertexFormatPositionColorUV.GetVertexFormat(), nullptr) << "the shared cache went with the engine";
     // The job system outlives the engine: the player stops it after the scripting runtime.
     ASSERT_NE(GetJobQueue(), nullptr);
     EXPECT_EQ(GetJobQueue()->GetQuitState(), JobQueue::kRunning);
