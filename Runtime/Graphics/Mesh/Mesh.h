@@ -225,7 +225,6 @@ public:
     bool Uses32BitIndices() const { return GetIndexFormat() == kMeshIndexFormat32; }
 
 private:
-    uint32_t ReadIndex(uint32_t firstByte, uint32_t position) const;
     void StoreIndices(SubMesh& target, const int32_t* indices, uint32_t count);
     void ResizeVertexData(uint32_t count, uint32_t addMask, uint32_t removeMask, const ChannelOrder& order, const ChannelFormatTable& formats);
     void ResizeVariableBoneWeights(uint32_t oldCount, uint32_t newCount);

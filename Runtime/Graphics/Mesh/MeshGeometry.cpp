@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SubMeshIndices.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -87,27 +88,6 @@ struct Positions
     }
 };
 
-uint32_t IndexAt(const uint8_t* indices, uint32_t indexSize, uint32_t i)
-{
-    if (indexSize == 4)
-    {
-        uint32_t value;
-        std::memcpy(&value, indices + size_t(i) * 4, 4);
-        return value;
-    }
-    uint16_t value;
-    std::memcpy(&value, indices + size_t(i) * 2, 2);
-    return value;
-}
-
-// The sub-mesh's indices that lie inside the buffer.
-uint32_t IndicesInBuffer(const SubMesh& subMesh, const dynamic_array<uint8_t>& buffer, uint32_t indexSize)
-{
-    if (subMesh.firstByte >= buffer.size())
-        return 0;
-    return uint32_t(std::min<uint64_t>(subMesh.indexCount, (buffer.size() - subMesh.firstByte) / indexSize));
-}
-
 // Where bone b's list starts; the end of all lists past the last bone.
 uint32_t BoneListStart(const BoneVertexLists& lists, size_t bone)
 {
@@ -152,14 +132,11 @@ void Mesh::ComputeSubMeshBounds(int32_t index)
         return;
     }
     const Positions positions(GetVertexData());
-    const dynamic_array<uint8_t>& buffer = m_SharedMeshData->GetIndexBuffer();
-    const uint32_t indexSize = m_SharedMeshData->GetIndexSize();
-    const uint32_t count = IndicesInBuffer(subMesh, buffer, indexSize);
-    const uint8_t* indices = buffer.data() + subMesh.firstByte;
+    const SubMeshIndices indices(*m_SharedMeshData, subMesh);
     BoxBuilder bounds;
-    for (uint32_t i = 0; i < count && positions; ++i)
+    for (uint32_t i = 0; i < indices.count && positions; ++i)
     {
-        const uint32_t vertex = IndexAt(indices, indexSize, i) + subMesh.baseVertex;
+        const uint32_t vertex = indices[i] + subMesh.baseVertex;
         if (vertex < positions.count)
             bounds.Add(positions[vertex]);
     }
@@ -185,15 +162,12 @@ void Mesh::RecalculateSubMeshVertexRange(int32_t index)
         subMesh.vertexCount = 0;
         return;
     }
-    const dynamic_array<uint8_t>& buffer = m_SharedMeshData->GetIndexBuffer();
-    const uint32_t indexSize = m_SharedMeshData->GetIndexSize();
-    const uint32_t count = IndicesInBuffer(subMesh, buffer, indexSize);
-    const uint8_t* indices = buffer.data() + subMesh.firstByte;
-    uint32_t smallest = indexSize == 4 ? 0x7FFFFFFFu : 0xFFFFu;
+    const SubMeshIndices indices(*m_SharedMeshData, subMesh);
+    uint32_t smallest = indices.indexSize == 4 ? 0x7FFFFFFFu : 0xFFFFu;
     uint32_t largest = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < indices.count; ++i)
     {
-        const uint32_t value = IndexAt(indices, indexSize, i);
+        const uint32_t value = indices[i];
         smallest = std::min(smallest, value);
         largest = std::max(largest, value);
     }
@@ -203,16 +177,13 @@ void Mesh::RecalculateSubMeshVertexRange(int32_t index)
 
 bool Mesh::IndicesFitVertexCount(uint32_t vertexCount) const
 {
-    const dynamic_array<uint8_t>& buffer = m_SharedMeshData->GetIndexBuffer();
-    if (buffer.empty())
+    if (m_SharedMeshData->GetIndexBuffer().empty())
         return true;
-    const uint32_t indexSize = m_SharedMeshData->GetIndexSize();
     for (const SubMesh& subMesh : m_SharedMeshData->GetSubMeshes())
     {
-        const uint32_t count = IndicesInBuffer(subMesh, buffer, indexSize);
-        const uint8_t* indices = buffer.data() + subMesh.firstByte;
-        for (uint32_t i = 0; i < count; ++i)
-            if (IndexAt(indices, indexSize, i) + subMesh.baseVertex >= vertexCount)
+        const SubMeshIndices indices(*m_SharedMeshData, subMesh);
+        for (uint32_t i = 0; i < indices.count; ++i)
+            if (indices[i] + subMesh.baseVertex >= vertexCount)
                 return false;
     }
     return true;
@@ -243,24 +214,21 @@ MeshTrianglesResult Mesh::AppendSubMeshTriangles(dynamic_array<uint32_t>& out, i
     if (index < 0 || index >= GetSubMeshCount())
         return MeshTrianglesResult::kSubMeshOutOfBounds;
     const SubMesh& subMesh = GetSubMesh(index);
-    const dynamic_array<uint8_t>& buffer = m_SharedMeshData->GetIndexBuffer();
-    const uint32_t indexSize = m_SharedMeshData->GetIndexSize();
-    const uint32_t count = IndicesInBuffer(subMesh, buffer, indexSize);
-    const uint8_t* indices = buffer.data() + subMesh.firstByte;
+    const SubMeshIndices indices(*m_SharedMeshData, subMesh);
+    const uint32_t count = indices.count;
     const size_t first = out.size();
     switch (subMesh.topology)
     {
         case kMeshTopologyTriangles:
             out.resize_uninitialized(first + count);
             for (uint32_t i = 0; i < count; ++i)
-                out[first + i] = IndexAt(indices, indexSize, i);
+                out[first + i] = indices[i];
             break;
         case kMeshTopologyQuads:
             out.reserve(first + count / 4 * 6);
             for (uint32_t q = 0; q + 4 <= count; q += 4)
             {
-                const uint32_t a = IndexAt(indices, indexSize, q), b = IndexAt(indices, indexSize, q + 1);
-                const uint32_t c = IndexAt(indices, indexSize, q + 2), d = IndexAt(indices, indexSize, q + 3);
+                const uint32_t a = indices[q], b = indices[q + 1], c = indices[q + 2], d = indices[q + 3];
                 for (uint32_t value : {a, b, c, a, c, d})
                     out.push_back(value);
             }
@@ -270,13 +238,13 @@ MeshTrianglesResult Mesh::AppendSubMeshTriangles(dynamic_array<uint32_t>& out, i
             uint32_t triangles = 0;
             for (uint32_t j = 0; j + 2 < count; ++j)
             {
-                const uint32_t a = IndexAt(indices, indexSize, j), b = IndexAt(indices, indexSize, j + 1), c = IndexAt(indices, indexSize, j + 2);
+                const uint32_t a = indices[j], b = indices[j + 1], c = indices[j + 2];
                 triangles += (a != b && a != c && b != c) ? 1 : 0;
             }
             out.reserve(first + size_t(triangles) * 3);
             for (uint32_t j = 0; j + 2 < count; ++j)
             {
-                const uint32_t a = IndexAt(indices, indexSize, j), b = IndexAt(indices, indexSize, j + 1), c = IndexAt(indices, indexSize, j + 2);
+                const uint32_t a = indices[j], b = indices[j + 1], c = indices[j + 2];
                 if (a == b || a == c || b == c)
                     continue;
                 const uint32_t triangle[3] = {(j & 1) ? b : a, (j & 1) ? a : b, c};

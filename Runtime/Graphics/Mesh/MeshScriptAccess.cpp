@@ -5,6 +5,7 @@
 #include <cstring>
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SubMeshIndices.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
 #include "Runtime/Utilities/Format.h"
@@ -63,20 +64,6 @@ int32_t Mesh::GetChannelDimension(int32_t channel) const
     return HasChannel(channel) ? int32_t(GetVertexData().GetChannel(channel).GetDimension()) : 0;
 }
 
-uint32_t Mesh::ReadIndex(uint32_t firstByte, uint32_t position) const
-{
-    const uint8_t* bytes = m_SharedMeshData->GetIndexBuffer().data() + firstByte;
-    if (Uses32BitIndices())
-    {
-        uint32_t value;
-        std::memcpy(&value, bytes + size_t(position) * 4, 4);
-        return value;
-    }
-    uint16_t value;
-    std::memcpy(&value, bytes + size_t(position) * 2, 2);
-    return value;
-}
-
 bool Mesh::GetIndices(int32_t subMesh, bool addBaseVertex, dynamic_array<uint32_t>& out) const
 {
     out.clear();
@@ -86,13 +73,11 @@ bool Mesh::GetIndices(int32_t subMesh, bool addBaseVertex, dynamic_array<uint32_
         return false;
     }
     const SubMesh& source = GetSubMesh(subMesh);
-    const size_t size = m_SharedMeshData->GetIndexSize();
-    const size_t bytes = m_SharedMeshData->GetIndexBuffer().size();
-    const uint32_t count = source.firstByte < bytes ? uint32_t(std::min<size_t>(source.indexCount, (bytes - source.firstByte) / size)) : 0;
-    out.resize_uninitialized(count);
+    const SubMeshIndices indices(*m_SharedMeshData, source);
+    out.resize_uninitialized(indices.count);
     const uint32_t base = addBaseVertex ? source.baseVertex : 0u;
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = ReadIndex(source.firstByte, i) + base;
+    for (uint32_t i = 0; i < indices.count; ++i)
+        out[i] = indices[i] + base;
     return true;
 }
 
@@ -147,9 +132,10 @@ void Mesh::StoreIndices(SubMesh& target, const int32_t* indices, uint32_t count)
         }
         else
         {
+            const SubMeshIndices old(*m_SharedMeshData, subMesh);
             for (uint32_t i = 0; i < subMesh.indexCount; ++i, out += 4)
             {
-                const uint32_t value = (subMesh.firstByte + (i + 1) * oldSize <= buffer.size()) ? ReadIndex(subMesh.firstByte, i) : 0;
+                const uint32_t value = i < old.count ? old[i] : 0;
                 std::memcpy(out, &value, 4);
             }
         }

@@ -3,6 +3,7 @@
 // component; whole streams of equal layout are copied in one piece. Built
 // without floating-point contraction, so every compiler gives the same bits.
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,9 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -177,22 +181,143 @@ struct ChannelRun
     // Destination components; the first N are converted.
     uint32_t dimension;
     bool positionW;
+    // Another vertex of the channel follows the run's last one.
+    bool followed;
 };
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline __m128i SelectBits(__m128i mask, __m128i ifTrue, __m128i ifFalse)
+{
+    return _mm_or_si128(_mm_and_si128(mask, ifTrue), _mm_andnot_si128(mask, ifFalse));
+}
+
+// Four floats to halves exactly as FloatToHalfBits rounds them (ties away
+// from zero, overflow to infinity, NaN kept), each sign-extended to 32 bits.
+[[gnu::always_inline]] inline __m128i FloatsToHalves(__m128i bits)
+{
+    const __m128i sign = _mm_and_si128(_mm_srai_epi32(bits, 31), _mm_set1_epi32(int32_t(0xFFFF8000u)));
+    const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
+    // Normal halves from the bits (the rounding bit added first), denormal
+    // ones and zero from |x| x 2^25 truncated, which is twice the half.
+    const __m128i normal = _mm_sub_epi32(_mm_srli_epi32(_mm_add_epi32(magnitude, _mm_set1_epi32(0x1000)), 13), _mm_set1_epi32(112 << 10));
+    const __m128i twice = _mm_cvttps_epi32(_mm_mul_ps(_mm_castsi128_ps(magnitude), _mm_set1_ps(33554432.0f)));
+    const __m128i denormal = _mm_srli_epi32(_mm_add_epi32(twice, _mm_set1_epi32(1)), 1);
+    const __m128i half = SelectBits(_mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x38800000)), denormal, normal);
+    const __m128i large = _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x477FFFFF));
+    if (_mm_movemask_epi8(large) == 0)
+        return _mm_or_si128(sign, half);
+    // Beyond the largest half: infinity, or NaN with its high payload bits.
+    const __m128i nan = _mm_or_si128(_mm_set1_epi32(0x7D00), _mm_and_si128(_mm_srli_epi32(magnitude, 13), _mm_set1_epi32(0x3FF)));
+    const __m128i beyond = SelectBits(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x7F800000)), nan, _mm_set1_epi32(0x7C00));
+    return _mm_or_si128(sign, SelectBits(large, beyond, half));
+}
+
+// Four floats clamped to [0, 1] (NaN to 0), x 255, + 0.5, truncated.
+[[gnu::always_inline]] inline __m128i ClampScaleRound(__m128 values)
+{
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(values, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+
+// One element of N converted floats: halves from FloatsToHalves, or bytes.
+template <uint8_t D, uint32_t N>
+[[gnu::always_inline]] inline void ConvertFloatElement(const uint8_t* source, uint8_t* destination)
+{
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    if constexpr (D == kChannelFormatFloat16)
+    {
+        const __m128i halves = FloatsToHalves(bits);
+        alignas(16) uint8_t packed[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_packs_epi32(halves, halves));
+        std::memcpy(destination, packed, 2 * N);
+    }
+    else
+    {
+        const __m128i words = _mm_packs_epi32(ClampScaleRound(_mm_castsi128_ps(bits)), _mm_setzero_si128());
+        const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+        std::memcpy(destination, &bytes, N);
+    }
+}
+
+// Four elements of 3 floats to halves: the twelve components packed into
+// three registers (a.xyz b.x, b.yz c.xy, c.z d.xyz), so that three
+// conversions serve the four.
+[[gnu::always_inline]] inline void ConvertFourFloat3ToHalves(const uint8_t* source, uint32_t sourceStride, uint8_t* destination,
+                                                             uint32_t destinationStride)
+{
+    const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(source));
+    const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(source + sourceStride));
+    const __m128 c = _mm_loadu_ps(reinterpret_cast<const float*>(source + 2 * size_t(sourceStride)));
+    const __m128 d = _mm_loadu_ps(reinterpret_cast<const float*>(source + 3 * size_t(sourceStride)));
+    const __m128 first = _mm_shuffle_ps(a, _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 second = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m128 third = _mm_shuffle_ps(_mm_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 2, 2)), d, _MM_SHUFFLE(2, 1, 2, 0));
+    alignas(16) uint8_t halves[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(halves),
+                    _mm_packs_epi32(FloatsToHalves(_mm_castps_si128(first)), FloatsToHalves(_mm_castps_si128(second))));
+    const __m128i last = FloatsToHalves(_mm_castps_si128(third));
+    _mm_store_si128(reinterpret_cast<__m128i*>(halves + 16), _mm_packs_epi32(last, last));
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(destination + i * size_t(destinationStride), halves + 6 * i, 6);
+}
+
+// Four elements of 4 floats to UNorm8, packed together.
+[[gnu::always_inline]] inline void ConvertFourFloat4ToUNorm8(const uint8_t* source, uint32_t sourceStride, uint8_t* destination,
+                                                             uint32_t destinationStride)
+{
+    const __m128i a = ClampScaleRound(_mm_loadu_ps(reinterpret_cast<const float*>(source)));
+    const __m128i b = ClampScaleRound(_mm_loadu_ps(reinterpret_cast<const float*>(source + sourceStride)));
+    const __m128i c = ClampScaleRound(_mm_loadu_ps(reinterpret_cast<const float*>(source + 2 * size_t(sourceStride))));
+    const __m128i d = ClampScaleRound(_mm_loadu_ps(reinterpret_cast<const float*>(source + 3 * size_t(sourceStride))));
+    alignas(16) uint8_t bytes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(destination + i * size_t(destinationStride), bytes + 4 * i, 4);
+}
+#endif
 
 template <uint8_t S, uint8_t D, uint32_t N>
 void ConvertFloatRun(const ChannelRun& run)
 {
     constexpr uint32_t kSourceSize = GetVertexFormatSize(S);
     constexpr uint32_t kDestinationSize = GetVertexFormatSize(D);
+    // Locals: the stores through byte pointers could otherwise reach the record.
     const uint8_t* source = run.source;
     uint8_t* destination = run.destination;
-    for (uint32_t v = 0; v < run.count; ++v, source += run.sourceStride, destination += run.destinationStride)
+    const uint32_t count = run.count;
+    const uint32_t sourceStride = run.sourceStride;
+    const uint32_t destinationStride = run.destinationStride;
+    const uint32_t dimension = run.dimension;
+    const bool positionW = run.positionW;
+    uint32_t v = 0;
+#if defined(__SSE2__)
+    // 16-byte loads: a 3-component element's reaches 4 bytes into the next
+    // vertex, so the last vertex of the channel takes the scalar path.
+    if constexpr (S == kChannelFormatFloat32 && (D == kChannelFormatFloat16 || D == kChannelFormatUNorm8) && N >= 3)
+    {
+        const uint32_t lanes = N == 4 || run.followed ? count : count - 1;
+        if (dimension == N)
+        {
+            constexpr bool kFour = (D == kChannelFormatFloat16 && N == 3) || (D == kChannelFormatUNorm8 && N == 4);
+            for (; kFour && v + 4 <= lanes; v += 4, source += 4 * size_t(sourceStride), destination += 4 * size_t(destinationStride))
+            {
+                if constexpr (D == kChannelFormatFloat16)
+                    ConvertFourFloat3ToHalves(source, sourceStride, destination, destinationStride);
+                else
+                    ConvertFourFloat4ToUNorm8(source, sourceStride, destination, destinationStride);
+            }
+            for (; v < lanes; ++v, source += sourceStride, destination += destinationStride)
+                ConvertFloatElement<D, N>(source, destination);
+        }
+    }
+#endif
+    for (; v < count; ++v, source += sourceStride, destination += destinationStride)
     {
         for (uint32_t i = 0; i < N; ++i)
             ConvertComponent<S, D>(source + i * kSourceSize, destination + i * kDestinationSize);
-        for (uint32_t i = N; i < run.dimension; ++i)
+        for (uint32_t i = N; i < dimension; ++i)
         {
-            if (i == 3 && run.positionW)
+            if (i == 3 && positionW)
                 StoreOne<D>(destination + i * kDestinationSize);
             else
                 std::memset(destination + i * kDestinationSize, 0, kDestinationSize);
@@ -351,6 +476,30 @@ uint32_t CopyEqualStreams(uint32_t vertexCount, uint32_t mask, const StreamInfo*
 }
 } // namespace
 
+namespace
+{
+// Vertices converted channel after channel before the next block: the
+// source block's lines stay in the cache while every channel reads them.
+constexpr uint32_t kVerticesPerBlock = 512;
+
+enum class RunKind
+{
+    kCopy,
+    kIntegers,
+    kFloats,
+};
+
+struct PreparedRun
+{
+    ChannelRun run;
+    RunKind kind;
+    RunFunction convert;
+    uint8_t sourceFormat;
+    uint8_t destinationFormat;
+    uint32_t converted;
+};
+} // namespace
+
 void ConvertVertexData(uint32_t vertexCount, uint32_t channelMask, const StreamInfo* sourceStreams, const ChannelInfo* sourceChannels,
                        const uint8_t* sourceBlock, const StreamInfo* destinationStreams, const ChannelInfo* destinationChannels,
                        uint8_t* destinationBlock)
@@ -359,6 +508,8 @@ void ConvertVertexData(uint32_t vertexCount, uint32_t channelMask, const StreamI
         return;
     uint32_t mask = CopyEqualStreams(vertexCount, channelMask & kShaderChannelsAll, sourceStreams, sourceChannels, sourceBlock,
                                      destinationStreams, destinationChannels, destinationBlock);
+    PreparedRun runs[kShaderChannelCount];
+    uint32_t runCount = 0;
     for (; mask; mask &= mask - 1)
     {
         const int c = std::countr_zero(mask);
@@ -368,31 +519,50 @@ void ConvertVertexData(uint32_t vertexCount, uint32_t channelMask, const StreamI
         const uint32_t d = to.GetDimension();
         if (s == 0 || d == 0 || from.stream >= kMaxVertexStreams || to.stream >= kMaxVertexStreams)
             continue;
-        const uint32_t n = s < d ? s : d;
-        ChannelRun run;
+        PreparedRun& prepared = runs[runCount];
+        prepared.converted = s < d ? s : d;
+        prepared.sourceFormat = from.format;
+        prepared.destinationFormat = to.format;
+        prepared.convert = nullptr;
+        ChannelRun& run = prepared.run;
         run.source = sourceBlock + sourceStreams[from.stream].offset + from.offset;
         run.sourceStride = sourceStreams[from.stream].stride;
         run.destination = destinationBlock + destinationStreams[to.stream].offset + to.offset;
         run.destinationStride = destinationStreams[to.stream].stride;
-        run.count = vertexCount;
         run.dimension = d;
         run.positionW = c == kShaderChannelPosition;
         if (from.format == to.format)
-        {
-            const uint32_t size = GetVertexFormatSize(from.format);
-            CopySameFormat(run, n * size, (d - n) * size);
-        }
+            prepared.kind = RunKind::kCopy;
         else if (IsIntegerFamily(from.format) && IsIntegerFamily(to.format))
-        {
-            ConvertIntegers(run, from.format, to.format, n);
-        }
-        else if (RunFunction convert = IsFloatFamily(from.format) && IsFloatFamily(to.format) ? SelectFloatRun(from.format, to.format, n) : nullptr)
-        {
-            convert(run);
-        }
+            prepared.kind = RunKind::kIntegers;
+        else if ((prepared.convert = IsFloatFamily(from.format) && IsFloatFamily(to.format) ? SelectFloatRun(from.format, to.format, prepared.converted)
+                                                                                           : nullptr))
+            prepared.kind = RunKind::kFloats;
         else
         {
             LogUnsupportedConversion(from.format, to.format, s, d);
+            continue;
+        }
+        ++runCount;
+    }
+    for (uint32_t first = 0; first < vertexCount; first += kVerticesPerBlock)
+    {
+        const uint32_t count = std::min(kVerticesPerBlock, vertexCount - first);
+        for (uint32_t r = 0; r < runCount; ++r)
+        {
+            const PreparedRun& prepared = runs[r];
+            ChannelRun run = prepared.run;
+            run.source += size_t(first) * run.sourceStride;
+            run.destination += size_t(first) * run.destinationStride;
+            run.count = count;
+            run.followed = first + count < vertexCount;
+            const uint32_t size = GetVertexFormatSize(prepared.destinationFormat);
+            switch (prepared.kind)
+            {
+                case RunKind::kCopy: CopySameFormat(run, prepared.converted * size, (run.dimension - prepared.converted) * size); break;
+                case RunKind::kIntegers: ConvertIntegers(run, prepared.sourceFormat, prepared.destinationFormat, prepared.converted); break;
+                case RunKind::kFloats: prepared.convert(run); break;
+            }
         }
     }
 }

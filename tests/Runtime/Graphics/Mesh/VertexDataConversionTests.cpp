@@ -8,6 +8,7 @@
 #include <vector>
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
+#include "Runtime/Math/Half.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/Support/LogCapture.h"
 
@@ -120,6 +121,67 @@ TEST(VertexDataConversion, HalvesRoundTiesAwayFromZeroAndKeepInfinityAndNaN)
     const uint16_t nan = FloatBitsToHalf(0x7FC00001);
     EXPECT_EQ(nan & 0x7C00, 0x7C00);
     EXPECT_NE(nan & 0x03FF, 0);
+}
+
+// Float bit patterns over every exponent: zero, the rounding boundaries, the
+// largest mantissa and a few in between, both signs.
+std::vector<uint32_t> FloatPatterns()
+{
+    std::vector<uint32_t> patterns;
+    for (uint32_t exponent = 0; exponent < 256; ++exponent)
+        for (uint32_t mantissa : {0u, 1u, 0xFFFu, 0x1000u, 0x1001u, 0x3FFFFFu, 0x400000u, 0x7FF000u, 0x7FFFFFu, exponent * 0x9E37u & 0x7FFFFFu})
+            for (uint32_t sign : {0u, 0x80000000u})
+                patterns.push_back(sign | exponent << 23 | mantissa);
+    return patterns;
+}
+
+uint8_t ReferenceUNorm8(float value)
+{
+    if (!(value >= 0.0f))
+        value = 0.0f;
+    return uint8_t((value > 1.0f ? 1.0f : value) * 255.0f + 0.5f);
+}
+
+TEST(VertexDataConversion, RunsOfManyVerticesGiveTheBitsOfOneAtATime)
+{
+    const std::vector<uint32_t> patterns = FloatPatterns();
+    for (uint8_t dimension : {3, 4})
+    {
+        const uint32_t vertices = uint32_t(patterns.size() / dimension);
+        // Position and colour interleaved: the colours as fractions around [0, 1].
+        ChannelFormatTable floats = kDefaultChannelFormats;
+        floats.channels[kShaderChannelPosition] = {kChannelFormatFloat32, dimension};
+        floats.channels[kShaderChannelColor] = {kChannelFormatFloat32, dimension};
+        const uint32_t mask = (1u << kShaderChannelPosition) | (1u << kShaderChannelColor);
+        VertexData source;
+        source.Resize(vertices, mask, 0, kChannelIndexOrder, floats);
+        for (uint32_t v = 0; v < vertices; ++v)
+        {
+            std::memcpy(source.GetChannelPointer(kShaderChannelPosition, v).pointer, &patterns[v * dimension], 4 * dimension);
+            float* color = reinterpret_cast<float*>(source.GetChannelPointer(kShaderChannelColor, v).pointer);
+            for (uint32_t i = 0; i < dimension; ++i)
+                color[i] = float(int32_t((v * 7 + i * 3) % 300) - 20) / 256.0f;
+        }
+        ChannelFormatTable packed = kDefaultChannelFormats;
+        packed.channels[kShaderChannelPosition] = {kChannelFormatFloat16, dimension};
+        packed.channels[kShaderChannelColor] = {kChannelFormatUNorm8, dimension};
+        VertexData destination;
+        destination.Resize(vertices, mask, 0, kChannelIndexOrder, packed);
+        ConvertVertexChannels(vertices, mask, source, source.GetDataPointer(), destination, destination.GetDataPointer());
+        for (uint32_t v = 0; v < vertices; ++v)
+        {
+            const uint8_t* halves = destination.GetChannelPointer(kShaderChannelPosition, v).pointer;
+            const float* color = reinterpret_cast<const float*>(source.GetChannelPointer(kShaderChannelColor, v).pointer);
+            const uint8_t* bytes = destination.GetChannelPointer(kShaderChannelColor, v).pointer;
+            for (uint32_t i = 0; i < dimension; ++i)
+            {
+                uint16_t half;
+                std::memcpy(&half, halves + 2 * i, 2);
+                ASSERT_EQ(half, FloatToHalfBits(patterns[v * dimension + i])) << std::hex << patterns[v * dimension + i] << " of " << int(dimension);
+                ASSERT_EQ(bytes[i], ReferenceUNorm8(color[i])) << color[i];
+            }
+        }
+    }
 }
 
 TEST(VertexDataConversion, AnUnsupportedPairLogsAndLeavesOnlyItsChannel)

@@ -145,6 +145,7 @@ TEST(VertexData, ResizesKeepTheContentsOfEveryChannel)
     const StreamInfo before = single.GetStream(0);
     single.Resize(5, 0, 0, single.GetChannelOrder(), kDefaultChannelFormats);
     EXPECT_EQ(single.GetStream(0), before);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(single.GetDataPointer()) % 32, 0u);
     EXPECT_EQ(ElementBytes(single, kShaderChannelPosition, 1)[0], 16 + kShaderChannelPosition);
     for (uint64_t b = 2 * 16; b < single.GetDataSize() + 16; ++b)
         ASSERT_EQ(single.GetDataPointer()[b], 0) << b;
