@@ -225,7 +225,7 @@ public:
     bool Uses32BitIndices() const { return GetIndexFormat() == kMeshIndexFormat32; }
 
 private:
-    void StoreIndices(SubMesh& target, const int32_t* indices, uint32_t count);
+    void StoreIndices(SubMesh& target, const int32_t* indices, uint32_t count, int32_t lowest, int32_t highest);
     void ResizeVertexData(uint32_t count, uint32_t addMask, uint32_t removeMask, const ChannelOrder& order, const ChannelFormatTable& formats);
     void ResizeVariableBoneWeights(uint32_t oldCount, uint32_t newCount);
     void LogError(const char* message, int32_t line) const;

@@ -29,12 +29,20 @@ struct BoxBuilder
     math4::float4 low = math4::Splat(std::numeric_limits<float>::infinity());
     math4::float4 high = math4::Splat(-std::numeric_limits<float>::infinity());
 
-    void Add(const Vector3f& p)
+    void Add(const Vector3f& p) { Add(p.x, p.y, p.z); }
+    void Add(float x, float y, float z)
     {
-        const math4::float4 point = math4::Set(p.x, p.y, p.z, p.z);
+        const math4::float4 point = math4::Set(x, y, z, z);
         // The point first: a NaN lane of the point keeps the box's lane.
         low = math4::Min(point, low);
         high = math4::Max(point, high);
+    }
+    static BoxBuilder Merge(const BoxBuilder& a, const BoxBuilder& b)
+    {
+        BoxBuilder merged;
+        merged.low = math4::Min(a.low, b.low);
+        merged.high = math4::Max(a.high, b.high);
+        return merged;
     }
     MinMaxAABB Box() const
     {
@@ -80,6 +88,7 @@ struct Positions
         }
     }
     explicit operator bool() const { return pointer != nullptr; }
+    const float* At(uint32_t v) const { return reinterpret_cast<const float*>(pointer + size_t(v) * stride); }
     Vector3f operator[](uint32_t v) const
     {
         Vector3f p;
@@ -87,6 +96,34 @@ struct Positions
         return p;
     }
 };
+
+// Two boxes grown in turn by the indexed positions, so that neither waits on
+// the other's last point.
+template <class Index>
+void GrowByIndices(const SubMeshIndices& indices, uint32_t baseVertex, const Positions& positions, BoxBuilder& even, BoxBuilder& odd)
+{
+    const uint32_t vertexCount = positions.count;
+    auto vertexAt = [&](uint32_t i) {
+        Index value;
+        std::memcpy(&value, indices.data + size_t(i) * sizeof(Index), sizeof(Index));
+        return uint32_t(value) + baseVertex;
+    };
+    auto add = [&](BoxBuilder& box, uint32_t vertex) {
+        if (vertex < vertexCount)
+        {
+            const float* p = positions.At(vertex);
+            box.Add(p[0], p[1], p[2]);
+        }
+    };
+    uint32_t i = 0;
+    for (; i + 1 < indices.count; i += 2)
+    {
+        add(even, vertexAt(i));
+        add(odd, vertexAt(i + 1));
+    }
+    if (i < indices.count)
+        add(even, vertexAt(i));
+}
 
 // Where bone b's list starts; the end of all lists past the last bone.
 uint32_t BoneListStart(const BoneVertexLists& lists, size_t bone)
@@ -133,14 +170,12 @@ void Mesh::ComputeSubMeshBounds(int32_t index)
     }
     const Positions positions(GetVertexData());
     const SubMeshIndices indices(*m_SharedMeshData, subMesh);
-    BoxBuilder bounds;
-    for (uint32_t i = 0; i < indices.count && positions; ++i)
-    {
-        const uint32_t vertex = indices[i] + subMesh.baseVertex;
-        if (vertex < positions.count)
-            bounds.Add(positions[vertex]);
-    }
-    subMesh.localAABB = CenterExtent(bounds.Box());
+    BoxBuilder even, odd;
+    if (positions && indices.indexSize == 4)
+        GrowByIndices<uint32_t>(indices, subMesh.baseVertex, positions, even, odd);
+    else if (positions)
+        GrowByIndices<uint16_t>(indices, subMesh.baseVertex, positions, even, odd);
+    subMesh.localAABB = CenterExtent(BoxBuilder::Merge(even, odd).Box());
 }
 
 void Mesh::RecalculateSubMeshBounds(int32_t index)
@@ -165,12 +200,10 @@ void Mesh::RecalculateSubMeshVertexRange(int32_t index)
     const SubMeshIndices indices(*m_SharedMeshData, subMesh);
     uint32_t smallest = indices.indexSize == 4 ? 0x7FFFFFFFu : 0xFFFFu;
     uint32_t largest = 0;
-    for (uint32_t i = 0; i < indices.count; ++i)
-    {
-        const uint32_t value = indices[i];
+    indices.ForEach([&](uint32_t value) {
         smallest = std::min(smallest, value);
         largest = std::max(largest, value);
-    }
+    });
     subMesh.firstVertex = smallest;
     subMesh.vertexCount = largest >= smallest ? largest - smallest + 1 : 0;
 }
@@ -182,9 +215,10 @@ bool Mesh::IndicesFitVertexCount(uint32_t vertexCount) const
     for (const SubMesh& subMesh : m_SharedMeshData->GetSubMeshes())
     {
         const SubMeshIndices indices(*m_SharedMeshData, subMesh);
-        for (uint32_t i = 0; i < indices.count; ++i)
-            if (indices[i] + subMesh.baseVertex >= vertexCount)
-                return false;
+        bool fit = true;
+        indices.ForEach([&](uint32_t index) { fit &= index + subMesh.baseVertex < vertexCount; });
+        if (!fit)
+            return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // sub-meshes; each failure logs the text scripts see and changes nothing.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SubMeshIndices.h"
@@ -31,9 +32,11 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     ResizeVertices(count, GetAvailableChannels() | kPositionBit, formats, kPositionBit);
     if (count > old && old != 0 && others)
         m_SharedMeshData->GetVertexData().FillDefaultValues(old, count - old, others);
-    const StridedChannel target = GetVertexData().GetChannelPointer(kShaderChannelPosition);
-    for (uint32_t v = 0; target.pointer && v < count; ++v)
-        std::memcpy(target.pointer + size_t(v) * target.stride, positions + v, sizeof(Vector3f));
+    // Copied as one block when the positions have a stream of their own.
+    VertexData source;
+    source.InitSingleChannel(count, kShaderChannelPosition, {kChannelFormatFloat32, 3});
+    VertexData& target = m_SharedMeshData->GetVertexData();
+    ConvertVertexChannels(count, kPositionBit, source, reinterpret_cast<const uint8_t*>(positions), target, target.GetDataPointer());
     MarkModified(kPositionBit, false);
     if (count != old)
         RecalculateBounds();
@@ -82,15 +85,12 @@ bool Mesh::GetIndices(int32_t subMesh, bool addBaseVertex, dynamic_array<uint32_
 }
 
 // Replaces the sub-mesh's indices by the new ones, widening the buffer to
-// 32 bits when a value needs it; later sub-meshes move along.
-void Mesh::StoreIndices(SubMesh& target, const int32_t* indices, uint32_t count)
+// 32 bits when one of them (lowest to highest) needs more than 16 bits;
+// later sub-meshes move along.
+void Mesh::StoreIndices(SubMesh& target, const int32_t* indices, uint32_t count, int32_t lowest, int32_t highest)
 {
-    // Some index needs more than 16 bits (a negative one included).
-    uint32_t bits = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        bits |= uint32_t(indices[i]);
     const bool was32 = Uses32BitIndices();
-    const bool needs32 = was32 || bits > 0xFFFFu;
+    const bool needs32 = was32 || (count != 0 && (lowest < 0 || highest > 0xFFFF));
     const size_t oldSize = was32 ? 4 : 2;
     const size_t size = needs32 ? 4 : 2;
     dynamic_array<uint8_t>& buffer = m_SharedMeshData->GetIndexBuffer();
@@ -108,17 +108,20 @@ void Mesh::StoreIndices(SubMesh& target, const int32_t* indices, uint32_t count)
         const uint32_t firstByte = uint32_t(out - stored.data());
         if (s == targetIndex)
         {
-            for (uint32_t i = 0; i < count; ++i, out += size)
+            if (needs32)
             {
-                const uint32_t value = uint32_t(indices[i]);
-                if (needs32)
-                    std::memcpy(out, &value, 4);
-                else
+                if (count)
+                    std::memcpy(out, indices, size_t(count) * 4);
+            }
+            else
+            {
+                for (uint32_t i = 0; i < count; ++i)
                 {
-                    const uint16_t narrow = uint16_t(value);
-                    std::memcpy(out, &narrow, 2);
+                    const uint16_t narrow = uint16_t(indices[i]);
+                    std::memcpy(out + 2 * size_t(i), &narrow, 2);
                 }
             }
+            out += size_t(count) * size;
             subMesh.indexCount = count;
         }
         else if (needs32 == was32)
@@ -164,24 +167,36 @@ bool Mesh::SetIndices(const int32_t* indices, uint32_t count, int32_t subMesh, i
     }
     // A negative base vertex (or index) would reach below vertex 0: refused like an index past the end.
     const uint32_t vertexCount = GetVertexCount();
+    int32_t lowest = std::numeric_limits<int32_t>::max();
+    int32_t highest = std::numeric_limits<int32_t>::min();
     for (uint32_t i = 0; i < count; ++i)
     {
-        const int64_t vertex = int64_t(indices[i]) + baseVertex;
-        if (vertex < 0 || vertex >= int64_t(vertexCount))
-        {
-            LogError(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %u, VertexCount: %u",
-                            count, vertexCount)
-                         .c_str(),
-                     __LINE__);
-            return false;
-        }
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
+    if (count != 0 && (int64_t(lowest) + baseVertex < 0 || int64_t(highest) + baseVertex >= int64_t(vertexCount)))
+    {
+        LogError(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %u, VertexCount: %u",
+                        count, vertexCount)
+                     .c_str(),
+                 __LINE__);
+        return false;
     }
     UnshareMeshData();
     SubMesh& target = m_SharedMeshData->GetSubMeshes()[size_t(subMesh)];
-    StoreIndices(target, indices, count);
+    StoreIndices(target, indices, count, lowest, highest);
     target.topology = topology;
     target.baseVertex = uint32_t(baseVertex);
-    RecalculateSubMeshVertexRange(subMesh);
+    // The range of stored values, known from the check when none is negative.
+    if (count == 0 || lowest < 0)
+    {
+        RecalculateSubMeshVertexRange(subMesh);
+    }
+    else
+    {
+        target.firstVertex = uint32_t(lowest);
+        target.vertexCount = uint32_t(highest - lowest) + 1;
+    }
     if (calculateBounds)
         RecalculateSubMeshBounds(subMesh);
     if (m_CollisionMeshes.HasAny())

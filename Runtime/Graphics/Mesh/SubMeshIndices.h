@@ -20,6 +20,25 @@ struct SubMeshIndices
         data = buffer.data() + subMesh.firstByte;
         count = uint32_t(std::min<uint64_t>(subMesh.indexCount, (buffer.size() - subMesh.firstByte) / indexSize));
     }
+    // Calls visit(index) for each index in order, the index size decided once.
+    template <class Visit>
+    void ForEach(Visit&& visit) const
+    {
+        if (indexSize == 4)
+            ForEachOfSize<uint32_t>(visit);
+        else
+            ForEachOfSize<uint16_t>(visit);
+    }
+    template <class Index, class Visit>
+    void ForEachOfSize(Visit& visit) const
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            Index value;
+            std::memcpy(&value, data + size_t(i) * sizeof(Index), sizeof(Index));
+            visit(uint32_t(value));
+        }
+    }
     uint32_t operator[](uint32_t i) const
     {
         if (indexSize == 4)
