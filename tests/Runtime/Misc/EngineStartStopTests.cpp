@@ -178,6 +178,17 @@ void RecordDeviceCall(const GfxDeviceCall& call)
     }
 }
 
+// The console without the allocator's notice that the heap lies above 16 GB:
+// the address sanitizer's heap does, and the graphics start makes the first
+// blocks of the graphics allocator (the shared vertex formats).
+std::string WithoutSanitizerHeapNotice(std::string text)
+{
+    const std::string notice = "Using memoryadresses from more than 16GB of memory\n \n(Filename: Runtime/Allocator/QuarnDefaultAllocator Line: 120)\n\n";
+    for (size_t at = text.find(notice); at != std::string::npos; at = text.find(notice, at))
+        text.erase(at, notice.size());
+    return text;
+}
+
 GraphicsHooks MakeRecordingHooks()
 {
     GraphicsHooks hooks;
@@ -352,7 +363,7 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         ScopedConsoleCapture console;
         EXPECT_TRUE(InitializeEngineGraphics());
         EXPECT_TRUE(InitializeEngineGraphics());
-        EXPECT_EQ(console.Text(), std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n");
+        EXPECT_EQ(WithoutSanitizerHeapNotice(console.Text()), std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n");
     }
     const std::vector<std::string> expected = {
         "class graphics init context=1 lod=1 builtins=0",
