@@ -13,9 +13,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
@@ -24,6 +22,7 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "fuzz/Support/FuzzObjectModel.h"
+#include "fuzz/Support/FuzzObjectTransfer.h"
 
 namespace
 {
@@ -58,21 +57,8 @@ const TypeTree& VertexDataTree(int32_t version)
 // reader 0: the binary reader; 1-3: the tolerant reader as that version.
 void ReadVertexData(VertexData& data, uint8_t reader, const uint8_t* bytes, size_t size)
 {
-    if (reader == 0)
-    {
-        BinaryReadTransfer binary(0, bytes, size);
-        binary.TransferRoot(data, "VertexData");
-        return;
-    }
-    dynamic_array<uint8_t> copy(kMemTempAlloc);
-    copy.resize_uninitialized(size);
-    if (size > 0)
-        std::memcpy(copy.data(), bytes, size);
-    MemoryCacheReader source(copy);
-    SafeBinaryRead tolerant;
-    tolerant.Init(VertexDataTree(reader).Root(), 0, int64_t(copy.size()), 0, kMemSerialization).InitRead(&source, 0, copy.size());
-    tolerant.TransferRoot(data, "VertexData");
-    tolerant.GetCachedReader().End();
+    ReadFuzzedBytes(reader == 0 ? nullptr : &VertexDataTree(reader), reader != 0, 0, bytes, size,
+                    [&data](auto& transfer) { transfer.TransferRoot(data, "VertexData"); });
 }
 
 // What the engine does with loaded vertex data: device formats, copies,

@@ -225,6 +225,8 @@ public:
     bool Uses32BitIndices() const { return GetIndexFormat() == kMeshIndexFormat32; }
 
 private:
+    // Sub-mesh index made the mesh's own for writing; null out of range.
+    SubMesh* EditSubMesh(int32_t index);
     void StoreIndices(SubMesh& target, const int32_t* indices, uint32_t count, int32_t lowest, int32_t highest);
     void ResizeVertexData(uint32_t count, uint32_t addMask, uint32_t removeMask, const ChannelOrder& order, const ChannelFormatTable& formats);
     void ResizeVariableBoneWeights(uint32_t oldCount, uint32_t newCount);

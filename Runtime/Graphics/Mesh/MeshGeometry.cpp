@@ -157,12 +157,20 @@ void Mesh::RecalculateBounds()
     NotifyBoundsChanged();
 }
 
-void Mesh::ComputeSubMeshBounds(int32_t index)
+SubMesh* Mesh::EditSubMesh(int32_t index)
 {
     if (index < 0 || index >= GetSubMeshCount())
-        return;
+        return nullptr;
     UnshareMeshData();
-    SubMesh& subMesh = m_SharedMeshData->GetSubMeshes()[size_t(index)];
+    return &m_SharedMeshData->GetSubMeshes()[size_t(index)];
+}
+
+void Mesh::ComputeSubMeshBounds(int32_t index)
+{
+    SubMesh* edited = EditSubMesh(index);
+    if (!edited)
+        return;
+    SubMesh& subMesh = *edited;
     if (subMesh.indexCount == 0)
     {
         subMesh.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
@@ -186,10 +194,10 @@ void Mesh::RecalculateSubMeshBounds(int32_t index)
 
 void Mesh::RecalculateSubMeshVertexRange(int32_t index)
 {
-    if (index < 0 || index >= GetSubMeshCount())
+    SubMesh* edited = EditSubMesh(index);
+    if (!edited)
         return;
-    UnshareMeshData();
-    SubMesh& subMesh = m_SharedMeshData->GetSubMeshes()[size_t(index)];
+    SubMesh& subMesh = *edited;
     if (subMesh.indexCount == 0)
     {
         subMesh.baseVertex = 0;
