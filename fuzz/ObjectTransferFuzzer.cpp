@@ -1,16 +1,28 @@
 // Reads arbitrary bytes into engine objects through the binary transfer: the
 // reader must reject short and inconsistent data without reading past it.
+// Vertex data is also read through the tolerant reader as versions 1 to 3,
+// then converted, copied, byte-swapped and used by a mesh's computations.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexDataConversion.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "fuzz/Support/FuzzObjectModel.h"
+#include "fuzz/Support/FuzzObjectTransfer.h"
 
 namespace
 {
@@ -25,6 +37,75 @@ void ReadInto(uint32_t options, const uint8_t* data, size_t size)
     object->VirtualTransfer(reader);
     DestroySingleObject(object);
 }
+
+// The running tree of vertex data with its root stored as version 1, 2 or 3.
+const TypeTree& VertexDataTree(int32_t version)
+{
+    static TypeTree* trees[3] = {};
+    TypeTree*& tree = trees[version - 1];
+    if (!tree)
+    {
+        tree = new TypeTree(kMemTypeTree);
+        VertexData sample;
+        TypeTreeBuildTransfer builder(*tree, 0);
+        builder.TransferRoot(sample, "VertexData");
+        tree->GetData()->m_Nodes[0].m_Version = int16_t(version);
+    }
+    return *tree;
+}
+
+// reader 0: the binary reader; 1-3: the tolerant reader as that version.
+void ReadVertexData(VertexData& data, uint8_t reader, const uint8_t* bytes, size_t size)
+{
+    ReadFuzzedBytes(reader == 0 ? nullptr : &VertexDataTree(reader), reader != 0, 0, bytes, size,
+                    [&data](auto& transfer) { transfer.TransferRoot(data, "VertexData"); });
+}
+
+// What the engine does with loaded vertex data: device formats, copies,
+// byte order, extraction and the mesh's computations.
+void UseVertexData(Mesh& mesh)
+{
+    const VertexData& data = mesh.GetVertexData();
+    ChannelFormatTable formats;
+    uint32_t changed = 0;
+    ResolveDeviceVertexFormats(GetGraphicsCaps(), data, formats, changed);
+    VertexData converted = VertexData::CopyWithLayout(kMemVertexData, data, data.GetChannelMask(), data.GetChannelOrder(), formats);
+    converted.SwapEndian();
+    VertexData packed = VertexData::CopyWithChannels(kMemVertexData, converted, converted.GetChannelMask() & 0xFFF);
+    std::vector<float> floats;
+    for (int c = 0; c < kShaderChannelCount && data.GetDataPointer(); ++c)
+    {
+        if (!data.HasChannel(c))
+            continue;
+        floats.resize(size_t(data.GetVertexCount()) * 4);
+        mesh.ExtractChannelFloats(c, 4, floats.data());
+    }
+    mesh.RecalculateBounds();
+    mesh.UpdateBonesAABB();
+    mesh.GetPrimitiveCount();
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    BinaryWriteTransfer writer(0, written);
+    writer.TransferRoot(packed, "VertexData");
+    writer.CompleteWriting();
+}
+
+void ReadVertexDataInto(bool intoMesh, const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return;
+    const uint8_t reader = data[0] % 4;
+    Mesh* mesh = NewRegisteredObject<Mesh>();
+    if (!mesh)
+        return;
+    mesh->UnshareMeshData();
+    VertexData& target = mesh->GetSharedMeshData()->GetVertexData();
+    ReadVertexData(target, reader, data + 1, size - 1);
+    if (intoMesh)
+        UseVertexData(*mesh);
+    else
+        target.SwapEndian();
+    DestroySingleObject(mesh);
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -34,8 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t selector = data[0];
     const uint32_t options = (selector & 0x80) ? static_cast<uint32_t>(kDuplicatingObject) : 0u;
-    switch ((selector & 0x7F) % 5)
+    switch ((selector & 0x7F) % 7)
     {
+        case 5: ReadVertexDataInto(false, data + 1, size - 1); break;
+        case 6: ReadVertexDataInto(true, data + 1, size - 1); break;
         case 0: ReadInto<GameObject>(options, data + 1, size - 1); break;
         case 1: ReadInto<TagManager>(options, data + 1, size - 1); break;
         case 3: ReadInto<Material>(options, data + 1, size - 1); break;

@@ -2,12 +2,13 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 
 // Each identifier links itself for collection; the start-up pass numbers them.
 MessageIdentifier kOnLayersChanged("OnLayersChanged", 0, nullptr, nullptr);
 MessageIdentifier kOnDidAddComponent("OnDidAddComponent", 0, Component::GetClassType(), nullptr);
 MessageIdentifier kOnDidRemoveComponent("OnDidRemoveComponent", 0, Component::GetClassType(), nullptr);
-MessageIdentifier kOnDidModifyMeshDelete("OnDidModifyMeshDelete", 0, nullptr, nullptr);
+MessageIdentifier kOnDidModifyMeshDelete("OnDidModifyMeshDelete", 0, Mesh::GetClassType(), nullptr);
 MessageIdentifier kOnDidModifyMeshBounds("OnDidModifyMeshBounds", 0, nullptr, nullptr);
 MessageIdentifier kOnDidModifyMesh("OnDidModifyMesh", 0, nullptr, nullptr);
 MessageIdentifier kOnMeshFilterChanged("OnMeshFilterChanged", 0, nullptr, nullptr);

@@ -79,7 +79,7 @@ void RenderNode::SetSharedMeshData(SharedMeshData* const* meshes, uint32_t count
             entries[i] = {mesh, 0, 0};
             if (!mesh)
                 continue;
-            mesh->AddRef();
+            mesh->Retain();
             entries[i].subMeshCount = static_cast<uint32_t>(mesh->GetSubMeshes().size());
         }
         return;
@@ -91,7 +91,7 @@ void RenderNode::SetSharedMeshData(SharedMeshData* const* meshes, uint32_t count
     node.rendererData.mesh = mesh;
     if (!mesh)
         return;
-    mesh->AddRef();
+    mesh->Retain();
     node.geometrySubMeshCount = static_cast<uint32_t>(mesh->GetSubMeshes().size());
 }
 

@@ -17,12 +17,12 @@ namespace
 constexpr uint32_t kBatchedChannelFirst = 3;
 constexpr uint32_t kBatchedChannelLast = 11;
 
-const SharedSubMesh* ItemSubMesh(const RenderNode& node, int32_t subMesh)
+const SubMesh* ItemSubMesh(const RenderNode& node, int32_t subMesh)
 {
     const SharedMeshData* mesh = node.rendererData.mesh;
     if (!mesh || mesh->GetSubMeshes().empty())
         return nullptr;
-    const dynamic_array<SharedSubMesh>& subMeshes = mesh->GetSubMeshes();
+    const dynamic_array<SubMesh>& subMeshes = mesh->GetSubMeshes();
     return &subMeshes[size_t(ClampSubMeshIndex(subMesh, int32_t(subMeshes.size())))];
 }
 
@@ -51,7 +51,7 @@ bool SameBatchedFormats(const SharedMeshData& a, const SharedMeshData& b, uint32
 }
 
 // The first mesh's tests for joining a dynamic batch.
-bool CanStartDynamicBatch(const RenderNode& node, const SharedSubMesh& sub, const BatchRenderingSettings& settings, uint32_t mask)
+bool CanStartDynamicBatch(const RenderNode& node, const SubMesh& sub, const BatchRenderingSettings& settings, uint32_t mask)
 {
     const SharedMeshData& mesh = *node.rendererData.mesh;
     return settings.dynamicBatching && mesh.m_GPUVertexBuffer && sub.topology != kPrimitiveLineStrip &&
@@ -71,7 +71,7 @@ uint32_t StaticBatchRunEnd(const RenderNode* nodes, const BatchInstanceData* ite
 {
     const RenderNode& node = nodes[items[first].nodeIndex];
     const SharedMeshData& mesh = *node.rendererData.mesh;
-    const SharedSubMesh& sub = *ItemSubMesh(node, items[first].subMesh);
+    const SubMesh& sub = *ItemSubMesh(node, items[first].subMesh);
     const bool strip = IsStrip(sub.topology);
     uint32_t total = sub.indexCount + (strip ? 1 : 0);
     uint32_t end = first + 1;
@@ -80,12 +80,12 @@ uint32_t StaticBatchRunEnd(const RenderNode* nodes, const BatchInstanceData* ite
         const RenderNode& next = nodes[items[end].nodeIndex];
         if (next.meshKey != node.meshKey)
             break;
-        const SharedSubMesh* nextSub = ItemSubMesh(next, items[end].subMesh);
+        const SubMesh* nextSub = ItemSubMesh(next, items[end].subMesh);
         if (!nextSub)
             continue;
         const SharedMeshData& nextMesh = *next.rendererData.mesh;
         if (nextSub->topology != sub.topology || nextMesh.m_GPUVertexBuffer != mesh.m_GPUVertexBuffer ||
-            (nextMesh.GetAvailableChannels() & mask) != (mesh.GetAvailableChannels() & mask))
+            (nextMesh.GetVertexData().GetChannelMask() & mask) != (mesh.GetVertexData().GetChannelMask() & mask))
             break;
         const uint32_t add = nextSub->indexCount + (strip ? 3 : 0);
         if (total + add > kStaticBatchMaxIndices)
@@ -106,7 +106,7 @@ DynamicRun DynamicBatchRun(const RenderNode* nodes, const BatchInstanceData* ite
 {
     const RenderNode& node = nodes[items[first].nodeIndex];
     const SharedMeshData& mesh = *node.rendererData.mesh;
-    const SharedSubMesh& sub = *ItemSubMesh(node, items[first].subMesh);
+    const SubMesh& sub = *ItemSubMesh(node, items[first].subMesh);
     const bool strip = IsStrip(sub.topology);
     DynamicRun run;
     run.vertices = sub.vertexCount;
@@ -116,7 +116,7 @@ DynamicRun DynamicBatchRun(const RenderNode* nodes, const BatchInstanceData* ite
         const RenderNode& next = nodes[items[run.end].nodeIndex];
         if (next.staticBatchPieceCount != 0 || IsMirrored(next) || next.rendererData.additionalStreams)
             break;
-        const SharedSubMesh* nextSub = ItemSubMesh(next, items[run.end].subMesh);
+        const SubMesh* nextSub = ItemSubMesh(next, items[run.end].subMesh);
         if (!nextSub)
             continue;
         const SharedMeshData& nextMesh = *next.rendererData.mesh;
@@ -125,7 +125,7 @@ DynamicRun DynamicBatchRun(const RenderNode* nodes, const BatchInstanceData* ite
             !BatchRendering::CanDynamicBatch(nextMesh, mask, nextSub->vertexCount, nextSub->baseVertex) ||
             !IsVertexLayoutDynamicBatchable(nextMesh.GetChannels()) || run.vertices + nextSub->vertexCount > kDynamicBatchMaxVertices ||
             indices > kDynamicBatchMaxIndices || !SameBatchedFormats(mesh, nextMesh, mask) ||
-            (nextMesh.GetAvailableChannels() & mask) != (mesh.GetAvailableChannels() & mask))
+            (nextMesh.GetVertexData().GetChannelMask() & mask) != (mesh.GetVertexData().GetChannelMask() & mask))
             break;
         run.vertices += nextSub->vertexCount;
         run.indices = indices;
@@ -146,9 +146,10 @@ uint32_t BatchRendering::FillBatchChannelMask(uint32_t channelMask)
 
 bool BatchRendering::CanDynamicBatch(const SharedMeshData& mesh, uint32_t channelMask, uint32_t vertexCount, int32_t baseVertex)
 {
-    return vertexCount <= kDynamicBatchMaxMeshVertices && !mesh.GetVertexData().empty() &&
-           uint32_t(std::popcount(channelMask)) * vertexCount <= kDynamicBatchMaxMeshChannelVertices && mesh.m_CPUAccess &&
-           mesh.m_IndexFormat == 0 && baseVertex == 0;
+    // The vertices are read on the CPU: the payload must still hold them.
+    return vertexCount <= kDynamicBatchMaxMeshVertices && mesh.GetVertexData().GetDataPointer() &&
+           uint32_t(std::popcount(channelMask)) * vertexCount <= kDynamicBatchMaxMeshChannelVertices &&
+           mesh.GetIndexFormat() == kMeshIndexFormat16 && baseVertex == 0;
 }
 
 void BatchRendering::RenderNodes(GfxDevice& device, RenderNodeQueue& queue, const BatchInstanceData* items, uint32_t itemCount,
@@ -177,7 +178,7 @@ void BatchRendering::RenderNodes(GfxDevice& device, RenderNodeQueue& queue, cons
     for (uint32_t i = 0; i < itemCount;)
     {
         const RenderNode& node = nodes[items[i].nodeIndex];
-        const SharedSubMesh* sub = ItemSubMesh(node, items[i].subMesh);
+        const SubMesh* sub = ItemSubMesh(node, items[i].subMesh);
         if (!sub)
         {
             ++i;
@@ -229,18 +230,18 @@ void BatchRendering::DrawStaticBatch(GfxDevice& device, const Matrix4x4f& world,
     for (uint32_t i = 0; i < itemCount; ++i)
     {
         const RenderNode& node = nodes[items[i].nodeIndex];
-        const SharedSubMesh* sub = ItemSubMesh(node, items[i].subMesh);
+        const SubMesh* sub = ItemSubMesh(node, items[i].subMesh);
         if (!sub)
             continue;
         mesh = node.rendererData.mesh;
         int32_t topology = sub->topology;
-        uint32_t first = sub->firstIndexByte;
+        uint32_t first = sub->firstByte;
         uint32_t count = sub->indexCount;
         if ((topology == kPrimitiveQuads && !tessellating) || (topology == kPrimitiveTriangleStrip && tessellating))
         {
             topology = kPrimitiveTriangles;
-            first = sub->triangleListFirstByte;
-            count = sub->triangleListIndexCount;
+            first = sub->drawFormFirstByte;
+            count = sub->drawFormIndexCount;
         }
         const bool isList = topology == kPrimitiveTriangles;
         if (isList && previousIsList && first == previousFirst + 2 * previousCount)
@@ -270,6 +271,6 @@ void BatchRendering::DrawStaticBatch(GfxDevice& device, const Matrix4x4f& world,
     if (!mesh || ranges.empty())
         return;
     GfxBuffer* streams[1] = {mesh->m_GPUVertexBuffer};
-    const int32_t strides[1] = {int32_t(mesh->GetVertexStride())};
+    const int32_t strides[1] = {int32_t(mesh->GetVertexData().GetStream(0).stride)};
     device.DrawBuffers(mesh->m_GPUIndexBuffer, 2, streams, strides, 1, ranges.data(), int32_t(ranges.size()), declaration);
 }

@@ -38,7 +38,7 @@ struct BatchSourceLayout
 };
 
 // The item record of one mesh of the batch.
-DynamicBatchItem MakeDynamicBatchItem(const RenderNode& node, const SharedSubMesh& sub, uint32_t mask, BatchSourceLayout& cache)
+DynamicBatchItem MakeDynamicBatchItem(const RenderNode& node, const SubMesh& sub, uint32_t mask, BatchSourceLayout& cache)
 {
     const SharedMeshData& mesh = *node.rendererData.mesh;
     if (!cache.valid || !(cache.channels == mesh.GetChannels()))
@@ -49,15 +49,15 @@ DynamicBatchItem MakeDynamicBatchItem(const RenderNode& node, const SharedSubMes
     }
     DynamicBatchItem item = cache.item;
     item.world = &node.worldMatrix;
-    const size_t indexBytes = mesh.GetIndices().size() * 2;
-    if (sub.firstIndexByte + size_t(sub.indexCount) * 2 <= indexBytes)
-        item.indices = mesh.GetIndices().data() + sub.firstIndexByte / 2;
-    item.vertices = mesh.GetVertexData().data();
+    const dynamic_array<uint8_t>& indexBuffer = mesh.GetIndexBuffer();
+    if (sub.firstByte % 2 == 0 && sub.firstByte + size_t(sub.indexCount) * 2 <= indexBuffer.size())
+        item.indices = reinterpret_cast<const uint16_t*>(indexBuffer.data() + sub.firstByte);
+    item.vertices = mesh.GetVertexData().GetDataPointer();
     item.indexCount = sub.indexCount;
     item.firstVertex = sub.firstVertex;
     item.vertexCount = sub.vertexCount;
     // A sub-mesh claiming vertices the data does not hold adds nothing.
-    if ((size_t(sub.firstVertex) + sub.vertexCount) * item.positionStride > mesh.GetVertexData().size())
+    if ((size_t(sub.firstVertex) + sub.vertexCount) * item.positionStride > mesh.GetVertexData().GetDataSize())
     {
         item.indices = nullptr;
         item.vertexCount = 0;
@@ -68,7 +68,7 @@ DynamicBatchItem MakeDynamicBatchItem(const RenderNode& node, const SharedSubMes
 DynamicBatchItem MakeSourceLayout(const SharedMeshData& mesh, uint32_t mask)
 {
     DynamicBatchItem item;
-    item.positionStride = mesh.GetVertexStride();
+    item.positionStride = mesh.GetVertexData().GetStream(0).stride;
     item.otherStride = item.positionStride;
     item.otherOffset = item.positionStride;
     const VertexChannelsInfo& channels = mesh.GetChannels();
@@ -358,7 +358,7 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
             SharedMeshData* mesh = node.rendererData.mesh;
             if (!mesh || mesh->GetSubMeshes().empty())
                 continue;
-            const SharedSubMesh& sub = mesh->GetSubMeshes()[size_t(ClampSubMeshIndex(items[i].subMesh, int32_t(mesh->GetSubMeshes().size())))];
+            const SubMesh& sub = mesh->GetSubMeshes()[size_t(ClampSubMeshIndex(items[i].subMesh, int32_t(mesh->GetSubMeshes().size())))];
             const DynamicBatchItem item = MakeDynamicBatchItem(node, sub, mask, sourceLayout);
             // Strips fill one job per batch, so its first item is the batch's.
             const uint32_t add = item.indices ? ItemBatchIndices(topology, item.indexCount, batch.indices == 0) : 0;
@@ -374,7 +374,7 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
             record.item = item;
             record.item.world = nullptr;
             record.mesh = mesh;
-            mesh->AddRef();
+            mesh->Retain();
             GeometryJobItem& output = batch.outputs.back();
             output.vertexCount += item.vertexCount;
             output.indexCount += add;

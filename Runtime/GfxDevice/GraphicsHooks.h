@@ -2,8 +2,7 @@
 // The one table through which the graphics side of the engine reaches the
 // core until the texture, mesh, camera, quality and text systems exist (the
 // device is the GfxDevice interface). No table is installed by default: there
-// is no text module, and the render-buffer pools and vertex formats are empty
-// records. (The graphics and quality settings are the managers of slots 6 and
+// is no text module, and the render-buffer pools are empty records. (The graphics and quality settings are the managers of slots 6 and
 // 11; the animation module has its own interface slot.) A test or a back end
 // installs a table; every entry is optional and a null entry does nothing.
 #include <cstdint>
@@ -16,11 +15,6 @@ struct GraphicsHooks
     // Shaders and materials.
     void (*notifyRenderBuffersReleased)() = nullptr;
     void (*releaseMaterialShaderData)(Object& material) = nullptr;
-
-    // Meshes: statically declared vertex formats and their cache.
-    void (*resolveStaticVertexFormats)() = nullptr;
-    void (*forgetStaticVertexFormats)() = nullptr;
-    void (*releaseVertexFormatCache)() = nullptr;
 
     // Cameras and render loops.
     void (*refreshRenderersAfterSceneLoad)() = nullptr;

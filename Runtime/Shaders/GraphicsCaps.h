@@ -158,6 +158,12 @@ struct GraphicsCaps
     // Read by the threaded client when it adopts the real device.
     bool clientPlatformFlag = false;
 
+    // Per vertex channel format (Float32 ... SInt32), bit d - 1 set when the
+    // device reads d components of it.
+    uint8_t vertexFormatDimensions[12] = {0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF};
+    // Skinned meshes may keep position, normal and tangent in non-float formats.
+    bool hasNonFloatSkinnedVertexChannels = false;
+
     // Per GraphicsFormat, bit u set when the format supports FormatUsage u.
     uint32_t formatUsages[kGraphicsCapsFormatCount] = {};
     // Per GraphicsFormat, the device's own stand-in, tried before the

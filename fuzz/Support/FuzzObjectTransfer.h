@@ -24,11 +24,13 @@ inline TypeTree* BuildRunningTypeTree(Object& object)
     return tree;
 }
 
-// tolerant: the tolerant reader against the tree, else the binary reader
-// (which never swaps bytes: kSwapEndianness is the tolerant reader's alone).
-inline void ReadFuzzedObject(Object& object, const TypeTree& tree, bool tolerant, uint32_t options, const uint8_t* data, size_t size)
+// tolerant: read(reader) with the tolerant reader against the tree, else
+// with the binary reader (which never swaps bytes: kSwapEndianness is the
+// tolerant reader's alone).
+template <class Read>
+void ReadFuzzedBytes(const TypeTree* tree, bool tolerant, uint32_t options, const uint8_t* data, size_t size, Read&& read)
 {
-    if (tolerant)
+    if (tolerant && tree)
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         bytes.resize_uninitialized(size);
@@ -36,15 +38,20 @@ inline void ReadFuzzedObject(Object& object, const TypeTree& tree, bool tolerant
             std::memcpy(bytes.data(), data, size);
         MemoryCacheReader source(bytes);
         SafeBinaryRead reader;
-        reader.Init(tree.Root(), 0, int64_t(bytes.size()), options, kMemSerialization).InitRead(&source, 0, bytes.size());
-        object.VirtualTransfer(reader);
+        reader.Init(tree->Root(), 0, int64_t(bytes.size()), options, kMemSerialization).InitRead(&source, 0, bytes.size());
+        read(reader);
         reader.GetCachedReader().End();
     }
     else
     {
         BinaryReadTransfer reader(options & ~uint32_t(kSwapEndianness), data, size);
-        object.VirtualTransfer(reader);
+        read(reader);
     }
+}
+
+inline void ReadFuzzedObject(Object& object, const TypeTree& tree, bool tolerant, uint32_t options, const uint8_t* data, size_t size)
+{
+    ReadFuzzedBytes(&tree, tolerant, options, data, size, [&object](auto& reader) { object.VirtualTransfer(reader); });
 }
 
 // Writes what was read back out, as saving it would.

@@ -172,7 +172,7 @@ protected:
     static std::vector<float> MeshVertices(PlanetChunk* chunk)
     {
         std::vector<float> floats(MeshOf(chunk)->GetVertexCount() * 3);
-        MeshOf(chunk)->GetChannelFloats(kMeshChannelVertex, 3, floats.data());
+        MeshOf(chunk)->ExtractChannelFloats(kShaderChannelPosition, 3, floats.data());
         return floats;
     }
     static std::vector<float> ArrayVertices(PlanetChunk* chunk)
@@ -269,9 +269,9 @@ TEST_F(PlanetChunkMeshTest, TheDrawableIsAHiddenChildAtThePlanetsOriginWithTheSp
         ASSERT_NEAR((*face->vertices)[i].get_magnitude(), surface, 1e-4f) << i;
     EXPECT_NEAR(face->sphereCentre.get_magnitude(), surface, 1e-4f) << "raised by the largest height";
     EXPECT_NEAR(face->sphereCentre.y, surface, 1e-4f);
-    EXPECT_EQ(MeshOf(face)->GetChannelDimension(kMeshChannelTexCoord0), 2);
-    EXPECT_EQ(MeshOf(face)->GetChannelDimension(kMeshChannelTexCoord0 + 1), 2);
-    EXPECT_EQ(MeshOf(face)->GetChannelDimension(kMeshChannelTangent), 4);
+    EXPECT_EQ(MeshOf(face)->GetChannelDimension(kShaderChannelTexCoord0), 2);
+    EXPECT_EQ(MeshOf(face)->GetChannelDimension(kShaderChannelTexCoord0 + 1), 2);
+    EXPECT_EQ(MeshOf(face)->GetChannelDimension(kShaderChannelTangent), 4);
     EXPECT_EQ(IndicesOf(face), VariantOf(planet, 0));
     Renderer* renderer = ComponentOn<Renderer>(object);
     EXPECT_EQ(renderer->GetMaterial(0), NativeOf<Material>(face->material));

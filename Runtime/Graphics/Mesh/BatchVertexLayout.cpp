@@ -3,12 +3,6 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Simd/Float4.h"
 
-uint32_t GetVertexFormatSize(uint8_t format)
-{
-    static const uint8_t kSizes[] = {4, 2, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4};
-    return format < sizeof(kSizes) ? kSizes[format] : 0;
-}
-
 uint32_t BuildBatchVertexLayout(VertexChannelsInfo& out, const VertexChannelsInfo& firstMesh, uint32_t channelMask)
 {
     out = VertexChannelsInfo();

@@ -6,11 +6,6 @@
 
 struct Matrix4x4f;
 
-// Bytes of one component of a vertex format code (0 float, 1 half, 2 and 3
-// 8-bit normalised, 4 and 5 16-bit normalised, 6-11 8-, 16- and 32-bit
-// integers); 0 for an unknown code.
-uint32_t GetVertexFormatSize(uint8_t format);
-
 // The batch's channel records for the channels of the mask that the first
 // mesh has, packed in channel order in stream 0 with the mesh's formats; the
 // vertex stride.

@@ -1,75 +1,100 @@
+// The mesh object: its payload and copy on write, users and listeners, ids,
+// collision and device buffer releases, and channel extraction.
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include <cmath>
 #include <cstring>
-#include <limits>
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Math/Simd/Float4.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexDataConversion.h"
 #include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/IDAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
 {
+constexpr const char* kSourceFile = "Runtime/Graphics/Mesh/Mesh.cpp";
 Type gMeshType;
 
-const char* const kMeshChannelMessageNames[kMeshChannelCount] = {
+const char* const kMeshChannelMessageNames[kShaderChannelCount] = {
     "vertices", "normals", "tangents", "colors", "uv",  "uv2",           "uv3",
     "uv4",      "uv5",     "uv6",      "uv7",    "uv8", "blend weights", "blend indices"};
 
-uint32_t ElementSize(int32_t format, int32_t dimension)
+struct MeshIDGenerator
 {
-    return static_cast<uint32_t>(dimension) * (format == kMeshChannelFloat ? 4u : 1u);
+    IDAllocator ids{kMemResource};
+};
+RuntimeStatic<MeshIDGenerator> gMeshIDGenerator(kMemResource, "Rendering", "MeshIDGenerator", RuntimeStaticCreation::kOnFirstUse);
+
+// Makes a list head empty (circular on itself).
+template <class Node>
+void InitListHead(Node& head)
+{
+    head.m_Prev = &head;
+    head.m_Next = &head;
 }
 
-// A min-max box grown point by point, kept in registers. Each component is
-// what fmin and fmax over the points give: a NaN gives way to the other
-// values (a component that is NaN in every point stays NaN).
-struct BoundsOfPoints
+// Unlinks every node after the head, zeroing their links.
+template <class Node>
+void UnlinkAll(Node& head)
 {
-    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    math4::float4 low = math4::Splat(kInfinity);
-    math4::float4 high = math4::Splat(-kInfinity);
-    bool empty = true;
+    for (Node* node = head.m_Next; node && node != &head;)
+    {
+        Node* next = node->m_Next;
+        node->m_Prev = nullptr;
+        node->m_Next = nullptr;
+        node = next;
+    }
+    InitListHead(head);
+}
 
-    void Add(const Vector3f& point)
-    {
-        empty = false;
-        const math4::float4 p = math4::Set(point.x, point.y, point.z, point.z);
-        // The point first: a NaN lane of the point keeps the box's lane.
-        low = math4::Min(p, low);
-        high = math4::Max(p, high);
-    }
-    void Merge(const BoundsOfPoints& other)
-    {
-        empty = empty && other.empty;
-        low = math4::Min(other.low, low);
-        high = math4::Max(other.high, high);
-    }
-    MinMaxAABB Box() const
-    {
-        float lows[4], highs[4];
-        math4::Store(lows, low);
-        math4::Store(highs, high);
-        for (int i = 0; i < 3; ++i)
-            if (lows[i] > highs[i]) // no point had a number here
-                lows[i] = highs[i] = std::numeric_limits<float>::quiet_NaN();
-        return MinMaxAABB(Vector3f(lows[0], lows[1], lows[2]), Vector3f(highs[0], highs[1], highs[2]));
-    }
-};
-
-AABB ToCenterExtent(const MinMaxAABB& box, bool empty)
+template <class Node>
+void LinkAtTail(Node& head, Node& node)
 {
-    return empty ? AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)) : AABB(box.GetCenter(), box.GetExtent());
+    node.RemoveFromList();
+    node.m_Prev = head.m_Prev;
+    node.m_Next = &head;
+    head.m_Prev->m_Next = &node;
+    head.m_Prev = &node;
 }
 } // namespace
 
 const char* GetMeshChannelMessageName(int32_t channel)
 {
-    return channel >= 0 && channel < kMeshChannelCount ? kMeshChannelMessageNames[channel] : "";
+    return channel >= 0 && channel < kShaderChannelCount ? kMeshChannelMessageNames[channel] : "";
 }
 
-Mesh::Mesh(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
+uint32_t AllocateMeshID()
 {
+    return gMeshIDGenerator->ids.AllocateIndex();
+}
+
+void ReleaseMeshID(uint32_t id)
+{
+    if (id != 0)
+        gMeshIDGenerator->ids.Free(id);
+}
+
+Mesh::Mesh(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_BonesAABB(label), m_BoneNameHashes(label)
+{
+    InitListHead(m_ObjectUsers);
+    InitListHead(m_MeshListeners);
+    m_SharedMeshData = SharedMeshData::Create(label);
+    m_SharedMeshData->GetSubMeshes().push_back(SubMesh());
+}
+
+Mesh::~Mesh()
+{
+    UnlinkAll(m_ObjectUsers);
+    UnlinkAll(m_MeshListeners);
+    ReleaseCollisionShapes();
+    if (m_SharedMeshData)
+        m_SharedMeshData->Release();
+    ReleaseMeshID(m_MeshID);
 }
 
 const Type* Mesh::GetClassType()
@@ -92,354 +117,250 @@ void Mesh::RegisterClass(const char* moduleName)
 
 void Mesh::LogError(const char* message, int32_t line) const
 {
-    LogEntry entry = MakeLogEntry(message, kLogModeError, "Runtime/Graphics/Mesh/Mesh.cpp", line);
+    LogEntry entry = MakeLogEntry(message, kLogModeError, kSourceFile, line);
     entry.instanceID = GetInstanceID();
     SubmitLogEntry(entry);
 }
 
+void Mesh::CleanupBeforeDelete()
+{
+    NotifyObjectUsers(kOnDidModifyMeshDelete);
+    UnlinkAll(m_ObjectUsers);
+    for (MeshListenerNode* node = m_MeshListeners.m_Next; node != &m_MeshListeners;)
+    {
+        MeshListenerNode* next = node->m_Next;
+        if (node->m_Listener)
+            node->m_Listener->OnMeshDeleted(*this);
+        node = next;
+    }
+    UnlinkAll(m_MeshListeners);
+    ReleaseCollisionShapes();
+    ReleaseGpuBuffers();
+    if (m_SharedMeshData)
+        m_SharedMeshData->Release();
+    m_SharedMeshData = nullptr;
+    ReleaseMeshID(m_MeshID);
+    m_MeshID = 0;
+}
+
+void Mesh::AwakeFromLoad(int32_t)
+{
+    if (m_MeshID == 0)
+        m_MeshID = AllocateMeshID();
+}
+
+uint64_t Mesh::GetRuntimeMemorySize() const
+{
+    uint64_t bytes = NamedObject::GetRuntimeMemorySize();
+    if (m_SharedMeshData)
+        bytes += m_SharedMeshData->GetIndexBuffer().size();
+    for (const GfxBuffer* buffer : m_GpuVertexBuffers)
+        if (buffer)
+            bytes += buffer->desc.size;
+    return bytes;
+}
+
+SharedMeshData* Mesh::AcquireSharedMeshData() const
+{
+    m_SharedMeshData->Retain();
+    return m_SharedMeshData;
+}
+
+void Mesh::UnshareMeshData()
+{
+    if (m_SharedMeshData->GetRefCount() == 1)
+        return;
+    SharedMeshData* copy = SharedMeshData::CreateCopy(GetMemoryLabel(), *m_SharedMeshData);
+    m_SharedMeshData->Release();
+    m_SharedMeshData = copy;
+}
+
+const VertexData& Mesh::GetVertexData() const
+{
+    return m_SharedMeshData->GetVertexData();
+}
+
+uint32_t Mesh::GetVertexCount() const
+{
+    return m_SharedMeshData->GetVertexCount();
+}
+
+uint32_t Mesh::GetAvailableChannels() const
+{
+    return m_SharedMeshData->GetVertexData().GetChannelMask();
+}
+
 bool Mesh::HasChannel(int32_t channel) const
 {
-    return channel >= 0 && channel < kMeshChannelCount && m_Channels[channel].dimension != 0;
+    return m_SharedMeshData->GetVertexData().HasChannel(channel);
 }
 
-bool Mesh::IndicesFitVertexCount(uint32_t vertexCount) const
+int32_t Mesh::GetIndexFormat() const
 {
-    for (const MeshSubMesh& subMesh : m_SubMeshes)
-        for (uint32_t i = 0; i < subMesh.indexCount; ++i)
-        {
-            const int64_t index = int64_t(ReadIndex(subMesh.firstIndex + i)) + subMesh.baseVertex;
-            if (index >= int64_t(vertexCount))
-                return false;
-        }
-    return true;
+    return m_SharedMeshData->GetIndexFormat();
 }
 
-void Mesh::ResizeVertices(uint32_t count)
+int32_t Mesh::GetSubMeshCount() const
 {
-    for (int32_t c = 0; c < kMeshChannelCount; ++c)
+    return int32_t(m_SharedMeshData->GetSubMeshes().size());
+}
+
+const SubMesh& Mesh::GetSubMesh(int32_t index) const
+{
+    return m_SharedMeshData->GetSubMeshes()[size_t(index)];
+}
+
+const uint8_t* Mesh::GetSubMeshIndexData(int32_t index) const
+{
+    if (index < 0 || index >= GetSubMeshCount())
+        return nullptr;
+    const dynamic_array<uint8_t>& indices = m_SharedMeshData->GetIndexBuffer();
+    const uint32_t first = GetSubMesh(index).firstByte;
+    return first < indices.size() ? indices.data() + first : nullptr;
+}
+
+void Mesh::AddObjectUser(MeshUserNode& node)
+{
+    LinkAtTail(m_ObjectUsers, node);
+}
+
+void Mesh::AddMeshListener(MeshListenerNode& node)
+{
+    LinkAtTail(m_MeshListeners, node);
+}
+
+void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    MessageData data;
+    if (&message == &kOnDidModifyMeshDelete)
+        data = MessageData::FromPointer(&gMeshType, this);
+    const MessageHandler& handler = GetMessageHandler();
+    const int32_t messageID = message.GetMessageID();
+    for (MeshUserNode* node = m_ObjectUsers.m_Next; node && node != &m_ObjectUsers;)
     {
-        Channel& channel = m_Channels[c];
-        if (channel.dimension == 0)
-            continue;
-        const uint32_t stride = ElementSize(channel.format, channel.dimension);
-        const size_t oldBytes = channel.data.size();
-        channel.data.resize(size_t(count) * stride);
-        if (channel.data.size() > oldBytes)
-            std::memset(channel.data.data() + oldBytes, c == kMeshChannelColor ? 0xFF : 0, channel.data.size() - oldBytes);
-    }
-    m_VertexCount = count;
-}
-
-bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
-{
-    if (count < m_VertexCount && !IndicesFitVertexCount(count))
-    {
-        LogError("Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array.",
-                 __LINE__);
-        return false;
-    }
-    const bool countChanged = count != m_VertexCount;
-    Channel& position = m_Channels[kMeshChannelVertex];
-    if (position.dimension == 0 || position.format != kMeshChannelFloat || position.dimension != 3)
-    {
-        position.format = kMeshChannelFloat;
-        position.dimension = 3;
-        position.data.clear();
-        position.data.resize(size_t(m_VertexCount) * 12);
-    }
-    ResizeVertices(count);
-    if (count != 0)
-        std::memcpy(position.data.data(), positions, size_t(count) * sizeof(Vector3f));
-    if (countChanged)
-        RecalculateBounds();
-    return true;
-}
-
-void Mesh::SetChannel(int32_t channel, int32_t format, int32_t dimension, const void* data)
-{
-    Channel& target = m_Channels[channel];
-    target.format = format;
-    target.dimension = dimension;
-    const size_t bytes = size_t(m_VertexCount) * ElementSize(format, dimension);
-    target.data.resize(bytes, true);
-    if (bytes != 0)
-        std::memcpy(target.data.data(), data, bytes);
-}
-
-void Mesh::RemoveChannel(int32_t channel)
-{
-    Channel& target = m_Channels[channel];
-    target.format = 0;
-    target.dimension = 0;
-    target.data.clear_dealloc();
-}
-
-void Mesh::GetChannelFloats(int32_t channel, int32_t dimension, float* out) const
-{
-    const Channel& source = m_Channels[channel];
-    const int32_t stored = source.dimension;
-    const uint32_t stride = ElementSize(source.format, stored);
-    for (uint32_t v = 0; v < m_VertexCount; ++v)
-    {
-        const uint8_t* element = source.data.data() + size_t(v) * stride;
-        for (int32_t d = 0; d < dimension; ++d)
-        {
-            float value = 0.0f;
-            if (d < stored)
-            {
-                if (source.format == kMeshChannelFloat)
-                    std::memcpy(&value, element + d * 4, 4);
-                else
-                    value = element[d] / 255.0f;
-            }
-            out[size_t(v) * dimension + d] = value;
-        }
+        // A user may leave the list while it handles the message.
+        MeshUserNode* next = node->m_Next;
+        Object* user = node->m_Object;
+        if (user && handler.HasMessageCallback(user->GetRuntimeTypeIndex(), messageID))
+            handler.HandleMessage(user->GetRuntimeTypeIndex(), user, messageID, data);
+        node = next;
     }
 }
 
-uint32_t Mesh::ReadIndex(uint32_t position) const
+void Mesh::NotifyBoundsChanged()
 {
-    if (m_Uses32BitIndices)
+    NotifyObjectUsers(kOnDidModifyMeshBounds);
+    for (MeshListenerNode* node = m_MeshListeners.m_Next; node && node != &m_MeshListeners;)
     {
-        uint32_t value;
-        std::memcpy(&value, m_IndexBuffer.data() + size_t(position) * 4, 4);
-        return value;
+        MeshListenerNode* next = node->m_Next;
+        if (node->m_Listener)
+            node->m_Listener->OnMeshBoundsChanged(*this);
+        node = next;
     }
-    uint16_t value;
-    std::memcpy(&value, m_IndexBuffer.data() + size_t(position) * 2, 2);
-    return value;
 }
 
-// Replaces replacedCount indices at first by the new ones, widening the
-// buffer to 32 bits when a value needs it.
-void Mesh::StoreIndices(uint32_t first, uint32_t replacedCount, const int32_t* indices, uint32_t count)
+void Mesh::MarkModified(uint32_t channelMask, bool indicesChanged)
 {
-    // Some index needs more than 16 bits (a negative one included).
-    uint32_t bits = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        bits |= uint32_t(indices[i]);
-    const bool needs32 = m_Uses32BitIndices || bits > 0xFFFFu;
-    const size_t oldSize = m_Uses32BitIndices ? 4 : 2;
-    const uint32_t total = static_cast<uint32_t>(m_IndexBuffer.size() / oldSize);
-    const size_t size = needs32 ? 4 : 2;
-    dynamic_array<uint8_t> stored(kMemGeometry);
-    stored.resize_uninitialized((size_t(total) - replacedCount + count) * size);
-    uint8_t* out = stored.data();
-    // The kept indices before and after the replaced run, widened when the
-    // new ones need 32 bits.
-    auto keep = [&](uint32_t from, uint32_t to) {
-        if (to <= from)
-            return;
-        if (needs32 == m_Uses32BitIndices)
-        {
-            std::memcpy(out, m_IndexBuffer.data() + size_t(from) * size, size_t(to - from) * size);
-            out += size_t(to - from) * size;
-            return;
-        }
-        for (uint32_t i = from; i < to; ++i, out += 4)
-        {
-            const uint32_t value = ReadIndex(i);
-            std::memcpy(out, &value, 4);
-        }
+    if (channelMask)
+        m_DirtyFlags |= kMeshVerticesDirty;
+    if (indicesChanged)
+        m_DirtyFlags |= kMeshIndicesDirty;
+    if (indicesChanged || (channelMask & (1u << kShaderChannelPosition)))
+    {
+        if (m_CollisionMeshes.HasAny())
+            m_CollisionMeshes.dirty = 1;
+        m_BonesAABB.clear_dealloc();
+    }
+    NotifyObjectUsers(kOnDidModifyMesh);
+}
+
+void Mesh::ReleaseCollisionShapes()
+{
+    // The physics module owns the shapes; without it none are ever made.
+    m_CollisionMeshes.convex = nullptr;
+    m_CollisionMeshes.triangles = nullptr;
+}
+
+void Mesh::ReleaseGpuBuffers()
+{
+    auto release = [](GfxBuffer*& buffer) {
+        if (buffer)
+            GetGfxDevice().DeleteBuffer(buffer);
+        buffer = nullptr;
     };
-    keep(0, first);
-    if (needs32 && count != 0)
-        std::memcpy(out, indices, size_t(count) * 4);
-    else if (!needs32)
-    {
-        uint16_t* narrow = reinterpret_cast<uint16_t*>(out); // the buffer is allocated, 2 bytes per index
-        for (uint32_t i = 0; i < count; ++i)
-            narrow[i] = static_cast<uint16_t>(indices[i]);
-    }
-    out += size_t(count) * size;
-    keep(first + replacedCount, total);
-    m_IndexBuffer.swap(stored);
-    m_Uses32BitIndices = needs32;
+    release(m_GpuIndexBuffer);
+    for (GfxBuffer*& buffer : m_GpuVertexBuffers)
+        release(buffer);
+    m_DirtyFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
 }
 
-void Mesh::SetSubMeshCount(int32_t count)
+void Mesh::ClearSkinCache()
 {
-    if (count <= 0)
+    m_BonesAABB.clear_dealloc();
+    m_SharedMeshData->ClearBoneWeightCaches();
+    m_CachedMaxBoneIndex.store(-1, std::memory_order_seq_cst);
+}
+
+float Mesh::GetMeshMetric(int32_t uvSetIndex) const
+{
+    if (uvSetIndex == 0 || uvSetIndex == 1)
+        return m_MeshMetrics[uvSetIndex];
+    LogError(Format("Invalid uvSetIndex %d for GetMeshMetric on %s", uvSetIndex, GetName()).c_str(), __LINE__);
+    return 1.0f;
+}
+
+void Mesh::SetMeshMetric(int32_t uvSetIndex, float value)
+{
+    if (uvSetIndex == 0 || uvSetIndex == 1)
+        m_MeshMetrics[uvSetIndex] = value;
+}
+
+void Mesh::ExtractChannelFloats(int32_t channel, int32_t dimension, float* out) const
+{
+    const VertexData& data = GetVertexData();
+    const uint32_t count = data.GetVertexCount();
+    if (!data.HasChannel(channel) || !data.GetDataPointer())
     {
-        m_SubMeshes.clear();
-        m_IndexBuffer.clear();
-        m_Uses32BitIndices = false;
+        std::memset(out, 0, size_t(count) * size_t(dimension) * sizeof(float));
         return;
     }
-    const uint32_t wanted = static_cast<uint32_t>(count);
-    if (wanted < m_SubMeshes.size())
+    VertexData plain;
+    plain.InitSingleChannel(count, channel, {kChannelFormatFloat32, uint8_t(dimension)});
+    ConvertVertexChannels(count, 1u << channel, data, data.GetDataPointer(), plain, reinterpret_cast<uint8_t*>(out));
+}
+
+void Mesh::ExtractVertices(Vector3f* out) const
+{
+    ExtractChannelFloats(kShaderChannelPosition, 3, reinterpret_cast<float*>(out));
+}
+
+void Mesh::ExtractColors(float* out) const
+{
+    ExtractChannelFloats(kShaderChannelColor, 4, out);
+}
+
+void Mesh::ExtractUVs(int32_t uvIndex, int32_t dimension, float* out) const
+{
+    ExtractChannelFloats(kShaderChannelTexCoord0 + uvIndex, dimension, out);
+}
+
+void Mesh::ExtractColors32(uint8_t* out) const
+{
+    const VertexData& data = GetVertexData();
+    const uint32_t count = data.GetVertexCount();
+    const StridedChannel colors = GetChannelStrideIterator(data, kShaderChannelColor, kChannelFormatUNorm8, 4);
+    if (colors.pointer && data.GetChannel(kShaderChannelColor).GetDimension() == 4)
     {
-        m_IndexBuffer.resize(size_t(m_SubMeshes[wanted].firstIndex) * (m_Uses32BitIndices ? 4 : 2));
-        m_SubMeshes.resize(wanted);
+        for (uint32_t v = 0; v < count; ++v)
+            std::memcpy(out + size_t(v) * 4, colors.pointer + size_t(v) * colors.stride, 4);
         return;
     }
-    const uint32_t end = static_cast<uint32_t>(m_IndexBuffer.size() / (m_Uses32BitIndices ? 4 : 2));
-    while (m_SubMeshes.size() < wanted)
+    if (!data.HasChannel(kShaderChannelColor) || !data.GetDataPointer())
     {
-        MeshSubMesh subMesh;
-        subMesh.firstIndex = end;
-        m_SubMeshes.push_back(subMesh);
-    }
-}
-
-bool Mesh::GetIndices(int32_t subMesh, bool addBaseVertex, dynamic_array<uint32_t>& out) const
-{
-    out.clear();
-    if (subMesh < 0 || subMesh >= GetSubMeshCount())
-    {
-        LogError("Failed getting indices. Submesh index is out of bounds.", __LINE__);
-        return false;
-    }
-    const MeshSubMesh& source = m_SubMeshes[subMesh];
-    out.resize(source.indexCount, true);
-    const uint32_t base = addBaseVertex ? uint32_t(source.baseVertex) : 0u;
-    for (uint32_t i = 0; i < source.indexCount; ++i)
-        out[i] = ReadIndex(source.firstIndex + i) + base;
-    return true;
-}
-
-bool Mesh::SetIndices(const int32_t* indices, uint32_t count, int32_t subMesh, int32_t topology, bool calculateBounds,
-                      int32_t baseVertex)
-{
-    if (!indices && count != 0)
-    {
-        LogError("failed setting triangles. triangles is NULL", __LINE__);
-        return false;
-    }
-    if (subMesh < 0 || subMesh >= GetSubMeshCount())
-    {
-        LogError("Failed setting triangles. Submesh index is out of bounds.", __LINE__);
-        return false;
-    }
-    if (topology == 0 && count % 3 != 0)
-    {
-        LogError("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.", __LINE__);
-        return false;
-    }
-    // A negative base vertex (or index) would reach below vertex 0: refused like an index past the end.
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const int64_t vertex = int64_t(indices[i]) + baseVertex;
-        if (vertex < 0 || vertex >= int64_t(m_VertexCount))
-        {
-            LogError(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %u, VertexCount: %u",
-                            count, m_VertexCount)
-                         .c_str(),
-                     __LINE__);
-            return false;
-        }
-    }
-    MeshSubMesh& target = m_SubMeshes[subMesh];
-    const uint32_t replaced = target.indexCount;
-    StoreIndices(target.firstIndex, replaced, indices, count);
-    target.indexCount = count;
-    target.baseVertex = baseVertex;
-    target.topology = topology;
-    for (size_t s = size_t(subMesh) + 1; s < m_SubMeshes.size(); ++s)
-        m_SubMeshes[s].firstIndex = m_SubMeshes[s].firstIndex - replaced + count;
-    if (calculateBounds)
-        RecalculateSubMeshBounds(target);
-    return true;
-}
-
-void Mesh::Clear(bool keepVertexLayout)
-{
-    SetSubMeshCount(0);
-    if (m_VertexCount == 0)
+        std::memset(out, 0, size_t(count) * 4);
         return;
-    if (keepVertexLayout)
-        ResizeVertices(0);
-    else
-    {
-        for (int32_t c = 0; c < kMeshChannelCount; ++c)
-            RemoveChannel(c);
-        m_VertexCount = 0;
     }
-}
-
-namespace
-{
-template <class Index>
-void AddIndexedPoints(BoundsOfPoints& bounds, const Vector3f* positions, int64_t vertexCount, const uint8_t* indexBytes,
-                      const MeshSubMesh& subMesh)
-{
-    const uint8_t* indices = indexBytes + size_t(subMesh.firstIndex) * sizeof(Index);
-    auto add = [&](BoundsOfPoints& box, uint32_t i) {
-        Index index;
-        std::memcpy(&index, indices + size_t(i) * sizeof(Index), sizeof(Index));
-        const int64_t vertex = int64_t(index) + subMesh.baseVertex;
-        if (vertex >= 0 && vertex < vertexCount)
-            box.Add(positions[vertex]);
-    };
-    // Two boxes grown side by side, so that neither waits on the other's last point.
-    BoundsOfPoints even, odd;
-    uint32_t i = 0;
-    for (; i + 1 < subMesh.indexCount; i += 2)
-    {
-        add(even, i);
-        add(odd, i + 1);
-    }
-    if (i < subMesh.indexCount)
-        add(even, i);
-    bounds.Merge(even);
-    bounds.Merge(odd);
-}
-} // namespace
-
-void Mesh::RecalculateSubMeshBounds(MeshSubMesh& subMesh) const
-{
-    const Vector3f* positions = reinterpret_cast<const Vector3f*>(m_Channels[kMeshChannelVertex].data.data());
-    BoundsOfPoints bounds;
-    if (positions && m_Uses32BitIndices)
-        AddIndexedPoints<uint32_t>(bounds, positions, m_VertexCount, m_IndexBuffer.data(), subMesh);
-    else if (positions)
-        AddIndexedPoints<uint16_t>(bounds, positions, m_VertexCount, m_IndexBuffer.data(), subMesh);
-    subMesh.localAABB = ToCenterExtent(bounds.Box(), bounds.empty);
-}
-
-void Mesh::RecalculateBounds()
-{
-    const Vector3f* positions = reinterpret_cast<const Vector3f*>(m_Channels[kMeshChannelVertex].data.data());
-    BoundsOfPoints bounds;
-    for (uint32_t v = 0; v < m_VertexCount && positions; ++v)
-        bounds.Add(positions[v]);
-    m_Bounds = ToCenterExtent(bounds.Box(), bounds.empty);
-    for (MeshSubMesh& subMesh : m_SubMeshes)
-        RecalculateSubMeshBounds(subMesh);
-}
-
-void Mesh::RecalculateNormals()
-{
-    if (!HasChannel(kMeshChannelVertex))
-        return;
-    const Vector3f* positions = reinterpret_cast<const Vector3f*>(m_Channels[kMeshChannelVertex].data.data());
-    dynamic_array<Vector3f> normals(m_VertexCount, Vector3f(0, 0, 0), kMemTempAlloc);
-    for (const MeshSubMesh& subMesh : m_SubMeshes)
-    {
-        if (subMesh.topology != 0)
-            continue;
-        for (uint32_t i = 0; i + 2 < subMesh.indexCount; i += 3)
-        {
-            uint32_t corner[3];
-            bool inside = true;
-            for (uint32_t k = 0; k < 3; ++k)
-            {
-                const int64_t vertex = int64_t(ReadIndex(subMesh.firstIndex + i + k)) + subMesh.baseVertex;
-                inside = inside && vertex >= 0 && vertex < int64_t(m_VertexCount);
-                corner[k] = uint32_t(vertex);
-            }
-            if (!inside)
-                continue;
-            // The unnormalised cross product weights each face by its area.
-            const Vector3f face = Cross(positions[corner[1]] - positions[corner[0]], positions[corner[2]] - positions[corner[0]]);
-            for (uint32_t k = 0; k < 3; ++k)
-                normals[corner[k]] = normals[corner[k]] + face;
-        }
-    }
-    for (Vector3f& normal : normals)
-    {
-        const float length = Magnitude(normal);
-        normal = length > 1e-20f ? normal * (1.0f / length) : Vector3f(0, 0, 0);
-    }
-    SetChannel(kMeshChannelNormal, kMeshChannelFloat, 3, normals.data());
+    VertexData plain;
+    plain.InitSingleChannel(count, kShaderChannelColor, {kChannelFormatUNorm8, 4});
+    ConvertVertexChannels(count, 1u << kShaderChannelColor, data, data.GetDataPointer(), plain, out);
 }

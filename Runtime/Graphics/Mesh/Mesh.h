@@ -1,119 +1,269 @@
 #pragma once
-// A mesh kept on the CPU (class 43): vertex channels, sub-meshes over one
-// index buffer of 16- or 32-bit indices, and bounds. Every change checks its
-// input and logs against the mesh's instance id, leaving the mesh as it was.
+// The triangle-mesh asset (class 43). Its bulk data lives in a shared,
+// reference-counted payload (SharedMeshData) that render nodes and jobs hold
+// while the main thread goes on: every edit first makes the payload the
+// mesh's own. Users linked into the mesh hear "OnDidModifyMesh",
+// "OnDidModifyMeshBounds" and "OnDidModifyMeshDelete" in the order they
+// attached; listeners are called directly.
+#include <atomic>
 #include <cstdint>
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Containers/IntrusiveListLinks.h"
+#include "Runtime/File/StreamedResource.h"
+#include "Runtime/Graphics/Mesh/MeshTypes.h"
+#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxDevice;
+class MessageIdentifier;
 class SharedMeshData;
+class VertexData;
+class VertexFormat;
+struct ChannelFormatTable;
+struct ChannelOrder;
+struct GfxBuffer;
+struct Matrix4x4f;
 struct MeshDrawInfo;
 
-// Vertex channels in the order scripts number them.
-enum MeshChannel : int32_t
+// The node a user of a mesh embeds to hear its messages.
+struct MeshUserNode : IntrusiveListLinks<MeshUserNode>
 {
-    kMeshChannelVertex = 0,
-    kMeshChannelNormal = 1,
-    kMeshChannelTangent = 2,
-    kMeshChannelColor = 3,
-    kMeshChannelTexCoord0 = 4, // sets 0-7 are 4-11
-    kMeshChannelBlendWeight = 12,
-    kMeshChannelBlendIndices = 13,
-    kMeshChannelCount = 14,
+    Object* m_Object = nullptr;
+
+    explicit MeshUserNode(Object* object = nullptr) : m_Object(object) {}
+    ~MeshUserNode() { RemoveFromList(); }
 };
 
-// Element formats of a channel: float components, or unsigned normalised bytes.
-enum MeshChannelFormat : int32_t
+// Called directly, in this order of operations.
+class MeshListener
 {
-    kMeshChannelFloat = 0,
-    kMeshChannelUNorm8 = 2,
+public:
+    virtual void OnMeshDeleted(class Mesh& mesh) = 0;
+    virtual void OnMeshBoundsChanged(class Mesh& mesh) = 0;
+
+protected:
+    ~MeshListener() = default;
 };
 
-struct MeshSubMesh
+struct MeshListenerNode : IntrusiveListLinks<MeshListenerNode>
 {
-    uint32_t firstIndex = 0;
-    uint32_t indexCount = 0;
-    int32_t baseVertex = 0;
-    int32_t topology = 0; // 0 triangles
-    AABB localAABB{};
+    MeshListener* m_Listener = nullptr;
+
+    explicit MeshListenerNode(MeshListener* listener = nullptr) : m_Listener(listener) {}
+    ~MeshListenerNode() { RemoveFromList(); }
+};
+
+// Shapes the physics module made from the mesh (none without the module).
+struct MeshCollisionShapes
+{
+    void* convex = nullptr;
+    void* triangles = nullptr;
+    uint8_t dirty = 0;
+
+    bool HasAny() const { return convex || triangles; }
+};
+
+// Bits of Mesh::GetDirtyFlags.
+constexpr uint8_t kMeshVerticesDirty = 1;
+constexpr uint8_t kMeshIndicesDirty = 2;
+
+// The vertices each bone influences, in vertex order: bone b's are
+// vertices[starts[b]] up to vertices[starts[b + 1]].
+struct BoneVertexLists
+{
+    dynamic_array<uint32_t> starts{kMemTempAlloc};
+    dynamic_array<uint32_t> vertices{kMemTempAlloc};
+
+    uint32_t GetBoneCount() const { return starts.empty() ? 0 : uint32_t(starts.size() - 1); }
+};
+
+// What Mesh::AppendSubMeshTriangles reports.
+enum class MeshTrianglesResult
+{
+    kSuccess,
+    kSubMeshOutOfBounds,
+    kTopologyWithoutTriangles,
 };
 
 class Mesh : public NamedObject
 {
 public:
     Mesh(MemLabelId label, ObjectCreationMode mode);
-    ~Mesh() override = default;
+    ~Mesh() override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
+
+    void CleanupBeforeDelete() override;
+    void AwakeFromLoad(int32_t mode) override;
+    uint64_t GetRuntimeMemorySize() const override;
 
     // The draw of one sub-mesh of shared mesh data (the index clamped to the
     // sub-meshes there are); false when the data has no device buffers or no
     // sub-meshes.
     static bool PrepareSubMeshDraw(const SharedMeshData& data, GfxDevice& device, int32_t subMesh, uint32_t channelMask, MeshDrawInfo& out);
 
-    bool m_IsReadable = true;
+    // The payload: never null while the mesh lives (until CleanupBeforeDelete).
+    SharedMeshData* GetSharedMeshData() const { return m_SharedMeshData; }
+    // One more reference for the caller, who releases it.
+    SharedMeshData* AcquireSharedMeshData() const;
+    // Copies the payload when someone else holds it too.
+    void UnshareMeshData();
 
-    uint32_t GetVertexCount() const { return m_VertexCount; }
+    const VertexData& GetVertexData() const;
+    uint32_t GetVertexCount() const;
+    uint32_t GetAvailableChannels() const;
     bool HasChannel(int32_t channel) const;
-    int32_t GetChannelFormat(int32_t channel) const { return m_Channels[channel].format; }
-    int32_t GetChannelDimension(int32_t channel) const { return m_Channels[channel].dimension; }
-    const uint8_t* GetChannelData(int32_t channel) const { return m_Channels[channel].data.data(); }
+    int32_t GetIndexFormat() const;
+    int32_t GetSubMeshCount() const;
+    const SubMesh& GetSubMesh(int32_t index) const;
+    // Sub-mesh i's first index in the index buffer; null when i is out of
+    // range or its first byte lies outside the buffer.
+    const uint8_t* GetSubMeshIndexData(int32_t index) const;
+    bool GetIsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    uint8_t GetDirtyFlags() const { return m_DirtyFlags; }
+    const AABB& GetBounds() const { return m_LocalAABB; }
+    void SetBounds(const AABB& bounds) { m_LocalAABB = bounds; }
+    uint32_t GetMeshID() const { return m_MeshID; }
+    int32_t GetOwnerInstanceID() const { return m_OwnerInstanceID; }
+    void SetOwnerInstanceID(int32_t id) { m_OwnerInstanceID = id; }
+    BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+    const dynamic_array<MinMaxAABB>& GetBonesAABB() const { return m_BonesAABB; }
+    MeshCollisionShapes& GetCollisionShapes() { return m_CollisionMeshes; }
+    // The vertex format of the layout last uploaded, or null.
+    VertexFormat* GetVertexFormat() const { return m_VertexFormat; }
 
+    // Structural edits; each makes the payload the mesh's own first.
+    // Resizes to count vertices holding exactly the mask's channels (added
+    // ones in the formats given, else the defaults) in the stream layout the
+    // mask calls for; common channels keep their contents.
+    void ResizeVertices(uint32_t count, uint32_t channelMask);
+    void ResizeVertices(uint32_t count, uint32_t channelMask, const ChannelFormatTable& formats, uint32_t formatMask);
+    void ResizeVertices(uint32_t count, uint32_t channelMask, const ChannelFormatTable& formats, uint32_t formatMask,
+                        const ChannelOrder& layout);
+    void AddChannels(uint32_t channelMask);
+    void AddChannels(uint32_t channelMask, const ChannelFormatTable& formats);
+    void RemoveChannels(uint32_t channelMask);
+    // Position, normal, tangent in stream 0, colour and texture coordinates
+    // in the next, skin channels after them, when skin or blend-shape data
+    // calls for it; else the current arrangement.
+    ChannelOrder ChooseStreamLayout(uint32_t channelMask) const;
+    // One empty sub-mesh, no blend shapes, no indices; the vertex layout kept
+    // at 0 vertices or dropped.
+    void Clear(bool keepVertexLayout);
+    void SetSubMeshCount(int32_t count, bool recalculateBounds = true);
+    // Another format drops every index and leaves one empty sub-mesh.
+    void SetIndexFormat(int32_t format);
+    void ResizeIndices(uint32_t count);
+    void SwapIndexByteOrder();
+
+    // Copies of one channel in a plain layout (converted from the mesh's
+    // format); out holds vertex count elements.
+    void ExtractVertices(Vector3f* out) const;
+    void ExtractColors32(uint8_t* out) const;
+    void ExtractColors(float* out) const;
+    void ExtractUVs(int32_t uvIndex, int32_t dimension, float* out) const;
+    // Any channel as dimension floats per vertex.
+    void ExtractChannelFloats(int32_t channel, int32_t dimension, float* out) const;
+
+    // Dirty bits, collision shapes and bone boxes after a change; then
+    // "OnDidModifyMesh" to the users.
+    void MarkModified(uint32_t channelMask, bool indicesChanged);
+    void NotifyObjectUsers(const MessageIdentifier& message);
+    // Links at the tail: users hear messages in the order they attached.
+    void AddObjectUser(MeshUserNode& node);
+    void AddMeshListener(MeshListenerNode& node);
+
+    // Channels 12 and 13 as count records of 32 bytes (the caller guarantees
+    // count is the vertex count).
+    void SetBoneWeightsUnchecked(const BoneWeights4* weights, uint32_t count);
+    void ClearSkinCache();
+    // 1.0 for a set other than 0 and 1, with an error.
+    float GetMeshMetric(int32_t uvSetIndex) const;
+    void SetMeshMetric(int32_t uvSetIndex, float value);
+    void ReleaseGpuBuffers();
+
+    // Geometry computations.
+    void ComputeBounds();
+    void RecalculateBounds();
+    void ComputeSubMeshBounds(int32_t index);
+    void RecalculateSubMeshBounds(int32_t index);
+    void RecalculateSubMeshVertexRange(int32_t index);
+    bool IndicesFitVertexCount(uint32_t vertexCount) const;
+    uint64_t GetPrimitiveCount() const;
+    MeshTrianglesResult AppendSubMeshTriangles(dynamic_array<uint32_t>& out, int32_t index, bool applyBaseVertex) const;
+    void GetAllTriangles(dynamic_array<uint32_t>& out) const;
+    void RecalculateNormals();
+    int32_t GetMaxBoneIndex();
+    int32_t GetBonesPerVertex() const;
+    // Lists for at least boneCount bones (more when an index is larger).
+    void CollectBoneVertices(BoneVertexLists& lists, uint32_t boneCount);
+    void ComputeBonesAABB(const BoneVertexLists& lists);
+    void UpdateBonesAABB();
+
+    // What scripts reach (the checks and messages scripts see).
     // Resizes the vertices to the count and copies the positions, unless a
     // sub-mesh references a vertex at or past the count; the bounds follow
     // when the count changed.
     bool SetVertices(const Vector3f* positions, uint32_t count);
-    // Replaces a non-position channel with count elements (the vertex count)
-    // of the format and dimension.
-    void SetChannel(int32_t channel, int32_t format, int32_t dimension, const void* data);
-    void RemoveChannel(int32_t channel);
-    // The channel converted to dimension floats per vertex (missing
-    // components 0, bytes divided by 255); out holds vertex count × dimension.
-    void GetChannelFloats(int32_t channel, int32_t dimension, float* out) const;
-
-    int32_t GetSubMeshCount() const { return static_cast<int32_t>(m_SubMeshes.size()); }
-    const MeshSubMesh& GetSubMesh(int32_t index) const { return m_SubMeshes[index]; }
-    void SetSubMeshCount(int32_t count);
-    bool Uses32BitIndices() const { return m_Uses32BitIndices; }
+    // Replaces a non-position channel with vertex count elements of the
+    // format and dimension.
+    void SetChannel(int32_t channel, uint8_t format, int32_t dimension, const void* data);
+    // The channel's format, dimension and first element (stream stride apart).
+    uint8_t GetChannelFormat(int32_t channel) const;
+    int32_t GetChannelDimension(int32_t channel) const;
     // The sub-mesh's indices, its base vertex added when asked; false (and
     // logged) for a sub-mesh out of range.
     bool GetIndices(int32_t subMesh, bool addBaseVertex, dynamic_array<uint32_t>& out) const;
-    // The checks and messages scripts see; true when the indices were replaced.
-    bool SetIndices(const int32_t* indices, uint32_t count, int32_t subMesh, int32_t topology, bool calculateBounds,
-                    int32_t baseVertex);
-
-    // Drops sub-meshes and indices; keeps the channel layout at vertex count
-    // 0, or drops every channel.
-    void Clear(bool keepVertexLayout);
-    const AABB& GetBounds() const { return m_Bounds; }
-    void RecalculateBounds();
-    void RecalculateNormals();
+    // True when the indices were replaced; widens the buffer to 32 bits when
+    // an index needs it.
+    bool SetIndices(const int32_t* indices, uint32_t count, int32_t subMesh, int32_t topology, bool calculateBounds, int32_t baseVertex);
+    bool Uses32BitIndices() const { return GetIndexFormat() == kMeshIndexFormat32; }
 
 private:
-    struct Channel
-    {
-        int32_t format = 0;
-        int32_t dimension = 0; // 0: the mesh has no such channel
-        dynamic_array<uint8_t> data{kMemVertexData};
-    };
-    uint32_t ReadIndex(uint32_t position) const;
-    void StoreIndices(uint32_t first, uint32_t replacedCount, const int32_t* indices, uint32_t count);
-    void ResizeVertices(uint32_t count);
-    void RecalculateSubMeshBounds(MeshSubMesh& subMesh) const;
-    bool IndicesFitVertexCount(uint32_t vertexCount) const;
+    // Sub-mesh index made the mesh's own for writing; null out of range.
+    SubMesh* EditSubMesh(int32_t index);
+    void StoreIndices(SubMesh& target, const int32_t* indices, uint32_t count, int32_t lowest, int32_t highest);
+    void ResizeVertexData(uint32_t count, uint32_t addMask, uint32_t removeMask, const ChannelOrder& order, const ChannelFormatTable& formats);
+    void ResizeVariableBoneWeights(uint32_t oldCount, uint32_t newCount);
     void LogError(const char* message, int32_t line) const;
+    void NotifyBoundsChanged();
+    void ReleaseCollisionShapes();
 
-    Channel m_Channels[kMeshChannelCount];
-    uint32_t m_VertexCount = 0;
-    dynamic_array<MeshSubMesh> m_SubMeshes{kMemGeometry};
-    dynamic_array<uint8_t> m_IndexBuffer{kMemGeometry};
-    bool m_Uses32BitIndices = false;
-    AABB m_Bounds{};
+    SharedMeshData* m_SharedMeshData = nullptr;
+    VertexFormat* m_VertexFormat = nullptr;
+    GfxBuffer* m_GpuIndexBuffer = nullptr;
+    GfxBuffer* m_GpuVertexBuffers[4] = {};
+    uint8_t m_MeshCompression = 0;
+    bool m_IsReadable = true;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    uint8_t m_DirtyFlags = kMeshVerticesDirty | kMeshIndicesDirty;
+    AABB m_LocalAABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    BlendShapeData m_Shapes;
+    dynamic_array<MinMaxAABB> m_BonesAABB;
+    dynamic_array<uint32_t> m_BoneNameHashes;
+    uint32_t m_RootBoneNameHash = 0;
+    // -1 not computed, -2 a negative index found; read by skinning jobs.
+    std::atomic<int32_t> m_CachedMaxBoneIndex{-1};
+    MeshCollisionShapes m_CollisionMeshes;
+    int32_t m_MeshUsageFlags = 0;
+    uint32_t m_MeshID = 0;
+    MeshUserNode m_ObjectUsers;
+    MeshListenerNode m_MeshListeners;
+    int32_t m_OwnerInstanceID = 0;
+    void* m_PendingAsyncUpload = nullptr;
+    StreamingInfo m_StreamData;
+    float m_MeshMetrics[2] = {1.0f, 1.0f};
 };
 
 // The channel's name in messages ("vertices", "normals", "uv2" ...); "" outside.
 const char* GetMeshChannelMessageName(int32_t channel);
+
+// The ids meshes carry into render nodes: small, dense, released ones first.
+uint32_t AllocateMeshID();
+void ReleaseMeshID(uint32_t id);

@@ -12,21 +12,21 @@ int32_t ClampSubMeshIndex(int32_t subMesh, int32_t count)
 
 bool Mesh::PrepareSubMeshDraw(const SharedMeshData& data, GfxDevice& device, int32_t subMesh, uint32_t channelMask, MeshDrawInfo& out)
 {
-    const dynamic_array<SharedSubMesh>& subMeshes = data.GetSubMeshes();
+    const dynamic_array<SubMesh>& subMeshes = data.GetSubMeshes();
     if (!data.m_GPUVertexBuffer || subMeshes.empty())
         return false;
-    const SharedSubMesh& piece = subMeshes[size_t(ClampSubMeshIndex(subMesh, int32_t(subMeshes.size())))];
+    const SubMesh& piece = subMeshes[size_t(ClampSubMeshIndex(subMesh, int32_t(subMeshes.size())))];
     out = MeshDrawInfo();
     out.topology = piece.topology;
-    out.firstIndexByte = piece.firstIndexByte;
+    out.firstIndexByte = piece.firstByte;
     out.indexCount = piece.indexCount;
     out.baseVertex = piece.baseVertex;
     out.firstVertex = piece.firstVertex;
     out.vertexCount = piece.vertexCount;
     out.indexBuffer = data.m_GPUIndexBuffer;
-    out.indexSize = data.m_IndexFormat == 0 ? 2 : 4;
+    out.indexSize = data.GetIndexSize();
     out.streams[0] = data.m_GPUVertexBuffer;
-    out.strides[0] = int32_t(data.GetVertexStride());
+    out.strides[0] = int32_t(data.GetVertexData().GetStream(0).stride);
     out.streamCount = 1;
     VertexChannelsInfo channels = data.GetChannels();
     for (int c = 0; c < kVertexChannelCount; ++c)

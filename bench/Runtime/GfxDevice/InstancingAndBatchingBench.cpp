@@ -110,18 +110,15 @@ struct BatchBenchSetup
         for (uint32_t q = 0; q < kBatchBenchQuads; ++q)
         {
             SharedMeshData* mesh = SharedMeshData::Create(kMemGeometry);
-            VertexChannelsInfo& channels = mesh->GetChannels();
-            channels.channels[0] = {0, 0, 0, 3};
-            channels.channels[1] = {0, 12, 0, 3};
-            channels.channels[4] = {0, 24, 0, 2};
-            mesh->GetVertexData().resize_zeroed(4 * kBatchBenchStride);
-            float* v = reinterpret_cast<float*>(mesh->GetVertexData().data());
+            // Position, normal and first texture coordinate in one stream.
+            mesh->GetVertexData().Resize(4, 0x13, 0, kChannelIndexOrder, kDefaultChannelFormats);
+            float* v = reinterpret_cast<float*>(mesh->GetVertexData().GetDataPointer());
             for (uint32_t i = 0; i < 4 * 8; ++i)
                 v[i] = float(i % 5);
             const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-            for (uint16_t index : indices)
-                mesh->GetIndices().push_back(index);
-            SharedSubMesh sub;
+            mesh->GetIndexBuffer().resize_uninitialized(sizeof(indices));
+            std::memcpy(mesh->GetIndexBuffer().data(), indices, sizeof(indices));
+            SubMesh sub;
             sub.indexCount = 6;
             sub.vertexCount = 4;
             mesh->GetSubMeshes().push_back(sub);

@@ -154,22 +154,19 @@ public:
     SharedMeshData* AddMesh(const BatchMeshShape& shape)
     {
         SharedMeshData* mesh = SharedMeshData::Create(kMemGeometry);
-        VertexChannelsInfo& channels = mesh->GetChannels();
-        channels.channels[0] = {0, 0, 0, 3};
-        uint32_t stride = 12;
-        if (shape.normalsAndUV)
-        {
-            channels.channels[1] = {0, 12, 0, 3};
-            channels.channels[4] = {0, 24, 0, 2};
-            stride = 32;
-        }
-        mesh->GetVertexData().resize_zeroed(shape.vertices * stride);
-        float* floats = reinterpret_cast<float*>(mesh->GetVertexData().data());
-        for (uint32_t i = 0; i < shape.vertices * stride / 4; ++i)
+        // Position, or position, normal and first texture coordinate: stride 12 or 32.
+        VertexData& data = mesh->GetVertexData();
+        data.Resize(shape.vertices, shape.normalsAndUV ? 0x13u : 0x1u, 0, kChannelIndexOrder, kDefaultChannelFormats);
+        const uint32_t stride = data.GetStream(0).stride;
+        float* floats = reinterpret_cast<float*>(data.GetDataPointer());
+        for (uint32_t i = 0; floats && i < shape.vertices * stride / 4; ++i)
             floats[i] = float(i) * 0.25f + 1.0f;
         for (uint16_t index : shape.indices)
-            mesh->GetIndices().push_back(index);
-        SharedSubMesh sub;
+        {
+            mesh->GetIndexBuffer().push_back(uint8_t(index & 0xFF));
+            mesh->GetIndexBuffer().push_back(uint8_t(index >> 8));
+        }
+        SubMesh sub;
         sub.indexCount = uint32_t(shape.indices.size());
         sub.topology = shape.topology;
         sub.vertexCount = shape.vertices;
@@ -314,7 +311,7 @@ TEST_F(GfxDeviceTest, DynamicBatchVerticesAreTheSourcesInWorldSpace)
         {
             SharedMeshData* mesh = scene.AddMesh(shape);
             scene.AddNode(mesh).worldMatrix = world;
-            const float* source = reinterpret_cast<const float*>(mesh->GetVertexData().data());
+            const float* source = reinterpret_cast<const float*>(mesh->GetVertexData().GetDataPointer());
             for (uint32_t v = 0; v < shape.vertices; ++v)
             {
                 const float* vertex = source + v * 8;
@@ -424,8 +421,8 @@ TEST_F(GfxDeviceTest, StaticBatchPiecesMergeAdjacentRangesAndSplitLongRuns)
             combined->GetSubMeshes().clear();
             for (const Piece& piece : c.pieces)
             {
-                SharedSubMesh sub;
-                sub.firstIndexByte = piece.firstByte;
+                SubMesh sub;
+                sub.firstByte = piece.firstByte;
                 sub.indexCount = piece.count;
                 sub.firstVertex = piece.firstVertex;
                 sub.vertexCount = piece.vertexCount;

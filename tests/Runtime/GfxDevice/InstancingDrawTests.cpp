@@ -297,11 +297,11 @@ TEST_F(GfxDeviceTest, ExplicitInstancedDrawsPackBlockArraysMatricesAndSamples)
 
     InstancingRecordingDevice recorder;
     SharedMeshData* mesh = SharedMeshData::Create(kMemGeometry);
-    mesh->GetChannels().channels[0] = {0, 0, 0, 3};
+    mesh->GetVertexData().LayoutChannels(4, 1u << kShaderChannelPosition, 0, kChannelIndexOrder, kDefaultChannelFormats);
     GfxBufferDesc desc;
     desc.size = 48;
     mesh->m_GPUVertexBuffer = recorder.CreateBuffer(desc);
-    SharedSubMesh sub;
+    SubMesh sub;
     sub.indexCount = 6;
     mesh->GetSubMeshes().push_back(sub);
 

@@ -26,6 +26,7 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -195,13 +196,21 @@ void RecordDeviceCall(const GfxDeviceCall& call)
     }
 }
 
+// The console without the allocator's notice that the heap lies above 16 GB:
+// the address sanitizer's heap does, and the graphics start makes the first
+// blocks of the graphics allocator (the shared vertex formats).
+std::string WithoutSanitizerHeapNotice(std::string text)
+{
+    const std::string notice = "Using memoryadresses from more than 16GB of memory\n \n(Filename: Runtime/Allocator/QuarnDefaultAllocator Line: 120)\n\n";
+    for (size_t at = text.find(notice); at != std::string::npos; at = text.find(notice, at))
+        text.erase(at, notice.size());
+    return text;
+}
+
 GraphicsHooks MakeRecordingHooks()
 {
     GraphicsHooks hooks;
     hooks.notifyRenderBuffersReleased = [] { Record("render buffers released"); };
-    hooks.resolveStaticVertexFormats = [] { Record("resolve vertex formats"); };
-    hooks.forgetStaticVertexFormats = [] { Record("forget vertex formats"); };
-    hooks.releaseVertexFormatCache = [] { Record("release vertex format cache"); };
     hooks.refreshRenderersAfterSceneLoad = [] { Record("refresh renderers"); };
     hooks.releaseRenderStateCaches = [] { Record("release render state caches"); };
     hooks.applyQualityLevel = [](QualitySettings&, int32_t level, int32_t flags) {
@@ -383,17 +392,12 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         ScopedConsoleCapture console;
         EXPECT_TRUE(InitializeEngineGraphics());
         EXPECT_TRUE(InitializeEngineGraphics());
-        // Printed once; the generated textures' first allocations may add the
-        // memory manager's one-time note on high addresses (sanitizer builds).
-        const std::string version = std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n";
-        EXPECT_EQ(console.Text().substr(0, version.size()), version);
-        EXPECT_EQ(console.Text().find("Initialize engine version: ", 1), std::string::npos);
+        EXPECT_EQ(WithoutSanitizerHeapNotice(console.Text()), std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n");
     }
     const std::vector<std::string> expected = {
         "class graphics init context=1 lod=1 builtins=0",
         // The render settings class's hook makes the generated textures.
         "texture uploads",
-        "resolve vertex formats",
         // The error shader's pass gets its state objects from the global values.
         "CreateBlendState 0f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000000 state#1",
         "CreateDepthState 0000 state#2",
@@ -454,6 +458,7 @@ TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
     EXPECT_NE(GetShaderPassContext(), nullptr);
     EXPECT_NE(GetErrorShader(), nullptr) << "graphics start-up loads the error shader";
     EXPECT_TRUE(AreStaticVertexFormatsResolved());
+    EXPECT_NE(gVertexFormatPositionColorUV.GetVertexFormat(), nullptr);
     EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 70u);
     EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr) << "no device to make the generated textures on";
     CleanupAfterSceneLoad();
@@ -485,8 +490,6 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
         "class cleanup orders=0 attributes=0 buffers=1",
         "module clean-up",
         "release render state caches",
-        "release vertex format cache",
-        "forget vertex formats",
         // The shared resources: the two default vertex buffers.
         "delete buffer",
         "delete buffer",
@@ -500,6 +503,7 @@ TEST_F(EngineStartStopTest, TheStopRunsItsStepsInOrder)
     EXPECT_FALSE(AreStaticVertexFormatsResolved());
     EXPECT_EQ(GetHaloManager(), nullptr);
     EXPECT_EQ(GetFlareManager(), nullptr);
+    EXPECT_EQ(gVertexFormatPositionColorUV.GetVertexFormat(), nullptr) << "the shared cache went with the engine";
     // The job system outlives the engine: the player stops it after the scripting runtime.
     ASSERT_NE(GetJobQueue(), nullptr);
     EXPECT_EQ(GetJobQueue()->GetQuitState(), JobQueue::kRunning);

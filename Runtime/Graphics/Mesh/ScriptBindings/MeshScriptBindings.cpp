@@ -18,7 +18,7 @@ namespace
 {
 // The awake mode of objects that scripts create.
 constexpr int32_t kAwakeFromLoadCreatedFromCode = 4;
-constexpr int32_t kColor32Format = kMeshChannelUNorm8;
+constexpr uint8_t kColor32Format = kChannelFormatUNorm8;
 
 Mesh& SelfMesh(ScriptingObjectPtr self)
 {
@@ -42,38 +42,29 @@ ScriptingArrayPtr NewValueArray(const char* className, size_t elementSize, uint3
     return Scripting::NewScriptingArray(CoreClass(className), static_cast<int32_t>(elementSize), length);
 }
 
-// The float colours of a channel as 32-bit colours, rounded and clamped.
-void FloatsToColor32(const float* source, uint32_t count, uint8_t* out)
-{
-    for (size_t i = 0; i < size_t(count) * 4; ++i)
-    {
-        const float value = source[i] < 0.0f ? 0.0f : (source[i] > 1.0f ? 1.0f : source[i]);
-        out[i] = static_cast<uint8_t>(value * 255.0f + 0.5f);
-    }
-}
-
 void SetDataChannel(Mesh& mesh, int32_t channel, int32_t format, int32_t dimension, ScriptingArrayPtr values, uint32_t count)
 {
     if (!values || count == 0)
     {
-        mesh.RemoveChannel(channel);
+        mesh.RemoveChannels(1u << channel);
+        mesh.MarkModified(1u << channel, false);
         return;
     }
-    int32_t storedFormat = kMeshChannelFloat;
+    uint8_t storedFormat = kChannelFormatFloat32;
     int32_t storedDimension = dimension;
-    if (channel == kMeshChannelColor)
+    if (channel == kShaderChannelColor)
     {
-        storedFormat = format != 0 ? kColor32Format : kMeshChannelFloat;
+        storedFormat = format != 0 ? kColor32Format : uint8_t(kChannelFormatFloat32);
         storedDimension = 4;
     }
-    else if (channel == kMeshChannelNormal)
+    else if (channel == kShaderChannelNormal)
         storedDimension = 3;
-    else if (channel == kMeshChannelTangent)
+    else if (channel == kShaderChannelTangent)
         storedDimension = 4;
     else if (dimension < 2 || dimension > 4)
         return;
     // The array must hold the count elements of the stored size.
-    const size_t elementBytes = size_t(storedDimension) * (storedFormat == kMeshChannelFloat ? 4 : 1);
+    const size_t elementBytes = size_t(storedDimension) * (storedFormat == kChannelFormatFloat32 ? 4 : 1);
     const size_t arrayBytes = Scripting::GetScriptingArraySize(values) * Scripting::GetManagedArrayElementSize(values);
     if (count != mesh.GetVertexCount() || size_t(count) * elementBytes > arrayBytes)
     {
@@ -148,7 +139,7 @@ void MeshScriptBindings::SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t
 {
     Mesh& mesh = SelfMesh(self);
     const uint32_t used = count < 0 ? 0u : uint32_t(count);
-    if (channel == kMeshChannelVertex)
+    if (channel == kShaderChannelPosition)
     {
         if (used > Scripting::GetScriptingArraySize(values) || (used && Scripting::GetManagedArrayElementSize(values) != sizeof(Vector3f)))
         {
@@ -158,7 +149,7 @@ void MeshScriptBindings::SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t
         mesh.SetVertices(used ? Scripting::GetScriptingArrayStart<Vector3f>(values) : nullptr, used);
         return;
     }
-    if (channel >= kMeshChannelNormal && channel < kMeshChannelBlendWeight)
+    if (channel >= kShaderChannelNormal && channel < kShaderChannelBlendWeights)
     {
         SetDataChannel(mesh, channel, format, dimension, values, used);
         return;
@@ -171,26 +162,20 @@ ScriptingArrayPtr MeshScriptBindings::GetAllocArrayFromChannelImpl(ScriptingObje
 {
     const Mesh& mesh = SelfMesh(self);
     const uint32_t count = mesh.GetVertexCount();
-    if (channel < 0 || channel >= kMeshChannelCount)
+    if (channel < 0 || channel >= kShaderChannelCount)
         return nullptr;
-    if (channel == kMeshChannelColor)
+    if (channel == kShaderChannelColor)
     {
-        dynamic_array<float> floats(size_t(count) * 4, kMemTempAlloc);
-        mesh.GetChannelFloats(channel, 4, floats.data());
         if (format == 0)
         {
             ScriptingArrayPtr array = NewValueArray("Color", 16, count);
             if (array && count)
-                std::memcpy(Scripting::GetScriptingArrayStart<float>(array), floats.data(), floats.size() * sizeof(float));
+                mesh.ExtractColors(Scripting::GetScriptingArrayStart<float>(array));
             return array;
         }
         ScriptingArrayPtr array = NewValueArray("Color32", 4, count);
-        if (!array || !count)
-            return array;
-        if (mesh.GetChannelFormat(channel) == kColor32Format && mesh.GetChannelDimension(channel) == 4)
-            std::memcpy(Scripting::GetScriptingArrayStart<uint8_t>(array), mesh.GetChannelData(channel), size_t(count) * 4);
-        else
-            FloatsToColor32(floats.data(), count, Scripting::GetScriptingArrayStart<uint8_t>(array));
+        if (array && count)
+            mesh.ExtractColors32(Scripting::GetScriptingArrayStart<uint8_t>(array));
         return array;
     }
     const char* className = dimension == 4 ? "Vector4" : dimension == 3 ? "Vector3" : dimension == 2 ? "Vector2" : nullptr;
@@ -198,13 +183,13 @@ ScriptingArrayPtr MeshScriptBindings::GetAllocArrayFromChannelImpl(ScriptingObje
         return nullptr;
     ScriptingArrayPtr array = NewValueArray(className, size_t(dimension) * 4, count);
     if (array && count)
-        mesh.GetChannelFloats(channel, dimension, Scripting::GetScriptingArrayStart<float>(array));
+        mesh.ExtractChannelFloats(channel, dimension, Scripting::GetScriptingArrayStart<float>(array));
     return array;
 }
 
 bool MeshScriptBindings::get_canAccess(ScriptingObjectPtr self)
 {
-    return SelfMesh(self).m_IsReadable;
+    return SelfMesh(self).GetIsReadable();
 }
 
 int32_t MeshScriptBindings::get_subMeshCount(ScriptingObjectPtr self)

@@ -4,7 +4,6 @@
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/MipLevels.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
@@ -71,24 +70,11 @@ TEST_F(GfxDeviceTest, DynamicVBOQuadChunksDrawSixSharedIndicesPerQuadFromTheirPl
     EXPECT_NE(line.find(" 1 2 0 12 3 0 8 0 0 null"), std::string::npos) << line;
 }
 
-TEST_F(GfxDeviceTest, VertexFormatsAskTheDeviceOncePerChannelMask)
-{
-    VertexChannelsInfo channels;
-    channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-    channels.channels[2] = ChannelInfo{0, 12, 0, 4};
-    VertexFormat format(channels);
-    EXPECT_EQ(format.GetVertexDeclaration(device(), 0x5), nullptr) << "the null device has no declarations";
-    EXPECT_EQ(format.GetVertexDeclaration(device(), 0x5), nullptr);
-    EXPECT_TRUE(format.GetChannels() == channels);
-    EXPECT_TRUE(channels.channels[2].IsValid());
-    EXPECT_FALSE(channels.channels[1].IsValid());
-}
-
 TEST_F(GfxDeviceTest, SharedMeshDataGoesWithItsLastReference)
 {
     SharedMeshData* data = SharedMeshData::Create(kMemVertexData);
-    data->GetVertexData().resize(64);
-    data->AddRef();
+    data->GetVertexData().Resize(4, 0x1, 0, kChannelIndexOrder, kDefaultChannelFormats);
+    data->Retain();
     device().ReleaseSharedMeshData(data);
     EXPECT_EQ(data->GetRefCount(), 1);
     device().ReleaseSharedMeshData(data); // freed: the sanitizer build sees any leak or second use

@@ -142,7 +142,7 @@ TEST_F(MeshApiTest, ChannelSettersKeepTheMeshOnBadSizesAndReadBackWhatWasSet)
     }
     EXPECT_EQ(Native()->GetVertexCount(), 4u);
     EXPECT_EQ(Native()->GetSubMesh(0).indexCount, 6u);
-    EXPECT_FALSE(Native()->HasChannel(kMeshChannelNormal));
+    EXPECT_FALSE(Native()->HasChannel(kShaderChannelNormal));
 
     const ManagedCallResult vertices = Call("get_vertices", 0);
     ASSERT_EQ(LengthOf<QuarnEngine::Vector3>(vertices), 4u);
@@ -151,9 +151,9 @@ TEST_F(MeshApiTest, ChannelSettersKeepTheMeshOnBadSizesAndReadBackWhatWasSet)
 
     // An empty array removes a channel; a missing channel reads as an empty array.
     ASSERT_EQ(Call("set_normals", 1, {Positions(4)}).exception, "");
-    EXPECT_TRUE(Native()->HasChannel(kMeshChannelNormal));
+    EXPECT_TRUE(Native()->HasChannel(kShaderChannelNormal));
     ASSERT_EQ(Call("set_normals", 1, {Positions(0)}).exception, "");
-    EXPECT_FALSE(Native()->HasChannel(kMeshChannelNormal));
+    EXPECT_FALSE(Native()->HasChannel(kShaderChannelNormal));
     EXPECT_EQ(LengthOf<QuarnEngine::Vector2>(Call("get_uv3", 0)), 0u);
 
     // Three sub-meshes become one when the triangles are set.
@@ -179,12 +179,12 @@ TEST_F(MeshApiTest, ListsAndSetsOfCoordinatesGoStraightToTheEngine)
         EXPECT_EQ(Call("SetUVs", 2, {&set, list}).exception, "");
         EXPECT_EQ(capture.Count(), 1u);
     }
-    for (int32_t channel = kMeshChannelTexCoord0; channel < kMeshChannelBlendWeight; ++channel)
+    for (int32_t channel = kShaderChannelTexCoord0; channel < kShaderChannelBlendWeights; ++channel)
         EXPECT_FALSE(Native()->HasChannel(channel)) << channel;
     set = 1;
     EXPECT_EQ(Call("SetUVs", 2, {&set, list}).exception, "");
-    ASSERT_TRUE(Native()->HasChannel(kMeshChannelTexCoord0 + 1));
-    EXPECT_EQ(Native()->GetChannelDimension(kMeshChannelTexCoord0 + 1), 2);
+    ASSERT_TRUE(Native()->HasChannel(kShaderChannelTexCoord0 + 1));
+    EXPECT_EQ(Native()->GetChannelDimension(kShaderChannelTexCoord0 + 1), 2);
     const ManagedCallResult uv2 = Call("get_uv2", 0);
     ASSERT_EQ(LengthOf<QuarnEngine::Vector2>(uv2), 2u);
     EXPECT_EQ(static_cast<KavexArrayOf<QuarnEngine::Vector2>*>(static_cast<KavexArray*>(uv2.value))->Data()[1].y, 0.75f);
@@ -193,7 +193,7 @@ TEST_F(MeshApiTest, ListsAndSetsOfCoordinatesGoStraightToTheEngine)
 TEST_F(MeshApiTest, UnreadableMeshesLogAndReadEmpty)
 {
     ASSERT_EQ(Call("set_vertices", 1, {Positions(3)}).exception, "");
-    Native()->m_IsReadable = false;
+    Native()->SetIsReadable(false);
     const std::string prefix = "Not allowed to access ";
     const std::string suffix = " on mesh 'Planet' (isReadable is false; Read/Write must be enabled in import settings)";
     struct Case
