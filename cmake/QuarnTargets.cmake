@@ -58,9 +58,56 @@ endfunction()
 # The area libraries whose readers of outside data the fuzz targets drive.
 set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform quarn_modules)
 
-# quarn_area_library(name folder [EXCLUDE files...]): every .cpp under the folder.
+# Area libraries compile in unity units: the headers most files share are
+# parsed once a unit instead of once a file. A unit holds up to
+# QUARN_UNITY_BATCH files of one folder of the area (Runtime/Graphics with
+# everything below it, say), in path order, so a file added to one folder
+# changes only that folder's units. Each file's own `kSourceFile` (the path its
+# log entries name) is renamed per file inside a unit, so the files keep their
+# file-local constant.
+set(QUARN_UNITY_BATCH 16 CACHE STRING "Sources of an area library compiled together as one unit (0: no unity units)")
+# A file that opens a namespace for the rest of itself (a file-scope `using
+# namespace`) would open it for the files after it too: it compiles alone.
+function(quarn_unity_sources target sources)
+    if(QUARN_UNITY_BATCH EQUAL 0)
+        return()
+    endif()
+    list(SORT sources)
+    foreach(source ${sources})
+        file(STRINGS ${source} opened REGEX "^using namespace ")
+        if(opened)
+            continue()
+        endif()
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+        string(REPLACE "/" ";" parts "${relative}")
+        list(LENGTH parts depth)
+        list(GET parts 0 group)
+        if(depth GREATER 2)
+            list(GET parts 1 folder)
+            string(APPEND group "_${folder}")
+        endif()
+        if(NOT DEFINED count_${group})
+            set(count_${group} 0)
+        endif()
+        math(EXPR unit "${count_${group}} / ${QUARN_UNITY_BATCH}")
+        math(EXPR count_${group} "${count_${group}} + 1")
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}_${unit}")
+    endforeach()
+    set_target_properties(${target} PROPERTIES
+        UNITY_BUILD ON
+        UNITY_BUILD_MODE GROUP
+        UNITY_BUILD_UNIQUE_ID QUARN_UNITY_ID
+        UNITY_BUILD_CODE_BEFORE_INCLUDE "#define QUARN_UNITY_JOIN2(a, b) a##_##b\n#define QUARN_UNITY_JOIN(a, b) QUARN_UNITY_JOIN2(a, b)\n#define kSourceFile QUARN_UNITY_JOIN(kSourceFile, QUARN_UNITY_ID)"
+        UNITY_BUILD_CODE_AFTER_INCLUDE "#undef kSourceFile\n#undef QUARN_UNITY_JOIN\n#undef QUARN_UNITY_JOIN2")
+    # Types of one file's anonymous namespace seen by another file's records
+    # in the same unit are no fault of either.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
+# quarn_area_library(name folder [NO_UNITY] [EXCLUDE files...]): every .cpp
+# under the folder.
 function(quarn_area_library name folder)
-    cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "NO_UNITY" "" "EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     foreach(excluded ${ARG_EXCLUDE})
         list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${excluded})
@@ -70,6 +117,9 @@ function(quarn_area_library name folder)
     endif()
     add_library(${name} STATIC ${sources})
     quarn_apply_warnings(${name})
+    if(NOT ARG_NO_UNITY)
+        quarn_unity_sources(${name} "${sources}")
+    endif()
     if(QUARN_FUZZ AND name IN_LIST QUARN_FUZZED_LIBRARIES)
         # Coverage for the engine code the fuzz targets reach.
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)

@@ -6,6 +6,7 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/JSONSerialize/Public/JSONScriptFieldSupport.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryScriptFieldTypes.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedWrapperConversions.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SharedCommandRoutines.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
@@ -330,17 +331,6 @@ namespace
 RemoteSettingsRead& Reader(const CommandRunContext& context)
 {
     return *static_cast<RemoteSettingsRead*>(context.transfer);
-}
-
-void StoreReference(const CommandRunContext& context, const SerializationCommandPayload& command, ScriptingObjectPtr value)
-{
-    if (context.target.object)
-        Scripting::GCWriteBarrier(GetFieldAddress(context.target, command.fieldOffset), value);
-}
-
-void StoreElement(const ArraySlot& slot, int32_t index, ScriptingObjectPtr value)
-{
-    Scripting::GCWriteBarrier(GetManagedArrayElement(slot, index, kReferenceSize), value);
 }
 
 // Elements: a value that is not an array gives none; found either way.

@@ -12,7 +12,7 @@ struct KavexCustomAttrInfo
 
 namespace
 {
-const char kFile[] = "Platform/Kavex/KavexAttributes";
+const char kSourceFile[] = "Platform/Kavex/KavexAttributes";
 
 std::atomic<int32_t> gLiveInfos{0};
 KavexCachedCorlibClass gAttributeClass("System", "Attribute");
@@ -44,7 +44,7 @@ KavexCustomAttrInfo* NewInfo(const dynamic_array<KavexAttribute>& list)
 {
     if (list.empty())
         return nullptr;
-    void* memory = AllocateMemory(sizeof(KavexCustomAttrInfo), alignof(KavexCustomAttrInfo), kMemKavex, 0, kFile,
+    void* memory = AllocateMemory(sizeof(KavexCustomAttrInfo), alignof(KavexCustomAttrInfo), kMemKavex, 0, kSourceFile,
                                   __LINE__);
     if (!memory)
         return nullptr;

@@ -14,8 +14,8 @@ struct KavexDomain
 
 namespace
 {
-const char kFile[] = "Platform/Kavex/KavexDomain";
-constexpr int32_t kMaxArguments = 64;
+const char kSourceFile[] = "Platform/Kavex/KavexDomain";
+constexpr int32_t kMaxCommandLineArguments = 64;
 
 KavexDomain gDomain{};
 bool gDomainRunning = false;
@@ -24,9 +24,9 @@ char gConfigFolder[1024];
 char gDataFolder[1024];
 char gConfigFileName[256];
 char gDebuggerOptions[256];
-char* gArguments[kMaxArguments];
+char* gArguments[kMaxCommandLineArguments];
 int32_t gArgumentCount = 0;
-KavexCallbacks gCallbacks{};
+KavexCallbacks gDomainCallbacks{};
 
 void CopyBounded(char* destination, size_t capacity, const char* text)
 {
@@ -48,10 +48,10 @@ int32_t KavexGetUnhandledExceptionPolicy() { return gUnhandledExceptionPolicy; }
 void KavexSetCommandLineArguments(int32_t argumentCount, const char* const* arguments, const char*)
 {
     FreeArguments();
-    for (int32_t i = 0; i < argumentCount && i < kMaxArguments && arguments; ++i)
+    for (int32_t i = 0; i < argumentCount && i < kMaxCommandLineArguments && arguments; ++i)
     {
         const char* argument = arguments[i] ? arguments[i] : "";
-        char* copy = DuplicateCString(argument, kMemKavex, kFile, __LINE__);
+        char* copy = DuplicateCString(argument, kMemKavex, kSourceFile, __LINE__);
         if (!copy)
             break;
         gArguments[gArgumentCount++] = copy;
@@ -129,5 +129,5 @@ KavexImage* KavexDomainAssemblyOpen(KavexDomain* domain, const char* name)
 void KavexProfilerInstall(void*) {}
 void KavexProfilerInstallGC(void (*)(void*, int32_t), void*) {}
 
-void KavexSetCallbacks(const KavexCallbacks& callbacks) { gCallbacks = callbacks; }
-const KavexCallbacks& KavexGetCallbacks() { return gCallbacks; }
+void KavexSetCallbacks(const KavexCallbacks& callbacks) { gDomainCallbacks = callbacks; }
+const KavexCallbacks& KavexGetCallbacks() { return gDomainCallbacks; }

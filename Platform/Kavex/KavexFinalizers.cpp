@@ -13,7 +13,7 @@
 
 namespace
 {
-const char kFile[] = "Platform/Kavex/KavexFinalizers";
+const char kSourceFile[] = "Platform/Kavex/KavexFinalizers";
 
 KavexMethod* FindFinalizer(const KavexClass* klass)
 {
@@ -42,7 +42,7 @@ void LogFinalizerException(const KavexMethod* method, KavexObject* exception)
     char message[512];
     snprintf(message, sizeof(message), "%s in the finalizer of %s: %s", KavexClassGetName(KavexObjectGetClass(exception)),
              method->m_Class->m_Name, text);
-    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kFile, __LINE__));
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, __LINE__));
 }
 
 void RunFinalizer(void* object, void*)
@@ -82,7 +82,7 @@ int32_t KavexRunPendingFinalizers()
     const ThreadId mainThread = GetMainThreadID();
     if (mainThread != ThreadId() && !IsCurrentThread(mainThread))
     {
-        SubmitLogEntry(MakeLogEntry("Finalizers run on the main thread only", kLogModeError, kFile, __LINE__));
+        SubmitLogEntry(MakeLogEntry("Finalizers run on the main thread only", kLogModeError, kSourceFile, __LINE__));
         return 0;
     }
     return static_cast<int32_t>(GC_invoke_finalizers());

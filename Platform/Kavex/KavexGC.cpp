@@ -18,7 +18,7 @@ struct KavexThread
 
 namespace
 {
-const char kFile[] = "Platform/Kavex/KavexGC";
+const char kSourceFile[] = "Platform/Kavex/KavexGC";
 
 constexpr size_t kInitialHeapBytes = 32u << 20;
 constexpr GC_word kFreeSpaceDivisor = 1;
@@ -30,12 +30,12 @@ constinit thread_local KavexThread* tCurrentThread __attribute__((tls_model("ini
 
 void ReportError(const char* message, int line)
 {
-    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kFile, line));
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, line));
 }
 
 KavexThread* NewThreadRecord(bool registeredByUs)
 {
-    void* memory = AllocateMemory(sizeof(KavexThread), alignof(KavexThread), kMemKavex, 0, kFile, __LINE__);
+    void* memory = AllocateMemory(sizeof(KavexThread), alignof(KavexThread), kMemKavex, 0, kSourceFile, __LINE__);
     if (!memory)
         return nullptr;
     KavexThread* thread = new (memory) KavexThread{pthread_self(), registeredByUs};

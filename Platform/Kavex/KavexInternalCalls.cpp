@@ -12,7 +12,7 @@
 
 namespace
 {
-const char kFile[] = "Platform/Kavex/KavexInternalCalls";
+const char kSourceFile[] = "Platform/Kavex/KavexInternalCalls";
 
 struct InternalCall
 {
@@ -24,7 +24,7 @@ dynamic_array<InternalCall>* gInternalCalls = nullptr;
 
 void Report(const char* message, int32_t mode, int line)
 {
-    SubmitLogEntry(MakeLogEntry(message, mode, kFile, line));
+    SubmitLogEntry(MakeLogEntry(message, mode, kSourceFile, line));
 }
 
 InternalCall* Find(const char* name, size_t length)
@@ -129,12 +129,12 @@ bool KavexAddInternalCall(const char* name, const void* function)
     if (!gInternalCalls)
     {
         void* memory = AllocateMemory(sizeof(dynamic_array<InternalCall>), alignof(dynamic_array<InternalCall>),
-                                      kMemKavex, 0, kFile, __LINE__);
+                                      kMemKavex, 0, kSourceFile, __LINE__);
         if (!memory)
             return false;
         gInternalCalls = new (memory) dynamic_array<InternalCall>(kMemKavex);
     }
-    char* copy = DuplicateCString(name, kMemKavex, kFile, __LINE__);
+    char* copy = DuplicateCString(name, kMemKavex, kSourceFile, __LINE__);
     if (!copy)
         return false;
     gInternalCalls->push_back(InternalCall{copy, function});
@@ -179,7 +179,7 @@ char* KavexMethodGetFullName(const KavexMethod* method)
         AppendTypeName(text, method->m_Params[i]);
     }
     Append(text, ")");
-    char* result = static_cast<char*>(AllocateMemory(text.size() + 1, 1, kMemKavex, 0, kFile, __LINE__));
+    char* result = static_cast<char*>(AllocateMemory(text.size() + 1, 1, kMemKavex, 0, kSourceFile, __LINE__));
     if (!result)
         return nullptr;
     memcpy(result, text.data(), text.size());

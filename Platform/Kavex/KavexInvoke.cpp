@@ -12,12 +12,12 @@
 
 namespace
 {
-constexpr int32_t kMaxFrames = 128;
+constexpr int32_t kMaxManagedFrames = 128;
 constexpr int32_t kMaxArguments = 16;
 
 struct MethodStack
 {
-    const KavexMethod* m_Frames[kMaxFrames];
+    const KavexMethod* m_Frames[kMaxManagedFrames];
     int32_t m_Depth;
 };
 // Initial-exec: the runtime is linked at start-up, never loaded later, and
@@ -35,7 +35,7 @@ public:
     explicit FramePush(const KavexMethod* method)
     {
         MethodStack& stack = tMethodStack;
-        if (stack.m_Depth < kMaxFrames)
+        if (stack.m_Depth < kMaxManagedFrames)
             stack.m_Frames[stack.m_Depth] = method;
         ++stack.m_Depth;
     }
@@ -220,7 +220,7 @@ int32_t KavexGetInvokeDepth()
 int32_t KavexGetCurrentFrames(const KavexMethod** frames, int32_t capacity, int32_t skip)
 {
     const MethodStack& stack = tMethodStack;
-    const int32_t top = stack.m_Depth < kMaxFrames ? stack.m_Depth : kMaxFrames;
+    const int32_t top = stack.m_Depth < kMaxManagedFrames ? stack.m_Depth : kMaxManagedFrames;
     int32_t count = 0;
     for (int32_t i = top - 1 - (skip > 0 ? skip : 0); i >= 0 && count < capacity; --i)
         frames[count++] = stack.m_Frames[i];
@@ -233,7 +233,7 @@ KavexString* KavexGetCurrentStackTrace()
     char text[4096];
     size_t used = 0;
     text[0] = '\0';
-    const int32_t top = stack.m_Depth < kMaxFrames ? stack.m_Depth : kMaxFrames;
+    const int32_t top = stack.m_Depth < kMaxManagedFrames ? stack.m_Depth : kMaxManagedFrames;
     for (int32_t i = top - 1; i >= 0; --i)
     {
         const KavexMethod* method = stack.m_Frames[i];

@@ -27,7 +27,7 @@ struct KavexLivenessState
 
 namespace
 {
-const char kFile[] = "Platform/Kavex/KavexLiveness";
+const char kSourceFile[] = "Platform/Kavex/KavexLiveness";
 constexpr size_t kInitialBuckets = 1024;
 
 size_t Bucket(const KavexObject* object, size_t mask)
@@ -151,7 +151,7 @@ void Drain(KavexLivenessState& state)
 KavexLivenessState* KavexLivenessBegin(KavexClass* filter, int32_t maxCount, KavexLivenessReport report, void* userData,
                                        KavexLivenessWorldCallback worldStopped, KavexLivenessWorldCallback worldStarted)
 {
-    void* memory = AllocateMemory(sizeof(KavexLivenessState), alignof(KavexLivenessState), kMemKavex, 0, kFile, __LINE__);
+    void* memory = AllocateMemory(sizeof(KavexLivenessState), alignof(KavexLivenessState), kMemKavex, 0, kSourceFile, __LINE__);
     if (!memory)
         return nullptr;
     KavexLivenessState* state = new (memory) KavexLivenessState();

@@ -11,7 +11,7 @@ void KavexFreeSystemType(KavexObject* systemType); // KavexObjects.cpp
 
 namespace
 {
-const char kFile[] = "Platform/Kavex/KavexMetadata";
+const char kSourceFile[] = "Platform/Kavex/KavexMetadata";
 
 dynamic_array<KavexImage*>* gImages = nullptr;
 // Starts at 1 so that a cache holding generation 0 always refreshes.
@@ -22,7 +22,7 @@ Mutex* gArrayClassMutex = nullptr;
 template <class T>
 T* NewDescriptor()
 {
-    void* memory = AllocateMemory(sizeof(T), alignof(T), kMemKavex, 0, kFile, __LINE__);
+    void* memory = AllocateMemory(sizeof(T), alignof(T), kMemKavex, 0, kSourceFile, __LINE__);
     return memory ? new (memory) T() : nullptr;
 }
 
@@ -37,7 +37,7 @@ void DeleteDescriptor(T* descriptor)
 
 char* CopyText(const char* first, size_t length)
 {
-    char* text = static_cast<char*>(AllocateMemory(length + 1, 1, kMemKavex, 0, kFile, __LINE__));
+    char* text = static_cast<char*>(AllocateMemory(length + 1, 1, kMemKavex, 0, kSourceFile, __LINE__));
     if (!text)
         return nullptr;
     memcpy(text, first, length);
@@ -57,7 +57,7 @@ KavexImage* FindOrCreateImage(const char* name)
     if (!gImages)
     {
         void* memory = AllocateMemory(sizeof(dynamic_array<KavexImage*>), alignof(dynamic_array<KavexImage*>), kMemKavex,
-                                      0, kFile, __LINE__);
+                                      0, kSourceFile, __LINE__);
         gImages = new (memory) dynamic_array<KavexImage*>(kMemKavex);
         gArrayClassMutex = NewDescriptor<Mutex>();
     }
@@ -413,7 +413,7 @@ KavexClass* KavexClassGetArrayClass(KavexClass* elementClass, int32_t rank)
         return nullptr;
     InitClassCommon(klass);
     const size_t length = strlen(elementClass->m_Name);
-    klass->m_OwnedName = static_cast<char*>(AllocateMemory(length + 3, 1, kMemKavex, 0, kFile, __LINE__));
+    klass->m_OwnedName = static_cast<char*>(AllocateMemory(length + 3, 1, kMemKavex, 0, kSourceFile, __LINE__));
     if (klass->m_OwnedName)
         snprintf(klass->m_OwnedName, length + 3, "%s[]", elementClass->m_Name);
     klass->m_Name = klass->m_OwnedName ? klass->m_OwnedName : "[]";
@@ -610,7 +610,7 @@ char* KavexTypeGetName(const KavexType* type)
     const char* suffix = named != type ? "[]" : "";
     const char* byRef = type->m_ByRef ? "&" : "";
     const size_t length = strlen(nameSpace) + 1 + strlen(name) + strlen(suffix) + strlen(byRef);
-    char* text = static_cast<char*>(AllocateMemory(length + 1, 1, kMemKavex, 0, kFile, __LINE__));
+    char* text = static_cast<char*>(AllocateMemory(length + 1, 1, kMemKavex, 0, kSourceFile, __LINE__));
     if (!text)
         return nullptr;
     snprintf(text, length + 1, "%s%s%s%s%s", nameSpace, *nameSpace ? "." : "", name, suffix, byRef);

@@ -29,7 +29,7 @@ struct KavexMetadataFile
 
 namespace
 {
-const char kFile[] = "Platform/Kavex/KavexMetadataReader";
+const char kSourceFile[] = "Platform/Kavex/KavexMetadataReader";
 const char* const kTableNames[kKavexMetadataTableCount] = {"strings", "images", "classes", "fields", "methods"};
 const size_t kRecordSizes[kKavexMetadataTableCount] = {1, sizeof(KavexMetadataImageRecord),
                                                        sizeof(KavexMetadataClassRecord),
@@ -137,21 +137,21 @@ bool CheckRecords(const uint8_t* bytes, const KavexMetadataHeader& header, Check
     return true;
 }
 
-void Report(const char* label, const char* failure, int line)
+void ReportMetadataError(const char* label, const char* failure, int line)
 {
     char message[1400];
     snprintf(message, sizeof(message), "Runtime metadata file '%s' rejected: %s", label, failure);
-    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kFile, line));
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, line));
 }
 
 KavexMetadataFile* NewFile(const char* label, size_t size)
 {
-    void* memory = AllocateMemory(sizeof(KavexMetadataFile), alignof(KavexMetadataFile), kMemKavex, 0, kFile, __LINE__);
+    void* memory = AllocateMemory(sizeof(KavexMetadataFile), alignof(KavexMetadataFile), kMemKavex, 0, kSourceFile, __LINE__);
     if (!memory)
         return nullptr;
     KavexMetadataFile* file = new (memory) KavexMetadataFile();
     snprintf(file->m_Label, sizeof(file->m_Label), "%s", label);
-    file->m_Bytes = static_cast<uint8_t*>(AllocateMemory(size ? size : 1, 8, kMemKavex, 0, kFile, __LINE__));
+    file->m_Bytes = static_cast<uint8_t*>(AllocateMemory(size ? size : 1, 8, kMemKavex, 0, kSourceFile, __LINE__));
     file->m_Size = size;
     if (!file->m_Bytes)
     {
@@ -167,7 +167,7 @@ KavexMetadataFile* Finish(KavexMetadataFile* file)
     char failure[512];
     if (!KavexMetadataCheck(file->m_Bytes, file->m_Size, KavexMetadataRegistryHash(), failure, sizeof(failure)))
     {
-        Report(file->m_Label, failure, __LINE__);
+        ReportMetadataError(file->m_Label, failure, __LINE__);
         KavexMetadataClose(file);
         return nullptr;
     }
@@ -338,13 +338,13 @@ KavexMetadataFile* KavexMetadataOpen(const char* dataFolder)
                                 kKavexMetadataFileName);
     if (length < 0 || size_t(length) >= sizeof(path))
     {
-        Report(folder, "the path is too long", __LINE__);
+        ReportMetadataError(folder, "the path is too long", __LINE__);
         return nullptr;
     }
     FILE* stream = fopen(path, "rb");
     if (!stream)
     {
-        Report(path, "the file is missing or cannot be opened", __LINE__);
+        ReportMetadataError(path, "the file is missing or cannot be opened", __LINE__);
         return nullptr;
     }
     struct stat info;
@@ -361,7 +361,7 @@ KavexMetadataFile* KavexMetadataOpen(const char* dataFolder)
     fclose(stream);
     if (failure)
     {
-        Report(path, failure, __LINE__);
+        ReportMetadataError(path, failure, __LINE__);
         KavexMetadataClose(file);
         return nullptr;
     }
@@ -372,13 +372,13 @@ KavexMetadataFile* KavexMetadataOpenBytes(const uint8_t* bytes, size_t size, con
 {
     if (size > kKavexMetadataMaxFileSize)
     {
-        Report(label, "the file is larger than 64 MiB", __LINE__);
+        ReportMetadataError(label, "the file is larger than 64 MiB", __LINE__);
         return nullptr;
     }
     KavexMetadataFile* file = NewFile(label ? label : "", size);
     if (!file)
     {
-        Report(label, "out of memory", __LINE__);
+        ReportMetadataError(label, "out of memory", __LINE__);
         return nullptr;
     }
     if (size)
@@ -406,7 +406,7 @@ bool KavexMetadataAdopt(KavexMetadataFile* file)
     char failure[256] = "out of memory";
     if (!KavexBuildRegistryView(view) || !RenameAll(file, view, failure, sizeof(failure)))
     {
-        Report(file->m_Label, failure, __LINE__);
+        ReportMetadataError(file->m_Label, failure, __LINE__);
         KavexMetadataClose(file);
         return false;
     }

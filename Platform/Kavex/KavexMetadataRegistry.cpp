@@ -12,7 +12,7 @@ namespace
 {
 using Text = dynamic_array<char>;
 
-void Append(Text& text, const char* part)
+void AppendPart(Text& text, const char* part)
 {
     if (part)
         text.insert(text.end(), part, strlen(part));
@@ -22,7 +22,7 @@ void AppendNumber(Text& text, int64_t value)
 {
     char digits[24];
     snprintf(digits, sizeof(digits), "%lld", static_cast<long long>(value));
-    Append(text, digits);
+    AppendPart(text, digits);
 }
 
 // "[image]Namespace.Outer/Inner"; nested classes take the namespace of the outermost class.
@@ -30,53 +30,53 @@ void AppendFullName(Text& text, const KavexClass* klass, bool withImage)
 {
     if (!klass)
     {
-        Append(text, "-");
+        AppendPart(text, "-");
         return;
     }
     if (withImage)
     {
-        Append(text, "[");
-        Append(text, klass->m_Image ? klass->m_Image->m_Name : "");
-        Append(text, "]");
+        AppendPart(text, "[");
+        AppendPart(text, klass->m_Image ? klass->m_Image->m_Name : "");
+        AppendPart(text, "]");
     }
     if (const KavexClass* declaring = KavexClassGetDeclaringClass(klass))
     {
         AppendFullName(text, declaring, false);
-        Append(text, "/");
+        AppendPart(text, "/");
     }
     else if (klass->m_Namespace && *klass->m_Namespace)
     {
-        Append(text, klass->m_Namespace);
-        Append(text, ".");
+        AppendPart(text, klass->m_Namespace);
+        AppendPart(text, ".");
     }
-    Append(text, klass->m_Name);
+    AppendPart(text, klass->m_Name);
 }
 
 void AppendType(Text& text, const KavexType* type)
 {
     if (!type)
     {
-        Append(text, "-");
+        AppendPart(text, "-");
         return;
     }
     const int32_t kind = KavexTypeGetKind(type);
     if (kind == kKavexTypeSZArray && type->m_Element)
     {
         AppendType(text, type->m_Element);
-        Append(text, "[]");
+        AppendPart(text, "[]");
     }
     else
     {
-        Append(text, "#");
+        AppendPart(text, "#");
         AppendNumber(text, kind);
         if (const KavexClass* klass = type->m_ClassSlot ? *type->m_ClassSlot : nullptr)
             AppendFullName(text, klass, true);
     }
     if (type->m_ByRef)
-        Append(text, "&");
+        AppendPart(text, "&");
     if (type->m_ParamAttributes)
     {
-        Append(text, "^");
+        AppendPart(text, "^");
         AppendNumber(text, type->m_ParamAttributes);
     }
 }
@@ -85,54 +85,54 @@ void AppendType(Text& text, const KavexType* type)
 void AppendClassText(Text& text, const KavexClass* klass)
 {
     AppendFullName(text, klass, false);
-    Append(text, "|k");
+    AppendPart(text, "|k");
     AppendNumber(text, klass->m_Kinds);
-    Append(text, "|f");
+    AppendPart(text, "|f");
     AppendNumber(text, klass->m_Flags);
-    Append(text, "|r");
+    AppendPart(text, "|r");
     AppendNumber(text, klass->m_ReferenceKind);
-    Append(text, "|s");
+    AppendPart(text, "|s");
     AppendNumber(text, klass->m_InstanceSize);
-    Append(text, ",");
+    AppendPart(text, ",");
     AppendNumber(text, klass->m_ValueSize);
-    Append(text, "|p");
+    AppendPart(text, "|p");
     AppendFullName(text, KavexParentOf(klass), true);
-    Append(text, "|g");
+    AppendPart(text, "|g");
     AppendFullName(text, KavexClassGetGenericDefinition(klass), true);
-    Append(text, "|e");
+    AppendPart(text, "|e");
     AppendType(text, klass->m_EnumBaseType);
     for (KavexClass* const* slot : klass->m_Interfaces)
     {
-        Append(text, "|i");
+        AppendPart(text, "|i");
         AppendFullName(text, *slot, true);
     }
     for (const KavexField* field : klass->m_Fields)
     {
-        Append(text, "|F");
-        Append(text, field->m_Name);
-        Append(text, ":");
+        AppendPart(text, "|F");
+        AppendPart(text, field->m_Name);
+        AppendPart(text, ":");
         AppendNumber(text, field->m_Flags);
-        Append(text, ":");
+        AppendPart(text, ":");
         AppendNumber(text, field->m_Offset);
-        Append(text, ":");
+        AppendPart(text, ":");
         AppendType(text, field->m_Type);
     }
     for (const KavexMethod* method : klass->m_Methods)
     {
-        Append(text, "|M");
-        Append(text, method->m_Name);
-        Append(text, ":");
+        AppendPart(text, "|M");
+        AppendPart(text, method->m_Name);
+        AppendPart(text, ":");
         AppendNumber(text, method->m_Flags);
-        Append(text, ":");
+        AppendPart(text, ":");
         AppendType(text, method->m_ReturnType);
-        Append(text, "(");
+        AppendPart(text, "(");
         for (int32_t i = 0; i < method->m_ParamCount; ++i)
         {
             if (i)
-                Append(text, ",");
+                AppendPart(text, ",");
             AppendType(text, method->m_Params[i]);
         }
-        Append(text, ")");
+        AppendPart(text, ")");
     }
 }
 
@@ -168,9 +168,9 @@ bool KavexBuildRegistryView(KavexRegistryView& view)
     for (size_t imageIndex = 0; imageIndex < view.m_Images.size(); ++imageIndex)
     {
         const KavexImage* image = view.m_Images[imageIndex];
-        Append(dump, "I:");
-        Append(dump, image->m_Name);
-        Append(dump, "\n");
+        AppendPart(dump, "I:");
+        AppendPart(dump, image->m_Name);
+        AppendPart(dump, "\n");
 
         texts.clear();
         entries.clear();
@@ -190,8 +190,8 @@ bool KavexBuildRegistryView(KavexRegistryView& view)
         {
             view.m_Classes.push_back(entry.m_Class);
             view.m_ClassImage.push_back(static_cast<uint32_t>(imageIndex));
-            Append(dump, base + entry.m_Text);
-            Append(dump, "\n");
+            AppendPart(dump, base + entry.m_Text);
+            AppendPart(dump, "\n");
         }
     }
     if (view.m_Classes.size() >= kKavexMetadataNone)

@@ -10,7 +10,7 @@ static_assert(std::endian::native == std::endian::little, "the metadata file is 
 
 namespace
 {
-const char kFile[] = "Platform/Kavex/KavexMetadataWriter";
+const char kSourceFile[] = "Platform/Kavex/KavexMetadataWriter";
 
 uint32_t AddString(dynamic_array<char>& pool, const char* text)
 {
@@ -101,7 +101,7 @@ bool KavexMetadataWriteFile(const char* path)
     if (!KavexMetadataBuild(bytes))
     {
         snprintf(message, sizeof(message), "Cannot build the runtime metadata for '%s'", path);
-        SubmitLogEntry(MakeLogEntry(message, kLogModeError, kFile, __LINE__));
+        SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, __LINE__));
         return false;
     }
     FILE* file = fopen(path, "wb");
@@ -111,7 +111,7 @@ bool KavexMetadataWriteFile(const char* path)
     if (!written)
     {
         snprintf(message, sizeof(message), "Cannot write the runtime metadata file '%s'", path);
-        SubmitLogEntry(MakeLogEntry(message, kLogModeError, kFile, __LINE__));
+        SubmitLogEntry(MakeLogEntry(message, kLogModeError, kSourceFile, __LINE__));
     }
     return written;
 }

@@ -4,14 +4,14 @@
 
 namespace
 {
-std::atomic<AdvertisingIdentifierSource> gSource{nullptr};
+std::atomic<AdvertisingIdentifierSource> gAdvertisingSource{nullptr};
 } // namespace
 
 bool RefreshAdvertisingIdentifier(AdvertisingIdCache& cache)
 {
     const char* identifier = nullptr;
     bool trackingEnabled = false;
-    if (AdvertisingIdentifierSource source = gSource.load(std::memory_order_acquire))
+    if (AdvertisingIdentifierSource source = gAdvertisingSource.load(std::memory_order_acquire))
         source(&identifier, &trackingEnabled);
     cache.SetIdentifier(identifier ? identifier : "", identifier ? trackingEnabled : false);
     return true;
@@ -19,19 +19,19 @@ bool RefreshAdvertisingIdentifier(AdvertisingIdCache& cache)
 
 void SetAdvertisingIdentifierSource(AdvertisingIdentifierSource source)
 {
-    gSource.store(source, std::memory_order_release);
+    gAdvertisingSource.store(source, std::memory_order_release);
 }
 
 void ResetAdvertisingIdentifierSource()
 {
-    gSource.store(nullptr, std::memory_order_release);
+    gAdvertisingSource.store(nullptr, std::memory_order_release);
 }
 
 const char* QueryAdvertisingIdentifierFromSource(bool* trackingEnabled)
 {
     const char* identifier = nullptr;
     bool tracking = false;
-    if (AdvertisingIdentifierSource source = gSource.load(std::memory_order_acquire))
+    if (AdvertisingIdentifierSource source = gAdvertisingSource.load(std::memory_order_acquire))
         source(&identifier, &tracking);
     if (trackingEnabled)
         *trackingEnabled = identifier ? tracking : false;

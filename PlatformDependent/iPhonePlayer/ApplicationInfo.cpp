@@ -9,11 +9,11 @@ namespace
 // The player settings' default version, for a player without its settings.
 constexpr const char* kPlayerVersionText = "1.0";
 
-std::atomic<ApplicationBundleSource> gSource{&ReadMainBundleInfo};
+std::atomic<ApplicationBundleSource> gBundleValuesSource{&ReadMainBundleInfo};
 
 ApplicationBundleValues ReadBundle()
 {
-    return gSource.load(std::memory_order_acquire)();
+    return gBundleValuesSource.load(std::memory_order_acquire)();
 }
 
 core::string Text(const char* text)
@@ -81,12 +81,12 @@ int32_t GetApplicationInstallMode()
 
 void SetApplicationBundleSource(ApplicationBundleSource source)
 {
-    gSource.store(source ? source : &ReadMainBundleInfo, std::memory_order_release);
+    gBundleValuesSource.store(source ? source : &ReadMainBundleInfo, std::memory_order_release);
 }
 
 void ResetApplicationBundleSource()
 {
-    gSource.store(&ReadMainBundleInfo, std::memory_order_release);
+    gBundleValuesSource.store(&ReadMainBundleInfo, std::memory_order_release);
 }
 
 core::string GetPlayerVersionText()

@@ -59,7 +59,10 @@ const char* QueryCrashReportsFolder()
     const char* caches = PlatformCachesPath();
     if (!caches)
         return nullptr;
-    snprintf(gCrashReportsFolder, sizeof(gCrashReportsFolder), "%s/CrashReports", caches);
+    const int written = snprintf(gCrashReportsFolder, sizeof(gCrashReportsFolder), "%s/CrashReports", caches);
+    // A folder whose name does not fit is no folder to write reports into.
+    if (written < 0 || size_t(written) >= sizeof(gCrashReportsFolder))
+        return nullptr;
     return gCrashReportsFolder;
 }
 

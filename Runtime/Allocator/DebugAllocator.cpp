@@ -15,7 +15,7 @@ constexpr int kReservationAttempts = 32;
 std::atomic<uint32_t> gNextWindow{0};
 
 constexpr uintptr_t AlignDown(uintptr_t value, uintptr_t alignment) { return value - value % alignment; }
-constexpr uintptr_t AlignUp(uintptr_t value, uintptr_t alignment) { return AlignDown(value + alignment - 1, alignment); }
+constexpr uintptr_t AlignPageUp(uintptr_t value, uintptr_t alignment) { return AlignDown(value + alignment - 1, alignment); }
 
 char* MapFirstPage(size_t pageSize)
 {
@@ -68,7 +68,7 @@ char* DebugAllocator::Reserve(size_t mappingSize)
     // a range taken by someone else makes the next step larger.
     for (int attempt = 0; attempt < kReservationAttempts; ++attempt)
     {
-        const uintptr_t step = AlignUp(mappingSize + (m_PageSize << attempt) - m_PageSize, m_Granule);
+        const uintptr_t step = AlignPageUp(mappingSize + (m_PageSize << attempt) - m_PageSize, m_Granule);
         const uintptr_t hint = m_NextAddress.fetch_add(step, std::memory_order_relaxed);
         if (hint < m_Base || hint + mappingSize < hint)
             return nullptr; // the address space is used up
@@ -95,7 +95,7 @@ void DebugAllocator::ProtectGuardPage(char* guardPage) const
 void* DebugAllocator::Allocate(size_t size, size_t alignment)
 {
     static_assert(sizeof(Header) == 16);
-    alignment = alignment <= 16 ? 16 : AlignUp(alignment, 16);
+    alignment = alignment <= 16 ? 16 : AlignPageUp(alignment, 16);
     if (alignment > kMaxAlignment)
         return nullptr;
     const size_t slack = alignment + 2 * m_PageSize + 15;

@@ -28,12 +28,12 @@ constexpr int kMaxRetiredPerBlock = 8;
 constexpr const char* kDebugDefineText =
     "To Debug, enable the define: TLA_DEBUG_STACK_LEAK in ThreadsafeLinearAllocator. This will output the callstacks of the leaked allocations";
 
-void* AllocateTable(size_t count, size_t size) { return calloc(count, size); }
-void FreeTable(void* ptr) { free(ptr); }
+void* AllocateBlockTable(size_t count, size_t size) { return calloc(count, size); }
+void FreeBlockTable(void* ptr) { free(ptr); }
 
 inline uint32_t LiveCount(uint64_t usedAndLive) { return static_cast<uint32_t>(usedAndLive >> 32); }
 
-inline uintptr_t AlignDown(uintptr_t value, size_t alignment)
+inline uintptr_t AlignOffsetDown(uintptr_t value, size_t alignment)
 {
     if ((alignment & (alignment - 1)) == 0)
         return value & ~uintptr_t(alignment - 1);
@@ -76,7 +76,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int32_t blockSize, int32_t 
       m_BlockSize(blockSize < kMinBlockSize ? kMinBlockSize : (blockSize > kMaxBlockSize ? kMaxBlockSize : blockSize)),
       m_LargestServedSize(int64_t(8) * m_BlockSize),
       m_MaxBlockCount(maxBlockCount < 1 ? 1 : (maxBlockCount > kMaxBlockCount ? kMaxBlockCount : maxBlockCount)),
-      m_Frames(frames < 1 ? 1 : (frames > 15 ? 15 : frames)), m_AgeChecks(ageChecks), m_OverflowPointers(&AllocateTable, &FreeTable)
+      m_Frames(frames < 1 ? 1 : (frames > 15 ? 15 : frames)), m_AgeChecks(ageChecks), m_OverflowPointers(&AllocateBlockTable, &FreeBlockTable)
 {
     for (std::atomic<int32_t>& count : m_FrameLiveCounts)
         count.store(0, std::memory_order_relaxed);
@@ -175,7 +175,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
 void* ThreadsafeLinearAllocator::FinishAllocation(char* raw, size_t size, size_t alignment, uint32_t blockIndex)
 {
     const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t user = AlignDown(start + alignment + 15, alignment);
+    const uintptr_t user = AlignOffsetDown(start + alignment + 15, alignment);
     const uint32_t frame = static_cast<uint32_t>(m_FrameCounter.load(std::memory_order_relaxed)) & 15;
     uint64_t* header = HeaderOf(reinterpret_cast<void*>(user));
     header[0] = size;

@@ -18,6 +18,7 @@ enum AwakeFromLoadMode : int32_t
 {
     kAwakeFromLoadDefault = 0,
     kAwakeFromLoadReload = 3,
+    kAwakeFromLoadCreatedFromCode = 4,
     kAwakeFromLoadActivation = 8,
 };
 

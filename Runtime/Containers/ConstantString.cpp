@@ -10,7 +10,7 @@
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Containers/ConstantString";
-constexpr size_t kHeapAlignment = 16;
+constexpr size_t kConstantHeapAlignment = 16;
 
 // Precedes every heap text.
 struct HeapHeader
@@ -108,7 +108,7 @@ void ConstantString::assign(const char* text, MemLabelId label)
         return;
     }
     const size_t length = strlen(text);
-    void* memory = AllocateMemory(sizeof(HeapHeader) + length + 1, kHeapAlignment, label, 0, kSourceFile, __LINE__);
+    void* memory = AllocateMemory(sizeof(HeapHeader) + length + 1, kConstantHeapAlignment, label, 0, kSourceFile, __LINE__);
     if (!memory)
     {
         SubmitLogEntry(MakeLogEntry("ConstantString: could not allocate the text", kLogModeError, kSourceFile, __LINE__));

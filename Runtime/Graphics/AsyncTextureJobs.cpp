@@ -24,7 +24,7 @@ TextureUploadInstruction& RequestOf(void* data)
     return *static_cast<TextureUploadInstruction*>(data);
 }
 
-uint64_t PixelPadding(int32_t format)
+uint64_t RepackPixelPadding(int32_t format)
 {
     return IsCompressedTextureFormat(format) ? 0 : GetBytesPerPixel(format);
 }
@@ -135,7 +135,7 @@ void RepackCubemapFacesJob(void* data)
     // The faces are stored one after another, each with its full chain; the
     // kept levels are each face's last bytes.
     const uint8_t* source = request.decodedData ? request.decodedData : request.data;
-    uint8_t* repacked = request.data + request.imageSize * uint64_t(std::max(request.imageCount, 0)) + PixelPadding(request.format);
+    uint8_t* repacked = request.data + request.imageSize * uint64_t(std::max(request.imageCount, 0)) + RepackPixelPadding(request.format);
     if (chain > request.faceSize || repacked + kCubeFaces * chain > request.data + request.totalSize)
     {
         SubmitLogEntry(MakeLogEntry("RepackCubemapFacesJob: the faces do not hold their mip chains.", kLogModeError, kSourceFile, __LINE__));

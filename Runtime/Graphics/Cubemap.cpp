@@ -22,7 +22,7 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Graphics/Cubemap.cpp";
 Type gCubemapType;
-constexpr int32_t kNPOTFull = 2;
+constexpr int32_t kCubeNPOTFull = 2;
 constexpr int32_t kNativeTextureCube = 4;
 } // namespace
 
@@ -52,7 +52,7 @@ void Cubemap::RegisterClass(const char* moduleName)
 bool Cubemap::InitializeStorage(int32_t width, int32_t height, uint32_t graphicsFormat, uint32_t creationFlags, int32_t mipCount,
                                 intptr_t nativeTexture)
 {
-    if ((!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height)) && mipCount > 1 && GetGraphicsCaps().npotSupport != kNPOTFull)
+    if ((!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height)) && mipCount > 1 && GetGraphicsCaps().npotSupport != kCubeNPOTFull)
     {
         LogTextureError("NPOT Cubemaps are not supported", kSourceFile, __LINE__);
         return false;

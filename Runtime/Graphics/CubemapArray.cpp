@@ -15,10 +15,10 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Graphics/CubemapArray.cpp";
 Type gCubemapArrayType;
-constexpr uint64_t kMaxBytes = uint64_t(1) << 31;
-constexpr uint8_t kNewPixelValue = 0xFF;
+constexpr uint64_t kMaxCubeArrayBytes = uint64_t(1) << 31;
+constexpr uint8_t kNewCubeArrayPixelValue = 0xFF;
 // Data up to version 1 names a TextureFormat.
-constexpr int32_t kLastTextureFormatVersion = 1;
+constexpr int32_t kLastCubeArrayFormatVersion = 1;
 // Stored shapes past these are not read.
 constexpr int32_t kMaxStoredSize = 16384;
 constexpr int32_t kMaxStoredFaces = 16384;
@@ -61,12 +61,12 @@ bool CubemapArray::InitializeStorage(int32_t width, int32_t height, int32_t cube
     const int32_t mips = mipCount > 0 && mipCount < fullChain ? mipCount : fullChain;
     const uint64_t faceSize = ComputeMipChainSize(width, width, 1, format, mips);
     const uint64_t total = faceSize * uint64_t(cubemapCount) * kFacesPerCube;
-    if (total >= kMaxBytes)
+    if (total >= kMaxCubeArrayBytes)
     {
         LogError("TextureCubeArray is too large; only support up to 2GB sizes", kSourceFile, __LINE__);
         return false;
     }
-    if (!StoreNewShape(width, width, cubemapCount, format, mips, total, 0, kNewPixelValue))
+    if (!StoreNewShape(width, width, cubemapCount, format, mips, total, 0, kNewCubeArrayPixelValue))
         return false;
     m_FaceDataSize = faceSize;
     return true;
@@ -128,7 +128,7 @@ void CubemapArray::Transfer(TransferFunction& transfer)
     Texture::Transfer(transfer);
     if constexpr (TransferFunction::IsRemapping())
         return;
-    TransferColorSpaceAndFormat(transfer, kLastTextureFormatVersion);
+    TransferColorSpaceAndFormat(transfer, kLastCubeArrayFormatVersion);
     transfer.Transfer(m_Width, "m_Width", kLayeredTextureFieldMeta);
     transfer.Transfer(m_Depth, "m_CubemapCount", kLayeredTextureFieldMeta);
     transfer.Transfer(m_MipCount, "m_MipCount", kLayeredTextureFieldMeta);

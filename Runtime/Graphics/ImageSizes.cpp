@@ -14,7 +14,7 @@ int32_t FloorLog2(int32_t n)
     return log;
 }
 
-uint64_t CeilDiv(int64_t n, int64_t d)
+uint64_t DivideRoundingUp(int64_t n, int64_t d)
 {
     return uint64_t((n + d - 1) / d);
 }
@@ -59,19 +59,19 @@ uint64_t GetImageByteSize(int32_t width, int32_t height, int32_t format)
         return 0;
     const int64_t w = width, h = height;
     if (HasEightByteBlocks(format))
-        return CeilDiv(w, 4) * CeilDiv(h, 4) * 8;
+        return DivideRoundingUp(w, 4) * DivideRoundingUp(h, 4) * 8;
     if (HasSixteenByteFourByFourBlocks(format))
-        return CeilDiv(w, 4) * CeilDiv(h, 4) * 16;
+        return DivideRoundingUp(w, 4) * DivideRoundingUp(h, 4) * 16;
     if ((format >= kTexFormatASTC_5x5 && format <= kTexFormatASTC_12x12) ||
         (format > kTexFormatASTC_HDR_4x4 && format <= kTexFormatASTC_HDR_12x12))
     {
         const int64_t n = GetBlockWidthInPixels(format);
-        return CeilDiv(w, n) * CeilDiv(h, n) * 16;
+        return DivideRoundingUp(w, n) * DivideRoundingUp(h, n) * 16;
     }
     if (format == kTexFormatPVRTC_RGB2 || format == kTexFormatPVRTC_RGBA2)
-        return CeilDiv(std::max<int64_t>(h, 8), 4) * ((std::max<int64_t>(w, 16) + 7) / 8 * 8);
+        return DivideRoundingUp(std::max<int64_t>(h, 8), 4) * ((std::max<int64_t>(w, 16) + 7) / 8 * 8);
     if (format == kTexFormatPVRTC_RGB4 || format == kTexFormatPVRTC_RGBA4)
-        return CeilDiv(std::max<int64_t>(w, 8), 4) * CeilDiv(std::max<int64_t>(h, 8), 4) * 8;
+        return DivideRoundingUp(std::max<int64_t>(w, 8), 4) * DivideRoundingUp(std::max<int64_t>(h, 8), 4) * 8;
     if (format == kTexFormatYUY2)
         return uint64_t(w) * uint64_t(h) * 2;
     return uint64_t(h) * uint64_t(w) * GetBytesPerPixel(format);
@@ -109,10 +109,10 @@ void CopyBlockImagePadded(int32_t format, const uint8_t* source, int32_t sourceW
         return;
     const int64_t blockBytes = HasEightByteBlocks(format) ? 8 : 16;
     const int64_t n = GetBlockWidthInPixels(format);
-    const uint64_t sourceRows = CeilDiv(sourceHeight, n);
-    const uint64_t destinationRows = destinationHeight > 0 ? CeilDiv(destinationHeight, n) : 0;
-    const size_t sourceRowBytes = size_t(CeilDiv(sourceWidth, n) * blockBytes);
-    const size_t destinationRowBytes = destinationWidth > 0 ? size_t(CeilDiv(destinationWidth, n) * blockBytes) : 0;
+    const uint64_t sourceRows = DivideRoundingUp(sourceHeight, n);
+    const uint64_t destinationRows = destinationHeight > 0 ? DivideRoundingUp(destinationHeight, n) : 0;
+    const size_t sourceRowBytes = size_t(DivideRoundingUp(sourceWidth, n) * blockBytes);
+    const size_t destinationRowBytes = destinationWidth > 0 ? size_t(DivideRoundingUp(destinationWidth, n) * blockBytes) : 0;
     // A destination smaller than the source keeps only what fits.
     const size_t copied = std::min(sourceRowBytes, destinationRowBytes);
     for (uint64_t row = 0; row < std::min(sourceRows, destinationRows); ++row)

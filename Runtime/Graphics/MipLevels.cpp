@@ -27,3 +27,9 @@ int32_t NextPowerOfTwoSize(int32_t size)
         result <<= 1;
     return result;
 }
+
+int32_t GetMipLevelSize(int32_t size, int32_t mip)
+{
+    const int32_t level = size >> (mip < 31 ? mip : 31);
+    return level > 1 ? level : 1;
+}

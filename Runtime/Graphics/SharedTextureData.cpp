@@ -8,17 +8,13 @@
 #include "Runtime/Graphics/CrunchCompression.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/Graphics/MipLevels.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-int32_t LevelSize(int32_t size, int32_t mip)
-{
-    return std::max(size >> std::min(mip, 31), 1);
-}
-
 int32_t RoundUpToFour(int32_t v)
 {
     return (v + 3) & ~3;
@@ -82,7 +78,7 @@ const uint8_t* SharedTextureData::LevelPixels(int32_t image, int32_t mip) const
     if (data.empty() || image < 0 || image >= imageCount || mip < 0 || mip >= std::max(mipCount, 1))
         return nullptr;
     const uint64_t offset = uint64_t(image) * imageSize + GetMipChainByteSize(width, height, format, mip);
-    const uint64_t bytes = GetImageByteSize(LevelSize(width, mip), LevelSize(height, mip), format);
+    const uint64_t bytes = GetImageByteSize(GetMipLevelSize(width, mip), GetMipLevelSize(height, mip), format);
     if (bytes == 0 || offset > data.size() || bytes > data.size() - offset)
         return nullptr;
     return data.data() + offset;
@@ -95,7 +91,7 @@ bool SharedTextureData::GetImageReference(int32_t image, int32_t mip, ImageRefer
     const uint8_t* pixels = LevelPixels(image, mip);
     if (pixels == nullptr)
         return false;
-    const int32_t w = LevelSize(width, mip), h = LevelSize(height, mip);
+    const int32_t w = GetMipLevelSize(width, mip), h = GetMipLevelSize(height, mip);
     out = ImageReference(w, h, int32_t(GetRowBytes(w, format)), format, const_cast<uint8_t*>(pixels));
     return true;
 }
@@ -144,7 +140,7 @@ bool SharedTextureData::ExtractImage(ImageReference& dst, int32_t scaling, bool 
     const uint8_t* pixels = LevelPixels(image, mip);
     if (pixels == nullptr)
         return false;
-    const int32_t w = LevelSize(width, mip), h = LevelSize(height, mip);
+    const int32_t w = GetMipLevelSize(width, mip), h = GetMipLevelSize(height, mip);
     ImageReference source;
     uint8_t* scratch = nullptr;
     if (!IsCompressedTextureFormat(format))
@@ -185,7 +181,7 @@ void SharedTextureData::CopyImageTo(SharedTextureData& destination, int32_t imag
     uint8_t* level = const_cast<uint8_t*>(destination.LevelPixels(image, mip));
     if (level == nullptr)
         return;
-    const int32_t w = LevelSize(destination.width, mip), h = LevelSize(destination.height, mip);
+    const int32_t w = GetMipLevelSize(destination.width, mip), h = GetMipLevelSize(destination.height, mip);
     if (allowBlockCopy && IsCompressedTextureFormat(destination.format))
     {
         // Blocks of another codec (or plain pixels) would be misread, and
@@ -196,8 +192,8 @@ void SharedTextureData::CopyImageTo(SharedTextureData& destination, int32_t imag
             std::max(std::min(GetMipLevelForSize(width, height, w, h), mipCount - 1), 0);
         const uint8_t* sourceLevel = LevelPixels(image, sourceMip);
         if (sourceLevel != nullptr)
-            CopyBlockImagePadded(destination.format, sourceLevel, LevelSize(width, sourceMip),
-                                 LevelSize(height, sourceMip), level, w, h, true);
+            CopyBlockImagePadded(destination.format, sourceLevel, GetMipLevelSize(width, sourceMip),
+                                 GetMipLevelSize(height, sourceMip), level, w, h, true);
         return;
     }
     ImageReference view(w, h, int32_t(GetRowBytes(w, destination.format)), destination.format, level);

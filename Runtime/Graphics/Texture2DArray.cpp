@@ -15,11 +15,11 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Graphics/Texture2DArray.cpp";
 Type gTexture2DArrayType;
-constexpr uint64_t kMaxBytes = uint64_t(1) << 31;
-constexpr uint8_t kNewPixelValue = 0xFF;
+constexpr uint64_t kMaxArrayBytes = uint64_t(1) << 31;
+constexpr uint8_t kNewArrayPixelValue = 0xFF;
 constexpr uint32_t kGraphicsFormatYUV2 = 141;
 // Only version 1 data names a TextureFormat.
-constexpr int32_t kLastTextureFormatVersion = 1;
+constexpr int32_t kLastArrayFormatVersion = 1;
 // Stored shapes past these are not read.
 constexpr int32_t kMaxStoredSize = 16384;
 constexpr int32_t kMaxStoredSlices = 16384;
@@ -67,12 +67,12 @@ bool Texture2DArray::InitializeStorage(int32_t width, int32_t height, int32_t de
     const int32_t mips = mipCount > 0 && mipCount < fullChain ? mipCount : fullChain;
     const uint64_t sliceSize = ComputeMipChainSize(width, height, 1, format, mips);
     const uint64_t total = sliceSize * uint64_t(depth);
-    if (total >= kMaxBytes)
+    if (total >= kMaxArrayBytes)
     {
         LogError("Texture2DArray is too large; only support up to 2GB sizes", kSourceFile, __LINE__);
         return false;
     }
-    if (!StoreNewShape(width, height, depth, format, mips, total, 0, kNewPixelValue))
+    if (!StoreNewShape(width, height, depth, format, mips, total, 0, kNewArrayPixelValue))
         return false;
     m_SliceSize = sliceSize;
     return true;
@@ -124,7 +124,7 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
     Texture::Transfer(transfer);
     if constexpr (TransferFunction::IsRemapping())
         return;
-    TransferColorSpaceAndFormat(transfer, kLastTextureFormatVersion);
+    TransferColorSpaceAndFormat(transfer, kLastArrayFormatVersion);
     transfer.Transfer(m_Width, "m_Width", kLayeredTextureFieldMeta);
     transfer.Transfer(m_Height, "m_Height", kLayeredTextureFieldMeta);
     transfer.Transfer(m_Depth, "m_Depth", kLayeredTextureFieldMeta);

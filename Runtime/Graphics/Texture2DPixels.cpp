@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/Graphics/MipLevels.h"
 #include "Runtime/Graphics/PixelAccess.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -24,12 +25,7 @@ constexpr const char* kSourceFile = "Runtime/Graphics/Texture2DPixels.cpp";
 constexpr uint32_t kReadPixelsFlip = 0xFF;
 constexpr uint32_t kReadPixelsRebuildMips = 0xFF00;
 
-int32_t LevelSize(int32_t size, int32_t mip)
-{
-    return std::max(size >> std::min(mip, 31), 1);
-}
-
-int32_t RoundUp(int32_t value, int32_t multiple)
+int32_t RoundUpToMultiple(int32_t value, int32_t multiple)
 {
     return (value + multiple - 1) / multiple * multiple;
 }
@@ -37,12 +33,12 @@ int32_t RoundUp(int32_t value, int32_t multiple)
 
 int32_t Texture2D::MipWidth(int32_t mip) const
 {
-    return m_TexData ? LevelSize(m_TexData->width, mip) : LevelSize(m_Width, mip);
+    return m_TexData ? GetMipLevelSize(m_TexData->width, mip) : GetMipLevelSize(m_Width, mip);
 }
 
 int32_t Texture2D::MipHeight(int32_t mip) const
 {
-    return m_TexData ? LevelSize(m_TexData->height, mip) : LevelSize(m_Height, mip);
+    return m_TexData ? GetMipLevelSize(m_TexData->height, mip) : GetMipLevelSize(m_Height, mip);
 }
 
 bool Texture2D::EnsureScriptAccess() const
@@ -179,7 +175,7 @@ bool Texture2D::GetPixels32(int32_t mip, ColorRGBA* out, size_t count) const
         return DecodeCompressedTextureData(data->format, kTexFormatRGBA32, width, height, blocks, width, height, reinterpret_cast<uint8_t*>(out));
     // Decoders write whole blocks: into a rounded-up image, of which the level's corner is taken.
     const int32_t decodedFormat = hdr ? int32_t(kTexFormatRGBAFloat) : int32_t(kTexFormatRGBA32);
-    Image decoded(RoundUp(width, minimum), RoundUp(height, minimum), decodedFormat);
+    Image decoded(RoundUpToMultiple(width, minimum), RoundUpToMultiple(height, minimum), decodedFormat);
     if (!DecodeCompressedTextureData(data->format, decodedFormat, width, height, blocks, decoded.GetWidth(), decoded.GetHeight(),
                                      decoded.GetPixels()))
         return false;

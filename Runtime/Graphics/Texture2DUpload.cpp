@@ -33,11 +33,6 @@ bool IsGLDevice(int32_t renderer)
     return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
 }
 
-int32_t LevelSize(int32_t size, int32_t mip)
-{
-    return std::max(size >> std::min(mip, 31), 1);
-}
-
 // The image's chain completed to its full length: the stored levels copied,
 // the missing ones built from the last of them (left clear for block formats).
 SharedTextureData* CopyWithFullChain(const SharedTextureData& image, int32_t fullChain)
@@ -57,7 +52,7 @@ SharedTextureData* CopyWithFullChain(const SharedTextureData& image, int32_t ful
         uint8_t* target = copy->data.data() + uint64_t(i) * chain;
         std::memcpy(target, image.data.data() + from, size_t(stored));
         if (!IsCompressedTextureFormat(image.format))
-            BuildMipChain(target + lastOffset, LevelSize(image.width, lastStored), LevelSize(image.height, lastStored), 1,
+            BuildMipChain(target + lastOffset, GetMipLevelSize(image.width, lastStored), GetMipLevelSize(image.height, lastStored), 1,
                           fullChain - lastStored, image.format);
     }
     return copy;

@@ -17,11 +17,11 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Graphics/Texture3D.cpp";
 Type gTexture3DType;
-constexpr uint64_t kMaxBytes = uint64_t(1) << 31;
-constexpr uint8_t kNewPixelValue = 0xCD;
-constexpr int32_t kNPOTFull = 2;
+constexpr uint64_t kMaxVolumeBytes = uint64_t(1) << 31;
+constexpr uint8_t kNewVolumePixelValue = 0xCD;
+constexpr int32_t kVolumeNPOTFull = 2;
 // Stored data before version 3 names a TextureFormat.
-constexpr int32_t kLastTextureFormatVersion = 2;
+constexpr int32_t kLastVolumeFormatVersion = 2;
 } // namespace
 
 Texture3D::Texture3D(MemLabelId label, ObjectCreationMode mode) : LayeredTexture(label, mode)
@@ -50,7 +50,7 @@ bool Texture3D::InitializeStorage(int32_t width, int32_t height, int32_t depth, 
 {
     const bool wantsChain = (creationFlags & kTextureCreationMipChain) != 0;
     if ((!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height) || !IsPowerOfTwoSize(depth)) && wantsChain &&
-        GetGraphicsCaps().npotSupport != kNPOTFull)
+        GetGraphicsCaps().npotSupport != kVolumeNPOTFull)
     {
         LogError(Format("NPOT Texture3D is not supported (%dx%dx%d)", width, height, depth).c_str(), kSourceFile, __LINE__);
         return false;
@@ -74,12 +74,12 @@ bool Texture3D::InitializeStorage(int32_t width, int32_t height, int32_t depth, 
     const int32_t fullChain = wantsChain ? GetMipLevelCount(width, height, depth) : 1;
     const int32_t mips = mipCount > 0 && mipCount < fullChain ? mipCount : fullChain;
     const uint64_t size = ComputeMipChainSize(width, height, depth, format, mips);
-    if (size >= kMaxBytes)
+    if (size >= kMaxVolumeBytes)
     {
         LogError(Format("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth).c_str(), kSourceFile, __LINE__);
         return false;
     }
-    return StoreNewShape(width, height, depth, format, mips, size, GetBlockSize(format), kNewPixelValue);
+    return StoreNewShape(width, height, depth, format, mips, size, GetBlockSize(format), kNewVolumePixelValue);
 }
 
 void Texture3D::RegenerateMipLevels()
@@ -145,7 +145,7 @@ void Texture3D::Transfer(TransferFunction& transfer)
     Texture::Transfer(transfer);
     if constexpr (TransferFunction::IsRemapping())
         return;
-    TransferColorSpaceAndFormat(transfer, kLastTextureFormatVersion);
+    TransferColorSpaceAndFormat(transfer, kLastVolumeFormatVersion);
     transfer.Transfer(m_Width, "m_Width", kLayeredTextureFieldMeta);
     transfer.Transfer(m_Height, "m_Height", kLayeredTextureFieldMeta);
     transfer.Transfer(m_Depth, "m_Depth", kLayeredTextureFieldMeta);

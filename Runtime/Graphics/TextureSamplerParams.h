@@ -12,6 +12,9 @@ struct GfxTextureSamplerParams
     int32_t anisoLevel = 1;
     float mipBias = 0.0f;
     uint8_t hasMipMaps = 0;
+    // Named so that every one of the 40 bytes the device reads and records
+    // is set.
+    uint8_t padding[3] = {};
     int32_t colorSpace = 0;
     int32_t samplingMode = 2;
 };

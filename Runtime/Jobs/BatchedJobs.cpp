@@ -13,7 +13,7 @@ constexpr const char* kSourceFile = "Runtime/Jobs/BatchedJobs";
 JobBatch* gGlobalJobBatch = nullptr;
 
 template <class F>
-void* AsPointer(F function)
+void* BatchFunctionPointer(F function)
 {
     return reinterpret_cast<void*>(function);
 }
@@ -45,7 +45,7 @@ void JobBatch::ScheduleJob(JobFence& out, JobFunc function, void* userData, cons
         m_Queue->WaitForGroup(out.group, out.tag, kJobWaitRunJobs);
     out = JobFence();
     JobGroup* const group = m_Queue->CreateJobGroup(1, DependencyFor(dependsOn));
-    static_cast<JobNode*>(group->m_Cell.GetHead())->Set(AsPointer(function), userData, 0);
+    static_cast<JobNode*>(group->m_Cell.GetHead())->Set(BatchFunctionPointer(function), userData, 0);
     Append(group, 1, out);
 }
 
@@ -60,7 +60,7 @@ void JobBatch::ScheduleJobForEach(JobFence& out, JobForEachFunc function, void* 
     JobGroup* const group = m_Queue->CreateJobGroup(count, DependencyFor(dependsOn));
     uint32_t index = 0;
     for (JobNode* node = static_cast<JobNode*>(group->m_Cell.GetHead()); node; node = static_cast<JobNode*>(node->m_Next))
-        node->Set(AsPointer(function), userData, kJobNodeWithIndex | kJobNodeFromList | index++);
+        node->Set(BatchFunctionPointer(function), userData, kJobNodeWithIndex | kJobNodeFromList | index++);
     if (completion)
     {
         group->m_CompletionFunction = completion;

@@ -30,7 +30,7 @@ struct RecoverySlot
     jmp_buf jump;
 };
 
-RecoverySlot gSlots[kJobRecoverySlotCount];
+RecoverySlot gRecoverySlots[kJobRecoverySlotCount];
 std::atomic<int32_t> gFreeHead{0};
 ThreadLocalKeyHolder gSlotValue;
 
@@ -42,7 +42,7 @@ void SetSlotValue(uint32_t value)
     gSlotValue.SetValue(reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
 }
 
-int32_t ClaimSlot()
+int32_t ClaimRecoverySlot()
 {
     for (;;)
     {
@@ -54,8 +54,8 @@ int32_t ClaimSlot()
         }
         if (!gFreeHead.compare_exchange_weak(head, kHeadBusy))
             continue;
-        gFreeHead.store(gSlots[head].next);
-        gSlots[head].next = kNoFreeSlot;
+        gFreeHead.store(gRecoverySlots[head].next);
+        gRecoverySlots[head].next = kNoFreeSlot;
         return head;
     }
 }
@@ -70,7 +70,7 @@ void ReleaseSlot(int32_t slot)
             YieldProcessor();
             continue;
         }
-        gSlots[slot].next = head;
+        gRecoverySlots[slot].next = head;
         if (gFreeHead.compare_exchange_weak(head, slot))
             return;
     }
@@ -99,7 +99,7 @@ void PrepareJobData(const ManagedJobItem& item, int32_t slot)
 // jump skips no destructor.
 void CallCompiledEntry(int32_t slot, void* entry, const ManagedJobItem* items, int count, void* argumentA, void* argumentB)
 {
-    if (setjmp(gSlots[slot].jump) != 0)
+    if (setjmp(gRecoverySlots[slot].jump) != 0)
         return;
     switch (count)
     {
@@ -211,7 +211,7 @@ void ExecuteJobWithRecovery(const ManagedJobItem* items, int count, int methodIn
 {
     if (count < 1 || count > 3 || methodIndex < 0 || methodIndex >= kJobExecuteMethodCount)
         return;
-    const int32_t slot = ClaimSlot();
+    const int32_t slot = ClaimRecoverySlot();
     for (int i = 0; i < count; ++i)
         PrepareJobData(items[i], slot);
 
@@ -238,7 +238,7 @@ void TarnelAbortHook(const char* message, const char* detail)
     const uint32_t value = GetCurrentJobRecoverySlotValue();
     if ((value & kJobSlotCompiledCode) == 0)
         return; // not inside a compiled job: nothing to return to
-    longjmp(gSlots[value & ~kSlotFlags].jump, 1);
+    longjmp(gRecoverySlots[value & ~kSlotFlags].jump, 1);
 }
 
 void SetCompiledJobCodeEnabled(bool enabled)
@@ -259,7 +259,7 @@ uint32_t GetCurrentJobRecoverySlotValue()
 int CountFreeJobRecoverySlots()
 {
     int count = 0;
-    for (int32_t slot = gFreeHead.load(); slot >= 0; slot = gSlots[slot].next)
+    for (int32_t slot = gFreeHead.load(); slot >= 0; slot = gRecoverySlots[slot].next)
         ++count;
     return count;
 }
@@ -267,7 +267,7 @@ int CountFreeJobRecoverySlots()
 void InitializeJobRecovery()
 {
     for (int i = 0; i < kJobRecoverySlotCount; ++i)
-        gSlots[i].next = i + 1 < kJobRecoverySlotCount ? i + 1 : kNoFreeSlot;
+        gRecoverySlots[i].next = i + 1 < kJobRecoverySlotCount ? i + 1 : kNoFreeSlot;
     gFreeHead.store(0);
     CallbackArray<>& unload = GlobalCallbacks::Get().beforeDomainUnload;
     if (!unload.IsRegistered(&CleanupRegistryCallback))

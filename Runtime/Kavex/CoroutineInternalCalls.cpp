@@ -7,7 +7,7 @@
 namespace
 {
 // The native behaviour of the managed `this`; a disconnected one raises.
-KavexBehaviour& Self(ScriptingObjectPtr self)
+KavexBehaviour& BehaviourOf(ScriptingObjectPtr self)
 {
     return ScriptingObjectOfType<KavexBehaviour>(self).GetReference();
 }
@@ -16,36 +16,36 @@ KavexBehaviour& Self(ScriptingObjectPtr self)
 ScriptingObjectPtr KavexBehaviourStartCoroutineManaged(ScriptingObjectPtr self, ScriptingStringPtr methodName,
                                                        ScriptingObjectPtr value)
 {
-    KavexBehaviour& behaviour = Self(self);
+    KavexBehaviour& behaviour = BehaviourOf(self);
     ManagedStringArgument name(methodName);
     return behaviour.StartCoroutineByName(name.ToCoreString().c_str(), value);
 }
 
 ScriptingObjectPtr KavexBehaviourStartCoroutineManaged2(ScriptingObjectPtr self, ScriptingObjectPtr enumerator)
 {
-    return Self(self).StartCoroutineByEnumerator(enumerator);
+    return BehaviourOf(self).StartCoroutineByEnumerator(enumerator);
 }
 
 void KavexBehaviourStopCoroutineManaged(ScriptingObjectPtr self, ScriptingObjectPtr routine)
 {
-    Self(self).StopCoroutineRecord(Coroutine::FromWrapper(routine));
+    BehaviourOf(self).StopCoroutineRecord(Coroutine::FromWrapper(routine));
 }
 
 void KavexBehaviourStopCoroutineFromEnumeratorManaged(ScriptingObjectPtr self, ScriptingObjectPtr enumerator)
 {
-    Self(self).StopCoroutineByEnumerator(enumerator);
+    BehaviourOf(self).StopCoroutineByEnumerator(enumerator);
 }
 
 void KavexBehaviourStopCoroutine(ScriptingObjectPtr self, ScriptingStringPtr methodName)
 {
-    KavexBehaviour& behaviour = Self(self);
+    KavexBehaviour& behaviour = BehaviourOf(self);
     ManagedStringArgument name(methodName);
     behaviour.StopCoroutineByName(name.ToCoreString().c_str());
 }
 
 void KavexBehaviourStopAllCoroutines(ScriptingObjectPtr self)
 {
-    Self(self).StopAllCoroutines();
+    BehaviourOf(self).StopAllCoroutines();
 }
 
 void CoroutineReleaseCoroutine(void* coroutine)

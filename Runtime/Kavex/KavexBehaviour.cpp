@@ -34,7 +34,7 @@ constexpr float kStartDelay = -10.0f;
 
 const char kGUIStrippedText[] = "OnGUI function detected on KavexBehaviour, but not called, because IMGUI module is stripped.\n";
 
-void LogError(const core::string& text, int32_t instanceID)
+void LogBehaviourError(const core::string& text, int32_t instanceID)
 {
     LogEntry entry = MakeLogEntry(text.c_str(), kLogModeError, kSourceFile, __LINE__);
     entry.instanceID = instanceID;
@@ -439,7 +439,7 @@ void KavexBehaviour::WillDestroyComponent()
 {
     if (m_IsDestroying)
     {
-        LogError("DestroyImmediate should not be called on the same game object when destroying a KavexBehaviour", GetInstanceID());
+        LogBehaviourError("DestroyImmediate should not be called on the same game object when destroying a KavexBehaviour", GetInstanceID());
         return;
     }
     m_IsDestroying = true;

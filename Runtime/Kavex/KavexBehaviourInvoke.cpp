@@ -31,7 +31,7 @@ enum TypeKind : int32_t
     kKindObject = 0x1C,
 };
 
-void LogError(const core::string& text, int32_t instanceID)
+void LogInvokeError(const core::string& text, int32_t instanceID)
 {
     LogEntry entry = MakeLogEntry(text.c_str(), kLogModeError, kSourceFile, __LINE__);
     entry.instanceID = instanceID;
@@ -153,7 +153,7 @@ bool PlaceMessageArgument(ScriptingInvocation& invocation, const Type* parameter
         ScriptingClassPtr actual = object ? Scripting::GetObjectClass(object) : nullptr;
         if (actual && expected && !Scripting::ClassIsSubclassOf(actual, expected))
         {
-            LogError(Format("%s couldn't be called because the expected parameter %s doesn't match %s.", Scripting::GetMethodName(method),
+            LogInvokeError(Format("%s couldn't be called because the expected parameter %s doesn't match %s.", Scripting::GetMethodName(method),
                             Scripting::GetClassName(expected), Scripting::GetClassName(actual)),
                      instanceID);
             return false;
@@ -176,14 +176,14 @@ ScriptingObjectPtr KavexBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMetho
     const char* className = Scripting::GetClassName(Scripting::GetObjectClass(instance));
     if (count > 0 && !argument)
     {
-        LogError(Format("Failed to call function %s of class %s\n", methodName, className) +
+        LogInvokeError(Format("Failed to call function %s of class %s\n", methodName, className) +
                      Format("Calling function %s with no parameters but the function requires %d.", methodName, count),
                  GetInstanceID());
         return nullptr;
     }
     if (count > 1)
     {
-        LogError(Format("Failed to call function %s of class %s\n", methodName, className) +
+        LogInvokeError(Format("Failed to call function %s of class %s\n", methodName, className) +
                      Format("Calling function %s with 1 parameter but the function requires %d.", methodName, count),
                  GetInstanceID());
         return nullptr;

@@ -2,7 +2,6 @@
 
 namespace
 {
-constexpr int32_t kAwakeFromLoadCreatedFromCode = 4;
 }
 
 void KavexBehaviour::ResetAndAwake(bool awake)

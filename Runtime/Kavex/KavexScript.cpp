@@ -14,7 +14,6 @@ Type gKavexScriptType;
 constexpr int32_t kKavexScriptVersion = 5;
 // Script fields are kept out of the inspector's default view.
 constexpr uint32_t kScriptFieldFlags = 0x10;
-constexpr int32_t kAwakeFromLoadCreatedFromCode = 4;
 constexpr int32_t kAwakeFromLoadDidLoadThreaded = 2;
 
 // A Hash128 as stored: sixteen bytes, each its own "UInt8" field.

@@ -31,7 +31,7 @@ ScriptingMethodPtr CheckOnAudioFilterRead(ScriptingMethodPtr method, ScriptingCl
                                           ScriptingManager* manager);
 
 #define QUARN_SLOT(name) {name, sizeof(name) - 1, nullptr}
-MessageSlot gSlots[kFixedSlotCount] = {
+MessageSlot gMessageSlots[kFixedSlotCount] = {
     QUARN_SLOT("Update"),         QUARN_SLOT("LateUpdate"),        QUARN_SLOT("FixedUpdate"),
     QUARN_SLOT("Awake"),          QUARN_SLOT("__internalAwake"),   QUARN_SLOT("Start"),
     QUARN_SLOT("Main"),           QUARN_SLOT("OnRenderObject"),    QUARN_SLOT("OnEnable"),
@@ -60,7 +60,7 @@ ScriptingClassPtr CoreModuleClass(const char* name)
     return Scripting::GetClassFromName(Scripting::OpenAssembly(kCoreModule), "QuarnEngine", name);
 }
 
-ScriptingClassPtr CorlibClass(const char* nameSpace, const char* name)
+ScriptingClassPtr CachedCorlibClass(const char* nameSpace, const char* name)
 {
     return Scripting::GetClassFromName(Scripting::GetCorlibImage(), nameSpace, name);
 }
@@ -71,7 +71,7 @@ ScriptingClassPtr ParameterClass(ScriptingMethodPtr method, int32_t index)
     return type ? Scripting::ClassFromType(type) : nullptr;
 }
 
-bool ReturnsEnumerator(ScriptingMethodPtr method, ScriptingClassPtr enumerator)
+bool MethodReturnsEnumerator(ScriptingMethodPtr method, ScriptingClassPtr enumerator)
 {
     ScriptingTypePtr type = Scripting::GetMethodReturnType(method);
     return enumerator && type && Scripting::ClassFromType(type) == enumerator;
@@ -87,8 +87,8 @@ ScriptingMethodPtr CheckOnRenderImage(ScriptingMethodPtr method, ScriptingClassP
 ScriptingMethodPtr CheckOnAudioFilterRead(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* host,
                                           ScriptingManager* manager)
 {
-    ScriptingClassPtr single = CorlibClass("System", "Single");
-    const ScriptingClassPtr expected[2] = {single ? Scripting::GetArrayClass(single, 1) : nullptr, CorlibClass("System", "Int32")};
+    ScriptingClassPtr single = CachedCorlibClass("System", "Single");
+    const ScriptingClassPtr expected[2] = {single ? Scripting::GetArrayClass(single, 1) : nullptr, CachedCorlibClass("System", "Int32")};
     return KavexScriptCache::CheckParameters(method, klass, expected, 2, host, manager) ? method : nullptr;
 }
 
@@ -140,7 +140,7 @@ bool CheckMessageParameter(ScriptingMethodPtr method, const MessageIdentifier& m
         LogScriptError(MessageError(name, core::string(keyword) + " keyword is not allowed in " + typeName + " parameter.\n"), host);
         return false;
     }
-    if (parameter && parameter == CorlibClass("System", "Object"))
+    if (parameter && parameter == CachedCorlibClass("System", "Object"))
         return true;
     // Messages whose data already is a managed object take any class.
     if (declared == GetMessageParameterType(kMessageParameterKavexObject))
@@ -172,20 +172,20 @@ void KavexScriptCache::RegisterMessageSlot(int32_t slot, Checker checker, const 
 {
     if (slot < 0 || slot >= kFixedSlotCount)
         return;
-    gSlots[slot].name = name;
-    gSlots[slot].length = name ? strlen(name) : 0;
-    gSlots[slot].checker = checker;
+    gMessageSlots[slot].name = name;
+    gMessageSlots[slot].length = name ? strlen(name) : 0;
+    gMessageSlots[slot].checker = checker;
 }
 
 const char* KavexScriptCache::GetSlotName(int32_t slot)
 {
-    return slot >= 0 && slot < kFixedSlotCount ? gSlots[slot].name : nullptr;
+    return slot >= 0 && slot < kFixedSlotCount ? gMessageSlots[slot].name : nullptr;
 }
 
 void KavexScriptCache::ResetModuleSlotsForTests()
 {
     for (int32_t slot = kSlotFirstModuleSlot; slot < kFixedSlotCount; ++slot)
-        gSlots[slot] = MessageSlot{nullptr, 0, nullptr};
+        gMessageSlots[slot] = MessageSlot{nullptr, 0, nullptr};
 }
 
 bool KavexScriptCache::CheckParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected,
@@ -200,7 +200,7 @@ bool KavexScriptCache::CheckParameters(ScriptingMethodPtr method, ScriptingClass
                        host);
         return false;
     }
-    ScriptingClassPtr systemObject = CorlibClass("System", "Object");
+    ScriptingClassPtr systemObject = CachedCorlibClass("System", "Object");
     for (int32_t i = 0; i < count; ++i)
     {
         ScriptingClassPtr parameter = ParameterClass(method, i);
@@ -286,11 +286,11 @@ void KavexScriptCache::Populate(Object* host)
     }
 
     ScriptingManager* manager = GetScriptingManager();
-    ScriptingClassPtr enumerator = CorlibClass("System.Collections", "IEnumerator");
+    ScriptingClassPtr enumerator = CachedCorlibClass("System.Collections", "IEnumerator");
     const char* className = ClassNameOf(klass);
     for (int32_t slot = 0; slot < kFixedSlotCount; ++slot)
     {
-        const MessageSlot& entry = gSlots[slot];
+        const MessageSlot& entry = gMessageSlots[slot];
         if (!entry.name)
             continue;
         ScriptingMethodPtr method = FindByName(byName, entry.name, entry.length);
@@ -306,7 +306,7 @@ void KavexScriptCache::Populate(Object* host)
             LogScriptError(core::string("Script error (") + className + "): " + entry.name + "() can not take parameters.", host);
             continue;
         }
-        if (ReturnsEnumerator(method, enumerator))
+        if (MethodReturnsEnumerator(method, enumerator))
         {
             if (slot == kSlotStart || slot == kSlotMain)
                 continue;

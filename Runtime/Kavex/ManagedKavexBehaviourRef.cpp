@@ -65,7 +65,7 @@ int32_t ScriptKind(const KavexScript& script)
 }
 
 // The full class name of the class: "Namespace.Name", or the name alone.
-core::string ClassFullName(ScriptingClassPtr klass)
+core::string BehaviourClassFullName(ScriptingClassPtr klass)
 {
     if (!klass)
         return core::string();
@@ -177,7 +177,7 @@ core::string ManagedKavexBehaviourRef::ScriptErrorText(const KavexScript* script
     const char* format = m_Cache ? ScriptErrorFormat(m_Cache->scriptType) : nullptr;
     if (!format)
         return core::string();
-    core::string name = script ? script->GetScriptFullClassName() : ClassFullName(m_Cache->klass);
+    core::string name = script ? script->GetScriptFullClassName() : BehaviourClassFullName(m_Cache->klass);
     return Format(format, name.empty() ? "Unknown" : name.c_str());
 }
 

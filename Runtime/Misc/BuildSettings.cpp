@@ -63,7 +63,7 @@ struct StoredScriptHash
     }
 };
 
-int32_t ClassIDOf(const Type* type)
+int32_t StoredClassIDOf(const Type* type)
 {
     return type ? type->GetPersistentTypeID() : kNoClassID;
 }
@@ -79,8 +79,8 @@ const Type* ClassFromStoredID(int32_t classID)
 
 bool ClassHashLess(const ClassHashEntry& a, const ClassHashEntry& b)
 {
-    const int32_t idA = ClassIDOf(a.type);
-    const int32_t idB = ClassIDOf(b.type);
+    const int32_t idA = StoredClassIDOf(a.type);
+    const int32_t idB = StoredClassIDOf(b.type);
     if (idA != idB)
         return idA < idB;
     return memcmp(&a.hash, &b.hash, sizeof(Hash128)) < 0;
@@ -304,7 +304,7 @@ void BuildSettings::Transfer(TransferFunction& transfer)
     {
         classHashes.reserve(m_RuntimeClassHashes.size());
         for (const ClassHashEntry& entry : m_RuntimeClassHashes)
-            classHashes.push_back(StoredClassHash{ClassIDOf(entry.type), entry.hash});
+            classHashes.push_back(StoredClassHash{StoredClassIDOf(entry.type), entry.hash});
     }
     transfer.Transfer(classHashes, "runtimeClassHashes");
 

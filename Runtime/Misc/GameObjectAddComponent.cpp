@@ -39,7 +39,7 @@ bool Refuse(core::string* error, const char* format, ...)
     return false;
 }
 
-void LogError(const char* message, const Object* context, int32_t line)
+void LogAddComponentError(const char* message, const Object* context, int32_t line)
 {
     LogEntry entry = MakeLogEntry(message, kLogModeError, kSourceFile, line);
     entry.instanceID = context ? context->GetInstanceID() : 0;
@@ -328,7 +328,7 @@ void VAddComponents(GameObject& gameObject, const char* firstClassName, va_list 
     {
         core::string error;
         if (!AddComponentByName(gameObject, name, &error) && !error.empty())
-            LogError(error.c_str(), &gameObject, __LINE__);
+            LogAddComponentError(error.c_str(), &gameObject, __LINE__);
         if (Object::IDToPointer(instanceID) != &gameObject)
             return;
     }

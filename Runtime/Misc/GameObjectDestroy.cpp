@@ -22,7 +22,7 @@ const char* const kGameObjectInActivation = "Cannot destroy GameObject while it 
 
 GameObjectDestroyHook gDestroyHook = nullptr;
 
-void LogError(const char* message, const Object* context, int32_t line)
+void LogDestroyError(const char* message, const Object* context, int32_t line)
 {
     LogEntry entry = MakeLogEntry(message, kLogModeError, kSourceFile, line);
     entry.instanceID = context ? context->GetInstanceID() : 0;
@@ -83,7 +83,7 @@ bool CanDestroyComponent(Component& component, bool skipRequirementCheck)
 {
     if (IsScriptComponent(component) && GetScriptComponentQueries().IsBeingDestroyed(component))
     {
-        LogError(kMultipleDestruction, &component, __LINE__);
+        LogDestroyError(kMultipleDestruction, &component, __LINE__);
         return false;
     }
     GameObject* gameObject = component.GetGameObjectPtr();
@@ -91,19 +91,19 @@ bool CanDestroyComponent(Component& component, bool skipRequirementCheck)
         return true;
     if (IsImmediateDestructionRestricted())
     {
-        LogError("Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or "
+        LogDestroyError("Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or "
                  "OnValidate. You must use Destroy instead.",
                  &component, __LINE__);
         return false;
     }
     if (IsBeingDestroyed(*gameObject))
     {
-        LogError(kMultipleDestruction, &component, __LINE__);
+        LogDestroyError(kMultipleDestruction, &component, __LINE__);
         return false;
     }
     if (IsInActivation(*gameObject))
     {
-        LogError("Cannot destroy Component while GameObject is being activated or deactivated.", &component, __LINE__);
+        LogDestroyError("Cannot destroy Component while GameObject is being activated or deactivated.", &component, __LINE__);
         return false;
     }
     const bool isTransform = component.Is<Transform>();
@@ -112,7 +112,7 @@ bool CanDestroyComponent(Component& component, bool skipRequirementCheck)
         core::string reason;
         if (!CanRemoveComponent(component, isTransform ? Transform::GetClassType() : nullptr, reason))
         {
-            LogError(reason.c_str(), &component, __LINE__);
+            LogDestroyError(reason.c_str(), &component, __LINE__);
             return false;
         }
     }
@@ -122,7 +122,7 @@ bool CanDestroyComponent(Component& component, bool skipRequirementCheck)
         const core::string message = Format("Can't destroy %s component of '%s'. If you want to destroy the game object, please call "
                                             "'Destroy' on the game object instead. Destroying the %s component is not allowed.",
                                             className, gameObject->GetName(), className);
-        LogError(message.c_str(), &component, __LINE__);
+        LogDestroyError(message.c_str(), &component, __LINE__);
         return false;
     }
     return true;
@@ -132,19 +132,19 @@ bool CanDestroyGameObject(GameObject& gameObject)
 {
     if (IsImmediateDestructionRestricted())
     {
-        LogError("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or "
+        LogDestroyError("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or "
                  "OnValidate. You must use Destroy instead.",
                  &gameObject, __LINE__);
         return false;
     }
     if (IsBeingDestroyed(gameObject))
     {
-        LogError(kMultipleDestruction, &gameObject, __LINE__);
+        LogDestroyError(kMultipleDestruction, &gameObject, __LINE__);
         return false;
     }
     if (IsInActivation(gameObject))
     {
-        LogError(kGameObjectInActivation, &gameObject, __LINE__);
+        LogDestroyError(kGameObjectInActivation, &gameObject, __LINE__);
         return false;
     }
     const Transform* transform = gameObject.GetTransformPtr();
@@ -152,7 +152,7 @@ bool CanDestroyGameObject(GameObject& gameObject)
     const GameObject* parentObject = parent ? parent->GetGameObjectPtr() : nullptr;
     if (parentObject && (parentObject->GetActivationState() & kParentWalkingChildren) != 0)
     {
-        LogError("Cannot destroy GameObject while it's parent is being activated or deactivated.", &gameObject, __LINE__);
+        LogDestroyError("Cannot destroy GameObject while it's parent is being activated or deactivated.", &gameObject, __LINE__);
         return false;
     }
     return true;
@@ -177,7 +177,7 @@ void DestroyComponent(Component& component, int32_t flags)
     {
         const int32_t index = gameObject->GetComponentIndex(&component);
         if (index < 0)
-            LogError("Component Removing internal failure", &component, __LINE__);
+            LogDestroyError("Component Removing internal failure", &component, __LINE__);
         else
             gameObject->RemoveComponentAtIndex(index);
     }
@@ -189,7 +189,7 @@ uint64_t MarkSubtree(GameObject& gameObject)
 {
     if (IsInActivation(gameObject))
     {
-        LogError(kGameObjectInActivation, &gameObject, __LINE__);
+        LogDestroyError(kGameObjectInActivation, &gameObject, __LINE__);
         return 0;
     }
     if (gDestroyHook)
@@ -224,7 +224,7 @@ void CollectSubtree(GameObject& gameObject, dynamic_array<Object*>& list)
 {
     if (IsInActivation(gameObject))
     {
-        LogError(kGameObjectInActivation, &gameObject, __LINE__);
+        LogDestroyError(kGameObjectInActivation, &gameObject, __LINE__);
         return;
     }
     if (const Transform* transform = gameObject.GetTransformPtr())
@@ -268,7 +268,7 @@ void DestroyGameObject(GameObject& gameObject)
     // rather than free a parent under a live child.
     if (IsSubtreeInActivation(gameObject))
     {
-        LogError(kGameObjectInActivation, &gameObject, __LINE__);
+        LogDestroyError(kGameObjectInActivation, &gameObject, __LINE__);
         return;
     }
     const int32_t instanceID = gameObject.GetInstanceID();
@@ -377,7 +377,7 @@ bool IsDestructionAllowedNow(Object* object)
     if (!object || (object->GetHideFlags() & kHideFlagNotDestroyable) == 0)
         return true;
     const core::string message = Format("Destroying object \"%s\" is not allowed at this time.", object->GetName());
-    LogError(message.c_str(), object, __LINE__);
+    LogDestroyError(message.c_str(), object, __LINE__);
     return false;
 }
 

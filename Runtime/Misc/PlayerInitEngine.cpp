@@ -13,7 +13,7 @@
 namespace
 {
 constexpr const char* kArchiveName = "data.quarn3d";
-constexpr const char* kGlobalGameManagers = "globalgamemanagers";
+constexpr const char* kGlobalManagersFileName = "globalgamemanagers";
 
 void MountArchive(const core::string& dataPath)
 {
@@ -25,7 +25,7 @@ void MountArchive(const core::string& dataPath)
 // Under the mount point: the archive's node, else the file on disk.
 bool RequireGlobalGameManagers(const core::string& dataPath)
 {
-    FileEntryData managers(AppendPathName(dataPath, kGlobalGameManagers).c_str());
+    FileEntryData managers(AppendPathName(dataPath, kGlobalManagersFileName).c_str());
     if (managers.Exists())
         return true;
     ConsolePrintf("No GlobalGameManagers file was found at %s, quitting player!\n", dataPath.c_str());
@@ -45,7 +45,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataPath, const core::string
     MountArchive(dataPath);
     if (!RequireGlobalGameManagers(dataPath))
         return false;
-    const core::string error = LoadGlobalGameManagersNoGraphics(kGlobalGameManagers);
+    const core::string error = LoadGlobalGameManagersNoGraphics(kGlobalManagersFileName);
     if (!error.empty())
     {
         ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());

@@ -19,7 +19,7 @@
 
 namespace
 {
-void FireLoadingInProgress()
+void FireSceneLoadingInProgress()
 {
     GlobalCallbacks::Get().loadingInProgress.Invoke(true);
 }
@@ -71,7 +71,7 @@ void LoadSceneOperation::IntegrateMainThread()
     RuntimeSceneManager& scenes = GetSceneManager();
     scenes.PushIntegratingScene(m_Scene);
     m_TimeSliceQueue.Free();
-    FireLoadingInProgress();
+    FireSceneLoadingInProgress();
     switch (m_LoadMode)
     {
         case kLoadSceneAdditive:
@@ -84,7 +84,7 @@ void LoadSceneOperation::IntegrateMainThread()
             IntegrateSingle();
             break;
     }
-    FireLoadingInProgress();
+    FireSceneLoadingInProgress();
     scenes.CompleteSceneLoad(m_Scene, m_LoadMode);
     if (m_LoadMode == kLoadFirstScene)
         RunInitializeOnLoadMethods(GetRuntimeInitializeOnLoadManager(), kRuntimeInitializeAfterSceneLoad);
@@ -98,13 +98,13 @@ void LoadSceneOperation::IntegrateSingle()
     KeyboardShell_LoseFocus();
     DontDestroyOnLoadMarks marks;
     marks.Set();
-    FireLoadingInProgress();
+    FireSceneLoadingInProgress();
     if (IAudio* audio = GetIAudio())
         audio->OnSceneChange();
     UnloadGameScene();
     marks.Clear();
     IntegrateSceneObjects();
-    FireLoadingInProgress();
+    FireSceneLoadingInProgress();
     if (m_LoadMode != kLoadFirstScene)
         SendLevelWasLoaded(m_Scene->GetBuildIndex());
     GlobalCallbacks::Get().didLoadScene.Invoke();
@@ -116,13 +116,13 @@ void LoadSceneOperation::IntegrateAdditive()
 {
     m_AwakeQueue.RegisterAll();
     ExtractAndAwake();
-    FireLoadingInProgress();
+    FireSceneLoadingInProgress();
 }
 
 void LoadSceneOperation::IntegrateFirstScene()
 {
     IntegrateSingle();
-    FireLoadingInProgress();
+    FireSceneLoadingInProgress();
     if (Object* physics = GetManagerPtrFromIndex(kManagerPhysicsManager))
         physics->AwakeFromLoad(kAwakeFromLoadDefault);
 }

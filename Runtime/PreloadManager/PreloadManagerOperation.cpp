@@ -3,7 +3,7 @@
 
 namespace
 {
-constexpr float kLoadedProgress = 0.9f;
+constexpr float kOperationLoadedProgress = 0.9f;
 }
 
 LoadOperation::LoadOperation(MemLabelId label, MemLabelId listLabel) : PreloadManagerOperation(label), m_InstanceIDs(listLabel) {}
@@ -45,7 +45,7 @@ void LoadOperation::Perform()
 {
     LoadProgress progress;
     progress.output = &m_Progress;
-    progress.scale = kLoadedProgress;
+    progress.scale = kOperationLoadedProgress;
     progress.total = static_cast<float>(m_InstanceIDs.size());
     GetPersistentManager().LoadObjectsThreaded(m_InstanceIDs.data(), m_InstanceIDs.size(), &progress, true);
     QueueLoadedObjectsForTimeSlices();

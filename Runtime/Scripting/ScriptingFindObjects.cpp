@@ -13,7 +13,7 @@ namespace
 {
 const char kSourceFile[] = "Runtime/Scripting/Scripting";
 
-void LogError(const char* text, int32_t line)
+void LogFindError(const char* text, int32_t line)
 {
     SubmitLogEntry(MakeLogEntry(text, kLogModeError, kSourceFile, line));
 }
@@ -71,7 +71,7 @@ ScriptingArrayPtr Scripting::FindAllObjectsOfType(ScriptingObjectPtr systemType,
     ScriptingClassPtr klass = systemType ? Scripting::ClassFromSystemType(systemType) : nullptr;
     if (!klass)
     {
-        LogError("FindAllObjectsOfType: Invalid Type", __LINE__);
+        LogFindError("FindAllObjectsOfType: Invalid Type", __LINE__);
         return nullptr;
     }
     const CoreScriptingClasses* classes = GetCoreScriptingClasses();
@@ -81,7 +81,7 @@ ScriptingArrayPtr Scripting::FindAllObjectsOfType(ScriptingObjectPtr systemType,
         core::string text("FindAllObjectsOfType: The type has to be derived from QuarnEngine.Object. Type is ");
         text += Scripting::GetClassName(klass);
         text += ".";
-        LogError(text.c_str(), __LINE__);
+        LogFindError(text.c_str(), __LINE__);
         return nullptr;
     }
 

@@ -24,7 +24,7 @@ constexpr uint64_t kStreamCacheSize = 7168;
 constexpr uint64_t kMaxResourceImageSize = 1ull << 30;
 const char* const kResourceImageExtensions[2] = {"resG", "res"};
 
-void LogError(const core::string& message, int32_t line)
+void LogManagerError(const core::string& message, int32_t line)
 {
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, line));
 }
@@ -198,7 +198,7 @@ ResourceImage* LoadSiblingImage(const core::string& actualPath, const char* exte
         return nullptr;
     if (GetFileLength(path.c_str()) > kMaxResourceImageSize)
     {
-        LogError(Format("The resource file '%s' is larger than 1 GB and is not loaded.", path.c_str()), __LINE__);
+        LogManagerError(Format("The resource file '%s' is larger than 1 GB and is not loaded.", path.c_str()), __LINE__);
         return nullptr;
     }
     return SerializedFile::LoadResourceImage(path.c_str(), label);
@@ -246,7 +246,7 @@ SerializedFile* PersistentManager::GetStream(int32_t index, uint32_t lockFlags)
             remapped = remapped || EqualsIgnoringCase(pair.path.c_str(), external.pathName.c_str());
         if (!remapped && !IsSafeDataPath(TextSpan(external.pathName.c_str())))
         {
-            LogError(Format("The file '%s' refers to '%s', which lies outside the data folder; its references are ignored.",
+            LogManagerError(Format("The file '%s' refers to '%s', which lies outside the data folder; its references are ignored.",
                             path.c_str(), external.pathName.c_str()),
                      __LINE__);
             continue;

@@ -24,7 +24,7 @@ constexpr uint64_t kWholeFileCacheSize = 0x100000;
 constexpr int64_t kMaxBlockIDsPerObject = 4;
 constexpr int64_t kBlockMargin = 1024;
 
-void LogError(const core::string& message, int32_t line)
+void LogLoadingError(const core::string& message, int32_t line)
 {
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, line));
 }
@@ -118,12 +118,12 @@ Object* ProduceObject(PersistentManager& manager, PersistentManager::Impl& impl,
     if (!object)
     {
         if (data.type)
-            LogError(Format("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even "
+            LogLoadingError(Format("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even "
                             "though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
                             data.type->persistentTypeID),
                      __LINE__);
         else
-            LogError("Could not produce class with NULL type.", __LINE__);
+            LogLoadingError("Could not produce class with NULL type.", __LINE__);
         return nullptr;
     }
     if (data.script.pathID != 0 && IManagedObjectHost::GetManagedObjectHost(*object))
@@ -330,7 +330,7 @@ Object* PersistentManager::LoadObject(int32_t instanceID)
         Mutex::AutoLock lock(m_Impl->streamMutex);
         if (m_Impl->readingStream != -1)
         {
-            LogError("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of managed "
+            LogLoadingError("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of managed "
                      "classes may not load objects either. See stacktrace.)",
                      __LINE__);
             return nullptr;
@@ -647,13 +647,13 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     FileObjectRef ref;
     if (!m_Impl->remapper.InstanceIDToFileRef(object.GetInstanceID(), ref))
     {
-        LogError("Trying to reload asset from disk that is not stored on disk", __LINE__);
+        LogLoadingError("Trying to reload asset from disk that is not stored on disk", __LINE__);
         return false;
     }
     SerializedFile* stream = GetStreamIfObjectAvailable(ref.fileIndex, ref.localIdentifier, kStreamMutexHeld);
     if (!stream)
     {
-        LogError("Trying to reload asset but can't find object on disk", __LINE__);
+        LogLoadingError("Trying to reload asset but can't find object on disk", __LINE__);
         return false;
     }
     {

@@ -24,7 +24,7 @@ constexpr uint64_t kMaxMetadataSize = 256ull * 1024 * 1024;
 constexpr uint32_t kThreadLoadOption = 0x800000;
 constexpr uint32_t kBuiltinHideFlags = 0x3F;
 
-void LogError(const core::string& message, int32_t line)
+void LogFileError(const core::string& message, int32_t line)
 {
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, line));
 }
@@ -186,7 +186,7 @@ void SerializedFile::ReportOpenFailure(int32_t result, uint64_t fileLength) cons
     const char* path = m_Path.c_str();
     if (result == kSerializedFileNewerVersion)
     {
-        LogError(Format("Failed to load '%s' because it was serialized with a newer version of Quarn. (Has a higher "
+        LogFileError(Format("Failed to load '%s' because it was serialized with a newer version of Quarn. (Has a higher "
                         "SerializedFile version)",
                         path),
                  __LINE__);
@@ -194,7 +194,7 @@ void SerializedFile::ReportOpenFailure(int32_t result, uint64_t fileLength) cons
     else if (result == kSerializedFileTooLarge)
     {
         const uint64_t limit = 4294967295ull;
-        LogError(Format("Serialized file size of %s (%llu bytes) exceeds maximum. File name: '%s'.  Serialized files over %s "
+        LogFileError(Format("Serialized file size of %s (%llu bytes) exceeds maximum. File name: '%s'.  Serialized files over %s "
                         "(%llu bytes) cannot be loaded by the player.  Some likely ways to reduce this are utilizing asset "
                         "bundles, re-balancing asset locations, or limiting their serialized size e.g. limiting the maximum "
                         "texture sizes.",
@@ -206,8 +206,8 @@ void SerializedFile::ReportOpenFailure(int32_t result, uint64_t fileLength) cons
     {
         // The general message alone would not tell what is wrong with the file.
         if (m_FailedCheck)
-            LogError(Format("The serialized file '%s' is invalid: %s.", path, m_FailedCheck), __LINE__);
-        LogError(Format("Unknown error occurred while loading '%s'.", path), __LINE__);
+            LogFileError(Format("The serialized file '%s' is invalid: %s.", path, m_FailedCheck), __LINE__);
+        LogFileError(Format("Unknown error occurred while loading '%s'.", path), __LINE__);
     }
 }
 
@@ -336,7 +336,7 @@ SerializedReadResult SerializedFile::ReadObject(int64_t pathID, bool threadLoad,
     {
         // No stored layout to read the bytes by: defaults, not values from nowhere.
         object.Reset();
-        LogError(Format("The object with path id %lld in '%s' cannot be read: its stored type tree has no nodes. It keeps its "
+        LogFileError(Format("The object with path id %lld in '%s' cannot be read: its stored type tree has no nodes. It keeps its "
                         "default values.",
                         static_cast<long long>(pathID), m_Path.c_str()),
                  __LINE__);
@@ -349,7 +349,7 @@ SerializedReadResult SerializedFile::ReadObject(int64_t pathID, bool threadLoad,
     {
         if (!m_ReportedUnreadable)
         {
-            LogError(Format("The big-endian file '%s' has no type trees: its objects cannot be read.", m_Path.c_str()), __LINE__);
+            LogFileError(Format("The big-endian file '%s' has no type trees: its objects cannot be read.", m_Path.c_str()), __LINE__);
             m_ReportedUnreadable = true;
         }
     }

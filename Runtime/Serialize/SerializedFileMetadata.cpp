@@ -22,7 +22,7 @@ constexpr int32_t kDifferingClassID = 0x7C90B5B3;
 // Substitutions add entries per object; a file may not make the table grow without end.
 constexpr uint64_t kMaxTypeEntries = 8192;
 
-void LogError(const core::string& message, int32_t line)
+void LogMetadataError(const core::string& message, int32_t line)
 {
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, line));
 }
@@ -344,7 +344,7 @@ bool ResolveOldObjectType(const SerializedFileMetadataInput& input, SerializedFi
         if (!type.m_StoredTree || !input.objectData ||
             !FindScriptInStoredData(*type.m_StoredTree, position, *input.objectData, input.swap, script))
         {
-            LogError("Script extraction failure", __LINE__);
+            LogMetadataError("Script extraction failure", __LINE__);
             return false;
         }
         pending.scriptIndex = static_cast<int16_t>(FindScriptRef(tables.m_ScriptRefs, script));
@@ -368,7 +368,7 @@ bool ApplyPerObjectFlags(const SerializedFileMetadataInput& input, SerializedFil
     }
     if (type.m_Stripped != (pending.stripped != 0))
     {
-        LogError(Format("Invalid serialized file. File: \"%s\"", input.path), __LINE__);
+        LogMetadataError(Format("Invalid serialized file. File: \"%s\"", input.path), __LINE__);
         return false;
     }
     if (type.m_ScriptIndex != pending.scriptIndex)
@@ -427,7 +427,7 @@ bool CheckEngineVersion(const SerializedFileMetadataInput& input, const Serializ
     // Without type trees only the exact layout of this engine can be read.
     if (tables.m_EngineVersion == kQuarnVersionText)
         return true;
-    LogError(Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.", input.path,
+    LogMetadataError(Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.", input.path,
                     kQuarnVersionText, tables.m_EngineVersion.c_str()),
              __LINE__);
     return false;
@@ -540,7 +540,7 @@ bool ParseSerializedFileMetadata(const SerializedFileMetadataInput& input, Seria
             return Fail(failedCheck, "the metadata ends before the build target");
         if (tables.m_TargetPlatform != kSerializedFileTargetPlatform)
         {
-            LogError(Format("The file can not be loaded because it was created for another build target that is not "
+            LogMetadataError(Format("The file can not be loaded because it was created for another build target that is not "
                             "compatible with this platform.\nPlease make sure to build DerudOzivara using the build target "
                             "platform that it is used by.\nFile's Build target is: %d\n",
                             tables.m_TargetPlatform),
@@ -565,7 +565,7 @@ bool ParseSerializedFileMetadata(const SerializedFileMetadataInput& input, Seria
         return false;
     if (version < 16 && tables.m_Types.empty())
     {
-        LogError("Unable to load type information from this file.", __LINE__);
+        LogMetadataError("Unable to load type information from this file.", __LINE__);
         return false;
     }
     // Old class id -> position, a later entry replacing an earlier one.
@@ -593,7 +593,7 @@ bool ParseSerializedFileMetadata(const SerializedFileMetadataInput& input, Seria
     {
         // This failure has a message of its own.
         failedCheck = nullptr;
-        LogError("Unable to load reference type information from this file.", __LINE__);
+        LogMetadataError("Unable to load reference type information from this file.", __LINE__);
         return false;
     }
     if (version >= 5 && !cursor.SkipText())

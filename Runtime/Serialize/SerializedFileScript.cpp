@@ -14,7 +14,7 @@
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Serialize/SerializedFileScript";
-constexpr int32_t kScriptClassID = 114;
+constexpr int32_t kScriptComponentClassID = 114;
 }
 
 bool FindScriptInStoredData(const TypeTree& storedTree, uint64_t position, CacheReaderBase& reader, bool swap,
@@ -94,10 +94,10 @@ bool SetupProducedScriptHost(Object& object, int32_t scriptInstanceID, KavexScri
 void ReportMismatchedSize(const Type* type, int32_t expectedSize, int32_t readSize, Object* object)
 {
     core::string message(kMemTempAlloc);
-    const Type* script = FindTypeByClassIDGlobal(kScriptClassID);
+    const Type* script = FindTypeByClassIDGlobal(kScriptComponentClassID);
     if (!type)
         message = Format("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", readSize, expectedSize);
-    else if ((script && type->IsDerivedFrom(script)) || type->persistentTypeID == kScriptClassID)
+    else if ((script && type->IsDerivedFrom(script)) || type->persistentTypeID == kScriptComponentClassID)
         message = Format("A scripted object (%s) has a different serialization layout when loading. (Read %d bytes but expected "
                          "%d bytes)\nDid you #ifdef QUARN_EDITOR a section of your serialized properties in any of your scripts?",
                          DescribeScript(object).c_str(), readSize, expectedSize);

@@ -26,14 +26,14 @@ namespace
 {
 const char kUnknownTag[] = "<unknown tag>";
 
-struct BuiltinTag
+struct BuiltinTagEntry
 {
     const char* text;
     ShaderTagID* id;
 };
 
 // Interned in this order into an empty table, so their ids are fixed.
-const BuiltinTag kBuiltinTags[] = {
+const BuiltinTagEntry kBuiltinTags[] = {
     {"<invalid>", nullptr},
     {"LIGHTMODE", &gShaderTagLightMode},
     {"SHADOWCASTER", &gShaderTagShadowCaster},
@@ -94,7 +94,7 @@ ShaderTagTable::~ShaderTagTable()
 
 void ShaderTagTable::InitializeBuiltins()
 {
-    for (const BuiltinTag& tag : kBuiltinTags)
+    for (const BuiltinTagEntry& tag : kBuiltinTags)
         NameToID(tag.text);
     for (int32_t type = 0; type < kPassTypeCount; ++type)
         m_PassTypes[type] = NameToID(kPassTypeNames[type]);
@@ -161,7 +161,7 @@ void InitializeShaderTags()
         return;
     gShaderTagTable = new (memory) ShaderTagTable();
     gShaderTagTable->InitializeBuiltins();
-    for (const BuiltinTag& tag : kBuiltinTags)
+    for (const BuiltinTagEntry& tag : kBuiltinTags)
     {
         if (tag.id)
             *tag.id = gShaderTagTable->NameToID(tag.text);

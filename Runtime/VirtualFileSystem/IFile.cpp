@@ -4,7 +4,7 @@
 
 namespace
 {
-IFile* FileOf(FileEntryData& entry) { return static_cast<IFile*>(entry.m_FileHandle); }
+IFile* OpenFileOf(FileEntryData& entry) { return static_cast<IFile*>(entry.m_FileHandle); }
 }
 
 IFileAdapter::IFileAdapter(IFile* file, MemLabelId label, bool ownsFile) : m_File(file), m_Label(label), m_OwnsFile(ownsFile) {}
@@ -19,25 +19,25 @@ bool IFileAdapter::Open(FileEntryData& entry, int32_t, uint32_t)
 
 bool IFileAdapter::ReadAt(FileEntryData& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = OpenFileOf(entry);
     return file && file->ReadAt(offset, size, buffer, bytesRead);
 }
 
 bool IFileAdapter::Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = OpenFileOf(entry);
     return file && file->Read(size, buffer, bytesRead);
 }
 
 bool IFileAdapter::WriteAt(FileEntryData& entry, uint64_t offset, uint64_t size, const void* data, uint64_t* bytesWritten)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = OpenFileOf(entry);
     return file && file->WriteAt(offset, size, data, bytesWritten);
 }
 
 bool IFileAdapter::Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = OpenFileOf(entry);
     return file && file->Write(size, data, bytesWritten);
 }
 
@@ -58,25 +58,25 @@ bool IFileAdapter::Close(FileEntryData& entry)
 
 bool IFileAdapter::Seek(FileEntryData& entry, int64_t offset, int32_t origin)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = OpenFileOf(entry);
     return file && file->Seek(offset, origin);
 }
 
 uint64_t IFileAdapter::Position(FileEntryData& entry)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = OpenFileOf(entry);
     return file ? file->Position() : 0;
 }
 
 bool IFileAdapter::Truncate(FileEntryData& entry, uint64_t length)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = OpenFileOf(entry);
     return file && file->Truncate(length);
 }
 
 uint64_t IFileAdapter::Size(FileEntryData& entry)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = OpenFileOf(entry);
     return file ? file->Size() : 0;
 }
 

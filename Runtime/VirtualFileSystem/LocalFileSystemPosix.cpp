@@ -49,11 +49,11 @@ struct LocalFile
     int descriptor;
 };
 
-LocalFile* FileOf(FileEntryData& entry) { return static_cast<LocalFile*>(entry.m_FileHandle); }
+LocalFile* LocalFileOf(FileEntryData& entry) { return static_cast<LocalFile*>(entry.m_FileHandle); }
 
 int DescriptorOf(FileEntryData& entry)
 {
-    LocalFile* file = FileOf(entry);
+    LocalFile* file = LocalFileOf(entry);
     return file ? file->descriptor : -1;
 }
 
@@ -392,7 +392,7 @@ bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t size, const void
 
 bool LocalFileSystemPosix::Close(FileEntryData& entry)
 {
-    LocalFile* file = FileOf(entry);
+    LocalFile* file = LocalFileOf(entry);
     if (!file)
         return true;
     const int descriptor = file->descriptor;

@@ -8,6 +8,7 @@
 #include "Modules/JSONSerialize/Public/JSONScriptFieldSupport.h"
 #include "Modules/JSONSerialize/Public/JSONScriptFields.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryScriptFieldTypes.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedWrapperConversions.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SharedCommandRoutines.h"
 #include "Runtime/Serialize/LabelledAllocator.h"
 #include "Runtime/Serialize/TransferFunctions/BitField.h"
@@ -22,17 +23,6 @@ const char kGenericNestedTypeName[] = "Generic Kavex";
 JSONRead& Reader(const CommandRunContext& context)
 {
     return *static_cast<JSONRead*>(context.transfer);
-}
-
-void StoreReference(const CommandRunContext& context, const SerializationCommandPayload& command, ScriptingObjectPtr value)
-{
-    if (context.target.object)
-        Scripting::GCWriteBarrier(GetFieldAddress(context.target, command.fieldOffset), value);
-}
-
-void StoreElement(const ArraySlot& slot, int32_t index, ScriptingObjectPtr value)
-{
-    Scripting::GCWriteBarrier(GetManagedArrayElement(slot, index, kReferenceSize), value);
 }
 
 const char* NestedTypeName(ScriptingClassPtr klass)

@@ -9,7 +9,7 @@
 namespace
 {
 const char* const kSourceFile = "Modules/JSONSerialize/Public/JSONWrite";
-constexpr int32_t kUnexpectedNodeTypeLine = 36;
+constexpr int32_t kWriteUnexpectedNodeTypeLine = 36;
 constexpr uint64_t kReservedStackEntries = 64;
 
 template <class T, class... Args>
@@ -106,7 +106,7 @@ void JSONWrite::EndField(JSONValue* parent)
     if (!parent->IsObject() && !parent->IsArray())
     {
         DeleteTemp(m_Current);
-        LogJSONError("Unexpected node type.", kSourceFile, kUnexpectedNodeTypeLine);
+        LogJSONError("Unexpected node type.", kSourceFile, kWriteUnexpectedNodeTypeLine);
     }
     m_Current = parent;
     m_MetaFlags.pop_back();
@@ -127,7 +127,7 @@ void JSONWrite::AddMember(JSONValue& parent, const char* name, JSONValue& value)
     else
     {
         value.SetNull();
-        LogJSONError("Unexpected node type.", kSourceFile, kUnexpectedNodeTypeLine);
+        LogJSONError("Unexpected node type.", kSourceFile, kWriteUnexpectedNodeTypeLine);
     }
 }
 

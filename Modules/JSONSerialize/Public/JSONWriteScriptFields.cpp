@@ -7,6 +7,7 @@
 #include "Modules/JSONSerialize/Public/JSONScriptFields.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/BinaryScriptFieldTypes.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedWrapperConversions.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SharedCommandRoutines.h"
 #include "Runtime/Scripting/ManagedReference/ManagedReferencesRegistry.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -16,7 +17,6 @@
 
 namespace
 {
-constexpr int32_t kReferenceSize = sizeof(void*);
 
 JSONWrite& Writer(const CommandRunContext& context)
 {

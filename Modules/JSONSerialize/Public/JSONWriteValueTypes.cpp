@@ -119,7 +119,7 @@ void JSONWrite::TransferObjectReference(int32_t instanceID, const char* name, ui
 
 namespace
 {
-const char* const kGUIStyleStateNames[GUIStyle::kStateCount] = {"m_Normal",   "m_Hover",   "m_Active",   "m_Focused",
+const char* const kWrittenGUIStyleStateNames[GUIStyle::kStateCount] = {"m_Normal",   "m_Hover",   "m_Active",   "m_Focused",
                                                                 "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
 } // namespace
 
@@ -133,7 +133,7 @@ void JSONWrite::WriteValue(GUIStyle& data)
 {
     Transfer(data.m_Name, "m_Name");
     for (int i = 0; i < GUIStyle::kStateCount; ++i)
-        Transfer(data.m_States[i], kGUIStyleStateNames[i]);
+        Transfer(data.m_States[i], kWrittenGUIStyleStateNames[i]);
     Transfer(data.m_Border, "m_Border");
     Transfer(data.m_Margin, "m_Margin");
     Transfer(data.m_Padding, "m_Padding");

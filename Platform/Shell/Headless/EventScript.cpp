@@ -44,7 +44,7 @@ constexpr Verb kVerbs[] = {
 
 constexpr int32_t kMaxFrame = 2147483647;
 
-struct Cursor
+struct TextCursor
 {
     const char* at;
     const char* end;
@@ -75,7 +75,7 @@ public:
         return false;
     }
 
-    bool ParseLine(Cursor line, int32_t lineNumber, int32_t& lastFrame, dynamic_array<ShellScriptEvent>& events,
+    bool ParseLine(TextCursor line, int32_t lineNumber, int32_t& lastFrame, dynamic_array<ShellScriptEvent>& events,
                    dynamic_array<core::string>& arguments)
     {
         m_Line = lineNumber;
@@ -141,7 +141,7 @@ private:
         return nullptr;
     }
 
-    bool ParseFrame(Cursor& line, int32_t& frame)
+    bool ParseFrame(TextCursor& line, int32_t& frame)
     {
         if (*line.at < '0' || *line.at > '9')
             return Fail("expected a frame number");
@@ -158,7 +158,7 @@ private:
         return true;
     }
 
-    bool ParseArgument(Cursor& line, core::string& out)
+    bool ParseArgument(TextCursor& line, core::string& out)
     {
         if (*line.at != '"')
         {
@@ -215,7 +215,7 @@ bool ShellEventScript::Parse(const char* text, size_t length, const char* fileNa
     for (const char* start = text;;)
     {
         const char* newline = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
-        if (!parser.ParseLine(Cursor{start, newline ? newline : end}, ++lineNumber, lastFrame, m_Events, m_Arguments))
+        if (!parser.ParseLine(TextCursor{start, newline ? newline : end}, ++lineNumber, lastFrame, m_Events, m_Arguments))
         {
             m_Events.clear();
             m_Arguments.clear();

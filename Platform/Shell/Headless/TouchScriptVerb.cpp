@@ -94,7 +94,7 @@ void ForgetFinger(long id)
 }
 
 // One kit event: the finger's touch changed; every finger down is in the event.
-void Deliver(int32_t phase, ShellTouch* touch)
+void DeliverScriptedTouch(int32_t phase, ShellTouch* touch)
 {
     ShellTouchSet changed;
     changed.Add(touch);
@@ -114,7 +114,7 @@ bool RunFinger(int32_t phase, long id, double x, double y)
         finger = &gScriptFingers.emplace_back(ScriptFinger{id, ShellTouch::Create(ShellGetTouchView(), {x, y}, now)});
     else
         finger->touch->Update(phase, {x, y}, now);
-    Deliver(phase, finger->touch);
+    DeliverScriptedTouch(phase, finger->touch);
     if (phase == kShellTouchEnded || phase == kShellTouchCancelled)
         ForgetFinger(id);
     return true;

@@ -12,7 +12,7 @@
 
 namespace
 {
-Camera& Self(ScriptingObjectPtr self)
+Camera& BoundCameraOf(ScriptingObjectPtr self)
 {
     return ScriptingObjectOfType<Camera>(self).GetReference();
 }
@@ -25,87 +25,87 @@ CameraEye ToEye(int32_t eye)
 
 float CameraScriptBindings::get_nearClipPlane(ScriptingObjectPtr self)
 {
-    return Self(self).GetNear();
+    return BoundCameraOf(self).GetNear();
 }
 
 float CameraScriptBindings::get_farClipPlane(ScriptingObjectPtr self)
 {
-    return Self(self).GetFar();
+    return BoundCameraOf(self).GetFar();
 }
 
 float CameraScriptBindings::get_fieldOfView(ScriptingObjectPtr self)
 {
-    return Self(self).GetFov();
+    return BoundCameraOf(self).GetFov();
 }
 
 void CameraScriptBindings::set_fieldOfView(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetFov(value);
+    BoundCameraOf(self).SetFov(value);
 }
 
 void CameraScriptBindings::set_orthographicSize(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetOrthographicSize(value);
+    BoundCameraOf(self).SetOrthographicSize(value);
 }
 
 bool CameraScriptBindings::get_orthographic(ScriptingObjectPtr self)
 {
-    return Self(self).GetOrthographic();
+    return BoundCameraOf(self).GetOrthographic();
 }
 
 float CameraScriptBindings::get_depth(ScriptingObjectPtr self)
 {
-    return Self(self).GetDepth();
+    return BoundCameraOf(self).GetDepth();
 }
 
 int32_t CameraScriptBindings::get_cullingMask(ScriptingObjectPtr self)
 {
-    return static_cast<int32_t>(Self(self).GetCullingMask());
+    return static_cast<int32_t>(BoundCameraOf(self).GetCullingMask());
 }
 
 int32_t CameraScriptBindings::get_eventMask(ScriptingObjectPtr self)
 {
-    return static_cast<int32_t>(Self(self).GetEventMask());
+    return static_cast<int32_t>(BoundCameraOf(self).GetEventMask());
 }
 
 int32_t CameraScriptBindings::get_clearFlags(ScriptingObjectPtr self)
 {
-    return Self(self).GetClearFlags();
+    return BoundCameraOf(self).GetClearFlags();
 }
 
 void CameraScriptBindings::get_pixelRect_Injected(ScriptingObjectPtr self, Rectf& result)
 {
-    result = Self(self).GetScreenViewportRect();
+    result = BoundCameraOf(self).GetScreenViewportRect();
 }
 
 ScriptingObjectPtr CameraScriptBindings::get_targetTexture(ScriptingObjectPtr self)
 {
-    return Scripting::ScriptingWrapperFor(Self(self).GetTargetTexture());
+    return Scripting::ScriptingWrapperFor(BoundCameraOf(self).GetTargetTexture());
 }
 
 int32_t CameraScriptBindings::get_targetDisplay(ScriptingObjectPtr self)
 {
-    return Self(self).GetTargetDisplay();
+    return BoundCameraOf(self).GetTargetDisplay();
 }
 
 void CameraScriptBindings::WorldToScreenPoint_Injected(ScriptingObjectPtr self, const Vector3f& position, int32_t eye, Vector3f& result)
 {
-    result = Self(self).WorldToScreenPoint(position, ToEye(eye));
+    result = BoundCameraOf(self).WorldToScreenPoint(position, ToEye(eye));
 }
 
 void CameraScriptBindings::ScreenToWorldPoint_Injected(ScriptingObjectPtr self, const Vector3f& position, int32_t eye, Vector3f& result)
 {
-    result = Self(self).ScreenToWorldPoint(position, ToEye(eye));
+    result = BoundCameraOf(self).ScreenToWorldPoint(position, ToEye(eye));
 }
 
 void CameraScriptBindings::ScreenToViewportPoint_Injected(ScriptingObjectPtr self, const Vector3f& position, Vector3f& result)
 {
-    result = Self(self).ScreenToViewportPoint(position);
+    result = BoundCameraOf(self).ScreenToViewportPoint(position);
 }
 
 void CameraScriptBindings::ScreenPointToRay_Injected(ScriptingObjectPtr self, const Vector2f& position, int32_t eye, Ray& result)
 {
-    result = Self(self).ScreenPointToRay(position.x, position.y, ToEye(eye));
+    result = BoundCameraOf(self).ScreenPointToRay(position.x, position.y, ToEye(eye));
 }
 
 ScriptingObjectPtr CameraScriptBindings::get_main()

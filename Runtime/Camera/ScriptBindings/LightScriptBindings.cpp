@@ -7,7 +7,7 @@
 
 namespace
 {
-Light& Self(ScriptingObjectPtr self)
+Light& LightOf(ScriptingObjectPtr self)
 {
     return ScriptingObjectOfType<Light>(self).GetReference();
 }
@@ -15,47 +15,47 @@ Light& Self(ScriptingObjectPtr self)
 
 int32_t LightScriptBindings::get_type(ScriptingObjectPtr self)
 {
-    return Self(self).GetLightType();
+    return LightOf(self).GetLightType();
 }
 
 void LightScriptBindings::get_color_Injected(ScriptingObjectPtr self, ColorRGBAf& result)
 {
-    result = Self(self).GetColor();
+    result = LightOf(self).GetColor();
 }
 
 float LightScriptBindings::get_intensity(ScriptingObjectPtr self)
 {
-    return Self(self).GetIntensity();
+    return LightOf(self).GetIntensity();
 }
 
 void LightScriptBindings::set_intensity(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetIntensity(value);
+    LightOf(self).SetIntensity(value);
 }
 
 float LightScriptBindings::get_bounceIntensity(ScriptingObjectPtr self)
 {
-    return Self(self).GetBounceIntensity();
+    return LightOf(self).GetBounceIntensity();
 }
 
 float LightScriptBindings::get_range(ScriptingObjectPtr self)
 {
-    return Self(self).GetRange();
+    return LightOf(self).GetRange();
 }
 
 void LightScriptBindings::set_range(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetRange(value);
+    LightOf(self).SetRange(value);
 }
 
 float LightScriptBindings::get_spotAngle(ScriptingObjectPtr self)
 {
-    return Self(self).GetSpotAngle();
+    return LightOf(self).GetSpotAngle();
 }
 
 int32_t LightScriptBindings::get_shadows(ScriptingObjectPtr self)
 {
-    return Self(self).GetShadows();
+    return LightOf(self).GetShadows();
 }
 
 void LightScriptBindings::CullingGroup_FinalizerFailure(ScriptingObjectPtr self)

@@ -16,7 +16,7 @@
 namespace
 {
 const char* const kGpuProgramsGLESFile = "Runtime/GfxDevice/opengles/GpuProgramsGLES";
-constexpr int32_t kMaxUniformName = 1024;
+constexpr int32_t kMaxReflectedUniformName = 1024;
 constexpr uint32_t kGeometryShaderBit = 0x1000;
 constexpr uint32_t kTessellationShaderBit = 0x20000;
 const uint32_t kStageKinds[kGlslStageCount] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_TESS_CONTROL_SHADER,
@@ -118,11 +118,11 @@ int32_t LocationOfUniform(const GLEntryPoints& gl, uint32_t program, uint32_t un
 {
     if (uniformIndex == 0xFFFFFFFFu)
         return -1;
-    char name[kMaxUniformName] = {};
+    char name[kMaxReflectedUniformName] = {};
     GLsizei length = 0;
     GLint size = 0;
     GLenum type = 0;
-    gl.glGetActiveUniform(program, uniformIndex, kMaxUniformName, &length, &size, &type, name);
+    gl.glGetActiveUniform(program, uniformIndex, kMaxReflectedUniformName, &length, &size, &type, name);
     return length > 0 ? gl.glGetUniformLocation(program, name) : -1;
 }
 } // namespace

@@ -1,11 +1,9 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
-#include <pthread.h>
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
 ThreadedDynamicVBO::ThreadedDynamicVBO(GfxDeviceClient& client)
-    : DynamicVBO(client), m_Client(client), m_VertexData(kMemTempAlloc), m_IndexData(kMemTempAlloc),
-      m_OwnerThread(static_cast<uint64_t>(pthread_self()))
+    : DynamicVBO(client), m_Client(client), m_VertexData(kMemTempAlloc), m_IndexData(kMemTempAlloc)
 {
 }
 

@@ -47,7 +47,6 @@ private:
     GfxDeviceClient& m_Client;
     dynamic_array<uint8_t, 32> m_VertexData;
     dynamic_array<uint8_t, 32> m_IndexData;
-    uint64_t m_OwnerThread;
     // The last released chunk went to the worker with vertices: its draw goes too.
     bool m_ReleasedWithVertices = false;
 };

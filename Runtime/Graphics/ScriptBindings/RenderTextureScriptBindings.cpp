@@ -6,9 +6,8 @@
 
 namespace
 {
-constexpr int32_t kAwakeFromLoadCreatedFromCode = 4;
 
-RenderTexture& Self(ScriptingObjectPtr self)
+RenderTexture& RenderTextureOf(ScriptingObjectPtr self)
 {
     return ScriptingObjectOfType<RenderTexture>(self).GetReference();
 }
@@ -16,42 +15,42 @@ RenderTexture& Self(ScriptingObjectPtr self)
 
 int32_t RenderTextureBindings::get_width(ScriptingObjectPtr self)
 {
-    return Self(self).GetRenderTextureDesc().width;
+    return RenderTextureOf(self).GetRenderTextureDesc().width;
 }
 
 int32_t RenderTextureBindings::get_height(ScriptingObjectPtr self)
 {
-    return Self(self).GetRenderTextureDesc().height;
+    return RenderTextureOf(self).GetRenderTextureDesc().height;
 }
 
 void RenderTextureBindings::set_width(ScriptingObjectPtr self, int32_t width)
 {
-    Self(self).SetWidth(width);
+    RenderTextureOf(self).SetWidth(width);
 }
 
 void RenderTextureBindings::set_height(ScriptingObjectPtr self, int32_t height)
 {
-    Self(self).SetHeight(height);
+    RenderTextureOf(self).SetHeight(height);
 }
 
 void RenderTextureBindings::set_graphicsFormat(ScriptingObjectPtr self, int32_t format)
 {
-    Self(self).SetColorFormat(uint32_t(format));
+    RenderTextureOf(self).SetColorFormat(uint32_t(format));
 }
 
 void RenderTextureBindings::set_useMipMap(ScriptingObjectPtr self, bool mipMap)
 {
-    Self(self).SetMipMap(mipMap);
+    RenderTextureOf(self).SetMipMap(mipMap);
 }
 
 void RenderTextureBindings::set_depth(ScriptingObjectPtr self, int32_t bits)
 {
-    Self(self).SetDepthFormat(bits <= 0 ? 0 : (bits <= 16 ? 1 : 2));
+    RenderTextureOf(self).SetDepthFormat(bits <= 0 ? 0 : (bits <= 16 ? 1 : 2));
 }
 
 void RenderTextureBindings::SetSRGBReadWrite(ScriptingObjectPtr self, bool sRGB)
 {
-    Self(self).SetSRGBReadWrite(sRGB);
+    RenderTextureOf(self).SetSRGBReadWrite(sRGB);
 }
 
 bool RenderTextureBindings::SetActive(ScriptingObjectPtr texture)
@@ -61,7 +60,7 @@ bool RenderTextureBindings::SetActive(ScriptingObjectPtr texture)
 
 bool RenderTextureBindings::Create(ScriptingObjectPtr self)
 {
-    return Self(self).Create();
+    return RenderTextureOf(self).Create();
 }
 
 void RenderTextureBindings::Internal_Create(ScriptingObjectPtr texture)
@@ -75,11 +74,11 @@ void RenderTextureBindings::Internal_Create(ScriptingObjectPtr texture)
 
 void RenderTextureBindings::SetRenderTextureDescriptor_Injected(ScriptingObjectPtr self, const RenderTextureDesc& desc)
 {
-    RenderTexture& texture = Self(self);
+    RenderTexture& texture = RenderTextureOf(self);
     texture.SetRenderTextureDescFromScript(desc);
 }
 
 void RenderTextureBindings::GetDescriptor_Injected(ScriptingObjectPtr self, RenderTextureDesc& desc)
 {
-    desc = Self(self).GetRenderTextureDesc();
+    desc = RenderTextureOf(self).GetRenderTextureDesc();
 }

@@ -13,7 +13,7 @@
 namespace
 {
 template <class T>
-T& Self(ScriptingObjectPtr self)
+T& RendererOf(ScriptingObjectPtr self)
 {
     return ScriptingObjectOfType<T>(self).GetReference();
 }
@@ -27,37 +27,37 @@ ScriptingArrayPtr NewMaterialArray(const dynamic_array<Material*>& materials)
 
 void RendererScriptBindings::set_enabled(ScriptingObjectPtr self, bool enabled)
 {
-    Self<Renderer>(self).SetEnabled(enabled);
+    RendererOf<Renderer>(self).SetEnabled(enabled);
 }
 
 void RendererScriptBindings::set_shadowCastingMode(ScriptingObjectPtr self, int32_t mode)
 {
-    Self<Renderer>(self).SetShadowCastingMode(mode);
+    RendererOf<Renderer>(self).SetShadowCastingMode(mode);
 }
 
 void RendererScriptBindings::set_receiveShadows(ScriptingObjectPtr self, bool receive)
 {
-    Self<Renderer>(self).SetReceiveShadows(receive);
+    RendererOf<Renderer>(self).SetReceiveShadows(receive);
 }
 
 int32_t RendererScriptBindings::get_sortingLayerID(ScriptingObjectPtr self)
 {
-    return static_cast<int32_t>(Self<Renderer>(self).GetSortingLayerID());
+    return static_cast<int32_t>(RendererOf<Renderer>(self).GetSortingLayerID());
 }
 
 int32_t RendererScriptBindings::get_sortingOrder(ScriptingObjectPtr self)
 {
-    return Self<Renderer>(self).GetSortingOrder();
+    return RendererOf<Renderer>(self).GetSortingOrder();
 }
 
 ScriptingObjectPtr RendererScriptBindings::GetSharedMaterial(ScriptingObjectPtr self)
 {
-    return Scripting::ScriptingWrapperFor(Self<Renderer>(self).GetMaterial(0));
+    return Scripting::ScriptingWrapperFor(RendererOf<Renderer>(self).GetMaterial(0));
 }
 
 void RendererScriptBindings::SetMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
 {
-    Renderer& renderer = Self<Renderer>(self);
+    Renderer& renderer = RendererOf<Renderer>(self);
     if (renderer.GetMaterialCount() <= 1)
         renderer.SetMaterialCount(1);
     const Material* native = ScriptingObjectOfType<Material>(material).GetPtr();
@@ -66,7 +66,7 @@ void RendererScriptBindings::SetMaterial(ScriptingObjectPtr self, ScriptingObjec
 
 ScriptingArrayPtr RendererScriptBindings::GetMaterialArray(ScriptingObjectPtr self)
 {
-    Renderer& renderer = Self<Renderer>(self);
+    Renderer& renderer = RendererOf<Renderer>(self);
     dynamic_array<Material*> materials(kMemTempAlloc);
     materials.resize_filled(static_cast<size_t>(renderer.GetMaterialCount()), nullptr);
     for (int32_t slot = 0; slot < renderer.GetMaterialCount(); ++slot)
@@ -76,7 +76,7 @@ ScriptingArrayPtr RendererScriptBindings::GetMaterialArray(ScriptingObjectPtr se
 
 ScriptingArrayPtr RendererScriptBindings::GetSharedMaterialArray(ScriptingObjectPtr self)
 {
-    const Renderer& renderer = Self<Renderer>(self);
+    const Renderer& renderer = RendererOf<Renderer>(self);
     dynamic_array<Material*> materials(kMemTempAlloc);
     materials.resize_filled(static_cast<size_t>(renderer.GetMaterialCount()), nullptr);
     for (int32_t slot = 0; slot < renderer.GetMaterialCount(); ++slot)
@@ -86,7 +86,7 @@ ScriptingArrayPtr RendererScriptBindings::GetSharedMaterialArray(ScriptingObject
 
 void RendererScriptBindings::SetMaterialArray(ScriptingObjectPtr self, ScriptingArrayPtr materials)
 {
-    Renderer& renderer = Self<Renderer>(self);
+    Renderer& renderer = RendererOf<Renderer>(self);
     if (!materials)
         Scripting::RaiseArgumentNullException("m");
     dynamic_array<Material*> natives(kMemTempAlloc);
@@ -98,37 +98,37 @@ void RendererScriptBindings::SetMaterialArray(ScriptingObjectPtr self, Scripting
 
 void RendererScriptBindings::LineRenderer_set_startWidth(ScriptingObjectPtr self, float width)
 {
-    Self<LineRenderer>(self).SetStartWidth(width);
+    RendererOf<LineRenderer>(self).SetStartWidth(width);
 }
 
 void RendererScriptBindings::LineRenderer_set_endWidth(ScriptingObjectPtr self, float width)
 {
-    Self<LineRenderer>(self).SetEndWidth(width);
+    RendererOf<LineRenderer>(self).SetEndWidth(width);
 }
 
 void RendererScriptBindings::LineRenderer_set_positionCount(ScriptingObjectPtr self, int32_t count)
 {
-    Self<LineRenderer>(self).SetPositionCount(count);
+    RendererOf<LineRenderer>(self).SetPositionCount(count);
 }
 
 void RendererScriptBindings::LineRenderer_SetPosition_Injected(ScriptingObjectPtr self, int32_t index, const Vector3f& position)
 {
-    Self<LineRenderer>(self).SetPosition(index, position);
+    RendererOf<LineRenderer>(self).SetPosition(index, position);
 }
 
 void RendererScriptBindings::TrailRenderer_set_startWidth(ScriptingObjectPtr self, float width)
 {
-    Self<TrailRenderer>(self).SetStartWidth(width);
+    RendererOf<TrailRenderer>(self).SetStartWidth(width);
 }
 
 void RendererScriptBindings::TrailRenderer_set_endWidth(ScriptingObjectPtr self, float width)
 {
-    Self<TrailRenderer>(self).SetEndWidth(width);
+    RendererOf<TrailRenderer>(self).SetEndWidth(width);
 }
 
 void RendererScriptBindings::TrailRenderer_set_time(ScriptingObjectPtr self, float time)
 {
-    Self<TrailRenderer>(self).SetTime(time);
+    RendererOf<TrailRenderer>(self).SetTime(time);
 }
 
 int32_t RendererScriptBindings::GetLayerValueFromID(int32_t id)

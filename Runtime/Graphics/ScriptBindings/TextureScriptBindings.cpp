@@ -23,7 +23,6 @@
 
 namespace
 {
-constexpr int32_t kAwakeFromLoadCreatedFromCode = 4;
 
 Texture& SelfTexture(ScriptingObjectPtr self)
 {

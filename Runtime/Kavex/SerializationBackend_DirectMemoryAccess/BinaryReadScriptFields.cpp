@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr int32_t kReferenceSize = sizeof(void*);
 // An engine object reference: file id and path id.
 constexpr uint64_t kStoredObjectReferenceSize = 12;
 
@@ -29,17 +28,6 @@ BinaryReadTransfer& Reader(const CommandRunContext& context)
 void* FieldOrScratch(const CommandRunContext& context, const SerializationCommandPayload& command, void* scratch)
 {
     return context.target.object ? GetFieldAddress(context.target, command.fieldOffset) : scratch;
-}
-
-void StoreReference(const CommandRunContext& context, const SerializationCommandPayload& command, ScriptingObjectPtr value)
-{
-    if (context.target.object)
-        Scripting::GCWriteBarrier(GetFieldAddress(context.target, command.fieldOffset), value);
-}
-
-void StoreElement(const ArraySlot& slot, int32_t index, ScriptingObjectPtr value)
-{
-    Scripting::GCWriteBarrier(GetManagedArrayElement(slot, index, kReferenceSize), value);
 }
 
 // Reads one value of T into place, member by member where the memory order

@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr int32_t kReferenceSize = sizeof(void*);
 const uint8_t kZeroValue[sizeof(SphericalHarmonicsL2)] = {};
 
 BinaryWriteTransfer& Writer(const CommandRunContext& context)
@@ -29,31 +28,19 @@ const void* FieldOrZero(const CommandRunContext& context, const SerializationCom
     return context.target.object ? GetFieldAddress(context.target, command.fieldOffset) : kZeroValue;
 }
 
-ScriptingObjectPtr LoadReference(const void* address)
-{
-    ScriptingObjectPtr value;
-    memcpy(&value, address, sizeof(value));
-    return value;
-}
-
 ScriptingObjectPtr FieldReference(const CommandRunContext& context, const SerializationCommandPayload& command)
 {
-    return context.target.object ? LoadReference(GetFieldAddress(context.target, command.fieldOffset)) : nullptr;
+    return context.target.object ? LoadManagedReference(GetFieldAddress(context.target, command.fieldOffset)) : nullptr;
 }
 
 ScriptingObjectPtr ElementReference(const ArraySlot& slot, int32_t index)
 {
-    return LoadReference(GetManagedArrayElement(slot, index, kReferenceSize));
+    return LoadManagedReference(GetManagedArrayElement(slot, index, kReferenceSize));
 }
 
 void WriteCount(BinaryWriteTransfer& writer, int32_t count)
 {
     writer.WriteDirect(&count, sizeof(count));
-}
-
-int32_t SlotCount(const ArraySlot& slot)
-{
-    return slot.array && slot.length > 0 ? slot.length : 0;
 }
 
 template <class T>
@@ -101,7 +88,7 @@ struct WriteArray
     {
         BinaryWriteTransfer& writer = Writer(context);
         const ArraySlot& slot = *context.arraySlot;
-        const int32_t count = SlotCount(slot);
+        const int32_t count = ManagedArraySlotCount(slot);
         WriteCount(writer, count);
         if (count > 0)
         {
@@ -157,7 +144,7 @@ void WriteStringArray(const SerializationCommandPayload&, CommandRunContext& con
 {
     BinaryWriteTransfer& writer = Writer(context);
     const ArraySlot& slot = *context.arraySlot;
-    const int32_t count = SlotCount(slot);
+    const int32_t count = ManagedArraySlotCount(slot);
     WriteCount(writer, count);
     for (int32_t i = 0; i < count; ++i)
         WriteString(writer, ElementReference(slot, i));
@@ -185,7 +172,7 @@ void WriteWrappedArray(const SerializationCommandPayload&, CommandRunContext& co
 {
     BinaryWriteTransfer& writer = Writer(context);
     const ArraySlot& slot = *context.arraySlot;
-    const int32_t count = SlotCount(slot);
+    const int32_t count = ManagedArraySlotCount(slot);
     WriteCount(writer, count);
     for (int32_t i = 0; i < count; ++i)
     {
@@ -206,7 +193,7 @@ void WriteNestedArray(const SerializationCommandPayload& command, CommandRunCont
     const CommandCursor range = TakeNestedCommands(context, command.nestedCommandCount);
     BinaryWriteTransfer& writer = Writer(context);
     const ArraySlot& slot = *context.arraySlot;
-    const int32_t count = SlotCount(slot);
+    const int32_t count = ManagedArraySlotCount(slot);
     WriteCount(writer, count);
     for (int32_t i = 0; i < count; ++i)
     {
@@ -232,7 +219,7 @@ void WriteObjectReferenceArray(const SerializationCommandPayload&, CommandRunCon
 {
     BinaryWriteTransfer& writer = Writer(context);
     const ArraySlot& slot = *context.arraySlot;
-    const int32_t count = SlotCount(slot);
+    const int32_t count = ManagedArraySlotCount(slot);
     WriteCount(writer, count);
     for (int32_t i = 0; i < count; ++i)
         WriteObjectReference(writer, ElementReference(slot, i));
@@ -257,7 +244,7 @@ void WriteManagedReferenceArray(const SerializationCommandPayload&, CommandRunCo
 {
     BinaryWriteTransfer& writer = Writer(context);
     const ArraySlot& slot = *context.arraySlot;
-    const int32_t count = SlotCount(slot);
+    const int32_t count = ManagedArraySlotCount(slot);
     WriteCount(writer, count);
     for (int32_t i = 0; i < count; ++i)
         WriteManagedReference(writer, ElementReference(slot, i));

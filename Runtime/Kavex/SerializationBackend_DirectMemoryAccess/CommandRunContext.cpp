@@ -11,13 +11,6 @@ constexpr int32_t kObjectHeaderSize = 16;
 constexpr int32_t kListItemsOffset = 16;
 constexpr int32_t kListCountOffset = 24;
 
-ScriptingObjectPtr ReadReference(const void* address)
-{
-    ScriptingObjectPtr value;
-    memcpy(&value, address, sizeof(value));
-    return value;
-}
-
 bool IsListField(ScriptingFieldPtr field)
 {
     ScriptingTypePtr type = Scripting::GetFieldType(field);
@@ -74,7 +67,7 @@ CommandTarget GetOrCreateFieldObject(ScriptingFieldPtr field, const CommandTarge
     if (!target.object)
         return CommandTarget{true, nullptr, nullptr, -1};
     ScriptingClassPtr klass = Scripting::ClassFromType(Scripting::GetFieldType(field));
-    ScriptingObjectPtr object = ReadReference(GetFieldAddress(target, Scripting::GetFieldOffset(field)));
+    ScriptingObjectPtr object = LoadManagedReference(GetFieldAddress(target, Scripting::GetFieldOffset(field)));
     if (!object)
     {
         object = Scripting::NewObjectConstructedLogged(klass);
@@ -133,7 +126,7 @@ ArraySlot ArrayFieldAccessor::GetArray() const
 {
     if (!m_Holder.object)
         return ArraySlot{};
-    ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(ReadReference(GetFieldAddress(m_Holder, m_ArrayOffset)));
+    ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(LoadManagedReference(GetFieldAddress(m_Holder, m_ArrayOffset)));
     // A list without backing array is an empty list.
     if (!array)
         return m_IsList ? ArraySlot{nullptr, 0} : ArraySlot{};
@@ -152,4 +145,16 @@ void ArrayFieldAccessor::SetArray(const ArraySlot& slot) const
         return;
     memcpy(reinterpret_cast<char*>(m_Holder.object) + kListCountOffset, &slot.length, sizeof(slot.length));
     SetFieldObject(m_Owner, m_Field, m_Holder.object);
+}
+
+ScriptingObjectPtr LoadManagedReference(const void* address)
+{
+    ScriptingObjectPtr value;
+    memcpy(&value, address, sizeof(value));
+    return value;
+}
+
+int32_t ManagedArraySlotCount(const ArraySlot& slot)
+{
+    return slot.array && slot.length > 0 ? slot.length : 0;
 }

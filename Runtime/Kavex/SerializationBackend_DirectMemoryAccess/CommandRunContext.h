@@ -36,11 +36,17 @@ struct CommandCursor
 CommandCursor MakeCommandCursor(const SerializationCommand* begin, int32_t count);
 
 // The managed array an array routine moves; length -1 stands for no array.
+// The reference stored at an address in managed memory.
+ScriptingObjectPtr LoadManagedReference(const void* address);
+
 struct ArraySlot
 {
     ScriptingArrayPtr array = nullptr;
     int32_t length = -1;
 };
+
+// The element count of the slot's array: 0 without an array.
+int32_t ManagedArraySlotCount(const ArraySlot& slot);
 
 struct CommandRunContext
 {

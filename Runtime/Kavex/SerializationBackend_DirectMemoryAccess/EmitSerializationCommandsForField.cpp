@@ -28,7 +28,7 @@ struct FieldEmission
     bool serializeReference;
 };
 
-bool FieldCarries(ScriptingFieldPtr field, ScriptingClassPtr attribute)
+bool EmittedFieldCarries(ScriptingFieldPtr field, ScriptingClassPtr attribute)
 {
     return attribute && Scripting::FieldHasAttribute(field, attribute);
 }
@@ -51,7 +51,7 @@ SerializationCommand DescribeField(const SerializationFieldInfo& info, Serializa
     return command;
 }
 
-SerializationCommand DescribeArray(const FieldEmission& emission, ScriptingClassPtr element, int32_t elementKind,
+SerializationCommand DescribeArrayField(const FieldEmission& emission, ScriptingClassPtr element, int32_t elementKind,
                                    SerializationCommandRoutine elementRoutine)
 {
     SerializationCommand command = DescribeField(emission.info, emission.traits.transferArrayOrList);
@@ -98,7 +98,7 @@ void EmitArrayOrList(const FieldEmission& emission)
     {
         if (emission.referencesOnly && !row->mayHoldReferences)
             return;
-        SerializationCommand command = DescribeArray(emission, element, elementKind, row->transferArray);
+        SerializationCommand command = DescribeArrayField(emission, element, elementKind, row->transferArray);
         command.payload.metaFlags |= row->metaFlags;
         emission.builder.commands.push_back(command);
         return;
@@ -110,7 +110,7 @@ void EmitArrayOrList(const FieldEmission& emission)
     {
         if (!IsSerializableClass(element, true) || emission.referencesOnly || !traits.managedReferenceTraits.transferArray)
             return;
-        SerializationCommand command = DescribeArray(emission, element, elementKind, traits.managedReferenceTraits.transferArray);
+        SerializationCommand command = DescribeArrayField(emission, element, elementKind, traits.managedReferenceTraits.transferArray);
         command.payload.isManagedReference = 1;
         command.payload.elementTypeName = Scripting::GetClassName(element);
         emission.builder.commands.push_back(command);
@@ -124,7 +124,7 @@ void EmitArrayOrList(const FieldEmission& emission)
     BuildNestedCommands(emission, element, elementInfo, nested);
     if (emission.referencesOnly && nested.commands.empty())
         return;
-    SerializationCommand command = DescribeArray(emission, element, elementKind, traits.nestedObjectTraits.transferArray);
+    SerializationCommand command = DescribeArrayField(emission, element, elementKind, traits.nestedObjectTraits.transferArray);
     command.payload.elementTypeName = Scripting::GetClassName(element);
     EmitWithNestedCommands(emission, command, nested);
 }
@@ -191,7 +191,7 @@ void EmitSerializationCommandsForField(const CommandBuildContext& context, const
         return;
     const CoreScriptingClasses* core = context.coreClasses;
     const FieldEmission emission{context, info, builder, *context.traits, context.kind.GetVariant() != 0,
-                                 core && FieldCarries(info.field, core->SerializeReference)};
+                                 core && EmittedFieldCarries(info.field, core->SerializeReference)};
 
     if (info.typeKind == kScriptingTypeKindSZArray || Scripting::IsGenericListClass(info.typeClass))
     {
@@ -200,7 +200,7 @@ void EmitSerializationCommandsForField(const CommandBuildContext& context, const
     }
     const CommonScriptingClasses* common = context.commonClasses;
     if (info.typeKind == kScriptingTypeKindValueType && info.parent && common &&
-        FieldCarries(info.field, common->fixedBufferAttribute))
+        EmittedFieldCarries(info.field, common->fixedBufferAttribute))
     {
         EmitFixedBuffer(emission);
         return;

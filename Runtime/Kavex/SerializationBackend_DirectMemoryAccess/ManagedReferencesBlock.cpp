@@ -29,7 +29,7 @@ namespace
 {
 const char kBlockSourceFile[] = "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedReferencesBlock";
 // The runtime's object header, which every field offset counts.
-constexpr int32_t kObjectHeaderSize = 16;
+constexpr int32_t kBlockObjectHeaderSize = 16;
 
 // What is remembered per class.
 enum ClassNote : int32_t
@@ -319,7 +319,7 @@ void ApplyPendingManagedReferences(const ManagedReferencesRegistry& registry)
             }
             char* address = reinterpret_cast<char*>(assignment.target) + assignment.fieldOffset;
             if (assignment.structOffset >= 0)
-                address += assignment.structOffset - kObjectHeaderSize;
+                address += assignment.structOffset - kBlockObjectHeaderSize;
             Scripting::GCWriteBarrier(address, stored);
         }
     }

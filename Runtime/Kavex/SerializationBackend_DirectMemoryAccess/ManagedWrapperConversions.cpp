@@ -20,7 +20,6 @@ namespace
 const char kConversionsSourceFile[] = "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedWrapperConversions";
 // A wrapper's native value is its first field, right after the object header.
 constexpr size_t kNativePointerOffset = 16;
-constexpr int32_t kReferenceSize = sizeof(void*);
 
 template <class T>
 void* CreateTemporary()
@@ -48,13 +47,13 @@ void CopyValue(void* destination, const void* source)
 }
 
 template <class T>
-void ReadValue(BinaryReadTransfer& transfer, void* value)
+void ReadWrappedValue(BinaryReadTransfer& transfer, void* value)
 {
     transfer.Transfer(*static_cast<T*>(value), "data");
 }
 
 template <class T>
-void WriteValue(BinaryWriteTransfer& transfer, void* value)
+void WriteWrappedValue(BinaryWriteTransfer& transfer, void* value)
 {
     transfer.Transfer(*static_cast<T*>(value), "data");
 }
@@ -89,25 +88,19 @@ void WriteStyle(BinaryWriteTransfer& transfer, void* style)
         module->TransferGUIStyle(transfer, style);
 }
 
-ScriptingObjectPtr ReadReference(const void* address)
-{
-    ScriptingObjectPtr value;
-    memcpy(&value, address, sizeof(value));
-    return value;
-}
 } // namespace
 
 // The stored sizes: a curve's count and three modes; a gradient's 168 bytes;
 // a style's empty name, eight states, four offsets, the font and its settings.
 const WrappedValueType kWrappedAnimationCurve{&CreateTemporary<AnimationCurve>, &DestroyTemporary<AnimationCurve>,
-                                              &CopyValue<AnimationCurve>,       &ReadValue<AnimationCurve>,
-                                              &WriteValue<AnimationCurve>,      16,
+                                              &CopyValue<AnimationCurve>,       &ReadWrappedValue<AnimationCurve>,
+                                              &WriteWrappedValue<AnimationCurve>,      16,
                                               false};
 const WrappedValueType kWrappedGradient{&CreateTemporary<Gradient>, &DestroyTemporary<Gradient>, &CopyValue<Gradient>,
-                                        &ReadValue<Gradient>,       &WriteValue<Gradient>,       168,
+                                        &ReadWrappedValue<Gradient>,       &WriteWrappedValue<Gradient>,       168,
                                         false};
 const WrappedValueType kWrappedRectOffset{&CreateTemporary<RectOffset>, &DestroyTemporary<RectOffset>, &CopyValue<RectOffset>,
-                                          &ReadValue<RectOffset>,       &WriteValue<RectOffset>,       16,
+                                          &ReadWrappedValue<RectOffset>,       &WriteWrappedValue<RectOffset>,       16,
                                           false};
 const WrappedValueType kWrappedGUIStyle{&CreateStyle, &DestroyStyle, &CopyStyle, &ReadStyle, &WriteStyle, 348, true};
 
@@ -135,7 +128,7 @@ void ManagedWrapperToNative(const WrappedValueType& type, ScriptingClassPtr klas
 
 void NativeToManagedWrapper(const WrappedValueType& type, ScriptingClassPtr klass, const void* native, void* slot)
 {
-    ScriptingObjectPtr wrapper = ReadReference(slot);
+    ScriptingObjectPtr wrapper = LoadManagedReference(slot);
     if (!wrapper)
     {
         wrapper = CreateManagedWrapper(klass);
@@ -168,7 +161,7 @@ CommandTarget ManagedArrayElementTarget(const ArraySlot& slot, ScriptingClassPtr
                              static_cast<int32_t>(Scripting::kArrayDataOffset) + index * size};
     }
     void* address = GetManagedArrayElement(slot, index, kReferenceSize);
-    ScriptingObjectPtr element = ReadReference(address);
+    ScriptingObjectPtr element = LoadManagedReference(address);
     if (!element)
     {
         element = Scripting::NewObjectConstructedLogged(elementClass);
@@ -224,4 +217,15 @@ void AddPendingElementReference(ManagedReferencesRegistry* registry, const Array
     assignment.elementIndex = index;
     assignment.declaredClass = elementClass;
     registry->AddPendingReference(id, assignment);
+}
+
+void StoreReference(const CommandRunContext& context, const SerializationCommandPayload& command, ScriptingObjectPtr value)
+{
+    if (context.target.object)
+        Scripting::GCWriteBarrier(GetFieldAddress(context.target, command.fieldOffset), value);
+}
+
+void StoreElement(const ArraySlot& slot, int32_t index, ScriptingObjectPtr value)
+{
+    Scripting::GCWriteBarrier(GetManagedArrayElement(slot, index, kReferenceSize), value);
 }

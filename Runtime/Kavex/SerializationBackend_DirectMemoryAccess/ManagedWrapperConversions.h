@@ -64,6 +64,12 @@ void NativeToManagedWrapper(const WrappedValueType& type, ScriptingClassPtr klas
 // Makes the slot's array hold n elements of the class: a new array (null or
 // zero elements) when its length differs, else nothing changes.
 void ResizeManagedArray(ArraySlot& slot, ScriptingClassPtr elementClass, int32_t n);
+// A reference stored into the target's field (nothing without a target)
+// and into element i of the slot's array, through the write barrier.
+void StoreReference(const CommandRunContext& context, const SerializationCommandPayload& command, ScriptingObjectPtr value);
+void StoreElement(const ArraySlot& slot, int32_t index, ScriptingObjectPtr value);
+// An element of an array of references.
+constexpr int32_t kReferenceSize = sizeof(void*);
 // The address of element i of the slot's array (elements begin 32 bytes in).
 void* GetManagedArrayElement(const ArraySlot& slot, int32_t index, int32_t elementSize);
 // Where element i's fields lie: in place inside the array for a struct

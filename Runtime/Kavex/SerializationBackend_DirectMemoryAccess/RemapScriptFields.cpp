@@ -18,7 +18,6 @@
 
 namespace
 {
-constexpr int32_t kReferenceSize = sizeof(void*);
 
 PPtrRemapTransfer& Remapper(const CommandRunContext& context)
 {
@@ -47,18 +46,6 @@ private:
     bool m_Pushed;
 };
 
-ScriptingObjectPtr LoadReference(const void* address)
-{
-    ScriptingObjectPtr value;
-    memcpy(&value, address, sizeof(value));
-    return value;
-}
-
-int32_t SlotCount(const ArraySlot& slot)
-{
-    return slot.array && slot.length > 0 ? slot.length : 0;
-}
-
 void* ElementAddress(const ArraySlot& slot, int32_t index)
 {
     return GetManagedArrayElement(slot, index, kReferenceSize);
@@ -73,7 +60,7 @@ void NoReferences(const SerializationCommandPayload&, CommandRunContext&)
 // The wrapper at the address, a new default one stored there when it holds null.
 void EnsureWrapper(const WrappedValueType& type, ScriptingClassPtr klass, void* address)
 {
-    if (LoadReference(address))
+    if (LoadManagedReference(address))
         return;
     const ScopedWrappedValue defaults(type);
     if (defaults.Get())
@@ -96,7 +83,7 @@ void RemapWrappedArray(const SerializationCommandPayload& command, CommandRunCon
 {
     const CommandMetaFlagScope scope(Remapper(context), PushesMetaFlags ? command.metaFlags : 0);
     const ArraySlot& slot = *context.arraySlot;
-    for (int32_t i = 0; i < SlotCount(slot); ++i)
+    for (int32_t i = 0; i < ManagedArraySlotCount(slot); ++i)
         EnsureWrapper(Type, command.elementClass, ElementAddress(slot, i));
 }
 
@@ -107,7 +94,7 @@ void RemapStyleAt(PPtrRemapTransfer& remapper, IMGUIModule& module, ScriptingCla
     const ScopedWrappedValue value(kWrappedGUIStyle);
     if (!value.Get())
         return;
-    ScriptingObjectPtr wrapper = address ? LoadReference(address) : nullptr;
+    ScriptingObjectPtr wrapper = address ? LoadManagedReference(address) : nullptr;
     if (const void* native = GetWrappedNativeValue(wrapper))
         kWrappedGUIStyle.copy(value.Get(), native);
     module.RemapGUIStyleReferences(remapper, value.Get());
@@ -134,7 +121,7 @@ void RemapStyleArray(const SerializationCommandPayload& command, CommandRunConte
     PPtrRemapTransfer& remapper = Remapper(context);
     const CommandMetaFlagScope scope(remapper, command.metaFlags);
     const ArraySlot& slot = *context.arraySlot;
-    for (int32_t i = 0; i < SlotCount(slot); ++i)
+    for (int32_t i = 0; i < ManagedArraySlotCount(slot); ++i)
         RemapStyleAt(remapper, *module, command.elementClass, ElementAddress(slot, i));
 }
 
@@ -144,7 +131,7 @@ void RemapObjectReferenceField(const SerializationCommandPayload& command, Comma
 {
     PPtrRemapTransfer& remapper = Remapper(context);
     void* address = context.target.object ? GetFieldAddress(context.target, command.fieldOffset) : nullptr;
-    int32_t instanceID = address ? Scripting::GetInstanceIDFromScriptingWrapper(LoadReference(address)) : 0;
+    int32_t instanceID = address ? Scripting::GetInstanceIDFromScriptingWrapper(LoadManagedReference(address)) : 0;
     {
         const CommandMetaFlagScope scope(remapper, command.metaFlags);
         remapper.RemapInstanceID(instanceID);
@@ -158,11 +145,11 @@ void RemapObjectReferenceArray(const SerializationCommandPayload& command, Comma
 {
     PPtrRemapTransfer& remapper = Remapper(context);
     const ArraySlot& slot = *context.arraySlot;
-    const int32_t count = SlotCount(slot);
+    const int32_t count = ManagedArraySlotCount(slot);
     dynamic_array<int32_t> ids(kMemTempAlloc);
     ids.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
-        ids[static_cast<size_t>(i)] = Scripting::GetInstanceIDFromScriptingWrapper(LoadReference(ElementAddress(slot, i)));
+        ids[static_cast<size_t>(i)] = Scripting::GetInstanceIDFromScriptingWrapper(LoadManagedReference(ElementAddress(slot, i)));
     {
         const CommandMetaFlagScope scope(remapper, command.metaFlags);
         for (int32_t& id : ids)
@@ -187,7 +174,7 @@ void RemapNestedArray(const SerializationCommandPayload& command, CommandRunCont
     const CommandCursor range = TakeNestedCommands(context, command.nestedCommandCount);
     const CommandMetaFlagScope scope(Remapper(context), command.metaFlags);
     const ArraySlot& slot = *context.arraySlot;
-    for (int32_t i = 0; i < SlotCount(slot); ++i)
+    for (int32_t i = 0; i < ManagedArraySlotCount(slot); ++i)
     {
         CommandCursor run = range;
         RunNestedCommands(run, context.transfer, ManagedArrayElementTarget(slot, command.elementClass, i));
@@ -202,7 +189,7 @@ void RemapManagedReferenceField(const SerializationCommandPayload& command, Comm
     PPtrRemapTransfer& remapper = Remapper(context);
     const CommandMetaFlagScope scope(remapper, command.metaFlags);
     if (ManagedReferencesRegistry* registry = remapper.GetManagedReferencesRegistry())
-        registry->GetOrAddId(context.target.object ? LoadReference(GetFieldAddress(context.target, command.fieldOffset)) : nullptr);
+        registry->GetOrAddId(context.target.object ? LoadManagedReference(GetFieldAddress(context.target, command.fieldOffset)) : nullptr);
 }
 
 void RemapManagedReferenceArray(const SerializationCommandPayload& command, CommandRunContext& context)
@@ -211,8 +198,8 @@ void RemapManagedReferenceArray(const SerializationCommandPayload& command, Comm
     const CommandMetaFlagScope scope(remapper, command.metaFlags);
     ManagedReferencesRegistry* registry = remapper.GetManagedReferencesRegistry();
     const ArraySlot& slot = *context.arraySlot;
-    for (int32_t i = 0; registry && i < SlotCount(slot); ++i)
-        registry->GetOrAddId(LoadReference(ElementAddress(slot, i)));
+    for (int32_t i = 0; registry && i < ManagedArraySlotCount(slot); ++i)
+        registry->GetOrAddId(LoadManagedReference(ElementAddress(slot, i)));
 }
 } // namespace
 

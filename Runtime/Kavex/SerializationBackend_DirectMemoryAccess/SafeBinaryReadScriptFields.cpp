@@ -24,28 +24,16 @@
 
 namespace
 {
-constexpr int32_t kReferenceSize = sizeof(void*);
 constexpr const char kGenericElementTypeName[] = "Generic Kavex";
 // Object references are looked up whatever their stored class.
 constexpr const char kAnyObjectReferenceTypeName[] = "PPtr<$>";
 
-SafeBinaryRead& Reader(const CommandRunContext& context)
+SafeBinaryRead& SafeReader(const CommandRunContext& context)
 {
     return *static_cast<SafeBinaryRead*>(context.transfer);
 }
 
 bool Found(int32_t answer) { return answer != SafeBinaryRead::kNotFound; }
-
-void StoreReference(const CommandRunContext& context, const SerializationCommandPayload& command, ScriptingObjectPtr value)
-{
-    if (context.target.object)
-        Scripting::GCWriteBarrier(GetFieldAddress(context.target, command.fieldOffset), value);
-}
-
-void StoreElement(const ArraySlot& slot, int32_t index, ScriptingObjectPtr value)
-{
-    Scripting::GCWriteBarrier(GetManagedArrayElement(slot, index, kReferenceSize), value);
-}
 
 // Looks up the open field's "Array" and its stored count (the starting
 // count stays when "size" is not stored); false when there is no "Array" or
@@ -72,7 +60,7 @@ struct SafeReadScalar
     {
         T scratch{};
         T* value = context.target.object ? static_cast<T*>(GetFieldAddress(context.target, command.fieldOffset)) : &scratch;
-        Reader(context).TransferBasicValue(*value, command.fieldName, BasicTypeString<T>());
+        SafeReader(context).TransferBasicValue(*value, command.fieldName, BasicTypeString<T>());
     }
 };
 
@@ -92,7 +80,7 @@ struct SafeReadValue
 {
     static void Run(const SerializationCommandPayload& command, CommandRunContext& context)
     {
-        SafeBinaryRead& reader = Reader(context);
+        SafeBinaryRead& reader = SafeReader(context);
         if (!Found(reader.BeginTransfer(command.fieldName, SerializeTraits<T>::GetTypeString(), nullptr, true)))
             return;
         alignas(16) unsigned char scratch[sizeof(T)] = {};
@@ -146,7 +134,7 @@ struct SafeReadArray
     static void Run(const SerializationCommandPayload& command, CommandRunContext& context)
     {
         dynamic_array<T> elements(kMemTempAlloc);
-        if (!ReadStoredArrayField(Reader(context), command.fieldName, elements) || !context.target.object)
+        if (!ReadStoredArrayField(SafeReader(context), command.fieldName, elements) || !context.target.object)
             return;
         ArraySlot& slot = *context.arraySlot;
         const int32_t count = static_cast<int32_t>(elements.size());
@@ -163,7 +151,7 @@ struct SafeReadFixedBuffer
     static void Run(const SerializationCommandPayload& command, CommandRunContext& context)
     {
         dynamic_array<T> elements(kMemTempAlloc);
-        if (!ReadStoredArrayField(Reader(context), command.fieldName, elements) || !context.target.object)
+        if (!ReadStoredArrayField(SafeReader(context), command.fieldName, elements) || !context.target.object)
             return;
         const size_t capacity = static_cast<size_t>(Scripting::GetClassArrayElementSize(command.typeClass)) / sizeof(T);
         const size_t kept = elements.size() < capacity ? elements.size() : capacity;
@@ -176,7 +164,7 @@ struct SafeReadFixedBuffer
 // text when it is no string.
 void SafeReadStringField(const SerializationCommandPayload& command, CommandRunContext& context)
 {
-    SafeBinaryRead& reader = Reader(context);
+    SafeBinaryRead& reader = SafeReader(context);
     core::string text(kMemTempAlloc);
     reader.TransferString(text, command.fieldName);
     if (reader.DidReadLastField())
@@ -185,7 +173,7 @@ void SafeReadStringField(const SerializationCommandPayload& command, CommandRunC
 
 void SafeReadStringArray(const SerializationCommandPayload& command, CommandRunContext& context)
 {
-    SafeBinaryRead& reader = Reader(context);
+    SafeBinaryRead& reader = SafeReader(context);
     if (!Found(reader.BeginTransfer(command.fieldName, "vector", nullptr, true)))
         return;
     dynamic_array<core::string> texts(kMemTempAlloc);
@@ -242,7 +230,7 @@ struct StyleRow
 template <class Row>
 void SafeReadWrappedField(const SerializationCommandPayload& command, CommandRunContext& context)
 {
-    SafeBinaryRead& reader = Reader(context);
+    SafeBinaryRead& reader = SafeReader(context);
     const ScopedWrappedValue value(Row::Type());
     if (!value.Get() || !Found(reader.BeginTransfer(command.fieldName, Row::TypeName(), nullptr, true)))
         return;
@@ -289,7 +277,7 @@ private:
 template <class Row>
 void SafeReadWrappedArray(const SerializationCommandPayload& command, CommandRunContext& context)
 {
-    SafeBinaryRead& reader = Reader(context);
+    SafeBinaryRead& reader = SafeReader(context);
     if (!Found(reader.BeginTransfer(command.fieldName, "vector", nullptr, true)))
         return;
     TemporaryNativeValues values(Row::Type());
@@ -338,7 +326,7 @@ void SafeReadNestedField(const SerializationCommandPayload& command, CommandRunC
 {
     const CommandTarget nested = GetOrCreateNestedTarget(command, context);
     CommandCursor range = TakeNestedCommands(context, command.nestedCommandCount);
-    SafeBinaryRead& reader = Reader(context);
+    SafeBinaryRead& reader = SafeReader(context);
     if (!Found(reader.BeginTransfer(command.fieldName, command.typeName, nullptr, true)))
         return;
     RunNestedCommands(range, context.transfer, nested);
@@ -348,7 +336,7 @@ void SafeReadNestedField(const SerializationCommandPayload& command, CommandRunC
 void SafeReadNestedArray(const SerializationCommandPayload& command, CommandRunContext& context)
 {
     const CommandCursor range = TakeNestedCommands(context, command.nestedCommandCount);
-    SafeBinaryRead& reader = Reader(context);
+    SafeBinaryRead& reader = SafeReader(context);
     const char* elementName = command.elementClass && command.elementTypeName ? command.elementTypeName : kGenericElementTypeName;
     if (!Found(reader.BeginTransfer(command.fieldName, elementName, nullptr, true)))
         return;
@@ -375,7 +363,7 @@ void SafeReadNestedArray(const SerializationCommandPayload& command, CommandRunC
 // ---- Engine object references ------------------------------------------------------------
 
 // The instance id of the stored reference; 0 when its members are absent.
-int32_t ReadObjectReference(SafeBinaryRead& reader, const char* name)
+int32_t SafeReadObjectReference(SafeBinaryRead& reader, const char* name)
 {
     int32_t instanceID = 0;
     if (!Found(reader.BeginTransfer(name, kAnyObjectReferenceTypeName, nullptr, true)))
@@ -387,8 +375,8 @@ int32_t ReadObjectReference(SafeBinaryRead& reader, const char* name)
 
 void SafeReadObjectReferenceField(const SerializationCommandPayload& command, CommandRunContext& context)
 {
-    SafeBinaryRead& reader = Reader(context);
-    const int32_t instanceID = ReadObjectReference(reader, command.fieldName);
+    SafeBinaryRead& reader = SafeReader(context);
+    const int32_t instanceID = SafeReadObjectReference(reader, command.fieldName);
     if (!reader.DidReadLastField() || !context.target.object)
         return;
     StoreReference(context, command, ResolveObjectReferenceForField(instanceID, command.typeClass, reader.GetOptions()));
@@ -397,7 +385,7 @@ void SafeReadObjectReferenceField(const SerializationCommandPayload& command, Co
 // The ids are all read before any is resolved: resolving may load objects.
 void SafeReadObjectReferenceArray(const SerializationCommandPayload& command, CommandRunContext& context)
 {
-    SafeBinaryRead& reader = Reader(context);
+    SafeBinaryRead& reader = SafeReader(context);
     if (!Found(reader.BeginTransfer(command.fieldName, "vector", nullptr, true)))
         return;
     dynamic_array<int32_t> ids(kMemTempAlloc);
@@ -406,7 +394,7 @@ void SafeReadObjectReferenceArray(const SerializationCommandPayload& command, Co
     {
         ids.resize_zeroed(static_cast<size_t>(count));
         for (int32_t i = 0; i < count && !reader.IsOutOfBounds(); ++i)
-            ids[static_cast<size_t>(i)] = ReadObjectReference(reader, "data");
+            ids[static_cast<size_t>(i)] = SafeReadObjectReference(reader, "data");
         reader.EndArrayTransfer();
     }
     reader.EndTransfer();
@@ -452,7 +440,7 @@ bool ReadManagedReferenceId(SafeBinaryRead& reader, const char* name, int32_t& i
 // after the fields are read. A node without id leaves it alone for good.
 void SafeReadManagedReferenceField(const SerializationCommandPayload& command, CommandRunContext& context)
 {
-    SafeBinaryRead& reader = Reader(context);
+    SafeBinaryRead& reader = SafeReader(context);
     int32_t id = 0;
     if (ReadManagedReferenceId(reader, command.fieldName, id))
         AddPendingFieldReference(reader.GetManagedReferencesRegistry(), context.target, command, id);
@@ -460,7 +448,7 @@ void SafeReadManagedReferenceField(const SerializationCommandPayload& command, C
 
 void SafeReadManagedReferenceArray(const SerializationCommandPayload& command, CommandRunContext& context)
 {
-    SafeBinaryRead& reader = Reader(context);
+    SafeBinaryRead& reader = SafeReader(context);
     if (!Found(reader.BeginTransfer(command.fieldName, command.elementTypeName ? command.elementTypeName : "", nullptr, true)))
         return;
     ArraySlot& slot = *context.arraySlot;

@@ -25,18 +25,11 @@
 namespace
 {
 // Elements of an array without element class.
-constexpr const char kGenericElementTypeName[] = "Generic Kavex";
+constexpr const char kDescribedElementTypeName[] = "Generic Kavex";
 
 TypeTreeBuildTransfer& Builder(const CommandRunContext& context)
 {
     return *static_cast<TypeTreeBuildTransfer*>(context.transfer);
-}
-
-ScriptingObjectPtr LoadReference(const void* address)
-{
-    ScriptingObjectPtr value;
-    memcpy(&value, address, sizeof(value));
-    return value;
 }
 
 // The vectors whose routine marks them as simple vector-like values; the
@@ -216,7 +209,7 @@ void DescribeNestedArray(const SerializationCommandPayload& command, CommandRunC
 {
     CommandCursor range = TakeNestedCommands(context, command.nestedCommandCount);
     TypeTreeBuildTransfer& builder = Builder(context);
-    const char* elementName = command.elementClass && command.elementTypeName ? command.elementTypeName : kGenericElementTypeName;
+    const char* elementName = command.elementClass && command.elementTypeName ? command.elementTypeName : kDescribedElementTypeName;
     builder.BeginTransfer(command.fieldName, elementName, nullptr, command.metaFlags);
     int32_t size = 0;
     builder.BeginArrayTransfer("Array", "Array", &size, 0);
@@ -283,7 +276,7 @@ void DescribeManagedReferenceField(const SerializationCommandPayload& command, C
     if (ManagedReferencesRegistry* registry = builder.GetManagedReferencesRegistry())
     {
         const ScriptingObjectPtr value =
-            context.target.object ? LoadReference(GetFieldAddress(context.target, command.fieldOffset)) : nullptr;
+            context.target.object ? LoadManagedReference(GetFieldAddress(context.target, command.fieldOffset)) : nullptr;
         registry->GetOrAddId(value);
     }
     DescribeManagedReferenceNode(builder, command.fieldName);

@@ -10,7 +10,7 @@ constexpr const char* kSourceFile = "Runtime/Serialize/SerializationCaching/Cach
 
 // Where the cursor points while no block is locked or a block came back
 // empty, so that the cursor arithmetic never starts from null.
-uint8_t gNoBlock[1];
+uint8_t gNoReadBlock[1];
 
 void ZeroFill(void* dst, uint64_t size)
 {
@@ -20,7 +20,7 @@ void ZeroFill(void* dst, uint64_t size)
 }
 
 CachedReader::CachedReader()
-    : m_Cursor(gNoBlock), m_BlockBegin(gNoBlock), m_BlockEnd(gNoBlock), m_WindowBegin(gNoBlock), m_WindowStart(0), m_WindowLength(0),
+    : m_Cursor(gNoReadBlock), m_BlockBegin(gNoReadBlock), m_BlockEnd(gNoReadBlock), m_WindowBegin(gNoReadBlock), m_WindowStart(0), m_WindowLength(0),
       m_RangeLimit(0),
       m_Cacher(nullptr), m_Block(-1),
       m_CacheSize(0), m_MinimumPosition(0), m_MaximumPosition(0), m_OutOfBoundsRead(false)
@@ -31,7 +31,7 @@ CachedReader::~CachedReader() { UnlockBlock(); }
 
 void CachedReader::Unbind()
 {
-    m_Cursor = m_BlockBegin = m_BlockEnd = gNoBlock;
+    m_Cursor = m_BlockBegin = m_BlockEnd = gNoReadBlock;
     m_Block = -1;
     CloseWindow();
 }
@@ -101,7 +101,7 @@ void CachedReader::LockBlock(uint64_t block)
     m_Cacher->LockCacheBlock(static_cast<uint32_t>(block), &begin, &end);
     m_Block = static_cast<int32_t>(block);
     if (!begin || end < begin)
-        begin = end = gNoBlock;
+        begin = end = gNoReadBlock;
     // Every block is clipped to the range and to the source's length, so
     // that the inline paths never read past either.
     const uint64_t blockStart = block * m_CacheSize;

@@ -7,11 +7,11 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Serialize/SerializationCaching/CachedWriter";
 
-uint8_t gNoBlock[1];
+uint8_t gNoWriteBlock[1];
 }
 
 CachedWriter::CachedWriter()
-    : m_Cursor(gNoBlock), m_BlockBegin(gNoBlock), m_BlockEnd(gNoBlock), m_Block(-1), m_Writer(nullptr), m_Failed(false)
+    : m_Cursor(gNoWriteBlock), m_BlockBegin(gNoWriteBlock), m_BlockEnd(gNoWriteBlock), m_Block(-1), m_Writer(nullptr), m_Failed(false)
 {
 }
 
@@ -22,7 +22,7 @@ void CachedWriter::LockBlock(uint32_t block)
     m_Writer->LockCacheBlock(block, &begin, &end);
     m_Block = static_cast<int32_t>(block);
     if (!begin || end < begin)
-        begin = end = gNoBlock;
+        begin = end = gNoWriteBlock;
     if (static_cast<uint64_t>(end - begin) < m_Writer->GetCacheSize() && !m_Failed)
     {
         // Bytes written into the missing part are dropped; the write fails
@@ -41,7 +41,7 @@ void CachedWriter::UnlockBlock()
 {
     if (m_Writer && m_Block >= 0)
         m_Writer->UnlockCacheBlock(static_cast<uint32_t>(m_Block));
-    m_Cursor = m_BlockBegin = m_BlockEnd = gNoBlock;
+    m_Cursor = m_BlockBegin = m_BlockEnd = gNoWriteBlock;
     m_Block = -1;
 }
 

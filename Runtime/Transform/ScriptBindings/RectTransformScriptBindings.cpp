@@ -4,7 +4,7 @@
 
 namespace
 {
-RectTransform& Self(ScriptingObjectPtr self)
+RectTransform& RectTransformOf(ScriptingObjectPtr self)
 {
     return ScriptingObjectOfType<RectTransform>(self).GetReference();
 }
@@ -12,55 +12,55 @@ RectTransform& Self(ScriptingObjectPtr self)
 
 void RectTransformScriptBindings::get_rect_Injected(ScriptingObjectPtr self, Rectf& result)
 {
-    result = Self(self).GetRect();
+    result = RectTransformOf(self).GetRect();
 }
 
 void RectTransformScriptBindings::get_anchorMin_Injected(ScriptingObjectPtr self, Vector2f& result)
 {
-    result = Self(self).GetAnchorMin();
+    result = RectTransformOf(self).GetAnchorMin();
 }
 
 void RectTransformScriptBindings::set_anchorMin_Injected(ScriptingObjectPtr self, const Vector2f& value)
 {
-    Self(self).SetAnchorMin(value);
+    RectTransformOf(self).SetAnchorMin(value);
 }
 
 void RectTransformScriptBindings::get_anchorMax_Injected(ScriptingObjectPtr self, Vector2f& result)
 {
-    result = Self(self).GetAnchorMax();
+    result = RectTransformOf(self).GetAnchorMax();
 }
 
 void RectTransformScriptBindings::set_anchorMax_Injected(ScriptingObjectPtr self, const Vector2f& value)
 {
-    Self(self).SetAnchorMax(value);
+    RectTransformOf(self).SetAnchorMax(value);
 }
 
 void RectTransformScriptBindings::get_anchoredPosition_Injected(ScriptingObjectPtr self, Vector2f& result)
 {
-    result = Self(self).GetAnchoredPosition();
+    result = RectTransformOf(self).GetAnchoredPosition();
 }
 
 void RectTransformScriptBindings::set_anchoredPosition_Injected(ScriptingObjectPtr self, const Vector2f& value)
 {
-    Self(self).SetAnchoredPosition(value);
+    RectTransformOf(self).SetAnchoredPosition(value);
 }
 
 void RectTransformScriptBindings::get_sizeDelta_Injected(ScriptingObjectPtr self, Vector2f& result)
 {
-    result = Self(self).GetSizeDelta();
+    result = RectTransformOf(self).GetSizeDelta();
 }
 
 void RectTransformScriptBindings::set_sizeDelta_Injected(ScriptingObjectPtr self, const Vector2f& value)
 {
-    Self(self).SetSizeDelta(value);
+    RectTransformOf(self).SetSizeDelta(value);
 }
 
 void RectTransformScriptBindings::get_pivot_Injected(ScriptingObjectPtr self, Vector2f& result)
 {
-    result = Self(self).GetPivot();
+    result = RectTransformOf(self).GetPivot();
 }
 
 void RectTransformScriptBindings::set_pivot_Injected(ScriptingObjectPtr self, const Vector2f& value)
 {
-    Self(self).SetPivot(value);
+    RectTransformOf(self).SetPivot(value);
 }

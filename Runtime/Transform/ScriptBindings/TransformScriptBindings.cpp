@@ -5,7 +5,7 @@
 
 namespace
 {
-Transform& Self(ScriptingObjectPtr self)
+Transform& BoundTransformOf(ScriptingObjectPtr self)
 {
     return ScriptingObjectOfType<Transform>(self).GetReference();
 }
@@ -13,92 +13,92 @@ Transform& Self(ScriptingObjectPtr self)
 
 void TransformScriptBindings::get_position_Injected(ScriptingObjectPtr self, Vector3f& result)
 {
-    result = Self(self).GetPosition();
+    result = BoundTransformOf(self).GetPosition();
 }
 
 void TransformScriptBindings::set_position_Injected(ScriptingObjectPtr self, const Vector3f& value)
 {
-    Self(self).SetPosition(value);
+    BoundTransformOf(self).SetPosition(value);
 }
 
 void TransformScriptBindings::get_localPosition_Injected(ScriptingObjectPtr self, Vector3f& result)
 {
-    result = Self(self).GetLocalPosition();
+    result = BoundTransformOf(self).GetLocalPosition();
 }
 
 void TransformScriptBindings::set_localPosition_Injected(ScriptingObjectPtr self, const Vector3f& value)
 {
-    Self(self).SetLocalPosition(value);
+    BoundTransformOf(self).SetLocalPosition(value);
 }
 
 void TransformScriptBindings::get_rotation_Injected(ScriptingObjectPtr self, Quaternionf& result)
 {
-    result = Self(self).GetRotation();
+    result = BoundTransformOf(self).GetRotation();
 }
 
 void TransformScriptBindings::set_rotation_Injected(ScriptingObjectPtr self, const Quaternionf& value)
 {
-    Self(self).SetRotation(value);
+    BoundTransformOf(self).SetRotation(value);
 }
 
 void TransformScriptBindings::get_localRotation_Injected(ScriptingObjectPtr self, Quaternionf& result)
 {
-    result = Self(self).GetLocalRotation();
+    result = BoundTransformOf(self).GetLocalRotation();
 }
 
 void TransformScriptBindings::set_localRotation_Injected(ScriptingObjectPtr self, const Quaternionf& value)
 {
-    Self(self).SetLocalRotation(value);
+    BoundTransformOf(self).SetLocalRotation(value);
 }
 
 void TransformScriptBindings::get_localScale_Injected(ScriptingObjectPtr self, Vector3f& result)
 {
-    result = Self(self).GetLocalScale();
+    result = BoundTransformOf(self).GetLocalScale();
 }
 
 void TransformScriptBindings::set_localScale_Injected(ScriptingObjectPtr self, const Vector3f& value)
 {
-    Self(self).SetLocalScale(value);
+    BoundTransformOf(self).SetLocalScale(value);
 }
 
 void TransformScriptBindings::get_worldToLocalMatrix_Injected(ScriptingObjectPtr self, Matrix4x4f& result)
 {
-    result = Self(self).GetWorldToLocalMatrix();
+    result = BoundTransformOf(self).GetWorldToLocalMatrix();
 }
 
 void TransformScriptBindings::get_localToWorldMatrix_Injected(ScriptingObjectPtr self, Matrix4x4f& result)
 {
-    result = Self(self).GetLocalToWorldMatrix();
+    result = BoundTransformOf(self).GetLocalToWorldMatrix();
 }
 
 void TransformScriptBindings::RotateAroundInternal_Injected(ScriptingObjectPtr self, const Vector3f& axis, float angle)
 {
-    Self(self).RotateAroundInternal(axis, angle);
+    BoundTransformOf(self).RotateAroundInternal(axis, angle);
 }
 
 void TransformScriptBindings::TransformDirection_Injected(ScriptingObjectPtr self, const Vector3f& direction, Vector3f& result)
 {
-    result = Self(self).TransformDirection(direction);
+    result = BoundTransformOf(self).TransformDirection(direction);
 }
 
 void TransformScriptBindings::TransformPoint_Injected(ScriptingObjectPtr self, const Vector3f& point, Vector3f& result)
 {
-    result = Self(self).TransformPoint(point);
+    result = BoundTransformOf(self).TransformPoint(point);
 }
 
 void TransformScriptBindings::InverseTransformPoint_Injected(ScriptingObjectPtr self, const Vector3f& point, Vector3f& result)
 {
-    result = Self(self).InverseTransformPoint(point);
+    result = BoundTransformOf(self).InverseTransformPoint(point);
 }
 
 ScriptingObjectPtr TransformScriptBindings::GetParent(ScriptingObjectPtr self)
 {
-    return Scripting::ScriptingWrapperFor(Self(self).GetParent());
+    return Scripting::ScriptingWrapperFor(BoundTransformOf(self).GetParent());
 }
 
 void TransformScriptBindings::SetParent(ScriptingObjectPtr self, ScriptingObjectPtr parent, bool worldPositionStays)
 {
-    Transform& transform = Self(self);
+    Transform& transform = BoundTransformOf(self);
     // A parent whose native transform is gone reads as null: the transform becomes a root.
     Transform* newParent = ScriptingObjectOfType<Transform>(parent).GetPtr();
     transform.SetParent(newParent, worldPositionStays ? Transform::kWorldPositionStays : Transform::kLocalPositionStays);
@@ -106,17 +106,17 @@ void TransformScriptBindings::SetParent(ScriptingObjectPtr self, ScriptingObject
 
 int32_t TransformScriptBindings::get_childCount(ScriptingObjectPtr self)
 {
-    return Self(self).GetChildrenCount();
+    return BoundTransformOf(self).GetChildrenCount();
 }
 
 void TransformScriptBindings::SetAsFirstSibling(ScriptingObjectPtr self)
 {
-    Self(self).SetSiblingIndex(0);
+    BoundTransformOf(self).SetSiblingIndex(0);
 }
 
 bool TransformScriptBindings::IsChildOf(ScriptingObjectPtr self, ScriptingObjectPtr parent)
 {
-    Transform& transform = Self(self);
+    Transform& transform = BoundTransformOf(self);
     Transform* ancestor = ScriptingObjectOfType<Transform>(parent).GetPtr();
     Scripting::CheckArgumentNotNull(ancestor, "parent");
     return transform.IsChildOf(*ancestor);
@@ -124,7 +124,7 @@ bool TransformScriptBindings::IsChildOf(ScriptingObjectPtr self, ScriptingObject
 
 ScriptingObjectPtr TransformScriptBindings::GetChild(ScriptingObjectPtr self, int32_t index)
 {
-    Transform& transform = Self(self);
+    Transform& transform = BoundTransformOf(self);
     if (index < 0 || index >= transform.GetChildrenCount())
         Scripting::RaiseQuarnException("%s", "Transform child out of bounds");
     return Scripting::ScriptingWrapperFor(transform.GetChild(index));

@@ -14,9 +14,9 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem";
 
-ArchiveReadFile* FileOf(FileEntryData& entry) { return static_cast<ArchiveReadFile*>(entry.m_FileHandle); }
+ArchiveReadFile* ArchiveFileOf(FileEntryData& entry) { return static_cast<ArchiveReadFile*>(entry.m_FileHandle); }
 
-bool StartsWith(const core::string& text, const core::string& prefix)
+bool PathStartsWith(const core::string& text, const core::string& prefix)
 {
     return text.size() >= prefix.size() && memcmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
@@ -193,7 +193,7 @@ bool ArchiveFileSystem::Open(FileEntryData& entry, int32_t mode, uint32_t)
 
 bool ArchiveFileSystem::ReadAt(FileEntryData& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    ArchiveReadFile* file = FileOf(entry);
+    ArchiveReadFile* file = ArchiveFileOf(entry);
     if (!file)
     {
         if (bytesRead)
@@ -205,7 +205,7 @@ bool ArchiveFileSystem::ReadAt(FileEntryData& entry, uint64_t offset, uint64_t s
 
 bool ArchiveFileSystem::Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    ArchiveReadFile* file = FileOf(entry);
+    ArchiveReadFile* file = ArchiveFileOf(entry);
     if (!file)
     {
         if (bytesRead)
@@ -231,7 +231,7 @@ bool ArchiveFileSystem::Write(FileEntryData&, uint64_t, const void*, uint64_t* b
 
 bool ArchiveFileSystem::Close(FileEntryData& entry)
 {
-    ArchiveReadFile* file = FileOf(entry);
+    ArchiveReadFile* file = ArchiveFileOf(entry);
     if (!file)
         return false;
     DeleteFileSystemObject(file, kMemFile);
@@ -242,13 +242,13 @@ bool ArchiveFileSystem::Close(FileEntryData& entry)
 
 bool ArchiveFileSystem::Seek(FileEntryData& entry, int64_t offset, int32_t origin)
 {
-    ArchiveReadFile* file = FileOf(entry);
+    ArchiveReadFile* file = ArchiveFileOf(entry);
     return file && file->Seek(offset, origin);
 }
 
 uint64_t ArchiveFileSystem::Position(FileEntryData& entry)
 {
-    ArchiveReadFile* file = FileOf(entry);
+    ArchiveReadFile* file = ArchiveFileOf(entry);
     return file ? file->Position() : 0;
 }
 
@@ -256,7 +256,7 @@ bool ArchiveFileSystem::Truncate(FileEntryData&, uint64_t) { return false; }
 
 uint64_t ArchiveFileSystem::Size(FileEntryData& entry)
 {
-    if (ArchiveReadFile* file = FileOf(entry))
+    if (ArchiveReadFile* file = ArchiveFileOf(entry))
         return file->Size();
     Mutex::AutoLock lock(m_Mutex);
     const NodeEntry* found = FindKey(KeyOf(entry.m_Path));
@@ -354,7 +354,7 @@ bool ArchiveFileSystem::Enumerate(FileEntryData& entry, FileEntryInfoList& out, 
     for (; at < m_Nodes.size(); ++at)
     {
         const NodeEntry& node = m_Nodes[at];
-        if (!StartsWith(node.key, rel))
+        if (!PathStartsWith(node.key, rel))
             break;
         // "level0.resS" sorts among the keys that begin with "level0" but is no child of it.
         if (!rel.empty() && node.key[rel.size()] != '/')

@@ -44,7 +44,7 @@ const char* BlockFailureReason(int32_t result)
     }
 }
 
-void LogError(const char* format, const char* path, int line)
+void LogStorageError(const char* format, const char* path, int line)
 {
     char message[64 + kMaxFilePathSize];
     snprintf(message, sizeof(message), format, path);
@@ -125,7 +125,7 @@ int32_t ArchiveStorageReader::Open(const FileEntryData& entry, uint64_t archiveS
     if (result != kArchiveReadOk)
     {
         if (result == kArchiveReadNotAnArchive && logErrors)
-            LogError("Unable to read header from archive file: %s", m_FileEntry.Path(), __LINE__);
+            LogStorageError("Unable to read header from archive file: %s", m_FileEntry.Path(), __LINE__);
         ReleaseFile();
         return result;
     }
@@ -163,7 +163,7 @@ bool ArchiveStorageReader::OpenFile(bool logErrors)
     m_ArchiveFile.Close();
     --m_OpenCount;
     if (logErrors)
-        LogError("Unable to open archive file: %s", m_FileEntry.Path(), __LINE__);
+        LogStorageError("Unable to open archive file: %s", m_FileEntry.Path(), __LINE__);
     return false;
 }
 

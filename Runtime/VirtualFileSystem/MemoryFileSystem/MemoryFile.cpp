@@ -4,7 +4,7 @@
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MultiBlocksMemoryFileData.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/SingleBlockMemoryFileData.h"
 
-MemoryFile::MemoryFile(MemLabelId label, MemoryFileData* data, int32_t mode) : m_Data(data), m_Mode(mode), m_Label(label), m_Position(0)
+MemoryFile::MemoryFile(MemLabelId label, MemoryFileData* data, int32_t mode) : m_Data(data), m_Mode(mode), m_Position(0)
 {
     if (m_Data)
         m_Data->Retain();

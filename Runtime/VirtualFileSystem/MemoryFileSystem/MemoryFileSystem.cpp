@@ -20,7 +20,7 @@ enum NodeState : int32_t
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool StartsWith(const core::string& text, const core::string& prefix)
+bool KeyStartsWith(const core::string& text, const core::string& prefix)
 {
     return text.size() >= prefix.size() && memcmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
@@ -30,7 +30,7 @@ bool IsInside(const core::string& key, const core::string& folder)
 {
     if (folder.empty())
         return !key.empty();
-    return key.size() > folder.size() + 1 && StartsWith(key, folder) && key[folder.size()] == '/';
+    return key.size() > folder.size() + 1 && KeyStartsWith(key, folder) && key[folder.size()] == '/';
 }
 
 const char* LastComponent(const char* path)
@@ -42,7 +42,7 @@ const char* LastComponent(const char* path)
     return path;
 }
 
-core::string JoinPath(const core::string& a, const char* b)
+core::string JoinKey(const core::string& a, const char* b)
 {
     core::string result(a.c_str(), kMemFile);
     while (!result.empty() && result.back() == '/')
@@ -219,36 +219,36 @@ bool MemoryFileSystem::Open(FileEntryData& entry, int32_t mode, uint32_t)
 
 namespace
 {
-MemoryFile* FileOf(FileEntryData& entry) { return static_cast<MemoryFile*>(entry.m_FileHandle); }
+MemoryFile* MemoryFileOf(FileEntryData& entry) { return static_cast<MemoryFile*>(entry.m_FileHandle); }
 }
 
 bool MemoryFileSystem::ReadAt(FileEntryData& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    MemoryFile* file = FileOf(entry);
+    MemoryFile* file = MemoryFileOf(entry);
     return file && file->ReadAt(offset, size, buffer, bytesRead);
 }
 
 bool MemoryFileSystem::Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    MemoryFile* file = FileOf(entry);
+    MemoryFile* file = MemoryFileOf(entry);
     return file && file->Read(size, buffer, bytesRead);
 }
 
 bool MemoryFileSystem::WriteAt(FileEntryData& entry, uint64_t offset, uint64_t size, const void* data, uint64_t* bytesWritten)
 {
-    MemoryFile* file = FileOf(entry);
+    MemoryFile* file = MemoryFileOf(entry);
     return file && file->WriteAt(offset, size, data, bytesWritten);
 }
 
 bool MemoryFileSystem::Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten)
 {
-    MemoryFile* file = FileOf(entry);
+    MemoryFile* file = MemoryFileOf(entry);
     return file && file->Write(size, data, bytesWritten);
 }
 
 bool MemoryFileSystem::Close(FileEntryData& entry)
 {
-    MemoryFile* file = FileOf(entry);
+    MemoryFile* file = MemoryFileOf(entry);
     if (!file)
         return true;
     DeleteFileSystemObject(file, kMemFile);
@@ -263,25 +263,25 @@ bool MemoryFileSystem::Close(FileEntryData& entry)
 
 bool MemoryFileSystem::Seek(FileEntryData& entry, int64_t offset, int32_t origin)
 {
-    MemoryFile* file = FileOf(entry);
+    MemoryFile* file = MemoryFileOf(entry);
     return file && file->Seek(offset, origin);
 }
 
 uint64_t MemoryFileSystem::Position(FileEntryData& entry)
 {
-    MemoryFile* file = FileOf(entry);
+    MemoryFile* file = MemoryFileOf(entry);
     return file ? file->Position() : 0;
 }
 
 bool MemoryFileSystem::Truncate(FileEntryData& entry, uint64_t length)
 {
-    MemoryFile* file = FileOf(entry);
+    MemoryFile* file = MemoryFileOf(entry);
     return file && file->Truncate(length);
 }
 
 uint64_t MemoryFileSystem::Size(FileEntryData& entry)
 {
-    if (MemoryFile* file = FileOf(entry))
+    if (MemoryFile* file = MemoryFileOf(entry))
         return file->Size();
     Mutex::AutoLock lock(m_Mutex);
     const MemoryFileNode* node = Find(KeyOf(entry.m_Path));
@@ -293,7 +293,7 @@ bool MemoryFileSystem::Handles(const char* path)
     return path && !m_Prefix.empty() && strncmp(path, m_Prefix.c_str(), m_Prefix.size()) == 0;
 }
 
-core::string MemoryFileSystem::ToAbsolute(const char* path) { return JoinPath(m_Prefix, path ? path : ""); }
+core::string MemoryFileSystem::ToAbsolute(const char* path) { return JoinKey(m_Prefix, path ? path : ""); }
 
 bool MemoryFileSystem::IsAbsolute(const char* path) { return Handles(path); }
 
@@ -394,7 +394,7 @@ bool MemoryFileSystem::Delete(FileEntryData& entry, bool recursive)
     // "abc") are passed over.
     uint64_t first = index + 1;
     uint64_t last = first;
-    while (last < m_Nodes.size() && StartsWith(m_Nodes[last]->key, key))
+    while (last < m_Nodes.size() && KeyStartsWith(m_Nodes[last]->key, key))
         ++last;
     bool hasChildren = false;
     for (uint64_t i = first; i < last; ++i)
@@ -459,7 +459,7 @@ bool MemoryFileSystem::Move(FileEntryData& from, FileEntryData& to)
     // Collect the keys to move: the source, then everything inside it.
     dynamic_array<MemoryFileNode*> moving(kMemTempAlloc);
     moving.push_back(m_Nodes[index]);
-    for (uint64_t i = index + 1; i < m_Nodes.size() && StartsWith(m_Nodes[i]->key, source.key); ++i)
+    for (uint64_t i = index + 1; i < m_Nodes.size() && KeyStartsWith(m_Nodes[i]->key, source.key); ++i)
     {
         if (IsInside(m_Nodes[i]->key, source.key))
             moving.push_back(m_Nodes[i]);
@@ -475,7 +475,7 @@ bool MemoryFileSystem::Move(FileEntryData& from, FileEntryData& to)
         const core::string& spelt = node->callerPath.empty() ? node->key : node->callerPath;
         const core::string rest = spelt.substr(source.key.size());
         Name name;
-        name.spelt = JoinPath(target.spelt, rest.c_str());
+        name.spelt = JoinKey(target.spelt, rest.c_str());
         name.key = name.spelt;
         for (uint64_t i = 0; i < name.key.size(); ++i)
             name.key[i] = FoldCase(name.key[i]);
@@ -506,7 +506,7 @@ bool MemoryFileSystem::Enumerate(FileEntryData& entry, FileEntryInfoList& out, b
     uint64_t index = LowerBound(key, &found);
     if (!found)
         return false;
-    for (++index; index < m_Nodes.size() && StartsWith(m_Nodes[index]->key, key); ++index)
+    for (++index; index < m_Nodes.size() && KeyStartsWith(m_Nodes[index]->key, key); ++index)
     {
         const MemoryFileNode* node = m_Nodes[index];
         if (!IsInside(node->key, key))

@@ -17,7 +17,6 @@
 namespace
 {
 // The awake mode of objects that scripts create.
-constexpr int32_t kAwakeFromLoadCreatedFromCode = 4;
 constexpr uint8_t kColor32Format = kChannelFormatUNorm8;
 
 Mesh& SelfMesh(ScriptingObjectPtr self)
