@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -148,6 +150,12 @@ void BM_StreamedTextureUploadGLES(benchmark::State& state)
     info.size = uint32_t(kUploadBytes);
     info.path = kStreamFile;
     texture->SetStreamData(info);
+    // A project that streams 4 MiB textures gives the upload ring room for
+    // one (the default 4 MB leaves none for the read's alignment), so the
+    // persistent ring stays between uploads.
+    QualitySettings* quality = NewRegisteredObject<QualitySettings>();
+    SetManagerAtIndex(kManagerQualitySettings, quality);
+    quality->GetCurrentForChange().asyncUploadBufferSize = 8;
     const GLEntryPoints& gl = setup.device->GetApi().gl;
     for (auto _ : state)
     {
@@ -160,6 +168,8 @@ void BM_StreamedTextureUploadGLES(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kUploadBytes));
     DestroySingleObject(texture);
+    SetManagerAtIndex(kManagerQualitySettings, nullptr);
+    DestroySingleObject(quality);
 }
 BENCHMARK(BM_StreamedTextureUploadGLES)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
