@@ -369,7 +369,7 @@ TEST_F(TouchSelectionTest, MaterialColourRecoloursItsOwnCopiesOfTheMaterials)
     auto renderOn = [&](GameObject* object) {
         MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
         renderer->SetMaterialCount(1);
-        renderer->SetMaterialInstanceID(0, shared->GetInstanceID());
+        renderer->SetMaterial(shared->GetInstanceID(), 0);
         object->AddComponentInternal(renderer);
         return renderer;
     };
