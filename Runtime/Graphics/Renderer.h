@@ -152,7 +152,7 @@ private:
     void RemoveFromScene(bool quiet);
     void WriteSceneNode();
     void CountGameObjectRenderer();
-    void UncountGameObjectRenderer();
+    void UncountGameObjectRenderer(bool quiet);
     void ReleaseCustomProperties();
 
     ShaderPropertySheet* m_CustomProperties = nullptr;

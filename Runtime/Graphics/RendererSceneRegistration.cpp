@@ -187,7 +187,7 @@ void Renderer::RemoveFromScene(bool quiet)
         else
             BecameInvisible();
     }
-    UncountGameObjectRenderer();
+    UncountGameObjectRenderer(quiet);
     RemoveFromReflectionProbeAnchors();
 }
 
@@ -210,7 +210,7 @@ void Renderer::CountGameObjectRenderer()
         SetParentHierarchyInterest(gameObject->GetTransformPtr(), true);
 }
 
-void Renderer::UncountGameObjectRenderer()
+void Renderer::UncountGameObjectRenderer(bool quiet)
 {
     const int32_t gameObjectID = m_CountedGameObjectID;
     m_CountedGameObjectID = 0;
@@ -221,7 +221,10 @@ void Renderer::UncountGameObjectRenderer()
     if (--found->second > 0)
         return;
     counts.erase(found);
-    SetParentHierarchyInterest(FindTransformOfGameObject(gameObjectID), false);
+    // Objects destroyed on their own may take their transforms with them in any
+    // order; an interest left behind finds no renderer and does nothing.
+    if (!quiet)
+        SetParentHierarchyInterest(FindTransformOfGameObject(gameObjectID), false);
 }
 
 void Renderer::BecameVisible()

@@ -14,7 +14,9 @@ Type gTestRendererType;
 void RecordVisibilityMessage(Object* receiver, int32_t messageID, MessageData&)
 {
     const char* const name = messageID == kOnBecameVisible.GetMessageID() ? kOnBecameVisible.GetName() : kOnBecameInvisible.GetName();
-    static_cast<TestRenderer*>(receiver)->messages.emplace_back(name);
+    TestRenderer& renderer = *static_cast<TestRenderer*>(receiver);
+    renderer.messages.emplace_back(name);
+    renderer.handlesAtMessages.push_back(renderer.GetSceneHandle());
 }
 
 void DrawIntoLog(const RenderNode* nodes, uint32_t nodeIndex, uint32_t, int32_t)
@@ -59,6 +61,12 @@ void TestRenderer::RegisterClass()
     desc.initializeClass = &InitializeTestRendererClass;
     desc.cleanupClass = &CleanupTestRendererClass;
     RegisterRuntimeType(desc);
+}
+
+void TestRenderer::SetKindForTests(RendererKind kind)
+{
+    uint32_t& flags = GetRendererData().flags;
+    flags = (flags & ~kRendererKindMask) | kind;
 }
 
 int32_t TestRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)

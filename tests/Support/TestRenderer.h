@@ -25,8 +25,13 @@ public:
     // The renderer's node with a draw callback that appends the node's instance id to the draw log.
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
 
-    // "OnBecameVisible" and "OnBecameInvisible" as they arrived.
+    // Another renderer kind, before the renderer joins a game object.
+    void SetKindForTests(RendererKind kind);
+
+    // "OnBecameVisible" and "OnBecameInvisible" as they arrived, with the
+    // renderer's scene handle at each.
     std::vector<std::string> messages;
+    std::vector<int32_t> handlesAtMessages;
 
     // The instance ids of the renderers whose nodes were drawn, in draw order.
     static std::vector<int32_t>& GetDrawLog();

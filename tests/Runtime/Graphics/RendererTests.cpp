@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/ScriptBindings/RendererScriptBindings.h"
@@ -165,6 +167,44 @@ TEST_F(RendererTest, SharedCustomPropertiesAreCopiedBeforeWriting)
     EXPECT_EQ(own->GetReferenceCount(), 1) << "the renderer let go of the shared one";
     EXPECT_TRUE(copy->HasProperty(PropertyIDFromName("_Glow")));
     own->Release();
+}
+
+TEST_F(RendererTest, ANodeTakesTheSheetsWithOneReferenceEachAndNoCallbacks)
+{
+    LineRenderer* renderer = MakeRenderer<LineRenderer>();
+    Material* rock = MakeMaterial("Rock");
+    renderer->SetMaterialCount(3);
+    renderer->SetMaterial(rock->GetInstanceID(), 0);
+    ShaderPropertySheet* wide = renderer->GetCustomPropertiesForWriting();
+    ShaderPropertySheet* second = renderer->GetPerMaterialCustomPropertiesForWriting(1);
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        queue.GetNodes().resize(2);
+        PerThreadPageAllocator pages(queue.GetAllocator());
+        RenderNodeAddContext context;
+        context.nodeIndex = 1;
+        context.allocator = &pages;
+        context.lodFade = 0x010203u;
+        queue.GetNodes()[1].drawCallback = [](const RenderNode*, uint32_t, uint32_t, int32_t) {};
+        ASSERT_EQ(renderer->AddAsRenderNode(queue, context), 1);
+        const RenderNode& node = queue.GetNodes()[1];
+        EXPECT_EQ(node.instanceID, renderer->GetInstanceID());
+        EXPECT_EQ(node.baseRenderer, renderer);
+        EXPECT_EQ(node.lodFade, 0x0203);
+        EXPECT_EQ(node.drawCallback, nullptr) << "concrete renderers set their own";
+        ASSERT_TRUE(node.perSubMeshBlocks);
+        ASSERT_EQ(node.subMeshBlockCount, 3);
+        EXPECT_EQ(node.GetPropertyBlock(0), wide) << "an empty entry takes the renderer-wide sheet";
+        EXPECT_EQ(node.GetPropertyBlock(1), second);
+        EXPECT_EQ(node.GetPropertyBlock(2), wide);
+        EXPECT_EQ(wide->GetReferenceCount(), 3);
+        EXPECT_EQ(second->GetReferenceCount(), 2);
+        ASSERT_EQ(node.materialCount, 3);
+        EXPECT_EQ(node.materials[0].data->ownerMaterialID, rock->GetInstanceID());
+        EXPECT_EQ(node.materials[1].customRenderQueue, -1) << "an empty slot draws the default material";
+    }
+    EXPECT_EQ(wide->GetReferenceCount(), 1) << "clearing the queue gave the references back";
+    EXPECT_EQ(second->GetReferenceCount(), 1);
 }
 
 TEST_F(RendererTest, AfterLoadTheStaticBatchRangeIsClampedToTheMaterials)
