@@ -46,6 +46,16 @@ void ReadRendererBounds(Component& component, RendererBoundsInfo& out)
 }
 } // namespace
 
+void ForEachRendererOf(const GameObject& gameObject, void (*visit)(Renderer& renderer, void* userData), void* userData)
+{
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        const ComponentPair& pair = gameObject.GetComponentPairAtIndex(i);
+        if (pair.component && Type::IsDerivedFromRuntimeIndex(pair.typeIndex, &gRendererType))
+            visit(*static_cast<Renderer*>(pair.component), userData);
+    }
+}
+
 Renderer::Renderer(MemLabelId label, ObjectCreationMode mode, RendererKind kind)
     : Component(label, mode), BaseRenderer(kind), m_Materials(label), m_PerMaterialCustomProperties(label)
 {

@@ -172,3 +172,6 @@ private:
     // The game object counted for the parent-hierarchy interest while in the scene; 0 when none.
     int32_t m_CountedGameObjectID = 0;
 };
+
+// Calls visit for every renderer among the game object's components.
+void ForEachRendererOf(const GameObject& gameObject, void (*visit)(Renderer& renderer, void* userData), void* userData);

@@ -39,24 +39,20 @@ void SetParentHierarchyInterest(Transform* transform, bool interested)
         dispatch->SetSystemInterested(*access.hierarchy, access.index, gParentHierarchySystem, interested);
 }
 
+void LeaveSortingGroups(Renderer& renderer, void*)
+{
+    for (int32_t entry = 0; entry < renderer.GetSortingGroupEntryCount(); ++entry)
+        renderer.SetSortingGroupID(kNoSortingGroupID, entry);
+}
+
 // A renderer under a new parent belongs to no sorting group until the sorting groups look again.
 void OnRendererParentChanged(const TransformAccess* accesses, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
         const Transform* const transform = accesses[i].hierarchy->transforms[accesses[i].index];
-        const GameObject* const gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
-        if (!gameObject)
-            continue;
-        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
-        {
-            const ComponentPair& pair = gameObject->GetComponentPairAtIndex(c);
-            if (!pair.component || !Type::IsDerivedFromRuntimeIndex(pair.typeIndex, Renderer::GetClassType()))
-                continue;
-            Renderer& renderer = *static_cast<Renderer*>(pair.component);
-            for (int32_t entry = 0; entry < renderer.GetSortingGroupEntryCount(); ++entry)
-                renderer.SetSortingGroupID(kNoSortingGroupID, entry);
-        }
+        if (const GameObject* const gameObject = transform ? transform->GetGameObjectPtr() : nullptr)
+            ForEachRendererOf(*gameObject, &LeaveSortingGroups, nullptr);
     }
 }
 
@@ -144,8 +140,7 @@ void Renderer::Deactivate(int32_t mode)
         RemoveFromScene(false);
     else
         GetRendererScene().CancelPendingAdd(*this);
-    for (int32_t entry = 0; entry < GetSortingGroupEntryCount(); ++entry)
-        SetSortingGroupID(kNoSortingGroupID, entry);
+    LeaveSortingGroups(*this, nullptr);
 }
 
 void Renderer::CleanupBeforeDelete()

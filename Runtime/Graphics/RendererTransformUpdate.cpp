@@ -82,24 +82,28 @@ void UpdateOneRenderer(StandardRendererUpdate& data, Renderer& renderer, const T
     data.deferred.push_back(&renderer);
 }
 
+struct ChangedTransform
+{
+    StandardRendererUpdate& data;
+    const TransformAccess& access;
+};
+
+void UpdateRendererOfKind(Renderer& renderer, void* userData)
+{
+    const ChangedTransform& changed = *static_cast<const ChangedTransform*>(userData);
+    if (renderer.GetRendererKind() == changed.data.kind)
+        UpdateOneRenderer(changed.data, renderer, changed.access);
+}
+
 void UpdateStandardRenderers(RendererUpdateJobData& base, const TransformAccess* accesses, const uint64_t*, uint32_t count)
 {
     StandardRendererUpdate& data = static_cast<StandardRendererUpdate&>(base);
     for (uint32_t i = 0; i < count; ++i)
     {
         const Transform* const transform = accesses[i].hierarchy->transforms[accesses[i].index];
-        const GameObject* const gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
-        if (!gameObject)
-            continue;
-        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
-        {
-            const ComponentPair& pair = gameObject->GetComponentPairAtIndex(c);
-            if (!pair.component || !Type::IsDerivedFromRuntimeIndex(pair.typeIndex, Renderer::GetClassType()))
-                continue;
-            Renderer& renderer = *static_cast<Renderer*>(pair.component);
-            if (renderer.GetRendererKind() == data.kind)
-                UpdateOneRenderer(data, renderer, accesses[i]);
-        }
+        ChangedTransform changed{data, accesses[i]};
+        if (const GameObject* const gameObject = transform ? transform->GetGameObjectPtr() : nullptr)
+            ForEachRendererOf(*gameObject, &UpdateRendererOfKind, &changed);
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(RendererSceneRegistrationTest, InTheSceneExactlyWhileEnabledAllowedAndAct
         gameObject.SetSelfActive(c.active);
         EXPECT_EQ(renderer->GetSceneHandle() != kInvalidSceneHandle, c.registered) << c.enabled << c.allowed << c.active;
         EXPECT_EQ(GetRendererScene().GetNodeCount(), c.registered ? 1u : 0u);
-        ExpectSceneConsistent();
+        ExpectRendererSceneConsistent();
     }
     EXPECT_EQ(GetRendererScene().GetNode(renderer->GetSceneHandle()).renderer, renderer);
 }
@@ -95,7 +95,7 @@ TEST_F(RendererSceneRegistrationTest, DisablingAVisibleRendererRemovesItsNodeThe
     EXPECT_EQ(renderer->handlesAtMessages.back(), kInvalidSceneHandle) << "the node went before the message";
     EXPECT_FALSE(renderer->IsVisibleInScene());
     EXPECT_EQ(GetRendererScene().GetNodeCount(), 1u);
-    ExpectSceneConsistent();
+    ExpectRendererSceneConsistent();
 
     renderer->SetEnabled(true);
     GetRendererScene().UpdateVisibilityEndOfFrame();
@@ -162,7 +162,7 @@ TEST_F(RendererSceneRegistrationTest, AnAddWhileTheSceneIsIteratedWaitsForTheQue
     scene.ApplyPendingAddRemove();
     EXPECT_EQ(late->GetSceneHandle(), kInvalidSceneHandle);
     EXPECT_EQ(scene.GetNodeCount(), 1u);
-    ExpectSceneConsistent();
+    ExpectRendererSceneConsistent();
 }
 
 TEST_F(RendererSceneRegistrationTest, TheNodeMirrorsLayerShadowModeAndWillRenderObject)
@@ -191,6 +191,6 @@ TEST_F(RendererSceneRegistrationTest, DestroyingTheGameObjectTakesItsRenderersOu
     GameObject* gameObject = &renderer->GetGameObject();
     DestroyObjectChecked(gameObject, false);
     EXPECT_EQ(GetRendererScene().GetNodeCount(), 1u);
-    ExpectSceneConsistent();
+    ExpectRendererSceneConsistent();
 }
 } // namespace RendererSceneRegistrationTests

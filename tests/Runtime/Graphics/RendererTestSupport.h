@@ -1,10 +1,11 @@
 #pragma once
 // The world of renderer tests: a scene of game objects with transforms, test
 // renderers on them, and a check after every test that the renderer scene was
-// left empty with every slot's renderer holding its own handle.
+// left empty.
 #include <gtest/gtest.h>
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "tests/Runtime/Camera/RendererSceneTestSupport.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 #include "tests/Support/TestRenderer.h"
 
@@ -37,15 +38,5 @@ protected:
         TestRenderer* renderer = NewRegisteredObject<TestRenderer>();
         transform->GetGameObject().AddComponentInternal(renderer);
         return renderer;
-    }
-
-    // Every slot's renderer holds that slot's handle; the arrays have one length.
-    static void ExpectSceneConsistent()
-    {
-        RendererScene& scene = GetRendererScene();
-        ASSERT_EQ(scene.GetBoundingBoxCount(), scene.GetNodeCount());
-        ASSERT_EQ(scene.GetVisibilityCount(), scene.GetNodeCount());
-        for (uint32_t i = 0; i < scene.GetNodeCount(); ++i)
-            EXPECT_EQ(scene.GetNode(static_cast<SceneHandle>(i)).renderer->GetSceneHandle(), static_cast<SceneHandle>(i));
     }
 };

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tests/Runtime/Serialize/TransferFunctions/ObjectRoundTrip.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 #include "tests/Support/TestRenderer.h"
 
@@ -19,21 +17,11 @@ class RendererTransferTest : public ObjectModelTest
 protected:
     void RegisterTestClasses() override { TestRenderer::RegisterClass(); }
 
-    static std::vector<uint8_t> Write(Renderer& renderer)
-    {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        BinaryWriteTransfer writer(0, bytes);
-        renderer.VirtualTransfer(writer);
-        writer.CompleteWriting();
-        return std::vector<uint8_t>(bytes.begin(), bytes.end());
-    }
     static TestRenderer* Read(const std::vector<uint8_t>& bytes, uint32_t flagsBefore = 0)
     {
         TestRenderer* renderer = NewRegisteredObject<TestRenderer>();
         renderer->GetRendererData().flags |= flagsBefore;
-        BinaryReadTransfer reader(0, bytes.data(), bytes.size());
-        renderer->VirtualTransfer(reader);
-        EXPECT_FALSE(reader.HasFailed());
+        EXPECT_TRUE(ReadObjectBytes(*renderer, bytes));
         return renderer;
     }
 };
@@ -46,8 +34,7 @@ TEST_F(RendererTransferTest, TheTypeTreeListsTheFieldsInOrderAndEndsAligned)
 {
     TestRenderer* renderer = NewRegisteredObject<TestRenderer>();
     TypeTree tree(kMemTypeTree);
-    TypeTreeBuildTransfer builder(tree, 0, renderer, sizeof(TestRenderer));
-    renderer->VirtualTransfer(builder);
+    BuildObjectTypeTree(*renderer, tree, sizeof(TestRenderer));
 
     const struct
     {
@@ -118,7 +105,7 @@ TEST_F(RendererTransferTest, TheTypeTreeListsTheFieldsInOrderAndEndsAligned)
 TEST_F(RendererTransferTest, PackedSettingsAreMaskedAndTheOtherFlagBitsKept)
 {
     TestRenderer* source = NewRegisteredObject<TestRenderer>();
-    std::vector<uint8_t> bytes = Write(*source);
+    std::vector<uint8_t> bytes = WriteObjectBytes(*source);
     ASSERT_EQ(bytes[kCastShadowsByte], 1);
     ASSERT_EQ(bytes[kLightProbeUsageByte], 1);
     bytes[kCastShadowsByte] = 7;
@@ -154,7 +141,7 @@ TEST_F(RendererTransferTest, EveryFieldRoundTrips)
     source->SetSortingLayerValue(-2);
     source->SetSortingOrder(300);
 
-    TestRenderer* read = Read(Write(*source));
+    TestRenderer* read = Read(WriteObjectBytes(*source));
     const RendererData& got = read->GetRendererData();
     EXPECT_EQ(got.flags & 0x7ffc0u, data.flags & 0x7ffc0u);
     EXPECT_EQ(got.renderingLayerMask, 0x81u);
@@ -175,8 +162,8 @@ TEST_F(RendererTransferTest, EveryFieldRoundTrips)
 
     // No materials: a count of 0 and nothing else.
     source->SetMaterialCount(0);
-    const std::vector<uint8_t> empty = Write(*source);
+    const std::vector<uint8_t> empty = WriteObjectBytes(*source);
     EXPECT_EQ(Read(empty)->GetMaterialCount(), 0);
-    EXPECT_EQ(Write(*source).size() + 2 * 12, Write(*read).size());
+    EXPECT_EQ(WriteObjectBytes(*source).size() + 2 * 12, WriteObjectBytes(*read).size());
 }
 } // namespace RendererTransferTests
