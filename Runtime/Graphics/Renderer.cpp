@@ -226,11 +226,6 @@ ShaderPropertySheet* Renderer::GetPerMaterialCustomPropertiesForWriting(int32_t 
     return MakeUniquePropertySheet(m_PerMaterialCustomProperties[slot], kMemShader);
 }
 
-const ShaderPropertySheet* Renderer::GetPerMaterialCustomProperties(int32_t slot) const
-{
-    return slot >= 0 && slot < GetPerMaterialCustomPropertyCount() ? m_PerMaterialCustomProperties[slot] : nullptr;
-}
-
 void Renderer::SetShadowCastingMode(int32_t mode)
 {
     uint32_t& flags = GetRendererData().flags;

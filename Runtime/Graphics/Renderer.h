@@ -83,10 +83,9 @@ public:
     // Custom properties: the renderer-wide sheet (copied first when shared)
     // and one sheet per material slot (null entries use the renderer-wide one).
     ShaderPropertySheet* GetCustomPropertiesForWriting();
-    const ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
+    // Null for a slot out of range.
     ShaderPropertySheet* GetPerMaterialCustomPropertiesForWriting(int32_t slot);
     int32_t GetPerMaterialCustomPropertyCount() const { return static_cast<int32_t>(m_PerMaterialCustomProperties.size()); }
-    const ShaderPropertySheet* GetPerMaterialCustomProperties(int32_t slot) const;
 
     // Flags word: bits 6-7 the shadow-casting mode, bit 8 receive shadows.
     uint32_t GetFlags() const { return GetRendererData().flags; }
