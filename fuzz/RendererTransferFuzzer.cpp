@@ -31,9 +31,7 @@ bool Start()
     if (!StartFuzzObjectModel())
         return false;
     RegisterSafeBinaryReadConversions();
-    MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
-    gTree = BuildRunningTypeTree(*renderer);
-    DestroySingleObject(renderer);
+    gTree = BuildRunningTypeTreeOfClass<MeshRenderer>();
     return true;
 }
 
@@ -66,10 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool sStarted = Start();
     if (!sStarted || size < 1)
         return 0;
-    const uint8_t selector = data[0];
-    const uint32_t options = (selector & 2) ? uint32_t(kSwapEndianness) : 0u;
-    MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
-    ReadFuzzedObject(*renderer, *gTree, (selector & 1) != 0, options, data + 1, size - 1);
+    MeshRenderer* renderer = NewFuzzedObject<MeshRenderer>(*gTree, data, size);
     Walk(*renderer);
     return 0;
 }
