@@ -36,9 +36,7 @@ bool Start()
     RegisterSafeBinaryReadConversions();
     CreateScreenManager();
     GetScreenManager().SetResolution(1334, 750);
-    Camera* camera = NewRegisteredObject<Camera>();
-    gTree = BuildRunningTypeTree(*camera);
-    DestroySingleObject(camera);
+    gTree = BuildRunningTypeTreeOfClass<Camera>();
     return true;
 }
 
@@ -73,10 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool sStarted = Start();
     if (!sStarted || size < 1)
         return 0;
-    const uint8_t selector = data[0];
-    const uint32_t options = (selector & 2) ? uint32_t(kSwapEndianness) : 0u;
-    Camera* camera = NewRegisteredObject<Camera>();
-    ReadFuzzedObject(*camera, *gTree, (selector & 1) != 0, options, data + 1, size - 1);
+    Camera* camera = NewFuzzedObject<Camera>(*gTree, data, size);
     Walk(*camera);
     DestroySingleObject(camera);
     return 0;

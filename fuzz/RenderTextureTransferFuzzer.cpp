@@ -39,9 +39,7 @@ bool Start()
     GfxDeviceNull* device = new GfxDeviceNull();
     SetRealGfxDevice(device);
     SetGfxDevice(device);
-    RenderTexture* texture = NewRegisteredObject<RenderTexture>();
-    gTree = BuildRunningTypeTree(*texture);
-    DestroySingleObject(texture);
+    gTree = BuildRunningTypeTreeOfClass<RenderTexture>();
     return true;
 }
 
@@ -68,10 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool sStarted = Start();
     if (!sStarted || size < 1)
         return 0;
-    const uint8_t selector = data[0];
-    const uint32_t options = (selector & 2) ? uint32_t(kSwapEndianness) : 0u;
-    RenderTexture* texture = NewRegisteredObject<RenderTexture>();
-    ReadFuzzedObject(*texture, *gTree, (selector & 1) != 0, options, data + 1, size - 1);
+    RenderTexture* texture = NewFuzzedObject<RenderTexture>(*gTree, data, size);
     Walk(*texture);
     DestroySingleObject(texture);
     return 0;

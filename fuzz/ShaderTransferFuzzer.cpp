@@ -67,9 +67,7 @@ bool Start()
     if (!StartFuzzObjectModel())
         return false;
     RegisterSafeBinaryReadConversions();
-    Shader* shader = NewRegisteredObject<Shader>();
-    gTree = BuildRunningTypeTree(*shader);
-    DestroySingleObject(shader);
+    gTree = BuildRunningTypeTreeOfClass<Shader>();
     return true;
 }
 } // namespace

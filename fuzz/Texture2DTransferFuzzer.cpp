@@ -32,9 +32,7 @@ bool Start()
     static char folder[] = "/tmp/quarn-fuzz-texture-XXXXXX";
     if (!StartFuzzTextureDevice(folder))
         return false;
-    Texture2D* texture = NewRegisteredObject<Texture2D>();
-    gTree = BuildRunningTypeTree(*texture);
-    DestroySingleObject(texture);
+    gTree = BuildRunningTypeTreeOfClass<Texture2D>();
     return true;
 }
 

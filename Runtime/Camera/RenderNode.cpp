@@ -4,6 +4,8 @@
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 
 namespace
 {
@@ -25,30 +27,21 @@ void ReleaseNodeReferences(RenderNode& node)
         if (node.materials[i].data)
             node.materials[i].data->Release();
     node.materials = nullptr;
+    // The node holds one reference on each of its sheets.
+    if (node.perSubMeshBlocks)
+    {
+        for (int32_t i = 0; node.subMeshBlocks && i < node.subMeshBlockCount; ++i)
+            if (node.subMeshBlocks[i])
+                const_cast<ShaderPropertySheet*>(node.subMeshBlocks[i])->Release();
+    }
+    else if (node.propertyBlock)
+        const_cast<ShaderPropertySheet*>(node.propertyBlock)->Release();
+    node.propertyBlock = nullptr;
+    node.subMeshBlocks = nullptr;
+    node.subMeshBlockCount = 0;
+    node.perSubMeshBlocks = false;
 }
-RenderNodeMaterialSource gRenderNodeMaterialSource;
 } // namespace
-
-void SetRenderNodeMaterialSource(const RenderNodeMaterialSource& source)
-{
-    gRenderNodeMaterialSource = source;
-}
-
-RenderNodeMaterial AcquireRenderNodeMaterial(int32_t materialInstanceID)
-{
-    int32_t queue = -1;
-    RenderNodeMaterialData* const data =
-        gRenderNodeMaterialSource.acquire && materialInstanceID != 0 ? gRenderNodeMaterialSource.acquire(materialInstanceID, queue) : nullptr;
-    if (data)
-        return {data, queue};
-    return {gRenderNodeMaterialSource.acquireDefault ? gRenderNodeMaterialSource.acquireDefault() : nullptr, -1};
-}
-
-void RenderNodeMaterialData::Release()
-{
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1 && destroy)
-        destroy(this);
-}
 
 void InterpolateLightProbes(const LightProbeContext& probes, const Vector3f& /*position*/, int32_t hint, LightProbeCoordinates& out)
 {
@@ -93,6 +86,35 @@ void RenderNode::SetSharedMeshData(SharedMeshData* const* meshes, uint32_t count
         return;
     mesh->Retain();
     node.geometrySubMeshCount = static_cast<uint32_t>(mesh->GetSubMeshes().size());
+}
+
+void RenderNode::SetCustomProperties(ShaderPropertySheet* const* sheets, uint32_t count, int32_t firstSubMeshBlock,
+                                     PerThreadPageAllocator& allocator, RenderNode& node)
+{
+    node.propertyBlock = nullptr;
+    node.subMeshBlocks = nullptr;
+    node.subMeshBlockCount = 0;
+    node.perSubMeshBlocks = false;
+    node.firstSubMeshBlock = firstSubMeshBlock;
+    if (count <= 1)
+    {
+        node.propertyBlock = count == 1 ? sheets[0] : nullptr;
+        if (sheets && count == 1 && sheets[0])
+            sheets[0]->AddRef();
+        return;
+    }
+    auto* const entries = static_cast<const ShaderPropertySheet**>(allocator.Allocate(count * sizeof(ShaderPropertySheet*)));
+    if (!entries)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        entries[i] = sheets[i];
+        if (sheets[i])
+            sheets[i]->AddRef();
+    }
+    node.subMeshBlocks = entries;
+    node.subMeshBlockCount = static_cast<int32_t>(count);
+    node.perSubMeshBlocks = true;
 }
 
 RenderNodeQueue::RenderNodeQueue(MemLabelId label) : m_Label(label), m_Nodes(label), m_Dependencies(kMemDynamicArray)

@@ -16,6 +16,7 @@ class PageAllocator;
 class RenderNodeQueue;
 class ShaderPropertySheet;
 class SharedMeshData;
+struct SharedMaterialData;
 struct RenderNode;
 struct MeshSubMeshData;
 
@@ -35,37 +36,14 @@ constexpr uint8_t kRenderNodeSpriteRenderer = 1;
 constexpr uint32_t kRenderNodeKindRenderer = 0;
 constexpr uint32_t kRenderNodeKindCallback = 2;
 
-// What a node holds of a material: a reference-counted record made by the
-// material code (atomic count; the last release calls destroy).
-struct RenderNodeMaterialData
-{
-    std::atomic<int32_t> refCount{1};
-    void (*destroy)(RenderNodeMaterialData* data) = nullptr;
-
-    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release();
-};
-
-// One material slot of a node: the material's shared data (one reference) and
-// its custom render queue (-1 for the default material).
+// One material slot of a node: the material's shared data (one reference
+// held; null when the material was loaded but not ready) and its custom render
+// queue (-1 for the default material that stands in for a missing one).
 struct RenderNodeMaterial
 {
-    RenderNodeMaterialData* data;
+    SharedMaterialData* data;
     int32_t customRenderQueue;
 };
-
-// How nodes reach materials: the material code installs the source. acquire
-// gives the shared data of the material an instance id names (loading it when
-// needed, one reference taken) with its custom render queue, or null;
-// acquireDefault gives the default material's data (one reference).
-struct RenderNodeMaterialSource
-{
-    RenderNodeMaterialData* (*acquire)(int32_t materialInstanceID, int32_t& outCustomRenderQueue) = nullptr;
-    RenderNodeMaterialData* (*acquireDefault)() = nullptr;
-};
-void SetRenderNodeMaterialSource(const RenderNodeMaterialSource& source);
-// The slot's material, else the default material with queue -1.
-RenderNodeMaterial AcquireRenderNodeMaterial(int32_t materialInstanceID);
 
 // One geometry of a node that draws several (16 bytes).
 struct RenderNodeGeometry
@@ -177,6 +155,11 @@ struct RenderNode
 
     // One mesh inline, several as a page array of count entries; one reference per non-null mesh.
     static void SetSharedMeshData(SharedMeshData* const* meshes, uint32_t count, PerThreadPageAllocator& allocator, RenderNode& node);
+    // The renderer's property sheets, one reference each: a single sheet as the
+    // node's block, several (one per material slot, sub-mesh firstSubMeshBlock
+    // onwards) copied into a page array. Null entries stay null.
+    static void SetCustomProperties(ShaderPropertySheet* const* sheets, uint32_t count, int32_t firstSubMeshBlock,
+                                    PerThreadPageAllocator& allocator, RenderNode& node);
 };
 
 // Clears bits 13-17 of the node's flags and sets the proxy-volume and anchor indices to -1.

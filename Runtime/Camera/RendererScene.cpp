@@ -145,7 +145,7 @@ void RendererScene::RefreshPendingAdds(const dynamic_array<PendingAdd>& adds, ui
 {
     for (const PendingAdd& pending : adds)
         if (pending.renderer && pending.addBeforeRemovals == addBeforeRemovals)
-            RefreshRenderer(*pending.renderer);
+            pending.renderer->UpdateRegistration(false);
 }
 
 void RendererScene::ApplyPendingAddRemove()

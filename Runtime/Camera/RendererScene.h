@@ -42,8 +42,9 @@ public:
     void SetPreventAddRemove(bool lock);
     bool IsAddRemovePrevented() const { return m_LockCount != 0; }
 
-    // The renderer side of the scene: adds an enabled renderer without a slot,
-    // removes one that no longer belongs, then rewrites its node.
+    // The registration of renderers without one of their own (BaseRenderer's
+    // default): adds an enabled renderer without a slot, removes one that no
+    // longer belongs, then rewrites its node.
     void RefreshRenderer(BaseRenderer& renderer);
     // Copies the renderer's layer, shadow mode, occludee flag and extra node bits into its node.
     void WriteRendererNode(BaseRenderer& renderer);

@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RenderNodeMaterials.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -34,13 +36,30 @@ Object* ResolveLoadedObject(int32_t instanceID)
 
 BaseRenderer::BaseRenderer(RendererKind kind)
 {
-    m_RendererData.flags = kind | (1u << kRendererShadowModeShift) | kRendererReceiveShadowsBit | (1u << kRendererMotionVectorShift) |
-                           kRendererDynamicOccludeeBit;
+    // Bits 19-31 are not the renderer's: they keep whatever they hold.
+    uint32_t& flags = m_RendererData.flags;
+    flags = (flags & ~(kRendererSettingsBitsMask | kRendererKindMask)) | kRendererDefaultSettingsBits | (kind & kRendererKindMask);
 }
 
-void BaseRenderer::SetSortingGroupID(uint32_t id)
+void BaseRenderer::SetSortingGroupID(uint32_t id, int32_t /*entry*/)
 {
     m_RendererData.sortingGroup = (m_RendererData.sortingGroup & 0xfffu) | (id << 12);
+}
+
+uint64_t BaseRenderer::GetSortingData() const
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(m_RendererData.sortingKey)) | static_cast<uint64_t>(m_RendererData.sortingGroup) << 32;
+}
+
+void BaseRenderer::SetSortingData(uint64_t value)
+{
+    m_RendererData.sortingKey = static_cast<int32_t>(static_cast<uint32_t>(value));
+    m_RendererData.sortingGroup = static_cast<uint32_t>(value >> 32);
+}
+
+void BaseRenderer::UpdateRegistration(bool /*force*/)
+{
+    GetRendererScene().RefreshRenderer(*this);
 }
 
 void BaseRenderer::SetSortingGroupOrder(uint32_t order)
@@ -118,7 +137,11 @@ void FillRenderNodeLightingDataForBatch(int32_t* lightProbeHint, int32_t anchorI
     BaseRenderer::FillRenderNodeLightingData(anchorInstanceID, lightProbeHint ? *lightProbeHint : localHint, proxyVolumeIndex, probes, node);
 }
 
-void BaseRenderer::FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node)
+namespace
+{
+// The node's material list with one entry per slot, filled by acquire.
+template <class Acquire>
+void FillMaterialEntries(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node, Acquire acquire)
 {
     const int32_t count = renderer.GetMaterialCount();
     node.materialCount = count;
@@ -132,6 +155,26 @@ void BaseRenderer::FillRenderNodeMaterials(const BaseRenderer& renderer, PerThre
         return;
     }
     for (int32_t i = 0; i < count; ++i)
-        entries[i] = AcquireRenderNodeMaterial(renderer.GetMaterial(i));
+        entries[i] = acquire(renderer.GetMaterial(i));
     node.materials = entries;
+}
+} // namespace
+
+void BaseRenderer::FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node)
+{
+    FillMaterialEntries(renderer, allocator, node, &AcquireRenderNodeMaterial);
+}
+
+void BaseRenderer::FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node)
+{
+    FillMaterialEntries(renderer, allocator, node, &AcquireLoadedRenderNodeMaterial);
+}
+
+bool BaseRenderer::AreMaterialsReady() const
+{
+    const int32_t count = GetMaterialCount();
+    for (int32_t i = 0; i < count; ++i)
+        if (!IsRenderNodeMaterialReady(GetMaterial(i)))
+            return false;
+    return true;
 }

@@ -106,8 +106,16 @@ struct RenderNodeAddContext
     uint32_t lodFade = 0;
     uint32_t nodeIndex = 0;
     PerThreadPageAllocator* allocator = nullptr;
+    // The scene's light probes (a LightProbeContext); null samples none.
     const void* lightingSnapshot = nullptr;
 };
+
+// Construction values of the renderer data block's flags word, bits 6-18:
+// shadow casting mode 1, receive shadows, motion vector mode 1, dynamic
+// occludee, both probe usages 0.
+constexpr uint32_t kRendererDefaultSettingsBits = 0x40540u;
+constexpr uint32_t kRendererSettingsBitsMask = 0x7ffc0u;
+constexpr uint32_t kNoSortingGroupID = 0xfffffu;
 
 class BaseRenderer
 {
@@ -124,17 +132,30 @@ public:
     virtual int32_t GetMaterialCount() const = 0;
     // Instance id of the material in slot i (0 for an empty slot).
     virtual int32_t GetMaterial(int32_t slot) const = 0;
+    // The combined mesh a statically batched renderer draws from; 0 for none.
+    virtual int32_t GetStaticBatchMeshID() const { return 0; }
+    // Sorting-group membership: one entry unless a renderer draws several groups.
+    virtual int32_t GetSortingGroupEntryCount() const { return 1; }
     uint32_t GetSortingGroupID() const { return m_RendererData.sortingGroup >> 12; }
-    void SetSortingGroupID(uint32_t id);
+    // Keeps the low 20 bits of the id.
+    void SetSortingGroupID(uint32_t id, int32_t entry = 0);
     uint32_t GetSortingGroupOrder() const { return m_RendererData.sortingGroup & 0xfffu; }
+    // Keeps the low 12 bits of the order.
     void SetSortingGroupOrder(uint32_t order);
-    // Worker threads may fill materials only when this holds; until materials
-    // can be prepared off the main thread every node goes to the main thread.
-    virtual bool AreMaterialsReady() const { return false; }
+    // The sorting key in the low half, the sorting word in the high half.
+    uint64_t GetSortingData() const;
+    void SetSortingData(uint64_t value);
+
+    // Whether worker threads may fill this renderer's materials: every
+    // non-empty slot names a loaded material whose shared data is ready.
+    bool AreMaterialsReady() const;
 
     // Renderer-scene side. A renderer belongs in the scene while it is enabled
     // and its game object active.
     virtual bool ShouldBeInRendererScene() const = 0;
+    // The scene applies a queued add or removal through this: by default its
+    // own refresh of the renderer's slot and node.
+    virtual void UpdateRegistration(bool force);
     // Sets the visible flag; renderers with a game object also send "OnBecameVisible".
     virtual void BecameVisible() { m_RendererData.flags |= kRendererVisibleBit; }
     // Clears it; "OnBecameInvisible".
@@ -153,6 +174,7 @@ public:
     const RendererData& GetRendererData() const { return m_RendererData; }
     RendererTransformInfo& GetTransformInfo() { return m_TransformInfo; }
     const RendererTransformInfo& GetTransformInfo() const { return m_TransformInfo; }
+    RendererKind GetRendererKind() const { return static_cast<RendererKind>(m_RendererData.flags & kRendererKindMask); }
     uint32_t GetShadowCastingMode() const { return (m_RendererData.flags >> kRendererShadowModeShift) & 3u; }
     bool IsDynamicOccludee() const { return (m_RendererData.flags & kRendererDynamicOccludeeBit) != 0; }
 
@@ -162,8 +184,11 @@ public:
     // from (written back), or for custom usage the index stored as it is.
     static void FillRenderNodeLightingData(int32_t anchorInstanceID, int32_t& lightProbeHint, int32_t proxyVolumeIndex,
                                            const LightProbeContext& probes, RenderNode& node);
-    // The material list; main thread (may load materials).
+    // The material list; main thread (may load materials and build their data).
     static void FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node);
+    // The material list on a worker thread, once AreMaterialsReady held: loads
+    // and builds nothing; a slot without a loaded material gets the default one.
+    static void FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node);
 
 private:
     RendererTransformInfo m_TransformInfo;

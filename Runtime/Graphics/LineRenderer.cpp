@@ -28,7 +28,7 @@ void LogLineError(const char* message, const LineRenderer& renderer, int line)
 } // namespace
 
 LineRenderer::LineRenderer(MemLabelId label, ObjectCreationMode mode)
-    : Renderer(label, mode), m_Parameters(NewThreadShared<LineParameters>(label, kSourceFile, __LINE__)),
+    : Renderer(label, mode, kRendererLine), m_Parameters(NewThreadShared<LineParameters>(label, kSourceFile, __LINE__)),
       m_Positions(NewThreadShared<LinePositions>(label, kSourceFile, __LINE__))
 {
 }
@@ -115,7 +115,7 @@ void LineRenderer::SetPositionCount(int32_t count)
     }
     UnsharePositions();
     m_Positions->positions.resize_filled(static_cast<size_t>(count), Vector3f(0.0f, 0.0f, 0.0f));
-    MarkBoundsDirty();
+    BoundsChanged();
 }
 
 void LineRenderer::SetPosition(int32_t index, const Vector3f& position)
@@ -125,7 +125,7 @@ void LineRenderer::SetPosition(int32_t index, const Vector3f& position)
         LogLineError("LineRenderer.SetPosition index out of bounds!", *this, __LINE__);
     else
         m_Positions->positions[index] = position;
-    MarkBoundsDirty();
+    BoundsChanged();
 }
 
 Vector3f LineRenderer::GetPosition(int32_t index) const

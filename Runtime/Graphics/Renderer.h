@@ -1,14 +1,19 @@
 #pragma once
-// The base of every component that draws (class 25): its material slots, the
-// shadow flags, sorting, the enabled flag and the static batch root it was
-// batched under (no reference of its own). No renderer scene is in this build, so
-// a renderer is never registered there (scene index -1) and nothing is
-// mirrored into a scene node.
+// The base of every component that draws (class 25): its material slots and
+// custom property sheets, the shadow, probe, lightmap and motion-vector
+// settings, sorting, static batching and the world matrix and bounds the
+// renderer scene culls against. A renderer has a node in the renderer scene
+// exactly while it is enabled, rendering is allowed and its game object is
+// active; through BaseRenderer it turns itself into render nodes for the
+// cameras that see it.
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Material;
+class ShaderPropertySheet;
+class Transform;
 
 // The low two bits of a shadow-casting mode are stored (0 off .. 3 shadows only).
 enum ShadowCastingMode : int32_t
@@ -19,72 +24,153 @@ enum ShadowCastingMode : int32_t
     kShadowCastingShadowsOnly = 3,
 };
 
-class Renderer : public Component
+class Renderer : public Component, public BaseRenderer
 {
 public:
-    Renderer(MemLabelId label, ObjectCreationMode mode);
-    ~Renderer() override = default;
+    // The hierarchy-change system of renderers' transforms: a new parent resets sorting groups.
+    static constexpr const char* kSystemParentHierarchy = "Renderer::kSystemParentHierarchy";
+
+    Renderer(MemLabelId label, ObjectCreationMode mode, RendererKind kind);
+    // Releases the custom property sheets.
+    ~Renderer() override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
+    // The class hooks: message handlers, the parent-hierarchy system and the
+    // bounds provider; the hidden identity transform; their clean-up.
+    static void InitializeClass();
+    static void PostInitializeClass();
+    static void CleanupClass();
 
+    void CleanupBeforeDelete() override;
+    void AwakeFromLoad(int32_t mode) override;
+    void CheckConsistency() override;
+    void AfterReset() override;
+    void SupportedMessagesDidChange(uint32_t mask) override;
+    void Deactivate(int32_t mode) override;
     bool HasEnabledFlag() const override { return true; }
     bool GetEnabled() const override { return m_Enabled; }
-    void SetEnabled(bool enabled) override { m_Enabled = enabled; }
+    void SetEnabled(bool enabled) override;
 
-    // Material slots.
-    virtual int32_t GetMaterialCount() const { return static_cast<int32_t>(m_Materials.size()); }
-    virtual int32_t GetMaterialInstanceID(int32_t slot) const;
-    // Out-of-range slots are ignored.
-    virtual void SetMaterialInstanceID(int32_t slot, int32_t instanceID);
-    // New slots are empty.
-    virtual void SetMaterialCount(int32_t count);
+    // BaseRenderer.
+    int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
+    int32_t GetLayer() const override;
+    int32_t GetMaterialCount() const override { return static_cast<int32_t>(m_Materials.size()); }
+    // 0 for a slot out of range.
+    int32_t GetMaterial(int32_t slot) const override;
+    bool ShouldBeInRendererScene() const override;
+    void UpdateRegistration(bool force) override;
+    // Flag bit 12, the object's event callbacks (kind 0), then "OnBecameVisible".
+    void BecameVisible() override;
+    // Clears bit 12, "OnBecameInvisible", then the event callbacks (kind 1).
+    void BecameInvisible() override;
+    void SendMessageToGameObject(const MessageIdentifier& message) override;
+    uint32_t GetSceneNodeExtraFlags() const override;
+    int32_t GetRendererInstanceID() const override { return GetInstanceID(); }
+
+    // Material slots. A slot past the count is refused with an error.
+    void SetMaterial(int32_t instanceID, int32_t slot);
+    // New slots are empty; the per-material sheets follow the count and the
+    // static batch range is clamped to it.
+    void SetMaterialCount(int32_t count);
     // The slot's material resolved; null for an empty, missing or out-of-range slot.
-    Material* GetMaterial(int32_t slot) const;
-    // The slot's material instanced for this renderer: stored into the slot
-    // (growing the list to slot + 1) when a new instance was made.
-    Material* GetAndAssignInstantiatedMaterial(int32_t slot, bool dontLogEditMode);
+    Material* ResolveMaterial(int32_t slot) const;
+    // The slot's material as an instance owned by this renderer, made on
+    // demand; the list grows to slot + 1 for a new instance.
+    Material* GetOrCreateMaterialInstance(int32_t slot, bool dontLogEditMode);
+
+    // Custom properties: the renderer-wide sheet (copied first when shared)
+    // and one sheet per material slot (null entries use the renderer-wide one).
+    ShaderPropertySheet* GetCustomPropertiesForWriting();
+    // Null for a slot out of range.
+    ShaderPropertySheet* GetPerMaterialCustomPropertiesForWriting(int32_t slot);
+    int32_t GetPerMaterialCustomPropertyCount() const { return static_cast<int32_t>(m_PerMaterialCustomProperties.size()); }
 
     // Flags word: bits 6-7 the shadow-casting mode, bit 8 receive shadows.
-    uint32_t GetFlags() const { return m_Flags; }
+    uint32_t GetFlags() const { return GetRendererData().flags; }
     void SetShadowCastingMode(int32_t mode);
-    int32_t GetShadowCastingMode() const { return static_cast<int32_t>((m_Flags >> kShadowModeShift) & 3u); }
     void SetReceiveShadows(bool receive);
-    bool GetReceiveShadows() const { return (m_Flags & kReceiveShadowsBit) != 0; }
+    bool GetReceiveShadows() const { return (GetFlags() & kRendererReceiveShadowsBit) != 0; }
 
     // The layer value is relative to the default sorting layer.
     int16_t GetSortingLayerValue() const { return m_SortingLayer; }
-    void SetSortingLayerValue(int16_t value) { m_SortingLayer = value; }
+    void SetSortingLayerValue(int16_t value);
     int16_t GetSortingOrder() const { return m_SortingOrder; }
-    void SetSortingOrder(int16_t order) { m_SortingOrder = order; }
-    // The unique id of the renderer's sorting layer; 0 when out of range.
+    // Nothing happens for the current value.
+    void SetSortingOrder(int16_t order);
+    // The unique id of the renderer's sorting layer; 0 when no layer has its value.
     uint32_t GetSortingLayerID() const;
+    // The key from the layer value and order; then sorting-group membership
+    // unless force is clear and the renderer is in no group.
+    void UpdateSortingKey(bool force);
 
-    void SetStaticBatchRoot(PPtr<Object> root) { m_StaticBatchRoot = root; }
-    PPtr<Object> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
+    void SetRenderingAllowed(bool allowed);
+    bool IsRenderingAllowed() const { return m_RenderingAllowed; }
 
-    // The renderer's index in the renderer scene; -1 while not registered.
-    int32_t GetSceneHandle() const { return m_SceneHandle; }
+    // Static batching: the sub-mesh range of a combined mesh and its root.
+    void SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount);
+    void ClearStaticBatchInfo();
+    bool IsStaticallyBatched() const { return GetRendererData().staticBatchSubMeshCount != 0; }
+    void SetStaticBatchRoot(PPtr<Transform> root) { m_StaticBatchRoot = root; }
+    PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
+    // The game object's transform, or when statically batched the batch root
+    // (the identity transform when it is missing). Resolves without loading.
+    Transform* GetRenderingTransform() const;
 
-    // Set when the bounds must be computed again; the bounds update clears it.
-    void MarkBoundsDirty() { m_BoundsDirty = true; }
-    bool AreBoundsDirty() const { return m_BoundsDirty; }
-    void ClearBoundsDirty() { m_BoundsDirty = false; }
+    void SetProbeAnchor(PPtr<Transform> anchor) { m_ProbeAnchor = anchor; }
+    PPtr<Transform> GetProbeAnchor() const { return m_ProbeAnchor; }
+
+    // The renderer scene's view of the bounds: the concrete renderer's local
+    // bounds; matrices and world bounds come from the renderer update manager.
+    void SetLocalAABB(const AABB& bounds);
+    // Tells the update manager (when registered) that the transform info is stale.
+    void BoundsChanged();
+    // Brings the matrices and bounds up to date now.
+    void UpdateTransformInfo();
+    const AABB& GetWorldAABB();
+    const AABB& GetLocalAABB();
+    // -1 after the renderer entered the scene, until its first transform update.
+    int32_t GetLastTransformFrame() const { return m_LastTransformFrame; }
+    void SetLastTransformFrame(int32_t frame) { m_LastTransformFrame = frame; }
+
+    // The hidden transform statically batched renderers without a root draw under.
+    static Transform* GetIdentityTransform();
 
     DECLARE_OBJECT_TRANSFER();
 
-private:
-    static constexpr uint32_t kShadowModeShift = 6;
-    static constexpr uint32_t kShadowModeMask = 3u << kShadowModeShift;
-    static constexpr uint32_t kReceiveShadowsBit = 1u << 8;
+protected:
+    // Probe-anchor registration; no reflection probe manager exists yet, so both do nothing.
+    virtual void AddToReflectionProbeAnchors() {}
+    virtual void RemoveFromReflectionProbeAnchors() {}
 
+private:
+    void UpdateSceneRegistration();
+    void AddToScene();
+    // quiet: the renderer is being destroyed; no messages are sent.
+    void RemoveFromScene(bool quiet);
+    void WriteSceneNode();
+    void CountGameObjectRenderer();
+    void UncountGameObjectRenderer(bool quiet);
+    void ReleaseCustomProperties();
+
+    ShaderPropertySheet* m_CustomProperties = nullptr;
     dynamic_array<PPtr<Material>> m_Materials;
-    PPtr<Object> m_StaticBatchRoot;
-    uint32_t m_Flags;
-    int16_t m_SortingLayer = 0;
-    int16_t m_SortingOrder = 0;
-    int32_t m_SceneHandle = -1;
+    dynamic_array<ShaderPropertySheet*> m_PerMaterialCustomProperties;
+    PPtr<Transform> m_StaticBatchRoot;
+    int32_t m_LightProbeHint = -1;
+    PPtr<Transform> m_ProbeAnchor;
+    PPtr<Transform> m_PreviousProbeAnchor;
+    PPtr<GameObject> m_LightProbeVolumeOverride;
     bool m_Enabled = true;
-    bool m_BoundsDirty = true;
+    bool m_RenderingAllowed = true;
+    int32_t m_LastTransformFrame = -1;
+    int32_t m_SortingLayerID = 0;
+    int16_t m_SortingOrder = 0;
+    int16_t m_SortingLayer = 0;
+    // The game object counted for the parent-hierarchy interest while in the scene; 0 when none.
+    int32_t m_CountedGameObjectID = 0;
 };
+
+// Calls visit for every renderer among the game object's components.
+void ForEachRendererOf(const GameObject& gameObject, void (*visit)(Renderer& renderer, void* userData), void* userData);

@@ -10,7 +10,7 @@ Type gTrailRendererType;
 }
 
 TrailRenderer::TrailRenderer(MemLabelId label, ObjectCreationMode mode)
-    : Renderer(label, mode), m_Parameters(NewThreadShared<LineParameters>(label, "Runtime/Graphics/TrailRenderer", __LINE__))
+    : Renderer(label, mode, kRendererTrail), m_Parameters(NewThreadShared<LineParameters>(label, "Runtime/Graphics/TrailRenderer", __LINE__))
 {
 }
 

@@ -28,7 +28,7 @@ bool GetRendererLocalAABB(const GameObject& gameObject, AABB& out)
     if (renderer == nullptr)
         return false;
 
-    RendererTransformInfo info = {Matrix4x4f::identity, AABB(Vector3f::zero, Vector3f::zero), nullptr};
+    RendererBoundsInfo info = {Matrix4x4f::identity, AABB(Vector3f::zero, Vector3f::zero), nullptr};
     provider.getTransformInfo(*renderer, info);
     if (info.localBounds.m_Extent == Vector3f::zero)
         return false;

@@ -9,8 +9,8 @@ class GameObject;
 class Transform;
 struct Type;
 
-// A renderer's current transform information, brought up to date by its provider.
-struct RendererTransformInfo
+// What a renderer reports of its placement, brought up to date by its provider.
+struct RendererBoundsInfo
 {
     Matrix4x4f worldMatrix;
     AABB localBounds;
@@ -23,7 +23,7 @@ struct RendererTransformInfo
 struct RendererTransformInfoProvider
 {
     const Type* rendererType;
-    void (*getTransformInfo)(Component& renderer, RendererTransformInfo& out);
+    void (*getTransformInfo)(Component& renderer, RendererBoundsInfo& out);
 };
 
 // Until a provider is installed there is no renderer type and every query answers "no renderer".

@@ -295,6 +295,12 @@ Material* Material::GetDefaultMaterial()
     return PPtr<Material>::FromInstanceID(gDefaultMaterialID).Resolve();
 }
 
+SharedMaterialData* Material::AcquireDefaultSharedDataIfReady()
+{
+    const Object* kept = Object::IDToPointer(gDefaultMaterialID);
+    return kept && kept->Is<Material>() ? static_cast<const Material*>(kept)->AcquireSharedDataIfReady() : nullptr;
+}
+
 Material* Material::GetStandardMaterial()
 {
     return CachedMaterialForShader(gStandardMaterialID, "Standard");

@@ -49,6 +49,9 @@ public:
     static Material* GetInstantiatedMaterial(Material* material, const Renderer& renderer, uint32_t flags);
 
     static Material* GetDefaultMaterial();
+    // Any thread, never creating or building: the default material's shared
+    // data with one more reference, null until it exists built and hashed.
+    static SharedMaterialData* AcquireDefaultSharedDataIfReady();
     static Material* GetStandardMaterial();
     static Material* GetStencilWriteMaterial();
     static Material* GetRenderPipelineOrStandardMaterial();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
@@ -21,6 +22,16 @@ inline TypeTree* BuildRunningTypeTree(Object& object)
     TypeTree* tree = new TypeTree(kMemTypeTree);
     TypeTreeBuildTransfer builder(*tree, 0, &object, object.GetType()->GetSize());
     object.VirtualTransfer(builder);
+    return tree;
+}
+
+// The running type tree of class T, from an object made for it and destroyed again.
+template <class T>
+TypeTree* BuildRunningTypeTreeOfClass()
+{
+    T* object = NewRegisteredObject<T>();
+    TypeTree* tree = BuildRunningTypeTree(*object);
+    DestroySingleObject(object);
     return tree;
 }
 
@@ -52,6 +63,18 @@ void ReadFuzzedBytes(const TypeTree* tree, bool tolerant, uint32_t options, cons
 inline void ReadFuzzedObject(Object& object, const TypeTree& tree, bool tolerant, uint32_t options, const uint8_t* data, size_t size)
 {
     ReadFuzzedBytes(&tree, tolerant, options, data, size, [&object](auto& reader) { object.VirtualTransfer(reader); });
+}
+
+// A new object of class T read from a fuzzed input of at least one byte, whose
+// first byte chooses the reader: bit 0 the tolerant one, bit 1 the other byte order.
+template <class T>
+T* NewFuzzedObject(const TypeTree& tree, const uint8_t* data, size_t size)
+{
+    const uint8_t selector = data[0];
+    const uint32_t options = (selector & 2) ? uint32_t(kSwapEndianness) : 0u;
+    T* object = NewRegisteredObject<T>();
+    ReadFuzzedObject(*object, tree, (selector & 1) != 0, options, data + 1, size - 1);
+    return object;
 }
 
 // Writes what was read back out, as saving it would.

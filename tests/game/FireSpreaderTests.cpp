@@ -185,7 +185,7 @@ TEST_F(FireSpreaderTest, APieceFliesAtItsAimPointOnTheGroundScaledAndDressed)
         EXPECT_LE(startWidth, 1.5f);
         Mesh* mesh = FireComponentOf<MeshFilter>(*piece)->GetSharedMesh();
         EXPECT_TRUE(mesh == m_Meshes[0] || mesh == m_Meshes[1]) << "the last mesh is never chosen";
-        EXPECT_NE(FireComponentOf<MeshRenderer>(*piece)->GetMaterial(0), nullptr);
+        EXPECT_NE(FireComponentOf<MeshRenderer>(*piece)->ResolveMaterial(0), nullptr);
     }
 }
 

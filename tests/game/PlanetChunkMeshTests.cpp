@@ -274,7 +274,7 @@ TEST_F(PlanetChunkMeshTest, TheDrawableIsAHiddenChildAtThePlanetsOriginWithTheSp
     EXPECT_EQ(MeshOf(face)->GetChannelDimension(kShaderChannelTangent), 4);
     EXPECT_EQ(IndicesOf(face), VariantOf(planet, 0));
     Renderer* renderer = ComponentOn<Renderer>(object);
-    EXPECT_EQ(renderer->GetMaterial(0), NativeOf<Material>(face->material));
+    EXPECT_EQ(renderer->ResolveMaterial(0), NativeOf<Material>(face->material));
     EXPECT_EQ(face->meshCollider, nullptr) << "colliders are off by default";
 }
 

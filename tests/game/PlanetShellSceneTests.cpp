@@ -60,7 +60,7 @@ TEST_F(PlanetShellSceneTest, ThreeHiddenChildrenAtThePlanetsOriginWithFinerSpher
         Mesh* mesh = ShellComponentOf<MeshFilter>(object)->GetSharedMesh();
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(mesh->GetVertexCount(), vertexCounts[i]);
-        EXPECT_NE(ShellComponentOf<Renderer>(object)->GetMaterial(0), nullptr);
+        EXPECT_NE(ShellComponentOf<Renderer>(object)->ResolveMaterial(0), nullptr);
     }
 
     // Hidden: all three off. Shown at a level: that object alone.

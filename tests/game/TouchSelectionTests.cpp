@@ -369,7 +369,7 @@ TEST_F(TouchSelectionTest, MaterialColourRecoloursItsOwnCopiesOfTheMaterials)
     auto renderOn = [&](GameObject* object) {
         MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
         renderer->SetMaterialCount(1);
-        renderer->SetMaterialInstanceID(0, shared->GetInstanceID());
+        renderer->SetMaterial(shared->GetInstanceID(), 0);
         object->AddComponentInternal(renderer);
         return renderer;
     };
@@ -381,15 +381,15 @@ TEST_F(TouchSelectionTest, MaterialColourRecoloursItsOwnCopiesOfTheMaterials)
     MeshRenderer* other = renderOn(bystander);
     object->Activate();
     Frame();
-    ASSERT_NE(own->GetMaterial(0), shared) << "CloneMaterials gives the renderer its own copy";
-    EXPECT_EQ(other->GetMaterial(0), shared);
+    ASSERT_NE(own->ResolveMaterial(0), shared) << "CloneMaterials gives the renderer its own copy";
+    EXPECT_EQ(other->ResolveMaterial(0), shared);
 
     auto colorOf = [](Material* material) {
         return static_cast<QuarnEngine::Material*>(Scripting::ScriptingWrapperFor(material))->get_color();
     };
     const QuarnEngine::Color before = colorOf(shared);
     selectable->Select();
-    EXPECT_EQ(colorOf(own->GetMaterial(0)), QuarnEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(colorOf(own->ResolveMaterial(0)), QuarnEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
     EXPECT_EQ(colorOf(shared), before) << "the shared material is untouched";
 }
 } // namespace

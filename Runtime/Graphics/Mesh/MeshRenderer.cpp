@@ -7,7 +7,7 @@ namespace
 Type gMeshRendererType;
 } // namespace
 
-MeshRenderer::MeshRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode)
+MeshRenderer::MeshRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode, kRendererMesh)
 {
 }
 

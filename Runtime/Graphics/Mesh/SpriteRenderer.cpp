@@ -11,7 +11,7 @@ namespace
 Type gSpriteRendererType;
 } // namespace
 
-SpriteRenderer::SpriteRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode)
+SpriteRenderer::SpriteRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode, kRendererSprite)
 {
 }
 

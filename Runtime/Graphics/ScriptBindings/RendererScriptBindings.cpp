@@ -52,16 +52,16 @@ int32_t RendererScriptBindings::get_sortingOrder(ScriptingObjectPtr self)
 
 ScriptingObjectPtr RendererScriptBindings::GetSharedMaterial(ScriptingObjectPtr self)
 {
-    return Scripting::ScriptingWrapperFor(RendererOf<Renderer>(self).GetMaterial(0));
+    return Scripting::ScriptingWrapperFor(RendererOf<Renderer>(self).ResolveMaterial(0));
 }
 
 void RendererScriptBindings::SetMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
 {
     Renderer& renderer = RendererOf<Renderer>(self);
-    if (renderer.GetMaterialCount() <= 1)
+    if (renderer.GetMaterialCount() < 1)
         renderer.SetMaterialCount(1);
     const Material* native = ScriptingObjectOfType<Material>(material).GetPtr();
-    renderer.SetMaterialInstanceID(0, native ? native->GetInstanceID() : 0);
+    renderer.SetMaterial(native ? native->GetInstanceID() : 0, 0);
 }
 
 ScriptingArrayPtr RendererScriptBindings::GetMaterialArray(ScriptingObjectPtr self)
@@ -70,7 +70,7 @@ ScriptingArrayPtr RendererScriptBindings::GetMaterialArray(ScriptingObjectPtr se
     dynamic_array<Material*> materials(kMemTempAlloc);
     materials.resize_filled(static_cast<size_t>(renderer.GetMaterialCount()), nullptr);
     for (int32_t slot = 0; slot < renderer.GetMaterialCount(); ++slot)
-        materials[slot] = renderer.GetAndAssignInstantiatedMaterial(slot, false);
+        materials[slot] = renderer.GetOrCreateMaterialInstance(slot, false);
     return NewMaterialArray(materials);
 }
 
@@ -80,7 +80,7 @@ ScriptingArrayPtr RendererScriptBindings::GetSharedMaterialArray(ScriptingObject
     dynamic_array<Material*> materials(kMemTempAlloc);
     materials.resize_filled(static_cast<size_t>(renderer.GetMaterialCount()), nullptr);
     for (int32_t slot = 0; slot < renderer.GetMaterialCount(); ++slot)
-        materials[slot] = renderer.GetMaterial(slot);
+        materials[slot] = renderer.ResolveMaterial(slot);
     return NewMaterialArray(materials);
 }
 
@@ -93,7 +93,7 @@ void RendererScriptBindings::SetMaterialArray(ScriptingObjectPtr self, Scripting
     Scripting::ManagedObjectArrayToNative(materials, natives);
     renderer.SetMaterialCount(static_cast<int32_t>(natives.size()));
     for (size_t slot = 0; slot < natives.size(); ++slot)
-        renderer.SetMaterialInstanceID(static_cast<int32_t>(slot), natives[slot] ? natives[slot]->GetInstanceID() : 0);
+        renderer.SetMaterial(natives[slot] ? natives[slot]->GetInstanceID() : 0, static_cast<int32_t>(slot));
 }
 
 void RendererScriptBindings::LineRenderer_set_startWidth(ScriptingObjectPtr self, float width)

@@ -46,8 +46,8 @@ TEST(RenderNodeQueue, ClearReleasesEveryReferenceOnceAndRunsEachCleanup)
             node.cleanupCallback = &CountNodeCleanup;
         EXPECT_EQ(meshes[0]->GetRefCount(), 3);
         EXPECT_EQ(meshes[2]->GetRefCount(), 2);
-        EXPECT_EQ(materials.known.refCount.load(), 2);
-        EXPECT_EQ(materials.fallback.refCount.load(), 2);
+        EXPECT_EQ(materials.known->GetRefCount(), 2);
+        EXPECT_EQ(materials.fallback->GetRefCount(), 2);
         EXPECT_TRUE(queue.AddCleanupSlot(kRendererSprite, &CountSlotCleanup, &weight));
         int tenfold = 10;
         EXPECT_TRUE(queue.AddCleanupSlot(kRendererSprite, &CountSlotCleanup, &tenfold));
@@ -62,8 +62,8 @@ TEST(RenderNodeQueue, ClearReleasesEveryReferenceOnceAndRunsEachCleanup)
         queue.Clear(true);
         EXPECT_EQ(meshes[0]->GetRefCount(), 1);
         EXPECT_EQ(meshes[2]->GetRefCount(), 1);
-        EXPECT_EQ(materials.known.refCount.load(), 1);
-        EXPECT_EQ(materials.fallback.refCount.load(), 1);
+        EXPECT_EQ(materials.known->GetRefCount(), 1);
+        EXPECT_EQ(materials.fallback->GetRefCount(), 1);
         EXPECT_EQ(gNodeCleanups[0] + gNodeCleanups[1] * 10 + gNodeCleanups[2] * 100, 111);
         EXPECT_EQ(gSlotCleanups, 11 + RenderNodeQueue::kCleanupSlotsPerType);
         EXPECT_EQ(queue.GetAllocator().GetPageCount(), 0);

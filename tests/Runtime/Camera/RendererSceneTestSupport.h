@@ -2,6 +2,7 @@
 // A renderer without a game object for renderer-scene and node-queue tests:
 // it records its visibility notifications and messages, can run an action
 // from inside them, and fills its node through the common fill operations.
+#include <gtest/gtest.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,3 +70,13 @@ public:
     std::vector<std::string> messages;
     std::function<void(FakeSceneRenderer&)> onBecameVisible;
 };
+
+// The scene's three arrays have one length and every slot's renderer holds its index.
+inline void ExpectRendererSceneConsistent()
+{
+    RendererScene& scene = GetRendererScene();
+    ASSERT_EQ(scene.GetBoundingBoxCount(), scene.GetNodeCount());
+    ASSERT_EQ(scene.GetVisibilityCount(), scene.GetNodeCount());
+    for (uint32_t i = 0; i < scene.GetNodeCount(); ++i)
+        EXPECT_EQ(scene.GetSceneNodes()[i].renderer->GetSceneHandle(), static_cast<SceneHandle>(i)) << "slot " << i;
+}

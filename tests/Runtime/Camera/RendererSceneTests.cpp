@@ -17,7 +17,7 @@ class RendererSceneTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        CheckInvariants();
+        ExpectRendererSceneConsistent();
         for (auto& renderer : m_Renderers)
             if (renderer->enabled)
                 renderer->SetEnabledInScene(false);
@@ -40,16 +40,6 @@ protected:
         FakeSceneRenderer& renderer = Make(layer);
         renderer.SetEnabledInScene(true);
         return renderer;
-    }
-
-    // The three arrays have one length and every slot's renderer holds its index.
-    static void CheckInvariants()
-    {
-        RendererScene& scene = Scene();
-        ASSERT_EQ(scene.GetBoundingBoxCount(), scene.GetNodeCount());
-        ASSERT_EQ(scene.GetVisibilityCount(), scene.GetNodeCount());
-        for (uint32_t i = 0; i < scene.GetNodeCount(); ++i)
-            EXPECT_EQ(scene.GetSceneNodes()[i].renderer->GetSceneHandle(), static_cast<SceneHandle>(i)) << "slot " << i;
     }
 
     // Slots by renderer number, "" when empty.
@@ -111,7 +101,7 @@ TEST_F(RendererSceneTest, RemovalMovesTheLastSlotIntoTheHole)
     EXPECT_EQ(Slots(), "21");
     EXPECT_EQ(c.GetSceneHandle(), 0);
     EXPECT_EQ(Scene().GetBoundingBox(0).m_Center.x, 5.0f);
-    CheckInvariants();
+    ExpectRendererSceneConsistent();
 
     // Removing the last only shrinks.
     m_Renderers[1]->SetEnabledInScene(false);
@@ -215,7 +205,7 @@ TEST_F(RendererSceneTest, LockedScriptsDeferAddsAndRemovals)
         }
         if (!Scene().IsAddRemovePrevented())
         {
-            CheckInvariants();
+            ExpectRendererSceneConsistent();
             for (uint32_t i = 0; i < Scene().GetNodeCount(); ++i)
                 EXPECT_FALSE(Scene().GetSceneNodes()[i].IsRemovalPending());
         }

@@ -1,6 +1,7 @@
 // The renderer base: construction values, the common node fill, geometry,
 // lighting data and the material list.
 #include <gtest/gtest.h>
+#include <vector>
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Graphics/BaseRenderer.h"
@@ -13,7 +14,8 @@ TEST(BaseRenderer, ConstructionValuesAndKindNames)
 {
     const FakeSceneRenderer renderer(kRendererLine);
     const RendererData& data = renderer.GetRendererData();
-    EXPECT_EQ(data.flags, 6u | 1u << 6 | 1u << 8 | 1u << 10 | 1u << 18);
+    // Shadows cast (1) and received, motion vectors 1, dynamic occludee, no probes.
+    EXPECT_EQ(data.flags, 6u | 0x40540u);
     EXPECT_EQ(static_cast<uint32_t>(data.sortingKey), 0x80008000u);
     EXPECT_EQ(data.sortingGroup, 0xfffff000u);
     EXPECT_EQ(renderer.GetSortingGroupID(), 0xfffffu);
@@ -21,9 +23,12 @@ TEST(BaseRenderer, ConstructionValuesAndKindNames)
     EXPECT_EQ(data.lightmapScaleOffset.z, 0.0f);
     EXPECT_EQ(data.lightmapIndex, 0xffff);
     EXPECT_EQ(renderer.GetSceneHandle(), -1);
-    EXPECT_STREQ(GetRendererKindName(kRendererMesh), "MeshRenderer");
-    EXPECT_STREQ(GetRendererKindName(kRendererParticleSystem), "ParticleSystemRenderer");
-    EXPECT_STREQ(GetRendererKindName(kRendererIntermediateInstancedBatched), "IntermediateInstancedBatched");
+    const char* const names[] = {"Unknown",           "MeshRenderer",        "SkinnedMeshRenderer",         "SpriteRenderer",
+                                 "TilemapRenderer",   "TrailRenderer",       "LineRenderer",                "ParticleSystemRenderer",
+                                 "BillboardRenderer", "SpriteMask",          "SpriteShapeRenderer",         "VFXRenderer",
+                                 "IntermediateRenderer", "BatchRendererGroup", "QuadTreeBatchedNodeRenderer", "IntermediateInstancedBatched"};
+    for (int kind = 0; kind < kRendererKindCount; ++kind)
+        EXPECT_STREQ(GetRendererKindName(kind), names[kind]) << kind;
     EXPECT_STREQ(GetRendererKindName(16), "Unknown");
 }
 
@@ -75,25 +80,80 @@ protected:
     RenderNode m_Node;
 };
 
-TEST_F(RenderNodeFillTest, MaterialsResolveOrFallBackToTheDefault)
+TEST_F(RenderNodeFillTest, MaterialsOnTheMainThreadAndOnWorkers)
 {
-    BaseRenderer::FillRenderNodeMaterials(m_Renderer, m_Writer, m_Node);
-    EXPECT_EQ(m_Node.materialCount, 0);
-    EXPECT_EQ(m_Node.materials, nullptr);
-
-    m_Renderer.materials = {FakeMaterialSource::kKnownMaterial, 0, 1234};
-    BaseRenderer::FillRenderNodeMaterials(m_Renderer, m_Writer, m_Node);
-    ASSERT_EQ(m_Node.materialCount, 3);
-    EXPECT_EQ(m_Node.materials[0].data, &m_Materials.known);
-    EXPECT_EQ(m_Node.materials[0].customRenderQueue, FakeMaterialSource::kKnownRenderQueue);
-    for (int i = 1; i < 3; ++i)
+    using Fill = void (*)(const BaseRenderer&, PerThreadPageAllocator&, RenderNode&);
+    const struct
     {
-        EXPECT_EQ(m_Node.materials[i].data, &m_Materials.fallback);
-        EXPECT_EQ(m_Node.materials[i].customRenderQueue, -1);
+        const char* name;
+        Fill fill;
+        // The entry of the loaded material that is not ready yet.
+        bool notReadyGetsNull;
+    } fills[] = {
+        {"main thread", &BaseRenderer::FillRenderNodeMaterials, false},
+        {"worker", &BaseRenderer::FillRenderNodeMaterialsThreaded, true},
+    };
+    for (const auto& fill : fills)
+    {
+        SCOPED_TRACE(fill.name);
+        m_Renderer.materials.clear();
+        fill.fill(m_Renderer, m_Writer, m_Node);
+        EXPECT_EQ(m_Node.materialCount, 0);
+        EXPECT_EQ(m_Node.materials, nullptr);
+
+        // Known, empty, unloaded, loaded but not ready.
+        m_Renderer.materials = {FakeMaterialSource::kKnownMaterial, 0, 1234, FakeMaterialSource::kNotReadyMaterial};
+        fill.fill(m_Renderer, m_Writer, m_Node);
+        ASSERT_EQ(m_Node.materialCount, 4);
+        EXPECT_EQ(m_Node.materials[0].data, m_Materials.known);
+        EXPECT_EQ(m_Node.materials[0].customRenderQueue, FakeMaterialSource::kKnownRenderQueue);
+        for (int i = 1; i < 3; ++i)
+        {
+            EXPECT_EQ(m_Node.materials[i].data, m_Materials.fallback);
+            EXPECT_EQ(m_Node.materials[i].customRenderQueue, -1);
+        }
+        EXPECT_EQ(m_Node.materials[3].data, fill.notReadyGetsNull ? nullptr : m_Materials.fallback);
+        EXPECT_EQ(m_Materials.fallback->GetRefCount(), fill.notReadyGetsNull ? 3 : 4);
+        EXPECT_EQ(m_Materials.known->GetRefCount(), 2);
+        for (int i = 0; i < 4; ++i)
+            if (m_Node.materials[i].data)
+                m_Node.materials[i].data->Release();
     }
-    EXPECT_EQ(m_Materials.fallback.refCount.load(), 3);
-    for (int i = 0; i < 3; ++i)
-        m_Node.materials[i].data->Release();
+}
+
+TEST_F(RenderNodeFillTest, MaterialsAreReadyWhenEveryNonEmptySlotIsLoadedAndReady)
+{
+    const struct
+    {
+        std::vector<int32_t> materials;
+        bool ready;
+    } cases[] = {
+        {{}, true},
+        {{0, 0}, true},
+        {{FakeMaterialSource::kKnownMaterial, 0}, true},
+        {{FakeMaterialSource::kKnownMaterial, 1234}, false},
+        {{FakeMaterialSource::kNotReadyMaterial}, false},
+    };
+    for (const auto& test : cases)
+    {
+        m_Renderer.materials = test.materials;
+        EXPECT_EQ(m_Renderer.AreMaterialsReady(), test.ready) << test.materials.size();
+    }
+    EXPECT_EQ(m_Materials.known->GetRefCount(), 1) << "the test takes no reference";
+}
+
+TEST(BaseRenderer, SortingGroupAndSortingData)
+{
+    FakeSceneRenderer renderer;
+    renderer.SetSortingGroupID(0x123456u);
+    renderer.SetSortingGroupOrder(0xabcdu);
+    EXPECT_EQ(renderer.GetSortingGroupID(), 0x23456u) << "20 bits";
+    EXPECT_EQ(renderer.GetSortingGroupOrder(), 0xbcdu) << "12 bits";
+    EXPECT_EQ(renderer.GetSortingData(), 0x23456bcd80008000ull);
+    renderer.SetSortingData(0xfffff0017fff0000ull);
+    EXPECT_EQ(static_cast<uint32_t>(renderer.GetRendererData().sortingKey), 0x7fff0000u);
+    EXPECT_EQ(renderer.GetSortingGroupID(), kNoSortingGroupID);
+    EXPECT_EQ(renderer.GetSortingGroupOrder(), 1u);
 }
 
 TEST_F(RenderNodeFillTest, LightingDataByProbeUsage)

@@ -200,8 +200,8 @@ TEST_F(UnusedAssetsTest, WhatTheScenesAndFlaggedAssetsReachStaysAndTheRestGoes)
     StandInTexture* batchRoot = NewAsset<StandInTexture>();
     // The renderer's materials are its references; its static batch root is not.
     renderer->SetMaterialCount(1);
-    renderer->SetMaterialInstanceID(0, material->GetInstanceID());
-    renderer->SetStaticBatchRoot(PPtr<Object>(batchRoot));
+    renderer->SetMaterial(material->GetInstanceID(), 0);
+    renderer->SetStaticBatchRoot(PPtr<Transform>::FromInstanceID(batchRoot->GetInstanceID()));
     material->SetShader(shader);
     material->AddSavedTexture(PropertyIDFromName("_MainTex"), texture->GetInstanceID());
 

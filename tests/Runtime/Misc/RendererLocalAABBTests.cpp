@@ -17,10 +17,10 @@ public:
     static const Type* GetClassType() { return &gFakeRendererType; }
     const Type* GetType() const override { return &gFakeRendererType; }
 
-    RendererTransformInfo info = {Matrix4x4f::identity, AABB(Vector3f::zero, Vector3f::one), nullptr};
+    RendererBoundsInfo info = {Matrix4x4f::identity, AABB(Vector3f::zero, Vector3f::one), nullptr};
 };
 
-void ReadFakeRenderer(Component& renderer, RendererTransformInfo& out)
+void ReadFakeRenderer(Component& renderer, RendererBoundsInfo& out)
 {
     out = static_cast<FakeRenderer&>(renderer).info;
 }

@@ -35,8 +35,8 @@ TEST_F(TransformHierarchyChangeDispatchTest, ThirtySecondSystemIsRefusedAndIndic
 {
     ScopedLogCapture capture;
     std::vector<int32_t> systems;
-    // The rect transform's parent-change system holds one index already.
-    for (int32_t i = 0; i < 30; ++i)
+    // The parent-change systems of rect transforms and of renderers hold two indices already.
+    for (int32_t i = 0; i < 29; ++i)
         systems.push_back(Dispatch().RegisterSystem("s", 4, &Record));
     EXPECT_EQ(systems.back(), 30);
     EXPECT_EQ(capture.Count(), 0u);

@@ -267,10 +267,12 @@ TEST_F(RenderingApiTest, RendererMaterialSlotsThroughTheirMembers)
     go->AddComponentInternal(renderer);
     Material* rock = Material::CreateMaterial(CreateRuntimeShader("Lit", 1), 0);
     renderer->SetMaterialCount(3);
+    // The setters size the slot list before writing a slot: none is ever out of range.
+    ScopedLogCapture capture;
     auto* script = static_cast<QuarnEngine::Renderer*>(Wrapper(renderer));
     script->set_material(static_cast<QuarnEngine::Material*>(Wrapper(rock)));
     EXPECT_EQ(renderer->GetMaterialCount(), 3) << "a larger count stays";
-    EXPECT_EQ(renderer->GetMaterial(0), rock);
+    EXPECT_EQ(renderer->ResolveMaterial(0), rock);
 
     KavexArrayOf<QuarnEngine::Material*>* first = script->get_materials();
     ASSERT_EQ(first->Length(), 3u);
@@ -283,7 +285,7 @@ TEST_F(RenderingApiTest, RendererMaterialSlotsThroughTheirMembers)
     EXPECT_EQ(CallManaged(setMaterials, script, {nullptr}).exception, "ArgumentNullException");
     EXPECT_EQ(renderer->GetMaterialCount(), 3);
     script->set_shadowCastingMode(5);
-    EXPECT_EQ(renderer->GetShadowCastingMode(), 1);
+    EXPECT_EQ(renderer->GetShadowCastingMode(), 1u);
 
     // Without slots one is made for the material; an empty array leaves none.
     LineRenderer* bare = NewRegisteredObject<LineRenderer>();
@@ -292,9 +294,11 @@ TEST_F(RenderingApiTest, RendererMaterialSlotsThroughTheirMembers)
     auto* bareScript = static_cast<QuarnEngine::Renderer*>(Wrapper(bare));
     bareScript->set_material(static_cast<QuarnEngine::Material*>(Wrapper(rock)));
     EXPECT_EQ(bare->GetMaterialCount(), 1);
-    EXPECT_EQ(bare->GetMaterial(0), rock);
+    EXPECT_EQ(bare->ResolveMaterial(0), rock);
     bareScript->set_materials(reinterpret_cast<KavexArrayOf<QuarnEngine::Material*>*>(KavexArrayNew(CoreClass("Material"), 0)));
     EXPECT_EQ(bare->GetMaterialCount(), 0);
+    for (size_t i = 0; i < capture.Count(); ++i)
+        EXPECT_EQ(capture.Entry(i).message.find("Material slot"), std::string::npos) << capture.Entry(i).message;
 }
 
 TEST_F(RenderingApiTest, LightMembersClampThroughTheExterns)

@@ -760,7 +760,7 @@ TEST_F(PersistentManagerRoundTripTest, TheGamesMenuLoadsWithEveryScriptReference
         ASSERT_NE(renderer, nullptr) << pathID;
         ASSERT_EQ(renderer->GetMaterialCount(), 1) << pathID;
         ASSERT_NE(material, nullptr) << pathID;
-        EXPECT_EQ(renderer->GetMaterial(0), material->m_CachedPtr) << pathID;
+        EXPECT_EQ(renderer->ResolveMaterial(0), material->m_CachedPtr) << pathID;
     }
 }
 

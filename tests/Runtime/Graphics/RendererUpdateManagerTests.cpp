@@ -1,0 +1,159 @@
+// The renderer update manager over the transform change dispatch: each kind's
+// change system, the three phases of a pass, up-to-date renderers costing
+// nothing, dirty marking, extra change bits, single-renderer updates and the
+// systems going with the manager.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "tests/Runtime/Graphics/RendererTestSupport.h"
+
+namespace RendererUpdateManagerTests
+{
+std::vector<std::string> gCalls;
+
+struct RecordedJob : RendererUpdateJobData
+{
+    RendererKind kind = kRendererUnknown;
+};
+RecordedJob gJobs[kRendererKindCount];
+
+RendererUpdateJobData* RecordPrepare(RendererScene&, int32_t flag, RendererKind kind)
+{
+    gCalls.push_back("prepare " + std::to_string(kind) + " " + std::to_string(flag));
+    gJobs[kind].kind = kind;
+    return &gJobs[kind];
+}
+
+RendererUpdateJobData* RecordPrepareSingle(RendererScene&, Renderer& renderer, int32_t)
+{
+    gCalls.push_back("single " + std::to_string(renderer.GetRendererKind()));
+    gJobs[renderer.GetRendererKind()].kind = renderer.GetRendererKind();
+    return &gJobs[renderer.GetRendererKind()];
+}
+
+void RecordUpdate(RendererUpdateJobData& data, const TransformAccess*, const uint64_t* bits, uint32_t count)
+{
+    const RecordedJob& job = static_cast<RecordedJob&>(data);
+    gCalls.push_back("update " + std::to_string(job.kind) + " x" + std::to_string(count) + ((bits[0] & job.kindSystemBit) ? " own" : " extra"));
+}
+
+void RecordFinalize(RendererUpdateJobData* data, int32_t)
+{
+    gCalls.push_back("finalize " + std::to_string(static_cast<RecordedJob*>(data)->kind));
+}
+
+class RendererUpdateManagerTest : public RendererWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        RendererWorldTest::SetUp();
+        gCalls.clear();
+    }
+    void Register(RendererUpdateManager& manager, RendererKind kind, uint64_t extraBits = 0)
+    {
+        manager.RegisterRendererKind(kind, extraBits, &RecordUpdate, &RecordPrepare, &RecordPrepareSingle, &RecordFinalize);
+    }
+    // A test renderer of the kind on an inactive game object: tracked by the given manager only.
+    TestRenderer* MakeOfKind(RendererUpdateManager& manager, RendererKind kind)
+    {
+        Transform* transform = Make("Tracked", nullptr, false);
+        TestRenderer* renderer = NewRegisteredObject<TestRenderer>();
+        renderer->SetKindForTests(kind);
+        transform->GetGameObject().AddComponentInternal(renderer);
+        manager.SetRendererTracked(*renderer);
+        return renderer;
+    }
+};
+
+TEST_F(RendererUpdateManagerTest, EveryKindPreparesThenUpdatesThenFinalizes)
+{
+    RendererUpdateManager manager;
+    manager.UpdateRendererBoundingVolumes(GetRendererScene());
+    EXPECT_TRUE(gCalls.empty()) << "no kind, nothing to call";
+
+    Register(manager, kRendererSpriteMask);
+    Register(manager, kRendererSpriteShape);
+    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(manager.GetKindSystem(kRendererSpriteMask)), "SpriteMask");
+    EXPECT_NE(manager.GetSystemsMask() & 1ull << manager.GetKindSystem(kRendererSpriteShape), 0u);
+    TestRenderer* mask = MakeOfKind(manager, kRendererSpriteMask);
+    MakeOfKind(manager, kRendererSpriteShape);
+    EXPECT_FALSE(manager.IsRendererUpToDate(*mask)) << "tracking marks it changed";
+
+    manager.UpdateRendererBoundingVolumes(GetRendererScene());
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"prepare 9 1", "prepare 10 1", "update 9 x1 own", "update 10 x1 own", "finalize 9",
+                                                "finalize 10"}));
+    EXPECT_TRUE(manager.IsRendererUpToDate(*mask));
+
+    gCalls.clear();
+    manager.UpdateRendererBoundingVolumes(GetRendererScene());
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"prepare 9 1", "prepare 10 1", "finalize 9", "finalize 10"})) << "nothing moved";
+
+    gCalls.clear();
+    manager.MarkRendererDirty(*mask);
+    manager.UpdateKindBoundingVolumes(GetRendererScene(), kRendererSpriteMask);
+    manager.UpdateKindBoundingVolumes(GetRendererScene(), kRendererSpriteMask);
+    manager.UpdateKindBoundingVolumes(GetRendererScene(), kRendererTilemap);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"prepare 9 1", "update 9 x1 own", "finalize 9", "prepare 9 1", "finalize 9"}));
+}
+
+TEST_F(RendererUpdateManagerTest, ExtraChangeBitsAloneUpdateTheirKind)
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    int32_t extra = dispatch.RegisterSystem("Extra", 0);
+    RendererUpdateManager manager;
+    Register(manager, kRendererTrail, 1ull << extra);
+    TestRenderer* trail = MakeOfKind(manager, kRendererTrail);
+    manager.UpdateRendererBoundingVolumes(GetRendererScene());
+    gCalls.clear();
+
+    const TransformAccess access = trail->GetGameObject().GetTransformPtr()->GetTransformAccess();
+    dispatch.SetSystemInterested(*access.hierarchy, access.index, extra, true);
+    access.hierarchy->systemChanged[access.index] |= 1ull << extra;
+    access.hierarchy->combinedSystemChanged |= 1ull << extra;
+    dispatch.QueueHierarchy(*access.hierarchy);
+    EXPECT_FALSE(manager.IsRendererUpToDate(*trail));
+    manager.UpdateRendererBoundingVolumes(GetRendererScene());
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"prepare 5 1", "update 5 x1 extra", "finalize 5"}));
+    dispatch.UnregisterSystem(extra);
+}
+
+TEST_F(RendererUpdateManagerTest, OneRendererIsUpdatedAloneOnlyWhenItMoved)
+{
+    RendererUpdateManager manager;
+    Register(manager, kRendererSpriteMask);
+    TestRenderer* renderer = MakeOfKind(manager, kRendererSpriteMask);
+    manager.UpdateSingleRendererBounds(*renderer, GetRendererScene());
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"single 9", "update 9 x1 own", "finalize 9"}));
+    gCalls.clear();
+    manager.UpdateSingleRendererBounds(*renderer, GetRendererScene());
+    manager.UpdateRendererBoundingVolumes(GetRendererScene());
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"prepare 9 1", "finalize 9"})) << "up to date: the single update cleared its bits";
+
+    gCalls.clear();
+    renderer->GetGameObject().GetTransformPtr()->SetPosition(Vector3f(1, 2, 3));
+    EXPECT_FALSE(manager.IsRendererUpToDate(*renderer));
+    manager.UpdateSingleRendererBounds(*renderer, GetRendererScene());
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"single 9", "update 9 x1 own", "finalize 9"}));
+
+    manager.SetRendererUntracked(*renderer);
+    EXPECT_FALSE(manager.IsRendererUpToDate(*renderer)) << "not tracked any more";
+}
+
+TEST_F(RendererUpdateManagerTest, TheManagerTakesItsSystemsWithIt)
+{
+    int32_t system = -1;
+    {
+        RendererUpdateManager manager;
+        Register(manager, kRendererSpriteMask);
+        system = manager.GetKindSystem(kRendererSpriteMask);
+        manager.UnregisterRendererKind(kRendererSpriteMask);
+        EXPECT_FALSE(manager.IsKindRegistered(kRendererSpriteMask));
+        EXPECT_EQ(manager.GetKindSystem(kRendererSpriteMask), -1);
+        Register(manager, kRendererSpriteShape);
+        system = manager.GetKindSystem(kRendererSpriteShape);
+    }
+    EXPECT_STREQ(GetTransformChangeDispatch().GetSystemName(system), "(old SpriteShapeRenderer)");
+}
+} // namespace RendererUpdateManagerTests
