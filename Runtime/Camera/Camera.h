@@ -11,8 +11,13 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class CameraPerformRender;
 class GameObject;
 class ImageFilters;
+struct CameraRenderingParams;
+struct CullResults;
+struct SharedRendererScene;
+struct ShaderPassContext;
 class PersistentShadowMaps;
 struct Ray;
 struct RenderLoop;
@@ -178,6 +183,26 @@ public:
     bool IsRendering() const { return m_IsRendering; }
     void SetRendering(bool rendering) { m_IsRendering = rendering; }
     bool IsStandaloneRendering() const { return m_IsStandaloneRendering; }
+
+    // The render road (CameraRender.cpp, CameraRender.h): one culled render
+    // with the camera's scripts told on the way; the render flags are
+    // CameraRenderFlags. Without params the camera's own matrices are used.
+    void Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params, int32_t renderFlags,
+                CameraPerformRender& perform, void (*preFlare)(Camera&), void (*postRender)(Camera&));
+    // The drawing step: the render-loop context over the culled scene, the
+    // functor, then "OnPostRender" (not for a replacement render).
+    void DoRender(CullResults& results, SharedRendererScene* scene, int32_t renderFlags, CameraPerformRender& perform);
+    void DoRenderPostCustom(int32_t renderFlags);
+    // Events 23 and 24 around the lens flares and the pre-flare callback, then "OnRenderObject".
+    void RenderFlaresAndObjectCallbacks(ShaderPassContext& context, void (*preFlare)(Camera&));
+    // The enabled GUI layer of the game object draws into the viewport.
+    void RenderGUILayer();
+    // Culls and renders outside the camera loop, the device state kept
+    // around it unless render flag 0x10; a replacement shader renders without
+    // the scripts' messages and the GUI layer.
+    void StandaloneRender(int32_t renderFlags, Shader* replacementShader, const core::string& replacementTag);
+    void StandaloneCustomRender(int32_t renderFlags, Shader* replacementShader, const core::string& replacementTag,
+                                CameraPerformRender& perform);
     // The normalized viewport clipped to 0..1, as it falls on a target texture.
     Rectf GetNormalizedViewportRectForTarget() const;
     // The colour format the camera renders in for the HDR setting: the

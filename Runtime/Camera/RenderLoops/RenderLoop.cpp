@@ -3,8 +3,9 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/Culling/SceneCullingTypes.h"
-#include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -13,63 +14,37 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Math/Rect.h"
 
 namespace
 {
 const char kSourceFile[] = "Runtime/Camera/RenderLoops/RenderLoopPrivate";
 RenderLoopListener gListener = nullptr;
 
-void Notify(const RenderLoopCall& call)
-{
-    if (gListener)
-        gListener(call);
-}
-
 void Notify(RenderLoopCall::Kind kind, const Camera* camera, int32_t path, const PersistentShadowMaps* shadowMaps)
 {
-    Notify(RenderLoopCall{kind, camera, path, shadowMaps});
+    if (gListener)
+        gListener(RenderLoopCall{kind, camera, path, shadowMaps});
 }
 
-// One material slot of one node, in the order the slots are drawn.
-struct RenderLoopSlotDraw
+int32_t RenderQueueOfFirstSlot(const RenderNode& node)
 {
-    uint32_t node;
-    int32_t slot;
-    int32_t queue;
-};
-
-// Pass 0 of the shader's active sub-shader; null when it has none.
-Pass* FindFirstPassOfActiveSubShader(const Shader* shader)
-{
-    const RuntimeShader* form = shader ? shader->GetParsedForm() : nullptr;
-    if (!form || form->activeSubShader < 0 || form->activeSubShader >= form->GetSubShaderCount())
-        return nullptr;
-    const SubShader& subShader = form->GetSubShader(form->activeSubShader);
-    return subShader.GetPassCount() > 0 ? subShader.GetPass(0) : nullptr;
-}
-
-int32_t RenderQueueOfSlot(const RenderNodeMaterial& material)
-{
+    if (node.materialCount <= 0 || !node.materials)
+        return RuntimeShader::kDefaultRenderQueue;
+    const RenderNodeMaterial& material = node.materials[0];
     if (material.customRenderQueue >= 0)
         return material.customRenderQueue;
     const RuntimeShader* form = material.data && material.data->shader ? material.data->shader->GetParsedForm() : nullptr;
     return form ? form->renderQueue : RuntimeShader::kDefaultRenderQueue;
 }
 
-void DrawSlot(const RenderNode* nodes, const RenderLoopSlotDraw& draw, ShaderPassContext& context, Shader* replacementShader)
+// The scene record with its queue and order in one block.
+struct SharedRendererSceneStorage
 {
-    const RenderNode& node = nodes[draw.node];
-    const SharedMaterialData* data = node.materials[draw.slot].data;
-    if (!data || !node.drawCallback)
-        return;
-    Shader* shader = replacementShader ? replacementShader : data->shader;
-    Pass* pass = FindFirstPassOfActiveSubShader(shader);
-    if (!pass)
-        return;
-    const uint32_t channelMask = SharedMaterialData::ApplyPass(*data, context, shader, *pass, 0, nullptr, nullptr, nullptr);
-    GetGfxDevice().SetWorldMatrixAndType(node.worldMatrix, node.transformType);
-    node.drawCallback(nodes, draw.node, channelMask, draw.slot);
-}
+    SharedRendererScene scene;
+    RenderNodeQueue queue{kMemTempJobAlloc};
+    dynamic_array<uint32_t> order{kMemTempJobAlloc};
+};
 } // namespace
 
 RenderLoop* CreateRenderLoop()
@@ -104,53 +79,66 @@ void ReleaseRenderLoopContext(RenderLoop& loop)
     loop.context = nullptr;
 }
 
-void DrawCulledRenderers(const CullingOutput& output, const SceneCullingParameters& parameters, ShaderPassContext& context,
-                         Shader* replacementShader)
+SharedRendererScene* CreateSharedRendererScene(const CullingOutput& output, const SceneCullingParameters& parameters,
+                                               Shader* replacementShader)
 {
-    RenderNodeQueue queue(kMemTempJobAlloc);
-    PrepareRenderNodeQueue(output, parameters, nullptr, 0, 0, queue);
-    queue.SyncDependencies();
-    const RenderNode* nodes = queue.GetNodeData();
-    const uint32_t nodeCount = static_cast<uint32_t>(queue.GetNodeCount());
-    dynamic_array<RenderLoopSlotDraw> draws(kMemTempJobAlloc);
-    for (uint32_t n = 0; n < nodeCount; ++n)
+    void* memory = AllocateMemory(sizeof(SharedRendererSceneStorage), alignof(SharedRendererSceneStorage), kMemTempJobAlloc, 0,
+                                  kSourceFile, __LINE__);
+    SharedRendererSceneStorage* storage = new (memory) SharedRendererSceneStorage();
+    PrepareRenderNodeQueue(output, parameters, nullptr, 0, 0, storage->queue);
+    storage->queue.SyncDependencies();
+    const RenderNode* nodes = storage->queue.GetNodeData();
+    const uint32_t count = static_cast<uint32_t>(storage->queue.GetNodeCount());
+    dynamic_array<int32_t> queues(kMemTempJobAlloc);
+    queues.resize_uninitialized(count);
+    storage->order.resize_uninitialized(count);
+    for (uint32_t i = 0; i < count; ++i)
     {
-        for (int32_t slot = 0; slot < nodes[n].materialCount; ++slot)
-            draws.push_back(RenderLoopSlotDraw{n, slot, RenderQueueOfSlot(nodes[n].materials[slot])});
+        queues[i] = RenderQueueOfFirstSlot(nodes[i]);
+        storage->order[i] = i;
     }
-    std::stable_sort(draws.begin(), draws.end(),
-                     [](const RenderLoopSlotDraw& a, const RenderLoopSlotDraw& b) { return a.queue < b.queue; });
-    for (const RenderLoopSlotDraw& draw : draws)
-        DrawSlot(nodes, draw, context, replacementShader);
+    std::stable_sort(storage->order.begin(), storage->order.end(), [&queues](uint32_t a, uint32_t b) { return queues[a] < queues[b]; });
+    SharedRendererScene& scene = storage->scene;
+    scene.nodes = &storage->queue;
+    scene.order = storage->order.data();
+    scene.orderCount = count;
+    scene.replacementShader = replacementShader;
+    scene.storage = storage;
+    return &scene;
 }
 
-void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results, PersistentShadowMaps* shadowMaps)
+void DestroySharedRendererScene(SharedRendererScene* scene)
+{
+    if (!scene)
+        return;
+    SharedRendererSceneStorage* storage = static_cast<SharedRendererSceneStorage*>(scene->storage);
+    storage->~SharedRendererSceneStorage();
+    FreeMemory(storage, kMemTempJobAlloc);
+}
+
+void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults&, PersistentShadowMaps* shadowMaps)
 {
     Camera* camera = loop.context ? loop.context->camera : nullptr;
     Notify(RenderLoopCall::kDoRenderLoop, camera, renderingPath, shadowMaps);
-    if (!camera || !IsGfxDeviceCreated())
+    const SharedRendererScene* scene = loop.context ? static_cast<const SharedRendererScene*>(loop.context->sharedRendererScene) : nullptr;
+    if (!camera || !scene || !IsGfxDeviceCreated())
         return;
     ShaderPassContext* global = GetShaderPassContext();
     ShaderPassContext local;
     ShaderPassContext& context = global ? *global : local;
-    (void)results;
-    (void)context;
+    camera->Clear();
+    camera->RenderSkybox(context);
+    if (scene->nodes)
+        DrawRenderNodesWithPass0(*scene->nodes, scene->order, scene->orderCount, scene->replacementShader, context);
 }
 
-void FireCameraEvent(Camera& camera, int32_t event)
+void RenderFinalImageEffects(Camera& camera, ShaderPassContext& context)
 {
-    RenderLoopCall call{RenderLoopCall::kCameraEvent, &camera, -1, nullptr};
-    call.event = event;
-    Notify(call);
+    FireCameraEvent(camera, kCameraEventBeforeImageEffects, context);
+    FireCameraEvent(camera, kCameraEventAfterImageEffects, context);
 }
 
-void RenderFinalImageEffects(Camera& camera)
-{
-    FireCameraEvent(camera, kCameraEventBeforeImageEffects);
-    FireCameraEvent(camera, kCameraEventAfterImageEffects);
-}
-
-void DrawGUILayer(Camera& camera, uint32_t, int32_t, int32_t, int32_t, int32_t)
+void DrawGUILayer(Camera& camera, uint32_t, const RectInt&)
 {
     Notify(RenderLoopCall::kGUILayer, &camera, -1, nullptr);
 }

@@ -9,9 +9,11 @@
 
 class Camera;
 class PersistentShadowMaps;
+class RenderNodeQueue;
 class Shader;
 struct CullingOutput;
 struct CullResults;
+struct RectInt;
 struct SceneCullingParameters;
 struct ShaderPassContext;
 
@@ -37,47 +39,39 @@ void CreateRenderLoopContext(Camera& camera, const void* sharedRendererScene, Re
 // Lets go of the context (and through it the culled scene); nothing without one.
 void ReleaseRenderLoopContext(RenderLoop& loop);
 
+// The culled scene one camera render draws: the visible renderers' nodes
+// and the order they draw in.
+struct SharedRendererScene
+{
+    RenderNodeQueue* nodes = nullptr;
+    uint32_t* order = nullptr;
+    uint32_t orderCount = 0;
+    // The culling's replacement shader, if any.
+    Shader* replacementShader = nullptr;
+    // The block that holds the nodes and the order.
+    void* storage = nullptr;
+};
+// Prepares the nodes of the visible renderers and orders them by the render
+// queue of their first material slot (the slot's custom queue, else its
+// shader's; nodes without slots at the default queue), equal queues in node order.
+SharedRendererScene* CreateSharedRendererScene(const CullingOutput& output, const SceneCullingParameters& parameters,
+                                               Shader* replacementShader);
+// Null does nothing.
+void DestroySharedRendererScene(SharedRendererScene* scene);
+
 // Draws the culled scene of the context's camera: the camera's clear, its
-// skybox, then the visible renderers (DrawCulledRenderers, with the results'
-// replacement shader when they carry one). Every rendering path draws so for
-// now. Without a context or a graphics device it only records the call.
+// skybox, then every node of the shared renderer scene in its order, each
+// material slot with pass 0 (of the replacement shader when the scene has
+// one). Every rendering path draws so for now. Without a context, a shared
+// renderer scene or a graphics device it only records the call.
 void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results, PersistentShadowMaps* shadowMaps);
 
-// The visible renderers of a culling pass turned into render nodes, and every
-// material slot of every node drawn in render-queue order (the slot's custom
-// queue, else its shader's; equal queues keep node and slot order): pass 0 of
-// the slot's shader, or of the replacement shader when one is given, applied
-// with the slot's material data, then the node's single-draw callback with
-// the slot as sub-mesh under the node's world matrix. Slots without ready
-// material data, and shaders without a pass, draw nothing. The replacement
-// and depth passes draw through here.
-void DrawCulledRenderers(const CullingOutput& output, const SceneCullingParameters& parameters, ShaderPassContext& context,
-                         Shader* replacementShader);
-
-// The camera events, by index.
-enum CameraEvent : int32_t
-{
-    kCameraEventBeforeDepthTexture = 0,
-    kCameraEventAfterDepthTexture = 1,
-    kCameraEventBeforeDepthNormalsTexture = 2,
-    kCameraEventAfterDepthNormalsTexture = 3,
-    kCameraEventBeforeSkybox = 14,
-    kCameraEventAfterSkybox = 15,
-    kCameraEventBeforeImageEffects = 18,
-    kCameraEventAfterImageEffects = 19,
-    kCameraEventAfterEverything = 20,
-    kCameraEventBeforeHaloAndLensFlares = 23,
-    kCameraEventAfterHaloAndLensFlares = 24,
-};
-// Runs the command buffers the camera has at the event (none can be attached
-// until command buffers exist).
-void FireCameraEvent(Camera& camera, int32_t event);
 // The final image effects: events 18 and 19 around the camera's filters
 // (which run once image effects exist).
-void RenderFinalImageEffects(Camera& camera);
+void RenderFinalImageEffects(Camera& camera, ShaderPassContext& context);
 // The legacy GUI layer's draw of the elements on the culling mask into the
 // pixel rectangle (the elements draw once the GUI renderer exists).
-void DrawGUILayer(Camera& camera, uint32_t cullingMask, int32_t x, int32_t y, int32_t width, int32_t height);
+void DrawGUILayer(Camera& camera, uint32_t cullingMask, const RectInt& pixelRect);
 
 // What the render loops were asked, in order (tests).
 struct RenderLoopCall
@@ -86,15 +80,12 @@ struct RenderLoopCall
     {
         kCreateContext,
         kDoRenderLoop,
-        kCameraEvent,
         kGUILayer,
     };
     Kind kind;
     const Camera* camera;
     int32_t renderingPath;
     const PersistentShadowMaps* shadowMaps;
-    // The event of kCameraEvent; -1 otherwise.
-    int32_t event = -1;
 };
 using RenderLoopListener = void (*)(const RenderLoopCall& call);
 // Null stops recording.
