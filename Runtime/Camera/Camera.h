@@ -14,6 +14,10 @@
 class CameraPerformRender;
 class GameObject;
 class ImageFilters;
+class Material;
+class RenderNodeQueue;
+class Shader;
+struct CameraDepthPassInputs;
 struct CameraRenderingParams;
 struct CullResults;
 struct SharedRendererScene;
@@ -259,6 +263,40 @@ public:
     // them for its second eye).
     void ReleaseFrameResources();
 
+    // Render set-up, clearing and depth textures (CameraRenderSetup.cpp,
+    // CameraClear.cpp, CameraDepthTextures.cpp).
+    CameraRenderingParams GetCameraRenderingParams() const;
+    // Target, viewport (render flag 0x4), matrices and built-in values for a render.
+    void SetupRender(ShaderPassContext& context, const CameraRenderingParams& params, int32_t renderFlags);
+    void SetupRender(ShaderPassContext& context, int32_t renderFlags);
+    void SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params);
+    void ApplyViewport();
+    // Makes the camera's surfaces active; true when the colour surface is a back buffer's.
+    bool SetupRenderTarget();
+    Rectf GetRenderRectangle() const;
+    void SetStereoTextureMode();
+    uint32_t GetStereoTextureMode() const { return m_StereoTextureMode; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    bool IsTargetFloat() const { return m_State.m_TargetIsFloat; }
+    // The near and far planes of the projection in use (the stored ones unless an explicit matrix says otherwise).
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    bool IsDynamicallyScaled() const;
+    void Clear(bool colorOnly = false);
+    Material* GetSkyboxMaterial() const;
+    void RenderSkybox(ShaderPassContext& context);
+    // 2 the current target, 3 the depth texture, 4 the depth-normals texture; null otherwise.
+    RenderTexture* GetBuiltinRenderTexture(int32_t type) const;
+    bool AreShadowsEnabled() const;
+    void UpdateDepthTextures(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags);
+    void UpdateDepthTexture(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags);
+    void UpdateDepthNormalsTexture(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags);
+    void RenderIntoTextureWithReplacement(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags,
+                                          Shader* shader, RenderTexture* texture, const char* textureName, const ColorRGBAf& clearColor,
+                                          const char* secondTextureName, int32_t eventBefore, int32_t eventAfter);
+    void ReleaseDepthTextures();
+    static int32_t GetCameraTargetColorFormat(bool hdr, bool gles2Exception, bool ldrAllowed);
+
     // The game object under a mouse-event ray: null for a distance below one
     // float epsilon, a direction of length 1e-5 or less, or without the
     // physics module; else the first hit in the camera's physics scene on the
@@ -313,6 +351,7 @@ private:
     Matrix4x4f m_EyeNonJitteredProjections[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
     float m_PhysicalFieldOfView = 60.0f;
     Vector2f m_PhysicalLensShift{0.0f, 0.0f};
+    uint32_t m_StereoTextureMode = 0;
 };
 
 // Every constructed camera that has not been cleaned up, in no particular order.

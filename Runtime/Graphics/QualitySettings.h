@@ -19,6 +19,12 @@ struct QualityLevel
     float resolutionScalingFixedDPIFactor = 1.0f;
     // Vertical blanks per presented frame.
     int32_t vSyncCount = 1;
+    // What camera rendering reads: particles fade against the depth
+    // texture, billboards face the camera position rather than its plane,
+    // and shadows are drawn up to the distance.
+    bool softParticles = true;
+    bool billboardsFaceCameraPosition = false;
+    float shadowDistance = 150.0f;
 };
 
 class QualitySettings : public GlobalGameManager
