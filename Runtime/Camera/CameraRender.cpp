@@ -1,12 +1,12 @@
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
-#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Culling/SceneCullingTypes.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
@@ -35,6 +35,7 @@
 namespace
 {
 const char kCameraRenderSourceFile[] = "Runtime/Camera/CameraRender.cpp";
+constexpr int32_t kCameraTypePreview = 4;
 ProfilerMarker gCameraDrawingMarker(kProfilerCategoryRender, "Drawing");
 ProfilerMarker gCameraCustomRenderMarker(kProfilerCategoryRender, "Camera.CustomRender");
 ProfilerMarker gCameraGUILayerMarker(kProfilerCategoryRender, "Camera.GUILayer");
@@ -43,7 +44,7 @@ ProfilerMarker gCameraGUILayerMarker(kProfilerCategoryRender, "Camera.GUILayer")
 class CameraRenderMarkedScope
 {
 public:
-    explicit CameraRenderMarkedScope(const ProfilerMarker& marker) : m_Sample(marker)
+    explicit CameraRenderMarkedScope(const ProfilerMarker& marker) : m_Marker(marker), m_Sample(marker)
     {
         if (IsGfxDeviceCreated())
             GetGfxDevice().BeginProfileEvent(&marker);
@@ -51,12 +52,13 @@ public:
     ~CameraRenderMarkedScope()
     {
         if (IsGfxDeviceCreated())
-            GetGfxDevice().EndProfileEvent();
+            GetGfxDevice().EndProfileEvent(&m_Marker);
     }
     CameraRenderMarkedScope(const CameraRenderMarkedScope&) = delete;
     CameraRenderMarkedScope& operator=(const CameraRenderMarkedScope&) = delete;
 
 private:
+    const ProfilerMarker& m_Marker;
     ProfilerAutoSample m_Sample;
 };
 
@@ -147,6 +149,30 @@ void RunStandaloneFrameHooks()
     }
 }
 
+// What the road reads of the culling results and how it culls a standalone render.
+bool AreCullResultsValid(const CullResults& results)
+{
+    return results.valid;
+}
+
+Shader* ReplacementShaderOfResults(const CullResults&)
+{
+    return nullptr;
+}
+
+SharedRendererScene* CreateSharedRendererSceneOfResults(CullResults& results)
+{
+    const CullingOutput output;
+    const SceneCullingParameters parameters;
+    return CreateSharedRendererScene(output, parameters, ReplacementShaderOfResults(results));
+}
+
+void CullForStandaloneRender(Camera& camera, Shader*, const core::string&, CullResults& results)
+{
+    if (GetCameraRenderCalls().cull)
+        GetCameraRenderCalls().cull(camera, results, 1);
+}
+
 ShaderPropertyID CameraDepthTextureID()
 {
     return PropertyIDFromName(kCameraDepthTextureName);
@@ -172,7 +198,7 @@ void UpdateSceneBeforeCameraRender()
 void Camera::Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params, int32_t renderFlags,
                     CameraPerformRender& perform, void (*preFlare)(Camera&), void (*postRender)(Camera&))
 {
-    if (!IsValidToRender() || !results.isValid)
+    if (!IsValidToRender() || !AreCullResultsValid(results))
         return;
     if (m_IsRendering)
     {
@@ -207,7 +233,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     UpdateSceneBeforeCameraRender();
     RenderTexture* const targetTexture = GetTargetTexture();
     m_CurrentTargetTexture = targetTexture;
-    SharedRendererScene* scene = CreateSharedRendererScene(results.sceneCullingOutput, results.sceneCullParameters, results.replacementShader);
+    SharedRendererScene* scene = CreateSharedRendererSceneOfResults(results);
 
     CameraDepthPassInputs depthInputs;
     depthInputs.nodes = scene->nodes;
@@ -225,7 +251,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     const bool drawsAfterScene = (renderFlags & kCameraRenderStandalone) != 0 || GetEnabled();
     if (drawsAfterScene)
     {
-        if (!results.replacementShader)
+        if (!scene->replacementShader)
             RenderFlaresAndObjectCallbacks(context, preFlare);
         RenderFinalImageEffects(*this, context);
         if (postRender)
@@ -325,7 +351,7 @@ void Camera::StandaloneCustomRender(int32_t renderFlags, Shader* replacementShad
     {
         UpdateVelocity();
         CullResults results;
-        StandaloneCull(replacementShader, replacementTag, results);
+        CullForStandaloneRender(*this, replacementShader, replacementTag, results);
         const int32_t flags = renderFlags | (replacementShader ? kCameraRenderStandalone | kCameraRenderReplacement : kCameraRenderStandalone);
         ShaderPassContext fallback;
         Render(results, GlobalPassContextOr(fallback), nullptr, flags, perform, nullptr, nullptr);

@@ -61,6 +61,11 @@ enum CameraEvent : int32_t
     kCameraEventAfterDepthNormalsTexture = 3,
     kCameraEventBeforeSkybox = 14,
     kCameraEventAfterSkybox = 15,
+    kCameraEventBeforeImageEffects = 18,
+    kCameraEventAfterImageEffects = 19,
+    kCameraEventAfterEverything = 20,
+    kCameraEventBeforeHaloAndLensFlares = 23,
+    kCameraEventAfterHaloAndLensFlares = 24,
 };
 
 // Runs the command buffers attached to the camera event (all eyes). Every
