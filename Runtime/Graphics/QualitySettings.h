@@ -19,6 +19,11 @@ struct QualityLevel
     float resolutionScalingFixedDPIFactor = 1.0f;
     // Vertical blanks per presented frame.
     int32_t vSyncCount = 1;
+    // Shadows: 1 stable fit (a cull sphere), 0 close fit; the distance they
+    // reach; 0 shadow mask, 1 distance shadow mask.
+    int32_t shadowProjection = 1;
+    float shadowDistance = 150.0f;
+    int32_t shadowmaskMode = 1;
 };
 
 class QualitySettings : public GlobalGameManager
