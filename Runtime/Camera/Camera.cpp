@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/CameraImageFilters.h"
-#include "Runtime/Camera/CameraRender.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -57,14 +56,12 @@ void InitializeCameraClass()
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
     SetCameraImageFiltersLookup(&FindCameraImageFilters);
     SetMainCameraClass(Camera::GetClassType(), &IsCameraEnabled);
-    InstallCameraRenderCall();
 }
 
 void CleanupCameraClass()
 {
     SetCameraImageFiltersLookup(nullptr);
     SetMainCameraClass(nullptr, nullptr);
-    RemoveCameraRenderCall();
 }
 
 // NaN fails every comparison, so the range repairs below would keep it.

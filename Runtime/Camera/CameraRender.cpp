@@ -6,7 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
@@ -132,12 +132,6 @@ public:
     }
 };
 
-void RenderCameraFromLoop(Camera& camera, CullResults& results, int32_t renderFlags)
-{
-    ShaderPassContext fallback;
-    camera.Render(results, GlobalPassContextOr(fallback), nullptr, renderFlags, GetDefaultPerformRenderFunction(), nullptr, nullptr);
-}
-
 // The canvases' updates and geometry that a camera drawn outside the camera loop needs.
 void RunStandaloneFrameHooks()
 {
@@ -149,28 +143,11 @@ void RunStandaloneFrameHooks()
     }
 }
 
-// What the road reads of the culling results and how it culls a standalone render.
-bool AreCullResultsValid(const CullResults& results)
+// The culled scene of the results, drawn with their replacement shader.
+SharedRendererScene* CreateSharedRendererSceneOfResults(const CullResults& results)
 {
-    return results.valid;
-}
-
-Shader* ReplacementShaderOfResults(const CullResults&)
-{
-    return nullptr;
-}
-
-SharedRendererScene* CreateSharedRendererSceneOfResults(CullResults& results)
-{
-    const CullingOutput output;
-    const SceneCullingParameters parameters;
-    return CreateSharedRendererScene(output, parameters, ReplacementShaderOfResults(results));
-}
-
-void CullForStandaloneRender(Camera& camera, Shader*, const core::string&, CullResults& results)
-{
-    if (GetCameraRenderCalls().cull)
-        GetCameraRenderCalls().cull(camera, results, 1);
+    // Drawing only reads the shader; the pass calls take it as they find it.
+    return CreateSharedRendererScene(results.sceneCullingOutput, results.sceneCullParameters, const_cast<Shader*>(results.replacementShader));
 }
 
 ShaderPropertyID CameraDepthTextureID()
@@ -183,6 +160,12 @@ ShaderPropertyID CameraDepthNormalsTextureID()
     return PropertyIDFromName(kCameraDepthNormalsTextureName);
 }
 } // namespace
+
+void RenderCameraInLoop(Camera& camera, CullResults& results, int32_t renderFlags)
+{
+    ShaderPassContext fallback;
+    camera.Render(results, GlobalPassContextOr(fallback), nullptr, renderFlags, GetDefaultPerformRenderFunction(), nullptr, nullptr);
+}
 
 CameraPerformRender& GetDefaultPerformRenderFunction()
 {
@@ -198,7 +181,7 @@ void UpdateSceneBeforeCameraRender()
 void Camera::Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params, int32_t renderFlags,
                     CameraPerformRender& perform, void (*preFlare)(Camera&), void (*postRender)(Camera&))
 {
-    if (!IsValidToRender() || !AreCullResultsValid(results))
+    if (!IsValidToRender() || !results.valid || !IsGfxDeviceCreated())
         return;
     if (m_IsRendering)
     {
@@ -267,6 +250,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
             RenderGUILayer();
         FireCameraEvent(*this, kCameraEventAfterEverything, context);
     }
+    results.Cleanup();
     ReleaseFrameResources();
     DestroySharedRendererScene(scene);
 }
@@ -351,7 +335,7 @@ void Camera::StandaloneCustomRender(int32_t renderFlags, Shader* replacementShad
     {
         UpdateVelocity();
         CullResults results;
-        CullForStandaloneRender(*this, replacementShader, replacementTag, results);
+        StandaloneCull(replacementShader, replacementTag, results);
         const int32_t flags = renderFlags | (replacementShader ? kCameraRenderStandalone | kCameraRenderReplacement : kCameraRenderStandalone);
         ShaderPassContext fallback;
         Render(results, GlobalPassContextOr(fallback), nullptr, flags, perform, nullptr, nullptr);
@@ -410,20 +394,4 @@ void RestoreRenderState(const SavedCameraRenderState& state)
     device.SetWorldMatrix(state.world);
     context.properties.SetTexture(CameraDepthTextureID(), state.depthTextureID);
     context.properties.SetTexture(CameraDepthNormalsTextureID(), state.depthNormalsTextureID);
-}
-
-void InstallCameraRenderCall()
-{
-    CameraRenderCalls calls = GetCameraRenderCalls();
-    calls.render = &RenderCameraFromLoop;
-    SetCameraRenderCalls(&calls);
-}
-
-void RemoveCameraRenderCall()
-{
-    CameraRenderCalls calls = GetCameraRenderCalls();
-    if (calls.render != &RenderCameraFromLoop)
-        return;
-    calls.render = nullptr;
-    SetCameraRenderCalls(&calls);
 }

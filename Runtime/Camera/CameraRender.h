@@ -1,9 +1,9 @@
 #pragma once
 // The road one culled camera travels to be drawn (Camera::Render and the
 // standalone renders in Camera.h): the perform-render functor that draws the
-// culled scene, the scene preparation before every camera render, the device
-// state a standalone render saves and puts back, and the installation of the
-// road as the camera loop's render call.
+// culled scene, the scene preparation before every camera render and the
+// device state a standalone render saves and puts back. The camera loop
+// renders through it (CameraRenderCalls.h).
 #include <cstdint>
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -54,8 +54,3 @@ void SaveRenderState(SavedCameraRenderState& state);
 // it still exists), then the target, sRGB write, viewport, scissor,
 // matrices and the two depth textures go back.
 void RestoreRenderState(const SavedCameraRenderState& state);
-
-// The camera loop renders through Camera::Render (the camera class installs
-// it at start-up and removes it at clean-up); the other render calls stay.
-void InstallCameraRenderCall();
-void RemoveCameraRenderCall();
