@@ -195,7 +195,7 @@ TEST_F(CameraRenderRoadTest, RenderingItselfFromOnPreRenderWarnsOncePerFrameAndT
 
 TEST_F(CameraRenderRoadTest, AViewportEmptiedInOnPreRenderAbandonsThatFrameOnly)
 {
-    gOnPreRender = [this] { m_Camera->SetPixelRect(Rectf(0.0f, 0.0f, 0.0f, 0.0f)); };
+    gOnPreRender = [this] { m_Camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.0f, 0.0f)); };
     {
         ScopedLogCapture capture;
         RenderFrame();
@@ -207,7 +207,7 @@ TEST_F(CameraRenderRoadTest, AViewportEmptiedInOnPreRenderAbandonsThatFrameOnly)
     EXPECT_FALSE(m_Camera->IsRendering());
 
     gRoad.clear();
-    m_Camera->SetPixelRect(Rectf(0.0f, 0.0f, 64.0f, 32.0f));
+    m_Camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
     RenderFrame();
     EXPECT_EQ(std::count(gRoad.begin(), gRoad.end(), "render loop"), 1) << "the next frame renders";
 }
