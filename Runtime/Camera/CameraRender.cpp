@@ -22,15 +22,11 @@
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Scripting/ScriptingManager.h"
-#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 
 namespace
 {
@@ -68,27 +64,6 @@ void LogCameraRenderWarning(const Camera& camera, const char* format)
     LogEntry entry = MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kCameraRenderSourceFile, __LINE__);
     entry.instanceID = camera.GetInstanceID();
     SubmitLogEntry(entry);
-}
-
-// The managed Camera class's static callback with the camera's wrapper, when scripting runs.
-void InvokeManagedCameraCallback(Camera& camera, ScriptingMethodPtr CoreScriptingClasses::*method)
-{
-    if (!GetScriptingManager() || !GetCoreScriptingClasses())
-        return;
-    const ScriptingMethodPtr callback = GetCoreScriptingClasses()->*method;
-    if (!callback)
-        return;
-    ScriptingInvocation invocation(callback);
-    invocation.Arguments().AddObject(Scripting::ScriptingWrapperFor(&camera));
-    invocation.objectInstanceIDContextForException = camera.GetInstanceID();
-    invocation.Invoke();
-}
-
-void SendCameraMessage(Camera& camera, const MessageIdentifier& message, ScriptingMethodPtr CoreScriptingClasses::*callback)
-{
-    MessageData data;
-    camera.SendMessageAny(message, data);
-    InvokeManagedCameraCallback(camera, callback);
 }
 
 ShaderPassContext& GlobalPassContextOr(ShaderPassContext& fallback)
@@ -203,7 +178,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
         SendMessageAny(kOnPreRender, data);
         if (m_CurrentTargetTexture != targetBefore)
             ApplyViewport();
-        InvokeManagedCameraCallback(*this, &CoreScriptingClasses::Camera_FireOnPreRender);
+        InvokeScriptCallback(kScriptCallbackPreRender);
     }
     if (!IsValidToRender())
     {
@@ -268,7 +243,11 @@ void Camera::DoRender(CullResults& results, SharedRendererScene* scene, int32_t 
 void Camera::DoRenderPostCustom(int32_t renderFlags)
 {
     if ((renderFlags & kCameraRenderReplacement) == 0)
-        SendCameraMessage(*this, kOnPostRender, &CoreScriptingClasses::Camera_FireOnPostRender);
+    {
+        MessageData data;
+        SendMessageAny(kOnPostRender, data);
+        InvokeScriptCallback(kScriptCallbackPostRender);
+    }
     GetGfxDevice().SetInvertProjectionMatrix(false);
 }
 
@@ -305,11 +284,9 @@ void Camera::StandaloneCustomRender(int32_t renderFlags, Shader* replacementShad
         return;
     m_IsStandaloneRendering = true;
     UpdateSceneBeforeCameraRender();
+    // The callback table has no list for standalone renders yet, so only the frame hooks run.
     if (GetCameraType() != kCameraTypePreview)
-    {
         RunStandaloneFrameHooks();
-        GlobalCallbacks::Get().cameraPreCull.Invoke(*this);
-    }
     const bool keepsDeviceState = (renderFlags & kCameraRenderKeepDeviceState) != 0;
     SavedCameraRenderState saved;
     if (!keepsDeviceState)

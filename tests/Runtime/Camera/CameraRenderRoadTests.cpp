@@ -75,6 +75,11 @@ void RecordRenderList(Camera&)
     gRoad.emplace_back("render list");
 }
 
+void RecordPreCullList(Camera&)
+{
+    gRoad.emplace_back("pre-cull list");
+}
+
 void RecordRenderLoopCall(const RenderLoopCall& call)
 {
     if (call.kind == RenderLoopCall::kDoRenderLoop)
@@ -102,6 +107,7 @@ protected:
         SetCameraEventListener([](const Camera&, int32_t event) { gRoad.push_back("event " + std::to_string(event)); });
         SetRenderLoopListener(&RecordRenderLoopCall);
         GlobalCallbacks::Get().cameraPreRender.Register(&RecordRenderList);
+        GlobalCallbacks::Get().cameraPreCull.Register(&RecordPreCullList);
         RenderManager::SetRenderObjectCall(&RecordRenderObject);
         m_Camera = MakeCamera(0.0f, true, "Eye");
         m_Camera->SetPixelRect(Rectf(0.0f, 0.0f, 64.0f, 32.0f));
@@ -117,6 +123,7 @@ protected:
         gOnPreRender = nullptr;
         RenderManager::RemoveOnRenderObject(m_RenderObjectNode);
         GlobalCallbacks::Get().cameraPreRender.Unregister(&RecordRenderList);
+        GlobalCallbacks::Get().cameraPreCull.Unregister(&RecordPreCullList);
         SetRenderLoopListener(nullptr);
         CameraRenderTest::TearDown();
         DestroyShaderPassContext();
@@ -133,7 +140,7 @@ TEST_F(CameraRenderRoadTest, ALoopRenderShowsScriptsListsEventsAndTheGUILayerInO
 {
     m_Camera->SetDepthTextureMode(kDepthTextureDepth);
     RenderFrame();
-    const std::vector<std::string> expected = {"OnPreCull",   "render list", "OnPreRender", "event 0",        "event 1",
+    const std::vector<std::string> expected = {"OnPreCull",   "pre-cull list", "render list", "OnPreRender", "event 0",        "event 1",
                                                "render loop", "OnPostRender", "event 23",   "event 24",       "OnRenderObject",
                                                "event 18",    "event 19",    "GUI layer",   "event 20"};
     EXPECT_EQ(Road(), expected);
@@ -151,10 +158,10 @@ TEST_F(CameraRenderRoadTest, AStandaloneRenderWithAReplacementShaderTellsNoScrip
     Shader* replacement = CreateRuntimeShader("Replacement", 1);
     const Case cases[] = {
         {false,
-         {"OnPreCull", "render list", "OnPreRender", "render loop", "OnPostRender", "event 23", "event 24", "OnRenderObject", "event 18",
+         {"OnPreCull", "pre-cull list", "render list", "OnPreRender", "render loop", "OnPostRender", "event 23", "event 24", "OnRenderObject", "event 18",
           "event 19", "GUI layer", "event 20"}},
         // No flares and object callbacks either: the replacement pass draws the scene alone.
-        {true, {"OnPreCull", "render list", "render loop", "event 18", "event 19", "event 20"}},
+        {true, {"OnPreCull", "pre-cull list", "render list", "render loop", "event 18", "event 19", "event 20"}},
     };
     for (const Case& c : cases)
     {
@@ -202,7 +209,7 @@ TEST_F(CameraRenderRoadTest, AViewportEmptiedInOnPreRenderAbandonsThatFrameOnly)
         ASSERT_EQ(capture.Count(), 1u);
         EXPECT_EQ(capture.Entry(0).message, "After executing OnPreRender callback, Camera 'Eye' is no longer valid to use for rendering.");
     }
-    const std::vector<std::string> abandoned = {"OnPreCull", "render list", "OnPreRender"};
+    const std::vector<std::string> abandoned = {"OnPreCull", "pre-cull list", "render list", "OnPreRender"};
     EXPECT_EQ(Road(), abandoned);
     EXPECT_FALSE(m_Camera->IsRendering());
 
