@@ -46,6 +46,12 @@ bool IsExplicitSurfaceOf(const Camera& camera, const RenderSurfaceBase* surface)
     return false;
 }
 
+// Enabled on an active game object: a camera that would render into the target.
+bool IsRenderingCamera(const Camera& camera)
+{
+    return camera.IsAddedToManager();
+}
+
 bool IsRenderFormatSupported(const GraphicsCaps& caps, uint32_t format)
 {
     return caps.IsFormatSupported(format, FormatUsage::kRender);
@@ -64,7 +70,7 @@ void CameraReleaseTargetSurface(const RenderSurfaceBase* surface, const RenderTe
             camera.ResetTargetBuffers();
         if (texture && camera.GetCurrentTargetTexture() == texture)
             camera.SetCurrentTargetTexture(nullptr);
-        if (explicitSurface && camera.GetTargetTextureInstanceID() == 0 && camera.GetEnabled())
+        if (explicitSurface && camera.GetTargetTextureInstanceID() == 0 && IsRenderingCamera(camera))
         {
             const core::string message = Format("Releasing a render texture which is being used as a camera target (via "
                                                 "Camera.SetTargetBuffers) for camera with name '%s'.",
@@ -85,7 +91,7 @@ void CameraReleaseTargetTexture(const RenderTexture* texture)
         if (camera.GetTargetTextureInstanceID() != texture->GetInstanceID())
             return;
         camera.SetTargetTexture(nullptr);
-        if (camera.GetEnabled())
+        if (IsRenderingCamera(camera))
             Log("Releasing render texture that is set as Camera.targetTexture!", kLogModeError, texture, __LINE__);
     });
 }

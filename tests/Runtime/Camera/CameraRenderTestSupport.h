@@ -4,12 +4,14 @@
 // test's own, and the camera events fired, in order.
 #include <string>
 #include <vector>
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/NullDeviceFormatCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
@@ -32,6 +34,7 @@ protected:
         SetManagerAtIndex(kManagerQualitySettings, m_Quality);
         m_Graphics = NewRegisteredObject<GraphicsSettings>();
         SetManagerAtIndex(kManagerGraphicsSettings, m_Graphics);
+        FillNullDeviceFormatCaps(GetGraphicsCaps());
         RenderBufferManager::InitializeClass();
         Events().clear();
         SetCameraEventListener([](const Camera&, int32_t event) { Events().push_back(event); });
