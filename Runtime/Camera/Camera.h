@@ -321,13 +321,11 @@ public:
     // The rendering path used: the tier's for -1; deferred paths fall back
     // to forward without device support, orthographic or oblique.
     int32_t GetRenderingPath() const;
-    // The world-to-clip matrix unless one was set.
+    // The world-to-clip matrix while the culling matrix is implicit.
     Matrix4x4f GetCullingMatrix() const;
-    void SetCullingMatrix(const Matrix4x4f& matrix);
-    void ResetCullingMatrix();
     void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
     void ResetWorldToCameraMatrix();
-    // The camera's own scene mask, else the override scene's, else the top bit.
+    // The camera's own scene mask, else the top bit (override scenes carry none here).
     uint64_t GetSceneCullingMask() const;
     // The third row has a non-zero first or second element.
     static bool IsObliqueProjection(const Matrix4x4f& projection);

@@ -284,17 +284,6 @@ Matrix4x4f Camera::GetCullingMatrix() const
     return m_State.m_CullingMatrix;
 }
 
-void Camera::SetCullingMatrix(const Matrix4x4f& matrix)
-{
-    m_State.m_CullingMatrix = matrix;
-    m_State.m_ImplicitCullingMatrix = false;
-}
-
-void Camera::ResetCullingMatrix()
-{
-    m_State.m_ImplicitCullingMatrix = true;
-}
-
 void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
 {
     m_State.m_WorldToCameraMatrix = matrix;
@@ -308,7 +297,6 @@ void Camera::ResetWorldToCameraMatrix()
 
 uint64_t Camera::GetSceneCullingMask() const
 {
-    // Override scenes carry no mask of their own on this platform.
     return m_State.m_SceneCullingMask != 0 ? m_State.m_SceneCullingMask : kDefaultSceneCullingMask;
 }
 
