@@ -97,6 +97,8 @@ TEST_F(CameraDepthTextureTest, ModePathSoftParticlesAndShadowsChooseTheTextures)
         camera->SetOrthographic(c.orthographic);
         Quality().softParticles = true;
         GetGraphicsCaps().canSampleDeferredDepth = c.sampleDeferredDepth;
+        // The deferred cases need a device that renders deferred, or the camera falls back to forward.
+        GetGraphicsCaps().hasDeferredShading = true;
         GetGraphicsCaps().hasDepthTexture = c.depthTextures;
         Tier().useCascadedShadowMaps = c.shadows != kShadowsWithoutCascades;
         m_Graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Mode = c.depthNormalsOn ? 1 : 0;
