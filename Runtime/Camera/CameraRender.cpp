@@ -187,6 +187,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
         return;
     }
 
+    // An implicit view is rebuilt from the transform the scripts may have moved.
     GetWorldToCameraMatrix();
     UpdateSceneBeforeCameraRender();
     RenderTexture* const targetTexture = GetTargetTexture();
@@ -211,9 +212,13 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     {
         if (!scene->replacementShader)
             RenderFlaresAndObjectCallbacks(context, preFlare);
+        SetStereoTextureMode();
         RenderFinalImageEffects(*this, context);
         if (postRender)
+        {
             postRender(*this);
+            SetStereoTextureMode();
+        }
     }
     if (!m_StereoEyeRendering)
         m_CurrentTargetTexture = targetTexture;
