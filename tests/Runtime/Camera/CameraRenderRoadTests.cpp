@@ -17,6 +17,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -126,6 +127,7 @@ protected:
         GlobalCallbacks::Get().cameraPreCull.Unregister(&RecordPreCullList);
         SetRenderLoopListener(nullptr);
         CameraRenderTest::TearDown();
+        ForgetBuiltinErrorShaderForTests();
         DestroyShaderPassContext();
     }
     static void RenderFrame() { GetRenderManager().RenderCameras(0); }
@@ -139,10 +141,12 @@ protected:
 TEST_F(CameraRenderRoadTest, ALoopRenderShowsScriptsListsEventsAndTheGUILayerInOrder)
 {
     m_Camera->SetDepthTextureMode(kDepthTextureDepth);
+    SetSceneSkyboxMaterial(Material::CreateMaterial(CreateRuntimeShader("Sky", 1), 0));
     RenderFrame();
-    const std::vector<std::string> expected = {"OnPreCull",   "pre-cull list", "render list", "OnPreRender", "event 0",        "event 1",
-                                               "render loop", "OnPostRender", "event 23",   "event 24",       "OnRenderObject",
-                                               "event 18",    "event 19",    "GUI layer",   "event 20"};
+    // The render loop clears, then draws the skybox (events 14 and 15) before the scene.
+    const std::vector<std::string> expected = {
+        "OnPreCull",    "pre-cull list", "render list", "OnPreRender",    "event 0",  "event 1",  "render loop", "event 14", "event 15",
+        "OnPostRender", "event 23",      "event 24",    "OnRenderObject", "event 18", "event 19", "GUI layer",   "event 20"};
     EXPECT_EQ(Road(), expected);
     EXPECT_FALSE(m_Camera->IsRendering());
     EXPECT_EQ(m_Camera->GetRenderLoop().context, nullptr) << "the frame's resources went with the render";
