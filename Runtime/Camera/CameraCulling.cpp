@@ -41,16 +41,16 @@ namespace
 constexpr const char* kCameraCullingFile = "Runtime/Camera/CameraCulling";
 constexpr uint64_t kDefaultSceneCullingMask = 0x8000000000000000ull;
 
-ProfilerMarker gCullingMarker(kProfilerCategoryRender, "Culling");
-ProfilerMarker gPrepareSceneCullingParametersMarker(kProfilerCategoryRender, "PrepareSceneCullingParameters");
+ProfilerMarker gCameraCullingMarker(kProfilerCategoryRender, "Culling");
+ProfilerMarker gCameraPrepareCullingMarker(kProfilerCategoryRender, "PrepareSceneCullingParameters");
 
-enum RenderingPathValue : int32_t
+enum CullingRenderingPath : int32_t
 {
-    kRenderPathUseGraphicsSettings = -1,
-    kRenderPathVertexLit = 0,
-    kRenderPathForward = 1,
-    kRenderPathDeferredLighting = 2,
-    kRenderPathDeferredShading = 3,
+    kCullingPathFromSettings = -1,
+    kCullingPathVertexLit = 0,
+    kCullingPathForward = 1,
+    kCullingPathDeferredLighting = 2,
+    kCullingPathDeferredShading = 3,
 };
 
 // The conversion saturates and a NaN gives 0, where a plain cast is undefined.
@@ -173,13 +173,13 @@ void Camera::CustomCull(const CameraCullingParameters& request, CullResults& res
             return;
     }
 
-    ProfilerAutoSample culling(gCullingMarker);
+    ProfilerAutoSample culling(gCameraCullingMarker);
     m_IsCulling = true;
     results.Init();
     results.cullFlags = request.cullFlags;
     SceneCullingParameters& parameters = results.sceneCullParameters;
     {
-        ProfilerAutoSample prepare(gPrepareSceneCullingParametersMarker);
+        ProfilerAutoSample prepare(gCameraPrepareCullingMarker);
         CalculateCullingParameters(parameters);
         // No occlusion data exists in this build: the flag asks for it, the
         // culling jobs use it only with a provider.
@@ -263,17 +263,17 @@ void Camera::CalculateCullingParameters(SceneCullingParameters& parameters) cons
 int32_t Camera::GetRenderingPath() const
 {
     int32_t path = m_State.m_RenderingPath;
-    if (path == kRenderPathUseGraphicsSettings)
+    if (path == kCullingPathFromSettings)
     {
         const GraphicsSettings* settings = GetGraphicsSettings();
-        path = settings ? settings->GetTierSettings(GetGraphicsCaps().activeTier).renderingPath : kRenderPathForward;
+        path = settings ? settings->GetTierSettings(GetGraphicsCaps().activeTier).renderingPath : kCullingPathForward;
     }
-    if (path != kRenderPathDeferredLighting && path != kRenderPathDeferredShading)
+    if (path != kCullingPathDeferredLighting && path != kCullingPathDeferredShading)
         return path;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool supported = path == kRenderPathDeferredLighting ? caps.hasDeferredLighting : caps.hasDeferredShading;
+    const bool supported = path == kCullingPathDeferredLighting ? caps.hasDeferredLighting : caps.hasDeferredShading;
     if (!supported || m_State.m_Orthographic || IsObliqueProjection(GetProjectionMatrix()))
-        return kRenderPathForward;
+        return kCullingPathForward;
     return path;
 }
 

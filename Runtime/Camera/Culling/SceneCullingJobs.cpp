@@ -217,7 +217,6 @@ void CullSceneNodeListsOnQueue(JobQueue* queue, JobFence& out, const JobFence& d
     WaitForOutFence(queue, out);
     const bool occlusion = IsSceneOcclusionCullingActive(parameters);
     void* const query = occlusion ? GetOcclusionCullingInterface()->PrepareQueryData(parameters, output) : nullptr;
-    output.useOcclusionCulling = occlusion ? 1 : 0;
     const int32_t listCount = std::min(parameters.rendererListCount, output.listCount);
     const int32_t workerCount = queue ? queue->GetWorkerCount() : 0;
 
@@ -269,6 +268,8 @@ void CullStaticSceneOcclusionOnQueue(JobQueue* queue, JobFence& out, const Scene
     WaitForOutFence(queue, out);
     if (!IsSceneOcclusionCullingActive(parameters))
         return;
+    // Valid until a part of the query fails.
+    output.useOcclusionCulling = 1;
     StaticOcclusionJob* job = AllocateCullingRecord<StaticOcclusionJob>();
     job->parameters = &parameters;
     job->output = &output;

@@ -29,7 +29,8 @@ void CullSceneNodeListsOnQueue(JobQueue* queue, JobFence& out, const JobFence& d
 int32_t GetSceneCullingBlockCount(uint32_t nodeCount, bool occlusionStaticList, int32_t workerCount);
 
 // The static scene's occlusion query into output.visible[0]; nothing
-// without occlusion culling. An invalid query clears output.occlusionVisibility.
+// without occlusion culling. Sets output.useOcclusionCulling, which a failed
+// part clears with output.occlusionVisibility.
 void CullStaticSceneOcclusion(JobFence& out, const SceneCullingParameters& parameters, CullingOutput& output);
 void CullStaticSceneOcclusionOnQueue(JobQueue* queue, JobFence& out, const SceneCullingParameters& parameters, CullingOutput& output);
 // Whether the pass's occlusion paths run: asked for, and a provider exists.

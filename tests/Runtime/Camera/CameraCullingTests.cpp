@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -133,6 +134,10 @@ TEST_F(CameraCullingTest, RequestFlagsOfTheLoopAndOfStandaloneCulls)
         {false, false, 0, 12}, {true, false, 0, 14}, {false, false, 16, 28}, {false, true, 0, 13}, {true, true, 0, 15},
     };
     Camera* camera = MakeCamera();
+    static int gPreCullCallbacks;
+    gPreCullCallbacks = 0;
+    void (*countPreCull)(Camera&) = [](Camera&) { ++gPreCullCallbacks; };
+    GlobalCallbacks::Get().cameraPreCull.Register(countPreCull);
     for (const auto& c : cases)
     {
         StateOf(*camera).m_OcclusionCulling = c.occlusion;
@@ -149,6 +154,8 @@ TEST_F(CameraCullingTest, RequestFlagsOfTheLoopAndOfStandaloneCulls)
         EXPECT_FALSE(results.sceneCullParameters.useOcclusionCulling);
     }
     EXPECT_EQ(m_Probe->preCullCount, 5);
+    EXPECT_EQ(gPreCullCallbacks, 5);
+    GlobalCallbacks::Get().cameraPreCull.Unregister(countPreCull);
 }
 
 TEST_F(CameraCullingTest, CullingFindsMovedRenderersWhereTheyAreNow)

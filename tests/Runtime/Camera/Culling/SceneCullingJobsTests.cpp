@@ -361,7 +361,6 @@ TEST_F(SceneCullingOcclusionTest, TheStaticQueryRunsInPartsAndAFailedPartInvalid
     EXPECT_EQ(scene.output.occlusionVisibility, &m_Occlusion.marker);
 
     m_Occlusion.failingPart = 2;
-    scene.output.useOcclusionCulling = 1;
     CullStaticSceneOcclusionOnQueue(queue.get(), fence, scene.parameters, scene.output);
     Wait(queue.get(), fence);
     EXPECT_EQ(m_Occlusion.merged, 1);
