@@ -287,6 +287,8 @@ public:
     void Clear(bool colorOnly = false);
     Material* GetSkyboxMaterial() const;
     void RenderSkybox(ShaderPassContext& context);
+    // Copies what the target already holds into the intermediate texture the camera renders into.
+    void CopyTargetIntoIntermediate();
     // 2 the current target, 3 the depth texture, 4 the depth-normals texture; null otherwise.
     RenderTexture* GetBuiltinRenderTexture(int32_t type) const;
     bool AreShadowsEnabled() const;

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/RectRounding.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -130,4 +133,51 @@ void Camera::RenderSkybox(ShaderPassContext& context)
     // The skybox drawer comes with the culling and shadow systems; until then
     // the events around it are all that runs.
     FireCameraEvent(*this, kCameraEventAfterSkybox, context);
+}
+
+void Camera::CopyTargetIntoIntermediate()
+{
+    RenderTexture* intermediate = m_CurrentTargetTexture;
+    // No VR device of this platform hands out eye textures: the target is the target texture.
+    RenderTexture* target = GetTargetTexture();
+    if (!intermediate || intermediate == target)
+        return;
+    const RectInt rect = GetScreenViewportRectInt();
+    int32_t sourceY = rect.y;
+    if (target && !GetGraphicsCaps().textureOriginIsTop)
+        sourceY = target->GetDataHeight() - rect.y - rect.height;
+
+    RenderTexture* grab = intermediate;
+    RenderBufferManager* pool = GetRenderBufferManager();
+    const bool direct = target && target->GetSampleCount() == intermediate->GetSampleCount() &&
+                        target->GetGraphicsFormat() == intermediate->GetGraphicsFormat();
+    if (!direct)
+    {
+        const int32_t samples = target ? target->GetSampleCount() : 1;
+        grab = pool ? pool->GetTempBuffer(rect.width, rect.height, 1, 0, intermediate->GetGraphicsFormat(), 0, samples, 0) : nullptr;
+        if (!grab || !RenderTexture::CreateIfNeeded(grab))
+        {
+            if (grab)
+                pool->ReleaseTempBuffer(grab);
+            return;
+        }
+    }
+
+    RenderTexture* previous = RenderTexture::GetActiveTargetOwner(0);
+    RenderTexture::SetActive(target, 0, -1, 0, 0);
+    grab->GrabPixels(rect.x, sourceY, std::min(grab->GetDataWidth(), rect.width), std::min(grab->GetDataHeight(), rect.height));
+    if (grab != intermediate)
+    {
+        if (!target)
+            grab->SetNotFlipped(true);
+        // The image filters' plain blit comes with them; a texture copy stands in for it.
+        GetGfxDevice().CopyTexture(grab->GetTextureID(), intermediate->GetTextureID());
+        pool->ReleaseTempBuffer(grab);
+    }
+    if (m_State.m_ClearFlags == kCameraClearNothing)
+    {
+        RenderTexture::SetActive(intermediate, 0, -1, 0, 0);
+        GetGfxDevice().Clear(kClearDepthStencil, nullptr, 1.0f, 0);
+    }
+    RenderTexture::SetActive(previous, 0, -1, 0, 0);
 }

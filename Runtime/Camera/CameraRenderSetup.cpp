@@ -33,9 +33,9 @@ constexpr int32_t kSetupMatrixCameraProjection = 16;
 constexpr int32_t kSetupMatrixCameraInvProjection = 17;
 
 // Stereo texture modes of the render-buffer manager.
-constexpr uint32_t kStereoTextureNone = 0;
-constexpr uint32_t kStereoTextureMultiPass = 1;
-constexpr uint32_t kStereoTextureSinglePass = 2;
+constexpr uint32_t kCameraStereoTextureNone = 0;
+constexpr uint32_t kCameraStereoTextureMultiPass = 1;
+constexpr uint32_t kCameraStereoTextureSinglePass = 2;
 
 FastPropertyName gReflectionMatrixName;
 CameraEventListener gCameraEventListener = nullptr;
@@ -52,25 +52,25 @@ void CleanupCameraRenderSetup(void*)
     gSceneSkyboxMaterial = nullptr;
 }
 
-void SetBuiltinVector(GfxBuiltinParams& params, int32_t index, const Vector4f& value)
+void SetCameraBuiltinVector(GfxBuiltinParams& params, int32_t index, const Vector4f& value)
 {
     params.vectors[index] = value;
     params.dirty = true;
 }
 
-void SetBuiltinMatrix(GfxBuiltinParams& params, int32_t index, const Matrix4x4f& value)
+void SetCameraBuiltinMatrix(GfxBuiltinParams& params, int32_t index, const Matrix4x4f& value)
 {
     params.matrices[index] = value;
     params.dirty = true;
 }
 
-float InverseOrOne(float value)
+float CameraInverseOrOne(float value)
 {
     return value == 0.0f ? 1.0f : 1.0f / value;
 }
 
 // The plane distance that row 3 plus or minus row 2 of the projection describes.
-float ProjectionPlaneDistance(const Matrix4x4f& m, float sign)
+float CameraProjectionPlaneDistance(const Matrix4x4f& m, float sign)
 {
     const float x = m.Get(3, 0) + sign * m.Get(2, 0);
     const float y = m.Get(3, 1) + sign * m.Get(2, 1);
@@ -78,7 +78,7 @@ float ProjectionPlaneDistance(const Matrix4x4f& m, float sign)
     return (m.Get(3, 3) + sign * m.Get(2, 3)) / std::sqrt(x * x + y * y + z * z);
 }
 
-bool HasOffDiagonal3x3(const Matrix4x4f& m)
+bool CameraProjectionHasOffDiagonal(const Matrix4x4f& m)
 {
     for (int32_t row = 0; row < 3; ++row)
     {
@@ -145,17 +145,17 @@ CameraRenderingParams Camera::GetCameraRenderingParams() const
 float Camera::GetProjectionNear() const
 {
     const Matrix4x4f projection = GetProjectionMatrix();
-    if (m_State.m_ProjectionMatrixMode == kProjectionImplicit || HasOffDiagonal3x3(projection))
+    if (m_State.m_ProjectionMatrixMode == kProjectionImplicit || CameraProjectionHasOffDiagonal(projection))
         return m_State.m_NearClip;
-    return -ProjectionPlaneDistance(projection, 1.0f);
+    return -CameraProjectionPlaneDistance(projection, 1.0f);
 }
 
 float Camera::GetProjectionFar() const
 {
     const Matrix4x4f projection = GetProjectionMatrix();
-    if (m_State.m_ProjectionMatrixMode == kProjectionImplicit || HasOffDiagonal3x3(projection))
+    if (m_State.m_ProjectionMatrixMode == kProjectionImplicit || CameraProjectionHasOffDiagonal(projection))
         return m_State.m_FarClip;
-    return ProjectionPlaneDistance(projection, -1.0f);
+    return CameraProjectionPlaneDistance(projection, -1.0f);
 }
 
 bool Camera::IsDynamicallyScaled() const
@@ -171,12 +171,12 @@ bool Camera::IsDynamicallyScaled() const
 
 void Camera::SetStereoTextureMode()
 {
-    uint32_t mode = kStereoTextureNone;
+    uint32_t mode = kCameraStereoTextureNone;
     if (GetStereoEnabled())
     {
         // No VR device here asks for a stereo layout of its own.
         const bool singlePass = IsGfxDeviceCreated() && GetGfxDevice().GetStereoSupport().GetSinglePassStereoMode() != 0;
-        mode = singlePass ? kStereoTextureSinglePass : kStereoTextureMultiPass;
+        mode = singlePass ? kCameraStereoTextureSinglePass : kCameraStereoTextureMultiPass;
     }
     m_StereoTextureMode = mode;
 }
@@ -212,7 +212,7 @@ void Camera::SetupRender(ShaderPassContext& context, const CameraRenderingParams
     SetBillboardShaderParams(context.keywords, device.GetBuiltinParamsForWrite(), faceCameraPosition, params.worldToCamera,
                              params.worldPosition);
     if (pool)
-        pool->SetStereoMode(kStereoTextureNone);
+        pool->SetStereoMode(kCameraStereoTextureNone);
 }
 
 void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params)
@@ -220,46 +220,46 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     GfxDevice& device = GetGfxDevice();
     GfxBuiltinParams& builtins = device.GetBuiltinParamsForWrite();
     SetBuiltinTimeValues(-1.0f);
-    SetBuiltinVector(builtins, kSetupVectorWorldSpaceCameraPos, Vector4f(params.worldPosition, 0.0f));
+    SetCameraBuiltinVector(builtins, kSetupVectorWorldSpaceCameraPos, Vector4f(params.worldPosition, 0.0f));
 
     Matrix4x4f worldToCamera;
     worldToCamera.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
     MultiplyMatrices4x4(worldToCamera, params.worldToCamera);
     Matrix4x4f cameraToWorld;
     InvertAffineMatrix(worldToCamera, cameraToWorld);
-    SetBuiltinMatrix(builtins, kSetupMatrixWorldToCamera, worldToCamera);
-    SetBuiltinMatrix(builtins, kSetupMatrixCameraToWorld, cameraToWorld);
+    SetCameraBuiltinMatrix(builtins, kSetupMatrixWorldToCamera, worldToCamera);
+    SetCameraBuiltinMatrix(builtins, kSetupMatrixCameraToWorld, cameraToWorld);
 
     const float nearPlane = GetProjectionNear();
     const float farPlane = GetProjectionFar();
     const float flip = device.GetRenderFlags().invertProjectionMatrix ? -1.0f : 1.0f;
-    SetBuiltinVector(builtins, kSetupVectorProjectionParams, Vector4f(flip, nearPlane, farPlane, InverseOrOne(farPlane)));
+    SetCameraBuiltinVector(builtins, kSetupVectorProjectionParams, Vector4f(flip, nearPlane, farPlane, CameraInverseOrOne(farPlane)));
 
     const Rectf viewport = GetScreenViewportRect();
-    SetBuiltinVector(builtins, kSetupVectorScreenParams,
+    SetCameraBuiltinVector(builtins, kSetupVectorScreenParams,
                      Vector4f(viewport.width, viewport.height, 1.0f + 1.0f / viewport.width, 1.0f + 1.0f / viewport.height));
 
-    const float r = farPlane * InverseOrOne(nearPlane);
-    const float g = InverseOrOne(farPlane);
+    const float r = farPlane * CameraInverseOrOne(nearPlane);
+    const float g = CameraInverseOrOne(farPlane);
     const Vector4f zBuffer = GetGraphicsCaps().usesReversedZBuffer ? Vector4f(r - 1.0f, 1.0f, (r - 1.0f) * g, g)
                                                                    : Vector4f(1.0f - r, r, (1.0f - r) * g, r * g);
-    SetBuiltinVector(builtins, kSetupVectorZBufferParams, zBuffer);
+    SetCameraBuiltinVector(builtins, kSetupVectorZBufferParams, zBuffer);
 
     const Matrix4x4f& p = params.projection;
     const bool orthographic = p.Get(3, 0) == 0.0f && p.Get(3, 1) == 0.0f && p.Get(3, 2) == 0.0f && p.Get(3, 3) == 1.0f;
     const float size = m_State.m_OrthographicSize;
-    SetBuiltinVector(builtins, kSetupVectorOrthoParams, Vector4f(size * m_State.m_Aspect, size, 0.0f, orthographic ? 1.0f : 0.0f));
+    SetCameraBuiltinVector(builtins, kSetupVectorOrthoParams, Vector4f(size * m_State.m_Aspect, size, 0.0f, orthographic ? 1.0f : 0.0f));
 
     Matrix4x4f inverseProjection;
     InvertGeneralMatrix(p, inverseProjection);
-    SetBuiltinMatrix(builtins, kSetupMatrixCameraProjection, p);
-    SetBuiltinMatrix(builtins, kSetupMatrixCameraInvProjection, inverseProjection);
+    SetCameraBuiltinMatrix(builtins, kSetupMatrixCameraProjection, p);
+    SetCameraBuiltinMatrix(builtins, kSetupMatrixCameraInvProjection, inverseProjection);
 
     if (context.keywords.IsEnabled(kCameraKeywordStereoCubemap))
     {
         const float half = params.stereoSeparation * 0.5f;
         const bool leftEye = builtins.vectors[kSetupVectorStereoEyeIndex].x == 0.0f;
-        SetBuiltinVector(builtins, kSetupVectorHalfStereoSeparation, Vector4f(leftEye ? -half : half, 0.0f, 0.0f, 0.0f));
+        SetCameraBuiltinVector(builtins, kSetupVectorHalfStereoSeparation, Vector4f(leftEye ? -half : half, 0.0f, 0.0f, 0.0f));
     }
 
     Matrix4x4f reflection = worldToCamera;

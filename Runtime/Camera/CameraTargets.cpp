@@ -52,7 +52,7 @@ bool IsRenderingCamera(const Camera& camera)
     return camera.IsAddedToManager();
 }
 
-bool IsRenderFormatSupported(const GraphicsCaps& caps, uint32_t format)
+bool CameraTargetFormatRenders(const GraphicsCaps& caps, uint32_t format)
 {
     return caps.IsFormatSupported(format, FormatUsage::kRender);
 }
@@ -107,16 +107,16 @@ int32_t Camera::GetCameraTargetColorFormat(bool hdr, bool gles2Exception, bool l
         const uint32_t chosen = tier->hdrMode == kHDRModePackedFloat ? kTargetFormatPackedFloat
                                 : tier->hdrMode == kHDRModeHalf      ? kTargetFormatHalfRGBA
                                                                      : 0u;
-        if (chosen != 0 && IsRenderFormatSupported(caps, chosen))
+        if (chosen != 0 && CameraTargetFormatRenders(caps, chosen))
             return static_cast<int32_t>(chosen);
-        if (IsRenderFormatSupported(caps, kTargetFormatHalfRGBA))
+        if (CameraTargetFormatRenders(caps, kTargetFormatHalfRGBA))
             return static_cast<int32_t>(kTargetFormatHalfRGBA);
     }
     else if (!ldrAllowed)
     {
         for (uint32_t format : {kTargetFormatLDR10A, kTargetFormatLDR10B})
         {
-            if (IsRenderFormatSupported(caps, format))
+            if (CameraTargetFormatRenders(caps, format))
                 return static_cast<int32_t>(format);
         }
     }

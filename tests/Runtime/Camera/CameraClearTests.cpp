@@ -111,4 +111,63 @@ TEST_F(CameraClearTest, TheCamerasBuiltinTexturesAreNullBeforeItsDepthPass)
     camera->ReleaseFrameResources();
     EXPECT_EQ(camera->GetBuiltinRenderTexture(kCameraBuiltinDepth), nullptr);
 }
+TEST_F(CameraClearTest, WhatTheTargetHoldsIsCopiedIntoTheIntermediateTexture)
+{
+    enum Intermediate
+    {
+        kNone,
+        kTargetItself,
+        kSameFormat,
+        kOtherFormat,
+    };
+    const struct
+    {
+        Intermediate intermediate;
+        uint32_t clearFlags;
+        size_t grabs, copies;
+        std::vector<std::string> clears;
+    } cases[] = {
+        {kNone, 3, 0, 0, {}},
+        {kTargetItself, 3, 0, 0, {}},
+        {kSameFormat, 3, 1, 0, {}},
+        {kOtherFormat, 3, 1, 1, {}},
+        {kSameFormat, 4, 1, 0, {"Clear 6 null 1 0"}},
+    };
+    auto makeTexture = [](int32_t format) {
+        RenderTexture* texture = NewRegisteredObject<RenderTexture>();
+        texture->SetWidth(64);
+        texture->SetHeight(32);
+        texture->SetColorFormat(format);
+        EXPECT_TRUE(texture->Create());
+        return texture;
+    };
+    for (const auto& c : cases)
+    {
+        RenderTexture* target = makeTexture(kGraphicsFormatRGBA8UNorm);
+        Camera* camera = MakeCamera();
+        camera->SetTargetTexture(target);
+        camera->SetClearFlags(c.clearFlags);
+        RenderTexture* intermediate = nullptr;
+        if (c.intermediate == kTargetItself)
+            intermediate = target;
+        else if (c.intermediate != kNone)
+            intermediate = makeTexture(c.intermediate == kSameFormat ? kGraphicsFormatRGBA8UNorm : 48);
+        camera->SetCurrentTargetTexture(intermediate);
+        const uint32_t inUse = RenderBufferManager::Get()->GetInUseTextureCount();
+        device().ClearLoggedCalls();
+        device().SetLogging(true);
+        camera->CopyTargetIntoIntermediate();
+        device().SetLogging(false);
+        const std::vector<std::string> grabs = Lines({GfxDeviceOp::kGrabIntoRenderTexture});
+        EXPECT_EQ(grabs.size(), c.grabs) << c.intermediate;
+        if (!grabs.empty())
+        {
+            EXPECT_NE(grabs[0].find(" 0 0 64 32"), std::string::npos) << grabs[0];
+        }
+        EXPECT_EQ(Lines({GfxDeviceOp::kCopyTexture}).size(), c.copies) << c.intermediate;
+        EXPECT_EQ(Lines({GfxDeviceOp::kClear}), c.clears) << c.intermediate;
+        EXPECT_EQ(RenderBufferManager::Get()->GetInUseTextureCount(), inUse) << "a grab texture goes back at once";
+        camera->SetCurrentTargetTexture(nullptr);
+    }
+}
 } // namespace CameraClearTests
