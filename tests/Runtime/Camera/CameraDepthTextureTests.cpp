@@ -184,8 +184,9 @@ TEST_F(CameraDepthTextureTest, TheDepthPassDrawsTheCulledNodesWithTheShaderInThe
 {
     Material* material = NewRegisteredObject<Material>();
     material->SetShader(MakeShader("Custom/Opaque"));
-    RenderNodeQueue queue;
+    // Before the queue: its clean-up reads the slots.
     RenderNodeMaterial slots[3][2] = {};
+    RenderNodeQueue queue;
     for (uint32_t i = 0; i < 3; ++i)
     {
         RenderNode& node = queue.GetNodes().emplace_back();
