@@ -182,8 +182,9 @@ TEST_F(CameraDepthTextureTest, TheDepthPassDrawsTheCulledNodesWithTheShaderInThe
 {
     Material* material = NewRegisteredObject<Material>();
     material->SetShader(MakeShader("Custom/Opaque"));
-    RenderNodeQueue queue;
+    // The slots outlive the queue, which lets go of their material references.
     RenderNodeMaterial slots[3][2] = {};
+    RenderNodeQueue queue;
     for (uint32_t i = 0; i < 3; ++i)
     {
         RenderNode& node = queue.GetNodes().emplace_back();
