@@ -211,7 +211,8 @@ void Camera::UpdateDepthTextures(const CameraDepthPassInputs& inputs, ShaderPass
         UpdateDepthTexture(inputs, context, renderFlags);
     if ((wanted & kDepthNormalsTextureBit) != 0)
         UpdateDepthNormalsTexture(inputs, context, renderFlags);
-    if (IsGfxDeviceTypeGLES(GetGfxDevice().GetRenderer()))
+    const bool rendered = m_DepthTexture || m_DepthNormalsTexture;
+    if (rendered && IsGfxDeviceTypeGLES(GetGfxDevice().GetRenderer()))
         RenderTexture::SetActive(m_CurrentTargetTexture, 0, -1, 0, 0);
 }
 

@@ -184,7 +184,7 @@ TEST_F(CameraDepthTextureTest, TheDepthPassDrawsTheCulledNodesWithTheShaderInThe
 {
     Material* material = NewRegisteredObject<Material>();
     material->SetShader(MakeShader("Custom/Opaque"));
-    // Before the queue: its clean-up reads the slots.
+    // The slots outlive the queue, which lets go of their material references.
     RenderNodeMaterial slots[3][2] = {};
     RenderNodeQueue queue;
     for (uint32_t i = 0; i < 3; ++i)
