@@ -154,6 +154,10 @@ void Camera::CustomCull(const CameraCullingParameters& request, CullResults& res
     if (!IsValidToRender())
         return;
 
+    // The camera counts as culling while its "OnPreCull" runs too: a script
+    // culling the same camera from there is the same recursion, and without
+    // this it would recurse until the stack ran out.
+    m_IsCulling = true;
     if (sendOnPreCull)
     {
         RenderManager& manager = GetRenderManager();
@@ -170,11 +174,13 @@ void Camera::CustomCull(const CameraCullingParameters& request, CullResults& res
         if (manager.GetCurrentCamera() != previousCamera || manager.GetCurrentCameraState() != previousState)
             manager.SetCurrentCamera(previousCamera, previousState);
         if (!IsCameraStillCullable(id) && (request.cullFlags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
+        {
+            m_IsCulling = false;
             return;
+        }
     }
 
     ProfilerAutoSample culling(gCameraCullingMarker);
-    m_IsCulling = true;
     results.Init();
     results.cullFlags = request.cullFlags;
     SceneCullingParameters& parameters = results.sceneCullParameters;

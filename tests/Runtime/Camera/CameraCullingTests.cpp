@@ -200,6 +200,23 @@ TEST_F(CameraCullingTest, RecursiveCullingLogsAndLeavesTheInnerResultsInvalid)
     EXPECT_FALSE(camera->IsCulling());
 }
 
+TEST_F(CameraCullingTest, CullingTheSameCameraFromItsOnPreCullLogsOnceAndTheOuterCullGoesOn)
+{
+    Camera* camera = MakeCamera();
+    MakeRendererAt(Vector3f(0, 0, 20));
+    CullResults inner;
+    m_Probe->onPreCull = [&] { camera->Cull(inner); };
+    ScopedLogCapture capture;
+    CullResults outer;
+    camera->Cull(outer);
+    EXPECT_TRUE(outer.valid);
+    EXPECT_FALSE(inner.valid);
+    EXPECT_EQ(m_Probe->preCullCount, 1);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Recursive culling with the same camera is not possible for camera with name 'Camera'.");
+    EXPECT_FALSE(camera->IsCulling());
+}
+
 TEST_F(CameraCullingTest, ACameraDisabledByItsOnPreCullIsCulledOnlyStandalone)
 {
     Camera* camera = MakeCamera();
