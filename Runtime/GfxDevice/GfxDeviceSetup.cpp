@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientCreate.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerScriptUpdateHooks.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
@@ -189,6 +190,7 @@ void DestroyGfxDevice()
     if (!gGfxDevice)
         return;
     GfxDevice* device = gGfxDevice;
+    ReleaseTemporaryGeometryBuffers();
     GetDynamicGeometryArena().Release(*device);
     if (gRealGfxDevice == device)
         gRealGfxDevice = nullptr;

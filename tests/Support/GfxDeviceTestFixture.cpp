@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxNullContextRule.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
 #include "Runtime/Graphics/RenderTexture.h"
 
 ScopedNullGfxDevice::ScopedNullGfxDevice()
@@ -23,6 +24,7 @@ ScopedNullGfxDevice::~ScopedNullGfxDevice()
     // As the engine's shutdown does: render textures let go of their surfaces
     // while the device that made them can still free them.
     RenderTexture::ReleaseEveryRenderTexture();
+    ReleaseTemporaryGeometryBuffers();
     GetDynamicGeometryArena().Release(*m_Device);
     SetGfxDevice(m_PreviousDevice);
     SetRealGfxDevice(m_PreviousRealDevice);
