@@ -114,7 +114,7 @@ void TransformVerticesGeneric(void* destination, const Matrix4x4f& matrix, uint3
     const uint8_t* in = static_cast<const uint8_t*>(source);
     const uint8_t* extra = static_cast<const uint8_t*>(extraSource);
     uint8_t* out = static_cast<uint8_t*>(destination);
-    for (uint32_t v = 0; v < vertexCount; ++v, in += sourceStride, extra += extraStride)
+    for (uint32_t v = 0; v < vertexCount; ++v, in += sourceStride)
     {
         float read[4];
         float written[4];
@@ -158,7 +158,7 @@ void TransformVerticesGeneric(void* destination, const Matrix4x4f& matrix, uint3
         }
         if (extraWords)
         {
-            std::memcpy(out, extra, extraWords * 4);
+            std::memcpy(out, extra + static_cast<size_t>(v) * extraStride, extraWords * 4);
             out += extraWords * 4;
         }
         if (flags & kBatchedAppendZeroPair)
