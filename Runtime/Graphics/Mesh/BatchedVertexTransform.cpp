@@ -57,6 +57,22 @@ inline void BatchedDirection(const float* m, const float* d, float* out)
         out[row] = m[row] * d[0] + m[3 + row] * d[1] + m[6 + row] * d[2];
 }
 
+// Sprite-shaped vertices with a colour and two words of uv: the generic
+// loop's arithmetic with every size fixed.
+void TransformSpriteColorUV(uint8_t* out, const float* m, uint32_t count, const uint8_t* in, uint32_t color)
+{
+    for (uint32_t v = 0; v < count; ++v, in += 20, out += 24)
+    {
+        float read[5];
+        float written[3];
+        std::memcpy(read, in, 20);
+        BatchedPoint(m, read, written);
+        std::memcpy(out, written, 12);
+        std::memcpy(out + 12, &color, 4);
+        std::memcpy(out + 16, read + 3, 8);
+    }
+}
+
 bool UseSpriteKernel(uint32_t flags, uint32_t sourceStride, const void* source, const void* extra, uint32_t extraStride, uint32_t extraSize)
 {
     if ((flags & (kBatchedTransformNormal | kBatchedTransformTangent | kBatchedAppendZeroPair | kBatchedNormalInverseTranspose)) != 0)
@@ -192,14 +208,17 @@ void TransformVerticesForBatching(void* destination, const Matrix4x4f& matrix, u
         std::memcpy(&color, &packed, 4);
         const uint8_t* end = begin + static_cast<size_t>(vertexCount) * 20;
         // Without extra data the kernel still reads 8 bytes after the position: only take it when they are the extra.
+        if (extraSource && !(flags & (kBatchedGenerateNormal | kBatchedGenerateTangent)))
+        {
+            TransformSpriteColorUV(static_cast<uint8_t*>(destination), positions.m_Data, vertexCount, begin, packed);
+            return;
+        }
         if (extraSource)
         {
             if (flags & kBatchedGenerateTangent)
                 WriteSpriteVerticesWithNormalTangent(begin, end, positions, destination, color);
-            else if (flags & kBatchedGenerateNormal)
-                WriteSpriteVerticesWithNormal(begin, end, positions, destination, color);
             else
-                WriteSpriteVertices(begin, end, positions, destination, color);
+                WriteSpriteVerticesWithNormal(begin, end, positions, destination, color);
             return;
         }
     }

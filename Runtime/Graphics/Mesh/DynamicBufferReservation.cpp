@@ -26,6 +26,9 @@ struct DynamicBufferThreadState
     DynamicBufferSlot slots[2];
     uint64_t chunkStart[2];
     uint64_t chunkEnd[2];
+    // The stride of the last chunk: its end is a multiple of it, so a chunk
+    // of the same stride starts there without a division.
+    uint32_t lastStride[2];
 };
 
 std::atomic<int32_t> gDynamicReservationMode{kDynamicReservationUndecided};
@@ -33,7 +36,9 @@ std::atomic<DynamicBufferThreadState*> gDynamicBufferStates{nullptr};
 std::atomic<bool> gDynamicCleanupRegistered{false};
 // The device that made the buffers, for the shutdown clean-up.
 std::atomic<GfxDevice*> gDynamicBufferDevice{nullptr};
-thread_local DynamicBufferThreadState* tDynamicBufferState = nullptr;
+// The engine links statically into the executable: the initial-exec model
+// reaches the slot without a call on every reservation.
+thread_local DynamicBufferThreadState* tDynamicBufferState __attribute__((tls_model("initial-exec"))) = nullptr;
 
 void PushDynamicBufferState(DynamicBufferThreadState* state)
 {
@@ -97,6 +102,7 @@ void ReleaseDynamicBufferSlots(GfxDevice& device, DynamicBufferThreadState& stat
             device.DeleteBuffer(state.slots[i].buffer);
         state.slots[i] = DynamicBufferSlot{nullptr, 0, nullptr};
         state.chunkStart[i] = state.chunkEnd[i] = 0;
+        state.lastStride[i] = 0;
     }
 }
 
@@ -161,7 +167,8 @@ void ReserveDynamicBufferSpace(GfxDevice& device, int32_t kind, uint32_t count, 
     const uint64_t capacity = slot.buffer->desc.size;
     if (GetDynamicReservationMode() != kDynamicReservationChunksAtZero)
     {
-        const uint64_t start = (previousEnd + stride - 1) / stride * stride;
+        const uint64_t start = stride == state->lastStride[slotIndex] ? previousEnd : (previousEnd + stride - 1) / stride * stride;
+        state->lastStride[slotIndex] = stride;
         if (start + size <= capacity)
         {
             state->chunkStart[slotIndex] = start;
@@ -170,6 +177,7 @@ void ReserveDynamicBufferSpace(GfxDevice& device, int32_t kind, uint32_t count, 
         }
     }
     // From the start: the buffer wraps, or grows when the chunk is larger.
+    state->lastStride[slotIndex] = stride;
     if (size > capacity)
     {
         device.DeleteBuffer(slot.buffer);
