@@ -20,6 +20,7 @@ const char kLineGeometrySourceFile[] = "Runtime/Graphics/LineGeometryJobs";
 constexpr size_t kLineRecordStackBytes = 2000;
 constexpr uint32_t kLineChannelsPlain = 0x19;
 constexpr uint32_t kLineChannelsLit = 0x1F;
+constexpr uint64_t kLineBatchMaxBytes = 0xFFFFFFFFu;
 
 // The batch block: this header (items first, as the device reads it), the
 // job descriptors and the job data, one allocation under TempJobAlloc.
@@ -120,6 +121,13 @@ void PrepareLineGeometryJobs(BaseRenderer** renderers, int32_t count, const Rend
         if (!road.measure(*renderers[i], record, vertexCount) || !record || vertexCount == 0)
             continue;
         const uint32_t stride = record->lighting ? kLineLitVertexStride : kLineVertexStride;
+        // The batch is addressed with 32-bit offsets: a renderer that would reach past them draws nothing in this view.
+        const uint64_t offset = (totalBytes + stride - 1) / stride * stride;
+        if (offset + vertexCount * stride > kLineBatchMaxBytes)
+        {
+            record->vertexCount = 0;
+            continue;
+        }
         void* jobData = batch->jobData + road.jobDataSize * prepared;
         road.setupJob(*renderers[i], view, inverseView, context, jobData);
         GeometryJobItem& item = *new (&batch->items[prepared]) GeometryJobItem();
@@ -127,7 +135,6 @@ void PrepareLineGeometryJobs(BaseRenderer** renderers, int32_t count, const Rend
         item.indexCount = 0;
         item.vertexStride = stride;
         item.indexStride = 2;
-        const uint64_t offset = (totalBytes + stride - 1) / stride * stride;
         record->byteOffset = static_cast<uint32_t>(offset);
         record->vertexCount = vertexCount;
         totalBytes = offset + vertexCount * stride;
