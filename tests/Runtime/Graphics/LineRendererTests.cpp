@@ -308,3 +308,31 @@ TEST_F(LineRendererTest, LocallyAlignedLinesFaceAlongTheTransformsZAxis)
     EXPECT_NEAR(VertexPosition(bytes, 24, 0).y, -VertexPosition(bytes, 24, 1).y, 1e-5f);
 }
 } // namespace LineRendererTests
+
+namespace LineRendererTests
+{
+TEST_F(LineRendererTest, JobsDropTheirReferencesAndEditsMeanwhileWriteCopies)
+{
+    std::vector<LineRenderer*> lines;
+    std::vector<BaseRenderer*> renderers;
+    for (int i = 0; i < 16; ++i)
+    {
+        lines.push_back(MakeLine({Vector3f(0, 0, 0), Vector3f(1, static_cast<float>(i), 0), Vector3f(2, 0, 0)}));
+        renderers.push_back(lines.back());
+    }
+    PrepareView(kRendererLine, renderers);
+    // Edits while the jobs may still read: each writes its own copy, never the jobs' record.
+    for (LineRenderer* line : lines)
+    {
+        line->SetPosition(0, Vector3f(9, 9, 9));
+        line->SetStartWidth(2.0f);
+    }
+    GetGeometryJobTasks().CompleteFence(device(), static_cast<GeometryJobFence>(lines[0]->GetDrawRecord().geometryFence));
+    for (LineRenderer* line : lines)
+    {
+        EXPECT_FALSE(line->AreParametersShared());
+        EXPECT_FALSE(line->ArePositionsShared());
+        EXPECT_EQ(line->GetPosition(0), Vector3f(9, 9, 9));
+    }
+}
+} // namespace LineRendererTests
