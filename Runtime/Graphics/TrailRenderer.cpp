@@ -379,9 +379,16 @@ void TrailRenderer::SetRecordingInterest(bool interested)
     TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
     if (!transform || !dispatch || gTrailAddPointSystem < 0)
         return;
+    // Leaving may happen while the hierarchy is being torn down: never rebuild it for that.
+    if (!interested)
+    {
+        if (TransformHierarchy* hierarchy = transform->GetHierarchyUnchecked())
+            dispatch->SetSystemInterested(*hierarchy, transform->GetSlotUnchecked(), gTrailAddPointSystem, false);
+        return;
+    }
     const TransformAccess access = transform->GetTransformAccess();
     if (access.hierarchy)
-        dispatch->SetSystemInterested(*access.hierarchy, access.index, gTrailAddPointSystem, interested);
+        dispatch->SetSystemInterested(*access.hierarchy, access.index, gTrailAddPointSystem, true);
 }
 
 int32_t TrailRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
