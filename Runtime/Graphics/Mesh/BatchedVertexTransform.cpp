@@ -61,15 +61,18 @@ inline void BatchedDirection(const float* m, const float* d, float* out)
 // loop's arithmetic with every size fixed.
 void TransformSpriteColorUV(uint8_t* out, const float* m, uint32_t count, const uint8_t* in, uint32_t color)
 {
+    const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6];
+    const float m8 = m[8], m9 = m[9], m10 = m[10], m12 = m[12], m13 = m[13], m14 = m[14];
     for (uint32_t v = 0; v < count; ++v, in += 20, out += 24)
     {
-        float read[5];
-        float written[3];
-        std::memcpy(read, in, 20);
-        BatchedPoint(m, read, written);
+        float p[3];
+        std::memcpy(p, in, 12);
+        // The order of BatchedPoint: translation, then x, y, z.
+        const float written[3] = {m12 + m0 * p[0] + m4 * p[1] + m8 * p[2], m13 + m1 * p[0] + m5 * p[1] + m9 * p[2],
+                                  m14 + m2 * p[0] + m6 * p[1] + m10 * p[2]};
         std::memcpy(out, written, 12);
         std::memcpy(out + 12, &color, 4);
-        std::memcpy(out + 16, read + 3, 8);
+        std::memcpy(out + 16, in + 12, 8);
     }
 }
 
