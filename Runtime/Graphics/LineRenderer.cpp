@@ -123,11 +123,7 @@ struct LineRendererRoad
             const float largest = std::max(bounds.m_Extent.x, std::max(bounds.m_Extent.y, bounds.m_Extent.z));
             const Vector3f position = world.GetPosition() - world.GetAxisZ() * (1.0f + largest);
             job.inverseAlignment.SetBasisAndPosition(position, world.GetAxisX(), world.GetAxisY(), -world.GetAxisZ());
-            job.alignment = InverseLinearPart(job.inverseAlignment);
-            const Vector3f moved = job.alignment.MultiplyVector3(position);
-            job.alignment.Get(0, 3) = -moved.x;
-            job.alignment.Get(1, 3) = -moved.y;
-            job.alignment.Get(2, 3) = -moved.z;
+            job.alignment = InverseAffineLinePart(job.inverseAlignment);
         }
         else
         {

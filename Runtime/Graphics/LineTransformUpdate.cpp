@@ -89,6 +89,16 @@ Matrix4x4f InverseLinearPart(const Matrix4x4f& matrix)
     return result;
 }
 
+Matrix4x4f InverseAffineLinePart(const Matrix4x4f& matrix)
+{
+    Matrix4x4f inverse = InverseLinearPart(matrix);
+    const Vector3f moved = inverse.MultiplyVector3(matrix.GetPosition());
+    inverse.Get(0, 3) = -moved.x;
+    inverse.Get(1, 3) = -moved.y;
+    inverse.Get(2, 3) = -moved.z;
+    return inverse;
+}
+
 AABB CarryBounds(const Matrix4x4f& linear, const AABB& box, const Vector3f& origin)
 {
     const Vector3f centre = linear.MultiplyVector3(box.m_Center - origin);

@@ -23,6 +23,8 @@ void RegisterLineTypeTransformUpdate(RendererKind kind, uint64_t extraChangeBits
 // mean squared length; a near-singular block gets its pseudo-inverse. Zero
 // for a block of vanishing scale. Row and column 3 are those of the identity.
 Matrix4x4f InverseLinearPart(const Matrix4x4f& matrix);
+// The inverse of an affine matrix through InverseLinearPart (row 3 (0, 0, 0, 1)).
+Matrix4x4f InverseAffineLinePart(const Matrix4x4f& matrix);
 // A box carried by a 3x3 matrix about a point: centre' = m (centre - origin), extents' = |m| extents.
 AABB CarryBounds(const Matrix4x4f& linear, const AABB& box, const Vector3f& origin);
 

@@ -142,11 +142,7 @@ struct TrailRendererRoad
             const Vector3f size = (trail.m_PointBoundsMax - trail.m_PointBoundsMin) * 0.5f;
             const float largest = std::max(size.x, std::max(size.y, size.z));
             job.inverseAlignment.SetBasisAndPosition(world.GetAxisZ() * (1.0f + largest), world.GetAxisX(), world.GetAxisY(), world.GetAxisZ());
-            job.alignment = InverseLinearPart(job.inverseAlignment);
-            const Vector3f moved = job.alignment.MultiplyVector3(job.inverseAlignment.GetPosition());
-            job.alignment.Get(0, 3) = -moved.x;
-            job.alignment.Get(1, 3) = -moved.y;
-            job.alignment.Get(2, 3) = -moved.z;
+            job.alignment = InverseAffineLinePart(job.inverseAlignment);
         }
         else
         {
