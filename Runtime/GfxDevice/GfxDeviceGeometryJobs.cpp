@@ -2,6 +2,7 @@
 // threaded client forwards them so that they run on the real device's thread.
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
 
 void GfxDevice::ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count)
 {
@@ -34,4 +35,6 @@ void GfxDevice::PutGeometryJobFence(GeometryJobFence& fence)
 void GfxDevice::EndGeometryJobFrame(uint32_t fenceCount)
 {
     GetGeometryJobTasks().CompleteFences(*this, fenceCount);
+    // The frame's jobs are done with their buffers: the pool has them back.
+    ReleaseTemporaryGeometryBuffers();
 }

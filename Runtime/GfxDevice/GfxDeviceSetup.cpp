@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientCreate.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerScriptUpdateHooks.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
@@ -189,6 +190,8 @@ void DestroyGfxDevice()
     if (!gGfxDevice)
         return;
     GfxDevice* device = gGfxDevice;
+    // The frame's temporary buffers and every thread's dynamic buffers go while the device can delete them.
+    CleanupDynamicBuffers();
     GetDynamicGeometryArena().Release(*device);
     if (gRealGfxDevice == device)
         gRealGfxDevice = nullptr;

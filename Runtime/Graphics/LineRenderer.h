@@ -1,12 +1,19 @@
 #pragma once
-// A renderer drawing a line through a list of positions with the shared
-// width parameters. Both the parameters and the positions are shared
-// copy-on-write with line renderers copied from this one.
+// The renderer (kind 6) that draws a ribbon through a list of points that
+// scripts or stored data supply, in world space or in the transform's local
+// space. Its parameters and positions are shared copy-on-write with the
+// geometry jobs that read them (and with copies made by ShareWith); each
+// rendering view prepares its vertices through the line geometry road.
+#include "Runtime/Graphics/LineGeometryJobs.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Math/Vector3.h"
 
 struct LineParameters;
 struct LinePositions;
+struct RendererCallbackContext;
+
+// The vertex bytes one line may write in one view (100 MiB).
+constexpr uint64_t kLineRendererMaxVertexBytes = 104857600;
 
 class LineRenderer : public Renderer
 {
@@ -17,8 +24,18 @@ public:
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void AwakeFromLoad(int32_t mode) override;
+    // No node while this view's record holds no vertices.
+    int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
 
     const LineParameters& GetParameters() const { return *m_Parameters; }
+    // The parameters unshared for a change.
+    LineParameters& GetParametersForWriting();
     void SetStartWidth(float width);
     void SetEndWidth(float width);
     // A copy shares this line's parameters and positions until either changes.
@@ -33,11 +50,29 @@ public:
     void SetPosition(int32_t index, const Vector3f& position);
     Vector3f GetPosition(int32_t index) const;
 
+    bool GetUseWorldSpace() const { return m_UseWorldSpace; }
+    void SetUseWorldSpace(bool useWorldSpace);
+    bool GetLoop() const { return m_Loop; }
+    void SetLoop(bool loop) { m_Loop = loop; }
+
+    // Points drawn (the first repeated at the end when looped) and vertices
+    // written; no vertices below 2 positions.
+    void ComputeGeometrySize(int32_t& pointCount, uint64_t& vertexCount) const;
+    const LineDrawRecord& GetDrawRecord() const { return m_DrawRecord; }
+
+    // The per-type callback of kind 6: this view's geometry jobs.
+    static void PrepareGeometryJobs(BaseRenderer** renderers, int32_t count, const RendererCallbackContext& context);
+
     DECLARE_OBJECT_TRANSFER();
 
 private:
+    friend struct LineRendererRoad;
     void UnsharePositions();
+    void ReleaseSharedData();
 
+    bool m_UseWorldSpace = true;
+    bool m_Loop = false;
     LineParameters* m_Parameters;
     LinePositions* m_Positions;
+    LineDrawRecord m_DrawRecord;
 };

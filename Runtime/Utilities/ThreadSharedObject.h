@@ -18,7 +18,9 @@ public:
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // Destroys the record when this was the last reference.
     void Release();
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    // Acquire: a writer that finds itself the only holder sees everything the
+    // holders that let go (on other threads) did before their release.
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabelId GetLabel() const { return m_Label; }
 
 protected:

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxNullContextRule.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/RenderTexture.h"
 
 ScopedNullGfxDevice::ScopedNullGfxDevice()
@@ -23,6 +24,8 @@ ScopedNullGfxDevice::~ScopedNullGfxDevice()
     // As the engine's shutdown does: render textures let go of their surfaces
     // while the device that made them can still free them.
     RenderTexture::ReleaseEveryRenderTexture();
+    // The frame's temporary buffers and every thread's dynamic buffers go while the device can delete them.
+    CleanupDynamicBuffers();
     GetDynamicGeometryArena().Release(*m_Device);
     SetGfxDevice(m_PreviousDevice);
     SetRealGfxDevice(m_PreviousRealDevice);

@@ -186,7 +186,8 @@ TEST_F(RendererTest, ANodeTakesTheSheetsWithOneReferenceEachAndNoCallbacks)
         context.allocator = &pages;
         context.lodFade = 0x010203u;
         queue.GetNodes()[1].drawCallback = [](const RenderNode*, uint32_t, uint32_t, int32_t) {};
-        ASSERT_EQ(renderer->AddAsRenderNode(queue, context), 1);
+        // The base operation: a line adds no node of its own before its geometry is prepared.
+        ASSERT_EQ(renderer->Renderer::AddAsRenderNode(queue, context), 1);
         const RenderNode& node = queue.GetNodes()[1];
         EXPECT_EQ(node.instanceID, renderer->GetInstanceID());
         EXPECT_EQ(node.baseRenderer, renderer);
@@ -252,8 +253,8 @@ TEST_F(RendererTest, TheCurrentSortingOrderChangesNothing)
 TEST_F(RendererTest, FlagsStartWithTheRendererDefaults)
 {
     TrailRenderer* renderer = MakeRenderer<TrailRenderer>();
-    // Trail kind 5; shadows 1, received, motion vectors 1, both probe usages 1, dynamic occludee.
-    EXPECT_EQ(renderer->GetFlags(), 5u | 0x40540u | 1u << 13 | 1u << 15);
+    // Trail kind 5; shadows 1, received, motion vectors 1, dynamic occludee; the trail clears both probe usages.
+    EXPECT_EQ(renderer->GetFlags(), 5u | 0x40540u);
     EXPECT_EQ(renderer->GetRendererKind(), kRendererTrail);
     EXPECT_EQ(renderer->GetRendererData().renderingLayerMask, 1u);
     EXPECT_TRUE(renderer->GetEnabled());
