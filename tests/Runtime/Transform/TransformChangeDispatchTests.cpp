@@ -37,10 +37,13 @@ TEST_F(TransformChangeDispatchTest, SixtyFifthSystemIsRefused)
 {
     ScopedLogCapture capture;
     std::vector<int32_t> systems;
-    // The has-changed and the rect transform systems hold one index each already.
-    for (int32_t i = 0; i < 62; ++i)
+    // Engine classes (the has-changed and rect transform systems among them)
+    // hold some indices already; the rest are taken up to the last one.
+    while (systems.empty() || systems.back() < TransformChangeDispatch::kMaxSystems - 1)
+    {
         systems.push_back(Dispatch().RegisterSystem("s", kTRS));
-    EXPECT_EQ(systems.back(), 63);
+        ASSERT_GE(systems.back(), 0);
+    }
     EXPECT_EQ(capture.Count(), 0u);
     EXPECT_EQ(Dispatch().RegisterSystem("one too many", kTRS), -1);
     ASSERT_EQ(capture.Count(), 1u);
