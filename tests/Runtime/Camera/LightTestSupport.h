@@ -9,13 +9,7 @@
 
 class LightWorldTest : public TransformTest
 {
-protected:
-    void TearDown() override
-    {
-        TransformTest::TearDown();
-        EXPECT_EQ(GetLightManager().GetLightCount(), 0u) << "destroyed lights leave the manager";
-    }
-
+public:
     // An enabled light of the type on a new active game object at the position.
     Light* MakeLight(int32_t type, const Vector3f& position = Vector3f(0, 0, 0), const char* name = "Light")
     {
@@ -27,4 +21,12 @@ protected:
         transform->GetGameObject().SetSelfActive(true);
         return light;
     }
+
+protected:
+    void TearDown() override
+    {
+        TransformTest::TearDown();
+        EXPECT_EQ(GetLightManager().GetLightCount(), 0u) << "destroyed lights leave the manager";
+    }
+
 };
