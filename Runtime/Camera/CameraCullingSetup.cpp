@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Math/FrustumCorners.h"
 #include "Runtime/Math/FrustumPlanes.h"
@@ -172,4 +173,17 @@ bool ExtractCameraCullingSetup(const Camera& camera, bool stereoRequested, Camer
     out.eyeWorldToClip[0] = stereo ? camera.GetStereoWorldToClipMatrix(kCameraEyeLeft) : out.worldToClip;
     out.eyeWorldToClip[1] = stereo ? camera.GetStereoWorldToClipMatrix(kCameraEyeRight) : out.worldToClip;
     return true;
+}
+
+void FillLightCullingCamera(const CameraCullingSetup& setup, LightCullingCamera& out)
+{
+    out.cullingMask = setup.cullingMask;
+    out.position = setup.base.position;
+    out.viewDirection = setup.viewDirection;
+    out.stereo = (setup.flags & kCameraCullingStereo) != 0;
+    out.worldToClip[0] = out.stereo ? setup.eyeWorldToClip[0] : setup.worldToClip;
+    out.worldToClip[1] = out.stereo ? setup.eyeWorldToClip[1] : setup.worldToClip;
+    out.fullScreenLightRects = false;
+    out.projectionNear = setup.cullingNear;
+    out.projectionFar = setup.cullingFar;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Rect.h"
 
 class Camera;
+struct LightCullingCamera;
 
 constexpr int32_t kCameraCullingPlaneCount = 6;
 
@@ -84,3 +85,6 @@ bool IsScriptableRenderPipelineActive();
 // False, with the set-up untouched, when the camera's normalised viewport is
 // empty (width or height at most 1e-5) or lies wholly outside 0..1.
 bool ExtractCameraCullingSetup(const Camera& camera, bool stereoRequested, CameraCullingSetup& out);
+
+// What light culling reads of the set-up.
+void FillLightCullingCamera(const CameraCullingSetup& setup, LightCullingCamera& out);
