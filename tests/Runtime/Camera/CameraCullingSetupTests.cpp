@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "Runtime/Camera/CameraCullingSetup.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "tests/Runtime/Camera/CameraTestSupport.h"
 
@@ -123,5 +124,22 @@ TEST_F(CameraCullingSetupTest, TheShadowDistanceIsTheFarClipUnderAScriptablePipe
     const Vector3f within = setup.position + setup.viewDirection * 399.0f;
     EXPECT_LT(setup.shadowCullingPlanes[5].GetDistanceToPoint(beyond), 0.0f);
     EXPECT_GT(setup.shadowCullingPlanes[5].GetDistanceToPoint(within), 0.0f);
+}
+TEST_F(CameraCullingSetupTest, LightCullingReadsTheCameraOfTheSetup)
+{
+    Camera* camera = MakeCamera();
+    camera->SetCullingMask(0x0f);
+    camera->GetGameObject().GetTransformPtr()->SetPosition(Vector3f(0, 1, 0));
+    CameraCullingSetup setup;
+    ASSERT_TRUE(ExtractCameraCullingSetup(*camera, false, setup));
+    LightCullingCamera light;
+    FillLightCullingCamera(setup, light);
+    EXPECT_EQ(light.cullingMask, 0x0fu);
+    EXPECT_EQ(light.position, Vector3f(0, 1, 0));
+    EXPECT_EQ(light.viewDirection, setup.viewDirection);
+    EXPECT_FALSE(light.stereo);
+    EXPECT_TRUE(MatricesNear(light.worldToClip[0], setup.worldToClip));
+    EXPECT_EQ(light.projectionNear, camera->GetNear());
+    EXPECT_EQ(light.projectionFar, camera->GetFar());
 }
 } // namespace CameraCullingSetupTests
