@@ -13,6 +13,10 @@
 
 class GameObject;
 class ImageFilters;
+class Shader;
+struct CameraCullingParameters;
+struct CullResults;
+struct SceneCullingParameters;
 class PersistentShadowMaps;
 struct Ray;
 struct RenderLoop;
@@ -106,7 +110,7 @@ public:
     void SetBackgroundColor(const ColorRGBAf& color) { m_State.m_BackGroundColor = color; }
     const Rectf& GetNormalizedViewportRect() const { return m_State.m_NormalizedViewPortRect; }
     void SetNormalizedViewportRect(const Rectf& rect);
-    int32_t GetRenderingPath() const { return m_State.m_RenderingPath; }
+    int32_t GetStoredRenderingPath() const { return m_State.m_RenderingPath; }
     void SetRenderingPath(int32_t path) { m_State.m_RenderingPath = path; }
     int32_t GetProjectionMatrixMode() const { return m_State.m_ProjectionMatrixMode; }
     int32_t GetDepthTextureMode() const { return m_State.m_DepthTextureMode; }
@@ -241,6 +245,38 @@ public:
     static GameObject* RaycastTry(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
     static GameObject* RaycastTry2D(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
 
+    // ---- Culling (CameraCulling.cpp) ----
+    // The camera loop's culling: "OnPreCull", then flags 4 | 8 (| 2 with occlusion culling) | extra.
+    void Cull(CullResults& results, int32_t extraFlags = 0);
+    // Outside the loop: flags 13 (15 with occlusion culling); the tag is a
+    // shader tag name, used with a replacement shader only.
+    void StandaloneCull(const Shader* replacementShader, const core::string& replacementTag, CullResults& results);
+    // Leaves the results invalid when the camera is culling already, cannot
+    // render, or (without flag bit 0) was disabled by its "OnPreCull".
+    void CustomCull(const CameraCullingParameters& request, CullResults& results, bool sendOnPreCull);
+    bool IsCulling() const { return m_IsCulling; }
+    // The frustum, LOD, mask and layer-distance fields of the parameters.
+    void CalculateCullingParameters(SceneCullingParameters& parameters) const;
+    // The rendering path used: the tier's for -1; deferred paths fall back
+    // to forward without device support, orthographic or oblique.
+    int32_t GetRenderingPath() const;
+    // The world-to-clip matrix while the culling matrix is implicit.
+    Matrix4x4f GetCullingMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    // The camera's own scene mask, else the top bit (override scenes carry none here).
+    uint64_t GetSceneCullingMask() const;
+    // The third row has a non-zero first or second element.
+    static bool IsObliqueProjection(const Matrix4x4f& projection);
+    // The managed Camera class's static callback with the camera, when a scripting manager exists.
+    enum ScriptCallback : int32_t
+    {
+        kScriptCallbackPreCull = 0,
+        kScriptCallbackPreRender = 1,
+        kScriptCallbackPostRender = 2,
+    };
+    void InvokeScriptCallback(ScriptCallback callback);
+
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -277,6 +313,7 @@ private:
     bool m_StereoEyeRendering = false;
     bool m_IsRendering = false;
     bool m_IsStandaloneRendering = false;
+    bool m_IsCulling = false;
     bool m_ExplicitTargetBuffers = false;
     bool m_NonJitteredEyeProjectionActive = false;
     bool m_EyeNonJitteredProjectionSet[2] = {false, false};

@@ -19,10 +19,8 @@ struct QualityLevel
     float resolutionScalingFixedDPIFactor = 1.0f;
     // Vertical blanks per presented frame.
     int32_t vSyncCount = 1;
-    // Shadows: 0 off, 1 hard only, 2 all; projection 0 close fit, 1 stable
-    // fit; the distance they are drawn to; shadowmask mode 0 shadowmask, 1
-    // distance shadowmask (shadows culled over the whole distance).
-    int32_t shadows = 2;
+    // Shadows: 1 stable fit (a cull sphere), 0 close fit; the distance they
+    // reach; 0 shadow mask, 1 distance shadow mask.
     int32_t shadowProjection = 1;
     float shadowDistance = 150.0f;
     int32_t shadowmaskMode = 1;
