@@ -6,7 +6,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Math/FrustumCorners.h"
-#include "Runtime/Math/FrustumPlanes.h"
+#include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Transform/Transform.h"
 

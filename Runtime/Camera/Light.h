@@ -31,7 +31,7 @@ struct LightBakingOutput
 };
 
 // The scene mask of game objects in the default scene.
-constexpr uint64_t kDefaultSceneCullingMask = 0x8000000000000000ull;
+constexpr uint64_t kDefaultSceneLightMask = 0x8000000000000000ull;
 
 // The values culling and rendering read, copied whole when the record is unshared.
 struct LightSettings
@@ -61,7 +61,7 @@ struct LightSettings
     Matrix4x4f localToWorld = Matrix4x4f::identity;
     Matrix4x4f worldToLocal = Matrix4x4f::identity;
     // The scene mask of the light's game object.
-    uint64_t sceneCullingMask = kDefaultSceneCullingMask;
+    uint64_t sceneCullingMask = kDefaultSceneLightMask;
     int32_t instanceID = 0;
 
     Vector3f GetPosition() const { return localToWorld.GetPosition(); }

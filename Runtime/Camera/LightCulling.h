@@ -109,7 +109,7 @@ struct LightCullingRequest
 {
     const Plane* cullingPlanes = nullptr;
     int32_t cullingPlaneCount = 0;
-    uint64_t sceneCullingMask = kDefaultSceneCullingMask;
+    uint64_t sceneCullingMask = kDefaultSceneLightMask;
     bool cullShadowCasters = true;
     int32_t renderingPath = 1;
     LightCullingCamera camera;

@@ -66,9 +66,34 @@ void CullResults::SetRendererLists(const RendererCullingList* lists, int32_t cou
     }
 }
 
+void CullResults::SyncFences()
+{
+    SyncFence(sceneCullingFence);
+    SyncFence(postCullingFence);
+    SyncFence(preCullingFence);
+    SyncFence(lightCullingCompletionFence);
+    SyncFence(lightCullingFence);
+    SyncFence(reflectionProbeCullingFence);
+    SyncFence(reflectionProbeCompletionFence);
+    for (ShadowCullingEntry& entry : shadowCullingEntries)
+        SyncFence(entry.fence);
+}
+
 void CullResults::Cleanup()
 {
+    // Jobs still writing into the results finish before anything goes.
+    SyncFences();
     valid = false;
+    visibleLights.ReleaseLights();
+    visibleLights = VisibleLights();
+    localLightFullShadowFlags.clear_dealloc();
+    shadowCullingEntries.clear_dealloc();
+    visibleReflectionProbes.clear_dealloc();
+    lightIndexRemap.clear_dealloc();
+    reflectionProbeIndexRemap.clear_dealloc();
+    onWillRenderObjectRenderers.clear_dealloc();
+    for (VisibleRendererList& list : visibleRenderersByType)
+        list.renderers.clear_dealloc();
     if (m_VisibleStorage)
         FreeMemory(m_VisibleStorage, kMemTempJobAlloc);
     m_VisibleStorage = nullptr;

@@ -6,7 +6,7 @@
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/BoundsOverlap.h"
-#include "Runtime/Math/FrustumPlanes.h"
+#include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Math/FrustumPlanes.h"
+#include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Math/Quaternion.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
 #include "tests/Support/LogCapture.h"
