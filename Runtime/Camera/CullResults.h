@@ -15,6 +15,7 @@
 class BaseRenderer;
 class Camera;
 class Shader;
+struct SharedRendererScene;
 struct ShadowCullData;
 
 // Bits of a culling request.
@@ -62,6 +63,12 @@ struct CullResults
     // pre-culling jobs, light completion and culling, probe culling and
     // completion, then every shadow entry's.
     void SyncFences();
+    // The pass's snapshot for rendering, made on the first call (later calls
+    // return it): render nodes, lights and probes copied, per-object lists
+    // started when the parameters ask for them.
+    SharedRendererScene* CreateSharedRendererScene();
+    // Drops the results' reference on the snapshot.
+    void ReleaseSharedRendererScene();
     // Takes the lists and sizes each visible list to its list's count.
     void SetRendererLists(const RendererCullingList* lists, int32_t count);
     // The per-frame clean-up: the buffers go and the results are invalid.
@@ -106,6 +113,7 @@ struct CullResults
     dynamic_array<int32_t> reflectionProbeIndexRemap{kMemDynamicArray};
     // What light culling reads of the camera.
     LightCullingCamera lightCullingCamera;
+    SharedRendererScene* sharedScene = nullptr;
 
 private:
     int32_t* m_VisibleStorage = nullptr;

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
+#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -79,10 +81,42 @@ void CullResults::SyncFences()
         SyncFence(entry.fence);
 }
 
+SharedRendererScene* CullResults::CreateSharedRendererScene()
+{
+    if (sharedScene)
+        return sharedScene;
+    SharedRendererScene* const scene = NewThreadShared<SharedRendererScene>(kMemTempJobAlloc, kCullResultsFile, __LINE__);
+    if (!scene)
+        return nullptr;
+    sharedScene = scene;
+    PrepareRenderNodeQueue(sceneCullingOutput, sceneCullParameters, nullptr, 0, 0, scene->rendererNodes);
+    SyncFence(lightCullingCompletionFence);
+    scene->visibleLights.CopyFrom(visibleLights);
+    if (sceneCullParameters.computePerObjectData)
+        StartPerObjectLightCulling(sceneCullParameters.renderingPath, scene->rendererNodes, scene->visibleLights, scene->perObjectLights,
+                                   scene->perObjectLightFence);
+    SyncFence(reflectionProbeCompletionFence);
+    scene->visibleReflectionProbes = visibleReflectionProbes;
+    if (sceneCullParameters.computePerObjectData)
+        StartPerObjectReflectionProbeCulling(scene->visibleReflectionProbes, scene->rendererNodes, scene->perObjectReflectionProbes,
+                                             scene->perObjectReflectionProbeFence);
+    // No realtime GI runtime is registered in this build.
+    scene->realtimeGIEnabled = false;
+    return scene;
+}
+
+void CullResults::ReleaseSharedRendererScene()
+{
+    if (sharedScene)
+        sharedScene->Release();
+    sharedScene = nullptr;
+}
+
 void CullResults::Cleanup()
 {
     // Jobs still writing into the results finish before anything goes.
     SyncFences();
+    ReleaseSharedRendererScene();
     valid = false;
     visibleLights.ReleaseLights();
     visibleLights = VisibleLights();

@@ -7,6 +7,16 @@
 #include "Runtime/Camera/LightManager.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 
+// An enabled light of the type on the transform's game object, which it activates.
+inline Light* AddLightComponent(Transform* transform, int32_t type)
+{
+    Light* light = NewRegisteredObject<Light>();
+    transform->GetGameObject().AddComponentInternal(light);
+    light->GetSettingsForChange().type = type;
+    transform->GetGameObject().SetSelfActive(true);
+    return light;
+}
+
 class LightWorldTest : public TransformTest
 {
 public:
@@ -15,11 +25,7 @@ public:
     {
         Transform* transform = Make(name, nullptr, false);
         transform->SetPosition(position);
-        Light* light = NewRegisteredObject<Light>();
-        transform->GetGameObject().AddComponentInternal(light);
-        light->GetSettingsForChange().type = type;
-        transform->GetGameObject().SetSelfActive(true);
-        return light;
+        return AddLightComponent(transform, type);
     }
 
 protected:
