@@ -42,6 +42,8 @@ TEST_F(SharedRendererSceneTest, MadeOnceWithOneMoreReferencePerLightAndItsPerObj
 {
     CullResults results;
     m_Camera->Cull(results);
+    // The light jobs may still run after culling.
+    results.SyncFences();
     ASSERT_EQ(results.visibleLights.lights.size(), 1u);
     EXPECT_EQ(m_Light->GetSharedData().GetRefCount(), 2);
     SharedRendererScene* scene = results.CreateSharedRendererScene();
