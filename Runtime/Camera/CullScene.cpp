@@ -158,8 +158,10 @@ void CullScene(CullResults& results, const JobFence& dependsOn)
     }
 
     SyncFence(results.sceneCullingFence);
-    GlobalCallbacks::Get().afterRendererCulling.Invoke(results.sceneCullingOutput, results.rendererLists);
+    // The gathering reads the renderers' type bits, which "OnBecameVisible"
+    // bookkeeping rewrites in the same word: it ends before the callbacks run.
     SyncFence(results.postCullingFence);
+    GlobalCallbacks::Get().afterRendererCulling.Invoke(results.sceneCullingOutput, results.rendererLists);
     SendOnWillRenderObject(results.onWillRenderObjectRenderers.data(), static_cast<uint32_t>(results.onWillRenderObjectRenderers.size()));
     GetRendererUpdateManager().UpdateRendererBoundingVolumes(GetRendererScene());
 }
