@@ -36,6 +36,24 @@ void RunRecordedJob(void* userData)
     job.recorder->finished.push_back(job.name);
 }
 
+TEST(CullResultsTest, NewResultsAreEmptyWithSixListsAndPerObjectDataAndShadowCastersAsked)
+{
+    CullResults results;
+    for (const JobFence* fence : {&results.sceneCullingFence, &results.preCullingFence, &results.lightCullingCompletionFence,
+                                  &results.lightCullingFence, &results.reflectionProbeCullingFence, &results.reflectionProbeCompletionFence,
+                                  &results.postCullingFence})
+        EXPECT_FALSE(fence->NamesGroup());
+    EXPECT_TRUE(results.sceneCullParameters.computePerObjectData);
+    EXPECT_TRUE(results.sceneCullParameters.cullShadowCasters);
+    EXPECT_EQ(results.sceneCullingOutput.listCount, 6) << "no batch renderer group is registered";
+    EXPECT_EQ(results.rendererLists[0].count, 0u) << "no occlusion data: no static candidates";
+    EXPECT_EQ(results.sceneCullingOutput.occlusionVisibility, nullptr);
+    EXPECT_EQ(results.sharedScene, nullptr);
+    EXPECT_FALSE(results.valid);
+    EXPECT_TRUE(results.visibleLights.lights.empty());
+    EXPECT_TRUE(results.onWillRenderObjectRenderers.empty());
+}
+
 TEST(CullResultsTest, SyncFencesWaitsForAndClearsEveryFence)
 {
     FenceRecorder recorder;
