@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 
@@ -87,5 +88,29 @@ TEST_F(SharedRendererSceneTest, TheLastReferenceDroppedOnAWorkerDestroysTheScene
     JobFence fence = ScheduleJob([](void* held) { static_cast<SharedRendererScene*>(held)->Release(); }, scene);
     SyncFence(fence);
     EXPECT_EQ(m_Light->GetSharedData().GetRefCount(), 1);
+}
+
+Transform* gMovedDuringCulling = nullptr;
+
+void MoveDuringCulling(const CullingOutput&, const RendererCullingList*)
+{
+    if (gMovedDuringCulling)
+        gMovedDuringCulling->SetPosition(Vector3f(0, 0, 40));
+}
+
+TEST_F(SharedRendererSceneTest, RenderersMovedByCullingCallbacksCarryCurrentBoundsOutOfCulling)
+{
+    TestRenderer* renderer = MakeTestRenderer("Moved");
+    renderer->SetLocalAABB(AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)));
+    renderer->GetGameObject().GetTransformPtr()->SetPosition(Vector3f(0, 0, 20));
+    gMovedDuringCulling = renderer->GetGameObject().GetTransformPtr();
+    GlobalCallbacks::Get().afterRendererCulling.Register(&MoveDuringCulling);
+    CullResults results;
+    m_Camera->Cull(results);
+    GlobalCallbacks::Get().afterRendererCulling.Unregister(&MoveDuringCulling);
+    gMovedDuringCulling = nullptr;
+    results.SyncFences();
+    const AABB& bounds = GetRendererScene().GetBoundingBox(renderer->GetSceneHandle());
+    EXPECT_NEAR(bounds.m_Center.z, 40.0f, 1e-4f) << "the pass's last step updated the moved renderer";
 }
 } // namespace SharedRendererSceneTests
