@@ -12,7 +12,9 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCullingSetup.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullScene.h"
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -209,7 +211,14 @@ void Camera::CustomCull(const CameraCullingParameters& request, CullResults& res
     if (parameters.cullLights)
         SetupCameraShadowCulling(*this, results);
 
-    RunSceneCulling(results, occlusionFence);
+    if (parameters.cullLights)
+    {
+        CameraCullingSetup setup;
+        if (ExtractCameraCullingSetup(*this, parameters.stereo, setup))
+            FillLightCullingCamera(setup, results.lightCullingCamera);
+    }
+    // No culling group is registered in this build: nothing runs before the scene.
+    CullScene(results, occlusionFence);
     results.valid = true;
     m_IsCulling = false;
 }

@@ -7,10 +7,15 @@
 // that fill them need. Main thread, except for the jobs that fill it.
 #include <cstdint>
 #include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
+class BaseRenderer;
 class Camera;
 class Shader;
+struct SharedRendererScene;
 struct ShadowCullData;
 
 // Bits of a culling request.
@@ -37,6 +42,14 @@ struct CameraCullingParameters
 // intermediate renderers, one unused, terrain.
 inline constexpr int32_t kFixedRendererListCount = 6;
 
+// The visible renderers of one renderer type whose type has visibility callbacks.
+struct VisibleRendererList
+{
+    dynamic_array<BaseRenderer*> renderers{kMemTempJobAlloc};
+};
+
+inline constexpr int32_t kVisibleRendererTypeCount = 16;
+
 struct CullResults
 {
     CullResults();
@@ -46,6 +59,16 @@ struct CullResults
 
     // Frees what an earlier culling left and makes the results empty and invalid.
     void Init();
+    // Waits for and clears every fence: renderer culling, its gathering, the
+    // pre-culling jobs, light completion and culling, probe culling and
+    // completion, then every shadow entry's.
+    void SyncFences();
+    // The pass's snapshot for rendering, made on the first call (later calls
+    // return it): render nodes, lights and probes copied, per-object lists
+    // started when the parameters ask for them.
+    SharedRendererScene* CreateSharedRendererScene();
+    // Drops the results' reference on the snapshot.
+    void ReleaseSharedRendererScene();
     // Takes the lists and sizes each visible list to its list's count.
     void SetRendererLists(const RendererCullingList* lists, int32_t count);
     // The per-frame clean-up: the buffers go and the results are invalid.
@@ -67,6 +90,30 @@ struct CullResults
     IndexList visibleLists[kFixedRendererListCount];
     // The camera's LOD data: none while no LOD group manager exists.
     LODDataArray lodData;
+
+    JobFence preCullingFence;
+    JobFence sceneCullingFence;
+    JobFence lightCullingCompletionFence;
+    JobFence lightCullingFence;
+    // The gathering of the two renderer lists below.
+    JobFence postCullingFence;
+    JobFence reflectionProbeCompletionFence;
+    JobFence reflectionProbeCullingFence;
+    // Visible renderers that asked for "OnWillRenderObject", and per type those
+    // whose type has visibility callbacks; valid after the post-culling fence.
+    dynamic_array<BaseRenderer*> onWillRenderObjectRenderers{kMemTempJobAlloc};
+    VisibleRendererList visibleRenderersByType[kVisibleRendererTypeCount];
+    // Valid after the light-culling completion fence.
+    VisibleLights visibleLights;
+    dynamic_array<uint8_t> localLightFullShadowFlags{kMemDynamicArray};
+    dynamic_array<ShadowCullingEntry> shadowCullingEntries{kMemTempJobAlloc};
+    // Valid after the probe completion fence.
+    dynamic_array<VisibleReflectionProbe> visibleReflectionProbes{kMemTempJobAlloc};
+    dynamic_array<int32_t> lightIndexRemap{kMemDynamicArray};
+    dynamic_array<int32_t> reflectionProbeIndexRemap{kMemDynamicArray};
+    // What light culling reads of the camera.
+    LightCullingCamera lightCullingCamera;
+    SharedRendererScene* sharedScene = nullptr;
 
 private:
     int32_t* m_VisibleStorage = nullptr;

@@ -131,6 +131,9 @@ public:
 
     bool GetLightsUseLinearIntensity() const { return m_LightsUseLinearIntensity; }
     void SetLightsUseLinearIntensity(bool linear) { m_LightsUseLinearIntensity = linear; }
+    // Whether rectangle lights are realtime (else they count as baked).
+    bool GetRealtimeRectangleLights() const { return m_ThirdLightFlag; }
+    void SetRealtimeRectangleLights(bool realtime) { m_ThirdLightFlag = realtime; }
     bool GetLightsUseColorTemperature() const { return m_LightsUseColorTemperature; }
     // Every loaded light recomputes its colour with the setting.
     static void ApplyLightsUseLinearIntensity(bool linear);

@@ -1,6 +1,9 @@
 #include "Runtime/Camera/Light.h"
 #include <algorithm>
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -19,13 +22,6 @@ bool IsAreaLight(int32_t type)
 }
 } // namespace
 
-SharedLightData::SharedLightData(MemLabelId label, const SharedLightData& other)
-    : ThreadSharedObject(label), type(other.type), color(other.color), intensity(other.intensity),
-      bounceIntensity(other.bounceIntensity), range(other.range), areaRange(other.areaRange), spotAngle(other.spotAngle),
-      shadowType(other.shadowType), cookieSize(other.cookieSize)
-{
-}
-
 Light::Light(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Shared(NewThreadShared<SharedLightData>(label, kSourceFile, __LINE__))
 {
@@ -33,8 +29,39 @@ Light::Light(MemLabelId label, ObjectCreationMode mode)
 
 Light::~Light()
 {
+    if (m_ListNode.next)
+        GetLightManager().RemoveLight(*this);
     if (m_Shared)
         m_Shared->Release();
+}
+
+void Light::AddToManager()
+{
+    if (!m_ListNode.next)
+        GetLightManager().AddLight(*this);
+}
+
+void Light::RemoveFromManager()
+{
+    GetLightManager().RemoveLight(*this);
+}
+
+LightSettings& Light::GetSettingsForChange()
+{
+    UnshareLightData();
+    return *m_Shared;
+}
+
+void Light::UpdateTransformData()
+{
+    GameObject* const gameObject = GetGameObjectPtr();
+    Transform* const transform = gameObject ? gameObject->GetTransformPtr() : nullptr;
+    UnshareLightData();
+    m_Shared->instanceID = GetInstanceID();
+    if (!transform)
+        return;
+    m_Shared->localToWorld = transform->GetLocalToWorldMatrixNoScale();
+    m_Shared->worldToLocal = transform->GetWorldToLocalMatrixNoScale();
 }
 
 const Type* Light::GetClassType()
@@ -167,4 +194,5 @@ void NotifyLightChanged(Light& light)
 {
     for (size_t i = 0; i < gLightListeners.size(); ++i)
         gLightListeners[i](light);
+    GetLightManager().NotifyLightChanged(light);
 }

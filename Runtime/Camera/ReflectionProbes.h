@@ -6,6 +6,7 @@
 // the built-in one is created and installed first, and every tick goes
 // through the settings' wrapper, so a system a script installs takes over.
 #include <cstdint>
+#include "Runtime/Camera/ReflectionProbeData.h"
 
 class ReflectionProbes
 {
@@ -14,7 +15,12 @@ public:
     // culling list and advances pending realtime renders. True when a
     // processed pending render had finished (state 2).
     bool BuiltinUpdate();
-    int32_t GetProbeCount() const { return 0; }
+    int32_t GetProbeCount() const { return static_cast<int32_t>(m_ProbeData.GetProbeCount()); }
+    // What culling reads of the registered probes.
+    ReflectionProbeData& GetProbeData() { return m_ProbeData; }
+
+private:
+    ReflectionProbeData m_ProbeData;
 };
 
 ReflectionProbes& GetReflectionProbes();

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
+#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -66,9 +68,66 @@ void CullResults::SetRendererLists(const RendererCullingList* lists, int32_t cou
     }
 }
 
+void CullResults::SyncFences()
+{
+    SyncFence(sceneCullingFence);
+    SyncFence(postCullingFence);
+    SyncFence(preCullingFence);
+    SyncFence(lightCullingCompletionFence);
+    SyncFence(lightCullingFence);
+    SyncFence(reflectionProbeCullingFence);
+    SyncFence(reflectionProbeCompletionFence);
+    for (ShadowCullingEntry& entry : shadowCullingEntries)
+        SyncFence(entry.fence);
+}
+
+SharedRendererScene* CullResults::CreateSharedRendererScene()
+{
+    if (sharedScene)
+        return sharedScene;
+    SharedRendererScene* const scene = NewThreadShared<SharedRendererScene>(kMemTempJobAlloc, kCullResultsFile, __LINE__);
+    if (!scene)
+        return nullptr;
+    sharedScene = scene;
+    PrepareRenderNodeQueue(sceneCullingOutput, sceneCullParameters, nullptr, 0, 0, scene->rendererNodes);
+    SyncFence(lightCullingCompletionFence);
+    scene->visibleLights.CopyFrom(visibleLights);
+    if (sceneCullParameters.computePerObjectData)
+        StartPerObjectLightCulling(sceneCullParameters.renderingPath, scene->rendererNodes, scene->visibleLights, scene->perObjectLights,
+                                   scene->perObjectLightFence);
+    SyncFence(reflectionProbeCompletionFence);
+    scene->visibleReflectionProbes = visibleReflectionProbes;
+    if (sceneCullParameters.computePerObjectData)
+        StartPerObjectReflectionProbeCulling(scene->visibleReflectionProbes, scene->rendererNodes, scene->perObjectReflectionProbes,
+                                             scene->perObjectReflectionProbeFence);
+    // No realtime GI runtime is registered in this build.
+    scene->realtimeGIEnabled = false;
+    return scene;
+}
+
+void CullResults::ReleaseSharedRendererScene()
+{
+    if (sharedScene)
+        sharedScene->Release();
+    sharedScene = nullptr;
+}
+
 void CullResults::Cleanup()
 {
+    // Jobs still writing into the results finish before anything goes.
+    SyncFences();
+    ReleaseSharedRendererScene();
     valid = false;
+    visibleLights.ReleaseLights();
+    visibleLights = VisibleLights();
+    localLightFullShadowFlags.clear_dealloc();
+    shadowCullingEntries.clear_dealloc();
+    visibleReflectionProbes.clear_dealloc();
+    lightIndexRemap.clear_dealloc();
+    reflectionProbeIndexRemap.clear_dealloc();
+    onWillRenderObjectRenderers.clear_dealloc();
+    for (VisibleRendererList& list : visibleRenderersByType)
+        list.renderers.clear_dealloc();
     if (m_VisibleStorage)
         FreeMemory(m_VisibleStorage, kMemTempJobAlloc);
     m_VisibleStorage = nullptr;

@@ -101,6 +101,8 @@ struct SceneCullingParameters
     bool cullReflectionProbes = false;
     bool stereo = false;
     bool useShadowMask = false;
+    bool cullShadowCasters = true;
+    bool computePerObjectData = true;
     int32_t renderingPath = 1;
     SceneCullingCallback cullingCallback = nullptr;
     void* cullingCallbackUserData = nullptr;

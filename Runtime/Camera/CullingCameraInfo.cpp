@@ -1,0 +1,35 @@
+#include "Runtime/Camera/CullingCameraInfo.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+
+void FillCullingCameraInfo(CullingCameraInfo& info, const Camera& camera, const Matrix4x4f& matrix)
+{
+    info = CullingCameraInfo();
+    info.kind = 0;
+    info.matrices[0] = matrix;
+    info.matrices[1] = camera.GetProjectionMatrix();
+    info.matrices[2] = camera.GetWorldToClipMatrix();
+    const Vector3f position = camera.GetPosition();
+    info.viewPosition[0] = position.x;
+    info.viewPosition[1] = position.y;
+    info.viewPosition[2] = position.z;
+    info.cameraValues[0] = camera.GetFov();
+    info.cameraValues[1] = camera.GetAspect();
+    info.cameraValues[2] = camera.GetOrthographicSize();
+    info.nearPlane = camera.GetNear();
+    info.farPlane = camera.GetFar();
+    info.orthographic = camera.GetOrthographic() ? 1 : 0;
+    info.shadowView = 0;
+}
+
+void InvokeRendererTypeVisibleCallbacks(VisibleRendererList* lists, const CullingCameraInfo& info)
+{
+    for (int32_t type = 0; type < kVisibleRendererTypeCount; ++type)
+    {
+        dynamic_array<BaseRenderer*>& renderers = lists[type].renderers;
+        if (renderers.empty())
+            continue;
+        GlobalCallbacks::Get().prepareRenderNodes[type].Invoke(renderers.data(), static_cast<int32_t>(renderers.size()), info);
+    }
+}

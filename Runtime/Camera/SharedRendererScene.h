@@ -1,0 +1,35 @@
+#pragma once
+// The reference-counted snapshot of a culled camera pass that the render
+// loops draw from: the visible renderers as render nodes, the visible lights
+// and reflection probes with the per-object lists made from them by jobs.
+// It can outlive the cull results while render jobs still run; whoever drops
+// the last reference (on any thread) destroys it after both per-object jobs.
+#include <cstdint>
+#include "Runtime/Camera/Culling/PerObjectLightCulling.h"
+#include "Runtime/Camera/Culling/PerObjectReflectionProbeCulling.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/ReflectionProbeCulling.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Utilities/ThreadSharedObject.h"
+
+struct SharedRendererScene : ThreadSharedObject
+{
+    explicit SharedRendererScene(MemLabelId label);
+
+    RenderNodeQueue rendererNodes;
+    // Handed to the render loop context beside the first.
+    RenderNodeQueue secondNodes;
+    // Each record's shared light data holds one more reference for the scene.
+    VisibleLights visibleLights;
+    dynamic_array<VisibleReflectionProbe> visibleReflectionProbes;
+    // Readers of the per-object lists wait on these first.
+    JobFence perObjectLightFence;
+    JobFence perObjectReflectionProbeFence;
+    PerObjectLightLists perObjectLights;
+    PerObjectReflectionProbeLists perObjectReflectionProbes;
+    bool realtimeGIEnabled = false;
+
+protected:
+    // Waits for both per-object jobs, then drops the nodes and the lights' references.
+    ~SharedRendererScene() override;
+};
