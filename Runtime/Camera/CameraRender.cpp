@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -118,12 +119,6 @@ void RunStandaloneFrameHooks()
     }
 }
 
-// The culled scene of the results, drawn with their replacement shader.
-SharedRendererScene* CreateSharedRendererSceneOfResults(const CullResults& results)
-{
-    // Drawing only reads the shader; the pass calls take it as they find it.
-    return CreateSharedRendererScene(results.sceneCullingOutput, results.sceneCullParameters, const_cast<Shader*>(results.replacementShader));
-}
 
 ShaderPropertyID CameraDepthTextureID()
 {
@@ -192,13 +187,22 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     UpdateSceneBeforeCameraRender();
     RenderTexture* const targetTexture = GetTargetTexture();
     m_CurrentTargetTexture = targetTexture;
-    SharedRendererScene* scene = CreateSharedRendererSceneOfResults(results);
+    // The results own the shared scene; their clean-up lets it go.
+    SharedRendererScene* scene = results.CreateSharedRendererScene();
+    dynamic_array<uint32_t> order(kMemTempAlloc);
+    if (scene)
+    {
+        scene->rendererNodes.SyncDependencies();
+        SortRenderNodesByQueue(scene->rendererNodes, order);
+    }
+    // Drawing only reads the shader; the pass calls take it as they find it.
+    Shader* const replacementShader = const_cast<Shader*>(results.replacementShader);
 
     CameraDepthPassInputs depthInputs;
-    depthInputs.nodes = scene->nodes;
-    depthInputs.order = scene->order;
-    depthInputs.orderCount = scene->orderCount;
-    depthInputs.replacementShader = scene->replacementShader;
+    depthInputs.nodes = scene ? &scene->rendererNodes : nullptr;
+    depthInputs.order = order.data();
+    depthInputs.orderCount = static_cast<uint32_t>(order.size());
+    depthInputs.replacementShader = replacementShader;
     UpdateDepthTextures(depthInputs, context, renderFlags);
 
     if (params)
@@ -210,7 +214,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     const bool drawsAfterScene = (renderFlags & kCameraRenderStandalone) != 0 || GetEnabled();
     if (drawsAfterScene)
     {
-        if (!scene->replacementShader)
+        if (!replacementShader)
             RenderFlaresAndObjectCallbacks(context, preFlare);
         SetStereoTextureMode();
         RenderFinalImageEffects(*this, context);
@@ -232,7 +236,6 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     }
     results.Cleanup();
     ReleaseFrameResources();
-    DestroySharedRendererScene(scene);
 }
 
 void Camera::DoRender(CullResults& results, SharedRendererScene* scene, int32_t renderFlags, CameraPerformRender& perform)

@@ -8,6 +8,8 @@
 #include "Runtime/Camera/Culling/SceneCullingTypes.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Shader.h"
@@ -38,13 +40,6 @@ int32_t RenderQueueOfFirstSlot(const RenderNode& node)
     return form ? form->renderQueue : RuntimeShader::kDefaultRenderQueue;
 }
 
-// The scene record with its queue and order in one block.
-struct SharedRendererSceneStorage
-{
-    SharedRendererScene scene;
-    RenderNodeQueue queue{kMemTempJobAlloc};
-    dynamic_array<uint32_t> order{kMemTempJobAlloc};
-};
 } // namespace
 
 RenderLoop* CreateRenderLoop()
@@ -79,44 +74,22 @@ void ReleaseRenderLoopContext(RenderLoop& loop)
     loop.context = nullptr;
 }
 
-SharedRendererScene* CreateSharedRendererScene(const CullingOutput& output, const SceneCullingParameters& parameters,
-                                               Shader* replacementShader)
+void SortRenderNodesByQueue(const RenderNodeQueue& nodes, dynamic_array<uint32_t>& order)
 {
-    void* memory = AllocateMemory(sizeof(SharedRendererSceneStorage), alignof(SharedRendererSceneStorage), kMemTempJobAlloc, 0,
-                                  kSourceFile, __LINE__);
-    SharedRendererSceneStorage* storage = new (memory) SharedRendererSceneStorage();
-    PrepareRenderNodeQueue(output, parameters, nullptr, 0, 0, storage->queue);
-    storage->queue.SyncDependencies();
-    const RenderNode* nodes = storage->queue.GetNodeData();
-    const uint32_t count = static_cast<uint32_t>(storage->queue.GetNodeCount());
-    dynamic_array<int32_t> queues(kMemTempJobAlloc);
+    const RenderNode* data = nodes.GetNodeData();
+    const uint32_t count = static_cast<uint32_t>(nodes.GetNodeCount());
+    dynamic_array<int32_t> queues(kMemTempAlloc);
     queues.resize_uninitialized(count);
-    storage->order.resize_uninitialized(count);
+    order.resize_uninitialized(count);
     for (uint32_t i = 0; i < count; ++i)
     {
-        queues[i] = RenderQueueOfFirstSlot(nodes[i]);
-        storage->order[i] = i;
+        queues[i] = RenderQueueOfFirstSlot(data[i]);
+        order[i] = i;
     }
-    std::stable_sort(storage->order.begin(), storage->order.end(), [&queues](uint32_t a, uint32_t b) { return queues[a] < queues[b]; });
-    SharedRendererScene& scene = storage->scene;
-    scene.nodes = &storage->queue;
-    scene.order = storage->order.data();
-    scene.orderCount = count;
-    scene.replacementShader = replacementShader;
-    scene.storage = storage;
-    return &scene;
+    std::stable_sort(order.begin(), order.end(), [&queues](uint32_t x, uint32_t y) { return queues[x] < queues[y]; });
 }
 
-void DestroySharedRendererScene(SharedRendererScene* scene)
-{
-    if (!scene)
-        return;
-    SharedRendererSceneStorage* storage = static_cast<SharedRendererSceneStorage*>(scene->storage);
-    storage->~SharedRendererSceneStorage();
-    FreeMemory(storage, kMemTempJobAlloc);
-}
-
-void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults&, PersistentShadowMaps* shadowMaps)
+void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results, PersistentShadowMaps* shadowMaps)
 {
     Camera* camera = loop.context ? loop.context->camera : nullptr;
     Notify(RenderLoopCall::kDoRenderLoop, camera, renderingPath, shadowMaps);
@@ -128,8 +101,11 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults&, Persist
     ShaderPassContext& context = global ? *global : local;
     camera->Clear();
     camera->RenderSkybox(context);
-    if (scene->nodes)
-        DrawRenderNodesWithPass0(*scene->nodes, scene->order, scene->orderCount, scene->replacementShader, context);
+    dynamic_array<uint32_t> order(kMemTempAlloc);
+    SortRenderNodesByQueue(scene->rendererNodes, order);
+    // Drawing only reads the shader; the pass calls take it as they find it.
+    Shader* const replacement = const_cast<Shader*>(results.replacementShader);
+    DrawRenderNodesWithPass0(scene->rendererNodes, order.data(), static_cast<uint32_t>(order.size()), replacement, context);
 }
 
 void RenderFinalImageEffects(Camera& camera, ShaderPassContext& context)

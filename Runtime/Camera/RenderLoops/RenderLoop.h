@@ -6,6 +6,7 @@
 // and tests read what it was asked to do.
 #include <cstdint>
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
 class PersistentShadowMaps;
@@ -39,25 +40,10 @@ void CreateRenderLoopContext(Camera& camera, const void* sharedRendererScene, Re
 // Lets go of the context (and through it the culled scene); nothing without one.
 void ReleaseRenderLoopContext(RenderLoop& loop);
 
-// The culled scene one camera render draws: the visible renderers' nodes
-// and the order they draw in.
-struct SharedRendererScene
-{
-    RenderNodeQueue* nodes = nullptr;
-    uint32_t* order = nullptr;
-    uint32_t orderCount = 0;
-    // The culling's replacement shader, if any.
-    Shader* replacementShader = nullptr;
-    // The block that holds the nodes and the order.
-    void* storage = nullptr;
-};
-// Prepares the nodes of the visible renderers and orders them by the render
-// queue of their first material slot (the slot's custom queue, else its
-// shader's; nodes without slots at the default queue), equal queues in node order.
-SharedRendererScene* CreateSharedRendererScene(const CullingOutput& output, const SceneCullingParameters& parameters,
-                                               Shader* replacementShader);
-// Null does nothing.
-void DestroySharedRendererScene(SharedRendererScene* scene);
+// The order the nodes of a culled scene draw in: by the render queue of their
+// first material slot (the slot's custom queue, else its shader's; nodes
+// without slots at the default queue), equal queues in node order.
+void SortRenderNodesByQueue(const RenderNodeQueue& nodes, dynamic_array<uint32_t>& order);
 
 // Draws the culled scene of the context's camera: the camera's clear, its
 // skybox, then every node of the shared renderer scene in its order, each
