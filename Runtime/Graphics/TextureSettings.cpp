@@ -15,9 +15,9 @@
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Graphics/TextureSettings.cpp";
-constexpr int32_t kFormatUsageSample = 0;
-constexpr int32_t kFormatUsageLinearFilter = 1;
-constexpr int32_t kNPOTRestricted = 1;
+constexpr int32_t kSettingsFormatUsageSample = 0;
+constexpr int32_t kSettingsFormatUsageLinearFilter = 1;
+constexpr int32_t kSettingsNPOTRestricted = 1;
 constexpr int32_t kMaxAnisoLimit = 16;
 
 // Written on the main thread, read by every texture's apply.
@@ -41,8 +41,8 @@ void TextureSettings::CheckConsistency()
 void TextureSettings::RestrictFilterToFormat(int32_t textureFormat)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const uint32_t sampled = caps.FindCompatibleFormat(GetGraphicsFormatColumn(textureFormat, false), kFormatUsageSample);
-    if (!caps.IsFormatSupported(sampled, kFormatUsageLinearFilter))
+    const uint32_t sampled = caps.FindCompatibleFormat(GetGraphicsFormatColumn(textureFormat, false), kSettingsFormatUsageSample);
+    if (!caps.IsFormatSupported(sampled, kSettingsFormatUsageLinearFilter))
         filterMode = kTexFilterPoint;
 }
 
@@ -53,7 +53,7 @@ GfxTextureSamplerParams TextureSettings::MakeSamplerParams(int32_t dimension, bo
     int32_t wraps[3] = {wrapU, wrapV, wrapW};
     for (int32_t& wrap : wraps)
         wrap = std::clamp(wrap, int32_t(kTexWrapRepeat), int32_t(kTexWrapMirrorOnce));
-    if (nonPowerOfTwo && dimension == 2 && caps.npotSupport == kNPOTRestricted)
+    if (nonPowerOfTwo && dimension == 2 && caps.npotSupport == kSettingsNPOTRestricted)
         wraps[0] = wraps[1] = wraps[2] = kTexWrapClamp;
     if (!caps.hasMirrorOnce && std::find(std::begin(wraps), std::end(wraps), int32_t(kTexWrapMirrorOnce)) != std::end(wraps))
     {

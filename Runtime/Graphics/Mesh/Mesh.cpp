@@ -145,6 +145,10 @@ void Mesh::CleanupBeforeDelete()
 
 void Mesh::AwakeFromLoad(int32_t)
 {
+    // Streamed meshes take their buffers from the asynchronous upload; tools
+    // without a graphics device keep every mesh as it was read.
+    if (m_StreamData.path.empty() && IsGfxDeviceCreated())
+        UploadMeshData(!m_IsReadable);
     if (m_MeshID == 0)
         m_MeshID = AllocateMeshID();
 }
