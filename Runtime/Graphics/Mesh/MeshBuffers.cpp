@@ -33,47 +33,49 @@ void LogMeshBuffersError(const char* message, int32_t instanceID, int32_t line)
 template <class Index>
 void AppendTriangleListsForUpload(dynamic_array<uint8_t>& out, const uint8_t* source, uint32_t count, int32_t topology)
 {
-    auto append = [&out](Index a, Index b, Index c) {
-        const size_t at = out.size();
-        out.resize_uninitialized(at + 3 * sizeof(Index));
-        Index* const write = reinterpret_cast<Index*>(out.data() + at);
-        write[0] = a;
-        write[1] = b;
-        write[2] = c;
-    };
-    Index indices[4];
+    const bool quads = topology == kMeshTopologyQuads;
+    if (count < (quads ? 4u : 3u))
+        return;
+    // Room for the most the list can take, written in place, cut to what was written.
+    const size_t before = out.size();
+    const size_t most = quads ? size_t(count / 4) * 6 : size_t(count - 2) * 3;
+    out.resize_uninitialized(before + most * sizeof(Index));
+    Index* write = reinterpret_cast<Index*>(out.data() + before);
+    const Index* const first = write;
     auto read = [source](uint32_t i) {
         Index value;
         std::memcpy(&value, source + size_t(i) * sizeof(Index), sizeof(Index));
         return value;
     };
-    if (topology == kMeshTopologyQuads)
+    if (quads)
     {
-        if (count < 4)
-            return;
-        out.reserve(out.size() + size_t(count / 4) * 6 * sizeof(Index));
         for (uint32_t q = 0; q + 4 <= count; q += 4)
         {
-            for (uint32_t k = 0; k < 4; ++k)
-                indices[k] = read(q + k);
-            append(indices[0], indices[1], indices[2]);
-            append(indices[0], indices[2], indices[3]);
+            const Index a = read(q), b = read(q + 1), c = read(q + 2), d = read(q + 3);
+            write[0] = a;
+            write[1] = b;
+            write[2] = c;
+            write[3] = a;
+            write[4] = c;
+            write[5] = d;
+            write += 6;
         }
-        return;
     }
-    if (count < 3)
-        return;
-    out.reserve(out.size() + size_t(count - 2) * 3 * sizeof(Index));
-    for (uint32_t j = 0; j + 3 <= count; ++j)
+    else
     {
-        const Index a = read(j), b = read(j + 1), c = read(j + 2);
-        if (a == b || a == c || b == c)
-            continue;
-        if ((j & 1u) == 0)
-            append(a, b, c);
-        else
-            append(b, a, c);
+        for (uint32_t j = 0; j + 3 <= count; ++j)
+        {
+            const Index a = read(j), b = read(j + 1), c = read(j + 2);
+            if (a == b || a == c || b == c)
+                continue;
+            const bool odd = (j & 1u) != 0;
+            write[0] = odd ? b : a;
+            write[1] = odd ? a : b;
+            write[2] = c;
+            write += 3;
+        }
     }
+    out.resize_uninitialized(before + size_t(write - first) * sizeof(Index));
 }
 
 void DeleteMeshGpuBuffer(GfxDevice& device, GfxBuffer*& buffer)
@@ -151,6 +153,11 @@ void Mesh::CreateGpuBuffers()
         {
             UnshareMeshData();
             const dynamic_array<uint8_t>& source = m_SharedMeshData->GetIndexBuffer();
+            size_t listBytes = 0;
+            for (const SubMesh& piece : m_SharedMeshData->GetSubMeshes())
+                if (piece.topology == kMeshTopologyQuads || piece.topology == kMeshTopologyTriangleStrip)
+                    listBytes += size_t(piece.indexCount) * 3 * indexSize;
+            converted.reserve(source.size() + listBytes);
             converted.resize_uninitialized(source.size());
             std::memcpy(converted.data(), source.data(), source.size());
             for (SubMesh& piece : m_SharedMeshData->GetSubMeshes())

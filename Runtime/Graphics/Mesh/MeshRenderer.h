@@ -24,6 +24,7 @@ public:
 
     // Handed over by the game object's mesh filter.
     int32_t GetSharedMeshID() const { return m_Mesh.GetInstanceID(); }
+    PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     void SetSharedMesh(int32_t meshInstanceID);
     PPtr<Mesh> GetAdditionalVertexStreams() const { return m_AdditionalVertexStreams; }
     void SetAdditionalVertexStreams(PPtr<Mesh> mesh);

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "tests/Runtime/Serialize/TransferFunctions/ObjectRoundTrip.h"
 #include "tests/Support/LogCapture.h"
@@ -113,5 +116,149 @@ TEST_F(MeshTransferTest, StoredIndicesOutsideTheVerticesClearTheMesh)
     EXPECT_EQ(capture.Entry(0).message, "Mesh 'Tile' has indices outside its index buffer or vertices; the mesh is cleared.");
     EXPECT_EQ(read->GetVertexCount(), 0u);
     EXPECT_TRUE(read->GetSharedMeshData()->GetIndexBuffer().empty());
+}
+} // namespace MeshTransferTests
+
+namespace MeshTransferTests
+{
+// Older stored layouts, written from records that carry the old fields.
+struct OldSubMesh
+{
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    int32_t topology = 0;
+    uint32_t isTriStrip = 0;
+    bool storeStripFlag = true;
+
+    static const char* GetTypeString() { return "SubMesh"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(topology, "topology");
+        if (storeStripFlag)
+            transfer.Transfer(isTriStrip, "isTriStrip");
+    }
+};
+
+struct OldBoneWeights
+{
+    float weight[4] = {1, 0, 0, 0};
+    int32_t boneIndex[4] = {2, 0, 0, 0};
+
+    static const char* GetTypeString() { return "BoneWeights4"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
+        static const char* const kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
+        for (int k = 0; k < 4; ++k)
+            transfer.Transfer(weight[k], kWeights[k]);
+        for (int k = 0; k < 4; ++k)
+            transfer.Transfer(boneIndex[k], kBones[k]);
+    }
+};
+
+struct OldMesh
+{
+    int32_t version = 8;
+    core::string name{"Old", kMemTempAlloc};
+    dynamic_array<OldSubMesh> subMeshes{kMemTempAlloc};
+    dynamic_array<uint8_t> indexBuffer{kMemTempAlloc};
+    dynamic_array<OldBoneWeights> skin{kMemTempAlloc};
+    dynamic_array<Vector3f> vertices{kMemTempAlloc};
+    dynamic_array<ColorRGBA> colors{kMemTempAlloc};
+
+    static const char* GetTypeString() { return "Mesh"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(name, "m_Name");
+        transfer.Align();
+        transfer.Transfer(subMeshes, "m_SubMeshes");
+        transfer.Transfer(indexBuffer, "m_IndexBuffer");
+        transfer.Align();
+        transfer.Transfer(skin, "m_Skin");
+        transfer.Transfer(vertices, "m_Vertices");
+        transfer.Transfer(colors, "m_Colors");
+    }
+};
+} // namespace MeshTransferTests
+
+template <>
+struct IsTriviallyRelocatable<MeshTransferTests::OldSubMesh> : std::true_type
+{
+};
+
+namespace MeshTransferTests
+{
+Mesh* ReadOldMesh(OldMesh& old)
+{
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(tree, 0);
+    builder.TransferRoot(old, "Mesh");
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    BinaryWriteTransfer writer(0, bytes);
+    writer.TransferRoot(old, "Mesh");
+    writer.CompleteWriting();
+    Mesh* mesh = NewRegisteredObject<Mesh>();
+    ReadObjectTolerant(*mesh, tree.Root(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return mesh;
+}
+
+TEST_F(MeshTransferTest, OlderLayoutsReadIntoTheCurrentMesh)
+{
+    // Sub-meshes of version 1: the strip flag decides the topology.
+    for (const auto& [stored, flag, topology] : {std::tuple{true, 1u, int32_t(kMeshTopologyTriangleStrip)},
+                                                std::tuple{true, 0u, int32_t(kMeshTopologyTriangles)},
+                                                std::tuple{false, 0u, int32_t(kMeshTopologyTriangles)}})
+    {
+        OldMesh old;
+        old.version = 10;
+        OldSubMesh piece;
+        piece.topology = 5;
+        piece.isTriStrip = flag;
+        piece.storeStripFlag = stored;
+        old.subMeshes.push_back(piece);
+        EXPECT_EQ(ReadOldMesh(old)->GetSubMesh(0).topology, topology);
+    }
+
+    // Version 5: separate arrays give exactly the channels they fill.
+    OldMesh five;
+    five.version = 5;
+    five.vertices.push_back(Vector3f(1, 2, 3));
+    five.vertices.push_back(Vector3f(4, 5, 6));
+    five.colors.push_back(ColorRGBA(255, 0, 0, 255));
+    five.colors.push_back(ColorRGBA(0, 255, 0, 255));
+    Mesh* fromArrays = ReadOldMesh(five);
+    EXPECT_EQ(fromArrays->GetVertexCount(), 2u);
+    EXPECT_EQ(fromArrays->GetAvailableChannels(), (1u << kShaderChannelPosition) | (1u << kShaderChannelColor));
+    std::vector<Vector3f> positions(2);
+    fromArrays->ExtractVertices(positions.data());
+    EXPECT_EQ(positions[1], Vector3f(4, 5, 6));
+
+    // Version 8 and older (here 5, whose arrays give the vertices): skin records of the
+    // vertex count become bone weights, others are refused.
+    for (size_t records : {size_t(2), size_t(3)})
+    {
+        OldMesh eight = OldMesh();
+        eight.version = 5;
+        eight.vertices.push_back(Vector3f(0, 0, 0));
+        eight.vertices.push_back(Vector3f(1, 0, 0));
+        eight.skin.resize_uninitialized(records);
+        for (OldBoneWeights& w : eight.skin)
+            w = OldBoneWeights();
+        ScopedLogCapture capture;
+        Mesh* mesh = ReadOldMesh(eight);
+        EXPECT_EQ(mesh->HasChannel(kShaderChannelBlendIndices), records == 2);
+        ASSERT_EQ(capture.Count(), records == 2 ? 0u : 1u);
+        if (records != 2)
+        {
+            EXPECT_EQ(capture.Entry(0).message, "Serialized bone weights have unexpected size");
+        }
+    }
 }
 } // namespace MeshTransferTests
