@@ -91,14 +91,16 @@ void CompressedMesh::Compress(const Mesh& mesh, const MeshCompressionBits& bits)
     {
         dynamic_array<uint32_t> values(kMemTempAlloc);
         values.resize_uninitialized(indices.size() / 4);
-        std::memcpy(values.data(), indices.data(), values.size() * 4);
+        if (!values.empty())
+            std::memcpy(values.data(), indices.data(), values.size() * 4);
         m_Triangles.PackInts(values.data(), uint32_t(values.size()));
     }
     else if (payload.GetIndexFormat() == kMeshIndexFormat16)
     {
         dynamic_array<uint16_t> values(kMemTempAlloc);
         values.resize_uninitialized(indices.size() / 2);
-        std::memcpy(values.data(), indices.data(), values.size() * 2);
+        if (!values.empty())
+            std::memcpy(values.data(), indices.data(), values.size() * 2);
         m_Triangles.PackInts(values.data(), uint32_t(values.size()));
     }
     else

@@ -143,6 +143,15 @@ struct OldSubMesh
     }
 };
 
+} // namespace MeshTransferTests
+
+template <>
+struct IsTriviallyRelocatable<MeshTransferTests::OldSubMesh> : std::true_type
+{
+};
+
+namespace MeshTransferTests
+{
 struct OldBoneWeights
 {
     float weight[4] = {1, 0, 0, 0};
@@ -186,15 +195,6 @@ struct OldMesh
         transfer.Transfer(colors, "m_Colors");
     }
 };
-} // namespace MeshTransferTests
-
-template <>
-struct IsTriviallyRelocatable<MeshTransferTests::OldSubMesh> : std::true_type
-{
-};
-
-namespace MeshTransferTests
-{
 Mesh* ReadOldMesh(OldMesh& old)
 {
     TypeTree tree(kMemTypeTree);
