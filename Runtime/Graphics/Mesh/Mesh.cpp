@@ -323,6 +323,8 @@ void Mesh::ExtractChannelFloats(int32_t channel, int32_t dimension, float* out) 
 {
     const VertexData& data = GetVertexData();
     const uint32_t count = data.GetVertexCount();
+    if (count == 0)
+        return;
     if (!data.HasChannel(channel) || !data.GetDataPointer())
     {
         std::memset(out, 0, size_t(count) * size_t(dimension) * sizeof(float));
