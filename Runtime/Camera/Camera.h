@@ -11,8 +11,19 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class CameraPerformRender;
 class GameObject;
 class ImageFilters;
+class Material;
+class RenderNodeQueue;
+class Shader;
+struct CameraCullingParameters;
+struct CameraDepthPassInputs;
+struct CameraRenderingParams;
+struct CullResults;
+struct SceneCullingParameters;
+struct SharedRendererScene;
+struct ShaderPassContext;
 class PersistentShadowMaps;
 struct Ray;
 struct RenderLoop;
@@ -106,7 +117,7 @@ public:
     void SetBackgroundColor(const ColorRGBAf& color) { m_State.m_BackGroundColor = color; }
     const Rectf& GetNormalizedViewportRect() const { return m_State.m_NormalizedViewPortRect; }
     void SetNormalizedViewportRect(const Rectf& rect);
-    int32_t GetRenderingPath() const { return m_State.m_RenderingPath; }
+    int32_t GetStoredRenderingPath() const { return m_State.m_RenderingPath; }
     void SetRenderingPath(int32_t path) { m_State.m_RenderingPath = path; }
     int32_t GetProjectionMatrixMode() const { return m_State.m_ProjectionMatrixMode; }
     int32_t GetDepthTextureMode() const { return m_State.m_DepthTextureMode; }
@@ -178,6 +189,26 @@ public:
     bool IsRendering() const { return m_IsRendering; }
     void SetRendering(bool rendering) { m_IsRendering = rendering; }
     bool IsStandaloneRendering() const { return m_IsStandaloneRendering; }
+
+    // The render road (CameraRender.cpp, CameraRender.h): one culled render
+    // with the camera's scripts told on the way; the render flags are
+    // CameraRenderFlags. Without params the camera's own matrices are used.
+    void Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params, int32_t renderFlags,
+                CameraPerformRender& perform, void (*preFlare)(Camera&), void (*postRender)(Camera&));
+    // The drawing step: the render-loop context over the culled scene, the
+    // functor, then "OnPostRender" (not for a replacement render).
+    void DoRender(CullResults& results, SharedRendererScene* scene, int32_t renderFlags, CameraPerformRender& perform);
+    void DoRenderPostCustom(int32_t renderFlags);
+    // Events 23 and 24 around the lens flares and the pre-flare callback, then "OnRenderObject".
+    void RenderFlaresAndObjectCallbacks(ShaderPassContext& context, void (*preFlare)(Camera&));
+    // The enabled GUI layer of the game object draws into the viewport.
+    void RenderGUILayer();
+    // Culls and renders outside the camera loop, the device state kept
+    // around it unless render flag 0x10; a replacement shader renders without
+    // the scripts' messages and the GUI layer.
+    void StandaloneRender(int32_t renderFlags, Shader* replacementShader, const core::string& replacementTag);
+    void StandaloneCustomRender(int32_t renderFlags, Shader* replacementShader, const core::string& replacementTag,
+                                CameraPerformRender& perform);
     // The normalized viewport clipped to 0..1, as it falls on a target texture.
     Rectf GetNormalizedViewportRectForTarget() const;
     // The colour format the camera renders in for the HDR setting: the
@@ -234,12 +265,80 @@ public:
     // them for its second eye).
     void ReleaseFrameResources();
 
+    // Render set-up, clearing and depth textures (CameraRenderSetup.cpp,
+    // CameraClear.cpp, CameraDepthTextures.cpp).
+    CameraRenderingParams GetCameraRenderingParams() const;
+    // Target, viewport (render flag 0x4), matrices and built-in values for a render.
+    void SetupRender(ShaderPassContext& context, const CameraRenderingParams& params, int32_t renderFlags);
+    void SetupRender(ShaderPassContext& context, int32_t renderFlags);
+    void SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params);
+    void ApplyViewport();
+    // Makes the camera's surfaces active; true when the colour surface is a back buffer's.
+    bool SetupRenderTarget();
+    Rectf GetRenderRectangle() const;
+    void SetStereoTextureMode();
+    uint32_t GetStereoTextureMode() const { return m_StereoTextureMode; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    bool IsTargetFloat() const { return m_State.m_TargetIsFloat; }
+    // The near and far planes of the projection in use (the stored ones unless an explicit matrix says otherwise).
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    bool IsDynamicallyScaled() const;
+    void Clear(bool colorOnly = false);
+    Material* GetSkyboxMaterial() const;
+    void RenderSkybox(ShaderPassContext& context);
+    // Copies what the target already holds into the intermediate texture the camera renders into.
+    void CopyTargetIntoIntermediate();
+    // 2 the current target, 3 the depth texture, 4 the depth-normals texture; null otherwise.
+    RenderTexture* GetBuiltinRenderTexture(int32_t type) const;
+    bool AreShadowsEnabled() const;
+    void UpdateDepthTextures(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags);
+    void UpdateDepthTexture(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags);
+    void UpdateDepthNormalsTexture(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags);
+    void RenderIntoTextureWithReplacement(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags,
+                                          Shader* shader, RenderTexture* texture, const char* textureName, const ColorRGBAf& clearColor,
+                                          const char* secondTextureName, int32_t eventBefore, int32_t eventAfter);
+    void ReleaseDepthTextures();
+    static int32_t GetCameraTargetColorFormat(bool hdr, bool gles2Exception, bool ldrAllowed);
+
     // The game object under a mouse-event ray: null for a distance below one
     // float epsilon, a direction of length 1e-5 or less, or without the
     // physics module; else the first hit in the camera's physics scene on the
     // camera's culling and event layers (within the given mask), never on layer 2.
     static GameObject* RaycastTry(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
     static GameObject* RaycastTry2D(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
+
+    // ---- Culling (CameraCulling.cpp) ----
+    // The camera loop's culling: "OnPreCull", then flags 4 | 8 (| 2 with occlusion culling) | extra.
+    void Cull(CullResults& results, int32_t extraFlags = 0);
+    // Outside the loop: flags 13 (15 with occlusion culling); the tag is a
+    // shader tag name, used with a replacement shader only.
+    void StandaloneCull(const Shader* replacementShader, const core::string& replacementTag, CullResults& results);
+    // Leaves the results invalid when the camera is culling already, cannot
+    // render, or (without flag bit 0) was disabled by its "OnPreCull".
+    void CustomCull(const CameraCullingParameters& request, CullResults& results, bool sendOnPreCull);
+    bool IsCulling() const { return m_IsCulling; }
+    // The frustum, LOD, mask and layer-distance fields of the parameters.
+    void CalculateCullingParameters(SceneCullingParameters& parameters) const;
+    // The rendering path used: the tier's for -1; deferred paths fall back
+    // to forward without device support, orthographic or oblique.
+    int32_t GetRenderingPath() const;
+    // The world-to-clip matrix while the culling matrix is implicit.
+    Matrix4x4f GetCullingMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    // The camera's own scene mask, else the top bit (override scenes carry none here).
+    uint64_t GetSceneCullingMask() const;
+    // The third row has a non-zero first or second element.
+    static bool IsObliqueProjection(const Matrix4x4f& projection);
+    // The managed Camera class's static callback with the camera, when a scripting manager exists.
+    enum ScriptCallback : int32_t
+    {
+        kScriptCallbackPreCull = 0,
+        kScriptCallbackPreRender = 1,
+        kScriptCallbackPostRender = 2,
+    };
+    void InvokeScriptCallback(ScriptCallback callback);
 
 protected:
     void AddToManager() override;
@@ -277,6 +376,7 @@ private:
     bool m_StereoEyeRendering = false;
     bool m_IsRendering = false;
     bool m_IsStandaloneRendering = false;
+    bool m_IsCulling = false;
     bool m_ExplicitTargetBuffers = false;
     bool m_NonJitteredEyeProjectionActive = false;
     bool m_EyeNonJitteredProjectionSet[2] = {false, false};
@@ -288,6 +388,7 @@ private:
     Matrix4x4f m_EyeNonJitteredProjections[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
     float m_PhysicalFieldOfView = 60.0f;
     Vector2f m_PhysicalLensShift{0.0f, 0.0f};
+    uint32_t m_StereoTextureMode = 0;
 };
 
 // Every constructed camera that has not been cleaned up, in no particular order.

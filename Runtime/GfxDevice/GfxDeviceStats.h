@@ -15,6 +15,8 @@ struct GfxDeviceStats
     double dynamicBatchingTime = 0.0;
     uint64_t startTicks = 0;
     float renderTime = 0.0f;
+    // Ticks spent clearing camera targets.
+    uint64_t clearTicks = 0;
     bool insideFrame = false;
     // Fixed limits the device reports with its counters; never changed.
     uint32_t limits[7] = {64, 64, 4, 4, 4, 0xC000, 0};

@@ -19,6 +19,15 @@ struct QualityLevel
     float resolutionScalingFixedDPIFactor = 1.0f;
     // Vertical blanks per presented frame.
     int32_t vSyncCount = 1;
+    // What camera rendering reads: particles fade against the depth
+    // texture, billboards face the camera position rather than its plane;
+    // shadows: 1 stable fit (a cull sphere), 0 close fit; the distance they
+    // reach; 0 shadow mask, 1 distance shadow mask.
+    bool softParticles = true;
+    bool billboardsFaceCameraPosition = false;
+    int32_t shadowProjection = 1;
+    float shadowDistance = 150.0f;
+    int32_t shadowmaskMode = 1;
 };
 
 class QualitySettings : public GlobalGameManager

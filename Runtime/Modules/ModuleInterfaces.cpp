@@ -22,6 +22,7 @@ ParticlesModule* gParticlesModule = nullptr;
 PhysicsManager2D* gPhysicsManager2D = nullptr;
 PhysicsRaycast* gPhysicsRaycast = nullptr;
 void* gXRPreInit = nullptr;
+IOcclusionCulling* gOcclusionCulling = nullptr;
 } // namespace
 
 void SetIAnalytics(IAnalytics* analytics)
@@ -152,6 +153,7 @@ void ResetModuleInterfacesForTests()
     gPhysicsManager2D = nullptr;
     gPhysicsRaycast = nullptr;
     gXRPreInit = nullptr;
+    gOcclusionCulling = nullptr;
 }
 
 PhysicsModule* GetPhysicsModule() { return gPhysicsModule; }
@@ -175,4 +177,5 @@ void* GetPhysicsExtensionInterface() { return nullptr; }
 void* GetFocusChangeInterface() { return nullptr; }
 ITerrainManager* GetITerrainManager() { return nullptr; }
 void* GetPlayerLoopHookInterface() { return nullptr; }
-IOcclusionCulling* GetOcclusionCullingInterface() { return nullptr; }
+IOcclusionCulling* GetOcclusionCullingInterface() { return gOcclusionCulling; }
+void SetOcclusionCullingInterface(IOcclusionCulling* occlusion) { gOcclusionCulling = occlusion; }

@@ -147,13 +147,26 @@ class PhysicsRaycast;
 class ITerrainManager;
 struct AABB;
 
-// Occlusion queries of scene nodes: filters the indices in place, keeping
-// the boxes the visibility data does not hide; count is updated.
+struct CullingOutput;
+struct SceneCullingParameters;
+
+// Occlusion queries of scene nodes. CullIndexList filters the indices in
+// place, keeping the boxes the visibility data does not hide; count is
+// updated. The static scene's query runs in parts on several jobs (part 0
+// without a workspace), merged into the static list's visible indices.
 class IOcclusionCulling
 {
 public:
     virtual ~IOcclusionCulling() = default;
     virtual void CullIndexList(const AABB* boxes, void* visibility, int32_t* indices, uint32_t& count) = 0;
+    // The visibility data the list tests of one culling pass read.
+    virtual void* PrepareQueryData(const SceneCullingParameters& parameters, CullingOutput& output) = 0;
+    virtual void* AllocateQueryWorkspace(const SceneCullingParameters& parameters) = 0;
+    virtual void ReleaseQueryWorkspace(void* workspace) = 0;
+    // False when the part failed.
+    virtual bool QueryStaticScenePart(const SceneCullingParameters& parameters, void* workspace, int32_t part, int32_t partCount) = 0;
+    virtual void MergeStaticSceneParts(const SceneCullingParameters& parameters, void* const* workspaces, int32_t partCount,
+                                       CullingOutput& output) = 0;
 };
 
 PhysicsModule* GetPhysicsModule();
@@ -180,3 +193,5 @@ void* GetFocusChangeInterface();
 ITerrainManager* GetITerrainManager();
 void* GetPlayerLoopHookInterface();
 IOcclusionCulling* GetOcclusionCullingInterface();
+// No provider exists in this build; tests install fakes.
+void SetOcclusionCullingInterface(IOcclusionCulling* occlusion);

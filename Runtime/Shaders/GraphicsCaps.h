@@ -133,6 +133,12 @@ struct GraphicsCaps
     bool uploadsExternalImagesWhole = false;
     bool hasDepthTexture = false;
     bool hasRenderToDepthTexture = false;
+    // A camera's colour must be cleared before a skybox is drawn over it.
+    bool needsColorClearBeforeSkybox = false;
+    // Deferred paths can sample their own depth buffer as the depth texture.
+    bool canSampleDeferredDepth = false;
+    // Texture rows start at the top (else at the bottom, as on OpenGL ES).
+    bool textureOriginIsTop = false;
     bool hasNativeShadowMap = true;
     // Bits of the supported copy kinds; 31 all, 0 none.
     int32_t copyTextureSupport = 0;

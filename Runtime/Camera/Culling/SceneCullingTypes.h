@@ -44,6 +44,20 @@ struct LODDataArray
     uint32_t count = 0;
 };
 
+// What LOD selection needs of the camera.
+struct LODParameters
+{
+    bool isOrthographic = false;
+    Vector3f cameraPosition = Vector3f(0, 0, 0);
+    float fieldOfView = 60.0f;
+    float orthoSize = 5.0f;
+    int32_t cameraPixelHeight = 0;
+};
+
+// Called by every culling block with its list's bounds and nodes and the
+// block's visible indices, which it may filter further (on a worker thread).
+using SceneCullingCallback = void (*)(const AABB* bounds, const SceneNode* nodes, IndexList& visible, void* userData);
+
 struct CullingOutput
 {
     IndexList* visible = nullptr;
@@ -75,4 +89,19 @@ struct SceneCullingParameters
     // Indexed by a scene node's lodDataIndex.
     const LODDataArray* lodDataPointer = nullptr;
     void* occlusionVisibility = nullptr;
+
+    LODParameters lodParameters;
+    uint64_t sceneMask = 0;
+    // Static-scene occlusion: the scene's occlusion data, whether this pass
+    // uses it and how many jobs its query may take (0 or 1: one).
+    const void* occlusionData = nullptr;
+    bool useOcclusionCulling = false;
+    int32_t occlusionJobCount = 0;
+    bool cullLights = false;
+    bool cullReflectionProbes = false;
+    bool stereo = false;
+    bool useShadowMask = false;
+    int32_t renderingPath = 1;
+    SceneCullingCallback cullingCallback = nullptr;
+    void* cullingCallbackUserData = nullptr;
 };

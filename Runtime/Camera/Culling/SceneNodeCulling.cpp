@@ -121,7 +121,8 @@ inline bool NodePassesPrefilter(const SceneNode& node, uint32_t cullingMask, con
 }
 
 // Branch-free compaction: the index is always written, the count only grows for passing nodes.
-template <int kGroups, int kMode>
+// kVisibleOnly: a camera's pass, which also drops shadows-only nodes.
+template <int kGroups, int kMode, bool kVisibleOnly>
 void CullNodeRangeKernel(IndexList& out, const SceneCullingParameters& parameters, const LODDataArray* lodData, const SceneNode* nodes,
                          const AABB* boxes, uint32_t begin, uint32_t end)
 {
@@ -135,6 +136,8 @@ void CullNodeRangeKernel(IndexList& out, const SceneCullingParameters& parameter
         const SceneNode& node = nodes[i];
         const AABB& box = boxes[i];
         bool pass = NodePassesPrefilter(node, cullingMask, lodData);
+        if constexpr (kVisibleOnly)
+            pass &= node.GetShadowCastingMode() != kShadowCastingModeShadowsOnly;
         const float layerDistance = parameters.layerCullDistances[node.layer & (kLayerCount - 1)];
         if constexpr (kMode == kLayerCullPlanar)
             pass &= !BoxOutsidePlane(box, farNormal, layerDistance);
@@ -149,12 +152,31 @@ void CullNodeRangeKernel(IndexList& out, const SceneCullingParameters& parameter
 
 using CullNodeRangeFunction = void (*)(IndexList&, const SceneCullingParameters&, const LODDataArray*, const SceneNode*, const AABB*, uint32_t,
                                        uint32_t);
-// By plane groups (1-3) and layer mode (0-2).
-const CullNodeRangeFunction kCullNodeRangeKernels[kMaxPlaneGroups][3] = {
-    {&CullNodeRangeKernel<1, 0>, &CullNodeRangeKernel<1, 1>, &CullNodeRangeKernel<1, 2>},
-    {&CullNodeRangeKernel<2, 0>, &CullNodeRangeKernel<2, 1>, &CullNodeRangeKernel<2, 2>},
-    {&CullNodeRangeKernel<3, 0>, &CullNodeRangeKernel<3, 1>, &CullNodeRangeKernel<3, 2>},
+// By visible-only, plane groups (1-3) and layer mode (0-2).
+const CullNodeRangeFunction kCullNodeRangeKernels[2][kMaxPlaneGroups][3] = {
+    {
+        {&CullNodeRangeKernel<1, 0, false>, &CullNodeRangeKernel<1, 1, false>, &CullNodeRangeKernel<1, 2, false>},
+        {&CullNodeRangeKernel<2, 0, false>, &CullNodeRangeKernel<2, 1, false>, &CullNodeRangeKernel<2, 2, false>},
+        {&CullNodeRangeKernel<3, 0, false>, &CullNodeRangeKernel<3, 1, false>, &CullNodeRangeKernel<3, 2, false>},
+    },
+    {
+        {&CullNodeRangeKernel<1, 0, true>, &CullNodeRangeKernel<1, 1, true>, &CullNodeRangeKernel<1, 2, true>},
+        {&CullNodeRangeKernel<2, 0, true>, &CullNodeRangeKernel<2, 1, true>, &CullNodeRangeKernel<2, 2, true>},
+        {&CullNodeRangeKernel<3, 0, true>, &CullNodeRangeKernel<3, 1, true>, &CullNodeRangeKernel<3, 2, true>},
+    },
 };
+
+bool DispatchCullNodeRange(bool visibleOnly, IndexList& out, const SceneCullingParameters& parameters, const LODDataArray* lodData,
+                           const SceneNode* nodes, const AABB* boxes, uint32_t begin, uint32_t end)
+{
+    const int planeCount = parameters.cullingPlaneCount;
+    const int mode = parameters.layerCullMode;
+    if (planeCount <= 0 || mode < kLayerCullNone || mode > kLayerCullSpherical)
+        return false;
+    const int groups = planeCount <= 4 ? 1 : planeCount <= 8 ? 2 : 3;
+    kCullNodeRangeKernels[visibleOnly ? 1 : 0][groups - 1][mode](out, parameters, lodData, nodes, boxes, begin, end);
+    return true;
+}
 } // namespace
 
 bool IsNodeVisibleByLayerAndLOD(const SceneNode& node, const SceneCullingParameters& parameters, const LODDataArray* lodData)
@@ -186,12 +208,17 @@ bool IsWithinLayerCullDistance(const SceneNode& node, const AABB& box, const Sce
 void CullNodeRange(IndexList& out, const SceneCullingParameters& parameters, const LODDataArray* lodData, const SceneNode* nodes,
                    const AABB* boxes, uint32_t begin, uint32_t end)
 {
-    const int planeCount = parameters.cullingPlaneCount;
-    const int mode = parameters.layerCullMode;
-    if (planeCount <= 0 || mode < kLayerCullNone || mode > kLayerCullSpherical)
+    DispatchCullNodeRange(false, out, parameters, lodData, nodes, boxes, begin, end);
+}
+
+void CullVisibleNodeRange(IndexList& out, const SceneCullingParameters& parameters, const SceneNode* nodes, const AABB* boxes,
+                          uint32_t begin, uint32_t end)
+{
+    if (DispatchCullNodeRange(true, out, parameters, parameters.lodDataPointer, nodes, boxes, begin, end))
         return;
-    const int groups = planeCount <= 4 ? 1 : planeCount <= 8 ? 2 : 3;
-    kCullNodeRangeKernels[groups - 1][mode](out, parameters, lodData, nodes, boxes, begin, end);
+    // No planes: the layer, LOD and distance tests alone.
+    PrefilterNodeRange(parameters, nodes, begin, end, out);
+    CullListByLayerDistance(parameters, nodes, boxes, out);
 }
 
 void PrefilterNodeRange(const SceneCullingParameters& parameters, const SceneNode* nodes, uint32_t begin, uint32_t end, IndexList& out)

@@ -21,6 +21,10 @@ bool IsWithinLayerCullDistance(const SceneNode& node, const AABB& box, const Sce
 // the list is left alone.
 void CullNodeRange(IndexList& out, const SceneCullingParameters& parameters, const LODDataArray* lodData, const SceneNode* nodes,
                    const AABB* boxes, uint32_t begin, uint32_t end);
+// The same for a camera's pass: shadows-only nodes are dropped too, and
+// without planes the layer, LOD and distance tests still apply.
+void CullVisibleNodeRange(IndexList& out, const SceneCullingParameters& parameters, const SceneNode* nodes, const AABB* boxes,
+                          uint32_t begin, uint32_t end);
 // The layer/LOD test alone; shadows-only nodes are dropped.
 void PrefilterNodeRange(const SceneCullingParameters& parameters, const SceneNode* nodes, uint32_t begin, uint32_t end, IndexList& out);
 void CullListWithPlanes(const SceneCullingParameters& parameters, const AABB* boxes, IndexList& list);

@@ -2,12 +2,20 @@
 
 namespace
 {
-CameraRenderCalls gCameraRenderCalls;
+constexpr CameraRenderCalls MakeStartCameraRenderCalls()
+{
+    CameraRenderCalls calls;
+    calls.cull = &CullCameraInLoop;
+    calls.render = &RenderCameraInLoop;
+    return calls;
 }
+
+CameraRenderCalls gCameraRenderCalls = MakeStartCameraRenderCalls();
+} // namespace
 
 void SetCameraRenderCalls(const CameraRenderCalls* calls)
 {
-    gCameraRenderCalls = calls ? *calls : CameraRenderCalls();
+    gCameraRenderCalls = calls ? *calls : MakeStartCameraRenderCalls();
 }
 
 const CameraRenderCalls& GetCameraRenderCalls()

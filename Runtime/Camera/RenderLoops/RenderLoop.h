@@ -1,14 +1,21 @@
 #pragma once
 // The render-loop state a camera keeps for its whole life: its image
 // filters and the context of the render in progress. The forward, deferred
-// and legacy loops that draw a culled scene come later; until then a render
-// loop records what it was asked to draw, and tests read the records.
+// and legacy loops come later; until then one loop clears the camera, draws
+// its skybox and then every visible renderer's nodes in render-queue order,
+// and tests read what it was asked to do.
 #include <cstdint>
 #include "Runtime/Camera/ImageFilters.h"
 
 class Camera;
 class PersistentShadowMaps;
+class RenderNodeQueue;
+class Shader;
+struct CullingOutput;
 struct CullResults;
+struct RectInt;
+struct SceneCullingParameters;
+struct ShaderPassContext;
 
 // One camera render: which camera, which culled scene.
 struct RenderLoopContext
@@ -32,9 +39,39 @@ void CreateRenderLoopContext(Camera& camera, const void* sharedRendererScene, Re
 // Lets go of the context (and through it the culled scene); nothing without one.
 void ReleaseRenderLoopContext(RenderLoop& loop);
 
-// Draws the culled scene by the rendering path (3 deferred shading, 2
-// legacy deferred lighting, forward otherwise). Records the call.
+// The culled scene one camera render draws: the visible renderers' nodes
+// and the order they draw in.
+struct SharedRendererScene
+{
+    RenderNodeQueue* nodes = nullptr;
+    uint32_t* order = nullptr;
+    uint32_t orderCount = 0;
+    // The culling's replacement shader, if any.
+    Shader* replacementShader = nullptr;
+    // The block that holds the nodes and the order.
+    void* storage = nullptr;
+};
+// Prepares the nodes of the visible renderers and orders them by the render
+// queue of their first material slot (the slot's custom queue, else its
+// shader's; nodes without slots at the default queue), equal queues in node order.
+SharedRendererScene* CreateSharedRendererScene(const CullingOutput& output, const SceneCullingParameters& parameters,
+                                               Shader* replacementShader);
+// Null does nothing.
+void DestroySharedRendererScene(SharedRendererScene* scene);
+
+// Draws the culled scene of the context's camera: the camera's clear, its
+// skybox, then every node of the shared renderer scene in its order, each
+// material slot with pass 0 (of the replacement shader when the scene has
+// one). Every rendering path draws so for now. Without a context, a shared
+// renderer scene or a graphics device it only records the call.
 void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results, PersistentShadowMaps* shadowMaps);
+
+// The final image effects: events 18 and 19 around the camera's filters
+// (which run once image effects exist).
+void RenderFinalImageEffects(Camera& camera, ShaderPassContext& context);
+// The legacy GUI layer's draw of the elements on the culling mask into the
+// pixel rectangle (the elements draw once the GUI renderer exists).
+void DrawGUILayer(Camera& camera, uint32_t cullingMask, const RectInt& pixelRect);
 
 // What the render loops were asked, in order (tests).
 struct RenderLoopCall
@@ -43,6 +80,7 @@ struct RenderLoopCall
     {
         kCreateContext,
         kDoRenderLoop,
+        kGUILayer,
     };
     Kind kind;
     const Camera* camera;

@@ -1,13 +1,18 @@
 // CullNodeRange against a plain loop over the same arrays that tests one
 // plane at a time with early exit (same layer, LOD and distance rules):
 // 10,000 renderers, a six-plane frustum, a little under half of them inside.
+// CullSceneNodeLists culls the same list as a culling pass does: on a queue
+// of two workers, and with jobs off (on the calling thread).
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
+#include "Runtime/Camera/Culling/SceneCullingJobs.h"
 #include "Runtime/Camera/Culling/SceneCullingTypes.h"
 #include "Runtime/Camera/Culling/SceneNodeCulling.h"
 #include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Math/AABB.h"
 
 namespace
@@ -114,4 +119,34 @@ void BM_PlainPlaneAtATimeCulling(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kCullingBenchNodes);
 }
 BENCHMARK(BM_PlainPlaneAtATimeCulling)->Arg(0)->Arg(2);
+
+// Argument: the queue's workers; 0 runs with jobs off.
+void BM_CullSceneNodeLists(benchmark::State& state)
+{
+    const int workers = static_cast<int>(state.range(0));
+    CullingBenchScene scene(kLayerCullNone);
+    std::unique_ptr<JobQueue> queue;
+    if (workers > 0)
+        queue = std::make_unique<JobQueue>(workers, 65536, -1, 0, "CullBench", "Worker");
+    RendererCullingList list{scene.boxes.data(), scene.nodes.data(), kCullingBenchNodes};
+    scene.parameters.rendererLists = &list;
+    scene.parameters.rendererListCount = 1;
+    IndexList visible{scene.indices.data(), 0, kCullingBenchNodes};
+    CullingOutput output;
+    output.visible = &visible;
+    output.listCount = 1;
+    for (auto _ : state)
+    {
+        JobFence fence;
+        CullSceneNodeListsOnQueue(queue.get(), fence, JobFence(), scene.parameters, output);
+        if (fence.NamesGroup())
+            queue->WaitForGroup(fence.group, fence.tag, kJobWaitRunJobs);
+        benchmark::DoNotOptimize(visible.size);
+        benchmark::ClobberMemory();
+    }
+    state.counters["visible"] = visible.size;
+    state.counters["blocks"] = GetSceneCullingBlockCount(kCullingBenchNodes, false, workers);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCullingBenchNodes);
+}
+BENCHMARK(BM_CullSceneNodeLists)->Arg(0)->Arg(2)->UseRealTime();
 } // namespace

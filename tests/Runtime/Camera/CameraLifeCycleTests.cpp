@@ -248,7 +248,9 @@ TEST_F(CameraResourcesTest, ADestroyedCameraReleasesItsTargetTextureWarningOnlyA
     EXPECT_FALSE(target->IsCreated()) << "its GPU resources went with the camera";
     EXPECT_TRUE(GetRenderManager().GetOffscreenCameras().empty());
 
-    other->SetTargetTexture(target);
+    // Only a camera that renders into the surfaces without a target texture of its own is warned about.
+    ASSERT_NE(RenderTexture::CreateIfNeeded(target), nullptr);
+    other->SetTargetBuffers(target->GetColorSurface(), target->GetDepthSurface());
     Camera* second = MakeCamera(2.0f, true, "Second");
     second->SetTargetTexture(target);
     ScopedLogCapture capture;

@@ -352,7 +352,7 @@ TEST_F(CameraStoredFormTest, ConsistencyRepairsOutOfRangeAndNaNValues)
         EXPECT_FLOAT_EQ(camera->GetFar(), c.expectFar) << c.what;
         EXPECT_FLOAT_EQ(camera->GetFov(), c.expectFov) << c.what;
         EXPECT_EQ(camera->GetProjectionMatrixMode(), c.expectMode) << c.what;
-        EXPECT_EQ(camera->GetRenderingPath(), c.expectPath) << c.what;
+        EXPECT_EQ(camera->GetStoredRenderingPath(), c.expectPath) << c.what;
     }
 
     Camera* depthAndSize = NewRegisteredObject<Camera>();

@@ -441,10 +441,7 @@ TEST_F(RenderTextureTest, CamerasLetGoOfAReleasedTextureAndOnlyActiveOnesSaySo)
     RenderTexture* texture = Make(Desc(16, 16));
     ASSERT_TRUE(texture->Create());
     for (Camera* camera : {active, inactive})
-    {
         camera->SetTargetBuffers(texture->GetColorSurface(), texture->GetDepthSurface());
-        camera->SetTargetTextureInstanceID(texture->GetInstanceID());
-    }
     ScopedLogCapture capture;
     texture->Release();
     ASSERT_EQ(capture.Count(), 1u) << "one warning for the active camera, for the first surface it used";
@@ -452,6 +449,9 @@ TEST_F(RenderTextureTest, CamerasLetGoOfAReleasedTextureAndOnlyActiveOnesSaySo)
                                         "for camera with name 'Main'.");
     EXPECT_EQ(active->GetTargetColorBuffer(), nullptr);
     EXPECT_EQ(inactive->GetTargetDepthBuffer(), nullptr);
+    // Cameras that render into the texture as their target texture are told by the texture's own release.
+    for (Camera* camera : {active, inactive})
+        camera->SetTargetTextureInstanceID(texture->GetInstanceID());
     ScopedLogCapture destroyed;
     DestroySingleObject(texture);
     ASSERT_EQ(destroyed.Count(), 1u);

@@ -1,0 +1,287 @@
+#include "Runtime/Camera/CameraDepthTextures.h"
+#include <cmath>
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderTextureFormat.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Profiler/ProfilerCategories.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+
+namespace
+{
+constexpr int32_t kDepthTextureBit = 1;
+constexpr int32_t kDepthNormalsTextureBit = 2;
+constexpr int32_t kRenderingPathDeferredLighting = 2;
+constexpr int32_t kRenderingPathDeferredShading = 3;
+constexpr uint32_t kDepthPassDepthBuffer = 2;
+constexpr int32_t kDepthPassPointFilter = 0;
+constexpr uint32_t kDepthPassClearAll = 7;
+constexpr int32_t kRenderTextureFormatDefault = 0;
+constexpr int32_t kReadWriteLinear = 1;
+
+ProfilerMarker gUpdateDepthTextureMarker(kProfilerCategoryRender, "UpdateDepthTexture");
+ProfilerMarker gUpdateDepthNormalsTextureMarker(kProfilerCategoryRender, "UpdateDepthNormalsTexture");
+
+FastPropertyName gCameraDepthTextureName;
+FastPropertyName gLastCameraDepthTextureName;
+FastPropertyName gCameraDepthNormalsTextureName;
+FastPropertyName gLastCameraDepthNormalsTextureName;
+FastPropertyName gCameraODSWorldTextureName;
+
+void InitializeCameraDepthTextureNames(void*)
+{
+    gCameraDepthTextureName.Init(kCameraDepthTextureName);
+    gLastCameraDepthTextureName.Init(kLastCameraDepthTextureName);
+    gCameraDepthNormalsTextureName.Init(kCameraDepthNormalsTextureName);
+    gLastCameraDepthNormalsTextureName.Init(kLastCameraDepthNormalsTextureName);
+    gCameraODSWorldTextureName.Init("_CameraODSWorldTexture");
+}
+
+class DepthPassMarkerScope
+{
+public:
+    explicit DepthPassMarkerScope(const ProfilerMarker& marker) : m_Marker(marker)
+    {
+        ProfilerBegin(m_Marker);
+        GetGfxDevice().BeginProfileEvent(&m_Marker);
+    }
+    ~DepthPassMarkerScope()
+    {
+        GetGfxDevice().EndProfileEvent(&m_Marker);
+        ProfilerEnd(m_Marker);
+    }
+    DepthPassMarkerScope(const DepthPassMarkerScope&) = delete;
+    DepthPassMarkerScope& operator=(const DepthPassMarkerScope&) = delete;
+
+private:
+    const ProfilerMarker& m_Marker;
+};
+
+Pass* FirstPassOfActiveSubShader(const Shader* shader)
+{
+    const RuntimeShader* form = shader ? shader->GetParsedForm() : nullptr;
+    if (!form || form->GetSubShaderCount() == 0)
+        return nullptr;
+    const int32_t active = form->activeSubShader;
+    const SubShader& subShader = form->GetSubShader(active >= 0 && active < form->GetSubShaderCount() ? active : 0);
+    return subShader.GetPassCount() > 0 ? subShader.GetPass(0) : nullptr;
+}
+
+void DrawOneNode(const RenderNode* nodes, uint32_t index, Shader* replacement, ShaderPassContext& context)
+{
+    const RenderNode& node = nodes[index];
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrix(node.worldMatrix);
+    for (int32_t slot = 0; slot < node.materialCount; ++slot)
+    {
+        const SharedMaterialData* data = node.materials ? node.materials[slot].data : nullptr;
+        Shader* shader = replacement ? replacement : (data ? data->shader : nullptr);
+        Pass* pass = FirstPassOfActiveSubShader(shader);
+        if (!data || !pass)
+            continue;
+        const uint32_t channels = SharedMaterialData::ApplyPass(*data, context, shader, *pass, 0, nullptr, nullptr, nullptr);
+        if (channels != 0xFFFFFFFFu && node.drawCallback)
+            node.drawCallback(nodes, index, channels, slot);
+    }
+}
+
+// The size of a depth pass's texture: the current camera's pixel size (-1),
+// or the VR eye texture's share of the viewport for a stereo camera.
+void DepthPassTextureSize(const Camera& camera, int32_t& width, int32_t& height)
+{
+    width = -1;
+    height = -1;
+    const IVRDevice* vr = GetIVRDevice();
+    int32_t eyeWidth = 0, eyeHeight = 0;
+    if (!camera.GetStereoEnabled() || !vr || !vr->GetEyeTextureSize(eyeWidth, eyeHeight))
+        return;
+    const Rectf& viewport = camera.GetNormalizedViewportRect();
+    width = SaturatingFloatToInt32(std::floor(static_cast<float>(eyeWidth) * viewport.width + 0.5f));
+    height = SaturatingFloatToInt32(std::floor(static_cast<float>(eyeHeight) * viewport.height + 0.5f));
+}
+
+RenderTexture* GetDepthPassTexture(const Camera& camera, int32_t colorFormat, const char* name)
+{
+    RenderBufferManager* pool = GetRenderBufferManager();
+    if (!pool)
+        return nullptr;
+    int32_t width = -1, height = -1;
+    DepthPassTextureSize(camera, width, height);
+    const uint32_t flags = camera.IsDynamicallyScaled() ? kTempBufferDynamicScale : 0u;
+    RenderTexture* texture = pool->GetTempBuffer(width, height, 1, kDepthPassDepthBuffer, colorFormat, flags, 1, 0);
+    if (!texture)
+        return nullptr;
+    texture->SetName(name);
+    texture->SetFilterMode(kDepthPassPointFilter);
+    RenderTexture::SetActive(texture, 0, -1, texture->GetTextureDimension() == kTexDim2DArray ? -1 : 0, 0);
+    return texture;
+}
+
+void ReleaseDepthPassTexture(RenderTexture*& texture)
+{
+    if (texture)
+    {
+        if (RenderBufferManager* pool = GetRenderBufferManager())
+            pool->ReleaseTempBuffer(texture);
+    }
+    texture = nullptr;
+}
+
+void PublishDepthPassTexture(ShaderPassContext& context, const FastPropertyName& name, const FastPropertyName& lastName,
+                             const RenderTexture& texture)
+{
+    context.properties.SetTexture(ShaderPropertyID{name.index}, texture.GetInstanceID());
+    context.properties.SetTexture(ShaderPropertyID{lastName.index}, texture.GetInstanceID());
+}
+} // namespace
+
+void DrawRenderNodesWithPass0(const RenderNodeQueue& queue, const uint32_t* order, uint32_t orderCount, Shader* replacement,
+                              ShaderPassContext& context)
+{
+    const RenderNode* nodes = queue.GetNodeData();
+    const uint32_t nodeCount = static_cast<uint32_t>(queue.GetNodeCount());
+    if (!order)
+    {
+        for (uint32_t i = 0; i < nodeCount; ++i)
+            DrawOneNode(nodes, i, replacement, context);
+        return;
+    }
+    for (uint32_t i = 0; i < orderCount; ++i)
+    {
+        if (order[i] < nodeCount)
+            DrawOneNode(nodes, order[i], replacement, context);
+    }
+}
+
+void DrawDepthPassNodes(const CameraDepthPassInputs& inputs, Shader* replacement, ShaderPassContext& context)
+{
+    if (inputs.nodes)
+        DrawRenderNodesWithPass0(*inputs.nodes, inputs.order, inputs.orderCount, replacement, context);
+}
+
+void Camera::UpdateDepthTextures(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags)
+{
+    context.keywords.Disable(kCameraKeywordSoftParticles);
+    const QualitySettings* quality = GetQualitySettings();
+    const bool softParticles = !m_State.m_Orthographic && quality && quality->GetCurrent().softParticles;
+    const int32_t path = GetRenderingPath();
+    const bool deferred = path == kRenderingPathDeferredLighting || path == kRenderingPathDeferredShading;
+    if (softParticles && deferred)
+        context.keywords.Enable(kCameraKeywordSoftParticles);
+
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    int32_t wanted = m_State.m_DepthTextureMode & (kDepthTextureBit | kDepthNormalsTextureBit);
+    if (deferred)
+    {
+        // Deferred paths have their own depth buffer: only a device that
+        // cannot sample it needs the separate depth texture, and depth-normals
+        // come from the G-buffer.
+        wanted = caps.canSampleDeferredDepth ? 0 : (wanted | kDepthTextureBit) & kDepthTextureBit;
+    }
+    else if (!inputs.replacementShader && inputs.shadowedDirectionalLight && AreShadowsEnabled())
+    {
+        const GraphicsSettings* settings = GetGraphicsSettings();
+        const bool cascades = settings && settings->GetTierSettings(caps.activeTier).useCascadedShadowMaps;
+        if (cascades && settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Mode != 0)
+            wanted |= kDepthTextureBit;
+    }
+    if (wanted == 0 || !caps.hasDepthTexture || !IsValidToRender())
+        return;
+
+    if ((wanted & kDepthTextureBit) != 0 && softParticles)
+        context.keywords.Enable(kCameraKeywordSoftParticles);
+    if ((wanted & kDepthTextureBit) != 0)
+        UpdateDepthTexture(inputs, context, renderFlags);
+    if ((wanted & kDepthNormalsTextureBit) != 0)
+        UpdateDepthNormalsTexture(inputs, context, renderFlags);
+    const bool rendered = m_DepthTexture || m_DepthNormalsTexture;
+    if (rendered && IsGfxDeviceTypeGLES(GetGfxDevice().GetRenderer()))
+        RenderTexture::SetActive(m_CurrentTargetTexture, 0, -1, 0, 0);
+}
+
+void Camera::UpdateDepthTexture(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t /*renderFlags*/)
+{
+    DepthPassMarkerScope scope(gUpdateDepthTextureMarker);
+    ReleaseDepthPassTexture(m_DepthTexture);
+    RenderTexture* texture = GetDepthPassTexture(*this, kGraphicsFormatDepthAuto, "Camera DepthTexture");
+    if (!texture)
+        return;
+    m_DepthTexture = texture;
+    GfxDevice& device = GetGfxDevice();
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    device.Clear(kDepthPassClearAll, &white, 1.0f, 0);
+
+    SetupRender(context, GetCameraRenderingParams(), 0);
+    FireCameraEvent(*this, kCameraEventBeforeDepthTexture, context);
+    DrawDepthPassNodes(inputs, inputs.replacementShader, context);
+    device.SetInvertProjectionMatrix(false);
+    PublishDepthPassTexture(context, gCameraDepthTextureName, gLastCameraDepthTextureName, *texture);
+    FireCameraEvent(*this, kCameraEventAfterDepthTexture, context);
+}
+
+void Camera::UpdateDepthNormalsTexture(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags)
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    if (!settings)
+        return;
+    const BuiltinShaderSettings& depthNormals = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
+    Shader* shader = depthNormals.m_Mode != 0 ? depthNormals.m_Shader.Resolve() : nullptr;
+    if (!shader)
+        return;
+    DepthPassMarkerScope scope(gUpdateDepthNormalsTextureMarker);
+    ReleaseDepthPassTexture(m_DepthNormalsTexture);
+    const int32_t format = GetGraphicsFormatForRenderTexture(kRenderTextureFormatDefault, kReadWriteLinear);
+    RenderTexture* texture = GetDepthPassTexture(*this, format, "Camera DepthNormalsTexture");
+    if (!texture)
+        return;
+    m_DepthNormalsTexture = texture;
+    RenderIntoTextureWithReplacement(inputs, context, renderFlags, shader, texture, kCameraDepthNormalsTextureName,
+                                     ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), kLastCameraDepthNormalsTextureName,
+                                     kCameraEventBeforeDepthNormalsTexture, kCameraEventAfterDepthNormalsTexture);
+}
+
+void Camera::RenderIntoTextureWithReplacement(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t /*renderFlags*/,
+                                              Shader* shader, RenderTexture* texture, const char* textureName,
+                                              const ColorRGBAf& clearColor, const char* secondTextureName, int32_t eventBefore,
+                                              int32_t eventAfter)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.Clear(kDepthPassClearAll, &clearColor, 1.0f, 0);
+    SetupRender(context, GetCameraRenderingParams(), 0);
+    FireCameraEvent(*this, eventBefore, context);
+    // Every node draws with the shader; choosing its sub-shader by the
+    // materials' "RenderType" tags comes with the replacement render loop.
+    DrawDepthPassNodes(inputs, shader, context);
+    device.SetInvertProjectionMatrix(false);
+    if (texture)
+    {
+        context.properties.SetTexture(PropertyIDFromName(textureName), texture->GetInstanceID());
+        context.properties.SetTexture(PropertyIDFromName(secondTextureName), texture->GetInstanceID());
+    }
+    FireCameraEvent(*this, eventAfter, context);
+}
+
+void Camera::ReleaseDepthTextures()
+{
+    ReleaseDepthPassTexture(m_DepthTexture);
+    ReleaseDepthPassTexture(m_DepthNormalsTexture);
+}
+
+static StaticInitCleanupEntry gCameraDepthTexturesStaticInit(&InitializeCameraDepthTextureNames, nullptr, 0);

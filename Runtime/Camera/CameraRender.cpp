@@ -1,0 +1,379 @@
+#include "Runtime/Camera/CameraRender.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
+#include "Runtime/Camera/RenderLoops/CameraStack.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Profiler/ProfilerCategories.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const char kCameraRenderSourceFile[] = "Runtime/Camera/CameraRender.cpp";
+constexpr int32_t kCameraTypePreview = 4;
+ProfilerMarker gCameraDrawingMarker(kProfilerCategoryRender, "Drawing");
+ProfilerMarker gCameraCustomRenderMarker(kProfilerCategoryRender, "Camera.CustomRender");
+ProfilerMarker gCameraGUILayerMarker(kProfilerCategoryRender, "Camera.GUILayer");
+
+// The marker begins and the device learns that a marked section begins; both end on exit.
+class CameraRenderMarkedScope
+{
+public:
+    explicit CameraRenderMarkedScope(const ProfilerMarker& marker) : m_Marker(marker), m_Sample(marker)
+    {
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().BeginProfileEvent(&marker);
+    }
+    ~CameraRenderMarkedScope()
+    {
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().EndProfileEvent(&m_Marker);
+    }
+    CameraRenderMarkedScope(const CameraRenderMarkedScope&) = delete;
+    CameraRenderMarkedScope& operator=(const CameraRenderMarkedScope&) = delete;
+
+private:
+    const ProfilerMarker& m_Marker;
+    ProfilerAutoSample m_Sample;
+};
+
+void LogCameraRenderWarning(const Camera& camera, const char* format)
+{
+    const core::string message = Format(format, camera.GetName());
+    LogEntry entry = MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kCameraRenderSourceFile, __LINE__);
+    entry.instanceID = camera.GetInstanceID();
+    SubmitLogEntry(entry);
+}
+
+ShaderPassContext& GlobalPassContextOr(ShaderPassContext& fallback)
+{
+    ShaderPassContext* global = GetShaderPassContext();
+    return global ? *global : fallback;
+}
+
+// Raises the renderer scene's deferral and forbids destroying the camera
+// while its scripts run inside the render.
+class CameraScriptCallbackScope
+{
+public:
+    explicit CameraScriptCallbackScope(Camera& camera) : m_Camera(camera), m_WasProtected((camera.GetHideFlags() & kHideFlagNotDestroyable) != 0)
+    {
+        GetRendererScene().SetPreventAddRemove(true);
+        m_Camera.SetHideFlags(m_Camera.GetHideFlags() | kHideFlagNotDestroyable);
+    }
+    ~CameraScriptCallbackScope()
+    {
+        if (!m_WasProtected)
+            m_Camera.SetHideFlags(m_Camera.GetHideFlags() & ~kHideFlagNotDestroyable);
+        GetRendererScene().SetPreventAddRemove(false);
+    }
+    CameraScriptCallbackScope(const CameraScriptCallbackScope&) = delete;
+    CameraScriptCallbackScope& operator=(const CameraScriptCallbackScope&) = delete;
+
+private:
+    Camera& m_Camera;
+    bool m_WasProtected;
+};
+
+class DefaultPerformRenderFunction final : public CameraPerformRender
+{
+public:
+    void Perform(Camera* camera, int32_t renderingPath, CullResults* results) override
+    {
+        if (!camera || !results)
+            return;
+        DoRenderLoop(camera->GetRenderLoop(), renderingPath, *results, camera->GetShadowMapCache());
+    }
+};
+
+// The canvases' updates and geometry that a camera drawn outside the camera loop needs.
+void RunStandaloneFrameHooks()
+{
+    const PlayerLoopFrameHooks& hooks = GetPlayerLoopSystemTable().hooks;
+    for (PlayerLoopSystemCallback hook : {hooks.willRenderCanvases, hooks.willRenderCanvasesLate, hooks.emitGeometryFirst, hooks.emitGeometry})
+    {
+        if (hook)
+            hook();
+    }
+}
+
+// The culled scene of the results, drawn with their replacement shader.
+SharedRendererScene* CreateSharedRendererSceneOfResults(const CullResults& results)
+{
+    // Drawing only reads the shader; the pass calls take it as they find it.
+    return CreateSharedRendererScene(results.sceneCullingOutput, results.sceneCullParameters, const_cast<Shader*>(results.replacementShader));
+}
+
+ShaderPropertyID CameraDepthTextureID()
+{
+    return PropertyIDFromName(kCameraDepthTextureName);
+}
+
+ShaderPropertyID CameraDepthNormalsTextureID()
+{
+    return PropertyIDFromName(kCameraDepthNormalsTextureName);
+}
+} // namespace
+
+void RenderCameraInLoop(Camera& camera, CullResults& results, int32_t renderFlags)
+{
+    ShaderPassContext fallback;
+    camera.Render(results, GlobalPassContextOr(fallback), nullptr, renderFlags, GetDefaultPerformRenderFunction(), nullptr, nullptr);
+}
+
+CameraPerformRender& GetDefaultPerformRenderFunction()
+{
+    static DefaultPerformRenderFunction function;
+    return function;
+}
+
+void UpdateSceneBeforeCameraRender()
+{
+    GetRendererUpdateManager().UpdateRendererBoundingVolumes(GetRendererScene());
+}
+
+void Camera::Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params, int32_t renderFlags,
+                    CameraPerformRender& perform, void (*preFlare)(Camera&), void (*postRender)(Camera&))
+{
+    if (!IsValidToRender() || !results.valid || !IsGfxDeviceCreated())
+        return;
+    if (m_IsRendering)
+    {
+        LogCameraRenderWarning(*this, "Attempting to render from camera '%s' that is currently being used to render. Create a copy "
+                                      "of the camera (Camera.CopyFrom) if you wish to do this.");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    m_IsRendering = true;
+    GlobalCallbacks::Get().cameraPreRender.Invoke(*this);
+
+    if ((renderFlags & kCameraRenderReplacement) == 0)
+    {
+        CameraScriptCallbackScope scope(*this);
+        RenderTexture* const targetBefore = m_CurrentTargetTexture;
+        MessageData data;
+        SendMessageAny(kOnPreRender, data);
+        if (m_CurrentTargetTexture != targetBefore)
+            ApplyViewport();
+        InvokeScriptCallback(kScriptCallbackPreRender);
+    }
+    if (!IsValidToRender())
+    {
+        LogCameraRenderWarning(*this, "After executing OnPreRender callback, Camera '%s' is no longer valid to use for rendering.");
+        m_IsRendering = false;
+        return;
+    }
+
+    // An implicit view is rebuilt from the transform the scripts may have moved.
+    GetWorldToCameraMatrix();
+    UpdateSceneBeforeCameraRender();
+    RenderTexture* const targetTexture = GetTargetTexture();
+    m_CurrentTargetTexture = targetTexture;
+    SharedRendererScene* scene = CreateSharedRendererSceneOfResults(results);
+
+    CameraDepthPassInputs depthInputs;
+    depthInputs.nodes = scene->nodes;
+    depthInputs.order = scene->order;
+    depthInputs.orderCount = scene->orderCount;
+    depthInputs.replacementShader = scene->replacementShader;
+    UpdateDepthTextures(depthInputs, context, renderFlags);
+
+    if (params)
+        SetupRender(context, *params, renderFlags);
+    else
+        SetupRender(context, renderFlags);
+    DoRender(results, scene, renderFlags, perform);
+
+    const bool drawsAfterScene = (renderFlags & kCameraRenderStandalone) != 0 || GetEnabled();
+    if (drawsAfterScene)
+    {
+        if (!scene->replacementShader)
+            RenderFlaresAndObjectCallbacks(context, preFlare);
+        SetStereoTextureMode();
+        RenderFinalImageEffects(*this, context);
+        if (postRender)
+        {
+            postRender(*this);
+            SetStereoTextureMode();
+        }
+    }
+    if (!m_StereoEyeRendering)
+        m_CurrentTargetTexture = targetTexture;
+    m_IsRendering = false;
+
+    if (drawsAfterScene)
+    {
+        if ((renderFlags & kCameraRenderReplacement) == 0)
+            RenderGUILayer();
+        FireCameraEvent(*this, kCameraEventAfterEverything, context);
+    }
+    results.Cleanup();
+    ReleaseFrameResources();
+    DestroySharedRendererScene(scene);
+}
+
+void Camera::DoRender(CullResults& results, SharedRendererScene* scene, int32_t renderFlags, CameraPerformRender& perform)
+{
+    if (!IsValidToRender())
+        return;
+    CameraRenderMarkedScope marked(gCameraDrawingMarker);
+    CreateRenderLoopContext(*this, scene, *m_RenderLoop);
+    perform.Perform(this, results.renderingPath, &results);
+    DoRenderPostCustom(renderFlags);
+}
+
+void Camera::DoRenderPostCustom(int32_t renderFlags)
+{
+    if ((renderFlags & kCameraRenderReplacement) == 0)
+    {
+        MessageData data;
+        SendMessageAny(kOnPostRender, data);
+        InvokeScriptCallback(kScriptCallbackPostRender);
+    }
+    GetGfxDevice().SetInvertProjectionMatrix(false);
+}
+
+void Camera::RenderFlaresAndObjectCallbacks(ShaderPassContext& context, void (*preFlare)(Camera&))
+{
+    // Lens flares draw once flare layers exist; the events around them fire already.
+    FireCameraEvent(*this, kCameraEventBeforeHaloAndLensFlares, context);
+    if (preFlare)
+        preFlare(*this);
+    FireCameraEvent(*this, kCameraEventAfterHaloAndLensFlares, context);
+    GetRenderManager().InvokeOnRenderObject();
+}
+
+void Camera::RenderGUILayer()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Component* layer = gameObject ? gameObject->QueryComponentByType(GUILayer::GetClassType()) : nullptr;
+    if (!layer || !static_cast<GUILayer*>(layer)->GetEnabled())
+        return;
+    CameraRenderMarkedScope marked(gCameraGUILayerMarker);
+    DrawGUILayer(*this, GetCullingMask(), GetScreenViewportRectInt());
+}
+
+void Camera::StandaloneRender(int32_t renderFlags, Shader* replacementShader, const core::string& replacementTag)
+{
+    StandaloneCustomRender(renderFlags, replacementShader, replacementTag, GetDefaultPerformRenderFunction());
+}
+
+void Camera::StandaloneCustomRender(int32_t renderFlags, Shader* replacementShader, const core::string& replacementTag,
+                                    CameraPerformRender& perform)
+{
+    CameraRenderMarkedScope marked(gCameraCustomRenderMarker);
+    if (m_IsStandaloneRendering)
+        return;
+    m_IsStandaloneRendering = true;
+    UpdateSceneBeforeCameraRender();
+    // The callback table has no list for standalone renders yet, so only the frame hooks run.
+    if (GetCameraType() != kCameraTypePreview)
+        RunStandaloneFrameHooks();
+    const bool keepsDeviceState = (renderFlags & kCameraRenderKeepDeviceState) != 0;
+    SavedCameraRenderState saved;
+    if (!keepsDeviceState)
+        SaveRenderState(saved);
+
+    CameraStackRenderingState stack;
+    stack.BeginStack(true);
+    stack.SetCurrentCamera(this);
+    GetRenderManager().SetCurrentCamera(this, &stack);
+
+    if (!IsAspectExplicit())
+        ResetAspect();
+    GfxDevice& device = GetGfxDevice();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    if (beganFrame && !device.IsValidState())
+    {
+        // Nothing renders, but what the caller had set up goes back.
+        device.EndFrame();
+    }
+    else
+    {
+        UpdateVelocity();
+        CullResults results;
+        StandaloneCull(replacementShader, replacementTag, results);
+        const int32_t flags = renderFlags | (replacementShader ? kCameraRenderStandalone | kCameraRenderReplacement : kCameraRenderStandalone);
+        ShaderPassContext fallback;
+        Render(results, GlobalPassContextOr(fallback), nullptr, flags, perform, nullptr, nullptr);
+        GetIntermediateRendererManager().ClearRenderers(GetInstanceID(), 0);
+        if (beganFrame)
+            device.EndFrame();
+    }
+    stack.EndStack();
+    if (!keepsDeviceState)
+        RestoreRenderState(saved);
+    else if (GetRenderManager().GetCurrentCameraState() == &stack)
+        GetRenderManager().SetCurrentCamera(this, nullptr);
+    m_IsStandaloneRendering = false;
+}
+
+void SaveRenderState(SavedCameraRenderState& state)
+{
+    GfxDevice& device = GetGfxDevice();
+    state.viewport = device.GetViewport();
+    state.scissor = device.GetScissorRect();
+    state.scissorEnabled = device.IsScissorEnabled();
+    state.activeTextureID = RenderTexture::GetActiveInstanceID();
+    state.sRGBWrite = device.GetSRGBWrite();
+    RenderManager& manager = GetRenderManager();
+    Camera* current = manager.GetCurrentCamera();
+    state.currentCameraID = current ? current->GetInstanceID() : 0;
+    state.currentCameraState = manager.GetCurrentCameraState();
+    state.world = device.GetWorldMatrix();
+    state.view = device.GetViewMatrix();
+    state.projection = device.GetProjectionMatrix();
+    const ShaderPassContext* context = GetShaderPassContext();
+    const int32_t* depth = context ? context->properties.FindTexture(CameraDepthTextureID()) : nullptr;
+    const int32_t* depthNormals = context ? context->properties.FindTexture(CameraDepthNormalsTextureID()) : nullptr;
+    state.depthTextureID = depth ? *depth : 0;
+    state.depthNormalsTextureID = depthNormals ? *depthNormals : 0;
+}
+
+void RestoreRenderState(const SavedCameraRenderState& state)
+{
+    ShaderPassContext fallback;
+    ShaderPassContext& context = GlobalPassContextOr(fallback);
+    Camera* camera = PPtr<Camera>::FromInstanceID(state.currentCameraID).Resolve();
+    GetRenderManager().SetCurrentCamera(camera, state.currentCameraState);
+    if (camera)
+        camera->SetupRender(context, 0);
+    RenderTexture::SetActive(PPtr<RenderTexture>::FromInstanceID(state.activeTextureID).Resolve(), 0, -1, 0, 0);
+    GfxDevice& device = GetGfxDevice();
+    device.SetSRGBWrite(state.sRGBWrite);
+    device.SetViewport(state.viewport);
+    if (state.scissorEnabled)
+        device.SetScissorRect(state.scissor);
+    else
+        device.DisableScissor();
+    device.SetProjectionMatrix(state.projection);
+    device.SetViewMatrix(state.view);
+    device.SetWorldMatrix(state.world);
+    context.properties.SetTexture(CameraDepthTextureID(), state.depthTextureID);
+    context.properties.SetTexture(CameraDepthNormalsTextureID(), state.depthNormalsTextureID);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Cameras rendering on the null device: player, quality and graphics
+// settings in their slots, the temporary-texture pool, a pass context of the
+// test's own, and the camera events fired, in order.
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderKeywordMap.h"
+#include "tests/Runtime/Camera/CameraTestSupport.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
+
+class CameraRenderTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        InitGameManagerTypes();
+        ResetGlobalKeywordMap();
+        SetManagerAtIndex(kManagerScriptMapper, NewRegisteredObject<ScriptMapper>());
+        m_Player = NewRegisteredObject<PlayerSettings>();
+        m_Player->Reset();
+        SetManagerAtIndex(kManagerPlayerSettings, m_Player);
+        m_Quality = NewRegisteredObject<QualitySettings>();
+        SetManagerAtIndex(kManagerQualitySettings, m_Quality);
+        m_Graphics = NewRegisteredObject<GraphicsSettings>();
+        SetManagerAtIndex(kManagerGraphicsSettings, m_Graphics);
+        FillNullDeviceFormatCaps(GetGraphicsCaps());
+        RenderBufferManager::InitializeClass();
+        Events().clear();
+        SetCameraEventListener([](const Camera&, int32_t event) { Events().push_back(event); });
+    }
+    void TearDown() override
+    {
+        SetCameraEventListener(nullptr);
+        SetSceneSkyboxMaterial(nullptr);
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        RenderBufferManager::CleanupClass();
+        for (int32_t slot : {kManagerPlayerSettings, kManagerQualitySettings, kManagerGraphicsSettings, kManagerScriptMapper})
+            SetManagerAtIndex(slot, nullptr);
+        CameraTest::TearDown();
+        ResetGameManagerTableForTests();
+        ResetGlobalKeywordMap();
+    }
+
+    GfxDeviceNull& device() { return m_Device.Device(); }
+    QualityLevel& Quality() { return m_Quality->GetCurrentForChange(); }
+    TierGraphicsSettings& Tier() { return m_Graphics->GetTierSettings(GetGraphicsCaps().activeTier); }
+    // The device's log lines of the kinds asked for, in order.
+    std::vector<std::string> Lines(std::initializer_list<GfxDeviceOp> ops)
+    {
+        std::vector<std::string> lines;
+        for (const GfxDeviceCall& call : device().GetLoggedCalls())
+        {
+            for (GfxDeviceOp op : ops)
+            {
+                if (call.op == op)
+                    lines.emplace_back(call.line.c_str());
+            }
+        }
+        return lines;
+    }
+    static std::vector<int32_t>& Events()
+    {
+        static std::vector<int32_t> events;
+        return events;
+    }
+
+    ScopedNullGfxDevice m_Device;
+    PlayerSettings* m_Player = nullptr;
+    QualitySettings* m_Quality = nullptr;
+    GraphicsSettings* m_Graphics = nullptr;
+    ShaderPassContext m_Context;
+};
