@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Misc/ObjectModelStart.h"
+#include "bench/Runtime/Graphics/GraphicsBenchObjectModel.h"
 
 namespace
 {
@@ -32,16 +33,6 @@ public:
         benchmark::DoNotOptimize(flags);
     }
 };
-
-bool StartMeshBenchObjectModel()
-{
-    static const bool sStarted = [] {
-        InitializeBaseObjectModule();
-        FillNullDeviceCaps();
-        return StartObjectModelClasses();
-    }();
-    return sStarted;
-}
 
 Mesh* MakeBenchMesh(int32_t topology)
 {
@@ -61,7 +52,7 @@ Mesh* MakeBenchMesh(int32_t topology)
 
 void UploadMeshRepeatedly(benchmark::State& state, GfxDeviceNull& device, int32_t topology)
 {
-    if (!StartMeshBenchObjectModel())
+    if (!StartGraphicsBenchObjectModel())
     {
         state.SkipWithError("the object model did not start");
         return;

@@ -18,6 +18,7 @@
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ObjectModelStart.h"
+#include "bench/Runtime/Graphics/GraphicsBenchObjectModel.h"
 
 namespace
 {
@@ -35,9 +36,7 @@ struct MeshNodeBenchWorld
 
     bool Start()
     {
-        InitializeBaseObjectModule();
-        FillNullDeviceCaps();
-        if (!StartObjectModelClasses())
+        if (!StartGraphicsBenchObjectModel())
             return false;
         device.SetLogging(false);
         SetRealGfxDevice(&device);
