@@ -3,6 +3,7 @@
 // single and batched mesh nodes with their draw and clean-up, and the worker
 // hand-back of renderers that need an upload.
 #include <gtest/gtest.h>
+#include <vector>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshRendererNodes.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Jobs/BatchedJobs.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
@@ -200,6 +202,38 @@ TEST_F(MeshRendererTest, BatchedPreparationDefersUploadsOnWorkersAndFlagsTheNode
     EXPECT_EQ(block.deferred.size(), 0u);
     EXPECT_EQ(block.outputIndex, 2u);
     m_Queue.SetUsedCount(2);
+    m_Queue.Clear(false);
+    EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1);
+}
+TEST_F(MeshRendererTest, WorkerBlocksPrepareRenderersSharingOneMesh)
+{
+    // Enough renderers for several blocks, all on one uploaded mesh.
+    constexpr uint32_t kCount = 3 * kMinRenderersPerPrepareBlock;
+    Mesh* mesh = MakeQuadMesh();
+    mesh->CreateGpuBuffers();
+    std::vector<SceneNode> sceneNodes(kCount);
+    std::vector<int32_t> visible(kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        MeshRenderer* renderer = MakeMeshRenderer();
+        renderer->SetSharedMesh(mesh->GetInstanceID());
+        sceneNodes[i].renderer = renderer;
+        visible[i] = int32_t(i);
+    }
+    IndexList lists[6];
+    lists[kDynamicRendererList] = {visible.data(), kCount, kCount};
+    RendererCullingList rendererLists[6];
+    rendererLists[kDynamicRendererList] = {nullptr, sceneNodes.data(), kCount};
+    SetRenderNodePrepareWorkerCount(2);
+    JobBatch batch(0, JobBatch::kUnlimited);
+    RenderNodeQueuePrepareContext* const context = BeginPrepareRenderNodeQueue(m_Queue, lists, rendererLists, 6, nullptr, 0, 0, batch);
+    EndPrepareRenderNodeQueue(context, nullptr, 0, batch);
+    SetRenderNodePrepareWorkerCount(-1);
+    ASSERT_EQ(m_Queue.GetUsedCount(), kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(m_Queue.GetNodeData()[i].drawCallback, &DrawMeshNode) << i;
+    // Every node holds the geometry's and the node data's reference.
+    EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1 + 2 * int32_t(kCount));
     m_Queue.Clear(false);
     EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1);
 }
