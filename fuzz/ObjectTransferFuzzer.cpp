@@ -2,6 +2,8 @@
 // reader must reject short and inconsistent data without reading past it.
 // Vertex data is also read through the tolerant reader as versions 1 to 3,
 // then converted, copied, byte-swapped and used by a mesh's computations.
+// Meshes are read whole (plain or compressed, binary or tolerant as versions
+// 5, 8 and 10, either byte order), then written again and measured.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -89,6 +91,45 @@ void UseVertexData(Mesh& mesh)
     writer.CompleteWriting();
 }
 
+// The running tree of a mesh with its root stored as the version given.
+const TypeTree& MeshTree(int32_t version)
+{
+    static TypeTree* trees[3] = {};
+    TypeTree*& tree = trees[version == 5 ? 0 : version == 8 ? 1 : 2];
+    if (!tree)
+    {
+        tree = new TypeTree(kMemTypeTree);
+        Mesh* sample = NewRegisteredObject<Mesh>();
+        TypeTreeBuildTransfer builder(*tree, 0, sample, sizeof(Mesh));
+        sample->VirtualTransfer(builder);
+        DestroySingleObject(sample);
+        tree->GetData()->m_Nodes[0].m_Version = int16_t(version);
+    }
+    return *tree;
+}
+
+// reader 0: binary; 1-3: tolerant as versions 5, 8, 10; bit 2 swaps the byte order.
+void ReadMeshInto(uint8_t how, const uint8_t* data, size_t size)
+{
+    Mesh* mesh = NewRegisteredObject<Mesh>();
+    if (!mesh)
+        return;
+    const uint8_t reader = how & 3;
+    const int32_t versions[4] = {10, 5, 8, 10};
+    const uint32_t options = (how & 4) && reader != 0 ? uint32_t(kSwapEndianness) : 0u;
+    ReadFuzzedBytes(reader == 0 ? nullptr : &MeshTree(versions[reader]), reader != 0, options, data, size,
+                    [mesh](auto& transfer) { mesh->VirtualTransfer(transfer); });
+    mesh->RecalculateBounds();
+    mesh->GetPrimitiveCount();
+    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    mesh->GetAllTriangles(triangles);
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    BinaryWriteTransfer writer(0, written);
+    mesh->VirtualTransfer(writer);
+    writer.CompleteWriting();
+    DestroySingleObject(mesh);
+}
+
 void ReadVertexDataInto(bool intoMesh, const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -115,6 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t selector = data[0];
     const uint32_t options = (selector & 0x80) ? static_cast<uint32_t>(kDuplicatingObject) : 0u;
+    if ((selector & 0x7F) >= 0x70)
+    {
+        ReadMeshInto(selector & 7, data + 1, size - 1);
+        return 0;
+    }
     switch ((selector & 0x7F) % 7)
     {
         case 5: ReadVertexDataInto(false, data + 1, size - 1); break;

@@ -330,7 +330,12 @@ const AABB& Renderer::GetLocalAABB()
 
 int32_t Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
 {
-    RenderNode& node = queue.GetNodes()[context.nodeIndex];
+    FillRendererNode(queue.GetNodes()[context.nodeIndex], context, false, true);
+    return static_cast<int32_t>(context.nodeIndex);
+}
+
+void Renderer::FillRendererNode(RenderNode& node, const RenderNodeAddContext& context, bool onWorkerThread, bool withLighting)
+{
     PerThreadPageAllocator& allocator = *context.allocator;
     FillRenderNodeCommon(*this, context.lodFade, node);
 
@@ -359,13 +364,17 @@ int32_t Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddCon
     const LightProbeContext& probes =
         context.lightingSnapshot ? *static_cast<const LightProbeContext*>(context.lightingSnapshot) : kNoLightProbes;
     // No light probe proxy volume exists in this build.
-    FillRenderNodeLightingData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, -1, probes, node);
-    FillRenderNodeMaterials(*this, allocator, node);
+    if (withLighting)
+        FillRenderNodeLightingData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, -1, probes, node);
+    if (onWorkerThread)
+        FillRenderNodeMaterialsThreaded(*this, allocator, node);
+    else
+        FillRenderNodeMaterials(*this, allocator, node);
 
     node.customData = nullptr;
     node.drawCallback = nullptr;
     node.extraCallback = nullptr;
     node.batchDrawCallback = nullptr;
     node.cleanupCallback = nullptr;
-    return static_cast<int32_t>(context.nodeIndex);
 }
+

@@ -140,6 +140,11 @@ public:
     DECLARE_OBJECT_TRANSFER();
 
 protected:
+    // The renderer's part of a node: common block, custom properties, instance
+    // id, lighting when asked and materials (the worker form loads nothing);
+    // the callbacks are left null.
+    void FillRendererNode(RenderNode& node, const RenderNodeAddContext& context, bool onWorkerThread, bool withLighting);
+
     // Probe-anchor registration; no reflection probe manager exists yet, so both do nothing.
     virtual void AddToReflectionProbeAnchors() {}
     virtual void RemoveFromReflectionProbeAnchors() {}

@@ -16,7 +16,7 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Graphics/TextureSettings.cpp";
 constexpr int32_t kSettingsFormatUsageSample = 0;
-constexpr int32_t kFormatUsageLinearFilter = 1;
+constexpr int32_t kSettingsFormatUsageLinearFilter = 1;
 constexpr int32_t kSettingsNPOTRestricted = 1;
 constexpr int32_t kMaxAnisoLimit = 16;
 
@@ -42,7 +42,7 @@ void TextureSettings::RestrictFilterToFormat(int32_t textureFormat)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const uint32_t sampled = caps.FindCompatibleFormat(GetGraphicsFormatColumn(textureFormat, false), kSettingsFormatUsageSample);
-    if (!caps.IsFormatSupported(sampled, kFormatUsageLinearFilter))
+    if (!caps.IsFormatSupported(sampled, kSettingsFormatUsageLinearFilter))
         filterMode = kTexFilterPoint;
 }
 

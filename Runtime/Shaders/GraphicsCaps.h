@@ -169,6 +169,9 @@ struct GraphicsCaps
     uint8_t vertexFormatDimensions[12] = {0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF};
     // Skinned meshes may keep position, normal and tangent in non-float formats.
     bool hasNonFloatSkinnedVertexChannels = false;
+    // Vertex buffers may also be read by skinning shaders, and by blend-shape shaders.
+    bool hasSkinningReadableVertexBuffers = false;
+    bool hasBlendShapeVertexBuffers = false;
 
     // Per GraphicsFormat, bit u set when the format supports FormatUsage u.
     uint32_t formatUsages[kGraphicsCapsFormatCount] = {};

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Scripting/KavexManager.h"
@@ -32,6 +33,7 @@
 #include "tools/ContentBuilder/SerializedFileWriter.h"
 #include "tools/ContentBuilder/ShaderAssetWriter.h"
 #include "tools/ContentBuilder/ShaderSource.h"
+#include "tools/ContentBuilder/MeshSource.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
 #include "tools/ContentBuilder/TextureLayersSource.h"
 
@@ -243,6 +245,8 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
                  std::vector<uint8_t>& stored, ContentError& error)
 {
     if (!ApplyFields(object, source, fileName, resolver, tree, error))
+        return false;
+    if (source.mesh && !BuildMeshSource(static_cast<Mesh&>(object), *source.mesh, fileName, error))
         return false;
     if (source.image)
     {

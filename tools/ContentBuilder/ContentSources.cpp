@@ -9,6 +9,7 @@
 #include "tools/ContentBuilder/ContentBuilder.h"
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/SourceTemplates.h"
+#include "tools/ContentBuilder/MeshSource.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
 #include "tools/ContentBuilder/TextureLayersSource.h"
 
@@ -144,6 +145,19 @@ bool ReadTextureImage(const JsonValue& entry, const Type* type, const JsonValue*
     return true;
 }
 
+// "mesh" beside a Mesh's fields, which then leave its geometry to it.
+bool ReadMeshGeometryMember(const JsonValue* mesh, const Type* type, const JsonValue* fields, const std::string& file, ContentError& error)
+{
+    if (!mesh)
+        return true;
+    if (std::string(type->GetName()) != "Mesh")
+        return Fail(error, file, mesh->line, std::string("only a Mesh takes a \"mesh\", not a ") + type->GetName());
+    for (const JsonMember& field : fields ? fields->members : std::vector<JsonMember>())
+        if (IsMeshSourceField(field.name))
+            return Fail(error, file, field.value.line, "field '" + field.name + "' of a Mesh comes from its \"mesh\"");
+    return true;
+}
+
 bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentError& error)
 {
     const JsonValue& document = file.document;
@@ -153,7 +167,7 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
     {
         if (entry.kind != JsonValue::kObject)
             return Fail(error, file.sourceName, entry.line, std::string("an object entry is an object, not ") + JsonKindName(entry.kind));
-        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps"}, file.sourceName, "an object entry", error))
+        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh"}, file.sourceName, "an object entry", error))
             return false;
         const JsonValue* id = entry.Find("id");
         const JsonValue* className = entry.Find("class");
@@ -177,7 +191,10 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
         std::shared_ptr<const TextureImageSource> image;
         if (!ReadTextureImage(entry, type, fields, file.sourceName, image, error))
             return false;
-        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image)});
+        const JsonValue* mesh = entry.Find("mesh");
+        if (!ReadMeshGeometryMember(mesh, type, fields, file.sourceName, error))
+            return false;
+        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh});
     }
     return true;
 }

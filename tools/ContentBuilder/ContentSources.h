@@ -24,6 +24,8 @@ struct SourceObject
     std::shared_ptr<const ShaderSource> shader;
     // A texture's pixels from the image named beside its fields.
     std::shared_ptr<const TextureImageSource> image;
+    // A mesh's geometry from the "mesh" member beside its fields.
+    const JsonValue* mesh = nullptr;
 };
 
 struct SourceFile

@@ -145,6 +145,10 @@ void Mesh::CleanupBeforeDelete()
 
 void Mesh::AwakeFromLoad(int32_t)
 {
+    // Streamed meshes take their buffers from the asynchronous upload; tools
+    // without a graphics device keep every mesh as it was read.
+    if (m_StreamData.path.empty() && IsGfxDeviceCreated())
+        UploadMeshData(!m_IsReadable);
     if (m_MeshID == 0)
         m_MeshID = AllocateMeshID();
 }
@@ -319,6 +323,8 @@ void Mesh::ExtractChannelFloats(int32_t channel, int32_t dimension, float* out) 
 {
     const VertexData& data = GetVertexData();
     const uint32_t count = data.GetVertexCount();
+    if (count == 0)
+        return;
     if (!data.HasChannel(channel) || !data.GetDataPointer())
     {
         std::memset(out, 0, size_t(count) * size_t(dimension) * sizeof(float));

@@ -78,6 +78,31 @@ struct BoneVertexLists
     uint32_t GetBoneCount() const { return starts.empty() ? 0 : uint32_t(starts.size() - 1); }
 };
 
+// The device buffers a renderer binds: the index buffer and the leading
+// vertex buffers of the mesh (and of a second mesh with extra streams).
+struct MeshBuffers
+{
+    GfxBuffer* indexBuffer = nullptr;
+    int32_t vertexBufferCount = 0;
+    GfxBuffer* vertexBuffers[8] = {};
+};
+
+// What one sub-mesh draw covers in the uploaded index buffer.
+struct MeshDrawRange
+{
+    int32_t topology = 0;
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint64_t reserved = 0;
+};
+
+// Device buffer targets a mesh stream may add.
+constexpr uint32_t kMeshBufferTargetSkinning = 0x10;
+constexpr uint32_t kMeshBufferTargetBlendShapes = 0x4;
+
 // What Mesh::AppendSubMeshTriangles reports.
 enum class MeshTrianglesResult
 {
@@ -85,6 +110,8 @@ enum class MeshTrianglesResult
     kSubMeshOutOfBounds,
     kTopologyWithoutTriangles,
 };
+
+struct MeshRenderNodeData;
 
 class Mesh : public NamedObject
 {
@@ -98,12 +125,23 @@ public:
 
     void CleanupBeforeDelete() override;
     void AwakeFromLoad(int32_t mode) override;
+
+    // Version 10. Compressed levels store the packed form (never in an
+    // in-memory copy); reading checks every index against the vertices.
+    DECLARE_OBJECT_TRANSFER();
     uint64_t GetRuntimeMemorySize() const override;
 
     // The draw of one sub-mesh of shared mesh data (the index clamped to the
     // sub-meshes there are); false when the data has no device buffers or no
     // sub-meshes.
     static bool PrepareSubMeshDraw(const SharedMeshData& data, GfxDevice& device, int32_t subMesh, uint32_t channelMask, MeshDrawInfo& out);
+    // The draw of one sub-mesh of a mesh node: its range (quads as triangles
+    // unless tessellating, strips as triangles while tessellating), the
+    // node's buffers plus the default stream when the shader asks for
+    // channels neither mesh has, and the merged declaration. False without
+    // sub-meshes or vertices.
+    static bool PrepareSubMeshDraw(const MeshRenderNodeData& data, GfxDevice& device, uint32_t channelMask, int32_t subMesh,
+                                   MeshDrawInfo& out);
 
     // The payload: never null while the mesh lives (until CleanupBeforeDelete).
     SharedMeshData* GetSharedMeshData() const { return m_SharedMeshData; }
@@ -187,6 +225,36 @@ public:
     void SetMeshMetric(int32_t uvSetIndex, float value);
     void ReleaseGpuBuffers();
 
+    // Device buffers. Uploads whatever is dirty: one buffer per used stream,
+    // one index buffer with the triangle-list forms of strip and quad
+    // sub-meshes behind the sub-meshes' own indices.
+    void CreateGpuBuffers();
+    // Uploads first when readable (or keeping vertices) and dirty; false when
+    // the two meshes together have more than 8 vertex buffers.
+    bool GetMeshBuffers(MeshBuffers& out, const Mesh* additionalStreams = nullptr);
+    // Quads draw from their triangle list unless tessellation is active;
+    // strips draw from theirs only when it is.
+    MeshDrawRange GetSubMeshDrawRange(int32_t index, bool tessellationActive) const;
+    // Converts to the device's formats, uploads, and drops the CPU copies of
+    // a mesh scripts may no longer read (none kept for skinning).
+    void UploadMeshData(bool markNoLongerReadable);
+    void ConvertToDeviceFormats();
+    void FreeIndicesIfNotKept();
+    GfxBuffer* GetGpuIndexBuffer() const { return m_GpuIndexBuffer; }
+    GfxBuffer* GetGpuVertexBuffer(int32_t stream) const { return m_GpuVertexBuffers[stream]; }
+    bool GetKeepVertices() const { return m_KeepVertices; }
+    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
+    bool GetKeepIndices() const { return m_KeepIndices; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
+    const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    dynamic_array<uint32_t>& GetBoneNameHashes() { return m_BoneNameHashes; }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
+
     // Geometry computations.
     void ComputeBounds();
     void RecalculateBounds();
@@ -231,6 +299,8 @@ private:
     void ResizeVertexData(uint32_t count, uint32_t addMask, uint32_t removeMask, const ChannelOrder& order, const ChannelFormatTable& formats);
     void ResizeVariableBoneWeights(uint32_t oldCount, uint32_t newCount);
     void LogError(const char* message, int32_t line) const;
+    // Data of version 5 and older kept one plain array per channel.
+    void ReadOldVertexArrays(SafeBinaryRead& transfer);
     void NotifyBoundsChanged();
     void ReleaseCollisionShapes();
 

@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/Containers/ConstantString.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 enum MeshTopology : int32_t
@@ -38,6 +39,30 @@ struct SubMesh
     // The smallest index used and the span up to the largest.
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
+
+    // Version 2; the draw-form fields are not stored. Version 1 kept a strip flag.
+    static const char* GetTypeString() { return "SubMesh"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(topology, "topology");
+        transfer.Transfer(baseVertex, "baseVertex");
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(localAABB, "localAABB");
+        if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+        {
+            if (transfer.IsDataVersion(1))
+            {
+                uint32_t isTriStrip = 0;
+                transfer.Transfer(isTriStrip, "isTriStrip");
+                topology = isTriStrip != 0 ? kMeshTopologyTriangleStrip : kMeshTopologyTriangles;
+            }
+        }
+    }
 };
 
 struct BoneWeights2
@@ -60,6 +85,16 @@ struct BlendShapeVertex
     Vector3f vertex{0, 0, 0};
     Vector3f normal{0, 0, 0};
     Vector3f tangent{0, 0, 0};
+
+    static const char* GetTypeString() { return "BlendShapeVertex"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(vertex, "vertex");
+        transfer.Transfer(normal, "normal");
+        transfer.Transfer(tangent, "tangent");
+        transfer.Transfer(index, "index");
+    }
 };
 static_assert(sizeof(BlendShapeVertex) == 40);
 
@@ -70,6 +105,17 @@ struct MeshBlendShape
     uint32_t vertexCount = 0;
     bool hasNormals = false;
     bool hasTangents = false;
+
+    static const char* GetTypeString() { return "MeshBlendShape"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(hasNormals, "hasNormals");
+        transfer.Transfer(hasTangents, "hasTangents");
+        transfer.Align();
+    }
 };
 static_assert(sizeof(MeshBlendShape) == 12);
 
@@ -106,4 +152,12 @@ struct VariableBoneCountWeights
     dynamic_array<uint32_t> m_Data{kMemDynamicArray};
 
     bool empty() const { return m_Data.empty(); }
+
+    static const char* GetTypeString() { return "VariableBoneCountWeights"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
+    }
 };

@@ -116,6 +116,9 @@ public:
     void FillDefaultValues(uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask);
     // Reverses the bytes of every Float32 and Float16 component.
     void SwapEndian();
+    // Drops the block of a mesh scripts may no longer read; the layout and
+    // the vertex count stay.
+    void FreeDataBlock() { FreeBlock(); }
 
     // Version 3. Reading checks the stored table and data size: damaged data
     // logs one error and leaves an empty record.

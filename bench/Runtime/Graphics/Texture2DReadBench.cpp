@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/ObjectModelStart.h"
+#include "bench/Runtime/Graphics/GraphicsBenchObjectModel.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 
@@ -15,15 +16,6 @@ namespace
 {
 constexpr int32_t kSide = 1024;
 constexpr size_t kPixelBytes = size_t(kSide) * kSide * 4;
-
-bool StartObjectModel()
-{
-    static const bool sStarted = [] {
-        InitializeBaseObjectModule();
-        return StartObjectModelClasses();
-    }();
-    return sStarted;
-}
 
 // The texture as a serialized file stores it.
 const dynamic_array<uint8_t>& StoredTexture()
@@ -47,7 +39,7 @@ const dynamic_array<uint8_t>& StoredTexture()
 
 void BM_Texture2DPixelsMemcpy(benchmark::State& state)
 {
-    if (!StartObjectModel())
+    if (!StartGraphicsBenchObjectModel())
     {
         state.SkipWithError("the object model did not start");
         return;
@@ -68,7 +60,7 @@ BENCHMARK(BM_Texture2DPixelsMemcpy);
 
 void BM_Texture2DBinaryRead(benchmark::State& state)
 {
-    if (!StartObjectModel())
+    if (!StartGraphicsBenchObjectModel())
     {
         state.SkipWithError("the object model did not start");
         return;

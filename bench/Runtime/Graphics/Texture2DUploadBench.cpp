@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/ObjectModelStart.h"
+#include "bench/Runtime/Graphics/GraphicsBenchObjectModel.h"
 // The hash inline: the bench links no xxhash of its own.
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -33,19 +34,9 @@ public:
     }
 };
 
-bool StartObjectModel()
-{
-    static const bool sStarted = [] {
-        InitializeBaseObjectModule();
-        FillNullDeviceCaps();
-        return StartObjectModelClasses();
-    }();
-    return sStarted;
-}
-
 void UploadRepeatedly(benchmark::State& state, GfxDeviceNull& device)
 {
-    if (!StartObjectModel())
+    if (!StartGraphicsBenchObjectModel())
     {
         state.SkipWithError("the object model did not start");
         return;

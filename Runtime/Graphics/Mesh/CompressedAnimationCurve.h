@@ -1,0 +1,36 @@
+#pragma once
+// The packed form of an animation clip's rotation curve: key times in
+// hundredths (as differences), values as 32-bit quaternions, slopes in 6 bits.
+// Stored as "CompressedAnimationCurve".
+#include <cstdint>
+#include "Runtime/Containers/CoreString.h"
+#include "Runtime/Graphics/Mesh/PackedBitVector.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Quaternion.h"
+
+struct QuaternionCurve
+{
+    core::string path;
+    AnimationCurveQuat curve;
+
+    static const char* GetTypeString() { return "QuaternionCurve"; }
+};
+
+struct CompressedAnimationCurve
+{
+    PackedIntVector m_Times;
+    PackedQuatVector m_Values;
+    PackedFloatVector m_Slopes;
+    int32_t m_PreInfinity = 0;
+    int32_t m_PostInfinity = 0;
+    core::string m_Path;
+
+    static void PackRotationCurve(CompressedAnimationCurve& packed, const QuaternionCurve& curve);
+    static void UnpackRotationCurve(const CompressedAnimationCurve& packed, QuaternionCurve& curve);
+    static void PackKeyTimes(PackedIntVector& times, const AnimationCurveQuat& curve);
+    static void UnpackKeyTimes(const PackedIntVector& times, AnimationCurveQuat& curve);
+
+    static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};

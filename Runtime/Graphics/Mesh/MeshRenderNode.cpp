@@ -1,0 +1,59 @@
+#include "Runtime/Graphics/Mesh/MeshRenderNode.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+
+void FillMeshRenderNodeData(MeshRenderNodeData& data, Mesh& mesh, Mesh* additionalStreams)
+{
+    data.mesh = mesh.AcquireSharedMeshData();
+    data.format = mesh.GetVertexFormat();
+    data.additionalStreams = additionalStreams ? additionalStreams->AcquireSharedMeshData() : nullptr;
+    data.additionalFormat = additionalStreams ? additionalStreams->GetVertexFormat() : nullptr;
+    if (!mesh.GetMeshBuffers(data.buffers, additionalStreams))
+    {
+        data.buffers.vertexBufferCount = 0;
+        return;
+    }
+    while (data.ownBufferCount < kMaxVertexStreams && mesh.GetGpuVertexBuffer(data.ownBufferCount))
+        ++data.ownBufferCount;
+}
+
+void DrawMeshNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subMesh)
+{
+    const RenderNode& node = nodes[nodeIndex];
+    const MeshRenderNodeData* data = static_cast<const MeshRenderNodeData*>(node.customData);
+    if (!data || data->buffers.vertexBufferCount == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    MeshDrawInfo info;
+    if (!Mesh::PrepareSubMeshDraw(*data, device, channelMask, subMesh, info))
+        return;
+    if (const ShaderPropertySheet* block = node.GetPropertyBlock(subMesh))
+        device.SetInstanceProperties(*block);
+    DrawBuffersRange range;
+    range.topology = uint32_t(info.topology);
+    range.firstIndexByte = info.firstIndexByte;
+    range.indexCount = info.indexCount;
+    range.baseVertex = uint32_t(info.baseVertex);
+    range.firstVertex = info.firstVertex;
+    range.vertexCount = info.vertexCount;
+    device.DrawBuffers(info.indexBuffer, info.indexSize, info.streams, info.strides, info.streamCount, &range, 1, info.declaration);
+}
+
+void CleanupMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.GetNodes()[nodeIndex];
+    MeshRenderNodeData* data = static_cast<MeshRenderNodeData*>(node.customData);
+    if (!data)
+        return;
+    // The page memory goes with the queue; only the references are ours.
+    if (data->mesh)
+        data->mesh->Release();
+    if (data->additionalStreams)
+        data->additionalStreams->Release();
+    data->mesh = nullptr;
+    data->additionalStreams = nullptr;
+}

@@ -1,0 +1,133 @@
+// Real pixels of a mesh: a scene the content builder makes (a camera clearing
+// to a solid colour, a quad through a mesh filter and a mesh renderer, a
+// material on an unlit-colour GLSL ES 3.00 shader the builder writes), played
+// headless by the built quarn-player on Mesa's software rasteriser: the
+// corners show the clear colour and the centre the material's colour.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "Platform/Shell/ShellGLContext.h"
+#include "tests/Classes/PlayerRunSupport.h"
+#include "tests/Support/PNGReader.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const kMeshPixelManifest = R"({
+    "files": [
+        {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
+        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"},
+        {"name": "level0", "source": "level0.json", "shaders": [{"id": 20, "source": "shaders/UnlitColor.shader.json"}]}
+    ]
+})";
+
+const char* const kMeshPixelManagers = R"([
+    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
+    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"], "m_GraphicsAPIs": [11, 8]}}
+])";
+
+const char* const kMeshPixelPreload = R"([{"id": 1, "class": "PreloadData", "fields": {"m_Assets": []}}])";
+
+const char* const kUnlitColorShader = R"({
+    "name": "Test/UnlitColor",
+    "properties": [{"name": "_Color", "type": "Color", "default": [1, 1, 1, 1]}],
+    "subShaders": [{"tags": {"RenderType": "Opaque"}, "passes": [{"name": "UNLIT", "state": {"zTest": 4, "zWrite": 1, "cull": 0},
+        "program": "#version 300 es\n#ifdef VERTEX\nuniform highp vec4 hlslcc_mtx4x4quarn_ObjectToWorld[4];\nuniform highp vec4 hlslcc_mtx4x4quarn_MatrixVP[4];\nin highp vec4 in_POSITION0;\nvoid main()\n{\n    highp vec4 world = hlslcc_mtx4x4quarn_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4quarn_ObjectToWorld[1] * in_POSITION0.y +\n        hlslcc_mtx4x4quarn_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4quarn_ObjectToWorld[3];\n    gl_Position = hlslcc_mtx4x4quarn_MatrixVP[0] * world.x + hlslcc_mtx4x4quarn_MatrixVP[1] * world.y +\n        hlslcc_mtx4x4quarn_MatrixVP[2] * world.z + hlslcc_mtx4x4quarn_MatrixVP[3] * world.w;\n}\n#endif\n#ifdef FRAGMENT\nprecision highp float;\nuniform mediump vec4 _Color;\nlayout(location = 0) out mediump vec4 SV_Target0;\nvoid main()\n{\n    SV_Target0 = _Color;\n}\n#endif\n"}]}]
+})";
+
+// The camera 5 units in front of a 2 x 2 quad: the quad covers the centre, the corners stay clear.
+const char* const kMeshPixelLevel = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
+    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
+        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
+    {"id": 10, "class": "Mesh", "fields": {"m_Name": "Quad"}, "mesh": {
+        "positions": [[-1, -1, 0], [1, -1, 0], [1, 1, 0], [-1, 1, 0]],
+        "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 0, 3, 2]}]}},
+    {"id": 11, "class": "Material", "fields": {"m_Name": "Orange", "m_Shader": {"ref": 20},
+        "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}}]}}},
+    {"id": 12, "class": "GameObject", "fields": {"m_Name": "Quad", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 13}}, {"component": {"ref": 14}}, {"component": {"ref": 15}}]}},
+    {"id": 13, "class": "Transform", "fields": {"m_GameObject": {"ref": 12}}},
+    {"id": 14, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 12}, "m_Mesh": {"ref": 10}}},
+    {"id": 15, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": 12}, "m_Materials": [{"ref": 11}]}}
+])";
+
+class MeshPixelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* player = std::getenv("QUARN_PLAYER");
+        if (!player)
+            GTEST_SKIP() << "QUARN_PLAYER names the built player";
+        if (const char* reason = ShellGLUnavailableReason())
+            GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
+        m_Player = player;
+        char pattern[] = "/tmp/quarn-mesh-pixels-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+    }
+    void TearDown() override
+    {
+        if (!m_Root.empty())
+            fs::remove_all(m_Root);
+    }
+    std::string BuildScene()
+    {
+        const fs::path content = fs::path(m_Root) / "content";
+        fs::create_directories(content / "shaders");
+        std::ofstream(content / "manifest.json") << kMeshPixelManifest;
+        std::ofstream(content / "globalgamemanagers.json") << kMeshPixelManagers;
+        std::ofstream(content / "globalgamemanagers.assets.json") << kMeshPixelPreload;
+        std::ofstream(content / "level0.json") << kMeshPixelLevel;
+        std::ofstream(content / "shaders" / "UnlitColor.shader.json") << kUnlitColorShader;
+        const fs::path data = fs::path(m_Root) / "bundle" / "Data";
+        const std::string builder = (fs::path(m_Player).parent_path() / "quarn-content").string();
+        const PlayerChildRun built =
+            SpawnPlayerChild(builder, {content.string(), data.string(), "--compression", "none"}, m_Root + "/build.txt", m_Root + "/build-errors.txt");
+        EXPECT_EQ(built.status, 0) << built.output << built.errors;
+        return data.string();
+    }
+
+    std::string m_Player;
+    std::string m_Root;
+};
+
+// Disabled: the corners show the clear colour, but the quad does not reach the
+// picture yet. Its node is prepared and its draw issued each frame, yet the
+// pass hands the draw an empty vertex channel mask (the built shader stores no
+// vertex inputs and the program's reflected ones do not replace them), and
+// with the position bound by hand the quad still does not show.
+TEST_F(MeshPixelTest, DISABLED_TheClearColourFillsTheCornersAndTheQuadTheCentre)
+{
+    const std::string data = BuildScene();
+    const std::string shot = m_Root + "/frame.png";
+    // Mesa's software rasteriser, the same on every machine.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    const PlayerChildRun run = SpawnPlayerChild(m_Player, {"--frames", "3", "--screenshot-at", "2", shot, data}, m_Root + "/stdout");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_NE(run.output.find("Screenshot " + shot), std::string::npos) << run.output;
+    PNGPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPNGForTests(shot, picture, error)) << error;
+    ASSERT_TRUE(picture.rgba8);
+    auto expectPixel = [&](uint32_t x, uint32_t y, int r, int g, int b) {
+        const uint8_t* pixel = picture.pixels.data() + (size_t(y) * picture.width + x) * 4;
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_NEAR(pixel[0], r, 2);
+        EXPECT_NEAR(pixel[1], g, 2);
+        EXPECT_NEAR(pixel[2], b, 2);
+    };
+    const uint32_t w = picture.width - 1, h = picture.height - 1;
+    for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{w, 0u}, std::pair{0u, h}, std::pair{w, h}})
+        expectPixel(x, y, 51, 102, 153);
+    expectPixel(picture.width / 2, picture.height / 2, 255, 128, 64);
+}
+} // namespace

@@ -1,0 +1,240 @@
+// The mesh renderer on the null device: scene membership without a mesh,
+// users and bounds kept by the mesh messages, statically batched bounds,
+// single and batched mesh nodes with their draw and clean-up, and the worker
+// hand-back of renderers that need an upload.
+#include <gtest/gtest.h>
+#include <vector>
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderNode.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/MeshRendererNodes.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Jobs/BatchedJobs.h"
+#include "tests/Runtime/Graphics/RendererTestSupport.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
+
+namespace MeshRendererTests
+{
+const Vector3f kCorners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+
+class MeshRendererTest : public RendererWorldTest
+{
+protected:
+    MeshRenderer* MakeMeshRenderer(const char* name = "Box")
+    {
+        MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
+        Make(name)->GetGameObject().AddComponentInternal(renderer);
+        return renderer;
+    }
+    Mesh* MakeQuadMesh()
+    {
+        Mesh* mesh = NewRegisteredObject<Mesh>();
+        mesh->SetName("Quad");
+        EXPECT_TRUE(mesh->SetVertices(kCorners, 4));
+        const int32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kMeshTopologyTriangles, true, 0));
+        return mesh;
+    }
+    // A node queue of count nodes and its page writer.
+    void MakeQueue(uint32_t count)
+    {
+        m_Queue.GetNodes().resize(count);
+        m_Allocator.SetPageAllocator(m_Queue.GetAllocator());
+    }
+    int CountCalls(GfxDeviceOp op)
+    {
+        int count = 0;
+        for (const GfxDeviceCall& call : m_Scope.Device().GetLoggedCalls())
+            count += call.op == op ? 1 : 0;
+        return count;
+    }
+
+    ScopedNullGfxDevice m_Scope;
+    RenderNodeQueue m_Queue;
+    PerThreadPageAllocator m_Allocator;
+};
+
+TEST_F(MeshRendererTest, WithoutAMeshItIsInTheSceneButMakesNoNode)
+{
+    MeshRenderer* renderer = MakeMeshRenderer();
+    renderer->AwakeFromLoad(0);
+    GetRendererScene().ApplyPendingAddRemove();
+    EXPECT_GE(renderer->GetSceneHandle(), 0);
+    EXPECT_EQ(MeshRenderer::GetRegisteredCount(), 1);
+    MakeQueue(1);
+    RenderNodeAddContext context;
+    context.allocator = &m_Allocator;
+    EXPECT_EQ(renderer->AddAsRenderNode(m_Queue, context), -1);
+}
+
+TEST_F(MeshRendererTest, TheMeshMessagesKeepTheBoundsAndADeletedMeshIsForgotten)
+{
+    MeshRenderer* renderer = MakeMeshRenderer();
+    Mesh* mesh = MakeQuadMesh();
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    EXPECT_EQ(renderer->GetCachedMesh(), mesh);
+    EXPECT_EQ(renderer->GetLocalAABB().m_Extent, Vector3f(0.5f, 0.5f, 0));
+
+    mesh->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(3, 3, 3)));
+    mesh->NotifyObjectUsers(kOnDidModifyMeshBounds);
+    EXPECT_EQ(renderer->GetLocalAABB().m_Extent, Vector3f(3, 3, 3));
+
+    DestroySingleObject(mesh);
+    EXPECT_EQ(renderer->GetCachedMesh(), nullptr);
+    EXPECT_EQ(renderer->GetLocalAABB().m_Extent, Vector3f(0, 0, 0));
+}
+
+TEST_F(MeshRendererTest, AStaticallyBatchedRendererTakesItsSubMeshBoundsAndANewMeshClearsTheBatch)
+{
+    MeshRenderer* renderer = MakeMeshRenderer();
+    Mesh* mesh = MakeQuadMesh();
+    mesh->SetSubMeshCount(3, false);
+    const int32_t last[3] = {1, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(last, 3, 2, kMeshTopologyTriangles, true, 0));
+    renderer->SetMaterialCount(3);
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    renderer->SetStaticBatchInfo(2, 1);
+    renderer->UpdateLocalAABB();
+    const AABB& piece = mesh->GetSubMesh(2).localAABB;
+    EXPECT_EQ(renderer->GetLocalAABB().m_Center, piece.m_Center);
+    EXPECT_EQ(renderer->GetLocalAABB().m_Extent, piece.m_Extent);
+    EXPECT_EQ(renderer->GetStaticBatchMeshID(), mesh->GetInstanceID());
+
+    renderer->SetSharedMesh(MakeQuadMesh()->GetInstanceID());
+    EXPECT_FALSE(renderer->IsStaticallyBatched());
+    EXPECT_EQ(renderer->GetStaticBatchMeshID(), 0);
+}
+
+TEST_F(MeshRendererTest, AMeshNodeUploadsDrawsItsSubMeshAndReleasesBothPayloads)
+{
+    MeshRenderer* renderer = MakeMeshRenderer();
+    Mesh* mesh = MakeQuadMesh();
+    Mesh* streams = MakeQuadMesh();
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    renderer->SetAdditionalVertexStreams(PPtr<Mesh>(streams));
+    MakeQueue(1);
+    RenderNodeAddContext context;
+    context.allocator = &m_Allocator;
+    ASSERT_EQ(renderer->AddAsRenderNode(m_Queue, context), 0);
+    EXPECT_EQ(mesh->GetDirtyFlags(), 0u);
+    const RenderNode& node = m_Queue.GetNodes()[0];
+    const auto* data = static_cast<const MeshRenderNodeData*>(node.customData);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->mesh, mesh->GetSharedMeshData());
+    EXPECT_EQ(data->additionalStreams, streams->GetSharedMeshData());
+    EXPECT_EQ(data->buffers.vertexBufferCount, 2);
+    EXPECT_EQ(node.meshValue, mesh->GetMeshID());
+    EXPECT_EQ(node.drawCallback, &DrawMeshNode);
+    // The node geometry and the node data each hold one reference.
+    EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 3);
+    EXPECT_EQ(streams->GetSharedMeshData()->GetRefCount(), 2);
+
+    m_Scope.Device().SetLogging(true);
+    node.drawCallback(m_Queue.GetNodeData(), 0, 1u << kShaderChannelPosition, 0);
+    ASSERT_EQ(CountCalls(GfxDeviceOp::kDrawBuffers), 1);
+
+    m_Queue.SetUsedCount(1);
+    m_Queue.Clear(false);
+    EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1);
+    EXPECT_EQ(streams->GetSharedMeshData()->GetRefCount(), 1);
+}
+
+TEST_F(MeshRendererTest, BatchedPreparationDefersUploadsOnWorkersAndFlagsTheNodes)
+{
+    MeshRenderer* plain = MakeMeshRenderer("Plain");
+    MeshRenderer* batched = MakeMeshRenderer("Batched");
+    MeshRenderer* empty = MakeMeshRenderer("Empty");
+    Mesh* mesh = MakeQuadMesh();
+    Mesh* streams = MakeQuadMesh();
+    for (MeshRenderer* renderer : {plain, batched})
+    {
+        renderer->SetSharedMesh(mesh->GetInstanceID());
+        renderer->SetAdditionalVertexStreams(PPtr<Mesh>(streams));
+    }
+    batched->SetMaterialCount(1);
+    batched->SetStaticBatchInfo(0, 1);
+
+    SceneNode sceneNodes[3];
+    sceneNodes[0].renderer = plain;
+    sceneNodes[1].renderer = batched;
+    sceneNodes[2].renderer = empty;
+    const int32_t visible[3] = {0, 1, 2};
+    MakeQueue(3);
+    RenderNodeQueuePrepareContext context;
+    context.queue = &m_Queue;
+    PrepareBlock block;
+    block.nodes = m_Queue.GetNodes().data();
+    block.allocator.SetPageAllocator(m_Queue.GetAllocator());
+    block.visibleIndices = visible;
+    block.end = 3;
+    block.list.nodes = sceneNodes;
+    block.context = &context;
+
+    // The meshes still need their upload: a worker hands both renderers back.
+    AddMeshRendererNodesThreaded(block);
+    EXPECT_EQ(block.position, 3u);
+    EXPECT_EQ(block.outputIndex, 0u);
+    ASSERT_EQ(block.deferred.size(), 2u);
+
+    block.position = 0;
+    AddMeshRendererNodesMainThread(block);
+    ASSERT_EQ(block.outputIndex, 2u);
+    EXPECT_EQ(mesh->GetDirtyFlags(), 0u);
+    const RenderNode* nodes = m_Queue.GetNodeData();
+    EXPECT_EQ(nodes[0].nodeFlags, 3u);
+    EXPECT_EQ(nodes[1].nodeFlags, 1u);
+    EXPECT_NE(static_cast<const MeshRenderNodeData*>(nodes[0].customData)->additionalStreams, nullptr);
+    EXPECT_EQ(static_cast<const MeshRenderNodeData*>(nodes[1].customData)->additionalStreams, nullptr);
+
+    // Uploaded meshes are prepared on the worker itself.
+    m_Queue.SetUsedCount(2);
+    m_Queue.Clear(false);
+    MakeQueue(3);
+    block.nodes = m_Queue.GetNodes().data();
+    block.allocator = PerThreadPageAllocator(m_Queue.GetAllocator());
+    block.position = 0;
+    block.outputIndex = 0;
+    block.deferred.clear();
+    AddMeshRendererNodesThreaded(block);
+    EXPECT_EQ(block.deferred.size(), 0u);
+    EXPECT_EQ(block.outputIndex, 2u);
+    m_Queue.SetUsedCount(2);
+    m_Queue.Clear(false);
+    EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1);
+}
+TEST_F(MeshRendererTest, WorkerBlocksPrepareRenderersSharingOneMesh)
+{
+    // Enough renderers for several blocks, all on one uploaded mesh.
+    constexpr uint32_t kCount = 3 * kMinRenderersPerPrepareBlock;
+    Mesh* mesh = MakeQuadMesh();
+    mesh->CreateGpuBuffers();
+    std::vector<SceneNode> sceneNodes(kCount);
+    std::vector<int32_t> visible(kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        MeshRenderer* renderer = MakeMeshRenderer();
+        renderer->SetSharedMesh(mesh->GetInstanceID());
+        sceneNodes[i].renderer = renderer;
+        visible[i] = int32_t(i);
+    }
+    IndexList lists[6];
+    lists[kDynamicRendererList] = {visible.data(), kCount, kCount};
+    RendererCullingList rendererLists[6];
+    rendererLists[kDynamicRendererList] = {nullptr, sceneNodes.data(), kCount};
+    SetRenderNodePrepareWorkerCount(2);
+    JobBatch batch(0, JobBatch::kUnlimited);
+    RenderNodeQueuePrepareContext* const context = BeginPrepareRenderNodeQueue(m_Queue, lists, rendererLists, 6, nullptr, 0, 0, batch);
+    EndPrepareRenderNodeQueue(context, nullptr, 0, batch);
+    SetRenderNodePrepareWorkerCount(-1);
+    ASSERT_EQ(m_Queue.GetUsedCount(), kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(m_Queue.GetNodeData()[i].drawCallback, &DrawMeshNode) << i;
+    // Every node holds the geometry's and the node data's reference.
+    EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1 + 2 * int32_t(kCount));
+    m_Queue.Clear(false);
+    EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1);
+}
+} // namespace MeshRendererTests
