@@ -3,9 +3,13 @@
 // running layout, in the same run. Goal: at most 3x the plain read. The
 // argument is the length of the object's float array: 32 (the per-field
 // lookups dominate) and 4096 (the data dominates). One reader reads every
-// object, as a serialized file's objects are read; the last case makes a
-// reader per object, which learns the stored tree and its plan each time.
+// object, as a serialized file's objects are read; the reader-per-object case
+// makes a reader per object, which learns the stored tree and its plan each
+// time. The in-turn cases time both reads within each iteration, so that the
+// machine's load changing between two benchmarks cannot skew the ratio:
+// tolerant_over_plain is the goal's figure.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Vector3.h"
@@ -168,4 +172,60 @@ BENCHMARK(BM_TolerantReadEveryFieldMoved)->Arg(32)->Arg(4096);
 
 void BM_TolerantReadRenamedReorderedReaderPerObject(benchmark::State& state) { RunTolerant(state, &BuildStoredChanged, true); }
 BENCHMARK(BM_TolerantReadRenamedReorderedReaderPerObject)->Arg(32)->Arg(4096);
+// Reads in turn, a batch of each per iteration: one read of 32 floats lasts
+// about as long as reading the clock, so each batch is timed as a whole.
+constexpr int kReadsPerTurn = 64;
+
+void RunTolerantAgainstPlainInTurn(benchmark::State& state, void (*build)(StoredTreeBuilder&, StoredBytes&, int))
+{
+    using Clock = std::chrono::steady_clock;
+    RegisterAllowNameConversion("Sample", "m_Identifier", "m_Id");
+    const int weightCount = static_cast<int>(state.range(0));
+    StoredTreeBuilder tree;
+    StoredBytes bytes;
+    build(tree, bytes, weightCount);
+    const dynamic_array<uint8_t> stored = ToArray(bytes);
+    const dynamic_array<uint8_t> running = ToArray(RunningBytes(weightCount));
+    ExternalMemoryCacheReader source(stored.data(), stored.size());
+    Sample plainSample;
+    Sample tolerantSample;
+    SafeBinaryRead reader;
+    Clock::duration plain{};
+    Clock::duration tolerant{};
+    bool plainFailed = false;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kReadsPerTurn; ++i)
+        {
+            BinaryReadTransfer transfer(0, running.data(), running.size(), kMemSerialization);
+            transfer.TransferRoot(plainSample, "Sample");
+            benchmark::DoNotOptimize(plainSample.m_Id);
+            plainFailed |= transfer.HasFailed() || transfer.End() != running.size();
+        }
+        const Clock::time_point plainDone = Clock::now();
+        for (int i = 0; i < kReadsPerTurn; ++i)
+        {
+            reader.Init(tree.Root(), 0, static_cast<int64_t>(stored.size()), 0, kMemSerialization).InitRead(&source, 0, stored.size());
+            reader.TransferRoot(tolerantSample, "Sample");
+            reader.GetCachedReader().End();
+            benchmark::DoNotOptimize(tolerantSample.m_Id);
+        }
+        tolerant += Clock::now() - plainDone;
+        plain += plainDone - start;
+    }
+    if (plainFailed)
+        state.SkipWithError("plain read failed");
+    if (tolerantSample.m_Id != 42 || tolerantSample.m_Weights.size() != static_cast<uint64_t>(weightCount) || tolerantSample.m_Speed != 2.5f)
+        state.SkipWithError("tolerant read gave wrong values");
+    state.SetItemsProcessed(state.iterations() * kReadsPerTurn);
+    if (plain.count() > 0)
+        state.counters["tolerant_over_plain"] = static_cast<double>(tolerant.count()) / static_cast<double>(plain.count());
+}
+
+void BM_TolerantRenamedReorderedAgainstPlainInTurn(benchmark::State& state) { RunTolerantAgainstPlainInTurn(state, &BuildStoredChanged); }
+BENCHMARK(BM_TolerantRenamedReorderedAgainstPlainInTurn)->Arg(32)->Arg(4096);
+
+void BM_TolerantSameLayoutAgainstPlainInTurn(benchmark::State& state) { RunTolerantAgainstPlainInTurn(state, &BuildStoredSame); }
+BENCHMARK(BM_TolerantSameLayoutAgainstPlainInTurn)->Arg(32)->Arg(4096);
 } // namespace
