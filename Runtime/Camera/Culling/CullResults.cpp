@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/ShadowCulling.h"
@@ -183,7 +184,20 @@ SharedRendererScene* CullResults::CreateSharedRendererScene()
     if (sceneCullParameters.computePerObjectData)
         StartPerObjectReflectionProbeCulling(scene->visibleReflectionProbes, scene->rendererNodes, scene->perObjectReflectionProbes,
                                              scene->perObjectReflectionProbeFence);
-    // No realtime GI runtime is registered in this build.
+    // Proxy volumes have no manager in this build: nothing to copy before the probes.
+    {
+        const ReflectionProbeData& probes = GetReflectionProbes().GetProbeData();
+        Mutex::AutoLock lock(probes.mutex);
+        scene->reflectionProbeData.bounds = probes.bounds;
+        scene->reflectionProbeData.records = probes.records;
+    }
+    // No render settings exist to copy; the lightmap settings' snapshot is
+    // shared, not copied.
+    scene->lightmapSettingsData = GetCurrentLightmapSettingsData();
+    if (scene->lightmapSettingsData)
+        scene->lightmapSettingsData->Retain();
+    // The pipeline's feature query has no managed side here, so realtime GI is
+    // never on; no sorting-group manager exists to copy from.
     scene->realtimeGIEnabled = false;
     return scene;
 }
