@@ -47,8 +47,8 @@ void AllocateIndexLists(const RendererCullingList* descriptors, int32_t count, C
     output.listCount = count;
     if (count <= 0)
         return;
-    output.visible = static_cast<IndexList*>(
-        AllocateMemory(sizeof(IndexList) * static_cast<size_t>(count), alignof(IndexList), kMemTempJobAlloc, 0, kCullResultsFile, __LINE__));
+    const size_t bytes = sizeof(IndexList) * static_cast<size_t>(count);
+    output.visible = static_cast<IndexList*>(AllocateMemory(bytes, alignof(IndexList), kMemTempJobAlloc, 0, kCullResultsFile, __LINE__));
     for (int32_t i = 0; i < count; ++i)
     {
         new (&output.visible[i]) IndexList();
@@ -95,11 +95,7 @@ void CullResults::Init()
     sceneCullParameters.rendererListCount = kFixedRendererListCount;
     sceneCullParameters.lodDataPointer = &lodData;
     // No batch renderer group is ever registered: the fixed lists are all.
-    sceneCullingOutput.visible = static_cast<IndexList*>(AllocateMemory(sizeof(IndexList) * kFixedRendererListCount, alignof(IndexList),
-                                                                        kMemTempJobAlloc, 0, kCullResultsFile, __LINE__));
-    for (int32_t i = 0; i < kFixedRendererListCount; ++i)
-        new (&sceneCullingOutput.visible[i]) IndexList();
-    sceneCullingOutput.listCount = kFixedRendererListCount;
+    AllocateIndexLists(rendererLists, kFixedRendererListCount, sceneCullingOutput);
 }
 
 void CullResults::SetRendererLists(const RendererCullingList* lists, int32_t count)

@@ -60,6 +60,14 @@ TEST(CullResultsTest, NewResultsAreEmptyWithSixListsAndPerObjectDataAndShadowCas
     for (int32_t i = 0; i < results.sceneCullingOutput.listCount; ++i)
         EXPECT_EQ(results.sceneCullingOutput.visible[i].capacity, 0u) << "list " << i;
     EXPECT_EQ(results.shadowRecord, nullptr);
+    // Per-pass arrays under the temp-job label, the light and probe tables under the array label.
+    for (MemLabelId label : {results.onWillRenderObjectRenderers.get_memory_label(),
+                             results.visibleRenderersByType[15].renderers.get_memory_label(), results.visibleLights.lights.get_memory_label(), results.shadowCullingEntries.get_memory_label(),
+                             results.visibleReflectionProbes.get_memory_label(), results.cullingExtensions.get_memory_label()})
+        EXPECT_EQ(label.identifier, kMemTempJobAlloc.identifier);
+    for (MemLabelId label : {results.localLightFullShadowFlags.get_memory_label(), results.lightIndexRemap.get_memory_label(),
+                             results.reflectionProbeIndexRemap.get_memory_label()})
+        EXPECT_EQ(label.identifier, 75);
 }
 
 // Held jobs run on the thread that waits for them, so the finishing order
