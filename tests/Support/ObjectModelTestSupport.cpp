@@ -1,4 +1,5 @@
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -29,6 +30,15 @@ void StopObjectModelForTests()
 {
     dynamic_array<int32_t> ids(kMemTempAlloc);
     Object::FindAllDerivedObjectIDs(Object::GetClassType(), ids, true);
+    // Named assets go first: their users (renderers of a deleted mesh, say)
+    // are told while their game objects are whole. Components destroyed one
+    // by one leave their game object's list pointing at them.
+    for (int32_t id : ids)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object && object->Is<NamedObject>())
+            DestroySingleObject(object);
+    }
     for (int32_t id : ids)
         DestroySingleObject(Object::IDToPointer(id));
     GetMessageHandler().Cleanup();
