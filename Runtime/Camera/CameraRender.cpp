@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullingCameraInfo.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
@@ -187,6 +189,12 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     UpdateSceneBeforeCameraRender();
     RenderTexture* const targetTexture = GetTargetTexture();
     m_CurrentTargetTexture = targetTexture;
+    // Renderer types that asked to see their visible renderers (line and
+    // trail geometry jobs) start before the render nodes are made.
+    SyncFence(results.postCullingFence);
+    CullingCameraInfo visibilityInfo;
+    FillCullingCameraInfo(visibilityInfo, *this, GetWorldToCameraMatrix());
+    InvokeRendererTypeVisibleCallbacks(results.visibleRenderersByType, visibilityInfo);
     // The results own the shared scene; their clean-up lets it go.
     SharedRendererScene* scene = results.CreateSharedRendererScene();
     dynamic_array<uint32_t> order(kMemTempAlloc);

@@ -6,10 +6,12 @@
 // the results. The buffers live under TempJobAlloc, as the culling jobs
 // that fill them need. Main thread, except for the jobs that fill it.
 #include <cstdint>
+#include "Runtime/Camera/Culling/CullingExtension.h"
 #include "Runtime/Camera/Culling/SceneCullingTypes.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class BaseRenderer;
@@ -60,8 +62,8 @@ struct CullResults
     // Frees what an earlier culling left and makes the results empty and invalid.
     void Init();
     // Waits for and clears every fence: renderer culling, its gathering, the
-    // pre-culling jobs, light completion and culling, probe culling and
-    // completion, then every shadow entry's.
+    // pre-culling jobs, occlusion shadow casters, light completion and
+    // culling, probe culling and completion, then every shadow entry's.
     void SyncFences();
     // The pass's snapshot for rendering, made on the first call (later calls
     // return it): render nodes, lights and probes copied, per-object lists
@@ -71,6 +73,13 @@ struct CullResults
     void ReleaseSharedRendererScene();
     // Takes the lists and sizes each visible list to its list's count.
     void SetRendererLists(const RendererCullingList* lists, int32_t count);
+    // Zeroes the visible-light counters; with occlusion data list 0 gets room
+    // for the static renderers the occlusion query may keep, without it the
+    // pass has no occlusion visibility.
+    void PrepareOcclusionCulling(const void* occlusionData);
+    // Lists 1 on get room for their candidates; list 0 too unless the
+    // occlusion preparation already gave it its room.
+    void AllocateRendererLists(const RendererCullingList* descriptors, int32_t count);
     // The per-frame clean-up: the buffers go and the results are invalid.
     void Cleanup();
 
@@ -87,7 +96,6 @@ struct CullResults
     SceneCullingParameters sceneCullParameters;
     CullingOutput sceneCullingOutput;
     RendererCullingList rendererLists[kFixedRendererListCount];
-    IndexList visibleLists[kFixedRendererListCount];
     // The camera's LOD data: none while no LOD group manager exists.
     LODDataArray lodData;
 
@@ -111,12 +119,15 @@ struct CullResults
     dynamic_array<VisibleReflectionProbe> visibleReflectionProbes{kMemTempJobAlloc};
     dynamic_array<int32_t> lightIndexRemap{kMemDynamicArray};
     dynamic_array<int32_t> reflectionProbeIndexRemap{kMemDynamicArray};
+    // Modules' render nodes after the visible renderers; cleaned up with the results.
+    dynamic_array<CullingExtension*> cullingExtensions{kMemTempJobAlloc};
+    // Occlusion-aware shadow-caster culling: its job and the casters it found.
+    JobFence occlusionShadowCasterFence;
+    dynamic_array<int32_t> occlusionCasterIndices{kMemTempJobAlloc};
+    dynamic_array<AABB> occlusionCasterBounds{kMemTempJobAlloc};
     // What light culling reads of the camera.
     LightCullingCamera lightCullingCamera;
     SharedRendererScene* sharedScene = nullptr;
-
-private:
-    int32_t* m_VisibleStorage = nullptr;
 };
 
 // The culling run of a prepared pass: the lists culled by jobs after

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/CullingCameraInfo.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 
 void FillCullingCameraInfo(CullingCameraInfo& info, const Camera& camera, const Matrix4x4f& matrix)
@@ -32,4 +34,18 @@ void InvokeRendererTypeVisibleCallbacks(VisibleRendererList* lists, const Cullin
             continue;
         GlobalCallbacks::Get().prepareRenderNodes[type].Invoke(renderers.data(), static_cast<int32_t>(renderers.size()), info);
     }
+}
+
+void BaseRenderer::InvokeVisibilityCallbacks()
+{
+    const Camera* const camera = GetRenderManager().GetCurrentCamera();
+    if (!camera)
+        return;
+    const uint32_t type = GetRendererData().GetKind();
+    if (type >= static_cast<uint32_t>(kVisibleRendererTypeCount))
+        return;
+    CullingCameraInfo info;
+    FillCullingCameraInfo(info, *camera, camera->GetWorldToCameraMatrix());
+    BaseRenderer* self = this;
+    GlobalCallbacks::Get().prepareRenderNodes[type].Invoke(&self, 1, info);
 }

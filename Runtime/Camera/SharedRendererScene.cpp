@@ -4,6 +4,9 @@
 SharedRendererScene::SharedRendererScene(MemLabelId label)
     : ThreadSharedObject(label), rendererNodes(label), secondNodes(label), visibleReflectionProbes(label)
 {
+    // The copies live under the scene's label, not the probe manager's.
+    reflectionProbeData.bounds = dynamic_array<AABB>(label);
+    reflectionProbeData.records = dynamic_array<ReflectionProbeRecord>(label);
 }
 
 SharedRendererScene::~SharedRendererScene()
@@ -12,5 +15,8 @@ SharedRendererScene::~SharedRendererScene()
     SyncFence(perObjectReflectionProbeFence);
     rendererNodes.Clear(false);
     secondNodes.Clear(false);
+    if (lightmapSettingsData)
+        lightmapSettingsData->Release();
+    lightmapSettingsData = nullptr;
     visibleLights.ReleaseLights();
 }

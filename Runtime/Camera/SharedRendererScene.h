@@ -4,12 +4,16 @@
 // and reflection probes with the per-object lists made from them by jobs.
 // It can outlive the cull results while render jobs still run; whoever drops
 // the last reference (on any thread) destroys it after both per-object jobs.
+// Light-probe proxy volumes, render settings and sorting groups have no
+// manager in this build, so the scene carries nothing of them.
 #include <cstdint>
 #include "Runtime/Camera/Culling/PerObjectLightCulling.h"
 #include "Runtime/Camera/Culling/PerObjectReflectionProbeCulling.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
+#include "Runtime/Camera/ReflectionProbeData.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 
 struct SharedRendererScene : ThreadSharedObject
@@ -27,9 +31,14 @@ struct SharedRendererScene : ThreadSharedObject
     JobFence perObjectReflectionProbeFence;
     PerObjectLightLists perObjectLights;
     PerObjectReflectionProbeLists perObjectReflectionProbes;
+    // The probes as they were registered when the scene was made.
+    ReflectionProbeData reflectionProbeData;
+    // One reference held while the scene lives; null without lightmap settings.
+    SharedLightmapSettingsData* lightmapSettingsData = nullptr;
     bool realtimeGIEnabled = false;
 
 protected:
-    // Waits for both per-object jobs, then drops the nodes and the lights' references.
+    // Waits for both per-object jobs, then drops the nodes, the lightmap
+    // settings' and the lights' references.
     ~SharedRendererScene() override;
 };

@@ -127,7 +127,9 @@ public:
 
     // Writes node context.nodeIndex; returns it, or -1 when nothing was written.
     virtual int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) = 0;
-    virtual void InvokeVisibilityCallbacks() {}
+    // This renderer alone to its type's visibility callbacks, seen by the
+    // current camera; nothing without one.
+    virtual void InvokeVisibilityCallbacks();
     virtual int32_t GetLayer() const = 0;
     virtual int32_t GetMaterialCount() const = 0;
     // Instance id of the material in slot i (0 for an empty slot).

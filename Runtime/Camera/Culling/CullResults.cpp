@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/ShadowCulling.h"
@@ -10,6 +11,61 @@
 namespace
 {
 constexpr const char* kCullResultsFile = "Runtime/Camera/Culling/CullResults";
+}
+
+void IndexList::Allocate(uint32_t count)
+{
+    indices = count > 0 ? static_cast<int32_t*>(
+                              AllocateMemory(sizeof(int32_t) * count, 16, kMemTempJobAlloc, 0, kCullResultsFile, __LINE__))
+                        : nullptr;
+    size = 0;
+    capacity = count;
+}
+
+void IndexList::Free()
+{
+    if (indices)
+        FreeMemory(indices, kMemTempJobAlloc);
+    indices = nullptr;
+}
+
+void CullingOutput::Release()
+{
+    if (visible)
+    {
+        for (int32_t i = 0; i < listCount; ++i)
+            visible[i].Free();
+        FreeMemory(visible, kMemTempJobAlloc);
+    }
+    visible = nullptr;
+    listCount = 0;
+}
+
+void AllocateIndexLists(const RendererCullingList* descriptors, int32_t count, CullingOutput& output)
+{
+    output.visible = nullptr;
+    output.listCount = count;
+    if (count <= 0)
+        return;
+    const size_t bytes = sizeof(IndexList) * static_cast<size_t>(count);
+    output.visible = static_cast<IndexList*>(AllocateMemory(bytes, alignof(IndexList), kMemTempJobAlloc, 0, kCullResultsFile, __LINE__));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        new (&output.visible[i]) IndexList();
+        output.visible[i].Allocate(descriptors[i].count);
+    }
+}
+
+void SceneCullingParameters::SetCullingPlanes(const LODParameters& lod, uint32_t mask, uint64_t sceneCullingMask, const Plane* planes,
+                                              int32_t planeCount)
+{
+    lodParameters = lod;
+    cullingPlaneCount = planeCount < 0 ? 0 : (planeCount > kMaxCullingPlanes ? kMaxCullingPlanes : planeCount);
+    for (int32_t i = 0; i < cullingPlaneCount; ++i)
+        cullingPlanes[i] = planes[i];
+    cullingMask = mask;
+    sceneMask = sceneCullingMask;
+    layerCullMode = kLayerCullNone;
 }
 
 CullResults::CullResults()
@@ -33,38 +89,56 @@ void CullResults::Init()
     sceneCullParameters = SceneCullingParameters();
     sceneCullingOutput = CullingOutput();
     lodData = LODDataArray();
-    for (int32_t i = 0; i < kFixedRendererListCount; ++i)
-    {
-        rendererLists[i] = RendererCullingList();
-        visibleLists[i] = IndexList();
-    }
+    for (RendererCullingList& list : rendererLists)
+        list = RendererCullingList();
     sceneCullParameters.rendererLists = rendererLists;
     sceneCullParameters.rendererListCount = kFixedRendererListCount;
     sceneCullParameters.lodDataPointer = &lodData;
-    sceneCullingOutput.visible = visibleLists;
-    sceneCullingOutput.listCount = kFixedRendererListCount;
+    // No batch renderer group is ever registered: the fixed lists are all.
+    AllocateIndexLists(rendererLists, kFixedRendererListCount, sceneCullingOutput);
 }
 
 void CullResults::SetRendererLists(const RendererCullingList* lists, int32_t count)
 {
-    if (m_VisibleStorage)
-        FreeMemory(m_VisibleStorage, kMemTempJobAlloc);
-    m_VisibleStorage = nullptr;
-    uint64_t total = 0;
     for (int32_t i = 0; i < kFixedRendererListCount; ++i)
     {
         rendererLists[i] = i < count ? lists[i] : RendererCullingList();
-        total += rendererLists[i].count;
+        sceneCullingOutput.visible[i].Free();
+        sceneCullingOutput.visible[i] = IndexList();
     }
-    if (total > 0)
-        m_VisibleStorage = static_cast<int32_t*>(
-            AllocateMemory(sizeof(int32_t) * total, alignof(int32_t), kMemTempJobAlloc, 0, kCullResultsFile, __LINE__));
-    uint64_t offset = 0;
-    for (int32_t i = 0; i < kFixedRendererListCount; ++i)
+    PrepareOcclusionCulling(sceneCullParameters.occlusionData);
+    AllocateRendererLists(rendererLists, kFixedRendererListCount);
+}
+
+void CullResults::PrepareOcclusionCulling(const void* occlusionData)
+{
+    visibleLights.directionalCount = 0;
+    for (uint64_t& count : visibleLights.onscreenCount)
+        count = 0;
+    for (uint64_t& count : visibleLights.offscreenCount)
+        count = 0;
+    if (!occlusionData)
     {
-        const uint32_t listCount = rendererLists[i].count;
-        visibleLists[i] = IndexList{listCount > 0 ? m_VisibleStorage + offset : nullptr, 0, listCount};
-        offset += listCount;
+        sceneCullingOutput.occlusionVisibility = nullptr;
+        return;
+    }
+    // The static list holds exactly the renderers the occlusion data knows;
+    // the query writes its survivors there.
+    IndexList& staticList = sceneCullingOutput.visible[kStaticRendererList];
+    staticList.Free();
+    staticList.Allocate(rendererLists[kStaticRendererList].count);
+}
+
+void CullResults::AllocateRendererLists(const RendererCullingList* descriptors, int32_t count)
+{
+    const int32_t listCount = count < sceneCullingOutput.listCount ? count : sceneCullingOutput.listCount;
+    for (int32_t i = 0; i < listCount; ++i)
+    {
+        IndexList& list = sceneCullingOutput.visible[i];
+        if (i == kStaticRendererList && (sceneCullingOutput.occlusionVisibility || list.indices))
+            continue;
+        list.Free();
+        list.Allocate(descriptors[i].count);
     }
 }
 
@@ -73,6 +147,7 @@ void CullResults::SyncFences()
     SyncFence(sceneCullingFence);
     SyncFence(postCullingFence);
     SyncFence(preCullingFence);
+    SyncFence(occlusionShadowCasterFence);
     SyncFence(lightCullingCompletionFence);
     SyncFence(lightCullingFence);
     SyncFence(reflectionProbeCullingFence);
@@ -89,7 +164,12 @@ SharedRendererScene* CullResults::CreateSharedRendererScene()
     if (!scene)
         return nullptr;
     sharedScene = scene;
-    PrepareRenderNodeQueue(sceneCullingOutput, sceneCullParameters, nullptr, 0, 0, scene->rendererNodes);
+    // The extensions' nodes follow the visible renderers.
+    dynamic_array<RenderNodeExtraSource*> extensions(kMemTempAlloc);
+    for (CullingExtension* extension : cullingExtensions)
+        extensions.push_back(extension);
+    PrepareRenderNodeQueue(sceneCullingOutput, sceneCullParameters, extensions.data(), static_cast<uint32_t>(extensions.size()), 0,
+                           scene->rendererNodes);
     SyncFence(lightCullingCompletionFence);
     scene->visibleLights.CopyFrom(visibleLights);
     if (sceneCullParameters.computePerObjectData)
@@ -100,7 +180,20 @@ SharedRendererScene* CullResults::CreateSharedRendererScene()
     if (sceneCullParameters.computePerObjectData)
         StartPerObjectReflectionProbeCulling(scene->visibleReflectionProbes, scene->rendererNodes, scene->perObjectReflectionProbes,
                                              scene->perObjectReflectionProbeFence);
-    // No realtime GI runtime is registered in this build.
+    // Proxy volumes have no manager in this build: nothing to copy before the probes.
+    {
+        const ReflectionProbeData& probes = GetReflectionProbes().GetProbeData();
+        Mutex::AutoLock lock(probes.mutex);
+        scene->reflectionProbeData.bounds = probes.bounds;
+        scene->reflectionProbeData.records = probes.records;
+    }
+    // No render settings exist to copy; the lightmap settings' snapshot is
+    // shared, not copied.
+    scene->lightmapSettingsData = GetCurrentLightmapSettingsData();
+    if (scene->lightmapSettingsData)
+        scene->lightmapSettingsData->Retain();
+    // The pipeline's feature query has no managed side here, so realtime GI is
+    // never on; no sorting-group manager exists to copy from.
     scene->realtimeGIEnabled = false;
     return scene;
 }
@@ -118,27 +211,31 @@ void CullResults::Cleanup()
     SyncFences();
     ReleaseSharedRendererScene();
     valid = false;
-    visibleLights.ReleaseLights();
-    visibleLights = VisibleLights();
-    localLightFullShadowFlags.clear_dealloc();
-    shadowCullingEntries.clear_dealloc();
-    visibleReflectionProbes.clear_dealloc();
-    lightIndexRemap.clear_dealloc();
-    reflectionProbeIndexRemap.clear_dealloc();
-    onWillRenderObjectRenderers.clear_dealloc();
-    for (VisibleRendererList& list : visibleRenderersByType)
-        list.renderers.clear_dealloc();
-    if (m_VisibleStorage)
-        FreeMemory(m_VisibleStorage, kMemTempJobAlloc);
-    m_VisibleStorage = nullptr;
-    for (IndexList& list : visibleLists)
-        list = IndexList();
+    for (ShadowCullingEntry& entry : shadowCullingEntries)
+        entry.output.Release();
+    sceneCullingOutput.Release();
+    for (CullingExtension* extension : cullingExtensions)
+        extension->Cleanup();
+    cullingExtensions.clear_dealloc();
     if (shadowRecord)
     {
         shadowRecord->~ShadowCullData();
         FreeMemory(shadowRecord, kMemTempJobAlloc);
     }
     shadowRecord = nullptr;
+    // The rest in reverse order of declaration.
+    reflectionProbeIndexRemap.clear_dealloc();
+    lightIndexRemap.clear_dealloc();
+    occlusionCasterBounds.clear_dealloc();
+    occlusionCasterIndices.clear_dealloc();
+    visibleReflectionProbes.clear_dealloc();
+    shadowCullingEntries.clear_dealloc();
+    localLightFullShadowFlags.clear_dealloc();
+    visibleLights.ReleaseLights();
+    visibleLights = VisibleLights();
+    for (VisibleRendererList& list : visibleRenderersByType)
+        list.renderers.clear_dealloc();
+    onWillRenderObjectRenderers.clear_dealloc();
 }
 
 void RunSceneCulling(CullResults& results, const JobFence& dependsOn)

@@ -15,6 +15,10 @@ struct IndexList
     int32_t* indices = nullptr;
     uint32_t size = 0;
     uint32_t capacity = 0;
+
+    // Room for count indices (16-byte aligned, TempJobAlloc), none used yet.
+    void Allocate(uint32_t count);
+    void Free();
 };
 
 // One list of candidates: bounds and scene nodes, same index.
@@ -64,7 +68,13 @@ struct CullingOutput
     int32_t listCount = 0;
     uint8_t useOcclusionCulling = 0;
     void* occlusionVisibility = nullptr;
+
+    // Frees every list's indices and the list array AllocateIndexLists made.
+    void Release();
 };
+
+// count zeroed lists (TempJobAlloc), list i with room for descriptor i's candidates.
+void AllocateIndexLists(const RendererCullingList* descriptors, int32_t count, CullingOutput& output);
 
 constexpr int kMaxCullingPlanes = 10;
 constexpr int kLayerCount = 32;
@@ -93,10 +103,11 @@ struct SceneCullingParameters
     LODParameters lodParameters;
     uint64_t sceneMask = 0;
     // Static-scene occlusion: the scene's occlusion data, whether this pass
-    // uses it and how many jobs its query may take (0 or 1: one).
+    // uses it and how many jobs its query may take (0 or 1: one;
+    // fewer than 3 workers run it as one job anyway).
     const void* occlusionData = nullptr;
     bool useOcclusionCulling = false;
-    int32_t occlusionJobCount = 0;
+    int32_t occlusionJobCount = 6;
     bool cullLights = false;
     bool cullReflectionProbes = false;
     bool stereo = false;
@@ -106,4 +117,8 @@ struct SceneCullingParameters
     int32_t renderingPath = 1;
     SceneCullingCallback cullingCallback = nullptr;
     void* cullingCallbackUserData = nullptr;
+
+    // The camera's part of the parameters; the layer distances stay the
+    // caller's, so their mode starts at none.
+    void SetCullingPlanes(const LODParameters& lod, uint32_t mask, uint64_t sceneCullingMask, const Plane* planes, int32_t planeCount);
 };

@@ -113,8 +113,8 @@ protected:
     static bool IsVisible(const CullResults& results, const BaseRenderer* renderer)
     {
         for (int32_t list = 0; list < kFixedRendererListCount; ++list)
-            for (uint32_t i = 0; i < results.visibleLists[list].size; ++i)
-                if (results.rendererLists[list].nodes[results.visibleLists[list].indices[i]].renderer == renderer)
+            for (uint32_t i = 0; i < results.sceneCullingOutput.visible[list].size; ++i)
+                if (results.rendererLists[list].nodes[results.sceneCullingOutput.visible[list].indices[i]].renderer == renderer)
                     return true;
         return false;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingCameraInfo.h"
+#include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -52,6 +53,159 @@ TEST(CullResultsTest, NewResultsAreEmptyWithSixListsAndPerObjectDataAndShadowCas
     EXPECT_FALSE(results.valid);
     EXPECT_TRUE(results.visibleLights.lights.empty());
     EXPECT_TRUE(results.onWillRenderObjectRenderers.empty());
+    EXPECT_FALSE(results.occlusionShadowCasterFence.NamesGroup());
+    EXPECT_EQ(results.sceneCullParameters.occlusionJobCount, 6);
+    EXPECT_EQ(results.sceneCullParameters.layerCullMode, kLayerCullNone);
+    EXPECT_TRUE(results.cullingExtensions.empty());
+    for (int32_t i = 0; i < results.sceneCullingOutput.listCount; ++i)
+        EXPECT_EQ(results.sceneCullingOutput.visible[i].capacity, 0u) << "list " << i;
+    EXPECT_EQ(results.shadowRecord, nullptr);
+    // Per-pass arrays under the temp-job label, the light and probe tables under the array label.
+    for (MemLabelId label : {results.onWillRenderObjectRenderers.get_memory_label(),
+                             results.visibleRenderersByType[15].renderers.get_memory_label(), results.visibleLights.lights.get_memory_label(), results.shadowCullingEntries.get_memory_label(),
+                             results.visibleReflectionProbes.get_memory_label(), results.cullingExtensions.get_memory_label()})
+        EXPECT_EQ(label.identifier, kMemTempJobAlloc.identifier);
+    for (MemLabelId label : {results.localLightFullShadowFlags.get_memory_label(), results.lightIndexRemap.get_memory_label(),
+                             results.reflectionProbeIndexRemap.get_memory_label()})
+        EXPECT_EQ(label.identifier, 75);
+}
+
+// Held jobs run on the thread that waits for them, so the finishing order
+// is the order SyncFences waits in, whatever order they were scheduled in.
+TEST(CullResultsTest, SyncFencesWaitsRendererPreOcclusionLightProbeThenShadowEntries)
+{
+    FenceRecorder recorder;
+    CullResults results;
+    results.shadowCullingEntries.emplace_back();
+    results.shadowCullingEntries.emplace_back();
+    struct Named
+    {
+        JobFence* fence;
+        const char* name;
+    };
+    const Named fences[] = {{&results.shadowCullingEntries[1].fence, "shadow 1"},
+                            {&results.shadowCullingEntries[0].fence, "shadow 0"},
+                            {&results.reflectionProbeCompletionFence, "probe completion"},
+                            {&results.reflectionProbeCullingFence, "probe culling"},
+                            {&results.lightCullingFence, "light culling"},
+                            {&results.lightCullingCompletionFence, "light completion"},
+                            {&results.occlusionShadowCasterFence, "occlusion casters"},
+                            {&results.preCullingFence, "pre-culling"},
+                            {&results.postCullingFence, "gathering"},
+                            {&results.sceneCullingFence, "renderer culling"}};
+    std::vector<RecordedJob> jobs;
+    for (const Named& named : fences)
+        jobs.push_back({&recorder, named.name, nullptr});
+    JobBatch held(0, JobBatch::kUnlimited);
+    for (size_t i = 0; i < jobs.size(); ++i)
+        held.ScheduleJob(*fences[i].fence, &RunRecordedJob, &jobs[i]);
+    results.SyncFences();
+    held.KickJobs();
+    EXPECT_EQ(recorder.finished, (std::vector<std::string>{"renderer culling", "gathering", "pre-culling", "occlusion casters",
+                                                           "light completion", "light culling", "probe culling", "probe completion",
+                                                           "shadow 0", "shadow 1"}));
+}
+
+struct RecordingExtension : CullingExtension
+{
+    FenceRecorder* recorder = nullptr;
+    uint32_t GetExtraNodeCount() const override { return 0; }
+    uint32_t AddRenderNodes(RenderNodeQueue&, uint32_t nextIndex, const LODDataArray*, const void*, PerThreadPageAllocator&) override
+    {
+        return nextIndex;
+    }
+    void Cleanup() override
+    {
+        std::lock_guard<std::mutex> lock(recorder->mutex);
+        recorder->finished.push_back("extension cleanup");
+    }
+};
+
+TEST(CullResultsTest, DestroyingResultsWaitsForABlockedJobThenCleansUp)
+{
+    FenceRecorder recorder;
+    Semaphore blocked;
+    RecordedJob job{&recorder, "shadow job", &blocked};
+    RecordingExtension extension;
+    extension.recorder = &recorder;
+    {
+        CullResults results;
+        results.cullingExtensions.push_back(&extension);
+        ScheduleJob(results.shadowCullingEntries.emplace_back().fence, &RunRecordedJob, &job);
+        ScheduleJob([](void* semaphore) { static_cast<Semaphore*>(semaphore)->Signal(); }, &blocked);
+    }
+    EXPECT_EQ(recorder.finished, (std::vector<std::string>{"shadow job", "extension cleanup"}));
+}
+
+TEST(CullResultsTest, IndexListsGetRoomForTheirCandidatesAlignedAndEmpty)
+{
+    const RendererCullingList descriptors[] = {{nullptr, nullptr, 3}, {nullptr, nullptr, 0}, {nullptr, nullptr, 17}};
+    CullingOutput output;
+    AllocateIndexLists(descriptors, 3, output);
+    ASSERT_EQ(output.listCount, 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(output.visible[i].capacity, descriptors[i].count) << "list " << i;
+        EXPECT_EQ(output.visible[i].size, 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(output.visible[i].indices) % 16, 0u);
+    }
+    EXPECT_EQ(output.visible[1].indices, nullptr) << "no candidates, no room";
+    output.visible[2].indices[16] = 5;
+    output.Release();
+    EXPECT_EQ(output.visible, nullptr);
+    EXPECT_EQ(output.listCount, 0);
+}
+
+TEST(CullResultsTest, RendererListsGetTheirRoomAndOnlyOcclusionDataGivesStaticCandidates)
+{
+    struct Case
+    {
+        const void* occlusionData;
+        uint32_t staticCount;
+    };
+    static const int kFakeOcclusionData = 0;
+    for (const Case& c : {Case{nullptr, 0}, Case{&kFakeOcclusionData, 4}})
+    {
+        CullResults results;
+        results.visibleLights.directionalCount = 2;
+        results.visibleLights.onscreenCount[1] = 3;
+        results.visibleLights.offscreenCount[2] = 1;
+        results.sceneCullParameters.occlusionData = c.occlusionData;
+        const RendererCullingList lists[kFixedRendererListCount] = {{nullptr, nullptr, c.staticCount}, {nullptr, nullptr, 9},
+                                                                    {nullptr, nullptr, 2}, {nullptr, nullptr, 1}};
+        results.SetRendererLists(lists, kFixedRendererListCount);
+        const CullingOutput& output = results.sceneCullingOutput;
+        ASSERT_EQ(output.listCount, 6);
+        EXPECT_EQ(output.occlusionVisibility, nullptr);
+        for (int32_t i = 0; i < kFixedRendererListCount; ++i)
+            EXPECT_EQ(output.visible[i].capacity, lists[i].count) << "list " << i;
+        EXPECT_EQ(results.visibleLights.directionalCount, 0u);
+        EXPECT_EQ(results.visibleLights.onscreenCount[1], 0u);
+        EXPECT_EQ(results.visibleLights.offscreenCount[2], 0u);
+        // A second set of lists replaces the first without leaking it.
+        results.SetRendererLists(lists, kFixedRendererListCount);
+        EXPECT_EQ(output.visible[1].capacity, 9u);
+    }
+}
+
+TEST(CullResultsTest, SetCullingPlanesTakesTheCameraPartAndResetsTheLayerMode)
+{
+    SceneCullingParameters parameters;
+    parameters.layerCullMode = kLayerCullSpherical;
+    LODParameters lod;
+    lod.isOrthographic = true;
+    lod.cameraPixelHeight = 720;
+    Plane planes[6];
+    for (int i = 0; i < 6; ++i)
+        planes[i] = Plane(Vector3f(0, 0, 1), static_cast<float>(i));
+    parameters.SetCullingPlanes(lod, 0x5u, 0x8000000000000000ull, planes, 6);
+    EXPECT_EQ(parameters.cullingPlaneCount, 6);
+    EXPECT_FLOAT_EQ(parameters.cullingPlanes[5].m_Distance, 5.0f);
+    EXPECT_EQ(parameters.cullingMask, 0x5u);
+    EXPECT_EQ(parameters.sceneMask, 0x8000000000000000ull);
+    EXPECT_TRUE(parameters.lodParameters.isOrthographic);
+    EXPECT_EQ(parameters.lodParameters.cameraPixelHeight, 720);
+    EXPECT_EQ(parameters.layerCullMode, kLayerCullNone);
 }
 
 TEST(CullResultsTest, SyncFencesWaitsForAndClearsEveryFence)
