@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 const char* const kMeshPixelManifest = R"({
     "files": [
         {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
-        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"},
-        {"name": "level0", "source": "level0.json", "shaders": [{"id": 20, "source": "shaders/UnlitColor.shader.json"}]}
+        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json", "shaders": [{"id": 20, "source": "shaders/UnlitColor.shader.json"}]},
+        {"name": "level0", "source": "level0.json"}
     ]
 })";
 
@@ -49,7 +49,7 @@ const char* const kMeshPixelLevel = R"([
     {"id": 10, "class": "Mesh", "fields": {"m_Name": "Quad"}, "mesh": {
         "positions": [[-1, -1, 0], [1, -1, 0], [1, 1, 0], [-1, 1, 0]],
         "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 0, 3, 2]}]}},
-    {"id": 11, "class": "Material", "fields": {"m_Name": "Orange", "m_Shader": {"ref": 20},
+    {"id": 11, "class": "Material", "fields": {"m_Name": "Orange", "m_Shader": {"file": "globalgamemanagers.assets", "ref": 20},
         "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}}]}}},
     {"id": 12, "class": "GameObject", "fields": {"m_Name": "Quad", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 13}}, {"component": {"ref": 14}}, {"component": {"ref": 15}}]}},
@@ -99,12 +99,10 @@ protected:
     std::string m_Root;
 };
 
-// Disabled: the corners show the clear colour, but the quad does not reach the
-// picture yet. Its node is prepared and its draw issued each frame, yet the
-// pass hands the draw an empty vertex channel mask (the built shader stores no
-// vertex inputs and the program's reflected ones do not replace them), and
-// with the position bound by hand the quad still does not show.
-TEST_F(MeshPixelTest, DISABLED_TheClearColourFillsTheCornersAndTheQuadTheCentre)
+// The shader lives with the global managers, as the game keeps its shaders:
+// the scene's material is awoken before the scene's other objects, and so
+// finds it already loaded.
+TEST_F(MeshPixelTest, TheClearColourFillsTheCornersAndTheQuadTheCentre)
 {
     const std::string data = BuildScene();
     const std::string shot = m_Root + "/frame.png";

@@ -257,6 +257,10 @@ TEST_F(ContentBuilderTest, ManifestShadersBecomeShaderObjectsAtTheirIds)
         {R"({"files": [{"name": "a", "shaders": [{"id": 0, "source": "error.shader.json"}]}]})", "needs \"id\", a positive integer"},
         {R"({"files": [{"name": "a", "shaders": [{"id": 2, "source": "../x.json"}]}]})", "a file name inside the content folder"},
         {R"({"files": [{"name": "a", "shaders": [{"id": 2, "source": "bad.shader.json"}]}]})", "bad.shader.json:1: 'subShaders' is missing"},
+        // A scene's materials wake before its shaders would: none are kept there.
+        {R"({"files": [{"name": "level0", "shaders": [{"id": 2, "source": "error.shader.json"}]}]})",
+         "manifest.json:1: scene file 'level0' cannot hold shaders"},
+        {R"({"files": [{"name": "level12", "shaders": [{"id": 2, "source": "error.shader.json"}]}]})", "scene file 'level12'"},
     };
     for (const auto& [text, message] : faults)
     {
