@@ -2,14 +2,22 @@
 // to a solid colour, a quad through a mesh filter and a mesh renderer, a
 // material on an unlit-colour GLSL ES 3.00 shader the builder writes), played
 // headless by the built quarn-player on Mesa's software rasteriser: the
-// corners show the clear colour and the centre the material's colour.
+// corners show the clear colour and the centre the material's colour. On the
+// null device the same scene draws its quad once a frame.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
+#include "Classes/ProcessEntry.h"
 #include "Platform/Shell/ShellGLContext.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "tests/Classes/PlayerRunSupport.h"
 #include "tests/Support/PNGReader.h"
 
@@ -57,6 +65,52 @@ const char* const kMeshPixelLevel = R"([
     {"id": 14, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 12}, "m_Mesh": {"ref": 10}}},
     {"id": 15, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": 12}, "m_Materials": [{"ref": 11}]}}
 ])";
+
+// The index counts of each frame's draws, one line per presented frame.
+std::vector<std::string> gFrameDraws;
+std::string gCurrentFrameDraws;
+
+// A null device that notes every DrawBuffers range's index count.
+class DrawCountingDevice final : public GfxDeviceNull
+{
+public:
+    void DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override
+    {
+        GfxDeviceNull::DrawBuffers(indices, indexSize, vertexStreams, strides, streamCount, ranges, rangeCount, declaration);
+        for (int32_t i = 0; i < rangeCount; ++i)
+            gCurrentFrameDraws += std::to_string(ranges[i].indexCount) + " ";
+    }
+    void PresentFrame() override
+    {
+        GfxDeviceNull::PresentFrame();
+        gFrameDraws.push_back(gCurrentFrameDraws);
+        gCurrentFrameDraws.clear();
+    }
+};
+
+GfxDevice* MakeDrawCountingDevice(int32_t)
+{
+    void* memory = AllocateMemory(sizeof(DrawCountingDevice), alignof(DrawCountingDevice), kMemGfxDevice, 0, __FILE__, __LINE__);
+    return new (memory) DrawCountingDevice();
+}
+
+// The child's whole life: the player over the scene on the counting device;
+// it prints how many frames it presented and how many of them drew
+// anything but one range of 6 indices.
+[[noreturn]] void RunPlayerCountingDraws(const std::string& data)
+{
+    SetGLESGfxDeviceFactoryForTests(&MakeDrawCountingDevice);
+    std::vector<char*> arguments = {const_cast<char*>("quarn-player"), const_cast<char*>("--frames"), const_cast<char*>("3"),
+                                    const_cast<char*>(data.c_str()), nullptr};
+    const int status = QuarnPlayerMain(static_cast<int>(arguments.size()) - 1, arguments.data());
+    size_t others = 0;
+    for (const std::string& draws : gFrameDraws)
+        others += draws != "6 ";
+    std::fprintf(stderr, "frames %zu, others %zu\n", gFrameDraws.size(), others);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
 
 class MeshPixelTest : public ::testing::Test
 {
@@ -127,5 +181,13 @@ TEST_F(MeshPixelTest, TheClearColourFillsTheCornersAndTheQuadTheCentre)
     for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{w, 0u}, std::pair{0u, h}, std::pair{w, h}})
         expectPixel(x, y, 51, 102, 153);
     expectPixel(picture.width / 2, picture.height / 2, 255, 128, 64);
+}
+
+TEST_F(MeshPixelTest, OnTheNullDeviceTheSceneDrawsOneQuadOfSixIndicesAFrame)
+{
+    const std::string data = BuildScene();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The loading frames present too, so there are at least as many presents as frames.
+    EXPECT_EXIT(RunPlayerCountingDraws(data), ::testing::ExitedWithCode(0), "frames ([3-9]|[1-9][0-9]+), others 0");
 }
 } // namespace
