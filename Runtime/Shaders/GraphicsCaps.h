@@ -152,6 +152,8 @@ struct GraphicsCaps
     // What the device layer reads.
     // The default vertex buffers have stride 0: one value serves any vertex count.
     bool hasStrideZeroDefaultStream = false;
+    // The device draws quad lists itself; else dynamic geometry turns them into triangles.
+    bool hasNativeQuads = false;
     // Clip-space depth runs from -1 to 1 (else 0 to 1); the depth buffer is reversed.
     bool usesClipDepthMinusOneToOne = false;
     bool usesReversedZBuffer = false;

@@ -17,6 +17,8 @@ struct DynamicBufferSlot
     GfxBuffer* buffer;
     int32_t kind;
     void* scratch;
+    // The device that made the buffer: only it may delete it.
+    GfxDevice* device;
 };
 
 // One per thread that ever reserved; zero-filled at creation.
@@ -94,13 +96,16 @@ GfxBuffer* CreateDynamicBufferOfSize(GfxDevice& device, int32_t kind, uint64_t s
     return buffer;
 }
 
+// Only the slots the device made: another live device's buffers are its own to delete.
 void ReleaseDynamicBufferSlots(GfxDevice& device, DynamicBufferThreadState& state)
 {
     for (int i = 0; i < 2; ++i)
     {
+        if (state.slots[i].buffer && state.slots[i].device != &device)
+            continue;
         if (state.slots[i].buffer)
             device.DeleteBuffer(state.slots[i].buffer);
-        state.slots[i] = DynamicBufferSlot{nullptr, 0, nullptr};
+        state.slots[i] = DynamicBufferSlot{nullptr, 0, nullptr, nullptr};
         state.chunkStart[i] = state.chunkEnd[i] = 0;
         state.lastStride[i] = 0;
     }
@@ -150,11 +155,19 @@ void ReserveDynamicBufferSpace(GfxDevice& device, int32_t kind, uint32_t count, 
     DynamicBufferSlot& slot = state->slots[slotIndex];
     const uint64_t size = static_cast<uint64_t>(count) * stride;
     uint64_t previousEnd = state->chunkEnd[slotIndex];
+    if (slot.buffer && slot.device != &device)
+    {
+        // Made by another device that is still alive (a gone one released its
+        // buffers): this device cannot draw from it.
+        slot.device->DeleteBuffer(slot.buffer);
+        slot.buffer = nullptr;
+    }
     if (!slot.buffer)
     {
         SettleDynamicReservation(device);
         slot.buffer = CreateDynamicBufferOfSize(device, kind, size);
         slot.kind = kind;
+        slot.device = &device;
         previousEnd = 0;
         if (slot.buffer)
             device.UpdateBuffer(slot.buffer, nullptr, 0);

@@ -30,7 +30,8 @@ uint64_t GetGeometryBufferOffset(const GeometryBufferHandle& handle);
 // The calling thread's current chunk end of the kind (what is used so far).
 uint64_t GetDynamicBufferChunkEnd(int32_t kind);
 
-// Deletes every thread's buffers; each thread's next reservation makes new ones.
+// Deletes every thread's buffers that the device made; each thread's next
+// reservation makes new ones. Buffers of another device are left to it.
 void ReleaseAllThreadDynamicBuffers(GfxDevice& device);
 // The frame's temporary buffers and every thread's dynamic buffers go
 // (registered with the shutdown callbacks by the first reservation).

@@ -121,7 +121,9 @@ TEST_F(ImmediateModeGLTest, ASecondBeginKeepsTheFirstBatchAndSixQuadVerticesDraw
     GLBindings::End();
     EXPECT_FALSE(ImmediateModeGL::IsBatchOpen());
     EXPECT_EQ(Lines(GfxDeviceOp::kImmediateBegin).size(), 1u);
-    EXPECT_EQ(ImmediateDraws(), (std::vector<std::pair<int32_t, uint32_t>>{{kPrimitiveQuads, 6}}));
+    // The device draws no quads: one quad's two triangles, the last two vertices left out.
+    EXPECT_EQ(ImmediateDraws(), (std::vector<std::pair<int32_t, uint32_t>>{{kPrimitiveTriangles, 6}}));
+    EXPECT_EQ(device().GetDynamicVBO().actualIndices, 6u);
     const std::vector<std::string> vertices = Lines(GfxDeviceOp::kImmediateVertex);
     ASSERT_EQ(vertices.size(), 6u);
     EXPECT_EQ(vertices[5], "ImmediateVertex 5 0 0 0 0 0 0.5 0.25 0 1 0.75 1 0");

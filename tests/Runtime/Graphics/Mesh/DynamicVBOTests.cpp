@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -11,6 +12,8 @@ namespace
 {
 TEST_F(GfxDeviceTest, DynamicVBOChunksFollowEachOtherAndDrawTheirWrittenCounts)
 {
+    // Chunks in sequence, as the null device settles it, whatever ran before.
+    ResetDynamicBufferReservationForTests(device());
     DynamicVBO vbo(device());
     void* vertices = nullptr;
     uint16_t* indices = nullptr;
@@ -43,8 +46,9 @@ TEST_F(GfxDeviceTest, DynamicVBOChunksFollowEachOtherAndDrawTheirWrittenCounts)
     EXPECT_NE(draws[1].find(" 1 5 0 0 0 4 2 0 0 null"), std::string::npos) << draws[1];
 }
 
-TEST_F(GfxDeviceTest, DynamicVBOQuadChunksDrawSixSharedIndicesPerQuadFromTheirPlace)
+TEST_F(GfxDeviceTest, DynamicVBOQuadChunksDrawAsTrianglesFromTheirPlace)
 {
+    ResetDynamicBufferReservationForTests(device());
     DynamicVBO vbo(device());
     void* vertices = nullptr;
     uint16_t* indices = nullptr;
@@ -54,8 +58,6 @@ TEST_F(GfxDeviceTest, DynamicVBOQuadChunksDrawSixSharedIndicesPerQuadFromTheirPl
     EXPECT_EQ(indices, nullptr);
     std::memset(vertices, 1, 16 * 8);
     vbo.ReleaseChunk(8, 0);
-    GfxBuffer* shared = device().GetQuadIndexBuffer(2);
-    ASSERT_NE(shared, nullptr);
     device().SetLogging(true);
     vbo.DrawChunk(nullptr);
 
@@ -63,11 +65,13 @@ TEST_F(GfxDeviceTest, DynamicVBOQuadChunksDrawSixSharedIndicesPerQuadFromTheirPl
     const GfxDeviceCall& draw = device().GetLoggedCalls()[0];
     ASSERT_EQ(draw.op, GfxDeviceOp::kDrawBuffers);
     const std::string line = draw.line.c_str();
-    // Two quads: the shared 16-bit quad indices, 12 of them, from the chunk's
-    // first vertex (the third of the buffer).
+    // Two quads: 12 triangle indices of 16 bits written at release, from the
+    // chunk's first vertex (the third of the buffer).
     EXPECT_EQ(line.find("DrawBuffers null"), std::string::npos) << line;
     EXPECT_NE(line.find(" 2 1 "), std::string::npos) << line;
-    EXPECT_NE(line.find(" 1 2 0 12 3 0 8 0 0 null"), std::string::npos) << line;
+    EXPECT_NE(line.find(" 1 0 0 12 3 0 8 0 0 null"), std::string::npos) << line;
+    EXPECT_EQ(vbo.GetLastIndexChunk().buffer, ResolveGeometryBufferHandle(GeometryBufferHandle{nullptr, false, kGeometryBufferIndex}).buffer)
+        << "the thread's index buffer, not the shared quad indices";
 }
 
 TEST_F(GfxDeviceTest, SharedMeshDataGoesWithItsLastReference)
