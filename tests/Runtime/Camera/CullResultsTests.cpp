@@ -3,8 +3,10 @@
 // per-type visibility callbacks skip empty lists.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingCameraInfo.h"
@@ -106,6 +108,17 @@ TEST(CullResultsTest, SyncFencesWaitsRendererPreOcclusionLightProbeThenShadowEnt
                                                            "shadow 0", "shadow 1"}));
 }
 
+// Lets a blocked job go a moment later from a thread of its own, while the
+// results are being destroyed. A releasing job would queue behind the
+// blocked one on a single job worker while the destructor waits: a deadlock.
+std::thread ReleaseSoonFromAnotherThread(Semaphore& blocked)
+{
+    return std::thread([&blocked] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        blocked.Signal();
+    });
+}
+
 struct RecordingExtension : CullingExtension
 {
     FenceRecorder* recorder = nullptr;
@@ -128,12 +141,14 @@ TEST(CullResultsTest, DestroyingResultsWaitsForABlockedJobThenCleansUp)
     RecordedJob job{&recorder, "shadow job", &blocked};
     RecordingExtension extension;
     extension.recorder = &recorder;
+    std::thread releaser;
     {
         CullResults results;
         results.cullingExtensions.push_back(&extension);
         ScheduleJob(results.shadowCullingEntries.emplace_back().fence, &RunRecordedJob, &job);
-        ScheduleJob([](void* semaphore) { static_cast<Semaphore*>(semaphore)->Signal(); }, &blocked);
+        releaser = ReleaseSoonFromAnotherThread(blocked);
     }
+    releaser.join();
     EXPECT_EQ(recorder.finished, (std::vector<std::string>{"shadow job", "extension cleanup"}));
 }
 
@@ -236,12 +251,13 @@ TEST(CullResultsTest, DestroyingResultsWhoseJobsStillRunWaitsForThemFirst)
     FenceRecorder recorder;
     Semaphore blocked;
     RecordedJob job{&recorder, "light", &blocked};
+    std::thread releaser;
     {
         CullResults results;
         ScheduleJob(results.lightCullingFence, &RunRecordedJob, &job);
-        // Another job lets the blocked one go once the results are being destroyed.
-        ScheduleJob([](void* semaphore) { static_cast<Semaphore*>(semaphore)->Signal(); }, &blocked);
+        releaser = ReleaseSoonFromAnotherThread(blocked);
     }
+    releaser.join();
     ASSERT_EQ(recorder.finished.size(), 1u) << "the destructor waited for the running job";
     EXPECT_EQ(recorder.finished[0], "light");
 }
