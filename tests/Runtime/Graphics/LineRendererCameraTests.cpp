@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
@@ -49,23 +50,30 @@ protected:
         ResetTransformHierarchyChangeDispatchForTests();
     }
 
-    // A world-space line of two points with one material.
-    LineRenderer* MakeLine(const Vector3f& from, const Vector3f& to)
+    // A line-type renderer with one material on an active game object at the position.
+    template <class T>
+    static T* MakeLineType(const Vector3f& position, T* renderer)
     {
         GameObject* go = NewRegisteredObject<GameObject>();
-        go->SetName("Line");
-        go->AddComponentInternal(NewRegisteredObject<Transform>());
-        LineRenderer* line = NewRegisteredObject<LineRenderer>();
-        go->AddComponentInternal(line);
-        line->Reset();
-        line->SetPosition(0, from);
-        line->SetPosition(1, to);
+        Transform* transform = NewRegisteredObject<Transform>();
+        go->AddComponentInternal(transform);
+        transform->SetPosition(position);
+        go->AddComponentInternal(renderer);
+        renderer->Reset();
         Material* material = Material::CreateMaterial(CreateRuntimeShader("Lit", 1), 0);
         material->BuildProperties();
         material->UpdateHashes();
-        line->SetMaterialCount(1);
-        line->SetMaterial(material->GetInstanceID(), 0);
-        go->SetSelfActive(true);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        return renderer;
+    }
+    // A world-space line of two points.
+    static LineRenderer* MakeLine(const Vector3f& from, const Vector3f& to)
+    {
+        LineRenderer* line = MakeLineType(Vector3f(0.0f, 0.0f, 0.0f), NewRegisteredObject<LineRenderer>());
+        line->SetPosition(0, from);
+        line->SetPosition(1, to);
+        line->GetGameObject().SetSelfActive(true);
         return line;
     }
     // The logged strip draws and property-block bindings, in order.
@@ -120,6 +128,25 @@ TEST_F(LineRendererCameraTest, ASeenLineIsBuiltByItsJobAndDrawnAsOneStrip)
     EXPECT_EQ(lines[0], "properties");
     // Topology 1 (strip), no indices, first vertex 0, 4 vertices.
     EXPECT_NE(lines[1].find(" 1 0 0 0 0 4 "), std::string::npos) << lines[1];
+    UpdateRendererSceneVisibilityEndOfFrame();
+}
+
+TEST_F(LineRendererCameraTest, ASeenTrailIsDrawnAsOneStripFromItsHead)
+{
+    TrailRenderer* trail = MakeLineType(Vector3f(0.0f, 0.0f, 10.0f), NewRegisteredObject<TrailRenderer>());
+    trail->GetGameObject().SetSelfActive(true);
+    trail->AddPoint(Vector3f(0.0f, 1.0f, 10.0f), 0.0f);
+
+    device().SetLogging(true);
+    GetRenderManager().RenderCameras(0);
+    const LineDrawRecord& record = trail->GetDrawRecord();
+    ASSERT_GE(record.vertexCount, 4u) << "the head and the recorded point";
+    const uint8_t* bytes = device().GetBufferBytes(record.buffer.buffer);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_FLOAT_EQ(WrittenPosition(bytes + record.byteOffset, 0).z, 10.0f) << "the ribbon starts at the head";
+    const std::vector<std::string> lines = DrawLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" 1 0 0 0 0 " + std::to_string(record.vertexCount) + " "), std::string::npos) << lines[0];
     UpdateRendererSceneVisibilityEndOfFrame();
 }
 } // namespace LineRendererCameraTests
