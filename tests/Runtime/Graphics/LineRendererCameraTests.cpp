@@ -148,5 +148,7 @@ TEST_F(LineRendererCameraTest, ASeenTrailIsDrawnAsOneStripFromItsHead)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(" 1 0 0 0 0 " + std::to_string(record.vertexCount) + " "), std::string::npos) << lines[0];
     UpdateRendererSceneVisibilityEndOfFrame();
+    // Out of the scene while its game object lives: the test world destroys objects one by one.
+    trail->GetGameObject().SetSelfActive(false);
 }
 } // namespace LineRendererCameraTests
