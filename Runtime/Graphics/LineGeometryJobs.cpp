@@ -111,7 +111,7 @@ void PrepareLineGeometryJobs(BaseRenderer** renderers, int32_t count, const Rend
 
     Matrix4x4f view;
     Matrix4x4f inverseView;
-    ComputeLineViewMatrices(view, inverseView, context.viewMatrix, context.orthographic, context.nearValue);
+    ComputeLineViewMatrices(view, inverseView, context.matrices[0], context.orthographic != 0, context.nearPlane);
     uint32_t prepared = 0;
     uint64_t totalBytes = 0;
     for (int32_t i = 0; i < count; ++i)
@@ -169,6 +169,17 @@ void PrepareLineGeometryJobs(BaseRenderer** renderers, int32_t count, const Rend
         FreeMemory(records, kMemTempAlloc);
 }
 
+bool AttachLineDrawRecord(RenderNode& node, const LineDrawRecord& record, uint32_t kindFlags, PerThreadPageAllocator& allocator)
+{
+    void* copy = allocator.Allocate(sizeof(LineDrawRecord));
+    if (copy)
+        std::memcpy(copy, &record, sizeof(LineDrawRecord));
+    node.customData = copy;
+    node.drawCallback = &DrawLineNode;
+    node.nodeFlags = (record.lighting ? 1u : 0u) | kindFlags;
+    return copy != nullptr;
+}
+
 int32_t AddLineTypeRenderNode(Renderer& renderer, const LineDrawRecord& record, uint32_t kindFlags, RenderNodeQueue& queue,
                               const RenderNodeAddContext& context)
 {
@@ -177,18 +188,12 @@ int32_t AddLineTypeRenderNode(Renderer& renderer, const LineDrawRecord& record, 
     const int32_t index = renderer.Renderer::AddAsRenderNode(queue, context);
     if (index < 0)
         return index;
-    void* copy = context.allocator->Allocate(sizeof(LineDrawRecord));
-    if (!copy)
-        return -1;
-    std::memcpy(copy, &record, sizeof(LineDrawRecord));
-    RenderNode& node = queue.GetNodes()[index];
-    node.customData = copy;
-    node.drawCallback = &DrawLineNode;
-    node.nodeFlags = (record.lighting ? 1u : 0u) | kindFlags;
+    // The node holds its materials' references now: without a record copy it stays and draws nothing.
+    AttachLineDrawRecord(queue.GetNodes()[index], record, kindFlags, *context.allocator);
     return index;
 }
 
-void DrawLineNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t, int32_t)
+void DrawLineNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t, int32_t subMesh)
 {
     const RenderNode& node = nodes[nodeIndex];
     if (!node.customData)
@@ -196,6 +201,8 @@ void DrawLineNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t, int32_t
     GfxDevice& device = GetGfxDevice();
     // The vertices are in world space already.
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    if (const ShaderPropertySheet* block = node.GetPropertyBlock(subMesh))
+        device.SetInstanceProperties(*block);
     DrawLineRecord(device, *static_cast<const LineDrawRecord*>(node.customData));
 }
 
@@ -204,6 +211,13 @@ void DrawLineNodeBatch(const RenderNode* nodes, const uint32_t* nodeIndices, uin
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
     for (uint32_t i = 0; i < count; ++i)
-        if (const void* data = nodes[nodeIndices[i]].customData)
-            DrawLineRecord(device, *static_cast<const LineDrawRecord*>(data));
+    {
+        const RenderNode& node = nodes[nodeIndices[i]];
+        if (!node.customData)
+            continue;
+        // A batch draws the ribbon as one piece: the block of its first material applies.
+        if (const ShaderPropertySheet* block = node.GetPropertyBlock(node.firstSubMeshBlock))
+            device.SetInstanceProperties(*block);
+        DrawLineRecord(device, *static_cast<const LineDrawRecord*>(node.customData));
+    }
 }

@@ -17,6 +17,7 @@ struct RenderNodeAddContext;
 struct GeometryJobItem;
 struct RenderNode;
 struct RendererCallbackContext;
+class PerThreadPageAllocator;
 
 // One view's geometry of one line-type renderer; copied whole into its node.
 struct LineDrawRecord
@@ -55,14 +56,19 @@ struct LineGeometryRoad
 // The per-type callback body: renderers of one type, one view.
 void PrepareLineGeometryJobs(BaseRenderer** renderers, int32_t count, const RendererCallbackContext& context, const LineGeometryRoad& road);
 
+// Gives a node whose renderer part is filled a copy of the record (from the
+// node pages), the line draw callback and flag byte lighting | kindFlags.
+// Without page memory the node keeps no copy and draws nothing; false then.
+bool AttachLineDrawRecord(RenderNode& node, const LineDrawRecord& record, uint32_t kindFlags, PerThreadPageAllocator& allocator);
+
 // The node of a line-type renderer: none while the record holds no
-// vertices; else the renderer's common node with a copy of the record (from
-// the node pages), the line draw callback and flag byte lighting | kindFlags.
+// vertices; else the renderer's common node with the record attached.
 int32_t AddLineTypeRenderNode(Renderer& renderer, const LineDrawRecord& record, uint32_t kindFlags, RenderNodeQueue& queue,
                               const RenderNodeAddContext& context);
 
-// Draw callbacks: identity world matrix, one non-indexed triangle strip from
-// the record's range after its fence; the batched form draws several nodes.
+// Draw callbacks: identity world matrix, the node's custom shader properties
+// when it has any, one non-indexed triangle strip from the record's range
+// after its fence; the batched form draws several nodes.
 void DrawLineNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subMesh);
 void DrawLineNodeBatch(const RenderNode* nodes, const uint32_t* nodeIndices, uint32_t count);
 

@@ -4,9 +4,11 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineParametersTransfer.h"
+#include "Runtime/Graphics/LineRendererNodes.h"
 #include "Runtime/Graphics/LineTransformUpdate.h"
 #include "Runtime/Graphics/RendererCallbackContext.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -241,10 +243,12 @@ void LineRenderer::InitializeClass()
     RegisterAllowNameConversion("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
     RegisterLineTypeTransformUpdate(kRendererLine, 0, &UpdateLineRendererTransforms);
     GlobalCallbacks::Get().prepareRenderNodes[kRendererLine].Register(&LineRenderer::PrepareGeometryJobs);
+    RegisterRenderNodePrepareCallbacks(kRendererLine, &AddLineRendererNodesMainThread, &AddLineRendererNodesThreaded, nullptr, nullptr, nullptr);
 }
 
 void LineRenderer::CleanupClass()
 {
+    RegisterRenderNodePrepareCallbacks(kRendererLine, nullptr, nullptr, nullptr, nullptr, nullptr);
     GlobalCallbacks::Get().prepareRenderNodes[kRendererLine].Unregister(&LineRenderer::PrepareGeometryJobs);
     GetRendererUpdateManager().UnregisterRendererKind(kRendererLine);
 }

@@ -32,6 +32,11 @@ public:
     void AwakeFromLoad(int32_t mode) override;
     // No node while this view's record holds no vertices.
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
+    // The renderer part of a node for the batched preparation.
+    void FillRenderNodeForBatch(RenderNode& node, const RenderNodeAddContext& context, bool onWorkerThread, bool withLighting)
+    {
+        FillRendererNode(node, context, onWorkerThread, withLighting);
+    }
 
     const LineParameters& GetParameters() const { return *m_Parameters; }
     // The parameters unshared for a change.

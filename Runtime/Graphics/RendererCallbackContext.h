@@ -1,16 +1,23 @@
 #pragma once
 // The view a renderer type's callbacks prepare for, handed to the per-type
-// lists of GlobalCallbacks before a camera view or a shadow-casting light
-// view renders.
+// lists of GlobalCallbacks before a camera view (kind 0) or a shadow-casting
+// light view (kind 1) renders. One definition for the camera road that fills
+// it and the renderer types that read it.
+#include <cstdint>
 #include "Runtime/Math/Matrix4x4.h"
 
 struct RendererCallbackContext
 {
-    // World to view.
-    Matrix4x4f viewMatrix = Matrix4x4f::identity;
-    bool orthographic = false;
+    int32_t kind = 0;
+    // The caller's matrix (world to view), the camera's projection and its culling matrix.
+    Matrix4x4f matrices[3] = {Matrix4x4f::identity, Matrix4x4f::identity, Matrix4x4f::identity};
+    float viewPosition[4] = {0, 0, 0, 1};
+    // Field of view, aspect, orthographic size, LOD size.
+    float cameraValues[4] = {0, 0, 0, 0};
     // The camera's near plane, or the shadow view's own value.
-    float nearValue = 0.0f;
+    float nearPlane = 0.0f;
+    float farPlane = 0.0f;
+    uint8_t orthographic = 0;
     // Set for shadow-casting light views.
-    bool shadowView = false;
+    uint8_t shadowView = 0;
 };

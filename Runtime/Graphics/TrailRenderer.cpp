@@ -6,9 +6,11 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineParametersTransfer.h"
+#include "Runtime/Graphics/LineRendererNodes.h"
 #include "Runtime/Graphics/LineTransformUpdate.h"
 #include "Runtime/Graphics/RendererCallbackContext.h"
 #include "Runtime/Input/TimeManager.h"
@@ -320,10 +322,12 @@ void TrailRenderer::InitializeClass()
     const uint64_t addPointBit = gTrailAddPointSystem >= 0 ? 1ull << gTrailAddPointSystem : 0;
     RegisterLineTypeTransformUpdate(kRendererTrail, addPointBit, &UpdateTrailPointsAndBounds);
     GlobalCallbacks::Get().prepareRenderNodes[kRendererTrail].Register(&TrailRenderer::PrepareGeometryJobs);
+    RegisterRenderNodePrepareCallbacks(kRendererTrail, &AddTrailRendererNodesMainThread, &AddTrailRendererNodesThreaded, nullptr, nullptr, nullptr);
 }
 
 void TrailRenderer::CleanupClass()
 {
+    RegisterRenderNodePrepareCallbacks(kRendererTrail, nullptr, nullptr, nullptr, nullptr, nullptr);
     GlobalCallbacks::Get().prepareRenderNodes[kRendererTrail].Unregister(&TrailRenderer::PrepareGeometryJobs);
     GetRendererUpdateManager().UnregisterRendererKind(kRendererTrail);
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())

@@ -41,6 +41,11 @@ public:
     void CheckConsistency() override;
     // No node while this view's record holds no vertices.
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
+    // The renderer part of a node for the batched preparation.
+    void FillRenderNodeForBatch(RenderNode& node, const RenderNodeAddContext& context, bool onWorkerThread, bool withLighting)
+    {
+        FillRendererNode(node, context, onWorkerThread, withLighting);
+    }
 
     const LineParameters& GetParameters() const { return *m_Parameters; }
     LineParameters& GetParametersForWriting();

@@ -294,7 +294,7 @@ TEST_F(LineRendererTest, LocallyAlignedLinesFaceAlongTheTransformsZAxis)
     line->UpdateTransformInfo();
     // The view looks along x: a view-aligned ribbon would be offset in y or z only by chance.
     RendererCallbackContext context;
-    context.viewMatrix.SetBasis(Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(-1, 0, 0));
+    context.matrices[0].SetBasis(Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(-1, 0, 0));
     PrepareView(kRendererLine, {line}, context);
     const std::vector<uint8_t> bytes = WrittenBytes(line->GetDrawRecord());
     ASSERT_EQ(bytes.size(), 4u * 24u);
