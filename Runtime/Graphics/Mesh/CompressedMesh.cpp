@@ -213,7 +213,13 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     for (int32_t uv = 0; uv < 8; ++uv)
         if ((m_UVInfo >> (4 * uv)) & 4u)
             uvItems += n * (((m_UVInfo >> (4 * uv)) & 3u) + 1);
-    if (!IsValid() || (m_UVInfo != 0 && m_UV.m_NumItems < uvItems))
+    // Arrays of equal values take no bits, so a file can claim any count for
+    // them: more than these limits is no mesh the player could hold.
+    constexpr uint32_t kMaxDecompressedVertices = 1u << 22;
+    constexpr uint32_t kMaxDecompressedIndices = 1u << 26;
+    const bool withinLimits = n <= kMaxDecompressedVertices && m_Triangles.m_NumItems <= kMaxDecompressedIndices &&
+                              m_Weights.m_NumItems <= kMaxDecompressedIndices && m_BoneIndices.m_NumItems <= kMaxDecompressedIndices;
+    if (!withinLimits || !IsValid() || (m_UVInfo != 0 && m_UV.m_NumItems < uvItems))
     {
         LogCompressedMeshError("Corrupt compressed mesh", __LINE__);
         return false;
