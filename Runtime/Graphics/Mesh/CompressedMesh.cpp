@@ -215,8 +215,8 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
             uvItems += n * (((m_UVInfo >> (4 * uv)) & 3u) + 1);
     // Arrays of equal values take no bits, so a file can claim any count for
     // them: more than these limits is no mesh the player could hold.
-    constexpr uint32_t kMaxDecompressedVertices = 1u << 22;
-    constexpr uint32_t kMaxDecompressedIndices = 1u << 26;
+    constexpr uint32_t kMaxDecompressedVertices = 1u << 18;
+    constexpr uint32_t kMaxDecompressedIndices = 1u << 24;
     const bool withinLimits = n <= kMaxDecompressedVertices && m_Triangles.m_NumItems <= kMaxDecompressedIndices &&
                               m_Weights.m_NumItems <= kMaxDecompressedIndices && m_BoneIndices.m_NumItems <= kMaxDecompressedIndices;
     if (!withinLimits || !IsValid() || (m_UVInfo != 0 && m_UV.m_NumItems < uvItems))
