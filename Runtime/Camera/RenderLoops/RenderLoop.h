@@ -11,11 +11,8 @@
 class Camera;
 class PersistentShadowMaps;
 class RenderNodeQueue;
-class Shader;
-struct CullingOutput;
 struct CullResults;
 struct RectInt;
-struct SceneCullingParameters;
 struct ShaderPassContext;
 
 // One camera render: which camera, which culled scene.
