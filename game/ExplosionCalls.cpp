@@ -66,13 +66,6 @@ KavexArrayOf<KavexObject*>* ComponentsInChildrenOfClass(QuarnEngine::Component* 
     return reinterpret_cast<KavexArrayOf<KavexObject*>*>(site(GameObjectOf(owner), SystemTypeOf(klass), true, true, false, false, nullptr));
 }
 
-QuarnEngine::Component* ComponentInChildrenOfClass(QuarnEngine::Component* owner, KavexClass* klass)
-{
-    static const KavexInternalCallSite<QuarnEngine::Component*(QuarnEngine::GameObject*, KavexTypeObject*, bool)> site(
-        &gKavexClassSlot<QuarnEngine::GameObject>, "GetComponentInChildren", 2);
-    return site(GameObjectOf(owner), SystemTypeOf(klass), false);
-}
-
 float RandomRange(float min, float max)
 {
     static KavexClass* const random = CoreModuleClassNamed("Random");

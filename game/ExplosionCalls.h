@@ -7,6 +7,8 @@
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreValueTypes.h"
 #include "managed/corlib/CorlibCollections.h"
+// The effects find single components with the selection calls' lookups.
+#include "game/SelectionCalls.h"
 
 namespace Game
 {
@@ -26,13 +28,6 @@ template <class T>
 KavexArrayOf<T*>* ComponentsInChildren(QuarnEngine::Component* owner)
 {
     return reinterpret_cast<KavexArrayOf<T*>*>(ComponentsInChildrenOfClass(owner, gKavexClassSlot<T>));
-}
-// The first component of that class on the object or its children, or null.
-QuarnEngine::Component* ComponentInChildrenOfClass(QuarnEngine::Component* owner, KavexClass* klass);
-template <class T>
-T* ComponentInChildren(QuarnEngine::Component* owner)
-{
-    return static_cast<T*>(ComponentInChildrenOfClass(owner, gKavexClassSlot<T>));
 }
 
 float RandomRange(float min, float max);

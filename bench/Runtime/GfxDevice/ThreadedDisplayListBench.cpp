@@ -106,5 +106,5 @@ void BM_DisplayListReplay(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_DisplayListRecordAgain)->Unit(benchmark::kMicrosecond)->Iterations(3000);
-BENCHMARK(BM_DisplayListReplay)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_DisplayListRecordAgain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DisplayListReplay)->Unit(benchmark::kMicrosecond);
