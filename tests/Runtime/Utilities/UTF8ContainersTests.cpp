@@ -41,7 +41,8 @@ TEST(UTF8Containers, StringsReserveFourBytesPerUnitFromFourUnitsOn)
 TEST(UTF8Containers, AppendsKeepWhatWasThere)
 {
     core::string text("x");
-    AppendUTF16RangeToString(u"\u00E9\xD800", u"\u00E9\xD800" + 2, text);
+    const char16_t mixed[] = {u'\u00E9', char16_t(0xD800)};
+    AppendUTF16RangeToString(mixed, mixed + 2, text);
     EXPECT_EQ("x\xC3\xA9\xEF\xBF\xBD", Text(text));
     for (const uint32_t codePoint : {0x41u, 0x20ACu, 0x1F600u})
         AppendUTF8Sequence(codePoint, text);
@@ -49,8 +50,9 @@ TEST(UTF8Containers, AppendsKeepWhatWasThere)
 
     // Character-by-character appends grow geometrically, not by one step each.
     core::string many;
+    const char16_t euro[] = {u'\u20AC'};
     for (int i = 0; i < 1000; ++i)
-        AppendUTF16RangeToString(u"\u20AC", u"\u20AC" + 1, many);
+        AppendUTF16RangeToString(euro, euro + 1, many);
     EXPECT_EQ(3000u, many.size());
     EXPECT_LT(many.capacity(), 6000u);
 
