@@ -92,7 +92,7 @@ TEST_F(LODGroupCullingTest, TheCameraSeesTheLODItsDistanceChooses)
         gCullNow += 0.1;
         CullResults results;
         camera->Cull(results);
-        ASSERT_TRUE(results.valid);
+        EXPECT_TRUE(results.valid);
         EXPECT_EQ(IsVisible(results, nearLOD), c.nearVisible);
         EXPECT_EQ(IsVisible(results, farLOD), c.farVisible);
     }

@@ -132,7 +132,7 @@ TEST_F(LODGroupManagerTest, EightFadingLODsWarnOnceAndLeaveTheLastWithoutFade)
         group.lods[7].renderers.push_back(&mesh);
         ScopedLogCapture capture;
         m_Manager.AddLODGroup(group);
-        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Count(), 1u);
         EXPECT_EQ(capture.Entry(0).message, "Cross-fading from LOD7 to Culled is disabled.");
         EXPECT_EQ(capture.Entry(0).instanceID, 1234);
         const LODGroupRecord& record = m_Manager.GetGroupRecord(group.recordIndex);
@@ -196,10 +196,13 @@ TEST_F(LODGroupManagerTest, ChoosesTheFirstLODWhoseDistanceIsAhead)
         parameters.isOrthographic = c.orthoSize > 0.0f;
         parameters.orthoSize = c.orthoSize;
         const LODDataArray data = Step(parameters);
-        ASSERT_EQ(data.count, 2u);
-        EXPECT_EQ(data.activeLODMask[0], 0);
-        EXPECT_EQ(data.activeLODMask[1], c.mask);
-        EXPECT_NEAR(data.lodFade[1], c.fade, 1e-5f);
+        EXPECT_EQ(data.count, 2u);
+        if (data.count == 2u)
+        {
+            EXPECT_EQ(data.activeLODMask[0], 0);
+            EXPECT_EQ(data.activeLODMask[1], c.mask);
+            EXPECT_NEAR(data.lodFade[1], c.fade, 1e-5f);
+        }
         m_Manager.RemoveLODGroup(group);
     }
 }
@@ -221,9 +224,12 @@ TEST_F(LODGroupManagerTest, ACameraIsComputedOncePerMillisecond)
     SetLODs(added, {0.5f});
     m_Manager.AddLODGroup(added);
     const LODDataArray data = m_Manager.CalculateLODs(7, CameraAt(Vector3f(0, 0, 0)), 0.1f);
-    ASSERT_EQ(data.count, 3u);
+    EXPECT_EQ(data.count, 3u);
     EXPECT_EQ(data.activeLODMask[1], 1);
     EXPECT_EQ(data.activeLODMask[2], 1);
+    // Groups leave their manager before they go.
+    m_Manager.RemoveLODGroup(added);
+    m_Manager.RemoveLODGroup(group);
 }
 
 TEST_F(LODGroupManagerTest, AnimatedCrossFadesStepWithTheFrameTime)
@@ -261,6 +267,7 @@ TEST_F(LODGroupManagerTest, AnimatedCrossFadesStepWithTheFrameTime)
         EXPECT_EQ(data.activeLODMask[1], s.mask);
         EXPECT_FLOAT_EQ(data.lodFade[1], s.fade);
     }
+    m_Manager.RemoveLODGroup(group);
 }
 
 TEST_F(LODGroupManagerTest, CameraRecordsExpireAndGoWithTheirCamera)
@@ -289,8 +296,9 @@ TEST_F(LODGroupManagerTest, CameraRecordsExpireAndGoWithTheirCamera)
     EXPECT_EQ(second.recordIndex, 1);
     EXPECT_EQ(m_Manager.GetGroupRecord(1).group, &second);
     const LODDataArray after = m_Manager.CalculateLODs(2, CameraAt(Vector3f(0, 0, 0)), 0.1f);
-    ASSERT_EQ(after.count, 2u);
+    EXPECT_EQ(after.count, 2u);
     EXPECT_EQ(after.activeLODMask[1], 0);
+    m_Manager.RemoveLODGroup(second);
 
     m_Manager.RemoveCamera(2);
     EXPECT_EQ(m_Manager.GetCameraRecordCount(), 0u);
