@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -263,6 +264,8 @@ void Camera::CleanupBeforeDelete()
         target->Release();
     }
     ReleaseFrameResources();
+    if (LODGroupManager* const lods = GetLODGroupManagerPtr())
+        lods->RemoveCamera(GetInstanceID());
     if (GetInstanceID() != 0)
         GetIntermediateRendererManager().DropCameraList(GetInstanceID());
     dynamic_array<Camera*>& all = *gAllCameras;

@@ -23,8 +23,10 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -84,6 +86,21 @@ void GatherRendererCullData(const Camera& camera, CullResults& results)
     const IntermediateRenderers* own = GetIntermediateRendererManager().ListForCamera(camera.GetInstanceID());
     lists[kCameraIntermediateRendererList] = {own->GetBoundingBoxes(), own->GetSceneNodes(), own->GetCount()};
     results.SetRendererLists(lists, kFixedRendererListCount);
+}
+
+// The global LOD group manager's choices for this camera. It is the only
+// manager, the first of the table that the nodes' data index selects from.
+void PrepareCameraLODData(const Camera& camera, CullResults& results)
+{
+    results.lodData = LODDataArray();
+    LODGroupManager* const manager = GetLODGroupManagerPtr();
+    if (!manager || manager->GetDataIndex() != 0)
+        return;
+    manager->UpdateChangedGroups();
+    const TimeManager* const time = GetTimeManagerPtr();
+    const float deltaTime = time ? time->GetDeltaTime() : 0.0f;
+    results.lodData = manager->CalculateLODs(camera.GetInstanceID(), results.sceneCullParameters.lodParameters, deltaTime);
+    manager->ExpireCameraData();
 }
 
 void ResolveReplacementShader(const CameraCullingParameters& request, const CameraState& state, CullResults& results)
@@ -204,6 +221,7 @@ void Camera::CustomCull(const CameraCullingParameters& request, CullResults& res
     // Moved renderers get their current bounds before their lists are read.
     GetRendererUpdateManager().UpdateRendererBoundingVolumes(GetRendererScene());
     GatherRendererCullData(*this, results);
+    PrepareCameraLODData(*this, results);
     JobFence occlusionFence;
     CullStaticSceneOcclusion(occlusionFence, parameters, results.sceneCullingOutput);
 

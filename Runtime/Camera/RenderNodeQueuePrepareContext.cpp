@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/LOD/LODFade.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
 
@@ -99,12 +100,6 @@ uint32_t CountVisible(const IndexList* visibleLists, int32_t listCount)
             count += visibleLists[list].size;
     return count;
 }
-
-uint32_t LODFadeFraction(float fade)
-{
-    const float clamped = fade < 0.0f ? 0.0f : fade > 1.0f ? 1.0f : fade;
-    return static_cast<uint32_t>(clamped * 65535.0f + 0.5f);
-}
 } // namespace
 
 uint32_t CompactPreparedNodes(RenderNode* nodes, BlockRange* written, int32_t blockCount)
@@ -150,15 +145,7 @@ uint32_t ComputeRenderNodeLODFade(const SceneNode& node, const LODDataArray* lod
     const LODDataArray& set = lodData[node.lodDataIndex];
     if (lodGroup >= set.count)
         return 0;
-    const uint8_t active = set.activeLODMask[lodGroup];
-    const uint32_t fade = set.lodFade ? LODFadeFraction(set.lodFade[lodGroup]) : 0;
-    uint32_t mode = 0;
-    // Two active levels cross-fade; mode 3 when this node is the finer of the two.
-    if ((active & (active - 1)) != 0)
-        mode = ((node.lodMask >> 1) & active) != 0 ? 3 : 2;
-    else if (fade != 0)
-        mode = 1;
-    return fade | mode << 16;
+    return CalculateLODFade(node.lodMask, set.activeLODMask[lodGroup], set.lodFade ? set.lodFade[lodGroup] : 0.0f);
 }
 
 void AddRenderNodesDefaultThreaded(PrepareBlock& block)

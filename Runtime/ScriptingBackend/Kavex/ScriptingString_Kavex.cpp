@@ -5,56 +5,17 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingStringConversion.h"
+#include "Runtime/Utilities/UTF8.h"
 
 namespace
 {
 constexpr int32_t kStackConversionUnits = 499;
-constexpr uint32_t kReplacementCharacter = 0xFFFD;
-
-size_t AppendUTF8(uint32_t codePoint, char* out)
-{
-    if (codePoint < 0x80)
-    {
-        out[0] = static_cast<char>(codePoint);
-        return 1;
-    }
-    if (codePoint < 0x800)
-    {
-        out[0] = static_cast<char>(0xC0 | (codePoint >> 6));
-        out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
-        return 2;
-    }
-    if (codePoint < 0x10000)
-    {
-        out[0] = static_cast<char>(0xE0 | (codePoint >> 12));
-        out[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (codePoint >> 18));
-    out[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    return 4;
-}
 } // namespace
 
 size_t ConvertUTF16ToUTF8(const char16_t* units, int32_t count, char* out)
 {
-    size_t written = 0;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        uint32_t codePoint = units[i];
-        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-        {
-            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00);
-            ++i;
-        }
-        else if (codePoint >= 0xD800 && codePoint <= 0xDFFF)
-            codePoint = kReplacementCharacter; // a lone surrogate
-        written += AppendUTF8(codePoint, out + written);
-    }
-    return written;
+    const char16_t* const end = count > 0 ? units + count : units;
+    return static_cast<size_t>(UTF16RangeToUTF8Bytes(units, end, out) - out);
 }
 
 core::string Scripting::ScriptingStringToCoreString(ScriptingStringPtr string)

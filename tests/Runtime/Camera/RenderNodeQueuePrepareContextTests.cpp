@@ -270,13 +270,14 @@ TEST_F(RenderNodeQueuePrepareTest, LODFadePacksFractionAndMode)
     const LODDataArray lod{active, fade, 4};
     SceneNode node;
     EXPECT_EQ(ComputeRenderNodeLODFade(node, &lod), 0u);
+    // The fraction is truncated to 16 bits; a cross-fade keeps clear of 0, 0.5 and 1.
     node.flags = 1;
     node.lodMask = 1;
-    EXPECT_EQ(ComputeRenderNodeLODFade(node, &lod), 32768u | 1u << 16);
+    EXPECT_EQ(ComputeRenderNodeLODFade(node, &lod), 32767u | 1u << 16);
     node.flags = 2;
-    EXPECT_EQ(ComputeRenderNodeLODFade(node, &lod), 16384u | 2u << 16);
+    EXPECT_EQ(ComputeRenderNodeLODFade(node, &lod), 16383u | 2u << 16);
     node.flags = 3;
     node.lodMask = 4;
-    EXPECT_EQ(ComputeRenderNodeLODFade(node, &lod), 65535u | 3u << 16);
+    EXPECT_EQ(ComputeRenderNodeLODFade(node, &lod), 65469u | 3u << 16);
 }
 } // namespace RenderNodeQueuePrepareContextTests
