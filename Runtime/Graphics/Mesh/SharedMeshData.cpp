@@ -146,6 +146,20 @@ const void* SharedMeshData::GetBoneWeights(int32_t bonesPerVertex, uint64_t* byt
 
 namespace
 {
+// The first taken influences, each weight over their sum.
+template <class Record>
+inline void FillLeadingInfluences(Record& record, const uint32_t* influences, uint32_t taken)
+{
+    uint32_t sum = 0;
+    for (uint32_t w = 0; w < taken; ++w)
+        sum += influences[w] >> 16;
+    for (uint32_t w = 0; w < taken; ++w)
+    {
+        record.weight[w] = sum ? float(influences[w] >> 16) / float(sum) : 0.0f;
+        record.boneIndex[w] = int32_t(influences[w] & 0xFFFF);
+    }
+}
+
 // Up to N leading influences of each vertex, each weight over the sum of
 // the taken ones; slots past a vertex's influences stay zero. The start
 // words are checked against the array, never trusted.
@@ -166,29 +180,11 @@ void ConvertVariableBoneWeights(const dynamic_array<uint32_t>& words, uint64_t c
             first = std::min(data[v], end);
         }
         const uint32_t* influences = data + first;
+        // The common case with its constant count unrolls.
         if (end - first >= N)
-        {
-            uint32_t sum = 0;
-            for (uint32_t w = 0; w < N; ++w)
-                sum += influences[w] >> 16;
-            for (uint32_t w = 0; w < N; ++w)
-            {
-                record.weight[w] = sum ? float(influences[w] >> 16) / float(sum) : 0.0f;
-                record.boneIndex[w] = int32_t(influences[w] & 0xFFFF);
-            }
-        }
+            FillLeadingInfluences(record, influences, N);
         else
-        {
-            const uint32_t taken = end - first;
-            uint32_t sum = 0;
-            for (uint32_t w = 0; w < taken; ++w)
-                sum += influences[w] >> 16;
-            for (uint32_t w = 0; w < taken; ++w)
-            {
-                record.weight[w] = sum ? float(influences[w] >> 16) / float(sum) : 0.0f;
-                record.boneIndex[w] = int32_t(influences[w] & 0xFFFF);
-            }
-        }
+            FillLeadingInfluences(record, influences, end - first);
         out[v] = record;
     }
 }

@@ -43,6 +43,7 @@ struct SkinBenchWorld
 {
     std::vector<Transform*> bones;
     std::vector<Matrix4x4f> bindPoses;
+    Matrix4x4f root = Matrix4x4f::identity;
     Mesh* mesh = nullptr;
     Mesh* weightsMesh = nullptr;
     SkinnedMeshRenderer* skin = nullptr;
@@ -51,10 +52,11 @@ struct SkinBenchWorld
     {
         if (!StartGraphicsBenchObjectModel())
             return false;
-        Transform* root = MakeBenchTransform(nullptr, 1);
+        this->root.SetTranslate(Vector3f(0, 3, 0));
+        Transform* rootBone = MakeBenchTransform(nullptr, 1);
         for (int32_t chain = 0; chain < 4; ++chain)
         {
-            Transform* parent = root;
+            Transform* parent = rootBone;
             for (int32_t i = 0; i < kSkinBenchBones / 4; ++i)
             {
                 parent = MakeBenchTransform(parent, 0.1f * float(i + 1));
@@ -91,26 +93,25 @@ struct SkinBenchWorld
     }
 };
 
-SkinBenchWorld* GetSkinBenchWorld()
+// The shared world, or null after marking the benchmark skipped.
+SkinBenchWorld* GetSkinBenchWorld(benchmark::State& state)
 {
     static SkinBenchWorld* sWorld = [] {
         auto* world = new SkinBenchWorld();
         return world->Start() ? world : nullptr;
     }();
+    if (!sWorld)
+        state.SkipWithError("no object model");
     return sWorld;
 }
 
 void BM_SkinMatricesPlainWorldMatrices(benchmark::State& state)
 {
-    SkinBenchWorld* world = GetSkinBenchWorld();
+    SkinBenchWorld* world = GetSkinBenchWorld(state);
     if (!world)
-    {
-        state.SkipWithError("no object model");
         return;
-    }
     alignas(16) Matrix4x4f matrices[kSkinBenchBones];
-    Matrix4x4f root;
-    root.SetTranslate(Vector3f(0, 3, 0));
+    const Matrix4x4f root = world->root;
     for (auto _ : state)
     {
         for (int32_t k = 0; k < kSkinBenchBones; ++k)
@@ -124,15 +125,11 @@ BENCHMARK(BM_SkinMatricesPlainWorldMatrices);
 
 void BM_SkinMatricesCalculate(benchmark::State& state)
 {
-    SkinBenchWorld* world = GetSkinBenchWorld();
+    SkinBenchWorld* world = GetSkinBenchWorld(state);
     if (!world)
-    {
-        state.SkipWithError("no object model");
         return;
-    }
     alignas(16) Matrix4x4f matrices[kSkinBenchBones];
-    Matrix4x4f root;
-    root.SetTranslate(Vector3f(0, 3, 0));
+    const Matrix4x4f root = world->root;
     for (auto _ : state)
     {
         const bool done = SkinnedMeshRendererManager::CalculateSkinMatrices(*world->skin, root, world->bindPoses.data(), matrices, kSkinBenchBones);
@@ -145,12 +142,9 @@ BENCHMARK(BM_SkinMatricesCalculate);
 
 void BM_BoneWeightsPlainTwoInfluences(benchmark::State& state)
 {
-    SkinBenchWorld* world = GetSkinBenchWorld();
+    SkinBenchWorld* world = GetSkinBenchWorld(state);
     if (!world)
-    {
-        state.SkipWithError("no object model");
         return;
-    }
     const dynamic_array<uint32_t>& words = world->weightsMesh->GetSharedMeshData()->GetVariableBoneCountWeights().m_Data;
     std::vector<BoneWeights2> out(kSkinBenchVertices);
     for (auto _ : state)
@@ -170,12 +164,9 @@ BENCHMARK(BM_BoneWeightsPlainTwoInfluences);
 
 void BM_BoneWeightsTwoFromVariable(benchmark::State& state)
 {
-    SkinBenchWorld* world = GetSkinBenchWorld();
+    SkinBenchWorld* world = GetSkinBenchWorld(state);
     if (!world)
-    {
-        state.SkipWithError("no object model");
         return;
-    }
     SharedMeshData& shared = *world->weightsMesh->GetSharedMeshData();
     for (auto _ : state)
     {
