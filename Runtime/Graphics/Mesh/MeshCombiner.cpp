@@ -241,6 +241,8 @@ void CombineVertices(const CombineInstance* instances, size_t count, const char*
         formats.channels[kShaderChannelTexCoord0 + uv] = {kChannelFormatFloat32, uint8_t(std::max(uvDimensions[uv], 1))};
 
     target.Clear(true);
+    // The target's own variable weights would win over the combined ones.
+    target.GetSharedMeshData()->GetVariableBoneCountWeights().m_Data.clear_dealloc();
     target.ResizeVertices(vertexCount, channelMask, formats, channelMask);
     target.SetName(targetName);
     SharedMeshData& shared = *target.GetSharedMeshData();

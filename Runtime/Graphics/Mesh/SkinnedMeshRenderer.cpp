@@ -78,7 +78,9 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(Renderer& owner)
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
     ClearCachedAnimatorBinding();
-    SkinnedMeshRendererManager::SetDirty(*this);
+    // The manager must not keep a slot that names a gone renderer.
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
+        manager->RemoveRenderer(*this);
     if (m_SkinningFence.NamesGroup())
         SyncFence(m_SkinningFence);
 }

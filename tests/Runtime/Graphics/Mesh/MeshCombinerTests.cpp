@@ -187,7 +187,12 @@ TEST_F(MeshCombinerTest, BoneIndicesShiftByTheEarlierSourcesBindPoses)
     skinned[0]->GetBoneNameHashes().push_back(7);
     skinned[0]->GetBoneNameHashes().push_back(8);
     Mesh* unskinned = MakeQuad("Plain");
+    // The target's own variable weights go with its old vertices.
+    m_Target->UnshareMeshData();
+    for (uint32_t word : {5u, 6u, 7u, 8u, 9u, 0xFFFF0009u, 0xFFFF0009u, 0xFFFF0009u, 0xFFFF0009u})
+        m_Target->GetSharedMeshData()->GetVariableBoneCountWeights().m_Data.push_back(word);
     Combine({Instance(skinned[0]), Instance(unskinned), Instance(skinned[1])});
+    EXPECT_EQ(m_Target->GetSharedMeshData()->GetBoneWeights(255), nullptr);
     ASSERT_EQ(m_Target->GetVertexCount(), 12u);
     const BoneWeights4* weights = static_cast<const BoneWeights4*>(m_Target->GetSharedMeshData()->GetBoneWeights(4));
     ASSERT_NE(weights, nullptr);

@@ -346,6 +346,15 @@ TEST_F(SkinnedRendererTest, ACleanManagerSlotWalksItsRecordAndADirtyOneAsksTheBo
     manager.RemoveRenderer(*m_Skin);
     EXPECT_EQ(m_Skin->GetManagerIndex(), -1);
     EXPECT_EQ(manager.GetDirtyCount(), 0u);
+
+    // A renderer that goes away gives its slot back; the next one takes it.
+    auto passing = std::make_unique<SkinnedMeshRenderer>(*m_Renderer);
+    manager.AddRenderer(*passing);
+    const int32_t slot = passing->GetManagerIndex();
+    passing.reset();
+    EXPECT_EQ(manager.GetDirtyCount(), 0u);
+    manager.AddRenderer(*m_Skin);
+    EXPECT_EQ(m_Skin->GetManagerIndex(), slot);
 }
 
 TEST_F(SkinnedRendererTest, TheAnimatorBindingNeedsMatchingBonesAndTheModule)
