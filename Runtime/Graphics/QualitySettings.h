@@ -28,6 +28,8 @@ struct QualityLevel
     int32_t shadowProjection = 1;
     float shadowDistance = 150.0f;
     int32_t shadowmaskMode = 1;
+    // The most bones a skinned vertex may use: 1, 2, 4 (3 reads as 4), more unlimited.
+    int32_t skinWeights = 4;
 };
 
 class QualitySettings : public GlobalGameManager

@@ -42,6 +42,8 @@ void Mesh::ResizeVertexData(uint32_t count, uint32_t addMask, uint32_t removeMas
     data.Resize(count, addMask, removeMask, order, formats);
     if (oldCount != count && !m_SharedMeshData->GetVariableBoneCountWeights().empty())
         ResizeVariableBoneWeights(oldCount, count);
+    // Converted weights of the old vertices would be read past their end.
+    m_SharedMeshData->GetBoneWeights4().clear_dealloc();
     m_DirtyFlags |= kMeshVerticesDirty;
 }
 
@@ -233,5 +235,6 @@ void Mesh::SetBoneWeightsUnchecked(const BoneWeights4* weights, uint32_t count)
     const StridedChannel stream = GetVertexData().GetChannelPointer(kShaderChannelBlendWeights);
     if (stream.pointer && count != 0)
         std::memcpy(stream.pointer, weights, size_t(std::min(count, GetVertexCount())) * sizeof(BoneWeights4));
+    m_SharedMeshData->GetBoneWeights4().clear_dealloc();
     ClearSkinCache();
 }

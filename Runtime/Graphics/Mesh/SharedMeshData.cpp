@@ -144,54 +144,78 @@ const void* SharedMeshData::GetBoneWeights(int32_t bonesPerVertex, uint64_t* byt
     return m_BoneWeights4.data();
 }
 
+namespace
+{
+// The first taken influences, each weight over their sum.
+template <class Record>
+inline void FillLeadingInfluences(Record& record, const uint32_t* influences, uint32_t taken)
+{
+    uint32_t sum = 0;
+    for (uint32_t w = 0; w < taken; ++w)
+        sum += influences[w] >> 16;
+    for (uint32_t w = 0; w < taken; ++w)
+    {
+        record.weight[w] = sum ? float(influences[w] >> 16) / float(sum) : 0.0f;
+        record.boneIndex[w] = int32_t(influences[w] & 0xFFFF);
+    }
+}
+
+// Up to N leading influences of each vertex, each weight over the sum of
+// the taken ones; slots past a vertex's influences stay zero. The start
+// words are checked against the array, never trusted.
+template <uint32_t N, class Record>
+void ConvertVariableBoneWeights(const dynamic_array<uint32_t>& words, uint64_t count, Record* out)
+{
+    const uint32_t size = uint32_t(words.size());
+    const uint32_t* data = words.data();
+    // Vertices whose start words all lie in the array take the short path.
+    const uint64_t described = size == 0 ? 0 : std::min<uint64_t>(count, size - 1);
+    for (uint64_t v = 0; v < count; ++v)
+    {
+        Record record{};
+        uint32_t first = 0, end = 0;
+        if (v < described)
+        {
+            end = std::min(data[v + 1], size);
+            first = std::min(data[v], end);
+        }
+        const uint32_t* influences = data + first;
+        // The common case with its constant count unrolls.
+        if (end - first >= N)
+            FillLeadingInfluences(record, influences, N);
+        else
+            FillLeadingInfluences(record, influences, end - first);
+        out[v] = record;
+    }
+}
+} // namespace
+
 const void* SharedMeshData::FillBoneWeightsFromVariable(int32_t bonesPerVertex)
 {
     const uint64_t count = m_VertexData.GetVertexCount();
     const dynamic_array<uint32_t>& words = m_VariableBoneCountWeights.m_Data;
-    // The influences of vertex v, within the array.
-    auto influences = [&](uint64_t v, uint32_t& first, uint32_t& end) {
-        first = v < words.size() ? words[v] : 0;
-        end = v + 1 < words.size() ? words[v + 1] : first;
-        end = std::min<uint32_t>(end, uint32_t(words.size()));
-        first = std::min(first, end);
-    };
     if (bonesPerVertex == 1)
     {
+        const uint32_t size = uint32_t(words.size());
         m_BoneWeights1.resize_filled(count, 0);
         for (uint64_t v = 0; v < count; ++v)
         {
-            uint32_t first, end;
-            influences(v, first, end);
+            const uint32_t end = std::min<uint32_t>(v + 1 < size ? words[v + 1] : 0, size);
+            const uint32_t first = std::min<uint32_t>(v < size ? words[v] : 0, end);
             if (first < end)
                 m_BoneWeights1[v] = int32_t(words[first] & 0xFFFF);
         }
         return m_BoneWeights1.data();
     }
-    const uint32_t n = uint32_t(bonesPerVertex);
-    dynamic_array<BoneWeights4> four(count, BoneWeights4{}, kMemTempAlloc);
-    for (uint64_t v = 0; v < count; ++v)
+    if (bonesPerVertex == 2)
     {
-        uint32_t first, end;
-        influences(v, first, end);
-        end = std::min(end, first + n);
-        uint32_t sum = 0;
-        for (uint32_t w = first; w < end; ++w)
-            sum += words[w] >> 16;
-        for (uint32_t w = first; w < end; ++w)
-        {
-            four[v].weight[w - first] = sum ? float(words[w] >> 16) / float(sum) : 0.0f;
-            four[v].boneIndex[w - first] = int32_t(words[w] & 0xFFFF);
-        }
+        m_BoneWeights2.resize_uninitialized(count);
+        ConvertVariableBoneWeights<2>(words, count, m_BoneWeights2.data());
+        return m_BoneWeights2.data();
     }
-    if (n == 4)
-    {
-        m_BoneWeights4.swap(four);
-        return m_BoneWeights4.data();
-    }
-    m_BoneWeights2.resize_uninitialized(count);
-    for (uint64_t v = 0; v < count; ++v)
-        m_BoneWeights2[v] = {{four[v].weight[0], four[v].weight[1]}, {four[v].boneIndex[0], four[v].boneIndex[1]}};
-    return m_BoneWeights2.data();
+    m_BoneWeights4.resize_uninitialized(count);
+    ConvertVariableBoneWeights<4>(words, count, m_BoneWeights4.data());
+    return m_BoneWeights4.data();
 }
 
 void SharedMeshData::ClearBoneWeightCaches()
