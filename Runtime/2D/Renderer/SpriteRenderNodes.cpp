@@ -71,8 +71,7 @@ void PrepareSpriteNodes(PrepareBlock& block, bool onWorkerThread)
         {
             if (!renderer.PrepareGeometry(true) || !renderer.AreMaterialsReady())
             {
-                block.deferred.push_back({block.listIndex, block.position});
-                ++block.position;
+                block.DeferCurrent();
                 continue;
             }
         }
@@ -87,13 +86,8 @@ void PrepareSpriteNodes(PrepareBlock& block, bool onWorkerThread)
             ++block.position;
             continue;
         }
-        RenderNodeAddContext add;
-        add.lodFade = ComputeRenderNodeLODFade(sceneNode, context.lodData);
-        add.nodeIndex = block.outputIndex;
-        add.allocator = &block.allocator;
-        add.lightingSnapshot = context.lightingSnapshot;
         RenderNode& node = block.nodes[block.outputIndex];
-        renderer.FillRenderNodeForBatch(node, add, onWorkerThread, withLighting);
+        renderer.FillRenderNodeForBatch(node, block.MakeAddContext(), onWorkerThread, withLighting);
         node.lodMask = sceneNode.lodMask;
         AttachSpriteDrawRecord(renderer, node, geometry, kSpriteNodeBatchable | kSpriteNodePreparedInBatch, block.allocator);
         ++block.outputIndex;
