@@ -155,15 +155,18 @@ void ApplySpriteMaskStencil(GfxDevice& device, int32_t interaction)
         device.SetStencilState(state, 1);
 }
 
-// One geometry job: up to 64 sprites written one after another.
+// One geometry job: up to 64 sprites written one after another. The
+// sprites of a batch share one source layout.
 struct SpriteGeometryJobRecord
 {
     uint64_t flagWords[kSpriteJobMaxSprites];
     Matrix4x4f worldMatrices[kSpriteJobMaxSprites];
+    const uint8_t* vertexData[kSpriteJobMaxSprites];
+    const uint16_t* indexData[kSpriteJobMaxSprites];
     SharedMeshData* geometries[kSpriteJobMaxSprites];
     uint32_t indexCounts[kSpriteJobMaxSprites];
     uint32_t vertexCounts[kSpriteJobMaxSprites];
-    SpriteSourceLayout layouts[kSpriteJobMaxSprites];
+    SpriteSourceLayout layout;
     uint32_t baseVertex;
     uint32_t entryCount;
     uint32_t vertexStride;
@@ -186,16 +189,15 @@ void RunSpriteGeometryJob(void* userData, uint32_t index)
         return;
     uint8_t* vertices = static_cast<uint8_t*>(output.vertexData);
     uint16_t* indices = static_cast<uint16_t*>(output.indexData);
+    const SpriteSourceLayout& layout = record.layout;
     uint32_t baseVertex = record.baseVertex;
     for (uint32_t i = 0; i < record.entryCount; ++i)
     {
-        const SharedMeshData& geometry = *record.geometries[i];
-        const uint16_t* source = reinterpret_cast<const uint16_t*>(geometry.GetIndexBuffer().data());
+        const uint16_t* source = record.indexData[i];
         const uint32_t indexCount = record.indexCounts[i];
         for (uint32_t k = 0; k < indexCount; ++k)
             indices[k] = uint16_t(source[k] + baseVertex);
-        const SpriteSourceLayout& layout = record.layouts[i];
-        const uint8_t* data = geometry.GetVertexData().GetDataPointer();
+        const uint8_t* data = record.vertexData[i];
         const uint32_t vertexCount = record.vertexCounts[i];
         TransformVerticesForBatching(vertices, record.worldMatrices[i], vertexCount, data, layout.positionStride,
                                      layout.otherSize ? data + layout.otherOffset : nullptr, layout.otherStride, layout.otherSize,
@@ -252,12 +254,11 @@ uint8_t SpriteColorByte(float value)
         return 255;
     return uint8_t(value * 255.0f + 0.5f);
 }
-} // namespace
 
-uint32_t PackSpriteColor(const ColorRGBAf& color)
+uint32_t PackSpriteColorInSpace(const ColorRGBAf& color, bool linear)
 {
     ColorRGBAf c = color;
-    if (GetActiveColorSpace() == 1)
+    if (linear)
     {
         c.r = GammaToLinearSpace(c.r);
         c.g = GammaToLinearSpace(c.g);
@@ -267,6 +268,32 @@ uint32_t PackSpriteColor(const ColorRGBAf& color)
     uint32_t packed;
     std::memcpy(&packed, bytes, sizeof(packed));
     return packed;
+}
+
+// Neighbouring sprites mostly share their tint: the last packing is kept.
+struct SpriteColorPacker
+{
+    bool linear = GetActiveColorSpace() == 1;
+    bool valid = false;
+    ColorRGBAf last{0, 0, 0, 0};
+    uint32_t packed = 0;
+
+    uint32_t Pack(const ColorRGBAf& color)
+    {
+        if (!valid || std::memcmp(&color, &last, sizeof(color)) != 0)
+        {
+            packed = PackSpriteColorInSpace(color, linear);
+            last = color;
+            valid = true;
+        }
+        return packed;
+    }
+};
+} // namespace
+
+uint32_t PackSpriteColor(const ColorRGBAf& color)
+{
+    return PackSpriteColorInSpace(color, GetActiveColorSpace() == 1);
 }
 
 void DrawSpriteSingle(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t materialIndex)
@@ -425,11 +452,15 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* it
 
     dynamic_array<uint32_t> vertexCounts(kMemTempAlloc);
     dynamic_array<uint32_t> indexCounts(kMemTempAlloc);
+    dynamic_array<const RenderNode*> batchNodes(kMemTempAlloc);
     vertexCounts.resize_uninitialized(count);
     indexCounts.resize_uninitialized(count);
+    batchNodes.resize_uninitialized(count);
     for (uint32_t i = 0; i < count; ++i)
     {
-        const SharedMeshData& geometry = *SpriteRecordOf(nodes[items[i].nodeIndex])->geometry;
+        const RenderNode& node = nodes[items[i].nodeIndex];
+        const SharedMeshData& geometry = *SpriteRecordOf(node)->geometry;
+        batchNodes[i] = &node;
         vertexCounts[i] = geometry.GetVertexCount();
         indexCounts[i] = SpriteIndexCount(geometry);
     }
@@ -437,6 +468,8 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* it
     dynamic_array<SpriteBatchPlanRecord> plan(kMemTempAlloc);
     PlanSpriteBatchChunks(vertexCounts.data(), indexCounts.data(), count, budget, chunks, plan);
 
+    const uint32_t baseFlags = SpriteTransformFlags(layout.geometryChannels, layout.addedChannels, false, false, false);
+    SpriteColorPacker colors;
     DynamicGeometryArena& arena = GetDynamicGeometryArena();
     for (const SpriteBatchPlanChunk& planned : chunks)
     {
@@ -457,19 +490,23 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* it
             record.baseVertex = baseVertex;
             record.vertexStride = layout.stride;
             record.entryCount = entry.spriteCount;
+            record.layout = source;
             for (uint32_t k = 0; k < entry.spriteCount; ++k)
             {
-                const RenderNode& node = nodes[items[entry.firstSprite + k].nodeIndex];
+                const uint32_t sprite = entry.firstSprite + k;
+                const RenderNode& node = *batchNodes[sprite];
                 const SpriteDrawRecord& draw = *SpriteRecordOf(node);
-                const uint32_t flags = SpriteTransformFlags(layout.geometryChannels, layout.addedChannels, draw.flipX, draw.flipY, false);
-                record.flagWords[k] = MakeBatchedTransformFlags(flags, PackSpriteColor(draw.color));
+                const uint32_t flags = baseFlags | (draw.flipX ? uint32_t(kBatchedMirrorX) : 0u) | (draw.flipY ? uint32_t(kBatchedMirrorY) : 0u);
+                record.flagWords[k] = MakeBatchedTransformFlags(flags, colors.Pack(draw.color));
                 record.worldMatrices[k] = node.worldMatrix;
-                record.geometries[k] = draw.geometry;
+                SharedMeshData* geometry = draw.geometry;
                 // Held until the chunk's jobs have run.
-                draw.geometry->Retain();
-                record.indexCounts[k] = indexCounts[entry.firstSprite + k];
-                record.vertexCounts[k] = vertexCounts[entry.firstSprite + k];
-                record.layouts[k] = source;
+                geometry->Retain();
+                record.geometries[k] = geometry;
+                record.vertexData[k] = geometry->GetVertexData().GetDataPointer();
+                record.indexData[k] = reinterpret_cast<const uint16_t*>(geometry->GetIndexBuffer().data());
+                record.indexCounts[k] = indexCounts[sprite];
+                record.vertexCounts[k] = vertexCounts[sprite];
             }
             GeometryJobItem& output = chunk->header.items[r];
             output.vertexCount = entry.vertexCount;

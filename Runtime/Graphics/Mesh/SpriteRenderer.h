@@ -14,7 +14,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 
-class CachedStencilState;
+struct CachedStencilState;
 class GfxDevice;
 class Sprite;
 struct SpriteRenderData;

@@ -4,6 +4,8 @@
 // states, the tiling-property message and forgetting a destroyed sprite.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <string>
+#include <vector>
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -14,7 +16,9 @@
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
+#include "tests/Runtime/Serialize/TransferFunctions/ObjectRoundTrip.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
@@ -259,5 +263,38 @@ TEST_F(SpriteRendererTest, EveryRendererKeepsOneGeneratedRecordUntilItIsDestroye
     EXPECT_EQ(GetGeneratedSpriteRenderDataCount(), before + 1);
     DestroyObjectUnchecked(&renderer->GetGameObject(), 0);
     EXPECT_EQ(GetGeneratedSpriteRenderDataCount(), before);
+}
+TEST_F(SpriteRendererTest, TheStoredFieldsFollowTheRendererInOrderAndReadBackEqual)
+{
+    SpriteRenderer* renderer = MakeSpriteRenderer();
+    Sprite* sprite = MakeSprite(200, 100, 100);
+    renderer->SetSprite(sprite);
+    renderer->SetColor(ColorRGBAf(0.5f, 0.25f, 1, 0.75f));
+    renderer->SetFlipY(true);
+    renderer->SetSize(Vector2f(3, 4));
+    renderer->SetMaskInteraction(2);
+    renderer->SetSpriteSortPoint(1);
+
+    TypeTree tree(kMemTypeTree);
+    BuildObjectTypeTree(*renderer, tree, sizeof(SpriteRenderer));
+    std::vector<std::string> names;
+    for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
+        names.push_back(field.Name());
+    const std::vector<std::string> own = {"m_Sprite", "m_Color", "m_FlipX", "m_FlipY", "m_DrawMode", "m_Size",
+                                          "m_AdaptiveModeThreshold", "m_SpriteTileMode", "m_WasSpriteAssigned", "m_MaskInteraction",
+                                          "m_SpriteSortPoint"};
+    ASSERT_GE(names.size(), own.size());
+    EXPECT_EQ(std::vector<std::string>(names.end() - own.size(), names.end()), own);
+
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*renderer);
+    SpriteRenderer* copy = MakeSpriteRenderer();
+    ASSERT_TRUE(ReadObjectBytes(*copy, bytes));
+    copy->AwakeFromLoad(0);
+    EXPECT_EQ(copy->GetSprite(), sprite);
+    EXPECT_EQ(copy->GetColor(), ColorRGBAf(0.5f, 0.25f, 1, 0.75f));
+    EXPECT_TRUE(copy->GetFlipY());
+    EXPECT_EQ(copy->GetSize(), Vector2f(3, 4)) << "an assigned sprite keeps the stored size";
+    EXPECT_EQ(copy->GetMaskInteraction(), 2);
+    EXPECT_EQ(copy->GetSpriteSortPoint(), 1);
 }
 } // namespace SpriteRendererTests
