@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Texture2D.h"
 
@@ -49,10 +50,12 @@ bool IsSpriteGeometryDrawable(const SharedMeshData& geometry)
     return HasSpriteGeometryIndices(geometry) && geometry.GetVertexCount() > 0;
 }
 
-bool PrepareSpriteRenderData(const Sprite& sprite)
+bool PrepareSpriteRenderData(const Sprite& sprite, bool onWorkerThread)
 {
     const SpriteRenderData& data = sprite.GetRenderDataForDrawing();
-    return (data.settings & kSpriteDrawsWithoutTextureBit) != 0 || data.texture.Resolve() != nullptr;
+    if ((data.settings & kSpriteDrawsWithoutTextureBit) != 0)
+        return true;
+    return onWorkerThread ? ResolveLoadedObject(data.texture.GetInstanceID()) != nullptr : data.texture.Resolve() != nullptr;
 }
 
 uint32_t GetSpriteRenderID(const Sprite&)

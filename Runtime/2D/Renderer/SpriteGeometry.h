@@ -24,7 +24,8 @@ constexpr uint32_t kSpriteDrawsWithoutTextureBit = 1u << 8;
 // Bit 6: the mesh is not a full rectangle.
 constexpr uint32_t kSpriteTightMeshBit = 1u << 6;
 
-// The sprite's texture resolves, or its data may be drawn without one.
-bool PrepareSpriteRenderData(const Sprite& sprite);
+// The sprite's texture resolves, or its data may be drawn without one. On a
+// worker the texture must already be in memory: nothing is loaded there.
+bool PrepareSpriteRenderData(const Sprite& sprite, bool onWorkerThread);
 // The id render nodes carry for the sprite (0 none).
 uint32_t GetSpriteRenderID(const Sprite& sprite);

@@ -547,12 +547,12 @@ bool SpriteRenderer::PrepareGeometry(bool threaded)
         if (!sprite)
             return false;
         // Sprite data has no pending upload state: ready once it may draw.
-        return m_DrawMode == kSpriteDrawModeSimple ? PrepareSpriteRenderData(*sprite) : !m_TilingPending;
+        return m_DrawMode == kSpriteDrawModeSimple ? PrepareSpriteRenderData(*sprite, true) : !m_TilingPending;
     }
     if (!sprite)
         return true;
     if (m_DrawMode == kSpriteDrawModeSimple)
-        return PrepareSpriteRenderData(*sprite);
+        return PrepareSpriteRenderData(*sprite, false);
     SyncTilingJob();
     m_TilingPending = false;
     return true;

@@ -134,6 +134,17 @@ TEST_F(SpriteRendererTest, SwitchingToSlicedKeepsTheOnScreenSize)
     ExpectBox(renderer->GetTransformInfo().localAABB, Vector3f(-2, -1, -0.1f), Vector3f(2, 1, 0.1f));
 }
 
+TEST_F(SpriteRendererTest, AFlatNewBoxLeavesTheScaleAlone)
+{
+    Transform* transform = nullptr;
+    SpriteRenderer* renderer = MakeSpriteRenderer(&transform);
+    renderer->SetSprite(MakeSprite(200, 100, 100));
+    renderer->SetSize(Vector2f(0, 2));
+    transform->SetLocalScale(Vector3f(2, 2, 1));
+    renderer->SetDrawMode(kSpriteDrawModeSliced);
+    EXPECT_EQ(transform->GetLocalScale(), Vector3f(2, 2, 1)) << "no division by a zero extent";
+}
+
 TEST_F(SpriteRendererTest, AFirstSpriteSetsTheSizeAndAReplacementKeepsIt)
 {
     SpriteRenderer* renderer = MakeSpriteRenderer();
