@@ -220,6 +220,16 @@ void ReleaseSpriteGeometryChunk(void* userData)
     FreeMemory(chunk, kMemTempJobAlloc);
 }
 
+// What one sprite of a batch gives its job, gathered in one pass over the nodes.
+struct SpriteBatchSource
+{
+    const Matrix4x4f* world;
+    SharedMeshData* geometry;
+    const uint8_t* vertices;
+    const uint16_t* indices;
+    uint64_t flagWord;
+};
+
 size_t AlignSpriteBlock(size_t offset)
 {
     return (offset + 15) & ~size_t(15);
@@ -450,38 +460,58 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* it
     const uint32_t budget = GetSpriteJobIndexBudget(GetJobQueueThreadCount());
     const SpriteSourceLayout source = MakeSpriteSourceLayout(headGeometry, layout.geometryChannels & kSpriteOtherChannelsMask);
 
+    // One pass over the nodes takes what the jobs read and a reference each,
+    // held until the jobs of its chunk have run.
+    const uint32_t baseFlags = SpriteTransformFlags(layout.geometryChannels, layout.addedChannels, false, false, false);
+    SpriteColorPacker colors;
     dynamic_array<uint32_t> vertexCounts(kMemTempAlloc);
     dynamic_array<uint32_t> indexCounts(kMemTempAlloc);
-    dynamic_array<const RenderNode*> batchNodes(kMemTempAlloc);
+    dynamic_array<SpriteBatchSource> sources(kMemTempAlloc);
     vertexCounts.resize_uninitialized(count);
     indexCounts.resize_uninitialized(count);
-    batchNodes.resize_uninitialized(count);
+    sources.resize_uninitialized(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         const RenderNode& node = nodes[items[i].nodeIndex];
-        const SharedMeshData& geometry = *SpriteRecordOf(node)->geometry;
-        batchNodes[i] = &node;
-        vertexCounts[i] = geometry.GetVertexCount();
-        indexCounts[i] = SpriteIndexCount(geometry);
+        const SpriteDrawRecord& draw = *SpriteRecordOf(node);
+        SharedMeshData* geometry = draw.geometry;
+        geometry->Retain();
+        const uint32_t flags = baseFlags | (draw.flipX ? uint32_t(kBatchedMirrorX) : 0u) | (draw.flipY ? uint32_t(kBatchedMirrorY) : 0u);
+        SpriteBatchSource& source = sources[i];
+        source.world = &node.worldMatrix;
+        source.geometry = geometry;
+        source.vertices = geometry->GetVertexData().GetDataPointer();
+        source.indices = reinterpret_cast<const uint16_t*>(geometry->GetIndexBuffer().data());
+        source.flagWord = MakeBatchedTransformFlags(flags, colors.Pack(draw.color));
+        vertexCounts[i] = geometry->GetVertexCount();
+        indexCounts[i] = SpriteIndexCount(*geometry);
     }
     dynamic_array<SpriteBatchPlanChunk> chunks(kMemTempAlloc);
     dynamic_array<SpriteBatchPlanRecord> plan(kMemTempAlloc);
     PlanSpriteBatchChunks(vertexCounts.data(), indexCounts.data(), count, budget, chunks, plan);
 
-    const uint32_t baseFlags = SpriteTransformFlags(layout.geometryChannels, layout.addedChannels, false, false, false);
-    SpriteColorPacker colors;
     DynamicGeometryArena& arena = GetDynamicGeometryArena();
     for (const SpriteBatchPlanChunk& planned : chunks)
     {
-        if (planned.recordCount == 0 || planned.vertexCount == 0 || planned.indexCount == 0)
-            continue;
-        const DynamicGeometryRange vertexRange = arena.Reserve(device, kDynamicGeometryVertices, planned.vertexCount, layout.stride);
-        const DynamicGeometryRange indexRange = arena.Reserve(device, kDynamicGeometryIndices, planned.indexCount, 2);
-        if (!vertexRange.buffer || !indexRange.buffer)
-            continue;
-        SpriteGeometryChunk* chunk = NewSpriteGeometryChunk(planned.recordCount);
+        const SpriteBatchPlanRecord& firstRecord = plan[planned.firstRecord];
+        const SpriteBatchPlanRecord& lastRecord = plan[planned.firstRecord + planned.recordCount - 1];
+        const uint32_t firstSprite = firstRecord.firstSprite;
+        const uint32_t endSprite = lastRecord.firstSprite + lastRecord.spriteCount;
+        DynamicGeometryRange vertexRange;
+        DynamicGeometryRange indexRange;
+        if (planned.vertexCount != 0 && planned.indexCount != 0)
+        {
+            vertexRange = arena.Reserve(device, kDynamicGeometryVertices, planned.vertexCount, layout.stride);
+            indexRange = arena.Reserve(device, kDynamicGeometryIndices, planned.indexCount, 2);
+        }
+        SpriteGeometryChunk* chunk = vertexRange.buffer && indexRange.buffer ? NewSpriteGeometryChunk(planned.recordCount) : nullptr;
         if (!chunk)
+        {
+            // Not drawn this frame: its sprites' references go now.
+            for (uint32_t i = firstSprite; i < endSprite; ++i)
+                sources[i].geometry->Release();
             continue;
+        }
         uint32_t baseVertex = 0;
         for (uint32_t r = 0; r < planned.recordCount; ++r)
         {
@@ -494,17 +524,12 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* it
             for (uint32_t k = 0; k < entry.spriteCount; ++k)
             {
                 const uint32_t sprite = entry.firstSprite + k;
-                const RenderNode& node = *batchNodes[sprite];
-                const SpriteDrawRecord& draw = *SpriteRecordOf(node);
-                const uint32_t flags = baseFlags | (draw.flipX ? uint32_t(kBatchedMirrorX) : 0u) | (draw.flipY ? uint32_t(kBatchedMirrorY) : 0u);
-                record.flagWords[k] = MakeBatchedTransformFlags(flags, colors.Pack(draw.color));
-                record.worldMatrices[k] = node.worldMatrix;
-                SharedMeshData* geometry = draw.geometry;
-                // Held until the chunk's jobs have run.
-                geometry->Retain();
-                record.geometries[k] = geometry;
-                record.vertexData[k] = geometry->GetVertexData().GetDataPointer();
-                record.indexData[k] = reinterpret_cast<const uint16_t*>(geometry->GetIndexBuffer().data());
+                const SpriteBatchSource& from = sources[sprite];
+                record.flagWords[k] = from.flagWord;
+                record.worldMatrices[k] = *from.world;
+                record.geometries[k] = from.geometry;
+                record.vertexData[k] = from.vertices;
+                record.indexData[k] = from.indices;
                 record.indexCounts[k] = indexCounts[sprite];
                 record.vertexCounts[k] = vertexCounts[sprite];
             }
