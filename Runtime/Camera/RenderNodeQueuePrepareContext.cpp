@@ -123,6 +123,16 @@ RendererKind PrepareBlock::CurrentKind() const
     return static_cast<RendererKind>(CurrentNode().renderer->GetRendererData().GetKind() & (kRendererKindCount - 1));
 }
 
+RenderNodeAddContext PrepareBlock::MakeAddContext()
+{
+    RenderNodeAddContext add;
+    add.lodFade = ComputeRenderNodeLODFade(CurrentNode(), context->lodData);
+    add.nodeIndex = outputIndex;
+    add.allocator = &allocator;
+    add.lightingSnapshot = context->lightingSnapshot;
+    return add;
+}
+
 void RegisterRenderNodePrepareCallbacks(int rendererKind, RenderNodeAddFunction addNodesMainThread, RenderNodeAddFunction addNodesThreaded,
                                         RenderNodePrepareBeginFunction prepareBegin, RenderNodePrepareEndFunction prepareEnd,
                                         RenderNodeTypeExtraFunction typeExtra)

@@ -45,6 +45,14 @@ struct PrepareBlock
     // The scene node at the current position.
     const SceneNode& CurrentNode() const { return list.nodes[visibleIndices[position]]; }
     RendererKind CurrentKind() const;
+    // Leaves the current renderer to the main thread and moves on.
+    void DeferCurrent()
+    {
+        deferred.push_back({listIndex, position});
+        ++position;
+    }
+    // What a builder hands the current renderer to write the next output node.
+    RenderNodeAddContext MakeAddContext();
 };
 
 // Extra node sources of a pass (culling extensions): they append their nodes behind the renderers'.

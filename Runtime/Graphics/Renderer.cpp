@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include <cstdio>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -269,8 +270,7 @@ void Renderer::UpdateSortingKey(bool force)
     GetRendererData().sortingKey = static_cast<int32_t>(((layer << 16) ^ 0x80000000u) | order);
     if (!force && GetSortingGroupID() == kNoSortingGroupID)
         return;
-    // No sorting group exists in this build: every membership is none.
-    SetSortingGroupID(kNoSortingGroupID);
+    UpdateRendererSortingGroup(*this);
 }
 
 void Renderer::SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount)

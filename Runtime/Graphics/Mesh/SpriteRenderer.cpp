@@ -1,18 +1,218 @@
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
-#include "Runtime/BaseClasses/PPtrInline.h"
+#include <cmath>
+#include <new>
+#include "Runtime/2D/Renderer/SpriteGeometry.h"
+#include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/2D/Sprite.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxRenderStates.h"
+#include "Runtime/Graphics/RendererTransformUpdate.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
+const char kSpriteRendererSource[] = "Runtime/Graphics/Mesh/SpriteRenderer";
+constexpr float kSpriteBoundsDepthExtent = 0.1f;
 Type gSpriteRendererType;
+// Every renderer's generated render data, each once.
+dynamic_array<SpriteRenderData*>* gGeneratedSpriteRenderData = nullptr;
+
+struct SpriteMaskStencilStates
+{
+    GfxDevice* device = nullptr;
+    const CachedStencilState* states[3] = {};
+};
+SpriteMaskStencilStates gSpriteMaskStencil;
+
+void LogSpriteRendererWarning(const char* message, int32_t line, int32_t instanceID)
+{
+    LogEntry entry = MakeLogEntry(message, kLogModeWarningWithFileLine, kSpriteRendererSource, line);
+    entry.instanceID = instanceID;
+    SubmitLogEntry(entry);
+}
+
+struct SpriteMaterialPropertyNames
+{
+    ShaderPropertyID mainTex;
+    ShaderPropertyID alphaTex;
+    ShaderPropertyID mainTexTexelSize;
+    ShaderPropertyID enableExternalAlpha;
+    ShaderPropertyID maskInteractionEnabled;
+};
+
+const SpriteMaterialPropertyNames& GetSpriteMaterialPropertyNames()
+{
+    static const SpriteMaterialPropertyNames names{PropertyIDFromName("_MainTex"), PropertyIDFromName("_AlphaTex"),
+                                                   PropertyIDFromName("_MainTex_TexelSize"), PropertyIDFromName("_EnableExternalAlpha"),
+                                                   PropertyIDFromName("_MaskInteractionEnabled")};
+    return names;
+}
+
+dynamic_array<SpriteRenderData*>& GeneratedSpriteRenderDataList()
+{
+    if (!gGeneratedSpriteRenderData)
+    {
+        void* memory = AllocateMemory(sizeof(dynamic_array<SpriteRenderData*>), alignof(dynamic_array<SpriteRenderData*>), kMemSprites, 0,
+                                      kSpriteRendererSource, __LINE__);
+        gGeneratedSpriteRenderData = new (memory) dynamic_array<SpriteRenderData*>(kMemSprites);
+    }
+    return *gGeneratedSpriteRenderData;
+}
+
+void RegisterGeneratedSpriteRenderData(SpriteRenderData* data)
+{
+    dynamic_array<SpriteRenderData*>& list = GeneratedSpriteRenderDataList();
+    for (SpriteRenderData* entry : list)
+    {
+        if (entry == data)
+        {
+            LogSpriteRendererWarning("Attempt to insert 9Slice RenderData twice", __LINE__, 0);
+            break;
+        }
+    }
+    list.push_back(data);
+}
+
+void UnregisterGeneratedSpriteRenderData(SpriteRenderData* data)
+{
+    if (!gGeneratedSpriteRenderData)
+        return;
+    dynamic_array<SpriteRenderData*>& list = *gGeneratedSpriteRenderData;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i] == data)
+        {
+            list.erase(list.begin() + i);
+            return;
+        }
+    }
+}
+
+SpriteRenderData* NewGeneratedSpriteRenderData(MemLabelId label)
+{
+    void* memory = AllocateMemory(sizeof(SpriteRenderData), alignof(SpriteRenderData), label, 0, kSpriteRendererSource, __LINE__);
+    SpriteRenderData* data = new (memory) SpriteRenderData(label);
+    RegisterGeneratedSpriteRenderData(data);
+    return data;
+}
+
+void DeleteGeneratedSpriteRenderData(SpriteRenderData* data, MemLabelId label)
+{
+    if (!data)
+        return;
+    UnregisterGeneratedSpriteRenderData(data);
+    data->~SpriteRenderData();
+    FreeMemory(data, label);
+}
+
+Vector2f SpriteSizeInUnits(const Sprite& sprite)
+{
+    const float ppu = sprite.GetPixelsToUnits();
+    return Vector2f(sprite.GetRect().width / ppu, sprite.GetRect().height / ppu);
+}
+
+bool SpriteCanGenerateGeometry(const Sprite& sprite)
+{
+    const SpriteRenderData& data = sprite.GetRenderDataForDrawing();
+    return (data.settings & kSpriteDrawsWithoutTextureBit) == 0 && data.texture.Resolve() != nullptr;
+}
+
+bool IsFiniteBox(const AABB& box)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!std::isfinite(box.m_Center[i]) || !std::isfinite(box.m_Extent[i]))
+            return false;
+    }
+    return true;
+}
+
+StencilStateDesc MakeSpriteMaskStencilDesc(bool enabled, uint8_t compare)
+{
+    StencilStateDesc desc;
+    desc.stencilEnable = enabled ? 1 : 0;
+    desc.readMask = 0xff;
+    desc.writeMask = enabled ? 0 : 0xff;
+    desc.stencilFuncFront = compare;
+    desc.stencilFuncBack = compare;
+    desc.stencilPassOpFront = desc.stencilFailOpFront = desc.stencilZFailOpFront = kStencilOpKeep;
+    desc.stencilPassOpBack = desc.stencilFailOpBack = desc.stencilZFailOpBack = kStencilOpKeep;
+    return desc;
+}
+
+void InitializeSpriteRendererClass()
+{
+    RegisterStandardRendererTransformUpdate(kRendererSprite);
+    RegisterSpriteRendererNodePreparation();
+}
+
+void CleanupSpriteRendererClass()
+{
+    UnregisterSpriteRendererNodePreparation();
+    GetRendererUpdateManager().UnregisterRendererKind(kRendererSprite);
+    gSpriteMaskStencil = SpriteMaskStencilStates();
+    if (gGeneratedSpriteRenderData)
+    {
+        gGeneratedSpriteRenderData->~dynamic_array<SpriteRenderData*>();
+        FreeMemory(gGeneratedSpriteRenderData, kMemSprites);
+        gGeneratedSpriteRenderData = nullptr;
+    }
+}
 } // namespace
+
+size_t GetGeneratedSpriteRenderDataCount()
+{
+    return gGeneratedSpriteRenderData ? gGeneratedSpriteRenderData->size() : 0;
+}
+
+void CreateSpriteMaskStencilStates(GfxDevice& device)
+{
+    gSpriteMaskStencil.device = &device;
+    gSpriteMaskStencil.states[kSpriteMaskInteractionNone] = device.CreateStencilState(MakeSpriteMaskStencilDesc(false, kFuncAlways));
+    gSpriteMaskStencil.states[kSpriteMaskInteractionVisibleInside] = device.CreateStencilState(MakeSpriteMaskStencilDesc(true, kFuncLessEqual));
+    gSpriteMaskStencil.states[kSpriteMaskInteractionVisibleOutside] = device.CreateStencilState(MakeSpriteMaskStencilDesc(true, kFuncGreater));
+}
+
+const CachedStencilState* GetSpriteMaskStencilState(int32_t interaction)
+{
+    if (interaction < 0 || interaction > kSpriteMaskInteractionVisibleOutside || !IsGfxDeviceCreated())
+        return nullptr;
+    // The states belong to the device that made them: another device makes its own.
+    GfxDevice& device = GetGfxDevice();
+    if (gSpriteMaskStencil.device != &device)
+        CreateSpriteMaskStencilStates(device);
+    return gSpriteMaskStencil.states[interaction];
+}
 
 SpriteRenderer::SpriteRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode, kRendererSprite)
 {
+    RendererData& data = GetRendererData();
+    data.flags &= ~((3u << kRendererShadowModeShift) | kRendererReceiveShadowsBit);
+    GetTransformInfo().localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    m_GeneratedRenderData = NewGeneratedSpriteRenderData(label);
+}
+
+SpriteRenderer::~SpriteRenderer()
+{
+    // Objects never woken or cleaned up still own their generated data.
+    DeleteGeneratedSpriteRenderData(m_GeneratedRenderData, GetMemoryLabel());
 }
 
 const Type* SpriteRenderer::GetClassType()
@@ -31,7 +231,92 @@ void SpriteRenderer::RegisterClass(const char* moduleName)
                                                      212, sizeof(SpriteRenderer), false, true);
     desc.init.factory = &ProduceObjectOfClass<SpriteRenderer>;
     desc.init.moduleName = moduleName;
+    desc.initializeClass = &SpriteRenderer::InitializeClass;
+    desc.cleanupClass = &SpriteRenderer::CleanupClass;
     RegisterRuntimeType(desc);
+}
+
+void SpriteRenderer::InitializeClass()
+{
+    InitializeSpriteRendererClass();
+}
+
+void SpriteRenderer::CleanupClass()
+{
+    CleanupSpriteRendererClass();
+}
+
+void SpriteRenderer::CleanupBeforeDelete()
+{
+    LinkToSprite(nullptr);
+    m_CachedSprite = nullptr;
+    Renderer::CleanupBeforeDelete();
+    SyncTilingJob();
+    DeleteGeneratedSpriteRenderData(m_GeneratedRenderData, GetMemoryLabel());
+    m_GeneratedRenderData = nullptr;
+}
+
+void SpriteRenderer::AwakeFromLoad(int32_t mode)
+{
+    Renderer::AwakeFromLoad(mode);
+    UpdateMaterialProperties(false);
+    ResolveSprite(true);
+    if ((mode & 7) == 0)
+    {
+        if (!m_WasSpriteAssigned && m_CachedSprite)
+            SetSizeFromSprite(*m_CachedSprite);
+        const bool changed = m_PreviousDrawMode != m_DrawMode;
+        m_PreviousDrawMode = m_DrawMode;
+        SyncTilingJob();
+        if (changed)
+            KeepSizeAcrossDrawModeChange();
+    }
+    else
+    {
+        m_PreviousDrawMode = m_DrawMode;
+        SyncTilingJob();
+    }
+    RefreshGeneratedGeometry();
+}
+
+void SpriteRenderer::CheckConsistency()
+{
+    Renderer::CheckConsistency();
+    if (GetMaterialCount() != 1)
+        SetMaterialCount(1);
+}
+
+void SpriteRenderer::Reset()
+{
+    Renderer::Reset();
+    m_DrawMode = kSpriteDrawModeSimple;
+    m_AdaptiveModeThreshold = 0.5f;
+    m_SpriteTileMode = 0;
+    m_Size = Vector2f(1.0f, 1.0f);
+}
+
+void SpriteRenderer::AfterReset()
+{
+    Renderer::AfterReset();
+    SetMaterialCount(1);
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    const Material* material = settings ? settings->GetDefaultSpriteMaterial() : nullptr;
+    SetMaterial(material ? material->GetInstanceID() : 0, 0);
+    SetDrawMode(kSpriteDrawModeSimple);
+    if (const Sprite* sprite = GetSprite())
+        SetSizeFromSprite(*sprite);
+    m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    m_FlipX = false;
+    m_FlipY = false;
+    m_MaskInteraction = kSpriteMaskInteractionNone;
+    m_SpriteSortPoint = 0;
+}
+
+void SpriteRenderer::RefreshSprite()
+{
+    UpdateMaterialProperties(false);
+    ResolveSprite(true);
+    RefreshGeneratedGeometry();
 }
 
 Sprite* SpriteRenderer::GetSprite() const
@@ -39,9 +324,253 @@ Sprite* SpriteRenderer::GetSprite() const
     return m_Sprite.Resolve();
 }
 
+void SpriteRenderer::SetSizeFromSprite(const Sprite& sprite)
+{
+    m_Size = SpriteSizeInUnits(sprite);
+}
+
 void SpriteRenderer::SetSprite(const Sprite* sprite)
 {
-    m_Sprite = PPtr<Sprite>(sprite);
+    SetSprite(sprite ? sprite->GetInstanceID() : 0);
+}
+
+void SpriteRenderer::SetSprite(int32_t spriteInstanceID)
+{
+    if (spriteInstanceID == m_Sprite.GetInstanceID())
+        return;
+    const PPtr<Sprite> next = PPtr<Sprite>::FromInstanceID(spriteInstanceID);
+    if (!m_Sprite.Resolve())
+    {
+        if (const Sprite* sprite = next.Resolve())
+            SetSizeFromSprite(*sprite);
+    }
+    m_Sprite = next;
+    RefreshSprite();
+}
+
+void SpriteRenderer::ResolveSprite(bool updateBounds)
+{
+    Sprite* const sprite = m_Sprite.Resolve();
+    if (sprite == m_CachedSprite)
+        return;
+    m_CachedSprite = sprite;
+    LinkToSprite(nullptr);
+    if (updateBounds)
+    {
+        SetLocalAABB(GetSpriteBounds(m_DrawMode));
+        BoundsChanged();
+    }
+    if (sprite)
+        LinkToSprite(sprite);
+}
+
+AABB SpriteRenderer::GetSpriteBounds(int32_t drawMode) const
+{
+    const Sprite* sprite = m_CachedSprite ? m_CachedSprite : GetSprite();
+    if (!sprite)
+        return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    float x0;
+    float x1;
+    float y0;
+    float y1;
+    if (drawMode == kSpriteDrawModeSimple)
+    {
+        const float ppu = sprite->GetPixelsToUnits();
+        const float w = sprite->GetRect().width / ppu;
+        const float h = sprite->GetRect().height / ppu;
+        const float ox = sprite->GetOffset().x / ppu;
+        const float oy = sprite->GetOffset().y / ppu;
+        x0 = -w * 0.5f - ox;
+        x1 = w * 0.5f - ox;
+        y0 = -h * 0.5f - oy;
+        y1 = h * 0.5f - oy;
+    }
+    else
+    {
+        const Vector2f& pivot = sprite->GetPivot();
+        x0 = -pivot.x * m_Size.x;
+        x1 = m_Size.x - pivot.x * m_Size.x;
+        y0 = -pivot.y * m_Size.y;
+        y1 = m_Size.y - pivot.y * m_Size.y;
+    }
+    if (m_FlipX)
+    {
+        x0 = -x0;
+        x1 = -x1;
+    }
+    if (m_FlipY)
+    {
+        y0 = -y0;
+        y1 = -y1;
+    }
+    const Vector3f lo(std::min(x0, x1), std::min(y0, y1), -kSpriteBoundsDepthExtent);
+    const Vector3f hi(std::max(x0, x1), std::max(y0, y1), kSpriteBoundsDepthExtent);
+    return AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+}
+
+void SpriteRenderer::UpdateMaterialProperties(bool skipTextures)
+{
+    const SpriteMaterialPropertyNames& names = GetSpriteMaterialPropertyNames();
+    const Sprite* sprite = GetSprite();
+    if (!sprite)
+        return;
+    ShaderPropertySheet* sheet = GetCustomPropertiesForWriting();
+    if (!sheet)
+        return;
+    if (!skipTextures)
+    {
+        sheet->Reserve(3);
+        const Texture2D* texture = sprite->GetRenderDataForDrawing().texture.Resolve();
+        sheet->SetTexture(names.mainTex, texture ? int32_t(texture->GetTextureID()) : 0, kTexDim2D);
+        Vector4f texelSize(0, 0, 0, 0);
+        if (texture)
+        {
+            const float width = float(texture->GetDataWidth());
+            const float height = float(texture->GetDataHeight());
+            texelSize = Vector4f(width > 0 ? 1.0f / width : 0.0f, height > 0 ? 1.0f / height : 0.0f, width, height);
+        }
+        sheet->SetVector(names.mainTexTexelSize, texelSize);
+    }
+    sheet->SetFloat(names.maskInteractionEnabled, m_MaskInteraction != kSpriteMaskInteractionNone ? 1.0f : 0.0f);
+    sheet->ComputeHash();
+}
+
+void SpriteRenderer::ResetGeneratedRenderData()
+{
+    if (m_GeneratedRenderData->positions.empty())
+        return;
+    const MemLabelId label = GetMemoryLabel();
+    DeleteGeneratedSpriteRenderData(m_GeneratedRenderData, label);
+    m_GeneratedRenderData = NewGeneratedSpriteRenderData(label);
+}
+
+void SpriteRenderer::RefreshGeneratedGeometry()
+{
+    const Sprite* sprite = m_CachedSprite;
+    if (!sprite || !SpriteCanGenerateGeometry(*sprite))
+    {
+        m_WasSpriteAssigned = sprite != nullptr;
+        ResetGeneratedRenderData();
+        return;
+    }
+    m_WasSpriteAssigned = true;
+    int32_t boundsMode = kSpriteDrawModeSimple;
+    if (m_DrawMode != kSpriteDrawModeSimple)
+    {
+        const SpriteRenderData& source = sprite->GetRenderDataForDrawing();
+        m_GeneratedRenderData->texture = source.texture;
+        m_GeneratedRenderData->alphaTexture = source.alphaTexture;
+        SyncTilingJob();
+        // The 9-slice layout fills this record; until it has, the sprite's
+        // own geometry is what draws (GetRenderDataForDrawing).
+        m_TilingPending = false;
+        boundsMode = m_DrawMode;
+    }
+    SetLocalAABB(GetSpriteBounds(boundsMode));
+    BoundsChanged();
+    SendTilingPropertyChange();
+}
+
+void SpriteRenderer::SetDrawMode(int32_t mode)
+{
+    if (mode == m_DrawMode)
+        return;
+    m_DrawMode = mode;
+    if (mode != kSpriteDrawModeSimple && m_CachedSprite && (m_CachedSprite->GetRenderDataForDrawing().settings & kSpriteTightMeshBit))
+    {
+        LogSpriteRendererWarning("Sprite Tiling might not appear correctly because the Sprite used is not generated with Full Rect. To "
+                                 "fix this, change the Mesh Type in the Sprite's import setting to Full Rect",
+                                 __LINE__, GetInstanceID());
+    }
+    KeepSizeAcrossDrawModeChange();
+    RefreshGeneratedGeometry();
+}
+
+void SpriteRenderer::KeepSizeAcrossDrawModeChange()
+{
+    if (!GetSprite() || !IsAttached())
+        return;
+    const AABB current = GetTransformInfo().localAABB;
+    if (!IsFiniteBox(current))
+        return;
+    Transform* transform = GetGameObject().GetTransformPtr();
+    if (!transform)
+        return;
+    const AABB next = GetSpriteBounds(m_DrawMode);
+    // A flat box on either side has no size to keep.
+    if (next.m_Extent.x == 0.0f || next.m_Extent.y == 0.0f)
+        return;
+    const Vector3f scale = transform->GetLocalScale();
+    transform->SetLocalScale(Vector3f(scale.x * current.m_Extent.x / next.m_Extent.x, scale.y * current.m_Extent.y / next.m_Extent.y, scale.z));
+}
+
+SpriteTilingProperty SpriteRenderer::MakeTilingProperty() const
+{
+    SpriteTilingProperty record{};
+    record.drawMode = m_DrawMode;
+    const Sprite* sprite = m_CachedSprite;
+    if (!sprite)
+        return record;
+    const float ppu = sprite->GetPixelsToUnits();
+    const Vector4f& border = sprite->GetBorder();
+    record.border = Vector4f(border.x / ppu, border.y / ppu, border.z / ppu, border.w / ppu);
+    record.pivot = sprite->GetPivot();
+    record.spriteSize = SpriteSizeInUnits(*sprite);
+    record.size = m_Size;
+    record.adaptive = m_SpriteTileMode == 1;
+    record.adaptiveThreshold = m_AdaptiveModeThreshold;
+    return record;
+}
+
+void SpriteRenderer::SendTilingPropertyChange()
+{
+    if ((m_DrawMode != kSpriteDrawModeSimple && !m_CachedSprite) || !IsAttached())
+        return;
+    const SpriteTilingProperty record = MakeTilingProperty();
+    MessageData data = MessageData::FromPointer(nullptr, &record);
+    SendMessageAny(kOnSpriteTilingPropertyChange, data);
+}
+
+void SpriteRenderer::SyncTilingJob()
+{
+    if (m_TilingFence.group == nullptr)
+        return;
+    SyncFence(m_TilingFence);
+    m_TilingFence = JobFence();
+}
+
+bool SpriteRenderer::PrepareGeometry(bool threaded)
+{
+    const Sprite* sprite = m_CachedSprite;
+    if (threaded)
+    {
+        if (!sprite)
+            return false;
+        // Sprite data has no pending upload state: ready once it may draw.
+        return m_DrawMode == kSpriteDrawModeSimple ? PrepareSpriteRenderData(*sprite, true) : !m_TilingPending;
+    }
+    if (!sprite)
+        return true;
+    if (m_DrawMode == kSpriteDrawModeSimple)
+        return PrepareSpriteRenderData(*sprite, false);
+    SyncTilingJob();
+    m_TilingPending = false;
+    return true;
+}
+
+const SpriteRenderData* SpriteRenderer::GetRenderDataForDrawing()
+{
+    const Sprite* sprite = m_CachedSprite;
+    if (!sprite)
+        return nullptr;
+    if (m_DrawMode != kSpriteDrawModeSimple)
+    {
+        SyncTilingJob();
+        const SpriteRenderData& generated = *m_GeneratedRenderData;
+        if (!generated.indices.empty() && !generated.positions.empty())
+            return &generated;
+    }
+    return &sprite->GetRenderDataForDrawing();
 }
 
 template <class TransferFunction>
@@ -50,6 +579,18 @@ void SpriteRenderer::Transfer(TransferFunction& transfer)
     Renderer::Transfer(transfer);
     transfer.Transfer(m_Sprite, "m_Sprite");
     transfer.Transfer(m_Color, "m_Color");
+    transfer.Align();
+    transfer.Transfer(m_FlipX, "m_FlipX");
+    transfer.Transfer(m_FlipY, "m_FlipY");
+    transfer.Align();
+    transfer.Transfer(m_DrawMode, "m_DrawMode");
+    transfer.Transfer(m_Size, "m_Size", kMathValueFlag);
+    transfer.Transfer(m_AdaptiveModeThreshold, "m_AdaptiveModeThreshold");
+    transfer.Transfer(m_SpriteTileMode, "m_SpriteTileMode");
+    transfer.Transfer(m_WasSpriteAssigned, "m_WasSpriteAssigned", kNotAnimatableFlag | kHideInEditorMask);
+    transfer.Align();
+    transfer.Transfer(m_MaskInteraction, "m_MaskInteraction");
+    transfer.Transfer(m_SpriteSortPoint, "m_SpriteSortPoint", kNotAnimatableFlag);
 }
 
 IMPLEMENT_OBJECT_TRANSFER(SpriteRenderer)

@@ -1,0 +1,219 @@
+// Sprite renderers into render nodes: the batched preparation on workers and
+// on the main thread, and the sprite part every sprite node carries.
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include "Runtime/2D/Renderer/SpriteGeometry.h"
+#include "Runtime/2D/Renderer/SpriteRendererJobs.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const char kSpriteNodesSource[] = "Runtime/2D/Renderer/SpriteRenderNodes";
+
+void LogIncompleteSpriteMesh(int32_t instanceID)
+{
+    LogEntry entry = MakeLogEntry("Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.", kLogModeWarningWithFileLine,
+                                  kSpriteNodesSource, __LINE__);
+    entry.instanceID = instanceID;
+    SubmitLogEntry(entry);
+}
+
+AABB TransformSpriteBounds(const AABB& local, const Matrix4x4f& world)
+{
+    const Vector3f center = world.MultiplyPoint3(local.m_Center);
+    Vector3f extent;
+    for (int row = 0; row < 3; ++row)
+    {
+        extent[row] = std::fabs(world.Get(row, 0)) * local.m_Extent.x + std::fabs(world.Get(row, 1)) * local.m_Extent.y +
+                      std::fabs(world.Get(row, 2)) * local.m_Extent.z;
+    }
+    return AABB(center, extent);
+}
+
+// The geometry a node would draw, with one reference; null (and the renderer
+// skipped) when it cannot be drawn, with the warning unless it merely has no vertices.
+SharedMeshData* AcquireDrawableSpriteGeometry(SpriteRenderer& renderer, bool warn)
+{
+    const SpriteRenderData* data = renderer.GetRenderDataForDrawing();
+    if (!data)
+        return nullptr;
+    SharedMeshData* geometry = AcquireSpriteGeometry(*data);
+    if (IsSpriteGeometryDrawable(*geometry))
+        return geometry;
+    const bool onlyVerticesMissing = HasSpriteGeometryIndices(*geometry) && geometry->GetVertexCount() == 0;
+    geometry->Release();
+    if (warn && !onlyVerticesMissing)
+        LogIncompleteSpriteMesh(renderer.GetInstanceID());
+    return nullptr;
+}
+
+void PrepareSpriteNodes(PrepareBlock& block, bool onWorkerThread)
+{
+    RenderNodeQueuePrepareContext& context = *block.context;
+    const bool withLighting = (context.flags & kPrepareLightingForExtraSources) != 0;
+    while (block.position < block.end)
+    {
+        const SceneNode& sceneNode = block.CurrentNode();
+        if (!sceneNode.renderer || block.CurrentKind() != kRendererSprite)
+            break;
+        SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(static_cast<Renderer*>(sceneNode.renderer));
+        if (sceneNode.IsRemovalPending() || !renderer.GetCachedSprite())
+        {
+            ++block.position;
+            continue;
+        }
+        if (onWorkerThread)
+        {
+            if (!renderer.PrepareGeometry(true) || !renderer.AreMaterialsReady())
+            {
+                block.DeferCurrent();
+                continue;
+            }
+        }
+        else if (!renderer.PrepareGeometry(false))
+        {
+            ++block.position;
+            continue;
+        }
+        SharedMeshData* geometry = AcquireDrawableSpriteGeometry(renderer, true);
+        if (!geometry)
+        {
+            ++block.position;
+            continue;
+        }
+        RenderNode& node = block.nodes[block.outputIndex];
+        renderer.FillRenderNodeForBatch(node, block.MakeAddContext(), onWorkerThread, withLighting);
+        node.lodMask = sceneNode.lodMask;
+        AttachSpriteDrawRecord(renderer, node, geometry, kSpriteNodeBatchable | kSpriteNodePreparedInBatch, block.allocator);
+        ++block.outputIndex;
+        ++block.position;
+    }
+}
+} // namespace
+
+void ApplySpritePivotSorting(const SpriteRenderer& renderer, RenderNode& node)
+{
+    const Sprite* sprite = renderer.GetCachedSprite();
+    if (renderer.GetSpriteSortPoint() != 1 || !sprite)
+        return;
+    AABB local;
+    if (renderer.GetDrawMode() == kSpriteDrawModeSimple)
+    {
+        const float ppu = sprite->GetPixelsToUnits();
+        const Vector2f size(sprite->GetRect().width / ppu, sprite->GetRect().height / ppu);
+        const Vector2f& pivot = sprite->GetPivot();
+        // A sprite's mesh is laid out around its pivot: the pivot is the local origin.
+        const Vector3f extent((std::fabs(pivot.x - 0.5f) + 0.5f) * size.x, (std::fabs(pivot.y - 0.5f) + 0.5f) * size.y, 0.1f);
+        const Vector3f center(0.0f, 0.0f, 0.0f);
+        local = AABB(center, extent);
+    }
+    else
+    {
+        const AABB b = renderer.GetSpriteBounds(renderer.GetDrawMode());
+        Vector2f f = sprite->GetPivot();
+        if (renderer.GetFlipX())
+            f.x = 1.0f - f.x;
+        if (renderer.GetFlipY())
+            f.y = 1.0f - f.y;
+        const Vector3f center(b.m_Center.x + (2.0f * f.x - 1.0f) * b.m_Extent.x, b.m_Center.y + (2.0f * f.y - 1.0f) * b.m_Extent.y,
+                              b.m_Center.z);
+        const Vector3f extent((std::fabs(f.x - 0.5f) + 0.5f) * b.m_Extent.x, (std::fabs(f.y - 0.5f) + 0.5f) * b.m_Extent.y, b.m_Extent.z);
+        local = AABB(center, extent);
+    }
+    node.localAABB = local;
+    node.worldAABB = TransformSpriteBounds(local, node.worldMatrix);
+}
+
+void AttachSpriteDrawRecord(SpriteRenderer& renderer, RenderNode& node, SharedMeshData* geometry, uint32_t batchFlags,
+                            PerThreadPageAllocator& allocator)
+{
+    ApplySpritePivotSorting(renderer, node);
+    const Sprite* sprite = renderer.GetCachedSprite();
+    node.meshValue = sprite ? GetSpriteRenderID(*sprite) : 0;
+    node.drawCallback = &DrawSpriteSingle;
+    node.batchDrawCallback = &DrawSpriteBatchCallback;
+    node.cleanupCallback = &ReleaseSpriteDrawRecord;
+    node.nodeFlags = batchFlags;
+    node.nodeValue = 0;
+    node.drawCallbackIdentity = kRenderNodeSpriteRenderer;
+    const ColorRGBAf& color = renderer.GetColor();
+    node.rendererData.spriteColor[0] = color.r;
+    node.rendererData.spriteColor[1] = color.g;
+    node.rendererData.spriteColor[2] = color.b;
+    node.rendererData.spriteColor[3] = color.a;
+    node.rendererData.spriteFlip[0] = renderer.GetFlipX() ? 1 : 0;
+    node.rendererData.spriteFlip[1] = renderer.GetFlipY() ? 1 : 0;
+    void* memory = allocator.Allocate(sizeof(SpriteDrawRecord));
+    if (!memory)
+    {
+        // Without page memory the node stays (it holds its materials) and draws nothing.
+        geometry->Release();
+        node.customData = nullptr;
+        node.rendererData.mesh = nullptr;
+        return;
+    }
+    SpriteDrawRecord* record = new (memory) SpriteDrawRecord();
+    record->geometry = geometry;
+    record->color = color;
+    record->flipX = renderer.GetFlipX();
+    record->flipY = renderer.GetFlipY();
+    record->maskInteraction = renderer.GetMaskInteraction();
+    node.customData = record;
+    // The batching code's view; the record holds the reference.
+    node.rendererData.mesh = geometry;
+}
+
+void PrepareSpriteNodesMainThread(PrepareBlock& block)
+{
+    PrepareSpriteNodes(block, false);
+}
+
+void PrepareSpriteNodesThreaded(PrepareBlock& block)
+{
+    PrepareSpriteNodes(block, true);
+}
+
+void RegisterSpriteRendererNodePreparation()
+{
+    RegisterRenderNodePrepareCallbacks(kRendererSprite, &PrepareSpriteNodesMainThread, &PrepareSpriteNodesThreaded, nullptr, nullptr, nullptr);
+}
+
+void UnregisterSpriteRendererNodePreparation()
+{
+    RegisterRenderNodePrepareCallbacks(kRendererSprite, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+int32_t SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
+{
+    if (GetMaterialCount() > 1)
+    {
+        char message[512];
+        snprintf(message, sizeof(message),
+                 "%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the SpriteRenderer's material list.",
+                 GetName());
+        LogEntry entry = MakeLogEntry(message, kLogModeWarningWithFileLine, kSpriteNodesSource, __LINE__);
+        entry.instanceID = GetInstanceID();
+        SubmitLogEntry(entry);
+        return -1;
+    }
+    ResolveSprite(true);
+    if (!GetCachedSprite() || !context.allocator)
+        return -1;
+    PrepareGeometry(false);
+    SharedMeshData* geometry = AcquireDrawableSpriteGeometry(*this, false);
+    if (!geometry)
+        return -1;
+    const int32_t index = Renderer::AddAsRenderNode(queue, context);
+    if (index < 0)
+    {
+        geometry->Release();
+        return index;
+    }
+    AttachSpriteDrawRecord(*this, queue.GetNodes()[index], geometry, kSpriteNodeBatchable, *context.allocator);
+    return index;
+}

@@ -1,0 +1,590 @@
+#include "Runtime/2D/Renderer/SpriteRendererJobs.h"
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/GeometryJob.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/BatchedVertexTransform.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/ColorConversion.h"
+#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace
+{
+const char kSpriteJobsSource[] = "Runtime/2D/Renderer/SpriteRendererJobs";
+constexpr uint32_t kSpriteOtherChannelFirst = 3;
+constexpr uint32_t kSpriteOtherChannelLast = 11;
+constexpr uint32_t kSpriteOtherChannelsMask = ((1u << (kSpriteOtherChannelLast + 1)) - 1) & ~((1u << kSpriteOtherChannelFirst) - 1);
+constexpr uint32_t kSpriteSkinChannels = (1u << kShaderChannelBlendWeights) | (1u << kShaderChannelBlendIndices);
+
+const SpriteDrawRecord* SpriteRecordOf(const RenderNode& node)
+{
+    return static_cast<const SpriteDrawRecord*>(node.customData);
+}
+
+uint32_t SpriteIndexCount(const SharedMeshData& geometry)
+{
+    return uint32_t(geometry.GetIndexBuffer().size() / sizeof(uint16_t));
+}
+
+// Where one sprite's vertices come from: the interleaved stream 0 and the
+// requested channels of 3 to 11 as one run of bytes per vertex.
+struct SpriteSourceLayout
+{
+    uint32_t otherOffset = 0;
+    uint32_t otherSize = 0;
+    uint32_t otherStride = 0;
+    uint32_t positionStride = 0;
+};
+
+SpriteSourceLayout MakeSpriteSourceLayout(const SharedMeshData& geometry, uint32_t otherMask)
+{
+    SpriteSourceLayout layout;
+    const VertexData& data = geometry.GetVertexData();
+    layout.positionStride = data.GetStream(0).stride;
+    bool first = true;
+    for (uint32_t c = kSpriteOtherChannelFirst; c <= kSpriteOtherChannelLast; ++c)
+    {
+        if (!(otherMask & (1u << c)) || !data.HasChannel(int(c)))
+            continue;
+        const ChannelInfo& channel = data.GetChannel(int(c));
+        const uint32_t offset = data.GetStream(channel.stream).offset + channel.offset;
+        if (first)
+        {
+            layout.otherOffset = offset;
+            layout.otherStride = data.GetStream(channel.stream).stride;
+            first = false;
+        }
+        layout.otherSize += GetVertexFormatSize(channel.format) * (channel.dimension & 0xF);
+    }
+    return layout;
+}
+
+// The transform flags of a sprite draw: what the output adds to the geometry's channels, the flips.
+uint32_t SpriteTransformFlags(uint32_t geometryChannels, uint32_t addedChannels, bool flipX, bool flipY, bool single)
+{
+    uint32_t flags = kBatchedNegateGeneratedAxes;
+    if (single && (geometryChannels & (1u << kShaderChannelNormal)))
+        flags |= kBatchedTransformNormal;
+    if (single && (geometryChannels & (1u << kShaderChannelTangent)))
+        flags |= kBatchedTransformTangent | ((geometryChannels & (1u << kShaderChannelNormal)) ? uint32_t(kBatchedSourceHasNormal) : 0u);
+    if (addedChannels & (1u << kShaderChannelNormal))
+        flags |= kBatchedGenerateNormal;
+    if (addedChannels & (1u << kShaderChannelColor))
+        flags |= kBatchedWriteColor;
+    if (single && (addedChannels & (1u << kShaderChannelTexCoord0)))
+        flags |= kBatchedAppendZeroPair;
+    if (addedChannels & (1u << kShaderChannelTangent))
+        flags |= kBatchedGenerateTangent;
+    if (flipX)
+        flags |= kBatchedMirrorX;
+    if (flipY)
+        flags |= kBatchedMirrorY;
+    return flags;
+}
+
+// Output layout of a sprite draw: the geometry's channels of the request
+// (all of them for a single draw), then the defaults the shader needs.
+struct SpriteOutputLayout
+{
+    VertexChannelsInfo channels{};
+    uint32_t stride = 0;
+    uint32_t geometryChannels = 0;
+    uint32_t addedChannels = 0;
+};
+
+SpriteOutputLayout MakeSpriteOutputLayout(const SharedMeshData& geometry, uint32_t requestMask, bool single)
+{
+    SpriteOutputLayout layout;
+    const uint32_t available = geometry.GetVertexData().GetChannelMask() & ~kSpriteSkinChannels;
+    layout.geometryChannels = single ? available : (available & (requestMask | 1u));
+    layout.addedChannels = GetDefaultChannelsToAdd(requestMask, available);
+    layout.stride = BuildSingleStreamLayoutWithFormats(layout.channels, geometry.GetVertexData().GetChannelFormats(), layout.geometryChannels,
+                                                       layout.addedChannels, 0);
+    return layout;
+}
+
+struct SpriteNeutralProperties
+{
+    ShaderPropertyID rendererColor;
+    ShaderPropertyID flip;
+};
+
+const SpriteNeutralProperties& GetSpriteNeutralProperties()
+{
+    static const SpriteNeutralProperties names{PropertyIDFromName("_RendererColor"), PropertyIDFromName("_Flip")};
+    return names;
+}
+
+// The tint and flips are baked into the vertices: the shader sees neutral values.
+void ApplySpriteNeutralProperties(GfxDevice& device)
+{
+    const SpriteNeutralProperties& names = GetSpriteNeutralProperties();
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.Reserve(2);
+    sheet.SetVector(names.rendererColor, Vector4f(1, 1, 1, 1));
+    sheet.SetVector(names.flip, Vector4f(1, 1, 0, 0));
+    device.SetInstanceProperties(sheet);
+}
+
+void ApplySpriteNodeProperties(GfxDevice& device, const RenderNode& node, const SpriteDrawRecord& record, int32_t materialIndex)
+{
+    if (record.secondaryTextures)
+        device.SetInstanceProperties(*record.secondaryTextures);
+    if (const ShaderPropertySheet* block = node.GetPropertyBlock(materialIndex))
+        device.SetInstanceProperties(*block);
+}
+
+void ApplySpriteMaskStencil(GfxDevice& device, int32_t interaction)
+{
+    if (interaction == kSpriteMaskInteractionNone)
+        return;
+    if (const CachedStencilState* state = GetSpriteMaskStencilState(interaction))
+        device.SetStencilState(state, 1);
+}
+
+// One geometry job: up to 64 sprites written one after another. The
+// sprites of a batch share one source layout.
+struct SpriteGeometryJobRecord
+{
+    uint64_t flagWords[kSpriteJobMaxSprites];
+    Matrix4x4f worldMatrices[kSpriteJobMaxSprites];
+    const uint8_t* vertexData[kSpriteJobMaxSprites];
+    const uint16_t* indexData[kSpriteJobMaxSprites];
+    SharedMeshData* geometries[kSpriteJobMaxSprites];
+    uint32_t indexCounts[kSpriteJobMaxSprites];
+    uint32_t vertexCounts[kSpriteJobMaxSprites];
+    SpriteSourceLayout layout;
+    uint32_t baseVertex;
+    uint32_t entryCount;
+    uint32_t vertexStride;
+};
+
+// The user data of one chunk's jobs (items first, as the device reads it).
+struct SpriteGeometryChunk
+{
+    GeometryJobItems header;
+    SpriteGeometryJobRecord* records = nullptr;
+    uint32_t recordCount = 0;
+};
+
+void RunSpriteGeometryJob(void* userData, uint32_t index)
+{
+    SpriteGeometryChunk& chunk = *static_cast<SpriteGeometryChunk*>(userData);
+    const GeometryJobItem& output = chunk.header.items[index];
+    const SpriteGeometryJobRecord& record = chunk.records[index];
+    if (!output.vertexData || !output.indexData)
+        return;
+    uint8_t* vertices = static_cast<uint8_t*>(output.vertexData);
+    uint16_t* indices = static_cast<uint16_t*>(output.indexData);
+    const SpriteSourceLayout& layout = record.layout;
+    uint32_t baseVertex = record.baseVertex;
+    for (uint32_t i = 0; i < record.entryCount; ++i)
+    {
+        const uint16_t* source = record.indexData[i];
+        const uint32_t indexCount = record.indexCounts[i];
+        for (uint32_t k = 0; k < indexCount; ++k)
+            indices[k] = uint16_t(source[k] + baseVertex);
+        const uint8_t* data = record.vertexData[i];
+        const uint32_t vertexCount = record.vertexCounts[i];
+        TransformVerticesForBatching(vertices, record.worldMatrices[i], vertexCount, data, layout.positionStride,
+                                     layout.otherSize ? data + layout.otherOffset : nullptr, layout.otherStride, layout.otherSize,
+                                     record.flagWords[i]);
+        indices += indexCount;
+        vertices += size_t(vertexCount) * record.vertexStride;
+        baseVertex += vertexCount;
+    }
+}
+
+// After every job of the chunk: the geometry the jobs read may go, and the block.
+void ReleaseSpriteGeometryChunk(void* userData)
+{
+    SpriteGeometryChunk* chunk = static_cast<SpriteGeometryChunk*>(userData);
+    for (uint32_t r = 0; r < chunk->recordCount; ++r)
+    {
+        for (uint32_t i = 0; i < chunk->records[r].entryCount; ++i)
+            chunk->records[r].geometries[i]->Release();
+    }
+    FreeMemory(chunk, kMemTempJobAlloc);
+}
+
+// What one sprite of a batch gives its job, gathered in one pass over the nodes.
+struct SpriteBatchSource
+{
+    const Matrix4x4f* world;
+    SharedMeshData* geometry;
+    const uint8_t* vertices;
+    const uint16_t* indices;
+    uint64_t flagWord;
+};
+
+size_t AlignSpriteBlock(size_t offset)
+{
+    return (offset + 15) & ~size_t(15);
+}
+
+SpriteGeometryChunk* NewSpriteGeometryChunk(uint32_t recordCount)
+{
+    const size_t itemsAt = AlignSpriteBlock(sizeof(SpriteGeometryChunk));
+    const size_t recordsAt = AlignSpriteBlock(itemsAt + sizeof(GeometryJobItem) * recordCount);
+    const size_t size = recordsAt + sizeof(SpriteGeometryJobRecord) * recordCount;
+    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(size, 16, kMemTempJobAlloc, 0, kSpriteJobsSource, __LINE__));
+    if (!block)
+        return nullptr;
+    SpriteGeometryChunk* chunk = new (block) SpriteGeometryChunk();
+    chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + itemsAt);
+    chunk->records = reinterpret_cast<SpriteGeometryJobRecord*>(block + recordsAt);
+    chunk->recordCount = recordCount;
+    for (uint32_t r = 0; r < recordCount; ++r)
+    {
+        new (&chunk->header.items[r]) GeometryJobItem();
+        chunk->records[r].entryCount = 0;
+    }
+    return chunk;
+}
+
+uint8_t SpriteColorByte(float value)
+{
+    // NaN fails both tests and lands on 0.
+    if (!(value > 0.0f))
+        return 0;
+    if (!(value < 1.0f))
+        return 255;
+    return uint8_t(value * 255.0f + 0.5f);
+}
+
+uint32_t PackSpriteColorInSpace(const ColorRGBAf& color, bool linear)
+{
+    ColorRGBAf c = color;
+    if (linear)
+    {
+        c.r = GammaToLinearSpace(c.r);
+        c.g = GammaToLinearSpace(c.g);
+        c.b = GammaToLinearSpace(c.b);
+    }
+    const uint8_t bytes[4] = {SpriteColorByte(c.r), SpriteColorByte(c.g), SpriteColorByte(c.b), SpriteColorByte(c.a)};
+    uint32_t packed;
+    std::memcpy(&packed, bytes, sizeof(packed));
+    return packed;
+}
+
+// Neighbouring sprites mostly share their tint: the last packing is kept.
+struct SpriteColorPacker
+{
+    bool linear = GetActiveColorSpace() == 1;
+    bool valid = false;
+    ColorRGBAf last{0, 0, 0, 0};
+    uint32_t packed = 0;
+
+    uint32_t Pack(const ColorRGBAf& color)
+    {
+        if (!valid || std::memcmp(&color, &last, sizeof(color)) != 0)
+        {
+            packed = PackSpriteColorInSpace(color, linear);
+            last = color;
+            valid = true;
+        }
+        return packed;
+    }
+};
+} // namespace
+
+uint32_t PackSpriteColor(const ColorRGBAf& color)
+{
+    return PackSpriteColorInSpace(color, GetActiveColorSpace() == 1);
+}
+
+void DrawSpriteSingle(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t materialIndex)
+{
+    const RenderNode& node = nodes[nodeIndex];
+    const SpriteDrawRecord* record = SpriteRecordOf(node);
+    if (!record || !record->geometry)
+        return;
+    const SharedMeshData& geometry = *record->geometry;
+    GfxDevice& device = GetGfxDevice();
+    const SpriteOutputLayout layout = MakeSpriteOutputLayout(geometry, channelMask, true);
+    VertexDeclaration* declaration = device.GetVertexDeclarationCacheEntry(layout.channels, 0);
+    const uint32_t vertexCount = geometry.GetVertexCount();
+    const uint32_t indexCount = SpriteIndexCount(geometry);
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    if (!vbo.GetChunkUInt16Indices(layout.stride, vertexCount, indexCount, kPrimitiveTriangles, &vertices, &indices))
+        return;
+    const SpriteSourceLayout source = MakeSpriteSourceLayout(geometry, layout.geometryChannels & kSpriteOtherChannelsMask);
+    const uint32_t flags = SpriteTransformFlags(layout.geometryChannels, layout.addedChannels, record->flipX, record->flipY, true);
+    const uint8_t* data = geometry.GetVertexData().GetDataPointer();
+    if (vertices && data)
+        TransformVerticesForBatching(vertices, Matrix4x4f::identity, vertexCount, data, source.positionStride,
+                                     source.otherSize ? data + source.otherOffset : nullptr, source.otherStride, source.otherSize,
+                                     MakeBatchedTransformFlags(flags, PackSpriteColor(record->color)));
+    if (indices && indexCount)
+        std::memcpy(indices, geometry.GetIndexBuffer().data(), size_t(indexCount) * sizeof(uint16_t));
+    vbo.ReleaseChunk(vertexCount, indexCount);
+    ApplySpriteNodeProperties(device, node, *record, materialIndex);
+    ApplySpriteMaskStencil(device, record->maskInteraction);
+    ApplySpriteNeutralProperties(device);
+    vbo.DrawChunk(declaration);
+}
+
+void ReleaseSpriteDrawRecord(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.GetNodes()[nodeIndex];
+    SpriteDrawRecord* record = static_cast<SpriteDrawRecord*>(node.customData);
+    if (!record)
+        return;
+    // The page memory goes with the queue; only the references are ours.
+    if (record->geometry)
+        record->geometry->Release();
+    if (record->secondaryTextures)
+        record->secondaryTextures->Release();
+    record->geometry = nullptr;
+    record->secondaryTextures = nullptr;
+    node.rendererData.mesh = nullptr;
+}
+
+bool IsSpriteNodeBatchable(const RenderNode& node, uint32_t mask, bool batching)
+{
+    const SpriteDrawRecord* record = SpriteRecordOf(node);
+    if (!batching || !record || !record->geometry)
+        return false;
+    const uint32_t vertices = record->geometry->GetVertexCount();
+    const uint32_t indices = SpriteIndexCount(*record->geometry);
+    const uint32_t attributes = uint32_t(std::popcount(mask));
+    return vertices <= kSpriteBatchMaxSpriteVertices && indices >= 1 && vertices * attributes <= kSpriteBatchMaxSpriteAttributes &&
+           indices < kSpriteBatchMaxIndices;
+}
+
+uint32_t FindSpriteBatchGroupEnd(const RenderNode* nodes, const BatchInstanceData* items, uint32_t first, uint32_t count, uint32_t mask)
+{
+    const SpriteDrawRecord& head = *SpriteRecordOf(nodes[items[first].nodeIndex]);
+    const SharedMeshData& headGeometry = *head.geometry;
+    const VertexData& headData = headGeometry.GetVertexData();
+    uint32_t vertices = headGeometry.GetVertexCount();
+    uint32_t indices = SpriteIndexCount(headGeometry);
+    uint32_t end = first + 1;
+    for (; end < count; ++end)
+    {
+        const RenderNode& node = nodes[items[end].nodeIndex];
+        if (!IsSpriteNodeBatchable(node, mask, true))
+            break;
+        const SpriteDrawRecord& record = *SpriteRecordOf(node);
+        if (record.maskInteraction != head.maskInteraction)
+            break;
+        const VertexData& data = record.geometry->GetVertexData();
+        const uint32_t nextVertices = vertices + data.GetVertexCount();
+        const uint32_t nextIndices = indices + SpriteIndexCount(*record.geometry);
+        if (nextVertices > kSpriteBatchMaxVertices || nextIndices > kSpriteBatchMaxIndices)
+            break;
+        if ((data.GetChannelMask() & mask) != (headData.GetChannelMask() & mask))
+            break;
+        bool sameFormats = true;
+        for (uint32_t c = kSpriteOtherChannelFirst; c <= kSpriteOtherChannelLast && sameFormats; ++c)
+        {
+            if (!(mask & (1u << c)))
+                continue;
+            const ChannelInfo& a = headData.GetChannel(int(c));
+            const ChannelInfo& b = data.GetChannel(int(c));
+            sameFormats = a.format == b.format && a.dimension == b.dimension;
+        }
+        if (!sameFormats)
+            break;
+        vertices = nextVertices;
+        indices = nextIndices;
+    }
+    return end;
+}
+
+uint32_t GetSpriteJobIndexBudget(int32_t workerCount)
+{
+    const uint32_t workers = uint32_t(std::max(workerCount, 1));
+    return std::max(kSpriteBatchMaxIndices / workers, kSpriteJobMinIndexBudget);
+}
+
+void PlanSpriteBatchChunks(const uint32_t* vertexCounts, const uint32_t* indexCounts, uint32_t count, uint32_t indexBudget,
+                           dynamic_array<SpriteBatchPlanChunk>& chunks, dynamic_array<SpriteBatchPlanRecord>& records)
+{
+    chunks.clear();
+    records.clear();
+    uint32_t i = 0;
+    while (i < count)
+    {
+        SpriteBatchPlanChunk chunk{uint32_t(records.size()), 0, 0, 0};
+        bool recordOpen = false;
+        for (; i < count; ++i)
+        {
+            if (chunk.indexCount != 0 && chunk.indexCount + indexCounts[i] >= kSpriteBatchMaxIndices)
+                break;
+            if (!recordOpen)
+            {
+                if (chunk.recordCount == kSpriteChunkMaxJobs)
+                    break;
+                records.push_back(SpriteBatchPlanRecord{i, 0, 0, 0});
+                ++chunk.recordCount;
+                recordOpen = true;
+            }
+            SpriteBatchPlanRecord& record = records.back();
+            ++record.spriteCount;
+            record.vertexCount += vertexCounts[i];
+            record.indexCount += indexCounts[i];
+            chunk.vertexCount += vertexCounts[i];
+            chunk.indexCount += indexCounts[i];
+            if (record.indexCount >= indexBudget || record.spriteCount == kSpriteJobMaxSprites)
+                recordOpen = false;
+        }
+        chunks.push_back(chunk);
+    }
+}
+
+void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* items, uint32_t count, uint32_t mask)
+{
+    if (count == 0)
+        return;
+    const RenderNode* nodes = queue.GetNodeData();
+    const SharedMeshData& headGeometry = *SpriteRecordOf(nodes[items[0].nodeIndex])->geometry;
+    GfxDevice& device = GetGfxDevice();
+    const SpriteOutputLayout layout = MakeSpriteOutputLayout(headGeometry, mask, false);
+    VertexDeclaration* declaration = device.GetVertexDeclarationCacheEntry(layout.channels, 0);
+    const uint32_t budget = GetSpriteJobIndexBudget(GetJobQueueThreadCount());
+    const SpriteSourceLayout source = MakeSpriteSourceLayout(headGeometry, layout.geometryChannels & kSpriteOtherChannelsMask);
+
+    // One pass over the nodes takes what the jobs read and a reference each,
+    // held until the jobs of its chunk have run.
+    const uint32_t baseFlags = SpriteTransformFlags(layout.geometryChannels, layout.addedChannels, false, false, false);
+    SpriteColorPacker colors;
+    dynamic_array<uint32_t> vertexCounts(kMemTempAlloc);
+    dynamic_array<uint32_t> indexCounts(kMemTempAlloc);
+    dynamic_array<SpriteBatchSource> sources(kMemTempAlloc);
+    vertexCounts.resize_uninitialized(count);
+    indexCounts.resize_uninitialized(count);
+    sources.resize_uninitialized(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = nodes[items[i].nodeIndex];
+        const SpriteDrawRecord& draw = *SpriteRecordOf(node);
+        SharedMeshData* geometry = draw.geometry;
+        geometry->Retain();
+        const uint32_t flags = baseFlags | (draw.flipX ? uint32_t(kBatchedMirrorX) : 0u) | (draw.flipY ? uint32_t(kBatchedMirrorY) : 0u);
+        SpriteBatchSource& source = sources[i];
+        source.world = &node.worldMatrix;
+        source.geometry = geometry;
+        source.vertices = geometry->GetVertexData().GetDataPointer();
+        source.indices = reinterpret_cast<const uint16_t*>(geometry->GetIndexBuffer().data());
+        source.flagWord = MakeBatchedTransformFlags(flags, colors.Pack(draw.color));
+        vertexCounts[i] = geometry->GetVertexCount();
+        indexCounts[i] = SpriteIndexCount(*geometry);
+    }
+    dynamic_array<SpriteBatchPlanChunk> chunks(kMemTempAlloc);
+    dynamic_array<SpriteBatchPlanRecord> plan(kMemTempAlloc);
+    PlanSpriteBatchChunks(vertexCounts.data(), indexCounts.data(), count, budget, chunks, plan);
+
+    DynamicGeometryArena& arena = GetDynamicGeometryArena();
+    for (const SpriteBatchPlanChunk& planned : chunks)
+    {
+        const SpriteBatchPlanRecord& firstRecord = plan[planned.firstRecord];
+        const SpriteBatchPlanRecord& lastRecord = plan[planned.firstRecord + planned.recordCount - 1];
+        const uint32_t firstSprite = firstRecord.firstSprite;
+        const uint32_t endSprite = lastRecord.firstSprite + lastRecord.spriteCount;
+        DynamicGeometryRange vertexRange;
+        DynamicGeometryRange indexRange;
+        if (planned.vertexCount != 0 && planned.indexCount != 0)
+        {
+            vertexRange = arena.Reserve(device, kDynamicGeometryVertices, planned.vertexCount, layout.stride);
+            indexRange = arena.Reserve(device, kDynamicGeometryIndices, planned.indexCount, 2);
+        }
+        SpriteGeometryChunk* chunk = vertexRange.buffer && indexRange.buffer ? NewSpriteGeometryChunk(planned.recordCount) : nullptr;
+        if (!chunk)
+        {
+            // Not drawn this frame: its sprites' references go now.
+            for (uint32_t i = firstSprite; i < endSprite; ++i)
+                sources[i].geometry->Release();
+            continue;
+        }
+        uint32_t baseVertex = 0;
+        for (uint32_t r = 0; r < planned.recordCount; ++r)
+        {
+            const SpriteBatchPlanRecord& entry = plan[planned.firstRecord + r];
+            SpriteGeometryJobRecord& record = chunk->records[r];
+            record.baseVertex = baseVertex;
+            record.vertexStride = layout.stride;
+            record.entryCount = entry.spriteCount;
+            record.layout = source;
+            for (uint32_t k = 0; k < entry.spriteCount; ++k)
+            {
+                const uint32_t sprite = entry.firstSprite + k;
+                const SpriteBatchSource& from = sources[sprite];
+                record.flagWords[k] = from.flagWord;
+                record.worldMatrices[k] = *from.world;
+                record.geometries[k] = from.geometry;
+                record.vertexData[k] = from.vertices;
+                record.indexData[k] = from.indices;
+                record.indexCounts[k] = indexCounts[sprite];
+                record.vertexCounts[k] = vertexCounts[sprite];
+            }
+            GeometryJobItem& output = chunk->header.items[r];
+            output.vertexCount = entry.vertexCount;
+            output.indexCount = entry.indexCount;
+            output.vertexStride = layout.stride;
+            output.indexStride = 2;
+            baseVertex += entry.vertexCount;
+        }
+        const GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
+        device.ScheduleDynamicVBOGeometryJobs(fence, &RunSpriteGeometryJob, &ReleaseSpriteGeometryChunk, nullptr, chunk, chunk->recordCount,
+                                              vertexRange, indexRange);
+        device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.indexCount = planned.indexCount;
+        range.vertexCount = planned.vertexCount;
+        GeometryJobFence drawFence = fence;
+        device.DrawDynamicBuffers({vertexRange.buffer, vertexRange.offset}, layout.stride, {indexRange.buffer, indexRange.offset}, 2, drawFence,
+                                  &range, 1, declaration);
+    }
+}
+
+void DrawSpriteBatch(RenderNodeQueue& queue, const SpriteBatchRun& run)
+{
+    if (run.count == 0)
+        return;
+    const RenderNode* nodes = queue.GetNodeData();
+    GfxDevice& device = GetGfxDevice();
+    const RenderNode& first = nodes[run.items[0].nodeIndex];
+    if (const SpriteDrawRecord* record = SpriteRecordOf(first))
+        ApplySpriteNodeProperties(device, first, *record, run.items[0].subMesh);
+    ApplySpriteNeutralProperties(device);
+    const uint32_t mask = BatchRendering::FillBatchChannelMask(run.channelMask);
+    for (uint32_t i = 0; i < run.count;)
+    {
+        const RenderNode& node = nodes[run.items[i].nodeIndex];
+        if (IsSpriteNodeBatchable(node, mask, run.batching))
+        {
+            const uint32_t end = FindSpriteBatchGroupEnd(nodes, run.items, i, run.count, mask);
+            ApplySpriteMaskStencil(device, SpriteRecordOf(node)->maskInteraction);
+            DrawSpriteBatchGeometry(queue, run.items + i, end - i, mask);
+            i = end;
+            continue;
+        }
+        device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+        if (node.drawCallback)
+            node.drawCallback(nodes, run.items[i].nodeIndex, run.channelMask, run.items[i].subMesh);
+        ++i;
+    }
+}
+
+void DrawSpriteBatchCallback(RenderNodeQueue& queue, const void* batch, const void*)
+{
+    if (batch)
+        DrawSpriteBatch(queue, *static_cast<const SpriteBatchRun*>(batch));
+}

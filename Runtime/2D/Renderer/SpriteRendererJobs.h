@@ -1,0 +1,120 @@
+#pragma once
+// Sprite renderers as render nodes, and their drawing. Nodes are prepared on
+// workers where the geometry and materials are ready (the rest on the main
+// thread). A node draws alone by copying its sprite's vertices into the
+// dynamic vertex buffer with the tint and flips baked in, or with the
+// following compatible small sprites as one batch: geometry jobs transform
+// the batch's vertices to world space into shared dynamic buffers, drawn by
+// one call per chunk with the identity matrix.
+#include <cstdint>
+#include "Runtime/Math/Color.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class PerThreadPageAllocator;
+struct GfxBuffer;
+class RenderNodeQueue;
+class ShaderPropertySheet;
+class SharedMeshData;
+class SpriteRenderer;
+class VertexFormat;
+struct BatchInstanceData;
+struct PrepareBlock;
+struct RenderNode;
+struct RenderNodeAddContext;
+struct Matrix4x4f;
+
+// What a sprite node carries to its draw; lives in the node queue's pages.
+struct SpriteDrawRecord
+{
+    // One reference owned by the record.
+    SharedMeshData* geometry = nullptr;
+    // Already deformed positions; always 0 (the vertex data is used).
+    uint64_t alternativePositions = 0;
+    ColorRGBAf color{1.0f, 1.0f, 1.0f, 1.0f};
+    bool flipX = false;
+    bool flipY = false;
+    int32_t maskInteraction = 0;
+    // One reference owned by the record, or null.
+    ShaderPropertySheet* secondaryTextures = nullptr;
+    VertexFormat* vertexFormat = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t vertexBufferCount = 0;
+    GfxBuffer* vertexBuffers[8] = {};
+};
+
+// Batch flags of sprite nodes: bit 0 batchable; bit 1 prepared in a batch of renderers.
+constexpr uint32_t kSpriteNodeBatchable = 1u << 0;
+constexpr uint32_t kSpriteNodePreparedInBatch = 1u << 1;
+
+// Limits of merged sprites.
+constexpr uint32_t kSpriteBatchMaxSpriteVertices = 300;
+constexpr uint32_t kSpriteBatchMaxSpriteAttributes = 900;
+constexpr uint32_t kSpriteBatchMaxVertices = 65535;
+constexpr uint32_t kSpriteBatchMaxIndices = 32000;
+constexpr uint32_t kSpriteJobMaxSprites = 64;
+constexpr uint32_t kSpriteChunkMaxJobs = 88;
+constexpr uint32_t kSpriteJobMinIndexBudget = 4000;
+
+// Node preparation of renderer type 3.
+void RegisterSpriteRendererNodePreparation();
+void UnregisterSpriteRendererNodePreparation();
+void PrepareSpriteNodesMainThread(PrepareBlock& block);
+void PrepareSpriteNodesThreaded(PrepareBlock& block);
+
+// The sprite part of a node whose renderer part is filled: pivot bounds,
+// sprite id, draw record (taking the geometry reference) and callbacks. The
+// record is null without page memory; the node then draws nothing.
+void AttachSpriteDrawRecord(SpriteRenderer& renderer, RenderNode& node, SharedMeshData* geometry, uint32_t batchFlags,
+                            PerThreadPageAllocator& allocator);
+// The node's bounds replaced by a box around the sprite's pivot.
+void ApplySpritePivotSorting(const SpriteRenderer& renderer, RenderNode& node);
+
+// Node callbacks.
+void DrawSpriteSingle(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t materialIndex);
+void ReleaseSpriteDrawRecord(RenderNodeQueue& queue, uint32_t nodeIndex);
+
+// A run of sprite nodes the render loop gives the batch callback.
+struct SpriteBatchRun
+{
+    const BatchInstanceData* items = nullptr;
+    uint32_t count = 0;
+    uint32_t channelMask = 0;
+    // The loop's batching switch: without it every sprite draws alone.
+    bool batching = true;
+};
+// The node's batch-draw callback: batch is a SpriteBatchRun.
+void DrawSpriteBatchCallback(RenderNodeQueue& queue, const void* batch, const void* passResult);
+void DrawSpriteBatch(RenderNodeQueue& queue, const SpriteBatchRun& run);
+// One batched draw of compatible sprites; mask holds the widened request.
+void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* items, uint32_t count, uint32_t mask);
+
+// Whether a node may start or join a merged group for the widened request mask.
+bool IsSpriteNodeBatchable(const RenderNode& node, uint32_t mask, bool batching);
+// The end of the merged group that starts at first.
+uint32_t FindSpriteBatchGroupEnd(const RenderNode* nodes, const BatchInstanceData* items, uint32_t first, uint32_t count, uint32_t mask);
+
+// Indices one geometry job takes before its record closes: an even share of
+// a full batch per worker, at least kSpriteJobMinIndexBudget.
+uint32_t GetSpriteJobIndexBudget(int32_t workerCount);
+
+// How a batch's sprites fall into chunks (one draw each) and job records.
+struct SpriteBatchPlanRecord
+{
+    uint32_t firstSprite;
+    uint32_t spriteCount;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+};
+struct SpriteBatchPlanChunk
+{
+    uint32_t firstRecord;
+    uint32_t recordCount;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+};
+void PlanSpriteBatchChunks(const uint32_t* vertexCounts, const uint32_t* indexCounts, uint32_t count, uint32_t indexBudget,
+                           dynamic_array<SpriteBatchPlanChunk>& chunks, dynamic_array<SpriteBatchPlanRecord>& records);
+
+// The 32-bit tint as batched vertices carry it: the colour in the active
+// colour space, 8 bits per component; NaN components give 0.
+uint32_t PackSpriteColor(const ColorRGBAf& color);

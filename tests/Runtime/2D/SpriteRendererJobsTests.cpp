@@ -1,0 +1,481 @@
+// Sprite nodes and their drawing on a recording null device: which sprites
+// batch and where groups split, how a batch falls into job records, the
+// vertices jobs and single draws write, the neutral shader values, node
+// preparation on workers and on the main thread, pivot sorting and the
+// references the draw records hold.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
+#include "Runtime/2D/Renderer/SpriteGeometry.h"
+#include "Runtime/2D/Renderer/SpriteRendererJobs.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/GeometryJob.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "tests/Runtime/Graphics/RendererTestSupport.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
+#include "tests/Support/LogCapture.h"
+
+namespace SpriteRendererJobsTests
+{
+// Position, colour and the first texture coordinate.
+constexpr uint32_t kSpriteShaderChannels = 0x1 | 0x8 | 0x10;
+
+// Keeps the batched draws' bytes and the per-draw property values.
+class SpriteRecordingDevice : public GfxDeviceNull
+{
+public:
+    struct BatchDraw
+    {
+        std::vector<uint8_t> vertices;
+        std::vector<uint16_t> indices;
+        uint32_t stride;
+    };
+    ~SpriteRecordingDevice() override { GetDynamicGeometryArena().Release(*this); }
+
+    void DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk, uint32_t,
+                            GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t, VertexDeclaration*) override
+    {
+        PutGeometryJobFence(fence);
+        BatchDraw draw;
+        draw.stride = stride;
+        const uint8_t* vertices = GetBufferBytes(vertexChunk.buffer) + vertexChunk.offset;
+        draw.vertices.assign(vertices, vertices + size_t(ranges[0].vertexCount) * stride);
+        const uint16_t* indices = reinterpret_cast<const uint16_t*>(GetBufferBytes(indexChunk.buffer) + indexChunk.offset);
+        draw.indices.assign(indices, indices + ranges[0].indexCount);
+        batchDraws.push_back(draw);
+    }
+    void SetInstanceProperties(const ShaderPropertySheet& sheet) override
+    {
+        if (const Vector4f* color = sheet.FindVector(PropertyIDFromName("_RendererColor")))
+            rendererColors.push_back(*color);
+        if (const Vector4f* flip = sheet.FindVector(PropertyIDFromName("_Flip")))
+            flips.push_back(*flip);
+        GfxDeviceNull::SetInstanceProperties(sheet);
+    }
+
+    std::vector<BatchDraw> batchDraws;
+    std::vector<Vector4f> rendererColors;
+    std::vector<Vector4f> flips;
+};
+
+// The geometry of a sprite: a unit quad (optionally scaled), or vertexCount vertices in a fan.
+SharedMeshData* MakeSpriteGeometry(uint32_t vertexCount = 4, uint32_t indexCount = 6, float scale = 1.0f)
+{
+    SpriteRenderData data(kMemSprites);
+    const Vector3f corners[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        data.positions.push_back(corners[v % 4] * scale + Vector3f(0, 0, float(v / 4)));
+        data.uvs.push_back(Vector2f(corners[v % 4].x, corners[v % 4].y));
+    }
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    for (uint32_t i = 0; i < indexCount; ++i)
+        data.indices.push_back(quad[i % 6]);
+    return AcquireSpriteGeometry(data);
+}
+
+// Nodes over draw records the test owns.
+class SpriteNodeSet
+{
+public:
+    explicit SpriteNodeSet(uint32_t reserve) { m_Records.reserve(reserve); }
+    ~SpriteNodeSet()
+    {
+        for (SpriteDrawRecord& record : m_Records)
+            record.geometry->Release();
+    }
+    void Add(SharedMeshData* geometry, int32_t maskInteraction = 0, const Matrix4x4f& world = Matrix4x4f::identity,
+             ColorRGBAf color = ColorRGBAf(1, 1, 1, 1))
+    {
+        SpriteDrawRecord& record = m_Records.emplace_back();
+        record.geometry = geometry;
+        record.maskInteraction = maskInteraction;
+        record.color = color;
+        RenderNode& node = m_Queue.GetNodes().emplace_back();
+        node.worldMatrix = world;
+        BatchInstanceData item;
+        item.nodeIndex = uint32_t(m_Items.size());
+        m_Items.push_back(item);
+    }
+    // Node pointers are taken once every node is in.
+    const RenderNode* Nodes()
+    {
+        for (size_t i = 0; i < m_Records.size(); ++i)
+            m_Queue.GetNodes()[i].customData = &m_Records[i];
+        return m_Queue.GetNodeData();
+    }
+    RenderNodeQueue& Queue()
+    {
+        Nodes();
+        return m_Queue;
+    }
+    const BatchInstanceData* Items() const { return m_Items.data(); }
+    uint32_t Count() const { return uint32_t(m_Items.size()); }
+
+private:
+    std::vector<SpriteDrawRecord> m_Records;
+    std::vector<BatchInstanceData> m_Items;
+    RenderNodeQueue m_Queue;
+};
+
+class SpriteJobsTest : public GfxDeviceTest
+{
+protected:
+    void SetUp() override { SetGfxDevice(&m_Recorder); }
+    void TearDown() override { SetGfxDevice(&device()); }
+    SpriteRecordingDevice m_Recorder;
+};
+
+TEST_F(SpriteJobsTest, SmallSpritesBatchAndLargeOnesDrawAlone)
+{
+    const uint32_t mask = BatchRendering::FillBatchChannelMask(kSpriteShaderChannels);
+    const struct
+    {
+        const char* what;
+        uint32_t vertices;
+        uint32_t indices;
+        uint32_t mask;
+        bool batching;
+        bool batchable;
+    } cases[] = {
+        {"a quad", 4, 6, mask, true, true},
+        {"300 vertices", 300, 6, mask, true, true},
+        {"301 vertices", 301, 6, mask, true, false},
+        {"300 vertices of four attributes", 300, 6, mask | 0x20, true, false},
+        {"no indices", 4, 0, mask, true, false},
+        {"batching off", 4, 6, mask, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SpriteNodeSet set(1);
+        set.Add(MakeSpriteGeometry(c.vertices, c.indices));
+        EXPECT_EQ(IsSpriteNodeBatchable(set.Nodes()[0], c.mask, c.batching), c.batchable) << c.what;
+    }
+}
+
+TEST_F(SpriteJobsTest, GroupsSplitAtAnotherMaskInteractionAndAtTheIndexLimit)
+{
+    const uint32_t mask = BatchRendering::FillBatchChannelMask(kSpriteShaderChannels);
+    SpriteNodeSet masked(3);
+    masked.Add(MakeSpriteGeometry());
+    masked.Add(MakeSpriteGeometry());
+    masked.Add(MakeSpriteGeometry(), kSpriteMaskInteractionVisibleInside);
+    EXPECT_EQ(FindSpriteBatchGroupEnd(masked.Nodes(), masked.Items(), 0, masked.Count(), mask), 2u);
+
+    SpriteNodeSet many(8000);
+    for (int i = 0; i < 8000; ++i)
+        many.Add(MakeSpriteGeometry());
+    const uint32_t end = FindSpriteBatchGroupEnd(many.Nodes(), many.Items(), 0, many.Count(), mask);
+    EXPECT_EQ(end, 5333u) << "31998 indices";
+    EXPECT_EQ(FindSpriteBatchGroupEnd(many.Nodes(), many.Items(), end, many.Count(), mask), 8000u);
+}
+
+TEST_F(SpriteJobsTest, TheJobIndexBudgetIsAShareOfAFullBatch)
+{
+    const struct
+    {
+        int32_t workers;
+        uint32_t budget;
+    } cases[] = {{0, 32000}, {1, 32000}, {4, 8000}, {16, 4000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetSpriteJobIndexBudget(c.workers), c.budget) << c.workers;
+}
+
+TEST_F(SpriteJobsTest, RecordsCloseEvery64SpritesOrAtTheBudgetAndChunksStayBelowTheIndexLimit)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t sprites;
+        uint32_t indicesPerSprite;
+        uint32_t budget;
+        std::vector<std::vector<uint32_t>> spritesPerRecord;
+    };
+    // 5333 quads are 31998 indices: a chunk's most.
+    std::vector<uint32_t> quads(83, 64);
+    quads.push_back(21);
+    const Case cases[] = {
+        {"5333 quads, one worker", 5333, 6, 32000, {quads}},
+        {"big sprites, four workers", 10, 3000, 8000, {{3, 3, 3, 1}}},
+        {"89 records of triangles", 89 * 64, 3, 32000, {std::vector<uint32_t>(88, 64), {64}}},
+        {"over the index limit", 5334, 6, 32000, {quads, {1}}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint32_t> vertices(c.sprites, 4);
+        std::vector<uint32_t> indices(c.sprites, c.indicesPerSprite);
+        dynamic_array<SpriteBatchPlanChunk> chunks(kMemTempAlloc);
+        dynamic_array<SpriteBatchPlanRecord> records(kMemTempAlloc);
+        PlanSpriteBatchChunks(vertices.data(), indices.data(), c.sprites, c.budget, chunks, records);
+        std::vector<std::vector<uint32_t>> actual;
+        for (const SpriteBatchPlanChunk& chunk : chunks)
+        {
+            EXPECT_LT(chunk.indexCount, 32000u) << c.what;
+            std::vector<uint32_t>& row = actual.emplace_back();
+            for (uint32_t r = 0; r < chunk.recordCount; ++r)
+                row.push_back(records[chunk.firstRecord + r].spriteCount);
+        }
+        EXPECT_EQ(actual, c.spritesPerRecord) << c.what;
+    }
+}
+
+TEST_F(SpriteJobsTest, BatchedVerticesAreTheSourcesInWorldSpaceWithTheTint)
+{
+    Matrix4x4f worlds[2];
+    worlds[0].SetIdentity();
+    worlds[0].Get(0, 3) = 10.0f;
+    worlds[1].SetIdentity();
+    worlds[1].Get(0, 0) = 2.0f;
+    worlds[1].Get(2, 3) = -4.0f;
+    const ColorRGBAf tint(1.0f, 0.0f, 0.5f, 1.0f);
+    SpriteNodeSet set(2);
+    std::vector<uint8_t> expected;
+    for (const Matrix4x4f& world : worlds)
+    {
+        SharedMeshData* geometry = MakeSpriteGeometry();
+        set.Add(geometry, 0, world, tint);
+        const uint8_t* source = geometry->GetVertexData().GetDataPointer();
+        for (uint32_t v = 0; v < 4; ++v)
+        {
+            Vector3f p;
+            std::memcpy(&p, source + v * 20, 12);
+            const Vector3f moved = world.MultiplyPoint3(p);
+            const uint32_t color = PackSpriteColor(tint);
+            const uint8_t* bytes[3] = {reinterpret_cast<const uint8_t*>(&moved), reinterpret_cast<const uint8_t*>(&color), source + v * 20 + 12};
+            expected.insert(expected.end(), bytes[0], bytes[0] + 12);
+            expected.insert(expected.end(), bytes[1], bytes[1] + 4);
+            expected.insert(expected.end(), bytes[2], bytes[2] + 8);
+        }
+    }
+    SpriteBatchRun run{set.Items(), set.Count(), kSpriteShaderChannels, true};
+    DrawSpriteBatch(set.Queue(), run);
+    ASSERT_EQ(m_Recorder.batchDraws.size(), 1u);
+    EXPECT_EQ(m_Recorder.batchDraws[0].stride, 24u);
+    EXPECT_EQ(m_Recorder.batchDraws[0].vertices, expected);
+    EXPECT_EQ(m_Recorder.batchDraws[0].indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+    ASSERT_FALSE(m_Recorder.rendererColors.empty());
+    EXPECT_EQ(m_Recorder.rendererColors.back(), Vector4f(1, 1, 1, 1));
+    EXPECT_EQ(m_Recorder.flips.back(), Vector4f(1, 1, 0, 0));
+}
+
+TEST_F(SpriteJobsTest, ASingleDrawBakesTheTintAndTheFlipIntoTheChunk)
+{
+    SpriteNodeSet set(1);
+    set.Add(MakeSpriteGeometry(), 0, Matrix4x4f::identity, ColorRGBAf(0, 1, 0, 1));
+    const RenderNode* nodes = set.Nodes();
+    const_cast<SpriteDrawRecord*>(static_cast<const SpriteDrawRecord*>(nodes[0].customData))->flipX = true;
+    DrawSpriteSingle(nodes, 0, kSpriteShaderChannels, 0);
+    const DynamicVBOChunkHandle chunk = m_Recorder.GetDynamicVBO().GetLastVertexChunk();
+    ASSERT_NE(chunk.buffer, nullptr);
+    const uint8_t* written = m_Recorder.GetBufferBytes(chunk.buffer) + chunk.offset;
+    const float cornersX[4] = {0, 0, -1, -1};
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        float x;
+        std::memcpy(&x, written + v * 24, 4);
+        EXPECT_EQ(x, cornersX[v]) << v;
+        uint32_t color;
+        std::memcpy(&color, written + v * 24 + 12, 4);
+        EXPECT_EQ(color, PackSpriteColor(ColorRGBAf(0, 1, 0, 1)));
+    }
+    ASSERT_EQ(m_Recorder.rendererColors.size(), 1u);
+    EXPECT_EQ(m_Recorder.rendererColors[0], Vector4f(1, 1, 1, 1));
+    EXPECT_EQ(m_Recorder.flips[0], Vector4f(1, 1, 0, 0));
+}
+
+TEST_F(SpriteJobsTest, ColorPackingMapsNaNToZero)
+{
+    const uint32_t packed = PackSpriteColor(ColorRGBAf(std::nanf(""), 1.0f, 2.0f, -1.0f));
+    uint8_t bytes[4];
+    std::memcpy(bytes, &packed, 4);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[1], 255);
+    EXPECT_EQ(bytes[2], 255);
+    EXPECT_EQ(bytes[3], 0);
+}
+
+// Sprite renderers in a scene, prepared into nodes.
+class SpriteNodesTest : public RendererWorldTest
+{
+protected:
+    SpriteRenderer* MakeRenderer(Sprite* sprite)
+    {
+        Transform* transform = Make("Sprite");
+        SpriteRenderer* renderer = NewRegisteredObject<SpriteRenderer>();
+        transform->GetGameObject().AddComponentInternal(renderer);
+        renderer->SetSprite(sprite);
+        return renderer;
+    }
+    // A 200 x 100 quad at 100 pixels per unit around its pivot; without a texture when asked.
+    Sprite* MakeSprite(bool withTexture = true, bool withIndices = true, Vector2f pivot = Vector2f(0.5f, 0.5f))
+    {
+        Sprite* sprite = NewRegisteredObject<Sprite>();
+        sprite->SetRect(Rectf(0, 0, 200, 100));
+        sprite->SetPivot(pivot);
+        SpriteRenderData& data = sprite->GetRenderData();
+        if (withTexture)
+        {
+            Texture2D* texture = NewRegisteredObject<Texture2D>();
+            EXPECT_TRUE(texture->InitializeStorage(64, 64, 4, 0, 1, 1));
+            data.texture = PPtr<Texture2D>(texture);
+        }
+        const Vector3f corners[4] = {{-1, -0.5f, 0}, {-1, 0.5f, 0}, {1, 0.5f, 0}, {1, -0.5f, 0}};
+        for (const Vector3f& corner : corners)
+        {
+            data.positions.push_back(corner);
+            data.uvs.push_back(Vector2f(0, 0));
+        }
+        if (withIndices)
+        {
+            for (uint16_t index : {0, 1, 2, 0, 2, 3})
+                data.indices.push_back(index);
+        }
+        return sprite;
+    }
+    void Prepare(const std::vector<SpriteRenderer*>& renderers, bool worker)
+    {
+        m_SceneNodes.assign(renderers.size(), SceneNode());
+        m_Visible.clear();
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            m_SceneNodes[i].renderer = renderers[i];
+            m_Visible.push_back(int32_t(i));
+        }
+        m_Queue.GetNodes().resize(renderers.size());
+        m_Block.nodes = m_Queue.GetNodes().data();
+        m_Block.allocator.SetPageAllocator(m_Queue.GetAllocator());
+        m_Block.visibleIndices = m_Visible.data();
+        m_Block.end = uint32_t(renderers.size());
+        m_Block.position = 0;
+        m_Block.list.nodes = m_SceneNodes.data();
+        m_Block.context = &m_Context;
+        m_Context.queue = &m_Queue;
+        if (worker)
+            PrepareSpriteNodesThreaded(m_Block);
+        else
+            PrepareSpriteNodesMainThread(m_Block);
+    }
+    void TearDown() override
+    {
+        m_Queue.SetUsedCount(m_Block.outputIndex);
+        m_Queue.Clear(false);
+        RendererWorldTest::TearDown();
+    }
+
+    ScopedNullGfxDevice m_Scope;
+    RenderNodeQueue m_Queue;
+    RenderNodeQueuePrepareContext m_Context;
+    PrepareBlock m_Block;
+    std::vector<SceneNode> m_SceneNodes;
+    std::vector<int32_t> m_Visible;
+};
+
+TEST_F(SpriteNodesTest, AWorkerDefersWhatIsNotReadyAndTheMainThreadSkipsWhatCannotDraw)
+{
+    SpriteRenderer* ready = MakeRenderer(MakeSprite());
+    SpriteRenderer* untextured = MakeRenderer(MakeSprite(false));
+    SpriteRenderer* spriteless = MakeRenderer(nullptr);
+    Prepare({ready, untextured, spriteless}, true);
+    EXPECT_EQ(m_Block.outputIndex, 1u);
+    ASSERT_EQ(m_Block.deferred.size(), 1u);
+    EXPECT_EQ(m_Block.deferred[0].position, 1u);
+    const RenderNode& node = m_Queue.GetNodeData()[0];
+    EXPECT_EQ(node.nodeFlags, kSpriteNodeBatchable | kSpriteNodePreparedInBatch);
+    EXPECT_EQ(node.drawCallback, &DrawSpriteSingle);
+    EXPECT_TRUE(node.IsSpriteRenderer());
+    const SpriteDrawRecord* record = static_cast<const SpriteDrawRecord*>(node.customData);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->geometry->GetRefCount(), 1) << "the record holds the only reference";
+
+    // The main thread cannot draw a sprite whose texture does not resolve.
+    m_Block.position = 1;
+    m_Block.end = 2;
+    PrepareSpriteNodesMainThread(m_Block);
+    EXPECT_EQ(m_Block.outputIndex, 1u);
+}
+
+TEST_F(SpriteNodesTest, IncompleteGeometryWarnsFromPreparationAndMakesNoNode)
+{
+    SpriteRenderer* renderer = MakeRenderer(MakeSprite(true, false));
+    ScopedLogCapture capture;
+    Prepare({renderer}, false);
+    EXPECT_EQ(m_Block.outputIndex, 0u);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.");
+}
+
+TEST_F(SpriteNodesTest, PivotSortingCentresTheBoundsOnThePivot)
+{
+    const struct
+    {
+        const char* what;
+        int32_t mode;
+        Vector2f pivot;
+        Vector3f center;
+        Vector3f extent;
+    } cases[] = {
+        {"simple, centred pivot", 0, {0.5f, 0.5f}, {0, 0, 0}, {1, 0.5f, 0.1f}},
+        {"simple, corner pivot", 0, {0, 0}, {0, 0, 0}, {2, 1, 0.1f}},
+        {"sliced, corner pivot", 1, {0, 0}, {0, 0, 0}, {1.5f, 1, 0.1f}},
+    };
+    for (const auto& c : cases)
+    {
+        SpriteRenderer* renderer = MakeRenderer(MakeSprite(true, true, c.pivot));
+        renderer->SetDrawMode(c.mode);
+        renderer->SetSize(Vector2f(3, 2));
+        renderer->SetSpriteSortPoint(1);
+        RenderNode node;
+        ApplySpritePivotSorting(*renderer, node);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(node.localAABB.m_Center[i], c.center[i], 1e-6f) << c.what;
+            EXPECT_NEAR(node.localAABB.m_Extent[i], c.extent[i], 1e-6f) << c.what;
+        }
+    }
+}
+
+TEST_F(SpriteNodesTest, SlicedWithoutGeneratedGeometryDrawsTheSpritesOwn)
+{
+    Sprite* sprite = MakeSprite();
+    SpriteRenderer* renderer = MakeRenderer(sprite);
+    renderer->SetDrawMode(kSpriteDrawModeSliced);
+    EXPECT_EQ(renderer->GetRenderDataForDrawing(), &sprite->GetRenderData());
+}
+
+TEST_F(SpriteNodesTest, TheDirectNodeRefusesSeveralMaterialsAndReleasesItsReferenceOnce)
+{
+    SpriteRenderer* renderer = MakeRenderer(MakeSprite());
+    renderer->SetMaterialCount(2);
+    m_Queue.GetNodes().resize(1);
+    PerThreadPageAllocator allocator(m_Queue.GetAllocator());
+    RenderNodeAddContext context;
+    context.allocator = &allocator;
+    {
+        ScopedLogCapture capture;
+        EXPECT_EQ(renderer->AddAsRenderNode(m_Queue, context), -1);
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Entry(0).message, "Sprite has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the "
+                                            "SpriteRenderer's material list.");
+    }
+    renderer->SetMaterialCount(1);
+    ASSERT_EQ(renderer->AddAsRenderNode(m_Queue, context), 0);
+    const RenderNode& node = m_Queue.GetNodeData()[0];
+    EXPECT_EQ(node.nodeFlags, kSpriteNodeBatchable);
+    SharedMeshData* geometry = static_cast<const SpriteDrawRecord*>(node.customData)->geometry;
+    geometry->Retain();
+    m_Queue.SetUsedCount(1);
+    m_Queue.Clear(false);
+    EXPECT_EQ(geometry->GetRefCount(), 1) << "the record's reference went with the queue";
+    geometry->Release();
+}
+} // namespace SpriteRendererJobsTests
