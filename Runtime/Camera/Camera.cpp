@@ -17,6 +17,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Camera/CameraAnimationBinding.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Transform/Transform.h"
@@ -56,12 +57,14 @@ void InitializeCameraClass()
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
     SetCameraImageFiltersLookup(&FindCameraImageFilters);
     SetMainCameraClass(Camera::GetClassType(), &IsCameraEnabled);
+    RegisterCameraAnimationBinding();
 }
 
 void CleanupCameraClass()
 {
     SetCameraImageFiltersLookup(nullptr);
     SetMainCameraClass(nullptr, nullptr);
+    UnregisterCameraAnimationBinding();
 }
 
 // NaN fails every comparison, so the range repairs below would keep it.

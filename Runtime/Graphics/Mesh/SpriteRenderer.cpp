@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Graphics/Mesh/SpriteRendererAnimationBinding.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -31,6 +32,8 @@ void SpriteRenderer::RegisterClass(const char* moduleName)
                                                      212, sizeof(SpriteRenderer), false, true);
     desc.init.factory = &ProduceObjectOfClass<SpriteRenderer>;
     desc.init.moduleName = moduleName;
+    desc.initializeClass = &RegisterSpriteRendererAnimationBinding;
+    desc.cleanupClass = &UnregisterSpriteRendererAnimationBinding;
     RegisterRuntimeType(desc);
 }
 
@@ -42,6 +45,12 @@ Sprite* SpriteRenderer::GetSprite() const
 void SpriteRenderer::SetSprite(const Sprite* sprite)
 {
     m_Sprite = PPtr<Sprite>(sprite);
+}
+
+void SpriteRenderer::SetSpriteInstanceID(int32_t instanceID)
+{
+    if (m_Sprite.GetInstanceID() != instanceID)
+        m_Sprite.SetInstanceID(instanceID);
 }
 
 template <class TransferFunction>

@@ -22,6 +22,9 @@ public:
     void SetColor(const ColorRGBAf& color) { m_Color = color; }
     Sprite* GetSprite() const;
     void SetSprite(const Sprite* sprite);
+    int32_t GetSpriteInstanceID() const { return m_Sprite.GetInstanceID(); }
+    // An unchanged id is left alone.
+    void SetSpriteInstanceID(int32_t instanceID);
 
     DECLARE_OBJECT_TRANSFER();
 
