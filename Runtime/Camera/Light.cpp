@@ -351,6 +351,8 @@ void Light::RefreshCookieDescription()
 
 void Light::AwakeFromLoad(int32_t mode)
 {
+    // A light that joins the manager in this awake was announced by the listeners' added hook.
+    const bool wasRegistered = m_ListNode.next != nullptr;
     Behaviour::AwakeFromLoad(mode);
     UnshareLightData();
     m_Shared->instanceID = GetInstanceID();
@@ -358,7 +360,8 @@ void Light::AwakeFromLoad(int32_t mode)
         OnTransformChanged();
     UpdateLightState();
     RefreshCookieDescription();
-    NotifyChanged();
+    if (wasRegistered)
+        NotifyChanged();
 }
 
 void Light::Reset()

@@ -469,9 +469,10 @@ RectInt UnionLightScissorRects(const RectInt eyes[2], bool doubleWide)
     }
     if (!any)
         return RectInt(0, 0, 0, 0);
+    const int64_t width = x1 - x0;
     if (doubleWide)
         x0 += std::max(eyeWidth, 1) / 2;
-    return RectInt(SaturateToInt(static_cast<double>(x0)), SaturateToInt(static_cast<double>(y0)), SaturateToInt(static_cast<double>(x1 - x0)),
+    return RectInt(SaturateToInt(static_cast<double>(x0)), SaturateToInt(static_cast<double>(y0)), SaturateToInt(static_cast<double>(width)),
                    SaturateToInt(static_cast<double>(y1 - y0)));
 }
 

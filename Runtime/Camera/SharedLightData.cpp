@@ -65,11 +65,12 @@ void PrecalculateLightSettings(LightSettings& s, bool useLinearIntensity, int32_
     const float half = s.spotAngle * 0.5f * kLightDegreesToRadians;
     s.cotanHalfSpotAngle = std::cos(half) / std::sin(half);
     s.invCosHalfSpotAngle = 1.0f / std::cos(half);
-    SetupLightShaderData(s, colorSpace);
+    // The area range first: the shader data of area lights carries it.
     if (s.type == kLightDisc)
         s.areaRange = s.range + s.areaSize.x * 0.5f;
     else if (s.type == kLightRectangle)
         s.areaRange = s.range + std::sqrt(s.areaSize.x * s.areaSize.x + s.areaSize.y * s.areaSize.y) * 0.5f;
+    SetupLightShaderData(s, colorSpace);
 }
 
 float RectangleLightRangeFromIntensity(float intensity, const Vector2f& areaSize)
