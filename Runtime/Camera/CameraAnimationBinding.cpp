@@ -40,15 +40,11 @@ void SetCameraFocalLength(Object& t, float v) { AsCamera(t).SetFocalLength(v); }
 
 void RegisterCameraAnimationBinding()
 {
-    IKinoraAnimation* animation = GetKinoraAnimation();
-    if (!animation || gCameraBinding)
-        return;
-    gCameraBinding = NewAnimationBinding<CameraPropertyTable>(kCameraBindingSource, __LINE__);
-    if (!gCameraBinding)
-        return;
-    gCameraBinding->AddProperty("field of view", kAnimationBindFloat, &GetCameraFieldOfView, &SetCameraFieldOfView, 0);
-    gCameraBinding->AddProperty("m_FocalLength", kAnimationBindFloat, &GetCameraFocalLength, &SetCameraFocalLength, 0);
-    animation->RegisterAnimationBinding(Camera::GetClassType(), kCameraBindingKind, gCameraBinding);
+    RegisterClassAnimationBinding(gCameraBinding, Camera::GetClassType(), kCameraBindingKind, kCameraBindingSource, __LINE__,
+                                  [](CameraPropertyTable& table) {
+                                      table.AddProperty("field of view", kAnimationBindFloat, &GetCameraFieldOfView, &SetCameraFieldOfView, 0);
+                                      table.AddProperty("m_FocalLength", kAnimationBindFloat, &GetCameraFocalLength, &SetCameraFocalLength, 0);
+                                  });
 }
 
 void UnregisterCameraAnimationBinding()

@@ -453,28 +453,30 @@ void Light::SetDrawHalo(bool draw)
     UpdateHalo();
 }
 
+void Light::StoreShadowValue(float ShadowSettings::*field, float value)
+{
+    GetSettingsForChange().shadows.*field = value;
+    NotifyChanged();
+}
+
 void Light::SetShadowStrength(float value)
 {
-    GetSettingsForChange().shadows.strength = value;
-    NotifyChanged();
+    StoreShadowValue(&ShadowSettings::strength, value);
 }
 
 void Light::SetShadowBias(float value)
 {
-    GetSettingsForChange().shadows.bias = value;
-    NotifyChanged();
+    StoreShadowValue(&ShadowSettings::bias, value);
 }
 
 void Light::SetShadowNormalBias(float value)
 {
-    GetSettingsForChange().shadows.normalBias = value;
-    NotifyChanged();
+    StoreShadowValue(&ShadowSettings::normalBias, value);
 }
 
 void Light::SetShadowNearPlane(float value)
 {
-    GetSettingsForChange().shadows.nearPlane = value;
-    NotifyChanged();
+    StoreShadowValue(&ShadowSettings::nearPlane, value);
 }
 
 void Light::SetColorTemperature(float kelvin)

@@ -105,6 +105,8 @@ private:
     void RefreshCookieDescription();
     // Notify and recompute: the tail of every scripted change.
     void DidChange();
+    // Raw stores of shadow values: unshare, store, notify.
+    void StoreShadowValue(float ShadowSettings::*field, float value);
 
     SharedLightData* m_Shared;
     LightListNode m_ListNode;

@@ -54,16 +54,10 @@ float GetLightSpotAngle(Object& t) { return AsLight(t).GetSpotAngle(); }
 void SetLightSpotAngle(Object& t, float v) { AsLight(t).SetSpotAngle(v); }
 float GetLightColorTemperature(Object& t) { return AsLight(t).GetSharedData().colorTemperature; }
 void SetLightColorTemperature(Object& t, float v) { AsLight(t).SetColorTemperature(v); }
-} // namespace
 
-void RegisterLightAnimationBinding()
+
+void FillLightProperties(LightPropertyTable& table)
 {
-    IKinoraAnimation* animation = GetKinoraAnimation();
-    if (!animation || gLightBinding)
-        return;
-    gLightBinding = NewAnimationBinding<LightPropertyTable>(kLightBindingSource, __LINE__);
-    if (!gLightBinding)
-        return;
     struct Property
     {
         const char* path;
@@ -88,8 +82,13 @@ void RegisterLightAnimationBinding()
         {"m_ColorTemperature", kAnimationBindFloat, &GetLightColorTemperature, &SetLightColorTemperature},
     };
     for (const Property& p : kLightProperties)
-        gLightBinding->AddProperty(p.path, p.valueType, p.getter, p.setter, 0);
-    animation->RegisterAnimationBinding(Light::GetClassType(), kLightBindingKind, gLightBinding);
+        table.AddProperty(p.path, p.valueType, p.getter, p.setter, 0);
+}
+} // namespace
+
+void RegisterLightAnimationBinding()
+{
+    RegisterClassAnimationBinding(gLightBinding, Light::GetClassType(), kLightBindingKind, kLightBindingSource, __LINE__, &FillLightProperties);
 }
 
 void UnregisterLightAnimationBinding()

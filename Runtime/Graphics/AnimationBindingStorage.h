@@ -3,6 +3,7 @@
 // and freed under the animation label. Each class keeps its own global.
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Core/Animation/KinoraAnimation.h"
 
 template <class Binding>
 Binding* NewAnimationBinding(const char* file, int line)
@@ -25,4 +26,19 @@ void DeleteAnimationBinding(Binding*& binding)
 inline bool AnimatedValueToBool(float value)
 {
     return value > 0.001f || value < -0.001f;
+}
+
+// Makes the class's binding once, when the program has an animation module:
+// fill adds its properties, then the module gets it under the type and kind.
+template <class Binding, class Fill>
+void RegisterClassAnimationBinding(Binding*& binding, const Type* type, int32_t kind, const char* file, int line, Fill fill)
+{
+    IKinoraAnimation* animation = GetKinoraAnimation();
+    if (!animation || binding)
+        return;
+    binding = NewAnimationBinding<Binding>(file, line);
+    if (!binding)
+        return;
+    fill(*binding);
+    animation->RegisterAnimationBinding(type, kind, binding);
 }

@@ -43,12 +43,8 @@ SpriteRendererAnimationBinding* gSpriteBinding = nullptr;
 
 void RegisterSpriteRendererAnimationBinding()
 {
-    IKinoraAnimation* animation = GetKinoraAnimation();
-    if (!animation || gSpriteBinding)
-        return;
-    gSpriteBinding = NewAnimationBinding<SpriteRendererAnimationBinding>(kSpriteBindingSource, __LINE__);
-    if (gSpriteBinding)
-        animation->RegisterAnimationBinding(SpriteRenderer::GetClassType(), kSpriteBindingKind, gSpriteBinding);
+    RegisterClassAnimationBinding(gSpriteBinding, SpriteRenderer::GetClassType(), kSpriteBindingKind, kSpriteBindingSource, __LINE__,
+                                  [](SpriteRendererAnimationBinding&) {});
 }
 
 void UnregisterSpriteRendererAnimationBinding()
