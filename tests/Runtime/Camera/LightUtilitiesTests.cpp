@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 #include "Runtime/Camera/LightFalloff.h"
+#include "Runtime/Camera/LightFalloffTable.h"
 #include "Runtime/Camera/LightRules.h"
 #include "Runtime/Camera/LightUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -369,5 +370,49 @@ TEST_F(LightUtilitiesTest, ScissorRectanglesRoundAndSaturate)
     EXPECT_EQ(UnionLightScissorRects(eyes, true), RectInt(20, 5, 40, 25)) << "moved by half an eye";
     const RectInt oneEmpty[2] = {RectInt(0, 0, 0, 0), RectInt(40, 5, 10, 10)};
     EXPECT_EQ(UnionLightScissorRects(oneEmpty, false), RectInt(40, 5, 10, 10));
+}
+// The GI kit's curves as a test table.
+GIFalloffCurves TestFalloffCurves()
+{
+    GIFalloffCurves curves;
+    curves.defaults[15] = 1.0f;
+    for (int k = 2; k < 15; ++k)
+        curves.defaults[k] = -1.0f;
+    for (int i = 0; i < kLightFalloffSampleCount; ++i)
+        curves.sampleDistances[i] = static_cast<float>(i + 1) / 13.0f;
+    curves.inverseSquareCurve = [](float d2, float inverseRange2) { return d2 * inverseRange2; };
+    curves.quadraticCurve = [](float d2) { return 2.0f * d2; };
+    return curves;
+}
+
+TEST_F(LightUtilitiesTest, FalloffTablesAreCachedByKindAndRange)
+{
+    LightFalloffTableCache cache(TestFalloffCurves());
+    QuarnInputLightFalloffTable* engine = cache.Get(3, 5.0f);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(cache.Get(4, 9.0f), engine) << "kinds 3 and 4 share one table";
+    EXPECT_EQ(cache.GetCachedCount(), 0u);
+    const float d = 4.0f / 13.0f;
+    EXPECT_FLOAT_EQ(engine->GetValues()[5], LightFalloff(d * d));
+    EXPECT_EQ(engine->GetValues()[0], 0.0f);
+    EXPECT_EQ(engine->GetValues()[15], 1.0f);
+
+    QuarnInputLightFalloffTable* linear = cache.Get(2, 13.0f);
+    ASSERT_NE(linear, nullptr);
+    for (int k = 2; k < 15; ++k)
+        EXPECT_FLOAT_EQ(linear->GetValues()[k], static_cast<float>(k - 1)) << k;
+    QuarnInputLightFalloffTable* inverse = cache.Get(0, 2.0f);
+    EXPECT_FLOAT_EQ(inverse->GetValues()[2], (2.0f / 13.0f) * (2.0f / 13.0f) / 4.0f);
+    EXPECT_FLOAT_EQ(cache.Get(1, 2.0f)->GetValues()[2], 2.0f * (2.0f / 13.0f) * (2.0f / 13.0f));
+    EXPECT_EQ(cache.Get(2, 13.0f), linear);
+    EXPECT_NE(cache.Get(2, 14.0f), linear);
+    EXPECT_EQ(cache.GetCachedCount(), 4u);
+
+    uint64_t a1, a2, b1, b2;
+    LightFalloffTableCache::ComputeKey(2, 13.0f, a1, a2);
+    LightFalloffTableCache::ComputeKey(2, 13.0f, b1, b2);
+    EXPECT_TRUE(a1 == b1 && a2 == b2);
+    LightFalloffTableCache::ComputeKey(1, 13.0f, b1, b2);
+    EXPECT_FALSE(a1 == b1 && a2 == b2);
 }
 } // namespace LightUtilitiesTests
