@@ -6,7 +6,9 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/ColorConversion.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -327,7 +329,37 @@ void SetupForwardLights(const ForwardLightEntry* sortedIn, int32_t countIn, cons
         *outSH = sh;
 }
 
-void SetupVertexAndMainLights(const ForwardLightsBlock& block, const ForwardLight* active, GfxBuiltinParams& params, ShaderKeywordSet& keywords)
+void SetLightColorAndTexture(const LightSettings& light, GfxBuiltinParams& params, ShaderPropertySheet* sheet, const DefaultLightTextures& defaults,
+                             float fade)
+{
+    WriteLightVector(params, "_LightColor0", ScaledLightColor(light, fade));
+    if (!sheet)
+        return;
+    int32_t texture = 0;
+    if (light.hasCookie)
+        texture = light.cookie;
+    else if (light.type == kLightSpot)
+        texture = defaults.spot;
+    else if (light.type == kLightPoint)
+        texture = defaults.point;
+    if (texture != 0)
+        sheet->SetTexture(PropertyIDFromName("_LightTexture0"), texture);
+}
+
+void SetupAdditionalLight(const LightSettings& light, GfxBuiltinParams& params, ShaderKeywordSet& keywords, ShaderPropertySheet* sheet,
+                          const DefaultLightTextures& defaults, float fade)
+{
+    if (light.type == kLightDirectional)
+        WriteLightVector(params, "_WorldSpaceLightPos0", Vector4f(-light.localToWorld.GetAxisZ(), 0.0f));
+    else
+        WriteLightVector(params, "_WorldSpaceLightPos0", Vector4f(light.GetPosition(), 1.0f));
+    WriteWorldToLight(params, light);
+    SetLightTypeKeywords(light, keywords);
+    SetLightColorAndTexture(light, params, sheet, defaults, fade);
+}
+
+void SetupVertexAndMainLights(const ForwardLightsBlock& block, const ForwardLight* active, GfxBuiltinParams& params, ShaderKeywordSet& keywords,
+                              ShaderPropertySheet* sheet, const DefaultLightTextures& defaults)
 {
     const int32_t count = std::min(block.vertexLightCount, 4);
     float posX[4] = {}, posY[4] = {}, posZ[4] = {}, atten[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -372,7 +404,7 @@ void SetupVertexAndMainLights(const ForwardLightsBlock& block, const ForwardLigh
     WriteLightVector(params, "_WorldSpaceLightPos0", Vector4f(-main.localToWorld.GetAxisZ(), 0.0f));
     WriteWorldToLight(params, main);
     SetLightTypeKeywords(main, keywords);
-    WriteLightVector(params, "_LightColor0", ScaledLightColor(main, block.mainLightOcclusion));
+    SetLightColorAndTexture(main, params, sheet, defaults, block.mainLightOcclusion);
 }
 
 void SetupEightVertexLights(const ForwardLightsBlock& block, const ForwardLight* active, const Matrix4x4f& view, GfxBuiltinParams& params,

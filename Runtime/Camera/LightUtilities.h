@@ -13,6 +13,7 @@
 struct GfxBuiltinParams;
 struct ShaderKeywordSet;
 class GfxDevice;
+class ShaderPropertySheet;
 
 // Keyword bits of the light types, in the global keyword table's order.
 enum LightKeyword : int32_t
@@ -119,8 +120,22 @@ void SetupForwardLights(const ForwardLightEntry* sorted, int32_t count, const Fo
                         ForwardLightsBlock& out, SphericalHarmonicsL2* outSH = nullptr);
 void AddLightToSH(const Vector3f& center, const Vector3f& extents, const LightSettings& light, SphericalHarmonicsL2& sh, float weight);
 
+// The textures a light without cookie binds (instance ids).
+struct DefaultLightTextures
+{
+    int32_t spot = 0;
+    int32_t point = 0;
+};
+// "_LightColor0" scaled by the fade, and "_LightTexture0" in the sheet: the
+// cookie, else the default of spot and point lights (none for the others).
+void SetLightColorAndTexture(const LightSettings& light, GfxBuiltinParams& params, ShaderPropertySheet* sheet, const DefaultLightTextures& defaults,
+                             float fade);
+// One additional per-pixel light: position or direction, world-to-light, keywords, colour and texture.
+void SetupAdditionalLight(const LightSettings& light, GfxBuiltinParams& params, ShaderKeywordSet& keywords, ShaderPropertySheet* sheet,
+                          const DefaultLightTextures& defaults, float fade);
 // The four forward vertex lights and the main light into the built-in values.
-void SetupVertexAndMainLights(const ForwardLightsBlock& block, const ForwardLight* active, GfxBuiltinParams& params, ShaderKeywordSet& keywords);
+void SetupVertexAndMainLights(const ForwardLightsBlock& block, const ForwardLight* active, GfxBuiltinParams& params, ShaderKeywordSet& keywords,
+                              ShaderPropertySheet* sheet = nullptr, const DefaultLightTextures& defaults = DefaultLightTextures());
 // The vertex-lit path: up to eight lights in view space.
 void SetupEightVertexLights(const ForwardLightsBlock& block, const ForwardLight* active, const Matrix4x4f& view, GfxBuiltinParams& params,
                             ShaderKeywordSet& keywords);

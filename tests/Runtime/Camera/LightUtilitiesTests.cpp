@@ -11,7 +11,9 @@
 #include "Runtime/Camera/LightUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace LightUtilitiesTests
 {
@@ -323,6 +325,35 @@ TEST_F(ForwardAssignmentTest, EightVertexLightsAreWrittenInViewSpace)
     EXPECT_EQ(BuiltinVector(m_Params, "quarn_VertexLightParams"), Vector4f(3, 0, 1, 0));
     EXPECT_TRUE(m_Keywords.IsEnabled(kLightKeywordSpot));
     EXPECT_FALSE(m_Keywords.IsEnabled(kLightKeywordPoint));
+}
+
+TEST_F(LightUtilitiesTest, AdditionalLightsWritePositionColourAndTexture)
+{
+    const DefaultLightTextures defaults{11, 12};
+    const struct
+    {
+        int32_t type;
+        bool cookie;
+        Vector4f position;
+        int32_t texture;
+    } cases[] = {
+        {kLightSpot, false, Vector4f(1, 2, 3, 1), 11},
+        {kLightPoint, false, Vector4f(1, 2, 3, 1), 12},
+        {kLightPoint, true, Vector4f(1, 2, 3, 1), 99},
+        {kLightDirectional, false, Vector4f(0, 0, -1, 0), 0},
+    };
+    for (const auto& c : cases)
+    {
+        LightSettings light = MakeLightSettings(c.type, Vector3f(1, 2, 3));
+        light.hasCookie = c.cookie;
+        light.cookie = c.cookie ? 99 : 0;
+        ShaderPropertySheet sheet(kMemShader);
+        SetupAdditionalLight(light, m_Params, m_Keywords, &sheet, defaults, 0.5f);
+        EXPECT_EQ(BuiltinVector(m_Params, "_WorldSpaceLightPos0"), c.position) << c.type;
+        EXPECT_EQ(BuiltinVector(m_Params, "_LightColor0"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f)) << c.type;
+        const int32_t* texture = sheet.FindTexture(PropertyIDFromName("_LightTexture0"));
+        EXPECT_EQ(texture ? *texture : 0, c.texture) << c.type;
+    }
 }
 
 TEST_F(LightUtilitiesTest, LightsFoldedIntoSHAreAttenuatedByDistanceAndBounds)
