@@ -53,6 +53,16 @@ TEST_F(FlareLayerTest, OfTwoLayersTheFirstDisableRemovesTheEntry)
     EXPECT_EQ(GetFlareManager()->GetCameraBrightness(*camera), nullptr);
 }
 
+TEST_F(FlareLayerTest, ADestroyedCameraLeavesTheFlareManager)
+{
+    Camera* camera = MakeCamera();
+    AddLayer(*camera);
+    const Camera* address = camera;
+    ASSERT_NE(GetFlareManager()->GetCameraBrightness(*address), nullptr);
+    DestroySingleObject(camera);
+    EXPECT_EQ(GetFlareManager()->GetCameraBrightness(*address), nullptr) << "no entry keeps a dangling camera";
+}
+
 TEST_F(FlareLayerTest, TheFlareConstantsExist)
 {
     EXPECT_STREQ(GetFlareTexturePropertyName().GetName(), "_FlareTexture");
