@@ -319,10 +319,24 @@ void SetupForwardLights(const ForwardLightEntry* sortedIn, int32_t countIn, cons
     out.vertexLightCount = static_cast<int32_t>(vertex.size());
     out.lights = pixel;
     out.lights.insert(out.lights.end(), vertex.begin(), vertex.end());
-    // Without probe data every occlusion is 1.
     out.occlusion.assign(out.lights.size(), 1.0f);
     if (out.lightProbeMode == 5)
-        GetDefaultSHShaderConstants(out.sh);
+    {
+        GetSHShaderConstantsFromSheet(out.sh, settings.rendererSheet);
+        // The renderer supplies the occlusion per mask channel; a light without a channel stays lit.
+        const Vector4f* probes = settings.rendererSheet ? settings.rendererSheet->FindVector(PropertyIDFromName("quarn_ProbesOcclusion")) : nullptr;
+        const auto occlusionOf = [&](int32_t index) {
+            const int32_t channel = index >= 0 ? active[index].light->bakingOutput.occlusionMaskChannel : -1;
+            const float value = probes && channel >= 0 && channel < 4 ? (&probes->x)[channel] : 1.0f;
+            return std::clamp(value + settings.occlusionOffset, 0.0f, 1.0f);
+        };
+        if (probes)
+        {
+            out.mainLightOcclusion = occlusionOf(out.mainLight);
+            for (size_t i = 0; i < out.lights.size(); ++i)
+                out.occlusion[i] = occlusionOf(out.lights[i]);
+        }
+    }
     else
         sh.GetShaderConstants(out.sh);
     if (outSH)

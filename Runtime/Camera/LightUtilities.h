@@ -97,6 +97,9 @@ struct ForwardLightSettings
     // Object bounds, for the lights folded into SH.
     Vector3f center{0.0f, 0.0f, 0.0f};
     Vector3f extents{0.0f, 0.0f, 0.0f};
+    // The renderer's own values: SH constants and probe occlusion in probe mode 5.
+    const ShaderPropertySheet* rendererSheet = nullptr;
+    float occlusionOffset = 0.0f;
 };
 
 struct ForwardLightsBlock

@@ -301,6 +301,31 @@ TEST_F(ForwardAssignmentTest, WithoutVertexLightsTheFourLightValuesStay)
     EXPECT_EQ(m_Params.vectors[index], Vector4f(9, 9, 9, 9));
 }
 
+TEST_F(ForwardAssignmentTest, SuppliedSHTakesTheRenderersConstantsAndOcclusion)
+{
+    AddLight(kLightPoint, 10.0f);
+    AddLight(kLightPoint, 5.0f);
+    m_Settings[0].bakingOutput.occlusionMaskChannel = 2;
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetVector(PropertyIDFromName("quarn_SHAr"), Vector4f(1, 2, 3, 4));
+    sheet.SetVector(PropertyIDFromName("quarn_ProbesOcclusion"), Vector4f(0.1f, 0.2f, 0.3f, 0.4f));
+    m_Active.clear();
+    for (const LightSettings& s : m_Settings)
+        m_Active.push_back(ForwardLight{&s});
+    ForwardLightSettings settings;
+    settings.pixelLightLimit = 4;
+    settings.flags = 5 << kForwardLightProbeModeShift;
+    settings.rendererSheet = &sheet;
+    settings.occlusionOffset = 0.5f;
+    ForwardLightsBlock block;
+    SetupForwardLights(m_Entries.data(), 2, m_Active.data(), settings, block);
+    EXPECT_EQ(block.lightProbeMode, 5);
+    EXPECT_EQ(block.sh[0], Vector4f(1, 2, 3, 4));
+    ASSERT_EQ(block.occlusion.size(), 2u);
+    EXPECT_FLOAT_EQ(block.occlusion[0], 0.8f) << "channel 2 plus the offset";
+    EXPECT_EQ(block.occlusion[1], 1.0f) << "no channel: lit, clamped";
+}
+
 TEST_F(ForwardAssignmentTest, EightVertexLightsAreWrittenInViewSpace)
 {
     AddLight(kLightPoint, 3.0f);
