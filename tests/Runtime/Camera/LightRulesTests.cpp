@@ -222,6 +222,36 @@ TEST_F(LightRulesTest, PrecalculationDerivesColourAnglesAndAreaRange)
     EXPECT_FLOAT_EQ(s.shaderData.range, 7.5f);
 }
 
+TEST_F(LightRulesTest, ShaderDataFollowsTheTypeAndTheColourSpace)
+{
+    const struct
+    {
+        int32_t type;
+        int32_t colorSpace;
+        Vector4f position;
+        float attenuation, spotAngle;
+    } cases[] = {
+        {kLightPoint, 1, Vector4f(1, 2, 3, 1), 0.25f, -1.0f},
+        {kLightSpot, 1, Vector4f(1, 2, 3, 1), 0.25f, 30.0f},
+        {kLightDirectional, 1, Vector4f(0, 0, 1, 0), 0.0f, -1.0f},
+        {kLightPoint, 0, Vector4f(1, 2, 3, 1), 0.25f, -1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        LightSettings s;
+        s.type = c.type;
+        s.color = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+        s.localToWorld.SetTranslate(Vector3f(1, 2, 3));
+        PrecalculateLightSettings(s, false, c.colorSpace);
+        EXPECT_EQ(s.shaderData.positionOrDirection, c.position) << c.type;
+        EXPECT_EQ(s.shaderData.quadraticAttenuation, c.attenuation) << c.type;
+        EXPECT_EQ(s.shaderData.spotAngle, c.spotAngle) << c.type;
+        EXPECT_EQ(s.shaderData.type, c.type);
+        const float expected = c.colorSpace == 0 ? LinearToGammaSpace(GammaToLinearSpace(0.5f)) : GammaToLinearSpace(0.5f);
+        EXPECT_FLOAT_EQ(s.shaderData.color.x, expected) << c.colorSpace;
+    }
+}
+
 TEST_F(LightRulesTest, GraphicsSettingsRecomputeTheColourOfEveryLight)
 {
     Light* light = MakeLight(kLightPoint);

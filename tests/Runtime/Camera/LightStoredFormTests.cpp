@@ -3,6 +3,7 @@
 // read by the tolerant reader from hand-made layouts.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -142,6 +143,12 @@ TEST_F(LightStoredFormTest, BinaryDataRoundTripsEveryStoredField)
     writer.CompleteWriting();
     // Behaviour part 16, then 23 fields with the shadow settings' 16-float matrix.
     EXPECT_EQ(bytes.size(), 16u + 4 + 16 + 4 * 5 + (7 * 4 + 64 + 4) + 12 + 4 + (4 * 4 + 4) + 12 + 4 * 5 + 8 + 4 * 2 + 4 + 16 + 4);
+
+    // The culling matrix follows the shadow settings' seven values, row by row: e01 is element 4.
+    constexpr size_t kMatrixOffset = 16 + 4 + 16 + 4 * 5 + 7 * 4;
+    float e01 = 0.0f;
+    std::memcpy(&e01, bytes.data() + kMatrixOffset + 4, sizeof(e01));
+    EXPECT_EQ(e01, 7.0f);
 
     Light* read = NewRegisteredObject<Light>();
     BinaryReadTransfer reader(0, bytes.data(), bytes.size());
