@@ -141,7 +141,7 @@ TEST_F(LightStoredFormTest, BinaryDataRoundTripsEveryStoredField)
     BinaryWriteTransfer writer(0, bytes);
     light->VirtualTransfer(writer);
     writer.CompleteWriting();
-    // Behaviour part 16, then 23 fields with the shadow settings' 16-float matrix.
+    // The behaviour fields take 16 bytes, then 23 fields with the shadow settings' 16-float matrix.
     EXPECT_EQ(bytes.size(), 16u + 4 + 16 + 4 * 5 + (7 * 4 + 64 + 4) + 12 + 4 + (4 * 4 + 4) + 12 + 4 * 5 + 8 + 4 * 2 + 4 + 16 + 4);
 
     // The culling matrix follows the shadow settings' seven values, row by row: e01 is element 4.
