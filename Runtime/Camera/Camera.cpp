@@ -18,6 +18,8 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Camera/CameraAnimationBinding.h"
+#include "Runtime/Camera/RenderLoops/FlareManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Transform/Transform.h"
@@ -57,12 +59,14 @@ void InitializeCameraClass()
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
     SetCameraImageFiltersLookup(&FindCameraImageFilters);
     SetMainCameraClass(Camera::GetClassType(), &IsCameraEnabled);
+    RegisterCameraAnimationBinding();
 }
 
 void CleanupCameraClass()
 {
     SetCameraImageFiltersLookup(nullptr);
     SetMainCameraClass(nullptr, nullptr);
+    UnregisterCameraAnimationBinding();
 }
 
 // NaN fails every comparison, so the range repairs below would keep it.
@@ -253,6 +257,9 @@ void Camera::CleanupBeforeDelete()
     // Destroyed while enabled and active: no deactivation took it out of the render lists.
     if (IsAddedToManager())
         GetRenderManager().RemoveCamera(*this);
+    // A flare layer that outlives its camera can no longer find it to take it out.
+    if (FlareManager* flares = GetFlareManager())
+        flares->RemoveCamera(*this);
     m_RenderEvents.ReleaseAll();
     // The target goes first, so that the texture's release warns only about
     // other cameras still using it.

@@ -18,6 +18,8 @@
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -220,6 +222,10 @@ void Camera::CustomCull(const CameraCullingParameters& request, CullResults& res
 
     // Moved renderers get their current bounds before their lists are read.
     GetRendererUpdateManager().UpdateRendererBoundingVolumes(GetRendererScene());
+    // Moved lights refresh their records, then the proxy volumes sample around them.
+    GetLightManager().UpdateChangedLights();
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        volumes->Update();
     GatherRendererCullData(*this, results);
     PrepareCameraLODData(*this, results);
     JobFence occlusionFence;

@@ -1,29 +1,153 @@
 #include "Runtime/Camera/Light.h"
 #include <algorithm>
+#include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Camera/LightManager.h"
-#include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LightAnimationBinding.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightRenderSettings.h"
+#include "Runtime/Camera/LightRules.h"
+#include "Runtime/Camera/RenderLoops/FlareManager.h"
+#include "Runtime/Camera/RenderLoops/HaloManager.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/ColorConversion.h"
+#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BitField.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
-const char kSourceFile[] = "Runtime/Camera/Light";
-constexpr float kMinimumSpotAngle = 1.0f;
-constexpr float kMaximumSpotAngle = 179.0f;
+const char kLightSourceFile[] = "Runtime/Camera/Light";
+// Halos follow their transform through hierarchy change system 1.
+constexpr int32_t kLightHaloSystem = 1;
 Type gLightType;
 dynamic_array<LightChangedListener> gLightListeners(kMemRenderer);
 
-bool IsAreaLight(int32_t type)
+bool LightsUseLinearIntensity()
 {
-    return type == kLightRectangle || type == kLightDisc;
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    return settings && settings->GetLightsUseLinearIntensity();
+}
+
+// The shader colour as halos and flares take it: back in gamma space.
+ColorRGBAf LightGammaColor(const LightSettings& s)
+{
+    const Vector4f& c = s.shaderData.color;
+    if (GetActiveColorSpace() != 1)
+        return ColorRGBAf(c.x, c.y, c.z, c.w);
+    return ColorRGBAf(LinearToGammaSpace(c.x), LinearToGammaSpace(c.y), LinearToGammaSpace(c.z), c.w);
+}
+
+// The culling matrix is stored row by row from its column-major elements.
+struct StoredLightMatrix
+{
+    Matrix4x4f& matrix;
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(matrix.m_Data[row + 4 * column], kNames[row * 4 + column]);
+    }
+};
+
+struct StoredShadowSettings
+{
+    ShadowSettings& s;
+    static const char* GetTypeString() { return "ShadowSettings"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(s.type, "m_Type");
+        transfer.Transfer(s.resolution, "m_Resolution");
+        transfer.Transfer(s.customResolution, "m_CustomResolution");
+        transfer.Transfer(s.strength, "m_Strength");
+        transfer.Transfer(s.bias, "m_Bias");
+        transfer.Transfer(s.normalBias, "m_NormalBias");
+        transfer.Transfer(s.nearPlane, "m_NearPlane");
+        StoredLightMatrix matrix{s.cullingMatrixOverride};
+        transfer.Transfer(matrix, "m_CullingMatrixOverride");
+        transfer.Transfer(s.useCullingMatrixOverride, "m_UseCullingMatrixOverride");
+        transfer.Align();
+    }
+};
+
+struct StoredLightmapBakeMode
+{
+    LightBakingOutput& out;
+    static const char* GetTypeString() { return "LightmapBakeMode"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(out.lightmapBakeType, "lightmapBakeType");
+        transfer.Transfer(out.mixedLightingMode, "mixedLightingMode");
+    }
+};
+
+struct StoredBakingOutput
+{
+    LightBakingOutput& out;
+    static const char* GetTypeString() { return "LightBakingOutput"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+        {
+            if (transfer.IsDataVersion(1))
+            {
+                int32_t mask = 0;
+                transfer.Transfer(mask, "lightmapBakeMask");
+                ApplyLegacyBakeMask(out, mask);
+                return;
+            }
+        }
+        transfer.Transfer(out.probeOcclusionLightIndex, "probeOcclusionLightIndex");
+        transfer.Transfer(out.occlusionMaskChannel, "occlusionMaskChannel");
+        StoredLightmapBakeMode mode{out};
+        transfer.Transfer(mode, "lightmapBakeMode");
+        transfer.Transfer(out.isBaked, "isBaked");
+        transfer.Align();
+    }
+};
+
+// A reference to a flare asset; the asset class itself lives with the flare drawing.
+struct StoredFlareReference
+{
+    int32_t& instanceID;
+    static const char* GetTypeString() { return "PPtr<Flare>"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferInstanceIDAsReference(transfer, instanceID);
+    }
+};
+
+void InitializeLightClass()
+{
+    RegisterAllowNameConversion("Light", "m_IndirectIntensity", "m_BounceIntensity");
+    RegisterAllowNameConversion("Light", "m_Color", "m_ColorFilter");
+    RegisterLightAnimationBinding();
+}
+
+void CleanupLightClass()
+{
+    UnregisterLightAnimationBinding();
 }
 } // namespace
 
 Light::Light(MemLabelId label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Shared(NewThreadShared<SharedLightData>(label, kSourceFile, __LINE__))
+    : Behaviour(label, mode), m_Shared(NewThreadShared<SharedLightData>(label, kLightSourceFile, __LINE__))
 {
 }
 
@@ -33,35 +157,6 @@ Light::~Light()
         GetLightManager().RemoveLight(*this);
     if (m_Shared)
         m_Shared->Release();
-}
-
-void Light::AddToManager()
-{
-    if (!m_ListNode.next)
-        GetLightManager().AddLight(*this);
-}
-
-void Light::RemoveFromManager()
-{
-    GetLightManager().RemoveLight(*this);
-}
-
-LightSettings& Light::GetSettingsForChange()
-{
-    UnshareLightData();
-    return *m_Shared;
-}
-
-void Light::UpdateTransformData()
-{
-    GameObject* const gameObject = GetGameObjectPtr();
-    Transform* const transform = gameObject ? gameObject->GetTransformPtr() : nullptr;
-    UnshareLightData();
-    m_Shared->instanceID = GetInstanceID();
-    if (!transform)
-        return;
-    m_Shared->localToWorld = transform->GetLocalToWorldMatrixNoScale();
-    m_Shared->worldToLocal = transform->GetWorldToLocalMatrixNoScale();
 }
 
 const Type* Light::GetClassType()
@@ -79,7 +174,62 @@ void Light::RegisterClass(const char* moduleName)
     TypeRegistrationDesc desc = MakeTypeRegistration(&gLightType, Behaviour::GetClassType(), "Light", "", 108, sizeof(Light), false, true);
     desc.init.factory = &ProduceObjectOfClass<Light>;
     desc.init.moduleName = moduleName;
+    desc.initializeClass = &InitializeLightClass;
+    desc.cleanupClass = &CleanupLightClass;
     RegisterRuntimeType(desc);
+}
+
+bool Light::IsShown() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return GetEnabled() && gameObject && gameObject->IsActive();
+}
+
+void Light::AddToManager()
+{
+    UnshareLightData();
+    OnTransformChanged();
+    if (!m_ListNode.next)
+        GetLightManager().AddLight(*this);
+    UpdateHalo();
+    UpdateFlare();
+}
+
+void Light::RemoveFromManager()
+{
+    GetLightManager().RemoveLight(*this);
+    if (m_HaloHandle != 0)
+    {
+        if (HaloManager* halos = GetHaloManager())
+            halos->DeleteHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+    }
+    if (m_FlareHandle != -1)
+    {
+        if (FlareManager* flares = GetFlareManager())
+            flares->DeleteFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
+}
+
+LightSettings& Light::GetSettingsForChange()
+{
+    UnshareLightData();
+    return *m_Shared;
+}
+
+void Light::OnTransformChanged()
+{
+    GameObject* const gameObject = GetGameObjectPtr();
+    Transform* const transform = gameObject ? gameObject->GetTransformPtr() : nullptr;
+    UnshareLightData();
+    m_Shared->instanceID = GetInstanceID();
+    if (transform)
+    {
+        m_Shared->localToWorld = transform->GetLocalToWorldMatrixNoScale();
+        m_Shared->worldToLocal = transform->GetWorldToLocalMatrixNoScale();
+    }
+    Precalculate();
 }
 
 void Light::ShareDataWith(const Light& other)
@@ -93,18 +243,162 @@ void Light::UnshareLightData()
 {
     if (m_Shared->GetRefCount() == 1)
         return;
-    SharedLightData* copy = NewThreadShared<SharedLightData>(GetMemoryLabel(), kSourceFile, __LINE__, *m_Shared);
+    SharedLightData* copy = NewThreadShared<SharedLightData>(GetMemoryLabel(), kLightSourceFile, __LINE__, *m_Shared);
     if (!copy)
         return;
     m_Shared->Release();
     m_Shared = copy;
 }
 
-void Light::DidChange()
+void Light::Precalculate()
+{
+    m_UsesLinearIntensity = LightsUseLinearIntensity();
+    PrecalculateLightSettings(*m_Shared, m_UsesLinearIntensity, GetActiveColorSpace());
+}
+
+void Light::RecalculateColor(bool useLinearIntensity)
+{
+    UnshareLightData();
+    m_UsesLinearIntensity = useLinearIntensity;
+    m_Shared->finalColor = ComputeLightFinalColor(*m_Shared, useLinearIntensity);
+}
+
+void Light::NotifyChanged()
 {
     NotifyLightChanged(*this);
-    // The culling and shadow code that keeps values derived from the record
-    // is not in this build; nothing more to recompute.
+}
+
+void Light::UpdateLightState()
+{
+    UnshareLightData();
+    Texture* cookie = dynamic_cast<Texture*>(ResolvePPtrInstanceID(m_Shared->cookie));
+    m_Shared->hasCookie = cookie != nullptr;
+    Precalculate();
+    UpdateHalo();
+    UpdateFlare();
+}
+
+void Light::DidChange()
+{
+    NotifyChanged();
+    UpdateLightState();
+}
+
+void Light::UpdateHalo()
+{
+    HaloManager* halos = GetHaloManager();
+    if (!halos)
+        return;
+    if (m_Shared->drawHalo && IsShown())
+    {
+        if (m_HaloHandle == 0)
+            m_HaloHandle = halos->AddHalo(kLightHaloSystem);
+        const LightRenderSettings& settings = GetLightRenderSettings();
+        const float strength = LinearToGammaSpace(settings.haloStrength);
+        const ColorRGBAf base = LightGammaColor(*m_Shared);
+        const ColorRGBAf color(base.r * strength, base.g * strength, base.b * strength, base.a * strength);
+        const LightSettings& s = *m_Shared;
+        const float extent = s.IsAreaLight() ? std::max(s.areaSize.x, s.areaSize.y) : s.range;
+        GameObject& gameObject = GetGameObject();
+        halos->UpdateHalo(m_HaloHandle, gameObject.GetTransformPtr(), ConvertColorRGBAfToColorRGBA(color),
+                          static_cast<int32_t>(1u << gameObject.GetLayer()), settings.haloStrength * extent);
+        return;
+    }
+    if (m_HaloHandle != 0)
+    {
+        halos->DeleteHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+    }
+}
+
+void Light::UpdateFlare()
+{
+    FlareManager* flares = GetFlareManager();
+    if (!flares)
+        return;
+    if (m_Flare != 0 && ResolvePPtrInstanceID(m_Flare) && IsShown())
+    {
+        LightManager& manager = GetLightManager();
+        if (!manager.IsLightTransformCurrent(*this))
+            manager.UpdateChangedLights();
+        if (m_FlareHandle == -1)
+            m_FlareHandle = flares->AddFlare(kLightHaloSystem);
+        const LightRenderSettings& settings = GetLightRenderSettings();
+        GameObject& gameObject = GetGameObject();
+        flares->UpdateFlare(m_FlareHandle, m_Flare, gameObject.GetTransformPtr(), m_Shared->type == kLightDirectional, LightGammaColor(*m_Shared),
+                            1u << gameObject.GetLayer(), kFlareIgnoreLayers, settings.flareStrength, settings.flareFadeSpeed);
+        return;
+    }
+    if (m_FlareHandle != -1)
+    {
+        flares->DeleteFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
+}
+
+void Light::RefreshCookieDescription()
+{
+    LightCookieDescription& out = m_Shared->cookieTexture;
+    out = LightCookieDescription();
+    const Texture* cookie = dynamic_cast<Texture*>(ResolvePPtrInstanceID(m_Shared->cookie));
+    if (!cookie)
+        return;
+    out.textureID = cookie->GetTextureID();
+    out.dimension = cookie->GetTextureDimension();
+    out.width = cookie->GetDataWidth();
+    out.height = cookie->GetDataHeight();
+}
+
+void Light::AwakeFromLoad(int32_t mode)
+{
+    // A light that joins the manager in this awake was announced by the listeners' added hook.
+    const bool wasRegistered = m_ListNode.next != nullptr;
+    Behaviour::AwakeFromLoad(mode);
+    UnshareLightData();
+    m_Shared->instanceID = GetInstanceID();
+    if ((mode & 1) == 0 && IsShown())
+        OnTransformChanged();
+    UpdateLightState();
+    RefreshCookieDescription();
+    if (wasRegistered)
+        NotifyChanged();
+}
+
+void Light::Reset()
+{
+    Behaviour::Reset();
+    UnshareLightData();
+    LightSettings& s = *m_Shared;
+    // Everything but what the record keeps across a reset: its owner, transform and baking output.
+    LightSettings defaults;
+    defaults.instanceID = s.instanceID;
+    defaults.bakingOutput = s.bakingOutput;
+    defaults.localToWorld = s.localToWorld;
+    defaults.worldToLocal = s.worldToLocal;
+    defaults.sceneCullingMask = s.sceneCullingMask;
+    s = defaults;
+    s.innerSpotAngle = DefaultInnerSpotAngle(s.spotAngle);
+}
+
+void Light::CheckConsistency()
+{
+    Behaviour::CheckConsistency();
+    UnshareLightData();
+    LightSettings& s = *m_Shared;
+    if (const Texture* cookie = dynamic_cast<Texture*>(ResolvePPtrInstanceID(s.cookie)))
+    {
+        const bool cube = cookie->GetTextureDimension() == kTexDimCube;
+        if ((s.type == kLightPoint) != cube)
+            s.cookie = 0;
+        else if (s.type == kLightSpot && cookie->GetDataWidth() != cookie->GetDataHeight())
+        {
+            LogEntry entry = MakeLogEntry("Spotlight cookies must be square (width and height must be equal)", kLogModeError, kLightSourceFile, __LINE__);
+            entry.instanceID = GetInstanceID();
+            SubmitLogEntry(entry);
+            s.cookie = 0;
+        }
+    }
+    ClampLightSettings(s);
 }
 
 void Light::SetLightType(int32_t type)
@@ -114,10 +408,32 @@ void Light::SetLightType(int32_t type)
     DidChange();
 }
 
+void Light::SetColor(const ColorRGBAf& color)
+{
+    UnshareLightData();
+    m_Shared->color = color;
+    DidChange();
+}
+
 void Light::SetIntensity(float intensity)
 {
     UnshareLightData();
-    m_Shared->intensity = intensity < 0.0f ? 0.0f : intensity;
+    m_Shared->intensity = intensity >= 0.0f ? intensity : 0.0f;
+    DidChange();
+}
+
+void Light::SetRange(float range)
+{
+    UnshareLightData();
+    m_Shared->range = range > 0.0f ? range : 0.0f;
+    DidChange();
+}
+
+void Light::SetSpotAngle(float angle)
+{
+    UnshareLightData();
+    m_Shared->spotAngle = angle;
+    CheckConsistency();
     DidChange();
 }
 
@@ -129,50 +445,154 @@ void Light::SetCookieSize(float size)
     DidChange();
 }
 
-float Light::GetRange() const
-{
-    return IsAreaLight(m_Shared->type) ? m_Shared->areaRange : m_Shared->range;
-}
-
-void Light::SetRange(float range)
+void Light::SetDrawHalo(bool draw)
 {
     UnshareLightData();
-    m_Shared->range = range > 0.0f ? range : 0.0f;
+    m_Shared->drawHalo = draw;
+    NotifyChanged();
+    UpdateHalo();
+}
+
+void Light::StoreShadowValue(float ShadowSettings::*field, float value)
+{
+    GetSettingsForChange().shadows.*field = value;
+    NotifyChanged();
+}
+
+void Light::SetShadowStrength(float value)
+{
+    StoreShadowValue(&ShadowSettings::strength, value);
+}
+
+void Light::SetShadowBias(float value)
+{
+    StoreShadowValue(&ShadowSettings::bias, value);
+}
+
+void Light::SetShadowNormalBias(float value)
+{
+    StoreShadowValue(&ShadowSettings::normalBias, value);
+}
+
+void Light::SetShadowNearPlane(float value)
+{
+    StoreShadowValue(&ShadowSettings::nearPlane, value);
+}
+
+void Light::SetColorTemperature(float kelvin)
+{
+    GetSettingsForChange().colorTemperature = kelvin;
+    NotifyChanged();
+}
+
+void Light::SetCookie(int32_t textureInstanceID)
+{
+    GetSettingsForChange().cookie = textureInstanceID;
+    RefreshCookieDescription();
     DidChange();
 }
 
-void Light::CheckConsistency()
+void Light::SetFlare(int32_t flareInstanceID)
 {
-    Behaviour::CheckConsistency();
-    UnshareLightData();
-    if (m_Shared->cookieSize < 0.0f)
-        m_Shared->cookieSize = 0.0f;
-    m_Shared->spotAngle = std::clamp(m_Shared->spotAngle, kMinimumSpotAngle, kMaximumSpotAngle);
-}
-
-void Light::RecalculateColor(bool useLinearIntensity)
-{
-    UnshareLightData();
-    // The final colour is derived when the light is set up for rendering; only the setting is kept here.
-    m_UsesLinearIntensity = useLinearIntensity;
+    m_Flare = flareInstanceID;
+    DidChange();
 }
 
 template <class TransferFunction>
 void Light::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(kStoredVersion);
     Behaviour::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapping())
+    {
+        PPtr<Texture> cookie = PPtr<Texture>::FromInstanceID(m_Shared->cookie);
+        transfer.Transfer(cookie, "m_Cookie");
+        if (cookie.GetInstanceID() != m_Shared->cookie)
+            GetSettingsForChange().cookie = cookie.GetInstanceID();
+        StoredFlareReference flare{m_Flare};
+        transfer.Transfer(flare, "m_Flare");
+        return;
+    }
     if constexpr (TransferFunction::IsReading())
         UnshareLightData();
-    SharedLightData& data = *m_Shared;
-    transfer.Transfer(data.type, "m_Type");
-    transfer.Transfer(data.color, "m_Color");
-    transfer.Transfer(data.intensity, "m_Intensity");
-    transfer.Transfer(data.range, "m_Range");
-    transfer.Transfer(data.spotAngle, "m_SpotAngle");
-    transfer.Transfer(data.cookieSize, "m_CookieSize");
-    transfer.Transfer(data.shadowType, "m_Shadows");
-    transfer.Transfer(data.bounceIntensity, "m_BounceIntensity");
-    transfer.Transfer(data.areaRange, "m_AreaRange");
+    LightSettings& s = *m_Shared;
+    constexpr bool kTolerant = IsTolerantReadTransfer<TransferFunction>::value;
+    transfer.Transfer(s.type, "m_Type");
+    transfer.Transfer(s.color, "m_Color");
+    transfer.Transfer(s.intensity, "m_Intensity");
+    transfer.Transfer(s.range, "m_Range");
+    transfer.Transfer(s.spotAngle, "m_SpotAngle");
+    bool innerStored = true;
+    bool cookieSizeStored = true;
+    if constexpr (kTolerant)
+    {
+        innerStored = !transfer.IsVersionAtMost(8);
+        cookieSizeStored = !transfer.IsVersionAtMost(2);
+    }
+    if (innerStored)
+        transfer.Transfer(s.innerSpotAngle, "m_InnerSpotAngle");
+    else
+        s.innerSpotAngle = DefaultInnerSpotAngle(s.spotAngle);
+    if (cookieSizeStored)
+        transfer.Transfer(s.cookieSize, "m_CookieSize");
+    else
+        s.cookieSize = 2.0f * s.spotAngle;
+    StoredShadowSettings shadows{s.shadows};
+    transfer.Transfer(shadows, "m_Shadows");
+    PPtr<Texture> cookie = PPtr<Texture>::FromInstanceID(s.cookie);
+    transfer.Transfer(cookie, "m_Cookie");
+    s.cookie = cookie.GetInstanceID();
+    transfer.Transfer(s.drawHalo, "m_DrawHalo");
+    transfer.Align();
+    StoredBakingOutput baking{s.bakingOutput};
+    transfer.Transfer(baking, "m_BakingOutput");
+    if constexpr (kTolerant)
+    {
+        if (transfer.IsVersionAtMost(6))
+        {
+            bool lightmapped = s.bakingOutput.isBaked;
+            transfer.Transfer(lightmapped, "m_ActuallyLightmapped");
+            ApplyLegacyLightmapped(s.bakingOutput, lightmapped);
+        }
+    }
+    StoredFlareReference flare{m_Flare};
+    transfer.Transfer(flare, "m_Flare");
+    transfer.Transfer(s.renderMode, "m_RenderMode");
+    BitField cullingMask;
+    cullingMask.m_Bits = s.cullingMask;
+    transfer.Transfer(cullingMask, "m_CullingMask");
+    s.cullingMask = cullingMask.m_Bits;
+    transfer.Transfer(s.renderingLayerMask, "m_RenderingLayerMask");
+    int32_t lightmapping = s.lightmapping;
+    transfer.Transfer(lightmapping, "m_Lightmapping");
+    s.lightmapping = lightmapping;
+    int32_t casterMode = s.lightShadowCasterMode;
+    transfer.Transfer(casterMode, "m_LightShadowCasterMode");
+    s.lightShadowCasterMode = casterMode;
+    transfer.Transfer(s.areaSize, "m_AreaSize");
+    transfer.Transfer(s.bounceIntensity, "m_BounceIntensity");
+    transfer.Transfer(s.colorTemperature, "m_ColorTemperature");
+    transfer.Transfer(s.useColorTemperature, "m_UseColorTemperature");
+    transfer.Align();
+    transfer.Transfer(s.boundingSphereOverride, "m_BoundingSphereOverride");
+    transfer.Transfer(s.useBoundingSphereOverride, "m_UseBoundingSphereOverride");
+    transfer.Align();
+    if constexpr (kTolerant)
+    {
+        if (transfer.IsVersionAtMost(5))
+        {
+            s.intensity *= 2.0f;
+            if (GetActiveColorSpace() == 1)
+                s.intensity = LinearToGammaSpace(s.intensity);
+        }
+        if (transfer.IsVersionAtMost(7))
+        {
+            s.colorTemperature = 6570.0f;
+            s.useColorTemperature = false;
+        }
+        if (transfer.IsVersionAtMost(8) && s.type == kLightRectangle)
+            s.range = RectangleLightRangeFromIntensity(s.intensity, s.areaSize);
+    }
 }
 
 IMPLEMENT_OBJECT_TRANSFER(Light)

@@ -278,7 +278,7 @@ uint32_t GatherSceneLights(LightCullingData& data, const LightCullingRequest& re
         data.spheres[local] = ComputeLightBoundingSphere(light);
         data.fades[local] = 1.0f;
         ++local;
-        const bool full = light.type != kLightRectangle && light.shadowType != 0 && light.shadowStrength >= 1.0f;
+        const bool full = light.type != kLightRectangle && light.shadows.type != 0 && light.shadows.strength >= 1.0f;
         if (fullShadowFlags)
             fullShadowFlags->push_back(full ? 1 : 0);
     });
@@ -350,7 +350,7 @@ int32_t SelectMainLight(const SharedLightData* const* lights, int32_t count)
     for (int32_t i = 0; i < count; ++i)
     {
         const LightSettings& light = *lights[i];
-        const float score = GetLightLuminance(light) * (light.shadowType != 0 ? kShadowedMainLightWeight : 1.0f);
+        const float score = GetLightLuminance(light) * (light.shadows.type != 0 ? kShadowedMainLightWeight : 1.0f);
         if (score > best && light.renderMode != 2)
         {
             best = score;
@@ -394,7 +394,7 @@ void AddDirectionalLights(SharedLightData* const* lights, int32_t count, Visible
         FillDirectionalVisibleLight(*lights[main], out.lights.emplace_back());
     for (int32_t i = 0; i < count; ++i)
     {
-        out.anyDirectionalShadows |= lights[i]->shadowType != 0 ? 1 : 0;
+        out.anyDirectionalShadows |= lights[i]->shadows.type != 0 ? 1 : 0;
         if (i != main)
             FillDirectionalVisibleLight(*lights[i], out.lights.emplace_back());
     }
@@ -621,7 +621,7 @@ void AssignShadowCullingEntries(VisibleLights& lights, dynamic_array<ShadowCulli
     for (size_t i = first; i < end; ++i)
     {
         VisibleLight& record = lights.lights[i];
-        if (record.needsShadowCulling && record.castsShadowsInView && record.light && record.light->shadowType != 0)
+        if (record.needsShadowCulling && record.castsShadowsInView && record.light && record.light->shadows.type != 0)
         {
             record.shadowCullingIndex = static_cast<int32_t>(entries.size());
             AddShadowCullingEntry(entries, static_cast<int32_t>(i));

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/LineParametersAnimationBinding.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -241,6 +242,7 @@ void LineRenderer::RegisterClass(const char* moduleName)
 void LineRenderer::InitializeClass()
 {
     RegisterAllowNameConversion("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
+    RegisterLineParametersAnimationBinding();
     RegisterLineTypeTransformUpdate(kRendererLine, 0, &UpdateLineRendererTransforms);
     GlobalCallbacks::Get().prepareRenderNodes[kRendererLine].Register(&LineRenderer::PrepareGeometryJobs);
     RegisterRenderNodePrepareCallbacks(kRendererLine, &AddLineRendererNodesMainThread, &AddLineRendererNodesThreaded, nullptr, nullptr, nullptr);
@@ -251,6 +253,7 @@ void LineRenderer::CleanupClass()
     RegisterRenderNodePrepareCallbacks(kRendererLine, nullptr, nullptr, nullptr, nullptr, nullptr);
     GlobalCallbacks::Get().prepareRenderNodes[kRendererLine].Unregister(&LineRenderer::PrepareGeometryJobs);
     GetRendererUpdateManager().UnregisterRendererKind(kRendererLine);
+    UnregisterLineParametersAnimationBinding();
 }
 
 void LineRenderer::Reset()

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Graphics/TrailRendererParametersAnimationBinding.h"
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -323,6 +324,7 @@ void TrailRenderer::InitializeClass()
     RegisterLineTypeTransformUpdate(kRendererTrail, addPointBit, &UpdateTrailPointsAndBounds);
     GlobalCallbacks::Get().prepareRenderNodes[kRendererTrail].Register(&TrailRenderer::PrepareGeometryJobs);
     RegisterRenderNodePrepareCallbacks(kRendererTrail, &AddTrailRendererNodesMainThread, &AddTrailRendererNodesThreaded, nullptr, nullptr, nullptr);
+    RegisterTrailRendererParametersAnimationBinding();
 }
 
 void TrailRenderer::CleanupClass()
@@ -333,6 +335,7 @@ void TrailRenderer::CleanupClass()
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
         dispatch->UnregisterSystem(gTrailAddPointSystem);
     gTrailAddPointSystem = -1;
+    UnregisterTrailRendererParametersAnimationBinding();
 }
 
 int32_t TrailRenderer::GetAddPointSystem()

@@ -25,6 +25,7 @@
 #include "Runtime/Camera/GUIElement.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"

@@ -158,7 +158,7 @@ float ComputeObjectLightSortKey(const VisibleLight& light, const Vector3f& nodeC
     float base = light.luminance;
     if (light.lightType == kLightDirectional)
     {
-        if (light.light && light.light->shadowType != 0)
+        if (light.light && light.light->shadows.type != 0)
             base *= kShadowedDirectionalWeight;
     }
     else

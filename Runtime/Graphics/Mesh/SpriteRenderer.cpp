@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/2D/Renderer/SpriteGeometry.h"
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
+#include "Runtime/Graphics/Mesh/SpriteRendererAnimationBinding.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -239,10 +240,12 @@ void SpriteRenderer::RegisterClass(const char* moduleName)
 void SpriteRenderer::InitializeClass()
 {
     InitializeSpriteRendererClass();
+    RegisterSpriteRendererAnimationBinding();
 }
 
 void SpriteRenderer::CleanupClass()
 {
+    UnregisterSpriteRendererAnimationBinding();
     CleanupSpriteRendererClass();
 }
 

@@ -80,6 +80,7 @@ public:
     // Nothing for the current id. A first sprite sets m_Size to its size in units.
     void SetSprite(int32_t spriteInstanceID);
     void SetSprite(const Sprite* sprite);
+    int32_t GetSpriteInstanceID() const { return m_Sprite.GetInstanceID(); }
 
     bool GetFlipX() const { return m_FlipX; }
     bool GetFlipY() const { return m_FlipY; }

@@ -128,7 +128,7 @@ TEST_F(LightCullingTest, OneTableOfWhatIsGatheredChosenFadedAndDropped)
              l.push_back(t.MakeLight(kLightDirectional));
              l[0]->GetSettingsForChange().intensity = 15.9f;
              l.push_back(t.MakeLight(kLightDirectional));
-             l[1]->GetSettingsForChange().shadowType = 1;
+             l[1]->GetSettingsForChange().shadows.type = 1;
          },
          ~0u,
          [](const CulledLights& c, const std::vector<Light*>& l) {
@@ -138,7 +138,7 @@ TEST_F(LightCullingTest, OneTableOfWhatIsGatheredChosenFadedAndDropped)
         {"16.1 times brighter beats shadowed",
          [](LightCullingTest& t, std::vector<Light*>& l) {
              l.push_back(t.MakeLight(kLightDirectional));
-             l[0]->GetSettingsForChange().shadowType = 1;
+             l[0]->GetSettingsForChange().shadows.type = 1;
              l.push_back(t.MakeLight(kLightDirectional));
              l[1]->GetSettingsForChange().intensity = 16.1f;
          },
@@ -183,7 +183,7 @@ TEST_F(LightCullingTest, OneTableOfWhatIsGatheredChosenFadedAndDropped)
              LightSettings& s = l[0]->GetSettingsForChange();
              s.range = 40.0f;
              s.spotBoundingFactor = 2.0f;
-             s.shadowType = 1;
+             s.shadows.type = 1;
          },
          ~0u,
          [](const CulledLights& c, const std::vector<Light*>&) {
@@ -229,17 +229,17 @@ TEST_F(LightCullingTest, AnUnsupportedTypeIsLoggedWithTheLightAndCullingGoesOn)
 TEST_F(LightCullingTest, AMixedSceneGivesTheOrderCountersFlagsAndShadowEntries)
 {
     Light* dimSun = MakeLight(kLightDirectional);
-    dimSun->GetSettingsForChange().shadowType = 1;
+    dimSun->GetSettingsForChange().shadows.type = 1;
     Light* sun = MakeLight(kLightDirectional);
     LightSettings& sunSettings = sun->GetSettingsForChange();
     sunSettings.intensity = 20.0f;
     sunSettings.bakingOutput = {-1, -1, 1, 2, true};
     Light* farPoint = MakeLight(kLightPoint, Vector3f(0, 0, -101.5f));
     farPoint->GetSettingsForChange().range = 1.0f;
-    farPoint->GetSettingsForChange().shadowType = 1;
+    farPoint->GetSettingsForChange().shadows.type = 1;
     Light* spot = MakeLight(kLightSpot, Vector3f(0, 0, -10));
     SetRotation(spot, Vector3f(0, 180, 0));
-    spot->GetSettingsForChange().shadowType = 1;
+    spot->GetSettingsForChange().shadows.type = 1;
     Light* point = MakeLight(kLightPoint, Vector3f(3, 0, -20));
     point->GetSettingsForChange().range = 2.0f;
     point->GetSettingsForChange().bakingOutput = {-1, -1, 1, 2, true};
@@ -309,7 +309,7 @@ TEST_F(LightCullingTest, ShadowEntriesNeedBothFlagsAndShadows)
     dynamic_array<ShadowCullingEntry> entries;
     for (size_t i = 0; i < visible.lights.size(); ++i)
     {
-        data.shadowType = cases[i].shadowType;
+        data.shadows.type = cases[i].shadowType;
         AssignShadowCullingEntries(visible, entries, i, i + 1);
         EXPECT_EQ(visible.lights[i].shadowCullingIndex, cases[i].index) << i;
     }

@@ -37,7 +37,7 @@ TEST_F(LightTest, NegativeIntensityAndRangeBecomeZero)
     const struct
     {
         float set, intensity, range;
-    } cases[] = {{-2.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {3.5f, 3.5f, 3.5f}, {NAN, NAN, 0.0f}};
+    } cases[] = {{-2.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {3.5f, 3.5f, 3.5f}, {NAN, 0.0f, 0.0f}};
     for (const auto& c : cases)
     {
         light->SetIntensity(c.set);
@@ -55,11 +55,16 @@ TEST_F(LightTest, NegativeIntensityAndRangeBecomeZero)
 TEST_F(LightTest, AreaLightsReadTheAreaRangeAndSetTheOtherOne)
 {
     Light* light = NewRegisteredObject<Light>();
-    for (int32_t type : {kLightRectangle, kLightDisc})
+    const struct
     {
-        light->SetLightType(type);
+        int32_t type;
+        float areaRange;
+    } cases[] = {{kLightRectangle, 4.0f + std::sqrt(2.0f) * 0.5f}, {kLightDisc, 4.5f}};
+    for (const auto& c : cases)
+    {
+        light->SetLightType(c.type);
         light->SetRange(4.0f);
-        EXPECT_EQ(light->GetRange(), 10.0f) << type;
+        EXPECT_FLOAT_EQ(light->GetRange(), c.areaRange) << c.type;
         EXPECT_EQ(light->GetSharedData().range, 4.0f);
     }
     light->SetLightType(kLightSpot);

@@ -33,23 +33,15 @@ protected:
     template <class T>
     T* ReadBack(const char* fileName, const char* className)
     {
-        const BuiltSerializedFile* file = FindFile(m_Result, fileName);
-        EXPECT_NE(file, nullptr);
-        ParsedSerializedFile parsed;
-        EXPECT_TRUE(ParseSerializedFile(file->bytes, parsed));
-        for (size_t i = 0; i < parsed.objects.size(); ++i)
-        {
-            if (file->objects[i].className != className)
-                continue;
-            const auto begin = file->bytes.begin() + parsed.dataOffset + parsed.objects[i].byteStart;
-            const std::vector<uint8_t> stored(begin, begin + parsed.objects[i].byteSize);
-            T* object = NewRegisteredObject<T>();
-            BinaryReadTransfer reader(0, stored.data(), stored.size());
-            object->VirtualTransfer(reader);
-            EXPECT_FALSE(reader.HasFailed());
-            return object;
-        }
-        return nullptr;
+        const std::vector<std::vector<uint8_t>> stored = FindStoredObjects(m_Result, fileName, className);
+        EXPECT_FALSE(stored.empty()) << fileName << " " << className;
+        if (stored.empty())
+            return nullptr;
+        T* object = NewRegisteredObject<T>();
+        BinaryReadTransfer reader(0, stored[0].data(), stored[0].size());
+        object->VirtualTransfer(reader);
+        EXPECT_FALSE(reader.HasFailed());
+        return object;
     }
 };
 

@@ -259,3 +259,20 @@ void StopContentTestPlayer(std::unique_ptr<PathNamePersistentManager>& manager)
     CreateFileSystem();
     ResetFileSystemForTests();
 }
+
+std::vector<std::vector<uint8_t>> FindStoredObjects(const ContentBuildResult& result, const std::string& fileName, const std::string& className)
+{
+    std::vector<std::vector<uint8_t>> found;
+    const BuiltSerializedFile* file = FindFile(result, fileName);
+    ParsedSerializedFile parsed;
+    if (!file || !ParseSerializedFile(file->bytes, parsed))
+        return found;
+    for (size_t i = 0; i < parsed.objects.size() && i < file->objects.size(); ++i)
+    {
+        if (file->objects[i].className != className)
+            continue;
+        const auto begin = file->bytes.begin() + parsed.dataOffset + parsed.objects[i].byteStart;
+        found.emplace_back(begin, begin + parsed.objects[i].byteSize);
+    }
+    return found;
+}

@@ -134,6 +134,9 @@ struct ParsedSerializedFile
 // False when the bytes end early.
 bool ParseSerializedFile(const std::vector<uint8_t>& bytes, ParsedSerializedFile& out);
 
+// The stored bytes of the built file's objects of the class, in file order.
+std::vector<std::vector<uint8_t>> FindStoredObjects(const ContentBuildResult& result, const std::string& fileName, const std::string& className);
+
 struct ArchiveStorageLayout;
 
 // The archive's layout as the engine's reader sees it; false when it refuses.

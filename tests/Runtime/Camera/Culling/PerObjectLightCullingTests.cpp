@@ -111,7 +111,7 @@ TEST_F(PerObjectLightCullingTest, OneTableOfWhatANodeGetsAndInWhichOrder)
         {"a shadowed directional light counts sixteen times",
          [](HandMadeLights& l, RenderNode&) {
              l.Add(kLightDirectional, 10.0f);
-             l.Add(kLightDirectional, 1.0f).light->shadowType = 1;
+             l.Add(kLightDirectional, 1.0f).light->shadows.type = 1;
              l.visible.directionalCount = 2;
          },
          {1, 0}},
@@ -152,7 +152,7 @@ TEST_F(PerObjectLightCullingTest, SortKeysFollowLuminanceDistanceShadowsAndRende
 {
     HandMadeLights lights;
     VisibleLight& sun = lights.Add(kLightDirectional, 2.0f);
-    sun.light->shadowType = 1;
+    sun.light->shadows.type = 1;
     EXPECT_FLOAT_EQ(ComputeObjectLightSortKey(sun, Vector3f(0, 0, 0)), 32.0f);
     VisibleLight& point = lights.Add(kLightPoint, 2.0f, Vector3f(0, 0, 0), 10.0f);
     point.renderMode = 1;
