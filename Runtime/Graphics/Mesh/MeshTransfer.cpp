@@ -324,6 +324,15 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     if constexpr (kReading)
     {
+        // Only a streamed mesh keeps the layout of vertices without their bytes.
+        const VertexData& vertices = m_SharedMeshData->GetVertexData();
+        if (m_StreamData.path.empty() && !vertices.GetDataPointer() && vertices.GetDataSize() != 0)
+        {
+            const core::string message = Format("Vertex data holds 0 bytes where its layout of %u vertices needs %llu; its vertices are dropped.",
+                                                vertices.GetVertexCount(), static_cast<unsigned long long>(vertices.GetDataSize()));
+            LogMeshTransferError(message.c_str(), GetInstanceID(), __LINE__);
+            m_SharedMeshData->GetVertexData() = VertexData();
+        }
         if (!MeshStoredIndicesAreSound(*m_SharedMeshData, m_Shapes))
         {
             const core::string message =

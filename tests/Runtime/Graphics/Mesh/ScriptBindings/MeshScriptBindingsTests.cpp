@@ -123,22 +123,24 @@ TEST_F(MeshApiTest, ChannelSettersKeepTheMeshOnBadSizesAndReadBackWhatWasSet)
         const char* member;
         KavexArray* values;
         std::string message; // "" for no log
+        bool namesMesh;      // the channel-length errors carry no object
     };
     const Case cases[] = {
         {"set_vertices", Positions(3),
-         "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array."},
-        {"set_normals", Positions(3), "Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."},
+         "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array.", true},
+        {"set_normals", Positions(3), "Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
+         false},
         {"set_triangles", ArrayOf<int32_t>({0, 1, 2, 3}),
-         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
+         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.", true},
         {"set_uv", ArrayOf<QuarnEngine::Vector2>({{0, 0}}),
-         "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."},
+         "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.", false},
     };
     for (const Case& c : cases)
     {
         ScopedLogCapture capture;
         EXPECT_EQ(Call(c.member, 1, {c.values}).exception, "") << c.member;
         ASSERT_EQ(capture.CountContaining(c.message.c_str()), 1u) << c.member;
-        EXPECT_EQ(capture.Entry(0).instanceID, Native()->GetInstanceID()) << c.member;
+        EXPECT_EQ(capture.Entry(0).instanceID, c.namesMesh ? Native()->GetInstanceID() : -1) << c.member;
     }
     EXPECT_EQ(Native()->GetVertexCount(), 4u);
     EXPECT_EQ(Native()->GetSubMesh(0).indexCount, 6u);
