@@ -36,19 +36,18 @@ void DestroyMeshUploadFreeList(void*)
     gMeshUploadRequests = nullptr;
 }
 
-// Signalled each time a request finishes, done or failed.
-CappedSemaphore& GetMeshUploadSemaphore()
-{
-    static CappedSemaphore sSemaphore(1);
-    return sSemaphore;
-}
-
 void FinishMeshUploadStatus(MeshAsyncUploadRequest& request, int32_t status)
 {
     request.status.store(status, std::memory_order_release);
     GetMeshUploadSemaphore().Signal(1);
 }
 } // namespace
+
+CappedSemaphore& GetMeshUploadSemaphore()
+{
+    static CappedSemaphore sSemaphore(1);
+    return sSemaphore;
+}
 
 static StaticInitCleanupEntry gMeshAsyncUploadStaticInit(&CreateMeshUploadFreeList, &DestroyMeshUploadFreeList, 0);
 

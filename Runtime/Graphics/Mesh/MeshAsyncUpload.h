@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AsyncUploadManager;
+class CappedSemaphore;
 class GfxDevice;
 class Mesh;
 struct GfxBuffer;
@@ -76,6 +77,9 @@ void StartMeshAsyncUpload(MeshAsyncUploadRequest& request, AsyncUploadManager& m
 // Done or failed: pushes the upload through the device when it has not
 // finished, then waits for its status.
 int32_t WaitForMeshAsyncUpload(MeshAsyncUploadRequest& request);
+
+// Signalled (up to 1) each time a request finishes, done or failed.
+CappedSemaphore& GetMeshUploadSemaphore();
 
 // The manager's callbacks and the conversion job, for the manager and tests.
 JobFence OnMeshAsyncReadDone(bool success, AsyncUploadParams* params);
