@@ -145,6 +145,14 @@ JobFence OnMeshAsyncReadDone(bool success, AsyncUploadParams* params)
         ReleaseMeshAsyncUploadRequest(&request);
         return JobFence();
     }
+    // Fewer bytes than the layouts need are never read past: the upload fails.
+    const uint64_t needed = request.sourceLayout.GetDataSize();
+    const uint64_t room = request.needsConversion ? request.targetLayout.GetDataSize() : 0;
+    if (params->readSize < needed || (request.needsConversion && (!params->extraBuffer || params->extraSize < room)))
+    {
+        FinishMeshUploadStatus(request, kMeshAsyncUploadFailed);
+        return JobFence();
+    }
     request.readData = params->buffer;
     request.uploadData = request.needsConversion ? params->extraBuffer : params->buffer;
     if (GetJobQueueThreadCount() == 0)
@@ -177,7 +185,8 @@ int32_t OnMeshAsyncUpload(GfxDevice& device, AsyncUploadParams* params)
     MeshAsyncUploadRequest& request = *static_cast<MeshAsyncUploadRequest*>(params->userData);
     const VertexData& target = request.targetLayout;
     const char* const name = request.bufferName.c_str();
-    for (int s = 0; s < kMaxVertexStreams; ++s)
+    const bool failed = request.status.load(std::memory_order_acquire) == kMeshAsyncUploadFailed;
+    for (int s = 0; s < kMaxVertexStreams && !failed; ++s)
     {
         const StreamInfo& stream = target.GetStream(s);
         if (stream.channelMask == 0 || target.GetVertexCount() == 0 || !request.uploadData)
@@ -195,7 +204,7 @@ int32_t OnMeshAsyncUpload(GfxDevice& device, AsyncUploadParams* params)
         device.SetBufferName(buffer, name);
         request.vertexBuffers[s] = buffer;
     }
-    if (request.indexCount != 0 && request.indexData)
+    if (!failed && request.indexCount != 0 && request.indexData)
     {
         GfxBufferDesc desc;
         desc.size = uint64_t(request.indexCount) * request.indexSize;
@@ -209,8 +218,12 @@ int32_t OnMeshAsyncUpload(GfxDevice& device, AsyncUploadParams* params)
             request.indexBuffer = buffer;
         }
     }
-    request.indexArray.clear_dealloc();
-    request.indexData = nullptr;
+    // A failed upload keeps the indices for the mesh to take back.
+    if (!failed)
+    {
+        request.indexArray.clear_dealloc();
+        request.indexData = nullptr;
+    }
     ReleaseMeshAsyncUploadRequest(&request);
     return kAsyncUploadFinished;
 }

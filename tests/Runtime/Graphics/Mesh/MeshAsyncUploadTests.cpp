@@ -198,6 +198,19 @@ TEST_F(MeshAsyncUploadTest, ADeviceWithoutByteNormalsGetsThemConvertedInTheExtra
     ReleaseMeshAsyncUploadRequest(&request);
 }
 
+TEST_F(MeshAsyncUploadTest, AReadShorterThanItsLayoutFailsWithoutBuffers)
+{
+    const VertexData layout = Layout(kUV1Bit, {kChannelFormatFloat32, 2});
+    MeshAsyncUploadRequest& request = Request(layout, layout);
+    request.size -= 4;
+    StartMeshAsyncUpload(request, m_Manager);
+    Pump(request);
+    EXPECT_EQ(WaitForMeshAsyncUpload(request), kMeshAsyncUploadFailed);
+    EXPECT_EQ(BufferCount(request), 0);
+    EXPECT_EQ(request.indexBuffer, nullptr);
+    ReleaseMeshAsyncUploadRequest(&request);
+}
+
 TEST_F(MeshAsyncUploadTest, RecordsComeBackWhenTheLaterOfMeshAndReadDropsThem)
 {
     // 33 in flight: the 33rd is made anew and kept in the list afterwards.
