@@ -343,6 +343,10 @@ private:
     // Resizes the sub-mesh's span to count indices and stores them (unless
     // span only); 32 bits are taken when an index needs them and widen is set.
     void WriteSubMeshIndexData(int32_t subMesh, const void* indices, uint32_t count, uint32_t flags, bool widen);
+    // The index bytes to upload when strip or quad sub-meshes need their
+    // triangle-list forms behind the sub-meshes' own indices; false (and
+    // nothing built) when none does.
+    bool BuildIndexDrawForms(dynamic_array<uint8_t>& converted);
     void ResizeVertexData(uint32_t count, uint32_t addMask, uint32_t removeMask, const ChannelOrder& order, const ChannelFormatTable& formats);
     void ResizeVariableBoneWeights(uint32_t oldCount, uint32_t newCount);
     void LogError(const char* message, int32_t line) const;

@@ -73,14 +73,18 @@ void Mesh::FillAsyncUploadCommand(MeshAsyncUploadRequest& request)
     request.sourceLayout = std::move(source);
 
     // A mesh that keeps no CPU indices hands them to the request here, on the
-    // loading thread, so that no worker touches the mesh.
+    // loading thread, so that no worker touches the mesh. Strips and quads
+    // draw from triangle-list forms: the request owns that larger copy and
+    // the mesh lets its own indices go once the upload is done.
     dynamic_array<uint8_t>& indices = m_SharedMeshData->GetIndexBuffer();
     request.indexSize = m_SharedMeshData->GetIndexSize();
-    request.indexCount = uint32_t(indices.size() / request.indexSize);
-    request.takeIndexData = !m_KeepIndices;
+    const bool drawForms = !indices.empty() && BuildIndexDrawForms(request.indexArray);
+    request.takeIndexData = !m_KeepIndices && !drawForms;
     if (request.takeIndexData)
         request.indexArray.swap(indices);
-    request.indexData = request.takeIndexData ? request.indexArray.data() : indices.data();
+    const dynamic_array<uint8_t>& uploaded = request.indexArray.empty() ? indices : request.indexArray;
+    request.indexCount = uint32_t(uploaded.size() / request.indexSize);
+    request.indexData = uploaded.data();
     request.bufferName = GetName();
     request.collision = &m_CollisionMeshes;
     request.mesh = this;
@@ -107,6 +111,7 @@ void Mesh::CompleteAsyncUpload()
         m_SharedMeshData->m_GPUIndexBuffer = m_GpuIndexBuffer;
         m_SharedMeshData->m_GPUVertexBuffer = m_GpuVertexBuffers[0];
         m_DirtyFlags &= uint8_t(~(kMeshVerticesDirty | kMeshIndicesDirty));
+        FreeIndicesIfNotKept();
     }
     else
     {

@@ -193,7 +193,11 @@ TEST_F(StreamedMeshContentTest, AStreamedMeshDrawsWithTheBuffersOfItsUpload)
         EXPECT_EQ(std::memcmp(device.Device().GetBufferBytes(buffers.vertexBuffers[s]), cpu.GetDataPointer() + stream.offset, stream.stride * 4), 0)
             << s;
     }
-    ASSERT_GE(buffers.indexBuffer->desc.size, 6u * 4);
+    // The strip's triangle-list form follows the sub-meshes' own indices.
+    const MeshDrawRange strip = mesh->GetSubMeshDrawRange(1, true);
+    EXPECT_EQ(strip.indexCount, 6u);
+    EXPECT_EQ(strip.firstByte, 10u * 4);
+    ASSERT_EQ(buffers.indexBuffer->desc.size, 16u * 4);
     const uint32_t* indices = reinterpret_cast<const uint32_t*>(device.Device().GetBufferBytes(buffers.indexBuffer));
     EXPECT_EQ(std::vector<uint32_t>(indices, indices + 6), std::vector<uint32_t>({0, 2, 1, 0, 3, 2}));
     EXPECT_TRUE(mesh->GetSharedMeshData()->GetIndexBuffer().empty()) << "the upload took the CPU indices";
