@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -194,6 +195,24 @@ TEST_F(MeshAsyncUploadTest, ADeviceWithoutByteNormalsGetsThemConvertedInTheExtra
     const float expected[6] = {1, -1, 0, 0, 1, 0};
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(read[i], expected[i], 1e-3f) << i;
+    DeleteBuffers(request);
+    ReleaseMeshAsyncUploadRequest(&request);
+}
+
+TEST_F(MeshAsyncUploadTest, AReadEndingOnAnotherThreadIsUploadedByThePumpingThread)
+{
+    const VertexData layout = Layout(kUV1Bit, {kChannelFormatFloat32, 2});
+    MeshAsyncUploadRequest& request = Request(layout, layout);
+    m_Reader.deferred = true;
+    StartMeshAsyncUpload(request, m_Manager);
+    m_Manager.TimeSlicedUpload(m_Device.Device(), 0, AsyncUploadSettings{1, true});
+    ASSERT_NE(m_Reader.waiting, nullptr);
+    std::thread reader([this] { m_Reader.Complete(*m_Reader.waiting, true); });
+    Pump(request);
+    reader.join();
+    ASSERT_EQ(WaitForMeshAsyncUpload(request), kMeshAsyncUploadDone);
+    ASSERT_EQ(BufferCount(request), 2);
+    EXPECT_EQ(std::memcmp(m_Device.Device().GetBufferBytes(request.vertexBuffers[0]), m_Reader.file.data(), layout.GetStream(0).stride * 2), 0);
     DeleteBuffers(request);
     ReleaseMeshAsyncUploadRequest(&request);
 }
