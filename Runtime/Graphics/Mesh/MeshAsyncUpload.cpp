@@ -93,7 +93,8 @@ MeshAsyncUploadRequest* AcquireMeshAsyncUploadRequest()
 
 void ReleaseMeshAsyncUploadRequest(MeshAsyncUploadRequest* request)
 {
-    if (!request || request->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    // After static cleanup the list is gone: a late release leaves the record be.
+    if (!request || request->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1 || !gMeshUploadRequests)
         return;
     // The index bytes and layouts go now; the record keeps only its strings' room.
     request->indexArray.clear_dealloc();
