@@ -238,15 +238,16 @@ bool ApplyFields(Object& object, const SourceObject& source, const std::string& 
     return true;
 }
 
-// Sets one object's fields (a texture's pixels from its image, into the
-// file's resource node when streamed) and gives its bytes as the file stores them.
+// Sets one object's fields (a texture's pixels from its image, a mesh's
+// geometry, either into the file's resource node when streamed) and gives its bytes as the file stores them.
 bool BuildObject(Object& object, const SourceObject& source, const std::string& fileName, const std::string& contentFolder,
                  ReferenceResolver& resolver, FileReferenceMapper& mapper, TypeTree& tree, BuiltSerializedFile& file,
                  std::vector<uint8_t>& stored, ContentError& error)
 {
     if (!ApplyFields(object, source, fileName, resolver, tree, error))
         return false;
-    if (source.mesh && !BuildMeshSource(static_cast<Mesh&>(object), *source.mesh, fileName, error))
+    if (source.mesh && (!BuildMeshSource(static_cast<Mesh&>(object), *source.mesh, fileName, error) ||
+                        !StreamMeshVertices(static_cast<Mesh&>(object), *source.mesh, fileName, file.name + ".resS", file.resource, error)))
         return false;
     if (source.image)
     {

@@ -2,9 +2,13 @@
 #include <algorithm>
 #include <vector>
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 
 namespace
 {
+constexpr uint64_t kMeshResourceAlignment = 16;
+
 bool FailMeshSource(ContentError& error, const std::string& file, int32_t line, const std::string& message)
 {
     error.file = file;
@@ -70,7 +74,7 @@ struct MeshSourceReader
 
 const char* const kMeshSourceMembers[] = {"positions", "normals", "tangents", "colors", "uv0", "uv1", "uv2", "uv3", "uv4", "uv5",
                                           "uv6", "uv7", "boneWeights", "subMeshes", "indexFormat", "compression", "readable",
-                                          "keepVertices", "keepIndices"};
+                                          "keepVertices", "keepIndices", "streamed"};
 
 int32_t MeshTopologyFromName(const std::string& name)
 {
@@ -86,7 +90,7 @@ bool IsMeshSourceField(const std::string& name)
 {
     static const char* const kFields[] = {"m_SubMeshes", "m_IndexFormat", "m_IndexBuffer", "m_VertexData", "m_CompressedMesh",
                                           "m_MeshCompression", "m_IsReadable", "m_KeepVertices", "m_KeepIndices", "m_LocalAABB",
-                                          "m_BindPose", "m_VariableBoneCountWeights"};
+                                          "m_BindPose", "m_VariableBoneCountWeights", "m_StreamData"};
     return std::find_if(std::begin(kFields), std::end(kFields), [&](const char* field) { return name == field; }) != std::end(kFields);
 }
 
@@ -208,5 +212,34 @@ bool BuildMeshSource(Mesh& mesh, const JsonValue& source, const std::string& fil
     mesh.SetIsReadable(readable);
     mesh.SetKeepVertices(keepVertices);
     mesh.SetKeepIndices(keepIndices);
+    return true;
+}
+
+bool StreamMeshVertices(Mesh& mesh, const JsonValue& source, const std::string& fileName, const std::string& resourceName,
+                        std::vector<uint8_t>& resource, ContentError& error)
+{
+    MeshSourceReader read{fileName, error};
+    bool streamed = false;
+    const JsonValue* member = source.kind == JsonValue::kObject ? source.Find("streamed") : nullptr;
+    if (!read.Boolean(member, "streamed", streamed))
+        return false;
+    if (!streamed)
+        return true;
+    // The packed form holds the vertices itself.
+    if (mesh.GetMeshCompression() != 0)
+        return FailMeshSource(error, fileName, member->line, "a streamed mesh is not compressed");
+    VertexData& vertices = mesh.GetSharedMeshData()->GetVertexData();
+    const uint64_t size = vertices.GetDataPointer() ? vertices.GetDataSize() : 0;
+    const uint64_t offset = (resource.size() + kMeshResourceAlignment - 1) / kMeshResourceAlignment * kMeshResourceAlignment;
+    if (offset + size > UINT32_MAX)
+        return FailMeshSource(error, fileName, member->line, "the resource file '" + resourceName + "' would pass 4 GiB with this mesh");
+    resource.resize(size_t(offset), 0);
+    resource.insert(resource.end(), vertices.GetDataPointer(), vertices.GetDataPointer() + size);
+    StreamingInfo info;
+    info.offset = uint32_t(offset);
+    info.size = uint32_t(size);
+    info.path = resourceName.c_str();
+    mesh.SetStreamData(info);
+    vertices.FreeDataBlock();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshAsyncUpload.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
 #include "Runtime/Utilities/Format.h"
@@ -92,6 +93,8 @@ Mesh::~Mesh()
     UnlinkAll(m_ObjectUsers);
     UnlinkAll(m_MeshListeners);
     ReleaseCollisionShapes();
+    ReleaseMeshAsyncUploadRequest(m_PendingAsyncUpload);
+    m_PendingAsyncUpload = nullptr;
     if (m_SharedMeshData)
         m_SharedMeshData->Release();
     ReleaseMeshID(m_MeshID);
@@ -135,6 +138,12 @@ void Mesh::CleanupBeforeDelete()
     }
     UnlinkAll(m_MeshListeners);
     ReleaseCollisionShapes();
+    // An upload still in flight ends first, so that its buffers are released
+    // here; without a device it can never end and is only dropped.
+    if (IsGfxDeviceCreated())
+        CompleteAsyncUpload();
+    ReleaseMeshAsyncUploadRequest(m_PendingAsyncUpload);
+    m_PendingAsyncUpload = nullptr;
     ReleaseGpuBuffers();
     if (m_SharedMeshData)
         m_SharedMeshData->Release();
@@ -147,7 +156,9 @@ void Mesh::AwakeFromLoad(int32_t)
 {
     // Streamed meshes take their buffers from the asynchronous upload; tools
     // without a graphics device keep every mesh as it was read.
-    if (m_StreamData.path.empty() && IsGfxDeviceCreated())
+    if (!m_StreamData.path.empty())
+        CompleteAsyncUpload();
+    else if (IsGfxDeviceCreated())
         UploadMeshData(!m_IsReadable);
     if (m_MeshID == 0)
         m_MeshID = AllocateMeshID();

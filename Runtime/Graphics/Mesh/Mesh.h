@@ -20,7 +20,12 @@ class MessageIdentifier;
 class SharedMeshData;
 class VertexData;
 class VertexFormat;
+struct AsyncUploadHandle;
 struct ChannelFormatTable;
+struct ColorRGBA;
+struct ColorRGBAf;
+struct MeshAsyncUploadRequest;
+struct Vector4f;
 struct ChannelOrder;
 struct GfxBuffer;
 struct Matrix4x4f;
@@ -103,6 +108,16 @@ struct MeshDrawRange
 constexpr uint32_t kMeshBufferTargetSkinning = 0x10;
 constexpr uint32_t kMeshBufferTargetBlendShapes = 0x4;
 
+// Flags of Mesh::SetSubMeshIndices.
+constexpr uint32_t kSubMeshIndicesSource16Bit = 0x1;
+constexpr uint32_t kSubMeshIndicesCollisionDirty = 0x4;
+// Only the sub-mesh's span is resized: no data is read (null is allowed).
+constexpr uint32_t kSubMeshIndicesSpanOnly = 0x8;
+// Sub-mesh record 0 takes the mesh's whole vertex range and bounds.
+constexpr uint32_t kSubMeshIndicesWholeMesh = 0x10;
+constexpr uint32_t kSubMeshIndicesNoBounds = 0x20;
+constexpr uint32_t kSubMeshIndicesNoCheck = 0x40;
+
 // What Mesh::AppendSubMeshTriangles reports.
 enum class MeshTrianglesResult
 {
@@ -124,7 +139,11 @@ public:
     static void RegisterClass(const char* moduleName);
 
     void CleanupBeforeDelete() override;
+    // A streamed mesh collects its asynchronous upload; any other uploads.
     void AwakeFromLoad(int32_t mode) override;
+    // On the loading thread: a streamed mesh takes its layout from the
+    // upload request and starts reading its vertex bytes.
+    void AfterDataRead() override;
 
     // Version 10. Compressed levels store the packed form (never in an
     // in-memory copy); reading checks every index against the vertices.
@@ -291,11 +310,43 @@ public:
     // an index needs it.
     bool SetIndices(const int32_t* indices, uint32_t count, int32_t subMesh, int32_t topology, bool calculateBounds, int32_t baseVertex);
     bool Uses32BitIndices() const { return GetIndexFormat() == kMeshIndexFormat32; }
+    // Each takes vertex count elements; a null or empty array removes the
+    // channel, another length logs the channel's error and changes nothing.
+    void SetNormals(const Vector3f* normals, uint32_t count);
+    void SetTangents(const Vector4f* tangents, uint32_t count);
+    void SetColors32(const ColorRGBA* colors, uint32_t count);
+    void SetColors(const ColorRGBAf* colors, uint32_t count);
+    // Set 0-7 as dimension (1-4) floats per vertex; anything else is ignored.
+    void SetUVs(int32_t uvIndex, const float* values, int32_t dimension, uint32_t count);
+    // Count 0 removes the skin channels; false (and logged) for another length.
+    bool SetBoneWeights(const BoneWeights4* weights, uint32_t count);
+    // The sub-mesh's triangles (quads and strips as lists); false and logged
+    // for a sub-mesh out of range or one of lines or points.
+    bool GetTriangles(int32_t subMesh, bool applyBaseVertex, dynamic_array<uint32_t>& out) const;
+    // Indices of 16 or 32 bits by the flags (kSubMeshIndices...); checked
+    // against the sub-meshes and vertices unless the flags say otherwise.
+    bool SetSubMeshIndices(const void* indices, uint32_t count, int32_t subMesh, int32_t topology, uint32_t flags, int32_t baseVertex);
+
+    // Streamed vertex data (a path in GetStreamData).
+    void SetStreamData(const StreamingInfo& info) { m_StreamData = info; }
+    void FillAsyncUploadCommand(MeshAsyncUploadRequest& request);
+    // Waits for the pending upload and takes its buffers; a failed one is
+    // logged and leaves the mesh without buffers and dirty.
+    void CompleteAsyncUpload();
+    bool HasPendingAsyncUpload() const { return m_PendingAsyncUpload != nullptr; }
+    // The pending upload's handle; none when nothing is pending.
+    AsyncUploadHandle GetAsyncUploadHandle() const;
 
 private:
     // Sub-mesh index made the mesh's own for writing; null out of range.
     SubMesh* EditSubMesh(int32_t index);
-    void StoreIndices(SubMesh& target, const int32_t* indices, uint32_t count, int32_t lowest, int32_t highest);
+    // Resizes the sub-mesh's span to count indices and stores them (unless
+    // span only); 32 bits are taken when an index needs them and widen is set.
+    void WriteSubMeshIndexData(int32_t subMesh, const void* indices, uint32_t count, uint32_t flags, bool widen);
+    // The index bytes to upload when strip or quad sub-meshes need their
+    // triangle-list forms behind the sub-meshes' own indices; false (and
+    // nothing built) when none does.
+    bool BuildIndexDrawForms(dynamic_array<uint8_t>& converted);
     void ResizeVertexData(uint32_t count, uint32_t addMask, uint32_t removeMask, const ChannelOrder& order, const ChannelFormatTable& formats);
     void ResizeVariableBoneWeights(uint32_t oldCount, uint32_t newCount);
     void LogError(const char* message, int32_t line) const;
@@ -326,7 +377,7 @@ private:
     MeshUserNode m_ObjectUsers;
     MeshListenerNode m_MeshListeners;
     int32_t m_OwnerInstanceID = 0;
-    void* m_PendingAsyncUpload = nullptr;
+    MeshAsyncUploadRequest* m_PendingAsyncUpload = nullptr;
     StreamingInfo m_StreamData;
     float m_MeshMetrics[2] = {1.0f, 1.0f};
 };

@@ -120,6 +120,44 @@ void CreateOrUpdateMeshGpuBuffer(GfxDevice& device, GfxBuffer*& slot, const GfxB
 }
 } // namespace
 
+bool Mesh::BuildIndexDrawForms(dynamic_array<uint8_t>& converted)
+{
+    const uint32_t indexSize = m_SharedMeshData->GetIndexSize();
+    bool hasListForm = false;
+    for (const SubMesh& piece : m_SharedMeshData->GetSubMeshes())
+        hasListForm |= piece.topology == kMeshTopologyQuads || piece.topology == kMeshTopologyTriangleStrip;
+    if (!hasListForm)
+        return false;
+    UnshareMeshData();
+    const dynamic_array<uint8_t>& source = m_SharedMeshData->GetIndexBuffer();
+    size_t listBytes = 0;
+    for (const SubMesh& piece : m_SharedMeshData->GetSubMeshes())
+        if (piece.topology == kMeshTopologyQuads || piece.topology == kMeshTopologyTriangleStrip)
+            listBytes += size_t(piece.indexCount) * 3 * indexSize;
+    converted.reserve(source.size() + listBytes);
+    converted.resize_uninitialized(source.size());
+    std::memcpy(converted.data(), source.data(), source.size());
+    for (SubMesh& piece : m_SharedMeshData->GetSubMeshes())
+    {
+        if (piece.topology != kMeshTopologyQuads && piece.topology != kMeshTopologyTriangleStrip)
+            continue;
+        const size_t before = converted.size();
+        // Ranges were checked when the indices were stored; a range
+        // past the buffer still appends nothing.
+        const uint64_t end = uint64_t(piece.firstByte) + uint64_t(piece.indexCount) * indexSize;
+        if (end <= source.size())
+        {
+            if (indexSize == 4)
+                AppendTriangleListsForUpload<uint32_t>(converted, source.data() + piece.firstByte, piece.indexCount, piece.topology);
+            else
+                AppendTriangleListsForUpload<uint16_t>(converted, source.data() + piece.firstByte, piece.indexCount, piece.topology);
+        }
+        piece.drawFormFirstByte = uint32_t(before);
+        piece.drawFormIndexCount = uint32_t((converted.size() - before) / indexSize);
+    }
+    return true;
+}
+
 void Mesh::CreateGpuBuffers()
 {
     if (!IsGfxDeviceCreated())
@@ -143,44 +181,8 @@ void Mesh::CreateGpuBuffers()
 
     const uint32_t indexSize = m_SharedMeshData->GetIndexSize();
     dynamic_array<uint8_t> converted(kMemTempAlloc);
-    bool useConverted = false;
-    if ((m_DirtyFlags & kMeshIndicesDirty) && !m_SharedMeshData->GetIndexBuffer().empty() && !m_SharedMeshData->GetSubMeshes().empty())
-    {
-        bool hasListForm = false;
-        for (const SubMesh& piece : m_SharedMeshData->GetSubMeshes())
-            hasListForm |= piece.topology == kMeshTopologyQuads || piece.topology == kMeshTopologyTriangleStrip;
-        if (hasListForm)
-        {
-            UnshareMeshData();
-            const dynamic_array<uint8_t>& source = m_SharedMeshData->GetIndexBuffer();
-            size_t listBytes = 0;
-            for (const SubMesh& piece : m_SharedMeshData->GetSubMeshes())
-                if (piece.topology == kMeshTopologyQuads || piece.topology == kMeshTopologyTriangleStrip)
-                    listBytes += size_t(piece.indexCount) * 3 * indexSize;
-            converted.reserve(source.size() + listBytes);
-            converted.resize_uninitialized(source.size());
-            std::memcpy(converted.data(), source.data(), source.size());
-            for (SubMesh& piece : m_SharedMeshData->GetSubMeshes())
-            {
-                if (piece.topology != kMeshTopologyQuads && piece.topology != kMeshTopologyTriangleStrip)
-                    continue;
-                const size_t before = converted.size();
-                // Ranges were checked when the indices were stored; a range
-                // past the buffer still appends nothing.
-                const uint64_t end = uint64_t(piece.firstByte) + uint64_t(piece.indexCount) * indexSize;
-                if (end <= source.size())
-                {
-                    if (indexSize == 4)
-                        AppendTriangleListsForUpload<uint32_t>(converted, source.data() + piece.firstByte, piece.indexCount, piece.topology);
-                    else
-                        AppendTriangleListsForUpload<uint16_t>(converted, source.data() + piece.firstByte, piece.indexCount, piece.topology);
-                }
-                piece.drawFormFirstByte = uint32_t(before);
-                piece.drawFormIndexCount = uint32_t((converted.size() - before) / indexSize);
-            }
-            useConverted = true;
-        }
-    }
+    const bool useConverted = (m_DirtyFlags & kMeshIndicesDirty) && !m_SharedMeshData->GetIndexBuffer().empty() &&
+                              !m_SharedMeshData->GetSubMeshes().empty() && BuildIndexDrawForms(converted);
 
     SharedMeshData* const payload = AcquireSharedMeshData();
     GfxDevice& device = GetGfxDevice();

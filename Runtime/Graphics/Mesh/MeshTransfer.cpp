@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SubMeshIndices.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexDataLayoutOnlyRead.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
@@ -272,6 +273,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         }
         else
         {
+            const VertexDataLayoutOnlyReadScope layoutOnly;
             transfer.Transfer(compressed ? discardedVertices : payload.GetVertexData(), "m_VertexData", kHideInEditorMask);
             transfer.Align();
         }
@@ -324,6 +326,18 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     if constexpr (kReading)
     {
+        // Only a streamed mesh keeps the layout of vertices without their
+        // bytes, and only of as many bytes as it streams.
+        const VertexData& vertices = m_SharedMeshData->GetVertexData();
+        const uint64_t streamed = m_StreamData.path.empty() ? 0 : m_StreamData.size;
+        if (!vertices.GetDataPointer() && vertices.GetDataSize() > streamed)
+        {
+            const core::string message = Format("Vertex data holds %llu bytes where its layout of %u vertices needs %llu; its vertices are dropped.",
+                                                static_cast<unsigned long long>(streamed), vertices.GetVertexCount(),
+                                                static_cast<unsigned long long>(vertices.GetDataSize()));
+            LogMeshTransferError(message.c_str(), GetInstanceID(), __LINE__);
+            m_SharedMeshData->GetVertexData() = VertexData();
+        }
         if (!MeshStoredIndicesAreSound(*m_SharedMeshData, m_Shapes))
         {
             const core::string message =

@@ -3,9 +3,11 @@
 // bytes "m_DataSize". The tolerant reader also takes versions 1 and 2. Every
 // stored table is checked before its bytes are read: stream 0-3, format
 // 0-11, dimension 1-4, each element inside its stream's vertex, and stored
-// bytes that cover the layout.
+// bytes that cover the layout (or, for a mesh, none: the layout of bytes
+// kept elsewhere).
 #include <algorithm>
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexDataLayoutOnlyRead.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
@@ -130,6 +132,17 @@ void VertexData::ReadFrom(TransferFunction& transfer)
     uint32_t storedSize = 0;
     transfer.TransferTypelessDataSize(storedSize, "m_DataSize", kHideInEditorMask);
     const int damaged = FindDamagedChannel();
+    // No bytes at all, read for a mesh: the layout of vertices stored
+    // elsewhere (a streamed mesh's resource file); the mesh decides whether
+    // that is sound.
+    const bool layoutOnly = storedSize == 0 && damaged < 0 && !transfer.HasFailed() && VertexDataLayoutOnlyReadScope::IsOpen();
+    if (layoutOnly)
+    {
+        transfer.TransferTypelessDataBytes(storedSize, nullptr);
+        if (transfer.HasFailed())
+            Clear();
+        return;
+    }
     if (damaged >= 0 || storedSize < m_DataSize || transfer.HasFailed())
     {
         // A reader that ran out of data has said so already.

@@ -11,6 +11,14 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/tools/ContentBuilder/ContentTestSupport.h"
 
 namespace MeshContentTests
@@ -105,5 +113,102 @@ TEST_F(MeshContentTest, TheFormatsMeshExampleBuildsAndAnIndexPastTheVerticesStop
 
     EXPECT_FALSE(Build(kManifest, {{"level0.json", MeshLevel(0, "[0, 2, 1, 0, 4, 2]")}}));
     EXPECT_EQ(m_Error.ToString(), "level0.json:5: index 4 is past the mesh's 4 vertices");
+}
+// The player loads a streamed mesh from the built Data folder: its vertex
+// bytes come from the file's resource node through the asynchronous upload.
+class StreamedMeshContentTest : public ContentBuilderTest
+{
+protected:
+    void SetUp() override
+    {
+        ContentBuilderTest::SetUp();
+        DestroyFileSystem();
+        CreateFileSystem();
+        CreateAsyncReadManager();
+    }
+    void TearDown() override
+    {
+        ContentBuilderTest::TearDown();
+        DestroyAsyncUploadManager();
+        DestroyAsyncReadManager();
+        StopContentTestPlayer(m_Manager);
+    }
+
+    std::unique_ptr<PathNamePersistentManager> m_Manager;
+};
+
+TEST_F(StreamedMeshContentTest, AStreamedMeshDrawsWithTheBuffersOfItsUpload)
+{
+    const char* const manifest = R"({"files": [{"name": "globalgamemanagers", "globalManagers": true},
+                                               {"name": "sharedassets0.assets", "source": "shared.json"}]})";
+    const std::string plain = MeshLevel(0);
+    std::string streamed = plain;
+    streamed.replace(streamed.find("\"compression\": 0"), 16, "\"compression\": 0, \"streamed\": true, \"readable\": false");
+    streamed.replace(streamed.find("\"id\": 5"), 7, "\"id\": 6");
+    const std::string both = plain.substr(0, plain.size() - 1) + ", " + streamed.substr(1);
+    ASSERT_TRUE(Build(manifest, {{"shared.json", both}})) << m_Error.ToString();
+    const BuiltSerializedFile* shared = FindFile(m_Result, "sharedassets0.assets");
+    ASSERT_NE(shared, nullptr);
+    ASSERT_FALSE(shared->resource.empty());
+
+    std::string error;
+    ASSERT_TRUE(m_Folder.InstallData(m_Result, error)) << error;
+    m_Manager = std::make_unique<PathNamePersistentManager>(kMemManager);
+    SetPersistentManager(m_Manager.get());
+    ScopedNullGfxDevice device;
+    ScopedLogCapture capture;
+    auto load = [&](int64_t pathID) {
+        Object* object = m_Manager->LoadObject(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", pathID));
+        return object && object->Is<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
+    };
+    Mesh* reference = load(5);
+    Mesh* mesh = load(6);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(capture.Count(), 0u) << (capture.Count() ? capture.Entry(0).message : std::string());
+
+    const StreamingInfo& info = mesh->GetStreamData();
+    EXPECT_EQ(info.path, "sharedassets0.assets.resS");
+    EXPECT_EQ(info.offset % 16, 0u);
+    const VertexData& layout = mesh->GetVertexData();
+    EXPECT_EQ(layout.GetVertexCount(), 4u);
+    EXPECT_EQ(layout.GetChannelMask(), reference->GetVertexData().GetChannelMask());
+    EXPECT_EQ(layout.GetDataPointer(), nullptr) << "a streamed mesh holds no CPU vertices";
+    EXPECT_EQ(info.size, uint32_t(layout.GetDataSize()));
+    EXPECT_FALSE(mesh->HasPendingAsyncUpload());
+    EXPECT_EQ(mesh->GetDirtyFlags() & (kMeshVerticesDirty | kMeshIndicesDirty), 0);
+    ASSERT_NE(mesh->GetVertexFormat(), nullptr);
+
+    MeshBuffers buffers;
+    ASSERT_TRUE(mesh->GetMeshBuffers(buffers));
+    ASSERT_GE(buffers.vertexBufferCount, 1);
+    ASSERT_NE(buffers.indexBuffer, nullptr);
+    EXPECT_EQ(buffers.vertexBuffers[0], mesh->GetGpuVertexBuffer(0));
+    // The buffers hold what the plain mesh holds on the CPU.
+    const VertexData& cpu = reference->GetVertexData();
+    for (int32_t s = 0; s < buffers.vertexBufferCount; ++s)
+    {
+        const StreamInfo& stream = cpu.GetStream(s);
+        ASSERT_EQ(buffers.vertexBuffers[s]->desc.size, uint64_t(stream.stride) * 4) << s;
+        EXPECT_EQ(std::memcmp(device.Device().GetBufferBytes(buffers.vertexBuffers[s]), cpu.GetDataPointer() + stream.offset, stream.stride * 4), 0)
+            << s;
+    }
+    // The strip's triangle-list form follows the sub-meshes' own indices.
+    const MeshDrawRange strip = mesh->GetSubMeshDrawRange(1, true);
+    EXPECT_EQ(strip.indexCount, 6u);
+    EXPECT_EQ(strip.firstByte, 10u * 4);
+    ASSERT_EQ(buffers.indexBuffer->desc.size, 16u * 4);
+    const uint32_t* indices = reinterpret_cast<const uint32_t*>(device.Device().GetBufferBytes(buffers.indexBuffer));
+    EXPECT_EQ(std::vector<uint32_t>(indices, indices + 6), std::vector<uint32_t>({0, 2, 1, 0, 3, 2}));
+    EXPECT_TRUE(mesh->GetSharedMeshData()->GetIndexBuffer().empty()) << "the upload took the CPU indices";
+    // Their buffers go back to the device that made them.
+    DestroySingleObject(mesh);
+    DestroySingleObject(reference);
+
+    // A compressed mesh cannot be streamed.
+    std::string compressed = MeshLevel(2);
+    compressed.replace(compressed.find("\"compression\": 2"), 16, "\"compression\": 2, \"streamed\": true");
+    EXPECT_FALSE(Build(manifest, {{"shared.json", compressed}}));
+    EXPECT_EQ(m_Error.ToString(), "shared.json:6: a streamed mesh is not compressed");
 }
 } // namespace MeshContentTests

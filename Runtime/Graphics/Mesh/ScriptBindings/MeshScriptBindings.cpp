@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMarshalling.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
@@ -16,9 +17,6 @@
 
 namespace
 {
-// The awake mode of objects that scripts create.
-constexpr uint8_t kColor32Format = kChannelFormatUNorm8;
-
 Mesh& SelfMesh(ScriptingObjectPtr self)
 {
     return ScriptingObjectOfType<Mesh>(self).GetReference();
@@ -41,40 +39,55 @@ ScriptingArrayPtr NewValueArray(const char* className, size_t elementSize, uint3
     return Scripting::NewScriptingArray(CoreClass(className), static_cast<int32_t>(elementSize), length);
 }
 
+void LogBindingError(const char* message, int32_t line)
+{
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, "Runtime/Graphics/Mesh/ScriptBindings/MeshScriptBindings.cpp", line));
+}
+
+// The array's first element when it holds count elements of elementBytes;
+// null with count 0 or no array. False when the array is shorter.
+bool ArrayHolds(ScriptingArrayPtr values, uint32_t count, size_t elementBytes, const void*& data)
+{
+    data = nullptr;
+    if (!values || count == 0)
+        return true;
+    const size_t arrayBytes = Scripting::GetScriptingArraySize(values) * Scripting::GetManagedArrayElementSize(values);
+    if (uint64_t(count) * elementBytes > arrayBytes)
+        return false;
+    data = Scripting::GetScriptingArrayStart<uint8_t>(values);
+    return true;
+}
+
 void SetDataChannel(Mesh& mesh, int32_t channel, int32_t format, int32_t dimension, ScriptingArrayPtr values, uint32_t count)
 {
-    if (!values || count == 0)
+    const bool uv = channel >= kShaderChannelTexCoord0 && channel <= kShaderChannelTexCoord7;
+    if (uv && (dimension < 2 || dimension > 4))
+        return;
+    const bool bytes = channel == kShaderChannelColor && format != 0;
+    const size_t elementBytes = channel == kShaderChannelNormal ? sizeof(Vector3f)
+                                : channel == kShaderChannelTangent ? sizeof(Vector4f)
+                                : channel == kShaderChannelColor ? (bytes ? sizeof(ColorRGBA) : sizeof(ColorRGBAf))
+                                                                 : size_t(dimension) * sizeof(float);
+    // Never read past the managed array, whatever count the caller gives.
+    const void* data = nullptr;
+    if (!ArrayHolds(values, count, elementBytes, data))
     {
-        mesh.RemoveChannels(1u << channel);
-        mesh.MarkModified(1u << channel, false);
+        LogBindingError(Format("Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
+                               GetMeshChannelMessageName(channel))
+                            .c_str(),
+                        __LINE__);
         return;
     }
-    uint8_t storedFormat = kChannelFormatFloat32;
-    int32_t storedDimension = dimension;
-    if (channel == kShaderChannelColor)
-    {
-        storedFormat = format != 0 ? kColor32Format : uint8_t(kChannelFormatFloat32);
-        storedDimension = 4;
-    }
-    else if (channel == kShaderChannelNormal)
-        storedDimension = 3;
+    if (channel == kShaderChannelNormal)
+        mesh.SetNormals(static_cast<const Vector3f*>(data), count);
     else if (channel == kShaderChannelTangent)
-        storedDimension = 4;
-    else if (dimension < 2 || dimension > 4)
-        return;
-    // The array must hold the count elements of the stored size.
-    const size_t elementBytes = size_t(storedDimension) * (storedFormat == kChannelFormatFloat32 ? 4 : 1);
-    const size_t arrayBytes = Scripting::GetScriptingArraySize(values) * Scripting::GetManagedArrayElementSize(values);
-    if (count != mesh.GetVertexCount() || size_t(count) * elementBytes > arrayBytes)
-    {
-        LogMeshError(mesh,
-                     Format("Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
-                            GetMeshChannelMessageName(channel))
-                         .c_str(),
-                     __LINE__);
-        return;
-    }
-    mesh.SetChannel(channel, storedFormat, storedDimension, Scripting::GetScriptingArrayStart<uint8_t>(values));
+        mesh.SetTangents(static_cast<const Vector4f*>(data), count);
+    else if (bytes)
+        mesh.SetColors32(static_cast<const ColorRGBA*>(data), count);
+    else if (channel == kShaderChannelColor)
+        mesh.SetColors(static_cast<const ColorRGBAf*>(data), count);
+    else
+        mesh.SetUVs(channel - kShaderChannelTexCoord0, static_cast<const float*>(data), dimension, count);
 }
 } // namespace
 
@@ -153,7 +166,7 @@ void MeshScriptBindings::SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t
         SetDataChannel(mesh, channel, format, dimension, values, used);
         return;
     }
-    LogMeshError(mesh, "Mesh component setting not implemented", __LINE__);
+    LogBindingError("Mesh component setting not implemented", __LINE__);
 }
 
 ScriptingArrayPtr MeshScriptBindings::GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format,

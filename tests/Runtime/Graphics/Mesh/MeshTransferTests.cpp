@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <tuple>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -116,6 +117,41 @@ TEST_F(MeshTransferTest, StoredIndicesOutsideTheVerticesClearTheMesh)
     EXPECT_EQ(capture.Entry(0).message, "Mesh 'Tile' has indices outside its index buffer or vertices; the mesh is cleared.");
     EXPECT_EQ(read->GetVertexCount(), 0u);
     EXPECT_TRUE(read->GetSharedMeshData()->GetIndexBuffer().empty());
+}
+
+TEST_F(MeshTransferTest, OnlyAStreamedMeshKeepsTheLayoutOfVerticesStoredWithoutBytes)
+{
+    Mesh* source = MakeMesh(0);
+    const uint64_t size = source->GetVertexData().GetDataSize();
+    source->GetSharedMeshData()->GetVertexData().FreeDataBlock();
+    struct Case
+    {
+        const char* path;
+        uint64_t streamed;
+        bool kept;
+    };
+    const Case cases[] = {{"", size, false}, {"tile.resS", size, true}, {"tile.resS", size - 1, false}};
+    for (const Case& c : cases)
+    {
+        StreamingInfo info;
+        info.path = c.path;
+        info.size = uint32_t(c.streamed);
+        source->SetStreamData(info);
+        const std::vector<uint8_t> bytes = WriteObjectBytes(*source);
+        Mesh* read = NewRegisteredObject<Mesh>();
+        ScopedLogCapture capture;
+        ReadObjectBytes(*read, bytes);
+        EXPECT_EQ(read->GetVertexCount(), c.kept ? 4u : 0u) << c.path << " " << c.streamed;
+        EXPECT_EQ(read->GetVertexData().GetDataPointer(), nullptr);
+        const std::string dropped = "Vertex data holds " + std::to_string(c.path[0] ? c.streamed : 0) + " bytes where its layout of 4 vertices needs " +
+                                    std::to_string(size) + "; its vertices are dropped.";
+        EXPECT_EQ(capture.CountContaining(dropped.c_str()), c.kept ? 0u : 1u) << c.path << " " << c.streamed;
+        if (c.kept)
+        {
+            EXPECT_EQ(capture.Count(), 0u);
+            EXPECT_EQ(read->GetVertexData().GetChannelMask(), source->GetVertexData().GetChannelMask());
+        }
+    }
 }
 } // namespace MeshTransferTests
 

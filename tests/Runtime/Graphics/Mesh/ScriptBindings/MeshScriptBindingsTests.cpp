@@ -12,6 +12,9 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/ScriptBindings/MeshScriptBindings.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -123,22 +126,24 @@ TEST_F(MeshApiTest, ChannelSettersKeepTheMeshOnBadSizesAndReadBackWhatWasSet)
         const char* member;
         KavexArray* values;
         std::string message; // "" for no log
+        bool namesMesh;      // the channel-length errors carry no object
     };
     const Case cases[] = {
         {"set_vertices", Positions(3),
-         "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array."},
-        {"set_normals", Positions(3), "Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."},
+         "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array.", true},
+        {"set_normals", Positions(3), "Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
+         false},
         {"set_triangles", ArrayOf<int32_t>({0, 1, 2, 3}),
-         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
+         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.", true},
         {"set_uv", ArrayOf<QuarnEngine::Vector2>({{0, 0}}),
-         "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."},
+         "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.", false},
     };
     for (const Case& c : cases)
     {
         ScopedLogCapture capture;
         EXPECT_EQ(Call(c.member, 1, {c.values}).exception, "") << c.member;
         ASSERT_EQ(capture.CountContaining(c.message.c_str()), 1u) << c.member;
-        EXPECT_EQ(capture.Entry(0).instanceID, Native()->GetInstanceID()) << c.member;
+        EXPECT_EQ(capture.Entry(0).instanceID, c.namesMesh ? Native()->GetInstanceID() : -1) << c.member;
     }
     EXPECT_EQ(Native()->GetVertexCount(), 4u);
     EXPECT_EQ(Native()->GetSubMesh(0).indexCount, 6u);
@@ -252,5 +257,83 @@ TEST_F(MeshApiTest, FilterHandsItsMeshToTheRendererAndNullWrappersRaise)
     EXPECT_EQ(Call("get_vertices", 0).exception, "");
     KavexObject* orphanMesh = KavexObjectNew(MeshScriptClass("Mesh"));
     EXPECT_EQ(CallManaged(ManagedMethod(MeshScriptClass("Mesh"), "get_vertices", 0), orphanMesh).exception, "NullReferenceException");
+}
+TEST_F(MeshApiTest, ChannelArraysWidenToFloatsByDimensionAndSkinChannelsCannotBeSet)
+{
+    EXPECT_NE(Native()->GetMeshID(), 0u) << "creation awakes the mesh";
+    ASSERT_EQ(Call("set_vertices", 1, {Positions(2)}).exception, "");
+    const float uv[4] = {0.25f, 0.5f, 0.75f, 1};
+    Native()->SetChannel(kShaderChannelTexCoord1, kChannelFormatFloat32, 2, uv);
+    const uint8_t colors[8] = {255, 0, 51, 255, 0, 102, 0, 0};
+    Native()->SetChannel(kShaderChannelColor, kChannelFormatUNorm8, 4, colors);
+    auto read = [&](int32_t channel, int32_t format, int32_t dimension) {
+        ScriptingArrayPtr array = MeshScriptBindings::GetAllocArrayFromChannelImpl(m_Mesh, channel, format, dimension);
+        std::vector<float> values;
+        if (array)
+        {
+            const float* first = Scripting::GetScriptingArrayStart<float>(array);
+            values.assign(first, first + Scripting::GetScriptingArraySize(array) * size_t(format == 0 && channel == kShaderChannelColor ? 4 : dimension));
+        }
+        return std::make_pair(array != nullptr, values);
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t channel;
+        int32_t format;
+        int32_t dimension;
+        bool array;
+        std::vector<float> values;
+    };
+    const Case cases[] = {
+        {"uv2 as 4 floats", kShaderChannelTexCoord1, 0, 4, true, {0.25f, 0.5f, 0, 0, 0.75f, 1, 0, 0}},
+        {"positions as 4 floats", kShaderChannelPosition, 0, 4, true, {0, 0, 0, 0, 1, 2, 0, 0}},
+        {"byte colours as floats", kShaderChannelColor, 0, 4, true, {1, 0, 0.2f, 1, 0, 0.4f, 0, 0}},
+        {"dimension 1", kShaderChannelTexCoord1, 0, 1, false, {}},
+        {"dimension 5", kShaderChannelTexCoord1, 0, 5, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        const auto [array, values] = read(c.channel, c.format, c.dimension);
+        EXPECT_EQ(array, c.array) << c.name;
+        ASSERT_EQ(values.size(), c.values.size()) << c.name;
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(values[i], c.values[i], 1e-6f) << c.name << " " << i;
+    }
+    // Half positions read a fourth component of 1.
+    ChannelFormatTable half = kDefaultChannelFormats;
+    half.channels[kShaderChannelPosition] = {kChannelFormatFloat16, 3};
+    Native()->ResizeVertices(2, Native()->GetAvailableChannels(), half, 1u << kShaderChannelPosition);
+    EXPECT_EQ(read(kShaderChannelPosition, 0, 4).second, (std::vector<float>{0, 0, 0, 1, 1, 2, 0, 1}));
+
+    EXPECT_FALSE(MeshScriptBindings::HasChannel(m_Mesh, -1));
+    EXPECT_TRUE(MeshScriptBindings::HasChannel(m_Mesh, kShaderChannelTexCoord1));
+    ScriptingArrayPtr uv3 = MeshScriptBindings::GetAllocArrayFromChannelImpl(m_Mesh, kShaderChannelTexCoord0, 0, 3);
+    struct Write
+    {
+        const char* name;
+        int32_t channel;
+        int32_t dimension;
+        const char* message; // null when nothing is logged
+    };
+    const Write writes[] = {{"dimension 1 uv", kShaderChannelTexCoord2, 1, nullptr},
+                            {"blend weights", kShaderChannelBlendWeights, 4, "Mesh component setting not implemented"},
+                            {"blend indices", kShaderChannelBlendIndices, 4, "Mesh component setting not implemented"}};
+    for (const Write& w : writes)
+    {
+        ScopedLogCapture capture;
+        MeshScriptBindings::SetArrayForChannelImpl(m_Mesh, w.channel, 0, w.dimension, uv3, 2);
+        EXPECT_FALSE(Native()->HasChannel(w.channel)) << w.name;
+        ASSERT_EQ(capture.Count(), w.message ? 1u : 0u) << w.name;
+        if (w.message)
+        {
+            EXPECT_EQ(capture.Entry(0).message, w.message) << w.name;
+        }
+    }
+    // A count past the array is refused before anything is read.
+    ScopedLogCapture capture;
+    MeshScriptBindings::SetArrayForChannelImpl(m_Mesh, kShaderChannelTexCoord2, 0, 4, uv3, 2);
+    EXPECT_EQ(capture.CountContaining("Mesh.uv3 is out of bounds."), 1u);
+    EXPECT_FALSE(Native()->HasChannel(kShaderChannelTexCoord2));
 }
 } // namespace MeshScriptTests
