@@ -150,7 +150,8 @@ int32_t GetDynamicReservationMode()
 
 namespace
 {
-void ReserveDynamicBufferSpaceSlow(GfxDevice& device, int32_t kind, uint32_t count, uint32_t stride)
+// Kept out of line so that the quick path of a reservation saves no registers.
+__attribute__((noinline)) void ReserveDynamicBufferSpaceSlow(GfxDevice& device, int32_t kind, uint32_t count, uint32_t stride)
 {
     if ((kind != kGeometryBufferVertex && kind != kGeometryBufferIndex) || stride == 0)
         return;
