@@ -1,5 +1,5 @@
 // Dynamic batches: small meshes re-based and transformed to world space by
-// geometry jobs into the shared dynamic geometry buffers, drawn as one mesh.
+// geometry jobs into the dynamic buffers of the device's thread, drawn as one mesh.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/BatchVertexLayout.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -386,30 +386,30 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
         }
         if (batch.headers.empty())
             continue;
-        DynamicGeometryArena& arena = GetDynamicGeometryArena();
-        DynamicGeometryRange vertexRange;
-        DynamicGeometryRange indexRange;
-        if (batch.vertices && batch.indices)
-        {
-            vertexRange = arena.Reserve(device, kDynamicGeometryVertices, batch.vertices, stride);
-            indexRange = arena.Reserve(device, kDynamicGeometryIndices, batch.indices, 2);
-        }
-        if (!vertexRange.buffer || !indexRange.buffer)
+        if (!batch.vertices || !batch.indices)
         {
             batch.ReleaseMeshes();
             continue;
         }
+        // Reserved, filled and drawn on the device's thread (a render thread
+        // when there is one): the chunks are named by kind and found there.
+        device.ReserveDynamicGeometry(kGeometryBufferVertex, batch.vertices, stride);
+        device.ReserveDynamicGeometry(kGeometryBufferIndex, batch.indices, 2);
+        GeometryBufferHandle vertexChunk;
+        vertexChunk.kind = kGeometryBufferVertex;
+        GeometryBufferHandle indexChunk;
+        indexChunk.kind = kGeometryBufferIndex;
         DynamicBatchChunk* chunk = batch.TakeBlock();
         GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
-        device.ScheduleDynamicVBOGeometryJobs(fence, DynamicBatchJobFill, DynamicBatchRelease, nullptr, chunk, chunk->jobCount, vertexRange,
-                                              indexRange);
+        device.ScheduleDynamicVBOGeometryJobs(fence, DynamicBatchJobFill, DynamicBatchRelease, nullptr, chunk, chunk->jobCount, vertexChunk,
+                                              indexChunk);
         device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
         DrawBuffersRange range;
         range.topology = uint32_t(topology == kPrimitiveQuads ? kPrimitiveTriangles : topology);
         range.indexCount = batch.indices;
         range.vertexCount = batch.vertices;
-        device.DrawDynamicBuffers({vertexRange.buffer, vertexRange.offset}, stride, {indexRange.buffer, indexRange.offset}, 2, fence, &range, 1,
-                                  declaration);
+        device.DrawDynamicBuffers(GetCurrentDynamicChunk(kGeometryBufferVertex), stride, GetCurrentDynamicChunk(kGeometryBufferIndex), 2, fence,
+                                  &range, 1, declaration);
     }
 }
 

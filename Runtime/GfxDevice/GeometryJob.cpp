@@ -2,7 +2,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -28,6 +28,20 @@ uint32_t LargestFence(const GeometryJobFence* fences, size_t stride, int32_t cou
             largest = fence + 1;
     }
     return largest;
+}
+
+// Where a job writes into a chunk: a pointer mapped at acquisition, else a
+// write begun at the chunk's offset (a dynamic chunk is the running thread's
+// current one). The buffer is null when there is nothing to write into.
+uint8_t* BeginGeometryChunkWrite(GfxDevice& device, const GeometryBufferHandle& handle, uint32_t bytes, GfxBuffer*& buffer)
+{
+    const GeometryBufferHandle chunk = ResolveGeometryBufferHandle(handle);
+    buffer = chunk.buffer;
+    if (chunk.mapped)
+        return static_cast<uint8_t*>(chunk.mapped);
+    if (!buffer)
+        return nullptr;
+    return static_cast<uint8_t*>(device.BeginBufferWrite(buffer, static_cast<size_t>(GetGeometryBufferOffset(handle)), bytes));
 }
 
 // The entry records the buffer only when its write began; the job's output
@@ -143,7 +157,7 @@ void GeometryJobTasks::ScheduleGeometryMemoryJobs(JobFunc job, GeometryJobFenceC
 
 void GeometryJobTasks::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
                                                       GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
-                                                      const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange)
+                                                      const GeometryBufferHandle& vertexChunk, const GeometryBufferHandle& indexChunk)
 {
     if (fence == kNoGeometryJobFence)
         return;
@@ -155,12 +169,10 @@ void GeometryJobTasks::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, Geometr
         vertexBytes = RoundUp(vertexBytes, items[i].vertexStride) + items[i].vertexCount * items[i].vertexStride;
         indexBytes = RoundUp(indexBytes, items[i].indexStride) + items[i].indexCount * items[i].indexStride;
     }
-    uint8_t* vertices = static_cast<uint8_t*>(vertexRange.mapped);
-    if (!vertices && vertexRange.buffer)
-        vertices = static_cast<uint8_t*>(device.BeginBufferWrite(vertexRange.buffer, vertexRange.offset, vertexBytes));
-    uint8_t* indices = static_cast<uint8_t*>(indexRange.mapped);
-    if (!indices && indexRange.buffer)
-        indices = static_cast<uint8_t*>(device.BeginBufferWrite(indexRange.buffer, indexRange.offset, indexBytes));
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    uint8_t* vertices = BeginGeometryChunkWrite(device, vertexChunk, vertexBytes, vertexBuffer);
+    uint8_t* indices = BeginGeometryChunkWrite(device, indexChunk, indexBytes, indexBuffer);
     uint32_t vertexOffset = 0;
     uint32_t indexOffset = 0;
     for (uint32_t i = 0; i < itemCount; ++i)
@@ -179,8 +191,8 @@ void GeometryJobTasks::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, Geometr
     entry.kind = kGeometryJobMappedBuffers;
     entry.active = true;
     // Completion ends both writes, also one the caller began.
-    entry.vertexTarget = vertices ? vertexRange.buffer : nullptr;
-    entry.indexTarget = indices ? indexRange.buffer : nullptr;
+    entry.vertexTarget = vertices ? vertexBuffer : nullptr;
+    entry.indexTarget = indices ? indexBuffer : nullptr;
     entry.vertexBytes = vertexBytes;
     entry.indexBytes = indexBytes;
     ScheduleJobForEach(entry.jobFence, itemJob, userData, itemCount, combine, kJobScheduleReleaseNow | kJobScheduleNoDependency);

@@ -15,7 +15,7 @@
 
 class GfxDevice;
 struct GfxBuffer;
-struct DynamicGeometryRange;
+struct GeometryBufferHandle;
 
 // The header every geometry job's user data begins with, filled before the
 // job runs; a pointer is null when there is no buffer or its write failed.
@@ -114,7 +114,7 @@ public:
                                     const GeometryJobMemoryInstruction* instructions, int32_t count);
     void ScheduleDynamicVBOGeometryJobs(GfxDevice& device, GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
                                         GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
-                                        const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange);
+                                        const GeometryBufferHandle& vertexChunk, const GeometryBufferHandle& indexChunk);
 
     // Waits for the fence's job and closes its writes once, whichever path comes first.
     void CompleteFence(GfxDevice& device, GeometryJobFence fence);

@@ -24,7 +24,6 @@
 
 struct AsyncReadbackRequest;
 struct AsyncUploadSettings;
-struct DynamicGeometryRange;
 struct DynamicVBOChunkHandle;
 struct FrameTimingParams;
 struct GfxAsyncReadbackData;
@@ -32,6 +31,7 @@ struct GfxBuffer;
 struct GfxBufferDesc;
 struct GfxBufferRange;
 struct GfxInstancedDrawData;
+struct GeometryBufferHandle;
 struct GeometryJobInstruction;
 struct GeometryJobMemoryInstruction;
 struct GfxTextureSamplerParams;
@@ -265,7 +265,8 @@ public:
     virtual void DrawBuffersIndirect(GfxBuffer* /*indexBuffer*/, int32_t /*indexSize*/, GfxBuffer* const* /*vertexStreams*/,
                                      const int32_t* /*strides*/, int32_t /*streamCount*/, VertexDeclaration* /*declaration*/,
                                      GfxPrimitiveType /*topology*/, uint32_t /*argsBufferId*/, uint32_t /*argsOffset*/) {}
-    // Reserves count times stride bytes in the shared dynamic geometry buffers of the kind.
+    // Reserves count times stride bytes in the calling thread's dynamic buffer
+    // of the kind; with a render thread the reservation is made there.
     virtual void ReserveDynamicGeometry(int32_t bufferKind, uint32_t count, uint32_t stride);
     virtual void DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk,
                                     uint32_t indexSize, GeometryJobFence& geometryFence, const DrawBuffersRange* ranges,
@@ -273,10 +274,11 @@ public:
     // Maps each instruction's buffers and schedules its job (GeometryJob.h).
     virtual void ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count);
     // One parallel-for job over the items of the user data, writing into one
-    // vertex and one index range; always 0.
+    // vertex and one index chunk (a dynamic chunk at the running thread's
+    // current offset, a fixed buffer from 0); always 0.
     virtual int32_t ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
                                                    GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
-                                                   const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange);
+                                                   const GeometryBufferHandle& vertexChunk, const GeometryBufferHandle& indexChunk);
     // Completes the fence unless it is none, then sets it to none.
     virtual void PutGeometryJobFence(GeometryJobFence& fence);
     virtual void SyncPendingJobs();

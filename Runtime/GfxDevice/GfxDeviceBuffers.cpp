@@ -6,7 +6,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -192,7 +192,7 @@ GfxBuffer* GfxDevice::CreateDynamicBuffer(void** outScratch, uint32_t target, ui
 
 void GfxDevice::ReserveDynamicGeometry(int32_t bufferKind, uint32_t count, uint32_t stride)
 {
-    GetDynamicGeometryArena().Reserve(*this, bufferKind, count, stride);
+    ReserveDynamicBufferSpace(*this, bufferKind, count, stride);
 }
 
 void GfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int32_t count, uint32_t first, uint32_t end)
@@ -257,11 +257,17 @@ void GfxDevice::UploadInstancingConstantBuffers(JobFence& fence, void** data, co
     }
 }
 
-void GfxDevice::DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk,
-                                   uint32_t indexSize, GeometryJobFence& geometryFence, const DrawBuffersRange* ranges,
-                                   int32_t rangeCount, VertexDeclaration* declaration)
+void GfxDevice::DrawDynamicBuffers(const DynamicVBOChunkHandle& namedVertexChunk, uint32_t stride,
+                                   const DynamicVBOChunkHandle& namedIndexChunk, uint32_t indexSize, GeometryJobFence& geometryFence,
+                                   const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
 {
     PutGeometryJobFence(geometryFence);
+    const DynamicVBOChunkHandle vertexChunk = ResolveDynamicVBOChunk(namedVertexChunk);
+    const DynamicVBOChunkHandle indexChunk = ResolveDynamicVBOChunk(namedIndexChunk);
+    // A dynamic chunk this thread has no buffer for was never written.
+    if ((namedVertexChunk.dynamicKind != kGeometryBufferNone && !vertexChunk.buffer) ||
+        (namedIndexChunk.dynamicKind != kGeometryBufferNone && !indexChunk.buffer))
+        return;
     GfxBuffer* streams[1] = {vertexChunk.buffer};
     const int32_t strides[1] = {static_cast<int32_t>(stride)};
     GfxBuffer* indices = indexChunk.buffer;

@@ -2,7 +2,6 @@
 // timing point after the pending jobs are synced.
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 
@@ -18,7 +17,8 @@ ProfilerMarker gWaitForAsyncUploadMarker(kProfilerCategoryLoading, "Texture.Wait
 
 void GfxDevice::EndOfFrameGraphicsWork(GfxDevice& device)
 {
-    GetDynamicGeometryArena().EndFrame(device);
+    // The per-thread dynamic buffers persist across frames; the frame's
+    // temporary geometry buffers go back when its geometry jobs are complete.
     GeometryJobTasks& tasks = GetGeometryJobTasks();
     tasks.EndFrame(device);
     device.InvokeDeviceCallbacks();

@@ -17,10 +17,10 @@ void GfxDevice::ScheduleGeometryMemoryJobs(JobFunc job, GeometryJobFenceCallback
 
 int32_t GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
                                                   GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
-                                                  const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange)
+                                                  const GeometryBufferHandle& vertexChunk, const GeometryBufferHandle& indexChunk)
 {
-    GetGeometryJobTasks().ScheduleDynamicVBOGeometryJobs(*this, fence, itemJob, combine, fenceCallback, userData, itemCount, vertexRange,
-                                                         indexRange);
+    GetGeometryJobTasks().ScheduleDynamicVBOGeometryJobs(*this, fence, itemJob, combine, fenceCallback, userData, itemCount, vertexChunk,
+                                                         indexChunk);
     return 0;
 }
 

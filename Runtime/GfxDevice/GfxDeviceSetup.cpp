@@ -12,7 +12,6 @@
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientCreate.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerScriptUpdateHooks.h"
@@ -192,7 +191,6 @@ void DestroyGfxDevice()
     GfxDevice* device = gGfxDevice;
     // The frame's temporary buffers and every thread's dynamic buffers go while the device can delete them.
     CleanupDynamicBuffers();
-    GetDynamicGeometryArena().Release(*device);
     if (gRealGfxDevice == device)
         gRealGfxDevice = nullptr;
     device->~GfxDevice();

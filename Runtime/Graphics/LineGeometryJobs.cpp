@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LineBuilder.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -150,13 +149,9 @@ void PrepareLineGeometryJobs(BaseRenderer** renderers, int32_t count, const Rend
         GfxDevice& device = GetGfxDevice();
         const GeometryBufferHandle buffer = AcquireTemporaryGeometryBuffer(device, kGeometryBufferVertex, totalBytes);
         const GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
-        DynamicGeometryRange vertexRange;
-        vertexRange.buffer = buffer.buffer;
-        vertexRange.kind = kDynamicGeometryVertices;
-        vertexRange.mapped = buffer.mapped;
         // Without a buffer the jobs still run (with no output) to drop their references.
-        device.ScheduleDynamicVBOGeometryJobs(fence, &RunLineGeometryItem, &FreeLineGeometryBatch, nullptr, batch, prepared, vertexRange,
-                                              DynamicGeometryRange());
+        device.ScheduleDynamicVBOGeometryJobs(fence, &RunLineGeometryItem, &FreeLineGeometryBatch, nullptr, batch, prepared, buffer,
+                                              GeometryBufferHandle());
         for (uint32_t i = 0; i < prepared; ++i)
         {
             records[i]->geometryFence = static_cast<int32_t>(fence);

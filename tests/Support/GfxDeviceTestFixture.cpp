@@ -3,7 +3,6 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxNullContextRule.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/RenderTexture.h"
 
@@ -26,7 +25,6 @@ ScopedNullGfxDevice::~ScopedNullGfxDevice()
     RenderTexture::ReleaseEveryRenderTexture();
     // The frame's temporary buffers and every thread's dynamic buffers go while the device can delete them.
     CleanupDynamicBuffers();
-    GetDynamicGeometryArena().Release(*m_Device);
     SetGfxDevice(m_PreviousDevice);
     SetRealGfxDevice(m_PreviousRealDevice);
     m_Device->~GfxDeviceNull();

@@ -251,7 +251,7 @@ public:
     void ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count) override;
     int32_t ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
                                            GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
-                                           const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange) override;
+                                           const GeometryBufferHandle& vertexChunk, const GeometryBufferHandle& indexChunk) override;
     void PutGeometryJobFence(GeometryJobFence& fence) override;
     void SyncPendingJobs() override;
     void EndGeometryJobFrame(uint32_t fenceCount) override;

@@ -8,7 +8,6 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxGeometryCommandBlocks.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -89,10 +88,10 @@ void GfxDeviceClient::ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruc
 
 int32_t GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
                                                         GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
-                                                        const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange)
+                                                        const GeometryBufferHandle& vertexChunk, const GeometryBufferHandle& indexChunk)
 {
     if (!Writes(kGfxCmd_ScheduleDynamicVBOGeometryJobs))
-        return m_Real->ScheduleDynamicVBOGeometryJobs(fence, itemJob, combine, fenceCallback, userData, itemCount, vertexRange, indexRange);
+        return m_Real->ScheduleDynamicVBOGeometryJobs(fence, itemJob, combine, fenceCallback, userData, itemCount, vertexChunk, indexChunk);
     const GfxScheduleDynamicJobsBlock block{fence,
                                             0,
                                             reinterpret_cast<uint64_t>(userData),
@@ -101,8 +100,8 @@ int32_t GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, 
                                             reinterpret_cast<uint64_t>(fenceCallback),
                                             itemCount,
                                             0,
-                                            ToSlot(vertexRange),
-                                            ToSlot(indexRange)};
+                                            ToSlot(vertexChunk),
+                                            ToSlot(indexChunk)};
     GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_ScheduleDynamicVBOGeometryJobs);
     writer.WriteBlockOf(block, 8);

@@ -7,7 +7,6 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxGeometryCommandBlocks.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -74,8 +73,8 @@ bool GfxDeviceWorker::RunGeometryCommand(GfxCommandReader& reader, int32_t id)
                                                     reinterpret_cast<JobFunc>(block.combine),
                                                     reinterpret_cast<GeometryJobFenceCallback>(block.fenceCallback),
                                                     reinterpret_cast<void*>(block.userData), block.itemCount,
-                                                    FromSlot<DynamicGeometryRange>(block.vertexRange),
-                                                    FromSlot<DynamicGeometryRange>(block.indexRange));
+                                                    FromSlot<GeometryBufferHandle>(block.vertexChunk),
+                                                    FromSlot<GeometryBufferHandle>(block.indexChunk));
             return true;
         }
         case kGfxCmd_BeginDynamicBatching:

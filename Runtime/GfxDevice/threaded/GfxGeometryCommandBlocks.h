@@ -49,8 +49,8 @@ struct GfxScheduleDynamicJobsBlock
     uint64_t fenceCallback;
     uint32_t itemCount;
     int32_t padding2;
-    GfxGeometrySlot vertexRange;
-    GfxGeometrySlot indexRange;
+    GfxGeometrySlot vertexChunk;
+    GfxGeometrySlot indexChunk;
 };
 static_assert(sizeof(GfxScheduleDynamicJobsBlock) == 112);
 

@@ -31,6 +31,9 @@ struct DynamicBufferThreadState
     // The stride of the last chunk: its end is a multiple of it, so a chunk
     // of the same stride starts there without a division.
     uint32_t lastStride[2];
+    // The buffer's size while chunks follow one another in it, else 0: a
+    // chunk of the last stride that ends within it is placed at once.
+    uint64_t sequenceLimit[2];
 };
 
 std::atomic<int32_t> gDynamicReservationMode{kDynamicReservationUndecided};
@@ -108,6 +111,7 @@ void ReleaseDynamicBufferSlots(GfxDevice& device, DynamicBufferThreadState& stat
         state.slots[i] = DynamicBufferSlot{nullptr, 0, nullptr, nullptr};
         state.chunkStart[i] = state.chunkEnd[i] = 0;
         state.lastStride[i] = 0;
+        state.sequenceLimit[i] = 0;
     }
 }
 
@@ -144,7 +148,10 @@ int32_t GetDynamicReservationMode()
     return gDynamicReservationMode.load(std::memory_order_acquire);
 }
 
-void ReserveDynamicBufferSpace(GfxDevice& device, int32_t kind, uint32_t count, uint32_t stride)
+namespace
+{
+// Kept out of line so that the quick path of a reservation saves no registers.
+__attribute__((noinline)) void ReserveDynamicBufferSpaceSlow(GfxDevice& device, int32_t kind, uint32_t count, uint32_t stride)
 {
     if ((kind != kGeometryBufferVertex && kind != kGeometryBufferIndex) || stride == 0)
         return;
@@ -175,13 +182,17 @@ void ReserveDynamicBufferSpace(GfxDevice& device, int32_t kind, uint32_t count, 
     if (!slot.buffer)
     {
         state->chunkStart[slotIndex] = state->chunkEnd[slotIndex] = 0;
+        state->lastStride[slotIndex] = 0;
+        state->sequenceLimit[slotIndex] = 0;
         return;
     }
     const uint64_t capacity = slot.buffer->desc.size;
-    if (GetDynamicReservationMode() != kDynamicReservationChunksAtZero)
+    const bool inSequence = GetDynamicReservationMode() != kDynamicReservationChunksAtZero;
+    if (inSequence)
     {
         const uint64_t start = stride == state->lastStride[slotIndex] ? previousEnd : (previousEnd + stride - 1) / stride * stride;
         state->lastStride[slotIndex] = stride;
+        state->sequenceLimit[slotIndex] = capacity;
         if (start + size <= capacity)
         {
             state->chunkStart[slotIndex] = start;
@@ -190,7 +201,6 @@ void ReserveDynamicBufferSpace(GfxDevice& device, int32_t kind, uint32_t count, 
         }
     }
     // From the start: the buffer wraps, or grows when the chunk is larger.
-    state->lastStride[slotIndex] = stride;
     if (size > capacity)
     {
         device.DeleteBuffer(slot.buffer);
@@ -198,9 +208,34 @@ void ReserveDynamicBufferSpace(GfxDevice& device, int32_t kind, uint32_t count, 
         if (slot.buffer)
             device.UpdateBuffer(slot.buffer, nullptr, 0);
     }
+    // Chunks at zero never take the quick path: a stride of 0 matches none.
+    const bool sequenceGoesOn = inSequence && slot.buffer;
+    state->lastStride[slotIndex] = sequenceGoesOn ? stride : 0;
+    state->sequenceLimit[slotIndex] = sequenceGoesOn ? slot.buffer->desc.size : 0;
     state->chunkStart[slotIndex] = 0;
     state->chunkEnd[slotIndex] = slot.buffer ? size : 0;
 }
+} // namespace
+
+void ReserveDynamicBufferSpace(GfxDevice& device, int32_t kind, uint32_t count, uint32_t stride)
+{
+    // Most chunks follow the last one of the same stride in the same buffer.
+    DynamicBufferThreadState* state = tDynamicBufferState;
+    const uint32_t slotIndex = static_cast<uint32_t>(kind) - 1u;
+    if (state && slotIndex < 2 && stride != 0 && stride == state->lastStride[slotIndex] && state->slots[slotIndex].device == &device)
+    {
+        const uint64_t start = state->chunkEnd[slotIndex];
+        const uint64_t end = start + static_cast<uint64_t>(count) * stride;
+        if (end <= state->sequenceLimit[slotIndex])
+        {
+            state->chunkStart[slotIndex] = start;
+            state->chunkEnd[slotIndex] = end;
+            return;
+        }
+    }
+    ReserveDynamicBufferSpaceSlow(device, kind, count, stride);
+}
+
 
 GeometryBufferHandle GetDynamicBufferChunk(GfxDevice& device, int32_t kind, uint32_t count, uint32_t stride)
 {
@@ -238,6 +273,26 @@ uint64_t GetDynamicBufferChunkEnd(int32_t kind)
     if ((kind != kGeometryBufferVertex && kind != kGeometryBufferIndex) || !tDynamicBufferState)
         return 0;
     return tDynamicBufferState->chunkEnd[kind - 1];
+}
+
+DynamicVBOChunkHandle GetCurrentDynamicChunk(int32_t kind)
+{
+    DynamicVBOChunkHandle chunk;
+    chunk.dynamicKind = kind;
+    return ResolveDynamicVBOChunk(chunk);
+}
+
+DynamicVBOChunkHandle ResolveDynamicVBOChunk(const DynamicVBOChunkHandle& chunk)
+{
+    if (chunk.dynamicKind == kGeometryBufferNone)
+        return chunk;
+    GeometryBufferHandle handle;
+    handle.kind = chunk.dynamicKind;
+    DynamicVBOChunkHandle resolved;
+    resolved.buffer = ResolveGeometryBufferHandle(handle).buffer;
+    resolved.offset = resolved.buffer ? static_cast<uint32_t>(GetGeometryBufferOffset(handle)) : 0;
+    resolved.dynamicKind = chunk.dynamicKind;
+    return resolved;
 }
 
 void ReleaseAllThreadDynamicBuffers(GfxDevice& device)

@@ -7,6 +7,7 @@
 // reserved, written, released and drawn on the same thread; handles that
 // are not fixed are resolved on the thread that draws.
 #include <cstdint>
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
 
 class GfxDevice;
@@ -29,6 +30,12 @@ GeometryBufferHandle ResolveGeometryBufferHandle(const GeometryBufferHandle& han
 uint64_t GetGeometryBufferOffset(const GeometryBufferHandle& handle);
 // The calling thread's current chunk end of the kind (what is used so far).
 uint64_t GetDynamicBufferChunkEnd(int32_t kind);
+// The calling thread's current chunk of the kind, named by its kind so that
+// the thread that draws it finds its own (ResolveDynamicVBOChunk).
+DynamicVBOChunkHandle GetCurrentDynamicChunk(int32_t kind);
+// A chunk named by kind becomes the calling thread's current chunk of the
+// kind (null buffer when it has none); any other chunk as it is.
+DynamicVBOChunkHandle ResolveDynamicVBOChunk(const DynamicVBOChunkHandle& chunk);
 
 // Deletes every thread's buffers that the device made; each thread's next
 // reservation makes new ones. Buffers of another device are left to it.

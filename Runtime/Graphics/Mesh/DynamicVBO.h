@@ -13,11 +13,15 @@ class GfxDevice;
 struct GfxBuffer;
 class VertexDeclaration;
 
-// Where a chunk lies: its buffer and byte offset in it.
+// Where a chunk lies: its buffer and byte offset in it. A chunk of a kind
+// (not 0) is the current dynamic chunk of that kind of the thread that draws
+// it: buffer and offset are as the naming thread saw them, and the device
+// reads them again on its own thread (a render thread reserves for itself).
 struct DynamicVBOChunkHandle
 {
     GfxBuffer* buffer = nullptr;
     uint32_t offset = 0;
+    int32_t dynamicKind = kGeometryBufferNone;
 };
 
 class DynamicVBO

@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/InstancingPacking.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -156,7 +155,6 @@ void BM_DynamicBatch300Quads(benchmark::State& state)
     for (auto _ : state)
     {
         BatchRendering::DrawDynamicBatches(setup.device, setup.nodes.data(), setup.items.data(), kBatchBenchQuads, 0x13, kPrimitiveTriangles);
-        GetDynamicGeometryArena().EndFrame(setup.device);
         benchmark::ClobberMemory();
     }
 }

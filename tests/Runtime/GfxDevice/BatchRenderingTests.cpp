@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
@@ -28,7 +28,7 @@ public:
         DrawBuffersRange range;
     };
 
-    ~BatchRecordingDevice() override { GetDynamicGeometryArena().Release(*this); }
+    ~BatchRecordingDevice() override { ReleaseAllThreadDynamicBuffers(*this); }
 
     void DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk, uint32_t,
                             GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t, VertexDeclaration*) override
@@ -104,7 +104,7 @@ class BatchJobWatchingDevice : public BatchRecordingDevice
 public:
     int32_t ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
                                            GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
-                                           const DynamicGeometryRange& vertexRange, const DynamicGeometryRange& indexRange) override
+                                           const GeometryBufferHandle& vertexChunk, const GeometryBufferHandle& indexChunk) override
     {
         gBatchJobWatch->fill = itemJob;
         gBatchJobWatch->release = combine;
@@ -119,7 +119,7 @@ public:
         gBatchJobWatch->jobVertices.push_back(vertices);
         gBatchJobWatch->jobIndices.push_back(indices);
         return BatchRecordingDevice::ScheduleDynamicVBOGeometryJobs(fence, WatchedBatchFill, WatchedBatchRelease, fenceCallback, userData,
-                                                                    itemCount, vertexRange, indexRange);
+                                                                    itemCount, vertexChunk, indexChunk);
     }
 };
 

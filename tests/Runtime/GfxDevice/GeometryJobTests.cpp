@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace
@@ -163,8 +163,23 @@ struct DynamicItemsData
 
 TEST_F(GeometryJobTest, DynamicVBOItemsGetPointersByStrideRoundingAndEmptyItemsGetNull)
 {
-    GfxBuffer* vertices = MakeBuffer(256);
-    GfxBuffer* indices = MakeBuffer(64);
+    // Chunks after earlier ones of this thread: the items are placed from
+    // the thread's current chunk starts, not from the buffers' starts.
+    ResetDynamicBufferReservationForTests(device());
+    ReserveDynamicBufferSpace(device(), kGeometryBufferVertex, 8, 4);
+    ReserveDynamicBufferSpace(device(), kGeometryBufferVertex, 100, 4);
+    ReserveDynamicBufferSpace(device(), kGeometryBufferIndex, 2, 2);
+    ReserveDynamicBufferSpace(device(), kGeometryBufferIndex, 10, 2);
+    GeometryBufferHandle vertexChunk;
+    vertexChunk.kind = kGeometryBufferVertex;
+    GeometryBufferHandle indexChunk;
+    indexChunk.kind = kGeometryBufferIndex;
+    GfxBuffer* vertices = ResolveGeometryBufferHandle(vertexChunk).buffer;
+    GfxBuffer* indices = ResolveGeometryBufferHandle(indexChunk).buffer;
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indices, nullptr);
+    ASSERT_EQ(GetGeometryBufferOffset(vertexChunk), 32u);
+    ASSERT_EQ(GetGeometryBufferOffset(indexChunk), 4u);
     struct ItemCase
     {
         uint32_t vertexCount, vertexStride, indexCount;
@@ -181,13 +196,11 @@ TEST_F(GeometryJobTest, DynamicVBOItemsGetPointersByStrideRoundingAndEmptyItemsG
         items[i] = {nullptr, nullptr, cases[i].vertexCount, cases[i].indexCount, cases[i].vertexStride, 2};
     DynamicItemsData data;
     data.header.items = items;
-    const DynamicGeometryRange vertexRange{vertices, kDynamicGeometryVertices, 32, nullptr};
-    const DynamicGeometryRange indexRange{indices, kDynamicGeometryIndices, 4, nullptr};
     const GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
     device().SetLogging(true);
     GetGfxDevice().ScheduleDynamicVBOGeometryJobs(
         fence, [](void* userData, uint32_t) { ++static_cast<DynamicItemsData*>(userData)->written; },
-        [](void* userData) { ++static_cast<DynamicItemsData*>(userData)->combined; }, nullptr, &data, 4, vertexRange, indexRange);
+        [](void* userData) { ++static_cast<DynamicItemsData*>(userData)->combined; }, nullptr, &data, 4, vertexChunk, indexChunk);
     const uint8_t* vertexBase = device().GetBufferBytes(vertices) + 32;
     const uint8_t* indexBase = device().GetBufferBytes(indices) + 4;
     for (int i = 0; i < 4; ++i)

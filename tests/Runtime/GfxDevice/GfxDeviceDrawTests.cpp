@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
@@ -45,6 +46,38 @@ TEST_F(GfxDeviceTest, DynamicBufferDrawsPassRangesUnchangedAtOffsetZeroAndRebase
     // Base vertex + 64 / 16, first index byte + 12.
     EXPECT_EQ(draws[1], prefix + "14 6 5 0 4 0 0 null");
     EXPECT_EQ(range.baseVertex, 1u) << "the caller's ranges stay as they are";
+}
+
+TEST_F(GfxDeviceTest, DynamicBufferDrawsOfChunksNamedByKindUseTheDrawingThreadsCurrentChunks)
+{
+    ResetDynamicBufferReservationForTests(device());
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    GeometryJobFence fence = kNoGeometryJobFence;
+    device().SetLogging(true);
+    const DynamicVBOChunkHandle namedVertices{nullptr, 0, kGeometryBufferVertex};
+    const DynamicVBOChunkHandle namedIndices{nullptr, 0, kGeometryBufferIndex};
+    device().DrawDynamicBuffers(namedVertices, 16, namedIndices, 2, fence, &range, 1, nullptr);
+    EXPECT_TRUE(LoggedDraws(device()).empty()) << "no chunk reserved on this thread: nothing drawn";
+
+    ReserveDynamicBufferSpace(device(), kGeometryBufferVertex, 4, 16);
+    ReserveDynamicBufferSpace(device(), kGeometryBufferVertex, 4, 16);
+    ReserveDynamicBufferSpace(device(), kGeometryBufferIndex, 3, 2);
+    ReserveDynamicBufferSpace(device(), kGeometryBufferIndex, 6, 2);
+    const DynamicVBOChunkHandle vertices = GetCurrentDynamicChunk(kGeometryBufferVertex);
+    const DynamicVBOChunkHandle indices = GetCurrentDynamicChunk(kGeometryBufferIndex);
+    ASSERT_NE(vertices.buffer, nullptr);
+    EXPECT_EQ(vertices.offset, 64u);
+    EXPECT_EQ(indices.offset, 6u);
+    // The stale buffer and offset a naming thread saw are read again.
+    device().DrawDynamicBuffers({nullptr, 999, kGeometryBufferVertex}, 16, {nullptr, 999, kGeometryBufferIndex}, 2, fence, &range, 1,
+                                nullptr);
+    const std::vector<std::string> draws = LoggedDraws(device());
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0], "DrawBuffers buffer#" + std::to_string(GfxDeviceNull::GetOrdinal(indices.buffer)) + " 2 1 buffer#" +
+                            std::to_string(GfxDeviceNull::GetOrdinal(vertices.buffer)) + " 16 1 0 6 6 4 0 4 0 0 null");
+    ResetDynamicBufferReservationForTests(device());
 }
 
 struct BatchVertex

@@ -3,7 +3,6 @@
 #include <vector>
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
@@ -63,10 +62,6 @@ TEST(GfxDeviceEndOfFrame, RunsAfterSyncInOrderOnlyAtThePresentTimingPoint)
     GeometryJobOutput output;
     const GeometryJobInstruction unconsumed = {GetGeometryJobTasks().CreateFence(), 0, &output, vertices, 0, 16, nullptr, 0, 0};
     recording.ScheduleGeometryJobs(&EmptyGeometryJob, &unconsumed, 1);
-    // The second reservation outgrows the first buffer, which goes only at the next
-    // frame's end, after the frame's unconsumed geometry jobs have ended their writes.
-    GetDynamicGeometryArena().Reserve(recording, kDynamicGeometryVertices, 65536, 1);
-    GetDynamicGeometryArena().Reserve(recording, kDynamicGeometryVertices, 1, 1);
     gEndOfFrameSteps.clear();
 
     recording.FlushPresentIfTiming(kGfxPresentTimingAfterScriptUpdate);
@@ -78,12 +73,11 @@ TEST(GfxDeviceEndOfFrame, RunsAfterSyncInOrderOnlyAtThePresentTimingPoint)
 
     gEndOfFrameSteps.clear();
     recording.FlushPresentIfTiming(kGfxPresentTimingAlways);
-    EXPECT_EQ(gEndOfFrameSteps, (std::vector<std::string>{"SyncPendingJobs", "DeleteBuffer", "callback 0", "callback 1", "InsertCPUFence"}))
-        << "a fence of an earlier frame is not completed again; the outgrown buffer goes now";
+    EXPECT_EQ(gEndOfFrameSteps, (std::vector<std::string>{"SyncPendingJobs", "callback 0", "callback 1", "InsertCPUFence"}))
+        << "a fence of an earlier frame is not completed again";
 
     GetGeometryJobTasks().CreateFence();
     GetGeometryJobTasks().EndFrame(recording);
-    GetDynamicGeometryArena().Release(recording);
     recording.DeleteBuffer(vertices);
     SetGfxDevice(previous);
 }

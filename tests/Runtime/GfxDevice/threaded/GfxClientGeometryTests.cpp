@@ -37,6 +37,13 @@ void RunGeometryTestFrame(GfxDevice& device)
     GeometryJobFence fence = 3;
     device.DrawDynamicBuffers({vertices, 64}, 16, {indices, 32}, 2, fence, &range, 1, nullptr);
     EXPECT_EQ(fence, kNoGeometryJobFence) << "the draw takes the fence";
+    // Chunks named by kind are those the device's own thread reserved last.
+    device.ReserveDynamicGeometry(kGeometryBufferVertex, 4, 16);
+    device.ReserveDynamicGeometry(kGeometryBufferVertex, 4, 16);
+    device.ReserveDynamicGeometry(kGeometryBufferIndex, 3, 2);
+    device.ReserveDynamicGeometry(kGeometryBufferIndex, 3, 2);
+    device.DrawDynamicBuffers({nullptr, 0, kGeometryBufferVertex}, 16, {nullptr, 0, kGeometryBufferIndex}, 2, fence, &range, 1, nullptr);
+    device.GetDynamicVBO().ReleaseDeviceBuffers();
     GeometryJobFence none = kNoGeometryJobFence;
     device.PutGeometryJobFence(none);
     device.IncrementSetPassCalls();

@@ -71,6 +71,38 @@ TEST_F(DynamicBufferReservationTest, ChunksFollowOneAnotherAtTheirStrideOrWrap)
     EXPECT_EQ(Start(kGeometryBufferVertex), 0u) << "mode 1: every chunk at 0";
 }
 
+TEST_F(DynamicBufferReservationTest, ChunksOfOneStrideFollowUntilTheyWrapOrOutgrowTheBuffer)
+{
+    device().SetRendererForTests(4);
+    const struct
+    {
+        uint32_t count;
+        uint64_t start, bufferSize;
+    } steps[] = {
+        {4, 0, 1048576},       {4, 96, 1048576},      {4, 192, 1048576},
+        {43690, 0, 1048576},   // 288 + 1,048,560 passes the end: from 0
+        {4, 0, 1048576},       // 1,048,560 + 96 passes it too
+        {4, 96, 1048576},      {50000, 0, 1245184}, // 1,200,000 bytes: a larger buffer
+        {4, 1200000, 1245184},
+    };
+    for (const auto& step : steps)
+    {
+        ReserveDynamicBufferSpace(device(), kGeometryBufferVertex, step.count, 24);
+        EXPECT_EQ(Start(kGeometryBufferVertex), step.start) << step.count;
+        EXPECT_EQ(GetDynamicBufferChunkEnd(kGeometryBufferVertex), step.start + step.count * 24u);
+        EXPECT_EQ(Buffer(kGeometryBufferVertex)->desc.size, step.bufferSize) << step.count;
+    }
+    // Another device on the thread cannot draw from this one's buffer: its own, from 0.
+    GfxDeviceNull other;
+    const int32_t otherBuffers = other.GetLinkedBufferCount();
+    const int32_t myBuffers = device().GetLinkedBufferCount();
+    ReserveDynamicBufferSpace(other, kGeometryBufferVertex, 4, 24);
+    EXPECT_EQ(other.GetLinkedBufferCount(), otherBuffers + 1);
+    EXPECT_EQ(device().GetLinkedBufferCount(), myBuffers - 1);
+    EXPECT_EQ(Start(kGeometryBufferVertex), 0u);
+    ReleaseAllThreadDynamicBuffers(other);
+}
+
 TEST_F(DynamicBufferReservationTest, FirstBuffersHaveTheirMinimumAndStep)
 {
     const struct

@@ -2,7 +2,6 @@
 #include <cstring>
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/MipLevels.h"
@@ -90,37 +89,5 @@ TEST(MipLevels, CountTheLargestDimension)
     const int32_t cases[][4] = {{1, 1, 1, 1}, {0, 0, 1, 1}, {64, 32, 1, 7}, {17, 3, 1, 5}, {4, 4, 16, 5}};
     for (const auto& c : cases)
         EXPECT_EQ(GetMipLevelCount(c[0], c[1], c[2]), c[3]) << c[0] << "x" << c[1] << "x" << c[2];
-}
-} // namespace
-
-namespace
-{
-TEST_F(GfxDeviceTest, DynamicGeometryRangesFollowEachOtherAndOutgrownBuffersLiveThroughTheNextFrameEnd)
-{
-    DynamicGeometryArena arena;
-    const DynamicGeometryRange first = arena.Reserve(device(), kDynamicGeometryVertices, 3, 12);
-    ASSERT_NE(first.buffer, nullptr);
-    EXPECT_EQ(first.offset, 0u);
-    const DynamicGeometryRange second = arena.Reserve(device(), kDynamicGeometryVertices, 2, 16);
-    EXPECT_EQ(second.buffer, first.buffer);
-    EXPECT_EQ(second.offset, 48u) << "36 rounded up to the stride";
-    EXPECT_EQ(arena.GetOffset(kDynamicGeometryVertices), 80u);
-    EXPECT_EQ(arena.Reserve(device(), 3, 1, 4).buffer, nullptr);
-    EXPECT_EQ(arena.Reserve(device(), kDynamicGeometryIndices, 0, 2).buffer, nullptr);
-
-    const int32_t before = device().GetLinkedBufferCount();
-    const DynamicGeometryRange large = arena.Reserve(device(), kDynamicGeometryVertices, 1, 200000);
-    ASSERT_NE(large.buffer, nullptr);
-    EXPECT_NE(large.buffer, first.buffer);
-    EXPECT_GE(large.buffer->desc.size, 200000u);
-    EXPECT_EQ(device().GetLinkedBufferCount(), before + 1) << "the outgrown buffer is kept this frame";
-    arena.EndFrame(device());
-    EXPECT_EQ(device().GetLinkedBufferCount(), before + 1)
-        << "geometry jobs of the frame may still write into it until their fences complete";
-    EXPECT_EQ(arena.Reserve(device(), kDynamicGeometryVertices, 1, 4).offset, 0u);
-    arena.EndFrame(device());
-    EXPECT_EQ(device().GetLinkedBufferCount(), before);
-    arena.Release(device());
-    EXPECT_EQ(device().GetLinkedBufferCount(), before - 1);
 }
 } // namespace
