@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/BatchedVertexTransform.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
@@ -490,21 +490,14 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* it
     dynamic_array<SpriteBatchPlanRecord> plan(kMemTempAlloc);
     PlanSpriteBatchChunks(vertexCounts.data(), indexCounts.data(), count, budget, chunks, plan);
 
-    DynamicGeometryArena& arena = GetDynamicGeometryArena();
     for (const SpriteBatchPlanChunk& planned : chunks)
     {
         const SpriteBatchPlanRecord& firstRecord = plan[planned.firstRecord];
         const SpriteBatchPlanRecord& lastRecord = plan[planned.firstRecord + planned.recordCount - 1];
         const uint32_t firstSprite = firstRecord.firstSprite;
         const uint32_t endSprite = lastRecord.firstSprite + lastRecord.spriteCount;
-        DynamicGeometryRange vertexRange;
-        DynamicGeometryRange indexRange;
-        if (planned.vertexCount != 0 && planned.indexCount != 0)
-        {
-            vertexRange = arena.Reserve(device, kDynamicGeometryVertices, planned.vertexCount, layout.stride);
-            indexRange = arena.Reserve(device, kDynamicGeometryIndices, planned.indexCount, 2);
-        }
-        SpriteGeometryChunk* chunk = vertexRange.buffer && indexRange.buffer ? NewSpriteGeometryChunk(planned.recordCount) : nullptr;
+        const bool drawable = planned.vertexCount != 0 && planned.indexCount != 0;
+        SpriteGeometryChunk* chunk = drawable ? NewSpriteGeometryChunk(planned.recordCount) : nullptr;
         if (!chunk)
         {
             // Not drawn this frame: its sprites' references go now.
@@ -540,17 +533,25 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* it
             output.indexStride = 2;
             baseVertex += entry.vertexCount;
         }
+        // Reserved, filled and drawn on the device's thread (a render thread
+        // when there is one): the chunks are named by kind and found there.
+        device.ReserveDynamicGeometry(kGeometryBufferVertex, planned.vertexCount, layout.stride);
+        device.ReserveDynamicGeometry(kGeometryBufferIndex, planned.indexCount, 2);
+        GeometryBufferHandle vertexChunk;
+        vertexChunk.kind = kGeometryBufferVertex;
+        GeometryBufferHandle indexChunk;
+        indexChunk.kind = kGeometryBufferIndex;
         const GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
         device.ScheduleDynamicVBOGeometryJobs(fence, &RunSpriteGeometryJob, &ReleaseSpriteGeometryChunk, nullptr, chunk, chunk->recordCount,
-                                              vertexRange, indexRange);
+                                              vertexChunk, indexChunk);
         device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
         DrawBuffersRange range;
         range.topology = kPrimitiveTriangles;
         range.indexCount = planned.indexCount;
         range.vertexCount = planned.vertexCount;
         GeometryJobFence drawFence = fence;
-        device.DrawDynamicBuffers({vertexRange.buffer, vertexRange.offset}, layout.stride, {indexRange.buffer, indexRange.offset}, 2, drawFence,
-                                  &range, 1, declaration);
+        device.DrawDynamicBuffers(GetCurrentDynamicChunk(kGeometryBufferVertex), layout.stride, GetCurrentDynamicChunk(kGeometryBufferIndex), 2,
+                                  drawFence, &range, 1, declaration);
     }
 }
 

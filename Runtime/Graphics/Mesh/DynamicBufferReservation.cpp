@@ -74,10 +74,11 @@ void CleanupDynamicBuffersAtShutdown()
 
 void SettleDynamicReservation(GfxDevice& device)
 {
+    // Straight to the device's mode: a thread reserving meanwhile must never see a passing one.
     int32_t undecided = kDynamicReservationUndecided;
-    if (gDynamicReservationMode.compare_exchange_strong(undecided, kDynamicReservationChunksInSequence, std::memory_order_acq_rel))
+    const int32_t chosen = ChooseDynamicReservationMode(device.GetRenderer());
+    if (gDynamicReservationMode.compare_exchange_strong(undecided, chosen, std::memory_order_acq_rel))
     {
-        gDynamicReservationMode.store(ChooseDynamicReservationMode(device.GetRenderer()), std::memory_order_release);
         bool registered = false;
         if (gDynamicCleanupRegistered.compare_exchange_strong(registered, true))
             GlobalCallbacks::Get().beforeCleanupAllObjects.Register(&CleanupDynamicBuffersAtShutdown);

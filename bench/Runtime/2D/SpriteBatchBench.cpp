@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/Jobs.h"
 
@@ -85,7 +84,6 @@ void BM_SpriteBatchGeometry8000Quads(benchmark::State& state)
     for (auto _ : state)
     {
         DrawSpriteBatchGeometry(setup.queue, setup.items.data(), kSpriteBenchQuads, mask);
-        GetDynamicGeometryArena().EndFrame(setup.device);
         benchmark::ClobberMemory();
     }
     state.counters["jobThreads"] = GetJobQueueThreadCount();

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Graphics/Mesh/DynamicGeometryArena.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
@@ -40,7 +40,7 @@ public:
         std::vector<uint16_t> indices;
         uint32_t stride;
     };
-    ~SpriteRecordingDevice() override { GetDynamicGeometryArena().Release(*this); }
+    ~SpriteRecordingDevice() override { ReleaseAllThreadDynamicBuffers(*this); }
 
     void DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk, uint32_t,
                             GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t, VertexDeclaration*) override
