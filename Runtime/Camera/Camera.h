@@ -17,6 +17,7 @@ class ImageFilters;
 class Material;
 class RenderNodeQueue;
 class Shader;
+class Texture;
 struct CameraCullingParameters;
 struct CameraDepthPassInputs;
 struct CameraRenderingParams;
@@ -34,6 +35,14 @@ enum CameraEye : int32_t
     kCameraEyeLeft = 0,
     kCameraEyeRight = 1,
     kCameraEyeMono = 2,
+};
+
+// What a cubemap render is: one eye of an omni-directional stereo capture, or mono.
+enum CubemapRenderKind : int32_t
+{
+    kCubemapRenderLeftEye = 0,
+    kCubemapRenderRightEye = 1,
+    kCubemapRenderMono = 2,
 };
 
 // AwakeFromLoad mode bits the camera tests.
@@ -135,6 +144,8 @@ public:
     bool IsProjectionStale() const { return m_State.m_ProjectionDirty; }
     bool GetHDR() const { return m_State.m_HDR; }
     void SetHDR(bool hdr) { m_State.m_HDR = hdr; }
+    bool GetUseOcclusionCulling() const { return m_State.m_OcclusionCulling; }
+    void SetUseOcclusionCulling(bool use) { m_State.m_OcclusionCulling = use; }
     bool GetAllowDynamicResolution() const { return m_State.m_AllowDynamicResolution; }
     void SetAllowDynamicResolution(bool allow) { m_State.m_AllowDynamicResolution = allow; }
 
@@ -308,6 +319,16 @@ public:
     static GameObject* RaycastTry(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
     static GameObject* RaycastTry2D(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
 
+    // ---- Cubemap rendering (CameraCubemap.cpp) ----
+    // Renders the faces of the mask (bit i for face i: +X, -X, +Y, -Y, +Z,
+    // -Z) from the camera's position at 90 degrees and aspect 1 into a
+    // readable cubemap texture or a cube render texture, then puts the
+    // camera back. False, with an error, for any other target.
+    bool RenderToCubemap(Texture* target, uint32_t faceMask, int32_t sizeMultiplier = 1, int32_t kind = kCubemapRenderMono);
+    // While stereo cubemap faces render: the scene's world positions, into
+    // "_CameraODSWorldTexture".
+    void UpdateODSWorldTexture(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags);
+
     // ---- Culling (CameraCulling.cpp) ----
     // The camera loop's culling: "OnPreCull", then flags 4 | 8 (| 2 with occlusion culling) | extra.
     void Cull(CullResults& results, int32_t extraFlags = 0);
@@ -368,6 +389,8 @@ private:
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
     RenderTexture* m_ODSWorldTexture = nullptr;
+    // Found on first use of the world-position texture.
+    int32_t m_ODSWorldShaderID = 0;
     RenderingEvents m_RenderEvents{kCameraEventCount};
     RenderLoop* m_RenderLoop = nullptr;
     PersistentShadowMaps* m_ShadowMapCache = nullptr;
@@ -390,6 +413,9 @@ private:
     Vector2f m_PhysicalLensShift{0.0f, 0.0f};
     uint32_t m_StereoTextureMode = 0;
 };
+
+// The three rows of a cube face's rotation (faces +X, -X, +Y, -Y, +Z, -Z).
+const float* GetCubemapFaceBasisRows(int32_t face);
 
 // Every constructed camera that has not been cleaned up, in no particular order.
 const dynamic_array<Camera*>& GetAllCamerasList();

@@ -28,6 +28,8 @@ struct QualityLevel
     int32_t shadowProjection = 1;
     float shadowDistance = 150.0f;
     int32_t shadowmaskMode = 1;
+    // Whether realtime reflection probes refresh at all.
+    bool realtimeReflectionProbes = true;
 };
 
 class QualitySettings : public GlobalGameManager
