@@ -18,6 +18,7 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -290,6 +291,8 @@ void Camera::UpdateODSWorldTexture(const CameraDepthPassInputs& inputs, ShaderPa
     {
         ScriptMapper* mapper = GetScriptMapper();
         shader = mapper ? mapper->FindShader("Hidden/Internal-ODSWorldTexture") : nullptr;
+        if (!shader)
+            shader = FindBuiltinShaderByName("Hidden/Internal-ODSWorldTexture");
         if (!shader)
         {
             SubmitLogEntry(MakeLogEntry("Unable to find ODSWorldTexture shader", kLogModeError, "Runtime/Camera/CameraDepthTextures", __LINE__));

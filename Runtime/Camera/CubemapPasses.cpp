@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/RenderTextureDesc.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
@@ -48,6 +49,9 @@ Material* GetCubePassMaterial(int32_t which)
         return material;
     const ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper ? mapper->FindShader(kCubePassShaderNames[which]) : nullptr;
+    // The sources ship among the built-in resources, which the mapper lists only once they load.
+    if (!shader)
+        shader = FindBuiltinShaderByName(kCubePassShaderNames[which]);
     if (!shader)
         return nullptr;
     Material* material = Material::CreateMaterial(shader, kCubePassMaterialHideFlags);
@@ -263,6 +267,11 @@ int32_t ConvolveCubemap(RenderTexture* source, RenderTexture* destination, int32
     if (beganFrame)
         device.EndFrame();
     return result;
+}
+
+Material* GetCubemapBlendMaterial()
+{
+    return PPtr<Material>::FromInstanceID(gCubePassMaterialIDs[kCubeBlendMaterial]).Resolve();
 }
 
 void CleanupCubemapPassMaterials()

@@ -23,5 +23,7 @@ bool BlendCubemap(Texture* a, Texture* b, RenderTexture* destination, float fact
 // shaders, else whether face 5 of the last mip was written.
 int32_t ConvolveCubemap(RenderTexture* source, RenderTexture* destination, int32_t copyMode, uint32_t faceMask, int32_t firstMip,
                         int32_t lastMip, bool finalBlur);
+// The blend pass's material once made (null before).
+Material* GetCubemapBlendMaterial();
 // Drops the materials (shutdown and tests).
 void CleanupCubemapPassMaterials();
