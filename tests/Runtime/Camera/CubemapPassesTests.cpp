@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CubemapPasses.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 
@@ -23,7 +24,10 @@ protected:
     {
         device().SetLogging(false);
         CleanupCubemapPassMaterials();
+        // The passes' programs go while their device is still there.
+        DestroyDefaultRuntimeShader();
         CameraRenderTest::TearDown();
+        ForgetBuiltinErrorShaderForTests();
     }
     static RenderTexture* MakeCube(int32_t size, bool mips)
     {

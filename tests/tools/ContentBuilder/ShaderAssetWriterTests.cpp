@@ -287,7 +287,8 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
     for (const BuiltSerializedFile::Object& object : file->objects)
         objects.emplace_back(object.pathID, object.className);
     const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}, {70, "Shader"}, {71, "Shader"},
-                                                                        {72, "Shader"}};
+                                                                        {72, "Shader"}, {73, "Shader"}, {74, "Shader"}, {75, "Shader"},
+                                                                        {76, "Shader"}};
     EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting
