@@ -18,6 +18,7 @@ class Material;
 class RenderNodeQueue;
 class Shader;
 class Texture;
+class GfxDevice;
 struct CameraCullingParameters;
 struct CameraDepthPassInputs;
 struct CameraRenderingParams;
@@ -185,6 +186,15 @@ public:
     const Matrix4x4f& GetStereoProjectionMatrix(CameraEye eye) const;
     // Eye projection × eye view.
     const Matrix4x4f& GetStereoWorldToClipMatrix(CameraEye eye) const;
+    // 0 the VR device's eye views, 1 mono, 2 both eyes on one culling (set while the eyes render).
+    int32_t GetStereoViewMode() const { return m_State.m_StereoViewMode; }
+    void SetStereoViewMode(int32_t mode) { m_State.m_StereoViewMode = mode; }
+    // An explicit eye projection stands in for the VR device's.
+    void SetStereoProjectionMatrix(CameraEye eye, const Matrix4x4f& matrix)
+    {
+        m_State.m_StereoProjectionMatrices[EyeIndex(eye)] = matrix;
+        m_State.m_ImplicitStereoProjection = false;
+    }
     // The eye's explicit non-jittered projection when one was given, else its projection.
     const Matrix4x4f& GetStereoNonJitteredProjectionMatrix(CameraEye eye) const;
     void SetStereoNonJitteredProjectionMatrix(CameraEye eye, const Matrix4x4f& matrix);
@@ -328,6 +338,26 @@ public:
     // While stereo cubemap faces render: the scene's world positions, into
     // "_CameraODSWorldTexture".
     void UpdateODSWorldTexture(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags);
+
+    // ---- Stereo rendering (CameraStereo.cpp) ----
+    // Draws one eye's (or both eyes') culled scene.
+    using EyeRenderFunction = void (*)(Camera& camera, CullResults& results, int32_t renderFlags);
+    // The camera loop's eye render: the loop's render of the camera.
+    static void DefaultPerformEyeRenderFunction(Camera& camera, CullResults& results, int32_t renderFlags);
+    // 0 when the eyes render one after the other, else the VR device's
+    // single-pass path: 1 side by side, 2 instancing, 3 multiview.
+    int32_t GetStereoRenderingPath() const;
+    bool CanUseSinglePassStereo() const;
+    // Both eyes within half the separation (and 0.001) of the device's combined view.
+    bool AreEyesCloseForCombinedCulling() const;
+    // Around every drawing step of a stereo render: the single-pass mode and
+    // keyword of the render flags, each eye's six device matrices and viewport.
+    void BeginStereoRendering(GfxDevice& device, ShaderPassContext& context, int32_t renderFlags, bool depthTextureVariant);
+    static void EndStereoRendering(GfxDevice& device, ShaderPassContext& context, int32_t renderFlags);
+    // Culls and renders the eyes of the target eye mask, in one pass when
+    // they can share one, then puts the camera's matrices, viewport and
+    // aspect back and empties the shadow-map store.
+    void RenderStereoEyes(int32_t renderFlags, int32_t extraCullFlags, EyeRenderFunction render);
 
     // ---- Culling (CameraCulling.cpp) ----
     // The camera loop's culling: "OnPreCull", then flags 4 | 8 (| 2 with occlusion culling) | extra.

@@ -165,6 +165,7 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, int32_t sizeMul
     }
 
     // Step 4: render into the work texture as the current camera of a stack of one.
+    const bool stereoChanged = GetStereoEnabled();
     SavedCameraRenderState savedRenderState;
     SaveRenderState(savedRenderState);
     SavedCubemapCameraState saved{m_State.m_RenderingPath, m_State.m_FieldOfView, m_State.m_Aspect, !m_State.m_ImplicitAspect,
@@ -187,7 +188,6 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, int32_t sizeMul
     // Step 6: faces are seen from inside, so their winding is inverted.
     const bool userBackface = device.GetRenderFlags().userBackfaceMode;
     device.SetUserBackfaceMode(true);
-    const bool stereoChanged = GetStereoEnabled();
     if (stereoChanged)
     {
         m_State.m_CameraType = kCubemapCameraTypeGame;
