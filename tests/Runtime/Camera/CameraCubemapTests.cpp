@@ -6,6 +6,7 @@
 #include <vector>
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -164,5 +165,18 @@ TEST_F(CameraCubemapTest, TargetsThatCannotTakeTheFacesAreRefusedWithTheirError)
         EXPECT_TRUE(gFaces.empty());
         EXPECT_FLOAT_EQ(m_Camera->GetFov(), 60.0f);
     }
+
+    // A readable cubemap whose format the device cannot read pixels into.
+    Cubemap* readable = NewRegisteredObject<Cubemap>();
+    const int32_t textureFormat = readable->GetTextureFormat() > 0 ? readable->GetTextureFormat() : 5;
+    const uint32_t format = GetGraphicsFormat(textureFormat, false);
+    GetGraphicsCaps().formatUsages[format] &= ~(1u << FormatUsage::kReadPixels);
+    ScopedLogCapture capture;
+    EXPECT_FALSE(m_Camera->RenderToCubemap(readable, 63));
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, std::string("Camera (Cube): Unsupported texture format for ReadPixels (") + GetGraphicsFormatDesc(format).name +
+                                            ", " + std::to_string(textureFormat) +
+                                            "). Use SystemInfo.IsFormatSupported(format, FormatUsage.ReadPixels) to check supported formats");
+    EXPECT_TRUE(gFaces.empty());
 }
 } // namespace CameraCubemapTesting
