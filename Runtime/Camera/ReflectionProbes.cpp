@@ -157,7 +157,10 @@ ReflectionProbes::~ReflectionProbes()
 void ReflectionProbes::Clear()
 {
     for (ReflectionProbe* probe : m_Probes)
+    {
         probe->SetProbeIndex(-1);
+        probe->SetTargetSet(nullptr);
+    }
     m_Probes.clear();
     m_ImmediateRequests.clear();
     m_TimeSliced.clear();
@@ -222,7 +225,9 @@ void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
     }
     DropProbeSteps(m_ImmediateRequests, probe);
     DropProbeSteps(m_TimeSliced, probe);
-    if (ReflectionProbeTargetSet* set = probe.GetTargetSet())
+    // Only a set still in the pool goes back to it.
+    ReflectionProbeTargetSet* set = probe.GetTargetSet();
+    if (set && std::find(m_Pool.begin(), m_Pool.end(), set) != m_Pool.end())
         set->isFree = true;
     probe.ReleaseRealtimeTexture();
 }
