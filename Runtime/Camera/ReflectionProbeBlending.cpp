@@ -1,5 +1,8 @@
 #include "Runtime/Camera/ReflectionProbeBlending.h"
 #include <algorithm>
+#include "Runtime/Camera/Culling/PerObjectReflectionProbeCulling.h"
+#include "Runtime/Camera/ReflectionProbeCulling.h"
+#include "Runtime/Camera/ReflectionProbeData.h"
 #include "Runtime/Math/AABBVolume.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -134,4 +137,36 @@ void BlendReflectionProbes(const AABB& rendererBounds, int32_t usage, const Refl
     GrowProbeBlendEntry(out.entries[0], rendererBounds);
     if (count > 1)
         GrowProbeBlendEntry(out.entries[1], rendererBounds);
+}
+
+void GetRenderNodeReflectionData(const AABB& rendererBounds, uint32_t rendererFlags, uint32_t nodeIndex, const PerObjectReflectionProbeLists& lists,
+                                 const dynamic_array<VisibleReflectionProbe>& visibleProbes, const ReflectionProbeData& probeData,
+                                 const ReflectionProbeBlendInfo& defaultData, ReflectionProbeBlendInfo& out)
+{
+    const int32_t usage = static_cast<int32_t>((rendererFlags >> 13) & 3u);
+    dynamic_array<ReflectionProbeBlendCandidate> candidates(kMemTempAlloc);
+    const dynamic_array<uint32_t>& offsets = lists.objectReflectionProbeOffsets;
+    if (usage != kReflectionProbeUsageOff && static_cast<size_t>(nodeIndex) + 1 < offsets.size())
+    {
+        // Lists come from jobs: every index is checked before it is followed.
+        const uint32_t end = std::min<uint32_t>(offsets[nodeIndex + 1], static_cast<uint32_t>(lists.objectReflectionProbes.size()));
+        for (uint32_t at = offsets[nodeIndex]; at < end; ++at)
+        {
+            const int32_t visible = lists.objectReflectionProbes[at];
+            if (visible < 0 || static_cast<size_t>(visible) >= visibleProbes.size())
+                continue;
+            const VisibleReflectionProbe& probe = visibleProbes[visible];
+            if (probe.index >= probeData.published.size())
+                continue;
+            const ReflectionProbePublishedData& published = probeData.published[probe.index];
+            ReflectionProbeBlendCandidate& candidate = candidates.emplace_back();
+            candidate.bounds = probe.bounds;
+            candidate.importance = published.importance;
+            candidate.textureID = published.textureID;
+            candidate.hdrDecode = published.hdrDecode;
+            candidate.position = published.localToWorld.GetPosition();
+            candidate.boxProjection = published.boxProjection != 0;
+        }
+    }
+    BlendReflectionProbes(rendererBounds, usage, nullptr, candidates.data(), static_cast<uint32_t>(candidates.size()), defaultData, out);
 }

@@ -4,7 +4,11 @@
 // thread, no allocation beyond a small sorting buffer.
 #include <cstdint>
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+struct PerObjectReflectionProbeLists;
 
 // One probe as a renderer samples it.
 struct ReflectionProbeBlendEntry
@@ -52,3 +56,11 @@ enum ReflectionProbeUsage : int32_t
 void BlendReflectionProbes(const AABB& rendererBounds, int32_t usage, const ReflectionProbeBlendCandidate* assigned,
                            const ReflectionProbeBlendCandidate* candidates, uint32_t candidateCount,
                            const ReflectionProbeBlendInfo& defaultData, ReflectionProbeBlendInfo& out);
+
+// The blend record of render node i: the default data for usage 0 (bits
+// 13-14 of the renderer flags), else the blend of the node's entries of the
+// frame's per-node probe lists (none when the frame has no lists or the
+// node's range is empty). Entries naming no published probe are skipped.
+void GetRenderNodeReflectionData(const AABB& rendererBounds, uint32_t rendererFlags, uint32_t nodeIndex, const PerObjectReflectionProbeLists& lists,
+                                 const dynamic_array<VisibleReflectionProbe>& visibleProbes, const ReflectionProbeData& probeData,
+                                 const ReflectionProbeBlendInfo& defaultData, ReflectionProbeBlendInfo& out);

@@ -1,7 +1,9 @@
 // The blend record of one renderer from the probes that overlap it.
 #include <gtest/gtest.h>
 #include <vector>
+#include "Runtime/Camera/Culling/PerObjectReflectionProbeCulling.h"
 #include "Runtime/Camera/ReflectionProbeBlending.h"
+#include "Runtime/Camera/ReflectionProbeData.h"
 
 namespace ReflectionProbeBlendingTesting
 {
@@ -102,4 +104,54 @@ TEST(ReflectionProbeBlendingTest, AnAssignedProbeStandsAloneAndBoxProjectionGrow
     EXPECT_EQ(out.entries[0].extents, Vector3f(1, 1, 1));
     EXPECT_FLOAT_EQ(out.entries[0].boxProjection, 0.0f);
 }
+TEST(ReflectionProbeBlendingTest, ARenderNodeBlendsTheProbesOfItsRangeOfTheFramesLists)
+{
+    // Two published probes; node 0 lists visible probe 1 (probe 1), node 1 lists nothing, node 2 a stale entry.
+    ReflectionProbeData data;
+    for (int32_t texture : {11, 12})
+    {
+        ReflectionProbePublishedData& published = data.published.emplace_back();
+        published.textureID = texture;
+        published.importance = 1;
+        published.localToWorld.SetTranslate(Vector3f(static_cast<float>(texture), 0, 0));
+    }
+    dynamic_array<VisibleReflectionProbe> visible(kMemTempAlloc);
+    for (uint64_t index : {0u, 1u})
+    {
+        VisibleReflectionProbe& probe = visible.emplace_back();
+        probe.index = index;
+        probe.bounds = AABB(Vector3f(-1, 0, 0), Vector3f(1, 1, 1));
+    }
+    PerObjectReflectionProbeLists lists;
+    for (int32_t entry : {1, 9})
+        lists.objectReflectionProbes.push_back(entry);
+    for (uint32_t offset : {0u, 1u, 1u, 2u})
+        lists.objectReflectionProbeOffsets.push_back(offset);
+    const uint32_t blend = 1u << 13;
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        uint32_t node;
+        int32_t texture0;
+        float factor;
+    } cases[] = {
+        {"the listed probe", blend, 0, 12, 1.0f},
+        {"usage off", 0, 0, 99, 0.0f},
+        {"an empty range", blend, 1, 99, 0.0f},
+        {"an entry past the visible probes", blend, 2, 99, 0.0f},
+        {"a node past the lists", blend, 7, 99, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ReflectionProbeBlendInfo out;
+        GetRenderNodeReflectionData(kRenderer, c.flags, c.node, lists, visible, data, DefaultData(), out);
+        EXPECT_EQ(out.entries[0].textureID, c.texture0) << c.name;
+        EXPECT_FLOAT_EQ(out.blendFactor, c.factor) << c.name;
+    }
+    ReflectionProbeBlendInfo out;
+    GetRenderNodeReflectionData(kRenderer, blend, 0, lists, visible, data, DefaultData(), out);
+    EXPECT_EQ(out.entries[0].position, Vector3f(12, 0, 0)) << "the translation of the probe's matrix";
+}
 } // namespace ReflectionProbeBlendingTesting
+
