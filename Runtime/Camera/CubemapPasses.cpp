@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderTextureDesc.h"
 #include "Runtime/Graphics/Texture.h"
@@ -70,29 +71,10 @@ ShaderPassContext& CubePassContext()
 class CubePassMatrixScope
 {
 public:
-    explicit CubePassMatrixScope(GfxDevice& device)
-        : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()), m_Projection(device.GetProjectionMatrix())
-    {
-        Matrix4x4f ortho;
-        ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-        device.SetProjectionMatrix(ortho);
-        device.SetViewMatrix(Matrix4x4f::identity);
-        device.SetWorldMatrix(Matrix4x4f::identity);
-    }
-    ~CubePassMatrixScope()
-    {
-        m_Device.SetProjectionMatrix(m_Projection);
-        m_Device.SetViewMatrix(m_View);
-        m_Device.SetWorldMatrix(m_World);
-    }
-    CubePassMatrixScope(const CubePassMatrixScope&) = delete;
-    CubePassMatrixScope& operator=(const CubePassMatrixScope&) = delete;
+    explicit CubePassMatrixScope(GfxDevice& device) : m_Saved(device) { LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f); }
 
 private:
-    GfxDevice& m_Device;
-    Matrix4x4f m_World;
-    Matrix4x4f m_View;
-    Matrix4x4f m_Projection;
+    DeviceMVPMatricesState m_Saved;
 };
 
 int32_t CubeMipCount(const RenderTexture& texture)
