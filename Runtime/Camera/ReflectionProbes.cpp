@@ -443,7 +443,7 @@ void ReflectionProbes::FinishProbe(ReflectionProbe& probe)
     probe.SetTargetSet(nullptr);
 }
 
-ReflectionProbeTargetSet* ReflectionProbes::AcquireTargetSet(const ReflectionProbe& probe)
+ReflectionProbeTargetSet* ReflectionProbes::AcquireTargetSet(ReflectionProbe& probe)
 {
     const Texture* target = ResolveTexture(probe.GetRequestTargetID());
     const bool hdr = IsReflectionProbeHDRInUse(probe);
@@ -498,7 +498,7 @@ ReflectionProbeTargetSet* ReflectionProbes::AcquireTargetSet(const ReflectionPro
         m_Pool.push_back(found);
     }
     found->isFree = false;
-    const_cast<ReflectionProbe&>(probe).SetTargetSet(found);
+    probe.SetTargetSet(found);
     return found;
 }
 

@@ -104,7 +104,7 @@ public:
     // A change of active scene: free sets leave the pool.
     void ClearFreeTargetSets();
     // A free pooled set of the probe's key, else a new one.
-    ReflectionProbeTargetSet* AcquireTargetSet(const ReflectionProbe& probe);
+    ReflectionProbeTargetSet* AcquireTargetSet(ReflectionProbe& probe);
 
     // The render settings' bounce count (1 while no render settings exist).
     void SetReflectionBounces(int32_t bounces) { m_ReflectionBounces = bounces; }
