@@ -17,6 +17,8 @@ class ImageFilters;
 class Material;
 class RenderNodeQueue;
 class Shader;
+class Texture;
+class GfxDevice;
 struct CameraCullingParameters;
 struct CameraDepthPassInputs;
 struct CameraRenderingParams;
@@ -34,6 +36,14 @@ enum CameraEye : int32_t
     kCameraEyeLeft = 0,
     kCameraEyeRight = 1,
     kCameraEyeMono = 2,
+};
+
+// What a cubemap render is: one eye of an omni-directional stereo capture, or mono.
+enum CubemapRenderKind : int32_t
+{
+    kCubemapRenderLeftEye = 0,
+    kCubemapRenderRightEye = 1,
+    kCubemapRenderMono = 2,
 };
 
 // AwakeFromLoad mode bits the camera tests.
@@ -135,6 +145,8 @@ public:
     bool IsProjectionStale() const { return m_State.m_ProjectionDirty; }
     bool GetHDR() const { return m_State.m_HDR; }
     void SetHDR(bool hdr) { m_State.m_HDR = hdr; }
+    bool GetUseOcclusionCulling() const { return m_State.m_OcclusionCulling; }
+    void SetUseOcclusionCulling(bool use) { m_State.m_OcclusionCulling = use; }
     bool GetAllowDynamicResolution() const { return m_State.m_AllowDynamicResolution; }
     void SetAllowDynamicResolution(bool allow) { m_State.m_AllowDynamicResolution = allow; }
 
@@ -174,6 +186,15 @@ public:
     const Matrix4x4f& GetStereoProjectionMatrix(CameraEye eye) const;
     // Eye projection × eye view.
     const Matrix4x4f& GetStereoWorldToClipMatrix(CameraEye eye) const;
+    // 0 the VR device's eye views, 1 mono, 2 both eyes on one culling (set while the eyes render).
+    int32_t GetStereoViewMode() const { return m_State.m_StereoViewMode; }
+    void SetStereoViewMode(int32_t mode) { m_State.m_StereoViewMode = mode; }
+    // An explicit eye projection stands in for the VR device's.
+    void SetStereoProjectionMatrix(CameraEye eye, const Matrix4x4f& matrix)
+    {
+        m_State.m_StereoProjectionMatrices[EyeIndex(eye)] = matrix;
+        m_State.m_ImplicitStereoProjection = false;
+    }
     // The eye's explicit non-jittered projection when one was given, else its projection.
     const Matrix4x4f& GetStereoNonJitteredProjectionMatrix(CameraEye eye) const;
     void SetStereoNonJitteredProjectionMatrix(CameraEye eye, const Matrix4x4f& matrix);
@@ -308,6 +329,36 @@ public:
     static GameObject* RaycastTry(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
     static GameObject* RaycastTry2D(const Camera& camera, const Ray& ray, float distance, int32_t layerMask);
 
+    // ---- Cubemap rendering (CameraCubemap.cpp) ----
+    // Renders the faces of the mask (bit i for face i: +X, -X, +Y, -Y, +Z,
+    // -Z) from the camera's position at 90 degrees and aspect 1 into a
+    // readable cubemap texture or a cube render texture, then puts the
+    // camera back. False, with an error, for any other target.
+    bool RenderToCubemap(Texture* target, uint32_t faceMask, int32_t sizeMultiplier = 1, int32_t kind = kCubemapRenderMono);
+    // While stereo cubemap faces render: the scene's world positions, into
+    // "_CameraODSWorldTexture".
+    void UpdateODSWorldTexture(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags);
+
+    // ---- Stereo rendering (CameraStereo.cpp) ----
+    // Draws one eye's (or both eyes') culled scene.
+    using EyeRenderFunction = void (*)(Camera& camera, CullResults& results, int32_t renderFlags);
+    // The camera loop's eye render: the loop's render of the camera.
+    static void DefaultPerformEyeRenderFunction(Camera& camera, CullResults& results, int32_t renderFlags);
+    // 0 when the eyes render one after the other, else the VR device's
+    // single-pass path: 1 side by side, 2 instancing, 3 multiview.
+    int32_t GetStereoRenderingPath() const;
+    bool CanUseSinglePassStereo() const;
+    // Both eyes within half the separation (and 0.001) of the device's combined view.
+    bool AreEyesCloseForCombinedCulling() const;
+    // Around every drawing step of a stereo render: the single-pass mode and
+    // keyword of the render flags, each eye's six device matrices and viewport.
+    void BeginStereoRendering(GfxDevice& device, ShaderPassContext& context, int32_t renderFlags, bool depthTextureVariant);
+    static void EndStereoRendering(GfxDevice& device, ShaderPassContext& context, int32_t renderFlags);
+    // Culls and renders the eyes of the target eye mask, in one pass when
+    // they can share one, then puts the camera's matrices, viewport and
+    // aspect back and empties the shadow-map store.
+    void RenderStereoEyes(int32_t renderFlags, int32_t extraCullFlags, EyeRenderFunction render);
+
     // ---- Culling (CameraCulling.cpp) ----
     // The camera loop's culling: "OnPreCull", then flags 4 | 8 (| 2 with occlusion culling) | extra.
     void Cull(CullResults& results, int32_t extraFlags = 0);
@@ -368,6 +419,8 @@ private:
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
     RenderTexture* m_ODSWorldTexture = nullptr;
+    // Found on first use of the world-position texture.
+    int32_t m_ODSWorldShaderID = 0;
     RenderingEvents m_RenderEvents{kCameraEventCount};
     RenderLoop* m_RenderLoop = nullptr;
     PersistentShadowMaps* m_ShadowMapCache = nullptr;
@@ -390,6 +443,9 @@ private:
     Vector2f m_PhysicalLensShift{0.0f, 0.0f};
     uint32_t m_StereoTextureMode = 0;
 };
+
+// The three rows of a cube face's rotation (faces +X, -X, +Y, -Y, +Z, -Z).
+const float* GetCubemapFaceBasisRows(int32_t face);
 
 // Every constructed camera that has not been cleaned up, in no particular order.
 const dynamic_array<Camera*>& GetAllCamerasList();

@@ -18,10 +18,13 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
@@ -35,9 +38,12 @@ constexpr int32_t kDepthPassPointFilter = 0;
 constexpr uint32_t kDepthPassClearAll = 7;
 constexpr int32_t kRenderTextureFormatDefault = 0;
 constexpr int32_t kReadWriteLinear = 1;
+constexpr int32_t kRenderTextureFormatARGBFloat = 11;
+const char kCameraODSWorldTextureName[] = "_CameraODSWorldTexture";
 
 ProfilerMarker gUpdateDepthTextureMarker(kProfilerCategoryRender, "UpdateDepthTexture");
 ProfilerMarker gUpdateDepthNormalsTextureMarker(kProfilerCategoryRender, "UpdateDepthNormalsTexture");
+ProfilerMarker gUpdateODSWorldTextureMarker(kProfilerCategoryRender, "UpdateODSWorldTexture");
 
 FastPropertyName gCameraDepthTextureName;
 FastPropertyName gLastCameraDepthTextureName;
@@ -276,6 +282,33 @@ void Camera::RenderIntoTextureWithReplacement(const CameraDepthPassInputs& input
         context.properties.SetTexture(PropertyIDFromName(secondTextureName), texture->GetInstanceID());
     }
     FireCameraEvent(*this, eventAfter, context);
+}
+
+void Camera::UpdateODSWorldTexture(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags)
+{
+    Shader* shader = PPtr<Shader>::FromInstanceID(m_ODSWorldShaderID).Resolve();
+    if (!shader)
+    {
+        ScriptMapper* mapper = GetScriptMapper();
+        shader = mapper ? mapper->FindShader("Hidden/Internal-ODSWorldTexture") : nullptr;
+        if (!shader)
+            shader = FindBuiltinShaderByName("Hidden/Internal-ODSWorldTexture");
+        if (!shader)
+        {
+            SubmitLogEntry(MakeLogEntry("Unable to find ODSWorldTexture shader", kLogModeError, "Runtime/Camera/CameraDepthTextures", __LINE__));
+            shader = mapper ? mapper->FindShader("Diffuse") : nullptr;
+        }
+        m_ODSWorldShaderID = shader ? shader->GetInstanceID() : 0;
+    }
+    DepthPassMarkerScope scope(gUpdateODSWorldTextureMarker);
+    ReleaseDepthPassTexture(m_ODSWorldTexture);
+    const int32_t format = GetGraphicsFormatForRenderTexture(kRenderTextureFormatARGBFloat, kReadWriteLinear);
+    RenderTexture* texture = GetDepthPassTexture(*this, format, "Camera ODSWorldTexture");
+    if (!texture)
+        return;
+    m_ODSWorldTexture = texture;
+    RenderIntoTextureWithReplacement(inputs, context, renderFlags, shader, texture, kCameraODSWorldTextureName, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f),
+                                     kCameraODSWorldTextureName, kCameraEventBeforeDepthNormalsTexture, kCameraEventAfterDepthNormalsTexture);
 }
 
 void Camera::ReleaseDepthTextures()

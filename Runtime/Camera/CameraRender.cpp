@@ -133,6 +133,11 @@ ShaderPropertyID CameraDepthNormalsTextureID()
 }
 } // namespace
 
+void RunCameraStandaloneFrameHooks()
+{
+    RunStandaloneFrameHooks();
+}
+
 void RenderCameraInLoop(Camera& camera, CullResults& results, int32_t renderFlags)
 {
     ShaderPassContext fallback;
@@ -212,6 +217,8 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     depthInputs.orderCount = static_cast<uint32_t>(order.size());
     depthInputs.replacementShader = replacementShader;
     UpdateDepthTextures(depthInputs, context, renderFlags);
+    if (context.keywords.IsEnabled(kCameraKeywordStereoCubemap))
+        UpdateODSWorldTexture(depthInputs, context, renderFlags);
 
     if (params)
         SetupRender(context, *params, renderFlags);

@@ -33,6 +33,9 @@ using CameraRenderCallback = void (*)(Camera& camera);
 // need it in this build).
 void UpdateSceneBeforeCameraRender();
 
+// The canvases' updates and geometry that a camera drawn outside the camera loop needs.
+void RunCameraStandaloneFrameHooks();
+
 // The device and render-manager state around a standalone render.
 struct SavedCameraRenderState
 {

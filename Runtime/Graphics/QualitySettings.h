@@ -30,6 +30,8 @@ struct QualityLevel
     int32_t shadowmaskMode = 1;
     // The most bones a skinned vertex may use: 1, 2, 4 (3 reads as 4), more unlimited.
     int32_t skinWeights = 4;
+    // Whether realtime reflection probes refresh at all.
+    bool realtimeReflectionProbes = true;
 };
 
 class QualitySettings : public GlobalGameManager

@@ -146,6 +146,8 @@ public:
     bool IsLoadableFromDisk() const;
     bool TryReloadFromDisk(const void* cpuData, bool isReadable);
     int32_t GetImageUpdateCount() const { return m_ImageUpdateCount; }
+    // Contents written on the device (a render into a cubemap) count as an update too.
+    void IncrementImageUpdateCount() { ++m_ImageUpdateCount; }
 
     // The reader may leave the image storage unallocated: a texture that is
     // not readable, read without the always-allocate option.

@@ -10,6 +10,7 @@ class IGlobalIllumination;
 class IMGUIModule;
 class IInput;
 struct Matrix4x4f;
+struct Rectf;
 struct RenderTextureDesc;
 
 class IAnalytics
@@ -92,6 +93,31 @@ public:
     // Cameras that render for the device (a non-zero target eye) join and leave it.
     virtual void AddCamera(Camera& /*camera*/) {}
     virtual void RemoveCamera(Camera& /*camera*/) {}
+    // Stereo frames: whether both eyes draw in one pass and how (1 side by
+    // side, 2 instancing, 3 multiview), whether the device refuses that for a
+    // camera, the view and projection that cover both eyes for one culling
+    // (the eyes' separation widened by expand), an eye's part of the
+    // normalized viewport, the aspect of an eye, the render scale, and the
+    // calls around a stereo frame and each eye.
+    virtual bool IsSinglePassStereo() const { return false; }
+    virtual int32_t GetSinglePassStereoPath() const { return 0; }
+    virtual bool VetoesSinglePassStereo(const Camera& /*camera*/) const { return false; }
+    virtual bool GetCombinedCullingMatrices(const Camera& /*camera*/, float /*expand*/, Matrix4x4f& /*view*/, Matrix4x4f& /*projection*/) const
+    {
+        return false;
+    }
+    virtual bool GetEyeViewport(const Camera& /*camera*/, int32_t /*eye*/, const Rectf& /*normalizedViewport*/, Rectf& /*out*/) const
+    {
+        return false;
+    }
+    virtual float GetEyeAspect(const Camera& /*camera*/, const Rectf& /*viewport*/, int32_t /*eye*/, int32_t /*stereoPath*/) const
+    {
+        return 1.0f;
+    }
+    virtual float GetRenderScale() const { return 1.0f; }
+    virtual void BeginStereoFrame(Camera& /*camera*/, bool /*singlePass*/) {}
+    virtual void BeginEye(Camera& /*camera*/, int32_t /*eye*/, int32_t /*stereoPath*/) {}
+    virtual void EndEye(Camera& /*camera*/, int32_t /*eye*/) {}
 };
 
 void SetIAnalytics(IAnalytics* analytics);

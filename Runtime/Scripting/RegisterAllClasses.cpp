@@ -27,6 +27,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/LineRenderer.h"

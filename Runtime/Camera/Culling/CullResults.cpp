@@ -186,6 +186,7 @@ SharedRendererScene* CullResults::CreateSharedRendererScene()
         Mutex::AutoLock lock(probes.mutex);
         scene->reflectionProbeData.bounds = probes.bounds;
         scene->reflectionProbeData.records = probes.records;
+        scene->reflectionProbeData.published = probes.published;
     }
     // No render settings exist to copy; the lightmap settings' snapshot is
     // shared, not copied.

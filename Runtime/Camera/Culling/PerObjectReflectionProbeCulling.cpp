@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Culling/PerObjectReflectionProbeCulling.h"
 #include <algorithm>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Jobs/BlockRange.h"

@@ -16,8 +16,8 @@ StereoSupport::StereoSupport() : m_Stack(kMemGfxDevice)
 {
     for (int32_t eye = 0; eye < kStereoEyeCount; ++eye)
     {
-        for (int32_t kind = 0; kind < kStereoMatrixKindCount; ++kind)
-            m_Matrices.matrix[eye][kind].SetIdentity();
+        for (int32_t slot = 0; slot < kStereoMatrixSlotCount; ++slot)
+            m_Matrices.matrix[eye][slot].SetIdentity();
         m_Viewports[eye] = RectInt(0, 0, 0, 0);
         m_ScissorRects[eye] = RectInt(0, 0, 0, 0);
     }
@@ -37,9 +37,18 @@ void StereoSupport::UpdateViewProjection(int32_t eye)
     MultiplyMatrices4x4(viewProjection, m_Matrices.matrix[eye][kStereoMatrixView]);
 }
 
+int32_t StereoSupport::SlotOf(int32_t kind)
+{
+    if (kind >= 0 && kind <= kStereoMatrixCameraToWorld)
+        return kind;
+    if (kind == kStereoMatrixCameraProjection || kind == kStereoMatrixCameraInvProjection)
+        return kind - kStereoMatrixCameraProjection + kStereoMatrixCameraToWorld + 1;
+    return -1;
+}
+
 void StereoSupport::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix)
 {
-    if (eye < 0 || eye >= kStereoEyeCount || kind < 0 || kind >= kStereoMatrixKindCount)
+    if (eye < 0 || eye >= kStereoEyeCount || SlotOf(kind) < 0)
     {
         StereoError("Invalid param to SetStereoMatrix()", __LINE__);
         return;
@@ -49,18 +58,18 @@ void StereoSupport::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f&
         StereoError("Trying to set an unsupported stereo matrix.", __LINE__);
         return;
     }
-    m_Matrices.matrix[eye][kind] = matrix;
+    m_Matrices.matrix[eye][SlotOf(kind)] = matrix;
     UpdateViewProjection(eye);
 }
 
 void StereoSupport::GetStereoMatrix(int32_t eye, int32_t kind, Matrix4x4f& out) const
 {
-    if (eye < 0 || eye >= kStereoEyeCount || kind < 0 || kind >= kStereoMatrixKindCount)
+    if (eye < 0 || eye >= kStereoEyeCount || SlotOf(kind) < 0)
     {
         StereoError("Trying to get an unsupported stereo matrix.", __LINE__);
         return;
     }
-    out = m_Matrices.matrix[eye][kind];
+    out = m_Matrices.matrix[eye][SlotOf(kind)];
 }
 
 const Matrix4x4f& StereoSupport::GetStereoViewProjectionMatrix(int32_t eye) const

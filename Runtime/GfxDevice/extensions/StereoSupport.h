@@ -22,7 +22,15 @@ enum StereoMatrixKind : int32_t
     kStereoMatrixViewProjection = 2,
     // Kinds 3 and 4 are stored for the render loops (immediate mode keeps 4 in step).
     kStereoMatrixKindCount = 5,
+    // The eye's camera matrices, numbered as the built-in matrices they stand for.
+    kStereoMatrixWorldToCamera = 4,
+    kStereoMatrixCameraToWorld = 5,
+    kStereoMatrixCameraProjection = 16,
+    kStereoMatrixCameraInvProjection = 17,
 };
+
+// Kinds 0-5, 16 and 17 have a place.
+constexpr int32_t kStereoMatrixSlotCount = 8;
 
 constexpr int32_t kStereoEyeCount = 2;
 
@@ -64,9 +72,11 @@ public:
 private:
     struct EyeMatrices
     {
-        Matrix4x4f matrix[kStereoEyeCount][kStereoMatrixKindCount];
+        Matrix4x4f matrix[kStereoEyeCount][kStereoMatrixSlotCount];
     };
     void UpdateViewProjection(int32_t eye);
+    // The storage place of a kind, -1 for none.
+    static int32_t SlotOf(int32_t kind);
 
     GfxDevice* m_Device = nullptr;
     ISinglePassStereoImpl* m_Impl = nullptr;

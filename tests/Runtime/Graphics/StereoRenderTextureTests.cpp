@@ -82,4 +82,26 @@ TEST_F(StereoRenderTextureTest, ASecondAllocateOrReleaseLogsAndDestructionReturn
     ASSERT_EQ(capture.Count(), 2u);
     EXPECT_EQ(capture.Entry(1).message, "Can't release a temp StereoRenderTexture that is not allocated.");
 }
+TEST_F(StereoRenderTextureTest, DestructionParksWhatIsStillAllocatedAndNothingElse)
+{
+    struct Case
+    {
+        bool allocate;
+        int32_t xrUsage;
+        uint32_t parked;
+    } cases[] = {{false, 0, 0}, {true, 0, 1}, {true, 1, 2}};
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture capture;
+        const uint32_t parkedBefore = RenderBufferManager::Get()->GetParkedTextureCount();
+        {
+            StereoRenderTexture stereo;
+            if (c.allocate)
+                stereo.Allocate(Usage(c.xrUsage));
+        }
+        EXPECT_EQ(capture.Count(), 0u) << c.allocate << " " << c.xrUsage;
+        EXPECT_EQ(RenderBufferManager::Get()->GetInUseTextureCount(), 0u);
+        EXPECT_EQ(RenderBufferManager::Get()->GetParkedTextureCount() - parkedBefore, c.parked) << c.allocate << " " << c.xrUsage;
+    }
+}
 } // namespace StereoRenderTextureTesting

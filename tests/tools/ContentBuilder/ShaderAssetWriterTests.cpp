@@ -184,7 +184,9 @@ TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
         GTEST_SKIP() << "no source tree beside the test";
     const std::vector<std::pair<std::string, size_t>> expected = {{"Internal-ErrorShader.shader.json", 1}, {"Internal-Clear.shader.json", 8},
                                                                    {"Internal-StencilWrite.shader.json", 1}, {"Internal-BlitCopy.shader.json", 1},
-                                                                   {"Internal-ConvertTexture.shader.json", 1}};
+                                                                   {"Internal-ConvertTexture.shader.json", 1}, {"Internal-CubeBlend.shader.json", 1},
+                                                                   {"Internal-CubeCopy.shader.json", 1}, {"Internal-CubeBlur.shader.json", 1},
+                                                                   {"Internal-ODSWorldTexture.shader.json", 1}};
     for (const auto& [file, passes] : expected)
     {
         SCOPED_TRACE(file);
@@ -285,7 +287,8 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
     for (const BuiltSerializedFile::Object& object : file->objects)
         objects.emplace_back(object.pathID, object.className);
     const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}, {70, "Shader"}, {71, "Shader"},
-                                                                        {72, "Shader"}};
+                                                                        {72, "Shader"}, {73, "Shader"}, {74, "Shader"}, {75, "Shader"},
+                                                                        {76, "Shader"}};
     EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting

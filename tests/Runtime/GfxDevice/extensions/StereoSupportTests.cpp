@@ -80,6 +80,31 @@ TEST_F(GfxDeviceTest, MatricesStateRestoresWorldViewAndProjection)
     EXPECT_EQ(device().GetProjectionMatrix()[0], 1.0f);
 }
 
+TEST(StereoSupport, KeepsEachEyesCameraMatricesUnderTheirBuiltinNumbers)
+{
+    StereoSupport stereo;
+    const int32_t kinds[] = {kStereoMatrixWorldToCamera, kStereoMatrixCameraToWorld, kStereoMatrixCameraProjection, kStereoMatrixCameraInvProjection};
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        for (int32_t kind : kinds)
+        {
+            Matrix4x4f matrix;
+            matrix.SetIdentity();
+            matrix[12] = static_cast<float>(10 * eye + kind);
+            stereo.SetStereoMatrix(eye, kind, matrix);
+        }
+    }
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        for (int32_t kind : kinds)
+        {
+            Matrix4x4f out;
+            stereo.GetStereoMatrix(eye, kind, out);
+            EXPECT_EQ(out[12], static_cast<float>(10 * eye + kind)) << eye << " " << kind;
+        }
+    }
+}
+
 TEST_F(GfxDeviceTest, SinglePassStereoModeIsStoredAsGiven)
 {
     device().SetSinglePassStereo(2);
