@@ -400,12 +400,14 @@ TEST_F(SceneManagerTest, TheHandlersComeAndGoWithTheManager)
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     const uint32_t unloaded = callbacks.sceneUnloaded.GetCount();
     const uint32_t collect = callbacks.collectUsedObjectsForUnload.GetCount();
+    // With the manager's: the test's own listener and other systems' (reflection probes empty their pools).
+    const uint32_t activeChanged = callbacks.activeSceneChanged.GetCount();
     {
         RuntimeSceneManager another;
         EXPECT_EQ(callbacks.sceneUnloaded.GetCount(), unloaded) << "registered once";
     }
     EXPECT_EQ(callbacks.sceneUnloaded.GetCount(), unloaded - 1);
-    EXPECT_EQ(callbacks.activeSceneChanged.GetCount(), 1u) << "the test's own listener";
+    EXPECT_EQ(callbacks.activeSceneChanged.GetCount(), activeChanged - 1) << "only the manager's listener goes";
     EXPECT_EQ(callbacks.collectUsedObjectsForUnload.GetCount(), collect - 1);
     ResetSceneManagerForTests();
     EXPECT_EQ(callbacks.sceneUnloaded.GetCount(), unloaded);
