@@ -253,8 +253,10 @@ bool GenerateSpriteTilingLayout(SharedMeshData* geometry, const Vector2f& size, 
         vertexTotal = SaturateTilingCount(std::trunc(vertexTotal + quads * 4.0));
         indexTotal = SaturateTilingCount(std::trunc(indexTotal + quads * 6.0));
     }
-    const uint32_t vertices = uint32_t(vertexTotal);
-    const uint32_t indices = uint32_t(indexTotal);
+    // A NaN size would keep the border cells with NaN corners: nothing to tile.
+    const bool nanSize = std::isnan(size.x) || std::isnan(size.y);
+    const uint32_t vertices = nanSize ? 0 : uint32_t(vertexTotal);
+    const uint32_t indices = nanSize ? 0 : uint32_t(indexTotal);
     if (vertices == 0 || vertices > kSpriteTilingMaxVertices || indices == 0 || indices > kSpriteTilingMaxIndices)
     {
         if (vertices != 0 && indices != 0)
@@ -265,6 +267,7 @@ bool GenerateSpriteTilingLayout(SharedMeshData* geometry, const Vector2f& size, 
         }
         WriteFallbackQuad(*geometry, origin, size, layout.cornerUVs);
         geometry->Release();
+        record.geometry = nullptr;
         return false;
     }
     layout.geometry = geometry;
