@@ -3,6 +3,8 @@
 // tolerant reader still understands: version 1 kept the mesh as "vertices"
 // and "indices" arrays, version 2 and older could carry "m_SourceSkin".
 // Included by the units whose Transfer stores a SpriteRenderData.
+#include <cstring>
+#include <utility>
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/2D/Common/SpriteRenderData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -62,6 +64,14 @@ void SpriteRenderData::TransferGeometry(TransferFunction& transfer)
     transfer.Align();
     if constexpr (kTolerant)
     {
+        // The raw index bytes and the vertex block are read as stored.
+        if (transfer.SwapsEndianness())
+        {
+            dynamic_array<uint8_t>& bytes = geometry.GetIndexBuffer();
+            for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+                std::swap(bytes[i], bytes[i + 1]);
+            geometry.GetVertexData().SwapEndian();
+        }
         if (!subMeshesStored && transfer.IsVersionAtMost(1))
         {
             dynamic_array<StoredSpriteVertex> vertices(kMemTempAlloc);

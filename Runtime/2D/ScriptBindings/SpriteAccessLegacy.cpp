@@ -42,7 +42,9 @@ ScriptingArrayPtr SpriteAccessLegacy::GetSpriteIndices(const Sprite& sprite)
 {
     SharedMeshData* geometry = sprite.GetRenderData().AcquireData();
     const dynamic_array<uint8_t>& bytes = geometry->GetIndexBuffer();
-    const uint32_t count = uint32_t(bytes.size() / sizeof(uint16_t));
+    // Indices without positions to name are no triangles.
+    const bool positions = GetChannelStrideIterator(geometry->GetVertexData(), kShaderChannelPosition, kChannelFormatFloat32, 2).pointer;
+    const uint32_t count = positions ? uint32_t(bytes.size() / sizeof(uint16_t)) : 0;
     const CommonScriptingClasses* common = GetCommonScriptingClasses();
     ScriptingArrayPtr array = Scripting::NewScriptingArray(common ? common->uInt16 : nullptr, sizeof(uint16_t), count);
     if (array && count != 0)

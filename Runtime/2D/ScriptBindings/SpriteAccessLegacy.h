@@ -1,7 +1,8 @@
 #pragma once
 // The geometry of a sprite as scripts read it: managed copies of the
 // positions (x and y), the 16-bit indices and the first texture coordinates.
-// Geometry without the channel read gives an empty array.
+// Geometry without the channel read (positions for the indices) gives an
+// empty array.
 #include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
 
 class Sprite;
