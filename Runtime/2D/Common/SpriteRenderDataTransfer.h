@@ -41,11 +41,6 @@ struct StoredSpriteVertex
     }
 };
 
-template <>
-struct IsTriviallyRelocatable<StoredSpriteVertex> : std::true_type
-{
-};
-
 template <class TransferFunction>
 void SpriteRenderData::TransferGeometry(TransferFunction& transfer)
 {

@@ -76,6 +76,13 @@ const SpriteAtlasData* SpriteAtlas::FindRenderData(const SpriteRenderDataKey& ke
     return found == m_RenderDataMap.end() ? nullptr : &found->second;
 }
 
+const SpriteAtlasData* SpriteAtlas::FindRenderData(uint64_t localID) const
+{
+    SpriteRenderDataKey key;
+    key.localID = int64_t(localID);
+    return FindRenderData(key);
+}
+
 const SpriteAtlasData* SpriteAtlas::GetRenderData(const Sprite* sprite) const
 {
     return sprite ? FindRenderData(sprite->GetRenderDataKey()) : nullptr;

@@ -52,6 +52,8 @@ public:
     // The key with a zero GUID and the given local id.
     SpriteAtlasData& AddRenderData(uint64_t localID);
     const SpriteAtlasData* FindRenderData(const SpriteRenderDataKey& key) const;
+    // The key with a zero GUID and the given local id.
+    const SpriteAtlasData* FindRenderData(uint64_t localID) const;
     // The entry for the sprite's key; null for a null sprite or no entry.
     const SpriteAtlasData* GetRenderData(const Sprite* sprite) const;
     bool CanBindTo(const Sprite* sprite) const { return GetRenderData(sprite) != nullptr; }
