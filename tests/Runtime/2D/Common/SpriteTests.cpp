@@ -13,8 +13,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "tests/Runtime/Serialize/TransferFunctions/ObjectRoundTrip.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -299,15 +297,8 @@ struct OldSprite
 
 Sprite* ReadOldSprite(OldSprite& old)
 {
-    TypeTree tree(kMemTypeTree);
-    TypeTreeBuildTransfer builder(tree, 0);
-    builder.TransferRoot(old, "Sprite");
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    BinaryWriteTransfer writer(0, bytes);
-    writer.TransferRoot(old, "Sprite");
-    writer.CompleteWriting();
     Sprite* sprite = NewRegisteredObject<Sprite>();
-    ReadObjectTolerant(*sprite, tree.Root(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ReadOldLayoutTolerant(*sprite, old, "Sprite");
     return sprite;
 }
 
