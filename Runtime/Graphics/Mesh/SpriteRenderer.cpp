@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include <cmath>
 #include <new>
-#include "Runtime/2D/Renderer/SpriteGeometry.h"
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxRenderStates.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/RendererTransformUpdate.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -131,7 +131,7 @@ Vector2f SpriteSizeInUnits(const Sprite& sprite)
 bool SpriteCanGenerateGeometry(const Sprite& sprite)
 {
     const SpriteRenderData& data = sprite.GetRenderDataForDrawing();
-    return (data.settings & kSpriteDrawsWithoutTextureBit) == 0 && data.texture.Resolve() != nullptr;
+    return (data.settingsRaw & kSpriteDrawsWithoutTextureBit) == 0 && data.texture.Resolve() != nullptr;
 }
 
 bool IsFiniteBox(const AABB& box)
@@ -212,6 +212,8 @@ SpriteRenderer::SpriteRenderer(MemLabelId label, ObjectCreationMode mode) : Rend
 SpriteRenderer::~SpriteRenderer()
 {
     // Objects never woken or cleaned up still own their generated data.
+    SyncTilingJob();
+    DropPendingTiling();
     DeleteGeneratedSpriteRenderData(m_GeneratedRenderData, GetMemoryLabel());
 }
 
@@ -248,10 +250,12 @@ void SpriteRenderer::CleanupClass()
 
 void SpriteRenderer::CleanupBeforeDelete()
 {
-    LinkToSprite(nullptr);
+    if (m_CachedSprite)
+        m_CachedSprite->RemoveUser(*this);
     m_CachedSprite = nullptr;
     Renderer::CleanupBeforeDelete();
     SyncTilingJob();
+    DropPendingTiling();
     DeleteGeneratedSpriteRenderData(m_GeneratedRenderData, GetMemoryLabel());
     m_GeneratedRenderData = nullptr;
 }
@@ -353,15 +357,16 @@ void SpriteRenderer::ResolveSprite(bool updateBounds)
     Sprite* const sprite = m_Sprite.Resolve();
     if (sprite == m_CachedSprite)
         return;
+    if (m_CachedSprite)
+        m_CachedSprite->RemoveUser(*this);
     m_CachedSprite = sprite;
-    LinkToSprite(nullptr);
     if (updateBounds)
     {
         SetLocalAABB(GetSpriteBounds(m_DrawMode));
         BoundsChanged();
     }
     if (sprite)
-        LinkToSprite(sprite);
+        sprite->AddUser(*this);
 }
 
 AABB SpriteRenderer::GetSpriteBounds(int32_t drawMode) const
@@ -437,7 +442,9 @@ void SpriteRenderer::UpdateMaterialProperties(bool skipTextures)
 
 void SpriteRenderer::ResetGeneratedRenderData()
 {
-    if (m_GeneratedRenderData->positions.empty())
+    SyncTilingJob();
+    DropPendingTiling();
+    if (m_GeneratedRenderData->GetGeometry().GetVertexCount() == 0)
         return;
     const MemLabelId label = GetMemoryLabel();
     DeleteGeneratedSpriteRenderData(m_GeneratedRenderData, label);
@@ -460,10 +467,13 @@ void SpriteRenderer::RefreshGeneratedGeometry()
         const SpriteRenderData& source = sprite->GetRenderDataForDrawing();
         m_GeneratedRenderData->texture = source.texture;
         m_GeneratedRenderData->alphaTexture = source.alphaTexture;
+        // A job still writing the geometry must finish before it is laid out again.
         SyncTilingJob();
-        // The 9-slice layout fills this record; until it has, the sprite's
-        // own geometry is what draws (GetRenderDataForDrawing).
-        m_TilingPending = false;
+        DropPendingTiling();
+        SharedMeshData* geometry = m_GeneratedRenderData->AcquireUniqueData();
+        m_TilingPending = GenerateSpriteTilingLayout(geometry, m_Size, m_DrawMode, m_SpriteTileMode == 1, *sprite, m_TilingRecord,
+                                                     m_AdaptiveModeThreshold);
+        m_GeneratedRenderData->ReleaseGPUBuffers();
         boundsMode = m_DrawMode;
     }
     SetLocalAABB(GetSpriteBounds(boundsMode));
@@ -476,7 +486,7 @@ void SpriteRenderer::SetDrawMode(int32_t mode)
     if (mode == m_DrawMode)
         return;
     m_DrawMode = mode;
-    if (mode != kSpriteDrawModeSimple && m_CachedSprite && (m_CachedSprite->GetRenderDataForDrawing().settings & kSpriteTightMeshBit))
+    if (mode != kSpriteDrawModeSimple && m_CachedSprite && (m_CachedSprite->GetRenderDataForDrawing().settingsRaw & kSpriteTightMeshBit))
     {
         LogSpriteRendererWarning("Sprite Tiling might not appear correctly because the Sprite used is not generated with Full Rect. To "
                                  "fix this, change the Mesh Type in the Sprite's import setting to Full Rect",
@@ -539,22 +549,44 @@ void SpriteRenderer::SyncTilingJob()
     m_TilingFence = JobFence();
 }
 
+void SpriteRenderer::DropPendingTiling()
+{
+    // A layout whose job never ran still holds a reference to the geometry.
+    if (m_TilingRecord.geometry)
+        m_TilingRecord.geometry->Release();
+    m_TilingRecord.geometry = nullptr;
+    m_TilingPending = false;
+}
+
+void SpriteRenderer::FinishTiling()
+{
+    if (m_TilingPending && m_CachedSprite)
+        ScheduleSpriteTilingJob(m_TilingFence, m_DrawMode, *m_CachedSprite, m_TilingRecord);
+    SyncTilingJob();
+    DropPendingTiling();
+    m_GeneratedRenderData->UploadToGPU();
+}
+
 bool SpriteRenderer::PrepareGeometry(bool threaded)
 {
-    const Sprite* sprite = m_CachedSprite;
+    Sprite* const sprite = m_CachedSprite;
     if (threaded)
     {
         if (!sprite)
             return false;
-        // Sprite data has no pending upload state: ready once it may draw.
-        return m_DrawMode == kSpriteDrawModeSimple ? PrepareSpriteRenderData(*sprite, true) : !m_TilingPending;
+        // Workers neither load nor upload: data with dirty coordinates or
+        // buffers goes to the main thread.
+        if (m_DrawMode == kSpriteDrawModeSimple)
+            return sprite->IsRenderDataReady();
+        if (m_TilingPending)
+            ScheduleSpriteTilingJob(m_TilingFence, m_DrawMode, *sprite, m_TilingRecord);
+        return !m_GeneratedRenderData->AreUVsDirty() && !m_GeneratedRenderData->AreBuffersDirty();
     }
     if (!sprite)
         return true;
     if (m_DrawMode == kSpriteDrawModeSimple)
-        return PrepareSpriteRenderData(*sprite, false);
-    SyncTilingJob();
-    m_TilingPending = false;
+        return sprite->PrepareRenderData(true);
+    FinishTiling();
     return true;
 }
 
@@ -566,9 +598,9 @@ const SpriteRenderData* SpriteRenderer::GetRenderDataForDrawing()
     if (m_DrawMode != kSpriteDrawModeSimple)
     {
         SyncTilingJob();
-        const SpriteRenderData& generated = *m_GeneratedRenderData;
-        if (!generated.indices.empty() && !generated.positions.empty())
-            return &generated;
+        const SharedMeshData& generated = m_GeneratedRenderData->GetGeometry();
+        if (generated.GetSubMeshes().size() == 1 && generated.GetIndexBuffer().size() >= sizeof(uint16_t))
+            return m_GeneratedRenderData;
     }
     return &sprite->GetRenderDataForDrawing();
 }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-#include "Runtime/2D/Renderer/SpriteGeometry.h"
+#include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -68,20 +68,39 @@ public:
     std::vector<Vector4f> flips;
 };
 
+// Writes the vertices and 16-bit indices as the single sub-mesh of the geometry.
+void WriteSpriteGeometry(SharedMeshData& geometry, const std::vector<Vector3f>& positions, const std::vector<Vector2f>& uvs,
+                         const std::vector<uint16_t>& indices)
+{
+    const uint32_t vertexCount = uint32_t(positions.size());
+    SetSpriteVertexCount(geometry, vertexCount);
+    SetSpriteChannelData(geometry, kShaderChannelPosition, positions.data(), vertexCount);
+    SetSpriteChannelData(geometry, kShaderChannelTexCoord0, uvs.data(), uvs.size());
+    SetSpriteIndexCount(geometry, uint32_t(indices.size()));
+    if (!indices.empty())
+        std::memcpy(geometry.GetIndexBuffer().data(), indices.data(), indices.size() * sizeof(uint16_t));
+    SetSpriteSingleSubMesh(geometry);
+}
+
 // The geometry of a sprite: a unit quad (optionally scaled), or vertexCount vertices in a fan.
 SharedMeshData* MakeSpriteGeometry(uint32_t vertexCount = 4, uint32_t indexCount = 6, float scale = 1.0f)
 {
-    SpriteRenderData data(kMemSprites);
     const Vector3f corners[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    std::vector<Vector3f> positions;
+    std::vector<Vector2f> uvs;
     for (uint32_t v = 0; v < vertexCount; ++v)
     {
-        data.positions.push_back(corners[v % 4] * scale + Vector3f(0, 0, float(v / 4)));
-        data.uvs.push_back(Vector2f(corners[v % 4].x, corners[v % 4].y));
+        positions.push_back(corners[v % 4] * scale + Vector3f(0, 0, float(v / 4)));
+        uvs.push_back(Vector2f(corners[v % 4].x, corners[v % 4].y));
     }
     const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    std::vector<uint16_t> indices;
     for (uint32_t i = 0; i < indexCount; ++i)
-        data.indices.push_back(quad[i % 6]);
-    return AcquireSpriteGeometry(data);
+        indices.push_back(quad[i % 6]);
+    SpriteRenderData data(kMemSprites);
+    SharedMeshData* geometry = data.AcquireUniqueData();
+    WriteSpriteGeometry(*geometry, positions, uvs, indices);
+    return geometry;
 }
 
 // Nodes over draw records the test owns.
@@ -329,17 +348,11 @@ protected:
             EXPECT_TRUE(texture->InitializeStorage(64, 64, 4, 0, 1, 1));
             data.texture = PPtr<Texture2D>(texture);
         }
-        const Vector3f corners[4] = {{-1, -0.5f, 0}, {-1, 0.5f, 0}, {1, 0.5f, 0}, {1, -0.5f, 0}};
-        for (const Vector3f& corner : corners)
-        {
-            data.positions.push_back(corner);
-            data.uvs.push_back(Vector2f(0, 0));
-        }
-        if (withIndices)
-        {
-            for (uint16_t index : {0, 1, 2, 0, 2, 3})
-                data.indices.push_back(index);
-        }
+        SharedMeshData* geometry = data.AcquireUniqueData();
+        WriteSpriteGeometry(*geometry, {{-1, -0.5f, 0}, {-1, 0.5f, 0}, {1, 0.5f, 0}, {1, -0.5f, 0}}, std::vector<Vector2f>(4, Vector2f(0, 0)),
+                            withIndices ? std::vector<uint16_t>{0, 1, 2, 0, 2, 3} : std::vector<uint16_t>());
+        geometry->Release();
+        sprite->AwakeFromLoad(0);
         return sprite;
     }
     void Prepare(const std::vector<SpriteRenderer*>& renderers, bool worker)
@@ -382,7 +395,10 @@ protected:
 
 TEST_F(SpriteNodesTest, AWorkerDefersWhatIsNotReadyAndTheMainThreadSkipsWhatCannotDraw)
 {
-    SpriteRenderer* ready = MakeRenderer(MakeSprite());
+    // A sprite drawn before has its coordinates and buffers made.
+    Sprite* prepared = MakeSprite();
+    ASSERT_TRUE(prepared->PrepareRenderData(true));
+    SpriteRenderer* ready = MakeRenderer(prepared);
     SpriteRenderer* untextured = MakeRenderer(MakeSprite(false));
     SpriteRenderer* spriteless = MakeRenderer(nullptr);
     Prepare({ready, untextured, spriteless}, true);
@@ -393,9 +409,17 @@ TEST_F(SpriteNodesTest, AWorkerDefersWhatIsNotReadyAndTheMainThreadSkipsWhatCann
     EXPECT_EQ(node.nodeFlags, kSpriteNodeBatchable | kSpriteNodePreparedInBatch);
     EXPECT_EQ(node.drawCallback, &DrawSpriteSingle);
     EXPECT_TRUE(node.IsSpriteRenderer());
+    EXPECT_NE(prepared->GetSpriteID(), 0u);
+    EXPECT_EQ(node.meshValue, prepared->GetSpriteID());
     const SpriteDrawRecord* record = static_cast<const SpriteDrawRecord*>(node.customData);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->geometry->GetRefCount(), 1) << "the record holds the only reference";
+    const SpriteRenderData& data = prepared->GetRenderData();
+    EXPECT_EQ(record->geometry, &data.GetGeometry()) << "the sprite's own geometry, not a copy";
+    EXPECT_EQ(record->geometry->GetRefCount(), 2) << "the sprite's reference and the record's";
+    EXPECT_EQ(record->vertexFormat, data.GetVertexFormat());
+    EXPECT_EQ(record->indexBuffer, data.GetIndexBuffer());
+    ASSERT_EQ(record->vertexBufferCount, 1u);
+    EXPECT_EQ(record->vertexBuffers[0], data.GetVertexBuffer(0));
 
     // The main thread cannot draw a sprite whose texture does not resolve.
     m_Block.position = 1;
@@ -406,12 +430,31 @@ TEST_F(SpriteNodesTest, AWorkerDefersWhatIsNotReadyAndTheMainThreadSkipsWhatCann
 
 TEST_F(SpriteNodesTest, IncompleteGeometryWarnsFromPreparationAndMakesNoNode)
 {
-    SpriteRenderer* renderer = MakeRenderer(MakeSprite(true, false));
-    ScopedLogCapture capture;
-    Prepare({renderer}, false);
-    EXPECT_EQ(m_Block.outputIndex, 0u);
-    ASSERT_EQ(capture.Count(), 1u);
-    EXPECT_EQ(capture.Entry(0).message, "Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.");
+    const struct
+    {
+        const char* what;
+        bool withIndices;
+        bool twoSubMeshes;
+    } cases[] = {
+        {"no indices", false, false},
+        {"two sub-meshes", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        Sprite* sprite = MakeSprite(true, c.withIndices);
+        if (c.twoSubMeshes)
+        {
+            SharedMeshData* geometry = sprite->GetRenderData().AcquireUniqueData();
+            geometry->GetSubMeshes().push_back(geometry->GetSubMeshes()[0]);
+            geometry->Release();
+        }
+        SpriteRenderer* renderer = MakeRenderer(sprite);
+        ScopedLogCapture capture;
+        Prepare({renderer}, false);
+        EXPECT_EQ(m_Block.outputIndex, 0u) << c.what;
+        ASSERT_EQ(capture.Count(), 1u) << c.what;
+        EXPECT_EQ(capture.Entry(0).message, "Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.") << c.what;
+    }
 }
 
 TEST_F(SpriteNodesTest, PivotSortingCentresTheBoundsOnThePivot)
@@ -473,9 +516,10 @@ TEST_F(SpriteNodesTest, TheDirectNodeRefusesSeveralMaterialsAndReleasesItsRefere
     EXPECT_EQ(node.nodeFlags, kSpriteNodeBatchable);
     SharedMeshData* geometry = static_cast<const SpriteDrawRecord*>(node.customData)->geometry;
     geometry->Retain();
+    const int32_t held = geometry->GetRefCount();
     m_Queue.SetUsedCount(1);
     m_Queue.Clear(false);
-    EXPECT_EQ(geometry->GetRefCount(), 1) << "the record's reference went with the queue";
+    EXPECT_EQ(geometry->GetRefCount(), held - 1) << "the record's reference went with the queue";
     geometry->Release();
 }
 } // namespace SpriteRendererJobsTests

@@ -167,7 +167,7 @@ TEST_F(SpriteRendererTest, ADestroyedSpriteIsForgotten)
     ASSERT_EQ(renderer->GetCachedSprite(), sprite);
     DestroySingleObject(sprite);
     EXPECT_EQ(renderer->GetCachedSprite(), nullptr);
-    EXPECT_EQ(renderer->GetLinkedSprite(), nullptr);
+    EXPECT_FALSE(renderer->IsLinkedToSprite());
 }
 
 TEST_F(SpriteRendererTest, TheMaskInteractionSetsTheMaskProperty)
@@ -214,7 +214,7 @@ TEST_F(SpriteRendererTest, SlicingATightMeshWarnsAndStillSwitches)
 {
     SpriteRenderer* renderer = MakeSpriteRenderer();
     Sprite* sprite = MakeSprite(64, 64, 64);
-    sprite->GetRenderData().settings |= 1u << 6;
+    sprite->GetRenderData().settingsRaw |= kSpriteTightMeshBit;
     renderer->SetSprite(sprite);
     ScopedLogCapture capture;
     renderer->SetDrawMode(kSpriteDrawModeTiled);
