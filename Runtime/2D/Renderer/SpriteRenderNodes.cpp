@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -151,7 +152,11 @@ void AttachSpriteDrawRecord(SpriteRenderer& renderer, RenderNode& node, const Sp
     node.batchDrawCallback = &DrawSpriteBatchCallback;
     node.cleanupCallback = &ReleaseSpriteDrawRecord;
     node.nodeFlags = batchFlags;
-    node.nodeValue = 0;
+    // Merged sprites draw with the first one's secondary textures: only equal sheets may merge.
+    ShaderPropertySheet* secondary = renderer.GetSecondaryTextures();
+    if (secondary && secondary->GetPropertyCount() == 0)
+        secondary = nullptr;
+    node.nodeValue = secondary ? secondary->GetContentHash() : 0;
     node.drawCallbackIdentity = kRenderNodeSpriteRenderer;
     const ColorRGBAf& color = renderer.GetColor();
     node.rendererData.spriteColor[0] = color.r;
@@ -175,6 +180,11 @@ void AttachSpriteDrawRecord(SpriteRenderer& renderer, RenderNode& node, const Sp
     record->flipX = renderer.GetFlipX();
     record->flipY = renderer.GetFlipY();
     record->maskInteraction = renderer.GetMaskInteraction();
+    if (secondary)
+    {
+        secondary->AddRef();
+        record->secondaryTextures = secondary;
+    }
     record->vertexFormat = data.GetVertexFormat();
     record->indexBuffer = data.GetIndexBuffer();
     record->vertexBufferCount = uint32_t(data.GetVertexBufferCount());

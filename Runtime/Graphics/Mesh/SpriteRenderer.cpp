@@ -215,6 +215,8 @@ SpriteRenderer::~SpriteRenderer()
     SyncTilingJob();
     DropPendingTiling();
     DeleteGeneratedSpriteRenderData(m_GeneratedRenderData, GetMemoryLabel());
+    if (m_SecondaryTextures)
+        m_SecondaryTextures->Release();
 }
 
 const Type* SpriteRenderer::GetClassType()
@@ -435,8 +437,32 @@ void SpriteRenderer::UpdateMaterialProperties(bool skipTextures)
             texelSize = Vector4f(width > 0 ? 1.0f / width : 0.0f, height > 0 ? 1.0f / height : 0.0f, width, height);
         }
         sheet->SetVector(names.mainTexTexelSize, texelSize);
+        UpdateSecondaryTextures(*sprite);
     }
     sheet->SetFloat(names.maskInteractionEnabled, m_MaskInteraction != kSpriteMaskInteractionNone ? 1.0f : 0.0f);
+    sheet->ComputeHash();
+}
+
+void SpriteRenderer::UpdateSecondaryTextures(const Sprite& sprite)
+{
+    const dynamic_array<SecondarySpriteTexture>& textures = sprite.GetRenderDataForDrawing().secondaryTextures;
+    if (textures.empty())
+    {
+        // Records of frames in flight keep their own copy.
+        if (m_SecondaryTextures && m_SecondaryTextures->GetPropertyCount() > 0)
+            MakeUniquePropertySheet(m_SecondaryTextures, kMemShader)->Clear(true);
+        return;
+    }
+    ShaderPropertySheet* sheet = MakeUniquePropertySheet(m_SecondaryTextures, kMemShader);
+    if (!sheet)
+        return;
+    sheet->Clear(true);
+    sheet->Reserve(textures.size());
+    for (const SecondarySpriteTexture& entry : textures)
+    {
+        if (const Texture2D* texture = entry.texture.Resolve())
+            sheet->SetTexture(PropertyIDFromName(entry.name.c_str()), int32_t(texture->GetTextureID()), kTexDim2D);
+    }
     sheet->ComputeHash();
 }
 

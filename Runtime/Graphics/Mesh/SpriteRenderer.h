@@ -17,6 +17,7 @@
 
 struct CachedStencilState;
 class GfxDevice;
+class ShaderPropertySheet;
 class Sprite;
 class SpriteRenderData;
 
@@ -101,8 +102,11 @@ public:
 
     // Local bounds for a draw mode (a zero box without a sprite).
     AABB GetSpriteBounds(int32_t drawMode) const;
-    // The sprite's textures and the mask flag in the renderer-wide sheet.
+    // The sprite's textures and the mask flag in the renderer-wide sheet;
+    // the sprite's secondary textures in a sheet of their own.
     void UpdateMaterialProperties(bool skipTextures);
+    // Null until the sprite has had secondary textures.
+    ShaderPropertySheet* GetSecondaryTextures() const { return m_SecondaryTextures; }
     void RefreshGeneratedGeometry();
     void SendTilingPropertyChange();
     // The tiling-property record as it would be sent now.
@@ -132,6 +136,7 @@ private:
     void ResetGeneratedRenderData();
     void SetSizeFromSprite(const Sprite& sprite);
     void DropPendingTiling();
+    void UpdateSecondaryTextures(const Sprite& sprite);
 
     Sprite* m_CachedSprite = nullptr;
     PPtr<Sprite> m_Sprite;
@@ -140,6 +145,8 @@ private:
     bool m_FlipY = false;
     int32_t m_MaskInteraction = kSpriteMaskInteractionNone;
     int32_t m_SpriteSortPoint = 0;
+    // One reference owned by the renderer; draw records take their own.
+    ShaderPropertySheet* m_SecondaryTextures = nullptr;
     JobFence m_TilingFence;
     SpriteRenderData* m_GeneratedRenderData = nullptr;
     Vector2f m_Size{1.0f, 1.0f};

@@ -495,6 +495,90 @@ TEST_F(SpriteNodesTest, SlicedWithoutGeneratedGeometryDrawsTheSpritesOwn)
     EXPECT_EQ(renderer->GetRenderDataForDrawing(), &sprite->GetRenderData());
 }
 
+TEST_F(SpriteNodesTest, SlicedAndTiledNodesDrawTheTilingJobsGeometry)
+{
+    // 50-pixel borders on a 200 x 100 sprite stretched to (4, 2): nine cells.
+    const struct
+    {
+        const char* what;
+        int32_t mode;
+        bool worker;
+        uint32_t vertices;
+    } cases[] = {
+        {"sliced, main thread", kSpriteDrawModeSliced, false, 36},
+        {"sliced, worker then main thread", kSpriteDrawModeSliced, true, 36},
+        // Centre 3 x 3 tiles, bottom and top 3 each, left and right 3 each, four corners.
+        {"tiled, main thread", kSpriteDrawModeTiled, false, 4 * (9 + 6 + 6 + 4)},
+    };
+    for (const auto& c : cases)
+    {
+        Sprite* sprite = MakeSprite();
+        sprite->SetBorder(Vector4f(50, 25, 50, 25));
+        SpriteRenderer* renderer = MakeRenderer(sprite);
+        renderer->SetSize(Vector2f(4, 2));
+        renderer->SetDrawMode(c.mode);
+        EXPECT_TRUE(renderer->IsTilingPending()) << c.what;
+        Prepare({renderer}, c.worker);
+        if (c.worker)
+        {
+            EXPECT_EQ(m_Block.outputIndex, 0u) << c.what << ": the job's geometry is not uploaded on a worker";
+            ASSERT_EQ(m_Block.deferred.size(), 1u) << c.what;
+            m_Block.position = 0;
+            PrepareSpriteNodesMainThread(m_Block);
+        }
+        ASSERT_EQ(m_Block.outputIndex, 1u) << c.what;
+        EXPECT_FALSE(renderer->IsTilingPending()) << c.what;
+        const SpriteDrawRecord* record = static_cast<const SpriteDrawRecord*>(m_Queue.GetNodeData()[0].customData);
+        ASSERT_NE(record, nullptr) << c.what;
+        const SpriteRenderData& generated = renderer->GetGeneratedRenderData();
+        EXPECT_EQ(record->geometry, &generated.GetGeometry()) << c.what;
+        EXPECT_EQ(record->geometry->GetVertexCount(), c.vertices) << c.what;
+        EXPECT_EQ(record->geometry->GetSubMeshes()[0].indexCount, c.vertices / 4 * 6) << c.what;
+        EXPECT_EQ(record->indexBuffer, generated.GetIndexBuffer()) << c.what;
+        EXPECT_FALSE(generated.AreBuffersDirty()) << c.what;
+        m_Queue.SetUsedCount(m_Block.outputIndex);
+        m_Queue.Clear(false);
+        m_Block.outputIndex = 0;
+        m_Block.deferred.clear();
+    }
+}
+
+TEST_F(SpriteNodesTest, SecondaryTexturesGoToTheRecordAndKeyTheBatch)
+{
+    Sprite* plain = MakeSprite();
+    Sprite* normalMapped = MakeSprite();
+    Texture2D* normalMap = NewRegisteredObject<Texture2D>();
+    ASSERT_TRUE(normalMap->InitializeStorage(4, 4, 4, 0, 1, 1));
+    SecondarySpriteTexture& entry = normalMapped->GetRenderData().secondaryTextures.emplace_back();
+    entry.name = "_NormalMap";
+    entry.texture = PPtr<Texture2D>(normalMap);
+    SpriteRenderer* without = MakeRenderer(plain);
+    SpriteRenderer* with = MakeRenderer(normalMapped);
+    Prepare({without, with}, false);
+    ASSERT_EQ(m_Block.outputIndex, 2u);
+    const RenderNode* nodes = m_Queue.GetNodeData();
+    const SpriteDrawRecord* plainRecord = static_cast<const SpriteDrawRecord*>(nodes[0].customData);
+    const SpriteDrawRecord* mappedRecord = static_cast<const SpriteDrawRecord*>(nodes[1].customData);
+    EXPECT_EQ(plainRecord->secondaryTextures, nullptr);
+    EXPECT_EQ(nodes[0].nodeValue, 0u);
+    ShaderPropertySheet* sheet = with->GetSecondaryTextures();
+    ASSERT_NE(sheet, nullptr);
+    const int32_t* texture = sheet->FindTexture(PropertyIDFromName("_NormalMap"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(*texture, int32_t(normalMap->GetTextureID()));
+    EXPECT_EQ(mappedRecord->secondaryTextures, sheet);
+    EXPECT_EQ(sheet->GetReferenceCount(), 2) << "the renderer's reference and the record's";
+    EXPECT_NE(nodes[1].nodeValue, 0u);
+    EXPECT_EQ(nodes[1].nodeValue, sheet->GetContentHash());
+
+    // A sprite that loses its secondary textures leaves the sheet empty;
+    // the record of the frame in flight keeps what it drew with.
+    normalMapped->GetRenderData().secondaryTextures.clear();
+    with->UpdateMaterialProperties(false);
+    EXPECT_EQ(with->GetSecondaryTextures()->GetPropertyCount(), 0);
+    EXPECT_NE(mappedRecord->secondaryTextures->FindTexture(PropertyIDFromName("_NormalMap")), nullptr);
+}
+
 TEST_F(SpriteNodesTest, TheDirectNodeRefusesSeveralMaterialsAndReleasesItsReferenceOnce)
 {
     SpriteRenderer* renderer = MakeRenderer(MakeSprite());
