@@ -231,10 +231,8 @@ int32_t SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNode
     ResolveSprite(true);
     if (!GetCachedSprite() || !context.allocator)
         return -1;
-    if (IsTilingPending())
-        FinishTiling();
-    else
-        PrepareGeometry(false);
+    // In sliced and tiled modes this runs a pending tiling job and uploads its geometry.
+    PrepareGeometry(false);
     const SpriteNodeGeometry drawn = AcquireDrawableSpriteGeometry(*this, false);
     if (!drawn.geometry)
         return -1;

@@ -624,8 +624,11 @@ const SpriteRenderData* SpriteRenderer::GetRenderDataForDrawing()
     if (m_DrawMode != kSpriteDrawModeSimple)
     {
         SyncTilingJob();
-        const SharedMeshData& generated = m_GeneratedRenderData->GetGeometry();
-        if (generated.GetSubMeshes().size() == 1 && generated.GetIndexBuffer().size() >= sizeof(uint16_t))
+        // Node preparation calls this on workers too: look through a reference of our own.
+        SharedMeshData* generated = m_GeneratedRenderData->AcquireData();
+        const bool drawable = generated->GetSubMeshes().size() == 1 && generated->GetIndexBuffer().size() >= sizeof(uint16_t);
+        generated->Release();
+        if (drawable)
             return m_GeneratedRenderData;
     }
     return &sprite->GetRenderDataForDrawing();

@@ -116,8 +116,6 @@ public:
     // worker a pending tiling job is started; the main thread waits for it
     // and uploads the geometry.
     bool PrepareGeometry(bool threaded);
-    // Starts a pending tiling job, waits for it and uploads its geometry.
-    void FinishTiling();
     // The generated data when it holds geometry with indices, else the sprite's.
     const SpriteRenderData* GetRenderDataForDrawing();
     SpriteRenderData& GetGeneratedRenderData() { return *m_GeneratedRenderData; }
@@ -136,6 +134,8 @@ private:
     void ResetGeneratedRenderData();
     void SetSizeFromSprite(const Sprite& sprite);
     void DropPendingTiling();
+    // Starts a pending tiling job, waits for it and uploads its geometry.
+    void FinishTiling();
     void UpdateSecondaryTextures(const Sprite& sprite);
 
     Sprite* m_CachedSprite = nullptr;

@@ -579,6 +579,26 @@ TEST_F(SpriteNodesTest, SecondaryTexturesGoToTheRecordAndKeyTheBatch)
     EXPECT_NE(mappedRecord->secondaryTextures->FindTexture(PropertyIDFromName("_NormalMap")), nullptr);
 }
 
+TEST_F(SpriteNodesTest, ADirectNodeBackInSimpleModeDrawsThePreparedSprite)
+{
+    // A layout left pending by the sliced mode must not keep the sprite's own data unprepared.
+    Sprite* sprite = MakeSprite();
+    SpriteRenderer* renderer = MakeRenderer(sprite);
+    renderer->SetDrawMode(kSpriteDrawModeSliced);
+    renderer->SetDrawMode(kSpriteDrawModeSimple);
+    m_Queue.GetNodes().resize(1);
+    PerThreadPageAllocator allocator(m_Queue.GetAllocator());
+    RenderNodeAddContext context;
+    context.allocator = &allocator;
+    ASSERT_EQ(renderer->AddAsRenderNode(m_Queue, context), 0);
+    m_Block.outputIndex = 1;
+    EXPECT_TRUE(sprite->IsRenderDataReady());
+    const SpriteDrawRecord* record = static_cast<const SpriteDrawRecord*>(m_Queue.GetNodeData()[0].customData);
+    EXPECT_EQ(record->geometry, &sprite->GetRenderData().GetGeometry());
+    EXPECT_EQ(record->indexBuffer, sprite->GetRenderData().GetIndexBuffer());
+    EXPECT_NE(record->indexBuffer, nullptr);
+}
+
 TEST_F(SpriteNodesTest, TheDirectNodeRefusesSeveralMaterialsAndReleasesItsReferenceOnce)
 {
     SpriteRenderer* renderer = MakeRenderer(MakeSprite());
