@@ -117,13 +117,8 @@ void ApplySpritePivotSorting(const SpriteRenderer& renderer, RenderNode& node)
     AABB local;
     if (renderer.GetDrawMode() == kSpriteDrawModeSimple)
     {
-        const float ppu = sprite->GetPixelsToUnits();
-        const Vector2f size(sprite->GetRect().width / ppu, sprite->GetRect().height / ppu);
-        const Vector2f& pivot = sprite->GetPivot();
         // A sprite's mesh is laid out around its pivot: the pivot is the local origin.
-        const Vector3f extent((std::fabs(pivot.x - 0.5f) + 0.5f) * size.x, (std::fabs(pivot.y - 0.5f) + 0.5f) * size.y, 0.1f);
-        const Vector3f center(0.0f, 0.0f, 0.0f);
-        local = AABB(center, extent);
+        local = sprite->GetBounds(renderer.GetFlipX(), renderer.GetFlipY(), true);
     }
     else
     {

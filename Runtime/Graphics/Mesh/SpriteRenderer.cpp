@@ -376,30 +376,13 @@ AABB SpriteRenderer::GetSpriteBounds(int32_t drawMode) const
     const Sprite* sprite = m_CachedSprite ? m_CachedSprite : GetSprite();
     if (!sprite)
         return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-    float x0;
-    float x1;
-    float y0;
-    float y1;
     if (drawMode == kSpriteDrawModeSimple)
-    {
-        const float ppu = sprite->GetPixelsToUnits();
-        const float w = sprite->GetRect().width / ppu;
-        const float h = sprite->GetRect().height / ppu;
-        const float ox = sprite->GetOffset().x / ppu;
-        const float oy = sprite->GetOffset().y / ppu;
-        x0 = -w * 0.5f - ox;
-        x1 = w * 0.5f - ox;
-        y0 = -h * 0.5f - oy;
-        y1 = h * 0.5f - oy;
-    }
-    else
-    {
-        const Vector2f& pivot = sprite->GetPivot();
-        x0 = -pivot.x * m_Size.x;
-        x1 = m_Size.x - pivot.x * m_Size.x;
-        y0 = -pivot.y * m_Size.y;
-        y1 = m_Size.y - pivot.y * m_Size.y;
-    }
+        return sprite->GetBounds(m_FlipX, m_FlipY, false);
+    const Vector2f& pivot = sprite->GetPivot();
+    float x0 = -pivot.x * m_Size.x;
+    float x1 = m_Size.x - pivot.x * m_Size.x;
+    float y0 = -pivot.y * m_Size.y;
+    float y1 = m_Size.y - pivot.y * m_Size.y;
     if (m_FlipX)
     {
         x0 = -x0;
