@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -34,6 +35,7 @@
 #include "tools/ContentBuilder/ShaderAssetWriter.h"
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/MeshSource.h"
+#include "tools/ContentBuilder/SpriteSource.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
 #include "tools/ContentBuilder/TextureLayersSource.h"
 
@@ -248,6 +250,8 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
         return false;
     if (source.mesh && (!BuildMeshSource(static_cast<Mesh&>(object), *source.mesh, fileName, error) ||
                         !StreamMeshVertices(static_cast<Mesh&>(object), *source.mesh, fileName, file.name + ".resS", file.resource, error)))
+        return false;
+    if (source.sprite && !BuildSpriteSource(static_cast<Sprite&>(object), *source.sprite, fileName, resolver, error))
         return false;
     if (source.image)
     {

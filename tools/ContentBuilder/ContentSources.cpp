@@ -10,6 +10,7 @@
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/SourceTemplates.h"
 #include "tools/ContentBuilder/MeshSource.h"
+#include "tools/ContentBuilder/SpriteSource.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
 #include "tools/ContentBuilder/TextureLayersSource.h"
 
@@ -158,6 +159,19 @@ bool ReadMeshGeometryMember(const JsonValue* mesh, const Type* type, const JsonV
     return true;
 }
 
+// "sprite" beside a Sprite's fields, which then leave its import settings to it.
+bool ReadSpriteImportMember(const JsonValue* sprite, const Type* type, const JsonValue* fields, const std::string& file, ContentError& error)
+{
+    if (!sprite)
+        return true;
+    if (std::string(type->GetName()) != "Sprite")
+        return Fail(error, file, sprite->line, std::string("only a Sprite takes a \"sprite\", not a ") + type->GetName());
+    for (const JsonMember& field : fields ? fields->members : std::vector<JsonMember>())
+        if (IsSpriteSourceField(field.name))
+            return Fail(error, file, field.value.line, "field '" + field.name + "' of a Sprite comes from its \"sprite\"");
+    return true;
+}
+
 bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentError& error)
 {
     const JsonValue& document = file.document;
@@ -167,7 +181,7 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
     {
         if (entry.kind != JsonValue::kObject)
             return Fail(error, file.sourceName, entry.line, std::string("an object entry is an object, not ") + JsonKindName(entry.kind));
-        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh"}, file.sourceName, "an object entry", error))
+        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite"}, file.sourceName, "an object entry", error))
             return false;
         const JsonValue* id = entry.Find("id");
         const JsonValue* className = entry.Find("class");
@@ -194,7 +208,10 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
         const JsonValue* mesh = entry.Find("mesh");
         if (!ReadMeshGeometryMember(mesh, type, fields, file.sourceName, error))
             return false;
-        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh});
+        const JsonValue* sprite = entry.Find("sprite");
+        if (!ReadSpriteImportMember(sprite, type, fields, file.sourceName, error))
+            return false;
+        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh, sprite});
     }
     return true;
 }

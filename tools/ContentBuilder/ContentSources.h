@@ -26,6 +26,8 @@ struct SourceObject
     std::shared_ptr<const TextureImageSource> image;
     // A mesh's geometry from the "mesh" member beside its fields.
     const JsonValue* mesh = nullptr;
+    // A sprite's import settings from the "sprite" member beside its fields.
+    const JsonValue* sprite = nullptr;
 };
 
 struct SourceFile

@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
-#include "Runtime/2D/Renderer/SpriteGeometry.h"
+#include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -35,21 +36,33 @@ AABB TransformSpriteBounds(const AABB& local, const Matrix4x4f& world)
     return AABB(center, extent);
 }
 
-// The geometry a node would draw, with one reference; null (and the renderer
-// skipped) when it cannot be drawn, with the warning unless it merely has no vertices.
-SharedMeshData* AcquireDrawableSpriteGeometry(SpriteRenderer& renderer, bool warn)
+// The render data a node would draw and its geometry with one reference; a
+// null geometry (and the renderer skipped) when it cannot be drawn, with the
+// warning unless it merely has no vertices.
+struct SpriteNodeGeometry
 {
-    const SpriteRenderData* data = renderer.GetRenderDataForDrawing();
-    if (!data)
-        return nullptr;
-    SharedMeshData* geometry = AcquireSpriteGeometry(*data);
-    if (IsSpriteGeometryDrawable(*geometry))
-        return geometry;
-    const bool onlyVerticesMissing = HasSpriteGeometryIndices(*geometry) && geometry->GetVertexCount() == 0;
+    const SpriteRenderData* data = nullptr;
+    SharedMeshData* geometry = nullptr;
+};
+
+SpriteNodeGeometry AcquireDrawableSpriteGeometry(SpriteRenderer& renderer, bool warn)
+{
+    SpriteNodeGeometry result;
+    result.data = renderer.GetRenderDataForDrawing();
+    if (!result.data)
+        return result;
+    SharedMeshData* geometry = result.data->AcquireData();
+    if (IsSpriteGeometryComplete(*geometry))
+    {
+        result.geometry = geometry;
+        return result;
+    }
+    const bool onlyVerticesMissing =
+        geometry->GetSubMeshes().size() == 1 && geometry->GetIndexBuffer().size() >= sizeof(uint16_t) && geometry->GetVertexCount() == 0;
     geometry->Release();
     if (warn && !onlyVerticesMissing)
         LogIncompleteSpriteMesh(renderer.GetInstanceID());
-    return nullptr;
+    return result;
 }
 
 void PrepareSpriteNodes(PrepareBlock& block, bool onWorkerThread)
@@ -80,8 +93,8 @@ void PrepareSpriteNodes(PrepareBlock& block, bool onWorkerThread)
             ++block.position;
             continue;
         }
-        SharedMeshData* geometry = AcquireDrawableSpriteGeometry(renderer, true);
-        if (!geometry)
+        const SpriteNodeGeometry drawn = AcquireDrawableSpriteGeometry(renderer, true);
+        if (!drawn.geometry)
         {
             ++block.position;
             continue;
@@ -89,7 +102,7 @@ void PrepareSpriteNodes(PrepareBlock& block, bool onWorkerThread)
         RenderNode& node = block.nodes[block.outputIndex];
         renderer.FillRenderNodeForBatch(node, block.MakeAddContext(), onWorkerThread, withLighting);
         node.lodMask = sceneNode.lodMask;
-        AttachSpriteDrawRecord(renderer, node, geometry, kSpriteNodeBatchable | kSpriteNodePreparedInBatch, block.allocator);
+        AttachSpriteDrawRecord(renderer, node, *drawn.data, drawn.geometry, kSpriteNodeBatchable | kSpriteNodePreparedInBatch, block.allocator);
         ++block.outputIndex;
         ++block.position;
     }
@@ -104,13 +117,8 @@ void ApplySpritePivotSorting(const SpriteRenderer& renderer, RenderNode& node)
     AABB local;
     if (renderer.GetDrawMode() == kSpriteDrawModeSimple)
     {
-        const float ppu = sprite->GetPixelsToUnits();
-        const Vector2f size(sprite->GetRect().width / ppu, sprite->GetRect().height / ppu);
-        const Vector2f& pivot = sprite->GetPivot();
         // A sprite's mesh is laid out around its pivot: the pivot is the local origin.
-        const Vector3f extent((std::fabs(pivot.x - 0.5f) + 0.5f) * size.x, (std::fabs(pivot.y - 0.5f) + 0.5f) * size.y, 0.1f);
-        const Vector3f center(0.0f, 0.0f, 0.0f);
-        local = AABB(center, extent);
+        local = sprite->GetBounds(renderer.GetFlipX(), renderer.GetFlipY(), true);
     }
     else
     {
@@ -129,17 +137,21 @@ void ApplySpritePivotSorting(const SpriteRenderer& renderer, RenderNode& node)
     node.worldAABB = TransformSpriteBounds(local, node.worldMatrix);
 }
 
-void AttachSpriteDrawRecord(SpriteRenderer& renderer, RenderNode& node, SharedMeshData* geometry, uint32_t batchFlags,
-                            PerThreadPageAllocator& allocator)
+void AttachSpriteDrawRecord(SpriteRenderer& renderer, RenderNode& node, const SpriteRenderData& data, SharedMeshData* geometry,
+                            uint32_t batchFlags, PerThreadPageAllocator& allocator)
 {
     ApplySpritePivotSorting(renderer, node);
     const Sprite* sprite = renderer.GetCachedSprite();
-    node.meshValue = sprite ? GetSpriteRenderID(*sprite) : 0;
+    node.meshValue = sprite ? sprite->GetSpriteID() : 0;
     node.drawCallback = &DrawSpriteSingle;
     node.batchDrawCallback = &DrawSpriteBatchCallback;
     node.cleanupCallback = &ReleaseSpriteDrawRecord;
     node.nodeFlags = batchFlags;
-    node.nodeValue = 0;
+    // Merged sprites draw with the first one's secondary textures: only equal sheets may merge.
+    ShaderPropertySheet* secondary = renderer.GetSecondaryTextures();
+    if (secondary && secondary->GetPropertyCount() == 0)
+        secondary = nullptr;
+    node.nodeValue = secondary ? secondary->GetContentHash() : 0;
     node.drawCallbackIdentity = kRenderNodeSpriteRenderer;
     const ColorRGBAf& color = renderer.GetColor();
     node.rendererData.spriteColor[0] = color.r;
@@ -163,6 +175,16 @@ void AttachSpriteDrawRecord(SpriteRenderer& renderer, RenderNode& node, SharedMe
     record->flipX = renderer.GetFlipX();
     record->flipY = renderer.GetFlipY();
     record->maskInteraction = renderer.GetMaskInteraction();
+    if (secondary)
+    {
+        secondary->AddRef();
+        record->secondaryTextures = secondary;
+    }
+    record->vertexFormat = data.GetVertexFormat();
+    record->indexBuffer = data.GetIndexBuffer();
+    record->vertexBufferCount = uint32_t(data.GetVertexBufferCount());
+    for (uint32_t stream = 0; stream < record->vertexBufferCount; ++stream)
+        record->vertexBuffers[stream] = data.GetVertexBuffer(int(stream));
     node.customData = record;
     // The batching code's view; the record holds the reference.
     node.rendererData.mesh = geometry;
@@ -204,16 +226,17 @@ int32_t SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNode
     ResolveSprite(true);
     if (!GetCachedSprite() || !context.allocator)
         return -1;
+    // In sliced and tiled modes this runs a pending tiling job and uploads its geometry.
     PrepareGeometry(false);
-    SharedMeshData* geometry = AcquireDrawableSpriteGeometry(*this, false);
-    if (!geometry)
+    const SpriteNodeGeometry drawn = AcquireDrawableSpriteGeometry(*this, false);
+    if (!drawn.geometry)
         return -1;
     const int32_t index = Renderer::AddAsRenderNode(queue, context);
     if (index < 0)
     {
-        geometry->Release();
+        drawn.geometry->Release();
         return index;
     }
-    AttachSpriteDrawRecord(*this, queue.GetNodes()[index], geometry, kSpriteNodeBatchable, *context.allocator);
+    AttachSpriteDrawRecord(*this, queue.GetNodes()[index], *drawn.data, drawn.geometry, kSpriteNodeBatchable, *context.allocator);
     return index;
 }

@@ -15,6 +15,7 @@ struct GfxBuffer;
 class RenderNodeQueue;
 class ShaderPropertySheet;
 class SharedMeshData;
+class SpriteRenderData;
 class SpriteRenderer;
 class VertexFormat;
 struct BatchInstanceData;
@@ -62,10 +63,11 @@ void PrepareSpriteNodesMainThread(PrepareBlock& block);
 void PrepareSpriteNodesThreaded(PrepareBlock& block);
 
 // The sprite part of a node whose renderer part is filled: pivot bounds,
-// sprite id, draw record (taking the geometry reference) and callbacks. The
-// record is null without page memory; the node then draws nothing.
-void AttachSpriteDrawRecord(SpriteRenderer& renderer, RenderNode& node, SharedMeshData* geometry, uint32_t batchFlags,
-                            PerThreadPageAllocator& allocator);
+// sprite id, draw record (taking the geometry reference, and the vertex
+// format and device buffers of the data) and callbacks. The record is null
+// without page memory; the node then draws nothing.
+void AttachSpriteDrawRecord(SpriteRenderer& renderer, RenderNode& node, const SpriteRenderData& data, SharedMeshData* geometry,
+                            uint32_t batchFlags, PerThreadPageAllocator& allocator);
 // The node's bounds replaced by a box around the sprite's pivot.
 void ApplySpritePivotSorting(const SpriteRenderer& renderer, RenderNode& node);
 

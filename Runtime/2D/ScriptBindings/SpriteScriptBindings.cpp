@@ -1,8 +1,9 @@
 #include "Runtime/2D/ScriptBindings/SpriteScriptBindings.h"
 #include <cstring>
-#include "Runtime/2D/Sprite.h"
-#include "Runtime/2D/SpriteAtlas.h"
-#include "Runtime/2D/SpriteAtlasManager.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/ScriptBindings/SpriteAccessLegacy.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -18,22 +19,16 @@ const Sprite& Self(ScriptingObjectPtr self)
 {
     return ScriptingObjectOfType<Sprite>(self).GetReference();
 }
-
-ScriptingArrayPtr NewVector2Array(uint32_t count)
-{
-    ScriptingClassPtr vector2 = CommonScriptingClasses::GetClass("QuarnEngine.CoreModule.dll", "QuarnEngine", "Vector2");
-    return Scripting::NewScriptingArray(vector2, sizeof(Vector2f), count);
-}
 } // namespace
 
 int32_t SpriteScriptBindings::GetPackingMode(ScriptingObjectPtr self)
 {
-    return (Self(self).GetRenderData().settings & kSpritePackingRectangleBit) ? 1 : 0;
+    return (Self(self).GetRenderData().settingsRaw & kSpritePackingRectangleBit) ? 1 : 0;
 }
 
 int32_t SpriteScriptBindings::GetPacked(ScriptingObjectPtr self)
 {
-    return (Self(self).GetRenderData().settings & kSpritePackedBit) ? 1 : 0;
+    return (Self(self).GetRenderData().settingsRaw & kSpritePackedBit) ? 1 : 0;
 }
 
 void SpriteScriptBindings::GetTextureRect_Injected(ScriptingObjectPtr self, Rectf& result)
@@ -93,34 +88,17 @@ void SpriteScriptBindings::get_pivot_Injected(ScriptingObjectPtr self, Vector2f&
 
 ScriptingArrayPtr SpriteScriptBindings::get_vertices(ScriptingObjectPtr self)
 {
-    const dynamic_array<Vector3f>& positions = Self(self).GetRenderData().positions;
-    ScriptingArrayPtr array = NewVector2Array(static_cast<uint32_t>(positions.size()));
-    if (!array)
-        return nullptr;
-    Vector2f* out = Scripting::GetScriptingArrayStart<Vector2f>(array);
-    for (size_t i = 0; i < positions.size(); ++i)
-        out[i] = Vector2f(positions[i].x, positions[i].y);
-    return array;
+    return SpriteAccessLegacy::GetSpriteVertices(Self(self));
 }
 
 ScriptingArrayPtr SpriteScriptBindings::get_triangles(ScriptingObjectPtr self)
 {
-    const dynamic_array<uint16_t>& indices = Self(self).GetRenderData().indices;
-    const CommonScriptingClasses* common = GetCommonScriptingClasses();
-    ScriptingArrayPtr array =
-        Scripting::NewScriptingArray(common ? common->uInt16 : nullptr, sizeof(uint16_t), static_cast<uint32_t>(indices.size()));
-    if (array && !indices.empty())
-        memcpy(Scripting::GetScriptingArrayStart<uint16_t>(array), indices.data(), indices.size() * sizeof(uint16_t));
-    return array;
+    return SpriteAccessLegacy::GetSpriteIndices(Self(self));
 }
 
 ScriptingArrayPtr SpriteScriptBindings::get_uv(ScriptingObjectPtr self)
 {
-    const dynamic_array<Vector2f>& uvs = Self(self).GetRenderDataForDrawing().uvs;
-    ScriptingArrayPtr array = NewVector2Array(static_cast<uint32_t>(uvs.size()));
-    if (array && !uvs.empty())
-        memcpy(Scripting::GetScriptingArrayStart<Vector2f>(array), uvs.data(), uvs.size() * sizeof(Vector2f));
-    return array;
+    return SpriteAccessLegacy::GetSpriteUVs(const_cast<Sprite&>(Self(self)));
 }
 
 void SpriteScriptBindings::SpriteRenderer_get_color_Injected(ScriptingObjectPtr self, ColorRGBAf& result)

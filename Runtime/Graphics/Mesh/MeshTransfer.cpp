@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/StoredBoneWeights.h"
 #include "Runtime/Graphics/Mesh/SubMeshIndices.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/VertexDataLayoutOnlyRead.h"
@@ -115,23 +116,6 @@ struct StoredBlendShapes
         }
         transfer.Transfer(data->fullWeights, "fullWeights");
         transfer.Align();
-    }
-};
-
-struct StoredBoneWeights
-{
-    BoneWeights4 weights{};
-
-    static const char* GetTypeString() { return "BoneWeights4"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kWeightNames[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
-        static const char* const kIndexNames[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
-        for (int k = 0; k < 4; ++k)
-            transfer.Transfer(weights.weight[k], kWeightNames[k]);
-        for (int k = 0; k < 4; ++k)
-            transfer.Transfer(weights.boneIndex[k], kIndexNames[k]);
     }
 };
 

@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include <cmath>
 #include <new>
-#include "Runtime/2D/Renderer/SpriteGeometry.h"
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/Graphics/Mesh/SpriteRendererAnimationBinding.h"
 #include "Runtime/2D/Sprite.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxRenderStates.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/RendererTransformUpdate.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -132,7 +132,7 @@ Vector2f SpriteSizeInUnits(const Sprite& sprite)
 bool SpriteCanGenerateGeometry(const Sprite& sprite)
 {
     const SpriteRenderData& data = sprite.GetRenderDataForDrawing();
-    return (data.settings & kSpriteDrawsWithoutTextureBit) == 0 && data.texture.Resolve() != nullptr;
+    return (data.settingsRaw & kSpriteDrawsWithoutTextureBit) == 0 && data.texture.Resolve() != nullptr;
 }
 
 bool IsFiniteBox(const AABB& box)
@@ -213,7 +213,11 @@ SpriteRenderer::SpriteRenderer(MemLabelId label, ObjectCreationMode mode) : Rend
 SpriteRenderer::~SpriteRenderer()
 {
     // Objects never woken or cleaned up still own their generated data.
+    SyncTilingJob();
+    DropPendingTiling();
     DeleteGeneratedSpriteRenderData(m_GeneratedRenderData, GetMemoryLabel());
+    if (m_SecondaryTextures)
+        m_SecondaryTextures->Release();
 }
 
 const Type* SpriteRenderer::GetClassType()
@@ -251,10 +255,12 @@ void SpriteRenderer::CleanupClass()
 
 void SpriteRenderer::CleanupBeforeDelete()
 {
-    LinkToSprite(nullptr);
+    if (m_CachedSprite)
+        m_CachedSprite->RemoveUser(*this);
     m_CachedSprite = nullptr;
     Renderer::CleanupBeforeDelete();
     SyncTilingJob();
+    DropPendingTiling();
     DeleteGeneratedSpriteRenderData(m_GeneratedRenderData, GetMemoryLabel());
     m_GeneratedRenderData = nullptr;
 }
@@ -356,15 +362,16 @@ void SpriteRenderer::ResolveSprite(bool updateBounds)
     Sprite* const sprite = m_Sprite.Resolve();
     if (sprite == m_CachedSprite)
         return;
+    if (m_CachedSprite)
+        m_CachedSprite->RemoveUser(*this);
     m_CachedSprite = sprite;
-    LinkToSprite(nullptr);
     if (updateBounds)
     {
         SetLocalAABB(GetSpriteBounds(m_DrawMode));
         BoundsChanged();
     }
     if (sprite)
-        LinkToSprite(sprite);
+        sprite->AddUser(*this);
 }
 
 AABB SpriteRenderer::GetSpriteBounds(int32_t drawMode) const
@@ -372,30 +379,13 @@ AABB SpriteRenderer::GetSpriteBounds(int32_t drawMode) const
     const Sprite* sprite = m_CachedSprite ? m_CachedSprite : GetSprite();
     if (!sprite)
         return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-    float x0;
-    float x1;
-    float y0;
-    float y1;
     if (drawMode == kSpriteDrawModeSimple)
-    {
-        const float ppu = sprite->GetPixelsToUnits();
-        const float w = sprite->GetRect().width / ppu;
-        const float h = sprite->GetRect().height / ppu;
-        const float ox = sprite->GetOffset().x / ppu;
-        const float oy = sprite->GetOffset().y / ppu;
-        x0 = -w * 0.5f - ox;
-        x1 = w * 0.5f - ox;
-        y0 = -h * 0.5f - oy;
-        y1 = h * 0.5f - oy;
-    }
-    else
-    {
-        const Vector2f& pivot = sprite->GetPivot();
-        x0 = -pivot.x * m_Size.x;
-        x1 = m_Size.x - pivot.x * m_Size.x;
-        y0 = -pivot.y * m_Size.y;
-        y1 = m_Size.y - pivot.y * m_Size.y;
-    }
+        return sprite->GetBounds(m_FlipX, m_FlipY, false);
+    const Vector2f& pivot = sprite->GetPivot();
+    float x0 = -pivot.x * m_Size.x;
+    float x1 = m_Size.x - pivot.x * m_Size.x;
+    float y0 = -pivot.y * m_Size.y;
+    float y1 = m_Size.y - pivot.y * m_Size.y;
     if (m_FlipX)
     {
         x0 = -x0;
@@ -433,14 +423,40 @@ void SpriteRenderer::UpdateMaterialProperties(bool skipTextures)
             texelSize = Vector4f(width > 0 ? 1.0f / width : 0.0f, height > 0 ? 1.0f / height : 0.0f, width, height);
         }
         sheet->SetVector(names.mainTexTexelSize, texelSize);
+        UpdateSecondaryTextures(*sprite);
     }
     sheet->SetFloat(names.maskInteractionEnabled, m_MaskInteraction != kSpriteMaskInteractionNone ? 1.0f : 0.0f);
     sheet->ComputeHash();
 }
 
+void SpriteRenderer::UpdateSecondaryTextures(const Sprite& sprite)
+{
+    const dynamic_array<SecondarySpriteTexture>& textures = sprite.GetRenderDataForDrawing().secondaryTextures;
+    if (textures.empty())
+    {
+        // Records of frames in flight keep their own copy.
+        if (m_SecondaryTextures && m_SecondaryTextures->GetPropertyCount() > 0)
+            MakeUniquePropertySheet(m_SecondaryTextures, kMemShader)->Clear(true);
+        return;
+    }
+    ShaderPropertySheet* sheet = MakeUniquePropertySheet(m_SecondaryTextures, kMemShader);
+    if (!sheet)
+        return;
+    sheet->Clear(true);
+    sheet->Reserve(textures.size());
+    for (const SecondarySpriteTexture& entry : textures)
+    {
+        if (const Texture2D* texture = entry.texture.Resolve())
+            sheet->SetTexture(PropertyIDFromName(entry.name.c_str()), int32_t(texture->GetTextureID()), kTexDim2D);
+    }
+    sheet->ComputeHash();
+}
+
 void SpriteRenderer::ResetGeneratedRenderData()
 {
-    if (m_GeneratedRenderData->positions.empty())
+    SyncTilingJob();
+    DropPendingTiling();
+    if (m_GeneratedRenderData->GetGeometry().GetVertexCount() == 0)
         return;
     const MemLabelId label = GetMemoryLabel();
     DeleteGeneratedSpriteRenderData(m_GeneratedRenderData, label);
@@ -463,10 +479,13 @@ void SpriteRenderer::RefreshGeneratedGeometry()
         const SpriteRenderData& source = sprite->GetRenderDataForDrawing();
         m_GeneratedRenderData->texture = source.texture;
         m_GeneratedRenderData->alphaTexture = source.alphaTexture;
+        // A job still writing the geometry must finish before it is laid out again.
         SyncTilingJob();
-        // The 9-slice layout fills this record; until it has, the sprite's
-        // own geometry is what draws (GetRenderDataForDrawing).
-        m_TilingPending = false;
+        DropPendingTiling();
+        SharedMeshData* geometry = m_GeneratedRenderData->AcquireUniqueData();
+        m_TilingPending = GenerateSpriteTilingLayout(geometry, m_Size, m_DrawMode, m_SpriteTileMode == 1, *sprite, m_TilingRecord,
+                                                     m_AdaptiveModeThreshold);
+        m_GeneratedRenderData->ReleaseGPUBuffers();
         boundsMode = m_DrawMode;
     }
     SetLocalAABB(GetSpriteBounds(boundsMode));
@@ -479,7 +498,7 @@ void SpriteRenderer::SetDrawMode(int32_t mode)
     if (mode == m_DrawMode)
         return;
     m_DrawMode = mode;
-    if (mode != kSpriteDrawModeSimple && m_CachedSprite && (m_CachedSprite->GetRenderDataForDrawing().settings & kSpriteTightMeshBit))
+    if (mode != kSpriteDrawModeSimple && m_CachedSprite && (m_CachedSprite->GetRenderDataForDrawing().settingsRaw & kSpriteTightMeshBit))
     {
         LogSpriteRendererWarning("Sprite Tiling might not appear correctly because the Sprite used is not generated with Full Rect. To "
                                  "fix this, change the Mesh Type in the Sprite's import setting to Full Rect",
@@ -542,22 +561,44 @@ void SpriteRenderer::SyncTilingJob()
     m_TilingFence = JobFence();
 }
 
+void SpriteRenderer::DropPendingTiling()
+{
+    // A layout whose job never ran still holds a reference to the geometry.
+    if (m_TilingRecord.geometry)
+        m_TilingRecord.geometry->Release();
+    m_TilingRecord.geometry = nullptr;
+    m_TilingPending = false;
+}
+
+void SpriteRenderer::FinishTiling()
+{
+    if (m_TilingPending && m_CachedSprite)
+        ScheduleSpriteTilingJob(m_TilingFence, m_DrawMode, *m_CachedSprite, m_TilingRecord);
+    SyncTilingJob();
+    DropPendingTiling();
+    m_GeneratedRenderData->UploadToGPU();
+}
+
 bool SpriteRenderer::PrepareGeometry(bool threaded)
 {
-    const Sprite* sprite = m_CachedSprite;
+    Sprite* const sprite = m_CachedSprite;
     if (threaded)
     {
         if (!sprite)
             return false;
-        // Sprite data has no pending upload state: ready once it may draw.
-        return m_DrawMode == kSpriteDrawModeSimple ? PrepareSpriteRenderData(*sprite, true) : !m_TilingPending;
+        // Workers neither load nor upload: data with dirty coordinates or
+        // buffers goes to the main thread.
+        if (m_DrawMode == kSpriteDrawModeSimple)
+            return sprite->IsRenderDataReady();
+        if (m_TilingPending)
+            ScheduleSpriteTilingJob(m_TilingFence, m_DrawMode, *sprite, m_TilingRecord);
+        return !m_GeneratedRenderData->AreUVsDirty() && !m_GeneratedRenderData->AreBuffersDirty();
     }
     if (!sprite)
         return true;
     if (m_DrawMode == kSpriteDrawModeSimple)
-        return PrepareSpriteRenderData(*sprite, false);
-    SyncTilingJob();
-    m_TilingPending = false;
+        return sprite->PrepareRenderData(true);
+    FinishTiling();
     return true;
 }
 
@@ -569,9 +610,12 @@ const SpriteRenderData* SpriteRenderer::GetRenderDataForDrawing()
     if (m_DrawMode != kSpriteDrawModeSimple)
     {
         SyncTilingJob();
-        const SpriteRenderData& generated = *m_GeneratedRenderData;
-        if (!generated.indices.empty() && !generated.positions.empty())
-            return &generated;
+        // Node preparation calls this on workers too: look through a reference of our own.
+        SharedMeshData* generated = m_GeneratedRenderData->AcquireData();
+        const bool drawable = generated->GetSubMeshes().size() == 1 && generated->GetIndexBuffer().size() >= sizeof(uint16_t);
+        generated->Release();
+        if (drawable)
+            return m_GeneratedRenderData;
     }
     return &sprite->GetRenderDataForDrawing();
 }

@@ -6,7 +6,8 @@
 // record of its own). It takes part in sprite masking through a stencil
 // test and can sort by its pivot. As a user of its sprite it hears when the
 // sprite goes or changes. Nodes and drawing: Runtime/2D/Renderer.
-#include "Runtime/2D/Renderer/SpriteUser.h"
+#include "Runtime/2D/Common/SpriteUser.h"
+#include "Runtime/2D/SpriteTiling/SpriteTiling.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -16,8 +17,9 @@
 
 struct CachedStencilState;
 class GfxDevice;
+class ShaderPropertySheet;
 class Sprite;
-struct SpriteRenderData;
+class SpriteRenderData;
 
 enum SpriteDrawMode : int32_t
 {
@@ -70,7 +72,7 @@ public:
     void RefreshSprite() override;
     // Re-reads m_Sprite; on a change moves to the new sprite's users and,
     // when asked, the local bounds follow.
-    void ResolveSprite(bool updateBounds) override;
+    void ResolveSprite(bool updateBounds);
 
     const ColorRGBAf& GetColor() const { return m_Color; }
     void SetColor(const ColorRGBAf& color) { m_Color = color; }
@@ -101,16 +103,21 @@ public:
 
     // Local bounds for a draw mode (a zero box without a sprite).
     AABB GetSpriteBounds(int32_t drawMode) const;
-    // The sprite's textures and the mask flag in the renderer-wide sheet.
+    // The sprite's textures and the mask flag in the renderer-wide sheet;
+    // the sprite's secondary textures in a sheet of their own.
     void UpdateMaterialProperties(bool skipTextures);
+    // Null until the sprite has had secondary textures.
+    ShaderPropertySheet* GetSecondaryTextures() const { return m_SecondaryTextures; }
     void RefreshGeneratedGeometry();
     void SendTilingPropertyChange();
     // The tiling-property record as it would be sent now.
     SpriteTilingProperty MakeTilingProperty() const;
 
-    // Geometry readiness for node preparation (Runtime/2D/Renderer).
+    // Geometry readiness for node preparation (Runtime/2D/Renderer). On a
+    // worker a pending tiling job is started; the main thread waits for it
+    // and uploads the geometry.
     bool PrepareGeometry(bool threaded);
-    // The generated data when it holds drawable geometry, else the sprite's.
+    // The generated data when it holds geometry with indices, else the sprite's.
     const SpriteRenderData* GetRenderDataForDrawing();
     SpriteRenderData& GetGeneratedRenderData() { return *m_GeneratedRenderData; }
     bool IsTilingPending() const { return m_TilingPending; }
@@ -127,6 +134,10 @@ private:
     void SyncTilingJob();
     void ResetGeneratedRenderData();
     void SetSizeFromSprite(const Sprite& sprite);
+    void DropPendingTiling();
+    // Starts a pending tiling job, waits for it and uploads its geometry.
+    void FinishTiling();
+    void UpdateSecondaryTextures(const Sprite& sprite);
 
     Sprite* m_CachedSprite = nullptr;
     PPtr<Sprite> m_Sprite;
@@ -135,6 +146,8 @@ private:
     bool m_FlipY = false;
     int32_t m_MaskInteraction = kSpriteMaskInteractionNone;
     int32_t m_SpriteSortPoint = 0;
+    // One reference owned by the renderer; draw records take their own.
+    ShaderPropertySheet* m_SecondaryTextures = nullptr;
     JobFence m_TilingFence;
     SpriteRenderData* m_GeneratedRenderData = nullptr;
     Vector2f m_Size{1.0f, 1.0f};
@@ -144,6 +157,8 @@ private:
     int32_t m_PreviousDrawMode = kSpriteDrawModeSimple;
     bool m_WasSpriteAssigned = false;
     bool m_TilingPending = false;
+    // The laid-out cells waiting for their job while tiling is pending.
+    SpriteTilingRecord m_TilingRecord;
 };
 
 // Every sprite renderer's generated render data, each once.

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
-#include "Runtime/2D/Renderer/SpriteGeometry.h"
+#include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -36,18 +36,21 @@ struct SpriteBatchBenchSetup
             CreateJobQueue("Job", "Worker", kSpriteBenchWorkers);
         }
         SpriteRenderData data(kMemSprites);
+        SharedMeshData* quad = data.AcquireUniqueData();
         const Vector3f corners[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
-        for (const Vector3f& corner : corners)
-        {
-            data.positions.push_back(corner);
-            data.uvs.push_back(Vector2f(corner.x, corner.y));
-        }
-        for (uint16_t index : {0, 1, 2, 0, 2, 3})
-            data.indices.push_back(index);
+        const Vector2f uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        SetSpriteVertexCount(*quad, 4);
+        SetSpriteChannelData(*quad, kShaderChannelPosition, corners, 4);
+        SetSpriteChannelData(*quad, kShaderChannelTexCoord0, uvs, 4);
+        SetSpriteIndexCount(*quad, 6);
+        std::memcpy(quad->GetIndexBuffer().data(), indices, sizeof(indices));
+        SetSpriteSingleSubMesh(*quad);
+        quad->Release();
         records.resize(kSpriteBenchQuads);
         for (uint32_t q = 0; q < kSpriteBenchQuads; ++q)
         {
-            records[q].geometry = AcquireSpriteGeometry(data);
+            records[q].geometry = data.AcquireData();
             records[q].color = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
             RenderNode& node = queue.GetNodes().emplace_back();
             node.worldMatrix.SetIdentity();

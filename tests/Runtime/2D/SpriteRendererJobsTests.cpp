@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-#include "Runtime/2D/Renderer/SpriteGeometry.h"
+#include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -68,20 +68,39 @@ public:
     std::vector<Vector4f> flips;
 };
 
+// Writes the vertices and 16-bit indices as the single sub-mesh of the geometry.
+void WriteSpriteGeometry(SharedMeshData& geometry, const std::vector<Vector3f>& positions, const std::vector<Vector2f>& uvs,
+                         const std::vector<uint16_t>& indices)
+{
+    const uint32_t vertexCount = uint32_t(positions.size());
+    SetSpriteVertexCount(geometry, vertexCount);
+    SetSpriteChannelData(geometry, kShaderChannelPosition, positions.data(), vertexCount);
+    SetSpriteChannelData(geometry, kShaderChannelTexCoord0, uvs.data(), uvs.size());
+    SetSpriteIndexCount(geometry, uint32_t(indices.size()));
+    if (!indices.empty())
+        std::memcpy(geometry.GetIndexBuffer().data(), indices.data(), indices.size() * sizeof(uint16_t));
+    SetSpriteSingleSubMesh(geometry);
+}
+
 // The geometry of a sprite: a unit quad (optionally scaled), or vertexCount vertices in a fan.
 SharedMeshData* MakeSpriteGeometry(uint32_t vertexCount = 4, uint32_t indexCount = 6, float scale = 1.0f)
 {
-    SpriteRenderData data(kMemSprites);
     const Vector3f corners[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    std::vector<Vector3f> positions;
+    std::vector<Vector2f> uvs;
     for (uint32_t v = 0; v < vertexCount; ++v)
     {
-        data.positions.push_back(corners[v % 4] * scale + Vector3f(0, 0, float(v / 4)));
-        data.uvs.push_back(Vector2f(corners[v % 4].x, corners[v % 4].y));
+        positions.push_back(corners[v % 4] * scale + Vector3f(0, 0, float(v / 4)));
+        uvs.push_back(Vector2f(corners[v % 4].x, corners[v % 4].y));
     }
     const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    std::vector<uint16_t> indices;
     for (uint32_t i = 0; i < indexCount; ++i)
-        data.indices.push_back(quad[i % 6]);
-    return AcquireSpriteGeometry(data);
+        indices.push_back(quad[i % 6]);
+    SpriteRenderData data(kMemSprites);
+    SharedMeshData* geometry = data.AcquireUniqueData();
+    WriteSpriteGeometry(*geometry, positions, uvs, indices);
+    return geometry;
 }
 
 // Nodes over draw records the test owns.
@@ -329,17 +348,11 @@ protected:
             EXPECT_TRUE(texture->InitializeStorage(64, 64, 4, 0, 1, 1));
             data.texture = PPtr<Texture2D>(texture);
         }
-        const Vector3f corners[4] = {{-1, -0.5f, 0}, {-1, 0.5f, 0}, {1, 0.5f, 0}, {1, -0.5f, 0}};
-        for (const Vector3f& corner : corners)
-        {
-            data.positions.push_back(corner);
-            data.uvs.push_back(Vector2f(0, 0));
-        }
-        if (withIndices)
-        {
-            for (uint16_t index : {0, 1, 2, 0, 2, 3})
-                data.indices.push_back(index);
-        }
+        SharedMeshData* geometry = data.AcquireUniqueData();
+        WriteSpriteGeometry(*geometry, {{-1, -0.5f, 0}, {-1, 0.5f, 0}, {1, 0.5f, 0}, {1, -0.5f, 0}}, std::vector<Vector2f>(4, Vector2f(0, 0)),
+                            withIndices ? std::vector<uint16_t>{0, 1, 2, 0, 2, 3} : std::vector<uint16_t>());
+        geometry->Release();
+        sprite->AwakeFromLoad(0);
         return sprite;
     }
     void Prepare(const std::vector<SpriteRenderer*>& renderers, bool worker)
@@ -382,7 +395,10 @@ protected:
 
 TEST_F(SpriteNodesTest, AWorkerDefersWhatIsNotReadyAndTheMainThreadSkipsWhatCannotDraw)
 {
-    SpriteRenderer* ready = MakeRenderer(MakeSprite());
+    // A sprite drawn before has its coordinates and buffers made.
+    Sprite* prepared = MakeSprite();
+    ASSERT_TRUE(prepared->PrepareRenderData(true));
+    SpriteRenderer* ready = MakeRenderer(prepared);
     SpriteRenderer* untextured = MakeRenderer(MakeSprite(false));
     SpriteRenderer* spriteless = MakeRenderer(nullptr);
     Prepare({ready, untextured, spriteless}, true);
@@ -393,9 +409,17 @@ TEST_F(SpriteNodesTest, AWorkerDefersWhatIsNotReadyAndTheMainThreadSkipsWhatCann
     EXPECT_EQ(node.nodeFlags, kSpriteNodeBatchable | kSpriteNodePreparedInBatch);
     EXPECT_EQ(node.drawCallback, &DrawSpriteSingle);
     EXPECT_TRUE(node.IsSpriteRenderer());
+    EXPECT_NE(prepared->GetSpriteID(), 0u);
+    EXPECT_EQ(node.meshValue, prepared->GetSpriteID());
     const SpriteDrawRecord* record = static_cast<const SpriteDrawRecord*>(node.customData);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->geometry->GetRefCount(), 1) << "the record holds the only reference";
+    const SpriteRenderData& data = prepared->GetRenderData();
+    EXPECT_EQ(record->geometry, &data.GetGeometry()) << "the sprite's own geometry, not a copy";
+    EXPECT_EQ(record->geometry->GetRefCount(), 2) << "the sprite's reference and the record's";
+    EXPECT_EQ(record->vertexFormat, data.GetVertexFormat());
+    EXPECT_EQ(record->indexBuffer, data.GetIndexBuffer());
+    ASSERT_EQ(record->vertexBufferCount, 1u);
+    EXPECT_EQ(record->vertexBuffers[0], data.GetVertexBuffer(0));
 
     // The main thread cannot draw a sprite whose texture does not resolve.
     m_Block.position = 1;
@@ -406,12 +430,31 @@ TEST_F(SpriteNodesTest, AWorkerDefersWhatIsNotReadyAndTheMainThreadSkipsWhatCann
 
 TEST_F(SpriteNodesTest, IncompleteGeometryWarnsFromPreparationAndMakesNoNode)
 {
-    SpriteRenderer* renderer = MakeRenderer(MakeSprite(true, false));
-    ScopedLogCapture capture;
-    Prepare({renderer}, false);
-    EXPECT_EQ(m_Block.outputIndex, 0u);
-    ASSERT_EQ(capture.Count(), 1u);
-    EXPECT_EQ(capture.Entry(0).message, "Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.");
+    const struct
+    {
+        const char* what;
+        bool withIndices;
+        bool twoSubMeshes;
+    } cases[] = {
+        {"no indices", false, false},
+        {"two sub-meshes", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        Sprite* sprite = MakeSprite(true, c.withIndices);
+        if (c.twoSubMeshes)
+        {
+            SharedMeshData* geometry = sprite->GetRenderData().AcquireUniqueData();
+            geometry->GetSubMeshes().push_back(geometry->GetSubMeshes()[0]);
+            geometry->Release();
+        }
+        SpriteRenderer* renderer = MakeRenderer(sprite);
+        ScopedLogCapture capture;
+        Prepare({renderer}, false);
+        EXPECT_EQ(m_Block.outputIndex, 0u) << c.what;
+        ASSERT_EQ(capture.Count(), 1u) << c.what;
+        EXPECT_EQ(capture.Entry(0).message, "Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.") << c.what;
+    }
 }
 
 TEST_F(SpriteNodesTest, PivotSortingCentresTheBoundsOnThePivot)
@@ -452,6 +495,110 @@ TEST_F(SpriteNodesTest, SlicedWithoutGeneratedGeometryDrawsTheSpritesOwn)
     EXPECT_EQ(renderer->GetRenderDataForDrawing(), &sprite->GetRenderData());
 }
 
+TEST_F(SpriteNodesTest, SlicedAndTiledNodesDrawTheTilingJobsGeometry)
+{
+    // 50-pixel borders on a 200 x 100 sprite stretched to (4, 2): nine cells.
+    const struct
+    {
+        const char* what;
+        int32_t mode;
+        bool worker;
+        uint32_t vertices;
+    } cases[] = {
+        {"sliced, main thread", kSpriteDrawModeSliced, false, 36},
+        {"sliced, worker then main thread", kSpriteDrawModeSliced, true, 36},
+        // Centre 3 x 3 tiles, bottom and top 3 each, left and right 3 each, four corners.
+        {"tiled, main thread", kSpriteDrawModeTiled, false, 4 * (9 + 6 + 6 + 4)},
+    };
+    for (const auto& c : cases)
+    {
+        Sprite* sprite = MakeSprite();
+        sprite->SetBorder(Vector4f(50, 25, 50, 25));
+        SpriteRenderer* renderer = MakeRenderer(sprite);
+        renderer->SetSize(Vector2f(4, 2));
+        renderer->SetDrawMode(c.mode);
+        EXPECT_TRUE(renderer->IsTilingPending()) << c.what;
+        Prepare({renderer}, c.worker);
+        if (c.worker)
+        {
+            EXPECT_EQ(m_Block.outputIndex, 0u) << c.what << ": the job's geometry is not uploaded on a worker";
+            ASSERT_EQ(m_Block.deferred.size(), 1u) << c.what;
+            m_Block.position = 0;
+            PrepareSpriteNodesMainThread(m_Block);
+        }
+        ASSERT_EQ(m_Block.outputIndex, 1u) << c.what;
+        EXPECT_FALSE(renderer->IsTilingPending()) << c.what;
+        const SpriteDrawRecord* record = static_cast<const SpriteDrawRecord*>(m_Queue.GetNodeData()[0].customData);
+        ASSERT_NE(record, nullptr) << c.what;
+        const SpriteRenderData& generated = renderer->GetGeneratedRenderData();
+        EXPECT_EQ(record->geometry, &generated.GetGeometry()) << c.what;
+        EXPECT_EQ(record->geometry->GetVertexCount(), c.vertices) << c.what;
+        EXPECT_EQ(record->geometry->GetSubMeshes()[0].indexCount, c.vertices / 4 * 6) << c.what;
+        EXPECT_EQ(record->indexBuffer, generated.GetIndexBuffer()) << c.what;
+        EXPECT_FALSE(generated.AreBuffersDirty()) << c.what;
+        m_Queue.SetUsedCount(m_Block.outputIndex);
+        m_Queue.Clear(false);
+        m_Block.outputIndex = 0;
+        m_Block.deferred.clear();
+    }
+}
+
+TEST_F(SpriteNodesTest, SecondaryTexturesGoToTheRecordAndKeyTheBatch)
+{
+    Sprite* plain = MakeSprite();
+    Sprite* normalMapped = MakeSprite();
+    Texture2D* normalMap = NewRegisteredObject<Texture2D>();
+    ASSERT_TRUE(normalMap->InitializeStorage(4, 4, 4, 0, 1, 1));
+    SecondarySpriteTexture& entry = normalMapped->GetRenderData().secondaryTextures.emplace_back();
+    entry.name = "_NormalMap";
+    entry.texture = PPtr<Texture2D>(normalMap);
+    SpriteRenderer* without = MakeRenderer(plain);
+    SpriteRenderer* with = MakeRenderer(normalMapped);
+    Prepare({without, with}, false);
+    ASSERT_EQ(m_Block.outputIndex, 2u);
+    const RenderNode* nodes = m_Queue.GetNodeData();
+    const SpriteDrawRecord* plainRecord = static_cast<const SpriteDrawRecord*>(nodes[0].customData);
+    const SpriteDrawRecord* mappedRecord = static_cast<const SpriteDrawRecord*>(nodes[1].customData);
+    EXPECT_EQ(plainRecord->secondaryTextures, nullptr);
+    EXPECT_EQ(nodes[0].nodeValue, 0u);
+    ShaderPropertySheet* sheet = with->GetSecondaryTextures();
+    ASSERT_NE(sheet, nullptr);
+    const int32_t* texture = sheet->FindTexture(PropertyIDFromName("_NormalMap"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(*texture, int32_t(normalMap->GetTextureID()));
+    EXPECT_EQ(mappedRecord->secondaryTextures, sheet);
+    EXPECT_EQ(sheet->GetReferenceCount(), 2) << "the renderer's reference and the record's";
+    EXPECT_NE(nodes[1].nodeValue, 0u);
+    EXPECT_EQ(nodes[1].nodeValue, sheet->GetContentHash());
+
+    // A sprite that loses its secondary textures leaves the sheet empty;
+    // the record of the frame in flight keeps what it drew with.
+    normalMapped->GetRenderData().secondaryTextures.clear();
+    with->UpdateMaterialProperties(false);
+    EXPECT_EQ(with->GetSecondaryTextures()->GetPropertyCount(), 0);
+    EXPECT_NE(mappedRecord->secondaryTextures->FindTexture(PropertyIDFromName("_NormalMap")), nullptr);
+}
+
+TEST_F(SpriteNodesTest, ADirectNodeBackInSimpleModeDrawsThePreparedSprite)
+{
+    // A layout left pending by the sliced mode must not keep the sprite's own data unprepared.
+    Sprite* sprite = MakeSprite();
+    SpriteRenderer* renderer = MakeRenderer(sprite);
+    renderer->SetDrawMode(kSpriteDrawModeSliced);
+    renderer->SetDrawMode(kSpriteDrawModeSimple);
+    m_Queue.GetNodes().resize(1);
+    PerThreadPageAllocator allocator(m_Queue.GetAllocator());
+    RenderNodeAddContext context;
+    context.allocator = &allocator;
+    ASSERT_EQ(renderer->AddAsRenderNode(m_Queue, context), 0);
+    m_Block.outputIndex = 1;
+    EXPECT_TRUE(sprite->IsRenderDataReady());
+    const SpriteDrawRecord* record = static_cast<const SpriteDrawRecord*>(m_Queue.GetNodeData()[0].customData);
+    EXPECT_EQ(record->geometry, &sprite->GetRenderData().GetGeometry());
+    EXPECT_EQ(record->indexBuffer, sprite->GetRenderData().GetIndexBuffer());
+    EXPECT_NE(record->indexBuffer, nullptr);
+}
+
 TEST_F(SpriteNodesTest, TheDirectNodeRefusesSeveralMaterialsAndReleasesItsReferenceOnce)
 {
     SpriteRenderer* renderer = MakeRenderer(MakeSprite());
@@ -473,9 +620,10 @@ TEST_F(SpriteNodesTest, TheDirectNodeRefusesSeveralMaterialsAndReleasesItsRefere
     EXPECT_EQ(node.nodeFlags, kSpriteNodeBatchable);
     SharedMeshData* geometry = static_cast<const SpriteDrawRecord*>(node.customData)->geometry;
     geometry->Retain();
+    const int32_t held = geometry->GetRefCount();
     m_Queue.SetUsedCount(1);
     m_Queue.Clear(false);
-    EXPECT_EQ(geometry->GetRefCount(), 1) << "the record's reference went with the queue";
+    EXPECT_EQ(geometry->GetRefCount(), held - 1) << "the record's reference went with the queue";
     geometry->Release();
 }
 } // namespace SpriteRendererJobsTests

@@ -1,7 +1,10 @@
 // The script side of sprites: the managed getters over the engine's sprite,
 // SpriteDataUtility's checks and the sprite renderer's colour.
 #include <gtest/gtest.h>
-#include "Runtime/2D/Sprite.h"
+#include <cstring>
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteDataAccess.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -59,7 +62,7 @@ TEST_F(SpriteApiTest, TextureRectIsZeroOnlyForATightlyPackedSprite)
     };
     for (const Case& c : cases)
     {
-        sprite->GetRenderData().settings = c.settings;
+        sprite->GetRenderData().settingsRaw = c.settings;
         EXPECT_EQ(script->get_packed(), c.packed) << c.settings;
         EXPECT_EQ(script->get_packingMode(), c.packingMode) << c.settings;
         const QuarnEngine::Rect rect = script->get_textureRect();
@@ -73,12 +76,16 @@ TEST_F(SpriteApiTest, PivotMinimumSizeAndMeshArrays)
 {
     Sprite* sprite = NewBorderedSprite();
     sprite->SetPivot(Vector2f(0.5f, 0.5f));
-    SpriteRenderData& data = sprite->GetRenderData();
-    data.positions.push_back(Vector3f(-0.5f, -0.25f, 3.0f));
-    data.positions.push_back(Vector3f(0.5f, 0.25f, 3.0f));
-    data.indices.push_back(1);
-    data.indices.push_back(0);
-    data.uvs.push_back(Vector2f(0.25f, 0.75f));
+    SharedMeshData* geometry = sprite->GetRenderData().AcquireUniqueData();
+    SetSpriteVertexCount(*geometry, 2);
+    const Vector3f positions[2] = {Vector3f(-0.5f, -0.25f, 3.0f), Vector3f(0.5f, 0.25f, 3.0f)};
+    const Vector2f uvs[2] = {Vector2f(0.25f, 0.75f), Vector2f(1.0f, 1.0f)};
+    SetSpriteChannelData(*geometry, kShaderChannelPosition, positions, 2);
+    SetSpriteChannelData(*geometry, kShaderChannelTexCoord0, uvs, 2);
+    SetSpriteIndexCount(*geometry, 2);
+    const uint16_t indices[2] = {1, 0};
+    memcpy(geometry->GetIndexBuffer().data(), indices, sizeof(indices));
+    geometry->Release();
     QuarnEngine::Sprite* script = Script(sprite);
 
     const QuarnEngine::Vector2 pivot = script->get_pivot();
@@ -96,7 +103,7 @@ TEST_F(SpriteApiTest, PivotMinimumSizeAndMeshArrays)
     ASSERT_EQ(triangles->Length(), 2u);
     EXPECT_EQ((*triangles)[0], 1u);
     KavexArrayOf<QuarnEngine::Vector2>* uv = script->get_uv();
-    ASSERT_EQ(uv->Length(), 1u);
+    ASSERT_EQ(uv->Length(), 2u);
     EXPECT_EQ((*uv)[0].y, 0.75f);
     EXPECT_EQ(script->get_texture(), nullptr) << "no texture reference";
 }

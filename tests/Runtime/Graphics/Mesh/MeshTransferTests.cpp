@@ -233,15 +233,8 @@ struct OldMesh
 };
 Mesh* ReadOldMesh(OldMesh& old)
 {
-    TypeTree tree(kMemTypeTree);
-    TypeTreeBuildTransfer builder(tree, 0);
-    builder.TransferRoot(old, "Mesh");
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    BinaryWriteTransfer writer(0, bytes);
-    writer.TransferRoot(old, "Mesh");
-    writer.CompleteWriting();
     Mesh* mesh = NewRegisteredObject<Mesh>();
-    ReadObjectTolerant(*mesh, tree.Root(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ReadOldLayoutTolerant(*mesh, old, "Mesh");
     return mesh;
 }
 

@@ -1,12 +1,14 @@
 // The sprite renderer on the null device: its defaults, bounds per draw mode
 // and flips, the size kept across a draw-mode change, sprite assignment,
 // material properties and slots, the tight-mesh warning, the mask stencil
-// states, the tiling-property message and forgetting a destroyed sprite.
+// states, the tiling-property message, forgetting a destroyed sprite and
+// following its atlas binding.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
 #include <vector>
 #include "Runtime/2D/Sprite.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -167,7 +169,25 @@ TEST_F(SpriteRendererTest, ADestroyedSpriteIsForgotten)
     ASSERT_EQ(renderer->GetCachedSprite(), sprite);
     DestroySingleObject(sprite);
     EXPECT_EQ(renderer->GetCachedSprite(), nullptr);
-    EXPECT_EQ(renderer->GetLinkedSprite(), nullptr);
+    EXPECT_FALSE(renderer->IsLinkedToSprite());
+}
+
+TEST_F(SpriteRendererTest, BindingTheSpriteToAnAtlasRefreshesItsRenderers)
+{
+    SpriteRenderer* renderer = MakeSpriteRenderer();
+    Sprite* sprite = MakeSprite(200, 100, 100);
+    sprite->SetAtlasPacking("ui", 7);
+    renderer->SetSprite(sprite);
+    renderer->SetDrawMode(kSpriteDrawModeSliced);
+    ASSERT_TRUE(renderer->IsLinkedToSprite());
+    SpriteAtlas* atlas = NewRegisteredObject<SpriteAtlas>();
+    Texture2D* page = MakeTexture(512, 512);
+    atlas->AddRenderData(7).texture = PPtr<Texture2D>(page);
+    sprite->BindToAtlas(atlas);
+    const Vector4f* texel = renderer->GetCustomPropertiesForWriting()->FindVector(PropertyIDFromName("_MainTex_TexelSize"));
+    ASSERT_NE(texel, nullptr);
+    EXPECT_EQ(*texel, Vector4f(1.0f / 512, 1.0f / 512, 512, 512)) << "the material follows the atlas page";
+    EXPECT_EQ(renderer->GetGeneratedRenderData().texture.GetInstanceID(), page->GetInstanceID()) << "so does the sliced geometry";
 }
 
 TEST_F(SpriteRendererTest, TheMaskInteractionSetsTheMaskProperty)
@@ -214,7 +234,7 @@ TEST_F(SpriteRendererTest, SlicingATightMeshWarnsAndStillSwitches)
 {
     SpriteRenderer* renderer = MakeSpriteRenderer();
     Sprite* sprite = MakeSprite(64, 64, 64);
-    sprite->GetRenderData().settings |= 1u << 6;
+    sprite->GetRenderData().settingsRaw |= kSpriteTightMeshBit;
     renderer->SetSprite(sprite);
     ScopedLogCapture capture;
     renderer->SetDrawMode(kSpriteDrawModeTiled);

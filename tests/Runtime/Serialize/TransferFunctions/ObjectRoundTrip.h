@@ -44,3 +44,18 @@ inline void ReadObjectTolerant(Object& object, TypeTreeIterator root, const std:
     reader.Init(root, 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
     object.VirtualTransfer(reader);
 }
+
+// Reads a record that carries an older layout of a class (its fields, under
+// the class's name) into the object with the tolerant reader.
+template <class OldLayout>
+void ReadOldLayoutTolerant(Object& object, OldLayout& old, const char* className)
+{
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(tree, 0);
+    builder.TransferRoot(old, className);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    BinaryWriteTransfer writer(0, bytes);
+    writer.TransferRoot(old, className);
+    writer.CompleteWriting();
+    ReadObjectTolerant(object, tree.Root(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}

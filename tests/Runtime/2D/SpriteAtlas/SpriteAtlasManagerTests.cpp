@@ -16,6 +16,12 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "tests/Runtime/Graphics/GraphicsScriptTestSupport.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Runtime/Serialize/TransferFunctions/ObjectRoundTrip.h"
+#include "Runtime/2D/Common/SpriteUser.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/SpookyHashV2.h"
+#include <cstring>
+#include <utility>
 
 namespace SpriteAtlasManagerTests
 {
@@ -206,24 +212,32 @@ TEST_F(SpriteAtlasTest, CanBindToNeedsALiveSpriteWhoseKeyTheAtlasHolds)
     EXPECT_FALSE(script->CanBindTo(packedWrapper)) << "a destroyed sprite";
 }
 
-TEST_F(SpriteAtlasTest, WithoutAListenerEveryFrameWarnsOnceAndKeepsTheQueue)
+TEST_F(SpriteAtlasTest, WithoutAListenerTheTagsStayQueuedUntilTheNextRequest)
 {
     NewWaitingSprite("ui", 1);
     NewWaitingSprite("ui", 2);
     NewWaitingSprite("props", 3);
     ScopedLogCapture capture;
-    for (int frame = 0; frame < 2; ++frame)
-    {
-        capture.Clear();
-        SpriteAtlasManagerUpdate();
-        ASSERT_EQ(capture.Count(), 1u) << frame;
-        EXPECT_EQ(capture.Entry(0).message, "SpriteAtlasManager.atlasRequested wasn't listened to while ui requested.");
-        EXPECT_EQ(capture.Entry(0).logType, LogType::Warning);
-    }
+    SpriteAtlasManagerUpdate();
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "SpriteAtlasManager.atlasRequested wasn't listened to while props requested.")
+        << "asked in byte order, stopping at the first unheard tag";
+    EXPECT_EQ(capture.Entry(0).logType, LogType::Warning);
     const dynamic_array<core::string>& queued = GetSpriteAtlasManager().GetQueuedTags();
     ASSERT_EQ(queued.size(), 2u) << "duplicates go, the tags stay";
-    EXPECT_STREQ(queued[0].c_str(), "ui");
-    EXPECT_STREQ(queued[1].c_str(), "props");
+    EXPECT_STREQ(queued[0].c_str(), "props");
+    EXPECT_STREQ(queued[1].c_str(), "ui");
+
+    capture.Clear();
+    SpriteAtlasManagerUpdate();
+    EXPECT_EQ(capture.Count(), 0u) << "nothing new was requested";
+
+    // A new request asks for every kept tag again.
+    ListenForRequests("HandAtlas");
+    NewWaitingSprite("tiles", 4);
+    SpriteAtlasManagerUpdate();
+    EXPECT_EQ(gRequestedTags, (std::vector<std::string>{"props", "tiles", "ui"}));
+    EXPECT_TRUE(GetSpriteAtlasManager().GetQueuedTags().empty());
 }
 
 TEST_F(SpriteAtlasTest, AListenerThatRegistersBindsTheWaitingSpritesOnce)
@@ -274,5 +288,155 @@ TEST_F(SpriteAtlasTest, ListenerExceptionsAreLoggedWithTheirMessage)
     EXPECT_EQ(capture.CountContaining("Sprite Atlas : Exception triggering SpriteAtlasManager.onAtlasRegistered callback."), 1u);
     EXPECT_EQ(GetSpriteAtlasManager().FindWaitingSprites("ui"), nullptr);
     EXPECT_FALSE(GetSpriteAtlasManager().Register(0)) << "an atlas that does not resolve";
+}
+
+struct RefreshCounter : SpriteUser
+{
+    int refreshed = 0;
+    int forgotten = 0;
+    void ForgetSprite() override { ++forgotten; }
+    void RefreshSprite() override { ++refreshed; }
+};
+
+TEST_F(SpriteAtlasTest, SeveralAtlasesUnderTheTagsBindTheLowestInstanceIDWithAWarning)
+{
+    SpriteAtlas* first = NewAtlas("ui", 7);
+    SpriteAtlas* second = NewAtlas("ui", 7);
+    if (second->GetInstanceID() < first->GetInstanceID())
+        std::swap(first, second);
+    for (SpriteAtlas* atlas : {second, first, second})
+        EXPECT_TRUE(GetSpriteAtlasManager().Register(atlas->GetInstanceID()));
+    const dynamic_array<int32_t>* registered = GetSpriteAtlasManager().FindRegisteredAtlases("ui");
+    ASSERT_NE(registered, nullptr);
+    ASSERT_EQ(registered->size(), 2u) << "registering twice keeps one entry";
+    EXPECT_EQ((*registered)[0], first->GetInstanceID()) << "ascending";
+
+    Sprite* sprite = NewRegisteredObject<Sprite>();
+    sprite->SetName("Hero");
+    sprite->SetAtlasPacking("ui", 7);
+    ScopedLogCapture capture;
+    EXPECT_EQ(GetSpriteAtlasManager().FindAtlasForSprite(*sprite), first);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Sprite Hero matches more than one atlases (ui,ui,). Default to first atlas.");
+    EXPECT_EQ(capture.Entry(0).logType, LogType::Warning);
+}
+
+TEST_F(SpriteAtlasTest, AnUnloadedAtlasIsSkippedAndPurgedOnTheNextUpdate)
+{
+    SpriteAtlas* gone = NewAtlas("ui", 7);
+    SpriteAtlas* kept = NewAtlas("ui", 7);
+    GetSpriteAtlasManager().Register(gone->GetInstanceID());
+    GetSpriteAtlasManager().Register(kept->GetInstanceID());
+    DestroySingleObject(gone);
+    Sprite* sprite = NewRegisteredObject<Sprite>();
+    sprite->SetAtlasPacking("ui", 7);
+    ScopedLogCapture capture;
+    EXPECT_EQ(GetSpriteAtlasManager().FindAtlasForSprite(*sprite), kept);
+    EXPECT_EQ(capture.Count(), 0u);
+    EXPECT_EQ(GetSpriteAtlasManager().FindRegisteredAtlases("ui")->size(), 2u) << "purged lazily";
+    SpriteAtlasManagerUpdate();
+    EXPECT_EQ(GetSpriteAtlasManager().FindRegisteredAtlases("ui")->size(), 1u);
+
+    DestroySingleObject(kept);
+    EXPECT_EQ(GetSpriteAtlasManager().FindAtlasForSprite(*sprite), nullptr);
+    ASSERT_NE(GetSpriteAtlasManager().FindWaitingSprites("ui"), nullptr) << "the sprite waits for the tag again";
+    capture.Clear();
+    SpriteAtlasManagerUpdate();
+    EXPECT_EQ(GetSpriteAtlasManager().FindRegisteredAtlases("ui"), nullptr) << "an emptied tag goes";
+}
+
+TEST_F(SpriteAtlasTest, LoadingBindsToARegisteredAtlasAndCopiesItsEntry)
+{
+    Texture2D* page = NewTexture(512, 256);
+    SpriteAtlas* atlas = NewAtlas("ui", 0);
+    SpriteRenderDataKey key;
+    key.guid = GUID(1, 2, 3, 4);
+    key.localID = -9;
+    SpriteAtlasData& entry = atlas->AddRenderData(key);
+    entry.texture = PPtr<Texture2D>(page);
+    entry.textureRect = Rectf(64.0f, 32.0f, 90.0f, 40.0f);
+    entry.textureRectOffset = Vector2f(1.0f, 2.0f);
+    entry.atlasRectOffset = Vector2f(64.0f, 32.0f);
+    entry.uvTransform = Vector4f(100.0f, 114.0f, 100.0f, 52.0f);
+    entry.downscaleMultiplier = 0.5f;
+    entry.settingsRaw = kSpritePackedBit | (1u << 12);
+    GetSpriteAtlasManager().Register(atlas->GetInstanceID());
+
+    Sprite* sprite = NewRegisteredObject<Sprite>();
+    sprite->SetAtlasPacking("ui", 0);
+    sprite->SetRenderDataKey(key);
+    RefreshCounter user;
+    sprite->AddUser(user);
+    sprite->GetRenderData().GenerateUVs(true, nullptr, nullptr);
+    sprite->AwakeFromLoad(0);
+    EXPECT_EQ(sprite->GetBoundAtlasInstanceID(), atlas->GetInstanceID());
+    EXPECT_EQ(user.refreshed, 1);
+    const SpriteRenderData& data = sprite->GetRenderData();
+    EXPECT_EQ(data.GetTexture(), page);
+    EXPECT_EQ(data.textureRect, entry.textureRect);
+    EXPECT_EQ(data.textureRectOffset, entry.textureRectOffset);
+    EXPECT_EQ(data.atlasRectOffset, entry.atlasRectOffset);
+    EXPECT_EQ(data.uvTransform, entry.uvTransform);
+    EXPECT_EQ(data.downscaleMultiplier, 0.5f);
+    EXPECT_EQ(data.settingsRaw, entry.settingsRaw);
+    EXPECT_TRUE(data.AreUVsDirty() && data.AreBuffersDirty());
+    EXPECT_NE(sprite->GetSpriteID(), 0u);
+
+    DestroySingleObject(sprite);
+    EXPECT_EQ(user.forgotten, 1);
+    EXPECT_FALSE(user.IsLinkedToSprite());
+}
+
+TEST_F(SpriteAtlasTest, TheStoredFormReadsBackEveryEntry)
+{
+    SpriteAtlas* atlas = NewAtlas("props", 3);
+    atlas->SetName("Props");
+    Sprite* packed = NewRegisteredObject<Sprite>();
+    atlas->AddPackedSprite(packed, "crate");
+    SpriteRenderDataKey key;
+    key.guid = GUID(9, 8, 7, 6);
+    key.localID = 1ll << 40;
+    atlas->AddRenderData(key).settingsRaw = 0xfffff00fu;
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*atlas);
+
+    TypeTree tree(kMemTypeTree);
+    BuildObjectTypeTree(*atlas, tree, sizeof(SpriteAtlas));
+    for (bool tolerant : {false, true})
+    {
+        SpriteAtlas* copy = NewRegisteredObject<SpriteAtlas>();
+        if (tolerant)
+            ReadObjectTolerant(*copy, tree.Root(), bytes);
+        else
+            ASSERT_TRUE(ReadObjectBytes(*copy, bytes));
+        EXPECT_STREQ(copy->GetName(), "Props") << tolerant;
+        EXPECT_EQ(copy->GetTag(), atlas->GetTag()) << tolerant;
+        ASSERT_EQ(copy->GetRenderDataMap().size(), 2u) << tolerant;
+        const SpriteAtlasData* read = copy->FindRenderData(key);
+        ASSERT_NE(read, nullptr) << tolerant;
+        EXPECT_EQ(read->settingsRaw, 0xfffff00fu) << tolerant;
+        SpriteRenderDataKey three;
+        three.localID = 3;
+        ASSERT_NE(copy->FindRenderData(three), nullptr) << tolerant;
+        EXPECT_EQ(copy->FindRenderData(three)->textureRect, Rectf(64.0f, 0.0f, 90.0f, 40.0f)) << tolerant;
+        ASSERT_EQ(copy->GetPackedSprites().size(), 1u) << tolerant;
+        EXPECT_EQ(copy->GetPackedSprites()[0].GetInstanceID(), packed->GetInstanceID()) << tolerant;
+        EXPECT_STREQ(copy->GetPackedSpriteNames()[0].c_str(), "crate") << tolerant;
+    }
+}
+
+TEST(SpriteRenderDataKeyTest, KeysHashTheirBytesWithSpookyHash)
+{
+    SpriteRenderDataKey key;
+    key.guid = GUID(0x01020304u, 5, 6, 0xffffffffu);
+    key.localID = -2;
+    uint8_t bytes[24];
+    memcpy(bytes, key.guid.data, 16);
+    memcpy(bytes + 16, &key.localID, 8);
+    uint64_t first = 0, second = 0;
+    SpookyHash::Hash128(bytes, sizeof(bytes), &first, &second);
+    EXPECT_EQ(HashSpriteRenderDataKey(key), uint32_t(first));
+    SpriteRenderDataKey other = key;
+    other.localID = -3;
+    EXPECT_NE(HashSpriteRenderDataKey(key), HashSpriteRenderDataKey(other));
 }
 } // namespace SpriteAtlasManagerTests
