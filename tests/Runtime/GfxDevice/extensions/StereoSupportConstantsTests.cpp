@@ -68,11 +68,8 @@ Matrix4x4f NumberedMatrix(float base)
 
 Matrix4x4f Translation(float x, float y, float z)
 {
-    Matrix4x4f m = Matrix4x4f::identity;
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
+    Matrix4x4f m;
+    return m.SetTranslate(Vector3f(x, y, z));
 }
 
 class StereoConstantsTest : public GfxDeviceTest
