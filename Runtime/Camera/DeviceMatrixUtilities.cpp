@@ -3,6 +3,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Billboard/BillboardBatchManager.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/RectRounding.h"
@@ -113,4 +115,13 @@ bool UnprojectScreenPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorl
                           const RectInt& viewport, Vector3f& out)
 {
     return CameraUnProject(screen, cameraToWorld, inverseViewProjection, viewport, out);
+}
+
+void SetupBillboardState(GfxDevice& device, ShaderKeywordSet& keywords)
+{
+    const QualitySettings* quality = GetQualitySettings();
+    const bool faceCameraPosition = quality && quality->GetCurrent().billboardsFaceCameraPosition;
+    GfxBuiltinParams& params = device.GetBuiltinParamsForWrite();
+    const Vector3f cameraPosition = params.matrices[kBuiltinMatrixInvView].GetPosition();
+    SetBillboardShaderParams(keywords, params, faceCameraPosition, device.GetViewMatrix(), cameraPosition);
 }

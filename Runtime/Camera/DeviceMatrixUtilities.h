@@ -8,6 +8,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class GfxDevice;
+struct ShaderKeywordSet;
 
 // Projection = orthographic over the rectangle with depth -1..100; the view
 // becomes identity when asked.
@@ -63,3 +64,7 @@ bool ProjectPointToScreen(const Vector3f& point, const Matrix4x4f& cameraToWorld
 // when it cannot be unprojected.
 bool UnprojectScreenPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& inverseViewProjection,
                           const RectInt& viewport, Vector3f& out);
+
+// The billboard keyword and camera values for the device's current camera,
+// facing the camera position when the current quality level asks for it.
+void SetupBillboardState(GfxDevice& device, ShaderKeywordSet& keywords);

@@ -3,6 +3,8 @@
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Camera/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
+#include "Runtime/Graphics/Billboard/BillboardBatchManager.h"
+#include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/Vector4.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
@@ -223,5 +225,21 @@ TEST_F(GfxDeviceTest, FullScreenStereoOrthoSetsBothEyes)
         EXPECT_NEAR(corner.z, -1.0f, 1e-6f) << eye;
         EXPECT_EQ(view[12], 0.0f);
     }
+}
+TEST_F(GfxDeviceTest, BillboardStateFollowsTheDevicesCameraWithoutAQualityLevel)
+{
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0.0f, -2.0f, -6.0f));
+    device().SetViewMatrix(view);
+    ShaderKeywordSet keywords;
+    keywords.Enable(GetBillboardFaceCameraPositionKeyword());
+    ASSERT_TRUE(keywords.IsEnabled(GetBillboardFaceCameraPositionKeyword()));
+    SetupBillboardState(device(), keywords);
+    EXPECT_FALSE(keywords.IsEnabled(GetBillboardFaceCameraPositionKeyword()));
+    const BillboardValues expected = ComputeBillboardValues(view, Vector3f(0.0f, 2.0f, 6.0f));
+    const Vector4f& written = device().GetBuiltinParams().vectors[kBuiltinVectorBillboardCameraParams];
+    EXPECT_EQ(written.x, expected.cameraParams.x);
+    EXPECT_EQ(written.y, expected.cameraParams.y);
+    EXPECT_EQ(written.z, expected.cameraParams.z);
 }
 } // namespace
