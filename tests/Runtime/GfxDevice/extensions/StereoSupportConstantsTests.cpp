@@ -20,6 +20,7 @@ public:
         bool doubled;
     };
 
+    void StereoBindEyeBinding(const StereoEyeBinding& binding) override { bindings.push_back(binding.words[0]); }
     void StereoSetViewport(const RectInt&) override { ++viewportSets; }
     void StereoSetScissorEnabled() override {}
     void StereoSetScissorRect(const RectInt&) override {}
@@ -56,6 +57,7 @@ public:
     int32_t partUploads = 0;
     int32_t viewportSets = 0;
     std::vector<DrawCall> draws;
+    std::vector<uint32_t> bindings;
 };
 
 Matrix4x4f NumberedMatrix(float base)
@@ -313,5 +315,105 @@ TEST_F(StereoConstantsTest, SetupNamesLinksAndFillsTheEyeIndexBuffers)
         EXPECT_EQ(std::to_string(m_Impl.created[1].name), id("QuarnStereoGlobals_LeftRight"));
         EXPECT_EQ(stereo().GetCurrentEye(), 2);
     }
+}
+TEST_F(StereoConstantsTest, ModesBindTheirEyesAndSideBySideSwitchesEyesWithTheirViewports)
+{
+    for (uint32_t eye = 0; eye < 3; ++eye)
+    {
+        StereoEyeBinding binding;
+        binding.words[0] = 10 + eye;
+        stereo().SetEyeBinding(static_cast<int32_t>(eye), binding, true);
+    }
+    EXPECT_TRUE(m_Impl.bindings.empty()) << "kept bindings are not bound";
+    struct Step
+    {
+        int32_t mode;
+        std::vector<uint32_t> bound;
+        int32_t eye;
+    };
+    const Step steps[] = {
+        {1, {10}, 0},
+        {0, {12}, 2},
+        {2, {}, 0},
+        {0, {}, 2},
+    };
+    for (const Step& step : steps)
+    {
+        m_Impl.bindings.clear();
+        device().SetSinglePassStereo(step.mode);
+        EXPECT_EQ(m_Impl.bindings, step.bound) << step.mode;
+        EXPECT_EQ(stereo().GetCurrentEye(), step.eye) << step.mode;
+    }
+
+    device().SetSinglePassStereo(1);
+    device().SetScissorRect(RectInt(0, 0, 4, 4));
+    m_Impl.bindings.clear();
+    m_Impl.viewportSets = 0;
+    stereo().NextEye();
+    stereo().NextEye();
+    EXPECT_EQ(m_Impl.bindings, (std::vector<uint32_t>{11, 10}));
+    EXPECT_EQ(m_Impl.viewportSets, 2) << "with the scissor on, each eye's viewport follows";
+    device().DisableScissor();
+    stereo().NextEye();
+    EXPECT_EQ(m_Impl.viewportSets, 2);
+}
+
+TEST_F(StereoConstantsTest, TheDevicesOwnMatricesReachTheCentreBlockAndAFlipReachesTheEyes)
+{
+    const Matrix4x4f view = Translation(1.0f, 2.0f, 3.0f);
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    device().SetProjectionMatrix(projection);
+    device().SetViewMatrix(view);
+    const GfxBuiltinParams& builtins = device().GetBuiltinParams();
+    const uint8_t* centre = stereo().GetBlock(kStereoBlockCentre).bytes;
+    const struct
+    {
+        uint32_t offset;
+        int matrix;
+    } uploads[] = {
+        {kStereoBlockProjection, kBuiltinMatrixProjection},
+        {kStereoBlockView, kBuiltinMatrixView},
+        {kStereoBlockInvView, kBuiltinMatrixInvView},
+        {kStereoBlockViewProjection, kBuiltinMatrixViewProjection},
+    };
+    for (const auto& u : uploads)
+        EXPECT_EQ(std::memcmp(centre + u.offset, builtins.matrices[u.matrix].GetPtr(), 64), 0) << u.offset;
+
+    device().SetSinglePassStereo(2);
+    stereo().SetStereoMatrix(1, kStereoMatrixProjection, projection);
+    stereo().SetStereoMatrix(1, kStereoMatrixView, view);
+    float before[16];
+    std::memcpy(before, stereo().GetBlock(kStereoBlockEyes).bytes + kStereoBlockProjection + 64, 64);
+    device().SetInvertProjectionMatrix(true);
+    float after[16];
+    std::memcpy(after, stereo().GetBlock(kStereoBlockEyes).bytes + kStereoBlockProjection + 64, 64);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(after[i], i % 4 == 1 ? -before[i] : before[i]) << i;
+    Matrix4x4f flipped;
+    std::memcpy(flipped.GetPtr(), after, 64);
+    MultiplyMatrices4x4(flipped, view);
+    EXPECT_EQ(std::memcmp(stereo().GetBlock(kStereoBlockEyes).bytes + kStereoBlockViewProjection + 64, flipped.GetPtr(), 64), 0);
+    EXPECT_EQ(std::memcmp(centre + kStereoBlockProjection, builtins.matrices[kBuiltinMatrixProjection].GetPtr(), 64), 0);
+    device().SetInvertProjectionMatrix(false);
+}
+
+TEST_F(StereoConstantsTest, MirroringSetsTheCentreMatrixAsBothEyesViews)
+{
+    const Matrix4x4f matrix = Translation(4.0f, 5.0f, 6.0f);
+    stereo().SetStereoMatrix(2, kStereoMatrixCameraToWorld, matrix);
+    Matrix4x4f right;
+    stereo().GetStereoMatrix(1, kStereoMatrixView, right);
+    EXPECT_EQ(right[12], 0.0f) << "no mirroring by default";
+    stereo().SetMirrorCentreToEyes(true);
+    stereo().SetStereoMatrix(2, kStereoMatrixCameraToWorld, matrix);
+    stereo().SetMirrorCentreToEyes(false);
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        Matrix4x4f view;
+        stereo().GetStereoMatrix(eye, kStereoMatrixView, view);
+        EXPECT_EQ(view[12], 4.0f) << eye;
+    }
+    EXPECT_EQ(std::memcmp(stereo().GetBlock(kStereoBlockEyes).bytes + kStereoBlockView + 64, matrix.GetPtr(), 64), 0);
 }
 } // namespace
