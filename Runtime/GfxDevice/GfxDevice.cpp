@@ -204,6 +204,7 @@ void GfxDevice::SetSinglePassStereo(int32_t mode)
         return;
     m_Flags.singlePassStereoMode = mode;
     m_StereoSupport.SetSinglePassStereoMode(mode);
+    m_Flags.stateDirty = true;
 }
 
 void GfxDevice::SendVRDeviceEvent(int32_t eventId, intptr_t data)

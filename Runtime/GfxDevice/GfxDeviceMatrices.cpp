@@ -29,6 +29,7 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     m_WorldMatrix.SetIdentity();
     ComputeViewProjection(m_BuiltinParams);
     m_BuiltinParamsDirtyMask |= kBuiltinDirtyView;
+    m_StereoSupport.UploadCentreView(matrix, m_BuiltinParams.matrices[kBuiltinMatrixInvView], m_BuiltinParams.matrices[kBuiltinMatrixViewProjection]);
     if (m_StereoSupport.IsActive())
     {
         m_StereoSupport.SetStereoMatrix(0, kStereoMatrixView, matrix);
@@ -46,6 +47,7 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
                                          m_Flags.invertProjectionMatrix);
     m_ProjectionMatrix = matrix;
     m_BuiltinParamsDirtyMask |= kBuiltinDirtyProjection;
+    m_StereoSupport.UploadCentreProjection(deviceProjection);
     if (m_StereoSupport.IsActive())
     {
         m_StereoSupport.SetStereoMatrix(0, kStereoMatrixProjection, matrix);
@@ -57,6 +59,7 @@ void GfxDevice::UpdateViewProjectionMatrix()
 {
     ComputeViewProjection(m_BuiltinParams);
     m_BuiltinParams.dirty = true;
+    m_StereoSupport.UploadCentreViewProjection(m_BuiltinParams.matrices[kBuiltinMatrixViewProjection]);
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
@@ -107,4 +110,5 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
     m_BuiltinParamsDirtyMask |= kBuiltinDirtyProjection;
     m_BuiltinParams.dirty = true;
     ComputeViewProjection(m_BuiltinParams);
+    m_StereoSupport.OnInvertProjectionChanged(deviceProjection, m_BuiltinParams.matrices[kBuiltinMatrixViewProjection]);
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/NormalizeRobust.h"
 
 namespace
 {
@@ -14,6 +15,7 @@ Plane NormalizedProjectionPlane(float x, float y, float z, float w)
     const float scale = 1.0f / length;
     return Plane(Vector3f(x * scale, y * scale, z * scale), w * scale);
 }
+constexpr float kRobustFarPlaneEpsilon = 1e-16f;
 } // namespace
 
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[kFrustumPlaneCount])
@@ -27,4 +29,13 @@ void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[kFrustumPlaneCoun
                                                                 m.Get(3, 2) + sign * m.Get(axis, 2), m.Get(3, 3) + sign * m.Get(axis, 3));
         }
     }
+}
+
+void ExtractProjectionPlanesRobustFar(const Matrix4x4f& m, Plane planes[kFrustumPlaneCount])
+{
+    ExtractProjectionPlanes(m, planes);
+    const Vector3f normal(m.Get(3, 0) - m.Get(2, 0), m.Get(3, 1) - m.Get(2, 1), m.Get(3, 2) - m.Get(2, 2));
+    float invLength = 0.0f;
+    const Vector3f unit = NormalizeRobust(normal, invLength, kRobustFarPlaneEpsilon);
+    planes[kFrustumPlaneFar] = Plane(unit, (m.Get(3, 3) - m.Get(2, 3)) * invLength);
 }

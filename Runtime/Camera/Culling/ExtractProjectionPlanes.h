@@ -17,3 +17,6 @@ enum FrustumPlaneIndex : int
 
 // With r0..r3 the matrix rows: r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2.
 void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane planes[kFrustumPlaneCount]);
+// The same, with the far plane normalised robustly so that a projection
+// with an infinite far plane still gives a finite far plane.
+void ExtractProjectionPlanesRobustFar(const Matrix4x4f& matrix, Plane planes[kFrustumPlaneCount]);

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
+#include "Runtime/Camera/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 DeviceMVPMatricesState::DeviceMVPMatricesState(GfxDevice& device)
@@ -8,9 +9,11 @@ DeviceMVPMatricesState::DeviceMVPMatricesState(GfxDevice& device)
 
 DeviceMVPMatricesState::~DeviceMVPMatricesState()
 {
+    // Setting the view resets the world matrix, so the world goes back last.
+    m_Device.SetProjectionMatrix(m_Projection);
     m_Device.SetViewMatrix(m_View);
     m_Device.SetWorldMatrix(m_World);
-    m_Device.SetProjectionMatrix(m_Projection);
+    UpdateDeviceFrustumPlanes(m_Device);
 }
 
 void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane)

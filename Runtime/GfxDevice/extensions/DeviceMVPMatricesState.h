@@ -1,6 +1,7 @@
 #pragma once
 // Saves the device's world, view and projection matrices and puts them back
-// when it goes out of scope.
+// (projection, view, world, then the device's frustum planes) when it goes
+// out of scope.
 #include "Runtime/Math/Matrix4x4.h"
 
 class GfxDevice;

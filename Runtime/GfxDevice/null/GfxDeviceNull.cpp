@@ -118,6 +118,7 @@ GfxDeviceNull::GfxDeviceNull(int32_t renderer)
 {
     SetBackBufferSurfaces(AllocRenderSurface(true), AllocRenderSurface(false));
     CreateDefaultVertexBuffers();
+    m_StereoSupport.SetupSinglePassEyeConstants(nullptr, this);
 }
 
 GfxDeviceNull::~GfxDeviceNull()
@@ -613,6 +614,11 @@ void GfxDeviceNull::SetSamplers(ShaderType stage, int32_t count, const uint64_t*
 void GfxDeviceNull::UpdateConstantBuffer(uint64_t key, const void* data, size_t size)
 {
     Log(GfxNullLogLine(GfxDeviceOp::kUpdateConstantBuffer).Uint(key).Data(data, size));
+}
+
+void GfxDeviceNull::SetStereoConstantBuffers(uint32_t leftEyeName, uint32_t rightEyeName, uint32_t name, uint32_t size)
+{
+    Log(GfxNullLogLine(GfxDeviceOp::kSetStereoConstantBuffers).Uint(leftEyeName).Uint(rightEyeName).Uint(name).Uint(size));
 }
 
 void GfxDeviceNull::SetRandomWriteTargetTexture(int32_t index, TextureID texture)

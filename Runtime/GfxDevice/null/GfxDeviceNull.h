@@ -109,6 +109,7 @@ public:
     void SetSinglePassStereo(int32_t mode) override;
     void SetSamplers(ShaderType stage, int32_t count, const uint64_t* entries) override;
     void UpdateConstantBuffer(uint64_t key, const void* data, size_t size) override;
+    void SetStereoConstantBuffers(uint32_t leftEyeName, uint32_t rightEyeName, uint32_t name, uint32_t size) override;
     void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int32_t index, int32_t bufferId) override;
     void ClearRandomWriteTargets() override;

@@ -23,19 +23,23 @@ TEST(StereoSupport, StoresEyeMatricesAndRejectsBadEyesAndKinds)
     EXPECT_EQ(out[12], 6.0f);
     EXPECT_EQ(stereo.GetStereoViewProjectionMatrix(2)[0], 1.0f) << "eye 2 reads eye 0";
 
+    constexpr const char* kSetUnsupported = "Trying to set an unsupported stereo matrix.";
+    constexpr const char* kInvalidParam = "Invalid param to SetStereoMatrix()";
+    constexpr const char* kGetUnsupported = "Trying to get an unsupported stereo matrix.";
     struct Case
     {
         int32_t eye;
         int32_t kind;
         bool set;
-        const char* message;
+        const char* messages[2];
     };
     const Case cases[] = {
-        {2, kStereoMatrixView, true, "Invalid param to SetStereoMatrix()"},
-        {0, 7, true, "Invalid param to SetStereoMatrix()"},
-        {0, kStereoMatrixViewProjection, true, "Trying to set an unsupported stereo matrix."},
-        {0, 7, false, "Trying to get an unsupported stereo matrix."},
-        {-1, kStereoMatrixView, false, "Trying to get an unsupported stereo matrix."},
+        {3, kStereoMatrixView, true, {kInvalidParam, nullptr}},
+        {0, 7, true, {kSetUnsupported, kInvalidParam}},
+        {0, kStereoMatrixViewProjection, true, {kSetUnsupported, kInvalidParam}},
+        {0, 7, false, {kGetUnsupported, nullptr}},
+        {0, 2, false, {kGetUnsupported, nullptr}},
+        {-1, kStereoMatrixView, false, {kGetUnsupported, nullptr}},
     };
     for (const Case& c : cases)
     {
@@ -45,10 +49,14 @@ TEST(StereoSupport, StoresEyeMatricesAndRejectsBadEyesAndKinds)
             stereo.SetStereoMatrix(c.eye, c.kind, projection);
         else
             stereo.GetStereoMatrix(c.eye, c.kind, kept);
-        ASSERT_EQ(log.Count(), 1u) << c.message;
-        EXPECT_EQ(log.Entry(0).message, c.message);
+        const size_t expected = c.messages[1] ? 2u : 1u;
+        ASSERT_EQ(log.Count(), expected) << c.messages[0];
+        for (size_t i = 0; i < expected; ++i)
+            EXPECT_EQ(log.Entry(i).message, c.messages[i]);
         EXPECT_EQ(kept[12], 3.0f) << "the out matrix stays as it was";
     }
+    stereo.GetStereoMatrix(1, kStereoMatrixView, out);
+    EXPECT_EQ(out[12], 3.0f) << "rejected sets store nothing";
 
     stereo.PushMatrices();
     stereo.SetStereoMatrix(1, kStereoMatrixView, projection);
