@@ -13,6 +13,9 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
@@ -153,6 +156,8 @@ protected:
                                    {"_Color", f, 1, 4, 160}})}));
         static const uint8_t kCode[] = {'v'};
         m_Program = SubProgram::Create("Instanced", 4, kCode, sizeof(kCode), nullptr, ShaderKeywordSet());
+        vertex.MakeReady();
+        m_Vertex = vertex;
         m_Program->SetParameters(vertex);
         m_Programs[0] = m_Program;
     }
@@ -168,6 +173,7 @@ protected:
     }
 
     ScopedInstancingGlobals m_Globals{InstancingGlobalsFor(kGfxRendererNull)};
+    GpuProgramParameters m_Vertex;
     SubProgram* m_Program = nullptr;
     SubProgram* m_Programs[kInstancingStageCount] = {};
 };
@@ -200,6 +206,61 @@ TEST_F(InstancedBatchRendererTest, AppendsPerInstanceValuesAfterEachRecord)
             const float bytes[4] = {x, y, z, w};
             EXPECT_EQ(std::memcmp(records[1 + v].value, bytes, sizeof(bytes)), 0) << "draw " << draw << " vector " << v;
         }
+    }
+}
+
+TEST_F(InstancedBatchRendererTest, PassApplicationChoosesTheInstancingKeyword)
+{
+    constexpr int32_t kInstancingOn = 25;
+    constexpr int32_t kProceduralOn = 26;
+    struct Case
+    {
+        const char* what;
+        bool materialInstances;
+        bool passProcedural;
+        uint32_t nodeFlags;
+        bool instancingOn;
+        bool proceduralOn;
+    } cases[] = {
+        {"instancing material and node", true, false, kBatchNodeMayInstance, true, false},
+        {"material without instancing", false, false, kBatchNodeMayInstance, false, false},
+        {"node that does not instance", true, false, 0, false, false},
+        {"procedural node and pass", false, true, kBatchNodeMayInstanceProcedurally, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        Pass* pass = Pass::Create(kPassKindNormal);
+        Program* vertex = Program::Create(kShaderStageVertex);
+        static const uint8_t kVertexCode[] = {'v'};
+        SubProgram* variant = SubProgram::Create("Instanced", 4, kVertexCode, sizeof(kVertexCode), nullptr, ShaderKeywordSet());
+        variant->SetParameters(m_Vertex);
+        variant->SetSourceMask(0xFFFFFFFFu);
+        vertex->AddVariant(variant);
+        pass->state.SetProgram(kShaderStageVertex, vertex);
+        static const uint8_t kFragmentCode[] = {'f'};
+        Program* fragment = Program::Create(kShaderStageFragment);
+        SubProgram* fragmentVariant = SubProgram::Create("Instanced", 4, kFragmentCode, sizeof(kFragmentCode), nullptr, ShaderKeywordSet());
+        GpuProgramParameters none;
+        none.MakeReady();
+        fragmentVariant->SetParameters(none);
+        fragmentVariant->SetSourceMask(0xFFFFFFFFu);
+        fragment->AddVariant(fragmentVariant);
+        pass->state.SetProgram(kShaderStageFragment, fragment);
+        pass->hasInstancingVariant = true;
+        pass->hasProceduralInstancingVariant = c.passProcedural;
+        SharedMaterialData* material = new SharedMaterialData(kMemShader);
+        material->SetFlag(kMaterialInstancingVariants, c.materialInstances);
+        ShaderPassContext context;
+        pass->state.AddStateObjects(0, nullptr, &context.properties);
+        {
+            BatchRenderer batch(&m_Stats, m_Queue, true, true, false);
+            batch.ApplyShaderPass(context, *material, nullptr, *pass, 0, c.nodeFlags, false, false, nullptr);
+            EXPECT_EQ(context.keywords.IsEnabled(kInstancingOn), c.instancingOn) << c.what;
+            EXPECT_EQ(context.keywords.IsEnabled(kProceduralOn), c.proceduralOn) << c.what;
+            EXPECT_EQ((batch.GetInstancingFlags() & BatchRenderer::kInstancingChosen) != 0, c.materialInstances) << c.what;
+        }
+        material->Release();
+        pass->Release();
     }
 }
 
