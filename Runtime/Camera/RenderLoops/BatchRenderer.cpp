@@ -79,6 +79,8 @@ void BatchRenderer::ApplyShaderPass(ShaderPassContext& context, const SharedMate
                                     int32_t passIndex, uint32_t nodeCallbackFlags, bool multiPass, bool mainLightOcclusion,
                                     CameraGrabState* grab, const RenderStateOverride* stateOverride)
 {
+    // Pending draws were added under the pass applied now: they draw before another replaces it.
+    FlushPending(kBatchFlushPassChange);
     ChooseInstancingKeyword(context, material, pass, nodeCallbackFlags, false);
     SubProgram* programs[kInstancingStageCount] = {};
     const uint32_t result = SharedMaterialData::ApplyPass(material, context, shader, pass, passIndex, grab, programs, stateOverride);

@@ -42,6 +42,7 @@ enum BatchFlushReason : uint32_t
     kBatchFlushNodeKey = 2,
     kBatchFlushSingleDraw = 3,
     kBatchFlushEnd = 4,
+    kBatchFlushPassChange = 5,
     kBatchFlushReflectionProbes = 17,
 };
 
@@ -98,7 +99,8 @@ public:
                          const RenderStateOverride* stateOverride = nullptr);
     // The state after a pass application whose result (0xFFFFFFFF failed) and
     // programs the caller has: what ApplyShaderPass does once the material
-    // has applied the pass. Loops that apply passes themselves call it.
+    // has applied the pass. Loops that apply passes themselves call it, after
+    // FlushPending: the pending draws need the pass they were added under.
     // Whether the material and pass instance (or instance procedurally) for
     // nodes with these callback flags; ApplyShaderPass decides it itself.
     void SetInstancingChoice(bool chosen, bool proceduralAvailable, uint32_t nodeCallbackFlags);

@@ -1,6 +1,9 @@
 #include "Runtime/Camera/RenderLoops/PerDrawSetters.h"
 #include <limits>
+#include <cmath>
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Camera/LightUtilities.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/RenderLoops/PerObjectShaderValues.h"
@@ -34,6 +37,22 @@ float PerDrawSqrDistance(const Vector4f& a, const Vector4f& b)
 {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z, w = a.w - b.w;
     return x * x + y * y + z * z + w * w;
+}
+
+constexpr float kPerDrawStrengthEpsilon = 1e-6f;
+
+// The main light's colour (colour times intensity); zero without one.
+Vector4f MainLightColor(const ForwardLightsBlock& block, const ForwardLight* active)
+{
+    if (block.mainLight < 0 || !active || !active[block.mainLight].light)
+        return Vector4f(0, 0, 0, 0);
+    return active[block.mainLight].light->shaderData.color;
+}
+
+bool NearlyEqualColors(const Vector4f& a, const Vector4f& b)
+{
+    return std::fabs(a.x - b.x) <= kPerDrawStrengthEpsilon && std::fabs(a.y - b.y) <= kPerDrawStrengthEpsilon &&
+           std::fabs(a.z - b.z) <= kPerDrawStrengthEpsilon && std::fabs(a.w - b.w) <= kPerDrawStrengthEpsilon;
 }
 
 LightProbeSample NodeProbeSample(const LightingSnapshot& snapshot, const RenderNode& node)
@@ -134,6 +153,38 @@ void ProbesOcclusionSetter::Set(const Vector4f& value)
     m_Last = value;
     m_Batch.FlushPending(kBatchFlushBuiltinChanged);
     WritePerDrawVector(m_Batch, index, value);
+}
+
+MainLightColorSetter::MainLightColorSetter(BatchRenderer& batch) : m_Batch(batch) {}
+
+void MainLightColorSetter::Set(const ForwardLightsBlock& block, const ForwardLight* active)
+{
+    const BuiltinValueIndices& indices = GetBuiltinValueIndices();
+    if (m_Batch.GetPerInstanceBuiltins() & kBatchPerInstanceSH)
+    {
+        m_Strength = block.mainLightOcclusion;
+        m_Batch.GetBuiltins().vectors[indices.firstSH + 6].w = m_Strength;
+        m_Batch.GetBuiltins().dirty = true;
+        return;
+    }
+    // Compared as the final colour: another main light of the same strength still changes it.
+    const Vector4f color = MainLightColor(block, active) * block.mainLightOcclusion;
+    if (m_HasColor && NearlyEqualColors(color, m_LastColor))
+        return;
+    m_HasColor = true;
+    m_LastColor = color;
+    m_Batch.FlushPending(kBatchFlushBuiltinChanged);
+    WritePerDrawVector(m_Batch, indices.lightColor0, color);
+}
+
+void MainLightColorSetter::SetInstanced(const ForwardLightsBlock& block, const ForwardLight* active)
+{
+    const BuiltinValueIndices& indices = GetBuiltinValueIndices();
+    GfxBuiltinParams& builtins = m_Batch.GetBuiltins();
+    builtins.vectors[indices.lightColor0] = MainLightColor(block, active);
+    builtins.vectors[indices.firstSH + 6].w = m_Strength;
+    builtins.dirty = true;
+    m_HasColor = false;
 }
 
 Vector4f ComputeProbesOcclusion(const RenderNode& node, int32_t probeMode, bool occlusionWanted, const ShaderPropertySheet* sheet,

@@ -9,6 +9,8 @@
 class BatchRenderer;
 class ShaderPropertySheet;
 class SHSetter;
+struct ForwardLight;
+struct ForwardLightsBlock;
 struct LightProbeProxyVolumeRecord;
 struct LightProbeProxyVolumeRenderData;
 struct LightingSnapshot;
@@ -42,6 +44,24 @@ public:
 private:
     BatchRenderer& m_Batch;
     Vector4f m_Last{0, 0, 0, 0};
+};
+
+// "_LightColor0": the object's main light colour times its strength.
+class MainLightColorSetter
+{
+public:
+    explicit MainLightColorSetter(BatchRenderer& batch);
+    // active: the lights the block's indices name.
+    void Set(const ForwardLightsBlock& block, const ForwardLight* active);
+    // After a pass application while SH are collected per instance: the
+    // unscaled colour, the strength riding in "quarn_SHC".w of each instance.
+    void SetInstanced(const ForwardLightsBlock& block, const ForwardLight* active);
+
+private:
+    BatchRenderer& m_Batch;
+    float m_Strength = 1.0f;
+    Vector4f m_LastColor{0, 0, 0, 0};
+    bool m_HasColor = false;
 };
 
 // (1, 1, 1, 1) below probe mode 2 or without occlusion; the sheet's value

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Camera/LightUtilities.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/RenderLoops/PerDrawSetters.h"
@@ -254,7 +256,12 @@ TEST_F(InstancedBatchRendererTest, PassApplicationChoosesTheInstancingKeyword)
         pass->state.AddStateObjects(0, nullptr, &context.properties);
         {
             BatchRenderer batch(&m_Stats, m_Queue, true, true, false);
+            batch.SetAppliedPass(kBatchingPass, m_NoPrograms, 0, false, false, false);
+            batch.Add(0, 0);
+            gDraws.clear();
             batch.ApplyShaderPass(context, *material, nullptr, *pass, 0, c.nodeFlags, false, false, nullptr);
+            EXPECT_EQ(gDraws, std::vector<std::string>{"S0"}) << "drawn under the pass it was added with: " << c.what;
+            EXPECT_EQ(batch.GetPendingRecordCount(), 0u) << c.what;
             EXPECT_EQ(context.keywords.IsEnabled(kInstancingOn), c.instancingOn) << c.what;
             EXPECT_EQ(context.keywords.IsEnabled(kProceduralOn), c.proceduralOn) << c.what;
             EXPECT_EQ((batch.GetInstancingFlags() & BatchRenderer::kInstancingChosen) != 0, c.materialInstances) << c.what;
@@ -324,6 +331,61 @@ TEST_F(InstancedBatchRendererTest, LightmapScaleOffsetsFlushUnlessCollectedPerIn
         const std::vector<std::string> expected = instanced ? std::vector<std::string>{"B0,1di"} : std::vector<std::string>{"S0", "S1"};
         EXPECT_EQ(gDraws, expected) << instanced;
     }
+}
+
+TEST_F(InstancedBatchRendererTest, MainLightColorByLightAndStrength)
+{
+    LightSettings lights[2];
+    lights[0].shaderData.color = Vector4f(2, 2, 2, 1);
+    lights[1].shaderData.color = Vector4f(1, 0, 0, 1);
+    ForwardLight active[2];
+    active[0].light = &lights[0];
+    active[1].light = &lights[1];
+    struct Step
+    {
+        int32_t mainLight;
+        float strength;
+        Vector4f color;
+        bool flushes;
+    } steps[] = {
+        {0, 0.5f, {1, 1, 1, 0.5f}, true},
+        {0, 0.5f, {1, 1, 1, 0.5f}, false},
+        {1, 0.5f, {0.5f, 0, 0, 0.5f}, true},
+        {1, 0.5000001f, {0.5f, 0, 0, 0.5f}, false},
+        {-1, 1.0f, {0, 0, 0, 0}, true},
+    };
+    const int32_t colorIndex = GetBuiltinValueIndices().lightColor0;
+    BatchRenderer batch(&m_Stats, m_Queue, true, false, false);
+    batch.SetAppliedPass(kBatchingPass, m_NoPrograms, 0, false, false, false);
+    MainLightColorSetter setter(batch);
+    for (const Step& step : steps)
+    {
+        ForwardLightsBlock block;
+        block.mainLight = step.mainLight;
+        block.mainLightOcclusion = step.strength;
+        batch.Add(0, 0);
+        const uint32_t before = m_Stats.flushes;
+        setter.Set(block, active);
+        EXPECT_EQ(m_Stats.flushes > before, step.flushes) << step.mainLight << " " << step.strength;
+        EXPECT_EQ(batch.GetBuiltins().vectors[colorIndex], step.color) << step.mainLight;
+    }
+    batch.End();
+
+    // Collected per instance: the strength rides in each instance's SH, the colour stays unscaled.
+    BatchRenderer instanced(&m_Stats, m_Queue, false, true, false);
+    instanced.SetAppliedPass(kBatchingPass, m_Programs, 0, false, true, false);
+    MainLightColorSetter perInstance(instanced);
+    ForwardLightsBlock block;
+    block.mainLight = 0;
+    block.mainLightOcclusion = 0.25f;
+    instanced.Add(0, 0);
+    const uint32_t before = m_Stats.flushes;
+    perInstance.Set(block, active);
+    perInstance.SetInstanced(block, active);
+    EXPECT_EQ(m_Stats.flushes, before);
+    EXPECT_EQ(instanced.GetBuiltins().vectors[colorIndex], Vector4f(2, 2, 2, 1));
+    EXPECT_EQ(instanced.GetBuiltins().vectors[GetBuiltinValueIndices().firstSH + 6].w, 0.25f);
+    instanced.End();
 }
 
 TEST_F(BatchRendererTest, ProbeOcclusionAndProxyVolumeRecords)
