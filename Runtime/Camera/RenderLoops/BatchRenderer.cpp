@@ -30,8 +30,9 @@ const void* GetBatchGeometry(const RenderNode& node, int32_t subMesh)
     const RenderNodeGeometry* geometries = static_cast<const RenderNodeGeometry*>(node.geometry);
     if (!geometries || node.materialCount <= 0)
         return nullptr;
-    // A sub-mesh past the slots draws from the last slot's geometry, as the node's own callbacks do.
-    const int32_t index = subMesh < 0 ? 0 : (subMesh >= node.materialCount ? node.materialCount - 1 : subMesh);
+    // One entry per slot from the node's first sub-mesh; an index outside them is clamped, never read past the array.
+    const int32_t slot = subMesh - int32_t(node.rendererData.staticBatchFirstSubMesh);
+    const int32_t index = slot < 0 ? 0 : (slot >= node.materialCount ? node.materialCount - 1 : slot);
     return geometries[index].mesh;
 }
 

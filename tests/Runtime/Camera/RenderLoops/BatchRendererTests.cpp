@@ -131,6 +131,27 @@ TEST_F(BatchRendererTest, NodeWithoutBatchCallbackDrawsAlone)
     EXPECT_EQ(gDraws, (std::vector<std::string>{"S0", "S1", "S2"}));
 }
 
+TEST(BatchGeometry, ByTheSlotOfTheSubMesh)
+{
+    // Stand-in mesh addresses: only compared, never read.
+    int meshes[2];
+    RenderNodeGeometry slots[2] = {{reinterpret_cast<SharedMeshData*>(&meshes[0]), 0, 1}, {reinterpret_cast<SharedMeshData*>(&meshes[1]), 0, 1}};
+    RenderNode node;
+    node.geometry = slots;
+    node.geometryInfo = 1;
+    node.materialCount = 2;
+    node.rendererData.staticBatchFirstSubMesh = 4;
+    const struct
+    {
+        int32_t subMesh;
+        int slot;
+    } cases[] = {{4, 0}, {5, 1}, {9, 1}, {0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetBatchGeometry(node, c.subMesh), &meshes[c.slot]) << c.subMesh;
+    node.geometryInfo = 0;
+    EXPECT_EQ(GetBatchGeometry(node, 5), static_cast<const void*>(slots));
+}
+
 // A pass whose vertex stage collects SH, probe occlusion and lightmap
 // scale-offsets per instance, beside an instanced colour.
 class InstancedBatchRendererTest : public BatchRendererTest
