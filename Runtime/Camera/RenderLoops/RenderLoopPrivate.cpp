@@ -129,8 +129,8 @@ void RenderForwardObjectsAfterDeferred(RenderLoopContext& context, CullResults& 
 }
 } // namespace
 
-RenderLoopContext::RenderLoopContext(MemLabelId label, Camera& renderCamera, SharedRendererScene& renderScene, RenderLoopContext** owningSlot)
-    : ThreadSharedObject(label), camera(&renderCamera), scene(&renderScene), nodes(&renderScene.rendererNodes),
+RenderLoopContext::RenderLoopContext(MemLabelId label, Camera* renderCamera, SharedRendererScene& renderScene, RenderLoopContext** owningSlot)
+    : ThreadSharedObject(label), camera(renderCamera), scene(&renderScene), nodes(&renderScene.rendererNodes),
       secondNodes(&renderScene.secondNodes), opaqueObjects(label), transparentObjects(label), slot(owningSlot)
 {
     scene->Retain();
@@ -302,7 +302,7 @@ void CreateRenderLoopContext(Camera& camera, SharedRendererScene* scene, RenderL
 {
     ReleaseRenderLoopContext(loop);
     if (scene)
-        loop.context = NewThreadShared<RenderLoopContext>(kMemTempJobAlloc, kRenderLoopPrivateFile, __LINE__, camera, *scene, &loop.context);
+        loop.context = NewThreadShared<RenderLoopContext>(kMemTempJobAlloc, kRenderLoopPrivateFile, __LINE__, &camera, *scene, &loop.context);
     NotifyRenderLoopListener(RenderLoopCall::kCreateContext, &camera, -1, nullptr);
 }
 

@@ -75,7 +75,7 @@ struct RenderLoopSortingParameters
 // reference (Retain/Release) and the last one frees the context, on any thread.
 struct RenderLoopContext : ThreadSharedObject
 {
-    RenderLoopContext(MemLabelId label, Camera& renderCamera, SharedRendererScene& renderScene, RenderLoopContext** owningSlot);
+    RenderLoopContext(MemLabelId label, Camera* renderCamera, SharedRendererScene& renderScene, RenderLoopContext** owningSlot);
 
     Camera* camera;
     // Copies made at the start of the render: later steps read these, not the live camera.
