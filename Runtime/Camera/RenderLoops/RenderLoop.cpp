@@ -2,19 +2,10 @@
 #include <algorithm>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraDepthTextures.h"
-#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/RenderNode.h"
-#include "Runtime/Camera/SharedRendererScene.h"
-#include "Runtime/Camera/CullResults.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
-#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
-#include "Runtime/Math/Rect.h"
 
 namespace
 {
