@@ -73,6 +73,20 @@ private:
     bool m_Wireframe;
 };
 
+// The driver's own reference for the length of the render: a callback
+// that lets go of the camera's context cannot free it under the steps.
+class RenderLoopContextHold
+{
+public:
+    explicit RenderLoopContextHold(RenderLoopContext& context) : m_Context(context) { m_Context.Retain(); }
+    ~RenderLoopContextHold() { m_Context.Release(); }
+    RenderLoopContextHold(const RenderLoopContextHold&) = delete;
+    RenderLoopContextHold& operator=(const RenderLoopContextHold&) = delete;
+
+private:
+    RenderLoopContext& m_Context;
+};
+
 // The view and projection the camera's render set up on the device; the
 // driver puts them back between its passes.
 struct RenderLoopCameraMatrices
@@ -257,7 +271,7 @@ void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacemen
         float sortDistance = 0.0f, depth = 0.0f;
         CalculateSortDistance(context.sorting, bounds.m_Center, bias, sortDistance, depth);
         const RenderNodeGeometry* geometries = node.IsGeometryArray() ? static_cast<const RenderNodeGeometry*>(node.geometry) : nullptr;
-        for (int32_t j = 0; j < node.materialCount; ++j)
+        for (int32_t j = 0; node.materials && j < node.materialCount; ++j)
         {
             const RenderNodeMaterial& slot = node.materials[j];
             if (!slot.data)
@@ -322,6 +336,7 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results,
     if (!held || !IsGfxDeviceCreated())
         return;
     RenderLoopContext& context = *held;
+    const RenderLoopContextHold hold(context);
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext fallback;
     ShaderPassContext& passContext = RenderLoopPassContextOr(fallback);

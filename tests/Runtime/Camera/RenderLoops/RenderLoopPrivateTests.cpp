@@ -40,6 +40,14 @@ void ThrowingDraw(const RenderNode*, uint32_t, uint32_t, int32_t)
     throw std::runtime_error("draw failed");
 }
 
+RenderLoop* gLoopToRelease = nullptr;
+
+void ReleasingDraw(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channels, int32_t subMesh)
+{
+    ReleaseRenderLoopContext(*gLoopToRelease);
+    RecordDraw(nodes, nodeIndex, channels, subMesh);
+}
+
 struct Entry
 {
     bool transparent;
@@ -353,6 +361,20 @@ TEST_F(RenderLoopStepsTest, AnExceptionInsideStillEndsTheMarkersAndPutsTheWirefr
     EXPECT_FALSE(m_Recording->GetWireframe());
     const std::vector<std::string> expected = {"begin Render.OpaqueGeometry", "begin Clear", "end Clear", "end Render.OpaqueGeometry"};
     EXPECT_EQ(gSteps, expected);
+}
+
+TEST_F(RenderLoopStepsTest, TheCameraLettingGoOfItsContextMidRenderLeavesItToTheDriverUntilTheEnd)
+{
+    AddNode({2000}).drawCallback = &ReleasingDraw;
+    AddNode({3000});
+    gLoopToRelease = &m_Camera->GetRenderLoop();
+    CreateRenderLoopContext(*m_Camera, m_Scene, m_Camera->GetRenderLoop());
+    CullResults results;
+    DoRenderLoop(m_Camera->GetRenderLoop(), 1, results, nullptr);
+    EXPECT_EQ(m_Camera->GetRenderLoop().context, nullptr);
+    EXPECT_EQ(gSteps.back(), "end Render.TransparentGeometry");
+    EXPECT_EQ(gSteps[gSteps.size() - 2], "draw 1/0") << "the transparent list drew from the context still held";
+    EXPECT_EQ(m_Scene->GetRefCount(), 1) << "the driver's reference went at the end";
 }
 
 TEST_F(RenderLoopDriverTest, TheContextDiesWithItsLastReferenceWhereverThatIsDropped)
