@@ -59,6 +59,8 @@ enum CameraEvent : int32_t
     kCameraEventAfterDepthTexture = 1,
     kCameraEventBeforeDepthNormalsTexture = 2,
     kCameraEventAfterDepthNormalsTexture = 3,
+    kCameraEventBeforeImageEffectsOpaque = 12,
+    kCameraEventAfterImageEffectsOpaque = 13,
     kCameraEventBeforeSkybox = 14,
     kCameraEventAfterSkybox = 15,
     kCameraEventBeforeImageEffects = 18,

@@ -2,7 +2,7 @@
 #include "Runtime/Jobs/Jobs.h"
 
 SharedRendererScene::SharedRendererScene(MemLabelId label)
-    : ThreadSharedObject(label), rendererNodes(label), secondNodes(label), visibleReflectionProbes(label)
+    : ThreadSharedObject(label), rendererNodes(label), secondNodes(label), visibleReflectionProbes(label), sortingGroups(label)
 {
     // The copies live under the scene's label, not the probe manager's.
     reflectionProbeData.bounds = dynamic_array<AABB>(label);

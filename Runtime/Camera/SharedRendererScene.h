@@ -4,8 +4,9 @@
 // and reflection probes with the per-object lists made from them by jobs.
 // It can outlive the cull results while render jobs still run; whoever drops
 // the last reference (on any thread) destroys it after both per-object jobs.
-// Light-probe proxy volumes, render settings and sorting groups have no
-// manager in this build, so the scene carries nothing of them.
+// Light-probe proxy volumes and render settings have no manager in this
+// build, so the scene carries nothing of them; sorting groups are filled by
+// whoever groups renderers.
 #include <cstdint>
 #include "Runtime/Camera/Culling/PerObjectLightCulling.h"
 #include "Runtime/Camera/Culling/PerObjectReflectionProbeCulling.h"
@@ -15,6 +16,13 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
+
+// What the renderers of one sorting group sort by: the group's bounds and key.
+struct RenderSortingGroup
+{
+    AABB bounds;
+    int32_t sortingKey;
+};
 
 struct SharedRendererScene : ThreadSharedObject
 {
@@ -36,6 +44,8 @@ struct SharedRendererScene : ThreadSharedObject
     // One reference held while the scene lives; null without lightmap settings.
     SharedLightmapSettingsData* lightmapSettingsData = nullptr;
     bool realtimeGIEnabled = false;
+    // Indexed by the group index of a node's sorting word.
+    dynamic_array<RenderSortingGroup> sortingGroups;
 
 protected:
     // Waits for both per-object jobs, then drops the nodes, the lightmap

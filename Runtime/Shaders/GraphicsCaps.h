@@ -135,6 +135,8 @@ struct GraphicsCaps
     bool hasRenderToDepthTexture = false;
     // A camera's colour must be cleared before a skybox is drawn over it.
     bool needsColorClearBeforeSkybox = false;
+    // The GPU removes hidden surfaces itself: opaque draws need no front-to-back order.
+    bool hasHiddenSurfaceRemovalGPU = false;
     // Deferred paths can sample their own depth buffer as the depth texture.
     bool canSampleDeferredDepth = false;
     // Texture rows start at the top (else at the bottom, as on OpenGL ES).

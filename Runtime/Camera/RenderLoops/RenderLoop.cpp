@@ -2,30 +2,15 @@
 #include <algorithm>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraDepthTextures.h"
-#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/RenderNode.h"
-#include "Runtime/Camera/SharedRendererScene.h"
-#include "Runtime/Camera/CullResults.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
-#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
-#include "Runtime/Math/Rect.h"
 
 namespace
 {
-const char kSourceFile[] = "Runtime/Camera/RenderLoops/RenderLoopPrivate";
+const char kSourceFile[] = "Runtime/Camera/RenderLoops/RenderLoop";
 RenderLoopListener gListener = nullptr;
-
-void Notify(RenderLoopCall::Kind kind, const Camera* camera, int32_t path, const PersistentShadowMaps* shadowMaps)
-{
-    if (gListener)
-        gListener(RenderLoopCall{kind, camera, path, shadowMaps});
-}
 
 int32_t RenderQueueOfFirstSlot(const RenderNode& node)
 {
@@ -55,23 +40,6 @@ void DeleteRenderLoop(RenderLoop* loop)
     FreeMemory(loop, kMemRenderer);
 }
 
-void CreateRenderLoopContext(Camera& camera, const void* sharedRendererScene, RenderLoop& loop)
-{
-    ReleaseRenderLoopContext(loop);
-    void* memory = AllocateMemory(sizeof(RenderLoopContext), alignof(RenderLoopContext), kMemRenderer, 0, kSourceFile, __LINE__);
-    loop.context = new (memory) RenderLoopContext{&camera, sharedRendererScene};
-    Notify(RenderLoopCall::kCreateContext, &camera, -1, nullptr);
-}
-
-void ReleaseRenderLoopContext(RenderLoop& loop)
-{
-    if (!loop.context)
-        return;
-    loop.context->~RenderLoopContext();
-    FreeMemory(loop.context, kMemRenderer);
-    loop.context = nullptr;
-}
-
 void SortRenderNodesByQueue(const RenderNodeQueue& nodes, dynamic_array<uint32_t>& order)
 {
     const RenderNode* data = nodes.GetNodeData();
@@ -87,37 +55,18 @@ void SortRenderNodesByQueue(const RenderNodeQueue& nodes, dynamic_array<uint32_t
     std::stable_sort(order.begin(), order.end(), [&queues](uint32_t x, uint32_t y) { return queues[x] < queues[y]; });
 }
 
-void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results, PersistentShadowMaps* shadowMaps)
-{
-    Camera* camera = loop.context ? loop.context->camera : nullptr;
-    Notify(RenderLoopCall::kDoRenderLoop, camera, renderingPath, shadowMaps);
-    const SharedRendererScene* scene = loop.context ? static_cast<const SharedRendererScene*>(loop.context->sharedRendererScene) : nullptr;
-    if (!camera || !scene || !IsGfxDeviceCreated())
-        return;
-    ShaderPassContext* global = GetShaderPassContext();
-    ShaderPassContext local;
-    ShaderPassContext& context = global ? *global : local;
-    camera->Clear();
-    camera->RenderSkybox(context);
-    dynamic_array<uint32_t> order(kMemTempAlloc);
-    SortRenderNodesByQueue(scene->rendererNodes, order);
-    // Drawing only reads the shader; the pass calls take it as they find it.
-    Shader* const replacement = const_cast<Shader*>(results.replacementShader);
-    DrawRenderNodesWithPass0(scene->rendererNodes, order.data(), static_cast<uint32_t>(order.size()), replacement, context);
-}
-
-void RenderFinalImageEffects(Camera& camera, ShaderPassContext& context)
-{
-    FireCameraEvent(camera, kCameraEventBeforeImageEffects, context);
-    FireCameraEvent(camera, kCameraEventAfterImageEffects, context);
-}
-
 void DrawGUILayer(Camera& camera, uint32_t, const RectInt&)
 {
-    Notify(RenderLoopCall::kGUILayer, &camera, -1, nullptr);
+    NotifyRenderLoopListener(RenderLoopCall::kGUILayer, &camera, -1, nullptr);
 }
 
 void SetRenderLoopListener(RenderLoopListener listener)
 {
     gListener = listener;
+}
+
+void NotifyRenderLoopListener(RenderLoopCall::Kind kind, const Camera* camera, int32_t renderingPath, const PersistentShadowMaps* shadowMaps)
+{
+    if (gListener)
+        gListener(RenderLoopCall{kind, camera, renderingPath, shadowMaps});
 }

@@ -1,9 +1,7 @@
 #pragma once
 // The render-loop state a camera keeps for its whole life: its image
-// filters and the context of the render in progress. The forward, deferred
-// and legacy loops come later; until then one loop clears the camera, draws
-// its skybox and then every visible renderer's nodes in render-queue order,
-// and tests read what it was asked to do.
+// filters and the context of the render in progress (RenderLoopPrivate.h),
+// the driver that draws a culled camera, and what tests read of the calls.
 #include <cstdint>
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -13,14 +11,9 @@ class PersistentShadowMaps;
 class RenderNodeQueue;
 struct CullResults;
 struct RectInt;
+struct RenderLoopContext;
 struct ShaderPassContext;
-
-// One camera render: which camera, which culled scene.
-struct RenderLoopContext
-{
-    Camera* camera = nullptr;
-    const void* sharedRendererScene = nullptr;
-};
+struct SharedRendererScene;
 
 struct RenderLoop
 {
@@ -32,9 +25,11 @@ struct RenderLoop
 RenderLoop* CreateRenderLoop();
 // Also drops a context still held.
 void DeleteRenderLoop(RenderLoop* loop);
-// A context for the camera's render of the culled scene, replacing a previous one.
-void CreateRenderLoopContext(Camera& camera, const void* sharedRendererScene, RenderLoop& loop);
-// Lets go of the context (and through it the culled scene); nothing without one.
+// A context for the camera's render of the culled scene (one reference on
+// the scene), replacing a previous one; none without a scene.
+void CreateRenderLoopContext(Camera& camera, SharedRendererScene* scene, RenderLoop& loop);
+// Drops the loop's reference on the context (the last one frees it and lets
+// go of the scene) and empties the slot; nothing without one.
 void ReleaseRenderLoopContext(RenderLoop& loop);
 
 // The order the nodes of a culled scene draw in: by the render queue of their
@@ -42,11 +37,12 @@ void ReleaseRenderLoopContext(RenderLoop& loop);
 // without slots at the default queue), equal queues in node order.
 void SortRenderNodesByQueue(const RenderNodeQueue& nodes, dynamic_array<uint32_t>& order);
 
-// Draws the culled scene of the context's camera: the camera's clear, its
-// skybox, then every node of the shared renderer scene in its order, each
-// material slot with pass 0 (of the replacement shader when the scene has
-// one). Every rendering path draws so for now. Without a context, a shared
-// renderer scene or a graphics device it only records the call.
+// Draws the culled scene of the context's camera: the opaque and
+// transparent lists built from the scene's nodes, the opaque list through
+// the path (3 deferred shading, 2 deferred lighting, else forward), then the
+// skybox, motion vectors, halos and opaque image effects, then the
+// transparent list. Open markers end and the wireframe flag goes back on
+// every exit. Without a context or a graphics device it only records the call.
 void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results, PersistentShadowMaps* shadowMaps);
 
 // The final image effects: events 18 and 19 around the camera's filters
@@ -73,3 +69,4 @@ struct RenderLoopCall
 using RenderLoopListener = void (*)(const RenderLoopCall& call);
 // Null stops recording.
 void SetRenderLoopListener(RenderLoopListener listener);
+void NotifyRenderLoopListener(RenderLoopCall::Kind kind, const Camera* camera, int32_t renderingPath, const PersistentShadowMaps* shadowMaps);

@@ -168,6 +168,7 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     g.forceClamped = HasCommandLineArgument("force-clamped");
     ReadVersionWords(g, g.driverVersion);
     ReadVendorFlags(g);
+    caps.hasHiddenSurfaceRemovalGPU = g.isPowerVR;
 
     const bool ext = !g.forceClamped;
     auto E = [ext](GLESExtension e) { return ext && HasExtension(e); };

@@ -100,15 +100,15 @@ TEST_F(CameraEndToEndTest, SeenRenderersAreToldDrawnInQueueOrderAndToldWhenTheyL
     EXPECT_EQ(rock->messages, visible);
     EXPECT_EQ(overlay->messages, visible);
     EXPECT_EQ(behind->messages, none) << "culled: behind the camera";
-    // By the queue of a node's first slot (the overlay's 4000 last), every slot of a node in turn.
-    EXPECT_EQ(TestRenderer::GetDrawLog(), Ids({rock, glass, overlay, overlay}));
+    // Slot by slot in queue order: the overlay's opaque 1000 first, its transparent 4000 last.
+    EXPECT_EQ(TestRenderer::GetDrawLog(), Ids({overlay, rock, glass, overlay}));
 
     glass->GetGameObject().GetTransformPtr()->SetPosition(Vector3f(0.0f, 0.0f, -20.0f));
     RenderFrame();
     const std::vector<std::string> left = {"OnBecameVisible", "OnBecameInvisible"};
     EXPECT_EQ(glass->messages, left) << "at the end of the frame it is no longer seen";
     EXPECT_EQ(rock->messages, visible) << "a renderer still seen is told nothing more";
-    EXPECT_EQ(TestRenderer::GetDrawLog(), Ids({rock, overlay, overlay}));
+    EXPECT_EQ(TestRenderer::GetDrawLog(), Ids({overlay, rock, overlay}));
 
     RenderFrame();
     EXPECT_EQ(glass->messages, left);

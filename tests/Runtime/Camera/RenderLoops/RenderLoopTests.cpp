@@ -3,6 +3,8 @@
 #include <vector>
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "tests/Runtime/Camera/CameraTestSupport.h"
 
 namespace RenderLoopTests
@@ -36,12 +38,14 @@ TEST_F(RenderLoopTest, ARenderHoldsOneContextUntilTheFrameResourcesGo)
     RenderLoop& loop = camera->GetRenderLoop();
     EXPECT_EQ(loop.context, nullptr);
     EXPECT_EQ(&loop.imageFilters, &camera->GetImageFilters());
-    int scene = 0, otherScene = 0;
-    CreateRenderLoopContext(*camera, &scene, loop);
-    CreateRenderLoopContext(*camera, &otherScene, loop); // replaces the first
+    SharedRendererScene* scene = NewThreadShared<SharedRendererScene>(kMemTempJobAlloc, __FILE__, __LINE__);
+    SharedRendererScene* otherScene = NewThreadShared<SharedRendererScene>(kMemTempJobAlloc, __FILE__, __LINE__);
+    CreateRenderLoopContext(*camera, scene, loop);
+    CreateRenderLoopContext(*camera, otherScene, loop); // replaces the first
     ASSERT_NE(loop.context, nullptr);
     EXPECT_EQ(loop.context->camera, camera);
-    EXPECT_EQ(loop.context->sharedRendererScene, &otherScene);
+    EXPECT_EQ(loop.context->scene, otherScene);
+    EXPECT_EQ(scene->GetRefCount(), 1) << "the replaced context let go of its scene";
 
     CullResults results;
     DoRenderLoop(loop, 3, results, camera->GetShadowMapCache());
@@ -56,7 +60,10 @@ TEST_F(RenderLoopTest, ARenderHoldsOneContextUntilTheFrameResourcesGo)
     EXPECT_EQ(loop.context, nullptr);
     ReleaseRenderLoopContext(loop); // none left: nothing
     // A context still held when the camera goes is freed with it (ASan checks).
-    CreateRenderLoopContext(*camera, &scene, loop);
+    CreateRenderLoopContext(*camera, scene, loop);
     DestroySingleObject(camera);
+    EXPECT_EQ(scene->GetRefCount(), 1);
+    scene->Release();
+    otherScene->Release();
 }
 } // namespace RenderLoopTests

@@ -1,0 +1,178 @@
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include <algorithm>
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+
+namespace
+{
+// The pass groups whose first sub-shader serves an object.
+constexpr int32_t kForwardGroupVertexLit = 0;
+constexpr int32_t kForwardGroupVertexLitLightmapped = 1;
+constexpr int32_t kForwardGroupForward = 2;
+// Lightmap indices from 0xFFFE on mean none.
+constexpr uint16_t kForwardFirstNoLightmap = 0xFFFE;
+
+// The light-mode tag values by pass type.
+const char* const kForwardLightModeNames[kPassTypeCount] = {
+    "ALWAYS",          "VERTEX",  "VERTEXLM", "VERTEXLMRGBM",  "FORWARDBASE",   "FORWARDADD", "PREPASSBASE",    "PREPASSFINAL",
+    "SHADOWCASTER",    "SHADOWCOLLECTOR", "DEFERRED", "META", "MOTIONVECTORS", "NEVEREXECUTED", "SRPDEFAULTUNLIT"};
+
+bool ForwardLightModeDisabled(const SharedMaterialData* material, int32_t lightMode)
+{
+    if (!material || material->disabledPassIDs.empty() || lightMode < 0 || lightMode >= kPassTypeCount)
+        return false;
+    const ShaderTagID tag = ShaderTags::TagNameToId(kForwardLightModeNames[lightMode]);
+    return std::find(material->disabledPassIDs.begin(), material->disabledPassIDs.end(), tag) != material->disabledPassIDs.end();
+}
+
+bool ForwardPassApplicable(bool softVegetation, uint32_t passFlags, int32_t lightMode, bool lightmapped, bool vertexLit, bool hasPixelLights,
+                           const SharedMaterialData* material)
+{
+    if ((passFlags & kPassOptionSoftVegetation) != 0 && !softVegetation)
+        return false;
+    bool drawn;
+    if (vertexLit)
+        drawn = lightMode == kPassTypeAlways || (lightMode == kPassTypeVertex && !lightmapped) || (lightMode == kPassTypeVertexLM && lightmapped);
+    else
+        drawn = lightMode == kPassTypeAlways || lightMode == kPassTypeForwardBase || (lightMode == kPassTypeForwardAdd && hasPixelLights);
+    return drawn && !ForwardLightModeDisabled(material, lightMode);
+}
+
+const SharedMaterialData* ForwardObjectMaterial(const RenderNode& node, const RenderObjectData& object)
+{
+    const int32_t slot = object.materialIndex >> 1;
+    return node.materials && slot < node.materialCount ? node.materials[slot].data : nullptr;
+}
+
+// Pass 0 of the object's sub-shader (the active one while none is chosen).
+Pass* ForwardStandInPass(const RenderObjectData& object)
+{
+    const RuntimeShader* form = object.shader ? object.shader->GetParsedForm() : nullptr;
+    if (!form)
+        return nullptr;
+    const int32_t index = object.subShaderIndex >= 0 ? object.subShaderIndex : form->activeSubShader;
+    if (index < 0 || index >= form->GetSubShaderCount())
+        return nullptr;
+    const SubShader& subShader = form->GetSubShader(index);
+    return subShader.GetPassCount() > 0 ? subShader.GetPass(0) : nullptr;
+}
+} // namespace
+
+bool IsForwardPassApplicable(bool softVegetation, uint32_t passFlags, int32_t lightMode, bool lightmapped, bool vertexLit,
+                             bool hasPixelLights, const SharedMaterialData& material)
+{
+    return ForwardPassApplicable(softVegetation, passFlags, lightMode, lightmapped, vertexLit, hasPixelLights, &material);
+}
+
+bool BuildForwardPassEntries(dynamic_array<RenderObjectData>& objects, RenderObjectData* alsoWriteTo, const RenderNode* nodes,
+                             const ForwardPassEntryBuildSettings& settings, dynamic_array<uint32_t>& lightBlockOffsets,
+                             dynamic_array<uint8_t>& lightBlocks, dynamic_array<ForwardPassEntry>& passEntries)
+{
+    lightBlockOffsets.clear();
+    lightBlocks.clear();
+    passEntries.clear();
+    lightBlockOffsets.reserve(objects.size());
+    bool anyGrab = false;
+    for (uint32_t i = 0; i < objects.size(); ++i)
+    {
+        RenderObjectData& object = objects[i];
+        const RenderNode& node = nodes[object.nodeIndex];
+        const bool lightmapped = node.rendererData.lightmapIndex < kForwardFirstNoLightmap;
+        lightBlockOffsets.push_back(static_cast<uint32_t>(lightBlocks.size()));
+
+        const RuntimeShader* form = object.shader ? object.shader->GetParsedForm() : nullptr;
+        bool vertexLit = false;
+        int32_t subShaderIndex = object.subShaderIndex;
+        if (subShaderIndex == -1)
+        {
+            subShaderIndex = form && !settings.forceVertexLit ? form->firstSubShaderForGroup[kForwardGroupForward] : -1;
+            if (subShaderIndex == -1)
+            {
+                subShaderIndex = form ? form->firstSubShaderForGroup[lightmapped ? kForwardGroupVertexLitLightmapped : kForwardGroupVertexLit] : -1;
+                vertexLit = true;
+            }
+            if (subShaderIndex == -1)
+                continue;
+            object.subShaderIndex = static_cast<int16_t>(subShaderIndex);
+            if (alsoWriteTo)
+                alsoWriteTo[i].subShaderIndex = object.subShaderIndex;
+        }
+        if (!form || subShaderIndex < 0 || subShaderIndex >= form->GetSubShaderCount())
+            continue;
+
+        const int32_t pixelLights = settings.writeLightBlock ? settings.writeLightBlock(settings.userData, i, lightBlocks) : 0;
+        const SubShader& subShader = form->GetSubShader(subShaderIndex);
+        const SharedMaterialData* material = ForwardObjectMaterial(node, object);
+        const int32_t passCount = subShader.GetPassCount();
+        int32_t applicable = 0;
+        for (int32_t p = 0; p < passCount && applicable < 2; ++p)
+        {
+            const Pass& pass = *subShader.GetPass(p);
+            if (ForwardPassApplicable(settings.softVegetation, pass.optionFlags, pass.state.passType, lightmapped, vertexLit, pixelLights > 0, material))
+                ++applicable;
+        }
+        uint32_t first = kForwardPassFirstOfObject;
+        const uint32_t several = applicable >= 2 ? kForwardPassObjectHasSeveral : 0u;
+        for (int32_t p = 0; p < passCount && applicable > 0; ++p)
+        {
+            const Pass* pass = subShader.GetPass(p);
+            const int32_t lightMode = pass->state.passType;
+            if (!ForwardPassApplicable(settings.softVegetation, pass->optionFlags, lightMode, lightmapped, vertexLit, pixelLights > 0, material))
+                continue;
+            const uint32_t grab = pass->kind == kPassKindGrab ? kForwardPassGrab : 0u;
+            anyGrab = anyGrab || grab != 0;
+            const uint32_t flags = (static_cast<uint32_t>(p) & kForwardPassIndexMask) |
+                                   ((static_cast<uint32_t>(lightMode) << kForwardPassLightModeShift) & kForwardPassLightModeMask) | first |
+                                   several | grab;
+            passEntries.push_back(ForwardPassEntry{pass, i, flags});
+            first = 0;
+        }
+    }
+    return anyGrab;
+}
+
+void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectData>& list, CullResults& /*results*/, bool /*opaque*/,
+                               bool /*noDynamicBatching*/, bool clearCamera, uint32_t /*cameraSetupFlags*/)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    if (clearCamera)
+        context.camera->Clear();
+    if (list.empty())
+        return;
+    dynamic_array<uint32_t> order(kMemTempAlloc);
+    order.resize_uninitialized(list.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&list](uint32_t a, uint32_t b) { return list[a].renderQueue < list[b].renderQueue; });
+
+    ShaderPassContext* global = GetShaderPassContext();
+    ShaderPassContext fallback;
+    ShaderPassContext& passContext = global ? *global : fallback;
+    GfxDevice& device = GetGfxDevice();
+    const RenderNode* nodes = context.nodes->GetNodeData();
+    const uint32_t nodeCount = static_cast<uint32_t>(context.nodes->GetNodeCount());
+    for (uint32_t index : order)
+    {
+        const RenderObjectData& object = list[index];
+        if (object.nodeIndex >= nodeCount)
+            continue;
+        const RenderNode& node = nodes[object.nodeIndex];
+        const SharedMaterialData* material = ForwardObjectMaterial(node, object);
+        Pass* pass = ForwardStandInPass(object);
+        if (!material || !pass)
+            continue;
+        device.SetWorldMatrix(node.worldMatrix);
+        const uint32_t channels = SharedMaterialData::ApplyPass(*material, passContext, object.shader, *pass, 0, nullptr, nullptr, nullptr);
+        if (channels != 0xFFFFFFFFu && node.drawCallback)
+            node.drawCallback(nodes, object.nodeIndex, channels, object.materialIndex >> 1);
+    }
+}
