@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
+#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -251,6 +252,10 @@ void GeometryJobTasks::EndFrame(GfxDevice& device)
 {
     const int32_t used = m_NextFence.exchange(0, std::memory_order_acq_rel);
     device.EndGeometryJobFrame(static_cast<uint32_t>(used));
+    // Given back here, on the thread that acquires them: with a render thread the
+    // device ends its geometry-job frame there. Every later use of a buffer follows
+    // this frame's in the command stream.
+    ReleaseTemporaryGeometryBuffers();
 }
 
 void GeometryJobTasks::InsertCPUFence(GfxDevice& device)

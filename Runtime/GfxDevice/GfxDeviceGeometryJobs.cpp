@@ -35,6 +35,4 @@ void GfxDevice::PutGeometryJobFence(GeometryJobFence& fence)
 void GfxDevice::EndGeometryJobFrame(uint32_t fenceCount)
 {
     GetGeometryJobTasks().CompleteFences(*this, fenceCount);
-    // The frame's jobs are done with their buffers: the pool has them back.
-    ReleaseTemporaryGeometryBuffers();
 }

@@ -72,9 +72,10 @@ void ReleaseTemporaryGeometryBuffers()
     RenderBufferManager* pool = RenderBufferManager::Get();
     for (const TemporaryGeometryBuffer& record : inUse)
     {
+        // Without the pool (it goes first at shutdown) the device deletes the buffer.
         if (record.fromPool && pool)
             pool->ReleaseTempGfxBuffer(record.handle.buffer);
-        else if (!record.fromPool)
+        else
             record.device->DeleteBuffer(record.handle.buffer);
     }
     inUse.clear();

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 #include <vector>
+#include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
@@ -219,7 +220,7 @@ TEST_F(DynamicBufferReservationTest, TemporaryGeometryBuffersAreRoundedAndGoBack
     EXPECT_EQ(indices.buffer->desc.size, 2048u);
     EXPECT_EQ(AcquireTemporaryGeometryBuffer(device(), 3, 10).buffer, nullptr);
     EXPECT_EQ(GetTemporaryGeometryBufferCount(), before + 2);
-    device().EndGeometryJobFrame(0);
+    GetGeometryJobTasks().EndFrame(device());
     EXPECT_EQ(GetTemporaryGeometryBufferCount(), 0u);
     EXPECT_TRUE(DeviceUsesScratchGeometryBuffers(16));
     EXPECT_FALSE(DeviceUsesScratchGeometryBuffers(11));
