@@ -453,15 +453,26 @@ void GfxDevice::CopyDeviceStateFrom(GfxDevice& other)
     RestoreDeviceState(snapshot);
 }
 
-void GfxDevice::ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand** commands, void* userData,
-                             JobFence& fence)
+void GfxDevice::ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand::ArgScratch** scratches,
+                             GfxDeviceAsyncCommand::Arg* arg, JobFence& dependsOn)
 {
-    SyncFence(fence);
+    SyncFence(dependsOn);
     for (int32_t i = 0; i < count; ++i)
     {
+        GfxDeviceAsyncCommand::ArgScratch* scratch = scratches[i];
+        if (!scratch)
+            continue;
+        scratch->device = this;
         if (callback)
-            callback(commands[i], userData);
+            callback(scratch, arg);
+        scratch->ReleaseAfterJob();
     }
+}
+
+void GfxDevice::ReleaseAsyncCommandArg(GfxDeviceAsyncCommand::Arg* arg)
+{
+    if (arg)
+        arg->Release();
 }
 
 GfxDeviceClient* GfxDevice::GetPreparedThreadedDeviceClient()

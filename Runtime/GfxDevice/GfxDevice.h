@@ -9,6 +9,7 @@
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxRenderStates.h"
@@ -44,7 +45,6 @@ struct VertexChannelsInfo;
 class DrawImmediate;
 class DynamicVBO;
 class FrameTimingManager;
-class GfxDeviceAsyncCommand;
 class GfxDeviceClient;
 class GpuProgram;
 class GpuProgramParameters;
@@ -63,7 +63,6 @@ using GfxMarkerCallback = void (*)(int32_t eventId, void* data);
 using GfxBlitCallback = void (*)(void* userData);
 using GfxTextureUpdateCallback = void (*)(int32_t eventId, void* data);
 using GfxDeviceCallback = void (*)(class GfxDevice& device, int32_t phase);
-using GfxAsyncCommandCallback = void (*)(GfxDeviceAsyncCommand* command, void* userData);
 using GfxGpuFenceHandle = uint64_t;
 
 // Points of the frame where a device syncs its graphics work.
@@ -525,8 +524,18 @@ public:
     virtual void RestoreDeviceState(const GfxDeviceStateSnapshot& snapshot);
     virtual void CopyDeviceStateFrom(GfxDevice& other);
     virtual void SetOwnerThread(uint64_t /*thread*/) {}
-    virtual void ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand** commands, void* userData,
-                              JobFence& fence);
+    // Runs callback(scratches[i], arg) for each job once dependsOn is done:
+    // the base device in order on the calling thread, releasing each
+    // scratch's per-run state after its job.
+    virtual void ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand::ArgScratch** scratches,
+                              GfxDeviceAsyncCommand::Arg* arg, JobFence& dependsOn);
+    // How many jobs a command over itemCount items is split into; a device may
+    // replace the fence the jobs depend on.
+    virtual int32_t GetAsyncJobCount(uint32_t /*itemCount*/, JobFence& /*dependsOn*/) { return 1; }
+    virtual uint32_t GetMinItemsPerAsyncJob(const JobFence& /*dependsOn*/) { return 128; }
+    // Drops the caller's reference on a command argument; a threaded device
+    // drops it in stream order, after the jobs recorded before.
+    virtual void ReleaseAsyncCommandArg(GfxDeviceAsyncCommand::Arg* arg);
     virtual int32_t ReservedQueryD() { return 0; }
     virtual GfxDeviceClient* GetPreparedThreadedDeviceClient();
     virtual int32_t GetDefaultPresentTiming() { return kGfxPresentTimingAfterScriptUpdate; }

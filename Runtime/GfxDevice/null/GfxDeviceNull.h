@@ -228,6 +228,9 @@ public:
     // Whether buffers are mapped for writing from any thread (off: the
     // threaded client stages its writes, as for most back ends).
     void SetThreadSafeBufferWrites(bool enabled) { m_ThreadSafeBufferWrites = enabled; }
+    // How many jobs asynchronous commands are split into (1 as the base device).
+    void SetAsyncJobCount(int32_t count) { m_AsyncJobCount = count > 0 ? count : 1; }
+    int32_t GetAsyncJobCount(uint32_t /*itemCount*/, JobFence& /*dependsOn*/) override { return m_AsyncJobCount; }
 
     // The log: lines kept while logging is on; the listener sees every line.
     GfxNullLog& GetLog() { return m_Log; }
@@ -271,6 +274,7 @@ private:
     bool m_Recoverable = false;
     bool m_SRGBWrite = false;
     bool m_Wireframe = false;
+    int32_t m_AsyncJobCount = 1;
     bool m_OddNegativeScale = false;
     // A bit per bound random-write target index (0-7).
     uint32_t m_RandomWriteTargets = 0;

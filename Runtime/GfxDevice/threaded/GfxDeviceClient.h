@@ -208,8 +208,8 @@ public:
     void RestoreDeviceState(const GfxDeviceStateSnapshot& snapshot) override;
     void CopyDeviceStateFrom(GfxDevice& other) override;
     void SetOwnerThread(uint64_t thread) override;
-    void ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand** commands, void* userData,
-                      JobFence& fence) override;
+    void ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand::ArgScratch** scratches,
+                      GfxDeviceAsyncCommand::Arg* arg, JobFence& dependsOn) override;
     int32_t ReservedQueryD() override;
     GfxDeviceClient* GetPreparedThreadedDeviceClient() override;
     int32_t GetDefaultPresentTiming() override;

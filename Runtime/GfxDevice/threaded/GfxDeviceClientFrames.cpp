@@ -524,10 +524,10 @@ void GfxDeviceClient::CopyDeviceStateFrom(GfxDevice& other)
 // The render thread's owner is recorded by the worker; the client has none.
 void GfxDeviceClient::SetOwnerThread(uint64_t /*thread*/) {}
 
-void GfxDeviceClient::ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand** commands, void* userData,
-                                   JobFence& fence)
+void GfxDeviceClient::ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand::ArgScratch** scratches,
+                                   GfxDeviceAsyncCommand::Arg* arg, JobFence& dependsOn)
 {
-    GfxDevice::ExecuteAsync(count, callback, commands, userData, fence);
+    GfxDevice::ExecuteAsync(count, callback, scratches, arg, dependsOn);
 }
 
 int32_t GfxDeviceClient::ReservedQueryD()
