@@ -104,6 +104,15 @@ TEST_F(RendererUpdateManagerTest, EveryKindPreparesThenUpdatesThenFinalizes)
     manager.UpdateKindBoundingVolumes(GetRendererScene(), kRendererSpriteMask);
     manager.UpdateKindBoundingVolumes(GetRendererScene(), kRendererTilemap);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"prepare 9 1", "update 9 x1 own", "finalize 9", "prepare 9 1", "finalize 9"}));
+
+    // The same through full passes: the dirty renderer once, then nothing.
+    gCalls.clear();
+    manager.MarkRendererDirty(*mask);
+    EXPECT_FALSE(manager.IsRendererUpToDate(*mask));
+    manager.UpdateRendererBoundingVolumes(GetRendererScene());
+    manager.UpdateRendererBoundingVolumes(GetRendererScene());
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"prepare 9 1", "prepare 10 1", "update 9 x1 own", "finalize 9", "finalize 10", "prepare 9 1",
+                                                "prepare 10 1", "finalize 9", "finalize 10"}));
 }
 
 TEST_F(RendererUpdateManagerTest, ExtraChangeBitsAloneUpdateTheirKind)
