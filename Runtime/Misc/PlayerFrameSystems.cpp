@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -218,7 +219,10 @@ void UpdateCustomRenderTextures()
 
 void UpdateAllRenderers()
 {
-    // No renderers exist yet: their bounds and transforms have nothing to refresh.
+    // Renderer bounds follow their transforms in the camera passes; the
+    // per-frame renderer callbacks see a new frame index once per rendered frame.
+    if (RenderingNotSkipped())
+        GetRendererUpdateManager().AdvanceFrameIndex();
 }
 
 void ProcessWebSendMessages()
