@@ -17,6 +17,7 @@
 #include "tests/Runtime/Serialize/TransferFunctions/ObjectRoundTrip.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/Runtime/2D/Common/SpriteQuadSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -35,18 +36,7 @@ class SpriteTest : public ObjectModelTest
 {
 protected:
     // A 2 x 1 quad around the origin with two triangles.
-    static void SetQuad(Sprite& sprite)
-    {
-        SharedMeshData* geometry = sprite.GetRenderData().AcquireUniqueData();
-        SetSpriteVertexCount(*geometry, 4);
-        const Vector3f positions[4] = {Vector3f(-1, -0.5f, 0), Vector3f(-1, 0.5f, 0), Vector3f(1, 0.5f, 0), Vector3f(1, -0.5f, 0)};
-        SetSpriteChannelData(*geometry, kShaderChannelPosition, positions, 4);
-        SetSpriteIndexCount(*geometry, 6);
-        const uint16_t indices[6] = {0, 1, 3, 1, 2, 3};
-        memcpy(geometry->GetIndexBuffer().data(), indices, sizeof(indices));
-        SetSpriteSingleSubMesh(*geometry);
-        geometry->Release();
-    }
+    static void SetQuad(Sprite& sprite) { SetSpriteQuadForTests(sprite, 1.0f, 0.5f); }
     static Vector2f UVOf(const Sprite& sprite, uint32_t vertex)
     {
         Vector2f uv(-1.0f, -1.0f);
