@@ -23,7 +23,7 @@ constexpr char kMaterialPropertyPrefix[] = "material.";
 constexpr uint16_t kLastRealtimeLightmapIndex = 0xFFFD;
 constexpr uint32_t kMaterialCurveEmissionComponent = 2;
 
-FastPropertyName gEmissionColorName;
+FastPropertyName gRendererEmissionColorName;
 
 float MaterialCurveComponentOf(const Vector4f& v, uint32_t component)
 {
@@ -148,7 +148,7 @@ public:
         else if (kind == kMaterialCurveFloat)
             sheet->SetFloat(id, value);
         sheet->ComputeHash();
-        if (component == kMaterialCurveEmissionComponent && id.index == gEmissionColorName.index)
+        if (component == kMaterialCurveEmissionComponent && id.index == gRendererEmissionColorName.index)
             ForwardEmission(*renderer, *sheet, id);
     }
     void SetObjectReferenceValue(const BoundCurve&, int32_t) const override {}
@@ -241,7 +241,7 @@ RendererPropertyTable* gRendererPropertyBinding = nullptr;
 
 void InitializeRendererAnimationNames(void*)
 {
-    gEmissionColorName.Init("_EmissionColor");
+    gRendererEmissionColorName.Init("_EmissionColor");
 }
 } // namespace
 

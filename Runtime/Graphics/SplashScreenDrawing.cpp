@@ -42,7 +42,7 @@ ShaderPropertyID SplashColorName()
     return name;
 }
 
-bool HasArea(float width, float height)
+bool SplashHasArea(float width, float height)
 {
     return width > 0.0f && height > 0.0f && std::isfinite(width) && std::isfinite(height);
 }
@@ -129,7 +129,7 @@ bool ComputeSplashLogoLayout(const Rectf& rect, const AABB& spriteBounds, bool z
     // A sprite or box without area has no aspect to keep.
     const float spriteWidth = spriteBounds.m_Extent.x * 2.0f;
     const float spriteHeight = spriteBounds.m_Extent.y * 2.0f;
-    if (!HasArea(spriteWidth, spriteHeight) || !HasArea(boxWidth, boxHeight) || !HasArea(screenWidth, screenHeight))
+    if (!SplashHasArea(spriteWidth, spriteHeight) || !SplashHasArea(boxWidth, boxHeight) || !SplashHasArea(screenWidth, screenHeight))
         return false;
     const float aspect = spriteWidth / spriteHeight;
     float drawnWidth = boxWidth, drawnHeight = boxWidth / aspect;
@@ -138,7 +138,7 @@ bool ComputeSplashLogoLayout(const Rectf& rect, const AABB& spriteBounds, bool z
         drawnWidth = boxHeight * aspect;
         drawnHeight = boxHeight;
     }
-    if (!HasArea(drawnWidth, drawnHeight))
+    if (!SplashHasArea(drawnWidth, drawnHeight))
         return false;
     out.drawn = Rectf(cx - drawnWidth * 0.5f, cy - drawnHeight * 0.5f, drawnWidth, drawnHeight);
 
@@ -146,7 +146,7 @@ bool ComputeSplashLogoLayout(const Rectf& rect, const AABB& spriteBounds, bool z
     const float viewHeight = spriteHeight * screenHeight / drawnHeight;
     out.view = Rectf(spriteBounds.m_Center.x - (cx / screenWidth) * viewWidth, spriteBounds.m_Center.y - (cy / screenHeight) * viewHeight,
                      viewWidth, viewHeight);
-    return HasArea(viewWidth, viewHeight) && std::isfinite(out.view.x) && std::isfinite(out.view.y);
+    return SplashHasArea(viewWidth, viewHeight) && std::isfinite(out.view.x) && std::isfinite(out.view.y);
 }
 
 void DrawSplashScreenLogo(const Rectf& rect, Sprite* sprite, bool zoom, bool anchorBottom, ColorRGBAf color, float scale, float now,
