@@ -83,6 +83,8 @@ public:
     // Custom properties: the renderer-wide sheet (copied first when shared)
     // and one sheet per material slot (null entries use the renderer-wide one).
     ShaderPropertySheet* GetCustomPropertiesForWriting();
+    // The renderer-wide sheet as it is; null until something was written.
+    const ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
     // Null for a slot out of range.
     ShaderPropertySheet* GetPerMaterialCustomPropertiesForWriting(int32_t slot);
     int32_t GetPerMaterialCustomPropertyCount() const { return static_cast<int32_t>(m_PerMaterialCustomProperties.size()); }
