@@ -210,7 +210,9 @@ void RenderSettings::SetupAmbient(GfxDevice& device) const
     SetRenderSettingsBuiltinVector(params, "quarn_AmbientSky", ColorAsVector(RenderSettingsDeviceColor(m_AmbientSkyColor)));
     SetRenderSettingsBuiltinVector(params, "quarn_AmbientEquator", ColorAsVector(RenderSettingsDeviceColor(m_AmbientEquatorColor)));
     SetRenderSettingsBuiltinVector(params, "quarn_AmbientGround", ColorAsVector(RenderSettingsDeviceColor(m_AmbientGroundColor)));
-    SetRenderSettingsBuiltinVector(params, "quarn_IndirectSpecColor", ColorAsVector(RenderSettingsDeviceColor(m_IndirectSpecularColor)));
+    // Already in the device's colour space: made from the linear probe, and
+    // turned to gamma in gamma colour space only.
+    SetRenderSettingsBuiltinVector(params, "quarn_IndirectSpecColor", ColorAsVector(m_IndirectSpecularColor));
     SetRenderSettingsBuiltinVector(params, "quarn_ShadowColor", ColorAsVector(RenderSettingsDeviceColor(m_SubtractiveShadowColor)));
 }
 

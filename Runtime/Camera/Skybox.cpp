@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightUtilities.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -175,14 +177,16 @@ void ReleaseSkyboxBuffers()
 void SetupSkyboxLighting(const Camera& /*camera*/, GfxDevice& device, ShaderPassContext& context)
 {
     const RenderSettings* settings = GetRenderSettings();
-    const Light* sun = settings ? settings->GetSun() : nullptr;
+    Light* sun = settings ? settings->GetSun() : nullptr;
     Vector4f color(0.0f, 0.0f, 0.0f, 0.0f);
     Vector4f direction(0.0f, 0.0f, -1.0f, 0.0f);
-    if (sun)
+    GameObject* owner = sun ? sun->GetGameObjectPtr() : nullptr;
+    Transform* transform = owner ? owner->GetTransformPtr() : nullptr;
+    if (sun && transform)
     {
-        const LightSettings& light = sun->GetSharedData();
-        color = Vector4f(light.finalColor.r, light.finalColor.g, light.finalColor.b, light.finalColor.a);
-        const Vector3f d = light.localToWorld.MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f));
+        const ColorRGBAf& final = sun->GetSharedData().finalColor;
+        color = Vector4f(final.r, final.g, final.b, final.a);
+        const Vector3f d = transform->GetLocalToWorldMatrix().MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f));
         direction = Vector4f(d.x, d.y, d.z, 0.0f);
     }
     GfxBuiltinParams& params = device.GetBuiltinParamsForWrite();

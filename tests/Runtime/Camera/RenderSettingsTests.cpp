@@ -294,6 +294,7 @@ TEST_F(RenderSettingsTest, TheAmbientBuiltinsAreLinearInLinearColourSpace)
     RenderSettings& s = Settings();
     s.m_AmbientSkyColor = ColorRGBAf(0.5f, 0.25f, 1.0f, 0.5f);
     s.m_SubtractiveShadowColor = ColorRGBAf(0.2f, 0.3f, 0.4f, 1.0f);
+    s.m_IndirectSpecularColor = ColorRGBAf(0.3f, 0.3f, 0.3f, 1.0f);
     for (const bool linear : {false, true})
     {
         m_Player->m_ActiveColorSpace = linear ? 1 : 0;
@@ -306,6 +307,7 @@ TEST_F(RenderSettingsTest, TheAmbientBuiltinsAreLinearInLinearColourSpace)
         EXPECT_FLOAT_EQ(Builtin("glstate_lightmodel_ambient").x, 0.5f * f(0.5f));
         EXPECT_FLOAT_EQ(Builtin("quarn_ShadowColor").z, f(0.4f));
         EXPECT_FLOAT_EQ(Builtin("quarn_AmbientGround").x, f(s.m_AmbientGroundColor.r));
+        EXPECT_FLOAT_EQ(Builtin("quarn_IndirectSpecColor").x, s.m_IndirectSpecularColor.r) << "already in the device's space";
     }
 }
 

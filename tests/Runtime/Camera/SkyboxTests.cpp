@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
+#include "tests/Runtime/Camera/LightTestSupport.h"
 
 namespace SkyboxTests
 {
@@ -218,5 +219,49 @@ TEST_F(SkyboxTest, TheCameraDrawsTheScenesSkyboxBetweenItsEventsAndTheBuffersGoW
     device().ClearLoggedCalls();
     ReleaseSkyboxBuffers();
     EXPECT_EQ(Lines({GfxDeviceOp::kDeleteBuffer}).size(), 1u) << "only the sphere was made";
+}
+} // namespace SkyboxTests
+
+namespace SkyboxTests
+{
+class SkyboxSunTest : public LightWorldTest
+{
+protected:
+    void TearDown() override
+    {
+        SetManagerAtIndex(kManagerRenderSettings, nullptr);
+        LightWorldTest::TearDown();
+    }
+};
+
+TEST_F(SkyboxSunTest, TheSkyIsLitByTheSetSunElseTheMainDirectionalLight)
+{
+    ScopedNullGfxDevice scope;
+    RenderSettings* settings = NewRegisteredObject<RenderSettings>();
+    settings->Reset();
+    SetManagerAtIndex(kManagerRenderSettings, settings);
+    MakeLight(kLightPoint, Vector3f(1, 0, 0), "Point");
+    Light* main = MakeLight(kLightDirectional, Vector3f(0, 5, 0), "Main");
+    main->GetGameObject().GetTransformPtr()->SetRotation(Quaternionf(0.70710678f, 0.0f, 0.0f, 0.70710678f));
+    EXPECT_EQ(settings->GetSun(), main) << "the main directional light";
+    Light* set = MakeLight(kLightDirectional, Vector3f(0, 0, 0), "Set");
+    settings->SetSun(set);
+    EXPECT_EQ(settings->GetSun(), set);
+    settings->SetSun(main);
+
+    ShaderPassContext context;
+    SetupSkyboxLighting(*NewRegisteredObject<Camera>(), scope.Device(), context);
+    int32_t position = -1, color = -1;
+    ASSERT_TRUE(GetBuiltinVectorIndex("_WorldSpaceLightPos0", position));
+    ASSERT_TRUE(GetBuiltinVectorIndex("_LightColor0", color));
+    const Vector4f direction = scope.Device().GetBuiltinParams().vectors[position];
+    const Vector3f expected = main->GetGameObject().GetTransformPtr()->GetLocalToWorldMatrix().MultiplyVector3(Vector3f(0, 0, -1));
+    EXPECT_NEAR(direction.x, expected.x, 1e-6f);
+    EXPECT_NEAR(direction.y, expected.y, 1e-6f);
+    EXPECT_NEAR(direction.z, expected.z, 1e-6f);
+    EXPECT_NEAR(std::fabs(direction.y), 1.0f, 1e-5f) << "turned a quarter about x";
+    EXPECT_EQ(direction.w, 0.0f);
+    const ColorRGBAf& final = main->GetSharedData().finalColor;
+    EXPECT_EQ(scope.Device().GetBuiltinParams().vectors[color], Vector4f(final.r, final.g, final.b, final.a));
 }
 } // namespace SkyboxTests
