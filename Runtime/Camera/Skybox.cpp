@@ -211,7 +211,7 @@ void DrawSkyboxFace(Material& material, int32_t face, ShaderPassContext& context
 {
     int32_t subShaderIndex = -1;
     const SubShader* subShader = SkyboxActiveSubShader(material, subShaderIndex);
-    if (!subShader || face < 0 || face >= subShader->GetPassCount())
+    if (!subShader || face < 0 || face >= subShader->GetPassCount() || !IsGfxDeviceCreated())
         return;
     if (!SkyboxPassEnabled(material, subShader->GetPass(face)->state.passType))
         return;
@@ -226,7 +226,7 @@ void DrawSkyboxSphere(Material& material, ShaderPassContext& context)
 {
     int32_t subShaderIndex = -1;
     const SubShader* subShader = SkyboxActiveSubShader(material, subShaderIndex);
-    if (!subShader)
+    if (!subShader || !IsGfxDeviceCreated())
         return;
     for (int32_t pass = 0; pass < subShader->GetPassCount(); ++pass)
     {
