@@ -313,6 +313,23 @@ TEST_F(TextureStreamingManagerTest, EntriesComeFromTheMaterialsTexturesAndTheLig
     EXPECT_EQ(Manager().GetData().GetRenderer(renderer->GetStreamingIndex()).GetEntryCount(), 1u) << "the lightmap alone";
 }
 
+TEST_F(TextureStreamingManagerTest, FreedEntryStorageBeyondATenthIsCompactedAtTheNextUpdate)
+{
+    Manager().SetActive(true);
+    std::vector<TestRenderer*> renderers;
+    for (int32_t i = 0; i < 5; ++i)
+        renderers.push_back(MakeTexturedRenderer({{MakeTexture(64), Vector2f(1, 1)}}));
+    Frame();
+    EXPECT_EQ(Manager().GetData().GetUsedEntryCount(), 5u);
+    Material* own = renderers[0]->GetOrCreateMaterialInstance(0, true);
+    own->SetTexture(PropertyIDFromName("_MainTex"), own->GetSavedProperties().m_TexEnvs.begin()->value.m_Texture.Resolve());
+    EXPECT_EQ(Manager().GetData().GetFreedEntryCount(), 1u) << "released until its next slice";
+    Frame();
+    EXPECT_EQ(Manager().GetData().GetFreedEntryCount(), 0u) << "1 of 5 freed is past 0.1";
+    EXPECT_EQ(Manager().GetData().GetEntryStorageSize(), 5u);
+    EXPECT_EQ(Manager().GetData().GetRenderer(renderers[0]->GetStreamingIndex()).GetEntryCount(), 1u) << "rebuilt";
+}
+
 TEST_F(TextureStreamingManagerTest, WithoutTheFirstUVSetOnlyTheLightmapIsGathered)
 {
     Manager().SetActive(true);
