@@ -91,7 +91,7 @@ void DestroyTextureStreamingManager()
 }
 
 TextureStreamingManager::TextureStreamingManager(MemLabelId label)
-    : m_Label(label), m_ExtraCameras(label), m_TargetMips(label), m_NonStreamingTextures(label), m_NonStreamingSizes(label),
+    : m_ExtraCameras(label), m_TargetMips(label), m_NonStreamingTextures(label), m_NonStreamingSizes(label),
       m_StreamingTextures(label), m_Renderers(label), m_Lightmaps(label), m_GatheredEntries(label)
 {
     m_Data = TextureStreamingData::Create(label);

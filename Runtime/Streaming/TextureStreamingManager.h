@@ -128,7 +128,6 @@ private:
     bool AnyTextureAwayFromTarget(uint8_t target) const;
     uint8_t GetMasterMipLimit() const;
 
-    MemLabelId m_Label;
     dynamic_array<StreamingCameraParams> m_ExtraCameras;
     uint64_t m_MemoryBudget = 0;
     TextureStreamingData* m_Data = nullptr;
