@@ -200,7 +200,7 @@ void TextureStreamingManager::SetMemoryBudget(float megabytes)
 
 void TextureStreamingManager::SetRenderersPerFrame(int32_t count)
 {
-    if (IsStreamingActive())
+    if (DeviceSupportsMipStreaming() && m_Active)
         m_RenderersPerFrame = count;
 }
 

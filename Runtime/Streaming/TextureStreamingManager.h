@@ -51,7 +51,7 @@ public:
     void SetActive(bool active);
     // MB × 1048576 bytes; a negative or NaN value gives 0.
     void SetMemoryBudget(float megabytes);
-    // Only while streaming is active.
+    // Only while the device supports mip streaming and streaming is on.
     void SetRenderersPerFrame(int32_t count);
 
     // The device supports mip streaming, streaming is on and the budget is not 0.
