@@ -63,7 +63,8 @@ void TextureStreamingManager::AddRenderer(Renderer& renderer)
     if (!m_Populated)
         return;
     CompactDataIfNeeded(0.2f);
-    if (renderer.GetStreamingIndex() < 0)
+    const int32_t index = renderer.GetStreamingIndex();
+    if (index < 0 || index >= int32_t(m_Renderers.size()) || m_Renderers[index] != &renderer)
     {
         renderer.SetStreamingIndex(WritableData().AddRenderer());
         m_Renderers.push_back(&renderer);
