@@ -136,6 +136,10 @@ public:
     int32_t GetLastTransformFrame() const { return m_LastTransformFrame; }
     void SetLastTransformFrame(int32_t frame) { m_LastTransformFrame = frame; }
 
+    // The renderer's record with mip streaming; -1 while it has none.
+    int32_t GetStreamingIndex() const { return m_StreamingIndex; }
+    void SetStreamingIndex(int32_t index) { m_StreamingIndex = index; }
+
     // The hidden transform statically batched renderers without a root draw under.
     static Transform* GetIdentityTransform();
 
@@ -177,6 +181,7 @@ private:
     int16_t m_SortingLayer = 0;
     // The game object counted for the parent-hierarchy interest while in the scene; 0 when none.
     int32_t m_CountedGameObjectID = 0;
+    int32_t m_StreamingIndex = -1;
 };
 
 // Calls visit for every renderer among the game object's components.

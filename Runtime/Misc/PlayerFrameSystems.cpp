@@ -34,6 +34,7 @@
 #include "Runtime/Scripting/SendMessageQueue.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Transform/RectTransform.h"
 
 namespace
@@ -88,6 +89,12 @@ void AsyncUploadTimeSlicedUpdate()
 }
 
 // EarlyUpdate
+void UpdateTextureStreamingManager()
+{
+    if (TextureStreamingManager* streaming = GetTextureStreamingManager())
+        streaming->Update();
+}
+
 void ExecuteMainThreadJobs()
 {
     if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
@@ -348,8 +355,7 @@ constexpr PlayerSystem kPlayerSystems[] = {
     {"EarlyUpdate/ClearLines", &Nothing},
     {"EarlyUpdate/PresentBeforeUpdate", &PresentBeforeUpdate},
     {"EarlyUpdate/ResetFrameStatsAfterPresent", &ResetFrameStatsAfterPresent},
-    // No texture streaming manager runs in this build.
-    {"EarlyUpdate/UpdateTextureStreamingManager", &Nothing},
+    {"EarlyUpdate/UpdateTextureStreamingManager", &UpdateTextureStreamingManager},
     {"EarlyUpdate/UpdatePreloading", &UpdatePreloading},
     // The renderer scene's end-of-frame visibility step, after the previous frame rendered.
     {"EarlyUpdate/RendererNotifyInvisible", &UpdateRendererSceneVisibilityEndOfFrame},
