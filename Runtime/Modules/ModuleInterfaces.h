@@ -12,6 +12,7 @@ class IInput;
 struct Matrix4x4f;
 struct Rectf;
 struct RenderTextureDesc;
+class RenderTexture;
 
 class IAnalytics
 {
@@ -118,6 +119,21 @@ public:
     virtual void BeginStereoFrame(Camera& /*camera*/, bool /*singlePass*/) {}
     virtual void BeginEye(Camera& /*camera*/, int32_t /*eye*/, int32_t /*stereoPath*/) {}
     virtual void EndEye(Camera& /*camera*/, int32_t /*eye*/) {}
+    // Camera stacks: the eye texture's description (size, dimension, slices,
+    // stereo usage) and layout, the eye texture of an eye, whether cameras
+    // may draw straight into it, whether a colour format needs its depth
+    // bound as a texture, the notice whether the stack renders forward, and
+    // the hand-over of a stack's result.
+    virtual bool GetEyeTextureDesc(RenderTextureDesc& /*desc*/) const { return false; }
+    virtual int32_t GetEyeTextureLayout() const { return 0; }
+    virtual RenderTexture* GetEyeTexture(int32_t /*eye*/) const { return nullptr; }
+    virtual bool CanRenderToEyeTexture() const { return false; }
+    virtual bool NeedsDepthBoundAsTexture(int32_t /*colorFormat*/) const { return false; }
+    virtual void SetStackRendersForward(bool /*forward*/) {}
+    virtual void SubmitCameraStack(const RenderTextureDesc& /*desc*/, Camera* /*camera*/, RenderTexture* const* /*eyeTargets*/) {}
+    // Whether a clear of the current viewport covers its target, when the
+    // device decides that itself (true, with the answer in covers).
+    virtual bool DecidesClearCoverage(bool& /*covers*/) const { return false; }
 };
 
 void SetIAnalytics(IAnalytics* analytics);
