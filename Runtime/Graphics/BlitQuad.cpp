@@ -14,8 +14,10 @@ constexpr float kBlitQuadDepth = 0.1f;
 bool DrawBlitQuad(GfxDevice& device, bool flip, const Rectf& sourceRect)
 {
     void* memory = nullptr;
+    uint16_t* indices = nullptr;
     DynamicVBO& vbo = device.GetDynamicVBO();
-    if (!vbo.GetChunk(sizeof(BlitQuadVertex), kBlitQuadVertexCount, 0, 0, kPrimitiveQuads, &memory, nullptr) || !memory)
+    // 16-bit indices: a device without quads gets them made into triangles.
+    if (!vbo.GetChunkUInt16Indices(sizeof(BlitQuadVertex), kBlitQuadVertexCount, 0, kPrimitiveQuads, &memory, &indices) || !memory)
         return false;
     float start = sourceRect.y;
     float end = sourceRect.y + sourceRect.height;
