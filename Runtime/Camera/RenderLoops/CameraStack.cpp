@@ -440,6 +440,8 @@ RenderTexture* CameraStackRenderingState::GetTemporaryBuiltinTexture(int32_t kin
         return nullptr;
     if (RenderTexture* cached = GetBuiltinTexture(kind); cached && m_BuiltinIDs[kind] != 0)
         return cached;
+    const int32_t requestedWidth = width;
+    const int32_t requestedHeight = height;
     if (DynamicResolutionApplies())
         flags |= kTempBufferDynamicScale;
     int32_t volumeDepth = 1;
@@ -462,7 +464,7 @@ RenderTexture* CameraStackRenderingState::GetTemporaryBuiltinTexture(int32_t kin
     if (!texture)
     {
         LogCameraStackError(Format("Failed to create temporary builtin render texture (type %i size %ix%i color format %i depth format %i)", kind,
-                                   width, height, colorFormat, static_cast<int32_t>(depthFormat)),
+                                   requestedWidth, requestedHeight, colorFormat, static_cast<int32_t>(depthFormat)),
                             __LINE__);
         return nullptr;
     }

@@ -192,6 +192,29 @@ TEST_F(CameraStackTest, ExplicitColourTargetsAreDrawnIntoDirectlyByForwardStacks
     }
 }
 
+TEST_F(CameraStackTest, AnExplicitTargetSurfaceDecidesWhetherTheCameraTargetScales)
+{
+    GetGraphicsCaps().hasDynamicResolution = true;
+    RenderTexture* owner = MakeTarget(kGraphicsFormatRGBA8UNorm);
+    RenderSurfaceBase* surface = owner->GetColorSurface();
+    for (const bool scaled : {false, true})
+    {
+        surface->flags = scaled ? surface->flags | kSurfaceDynamicallyScaled : surface->flags & ~kSurfaceDynamicallyScaled;
+        Camera* camera = Make({.deferred = true, .dynamicResolution = !scaled});
+        camera->SetTargetBuffers(surface, owner->GetDepthSurface());
+        camera->SetPixelRect(Rectf(0.0f, 0.0f, 16.0f, 16.0f));
+        {
+            CameraStackRenderingState state;
+            state.SetupForSingleCamera(*camera);
+            ASSERT_EQ(state.GetTargetType(), 0);
+            ASSERT_NE(state.GetOrCreateCameraTarget(), nullptr);
+            EXPECT_EQ(state.GetCameraTargetDesc().flags & kRenderTextureUseDynamicScale, scaled ? 0x400u : 0u)
+                << "the surface, not the camera's setting, decides";
+        }
+        camera->ResetTargetBuffers();
+    }
+}
+
 TEST_F(CameraStackTest, TheQualityLevelsSampleCountIsClampedAndNeedsADeviceWithMSAA)
 {
     const struct
