@@ -397,7 +397,7 @@ RenderTexture* CameraStackRenderingState::GetTargetTexture(bool eyeAware) const
         return first ? first->GetTargetTexture() : nullptr;
     }
     case kCameraStackTargetIntermediate:
-        if (!eyeAware && m_CurrentCameraID != 0 && m_CurrentCameraID == m_LastCameraID)
+        if (!eyeAware && IsCurrentCameraLast())
         {
             const Camera* last = GetLastCamera();
             return last ? last->GetTargetTexture() : nullptr;

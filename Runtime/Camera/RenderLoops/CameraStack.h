@@ -129,6 +129,8 @@ public:
     const CameraStack& GetStack() const { return m_Stack; }
     bool IsFirstStack() const { return m_FirstStack; }
     bool IsSingleCamera() const { return m_FirstCameraID == m_LastCameraID; }
+    // The camera rendering now is the stack's last: its result is the stack's.
+    bool IsCurrentCameraLast() const { return m_CurrentCameraID != 0 && m_CurrentCameraID == m_LastCameraID; }
     // The stack's first camera draws over what the target holds (clear flags depth or nothing).
     bool IsFirstCameraClearing() const;
     Camera* GetFirstCamera() const;
