@@ -147,6 +147,11 @@ public:
     void SetHDR(bool hdr) { m_State.m_HDR = hdr; }
     bool GetUseOcclusionCulling() const { return m_State.m_OcclusionCulling; }
     void SetUseOcclusionCulling(bool use) { m_State.m_OcclusionCulling = use; }
+    bool GetAllowMSAA() const { return m_State.m_AllowMSAA; }
+    void SetAllowMSAA(bool allow) { m_State.m_AllowMSAA = allow; }
+    // Renders through an intermediate texture even without image filters.
+    bool GetForceIntoRenderTexture() const { return m_State.m_ForceIntoRT; }
+    void SetForceIntoRenderTexture(bool force) { m_State.m_ForceIntoRT = force; }
     bool GetAllowDynamicResolution() const { return m_State.m_AllowDynamicResolution; }
     void SetAllowDynamicResolution(bool allow) { m_State.m_AllowDynamicResolution = allow; }
 

@@ -170,11 +170,9 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, int32_t sizeMul
     SaveRenderState(savedRenderState);
     SavedCubemapCameraState saved{m_State.m_RenderingPath, m_State.m_FieldOfView, m_State.m_Aspect, !m_State.m_ImplicitAspect,
                                   m_State.m_CameraType, m_StereoEyeRendering, GetTargetTextureInstanceID()};
-    CameraStackRenderingState stack;
-    stack.BeginStack(true);
-    stack.SetCurrentCamera(this);
-    GetRenderManager().SetCurrentCamera(this, &stack);
     SetTargetTextureInstanceID(work->GetInstanceID());
+    CameraStackRenderingState stack;
+    stack.SetupForSingleCamera(*this);
 
     // Step 5: 90 degrees square; only the forward and deferred shading paths render faces.
     m_State.m_FieldOfView = 90.0f;
@@ -273,7 +271,7 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, int32_t sizeMul
     // Step 9: the cubemap's pixels go up.
     if (cubemap)
         cubemap->Apply(false, false);
-    stack.EndStack();
+    stack.ReleaseTextures();
     if (GetRenderManager().GetCurrentCameraState() == &stack)
         GetRenderManager().SetCurrentCamera(nullptr, nullptr);
     if (beganFrame)

@@ -316,9 +316,7 @@ void Camera::StandaloneCustomRender(int32_t renderFlags, Shader* replacementShad
         SaveRenderState(saved);
 
     CameraStackRenderingState stack;
-    stack.BeginStack(true);
-    stack.SetCurrentCamera(this);
-    GetRenderManager().SetCurrentCamera(this, &stack);
+    stack.SetupForSingleCamera(*this);
 
     if (!IsAspectExplicit())
         ResetAspect();
@@ -343,7 +341,7 @@ void Camera::StandaloneCustomRender(int32_t renderFlags, Shader* replacementShad
         if (beganFrame)
             device.EndFrame();
     }
-    stack.EndStack();
+    stack.ReleaseTextures();
     if (!keepsDeviceState)
         RestoreRenderState(saved);
     else if (GetRenderManager().GetCurrentCameraState() == &stack)

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include <cmath>
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -343,9 +345,11 @@ RenderTexture* Camera::GetBuiltinRenderTexture(int32_t type) const
     case kCameraBuiltinCurrentTarget:
         return m_CurrentTargetTexture;
     default:
-        // The camera stack's own textures (its active texture among them)
-        // come with the stacks that render through intermediate textures.
-        return nullptr;
+    {
+        // The other kinds are the textures of the stack being rendered.
+        const CameraStackRenderingState* state = GetRenderManager().GetCurrentCameraState();
+        return state ? state->GetBuiltinTexture(type) : nullptr;
+    }
     }
 }
 

@@ -265,8 +265,9 @@ void RenderManager::RenderCameraList(const CameraIDList& cameras, bool onscreen,
     {
         CameraStackRenderingState state;
         m_CurrentCameraState = &state;
-        state.BeginStack(s == 0);
-        for (uint32_t i = stacks.stackStarts[s]; i < stacks.GetStackEnd(s); ++i)
+        state.Setup(stacks, s, s == 0);
+        const CameraStack& stack = stacks.stacks[s];
+        for (uint32_t i = stack.firstCamera; i < stack.firstCamera + stack.cameraCount; ++i)
         {
             const int32_t id = stacks.cameras[i];
             Camera* camera = ResolveCamera(id);
@@ -288,7 +289,8 @@ void RenderManager::RenderCameraList(const CameraIDList& cameras, bool onscreen,
             if (calls.endRendererScene)
                 calls.endRendererScene();
         }
-        state.EndStack();
+        state.SubmitToVRDevice();
+        state.ReleaseTextures();
         m_CurrentCameraState = nullptr;
     }
     if (!onscreen && calls.reflectionProbeTick)

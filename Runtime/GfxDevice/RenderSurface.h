@@ -10,6 +10,8 @@ using TextureID = uint32_t;
 constexpr uint32_t kSurfaceHasMips = 0x2;
 // Memoryless bit of a depth surface: its contents never leave tile memory.
 constexpr uint32_t kSurfaceDepthMemoryless = 0x20;
+// A surface whose stored store action stays after its targets are set from it (same bit).
+constexpr uint32_t kSurfaceKeepStoreAction = 0x20;
 constexpr uint32_t kSurfaceNoStorage = 0x40;
 constexpr uint32_t kSurfaceDynamicallyScaled = 0x100;
 constexpr uint32_t kSurfaceNeverScaledDepth = 0x1000;

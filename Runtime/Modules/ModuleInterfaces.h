@@ -12,6 +12,7 @@ class IInput;
 struct Matrix4x4f;
 struct Rectf;
 struct RenderTextureDesc;
+class RenderTexture;
 
 class IAnalytics
 {
@@ -93,6 +94,21 @@ public:
     // Cameras that render for the device (a non-zero target eye) join and leave it.
     virtual void AddCamera(Camera& /*camera*/) {}
     virtual void RemoveCamera(Camera& /*camera*/) {}
+    // Camera stacks: the eye texture's description (size, dimension, slices,
+    // stereo usage) and layout, the eye texture of an eye, whether cameras
+    // may draw straight into it, whether a colour format needs its depth
+    // bound as a texture, the notice whether the stack renders forward, and
+    // the hand-over of a stack's result.
+    virtual bool GetEyeTextureDesc(RenderTextureDesc& /*desc*/) const { return false; }
+    virtual int32_t GetEyeTextureLayout() const { return 0; }
+    virtual RenderTexture* GetEyeTexture(int32_t /*eye*/) const { return nullptr; }
+    virtual bool CanRenderToEyeTexture() const { return false; }
+    virtual bool NeedsDepthBoundAsTexture(int32_t /*colorFormat*/) const { return false; }
+    virtual void SetStackRendersForward(bool /*forward*/) {}
+    virtual void SubmitCameraStack(const RenderTextureDesc& /*desc*/, Camera* /*camera*/, RenderTexture* const* /*eyeTargets*/) {}
+    // Whether a clear of the current viewport covers its target, when the
+    // device decides that itself (true, with the answer in covers).
+    virtual bool DecidesClearCoverage(bool& /*covers*/) const { return false; }
     // Stereo frames: whether both eyes draw in one pass and how (1 side by
     // side, 2 instancing, 3 multiview), whether the device refuses that for a
     // camera, the view and projection that cover both eyes for one culling

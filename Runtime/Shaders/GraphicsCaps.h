@@ -137,6 +137,10 @@ struct GraphicsCaps
     bool hasRenderToDepthTexture = false;
     // A camera's colour must be cleared before a skybox is drawn over it.
     bool needsColorClearBeforeSkybox = false;
+    // The device's clear touches only the viewport, not the whole target.
+    bool clearsViewportOnly = false;
+    // Clears must be drawn with the clear shader, never by the device.
+    bool requiresShaderClears = false;
     // The GPU removes hidden surfaces itself: opaque draws need no front-to-back order.
     bool hasHiddenSurfaceRemovalGPU = false;
     // Deferred paths can sample their own depth buffer as the depth texture.

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTextureDesc.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -44,6 +45,34 @@ struct FakeVRDevice : IVRDevice
     }
     void AddCamera(Camera& camera) override { added.push_back(&camera); }
     void RemoveCamera(Camera& camera) override { removed.push_back(&camera); }
+
+    // Camera stacks: the eye texture it describes and hands out, and the stacks handed to it.
+    bool describesEyeTexture = false;
+    RenderTextureDesc eyeDesc;
+    int32_t eyeLayout = 0;
+    RenderTexture* eyeTextures[2] = {};
+    bool rendersToEyeTexture = false;
+    bool needsDepthAsTexture = false;
+    std::vector<bool> forwardNotices;
+    std::vector<RenderTextureDesc> submitted;
+    bool decidesClear = false, clearCovers = false;
+
+    bool GetEyeTextureDesc(RenderTextureDesc& desc) const override
+    {
+        desc = eyeDesc;
+        return describesEyeTexture;
+    }
+    int32_t GetEyeTextureLayout() const override { return eyeLayout; }
+    RenderTexture* GetEyeTexture(int32_t eye) const override { return eyeTextures[eye & 1]; }
+    bool CanRenderToEyeTexture() const override { return rendersToEyeTexture; }
+    bool NeedsDepthBoundAsTexture(int32_t) const override { return needsDepthAsTexture; }
+    void SetStackRendersForward(bool forward) override { forwardNotices.push_back(forward); }
+    void SubmitCameraStack(const RenderTextureDesc& desc, Camera*, RenderTexture* const*) override { submitted.push_back(desc); }
+    bool DecidesClearCoverage(bool& covers) const override
+    {
+        covers = clearCovers;
+        return decidesClear;
+    }
 };
 
 class CameraTest : public ObjectModelTest

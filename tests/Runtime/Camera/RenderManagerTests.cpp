@@ -165,6 +165,32 @@ TEST_F(RenderManagerTest, TheLoopsCullAndRenderEachCameraAndTheOffscreenOnesTick
     EXPECT_TRUE(gCalls.empty()) << "only display 0 has cameras";
 }
 
+TEST_F(RenderManagerTest, EachStackRendersWithItsOwnStateCurrent)
+{
+    Camera* first = MakeCamera(0.0f, true, "First");
+    Camera* second = MakeCamera(1.0f, true, "Second");
+    Camera* side = MakeCamera(2.0f, true, "Side");
+    side->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 1.0f));
+    (void)first;
+    (void)second;
+    CameraRenderCalls calls;
+    calls.render = [](Camera& camera, CullResults&, int32_t) {
+        const CameraStackRenderingState* state = GetRenderManager().GetCurrentCameraState();
+        if (!state)
+        {
+            gCalls.push_back(NameOf(camera) + " without a stack");
+            return;
+        }
+        gCalls.push_back(NameOf(camera) + " of " + std::to_string(state->GetStack().cameraCount) + (state->IsFirstStack() ? " first" : "") +
+                         (state->IsCurrentCameraLast() ? " last" : ""));
+    };
+    SetCameraRenderCalls(&calls);
+    GetRenderManager().RenderCameras(0);
+    const std::vector<std::string> expected = {"First of 2 first", "Second of 2 first last", "Side of 1 last"};
+    EXPECT_EQ(gCalls, expected);
+    EXPECT_EQ(GetRenderManager().GetCurrentCameraState(), nullptr);
+}
+
 void RecordMarker(const ProfilerMarker* marker, uint16_t eventKind, uint16_t, const void*, void*)
 {
     gCalls.push_back(std::string(eventKind == kProfilerEventBegin ? "begin " : "end ") + marker->GetName());
