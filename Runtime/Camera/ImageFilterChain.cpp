@@ -85,12 +85,10 @@ void RunImageFilter(GfxDevice& device, const ImageFilter& filter, RenderTexture*
         filter.callback(filter.component, source, destination);
 }
 
-// No filters: the source copied into the destination, over the camera's
-// pixel rectangle when the camera is the last of its stack.
+// No filters between different ends: the source copied into the destination,
+// over the camera's pixel rectangle when the camera is the last of its stack.
 void CopyWithoutImageFilters(GfxDevice& device, ShaderPassContext& context, RenderTexture* source, RenderTexture* destination)
 {
-    if (source == destination)
-        return;
     SetImageFilterStoreFlags(device, destination);
     DiscardImageFilterTarget(device, destination);
     const int32_t allSlices = AllSlicesOf(destination);
@@ -121,9 +119,11 @@ void RenderImageFilterChain(ShaderPassContext& context, RenderTexture* source, R
 {
     if (!IsGfxDeviceCreated())
         return;
+    const size_t count = filters.size();
+    if (count == 0 && source == destination)
+        return;
     GfxDevice& device = GetGfxDevice();
     ImageEffectsMarkedScope marked(device);
-    const size_t count = filters.size();
     if (count == 0)
     {
         CopyWithoutImageFilters(device, context, source, destination);

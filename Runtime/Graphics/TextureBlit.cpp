@@ -9,10 +9,8 @@
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
 #include "Runtime/Graphics/BlitStereoScope.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
-#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Math/RectRounding.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -34,6 +32,8 @@ constexpr uint32_t kBlitMaterialHideFlags = 61;
 // The used part of a padded texture is read (the texture's usage mode).
 constexpr int32_t kTextureUsagePadded = 6;
 constexpr uint32_t kBlitVertexStride = 20;
+// Position (bit 0) and the first texture coordinate (bit 4).
+constexpr uint32_t kBlitVertexChannels = 0x11;
 constexpr uint32_t kBlitQuadIndexStride = 2;
 constexpr uint32_t kBlitNoChannels = 0xFFFFFFFFu;
 
@@ -182,11 +182,16 @@ bool WriteTextureBlitQuad(GfxDevice& device, bool flip, const Rectf& uv)
     return true;
 }
 
-void DrawTextureBlitQuad(GfxDevice& device, uint32_t channels)
+// Position and first texture coordinate in one stream, declared by the
+// device itself (its own cache lives and dies with it).
+void DrawTextureBlitQuad(GfxDevice& device)
 {
-    VertexFormat* format = gVertexFormatPositionUV.GetVertexFormat();
-    VertexDeclaration* declaration = format ? format->GetVertexDeclaration(device, channels) : nullptr;
-    device.GetDynamicVBO().DrawChunk(declaration);
+    static const VertexChannelsInfo channels = [] {
+        VertexChannelsInfo layout;
+        BuildDefaultSingleStreamLayout(layout, kBlitVertexChannels, 0);
+        return layout;
+    }();
+    device.GetDynamicVBO().DrawChunk(device.GetVertexDeclaration(channels));
 }
 
 void BindBlitSource(ShaderPropertySheet& sheet, const Texture& source)
@@ -227,8 +232,13 @@ Material* GetBlitMaterial(int32_t kind)
 {
     if (kind < 0 || kind >= kBlitMaterialKindCount)
         return nullptr;
+    // Kept by instance id: the material counts while it still is one of the kind's shader.
     if (Material* kept = gBlitMaterials[kind].Resolve())
-        return kept;
+    {
+        const Shader* shader = kept->GetShader();
+        if (shader && std::strcmp(shader->GetName(), kBlitShaderNames[kind]) == 0)
+            return kept;
+    }
     Shader* shader = FindBuiltinShaderByName(kBlitShaderNames[kind]);
     if (!shader)
     {
@@ -315,6 +325,16 @@ void SetBlitPassProperties(ShaderPropertySheet& sheet, const Texture* source, ui
 void BlitWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture* destination, int32_t destinationSlice, Material& material,
                       int32_t pass, uint32_t flags, int32_t cubeFace, const Vector2f& scale, const Vector2f& offset)
 {
+    const ShaderPropertyID mainTex = BlitNames().mainTex;
+    if (!(flags & kBlitBindSource) && material.HasProperty(mainTex))
+        flags |= kBlitBindSource;
+    // The devices here read textures from the material's values only (the
+    // blit's own values reach instanced constants), so the source goes there too.
+    if ((flags & kBlitBindSource) && source)
+    {
+        material.SetTexture(mainTex, source);
+        material.SetTextureScaleAndOffset(mainTex, scale.x, scale.y, offset.x, offset.y);
+    }
     // Built and hashed now, held for the blit as a render job would hold it.
     SharedMaterialData* data = material.AcquireSharedData();
     if (!data)
@@ -322,8 +342,6 @@ void BlitWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture
     Shader* shader = material.GetShaderOrDefault();
     if (shader)
     {
-        if (!(flags & kBlitBindSource) && material.HasProperty(BlitNames().mainTex))
-            flags |= kBlitBindSource;
         BlitWithMaterialData(context, source, destination, destinationSlice, *data, material.GetName(), *shader, pass, flags, cubeFace, scale,
                              offset);
     }
@@ -377,7 +395,7 @@ void BlitWithMaterialData(ShaderPassContext& context, Texture* source, RenderTex
                     if (channels == kBlitNoChannels)
                         continue;
                     device.SetInstanceProperties(sheet);
-                    DrawTextureBlitQuad(device, channels);
+                    DrawTextureBlitQuad(device);
                 }
             }
         }

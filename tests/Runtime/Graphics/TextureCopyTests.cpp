@@ -330,6 +330,7 @@ TEST_F(ConvertTextureTest, TwoDimensionalSourcesFillOneFaceAndCubesDrawEveryFace
 {
     ScopedBuiltinShaders shaders;
     ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
+    const ShaderPropertyID kMainTex = PropertyIDFromName("_MainTex");
     Texture2D* src = Make2D(4, 4, kTexFormatRGBA32);
     Cubemap* cube = NewRegisteredObject<Cubemap>();
     ASSERT_TRUE(cube->InitializeStorage(4, 4, kGraphicsFormatRGBA8UNorm, 0, 1));
@@ -339,12 +340,11 @@ TEST_F(ConvertTextureTest, TwoDimensionalSourcesFillOneFaceAndCubesDrawEveryFace
     std::vector<std::string> copies = Copies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].substr(copies[0].rfind(' ', copies[0].size() - 3)), " 3 0") << copies[0];
-    // One quad, the source handed in the blit's own values.
+    // One quad, drawn with the built-in copy.
     EXPECT_EQ(Lines("DrawBuffers").size(), 1u);
-    EXPECT_EQ(Lines("SetInstanceProperties").size(), 1u);
     Material* copy = GetBlitMaterial(kBlitCopy);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetHideFlags(), 61u);
+    EXPECT_EQ(copy->GetTexture(kMainTex), src) << "drawn with the built-in copy";
     EXPECT_TRUE(Device().GetSRGBWrite());
     EXPECT_EQ(RenderBufferManager::Get()->GetInUseTextureCount(), 0u);
 
@@ -358,6 +358,7 @@ TEST_F(ConvertTextureTest, TwoDimensionalSourcesFillOneFaceAndCubesDrawEveryFace
     EXPECT_EQ(s_Faces, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
     Material* convert = GetBlitMaterial(kBlitConvertTexture);
     ASSERT_NE(convert, nullptr);
+    EXPECT_EQ(convert->GetTexture(kMainTex), cube) << "drawn with the built-in conversion";
     EXPECT_EQ(convert->GetHideFlags(), 61u);
     EXPECT_EQ(Copies().size(), 1u);
     EXPECT_TRUE(Device().GetSRGBWrite());
