@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr int32_t kLinearColorSpace = 1;
+constexpr int32_t kImageFilterLinearColorSpace = 1;
 
 ProfilerMarker gImageEffectsMarker(kProfilerCategoryRender, "Camera.ImageEffects");
 
@@ -60,12 +60,12 @@ void DiscardImageFilterTarget(GfxDevice& device, RenderTexture* target)
     device.DiscardContents(handle);
 }
 
-int32_t AllSlicesOf(const RenderTexture* target)
+int32_t ImageFilterAllSlices(const RenderTexture* target)
 {
     return target && target->GetRenderTextureDesc().dimension == kTexDim2DArray ? -1 : 0;
 }
 
-bool IsArrayTexture(const RenderTexture* texture)
+bool IsImageFilterArrayTexture(const RenderTexture* texture)
 {
     return texture && texture->GetRenderTextureDesc().dimension == kTexDim2DArray;
 }
@@ -91,7 +91,7 @@ void CopyWithoutImageFilters(GfxDevice& device, ShaderPassContext& context, Rend
 {
     SetImageFilterStoreFlags(device, destination);
     DiscardImageFilterTarget(device, destination);
-    const int32_t allSlices = AllSlicesOf(destination);
+    const int32_t allSlices = ImageFilterAllSlices(destination);
     const RectInt viewport = device.GetViewport();
     const Camera* camera = GetImageFilterCamera();
     if (destination && camera && IsImageFilterCameraLastOfStack())
@@ -110,7 +110,7 @@ RenderTexture* NextImageFilterTemporary(const RenderTexture* current, bool hdr, 
 {
     if (!current)
         return GetImageFilterCameraSizedTemporary(false, hdr);
-    return GetImageFilterTemporary(current->GetRenderTextureDesc(), hdr, nextAfterScale, GetActiveColorSpace() == kLinearColorSpace);
+    return GetImageFilterTemporary(current->GetRenderTextureDesc(), hdr, nextAfterScale, GetActiveColorSpace() == kImageFilterLinearColorSpace);
 }
 } // namespace
 
@@ -135,7 +135,7 @@ void RenderImageFilterChain(ShaderPassContext& context, RenderTexture* source, R
     // An after-scale filter never reads a dynamically scaled texture.
     if (filters[0].type == kImageFilterAfterScale && !(source == destination && count == 1))
     {
-        RenderTexture* unscaled = GetImageFilterCameraSizedTemporary(IsArrayTexture(source), hdr);
+        RenderTexture* unscaled = GetImageFilterCameraSizedTemporary(IsImageFilterArrayTexture(source), hdr);
         DiscardImageFilterTarget(device, unscaled);
         CopyForImageFilters(context, source, unscaled, 0, kBlitSetTarget);
         current = unscaled;
@@ -172,7 +172,7 @@ void RenderImageFilterChain(ShaderPassContext& context, RenderTexture* source, R
     {
         SetImageFilterStoreFlags(device, destination);
         DiscardImageFilterTarget(device, destination);
-        CopyForImageFilters(context, extra, destination, AllSlicesOf(destination), kBlitSetTarget);
+        CopyForImageFilters(context, extra, destination, ImageFilterAllSlices(destination), kBlitSetTarget);
         ReleaseImageFilterTemporary(extra);
     }
 }

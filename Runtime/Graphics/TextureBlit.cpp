@@ -28,7 +28,7 @@
 namespace
 {
 constexpr const char* kTextureBlitSourceFile = "Runtime/Graphics/TextureBlit.cpp";
-constexpr uint32_t kBlitMaterialHideFlags = 61;
+constexpr uint32_t kBlitKeptMaterialHideFlags = 61;
 // The used part of a padded texture is read (the texture's usage mode).
 constexpr int32_t kTextureUsagePadded = 6;
 constexpr uint32_t kBlitVertexStride = 20;
@@ -77,14 +77,14 @@ void LogBlitError(const char* message, int32_t line)
     SubmitLogEntry(MakeLogEntry(message, kLogModeError, kTextureBlitSourceFile, line));
 }
 
-const RenderTexture* AsRenderTexture(const Texture* texture)
+const RenderTexture* AsBlitRenderTexture(const Texture* texture)
 {
     return texture && texture->IsRenderTexture() ? static_cast<const RenderTexture*>(texture) : nullptr;
 }
 
-bool IsEyeTexture(const Texture* texture)
+bool IsBlitEyeTexture(const Texture* texture)
 {
-    const RenderTexture* renderTexture = AsRenderTexture(texture);
+    const RenderTexture* renderTexture = AsBlitRenderTexture(texture);
     return renderTexture && renderTexture->GetRenderTextureDesc().HasFlag(kRenderTextureEyeTexture);
 }
 
@@ -98,7 +98,7 @@ bool DeviceTypeMayFlipEyeTextures(int32_t deviceType)
     return bit >= 0 && bit < 32 && ((kEyeTextureFlipDeviceTypeMask >> bit) & 1u) != 0;
 }
 
-const SubShader* ActiveSubShader(const Shader& shader)
+const SubShader* BlitActiveSubShader(const Shader& shader)
 {
     const RuntimeShader* form = shader.GetParsedForm();
     if (!form)
@@ -245,7 +245,7 @@ Material* GetBlitMaterial(int32_t kind)
         LogBlitError("Unable to blit. Shader is not yet initialized!", __LINE__);
         return nullptr;
     }
-    Material* material = Material::CreateMaterial(shader, kBlitMaterialHideFlags);
+    Material* material = Material::CreateMaterial(shader, kBlitKeptMaterialHideFlags);
     gBlitMaterials[kind] = PPtr<Material>(material);
     return material;
 }
@@ -271,25 +271,25 @@ bool NeedsBlitFlip(const Texture* source, const RenderTexture* destination)
         return false;
     const bool flipped = source->GetTexelSize().y < 0.0f;
     const IVRDevice* vr = GetIVRDevice();
-    if (!vr || !(IsEyeTexture(source) || IsEyeTexture(destination)))
+    if (!vr || !(IsBlitEyeTexture(source) || IsBlitEyeTexture(destination)))
         return flipped;
     if (!DeviceTypeMayFlipEyeTextures(GetGfxDevice().GetRenderer()) || !source->IsRenderTexture() || !vr->FlipsEyeTextures())
         return flipped;
-    if (destination && !IsEyeTexture(destination) && IsEyeTexture(source))
+    if (destination && !IsBlitEyeTexture(destination) && IsBlitEyeTexture(source))
         return false;
     if (!destination)
         return true;
-    return !AsRenderTexture(source)->IsNotFlipped();
+    return !AsBlitRenderTexture(source)->IsNotFlipped();
 }
 
 bool UpdateBlitFlip(const Texture* source, RenderTexture* destination)
 {
     const bool flip = NeedsBlitFlip(source, destination);
-    if (destination && !IsEyeTexture(destination))
+    if (destination && !IsBlitEyeTexture(destination))
     {
-        const RenderTexture* sourceTexture = AsRenderTexture(source);
+        const RenderTexture* sourceTexture = AsBlitRenderTexture(source);
         // The orientation byte is "not flipped".
-        destination->SetNotFlipped(sourceTexture && IsEyeTexture(sourceTexture) ? sourceTexture->IsNotFlipped() : !flip);
+        destination->SetNotFlipped(sourceTexture && IsBlitEyeTexture(sourceTexture) ? sourceTexture->IsNotFlipped() : !flip);
     }
     return flip;
 }
@@ -352,7 +352,7 @@ void BlitWithMaterialData(ShaderPassContext& context, Texture* source, RenderTex
                           const SharedMaterialData& data, const char* materialName, Shader& shader, int32_t pass, uint32_t flags,
                           int32_t cubeFace, const Vector2f& scale, const Vector2f& offset)
 {
-    const SubShader* subShader = ActiveSubShader(shader);
+    const SubShader* subShader = BlitActiveSubShader(shader);
     int32_t firstPass = 0;
     int32_t endPass = 0;
     if (!subShader || !BlitPassRange(*subShader, materialName, pass, firstPass, endPass))
@@ -423,7 +423,7 @@ void BlitTexture(ShaderPassContext& context, Texture* source, RenderTexture* des
         return;
     const bool sourceArray = source && source->GetTextureDimension() == kTexDim2DArray && sourceSlice >= 0;
     const bool destinationArray = destinationSlice >= 1 && (!destination || destination->GetTextureDimension() == kTexDim2DArray);
-    const RenderTexture* sourceTexture = AsRenderTexture(source);
+    const RenderTexture* sourceTexture = AsBlitRenderTexture(source);
     int32_t kind = kBlitCopy;
     if (sourceTexture && sourceTexture->IsDepthTexture())
         kind = kBlitCopyDepth;

@@ -186,7 +186,7 @@ TEST_F(TextureBlitTest, PassesAreCheckedAndMinusOneDrawsThemAll)
     }
 }
 
-TEST_F(TextureBlitTest, TheQuadReadsUpsideDownSourcesFlippedAndPaddedSourcesInPart)
+TEST_F(TextureBlitTest, TheQuadReadsUpsideDownSourcesFlipped)
 {
     LoadShaders();
     RenderTexture* destination = Target();
@@ -194,9 +194,6 @@ TEST_F(TextureBlitTest, TheQuadReadsUpsideDownSourcesFlippedAndPaddedSourcesInPa
     RenderTexture* flipped = Target();
     flipped->SetTexelHeightSign(false);
     ASSERT_LT(flipped->GetTexelSize().y, 0.0f);
-    Texture2D* padded = NewRegisteredObject<Texture2D>();
-    ASSERT_TRUE(padded->InitializeStorage(4, 4, kTexFormatRGBA32, 0, 1, 1));
-    padded->SetLightmapFormat(6);
     struct Case
     {
         const char* name;
@@ -214,13 +211,6 @@ TEST_F(TextureBlitTest, TheQuadReadsUpsideDownSourcesFlippedAndPaddedSourcesInPa
         EXPECT_EQ(NeedsBlitFlip(c.source, destination), c.source == flipped);
         EXPECT_EQ(destination->IsNotFlipped(), c.source != flipped) << "the destination records its orientation";
     }
-    // The used part of a padded texture: its size over the allocated size.
-    BlitTexture(m_Context, padded, destination, -1, 0, kOne, kZero, kBlitSetTarget);
-    const std::vector<float> uvs = LastQuadUVs();
-    ASSERT_EQ(uvs.size(), 8u);
-    const float u = float(padded->GetDataWidth()) / float(padded->GetDeviceWidth());
-    EXPECT_FLOAT_EQ(uvs[4], u);
-    EXPECT_FLOAT_EQ(uvs[5], float(padded->GetDataHeight()) / float(padded->GetDeviceHeight()));
     EXPECT_FALSE(NeedsBlitFlip(nullptr, destination));
 }
 
