@@ -145,8 +145,15 @@ TEST_F(TextureBlitTest, AMissingShaderIsReportedOnEveryBlitAndNothingIsKept)
     // Once the shader is there the next blit finds it.
     LoadShaders();
     BlitTexture(m_Context, source, destination, -1, 0, kOne, kZero, kBlitSetTarget);
-    EXPECT_NE(GetBlitMaterial(kBlitCopy), nullptr);
+    Material* kept = GetBlitMaterial(kBlitCopy);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(GetBlitMaterial(kBlitCopy), kept);
     EXPECT_EQ(Draws(), 1u);
+    // Cleared at shutdown: forgotten, not destroyed.
+    const int32_t keptID = kept->GetInstanceID();
+    ClearBlitMaterials();
+    EXPECT_EQ(Object::IDToPointer(keptID), kept);
+    EXPECT_NE(GetBlitMaterial(kBlitCopy), kept);
     EXPECT_EQ(GetBlitMaterial(-1), nullptr);
     EXPECT_EQ(GetBlitMaterial(kBlitMaterialKindCount), nullptr);
 }
