@@ -279,7 +279,8 @@ bool NeedsBlitFlip(const Texture* source, const RenderTexture* destination)
         return false;
     if (!destination)
         return true;
-    return !AsBlitRenderTexture(source)->IsNotFlipped();
+    // The orientation byte: bound last without the projection flip.
+    return AsBlitRenderTexture(source)->IsNotFlipped();
 }
 
 bool UpdateBlitFlip(const Texture* source, RenderTexture* destination)
@@ -288,8 +289,7 @@ bool UpdateBlitFlip(const Texture* source, RenderTexture* destination)
     if (destination && !IsBlitEyeTexture(destination))
     {
         const RenderTexture* sourceTexture = AsBlitRenderTexture(source);
-        // The orientation byte is "not flipped".
-        destination->SetNotFlipped(sourceTexture && IsBlitEyeTexture(sourceTexture) ? sourceTexture->IsNotFlipped() : !flip);
+        destination->SetNotFlipped(sourceTexture && IsBlitEyeTexture(sourceTexture) ? sourceTexture->IsNotFlipped() : flip);
     }
     return flip;
 }

@@ -216,7 +216,7 @@ TEST_F(TextureBlitTest, TheQuadReadsUpsideDownSourcesFlipped)
         BlitTexture(m_Context, c.source, destination, -1, 0, kOne, kZero, kBlitSetTarget);
         EXPECT_EQ(LastQuadUVs(), c.uvs);
         EXPECT_EQ(NeedsBlitFlip(c.source, destination), c.source == flipped);
-        EXPECT_EQ(destination->IsNotFlipped(), c.source != flipped) << "the destination records its orientation";
+        EXPECT_EQ(destination->IsNotFlipped(), c.source == flipped) << "the destination records the decision";
     }
     EXPECT_FALSE(NeedsBlitFlip(nullptr, destination));
 }
@@ -232,6 +232,10 @@ TEST_F(TextureBlitTest, EyeTexturesOfAFlippingVRDeviceAreDecidedAnewOnTheListedD
     FlippingVRDevice vr;
     SetIVRDevice(&vr);
     RenderTexture* plain = Target();
+    RenderTexture* bound = Target();
+    bound->SetNotFlipped(true);
+    RenderTexture* boundFlipped = Target();
+    boundFlipped->SetNotFlipped(false);
     RenderTexture* eye = Target();
     eye->SetEyeTexture(true);
     RenderTexture* flippedEye = Target();
@@ -246,8 +250,10 @@ TEST_F(TextureBlitTest, EyeTexturesOfAFlippingVRDeviceAreDecidedAnewOnTheListedD
     } cases[] = {
         {16, eye, plain, false},        // an eye texture into a plain one
         {16, eye, nullptr, true},       // an eye texture onto the back buffer
-        {21, plain, eye, false},        // orientation byte "not flipped"
+        {21, bound, eye, true},         // the source's orientation byte decides
+        {18, boundFlipped, eye, false},
         {8, flippedEye, plain, true},   // OpenGL ES: the texel height decides
+        {8, bound, eye, false},
         {3, flippedEye, nullptr, true}, // type 3 is not listed either
     };
     for (const Case& c : cases)
