@@ -29,7 +29,6 @@ void ReregisterScriptImageFilters(GameObject& gameObject, ImageFilters& filters)
         ImageFilter filter;
         if (!script.GetEnabled() || !script.IsAddedToManager() || !script.MakeImageFilter(filter))
             continue;
-        filters.RemoveImageFilter(filter);
         filters.AddImageFilter(filter);
     }
 }

@@ -14,6 +14,6 @@ void SetCameraImageFiltersLookup(CameraImageFiltersLookup lookup);
 ImageFilters* GetCameraImageFilters(GameObject& gameObject);
 
 // Every enabled script component of the game object that is in its managers
-// puts its filter into the camera's list again (once: an earlier entry of the
-// same filter goes first).
+// puts its filter into the camera's list again (once: adding replaces an
+// earlier entry of the same filter).
 void ReregisterScriptImageFilters(GameObject& gameObject, ImageFilters& filters);

@@ -1,26 +1,43 @@
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameObject.h"
 
 namespace
 {
-void InsertByStage(dynamic_array<ImageFilter>& list, const ImageFilter& filter)
+// The component's place on its game object now; -1 when it is on none.
+int32_t ImageFilterComponentIndex(const ImageFilter& filter)
 {
-    ImageFilter* at = list.begin();
-    while (at != list.end() && at->stage <= filter.stage)
-        ++at;
-    list.insert(at, filter);
+    const GameObject* gameObject = filter.component ? filter.component->GetGameObjectPtr() : nullptr;
+    return gameObject ? gameObject->GetComponentIndex(filter.component) : -1;
 }
 
-bool RemoveFrom(dynamic_array<ImageFilter>& list, const ImageFilter& filter, bool& usedCommandBuffer)
+// From the last record back: right after the first of a lower type, or of
+// the same type on a component placed no later; at the front when none is.
+void InsertImageFilterInOrder(dynamic_array<ImageFilter>& list, const ImageFilter& filter)
 {
-    for (ImageFilter* at = list.begin(); at != list.end(); ++at)
+    const int32_t index = ImageFilterComponentIndex(filter);
+    size_t position = list.size();
+    for (; position > 0; --position)
     {
-        if (!(*at == filter))
-            continue;
-        usedCommandBuffer = at->usesCommandBuffer != 0;
-        list.erase(at);
-        return true;
+        const ImageFilter& before = list[position - 1];
+        if (before.type < filter.type || (before.type == filter.type && ImageFilterComponentIndex(before) <= index))
+            break;
     }
-    return false;
+    list.insert(list.begin() + position, filter);
+}
+
+int32_t RemoveImageFilterRecords(dynamic_array<ImageFilter>& list, const ImageFilter& filter)
+{
+    int32_t commandBufferUsers = 0;
+    for (size_t i = list.size(); i > 0; --i)
+    {
+        if (!(list[i - 1] == filter))
+            continue;
+        if (list[i - 1].usesCommandBuffer)
+            ++commandBufferUsers;
+        list.erase(list.begin() + (i - 1));
+    }
+    return commandBufferUsers;
 }
 } // namespace
 
@@ -30,16 +47,14 @@ ImageFilters::ImageFilters() : m_OpaqueFilters(kMemRenderer), m_Filters(kMemRend
 
 void ImageFilters::AddImageFilter(const ImageFilter& filter)
 {
-    InsertByStage(filter.stage == 0 ? m_OpaqueFilters : m_Filters, filter);
+    RemoveImageFilter(filter);
     if (filter.usesCommandBuffer)
-        ++m_CommandBufferFilterCount;
+        ++m_CommandBufferUserCount;
+    InsertImageFilterInOrder(filter.type == kImageFilterOpaque ? m_OpaqueFilters : m_Filters, filter);
 }
 
 void ImageFilters::RemoveImageFilter(const ImageFilter& filter)
 {
-    bool usedCommandBuffer = false;
-    if (!RemoveFrom(m_OpaqueFilters, filter, usedCommandBuffer) && !RemoveFrom(m_Filters, filter, usedCommandBuffer))
-        return;
-    if (usedCommandBuffer)
-        --m_CommandBufferFilterCount;
+    m_CommandBufferUserCount -= RemoveImageFilterRecords(m_OpaqueFilters, filter);
+    m_CommandBufferUserCount -= RemoveImageFilterRecords(m_Filters, filter);
 }

@@ -293,7 +293,7 @@ void CustomRenderTextureManager::InitializeElement(CustomRenderTexture& texture,
         if (Material* material = texture.m_InitMaterial.Resolve())
         {
             SetElementValues(*material, texture, element);
-            BlitWithMaterial(nullptr, &texture, material, -1, 0, 0);
+            BlitWithMaterial(GetBlitPassContext(), nullptr, &texture, 0, *material, -1, 0, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
             return;
         }
     }
@@ -309,7 +309,7 @@ void CustomRenderTextureManager::InitializeElement(CustomRenderTexture& texture,
     const ColorRGBAf& c = texture.m_InitColor;
     blit->SetColor(Names().color, Vector4f{c.r, c.g, c.b, c.a});
     blit->SetTexture(Names().mainTex, source);
-    BlitWithMaterial(nullptr, &texture, blit, -1, 0, 0);
+    BlitWithMaterial(GetBlitPassContext(), nullptr, &texture, 0, *blit, -1, 0, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
 }
 
 void CustomRenderTextureManager::GetUpdateSlices(const CustomRenderTexture& texture, int32_t& first, int32_t& last)

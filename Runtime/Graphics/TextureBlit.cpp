@@ -1,109 +1,440 @@
 #include "Runtime/Graphics/TextureBlit.h"
 #include <cstring>
+#include <utility>
 #include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
+#include "Runtime/GfxDevice/extensions/StereoSupport.h"
+#include "Runtime/Graphics/BlitStereoScope.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/RectRounding.h"
 #include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-constexpr uint32_t kBlitMaterialHideFlags = 61;
+constexpr const char* kTextureBlitSourceFile = "Runtime/Graphics/TextureBlit.cpp";
+constexpr uint32_t kBlitKeptMaterialHideFlags = 61;
+// The used part of a padded texture is read (the texture's usage mode).
+constexpr int32_t kTextureUsagePadded = 6;
+constexpr uint32_t kBlitVertexStride = 20;
+// Position (bit 0) and the first texture coordinate (bit 4).
+constexpr uint32_t kBlitVertexChannels = 0x11;
+constexpr uint32_t kBlitQuadIndexStride = 2;
+constexpr uint32_t kBlitNoChannels = 0xFFFFFFFFu;
 
-// The built-in materials by shader name; the names are the callers' literals.
-struct KeptMaterial
-{
-    const char* shaderName;
-    PPtr<Material> material;
+constexpr const char* kBlitShaderNames[kBlitMaterialKindCount] = {
+    "Hidden/BlitCopy",
+    "Hidden/VR/BlitTexArraySlice",
+    "Hidden/BlitCopyDepth",
+    "Hidden/ConvertTexture",
+    "Hidden/BlitToDepth",
+    "Hidden/BlitToDepth_MSAA",
+    "Hidden/VR/BlitTexArraySliceToDepth",
+    "Hidden/VR/BlitTexArraySliceToDepth_MSAA",
+    "Hidden/VR/BlitFromTex2DToTexArraySlice",
 };
-KeptMaterial gKeptMaterials[4];
 
-// The kept material when it still is one of that shader.
-Material* KeptMaterialOf(const KeptMaterial& kept)
+// Kept by reference: a material destroyed elsewhere is made again.
+PPtr<Material> gBlitMaterials[kBlitMaterialKindCount];
+
+struct BlitPropertyNames
 {
-    Material* material = kept.material.Resolve();
-    const Shader* shader = material ? material->GetShader() : nullptr;
-    return shader && std::strcmp(shader->GetName(), kept.shaderName) == 0 ? material : nullptr;
+    ShaderPropertyID mainTex;
+    ShaderPropertyID mainTexTexelSize;
+    ShaderPropertyID arraySliceIndex;
+    ShaderPropertyID depthTextureST[4];
+};
+
+const BlitPropertyNames& BlitNames()
+{
+    static const BlitPropertyNames names{
+        PropertyIDFromName("_MainTex"),
+        PropertyIDFromName("_MainTex_TexelSize"),
+        PropertyIDFromName("_ArraySliceIndex"),
+        {PropertyIDFromName("_CameraDepthTexture_ST"), PropertyIDFromName("_CameraDepthNormalsTexture_ST"),
+         PropertyIDFromName("_LastCameraDepthTexture_ST"), PropertyIDFromName("_LastCameraDepthNormalsTexture_ST")},
+    };
+    return names;
 }
 
-void DrawPass(Material& material, int32_t pass)
+void LogBlitError(const char* message, int32_t line)
 {
-    if (material.SetPassInShader(pass, 0) == -1)
+    SubmitLogEntry(MakeLogEntry(message, kLogModeError, kTextureBlitSourceFile, line));
+}
+
+const RenderTexture* AsBlitRenderTexture(const Texture* texture)
+{
+    return texture && texture->IsRenderTexture() ? static_cast<const RenderTexture*>(texture) : nullptr;
+}
+
+bool IsBlitEyeTexture(const Texture* texture)
+{
+    const RenderTexture* renderTexture = AsBlitRenderTexture(texture);
+    return renderTexture && renderTexture->GetRenderTextureDesc().HasFlag(kRenderTextureEyeTexture);
+}
+
+// The graphics APIs whose VR eye textures may be stored flipped: types 2,
+// 13, 16, 18 and 21, bit (type - 2) of the mask.
+constexpr uint32_t kEyeTextureFlipDeviceTypeMask = 0x94801u;
+
+bool DeviceTypeMayFlipEyeTextures(int32_t deviceType)
+{
+    const int32_t bit = deviceType - 2;
+    return bit >= 0 && bit < 32 && ((kEyeTextureFlipDeviceTypeMask >> bit) & 1u) != 0;
+}
+
+const SubShader* BlitActiveSubShader(const Shader& shader)
+{
+    const RuntimeShader* form = shader.GetParsedForm();
+    if (!form)
+    {
+        const Shader* error = GetErrorShader();
+        form = error && error != &shader ? error->GetParsedForm() : nullptr;
+    }
+    if (!form || form->GetSubShaderCount() == 0)
+        return nullptr;
+    const int32_t index = shader.GetActiveSubShaderIndex();
+    return index >= 0 && index < form->GetSubShaderCount() ? &form->GetSubShader(index) : nullptr;
+}
+
+// The destination (or the back buffer) becomes the active target when asked,
+// when a multisampled target is active (it must be resolved before it is
+// read) or inside a native render pass (no back end here has one).
+void SetBlitTarget(GfxDevice& device, RenderTexture* destination, uint32_t flags, int32_t cubeFace, int32_t destinationSlice)
+{
+    const RenderTexture* active = RenderTexture::GetActiveTargetOwner(0);
+    const bool msaaActive = active && active->GetRenderTextureDesc().antiAliasing > 1;
+    if (!(flags & kBlitSetTarget) && !msaaActive)
         return;
-    GetGfxDevice().DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    RenderTexture* target = RenderTexture::CreateIfNeeded(destination);
+    RenderSurfaceBase* color = target ? target->GetColorSurface() : device.GetBackBufferColorSurface();
+    RenderSurfaceBase* depth = target ? target->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    int32_t depthSlice = 0;
+    if (target)
+    {
+        const uint32_t dimension = target->GetRenderTextureDesc().dimension;
+        if (dimension == kTexDim2DArray || dimension == kTexDim3D || dimension == kTexDimCubeArray)
+            depthSlice = destinationSlice;
+    }
+    uint32_t activation = msaaActive ? uint32_t(kActivationResolvePreviousTargets) : 0u;
+    if (flags & kBlitKeepViewport)
+        activation |= kActivationKeepViewport;
+    RenderTexture::SetActiveMRT(1, &color, depth, target, 0, cubeFace, depthSlice, activation);
+}
+
+// The part of the source read: all of it, or the used part of a padded one.
+Rectf BlitSourceRect(const Texture* source)
+{
+    Rectf rect(0.0f, 0.0f, 1.0f, 1.0f);
+    if (!source || source->GetLightmapFormat() != kTextureUsagePadded)
+        return rect;
+    const int32_t allocatedWidth = source->GetDeviceWidth();
+    const int32_t allocatedHeight = source->GetDeviceHeight();
+    if (allocatedWidth > 0 && allocatedHeight > 0)
+    {
+        rect.width = float(source->GetDataWidth()) / float(allocatedWidth);
+        rect.height = float(source->GetDataHeight()) / float(allocatedHeight);
+    }
+    return rect;
+}
+
+// Four corners of the 0..1 square at z 0.1 in the dynamic vertex buffer,
+// v exchanged when flipping; false when the buffer gives no memory.
+bool WriteTextureBlitQuad(GfxDevice& device, bool flip, const Rectf& uv)
+{
+    void* memory = nullptr;
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    if (!vbo.GetChunk(kBlitVertexStride, 4, kBlitQuadIndexStride, 0, kPrimitiveQuads, &memory, nullptr) || !memory)
+    {
+        if (vbo.chunkState == 1)
+            vbo.ReleaseChunk(0, 0);
+        return false;
+    }
+    float vLow = uv.y;
+    float vHigh = uv.y + uv.height;
+    if (flip)
+        std::swap(vLow, vHigh);
+    const float uLow = uv.x;
+    const float uHigh = uv.x + uv.width;
+    const float vertices[4][5] = {
+        {0.0f, 0.0f, 0.1f, uLow, vLow},
+        {0.0f, 1.0f, 0.1f, uLow, vHigh},
+        {1.0f, 1.0f, 0.1f, uHigh, vHigh},
+        {1.0f, 0.0f, 0.1f, uHigh, vLow},
+    };
+    std::memcpy(memory, vertices, sizeof(vertices));
+    vbo.ReleaseChunk(4, 0);
+    return true;
+}
+
+// Position and first texture coordinate in one stream, declared by the
+// device itself (its own cache lives and dies with it).
+void DrawTextureBlitQuad(GfxDevice& device)
+{
+    static const VertexChannelsInfo channels = [] {
+        VertexChannelsInfo layout;
+        BuildDefaultSingleStreamLayout(layout, kBlitVertexChannels, 0);
+        return layout;
+    }();
+    device.GetDynamicVBO().DrawChunk(device.GetVertexDeclaration(channels));
+}
+
+void BindBlitSource(ShaderPropertySheet& sheet, const Texture& source)
+{
+    const BlitPropertyNames& names = BlitNames();
+    sheet.SetTextureByID(names.mainTex, int32_t(source.GetTextureID()), source.GetTextureDimension(), 0);
+    const Vector2f texel = source.GetTexelSize();
+    sheet.SetVector(names.mainTexTexelSize, Vector4f(texel.x, texel.y, float(source.GetDataWidth()), float(source.GetDataHeight())));
+}
+
+// The pass range of the active sub-shader: [first, end); empty after the
+// error for a pass out of range.
+bool BlitPassRange(const SubShader& subShader, const char* materialName, int32_t pass, int32_t& first, int32_t& end)
+{
+    const int32_t passCount = subShader.GetPassCount();
+    if (pass == -1)
+    {
+        first = 0;
+        end = passCount;
+        return true;
+    }
+    if (pass < 0 || pass >= passCount)
+    {
+        const core::string message =
+            Format("Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)", pass, materialName, passCount);
+        LogBlitError(message.c_str(), __LINE__);
+        return false;
+    }
+    first = pass;
+    end = pass + 1;
+    return true;
 }
 } // namespace
 
-void BlitWithMaterial(Texture* source, RenderTexture* destination, Material* material, int32_t pass, uint32_t flags,
-                      int32_t destinationSlice)
-{
-    if (!material)
-        return;
-    static const ShaderPropertyID kMainTex = PropertyIDFromName("_MainTex");
-    if (source && (flags & kBlitBindSource))
-        material->SetTexture(kMainTex, source);
-    if (destination && (flags & kBlitSetTarget))
-    {
-        const bool cube = destination->GetTextureDimension() == kTexDimCube;
-        RenderTexture::SetActive(destination, 0, cube ? destinationSlice : -1, cube ? 0 : destinationSlice, 0);
-    }
-    if (pass >= 0)
-    {
-        DrawPass(*material, pass);
-        return;
-    }
-    const int32_t count = material->GetPassCount();
-    for (int32_t i = 0; i < count; ++i)
-        DrawPass(*material, i);
-}
+// ---- Materials ---------------------------------------------------------------------------
 
-void BlitTexture(Texture* source, RenderTexture* destination, int32_t /*sourceSlice*/, int32_t destinationSlice, float /*scaleX*/,
-                 float /*scaleY*/, float /*offsetX*/, float /*offsetY*/)
+Material* GetBlitMaterial(int32_t kind)
 {
-    if (!source || !destination)
-        return;
-    BlitWithMaterial(source, destination, GetBuiltinBlitMaterial("Hidden/BlitCopy"), -1, kBlitSetTarget | kBlitBindSource, destinationSlice);
-}
-
-void BlitTextureWithShader(Texture* source, RenderTexture* destination, const char* shaderName, int32_t pass, uint32_t flags,
-                           int32_t destinationSlice)
-{
-    if (!source || !destination)
-        return;
-    BlitWithMaterial(source, destination, GetBuiltinBlitMaterial(shaderName), pass, flags, destinationSlice);
-}
-
-Material* GetBuiltinBlitMaterial(const char* shaderName)
-{
-    KeptMaterial* slot = nullptr;
-    for (KeptMaterial& kept : gKeptMaterials)
+    if (kind < 0 || kind >= kBlitMaterialKindCount)
+        return nullptr;
+    // Kept by instance id: the material counts while it still is one of the kind's shader.
+    if (Material* kept = gBlitMaterials[kind].Resolve())
     {
-        if (kept.shaderName && std::strcmp(kept.shaderName, shaderName) == 0)
-        {
-            if (Material* material = KeptMaterialOf(kept))
-                return material;
-            slot = &kept;
-            break;
-        }
-        if (!kept.shaderName && !slot)
-            slot = &kept;
+        const Shader* shader = kept->GetShader();
+        if (shader && std::strcmp(shader->GetName(), kBlitShaderNames[kind]) == 0)
+            return kept;
     }
-    Shader* shader = FindBuiltinShaderByName(shaderName);
+    Shader* shader = FindBuiltinShaderByName(kBlitShaderNames[kind]);
     if (!shader)
     {
-        const core::string message = Format("The built-in shader '%s' is missing; nothing is drawn with it", shaderName);
-        SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, "Runtime/Graphics/TextureBlit.cpp", __LINE__));
+        LogBlitError("Unable to blit. Shader is not yet initialized!", __LINE__);
         return nullptr;
     }
-    Material* material = Material::CreateMaterial(shader, kBlitMaterialHideFlags);
-    if (slot && material)
-    {
-        slot->shaderName = shaderName;
-        slot->material = PPtr<Material>(material);
-    }
+    Material* material = Material::CreateMaterial(shader, kBlitKeptMaterialHideFlags);
+    gBlitMaterials[kind] = PPtr<Material>(material);
     return material;
+}
+
+void ClearBlitMaterials()
+{
+    for (PPtr<Material>& material : gBlitMaterials)
+        material = PPtr<Material>();
+}
+
+ShaderPassContext& GetBlitPassContext()
+{
+    static ShaderPassContext scratch;
+    ShaderPassContext* global = GetShaderPassContext();
+    return global ? *global : scratch;
+}
+
+// ---- Flip --------------------------------------------------------------------------------
+
+bool NeedsBlitFlip(const Texture* source, const RenderTexture* destination)
+{
+    if (!source)
+        return false;
+    const bool flipped = source->GetTexelSize().y < 0.0f;
+    const IVRDevice* vr = GetIVRDevice();
+    if (!vr || !(IsBlitEyeTexture(source) || IsBlitEyeTexture(destination)))
+        return flipped;
+    if (!DeviceTypeMayFlipEyeTextures(GetGfxDevice().GetRenderer()) || !source->IsRenderTexture() || !vr->FlipsEyeTextures())
+        return flipped;
+    if (destination && !IsBlitEyeTexture(destination) && IsBlitEyeTexture(source))
+        return false;
+    if (!destination)
+        return true;
+    // The orientation byte: bound last without the projection flip.
+    return AsBlitRenderTexture(source)->IsNotFlipped();
+}
+
+bool UpdateBlitFlip(const Texture* source, RenderTexture* destination)
+{
+    const bool flip = NeedsBlitFlip(source, destination);
+    if (destination && !IsBlitEyeTexture(destination))
+    {
+        const RenderTexture* sourceTexture = AsBlitRenderTexture(source);
+        destination->SetNotFlipped(sourceTexture && IsBlitEyeTexture(sourceTexture) ? sourceTexture->IsNotFlipped() : flip);
+    }
+    return flip;
+}
+
+// ---- Per-eye values ----------------------------------------------------------------------
+
+void SetBlitPassProperties(ShaderPropertySheet& sheet, const Texture* source, uint32_t flags, const Vector2f& scale, const Vector2f& offset,
+                           int32_t eye)
+{
+    // An active VR device's eye viewport would narrow this; without one the
+    // whole texture is each eye's.
+    const Vector4f eyeST(1.0f, 1.0f, 0.0f, 0.0f);
+    (void)eye;
+    const BlitPropertyNames& names = BlitNames();
+    if (flags & kBlitBindSource)
+    {
+        Vector2f s = scale;
+        Vector2f o = offset;
+        if (source && source->GetXRUsage() != 0)
+        {
+            s = Vector2f(eyeST.x * scale.x, eyeST.y * scale.y);
+            o = Vector2f(eyeST.x * offset.x + eyeST.z, eyeST.y * offset.y + eyeST.w);
+        }
+        FastTexturePropertyName texture(names.mainTex);
+        sheet.SetTextureScaleOffset(texture, s.x, s.y, o.x, o.y);
+    }
+    for (ShaderPropertyID name : names.depthTextureST)
+        sheet.SetVector(name, eyeST);
+}
+
+// ---- Material blit -----------------------------------------------------------------------
+
+void BlitWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture* destination, int32_t destinationSlice, Material& material,
+                      int32_t pass, uint32_t flags, int32_t cubeFace, const Vector2f& scale, const Vector2f& offset)
+{
+    const ShaderPropertyID mainTex = BlitNames().mainTex;
+    if (!(flags & kBlitBindSource) && material.HasProperty(mainTex))
+        flags |= kBlitBindSource;
+    // The devices here read textures from the material's values only (the
+    // blit's own values reach instanced constants), so the source goes there too.
+    if ((flags & kBlitBindSource) && source)
+    {
+        material.SetTexture(mainTex, source);
+        material.SetTextureScaleAndOffset(mainTex, scale.x, scale.y, offset.x, offset.y);
+    }
+    // Built and hashed now, held for the blit as a render job would hold it.
+    SharedMaterialData* data = material.AcquireSharedData();
+    if (!data)
+        return;
+    Shader* shader = material.GetShaderOrDefault();
+    if (shader)
+    {
+        BlitWithMaterialData(context, source, destination, destinationSlice, *data, material.GetName(), *shader, pass, flags, cubeFace, scale,
+                             offset);
+    }
+    data->Release();
+}
+
+void BlitWithMaterialData(ShaderPassContext& context, Texture* source, RenderTexture* destination, int32_t destinationSlice,
+                          const SharedMaterialData& data, const char* materialName, Shader& shader, int32_t pass, uint32_t flags,
+                          int32_t cubeFace, const Vector2f& scale, const Vector2f& offset)
+{
+    const SubShader* subShader = BlitActiveSubShader(shader);
+    int32_t firstPass = 0;
+    int32_t endPass = 0;
+    if (!subShader || !BlitPassRange(*subShader, materialName, pass, firstPass, endPass))
+        return;
+
+    GfxDevice& device = GetGfxDevice();
+    DeviceMVPMatricesState matrices(device);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    {
+        BlitStereoScope stereo(device, context, source, destination);
+        SetBlitTarget(device, destination, flags, cubeFace, destinationSlice);
+        const bool flip = UpdateBlitFlip(source, destination);
+        const Rectf uv = BlitSourceRect(source);
+
+        const ShaderKeywordSet keywords = context.keywords;
+        context.keywords.Or(data.keywords);
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        sheet.Reserve(8);
+        sheet.ReserveValues(160);
+        if ((flags & kBlitBindSource) && source)
+            BindBlitSource(sheet, *source);
+
+        if (WriteTextureBlitQuad(device, flip, uv))
+        {
+            const int32_t stereoMode = device.GetRenderFlags().singlePassStereoMode;
+            const int32_t eyes = stereoMode == 2 || stereoMode == 3 ? 1 : (stereo.IsStereo() ? 2 : 1);
+            for (int32_t eye = 0; eye < eyes; ++eye)
+            {
+                if (stereo.IsStereo() && stereoMode == 1)
+                    device.SetStereoActiveEyeMask(eye == 0 ? 1 : 2);
+                SetBlitPassProperties(sheet, source, flags, scale, offset, eye);
+                for (int32_t index = firstPass; index < endPass; ++index)
+                {
+                    Pass* applied = subShader->GetPass(index);
+                    if (!applied)
+                        continue;
+                    const uint32_t channels =
+                        SharedMaterialData::ApplyPass(data, context, &shader, *applied, index, nullptr, nullptr, nullptr);
+                    if (channels == kBlitNoChannels)
+                        continue;
+                    device.SetInstanceProperties(sheet);
+                    DrawTextureBlitQuad(device);
+                }
+            }
+        }
+        context.keywords = keywords;
+    }
+    device.SetWireframe(wireframe);
+}
+
+// ---- Built-in blit -----------------------------------------------------------------------
+
+void BlitTexture(ShaderPassContext& context, Texture* source, RenderTexture* destination, int32_t sourceSlice, int32_t destinationSlice,
+                 const Vector2f& scale, const Vector2f& offset, uint32_t flags)
+{
+    if (!source && destination)
+    {
+        const Camera* camera = GetRenderManager().GetCurrentCamera();
+        const Rectf rect = camera && camera->IsRendering()
+                               ? camera->GetScreenViewportRect()
+                               : Rectf(0.0f, 0.0f, float(destination->GetDataWidth()), float(destination->GetDataHeight()));
+        const RectInt grab = RoundRectfToRectInt(rect);
+        destination->GrabPixels(grab.x, grab.y, grab.width, grab.height);
+        return;
+    }
+    if (source == destination)
+        return;
+    const bool sourceArray = source && source->GetTextureDimension() == kTexDim2DArray && sourceSlice >= 0;
+    const bool destinationArray = destinationSlice >= 1 && (!destination || destination->GetTextureDimension() == kTexDim2DArray);
+    const RenderTexture* sourceTexture = AsBlitRenderTexture(source);
+    int32_t kind = kBlitCopy;
+    if (sourceTexture && sourceTexture->IsDepthTexture())
+        kind = kBlitCopyDepth;
+    else if (source && source->GetTextureDimension() == kTexDim2D && destinationArray)
+        kind = kBlitFromTex2DToTexArraySlice;
+    else if (sourceArray || destinationArray)
+        kind = kBlitTexArraySlice;
+    Material* material = GetBlitMaterial(kind);
+    if (!material)
+        return;
+    if (kind == kBlitFromTex2DToTexArraySlice || kind == kBlitTexArraySlice)
+        material->SetFloat(BlitNames().arraySliceIndex, float(sourceSlice));
+    BlitWithMaterial(context, source, destination, destinationSlice, *material, -1, flags, -1, scale, offset);
 }

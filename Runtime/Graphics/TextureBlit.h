@@ -1,12 +1,21 @@
 #pragma once
-// The draws that put one texture into a render target: the triangle that
-// covers the target, drawn with a material's passes. The built-in copy and
-// conversion materials are made on first use from their built-in shaders.
+// The engine's blit: a source texture drawn into a destination render
+// texture as a quad over the whole target, with one or every pass of a
+// material. The built-in form picks one of the hidden copy materials by the
+// kinds of source and destination; those materials are made on first use
+// and kept. Every blit leaves the device's matrices, wireframe flag, stereo
+// mode and keywords, stereo eye and projection flip as it found them, and
+// the destination as the active target. Main thread.
 #include <cstdint>
+#include "Runtime/Math/Vector2.h"
 
-class Texture;
-class RenderTexture;
 class Material;
+class RenderTexture;
+class Shader;
+class ShaderPropertySheet;
+class Texture;
+struct ShaderPassContext;
+struct SharedMaterialData;
 
 // Blit flags.
 enum : uint32_t
@@ -14,21 +23,65 @@ enum : uint32_t
     // The destination (its face or slice) becomes the active target first;
     // without it the draw goes to the target already active.
     kBlitSetTarget = 1,
-    // The source becomes the material's "_MainTex".
+    // The source becomes "_MainTex" (set by the blit itself when the
+    // material has that property).
     kBlitBindSource = 2,
+    // The target switch keeps the current viewport.
+    kBlitKeepViewport = 4,
 };
 
-// Every pass of the material for pass -1, else that pass; nothing without a
-// material. A cube destination's slice is the face drawn.
-void BlitWithMaterial(Texture* source, RenderTexture* destination, Material* material, int32_t pass, uint32_t flags,
-                      int32_t destinationSlice);
-// With the built-in copy material over the whole source (its callers pass
-// slice -1, scale (1, 1) and offset (0, 0)).
-void BlitTexture(Texture* source, RenderTexture* destination, int32_t sourceSlice, int32_t destinationSlice, float scaleX, float scaleY,
-                 float offsetX, float offsetY);
-// With the material of the built-in shader of that name, its pass and flags.
-void BlitTextureWithShader(Texture* source, RenderTexture* destination, const char* shaderName, int32_t pass, uint32_t flags,
-                           int32_t destinationSlice);
-// The kept material of a built-in shader (hidden, never saved); null, after
-// an error, when there is no built-in shader of that name.
-Material* GetBuiltinBlitMaterial(const char* shaderName);
+// The built-in copy materials, by the shader each is made from.
+enum BlitMaterialKind : int32_t
+{
+    kBlitCopy = 0,                         // "Hidden/BlitCopy"
+    kBlitTexArraySlice = 1,                // "Hidden/VR/BlitTexArraySlice"
+    kBlitCopyDepth = 2,                    // "Hidden/BlitCopyDepth"
+    kBlitConvertTexture = 3,               // "Hidden/ConvertTexture"
+    kBlitToDepth = 4,                      // "Hidden/BlitToDepth"
+    kBlitToDepthMSAA = 5,                  // "Hidden/BlitToDepth_MSAA"
+    kBlitTexArraySliceToDepth = 6,         // "Hidden/VR/BlitTexArraySliceToDepth"
+    kBlitTexArraySliceToDepthMSAA = 7,     // "Hidden/VR/BlitTexArraySliceToDepth_MSAA"
+    kBlitFromTex2DToTexArraySlice = 8,     // "Hidden/VR/BlitFromTex2DToTexArraySlice"
+    kBlitMaterialKindCount = 9,
+};
+
+// The built-in blit. A null source grabs the screen (the rectangle of the
+// camera being rendered, else the whole destination) into the destination;
+// a source equal to the destination draws nothing. Otherwise every pass of
+// the kind's material: a depth render texture as source copies depth, a
+// slice of a texture array (source slice 0 or more, destination slice 1 or
+// more) uses the array materials.
+void BlitTexture(ShaderPassContext& context, Texture* source, RenderTexture* destination, int32_t sourceSlice, int32_t destinationSlice,
+                 const Vector2f& scale, const Vector2f& offset, uint32_t flags);
+// The kept material of a kind; null, after "Unable to blit. Shader is not
+// yet initialized!", while its shader cannot be found (tried again next time).
+Material* GetBlitMaterial(int32_t kind);
+// Forgets the kept materials without destroying them (shutdown).
+void ClearBlitMaterials();
+
+// Pass -1 draws every pass of the shader's active sub-shader, another pass
+// number that one (out of range: an error and nothing drawn). Cube face -1
+// is none. Scale and offset are the source's "_MainTex_ST".
+void BlitWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture* destination, int32_t destinationSlice, Material& material,
+                      int32_t pass, uint32_t flags, int32_t cubeFace, const Vector2f& scale, const Vector2f& offset);
+// The same with the material's data already built and hashed.
+void BlitWithMaterialData(ShaderPassContext& context, Texture* source, RenderTexture* destination, int32_t destinationSlice,
+                          const SharedMaterialData& data, const char* materialName, Shader& shader, int32_t pass, uint32_t flags,
+                          int32_t cubeFace, const Vector2f& scale, const Vector2f& offset);
+
+// The global pass context, or an empty one of the blit's own before it exists.
+ShaderPassContext& GetBlitPassContext();
+
+// Whether the source is read upside down: its content is stored flipped
+// (negative texel height), decided anew for the eye textures of a VR device
+// that flips them.
+bool NeedsBlitFlip(const Texture* source, const RenderTexture* destination);
+// The same decision; the destination (unless an eye texture) records the
+// orientation it is left in.
+bool UpdateBlitFlip(const Texture* source, RenderTexture* destination);
+
+// The values one eye's draw of a blit adds to its pass: with kBlitBindSource
+// the source's "_MainTex_ST" (scale, offset; the eye's part of it for a
+// stereo source), and the eye scale-offset of the camera depth textures.
+void SetBlitPassProperties(ShaderPropertySheet& sheet, const Texture* source, uint32_t flags, const Vector2f& scale, const Vector2f& offset,
+                           int32_t eye);

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -38,7 +39,10 @@ void DrawCubeFace(Texture* src, RenderTexture* target, int32_t face)
 {
     static const ShaderPropertyID kFaceIndex = PropertyIDFromName("_faceIndex");
     GetGlobalShaderPropertySheet().SetFloat(kFaceIndex, float(face));
-    BlitTextureWithShader(src, target, "Hidden/ConvertTexture", 0, 3, face);
+    Material* convert = GetBlitMaterial(kBlitConvertTexture);
+    if (convert)
+        BlitWithMaterial(GetBlitPassContext(), src, target, 0, *convert, 0, kBlitSetTarget | kBlitBindSource, face, Vector2f(1.0f, 1.0f),
+                         Vector2f(0.0f, 0.0f));
 }
 
 RenderTexture* ConvertTextureIntoTemporary(Texture* src, int32_t srcElement, Texture* dst, int32_t dstElement)
@@ -78,7 +82,7 @@ RenderTexture* ConvertTextureIntoTemporary(Texture* src, int32_t srcElement, Tex
     const bool sRGBWrite = device.GetSRGBWrite();
     device.SetSRGBWrite(IsSRGBFormat(format));
     if (!cube)
-        BlitTexture(src, temporary, -1, 0, 1.0f, 1.0f, 0.0f, 0.0f);
+        BlitTexture(GetBlitPassContext(), src, temporary, -1, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), kBlitSetTarget);
     else if (dst->GetTextureDimension() == kTexDimCube)
     {
         for (int32_t face = 0; face < 6; ++face)

@@ -76,7 +76,7 @@ public:
     // The neighbours' calls: image filters, immediate-mode GUI and the audio
     // filter (KavexBehaviourModules.cpp). The GUI and audio modules are not
     // in the build, so those take their absent paths.
-    static void RenderImageFilter(Behaviour* target, Object* source, Object* destination);
+    static void RenderImageFilter(Behaviour* component, Object* source, Object* destination);
     // The camera filter of OnRenderImage, when the class has it.
     bool MakeImageFilter(ImageFilter& filter) const;
     bool DoGUI(int32_t layoutType, int32_t first, int32_t second);

@@ -14,10 +14,6 @@
 
 namespace
 {
-// Stages of a filter: before transparent geometry, the default, after scaling.
-constexpr int32_t kStageOpaque = 0;
-constexpr int32_t kStageDefault = 1;
-constexpr int32_t kStageAfterScale = 2;
 
 // An attribute class the core table lacks counts as absent.
 bool HasCoreAttribute(ScriptingMethodPtr method, ScriptingClassPtr CoreScriptingClasses::*slot)
@@ -58,16 +54,16 @@ bool KavexBehaviour::MakeImageFilter(ImageFilter& filter) const
     ScriptingMethodPtr method = m_ScriptRef.GetMethod(kSlotOnRenderImage);
     if (!method)
         return false;
-    filter.target = const_cast<KavexBehaviour*>(this);
+    filter.component = const_cast<KavexBehaviour*>(this);
     filter.callback = &KavexBehaviour::RenderImageFilter;
     filter.transformsToLDR = HasCoreAttribute(method, &CoreScriptingClasses::ImageEffectTransformsToLDR) ? 1 : 0;
     filter.usesCommandBuffer = HasCoreAttribute(method, &CoreScriptingClasses::ImageEffectUsesCommandBuffer) ? 1 : 0;
     if (HasCoreAttribute(method, &CoreScriptingClasses::ImageEffectOpaque))
-        filter.stage = kStageOpaque;
+        filter.type = kImageFilterOpaque;
     else if (HasCoreAttribute(method, &CoreScriptingClasses::ImageEffectAfterScale))
-        filter.stage = kStageAfterScale;
+        filter.type = kImageFilterAfterScale;
     else
-        filter.stage = kStageDefault;
+        filter.type = kImageFilterNormal;
     return true;
 }
 
@@ -85,9 +81,9 @@ void KavexBehaviour::SetImageFilterOnCamera(bool added)
         filters->RemoveImageFilter(filter);
 }
 
-void KavexBehaviour::RenderImageFilter(Behaviour* target, Object* source, Object* destination)
+void KavexBehaviour::RenderImageFilter(Behaviour* component, Object* source, Object* destination)
 {
-    KavexBehaviour* behaviour = static_cast<KavexBehaviour*>(target);
+    KavexBehaviour* behaviour = static_cast<KavexBehaviour*>(component);
     if (!behaviour || behaviour->IsStateMachineBehaviour() || !behaviour->GetInstance())
         return;
     if (!StartedAndAlive(*behaviour))

@@ -36,6 +36,8 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {74, "Internal-CubeCopy.shader", "Shader", 0},
     {75, "Internal-CubeBlur.shader", "Shader", 0},
     {76, "Internal-ODSWorldTexture.shader", "Shader", 0},
+    {77, "Internal-BlitCopyDepth.shader", "Shader", 0},
+    {78, "Internal-BlitToDepth.shader", "Shader", 0},
     {300, "Internal-Skinning.compute", "ComputeShader", 0},
     {301, "Internal-BlendShape.compute", "ComputeShader", 0},
     {10001, "Soft.psd", "Texture2D", 0},

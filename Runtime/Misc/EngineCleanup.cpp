@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Graphics/TextRenderingModule.h"
+#include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/BatchDelete.h"
@@ -205,6 +206,7 @@ bool CleanupEngineGraphics()
         return true;
     CustomRenderTextureManager::Destroy();
     AsyncReadbackManager::Destroy();
+    ClearBlitMaterials();
     ForgetStaticVertexFormats();
     CleanupShaderDefaults();
     GetBuiltinResourceManager().DestroyAllResources();

@@ -134,6 +134,8 @@ public:
     virtual void BeginStereoFrame(Camera& /*camera*/, bool /*singlePass*/) {}
     virtual void BeginEye(Camera& /*camera*/, int32_t /*eye*/, int32_t /*stereoPath*/) {}
     virtual void EndEye(Camera& /*camera*/, int32_t /*eye*/) {}
+    // Whether the device's eye textures are stored upside down for the blit.
+    virtual bool FlipsEyeTextures() const { return false; }
 };
 
 void SetIAnalytics(IAnalytics* analytics);

@@ -7,7 +7,10 @@
 #include "tests/Support/SourceTree.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
 
-ScopedBuiltinShaders::ScopedBuiltinShaders() : ScopedBuiltinShaders({{71, "Internal-BlitCopy"}, {72, "Internal-ConvertTexture"}}) {}
+ScopedBuiltinShaders::ScopedBuiltinShaders()
+    : ScopedBuiltinShaders({{71, "Internal-BlitCopy"}, {72, "Internal-ConvertTexture"}, {77, "Internal-BlitCopyDepth"}, {78, "Internal-BlitToDepth"}})
+{
+}
 
 ScopedBuiltinShaders::ScopedBuiltinShaders(std::initializer_list<std::pair<int64_t, const char*>> shaders)
 {

@@ -22,7 +22,7 @@ class ScopedBuiltinShaders
 public:
     // (path id, source name under game/content/shaders without ".shader.json").
     explicit ScopedBuiltinShaders(std::initializer_list<std::pair<int64_t, const char*>> shaders);
-    // The copy and conversion shaders.
+    // The copy, conversion and depth-copy shaders of the blit.
     ScopedBuiltinShaders();
     ~ScopedBuiltinShaders();
     ScopedBuiltinShaders(const ScopedBuiltinShaders&) = delete;

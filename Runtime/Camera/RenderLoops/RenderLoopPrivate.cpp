@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -127,10 +128,19 @@ void SetupCameraProjection(Camera& camera, const RenderLoopCameraMatrices& matri
     device.SetProjectionMatrix(matrices.projection);
 }
 
-// The loop's image filters run once the filter passes exist; the events around them fire already.
+// The camera's opaque or final filters between their events; the chain's
+// result becomes the camera's current target, set up again for drawing.
 void RenderImageEffects(Camera& camera, bool opaqueOnly, ShaderPassContext& context)
 {
     FireCameraEvent(camera, opaqueOnly ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects, context);
+    const ImageFilters& filters = camera.GetImageFilters();
+    const bool anyFilter = !(opaqueOnly ? filters.GetOpaqueFilters() : filters.GetFilters()).empty();
+    RenderTexture* target = opaqueOnly ? RenderImageFiltersOpaque(filters, context) : RenderImageFiltersFinal(filters, context);
+    if (anyFilter)
+    {
+        camera.SetCurrentTargetTexture(target);
+        camera.SetupRender(context, kCameraRenderSetViewport);
+    }
     FireCameraEvent(camera, opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects, context);
 }
 

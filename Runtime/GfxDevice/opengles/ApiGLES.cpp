@@ -88,7 +88,13 @@ ApiGLES::ApiGLES() : caps(&GetGraphicsCaps()), capsGLES(&GetGraphicsCapsGLES())
 ApiGLES::~ApiGLES()
 {
     if (gCurrentApiGLES == this)
-        gCurrentApiGLES = nullptr;
+        gCurrentApiGLES = m_PreviousCurrent;
+    // One gone from under the current one leaves the chain of those before.
+    for (ApiGLES* api = gCurrentApiGLES; api; api = api->m_PreviousCurrent)
+    {
+        if (api->m_PreviousCurrent == this)
+            api->m_PreviousCurrent = m_PreviousCurrent;
+    }
 }
 
 ApiGLES* ApiGLES::GetCurrent()
@@ -122,6 +128,8 @@ void ApiGLES::Init(int32_t& level)
 {
     LoadQueryEntryPoints();
     m_CurrentContext = QueryPlatformContext();
+    if (gCurrentApiGLES != this)
+        m_PreviousCurrent = gCurrentApiGLES;
     gCurrentApiGLES = this;
     capsGLES->level = level;
     capsGLES->isES = IsGLESLevelES(level);

@@ -409,5 +409,8 @@ private:
     uint32_t m_TextureTargets[kGLESTextureUnits];
     uint32_t m_Samplers[kGLESTextureUnits];
     GLESContextHandle m_CurrentContext = kGLESDeadContext;
+    // The API that was current before this one: current again when this one
+    // goes (a device made and dropped meanwhile, such as a program check).
+    ApiGLES* m_PreviousCurrent = nullptr;
     bool m_Caching = false;
 };

@@ -1,7 +1,6 @@
-// The render manager's OnRenderObject list and a camera's image filters.
+// The render manager's OnRenderObject list (the image filters have ImageFiltersTests.cpp).
 #include <gtest/gtest.h>
 #include <vector>
-#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 
 namespace
@@ -89,32 +88,5 @@ TEST_F(RenderObjectsTest, AMemberRemovedByAnotherIsSkippedAndOneJoiningWaitsForT
     manager.InvokeOnRenderObject();
     EXPECT_TRUE(gCalled.empty());
     EXPECT_TRUE(a.IsInList() && c.IsInList() && d.IsInList());
-}
-
-void FilterCallback(Behaviour*, Object*, Object*) {}
-void OtherCallback(Behaviour*, Object*, Object*) {}
-
-TEST(ImageFiltersTest, StageZeroAndOthersAreKeptApartSortedByStageAndCommandBuffersCounted)
-{
-    ImageFilters filters;
-    filters.AddImageFilter({Fake(1), &FilterCallback, 0, 0, 2});
-    filters.AddImageFilter({Fake(2), &FilterCallback, 0, 1, 1});
-    filters.AddImageFilter({Fake(3), &FilterCallback, 1, 1, 0});
-    filters.AddImageFilter({Fake(4), &FilterCallback, 0, 0, 1});
-    ASSERT_EQ(filters.GetOpaqueFilters().size(), 1u);
-    EXPECT_EQ(filters.GetOpaqueFilters()[0].target, Fake(3));
-    ASSERT_EQ(filters.GetFilters().size(), 3u);
-    EXPECT_EQ(filters.GetFilters()[0].target, Fake(2));
-    EXPECT_EQ(filters.GetFilters()[1].target, Fake(4));
-    EXPECT_EQ(filters.GetFilters()[2].target, Fake(1));
-    EXPECT_EQ(filters.GetCommandBufferFilterCount(), 2);
-
-    filters.RemoveImageFilter({Fake(2), &OtherCallback, 0, 0, 1}); // another callback: not that filter
-    EXPECT_EQ(filters.GetFilters().size(), 3u);
-    filters.RemoveImageFilter({Fake(2), &FilterCallback, 0, 0, 1});
-    filters.RemoveImageFilter({Fake(3), &FilterCallback, 0, 0, 0});
-    EXPECT_EQ(filters.GetCommandBufferFilterCount(), 0);
-    EXPECT_TRUE(filters.GetOpaqueFilters().empty());
-    EXPECT_EQ(filters.GetFilters().size(), 2u);
 }
 } // namespace

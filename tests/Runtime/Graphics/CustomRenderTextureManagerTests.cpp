@@ -145,6 +145,8 @@ protected:
 
     void NextFrame() { m_Time->SetFrameCount(m_Time->GetFrameCount() + 1); }
 
+    // A blit draws its quad from the dynamic vertex buffer.
+    static constexpr int32_t kBlitQuadVertices = 4;
     // The draws since the log was cleared, with the target each one went to.
     std::vector<Draw> Draws()
     {
@@ -161,6 +163,8 @@ protected:
             }
             else if (line.rfind("DrawNullGeometry ", 0) == 0 && values.size() == 3)
                 draws.push_back({face, slice, values[1]});
+            else if (line.rfind("DrawBuffers ", 0) == 0)
+                draws.push_back({face, slice, kBlitQuadVertices});
         }
         return draws;
     }
@@ -319,7 +323,7 @@ TEST_F(CustomRenderTextureManagerTest, InitialisationComesFromAMaterialAColourOr
     // Both passes of the material into each of the four slices.
     const std::vector<Draw> draws = Draws();
     ASSERT_EQ(draws.size(), 8u);
-    EXPECT_EQ(draws.back(), (Draw{-1, 3, 3}));
+    EXPECT_EQ(draws.back(), (Draw{-1, 3, kBlitQuadVertices}));
     EXPECT_TRUE(Lines("Clear ").empty());
     const Vector4f* info = init->GetProperties().FindVector(kInfo);
     const Vector4f* parameters = init->GetProperties().FindVector(kParameters);

@@ -282,7 +282,7 @@ class ConvertTextureTest : public TextureCopyTest
 protected:
     static void RecordFaceIndex(const GfxDeviceCall& call)
     {
-        if (std::string(call.line.c_str()).rfind("DrawNullGeometry", 0) != 0)
+        if (std::string(call.line.c_str()).rfind("DrawBuffers", 0) != 0)
             return;
         const float* face = GetGlobalShaderPropertySheet().FindFloat(PropertyIDFromName("_faceIndex"));
         s_Faces.push_back(face ? int32_t(*face) : -1);
@@ -321,7 +321,7 @@ TEST_F(ConvertTextureTest, RefusalsComeBeforeAnyDrawing)
         EXPECT_EQ(capture.Entry(0).message, c.message);
     }
     EXPECT_TRUE(Copies().empty());
-    EXPECT_TRUE(Lines("DrawNullGeometry").empty());
+    EXPECT_TRUE(Lines("DrawBuffers").empty());
     EXPECT_EQ(std::vector<uint8_t>(Bytes(dst), Bytes(dst) + 48), before);
     EXPECT_EQ(RenderBufferManager::Get()->GetInUseTextureCount(), 0u);
 }
@@ -340,8 +340,9 @@ TEST_F(ConvertTextureTest, TwoDimensionalSourcesFillOneFaceAndCubesDrawEveryFace
     std::vector<std::string> copies = Copies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].substr(copies[0].rfind(' ', copies[0].size() - 3)), " 3 0") << copies[0];
-    EXPECT_EQ(Lines("DrawNullGeometry").size(), 1u);
-    Material* copy = GetBuiltinBlitMaterial("Hidden/BlitCopy");
+    // One quad, drawn with the built-in copy.
+    EXPECT_EQ(Lines("DrawBuffers").size(), 1u);
+    Material* copy = GetBlitMaterial(kBlitCopy);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetTexture(kMainTex), src) << "drawn with the built-in copy";
     EXPECT_TRUE(Device().GetSRGBWrite());
@@ -355,7 +356,7 @@ TEST_F(ConvertTextureTest, TwoDimensionalSourcesFillOneFaceAndCubesDrawEveryFace
     EXPECT_TRUE(ConvertTexture(cube, 2, other, 2));
     Device().SetCallListener(nullptr);
     EXPECT_EQ(s_Faces, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
-    Material* convert = GetBuiltinBlitMaterial("Hidden/ConvertTexture");
+    Material* convert = GetBlitMaterial(kBlitConvertTexture);
     ASSERT_NE(convert, nullptr);
     EXPECT_EQ(convert->GetTexture(kMainTex), cube) << "drawn with the built-in conversion";
     EXPECT_EQ(convert->GetHideFlags(), 61u);

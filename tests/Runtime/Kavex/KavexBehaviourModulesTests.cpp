@@ -200,7 +200,7 @@ protected:
         {
             for (const ImageFilter& filter : *list)
             {
-                if (filter.target == target)
+                if (filter.component == target)
                     return &filter;
             }
         }
@@ -216,7 +216,7 @@ TEST_F(KavexBehaviourModulesTest, OnRenderImageAddsAFilterWithItsAttributesWhile
     struct Case
     {
         const char* className;
-        int32_t stage;
+        int32_t type;
         uint8_t transformsToLDR;
         uint8_t usesCommandBuffer;
     };
@@ -232,7 +232,7 @@ TEST_F(KavexBehaviourModulesTest, OnRenderImageAddsAFilterWithItsAttributesWhile
         const ImageFilter* filter = FindFilter(behaviour);
         ASSERT_NE(filter, nullptr);
         EXPECT_EQ(filter->callback, &KavexBehaviour::RenderImageFilter);
-        EXPECT_EQ(filter->stage, c.stage);
+        EXPECT_EQ(filter->type, c.type);
         EXPECT_EQ(filter->transformsToLDR, c.transformsToLDR);
         EXPECT_EQ(filter->usesCommandBuffer, c.usesCommandBuffer);
         EXPECT_EQ(m_CameraFilters->GetCommandBufferFilterCount(), c.usesCommandBuffer);
@@ -274,8 +274,8 @@ TEST_F(KavexBehaviourModulesTest, TheFilterRunsStartOnceThenOnRenderImageWithThe
     TextAsset* source = NewRegisteredObject<TextAsset>();
     TextAsset* destination = NewRegisteredObject<TextAsset>();
     gScriptCalls.clear();
-    filter->callback(filter->target, source, destination);
-    filter->callback(filter->target, destination, source);
+    filter->callback(filter->component, source, destination);
+    filter->callback(filter->component, destination, source);
     EXPECT_EQ(gScriptCalls, (Calls{"Start", "OnRenderImage", "OnRenderImage"}));
     EXPECT_EQ(gSource, Scripting::ScriptingWrapperFor(destination));
     EXPECT_EQ(gDestination, Scripting::ScriptingWrapperFor(source));

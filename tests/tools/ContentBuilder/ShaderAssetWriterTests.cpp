@@ -186,7 +186,8 @@ TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-StencilWrite.shader.json", 1}, {"Internal-BlitCopy.shader.json", 1},
                                                                    {"Internal-ConvertTexture.shader.json", 1}, {"Internal-CubeBlend.shader.json", 1},
                                                                    {"Internal-CubeCopy.shader.json", 1}, {"Internal-CubeBlur.shader.json", 1},
-                                                                   {"Internal-ODSWorldTexture.shader.json", 1}};
+                                                                   {"Internal-ODSWorldTexture.shader.json", 1}, {"Internal-BlitCopyDepth.shader.json", 1},
+                                                                   {"Internal-BlitToDepth.shader.json", 1}};
     for (const auto& [file, passes] : expected)
     {
         SCOPED_TRACE(file);
