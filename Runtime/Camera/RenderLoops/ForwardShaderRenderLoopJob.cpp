@@ -304,7 +304,9 @@ private:
         if (apply)
         {
             ApplyLightMode(lightMode, node);
-            const bool mainLightOcclusion = false;
+            // Instanced batches carry the main light's baked occlusion when the probes store it.
+            const LightSettings* main = lightMode == kPassTypeForwardBase ? ActiveLight(m_Block.mainLight) : nullptr;
+            const bool mainLightOcclusion = main && m_Loop.lighting.occlusion && main->bakingOutput.occlusionMaskChannel >= 0;
             m_Batch.ApplyShaderPass(m_Context, *material, object.shader, pass, passIndex, node.nodeFlags, (entry.flags & kForwardPassObjectHasSeveral) != 0,
                                     mainLightOcclusion, nullptr);
             if (lightMode == kPassTypeForwardBase && m_Batch.IsInstancing())
@@ -346,6 +348,8 @@ void ForwardShaderRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, G
     const ForwardShaderRenderLoop* loop = static_cast<const ForwardShaderRenderLoop*>(loopArg);
     if (!scratch || !loop || !scratch->device || !scratch->context || !scratch->context->nodes || !scratch->context->scene)
         return;
+    // Pass application and the nodes' draw callbacks reach the device through GetGfxDevice: on a render thread it must be this one.
+    GfxDeviceJobScope onDevice(*scratch->device);
     RenderLoopMarkedScope marked(*scratch->device, gForwardRenderLoopJobMarker);
     ForwardJobDrawer drawer(*scratch, *loop);
     drawer.Run();

@@ -327,3 +327,60 @@ TEST_F(ForwardJobSplitTest, AGrabPassMakesTheWholeListDrawInOneJob)
     EXPECT_EQ(draws[150], "C2000");
 }
 } // namespace ForwardShaderRenderLoopTests
+
+namespace ForwardShaderRenderLoopTests
+{
+TEST(ForwardLightsBlocks, PackedBlocksReadBackAndCompareByLightsNotBySH)
+{
+    ForwardLightsBlock base;
+    base.mainLight = 0;
+    base.pixelLightCount = 1;
+    base.vertexLightCount = 1;
+    base.lights = {2, 3};
+    base.occlusion = {0.5f, 1.0f};
+    struct Case
+    {
+        const char* what;
+        void (*change)(ForwardLightsBlock&);
+        bool equal;
+    };
+    const Case cases[] = {
+        {"the same", [](ForwardLightsBlock&) {}, true},
+        {"other SH", [](ForwardLightsBlock& b) { b.sh[0].x = 3.0f; }, true},
+        {"strength within 1e-6", [](ForwardLightsBlock& b) { b.occlusion[0] += 5e-7f; }, true},
+        {"another strength", [](ForwardLightsBlock& b) { b.occlusion[0] = 0.25f; }, false},
+        {"another light", [](ForwardLightsBlock& b) { b.lights[1] = 4; }, false},
+        {"another main light", [](ForwardLightsBlock& b) { b.mainLight = -1; }, false},
+        {"counts", [](ForwardLightsBlock& b) { b.pixelLightCount = 2, b.vertexLightCount = 0; }, false},
+        {"last pixel fade", [](ForwardLightsBlock& b) { b.pixelFade = 0.5f; }, false},
+        {"last vertex fade", [](ForwardLightsBlock& b) { b.vertexFade = 0.5f; }, false},
+        {"one light fewer", [](ForwardLightsBlock& b) { b.lights.pop_back(), b.occlusion.pop_back(), b.vertexLightCount = 0; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        ForwardLightsBlock other = base;
+        c.change(other);
+        dynamic_array<uint8_t> blocks(kMemTempAlloc);
+        AppendForwardLightsBlock(base, blocks);
+        const uint32_t second = static_cast<uint32_t>(blocks.size());
+        AppendForwardLightsBlock(other, blocks);
+        EXPECT_EQ(ForwardLightsBlocksEqual(blocks, 0, second), c.equal) << c.what;
+        ForwardLightsBlock read;
+        ASSERT_TRUE(ReadForwardLightsBlock(blocks, second, read)) << c.what;
+        EXPECT_EQ(read.lights, other.lights) << c.what;
+        EXPECT_EQ(read.occlusion, other.occlusion) << c.what;
+        EXPECT_EQ(read.sh[0].x, other.sh[0].x) << c.what;
+        EXPECT_EQ(read.mainLight, other.mainLight) << c.what;
+    }
+    // An offset without a whole block behind it reads nothing.
+    dynamic_array<uint8_t> blocks(kMemTempAlloc);
+    AppendForwardLightsBlock(base, blocks);
+    ForwardLightsBlock read;
+    for (const uint32_t offset : {static_cast<uint32_t>(blocks.size() - 1), static_cast<uint32_t>(blocks.size()), 0xFFFFFFF0u})
+    {
+        EXPECT_FALSE(ReadForwardLightsBlock(blocks, offset, read)) << offset;
+        EXPECT_TRUE(read.lights.empty());
+        EXPECT_FALSE(ForwardLightsBlocksEqual(blocks, 0, offset)) << offset;
+    }
+}
+} // namespace ForwardShaderRenderLoopTests
