@@ -737,6 +737,20 @@ GfxDevice& GetGfxDevice();
 void SetGfxDevice(GfxDevice* device);
 GfxDevice& GetRealGfxDevice();
 void SetRealGfxDevice(GfxDevice* device);
+// A device job that runs on a thread other than the current device's (a
+// render thread running an asynchronous command on the real device) draws on
+// its own device: while the scope lives, GetGfxDevice on that thread answers it.
+class GfxDeviceJobScope
+{
+public:
+    explicit GfxDeviceJobScope(GfxDevice& device);
+    ~GfxDeviceJobScope();
+    GfxDeviceJobScope(const GfxDeviceJobScope&) = delete;
+    GfxDeviceJobScope& operator=(const GfxDeviceJobScope&) = delete;
+
+private:
+    GfxDevice* m_Previous;
+};
 // Whether the calling thread owns the real device (the render thread when
 // rendering is threaded, else the main thread).
 bool IsRealGfxDeviceThreadOwner();

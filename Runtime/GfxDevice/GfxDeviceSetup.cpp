@@ -217,9 +217,25 @@ bool IsGfxDeviceCreated()
     return gGfxDevice != nullptr;
 }
 
+namespace
+{
+// The device of the job the calling thread runs, if any.
+thread_local GfxDevice* tGfxDeviceOfJob = nullptr;
+} // namespace
+
 GfxDevice& GetGfxDevice()
 {
-    return *gGfxDevice;
+    return tGfxDeviceOfJob ? *tGfxDeviceOfJob : *gGfxDevice;
+}
+
+GfxDeviceJobScope::GfxDeviceJobScope(GfxDevice& device) : m_Previous(tGfxDeviceOfJob)
+{
+    tGfxDeviceOfJob = &device;
+}
+
+GfxDeviceJobScope::~GfxDeviceJobScope()
+{
+    tGfxDeviceOfJob = m_Previous;
 }
 
 void SetGfxDevice(GfxDevice* device)

@@ -5,13 +5,16 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/BatchedVertexTransform.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -153,6 +156,41 @@ void ApplySpriteMaskStencil(GfxDevice& device, int32_t interaction)
         return;
     if (const CachedStencilState* state = GetSpriteMaskStencilState(interaction))
         device.SetStencilState(state, 1);
+}
+
+// An instanced sprite draws its geometry's first sub-mesh from the render
+// data's own buffers, with default streams for requested channels it lacks.
+bool SetUpSpriteInstance(void* context, const RenderNode& node, int32_t, uint32_t channelMask, MeshDrawInfo& out)
+{
+    GfxDevice& device = *static_cast<GfxDevice*>(context);
+    const SpriteDrawRecord* record = SpriteRecordOf(node);
+    if (!record || !record->geometry || !record->vertexFormat || !record->indexBuffer || record->vertexBufferCount == 0)
+        return false;
+    const SharedMeshData& geometry = *record->geometry;
+    const uint32_t vertexCount = geometry.GetVertexCount();
+    if (vertexCount == 0 || geometry.GetSubMeshes().empty())
+        return false;
+    const SubMesh& piece = geometry.GetSubMeshes()[0];
+    out = MeshDrawInfo();
+    out.topology = piece.topology;
+    out.firstIndexByte = piece.firstByte;
+    out.indexCount = piece.indexCount;
+    out.baseVertex = int32_t(piece.baseVertex);
+    out.firstVertex = piece.firstVertex;
+    out.vertexCount = piece.vertexCount;
+    out.indexBuffer = record->indexBuffer;
+    out.indexSize = 2;
+    const uint32_t streams = std::min<uint32_t>(record->vertexBufferCount, kMeshDrawMaxStreams);
+    for (uint32_t s = 0; s < streams; ++s)
+    {
+        out.streams[s] = record->vertexBuffers[s];
+        out.strides[s] = record->vertexBuffers[s] ? int32_t(record->vertexBuffers[s]->desc.stride) : 0;
+    }
+    out.streamCount = int32_t(streams);
+    const VertexFormat& format = *record->vertexFormat;
+    AddDefaultVertexStreams(device, out.streams, out.strides, out.streamCount, vertexCount, channelMask, format.GetAvailableChannels(), false);
+    out.declaration = GetImmediateVertexDeclaration(format.GetChannels(), device, channelMask, format.GetStreamCount(), false);
+    return true;
 }
 
 // One geometry job: up to 64 sprites written one after another. The
@@ -367,9 +405,9 @@ bool IsSpriteNodeBatchable(const RenderNode& node, uint32_t mask, bool batching)
            indices < kSpriteBatchMaxIndices;
 }
 
-uint32_t FindSpriteBatchGroupEnd(const RenderNode* nodes, const BatchInstanceData* items, uint32_t first, uint32_t count, uint32_t mask)
+uint32_t FindSpriteBatchGroupEnd(const RenderNode* nodes, const InstanceRecord* records, uint32_t first, uint32_t count, uint32_t mask)
 {
-    const SpriteDrawRecord& head = *SpriteRecordOf(nodes[items[first].nodeIndex]);
+    const SpriteDrawRecord& head = *SpriteRecordOf(nodes[records[first].NodeIndex()]);
     const SharedMeshData& headGeometry = *head.geometry;
     const VertexData& headData = headGeometry.GetVertexData();
     uint32_t vertices = headGeometry.GetVertexCount();
@@ -377,7 +415,7 @@ uint32_t FindSpriteBatchGroupEnd(const RenderNode* nodes, const BatchInstanceDat
     uint32_t end = first + 1;
     for (; end < count; ++end)
     {
-        const RenderNode& node = nodes[items[end].nodeIndex];
+        const RenderNode& node = nodes[records[end].NodeIndex()];
         if (!IsSpriteNodeBatchable(node, mask, true))
             break;
         const SpriteDrawRecord& record = *SpriteRecordOf(node);
@@ -448,12 +486,12 @@ void PlanSpriteBatchChunks(const uint32_t* vertexCounts, const uint32_t* indexCo
     }
 }
 
-void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* items, uint32_t count, uint32_t mask)
+void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* records, uint32_t count, uint32_t mask)
 {
     if (count == 0)
         return;
     const RenderNode* nodes = queue.GetNodeData();
-    const SharedMeshData& headGeometry = *SpriteRecordOf(nodes[items[0].nodeIndex])->geometry;
+    const SharedMeshData& headGeometry = *SpriteRecordOf(nodes[records[0].NodeIndex()])->geometry;
     GfxDevice& device = GetGfxDevice();
     const SpriteOutputLayout layout = MakeSpriteOutputLayout(headGeometry, mask, false);
     VertexDeclaration* declaration = device.GetVertexDeclarationCacheEntry(layout.channels, 0);
@@ -472,7 +510,7 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* it
     sources.resize_uninitialized(count);
     for (uint32_t i = 0; i < count; ++i)
     {
-        const RenderNode& node = nodes[items[i].nodeIndex];
+        const RenderNode& node = nodes[records[i].NodeIndex()];
         const SpriteDrawRecord& draw = *SpriteRecordOf(node);
         SharedMeshData* geometry = draw.geometry;
         geometry->Retain();
@@ -555,31 +593,55 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* it
     }
 }
 
-void DrawSpriteBatch(RenderNodeQueue& queue, const SpriteBatchRun& run)
+void DrawSpriteBatch(RenderNodeQueue& queue, const BatchRendererBatch& batch)
 {
-    if (run.count == 0)
+    if (!batch.records || batch.recordCount == 0)
         return;
-    const RenderNode* nodes = queue.GetNodeData();
     GfxDevice& device = GetGfxDevice();
-    const RenderNode& first = nodes[run.items[0].nodeIndex];
-    if (const SpriteDrawRecord* record = SpriteRecordOf(first))
-        ApplySpriteNodeProperties(device, first, *record, run.items[0].subMesh);
-    ApplySpriteNeutralProperties(device);
-    const uint32_t mask = BatchRendering::FillBatchChannelMask(run.channelMask);
-    for (uint32_t i = 0; i < run.count;)
+    const uint32_t channelMask = batch.passResult;
+    if (batch.instancer)
     {
-        const RenderNode& node = nodes[run.items[i].nodeIndex];
-        if (IsSpriteNodeBatchable(node, mask, run.batching))
+        InstancedDrawContext context;
+        context.setup = &SetUpSpriteInstance;
+        context.setupContext = &device;
+        context.queue = &queue;
+        batch.instancer->RenderInstances(device, queue.GetNodeData(), batch.records, batch.recordCount, channelMask, context);
+        return;
+    }
+    // Merging reads one record per draw: per-draw values after a record are skipped.
+    const InstanceRecord* records = batch.records;
+    uint32_t count = batch.recordCount;
+    dynamic_array<InstanceRecord> firstRecords(kMemTempAlloc);
+    if (batch.recordsPerDraw > 1)
+    {
+        firstRecords.reserve((count + batch.recordsPerDraw - 1) / batch.recordsPerDraw);
+        for (uint32_t i = 0; i < count; i += batch.recordsPerDraw)
+            firstRecords.push_back(records[i]);
+        records = firstRecords.data();
+        count = uint32_t(firstRecords.size());
+    }
+    // The batch renderer hands over records of nodes in the queue only.
+    const RenderNode* nodes = queue.GetNodeData();
+    const RenderNode& first = nodes[records[0].NodeIndex()];
+    if (const SpriteDrawRecord* record = SpriteRecordOf(first))
+        ApplySpriteNodeProperties(device, first, *record, records[0].SubMesh());
+    ApplySpriteNeutralProperties(device);
+    const uint32_t mask = BatchRendering::FillBatchChannelMask(channelMask);
+    for (uint32_t i = 0; i < count;)
+    {
+        const uint32_t nodeIndex = records[i].NodeIndex();
+        const RenderNode& node = nodes[nodeIndex];
+        if (IsSpriteNodeBatchable(node, mask, batch.dynamicBatching))
         {
-            const uint32_t end = FindSpriteBatchGroupEnd(nodes, run.items, i, run.count, mask);
+            const uint32_t end = FindSpriteBatchGroupEnd(nodes, records, i, count, mask);
             ApplySpriteMaskStencil(device, SpriteRecordOf(node)->maskInteraction);
-            DrawSpriteBatchGeometry(queue, run.items + i, end - i, mask);
+            DrawSpriteBatchGeometry(queue, records + i, end - i, mask);
             i = end;
             continue;
         }
         device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
         if (node.drawCallback)
-            node.drawCallback(nodes, run.items[i].nodeIndex, run.channelMask, run.items[i].subMesh);
+            node.drawCallback(nodes, nodeIndex, channelMask, records[i].SubMesh());
         ++i;
     }
 }
@@ -587,5 +649,5 @@ void DrawSpriteBatch(RenderNodeQueue& queue, const SpriteBatchRun& run)
 void DrawSpriteBatchCallback(RenderNodeQueue& queue, const void* batch, const void*)
 {
     if (batch)
-        DrawSpriteBatch(queue, *static_cast<const SpriteBatchRun*>(batch));
+        DrawSpriteBatch(queue, *static_cast<const BatchRendererBatch*>(batch));
 }

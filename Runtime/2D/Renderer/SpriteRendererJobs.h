@@ -18,7 +18,8 @@ class SharedMeshData;
 class SpriteRenderData;
 class SpriteRenderer;
 class VertexFormat;
-struct BatchInstanceData;
+struct BatchRendererBatch;
+struct InstanceRecord;
 struct PrepareBlock;
 struct RenderNode;
 struct RenderNodeAddContext;
@@ -75,25 +76,21 @@ void ApplySpritePivotSorting(const SpriteRenderer& renderer, RenderNode& node);
 void DrawSpriteSingle(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t materialIndex);
 void ReleaseSpriteDrawRecord(RenderNodeQueue& queue, uint32_t nodeIndex);
 
-// A run of sprite nodes the render loop gives the batch callback.
-struct SpriteBatchRun
-{
-    const BatchInstanceData* items = nullptr;
-    uint32_t count = 0;
-    uint32_t channelMask = 0;
-    // The loop's batching switch: without it every sprite draws alone.
-    bool batching = true;
-};
-// The node's batch-draw callback: batch is a SpriteBatchRun.
+// The node's batch-draw callback: batch is the batch renderer's
+// BatchRendererBatch, whose pass result is the shader's channel mask.
 void DrawSpriteBatchCallback(RenderNodeQueue& queue, const void* batch, const void* passResult);
-void DrawSpriteBatch(RenderNodeQueue& queue, const SpriteBatchRun& run);
-// One batched draw of compatible sprites; mask holds the widened request.
-void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const BatchInstanceData* items, uint32_t count, uint32_t mask);
+// A run of sprite nodes: instanced when the batch carries an instancing
+// layout, else small compatible sprites merged (when the batch allows
+// dynamic batching) and the rest drawn one by one.
+void DrawSpriteBatch(RenderNodeQueue& queue, const BatchRendererBatch& batch);
+// One batched draw of compatible sprites, one record (node, sub-mesh) each;
+// mask holds the widened request.
+void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* records, uint32_t count, uint32_t mask);
 
 // Whether a node may start or join a merged group for the widened request mask.
 bool IsSpriteNodeBatchable(const RenderNode& node, uint32_t mask, bool batching);
 // The end of the merged group that starts at first.
-uint32_t FindSpriteBatchGroupEnd(const RenderNode* nodes, const BatchInstanceData* items, uint32_t first, uint32_t count, uint32_t mask);
+uint32_t FindSpriteBatchGroupEnd(const RenderNode* nodes, const InstanceRecord* records, uint32_t first, uint32_t count, uint32_t mask);
 
 // Indices one geometry job takes before its record closes: an even share of
 // a full batch per worker, at least kSpriteJobMinIndexBudget.

@@ -37,8 +37,8 @@ const void* GetBatchGeometry(const RenderNode& node, int32_t subMesh)
 }
 
 BatchRenderer::BatchRenderer(BatchRendererStats* stats, RenderNodeQueue& queue, bool dynamicBatching, bool instancingAllowed,
-                             bool singleDraws)
-    : m_Builtins(&GetGfxDevice().GetBuiltinParamsForWrite()), m_Device(&GetGfxDevice()), m_InstanceProperties(kMemTempJobAlloc),
+                             bool singleDraws, GfxDevice* device)
+    : m_Builtins(&(device ? *device : GetGfxDevice()).GetBuiltinParamsForWrite()), m_Device(device ? device : &GetGfxDevice()), m_InstanceProperties(kMemTempJobAlloc),
       m_Pending(kMemTempJobAlloc), m_DynamicBatching(dynamicBatching ? 1 : 0),
       m_Instancing(instancingAllowed && !singleDraws && GetGraphicsCaps().hasInstancing ? 1 : 0), m_SingleDraws(singleDraws ? 1 : 0),
       m_Stats(stats), m_Queue(&queue)

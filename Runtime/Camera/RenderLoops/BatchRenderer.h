@@ -88,7 +88,9 @@ public:
     static constexpr int kInstancingNodeCapsShift = 4;
     static constexpr uint8_t kInstancingLayoutMatches = 1u << 6;
 
-    BatchRenderer(BatchRendererStats* stats, RenderNodeQueue& queue, bool dynamicBatching, bool instancingAllowed, bool singleDraws);
+    // device: where the draws go (null: the current device).
+    BatchRenderer(BatchRendererStats* stats, RenderNodeQueue& queue, bool dynamicBatching, bool instancingAllowed, bool singleDraws,
+                  GfxDevice* device = nullptr);
     ~BatchRenderer();
     BatchRenderer(const BatchRenderer&) = delete;
     BatchRenderer& operator=(const BatchRenderer&) = delete;

@@ -38,6 +38,7 @@ BuiltinValueIndices LookUpBuiltinValueIndices()
     indices.lightmapST = BuiltinVectorIndexOf("quarn_LightmapST");
     indices.dynamicLightmapST = BuiltinVectorIndexOf("quarn_DynamicLightmapST");
     indices.lightColor0 = BuiltinVectorIndexOf("_LightColor0");
+    indices.occlusionMaskSelector = BuiltinVectorIndexOf("quarn_OcclusionMaskSelector");
     indices.probeVolumeWorldToObject = BuiltinMatrixIndexOf("quarn_ProbeVolumeWorldToObject");
     indices.lightmapMatrix = BuiltinMatrixIndexOf("quarn_LightmapMatrix");
     indices.specCube0Texture = BuiltinTextureIndexOf("quarn_SpecCube0");

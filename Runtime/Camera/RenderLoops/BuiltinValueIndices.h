@@ -18,6 +18,7 @@ struct BuiltinValueIndices
     int32_t lightmapST = 0;
     int32_t dynamicLightmapST = 0;
     int32_t lightColor0 = 0;
+    int32_t occlusionMaskSelector = 0;
     int32_t probeVolumeWorldToObject = 0;
     int32_t lightmapMatrix = 0;
     int32_t specCube0Texture = 0;

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/LightUtilities.h"
 #include <algorithm>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
@@ -52,18 +53,6 @@ const SharedMaterialData* ForwardObjectMaterial(const RenderNode& node, const Re
     return node.materials && slot < node.materialCount ? node.materials[slot].data : nullptr;
 }
 
-// Pass 0 of the object's sub-shader (the active one while none is chosen).
-Pass* ForwardStandInPass(const RenderObjectData& object)
-{
-    const RuntimeShader* form = object.shader ? object.shader->GetParsedForm() : nullptr;
-    if (!form)
-        return nullptr;
-    const int32_t index = object.subShaderIndex >= 0 ? object.subShaderIndex : form->activeSubShader;
-    if (index < 0 || index >= form->GetSubShaderCount())
-        return nullptr;
-    const SubShader& subShader = form->GetSubShader(index);
-    return subShader.GetPassCount() > 0 ? subShader.GetPass(0) : nullptr;
-}
 } // namespace
 
 bool IsForwardPassApplicable(bool softVegetation, uint32_t passFlags, int32_t lightMode, bool lightmapped, bool vertexLit,
@@ -84,9 +73,11 @@ bool BuildForwardPassEntries(dynamic_array<RenderObjectData>& objects, RenderObj
     for (uint32_t i = 0; i < objects.size(); ++i)
     {
         RenderObjectData& object = objects[i];
+        lightBlockOffsets.push_back(static_cast<uint32_t>(lightBlocks.size()));
+        if (object.nodeIndex >= settings.nodeCount)
+            continue;
         const RenderNode& node = nodes[object.nodeIndex];
         const bool lightmapped = node.rendererData.lightmapIndex < kForwardFirstNoLightmap;
-        lightBlockOffsets.push_back(static_cast<uint32_t>(lightBlocks.size()));
 
         const RuntimeShader* form = object.shader ? object.shader->GetParsedForm() : nullptr;
         bool vertexLit = false;
@@ -108,8 +99,14 @@ bool BuildForwardPassEntries(dynamic_array<RenderObjectData>& objects, RenderObj
         if (!form || subShaderIndex < 0 || subShaderIndex >= form->GetSubShaderCount())
             continue;
 
-        const int32_t pixelLights = settings.writeLightBlock ? settings.writeLightBlock(settings.userData, i, lightBlocks) : 0;
         const SubShader& subShader = form->GetSubShader(subShaderIndex);
+        uint8_t lightFlags = (lightmapped ? kForwardLightsStaticLightmap : 0) | (vertexLit ? kForwardLightsAllVertex : 0);
+        if (!vertexLit)
+        {
+            lightFlags |= subShader.hasForwardAddPass ? 0 : kForwardLightsNoAdditionalPixel;
+            lightFlags |= subShader.forwardBaseOnlyDirectional ? kForwardLightsNone : 0;
+        }
+        const int32_t pixelLights = settings.writeLightBlock ? settings.writeLightBlock(settings.userData, i, lightFlags, lightBlocks) : 0;
         const SharedMaterialData* material = ForwardObjectMaterial(node, object);
         const int32_t passCount = subShader.GetPassCount();
         int32_t applicable = 0;
@@ -139,40 +136,3 @@ bool BuildForwardPassEntries(dynamic_array<RenderObjectData>& objects, RenderObj
     return anyGrab;
 }
 
-void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectData>& list, CullResults& /*results*/, bool /*opaque*/,
-                               bool /*noDynamicBatching*/, bool clearCamera, uint32_t /*cameraSetupFlags*/)
-{
-    if (!IsGfxDeviceCreated())
-        return;
-    if (clearCamera)
-        context.camera->Clear();
-    if (list.empty())
-        return;
-    dynamic_array<uint32_t> order(kMemTempAlloc);
-    order.resize_uninitialized(list.size());
-    for (uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&list](uint32_t a, uint32_t b) { return list[a].renderQueue < list[b].renderQueue; });
-
-    ShaderPassContext* global = GetShaderPassContext();
-    ShaderPassContext fallback;
-    ShaderPassContext& passContext = global ? *global : fallback;
-    GfxDevice& device = GetGfxDevice();
-    const RenderNode* nodes = context.nodes->GetNodeData();
-    const uint32_t nodeCount = static_cast<uint32_t>(context.nodes->GetNodeCount());
-    for (uint32_t index : order)
-    {
-        const RenderObjectData& object = list[index];
-        if (object.nodeIndex >= nodeCount)
-            continue;
-        const RenderNode& node = nodes[object.nodeIndex];
-        const SharedMaterialData* material = ForwardObjectMaterial(node, object);
-        Pass* pass = ForwardStandInPass(object);
-        if (!material || !pass)
-            continue;
-        device.SetWorldMatrix(node.worldMatrix);
-        const uint32_t channels = SharedMaterialData::ApplyPass(*material, passContext, object.shader, *pass, 0, nullptr, nullptr, nullptr);
-        if (channels != 0xFFFFFFFFu && node.drawCallback)
-            node.drawCallback(nodes, object.nodeIndex, channels, object.materialIndex >> 1);
-    }
-}

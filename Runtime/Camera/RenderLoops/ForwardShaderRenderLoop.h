@@ -40,8 +40,10 @@ static_assert(sizeof(ForwardPassEntry) == 16, "the sort moves entries as 16-byte
 bool IsForwardPassApplicable(bool softVegetation, uint32_t passFlags, int32_t lightMode, bool lightmapped, bool vertexLit,
                              bool hasPixelLights, const SharedMaterialData& material);
 
-// Appends object objectIndex's light block to blocks and returns its number of per-pixel lights.
-using ForwardLightBlockWriter = int32_t (*)(void* userData, uint32_t objectIndex, dynamic_array<uint8_t>& blocks);
+// Appends object objectIndex's light block to blocks and returns its number
+// of per-pixel lights; lightFlags are the object's ForwardLightFlags without
+// its probe mode (lightmapped, vertex lit, no additional pass, directional only).
+using ForwardLightBlockWriter = int32_t (*)(void* userData, uint32_t objectIndex, uint8_t lightFlags, dynamic_array<uint8_t>& blocks);
 
 struct ForwardPassEntryBuildSettings
 {
@@ -51,6 +53,8 @@ struct ForwardPassEntryBuildSettings
     // Null: every object gets an empty block and no per-pixel lights.
     ForwardLightBlockWriter writeLightBlock = nullptr;
     void* userData = nullptr;
+    // Objects naming a node from here on get their offset and nothing else.
+    uint32_t nodeCount = 0xFFFFFFFFu;
 };
 
 // Per object, in list order: its light-block offset (also for an object
@@ -64,8 +68,11 @@ bool BuildForwardPassEntries(dynamic_array<RenderObjectData>& objects, RenderObj
 
 // Draws the list: opaque or transparent behaviour, dynamic batching
 // forbidden or not, the camera target cleared first, the flags of the
-// camera set-up after shadow maps. Until the batched forward drawing lands
-// this clears when asked and draws every entry's pass 0 in render-queue
-// order (equal queues in list order).
+// camera set-up after shadow maps. Each object's sub-shader passes become
+// pass entries, sorted (state-grouped for opaque lists, back to front for
+// transparent ones) and drawn through the batch renderer by the device's
+// asynchronous jobs. The queue's callback nodes (kind 2, behind the renderer
+// nodes, in queue order, their render queue in their node value) run between
+// the render queues: drawCallback(nodes, index, 0, -1) once each.
 void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectData>& list, CullResults& results, bool opaque,
                                bool noDynamicBatching, bool clearCamera, uint32_t cameraSetupFlags);

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Shader.h"
@@ -41,24 +42,6 @@ ProfilerMarker gPrepareMarker(kRenderLoopMarkerCategory, "Render.Prepare", kRend
 ProfilerMarker gAAResolveMarker(kRenderLoopMarkerCategory, "Camera.AAResolve", kRenderLoopMarkerFlags);
 ProfilerMarker gDeferredSortMarker(kRenderLoopMarkerCategory, "RenderDeferred.Sort", kRenderLoopMarkerFlags);
 ProfilerMarker gPrePassSortMarker(kRenderLoopMarkerCategory, "RenderPrePass.Sort", kRenderLoopMarkerFlags);
-
-// The marker and the device's matching section, both ended on every exit.
-class RenderLoopMarkedScope
-{
-public:
-    RenderLoopMarkedScope(GfxDevice& device, const ProfilerMarker& marker) : m_Device(device), m_Marker(marker), m_Sample(marker)
-    {
-        m_Device.BeginProfileEvent(&m_Marker);
-    }
-    ~RenderLoopMarkedScope() { m_Device.EndProfileEvent(&m_Marker); }
-    RenderLoopMarkedScope(const RenderLoopMarkedScope&) = delete;
-    RenderLoopMarkedScope& operator=(const RenderLoopMarkedScope&) = delete;
-
-private:
-    GfxDevice& m_Device;
-    const ProfilerMarker& m_Marker;
-    ProfilerAutoSample m_Sample;
-};
 
 // The wireframe flag as the render found it, put back on every exit.
 class RenderLoopWireframeRestore

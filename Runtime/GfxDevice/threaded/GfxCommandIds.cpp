@@ -201,7 +201,9 @@ constexpr CommandGating kCommandGating[] = {
     {kGfxCmd_InsertGPUFence, kGfxRecordSerializing},
     {kGfxCmd_WaitOnGPUFence, kGfxRecordSerializing},
     {kGfxCmd_StoreOpaquePointer, kGfxRecordSerializing},
-    {kGfxCmd_SetBackBufferActive, kGfxRecordSerializing},};
+    {kGfxCmd_SetBackBufferActive, kGfxRecordSerializing},
+    {kGfxCmd_ExecuteAsync, kGfxRecordThreaded},
+    {kGfxCmd_ReleaseAsyncCommandArg, kGfxRecordThreaded},};
 
 constexpr int32_t kCommandSlots = kGfxCommandIdLast - kGfxCommandIdFirst + 1;
 

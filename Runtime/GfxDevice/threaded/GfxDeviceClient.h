@@ -210,6 +210,9 @@ public:
     void SetOwnerThread(uint64_t thread) override;
     void ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand::ArgScratch** scratches,
                       GfxDeviceAsyncCommand::Arg* arg, JobFence& dependsOn) override;
+    int32_t GetAsyncJobCount(uint32_t itemCount, JobFence& dependsOn) override;
+    uint32_t GetMinItemsPerAsyncJob(const JobFence& dependsOn) override;
+    void ReleaseAsyncCommandArg(GfxDeviceAsyncCommand::Arg* arg) override;
     int32_t ReservedQueryD() override;
     GfxDeviceClient* GetPreparedThreadedDeviceClient() override;
     int32_t GetDefaultPresentTiming() override;

@@ -1,6 +1,7 @@
 // The client's frame, present, fence, statistics and hook operations.
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/threaded/GfxClientCommandHelpers.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -524,10 +525,53 @@ void GfxDeviceClient::CopyDeviceStateFrom(GfxDevice& other)
 // The render thread's owner is recorded by the worker; the client has none.
 void GfxDeviceClient::SetOwnerThread(uint64_t /*thread*/) {}
 
+// With a render thread the jobs run there, after what was recorded before
+// them: the command holds a reference on the argument and on every scratch
+// until they have run, and the render thread waits for the dependency.
 void GfxDeviceClient::ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand::ArgScratch** scratches,
                                    GfxDeviceAsyncCommand::Arg* arg, JobFence& dependsOn)
 {
-    GfxDevice::ExecuteAsync(count, callback, scratches, arg, dependsOn);
+    if (!Writes(kGfxCmd_ExecuteAsync))
+        return m_Real->ExecuteAsync(count, callback, scratches, arg, dependsOn);
+    if (count <= 0 || !scratches)
+        return;
+    if (arg)
+        arg->Retain();
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_ExecuteAsync);
+    writer.WritePointer(reinterpret_cast<const void*>(callback));
+    writer.WritePointer(arg);
+    writer.WritePointer(dependsOn.group);
+    writer.WriteValue<uint32_t>(dependsOn.tag);
+    writer.WriteValue<int32_t>(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (scratches[i])
+            scratches[i]->Retain();
+        writer.WritePointer(scratches[i]);
+    }
+    writer.Submit();
+}
+
+// The split is the real device's: it is the one that runs the jobs.
+int32_t GfxDeviceClient::GetAsyncJobCount(uint32_t itemCount, JobFence& dependsOn)
+{
+    return m_Real->GetAsyncJobCount(itemCount, dependsOn);
+}
+
+uint32_t GfxDeviceClient::GetMinItemsPerAsyncJob(const JobFence& dependsOn)
+{
+    return m_Real->GetMinItemsPerAsyncJob(dependsOn);
+}
+
+// Behind the jobs recorded before it: a last reference dropped there
+// destroys the argument on the render thread, after its jobs.
+void GfxDeviceClient::ReleaseAsyncCommandArg(GfxDeviceAsyncCommand::Arg* arg)
+{
+    if (!Writes(kGfxCmd_ReleaseAsyncCommandArg))
+        return m_Real->ReleaseAsyncCommandArg(arg);
+    if (arg)
+        WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_ReleaseAsyncCommandArg, arg, false);
 }
 
 int32_t GfxDeviceClient::ReservedQueryD()

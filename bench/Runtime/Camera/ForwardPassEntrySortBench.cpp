@@ -120,7 +120,7 @@ Shader* ForwardBenchShader()
     return shader;
 }
 
-int32_t ForwardBenchLightBlock(void*, uint32_t, dynamic_array<uint8_t>& blocks)
+int32_t ForwardBenchLightBlock(void*, uint32_t, uint8_t, dynamic_array<uint8_t>& blocks)
 {
     blocks.resize_uninitialized(blocks.size() + 64);
     return 1;

@@ -5,11 +5,13 @@
 // references the draw records hold.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
@@ -53,6 +55,8 @@ public:
         const uint16_t* indices = reinterpret_cast<const uint16_t*>(GetBufferBytes(indexChunk.buffer) + indexChunk.offset);
         draw.indices.assign(indices, indices + ranges[0].indexCount);
         batchDraws.push_back(draw);
+        // Logged in order with the other calls, by its vertex count.
+        GetLog().Add(GfxNullLogLine(GfxDeviceOp::kDrawDynamicBuffers).Uint(ranges[0].vertexCount));
     }
     void SetInstanceProperties(const ShaderPropertySheet& sheet) override
     {
@@ -122,9 +126,7 @@ public:
         record.color = color;
         RenderNode& node = m_Queue.GetNodes().emplace_back();
         node.worldMatrix = world;
-        BatchInstanceData item;
-        item.nodeIndex = uint32_t(m_Items.size());
-        m_Items.push_back(item);
+        m_Items.push_back(InstanceRecord::ForNode(uint32_t(m_Items.size()), 0));
     }
     // Node pointers are taken once every node is in.
     const RenderNode* Nodes()
@@ -138,12 +140,32 @@ public:
         Nodes();
         return m_Queue;
     }
-    const BatchInstanceData* Items() const { return m_Items.data(); }
+    const InstanceRecord* Items() const { return m_Items.data(); }
     uint32_t Count() const { return uint32_t(m_Items.size()); }
+    // The callbacks and batch flags a prepared sprite node carries.
+    void UseSpriteCallbacks()
+    {
+        for (RenderNode& node : m_Queue.GetNodes())
+        {
+            node.drawCallback = &DrawSpriteSingle;
+            node.batchDrawCallback = &DrawSpriteBatchCallback;
+            node.nodeFlags = kSpriteNodeBatchable;
+        }
+    }
+    // What the batch renderer hands the batch callback for these nodes.
+    BatchRendererBatch Batch(uint32_t channelMask, bool dynamicBatching) const
+    {
+        BatchRendererBatch batch;
+        batch.passResult = channelMask;
+        batch.records = m_Items.data();
+        batch.recordCount = Count();
+        batch.dynamicBatching = dynamicBatching;
+        return batch;
+    }
 
 private:
     std::vector<SpriteDrawRecord> m_Records;
-    std::vector<BatchInstanceData> m_Items;
+    std::vector<InstanceRecord> m_Items;
     RenderNodeQueue m_Queue;
 };
 
@@ -276,8 +298,7 @@ TEST_F(SpriteJobsTest, BatchedVerticesAreTheSourcesInWorldSpaceWithTheTint)
             expected.insert(expected.end(), bytes[2], bytes[2] + 8);
         }
     }
-    SpriteBatchRun run{set.Items(), set.Count(), kSpriteShaderChannels, true};
-    DrawSpriteBatch(set.Queue(), run);
+    DrawSpriteBatch(set.Queue(), set.Batch(kSpriteShaderChannels, true));
     ASSERT_EQ(m_Recorder.batchDraws.size(), 1u);
     EXPECT_EQ(m_Recorder.batchDraws[0].stride, 24u);
     EXPECT_EQ(m_Recorder.batchDraws[0].vertices, expected);
@@ -285,6 +306,62 @@ TEST_F(SpriteJobsTest, BatchedVerticesAreTheSourcesInWorldSpaceWithTheTint)
     ASSERT_FALSE(m_Recorder.rendererColors.empty());
     EXPECT_EQ(m_Recorder.rendererColors.back(), Vector4f(1, 1, 1, 1));
     EXPECT_EQ(m_Recorder.flips.back(), Vector4f(1, 1, 0, 0));
+}
+
+// The null device's log of a draw through the batch renderer: "b<sprites>"
+// a merged draw of quads, "s" a sprite drawn alone, "m" a stencil set.
+std::string SpriteDrawSummary(const SpriteRecordingDevice& device)
+{
+    std::string summary;
+    for (const GfxDeviceCall& call : device.GetLoggedCalls())
+    {
+        if (call.op == GfxDeviceOp::kSetStencilState)
+            summary += "m";
+        else if (call.op == GfxDeviceOp::kDrawBuffers)
+            summary += "s";
+        else if (call.op == GfxDeviceOp::kDrawDynamicBuffers)
+            summary += "b" + std::to_string(std::stoul(call.line.c_str() + call.line.find(' ')) / 4);
+    }
+    return summary;
+}
+
+TEST_F(SpriteJobsTest, SpritesDrawThroughTheBatchRenderer)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t passResult;
+        bool multiPass;
+        uint32_t largeSprite; // index of a sprite too large to merge, or 3
+        int32_t maskOfLast;
+        const char* draws;
+    } cases[] = {
+        {"small sprites merge", kSpriteShaderChannels, false, 3, 0, "b3"},
+        {"a multi-pass object draws each alone", kSpriteShaderChannels, true, 3, 0, "sss"},
+        {"a large sprite draws alone between groups", kSpriteShaderChannels, false, 1, 0, "b1sb1"},
+        {"a mask interaction starts a group with its stencil", kSpriteShaderChannels, false, 3, kSpriteMaskInteractionVisibleInside,
+         "b2mb1"},
+        {"a pass without batching draws each alone", kSpriteShaderChannels & ~1u, false, 3, 0, "sss"},
+    };
+    const SubProgram* const noPrograms[kInstancingStageCount] = {};
+    for (const Case& c : cases)
+    {
+        SpriteNodeSet set(3);
+        for (uint32_t i = 0; i < 3; ++i)
+            set.Add(i == c.largeSprite ? MakeSpriteGeometry(301, 6) : MakeSpriteGeometry(), i == 2 ? c.maskOfLast : 0);
+        set.UseSpriteCallbacks();
+        m_Recorder.batchDraws.clear();
+        m_Recorder.ClearLog();
+        m_Recorder.SetLogging(true);
+        BatchRendererStats stats;
+        BatchRenderer batch(&stats, set.Queue(), true, false, false);
+        batch.SetAppliedPass(c.passResult, const_cast<SubProgram* const*>(noPrograms), 0, c.multiPass, false, false);
+        for (uint32_t i = 0; i < 3; ++i)
+            batch.Add(i, 0);
+        batch.End();
+        m_Recorder.SetLogging(false);
+        EXPECT_EQ(SpriteDrawSummary(m_Recorder), c.draws) << c.what;
+    }
 }
 
 TEST_F(SpriteJobsTest, ASingleDrawBakesTheTintAndTheFlipIntoTheChunk)

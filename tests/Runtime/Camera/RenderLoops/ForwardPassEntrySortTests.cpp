@@ -294,7 +294,7 @@ TEST_F(ForwardPassEntryBuildTest, PassesAreChosenByLightModeLightmapAndTheMateri
     material->Release();
 }
 
-int32_t AppendEightByteBlock(void*, uint32_t, dynamic_array<uint8_t>& blocks)
+int32_t AppendEightByteBlock(void*, uint32_t, uint8_t, dynamic_array<uint8_t>& blocks)
 {
     for (int i = 0; i < 8; ++i)
         blocks.push_back(0);

@@ -1,6 +1,7 @@
 // The render-loop driver: the opaque and transparent lists built from a
 // culled scene's nodes, sort parameters and keys, the order of the driver's
 // steps with their device markers, and the context's reference-counted life.
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -342,12 +343,33 @@ TEST_F(RenderLoopStepsTest, TheStepsRunInOrderInsideTheirDeviceMarkers)
         CreateRenderLoopContext(*m_Camera, m_Scene, m_Camera->GetRenderLoop());
         CullResults results;
         DoRenderLoop(m_Camera->GetRenderLoop(), path, results, nullptr);
-        const std::vector<std::string> expected = {
-            // The opaque pass clears the camera first.
-            "begin Render.OpaqueGeometry",      "begin Clear",       "end Clear", "draw 1/0", "end Render.OpaqueGeometry", "event 14",
-            "begin Camera.RenderSkybox",        "end Camera.RenderSkybox", "event 15",
-            "begin Render.MotionVectors",       "end Render.MotionVectors", "event 12", "event 13",
-            "begin Render.TransparentGeometry", "draw 0/0",          "end Render.TransparentGeometry"};
+        // The opaque pass clears the camera first: the forward path itself, a deferred one before handing on what it cannot draw.
+        std::vector<std::string> expected = {"begin Render.OpaqueGeometry",
+                                             "begin RenderForwardOpaque.Render",
+                                             "begin Clear",
+                                             "end Clear",
+                                             "begin RenderForward.RenderLoopJob",
+                                             "draw 1/0",
+                                             "end RenderForward.RenderLoopJob",
+                                             "end RenderForwardOpaque.Render",
+                                             "end Render.OpaqueGeometry",
+                                             "event 14",
+                                             "begin Camera.RenderSkybox",
+                                             "end Camera.RenderSkybox",
+                                             "event 15",
+                                             "begin Render.MotionVectors",
+                                             "end Render.MotionVectors",
+                                             "event 12",
+                                             "event 13",
+                                             "begin Render.TransparentGeometry",
+                                             "begin RenderForwardAlpha.Render",
+                                             "begin RenderForward.RenderLoopJob",
+                                             "draw 0/0",
+                                             "end RenderForward.RenderLoopJob",
+                                             "end RenderForwardAlpha.Render",
+                                             "end Render.TransparentGeometry"};
+        if (path == 3)
+            std::rotate(expected.begin() + 1, expected.begin() + 2, expected.begin() + 4);
         EXPECT_EQ(gSteps, expected) << "path " << path;
     }
 }
@@ -360,7 +382,10 @@ TEST_F(RenderLoopStepsTest, AnExceptionInsideStillEndsTheMarkersAndPutsTheWirefr
     m_Recording->SetWireframe(false);
     EXPECT_THROW(DoRenderLoop(m_Camera->GetRenderLoop(), 1, results, nullptr), std::runtime_error);
     EXPECT_FALSE(m_Recording->GetWireframe());
-    const std::vector<std::string> expected = {"begin Render.OpaqueGeometry", "begin Clear", "end Clear", "end Render.OpaqueGeometry"};
+    const std::vector<std::string> expected = {"begin Render.OpaqueGeometry",       "begin RenderForwardOpaque.Render", "begin Clear",
+                                               "end Clear",                         "begin RenderForward.RenderLoopJob",
+                                               "end RenderForward.RenderLoopJob",   "end RenderForwardOpaque.Render",
+                                               "end Render.OpaqueGeometry"};
     EXPECT_EQ(gSteps, expected);
 }
 
@@ -374,7 +399,7 @@ TEST_F(RenderLoopStepsTest, TheCameraLettingGoOfItsContextMidRenderLeavesItToThe
     DoRenderLoop(m_Camera->GetRenderLoop(), 1, results, nullptr);
     EXPECT_EQ(m_Camera->GetRenderLoop().context, nullptr);
     EXPECT_EQ(gSteps.back(), "end Render.TransparentGeometry");
-    EXPECT_EQ(gSteps[gSteps.size() - 2], "draw 1/0") << "the transparent list drew from the context still held";
+    EXPECT_EQ(gSteps[gSteps.size() - 4], "draw 1/0") << "the transparent list drew from the context still held";
     EXPECT_EQ(m_Scene->GetRefCount(), 1) << "the driver's reference went at the end";
 }
 
