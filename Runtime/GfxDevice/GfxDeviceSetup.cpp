@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
+#include "Runtime/GfxDevice/ScopedJobGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientCreate.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
@@ -24,6 +25,8 @@ namespace
 // while rendering is not threaded.
 GfxDevice* gGfxDevice = nullptr;
 GfxDevice* gRealGfxDevice = nullptr;
+// The device a thread's asynchronous jobs draw on, while they run there.
+thread_local GfxDevice* tJobGfxDevice __attribute__((tls_model("initial-exec"))) = nullptr;
 // The main thread: static initialisation runs on it.
 pthread_t gRealGfxDeviceOwner = pthread_self();
 
@@ -219,7 +222,18 @@ bool IsGfxDeviceCreated()
 
 GfxDevice& GetGfxDevice()
 {
-    return *gGfxDevice;
+    GfxDevice* job = tJobGfxDevice;
+    return job ? *job : *gGfxDevice;
+}
+
+ScopedJobGfxDevice::ScopedJobGfxDevice(GfxDevice& device) : m_Previous(tJobGfxDevice)
+{
+    tJobGfxDevice = &device;
+}
+
+ScopedJobGfxDevice::~ScopedJobGfxDevice()
+{
+    tJobGfxDevice = m_Previous;
 }
 
 void SetGfxDevice(GfxDevice* device)
