@@ -68,9 +68,11 @@ protected:
     }
 
     // Two opaque nodes of one material and a transparent one, rendered and
-    // presented as one frame. The shader lives on the device of the run, so
-    // that its programs are made and destroyed there.
-    void RenderScene(GfxDevice& device, GfxDevice& real)
+    // presented twice; the real device keeps the calls of the second frame.
+    // The render thread makes new programs whenever it waits, so the first
+    // frame, which makes them, is left out. The shader lives on the device of
+    // the run, so that its programs are made and destroyed there.
+    void RenderScene(GfxDevice& device, GfxDeviceNull& real)
     {
         SetRealGfxDevice(&real);
         SetGfxDevice(&device);
@@ -91,13 +93,21 @@ protected:
             node.drawCallback = &DrawForwardTestNode;
         }
         RenderLoop& loop = m_Camera->GetRenderLoop();
-        CreateRenderLoopContext(*m_Camera, scene, loop);
-        CullResults results;
-        DoRenderLoop(loop, 1, results, nullptr);
-        ReleaseRenderLoopContext(loop);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            if (frame == 1)
+            {
+                device.FinishRendering();
+                real.ClearLoggedCalls();
+            }
+            CreateRenderLoopContext(*m_Camera, scene, loop);
+            CullResults results;
+            DoRenderLoop(loop, 1, results, nullptr);
+            ReleaseRenderLoopContext(loop);
+            device.PresentFrame();
+        }
         scene->Release();
         data->Release();
-        device.PresentFrame();
         // The programs go with the device that made them.
         DestroySingleObject(material);
         DestroySingleObject(shader);
