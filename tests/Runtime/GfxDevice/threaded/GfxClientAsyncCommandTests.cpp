@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
@@ -135,6 +136,34 @@ TEST(GfxClientAsyncCommand, JobsRunAfterTheDependencyOnTheDeviceThreadAndTheArgu
         EXPECT_EQ(destroyedOn != caller, c.onRenderThread) << "destroyed where its last reference went";
         EXPECT_NE(destroyedOn, std::thread::id()) << "destroyed";
         SetGfxDevice(previous);
+    }
+}
+
+TEST(GfxClientAsyncCommand, ADisplayListRecordingACommandRunsItOnceAtItsEndAndIsNotKept)
+{
+    for (GfxThreadingMode mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        SCOPED_TRACE(int(mode));
+        GfxClientTestRun run(mode);
+        ASSERT_TRUE(run.started);
+        GfxDeviceClient& client = *run.client;
+        gRunOrder.clear();
+        std::thread::id destroyedOn;
+        auto* arg = NewThreadShared<AsyncTestArg>(kMemGfxDevice, __FILE__, __LINE__, &destroyedOn);
+        auto* scratch = NewThreadShared<AsyncTestScratch>(kMemGfxDevice, __FILE__, __LINE__, 4);
+        GfxDeviceAsyncCommand::ArgScratch* handed[1] = {scratch};
+        JobFence none;
+        ASSERT_TRUE(client.BeginThreadedRecording());
+        client.ExecuteAsync(1, &RunAsyncTestJob, handed, arg, none);
+        scratch->Release();
+        client.ReleaseAsyncCommandArg(arg);
+        EXPECT_TRUE(gRunOrder.empty()) << "recorded, not run";
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_FALSE(client.EndThreadedRecording(&list));
+        EXPECT_EQ(list, nullptr);
+        client.FinishRendering();
+        EXPECT_EQ(gRunOrder, (std::vector<int>{4}));
+        EXPECT_NE(destroyedOn, std::thread::id()) << "its last reference went with the one run";
     }
 }
 
