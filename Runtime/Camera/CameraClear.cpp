@@ -2,6 +2,7 @@
 #include <cmath>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -130,8 +131,7 @@ void Camera::RenderSkybox(ShaderPassContext& context)
     if (m_State.m_ClearFlags != kCameraClearSkybox || !GetSkyboxMaterial())
         return;
     FireCameraEvent(*this, kCameraEventBeforeSkybox, context);
-    // The skybox drawer comes with the culling and shadow systems; until then
-    // the events around it are all that runs.
+    ::RenderSkybox(GetSkyboxMaterial(), *this, context);
     FireCameraEvent(*this, kCameraEventAfterSkybox, context);
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include <cmath>
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/Billboard/BillboardBatchManager.h"
@@ -39,7 +40,6 @@ constexpr uint32_t kCameraStereoTextureSinglePass = 2;
 
 FastPropertyName gReflectionMatrixName;
 CameraEventListener gCameraEventListener = nullptr;
-Material* gSceneSkyboxMaterial = nullptr;
 
 void InitializeCameraRenderSetup(void*)
 {
@@ -49,7 +49,6 @@ void InitializeCameraRenderSetup(void*)
 void CleanupCameraRenderSetup(void*)
 {
     gCameraEventListener = nullptr;
-    gSceneSkyboxMaterial = nullptr;
 }
 
 void SetCameraBuiltinVector(GfxBuiltinParams& params, int32_t index, const Vector4f& value)
@@ -107,12 +106,14 @@ void SetCameraEventListener(CameraEventListener listener)
 
 Material* GetSceneSkyboxMaterial()
 {
-    return gSceneSkyboxMaterial;
+    const RenderSettings* settings = GetRenderSettings();
+    return settings ? settings->GetSkyboxMaterial() : nullptr;
 }
 
 void SetSceneSkyboxMaterial(Material* material)
 {
-    gSceneSkyboxMaterial = material;
+    if (RenderSettings* settings = GetRenderSettings())
+        settings->SetSkyboxMaterial(material);
 }
 
 int32_t SaturatingFloatToInt32(float value)

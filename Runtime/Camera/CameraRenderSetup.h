@@ -86,6 +86,7 @@ void ClearCameraTarget(uint32_t clearType, const ColorRGBAf& color, bool hasSkyb
 // The scene's skybox material, which cameras without one of their own draw
 // (held by the scene's render settings; null when none).
 Material* GetSceneSkyboxMaterial();
+// Sets it on the installed render settings; nothing without them.
 void SetSceneSkyboxMaterial(Material* material);
 
 // The pixel height of the camera's unscaled viewport as the integer the

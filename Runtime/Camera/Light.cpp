@@ -7,7 +7,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightAnimationBinding.h"
 #include "Runtime/Camera/LightManager.h"
-#include "Runtime/Camera/LightRenderSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/LightRules.h"
 #include "Runtime/Camera/RenderLoops/FlareManager.h"
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
@@ -293,15 +293,15 @@ void Light::UpdateHalo()
     {
         if (m_HaloHandle == 0)
             m_HaloHandle = halos->AddHalo(kLightHaloSystem);
-        const LightRenderSettings& settings = GetLightRenderSettings();
-        const float strength = LinearToGammaSpace(settings.haloStrength);
+        const float haloStrength = GetRenderSettingsHaloStrength();
+        const float strength = LinearToGammaSpace(haloStrength);
         const ColorRGBAf base = LightGammaColor(*m_Shared);
         const ColorRGBAf color(base.r * strength, base.g * strength, base.b * strength, base.a * strength);
         const LightSettings& s = *m_Shared;
         const float extent = s.IsAreaLight() ? std::max(s.areaSize.x, s.areaSize.y) : s.range;
         GameObject& gameObject = GetGameObject();
         halos->UpdateHalo(m_HaloHandle, gameObject.GetTransformPtr(), ConvertColorRGBAfToColorRGBA(color),
-                          static_cast<int32_t>(1u << gameObject.GetLayer()), settings.haloStrength * extent);
+                          static_cast<int32_t>(1u << gameObject.GetLayer()), haloStrength * extent);
         return;
     }
     if (m_HaloHandle != 0)
@@ -323,10 +323,10 @@ void Light::UpdateFlare()
             manager.UpdateChangedLights();
         if (m_FlareHandle == -1)
             m_FlareHandle = flares->AddFlare(kLightHaloSystem);
-        const LightRenderSettings& settings = GetLightRenderSettings();
         GameObject& gameObject = GetGameObject();
         flares->UpdateFlare(m_FlareHandle, m_Flare, gameObject.GetTransformPtr(), m_Shared->type == kLightDirectional, LightGammaColor(*m_Shared),
-                            1u << gameObject.GetLayer(), kFlareIgnoreLayers, settings.flareStrength, settings.flareFadeSpeed);
+                            1u << gameObject.GetLayer(), kFlareIgnoreLayers, GetRenderSettingsFlareStrength(),
+                            GetRenderSettingsFlareFadeSpeed());
         return;
     }
     if (m_FlareHandle != -1)

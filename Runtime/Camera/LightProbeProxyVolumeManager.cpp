@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/LightRenderSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -384,7 +384,8 @@ void LightProbeProxyVolumeManager::Update()
         environment.supported = IsLightProbeProxyVolumeSupported(GetGfxDevice().GetRenderer(), GetGraphicsCaps());
     if (const GraphicsSettings* settings = GetGraphicsSettings())
         environment.tierEnabled = settings->GetTierSettings(GetGraphicsCaps().activeTier).enableLPPV;
-    std::copy(GetLightRenderSettings().ambientSH, GetLightRenderSettings().ambientSH + 27, environment.ambient.sh);
+    const SphericalHarmonicsL2 ambient = GetRenderSettingsAmbientProbe();
+    std::copy(ambient.sh, ambient.sh + 27, environment.ambient.sh);
     Update(environment);
 }
 

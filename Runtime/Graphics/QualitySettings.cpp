@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsHooks.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
 namespace
@@ -72,4 +73,12 @@ void ApplyQualityLevel(QualitySettings& settings, int32_t level, int32_t flags)
 {
     if (const GraphicsHooks* hooks = GetGraphicsHooks(); hooks && hooks->applyQualityLevel)
         hooks->applyQualityLevel(settings, level, flags);
+    if (TextureStreamingManager* streaming = GetTextureStreamingManager())
+    {
+        const QualityLevel& current = settings.GetCurrent();
+        streaming->SetActive(current.streamingMipmapsActive);
+        streaming->SetMemoryBudget(current.streamingMipmapsMemoryBudget);
+        if (current.streamingMipmapsRenderersPerFrame != streaming->GetRenderersPerFrame())
+            streaming->SetRenderersPerFrame(current.streamingMipmapsRenderersPerFrame);
+    }
 }

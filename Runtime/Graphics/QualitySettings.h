@@ -32,6 +32,15 @@ struct QualityLevel
     int32_t skinWeights = 4;
     // Whether realtime reflection probes refresh at all.
     bool realtimeReflectionProbes = true;
+    // Mip streaming: whether it runs, whether every scene camera counts, the
+    // memory budget (MB) its textures share, the renderers refreshed per
+    // frame, the most levels it may drop and the loads it keeps in flight.
+    bool streamingMipmapsActive = false;
+    bool streamingMipmapsAddAllCameras = true;
+    float streamingMipmapsMemoryBudget = 512.0f;
+    int32_t streamingMipmapsRenderersPerFrame = 512;
+    int32_t streamingMipmapsMaxLevelReduction = 2;
+    int32_t streamingMipmapsMaxFileIORequests = 1024;
 };
 
 class QualitySettings : public GlobalGameManager

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Graphics/RendererSceneRegistration.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Misc/GameObjectAddComponent.h"
@@ -101,6 +102,7 @@ void Renderer::InitializeClass()
 {
     InitializeRendererSceneHooks();
     SetRendererTransformInfoProvider({&gRendererType, &ReadRendererBounds});
+    RegisterRendererAnimationBindings();
 }
 
 void Renderer::PostInitializeClass()
@@ -116,6 +118,7 @@ void Renderer::PostInitializeClass()
 void Renderer::CleanupClass()
 {
     gIdentityTransformID = 0;
+    UnregisterRendererAnimationBindings();
     ResetRendererTransformInfoProviderForTests();
     CleanupRendererSceneHooks();
 }

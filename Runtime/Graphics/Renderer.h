@@ -83,6 +83,8 @@ public:
     // Custom properties: the renderer-wide sheet (copied first when shared)
     // and one sheet per material slot (null entries use the renderer-wide one).
     ShaderPropertySheet* GetCustomPropertiesForWriting();
+    // The renderer-wide sheet as it is; null until something was written.
+    const ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
     // Null for a slot out of range.
     ShaderPropertySheet* GetPerMaterialCustomPropertiesForWriting(int32_t slot);
     int32_t GetPerMaterialCustomPropertyCount() const { return static_cast<int32_t>(m_PerMaterialCustomProperties.size()); }
@@ -134,6 +136,10 @@ public:
     int32_t GetLastTransformFrame() const { return m_LastTransformFrame; }
     void SetLastTransformFrame(int32_t frame) { m_LastTransformFrame = frame; }
 
+    // The renderer's record with mip streaming; -1 while it has none.
+    int32_t GetStreamingIndex() const { return m_StreamingIndex; }
+    void SetStreamingIndex(int32_t index) { m_StreamingIndex = index; }
+
     // The hidden transform statically batched renderers without a root draw under.
     static Transform* GetIdentityTransform();
 
@@ -175,6 +181,7 @@ private:
     int16_t m_SortingLayer = 0;
     // The game object counted for the parent-hierarchy interest while in the scene; 0 when none.
     int32_t m_CountedGameObjectID = 0;
+    int32_t m_StreamingIndex = -1;
 };
 
 // Calls visit for every renderer among the game object's components.

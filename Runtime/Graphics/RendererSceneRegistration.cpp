@@ -7,6 +7,7 @@
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
@@ -151,6 +152,8 @@ void Renderer::CleanupBeforeDelete()
         RemoveFromScene(true);
     else
         GetRendererScene().CancelPendingAdd(*this);
+    if (TextureStreamingManager* streaming = GetTextureStreamingManager())
+        streaming->RemoveRenderer(*this);
     Component::CleanupBeforeDelete();
 }
 
@@ -166,6 +169,8 @@ void Renderer::AddToScene()
     GetRendererUpdateManager().SetRendererTracked(*this);
     CountGameObjectRenderer();
     AddToReflectionProbeAnchors();
+    if (TextureStreamingManager* streaming = GetTextureStreamingManager())
+        streaming->AddRenderer(*this);
 }
 
 void Renderer::RemoveFromScene(bool quiet)
@@ -184,6 +189,8 @@ void Renderer::RemoveFromScene(bool quiet)
     }
     UncountGameObjectRenderer(quiet);
     RemoveFromReflectionProbeAnchors();
+    if (TextureStreamingManager* streaming = GetTextureStreamingManager())
+        streaming->RemoveRenderer(*this);
 }
 
 void Renderer::WriteSceneNode()

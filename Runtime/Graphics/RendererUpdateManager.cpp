@@ -1,6 +1,9 @@
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Profiler/ProfilerCategories.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
@@ -11,6 +14,15 @@ RuntimeStatic<RendererUpdateManager> gRendererUpdateManager(kMemRenderer, "Graph
 
 // Translation, rotation, scale and the renderer change kind.
 constexpr uint32_t kRendererChangeKinds = 15;
+// The memory label the manager's passes allocate their job data under.
+constexpr int32_t kRendererJobDataLabel = kMemTempAllocId;
+
+ProfilerMarker gPrepareRendererBoundsMarker(kProfilerCategoryRender, "PrepareUpdateRendererBoundingVolumes");
+ProfilerMarker gUpdateRendererBoundsMarker(kProfilerCategoryRender, "UpdateRendererBoundingVolumes");
+ProfilerMarker gFinalizeRendererBoundsMarker(kProfilerCategoryRender, "FinalizeUpdateRendererBoundingVolumes");
+// Registered with the others; no pass of this build allocates debug data under it.
+[[maybe_unused]] ProfilerMarker gRendererDebugDataAllocMarker(kProfilerCategoryRender, "Renderers.DebugDataAlloc");
+ProfilerMarker gRendererOncePerFrameMarker(kProfilerCategoryRender, "Renderers.OncePerFrameUpdate");
 
 // The renderer's own transform when it has one, its block built if missing.
 bool GetRendererTransformAccess(const Renderer& renderer, TransformAccess& out)
@@ -84,7 +96,7 @@ void RendererUpdateManager::RefreshSystemsMask()
 RendererUpdateJobData* RendererUpdateManager::Prepare(RendererScene& scene, RendererKind kind)
 {
     const KindEntry& entry = m_Kinds[kind];
-    RendererUpdateJobData* const data = entry.prepare ? entry.prepare(scene, 1, kind) : nullptr;
+    RendererUpdateJobData* const data = entry.prepare ? entry.prepare(scene, kRendererJobDataLabel, kind) : nullptr;
     if (data)
     {
         data->systemsMask = m_SystemsMask;
@@ -101,35 +113,66 @@ void RendererUpdateManager::Gather(const KindEntry& entry, RendererUpdateJobData
     GetTransformChangeDispatch().GatherChangedTransforms(entry.changeMask, &RunKindUpdate, &gather, nullptr);
 }
 
+void RendererUpdateManager::OncePerFrameUpdate(RendererScene& scene)
+{
+    ProfilerAutoSample sample(gRendererOncePerFrameMarker);
+    for (const KindEntry& entry : m_Kinds)
+        if (entry.perFrame)
+            entry.perFrame(scene, m_FrameIndex);
+}
+
 void RendererUpdateManager::UpdateRendererBoundingVolumes(RendererScene& scene)
 {
     RendererUpdateJobData* data[kRendererKindCount] = {};
-    for (int kind = 0; kind < kRendererKindCount; ++kind)
-        if (m_Kinds[kind].registered)
-            data[kind] = Prepare(scene, static_cast<RendererKind>(kind));
-    for (int kind = 0; kind < kRendererKindCount; ++kind)
-        if (m_Kinds[kind].registered && data[kind])
-            Gather(m_Kinds[kind], *data[kind]);
+    {
+        ProfilerAutoSample sample(gPrepareRendererBoundsMarker);
+        for (int kind = 0; kind < kRendererKindCount; ++kind)
+            if (m_Kinds[kind].registered)
+                data[kind] = Prepare(scene, static_cast<RendererKind>(kind));
+    }
+    {
+        ProfilerAutoSample sample(gUpdateRendererBoundsMarker);
+        for (int kind = 0; kind < kRendererKindCount; ++kind)
+            if (m_Kinds[kind].registered && data[kind])
+                Gather(m_Kinds[kind], *data[kind]);
+    }
+    ProfilerAutoSample sample(gFinalizeRendererBoundsMarker);
     for (int kind = 0; kind < kRendererKindCount; ++kind)
         if (m_Kinds[kind].registered && m_Kinds[kind].finalize)
-            m_Kinds[kind].finalize(data[kind], 1);
+            m_Kinds[kind].finalize(data[kind], kRendererJobDataLabel);
 }
 
 void RendererUpdateManager::UpdateKindBoundingVolumes(RendererScene& scene, RendererKind kind)
 {
-    const KindEntry& entry = m_Kinds[kind];
-    if (!entry.registered)
+    if (kind >= kRendererKindCount || !m_Kinds[kind].registered)
         return;
-    RendererUpdateJobData* const data = Prepare(scene, kind);
+    const KindEntry& entry = m_Kinds[kind];
+    RendererUpdateJobData* data = nullptr;
+    {
+        ProfilerAutoSample sample(gPrepareRendererBoundsMarker);
+        data = Prepare(scene, kind);
+    }
     if (data)
+    {
+        ProfilerAutoSample sample(gUpdateRendererBoundsMarker);
         Gather(entry, *data);
+    }
+    ProfilerAutoSample sample(gFinalizeRendererBoundsMarker);
     if (entry.finalize)
-        entry.finalize(data, 1);
+        entry.finalize(data, kRendererJobDataLabel);
+}
+
+const RendererUpdateManager::KindEntry& RendererUpdateManager::EntryOf(const Renderer& renderer) const
+{
+    // The flags word has room for kinds past the table: those have no entry.
+    static const KindEntry kNoEntry;
+    const uint32_t kind = renderer.GetRendererKind();
+    return kind < kRendererKindCount ? m_Kinds[kind] : kNoEntry;
 }
 
 bool RendererUpdateManager::IsRendererUpToDate(const Renderer& renderer) const
 {
-    const KindEntry& entry = m_Kinds[renderer.GetRendererKind()];
+    const KindEntry& entry = EntryOf(renderer);
     TransformAccess access;
     if (!entry.registered || entry.systemIndex < 0 || !GetRendererTransformAccess(renderer, access))
         return false;
@@ -140,23 +183,26 @@ bool RendererUpdateManager::IsRendererUpToDate(const Renderer& renderer) const
 
 void RendererUpdateManager::UpdateSingleRendererBounds(Renderer& renderer, RendererScene& scene)
 {
-    const KindEntry& entry = m_Kinds[renderer.GetRendererKind()];
+    const KindEntry& entry = EntryOf(renderer);
     TransformAccess access;
     if (IsRendererUpToDate(renderer) || !entry.prepareSingle || !GetRendererTransformAccess(renderer, access))
         return;
-    RendererUpdateJobData* const data = entry.prepareSingle(scene, renderer, 1);
+    RendererUpdateJobData* const data = entry.prepareSingle(scene, renderer, kRendererJobDataLabel);
     if (!data)
         return;
     const uint64_t kindBit = entry.systemIndex >= 0 ? 1ull << entry.systemIndex : 0;
     data->systemsMask = m_SystemsMask;
     data->kindSystemBit = kindBit;
+    // Outside the scene the renderer has no node to write.
+    if (renderer.GetSceneHandle() == kInvalidSceneHandle)
+        data->sceneNodes = nullptr;
     uint64_t& changed = access.hierarchy->systemChanged[access.index];
     const uint64_t bits = kindBit | (changed & entry.changeMask);
     changed &= ~entry.changeMask;
     if (entry.update)
         entry.update(*data, &access, &bits, 1);
     if (entry.finalize)
-        entry.finalize(data, 1);
+        entry.finalize(data, kRendererJobDataLabel);
 }
 
 void RendererUpdateManager::MarkRendererDirty(Renderer& renderer)
@@ -173,7 +219,7 @@ void RendererUpdateManager::MarkRendererDirty(Renderer& renderer)
 
 void RendererUpdateManager::SetRendererTracked(Renderer& renderer)
 {
-    const int32_t system = m_Kinds[renderer.GetRendererKind()].systemIndex;
+    const int32_t system = EntryOf(renderer).systemIndex;
     TransformAccess access;
     if (system < 0 || !GetRendererTransformAccess(renderer, access))
         return;
@@ -183,7 +229,7 @@ void RendererUpdateManager::SetRendererTracked(Renderer& renderer)
 
 void RendererUpdateManager::SetRendererUntracked(Renderer& renderer)
 {
-    const int32_t system = m_Kinds[renderer.GetRendererKind()].systemIndex;
+    const int32_t system = EntryOf(renderer).systemIndex;
     TransformAccess access;
     if (system < 0 || !GetRendererTransformAccess(renderer, access))
         return;

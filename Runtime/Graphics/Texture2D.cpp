@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -84,6 +85,8 @@ void Texture2D::RegisterClass(const char* moduleName)
     TypeRegistrationDesc desc = MakeTypeRegistration(&gTexture2DType, Texture::GetClassType(), "Texture2D", "", 28, sizeof(Texture2D), false);
     desc.init.factory = &ProduceObjectOfClass<Texture2D>;
     desc.init.moduleName = moduleName;
+    desc.initializeClass = &CreateTextureStreamingManager;
+    desc.cleanupClass = &DestroyTextureStreamingManager;
     RegisterRuntimeType(desc);
 }
 
@@ -97,6 +100,8 @@ Texture2D* NewTexture2DObject(int32_t awakeMode, MemLabelId label)
 
 void Texture2D::CleanupBeforeDelete()
 {
+    if (TextureStreamingManager* streaming = GetTextureStreamingManager())
+        streaming->RemoveTexture(*this);
     DeleteDeviceTextures();
     if (m_UnscaledTextureID != 0)
     {
@@ -110,6 +115,8 @@ void Texture2D::CleanupBeforeDelete()
 void Texture2D::Reset()
 {
     Texture::Reset();
+    if (TextureStreamingManager* streaming = GetTextureStreamingManager())
+        streaming->RemoveTexture(*this);
     m_TextureSettings.Reset();
     m_StreamingMipmaps = false;
     m_StreamingMipmapsPriority = 0;
@@ -241,6 +248,9 @@ void Texture2D::ComputeDeviceSize(int32_t textureFormat, bool wantsMips)
 
 void Texture2D::StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t creationFlags, int32_t imageCount, int32_t mipCount)
 {
+    TextureStreamingManager* streaming = GetTextureStreamingManager();
+    if (streaming)
+        streaming->RemoveTexture(*this);
     if (creationFlags & kTextureCreationKeepDeviceTexture)
         ReleasePixelData();
     else
@@ -252,12 +262,15 @@ void Texture2D::StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t 
     m_ImageCount = imageCount;
     ComputeDeviceSize(textureFormat, (creationFlags & kTextureCreationMipChain) != 0 || mipCount > 1);
     m_MipCount = ClampedMipCount(mipCount, m_DeviceWidth, m_DeviceHeight);
-    if (creationFlags & kTextureCreationNativeTexture)
-        return;
-    const MemLabelId label = GetMemoryLabel().identifier == kMemTextureCacheId ? GetMemoryLabel() : kMemTexture;
-    m_TexData = SharedTextureData::Create(label, m_Width, m_Height, textureFormat, imageSize, imageCount, m_MipCount, false, true);
-    if (!(creationFlags & kTextureCreationDontClear) && !m_TexData->data.empty())
-        std::memset(m_TexData->data.data(), 0, m_TexData->data.size());
+    if (!(creationFlags & kTextureCreationNativeTexture))
+    {
+        const MemLabelId label = GetMemoryLabel().identifier == kMemTextureCacheId ? GetMemoryLabel() : kMemTexture;
+        m_TexData = SharedTextureData::Create(label, m_Width, m_Height, textureFormat, imageSize, imageCount, m_MipCount, false, true);
+        if (!(creationFlags & kTextureCreationDontClear) && !m_TexData->data.empty())
+            std::memset(m_TexData->data.data(), 0, m_TexData->data.size());
+    }
+    if (streaming)
+        streaming->AddTexture(*this);
 }
 
 void Texture2D::ReleasePixelData()

@@ -83,8 +83,8 @@ public:
     // Pixels made elsewhere for a texture without CPU data, of its size and
     // format: a whole upload, or level 0 updated in place once uploaded.
     bool UploadExternalImage(const ImageReference& image, uint32_t uploadFlags);
-    // The streaming system's hooks.
-    void RestartAsyncUpload(int32_t mip);
+    // The streaming system's hooks. False when the texture has no stream data to load from.
+    bool RestartAsyncUpload(int32_t mip);
     bool IsAsyncUploadDone() const;
     virtual int32_t GetStoredFormat() const { return m_TextureFormat; }
     // Checks in order: the size (at most 16384), the format, whether the
@@ -109,6 +109,10 @@ public:
     bool IsDataDiscarded() const { return m_DataDiscarded; }
     int32_t GetStreamingIndex() const { return m_StreamingIndex; }
     void SetStreamingIndex(int32_t index) { m_StreamingIndex = index; }
+    bool GetStreamingMipmaps() const { return m_StreamingMipmaps; }
+    void SetStreamingMipmaps(bool streaming) { m_StreamingMipmaps = streaming; }
+    int32_t GetStreamingMipmapsPriority() const { return m_StreamingMipmapsPriority; }
+    void SetStreamingMipmapsPriority(int32_t priority) { m_StreamingMipmapsPriority = priority; }
 
     // The CPU data: null when there is none.
     const SharedTextureData* GetPixelData() const { return m_TexData; }

@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/TextureUpload.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -77,12 +78,21 @@ void Texture2D::AwakeFromLoad(int32_t mode)
 void Texture2D::AfterDataRead()
 {
     Texture::AfterDataRead();
-    if (!m_TexData && !m_StreamData.path.empty())
-        StartAsyncUpload(0, true);
+    if (m_TexData || m_StreamData.path.empty())
+        return;
+    // A streaming texture starts without the levels streaming would drop at once.
+    int32_t skipped = 0;
+    const TextureStreamingManager* streaming = GetTextureStreamingManager();
+    if (m_StreamingMipmaps && streaming && streaming->IsStreamingActive())
+        skipped = std::min(GetStoredMipCount(), streaming->GetMaxLevelReduction());
+    StartAsyncUpload(skipped, true);
 }
 
 bool Texture2D::UploadStreamedPixels()
 {
+    if (m_TextureFormat != kTextureFormatUnset)
+        if (TextureStreamingManager* streaming = GetTextureStreamingManager())
+            streaming->AddTexture(*this);
     if (m_StreamData.path.empty())
         return false;
     if ((m_Width != m_DeviceWidth || m_Height != m_DeviceHeight) && m_LightmapFormat != kLightmapPadded)
@@ -305,12 +315,13 @@ void Texture2D::RecreateDeviceTexture()
         return;
     if (TryReloadFromDisk(m_TexData, m_IsReadable))
         return;
-    UploadPixelsToDevice(0);
+    const TextureStreamingManager* streaming = GetTextureStreamingManager();
+    UploadPixelsToDevice(streaming ? streaming->GetLoadedMipLevel(*this) : 0);
 }
 
-void Texture2D::RestartAsyncUpload(int32_t mip)
+bool Texture2D::RestartAsyncUpload(int32_t mip)
 {
-    StartAsyncUpload(std::clamp(mip, 0, GetStoredMipCount()), false);
+    return StartAsyncUpload(std::clamp(mip, 0, GetStoredMipCount()), false);
 }
 
 bool Texture2D::IsAsyncUploadDone() const

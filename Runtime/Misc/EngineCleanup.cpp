@@ -13,10 +13,10 @@
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/RenderStateServices.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
-#include "Runtime/Graphics/RenderSettingsClassHooks.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Graphics/TextRenderingModule.h"
@@ -210,6 +210,7 @@ bool CleanupEngineGraphics()
     GetBuiltinResourceManager().DestroyAllResources();
     GrabPasses::Reset();
     DestroyShaderPassContext();
+    ReleaseSkyboxBuffers();
     if (IsGfxDeviceCreated())
         GetGfxDevice().ReleaseSharedResources();
     ClearEngineGraphicsStarted();
@@ -235,7 +236,6 @@ void CleanupEngine()
     DestroyPerClassLoadOrderTable();
     GetMessageHandler().Cleanup();
     TypeManager::Get()->CallCleanupClasses();
-    RenderSettingsClassHooks::Cleanup();
 
     ModuleRegistry& modules = GetModuleRegistry();
     InitializeModules(modules);

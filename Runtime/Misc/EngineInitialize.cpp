@@ -11,7 +11,6 @@
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
-#include "Runtime/Graphics/RenderSettingsClassHooks.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -108,7 +107,6 @@ bool InitializeEngineGraphics()
     InitializeGlobalMaximumLOD();
     CreateShaderPassContext();
     TypeManager::Get()->CallPostInitializeClasses();
-    RenderSettingsClassHooks::Initialize();
     GetMessageHandler().Initialize();
 
     InitializeBuiltinResources();

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Scripting/SendMessageQueue.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Transform/RectTransform.h"
 
 namespace
@@ -87,6 +89,12 @@ void AsyncUploadTimeSlicedUpdate()
 }
 
 // EarlyUpdate
+void UpdateTextureStreamingManager()
+{
+    if (TextureStreamingManager* streaming = GetTextureStreamingManager())
+        streaming->Update();
+}
+
 void ExecuteMainThreadJobs()
 {
     if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
@@ -218,7 +226,10 @@ void UpdateCustomRenderTextures()
 
 void UpdateAllRenderers()
 {
-    // No renderers exist yet: their bounds and transforms have nothing to refresh.
+    // Renderer bounds follow their transforms in the camera passes; the
+    // per-frame renderer callbacks see a new frame index once per rendered frame.
+    if (RenderingNotSkipped())
+        GetRendererUpdateManager().AdvanceFrameIndex();
 }
 
 void ProcessWebSendMessages()
@@ -344,8 +355,7 @@ constexpr PlayerSystem kPlayerSystems[] = {
     {"EarlyUpdate/ClearLines", &Nothing},
     {"EarlyUpdate/PresentBeforeUpdate", &PresentBeforeUpdate},
     {"EarlyUpdate/ResetFrameStatsAfterPresent", &ResetFrameStatsAfterPresent},
-    // No texture streaming manager runs in this build.
-    {"EarlyUpdate/UpdateTextureStreamingManager", &Nothing},
+    {"EarlyUpdate/UpdateTextureStreamingManager", &UpdateTextureStreamingManager},
     {"EarlyUpdate/UpdatePreloading", &UpdatePreloading},
     // The renderer scene's end-of-frame visibility step, after the previous frame rendered.
     {"EarlyUpdate/RendererNotifyInvisible", &UpdateRendererSceneVisibilityEndOfFrame},

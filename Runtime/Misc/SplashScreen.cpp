@@ -13,6 +13,7 @@ struct SplashScript
 };
 
 SplashScript gScript;
+SplashScreenState gSplashScreenState;
 double gStartTime = 0.0;
 double gFrozenAt = 0.0;
 bool gFrozen = false;
@@ -68,6 +69,11 @@ double GetSplashScreenElapsedTime()
     return now - gStartTime;
 }
 
+SplashScreenState& GetSplashScreenState()
+{
+    return gSplashScreenState;
+}
+
 void SetSplashScreenScriptForTests(bool enabled, bool pastLogos, bool finished)
 {
     gScript = SplashScript{true, enabled, pastLogos, finished};
@@ -79,4 +85,5 @@ void ResetSplashScreenForTests()
     gStartTime = 0.0;
     gFrozenAt = 0.0;
     gFrozen = false;
+    gSplashScreenState = SplashScreenState();
 }

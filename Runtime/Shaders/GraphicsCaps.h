@@ -128,6 +128,8 @@ struct GraphicsCaps
     uint32_t attenuationFormat = 0;
     // The device creates texture objects on job threads (asynchronous uploads).
     bool hasTextureCreationOnJobs = false;
+    // Textures may load and drop mip levels while in use (mip streaming).
+    bool hasMipStreaming = false;
     // External images always replace the whole device texture, never update
     // its top level in place.
     bool uploadsExternalImagesWhole = false;

@@ -22,6 +22,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -703,7 +704,9 @@ void Material::SetTexture(ShaderPropertyID id, Object* object)
         SetSheetTexture(m_SharedData->properties, id, texture);
     }
     MarkHashesOnPropertyChange(id);
-    // No texture streaming in this build: nothing to tell about the renderer's change.
+    if (m_OwnerRendererID != 0)
+        if (TextureStreamingManager* streaming = GetTextureStreamingManager())
+            streaming->OnMaterialTextureChanged(*this);
 }
 
 void Material::SetTextureScaleAndOffset(ShaderPropertyID id, float scaleX, float scaleY, float offsetX, float offsetY)

@@ -16,6 +16,9 @@ namespace
 {
 const char* const kSourceFile = "Runtime/Transform/TransformChangeDispatch";
 TransformChangeDispatch* gDispatch = nullptr;
+// Below this many transforms in the queued hierarchies the gather runs on the
+// calling thread: waking a worker costs more than the walk itself.
+constexpr uint64_t kGatherInlineTransformLimit = 4096;
 
 void NameUnknown(core::string& name, int32_t index)
 {
@@ -360,19 +363,30 @@ void TransformChangeDispatch::GatherChangedTransforms(uint64_t systemMask, Batch
     record.userData = userData;
     record.extra = extra;
     const uint64_t queued = m_QueuedHierarchies.size();
+    // The jobs that last touched a hierarchy finish before its slots are read.
+    uint64_t transformCount = 0;
+    for (TransformHierarchy* h : m_QueuedHierarchies)
+    {
+        SyncFence(h->fence);
+        transformCount += h->deepChildCount[0];
+    }
+
     if (m_ForcedRangeCount > 0)
         record.rangeCount = SplitIntoBlockRanges(record.ranges, queued, m_ForcedRangeCount > kMaxBlockRanges ? kMaxBlockRanges : m_ForcedRangeCount);
+    else if (transformCount < kGatherInlineTransformLimit)
+        record.rangeCount = SplitIntoBlockRanges(record.ranges, queued, 1);
     else
         record.rangeCount = SplitIntoBlockRangesForWorkers(record.ranges, queued, 1);
 
-    // The jobs that last touched a hierarchy finish before its slots are read.
-    for (TransformHierarchy* h : m_QueuedHierarchies)
-        SyncFence(h->fence);
-
-    JobFence fence;
-    ScheduleJobForEach(fence, &GatherRange, &record, static_cast<uint32_t>(record.rangeCount), nullptr, kJobScheduleReleaseNow);
     m_PendingSystems &= ~systemMask;
-    SyncFence(fence);
+    if (record.rangeCount == 1)
+        GatherRange(&record, 0);
+    else
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, &GatherRange, &record, static_cast<uint32_t>(record.rangeCount), nullptr, kJobScheduleReleaseNow);
+        SyncFence(fence);
+    }
 
     // Kept hierarchies close up, range by range; each one learns its new place.
     uint64_t write = 0;

@@ -1,6 +1,7 @@
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxNullContextRule.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
@@ -25,6 +26,7 @@ ScopedNullGfxDevice::~ScopedNullGfxDevice()
     RenderTexture::ReleaseEveryRenderTexture();
     // The frame's temporary buffers and every thread's dynamic buffers go while the device can delete them.
     CleanupDynamicBuffers();
+    ReleaseSkyboxBuffers();
     SetGfxDevice(m_PreviousDevice);
     SetRealGfxDevice(m_PreviousRealDevice);
     m_Device->~GfxDeviceNull();

@@ -72,11 +72,10 @@ void Sprite::RegisterClass(const char* moduleName)
 void Sprite::AwakeFromLoad(int32_t mode)
 {
     NamedObject::AwakeFromLoad(mode);
-    if (!m_AtlasTags.empty() && !m_SpriteAtlas.Resolve())
-    {
-        if (const SpriteAtlas* atlas = GetSpriteAtlasManager().FindAtlasForSprite(*this))
-            BindToAtlas(atlas);
-    }
+    // Users hear of an atlas found now, as when the atlas manager binds it.
+    const bool wasBound = m_SpriteAtlas.Resolve() != nullptr;
+    if (ResolveAtlasData((mode & kAwakeFromLoadCreatedFromCode) == 0) && !wasBound)
+        RefreshUsers();
     if (m_SpriteID == 0)
         m_SpriteID = AllocateSpriteID();
 }
@@ -136,16 +135,34 @@ void Sprite::CopyAtlasData(const SpriteAtlasData& data)
     m_RD.settingsRaw = data.settingsRaw;
     m_RD.uvTransform = data.uvTransform;
     m_RD.downscaleMultiplier = data.downscaleMultiplier;
+    MarkAtlasData();
     m_RD.SetDirty();
+}
+
+bool Sprite::ResolveAtlasData(bool lookup)
+{
+    const SpriteAtlas* atlas = m_SpriteAtlas.Resolve();
+    if (!atlas && lookup && !m_AtlasTags.empty())
+    {
+        atlas = GetSpriteAtlasManager().FindAtlasForSprite(*this);
+        if (atlas)
+            m_SpriteAtlas = PPtr<SpriteAtlas>(atlas);
+    }
+    const SpriteAtlasData* data = atlas ? atlas->GetRenderData(this) : nullptr;
+    if (data)
+        CopyAtlasData(*data);
+    return data != nullptr;
 }
 
 void Sprite::BindToAtlas(const SpriteAtlas* atlas)
 {
     m_SpriteAtlas = PPtr<SpriteAtlas>(atlas);
-    const SpriteAtlasData* data = atlas ? atlas->GetRenderData(this) : nullptr;
-    if (!data)
-        return;
-    CopyAtlasData(*data);
+    ResolveAtlasData(true);
+    RefreshUsers();
+}
+
+void Sprite::RefreshUsers()
+{
     // A user may unlink itself while refreshing: step on before calling it.
     for (SpriteUser* user = m_FirstUser; user;)
     {

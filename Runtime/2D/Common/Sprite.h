@@ -53,7 +53,7 @@ public:
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
 
-    // Binds to an atlas and takes a sprite id.
+    // Binds to an atlas (looking one up unless created from code) and takes a sprite id.
     void AwakeFromLoad(int32_t mode) override;
     // Tells every user, then drops the device buffers, the geometry and the id.
     void CleanupBeforeDelete() override;
@@ -99,9 +99,13 @@ public:
     uint64_t GetAtlasKey() const { return uint64_t(m_RenderDataKey.localID); }
     // One tag and a key with the given local id.
     void SetAtlasPacking(const char* tag, uint64_t key);
-    // Stores the atlas and, when it holds an entry for the key, copies it into
-    // the render data, marks it dirty and tells every user to refresh.
+    // Stores the atlas; when it holds an entry for the key (with no atlas,
+    // one found under the tags), copies it into the render data and marks it
+    // dirty; then tells every user to refresh.
     void BindToAtlas(const SpriteAtlas* atlas);
+    // Whether no atlas entry was copied into the render data yet; marking sets both flags.
+    bool HasNoAtlasData() const { return !m_RD.atlasDataFlags[0] && !m_RD.atlasDataFlags[1]; }
+    void MarkAtlasData() { m_RD.atlasDataFlags[0] = m_RD.atlasDataFlags[1] = 1; }
     int32_t GetBoundAtlasInstanceID() const { return m_SpriteAtlas.GetInstanceID(); }
 
     // Users hear of the sprite's end and of rebinding, in the order they were added.
@@ -130,6 +134,10 @@ public:
 
 private:
     void CopyAtlasData(const SpriteAtlasData& data);
+    // With lookup an unbound sprite with tags asks the atlas manager for its
+    // atlas first; the bound atlas's entry is copied in (true when it was).
+    bool ResolveAtlasData(bool lookup);
+    void RefreshUsers();
 
     Rectf m_Rect{0.0f, 0.0f, 0.0f, 0.0f};
     Vector2f m_Offset{0.0f, 0.0f};

@@ -87,6 +87,8 @@ public:
     Vector4f uvTransform{1.0f, 0.0f, 1.0f, 0.0f};
     float downscaleMultiplier = 1.0f;
     uint32_t settingsRaw = 0;
+    // Both set once an atlas's entry was copied in; not stored.
+    uint8_t atlasDataFlags[2] = {0, 0};
 
     uint32_t GetPackingRotation() const { return (settingsRaw & kSpritePackingRotationMask) >> kSpritePackingRotationShift; }
 

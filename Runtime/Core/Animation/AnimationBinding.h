@@ -13,6 +13,7 @@ enum AnimationBindingValueType : int32_t
     kAnimationBindFloat = 0,
     kAnimationBindObjectReference = 1,
     kAnimationBindBool = 2,
+    kAnimationBindInt = 3,
 };
 
 // A curve bound to a property: the object it animates and the property's
@@ -48,6 +49,8 @@ public:
 };
 
 uint32_t ComputeAnimationPathHash(const char* path);
+// The error of a property table asked to hold more than it can.
+void ReportAnimationBindingTableFull(const char* path, uint32_t capacity);
 
 // A property table for up to Capacity float properties; the getters and
 // setters receive the curve's target object.
@@ -67,11 +70,14 @@ public:
         uint8_t flags;
     };
 
-    // False (and nothing stored) when the table is full.
+    // False (and nothing stored, with an error) when the table is full.
     bool AddProperty(const char* path, int32_t valueType, Getter getter, Setter setter, uint8_t flags)
     {
         if (m_Count >= Capacity)
+        {
+            ReportAnimationBindingTableFull(path, Capacity);
             return false;
+        }
         m_Entries[m_Count++] = Entry{ComputeAnimationPathHash(path), getter, setter, valueType, flags};
         return true;
     }

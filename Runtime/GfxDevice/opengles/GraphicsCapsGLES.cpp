@@ -224,6 +224,8 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     g.hasTextureView = gl(kGLESLevelGL43) || E(kGL_ARB_texture_view) || E(kGL_OES_texture_view) || E(kGL_EXT_texture_view);
     g.hasMipLevelBias = desktop;
     caps.hasMipMaxLevel = !es2 || E(kGL_APPLE_texture_max_level);
+    // Streamed mips are whole new uploads of the remaining levels: every version can take them.
+    caps.hasMipStreaming = true;
     g.hasTextureMaxLevel = caps.hasMipMaxLevel;
     g.hasTextureBaseLevel = !es2;
     caps.npotSupport = !es2 ? 2 : g.isVideoCore ? 1 : E(kGL_OES_texture_npot) ? 2 : 1;

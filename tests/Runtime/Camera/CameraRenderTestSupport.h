@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -34,6 +35,10 @@ protected:
         SetManagerAtIndex(kManagerQualitySettings, m_Quality);
         m_Graphics = NewRegisteredObject<GraphicsSettings>();
         SetManagerAtIndex(kManagerGraphicsSettings, m_Graphics);
+        // The scene's settings hold the skybox material.
+        m_RenderSettings = NewRegisteredObject<RenderSettings>();
+        m_RenderSettings->Reset();
+        SetManagerAtIndex(kManagerRenderSettings, m_RenderSettings);
         FillNullDeviceFormatCaps(GetGraphicsCaps());
         RenderBufferManager::InitializeClass();
         Events().clear();
@@ -42,10 +47,9 @@ protected:
     void TearDown() override
     {
         SetCameraEventListener(nullptr);
-        SetSceneSkyboxMaterial(nullptr);
         RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
         RenderBufferManager::CleanupClass();
-        for (int32_t slot : {kManagerPlayerSettings, kManagerQualitySettings, kManagerGraphicsSettings, kManagerScriptMapper})
+        for (int32_t slot : {kManagerPlayerSettings, kManagerQualitySettings, kManagerGraphicsSettings, kManagerScriptMapper, kManagerRenderSettings})
             SetManagerAtIndex(slot, nullptr);
         CameraTest::TearDown();
         ResetGameManagerTableForTests();
@@ -77,6 +81,7 @@ protected:
 
     ScopedNullGfxDevice m_Device;
     PlayerSettings* m_Player = nullptr;
+    RenderSettings* m_RenderSettings = nullptr;
     QualitySettings* m_Quality = nullptr;
     GraphicsSettings* m_Graphics = nullptr;
     ShaderPassContext m_Context;

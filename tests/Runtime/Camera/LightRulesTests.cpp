@@ -2,11 +2,12 @@
 // copy-on-write records held by jobs, registration with halos and flares.
 #include <gtest/gtest.h>
 #include <cmath>
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/LightRenderSettings.h"
 #include "Runtime/Camera/LightRules.h"
 #include "Runtime/Camera/RenderLoops/FlareManager.h"
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -26,7 +27,6 @@ protected:
     void SetUp() override
     {
         LightWorldTest::SetUp();
-        ResetLightRenderSettings();
         InitializeHaloManager();
         InitializeFlareManager();
     }
@@ -275,7 +275,11 @@ TEST_F(LightRulesTest, EnabledLightsJoinTheManagerAndKeepTheirHalosAndFlares)
     const Halo* halo = GetHaloManager()->FindHalo(light->GetHaloHandle());
     ASSERT_NE(halo, nullptr);
     EXPECT_FLOAT_EQ(halo->size, 0.5f * 4.0f) << "halo strength times range";
-    SetLightHaloStrength(1.0f);
+    RenderSettings* settings = NewRegisteredObject<RenderSettings>();
+    settings->Reset();
+    settings->m_HaloStrength = 1.0f;
+    SetManagerAtIndex(kManagerRenderSettings, settings);
+    RenderSettings::UpdateLightHalosAndFlares(1);
     EXPECT_FLOAT_EQ(GetHaloManager()->FindHalo(light->GetHaloHandle())->size, 4.0f) << "render settings redo every halo";
     light->SetLightType(kLightRectangle);
     light->GetSettingsForChange().areaSize = Vector2f(2, 6);

@@ -33,6 +33,14 @@ public:
         }
         return found;
     }
+    // The binding registered for the type under the kind; null when none.
+    IAnimationBinding* FindKind(const Type* type, int32_t kind) const
+    {
+        for (const Registration& r : registrations)
+            if (r.type == type && r.kind == kind)
+                return r.binding;
+        return nullptr;
+    }
     // A bound float curve of the target's property; false when the binding refuses it.
     static bool Bind(IAnimationBinding& binding, Object* target, const char* path, bool objectReference, BoundCurve& out)
     {

@@ -4,7 +4,7 @@
 #include "Runtime/Graphics/BuiltinTextureServices.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
-#include "Runtime/Graphics/RenderSettingsClassHooks.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/LayeredTexture.h"
@@ -177,13 +177,13 @@ TEST_F(GeneratedTexturesTest, TheDitherMasksComeBeforeTheSpecularLookupAndThePub
     ClearRecordedBuiltinTextureServiceCalls();
 }
 
-TEST_F(GeneratedTexturesTest, TheRenderSettingsClassHooksMakeAndForgetThem)
+TEST_F(GeneratedTexturesTest, TheRenderSettingsClassCallbacksMakeAndForgetThem)
 {
-    RenderSettingsClassHooks::Initialize();
+    RenderSettings::PostInitializeClass();
     Texture2D* white = GetBuiltinWhiteTexture();
     ASSERT_NE(white, nullptr);
     EXPECT_STREQ(white->GetName(), "QuarnWhite");
-    RenderSettingsClassHooks::Cleanup();
+    RenderSettings::CleanupClass();
     EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr);
     EXPECT_EQ(GetDefaultTextureIDForDimension(2), 0u);
     EXPECT_NE(Object::IDToPointer(white->GetInstanceID()), nullptr) << "forgotten, not destroyed";

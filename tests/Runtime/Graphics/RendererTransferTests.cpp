@@ -1,6 +1,7 @@
 // The renderer's stored form: its 21 fields with their types and flags, the
 // packed settings masked to their widths on read without touching the other
-// bits of the flags word, and a round trip of every field.
+// bits of the flags word, a round trip of every field, and older layouts read
+// by the tolerant reader.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -165,5 +166,62 @@ TEST_F(RendererTransferTest, EveryFieldRoundTrips)
     const std::vector<uint8_t> empty = WriteObjectBytes(*source);
     EXPECT_EQ(Read(empty)->GetMaterialCount(), 0);
     EXPECT_EQ(WriteObjectBytes(*source).size() + 2 * 12, WriteObjectBytes(*read).size());
+}
+// An older renderer layout: materials stored as plain instance ids and a
+// batch record without its sub-mesh count.
+struct OldStaticBatchInfo
+{
+    uint16_t firstSubMesh = 5;
+
+    static const char* GetTypeString() { return "StaticBatchInfo"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(firstSubMesh, "firstSubMesh");
+    }
+};
+
+struct OldRenderer
+{
+    dynamic_array<int32_t> materials{kMemTempAlloc};
+    OldStaticBatchInfo batch;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(materials, "m_Materials");
+        transfer.Transfer(batch, "m_StaticBatchInfo");
+    }
+};
+
+// The stored id, offset so that the conversion is seen to have run.
+bool ConvertStoredIDToMaterial(void* data, SafeBinaryRead& transfer)
+{
+    int32_t id = 0;
+    transfer.ReadStoredValue(&id, sizeof(id));
+    *static_cast<PPtr<Material>*>(data) = PPtr<Material>::FromInstanceID(id + 1000);
+    return true;
+}
+
+TEST_F(RendererTransferTest, OlderLayoutsConvertTheMaterialsAndKeepAMissingSubMeshCount)
+{
+    SafeBinaryRead::RegisterConversion("int", "PPtr<Material>", &ConvertStoredIDToMaterial);
+    OldRenderer old;
+    old.materials.push_back(11);
+    old.materials.push_back(22);
+    TestRenderer* renderer = NewRegisteredObject<TestRenderer>();
+    renderer->SetMaterialCount(1);
+    renderer->SetStaticBatchInfo(1, 9);
+    ReadOldLayoutTolerant(*renderer, old, "TestRenderer");
+    ASSERT_EQ(renderer->GetMaterialCount(), 2);
+    EXPECT_EQ(renderer->GetMaterial(0), 1011);
+    EXPECT_EQ(renderer->GetMaterial(1), 1022);
+    EXPECT_EQ(renderer->GetRendererData().staticBatchFirstSubMesh, 5);
+    EXPECT_EQ(renderer->GetRendererData().staticBatchSubMeshCount, 9) << "not stored: kept";
+
+    // An empty stored array empties the renderer's.
+    old.materials.clear();
+    ReadOldLayoutTolerant(*renderer, old, "TestRenderer");
+    EXPECT_EQ(renderer->GetMaterialCount(), 0);
 }
 } // namespace RendererTransferTests

@@ -395,9 +395,10 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
         EXPECT_EQ(WithoutSanitizerHeapNotice(console.Text()), std::string("Initialize engine version: ") + GetQuarnVersionWithChangeset() + "\n");
     }
     const std::vector<std::string> expected = {
-        "class graphics init context=1 lod=1 builtins=0",
-        // The render settings class's hook makes the generated textures.
+        // The render settings class's graphics initialisation makes the
+        // generated textures, before that of classes registered after it.
         "texture uploads",
+        "class graphics init context=1 lod=1 builtins=0",
         // The error shader's pass gets its state objects from the global values.
         "CreateBlendState 0f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000f0100010000000000 state#1",
         "CreateDepthState 0000 state#2",
@@ -640,7 +641,8 @@ TEST_F(EngineObjectCleanupTest, TheManagerInSlotZeroDiesInTheFinalPass)
     std::vector<std::string> unpersistent;
     for (const std::string& entry : log)
     {
-        if (entry.rfind("unpersistent", 0) == 0)
+        // The tag manager's entries; the scene's own managers die in the loop too.
+        if (entry.rfind("unpersistent 1", 0) == 0)
             unpersistent.push_back(entry);
     }
     EXPECT_EQ(unpersistent, std::vector<std::string>{"unpersistent 1 mode 0 slot0=1 slot0alive=1"});

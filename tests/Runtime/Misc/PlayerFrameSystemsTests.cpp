@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
@@ -227,5 +228,24 @@ TEST_F(PlayerFrameSystemsTest, AFrameDrivesTheDeviceInTheFrameCycleOrder)
                                                "SetActiveDisplay 0", "SetSRGBWrite false", "SetSRGBWrite false",
                                                "FlushPresentIfTiming 0", "SetBackBufferActive", "EndFrame",
                                                "SetInvertProjectionMatrix false", "PresentFrameWithInterval -1", "PresentFrame"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlayerFrameSystemsTest, OnlyARenderedFrameAdvancesTheRendererFrameIndex)
+{
+    const struct
+    {
+        bool render, skip;
+        uint32_t advance;
+    } cases[] = {{true, false, 1}, {true, true, 0}, {false, false, 0}};
+    for (const auto& c : cases)
+    {
+        SetPlayerRenderFlags(c.render, c.skip);
+        const uint32_t before = GetRendererUpdateManager().GetFrameIndex();
+        RunFrameSystem("PostLateUpdate/UpdateAllRenderers");
+        EXPECT_EQ(GetRendererUpdateManager().GetFrameIndex(), before + c.advance) << c.render << c.skip;
+    }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/2D/Common/SpriteUser.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -16,6 +17,7 @@
 #include "tests/Runtime/Serialize/TransferFunctions/ObjectRoundTrip.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/Runtime/2D/Common/SpriteQuadSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -34,18 +36,7 @@ class SpriteTest : public ObjectModelTest
 {
 protected:
     // A 2 x 1 quad around the origin with two triangles.
-    static void SetQuad(Sprite& sprite)
-    {
-        SharedMeshData* geometry = sprite.GetRenderData().AcquireUniqueData();
-        SetSpriteVertexCount(*geometry, 4);
-        const Vector3f positions[4] = {Vector3f(-1, -0.5f, 0), Vector3f(-1, 0.5f, 0), Vector3f(1, 0.5f, 0), Vector3f(1, -0.5f, 0)};
-        SetSpriteChannelData(*geometry, kShaderChannelPosition, positions, 4);
-        SetSpriteIndexCount(*geometry, 6);
-        const uint16_t indices[6] = {0, 1, 3, 1, 2, 3};
-        memcpy(geometry->GetIndexBuffer().data(), indices, sizeof(indices));
-        SetSpriteSingleSubMesh(*geometry);
-        geometry->Release();
-    }
+    static void SetQuad(Sprite& sprite) { SetSpriteQuadForTests(sprite, 1.0f, 0.5f); }
     static Vector2f UVOf(const Sprite& sprite, uint32_t vertex)
     {
         Vector2f uv(-1.0f, -1.0f);
@@ -385,4 +376,87 @@ TEST_F(SpriteTest, VersionTwoSkinIsTakenOnlyAtTheVertexCount)
         EXPECT_EQ(bone, 6);
     }
 }
+TEST_F(SpriteTest, ANewSpriteHasItsDefaultsAndTheWholeTextureWithoutATexture)
+{
+    Sprite* sprite = NewRegisteredObject<Sprite>();
+    EXPECT_EQ(sprite->GetPixelsToUnits(), 100.0f);
+    EXPECT_EQ(sprite->GetSpriteID(), 0u);
+    EXPECT_EQ(sprite->GetRect(), Rectf(0, 0, 0, 0));
+    EXPECT_TRUE(sprite->HasNoAtlasData());
+    EXPECT_EQ(sprite->GetBoundAtlasInstanceID(), 0);
+    sprite->SetRect(Rectf(0, 0, 200, 100));
+    sprite->GetRenderData().textureRect = Rectf(10, 20, 30, 40);
+    EXPECT_EQ(sprite->GetOuterUVs(), Vector4f(0, 0, 1, 1));
+    EXPECT_EQ(sprite->GetInnerUVs(), Vector4f(0, 0, 1, 1));
+}
+
+TEST_F(SpriteTest, BoundsOfARectCentredOrAroundThePivot)
+{
+    Sprite* sprite = NewRegisteredObject<Sprite>();
+    sprite->SetRect(Rectf(0, 0, 200, 100));
+    const struct
+    {
+        Vector2f pivot;
+        bool aroundPivot;
+        Vector3f center, extent;
+    } cases[] = {
+        {Vector2f(0.5f, 0.5f), false, Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0.1f)},
+        {Vector2f(0, 0), true, Vector3f(0, 0, 0), Vector3f(2, 1, 0.1f)},
+        {Vector2f(0.5f, 0.5f), true, Vector3f(0, 0, 0), Vector3f(1, 0.5f, 0.1f)},
+    };
+    for (const auto& c : cases)
+    {
+        sprite->SetPivot(c.pivot);
+        const AABB bounds = sprite->GetBounds(false, false, c.aroundPivot);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(bounds.m_Center[axis], c.center[axis], 1e-6f) << c.aroundPivot << axis;
+            EXPECT_NEAR(bounds.m_Extent[axis], c.extent[axis], 1e-6f) << c.aroundPivot << axis;
+        }
+    }
+}
+
+TEST_F(SpriteTest, TheBoundAtlasEntryIsCopiedOnAwakeWithBothFlags)
+{
+    Sprite* sprite = NewRegisteredObject<Sprite>();
+    sprite->SetAtlasPacking("ui", 9);
+    SpriteAtlas* atlas = NewRegisteredObject<SpriteAtlas>();
+    std::vector<int> log;
+    RecordingUser user(&log, 1);
+    sprite->AddUser(user);
+    sprite->BindToAtlas(atlas);
+    EXPECT_TRUE(sprite->HasNoAtlasData()) << "the atlas has no entry for the sprite yet";
+    EXPECT_EQ(sprite->GetBoundAtlasInstanceID(), atlas->GetInstanceID());
+    EXPECT_EQ(log, std::vector<int>{-1}) << "users hear of the new atlas";
+
+    Texture2D* page = NewRegisteredObject<Texture2D>();
+    Texture2D* alpha = NewRegisteredObject<Texture2D>();
+    SpriteAtlasData& entry = atlas->AddRenderData(9);
+    entry.texture = PPtr<Texture2D>(page);
+    entry.alphaTexture = PPtr<Texture2D>(alpha);
+    entry.textureRect = Rectf(1, 2, 3, 4);
+    entry.textureRectOffset = Vector2f(5, 6);
+    entry.atlasRectOffset = Vector2f(7, 8);
+    entry.uvTransform = Vector4f(9, 10, 11, 12);
+    entry.downscaleMultiplier = 0.5f;
+    entry.settingsRaw = kSpritePackedBit | kSpriteTightMeshBit;
+    sprite->GetRenderData().UploadToGPU();
+    sprite->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+
+    const SpriteRenderData& data = sprite->GetRenderData();
+    EXPECT_FALSE(sprite->HasNoAtlasData());
+    EXPECT_EQ(data.atlasDataFlags[0], 1);
+    EXPECT_EQ(data.atlasDataFlags[1], 1);
+    EXPECT_EQ(data.texture.GetInstanceID(), page->GetInstanceID());
+    EXPECT_EQ(data.alphaTexture.GetInstanceID(), alpha->GetInstanceID());
+    EXPECT_EQ(data.textureRect, Rectf(1, 2, 3, 4));
+    EXPECT_EQ(data.textureRectOffset, Vector2f(5, 6));
+    EXPECT_EQ(data.atlasRectOffset, Vector2f(7, 8));
+    EXPECT_EQ(data.uvTransform, Vector4f(9, 10, 11, 12));
+    EXPECT_EQ(data.downscaleMultiplier, 0.5f);
+    EXPECT_EQ(data.settingsRaw, kSpritePackedBit | kSpriteTightMeshBit);
+    EXPECT_TRUE(data.AreUVsDirty() && data.AreBuffersDirty());
+    sprite->RemoveUser(user);
+}
+
 } // namespace SpriteTests

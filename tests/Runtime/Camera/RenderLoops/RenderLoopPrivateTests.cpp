@@ -344,7 +344,8 @@ TEST_F(RenderLoopStepsTest, TheStepsRunInOrderInsideTheirDeviceMarkers)
         DoRenderLoop(m_Camera->GetRenderLoop(), path, results, nullptr);
         const std::vector<std::string> expected = {
             // The opaque pass clears the camera first.
-            "begin Render.OpaqueGeometry",      "begin Clear",       "end Clear", "draw 1/0", "end Render.OpaqueGeometry", "event 14", "event 15",
+            "begin Render.OpaqueGeometry",      "begin Clear",       "end Clear", "draw 1/0", "end Render.OpaqueGeometry", "event 14",
+            "begin Camera.RenderSkybox",        "end Camera.RenderSkybox", "event 15",
             "begin Render.MotionVectors",       "end Render.MotionVectors", "event 12", "event 13",
             "begin Render.TransparentGeometry", "draw 0/0",          "end Render.TransparentGeometry"};
         EXPECT_EQ(gSteps, expected) << "path " << path;
