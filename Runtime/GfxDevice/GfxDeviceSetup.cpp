@@ -24,6 +24,8 @@ namespace
 // while rendering is not threaded.
 GfxDevice* gGfxDevice = nullptr;
 GfxDevice* gRealGfxDevice = nullptr;
+// The device a thread's asynchronous jobs draw on, while they run there.
+thread_local GfxDevice* tJobGfxDevice __attribute__((tls_model("initial-exec"))) = nullptr;
 // The main thread: static initialisation runs on it.
 pthread_t gRealGfxDeviceOwner = pthread_self();
 
@@ -217,25 +219,20 @@ bool IsGfxDeviceCreated()
     return gGfxDevice != nullptr;
 }
 
-namespace
-{
-// The device of the job the calling thread runs, if any.
-thread_local GfxDevice* tGfxDeviceOfJob = nullptr;
-} // namespace
-
 GfxDevice& GetGfxDevice()
 {
-    return tGfxDeviceOfJob ? *tGfxDeviceOfJob : *gGfxDevice;
+    GfxDevice* job = tJobGfxDevice;
+    return job ? *job : *gGfxDevice;
 }
 
-GfxDeviceJobScope::GfxDeviceJobScope(GfxDevice& device) : m_Previous(tGfxDeviceOfJob)
+GfxDeviceJobScope::GfxDeviceJobScope(GfxDevice& device) : m_Previous(tJobGfxDevice)
 {
-    tGfxDeviceOfJob = &device;
+    tJobGfxDevice = &device;
 }
 
 GfxDeviceJobScope::~GfxDeviceJobScope()
 {
-    tGfxDeviceOfJob = m_Previous;
+    tJobGfxDevice = m_Previous;
 }
 
 void SetGfxDevice(GfxDevice* device)

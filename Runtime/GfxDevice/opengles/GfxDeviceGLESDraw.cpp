@@ -154,8 +154,9 @@ void GfxDeviceGLES::PrepareDraw(uint32_t barrierMask)
         variant.lastUploadStamp = m_ParameterStamp;
         UploadBuiltinMatrices(*program);
     }
-    // The stereo support's constants for the eye drawn next (one eye here).
-    StereoSetEyeConstants(2, 0);
+    // The stereo support readies the eye drawn next (the centre outside
+    // stereo) and, with one eye targeted, keeps the other from drawing.
+    m_StereoSupport.PrepareDraw();
     if (GetGraphicsCaps().shaderCaps & kShaderCapsRandomWriteTargets)
         BindRandomWriteTargets();
     ApplyMemoryBarriers(barrierMask);

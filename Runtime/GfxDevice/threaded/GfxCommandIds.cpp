@@ -202,8 +202,8 @@ constexpr CommandGating kCommandGating[] = {
     {kGfxCmd_WaitOnGPUFence, kGfxRecordSerializing},
     {kGfxCmd_StoreOpaquePointer, kGfxRecordSerializing},
     {kGfxCmd_SetBackBufferActive, kGfxRecordSerializing},
-    {kGfxCmd_ExecuteAsync, kGfxRecordThreaded},
-    {kGfxCmd_ReleaseAsyncCommandArg, kGfxRecordThreaded},};
+    {kGfxCmd_ExecuteAsync, kGfxRecordEither},
+    {kGfxCmd_ReleaseAsyncCommandArg, kGfxRecordEither},};
 
 constexpr int32_t kCommandSlots = kGfxCommandIdLast - kGfxCommandIdFirst + 1;
 

@@ -527,7 +527,9 @@ void GfxDeviceClient::SetOwnerThread(uint64_t /*thread*/) {}
 
 // With a render thread the jobs run there, after what was recorded before
 // them: the command holds a reference on the argument and on every scratch
-// until they have run, and the render thread waits for the dependency.
+// until they have run, and the render thread waits for the dependency. A
+// display list being recorded runs them once, at its end, and is not kept:
+// a replay would run them again on records already let go.
 void GfxDeviceClient::ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand::ArgScratch** scratches,
                                    GfxDeviceAsyncCommand::Arg* arg, JobFence& dependsOn)
 {
@@ -535,6 +537,7 @@ void GfxDeviceClient::ExecuteAsync(int32_t count, GfxAsyncCommandCallback callba
         return m_Real->ExecuteAsync(count, callback, scratches, arg, dependsOn);
     if (count <= 0 || !scratches)
         return;
+    NoteUnrecordable();
     if (arg)
         arg->Retain();
     GfxCommandWriter writer = Writer();
@@ -570,8 +573,10 @@ void GfxDeviceClient::ReleaseAsyncCommandArg(GfxDeviceAsyncCommand::Arg* arg)
 {
     if (!Writes(kGfxCmd_ReleaseAsyncCommandArg))
         return m_Real->ReleaseAsyncCommandArg(arg);
-    if (arg)
-        WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_ReleaseAsyncCommandArg, arg, false);
+    if (!arg)
+        return;
+    NoteUnrecordable();
+    WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_ReleaseAsyncCommandArg, arg, false);
 }
 
 int32_t GfxDeviceClient::ReservedQueryD()

@@ -24,8 +24,9 @@ GfxDeviceStats GfxDeviceWorker::GetFrameStatsCopy()
 }
 
 // The jobs run on this thread against the real device, which sets each
-// scratch's device and releases its per-run state; the references the
-// client took for the command are dropped here once they have run.
+// scratch's device and releases its per-run state, and is their current
+// device meanwhile; the references the client took for the command are
+// dropped here once they have run.
 void GfxDeviceWorker::RunAsyncCommand(GfxCommandReader& reader)
 {
     const auto callback = reinterpret_cast<GfxAsyncCommandCallback>(reader.ReadValue<uint64_t>());
@@ -40,7 +41,11 @@ void GfxDeviceWorker::RunAsyncCommand(GfxCommandReader& reader)
         scratches[size_t(i)] = reader.ReadPointer<GfxDeviceAsyncCommand::ArgScratch>();
     // Other jobs are not run meanwhile: one of them may wait for this thread.
     SyncFenceNoWorkSteal(dependsOn);
-    m_Device.ExecuteAsync(count, callback, scratches.data(), arg, dependsOn);
+    {
+        // What the jobs draw through the current device goes to the real one here.
+        GfxDeviceJobScope current(m_Device);
+        m_Device.ExecuteAsync(count, callback, scratches.data(), arg, dependsOn);
+    }
     for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
         if (scratch)
             scratch->Release();

@@ -13,10 +13,10 @@
 #include "Runtime/Camera/RenderLoops/ForwardPassEntrySort.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "bench/Runtime/Graphics/GraphicsBenchObjectModel.h"
 
 namespace
 {
@@ -105,8 +105,7 @@ Shader* ForwardBenchShader()
 {
     static Shader* shader = []
     {
-        InitializeBaseObjectModule();
-        StartObjectModelClasses();
+        StartGraphicsBenchObjectModel();
         static GfxDeviceNull device;
         SetRealGfxDevice(&device);
         SetGfxDevice(&device);

@@ -20,9 +20,11 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
@@ -362,6 +364,65 @@ TEST_F(SpriteJobsTest, SpritesDrawThroughTheBatchRenderer)
         m_Recorder.SetLogging(false);
         EXPECT_EQ(SpriteDrawSummary(m_Recorder), c.draws) << c.what;
     }
+}
+
+TEST_F(SpriteJobsTest, AnInstancedBatchDrawsTheSpritesOwnBuffersWithADefaultStreamForTheMissingColour)
+{
+    ScopedInstancingGlobals globals{InstancingGlobalsFor(kGfxRendererNull)};
+    GpuProgramParameters vertex;
+    vertex.GetConstantBuffers().push_back(MakeInstancingBuffer(
+        "QuarnInstancing_Draw", 4096,
+        {MakeInstancingStruct("DrawArray", 16, 64, {{"quarn_ObjectToWorldArray", GpuProgramParameters::kValueFloat, 4, 4, 0}})}));
+    vertex.MakeReady();
+    InstancingBatcher instancer;
+    InitializeInstancing(instancer, vertex);
+    ASSERT_TRUE(instancer.HasLayout());
+
+    SpriteNodeSet set(2);
+    SharedMeshData* geometry = MakeSpriteGeometry();
+    set.Add(geometry);
+    set.Add(MakeSpriteGeometry());
+    VertexFormat format(geometry->GetChannels());
+    GfxBufferDesc desc;
+    desc.size = 80;
+    desc.stride = 20;
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* vertices = m_Recorder.CreateBuffer(desc);
+    desc.size = 12;
+    desc.stride = 2;
+    desc.target = kGfxBufferTargetIndex;
+    GfxBuffer* indices = m_Recorder.CreateBuffer(desc);
+    for (uint32_t i = 0; i < set.Count(); ++i)
+    {
+        auto* record = const_cast<SpriteDrawRecord*>(static_cast<const SpriteDrawRecord*>(set.Nodes()[i].customData));
+        record->vertexFormat = &format;
+        record->indexBuffer = indices;
+        record->vertexBuffers[0] = vertices;
+        record->vertexBufferCount = 1;
+        // One mesh: both sprites share the instanced draw.
+        set.Queue().GetNodes()[i].meshKey = 7;
+    }
+    BatchRendererBatch batch = set.Batch(kSpriteShaderChannels, true);
+    batch.instancer = &instancer;
+    m_Recorder.ClearLog();
+    m_Recorder.SetLogging(true);
+    DrawSpriteBatch(set.Queue(), batch);
+    m_Recorder.SetLogging(false);
+
+    std::vector<std::string> draws;
+    for (const GfxDeviceCall& call : m_Recorder.GetLoggedCalls())
+        if (call.op == GfxDeviceOp::kDrawBuffers)
+            draws.emplace_back(call.line.c_str());
+    ASSERT_EQ(draws.size(), 1u) << "one instanced draw, no merged geometry";
+    EXPECT_TRUE(m_Recorder.batchDraws.empty());
+    // The index buffer, two streams (the sprite's, 20 bytes a vertex, then a
+    // default one for the colour), one range of 6 indices for 2 instances.
+    const std::string expected = "DrawBuffers buffer#" + std::to_string(GfxDeviceNull::GetOrdinal(indices)) + " 2 2 buffer#" +
+                                 std::to_string(GfxDeviceNull::GetOrdinal(vertices)) + " 20 buffer#";
+    EXPECT_EQ(draws[0].compare(0, expected.size(), expected), 0) << draws[0];
+    EXPECT_NE(draws[0].find(" 1 0 0 6 0 0 4 2 0 "), std::string::npos) << draws[0];
+    m_Recorder.DeleteBuffer(vertices);
+    m_Recorder.DeleteBuffer(indices);
 }
 
 TEST_F(SpriteJobsTest, ASingleDrawBakesTheTintAndTheFlipIntoTheChunk)

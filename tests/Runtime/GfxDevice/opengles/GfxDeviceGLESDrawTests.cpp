@@ -7,6 +7,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxInstancedDrawData.h"
+#include "Runtime/GfxDevice/extensions/StereoSupport.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
@@ -129,6 +130,54 @@ TEST_F(GfxDeviceGLESDrawTest, InstancedStereoDoublesTheInstancesAndZeroBecomesTw
     m_Device->SetSinglePassStereo(0);
     Draw(range, false);
     EXPECT_EQ(m_Fake.Calls().back(), "glDrawArraysInstanced(4, 0, 3, 3)");
+}
+
+TEST_F(GfxDeviceGLESDrawTest, ADrawWithOneEyeTargetedInInstancedStereoKeepsTheOtherEyeFromDrawing)
+{
+    StereoSupport& stereo = m_Device->GetStereoSupport();
+    Matrix4x4f projection;
+    projection.SetIdentity();
+    stereo.SetStereoMatrix(0, 0, projection);
+    stereo.SetStereoMatrix(1, 0, projection);
+    // Whether an eye's projection in the eyes' block is all zero.
+    auto collapsed = [&stereo](int32_t eye) {
+        const uint8_t* bytes = stereo.GetBlock(1).bytes + 64 * eye;
+        for (int i = 0; i < 64; ++i)
+            if (bytes[i] != 0)
+                return false;
+        return true;
+    };
+    // In order on one device: a collapsed eye comes back when both are targeted.
+    const struct
+    {
+        int32_t mode;
+        int32_t mask;
+        uint32_t instances;
+        bool leftCollapsed;
+        bool rightCollapsed;
+    } cases[] = {
+        {2, 3, 6, false, false},
+        {2, 1, 3, false, true},
+        {2, 3, 6, false, false},
+        {2, 2, 6, true, false},
+        {0, 1, 3, true, false},
+        {2, 3, 6, false, false},
+    };
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    range.instanceCount = 3;
+    for (const auto& c : cases)
+    {
+        m_Device->SetSinglePassStereo(c.mode);
+        m_Device->SetStereoActiveEyeMask(c.mask);
+        Draw(range, false);
+        const std::string what = "mode " + std::to_string(c.mode) + " mask " + std::to_string(c.mask);
+        EXPECT_EQ(m_Fake.Calls().back(), "glDrawArraysInstanced(4, 0, 3, " + std::to_string(c.instances) + ")") << what;
+        EXPECT_EQ(collapsed(0), c.leftCollapsed) << what;
+        EXPECT_EQ(collapsed(1), c.rightCollapsed) << what;
+    }
+    m_Device->SetSinglePassStereo(0);
+    m_Device->SetStereoActiveEyeMask(3);
 }
 
 TEST_F(GfxDeviceGLESDrawTest, WithoutADeclarationOrArgumentsNothingIsDrawn)

@@ -1,16 +1,18 @@
 // Asynchronous device commands behind the client: with a render thread the
-// jobs run there against the real device after the dependency, each scratch
-// is told that device and lets go of its per-run state, the argument lives
-// until its jobs have run and dies where its last reference goes; without
-// one the real device runs them on the calling thread. The job split is the
-// real device's.
+// jobs run there against the real device (their current device there) after
+// the dependency, each scratch is told that device and lets go of its
+// per-run state, the argument lives until its jobs have run and dies where
+// its last reference goes; without one the real device runs them on the
+// calling thread. The job split is the real device's.
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 
 namespace GfxClientAsyncCommandTests
@@ -36,6 +38,7 @@ struct AsyncTestRun
 {
     std::thread::id thread;
     GfxDevice* device = nullptr;
+    GfxDevice* current = nullptr;
     bool argAlive = false;
     bool dependencyDone = false;
     int order = 0;
@@ -63,6 +66,7 @@ void RunAsyncTestJob(GfxDeviceAsyncCommand::ArgScratch* scratch, GfxDeviceAsyncC
     AsyncTestScratch& mine = *static_cast<AsyncTestScratch*>(scratch);
     mine.run.thread = std::this_thread::get_id();
     mine.run.device = scratch->device;
+    mine.run.current = &GetGfxDevice();
     mine.run.argAlive = static_cast<AsyncTestArg*>(arg)->alive;
     mine.run.dependencyDone = gDependencyDone;
     std::lock_guard<std::mutex> lock(gRunsMutex);
@@ -92,6 +96,8 @@ TEST(GfxClientAsyncCommand, JobsRunAfterTheDependencyOnTheDeviceThreadAndTheArgu
         GfxClientTestRun run(c.mode);
         ASSERT_TRUE(run.started);
         GfxDeviceClient& client = *run.client;
+        GfxDevice* const previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+        SetGfxDevice(&client);
         gDependencyDone = false;
         gRunOrder.clear();
         std::thread::id destroyedOn;
@@ -118,6 +124,8 @@ TEST(GfxClientAsyncCommand, JobsRunAfterTheDependencyOnTheDeviceThreadAndTheArgu
         for (AsyncTestScratch* scratch : scratches)
         {
             EXPECT_EQ(scratch->run.device, &run.real) << scratch->run.order;
+            // The client forwards what the calling thread draws; the render thread draws on the real device.
+            EXPECT_EQ(scratch->run.current, c.onRenderThread ? static_cast<GfxDevice*>(&run.real) : &client) << scratch->run.order;
             EXPECT_EQ(scratch->run.thread != caller, c.onRenderThread) << scratch->run.order;
             EXPECT_TRUE(scratch->run.argAlive) << scratch->run.order;
             EXPECT_TRUE(scratch->run.dependencyDone) << scratch->run.order;
@@ -127,6 +135,35 @@ TEST(GfxClientAsyncCommand, JobsRunAfterTheDependencyOnTheDeviceThreadAndTheArgu
         }
         EXPECT_EQ(destroyedOn != caller, c.onRenderThread) << "destroyed where its last reference went";
         EXPECT_NE(destroyedOn, std::thread::id()) << "destroyed";
+        SetGfxDevice(previous);
+    }
+}
+
+TEST(GfxClientAsyncCommand, ADisplayListRecordingACommandRunsItOnceAtItsEndAndIsNotKept)
+{
+    for (GfxThreadingMode mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        SCOPED_TRACE(int(mode));
+        GfxClientTestRun run(mode);
+        ASSERT_TRUE(run.started);
+        GfxDeviceClient& client = *run.client;
+        gRunOrder.clear();
+        std::thread::id destroyedOn;
+        auto* arg = NewThreadShared<AsyncTestArg>(kMemGfxDevice, __FILE__, __LINE__, &destroyedOn);
+        auto* scratch = NewThreadShared<AsyncTestScratch>(kMemGfxDevice, __FILE__, __LINE__, 4);
+        GfxDeviceAsyncCommand::ArgScratch* handed[1] = {scratch};
+        JobFence none;
+        ASSERT_TRUE(client.BeginThreadedRecording());
+        client.ExecuteAsync(1, &RunAsyncTestJob, handed, arg, none);
+        scratch->Release();
+        client.ReleaseAsyncCommandArg(arg);
+        EXPECT_TRUE(gRunOrder.empty()) << "recorded, not run";
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_FALSE(client.EndThreadedRecording(&list));
+        EXPECT_EQ(list, nullptr);
+        client.FinishRendering();
+        EXPECT_EQ(gRunOrder, (std::vector<int>{4}));
+        EXPECT_NE(destroyedOn, std::thread::id()) << "its last reference went with the one run";
     }
 }
 

@@ -14,7 +14,7 @@ TEST(GfxCommandIds, IdsOutsideTheTableAreNoCommands)
     };
     const Case cases[] = {{10001, kGfxRecordSerializing}, {10034, kGfxRecordEither}, {10131, kGfxRecordThreaded},
                           {10123, kGfxRecordAlways}, {10137, kGfxRecordAlways}, {10214, kGfxRecordSerializing},
-                          {10215, kGfxRecordSerializing}, {10216, kGfxRecordThreaded}, {10217, kGfxRecordThreaded}};
+                          {10215, kGfxRecordSerializing}, {10216, kGfxRecordEither}, {10217, kGfxRecordEither}};
     for (const Case& c : cases)
         EXPECT_EQ(GetGfxCommandRecordedWhile(c.id), c.recordedWhile) << c.id;
 }
