@@ -57,8 +57,8 @@ bool ReadForwardLightsBlock(const dynamic_array<uint8_t>& blocks, uint32_t offse
 // light and strength, both last-light fades (strengths and fades within 1e-6).
 bool ForwardLightsBlocksEqual(const dynamic_array<uint8_t>& blocks, uint32_t a, uint32_t b);
 
-// What the loop reads of the scene's render settings. This build keeps the
-// ambient light with the light render settings and has no fog or spot cookie.
+// What the loop reads of the scene's render settings: the ambient probe in
+// use and the spot cookie's instance id (0 without one).
 struct ForwardRenderSettings
 {
     SphericalHarmonicsL2 ambientProbe;
@@ -66,8 +66,7 @@ struct ForwardRenderSettings
 };
 ForwardRenderSettings GetForwardRenderSettings();
 
-// Fog and ambient of the render settings into the device's values: this
-// build's lighting writes the ambient per object, and has no fog.
+// Fog and ambient of the render settings into the device's values.
 void ApplyForwardFogAndAmbient(GfxDevice& device);
 
 // Shadows of the forward loop: none are collected yet, so receivers get no

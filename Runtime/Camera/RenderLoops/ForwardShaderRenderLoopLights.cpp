@@ -2,8 +2,10 @@
 // and the neighbours it reads through one function each.
 #include <cmath>
 #include <cstring>
-#include "Runtime/Camera/LightRenderSettings.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 
 namespace
 {
@@ -111,12 +113,16 @@ bool ForwardLightsBlocksEqual(const dynamic_array<uint8_t>& blocks, uint32_t a, 
 ForwardRenderSettings GetForwardRenderSettings()
 {
     ForwardRenderSettings settings;
-    std::memcpy(settings.ambientProbe.sh, GetLightRenderSettings().ambientSH, sizeof(settings.ambientProbe.sh));
+    settings.ambientProbe = GetRenderSettingsAmbientProbe();
+    if (const Texture2D* cookie = GetRenderSettingsSpotCookie())
+        settings.spotCookie = cookie->GetInstanceID();
     return settings;
 }
 
-void ApplyForwardFogAndAmbient(GfxDevice& /*device*/)
+void ApplyForwardFogAndAmbient(GfxDevice& device)
 {
+    if (ShaderPassContext* context = GetShaderPassContext())
+        SetupRenderSettingsFogAndAmbient(device, *context);
 }
 
 bool CollectForwardShadowLights(bool /*opaque*/, bool& localLightShadows)

@@ -202,7 +202,6 @@ constexpr CommandGating kCommandGating[] = {
     {kGfxCmd_WaitOnGPUFence, kGfxRecordSerializing},
     {kGfxCmd_StoreOpaquePointer, kGfxRecordSerializing},
     {kGfxCmd_SetBackBufferActive, kGfxRecordSerializing},
-    {kGfxCmd_ExecuteAsync, kGfxRecordEither},
     {kGfxCmd_ReleaseAsyncCommandArg, kGfxRecordEither},};
 
 constexpr int32_t kCommandSlots = kGfxCommandIdLast - kGfxCommandIdFirst + 1;

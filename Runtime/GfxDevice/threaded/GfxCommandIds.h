@@ -199,10 +199,8 @@ enum GfxCommandId : int32_t
     kGfxCmd_StoreOpaquePointer = 10214,
     // The back buffer becomes the real device's target (its own activation).
     kGfxCmd_SetBackBufferActive = 10215,
-    // An asynchronous command's jobs, run on the render thread against the real device.
-    kGfxCmd_ExecuteAsync = 10216,
     // The caller's reference on an asynchronous command's argument, dropped in stream order.
-    kGfxCmd_ReleaseAsyncCommandArg = 10217,};
+    kGfxCmd_ReleaseAsyncCommandArg = 10216,};
 
 constexpr int32_t kGfxCommandIdFirst = kGfxCmd_InvalidateState;
 constexpr int32_t kGfxCommandIdLast = kGfxCmd_ReleaseAsyncCommandArg;

@@ -525,35 +525,16 @@ void GfxDeviceClient::CopyDeviceStateFrom(GfxDevice& other)
 // The render thread's owner is recorded by the worker; the client has none.
 void GfxDeviceClient::SetOwnerThread(uint64_t /*thread*/) {}
 
-// With a render thread the jobs run there, after what was recorded before
-// them: the command holds a reference on the argument and on every scratch
-// until they have run, and the render thread waits for the dependency. A
-// display list being recorded runs them once, at its end, and is not kept:
-// a replay would run them again on records already let go.
+// With a render thread (or while a display list records) the jobs run here,
+// against the client: what they draw is recorded in order behind what came
+// before, and the passes they apply use the client's records of programs and
+// states, which only the stream turns into the real device's.
 void GfxDeviceClient::ExecuteAsync(int32_t count, GfxAsyncCommandCallback callback, GfxDeviceAsyncCommand::ArgScratch** scratches,
                                    GfxDeviceAsyncCommand::Arg* arg, JobFence& dependsOn)
 {
-    if (!Writes(kGfxCmd_ExecuteAsync))
+    if (!Writes(kGfxCmd_ReleaseAsyncCommandArg))
         return m_Real->ExecuteAsync(count, callback, scratches, arg, dependsOn);
-    if (count <= 0 || !scratches)
-        return;
-    NoteUnrecordable();
-    if (arg)
-        arg->Retain();
-    GfxCommandWriter writer = Writer();
-    writer.WriteCommand(kGfxCmd_ExecuteAsync);
-    writer.WritePointer(reinterpret_cast<const void*>(callback));
-    writer.WritePointer(arg);
-    writer.WritePointer(dependsOn.group);
-    writer.WriteValue<uint32_t>(dependsOn.tag);
-    writer.WriteValue<int32_t>(count);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        if (scratches[i])
-            scratches[i]->Retain();
-        writer.WritePointer(scratches[i]);
-    }
-    writer.Submit();
+    GfxDevice::ExecuteAsync(count, callback, scratches, arg, dependsOn);
 }
 
 // The split is the real device's: it is the one that runs the jobs.
@@ -567,15 +548,17 @@ uint32_t GfxDeviceClient::GetMinItemsPerAsyncJob(const JobFence& dependsOn)
     return m_Real->GetMinItemsPerAsyncJob(dependsOn);
 }
 
-// Behind the jobs recorded before it: a last reference dropped there
-// destroys the argument on the render thread, after its jobs.
+// Behind the draws recorded before it: a last reference dropped there
+// destroys the argument on the render thread, after what its jobs drew.
 void GfxDeviceClient::ReleaseAsyncCommandArg(GfxDeviceAsyncCommand::Arg* arg)
 {
     if (!Writes(kGfxCmd_ReleaseAsyncCommandArg))
         return m_Real->ReleaseAsyncCommandArg(arg);
     if (!arg)
         return;
-    NoteUnrecordable();
+    // A display list's jobs have run; a recorded release would be replayed.
+    if (IsRecording())
+        return arg->Release();
     WriteGfxPointerCommand(*m_CurrentStream, kGfxCmd_ReleaseAsyncCommandArg, arg, false);
 }
 

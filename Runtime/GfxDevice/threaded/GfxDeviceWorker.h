@@ -114,8 +114,6 @@ private:
     bool RunStateCommand(GfxCommandReader& reader, int32_t id);
     // Frames, statistics, immediate mode and hooks (GfxDeviceWorkerFrames.cpp).
     bool RunFrameCommand(GfxCommandReader& reader, int32_t id);
-    // An asynchronous command's jobs (GfxDeviceWorkerFrames.cpp).
-    void RunAsyncCommand(GfxCommandReader& reader);
     // Logs once per kind that a record's real object is missing; its commands are skipped.
     void ReportMissingRealObject(int32_t kind);
     void EndBufferWrite(GfxCommandReader& reader);

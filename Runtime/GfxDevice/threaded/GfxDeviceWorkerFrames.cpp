@@ -4,7 +4,6 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
-#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/TimeTicks.h"
 
 namespace
@@ -21,36 +20,6 @@ GfxDeviceStats GfxDeviceWorker::GetFrameStatsCopy()
 {
     Mutex::AutoLock lock(m_StatsMutex);
     return m_StatsCopy;
-}
-
-// The jobs run on this thread against the real device, which sets each
-// scratch's device and releases its per-run state, and is their current
-// device meanwhile; the references the client took for the command are
-// dropped here once they have run.
-void GfxDeviceWorker::RunAsyncCommand(GfxCommandReader& reader)
-{
-    const auto callback = reinterpret_cast<GfxAsyncCommandCallback>(reader.ReadValue<uint64_t>());
-    GfxDeviceAsyncCommand::Arg* arg = reader.ReadPointer<GfxDeviceAsyncCommand::Arg>();
-    JobFence dependsOn;
-    dependsOn.group = reader.ReadPointer<JobGroup>();
-    dependsOn.tag = reader.ReadValue<uint32_t>();
-    const int32_t count = reader.ReadValue<int32_t>();
-    dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemGfxThread);
-    scratches.resize_uninitialized(size_t(count));
-    for (int32_t i = 0; i < count; ++i)
-        scratches[size_t(i)] = reader.ReadPointer<GfxDeviceAsyncCommand::ArgScratch>();
-    // Other jobs are not run meanwhile: one of them may wait for this thread.
-    SyncFenceNoWorkSteal(dependsOn);
-    {
-        // What the jobs draw through the current device goes to the real one here.
-        GfxDeviceJobScope current(m_Device);
-        m_Device.ExecuteAsync(count, callback, scratches.data(), arg, dependsOn);
-    }
-    for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
-        if (scratch)
-            scratch->Release();
-    if (arg)
-        arg->Release();
 }
 
 bool GfxDeviceWorker::RunFrameCommand(GfxCommandReader& reader, int32_t id)
@@ -216,9 +185,6 @@ bool GfxDeviceWorker::RunFrameCommand(GfxCommandReader& reader, int32_t id)
         }
         case kGfxCmd_SetBackBufferActive:
             m_Device.SetBackBufferActive();
-            return true;
-        case kGfxCmd_ExecuteAsync:
-            RunAsyncCommand(reader);
             return true;
         case kGfxCmd_ReleaseAsyncCommandArg:
             m_Device.ReleaseAsyncCommandArg(reader.ReadPointer<GfxDeviceAsyncCommand::Arg>());

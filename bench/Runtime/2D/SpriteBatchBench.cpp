@@ -9,6 +9,7 @@
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -56,9 +57,7 @@ struct SpriteBatchBenchSetup
             node.worldMatrix.SetIdentity();
             node.worldMatrix.Get(0, 3) = float(q % 100);
             node.worldMatrix.Get(1, 3) = float(q / 100);
-            BatchInstanceData item;
-            item.nodeIndex = q;
-            items.push_back(item);
+            items.push_back(InstanceRecord::ForNode(q, 0));
         }
         for (uint32_t q = 0; q < kSpriteBenchQuads; ++q)
             queue.GetNodes()[q].customData = &records[q];
@@ -69,7 +68,7 @@ struct SpriteBatchBenchSetup
     GfxDeviceNull device;
     RenderNodeQueue queue{kMemRenderer};
     std::vector<SpriteDrawRecord> records;
-    std::vector<BatchInstanceData> items;
+    std::vector<InstanceRecord> items;
     std::vector<uint8_t> output;
     std::vector<uint8_t> copySource;
 };

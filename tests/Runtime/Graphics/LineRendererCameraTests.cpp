@@ -124,10 +124,12 @@ TEST_F(LineRendererCameraTest, ASeenLineIsBuiltByItsJobAndDrawnAsOneStrip)
     }
 
     const std::vector<std::string> lines = DrawLines();
-    ASSERT_EQ(lines.size(), 2u) << "the line's properties, then its one draw";
+    // The loop's per-draw values, the line's properties, then its one draw.
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "properties");
+    EXPECT_EQ(lines[1], "properties");
     // Topology 1 (strip), no indices, first vertex 0, 4 vertices.
-    EXPECT_NE(lines[1].find(" 1 0 0 0 0 4 "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(" 1 0 0 0 0 4 "), std::string::npos) << lines[2];
     UpdateRendererSceneVisibilityEndOfFrame();
 }
 
@@ -144,9 +146,11 @@ TEST_F(LineRendererCameraTest, ASeenTrailIsDrawnAsOneStripFromItsHead)
     const uint8_t* bytes = device().GetBufferBytes(record.buffer.buffer);
     ASSERT_NE(bytes, nullptr);
     EXPECT_FLOAT_EQ(WrittenPosition(bytes + record.byteOffset, 0).z, 10.0f) << "the ribbon starts at the head";
+    // The loop's per-draw values, then the one draw.
     const std::vector<std::string> lines = DrawLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(" 1 0 0 0 0 " + std::to_string(record.vertexCount) + " "), std::string::npos) << lines[0];
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "properties");
+    EXPECT_NE(lines[1].find(" 1 0 0 0 0 " + std::to_string(record.vertexCount) + " "), std::string::npos) << lines[1];
     UpdateRendererSceneVisibilityEndOfFrame();
     // Out of the scene while its game object lives: the test world destroys objects one by one.
     trail->GetGameObject().SetSelfActive(false);

@@ -1,8 +1,7 @@
 // A small camera scene through the render loop straight on the null device
 // and through the threaded client: the real device sees the same calls and
-// the same frame hash, and every asynchronous command the loop hands the
-// device runs on the render thread, whose drop of the loop's last reference
-// destroys it there.
+// the same frame hash, the client runs the loop's jobs into its stream, and
+// the render thread's drop of the loop's last reference destroys it there.
 #include <memory>
 #include <string>
 #include <thread>
@@ -138,10 +137,8 @@ TEST_F(ForwardLoopThreadedTest, TheThreadedClientGivesTheDirectRunsCallsAndFrame
     EXPECT_EQ(run.real.GetLastFrameHash(), direct.GetLastFrameHash());
 
     const std::thread::id caller = std::this_thread::get_id();
-    EXPECT_EQ(run.real.commandThreads.size(), direct.commandThreads.size());
-    for (const std::thread::id& thread : run.real.commandThreads)
-        EXPECT_NE(thread, caller) << "the loop's jobs run on the render thread";
-    ASSERT_EQ(run.real.releases.size(), run.real.commandThreads.size());
+    EXPECT_TRUE(run.real.commandThreads.empty()) << "the client ran the jobs, recording what they drew";
+    ASSERT_EQ(run.real.releases.size(), direct.commandThreads.size());
     for (const AsyncWatchingDevice::Release& release : run.real.releases)
     {
         EXPECT_NE(release.thread, caller);

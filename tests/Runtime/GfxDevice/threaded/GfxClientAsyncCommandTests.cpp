@@ -1,9 +1,10 @@
-// Asynchronous device commands behind the client: with a render thread the
-// jobs run there against the real device (their current device there) after
-// the dependency, each scratch is told that device and lets go of its
-// per-run state, the argument lives until its jobs have run and dies where
-// its last reference goes; without one the real device runs them on the
-// calling thread. The job split is the real device's.
+// Asynchronous device commands behind the client: the jobs run on the
+// calling thread after the dependency, against the client with a render
+// thread (what they draw is recorded in order) and the real device without
+// one; each scratch is told that device and lets go of its per-run state,
+// and the argument dies where its last reference goes: on the render thread,
+// which drops it in stream order, when there is one. The job split is the
+// real device's.
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
@@ -79,13 +80,13 @@ void FinishAsyncTestDependency(void*)
     gDependencyDone = true;
 }
 
-TEST(GfxClientAsyncCommand, JobsRunAfterTheDependencyOnTheDeviceThreadAndTheArgumentDiesWithItsLastReference)
+TEST(GfxClientAsyncCommand, JobsRunAfterTheDependencyAndTheArgumentDiesWhereItsLastReferenceGoes)
 {
     const struct
     {
         const char* what;
         GfxThreadingMode mode;
-        bool onRenderThread;
+        bool threaded;
     } cases[] = {
         {"render thread", kGfxThreadingModeThreaded, true},
         {"no render thread", kGfxThreadingModeNonThreaded, false},
@@ -123,23 +124,22 @@ TEST(GfxClientAsyncCommand, JobsRunAfterTheDependencyOnTheDeviceThreadAndTheArgu
         const std::thread::id caller = std::this_thread::get_id();
         for (AsyncTestScratch* scratch : scratches)
         {
-            EXPECT_EQ(scratch->run.device, &run.real) << scratch->run.order;
-            // The client forwards what the calling thread draws; the render thread draws on the real device.
-            EXPECT_EQ(scratch->run.current, c.onRenderThread ? static_cast<GfxDevice*>(&run.real) : &client) << scratch->run.order;
-            EXPECT_EQ(scratch->run.thread != caller, c.onRenderThread) << scratch->run.order;
+            EXPECT_EQ(scratch->run.device, c.threaded ? static_cast<GfxDevice*>(&client) : &run.real) << scratch->run.order;
+            EXPECT_EQ(scratch->run.current, &client) << scratch->run.order;
+            EXPECT_EQ(scratch->run.thread, caller) << scratch->run.order;
             EXPECT_TRUE(scratch->run.argAlive) << scratch->run.order;
             EXPECT_TRUE(scratch->run.dependencyDone) << scratch->run.order;
             EXPECT_EQ(scratch->releasedAfterJob, 1) << scratch->run.order;
             EXPECT_EQ(scratch->GetRefCount(), 1) << "only the test's reference is left";
             scratch->Release();
         }
-        EXPECT_EQ(destroyedOn != caller, c.onRenderThread) << "destroyed where its last reference went";
+        EXPECT_EQ(destroyedOn != caller, c.threaded) << "destroyed where its last reference went";
         EXPECT_NE(destroyedOn, std::thread::id()) << "destroyed";
         SetGfxDevice(previous);
     }
 }
 
-TEST(GfxClientAsyncCommand, ADisplayListRecordingACommandRunsItOnceAtItsEndAndIsNotKept)
+TEST(GfxClientAsyncCommand, ADisplayListRecordsWhatTheJobsDrawAndLetsTheArgumentGoAtOnce)
 {
     for (GfxThreadingMode mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
     {
@@ -155,15 +155,18 @@ TEST(GfxClientAsyncCommand, ADisplayListRecordingACommandRunsItOnceAtItsEndAndIs
         JobFence none;
         ASSERT_TRUE(client.BeginThreadedRecording());
         client.ExecuteAsync(1, &RunAsyncTestJob, handed, arg, none);
+        EXPECT_EQ(gRunOrder, (std::vector<int>{4})) << "run once, while recording";
         scratch->Release();
         client.ReleaseAsyncCommandArg(arg);
-        EXPECT_TRUE(gRunOrder.empty()) << "recorded, not run";
+        // A replay of the list must not release the argument again.
+        EXPECT_EQ(destroyedOn, std::this_thread::get_id()) << "let go at once";
         ThreadedDisplayList* list = nullptr;
-        EXPECT_FALSE(client.EndThreadedRecording(&list));
-        EXPECT_EQ(list, nullptr);
+        ASSERT_TRUE(client.EndThreadedRecording(&list));
+        ASSERT_NE(list, nullptr);
+        list->Call(nullptr);
         client.FinishRendering();
-        EXPECT_EQ(gRunOrder, (std::vector<int>{4}));
-        EXPECT_NE(destroyedOn, std::thread::id()) << "its last reference went with the one run";
+        EXPECT_EQ(gRunOrder, (std::vector<int>{4})) << "a replay runs no job";
+        list->Release();
     }
 }
 
