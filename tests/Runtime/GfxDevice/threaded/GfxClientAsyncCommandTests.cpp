@@ -147,6 +147,8 @@ TEST(GfxClientAsyncCommand, ADisplayListRecordsWhatTheJobsDrawAndLetsTheArgument
         GfxClientTestRun run(mode);
         ASSERT_TRUE(run.started);
         GfxDeviceClient& client = *run.client;
+        GfxDevice* const previous = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+        SetGfxDevice(&client);
         gRunOrder.clear();
         std::thread::id destroyedOn;
         auto* arg = NewThreadShared<AsyncTestArg>(kMemGfxDevice, __FILE__, __LINE__, &destroyedOn);
@@ -167,6 +169,7 @@ TEST(GfxClientAsyncCommand, ADisplayListRecordsWhatTheJobsDrawAndLetsTheArgument
         client.FinishRendering();
         EXPECT_EQ(gRunOrder, (std::vector<int>{4})) << "a replay runs no job";
         list->Release();
+        SetGfxDevice(previous);
     }
 }
 
