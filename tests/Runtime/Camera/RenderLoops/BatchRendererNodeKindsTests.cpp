@@ -140,6 +140,7 @@ TEST_F(BatchRendererNodeKindsTest, EachNodeDrawsAloneThroughItsOwnCallback)
     EXPECT_EQ(stats.singleDraws, 4u);
     EXPECT_EQ(stats.batchDraws, 0u);
 }
+void DrawNodeKindsNothing(const RenderNode*, uint32_t, uint32_t, int32_t) {}
 void RecordNodeKindsBatch(RenderNodeQueue&, const void*, const void*) {}
 
 // A pass with a plain and an instanced vertex variant, for a material that
@@ -200,10 +201,11 @@ TEST_F(BatchRendererNodeKindsTest, InstancingMaterialDrawsNodesWithoutBatchCallb
     AddMeshNode(2);
     AddLineNode(kTrailNodeFlags);
     AddLineNode(kLineNodeFlags);
-    // The same mesh node with a batch callback takes the instanced variant.
-    m_Queue.GetNodes().push_back(m_Queue.GetNodes()[0]);
-    m_Queue.GetNodes().back().batchDrawCallback = &RecordNodeKindsBatch;
-    m_Queue.GetNodes().back().cleanupCallback = nullptr;
+    // A node with the mesh's flags and a batch callback takes the instanced variant.
+    RenderNode& batching = m_Queue.GetNodes().emplace_back();
+    batching.drawCallback = &DrawNodeKindsNothing;
+    batching.batchDrawCallback = &RecordNodeKindsBatch;
+    batching.nodeFlags = kBatchNodeMayDynamicBatch | kBatchNodeMayInstance;
     InstancingPassFixture fixture;
     BatchRendererStats stats;
     m_Scope.Device().SetLogging(true);
