@@ -36,6 +36,11 @@ const void* GetBatchGeometry(const RenderNode& node, int32_t subMesh)
     return geometries[index].mesh;
 }
 
+uint32_t GetBatchCallbackFlags(const RenderNode& node)
+{
+    return node.batchDrawCallback ? node.nodeFlags : node.nodeFlags & ~kBatchNodeMayInstance;
+}
+
 BatchRenderer::BatchRenderer(BatchRendererStats* stats, RenderNodeQueue& queue, bool dynamicBatching, bool instancingAllowed,
                              bool singleDraws, GfxDevice* device)
     : m_Builtins(&(device ? *device : GetGfxDevice()).GetBuiltinParamsForWrite()), m_Device(device ? device : &GetGfxDevice()), m_InstanceProperties(kMemTempJobAlloc),
@@ -197,7 +202,7 @@ void BatchRenderer::Add(uint32_t nodeIndex, int32_t subMesh)
     const RenderNode& node = m_Queue->GetNodeData()[nodeIndex];
     const void* geometry = GetBatchGeometry(node, subMesh);
     const BatchKey key{reinterpret_cast<const void*>(node.drawCallback), reinterpret_cast<const void*>(node.batchDrawCallback),
-                       node.nodeFlags, node.nodeValue};
+                       GetBatchCallbackFlags(node), node.nodeValue};
     if (!(key == m_Key))
     {
         FlushPending(kBatchFlushNodeKey);
@@ -301,7 +306,7 @@ void BatchRenderer::ApplyShaderPassAndDraw(ShaderPassContext& context, const Sha
     if (nodeIndex >= m_Queue->GetNodeCount())
         return;
     const RenderNode& node = m_Queue->GetNodeData()[nodeIndex];
-    ChooseInstancingKeyword(context, material, pass, node.nodeFlags, true);
+    ChooseInstancingKeyword(context, material, pass, GetBatchCallbackFlags(node), true);
     SubProgram* programs[kInstancingStageCount] = {};
     const uint32_t result = SharedMaterialData::ApplyPass(material, context, shader, pass, passIndex, grab, programs, nullptr);
     if (result == kBatchPassFailed)

@@ -185,3 +185,9 @@ private:
 
 // The geometry a node draws a sub-mesh from (what batches compare).
 const void* GetBatchGeometry(const RenderNode& node, int32_t subMesh);
+
+// The node's callback flags as far as it can honour them: instanced data
+// reaches the shader only through a batch-draw callback, so a node without
+// one never asks for the instanced variant (it would draw alone with no
+// instance data). What callers pass to ApplyShaderPass and CanJoinBatch.
+uint32_t GetBatchCallbackFlags(const RenderNode& node);

@@ -263,7 +263,7 @@ private:
         {
             const bool same = m_State.valid && m_State.material == material && m_State.shader == object.shader && m_State.pass == entry.pass &&
                               ForwardLightsBlocksEqual(m_Loop.lightBlocks, m_State.blockOffset, blockOffset);
-            apply = !same || m_Batch.CanJoinBatch(GetBatchGeometry(node, object.subMeshIndex), sheet, node.nodeFlags, node.nodeValue) != 0;
+            apply = !same || m_Batch.CanJoinBatch(GetBatchGeometry(node, object.subMeshIndex), sheet, GetBatchCallbackFlags(node), node.nodeValue) != 0;
         }
         m_AfterAdditional = lightMode == kPassTypeForwardAdd;
         if (apply)
@@ -307,7 +307,7 @@ private:
             // Instanced batches carry the main light's baked occlusion when the probes store it.
             const LightSettings* main = lightMode == kPassTypeForwardBase ? ActiveLight(m_Block.mainLight) : nullptr;
             const bool mainLightOcclusion = main && m_Loop.lighting.occlusion && main->bakingOutput.occlusionMaskChannel >= 0;
-            m_Batch.ApplyShaderPass(m_Context, *material, object.shader, pass, passIndex, node.nodeFlags, (entry.flags & kForwardPassObjectHasSeveral) != 0,
+            m_Batch.ApplyShaderPass(m_Context, *material, object.shader, pass, passIndex, GetBatchCallbackFlags(node), (entry.flags & kForwardPassObjectHasSeveral) != 0,
                                     mainLightOcclusion, nullptr);
             if (lightMode == kPassTypeForwardBase && m_Batch.IsInstancing())
                 m_MainLightColor.SetInstanced(m_Block, m_Loop.activeLights.data());

@@ -160,7 +160,8 @@ void BM_DirectPassAndDraw(benchmark::State& state)
             channels = SharedMaterialData::ApplyPass(*world.material, context, world.shader, pass, 0, nullptr, nullptr, nullptr);
         for (uint32_t i = 0; i < kLoopBenchNodes; ++i)
         {
-            device.SetWorldMatrix(nodes[i].worldMatrix);
+            // The loop's draw sets the world matrix with the transform type.
+            device.SetWorldMatrixAndType(nodes[i].worldMatrix, nodes[i].transformType);
             if (kPassPerDraw)
                 channels = SharedMaterialData::ApplyPass(*world.material, context, world.shader, pass, 0, nullptr, nullptr, nullptr);
             nodes[i].drawCallback(nodes, i, channels, 0);
