@@ -337,11 +337,6 @@ void Light::UpdateFlare()
     }
 }
 
-void Light::RefreshCookieDescription()
-{
-    m_Shared->UpdateCookieBinding();
-}
-
 void Light::AwakeFromLoad(int32_t mode)
 {
     // A light that joins the manager in this awake was announced by the listeners' added hook.
@@ -352,7 +347,7 @@ void Light::AwakeFromLoad(int32_t mode)
     if ((mode & 1) == 0 && IsShown())
         OnTransformChanged();
     UpdateLightState();
-    RefreshCookieDescription();
+    m_Shared->UpdateCookieBinding();
     if (wasRegistered)
         NotifyChanged();
 }
@@ -462,7 +457,7 @@ void Light::SetColorTemperature(float kelvin)
 void Light::SetCookie(int32_t textureInstanceID)
 {
     GetSettingsForChange().cookie = textureInstanceID;
-    RefreshCookieDescription();
+    m_Shared->UpdateCookieBinding();
     DidChange();
 }
 

@@ -42,6 +42,10 @@ protected:
         m_Lightmaps->staticLightmaps.push_back(LightmapTextureEntry{10, 11, 12});
         m_Lightmaps->staticLightmaps.push_back(LightmapTextureEntry{20, 21, 0});
         m_Lightmaps->dynamicLightmaps.push_back(LightmapTextureEntry{30, 31, 32});
+        MarkTextureSlots();
+    }
+    void MarkTextureSlots()
+    {
         m_Builtins.Reset();
         for (const char* name : {"quarn_Lightmap", "quarn_LightmapInd", "quarn_ShadowMask", "quarn_DynamicLightmap", "quarn_DynamicDirectionality"})
             m_Builtins.textureSlots[SlotOf(name)][0] = kUntouched;
@@ -83,7 +87,7 @@ TEST_F(PerDrawLightingStateTest, LightmapKeywordsAndTexturesFollowTheNodeIndices
     };
     for (const auto& c : cases)
     {
-        SetUp();
+        MarkTextureSlots();
         m_Lightmaps->lightmapsMode = c.lightmapsMode;
         m_Lightmaps->directionalMode = c.directionalMode;
         for (int32_t bit : {kKeywordLightmapOn, kKeywordDirLightmapCombined, kKeywordDynamicLightmapOn})
@@ -96,7 +100,6 @@ TEST_F(PerDrawLightingStateTest, LightmapKeywordsAndTexturesFollowTheNodeIndices
         EXPECT_EQ(Texture("quarn_LightmapInd"), c.lightmapInd) << c.what;
         EXPECT_EQ(Texture("quarn_DynamicLightmap"), c.dynamicLightmap) << c.what;
         EXPECT_EQ(Texture("quarn_DynamicDirectionality"), c.dynamicDirectionality) << c.what;
-        TearDown();
     }
 }
 
