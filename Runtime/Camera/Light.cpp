@@ -155,8 +155,12 @@ Light::~Light()
 {
     if (m_ListNode.next)
         GetLightManager().RemoveLight(*this);
-    if (m_Shared)
-        m_Shared->Release();
+    if (!m_Shared)
+        return;
+    // A job still reading the record keeps its events: its own release frees them.
+    if (m_Shared->GetRefCount() == 1)
+        m_Shared->ClearLightEvents();
+    m_Shared->Release();
 }
 
 const Type* Light::GetClassType()
@@ -225,10 +229,7 @@ void Light::OnTransformChanged()
     UnshareLightData();
     m_Shared->instanceID = GetInstanceID();
     if (transform)
-    {
-        m_Shared->localToWorld = transform->GetLocalToWorldMatrixNoScale();
-        m_Shared->worldToLocal = transform->GetWorldToLocalMatrixNoScale();
-    }
+        m_Shared->SetMatrices(*transform);
     Precalculate();
 }
 
@@ -253,14 +254,14 @@ void Light::UnshareLightData()
 void Light::Precalculate()
 {
     m_UsesLinearIntensity = LightsUseLinearIntensity();
-    PrecalculateLightSettings(*m_Shared, m_UsesLinearIntensity, GetActiveColorSpace());
+    m_Shared->Precalc();
 }
 
 void Light::RecalculateColor(bool useLinearIntensity)
 {
     UnshareLightData();
     m_UsesLinearIntensity = useLinearIntensity;
-    m_Shared->finalColor = ComputeLightFinalColor(*m_Shared, useLinearIntensity);
+    m_Shared->UpdateFinalColor(useLinearIntensity);
 }
 
 void Light::NotifyChanged()
@@ -336,19 +337,6 @@ void Light::UpdateFlare()
     }
 }
 
-void Light::RefreshCookieDescription()
-{
-    LightCookieDescription& out = m_Shared->cookieTexture;
-    out = LightCookieDescription();
-    const Texture* cookie = dynamic_cast<Texture*>(ResolvePPtrInstanceID(m_Shared->cookie));
-    if (!cookie)
-        return;
-    out.textureID = cookie->GetTextureID();
-    out.dimension = cookie->GetTextureDimension();
-    out.width = cookie->GetDataWidth();
-    out.height = cookie->GetDataHeight();
-}
-
 void Light::AwakeFromLoad(int32_t mode)
 {
     // A light that joins the manager in this awake was announced by the listeners' added hook.
@@ -359,7 +347,7 @@ void Light::AwakeFromLoad(int32_t mode)
     if ((mode & 1) == 0 && IsShown())
         OnTransformChanged();
     UpdateLightState();
-    RefreshCookieDescription();
+    m_Shared->UpdateCookieBinding();
     if (wasRegistered)
         NotifyChanged();
 }
@@ -368,37 +356,18 @@ void Light::Reset()
 {
     Behaviour::Reset();
     UnshareLightData();
-    LightSettings& s = *m_Shared;
-    // Everything but what the record keeps across a reset: its owner, transform and baking output.
-    LightSettings defaults;
-    defaults.instanceID = s.instanceID;
-    defaults.bakingOutput = s.bakingOutput;
-    defaults.localToWorld = s.localToWorld;
-    defaults.worldToLocal = s.worldToLocal;
-    defaults.sceneCullingMask = s.sceneCullingMask;
-    s = defaults;
-    s.innerSpotAngle = DefaultInnerSpotAngle(s.spotAngle);
+    // The baking output belongs to the last bake, not to the settings.
+    const LightBakingOutput baked = m_Shared->bakingOutput;
+    m_Shared->Reset();
+    m_Shared->bakingOutput = baked;
 }
 
 void Light::CheckConsistency()
 {
     Behaviour::CheckConsistency();
     UnshareLightData();
-    LightSettings& s = *m_Shared;
-    if (const Texture* cookie = dynamic_cast<Texture*>(ResolvePPtrInstanceID(s.cookie)))
-    {
-        const bool cube = cookie->GetTextureDimension() == kTexDimCube;
-        if ((s.type == kLightPoint) != cube)
-            s.cookie = 0;
-        else if (s.type == kLightSpot && cookie->GetDataWidth() != cookie->GetDataHeight())
-        {
-            LogEntry entry = MakeLogEntry("Spotlight cookies must be square (width and height must be equal)", kLogModeError, kLightSourceFile, __LINE__);
-            entry.instanceID = GetInstanceID();
-            SubmitLogEntry(entry);
-            s.cookie = 0;
-        }
-    }
-    ClampLightSettings(s);
+    m_Shared->instanceID = GetInstanceID();
+    m_Shared->CheckConsistency();
 }
 
 void Light::SetLightType(int32_t type)
@@ -488,7 +457,7 @@ void Light::SetColorTemperature(float kelvin)
 void Light::SetCookie(int32_t textureInstanceID)
 {
     GetSettingsForChange().cookie = textureInstanceID;
-    RefreshCookieDescription();
+    m_Shared->UpdateCookieBinding();
     DidChange();
 }
 
@@ -532,7 +501,7 @@ void Light::Transfer(TransferFunction& transfer)
     if (innerStored)
         transfer.Transfer(s.innerSpotAngle, "m_InnerSpotAngle");
     else
-        s.innerSpotAngle = DefaultInnerSpotAngle(s.spotAngle);
+        s.innerSpotAngle = GetDefaultInnerSpotAngle(s.spotAngle);
     if (cookieSizeStored)
         transfer.Transfer(s.cookieSize, "m_CookieSize");
     else

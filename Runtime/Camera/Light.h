@@ -102,7 +102,6 @@ private:
     // Shows on screen: enabled and on an active game object.
     bool IsShown() const;
     void Precalculate();
-    void RefreshCookieDescription();
     // Notify and recompute: the tail of every scripted change.
     void DidChange();
     // Raw stores of shadow values: unshare, store, notify.

@@ -10,6 +10,8 @@
 void ClampLightSettings(LightSettings& settings);
 // Linear, intensity applied; the colour temperature tints it only with linear intensity.
 ColorRGBAf ComputeLightFinalColor(const LightSettings& settings, bool useLinearIntensity);
+// The range plus half the area's extent for the two area types; other types keep theirs.
+void UpdateLightAreaRange(LightSettings& settings);
 // Final colour, half-angle values, shader data and the area bounding range.
 void PrecalculateLightSettings(LightSettings& settings, bool useLinearIntensity, int32_t colorSpace);
 // The range older rectangle lights had from their intensity.

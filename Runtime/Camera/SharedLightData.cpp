@@ -3,10 +3,18 @@
 #include "Runtime/Camera/LightUtilities.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorConversion.h"
+#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
+const char kSharedLightSourceFile[] = "Runtime/Camera/SharedLightData";
 constexpr float kLightDegreesToRadians = 2.0f * 3.14159265358979f / 360.0f;
 
 // Comparisons that a NaN fails: it counts as below the range, like any bad value.
@@ -16,7 +24,107 @@ float AtLeastOrLow(float value, float low)
 }
 } // namespace
 
-float DefaultInnerSpotAngle(float spotAngle)
+SharedLightData::SharedLightData(MemLabelId label) : ThreadSharedObject(label) {}
+
+SharedLightData::SharedLightData(MemLabelId label, const SharedLightData& other) : ThreadSharedObject(label), LightSettings(other)
+{
+    m_LightEvents.CopyFrom(other.m_LightEvents);
+    SetExtraData(other.m_ExtraData);
+}
+
+SharedLightData::~SharedLightData()
+{
+    FreeExtraData();
+}
+
+void SharedLightData::FreeExtraData()
+{
+    if (m_ExtraData)
+        FreeMemory(m_ExtraData, GetLabel());
+    m_ExtraData = nullptr;
+}
+
+void SharedLightData::SetExtraData(const void* source)
+{
+    if (!source)
+    {
+        FreeExtraData();
+        return;
+    }
+    if (!m_ExtraData)
+        m_ExtraData = AllocateMemory(kExtraDataSize, alignof(std::max_align_t), GetLabel(), 0, kSharedLightSourceFile, __LINE__);
+    if (m_ExtraData)
+        std::memcpy(m_ExtraData, source, kExtraDataSize);
+}
+
+void SharedLightData::Reset()
+{
+    LightSettings defaults;
+    defaults.instanceID = instanceID;
+    defaults.localToWorld = localToWorld;
+    defaults.worldToLocal = worldToLocal;
+    defaults.sceneCullingMask = sceneCullingMask;
+    static_cast<LightSettings&>(*this) = defaults;
+    innerSpotAngle = GetDefaultInnerSpotAngle(spotAngle);
+    FreeExtraData();
+    UpdateAreaBoundingRange();
+}
+
+void SharedLightData::CheckConsistency()
+{
+    if (const Texture* texture = dynamic_cast<Texture*>(ResolvePPtrInstanceID(cookie)))
+    {
+        const bool cube = texture->GetTextureDimension() == kTexDimCube;
+        if ((type == kLightPoint) != cube)
+            cookie = 0;
+        else if (type == kLightSpot && texture->GetDataWidth() != texture->GetDataHeight())
+        {
+            LogEntry entry = MakeLogEntry("Spotlight cookies must be square (width and height must be equal)", kLogModeError, kSharedLightSourceFile,
+                                          __LINE__);
+            entry.instanceID = instanceID;
+            SubmitLogEntry(entry);
+            cookie = 0;
+        }
+    }
+    ClampLightSettings(*this);
+}
+
+void SharedLightData::SetMatrices(Transform& transform)
+{
+    localToWorld = transform.GetLocalToWorldMatrixNoScale();
+    worldToLocal = transform.GetWorldToLocalMatrixNoScale();
+}
+
+void SharedLightData::UpdateCookieBinding()
+{
+    cookieTexture = LightCookieDescription();
+    const Texture* texture = dynamic_cast<Texture*>(ResolvePPtrInstanceID(cookie));
+    hasCookie = texture != nullptr;
+    if (!texture)
+        return;
+    cookieTexture.textureID = texture->GetTextureID();
+    cookieTexture.dimension = texture->GetTextureDimension();
+    cookieTexture.width = texture->GetDataWidth();
+    cookieTexture.height = texture->GetDataHeight();
+}
+
+void SharedLightData::UpdateFinalColor(bool useLinearIntensity)
+{
+    finalColor = ComputeLightFinalColor(*this, useLinearIntensity);
+}
+
+void SharedLightData::Precalc()
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    PrecalculateLightSettings(*this, settings && settings->GetLightsUseLinearIntensity(), GetActiveColorSpace());
+}
+
+void SharedLightData::UpdateAreaBoundingRange()
+{
+    UpdateLightAreaRange(*this);
+}
+
+float GetDefaultInnerSpotAngle(float spotAngle)
 {
     return 2.0f * std::atan(0.71875f * std::tan(spotAngle * 0.5f * kLightDegreesToRadians)) / kLightDegreesToRadians;
 }
@@ -66,11 +174,16 @@ void PrecalculateLightSettings(LightSettings& s, bool useLinearIntensity, int32_
     s.cotanHalfSpotAngle = std::cos(half) / std::sin(half);
     s.invCosHalfSpotAngle = 1.0f / std::cos(half);
     // The area range first: the shader data of area lights carries it.
+    UpdateLightAreaRange(s);
+    SetupLightShaderData(s, colorSpace);
+}
+
+void UpdateLightAreaRange(LightSettings& s)
+{
     if (s.type == kLightDisc)
         s.areaRange = s.range + s.areaSize.x * 0.5f;
     else if (s.type == kLightRectangle)
         s.areaRange = s.range + std::sqrt(s.areaSize.x * s.areaSize.x + s.areaSize.y * s.areaSize.y) * 0.5f;
-    SetupLightShaderData(s, colorSpace);
 }
 
 float RectangleLightRangeFromIntensity(float intensity, const Vector2f& areaSize)

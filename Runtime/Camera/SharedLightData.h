@@ -7,7 +7,10 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Camera/RenderLoops/RenderingEvents.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
+
+class Transform;
 
 enum LightType : int32_t
 {
@@ -138,11 +141,48 @@ struct LightSettings
     float GetEffectiveRange() const { return IsAreaLight() ? areaRange : range; }
 };
 
+// Written on the main thread only while its count is 1; jobs only read it.
+// The last holder to let go (on any thread) destroys and frees it.
 struct SharedLightData : ThreadSharedObject, LightSettings
 {
-    explicit SharedLightData(MemLabelId label) : ThreadSharedObject(label) {}
-    SharedLightData(MemLabelId label, const SharedLightData& other) : ThreadSharedObject(label), LightSettings(other) {}
+    static constexpr size_t kExtraDataSize = 128;
+
+    explicit SharedLightData(MemLabelId label);
+    // A copy with one reference, its own light events and its own extra data.
+    SharedLightData(MemLabelId label, const SharedLightData& other);
+
+    // The settings' defaults; the owner, transform and scene mask stay.
+    void Reset();
+    // Drops a cookie of the wrong kind (a non-square spot cookie with an
+    // error) and clamps the settings.
+    void CheckConsistency();
+    // Unscaled matrices of the transform.
+    void SetMatrices(Transform& transform);
+    // The cookie's texture id, dimension and size; all 0 without a cookie.
+    void UpdateCookieBinding();
+    void UpdateFinalColor(bool useLinearIntensity);
+    // Final colour (with the graphics settings' intensity mode), spot terms,
+    // shader data and the area bounding range.
+    void Precalc();
+    void UpdateAreaBoundingRange();
+    // Copies kExtraDataSize bytes from source; null frees the block.
+    void SetExtraData(const void* source);
+    // Null until extra data is set.
+    const void* GetExtraData() const { return m_ExtraData; }
+    // Lets go of the command buffers of every light event.
+    void ClearLightEvents() { m_LightEvents.ReleaseAll(); }
+    RenderingEvents& GetLightEvents() { return m_LightEvents; }
+    const RenderingEvents& GetLightEvents() const { return m_LightEvents; }
+
+protected:
+    ~SharedLightData() override;
+
+private:
+    void FreeExtraData();
+
+    RenderingEvents m_LightEvents{kLightEventCount};
+    void* m_ExtraData = nullptr;
 };
 
 // The inner cone angle that goes with a spot angle (degrees).
-float DefaultInnerSpotAngle(float spotAngle);
+float GetDefaultInnerSpotAngle(float spotAngle);

@@ -44,6 +44,11 @@ BuiltinValueIndices LookUpBuiltinValueIndices()
     indices.specCube0Texture = BuiltinTextureIndexOf("quarn_SpecCube0");
     indices.specCube1Texture = BuiltinTextureIndexOf("quarn_SpecCube1");
     indices.probeVolumeSHTexture = BuiltinTextureIndexOf("quarn_ProbeVolumeSH");
+    indices.lightmapTexture = BuiltinTextureIndexOf("quarn_Lightmap");
+    indices.lightmapIndTexture = BuiltinTextureIndexOf("quarn_LightmapInd");
+    indices.shadowMaskTexture = BuiltinTextureIndexOf("quarn_ShadowMask");
+    indices.dynamicLightmapTexture = BuiltinTextureIndexOf("quarn_DynamicLightmap");
+    indices.dynamicDirectionalityTexture = BuiltinTextureIndexOf("quarn_DynamicDirectionality");
     return indices;
 }
 } // namespace

@@ -24,6 +24,11 @@ struct BuiltinValueIndices
     int32_t specCube0Texture = 0;
     int32_t specCube1Texture = 0;
     int32_t probeVolumeSHTexture = 0;
+    int32_t lightmapTexture = 0;
+    int32_t lightmapIndTexture = 0;
+    int32_t shadowMaskTexture = 0;
+    int32_t dynamicLightmapTexture = 0;
+    int32_t dynamicDirectionalityTexture = 0;
 };
 
 // Needs the built-in name tables (graphics start-up).

@@ -4,6 +4,7 @@
 // values, the lights of each light mode and the light's scissor. Everything
 // shared (the loop, its blocks, the node queue) is only read here.
 #include <algorithm>
+#include "Runtime/Camera/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
@@ -22,13 +23,8 @@ ProfilerMarker gForwardRenderLoopJobMarker(0, "RenderForward.RenderLoopJob", 8);
 // Built-in keyword bits (the global keyword table's order).
 constexpr int32_t kForwardKeywordShadowsDepth = 5;
 constexpr int32_t kForwardKeywordShadowsSingleCascade = 10;
-constexpr int32_t kForwardKeywordLightmap = 11;
-constexpr int32_t kForwardKeywordDynamicLightmap = 13;
-constexpr int32_t kForwardKeywordShadowmask = 15;
 constexpr int32_t kForwardKeywordInstancing = 25;
 constexpr int32_t kForwardKeywordProceduralInstancing = 26;
-constexpr uint16_t kForwardNoLightmapIndex = 0xFFFE;
-constexpr int32_t kForwardMixedShadowmask = 2;
 
 bool SameReflectionEntry(const ReflectionProbeBlendEntry& a, const ReflectionProbeBlendEntry& b)
 {
@@ -131,33 +127,19 @@ private:
             m_Device.DisableScissor();
     }
 
+    // Without a light (no main light) only the shadowmask keyword goes off.
     void SetShadowmaskChannel(const LightSettings* light)
     {
-        const int32_t channel = light ? light->bakingOutput.occlusionMaskChannel : -1;
-        const bool masked = light && channel >= 0 && channel < 4 && light->bakingOutput.lightmapBakeType == kLightBakeMixed &&
-                            light->bakingOutput.mixedLightingMode == kForwardMixedShadowmask;
-        Vector4f selector(0, 0, 0, 0);
-        if (masked)
-            (&selector.x)[channel] = 1.0f;
-        GfxBuiltinParams& builtins = m_Batch.GetBuiltins();
-        builtins.vectors[GetBuiltinValueIndices().occlusionMaskSelector] = selector;
-        builtins.dirty = true;
-        if (masked)
-            m_Context.keywords.Enable(kForwardKeywordShadowmask);
+        if (light)
+            SetupOcclusionMaskSelector(m_Scratch.useShadowmaskDistanceFade != 0, *light, m_Context, m_Batch.GetBuiltins());
         else
-            m_Context.keywords.Disable(kForwardKeywordShadowmask);
+            m_Context.keywords.Disable(kKeywordShadowsShadowmask);
     }
 
     void SetLightmapKeywords(const RenderNode& node)
     {
-        if (node.rendererData.lightmapIndex < kForwardNoLightmapIndex)
-            m_Context.keywords.Enable(kForwardKeywordLightmap);
-        else
-            m_Context.keywords.Disable(kForwardKeywordLightmap);
-        if (node.rendererData.dynamicLightmapIndex < kForwardNoLightmapIndex)
-            m_Context.keywords.Enable(kForwardKeywordDynamicLightmap);
-        else
-            m_Context.keywords.Disable(kForwardKeywordDynamicLightmap);
+        const NodeLightmapIndices indices{node.rendererData.lightmapIndex, node.rendererData.dynamicLightmapIndex};
+        SetupLightmapKeywordsAndTextures(m_Loop.lightmapSettingsData, indices, m_Context, m_Batch.GetBuiltins(), false);
     }
 
     const LightSettings* ActiveLight(int32_t index) const

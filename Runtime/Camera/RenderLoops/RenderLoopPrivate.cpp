@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -211,30 +212,6 @@ void CalculateSortDistance(const RenderLoopSortingParameters& sorting, const Vec
     }
 }
 
-int32_t SelectReplacementSubShader(const Shader* materialShader, const Shader& replacement, int32_t replacementTag,
-                                   const SharedMaterialData& material)
-{
-    const RuntimeShader* replacementForm = replacement.GetParsedForm();
-    if (!replacementForm || replacementForm->GetSubShaderCount() == 0)
-        return -1;
-    if (replacementTag <= 0)
-        return 0;
-    ShaderTagID value = material.FindTag(replacementTag);
-    if (value <= 0)
-    {
-        const RuntimeShader* form = materialShader ? materialShader->GetParsedForm() : nullptr;
-        value = form ? form->FindSubShaderTag(replacementTag, true) : 0;
-    }
-    if (value <= 0)
-        return -1;
-    for (int32_t i = 0; i < replacementForm->GetSubShaderCount(); ++i)
-    {
-        if (replacementForm->GetSubShader(i).tags.Find(replacementTag) == value)
-            return i;
-    }
-    return -1;
-}
-
 void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacement, int32_t replacementTag)
 {
     context.opaqueObjects.clear();
@@ -273,7 +250,7 @@ void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacemen
             int32_t subShader = -1;
             if (replacementShader)
             {
-                subShader = SelectReplacementSubShader(material.shader, *replacementShader, replacementTag, material);
+                subShader = SelectSubShaderForMaterial(material.shader, ReplacementShaderContext{replacementShader, replacementTag}, material);
                 if (subShader < 0)
                     continue;
             }

@@ -111,13 +111,6 @@ void SetupSortingParameters(RenderLoopContext& context, bool replacementActive);
 void CalculateSortDistance(const RenderLoopSortingParameters& sorting, const Vector3f& point, float bias, float& sortDistance,
                            float& depth);
 
-// The sub-shader of the replacement shader that stands in for the
-// material's: without a tag the first, else the first whose tag has the
-// material's value of it (its own tags first, then its shader's active
-// sub-shader); -1 when there is none.
-int32_t SelectReplacementSubShader(const Shader* materialShader, const Shader& replacement, int32_t replacementTag,
-                                   const SharedMaterialData& material);
-
 // Fills the context's two lists from its scene's render nodes, in node
 // order (the lists are emptied first; their storage is kept).
 void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacement, int32_t replacementTag);

@@ -35,3 +35,14 @@ void RenderingEvents::ReleaseAll()
     for (int32_t i = 0; i < m_EventCount; ++i)
         m_Lists[i].clear();
 }
+
+void RenderingEvents::CopyFrom(const RenderingEvents& other)
+{
+    if (&other == this)
+        return;
+    ReleaseAll();
+    const int32_t count = m_EventCount < other.m_EventCount ? m_EventCount : other.m_EventCount;
+    for (int32_t i = 0; i < count; ++i)
+        for (RenderingCommandBuffer* buffer : other.m_Lists[i])
+            m_Lists[i].push_back(buffer);
+}

@@ -23,6 +23,9 @@ public:
     uint64_t GetCommandBufferCount(int32_t event) const;
     // Lets go of every buffer of every event.
     void ReleaseAll();
+    // The other's lists, event by event (as many events as both have); the
+    // old lists are let go first.
+    void CopyFrom(const RenderingEvents& other);
 
 private:
     int32_t m_EventCount;

@@ -210,7 +210,7 @@ TEST_F(LightStoredFormTest, OlderVersionsAreConverted)
         bool (*check)(const SharedLightData&);
     } cases[] = {
         {"v8 inner angle from the spot angle", OldLight{8},
-         [](const SharedLightData& s) { return std::fabs(s.innerSpotAngle - DefaultInnerSpotAngle(40.0f)) < 1e-5f; }},
+         [](const SharedLightData& s) { return std::fabs(s.innerSpotAngle - GetDefaultInnerSpotAngle(40.0f)) < 1e-5f; }},
         {"v2 cookie size twice the spot angle", OldLight{2}, [](const SharedLightData& s) { return s.cookieSize == 80.0f; }},
         {"v3 keeps the cookie size", OldLight{3}, [](const SharedLightData& s) { return s.cookieSize == 10.0f; }},
         {"v6 lightmapped is baked",
