@@ -1,8 +1,8 @@
 #pragma once
 // Software decoding of block-compressed texture data into plain pixels, for
-// devices that cannot sample a codec and for CPU pixel reads. No codec is
-// built in yet: every format answers false and the destination stays as it
-// was. Tests put a decoder of their own in place.
+// devices that cannot sample a codec and for CPU pixel reads. The ETC, ETC2
+// and unsigned EAC decoders are built in; every other format answers false
+// and the destination stays as it was. Tests put a decoder of their own in place.
 #include <cstdint>
 
 // (source format, destination format, width, height, source blocks,
