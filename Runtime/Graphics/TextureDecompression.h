@@ -11,7 +11,8 @@ using CompressedTextureDecoder = bool (*)(int32_t sourceFormat, int32_t destinat
                                           int32_t height, const uint8_t* source, int32_t destinationWidth,
                                           int32_t destinationHeight, uint8_t* destination);
 
-// The destination is RGBA32 (RGBAFloat for HDR codecs), destinationWidth × destinationHeight.
+// The destination holds destinationWidth × destinationHeight pixels of its
+// format (RGBA32 for most callers, RGBAFloat for HDR codecs).
 bool DecodeCompressedTextureData(int32_t sourceFormat, int32_t destinationFormat, int32_t width, int32_t height,
                                  const uint8_t* source, int32_t destinationWidth, int32_t destinationHeight,
                                  uint8_t* destination);

@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/Camera/GISettings.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
@@ -121,7 +122,9 @@ TEST_F(GISettingsTest, TheAccessorCopiesTheBlockOnlyWhileAnotherHolderHasIt)
     first.m_BounceScale = 3.0f;
     EXPECT_EQ(&GetGISettings(), &first) << "sole holder: no copy";
 
-    block->Retain(); // as a renderer scene holds it
+    SharedRendererScene* scene = NewThreadShared<SharedRendererScene>(kMemTempJobAlloc, __FILE__, __LINE__);
+    scene->lightmapSettingsData = block;
+    block->Retain();
     GISettings& second = GetGISettings();
     SharedLightmapSettingsData* copy = GetCurrentLightmapSettingsData();
     ASSERT_NE(copy, block);
@@ -130,9 +133,11 @@ TEST_F(GISettingsTest, TheAccessorCopiesTheBlockOnlyWhileAnotherHolderHasIt)
     EXPECT_EQ(copy->GetRefCount(), 1);
     EXPECT_EQ(second.m_BounceScale, 3.0f);
     second.m_EnableRealtimeLightmaps = false;
-    EXPECT_TRUE(block->m_GISettings.m_EnableRealtimeLightmaps) << "the holder keeps what it saw";
+    EXPECT_TRUE(scene->lightmapSettingsData->m_GISettings.m_EnableRealtimeLightmaps) << "the scene keeps what it saw";
+    EXPECT_EQ(scene->lightmapSettingsData->m_GISettings.m_BounceScale, 3.0f);
     EXPECT_EQ(&GetGISettings(), &second) << "a second call copies nothing";
-    block->Release();
+    EXPECT_EQ(GetCurrentLightmapSettingsData(), copy);
+    scene->Release(); // the old block goes with its last holder
 
     // An installed block counts its installer as the settings' own reference.
     SharedLightmapSettingsData* installed = NewThreadShared<SharedLightmapSettingsData>(kMemRenderer, __FILE__, __LINE__);
