@@ -2,6 +2,7 @@
 // feature query, and the accessor's private copy of the lightmap block.
 #include <gtest/gtest.h>
 #include <vector>
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GISettings.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -149,5 +150,19 @@ TEST_F(GISettingsTest, TheAccessorCopiesTheBlockOnlyWhileAnotherHolderHasIt)
     SetCurrentLightmapSettingsData(nullptr);
     installed->Release();
     installed->Release();
+}
+
+TEST_F(GISettingsTest, ARendererSceneStoresTheRealtimeAnswerForTheBlockItHolds)
+{
+    gRealtimeSupported = true;
+    for (bool realtime : {true, false})
+    {
+        GetGISettings().m_EnableRealtimeLightmaps = realtime;
+        CullResults results;
+        const SharedRendererScene* scene = results.CreateSharedRendererScene();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->lightmapSettingsData, GetCurrentLightmapSettingsData());
+        EXPECT_EQ(scene->realtimeGIEnabled, realtime);
+    }
 }
 } // namespace GISettingsTests
