@@ -4,7 +4,17 @@
 namespace
 {
 std::atomic<SharedLightmapSettingsData*> gCurrentLightmapSettingsData{nullptr};
+// Whether the current block's reference is held here rather than by an installer.
+bool gCurrentLightmapSettingsDataOwned = false;
+
+void InstallLightmapSettingsData(SharedLightmapSettingsData* data, bool owned)
+{
+    SharedLightmapSettingsData* previous = gCurrentLightmapSettingsData.exchange(data, std::memory_order_acq_rel);
+    if (previous && previous != data && gCurrentLightmapSettingsDataOwned)
+        previous->Release();
+    gCurrentLightmapSettingsDataOwned = owned;
 }
+} // namespace
 
 SharedLightmapSettingsData* GetCurrentLightmapSettingsData()
 {
@@ -13,5 +23,23 @@ SharedLightmapSettingsData* GetCurrentLightmapSettingsData()
 
 void SetCurrentLightmapSettingsData(SharedLightmapSettingsData* data)
 {
-    gCurrentLightmapSettingsData.store(data, std::memory_order_release);
+    InstallLightmapSettingsData(data, false);
+}
+
+SharedLightmapSettingsData& MakeCurrentLightmapSettingsDataPrivate()
+{
+    SharedLightmapSettingsData* current = GetCurrentLightmapSettingsData();
+    if (!current)
+    {
+        current = NewThreadShared<SharedLightmapSettingsData>(kMemRenderer, __FILE__, __LINE__);
+        InstallLightmapSettingsData(current, true);
+        return *current;
+    }
+    // An installed block counts its installer as the settings' own reference.
+    if (current->GetRefCount() == 1)
+        return *current;
+    SharedLightmapSettingsData* copy =
+        NewThreadShared<SharedLightmapSettingsData>(current->GetLabel(), __FILE__, __LINE__, *current);
+    InstallLightmapSettingsData(copy, true);
+    return *copy;
 }

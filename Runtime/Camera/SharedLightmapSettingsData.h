@@ -1,9 +1,12 @@
 #pragma once
-// The shared, reference-counted snapshot of the scene's lightmap settings
-// that a renderer scene keeps while render jobs read it. No lightmap
-// settings manager is in this build, so no current snapshot exists unless
-// one is installed; holders take a reference and drop it when done.
+// The shared, reference-counted block of the scenes' lightmap settings that
+// a renderer scene keeps while render jobs read it. No lightmap settings
+// manager is in this build: the current block is one installed from outside
+// (its installer owns it) or one the settings made for themselves when first
+// asked for a private block (owned here). Holders take a reference and drop
+// it when done.
 #include <cstdint>
+#include "Runtime/Camera/GISettings.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -18,6 +21,15 @@ struct LightmapTextureEntry
 struct SharedLightmapSettingsData : ThreadSharedObject
 {
     explicit SharedLightmapSettingsData(MemLabelId label) : ThreadSharedObject(label), staticLightmaps(label), dynamicLightmaps(label) {}
+    // A private copy of another block (every field below is copied).
+    SharedLightmapSettingsData(MemLabelId label, const SharedLightmapSettingsData& other)
+        : ThreadSharedObject(label), bakedLightingEnabled(other.bakedLightingEnabled), realtimeGIEnabled(other.realtimeGIEnabled),
+          staticLightmaps(label), dynamicLightmaps(label), lightmapsMode(other.lightmapsMode), directionalMode(other.directionalMode),
+          m_GISettings(other.m_GISettings)
+    {
+        staticLightmaps = other.staticLightmaps;
+        dynamicLightmaps = other.dynamicLightmaps;
+    }
 
     bool bakedLightingEnabled = false;
     bool realtimeGIEnabled = false;
@@ -28,13 +40,19 @@ struct SharedLightmapSettingsData : ThreadSharedObject
     int32_t lightmapsMode = 0;
     // 0 non-directional, 1 directional.
     int32_t directionalMode = 0;
+    GISettings m_GISettings;
 
 protected:
     ~SharedLightmapSettingsData() override = default;
 };
 
-// The current snapshot, or null; the caller gets no reference of its own.
+// The current block, or null; the caller gets no reference of its own.
 SharedLightmapSettingsData* GetCurrentLightmapSettingsData();
-// The settings' holder installs its snapshot (null clears); the previous one
-// is not released here, its installer owns it.
+// The settings' holder installs its block (null clears); an installed block
+// is not released here, its installer owns it; a block made here is released.
 void SetCurrentLightmapSettingsData(SharedLightmapSettingsData* data);
+// Main thread: the current block made private, as the settings do before
+// writing. With nothing current a block with reset values is made; when
+// anyone else holds the current one, a copy under its label replaces it and
+// this side's reference on the old one (if it had one) is dropped.
+SharedLightmapSettingsData& MakeCurrentLightmapSettingsDataPrivate();

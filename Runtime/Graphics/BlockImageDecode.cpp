@@ -80,6 +80,12 @@ void DecodeNoBlockWord(uint64_t, uint8_t*, int32_t, int32_t, int32_t, int32_t, i
 {
 }
 
+bool DecodeBlockImage8(const BlockCodec& codec, uint8_t* destination, const uint8_t* source, size_t sourceBytes,
+                       int32_t width, int32_t height, int32_t destinationWidth, int32_t destinationHeight)
+{
+    return DecodeBlockImage(codec, destination, source, sourceBytes, width, height, destinationWidth, destinationHeight, 1);
+}
+
 bool DecodeBlockImage16(const BlockCodec& codec, uint8_t* destination, const uint8_t* source, size_t sourceBytes,
                         int32_t width, int32_t height, int32_t destinationWidth, int32_t destinationHeight)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The walk that feeds 4×4 block decoders: it visits every block of a
 // block-compressed image in row-major order, fetches its 64-bit words and
-// tells the decoders where in a tightly packed 16- or 32-bit destination to
+// tells the decoders where in a tightly packed 8-, 16- or 32-bit destination to
 // write and how many pixels. A destination smaller than the source in
 // either dimension is filled at half resolution (2×2 per block).
 #include <cstddef>
@@ -33,6 +33,8 @@ struct BlockCodec
 
 // A source shorter than its ⌈width / 4⌉ · ⌈height / 4⌉ blocks is refused
 // with an error and the destination left as it was. False when refused.
+bool DecodeBlockImage8(const BlockCodec& codec, uint8_t* destination, const uint8_t* source, size_t sourceBytes,
+                       int32_t width, int32_t height, int32_t destinationWidth, int32_t destinationHeight);
 bool DecodeBlockImage16(const BlockCodec& codec, uint8_t* destination, const uint8_t* source, size_t sourceBytes,
                         int32_t width, int32_t height, int32_t destinationWidth, int32_t destinationHeight);
 bool DecodeBlockImage32(const BlockCodec& codec, uint8_t* destination, const uint8_t* source, size_t sourceBytes,

@@ -324,6 +324,7 @@ void GeneratedTextures::Reset()
     for (int32_t d = kTexDim2D; d < kDimensionCount; ++d)
         SetDefaultTextureForDimension(d, 0);
     gGenerated = Generated();
+    ForgetDitherMaskTextures();
 }
 
 void GeneratedTextures::RestartRandomForTests()
@@ -369,7 +370,7 @@ Texture* FindGeneratedTexture(const char* name)
     for (Texture* texture : all)
         if (texture && std::strcmp(texture->GetName(), name) == 0)
             return texture;
-    return nullptr;
+    return FindDitherMaskTexture(name);
 }
 
 TextureID GetDefaultTextureIDForDimension(int32_t dimension)

@@ -28,7 +28,7 @@ Texture2D* GetBuiltinHaloTexture();
 Cubemap* GetBuiltinBlackCubeTexture();
 TextureID GetBuiltinBlackTextureID();
 TextureID GetBuiltinBlackCubeTextureID();
-// Any generated texture by its name ("QuarnWhite" …); null when not made.
+// Any generated texture by its name ("QuarnWhite" …, the dither masks); null when not made.
 Texture* FindGeneratedTexture(const char* name);
 // 0 for dimensions without a default (0, and the optional kinds the device lacks).
 TextureID GetDefaultTextureIDForDimension(int32_t dimension);

@@ -1,8 +1,8 @@
 #pragma once
 // Software decoding of block-compressed texture data into plain pixels, for
-// devices that cannot sample a codec and for CPU pixel reads. No codec is
-// built in yet: every format answers false and the destination stays as it
-// was. Tests put a decoder of their own in place.
+// devices that cannot sample a codec and for CPU pixel reads. The ETC, ETC2
+// and unsigned EAC decoders are built in; every other format answers false
+// and the destination stays as it was. Tests put a decoder of their own in place.
 #include <cstdint>
 
 // (source format, destination format, width, height, source blocks,
@@ -11,7 +11,8 @@ using CompressedTextureDecoder = bool (*)(int32_t sourceFormat, int32_t destinat
                                           int32_t height, const uint8_t* source, int32_t destinationWidth,
                                           int32_t destinationHeight, uint8_t* destination);
 
-// The destination is RGBA32 (RGBAFloat for HDR codecs), destinationWidth × destinationHeight.
+// The destination holds destinationWidth × destinationHeight pixels of its
+// format (RGBA32 for most callers, RGBAFloat for HDR codecs).
 bool DecodeCompressedTextureData(int32_t sourceFormat, int32_t destinationFormat, int32_t width, int32_t height,
                                  const uint8_t* source, int32_t destinationWidth, int32_t destinationHeight,
                                  uint8_t* destination);

@@ -193,9 +193,9 @@ SharedRendererScene* CullResults::CreateSharedRendererScene()
     scene->lightmapSettingsData = GetCurrentLightmapSettingsData();
     if (scene->lightmapSettingsData)
         scene->lightmapSettingsData->Retain();
-    // The pipeline's feature query has no managed side here, so realtime GI is
-    // never on; no sorting-group manager exists to copy from.
-    scene->realtimeGIEnabled = false;
+    // Jobs read the GI switches in the block the scene holds; no
+    // sorting-group manager exists to copy from.
+    scene->realtimeGIEnabled = scene->lightmapSettingsData && IsRealtimeGIEnabled(scene->lightmapSettingsData->m_GISettings);
     return scene;
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"

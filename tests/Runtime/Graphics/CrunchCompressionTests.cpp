@@ -296,9 +296,10 @@ TEST(CrunchCompression, ConvertImageDataConvertsEveryImageOrDecodesTheFirst)
     }
     EXPECT_EQ(std::count(decoded.begin(), decoded.end(), 7), 64);
     EXPECT_EQ(decoded[64], 0);
-    // Without a codec the decode fails and says so, as does a compressed
+    // A failing codec makes the decode fail and say so, as does a compressed
     // destination, which the blitter cannot write; the destination stays.
     std::vector<uint8_t> untouched(64, 0x5A);
+    ScopedCompressedTextureDecoder failing(&DecodeNothingForTests);
     ScopedLogCapture capture;
     EXPECT_FALSE(ConvertImageData(etc, blocks.data(), kRGBA8UNorm, untouched.data(), 4, 4, 1));
     EXPECT_FALSE(ConvertImageData(kRGBA8UNorm, decoded.data(), etc, untouched.data(), 4, 4, 1));

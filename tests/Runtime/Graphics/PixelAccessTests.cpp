@@ -373,9 +373,10 @@ TEST(PixelAccess, CompressedReadsPickTheirPixelsFromTheDecodedRegion)
 
 TEST(PixelAccess, FailedDecodesAreReportedNotRead)
 {
-    // Without a codec nothing decodes: the read fails instead of returning scratch memory.
+    // When the codec fails the read fails instead of returning scratch memory.
     std::vector<uint8_t> blocks(GetImageByteSize(8, 8, kTexFormatETC2_RGBA8));
     ColorRGBAf out[4];
+    ScopedCompressedTextureDecoder failing(&DecodeNothingForTests);
     ScopedLogCapture capture;
     EXPECT_FALSE(ReadImageRect(blocks.data(), 8, 8, kTexFormatETC2_RGBA8, 0, 0, 2, 2, out));
     EXPECT_TRUE(Near(ReadImagePixel(blocks.data(), 8, 8, kTexFormatETC2_RGBA8, true, true, 1, 1), ColorRGBAf(1, 1, 1, 1), 0));

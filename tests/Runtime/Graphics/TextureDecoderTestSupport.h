@@ -2,6 +2,12 @@
 // Puts a test decoder behind DecodeCompressedTextureData for a scope.
 #include "Runtime/Graphics/TextureDecompression.h"
 
+// A decoder that decodes nothing, as a codec that fails would.
+inline bool DecodeNothingForTests(int32_t, int32_t, int32_t, int32_t, const uint8_t*, int32_t, int32_t, uint8_t*)
+{
+    return false;
+}
+
 class ScopedCompressedTextureDecoder
 {
 public:
