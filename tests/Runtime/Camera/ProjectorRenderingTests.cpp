@@ -227,6 +227,9 @@ TEST_F(ProjectorRenderingTest, DrawingSetsTheMatricesPerReceiverSkipsExcludedSub
     }
     EXPECT_TRUE(CompareApproximately(gfx.GetViewMatrix(), view, 1e-6f));
     EXPECT_TRUE(CompareApproximately(gfx.GetProjectionMatrix(), projection, 1e-6f));
+    // The slots borrow the test's references.
+    m_Queue.GetNodes()[0].materials = nullptr;
+    m_Queue.GetNodes()[1].materials = nullptr;
     m_Queue.Clear(false);
     plain->Release();
     excluded->Release();
