@@ -5,6 +5,7 @@
 // vertex buffer and drawn with the built-in halo material in a single draw.
 #include <cstdint>
 #include <vector>
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -66,7 +67,8 @@ private:
 
     std::vector<Halo> m_Halos;
     int32_t m_HierarchySystems[2] = {-1, -1};
-    Material* m_Material = nullptr;
+    // By id: the object model may destroy the material before the manager goes.
+    PPtr<Material> m_Material;
 };
 
 // Null before the render manager is created and after it is destroyed.

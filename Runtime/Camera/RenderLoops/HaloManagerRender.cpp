@@ -89,9 +89,11 @@ void HaloManager::RenderHalos(Camera& camera, ShaderPassContext& context, const 
 {
     if (m_Halos.empty())
         return;
+    Material* material = m_Material.Resolve();
     if (GraphicsSettings* settings = GetGraphicsSettings())
-        settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).CreateMaterialIfNeeded(m_Material, 0);
-    Shader* shader = m_Material ? m_Material->GetShaderOrDefault() : nullptr;
+        settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).CreateMaterialIfNeeded(material, 0);
+    m_Material = material;
+    Shader* shader = material ? material->GetShaderOrDefault() : nullptr;
     if (!shader)
         return;
 
@@ -141,7 +143,7 @@ void HaloManager::RenderHalos(Camera& camera, ShaderPassContext& context, const 
     device.SetWorldMatrix(Matrix4x4f::identity);
     if (!worldSpace)
         device.SetViewMatrix(Matrix4x4f::identity);
-    if (m_Material->SetPass(0, context, shader->GetActiveSubShaderIndex()) != 0xFFFFFFFFu)
+    if (material->SetPass(0, context, shader->GetActiveSubShaderIndex()) != 0xFFFFFFFFu)
     {
         DrawBuffersRange range;
         range.topology = kPrimitiveTriangleStrip;
