@@ -8,6 +8,8 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/ColorConversion.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
@@ -18,6 +20,9 @@ namespace
 const char kProbeCaptureSource[] = "Runtime/Camera/ReflectionProbeCapture";
 constexpr uint32_t kProbeTextureHideFlags = 61;
 constexpr int32_t kTrilinearFilter = 2;
+constexpr int32_t kCardRenderFlags = 4;
+// Card extents are kept off zero so the projection stays finite.
+constexpr float kCardMinimumExtent = 0.01f;
 
 void LogResolutionWarning(const char* format, int32_t limit, const ReflectionProbe& probe, int32_t line)
 {
@@ -45,6 +50,9 @@ struct SavedCaptureCameraState
         m_CullingMask = camera.GetCullingMask();
         m_OcclusionCulling = camera.GetUseOcclusionCulling();
         m_Orthographic = camera.GetOrthographic();
+        m_OrthographicSize = camera.GetOrthographicSize();
+        m_HDR = camera.GetHDR();
+        m_Viewport = camera.GetNormalizedViewportRect();
         if (QualitySettings* quality = GetQualitySettings())
             m_ShadowDistance = quality->GetCurrent().shadowDistance;
     }
@@ -57,6 +65,9 @@ struct SavedCaptureCameraState
         m_Camera.SetCullingMask(m_CullingMask);
         m_Camera.SetUseOcclusionCulling(m_OcclusionCulling);
         m_Camera.SetOrthographic(m_Orthographic);
+        m_Camera.SetOrthographicSize(m_OrthographicSize);
+        m_Camera.SetHDR(m_HDR);
+        m_Camera.SetNormalizedViewportRect(m_Viewport);
         if (QualitySettings* quality = GetQualitySettings())
             quality->GetCurrentForChange().shadowDistance = m_ShadowDistance;
     }
@@ -71,6 +82,9 @@ struct SavedCaptureCameraState
     uint32_t m_CullingMask = 0;
     bool m_OcclusionCulling = true;
     bool m_Orthographic = false;
+    float m_OrthographicSize = 5.0f;
+    bool m_HDR = false;
+    Rectf m_Viewport{0.0f, 0.0f, 1.0f, 1.0f};
     float m_ShadowDistance = 0.0f;
 };
 } // namespace
@@ -131,36 +145,84 @@ RenderTexture* CreateReflectionProbeTexture(const ReflectionProbe& probe, const 
     return texture;
 }
 
-void RenderReflectionProbeFacesWithCamera(ReflectionProbe& probe, Camera& camera, RenderTexture& target, uint32_t faceMask)
+ColorRGBAf QuantizeReflectionProbeBackground(const ColorRGBAf& color)
 {
-    const SavedCaptureCameraState saved(camera);
-    const GameObject* probeObject = probe.GetGameObjectPtr();
-    Transform* probeTransform = probeObject ? probeObject->GetTransformPtr() : nullptr;
-    Transform* cameraTransform = camera.GetGameObjectPtr() ? camera.GetGameObject().GetTransformPtr() : nullptr;
-    if (cameraTransform)
-    {
-        cameraTransform->SetPosition(probeTransform ? probeTransform->GetPosition() : Vector3f(0, 0, 0));
-        cameraTransform->SetRotation(Quaternionf::identity);
-    }
-    camera.SetNear(probe.GetNearClip());
-    camera.SetFar(probe.GetFarClip());
-    camera.SetClearFlags(probe.GetClearFlags());
-    ColorRGBAf background = probe.GetBackgroundColor();
-    background.a = 1.0f;
-    camera.SetBackgroundColor(background);
-    camera.SetCullingMask(probe.GetCullingMask());
-    camera.SetUseOcclusionCulling(probe.GetUseOcclusionCulling());
-    if (QualitySettings* quality = GetQualitySettings())
-        quality->GetCurrentForChange().shadowDistance = probe.GetShadowDistance();
+    const ColorRGBA bytes = ConvertColorRGBAfToColorRGBA(color);
+    return ColorRGBAf(bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f, 1.0f);
+}
 
-    if (probe.GetProbeType() == 0)
+void CaptureReflectionProbe(Camera& camera, RenderTexture& target, ReflectionProbe* probe, uint32_t faceMask, bool occlusionCulling)
+{
+    const int32_t type = probe ? probe->GetProbeType() : 0;
+    if (type != 0 && type != 1)
+        return;
+    const SavedCaptureCameraState saved(camera);
+    Transform* cameraTransform = camera.GetGameObjectPtr() ? camera.GetGameObject().GetTransformPtr() : nullptr;
+    const GameObject* probeObject = probe ? probe->GetGameObjectPtr() : nullptr;
+    Transform* probeTransform = probeObject ? probeObject->GetTransformPtr() : nullptr;
+    camera.SetUseOcclusionCulling(occlusionCulling);
+
+    if (!probe)
     {
+        // The sky alone: a camera that culls every layer draws no renderer.
+        if (cameraTransform)
+        {
+            cameraTransform->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+            cameraTransform->SetRotation(Quaternionf::identity);
+        }
+        camera.SetOrthographic(false);
+        camera.SetHDR(IsFloatFormat(static_cast<uint32_t>(target.GetGraphicsFormat())));
+        camera.SetClearFlags(1);
+        camera.SetCullingMask(0);
+        camera.SetAspect(1.0f);
         camera.RenderToCubemap(&target, faceMask);
         return;
     }
-    RenderTexture* previousTarget = camera.GetTargetTexture();
+
+    camera.SetBackgroundColor(QuantizeReflectionProbeBackground(probe->GetBackgroundColor()));
+    camera.SetNear(probe->GetNearClip());
+    camera.SetFar(probe->GetFarClip());
+    camera.SetClearFlags(probe->GetClearFlags());
+    camera.SetCullingMask(probe->GetCullingMask());
+    if (QualitySettings* quality = GetQualitySettings())
+        quality->GetCurrentForChange().shadowDistance = probe->GetShadowDistance();
+
+    if (type == 0)
+    {
+        if (cameraTransform)
+        {
+            cameraTransform->SetPosition(probeTransform ? probeTransform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f));
+            cameraTransform->SetRotation(Quaternionf::identity);
+        }
+        camera.SetOrthographic(false);
+        camera.SetHDR(IsFloatFormat(static_cast<uint32_t>(target.GetGraphicsFormat())));
+        camera.SetAspect(1.0f);
+        camera.RenderToCubemap(&target, faceMask);
+        return;
+    }
+
+    // A card: looking back at the probe's plane from its near clip distance.
+    const Matrix4x4f localToWorld = probeTransform ? probeTransform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
+    const Vector3f scale = probeTransform ? probeTransform->GetWorldScaleLossy() : Vector3f(1.0f, 1.0f, 1.0f);
+    if (cameraTransform)
+    {
+        Quaternionf rotation = Quaternionf::identity;
+        LookRotationToQuaternion(-localToWorld.GetAxisZ(), -localToWorld.GetAxisY(), rotation);
+        cameraTransform->SetPosition(localToWorld.GetPosition() + localToWorld.GetAxisZ() * probe->GetNearClip());
+        cameraTransform->SetRotation(rotation);
+    }
+    const float height = std::max(scale.y, kCardMinimumExtent);
+    camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
     camera.SetOrthographic(true);
+    camera.SetOrthographicSize(height);
+    camera.SetAspect(std::max(scale.x, kCardMinimumExtent) / height);
+    RenderTexture* previousTarget = camera.GetTargetTexture();
     camera.SetTargetTexture(&target);
-    camera.StandaloneRender(0, nullptr, core::string());
+    camera.StandaloneRender(kCardRenderFlags, nullptr, core::string());
     camera.SetTargetTexture(previousTarget);
+}
+
+void RenderReflectionProbeFacesWithCamera(ReflectionProbe& probe, Camera& camera, RenderTexture& target, uint32_t faceMask)
+{
+    CaptureReflectionProbe(camera, target, &probe, faceMask, probe.GetUseOcclusionCulling());
 }

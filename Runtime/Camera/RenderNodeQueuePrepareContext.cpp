@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/ProjectorRendering.h"
 #include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Graphics/LOD/LODFade.h"
 #include "Runtime/Jobs/BatchedJobs.h"
@@ -216,8 +217,8 @@ RenderNodeQueuePrepareContext* BeginPrepareRenderNodeQueue(RenderNodeQueue& queu
     context->lodData = lodData;
     context->flags = flags;
 
-    // No projector exists in this build, so projector receivers add no room.
-    const uint32_t nodeCount = visibleCount + extraNodeCount;
+    const uint32_t projectorRoom = (flags & kPrepareAppendProjectorReceivers) ? static_cast<uint32_t>(GetRegisteredProjectors().size()) : 0;
+    const uint32_t nodeCount = visibleCount + extraNodeCount + projectorRoom;
     dynamic_array<RenderNode>& nodes = queue.GetNodes();
     if (nodes.capacity() < nodeCount)
         nodes.reserve(nodeCount, true);
@@ -288,8 +289,18 @@ bool EndPrepareRenderNodeQueue(RenderNodeQueuePrepareContext* context, RenderNod
         const void* const snapshot = (context->flags & kPrepareLightingForExtraSources) ? context->lightingSnapshot : nullptr;
         queue.SetUsedCount(extraSources[i]->AddRenderNodes(queue, queue.GetUsedCount(), context->lodData, snapshot, context->blocks[0].allocator));
     }
-    // Projector receivers would follow here; no projector exists in this build.
-    queue.SetProjectorNodeCount(0);
+    uint32_t projectorNodes = 0;
+    if (context->flags & kPrepareAppendProjectorReceivers)
+    {
+        const dynamic_array<Projector*>& projectors = GetRegisteredProjectors();
+        const uint32_t used = queue.GetUsedCount();
+        if (queue.GetNodes().size() < used + projectors.size())
+            queue.GetNodes().resize(used + projectors.size(), true);
+        for (uint32_t i = 0; i < projectors.size(); ++i)
+            projectorNodes += AddProjectorRenderNode(static_cast<int32_t>(i), used + projectorNodes, used, *projectors[i],
+                                                     queue.GetNodes().data(), context->blocks[0].allocator);
+    }
+    queue.SetProjectorNodeCount(projectorNodes);
 
     const uint32_t total = queue.GetUsedCount() + queue.GetProjectorNodeCount();
     queue.GetNodes().resize(total, true);

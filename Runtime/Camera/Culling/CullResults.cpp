@@ -168,7 +168,7 @@ SharedRendererScene* CullResults::CreateSharedRendererScene()
     dynamic_array<RenderNodeExtraSource*> extensions(kMemTempAlloc);
     for (CullingExtension* extension : cullingExtensions)
         extensions.push_back(extension);
-    PrepareRenderNodeQueue(sceneCullingOutput, sceneCullParameters, extensions.data(), static_cast<uint32_t>(extensions.size()), 0,
+    PrepareRenderNodeQueue(sceneCullingOutput, sceneCullParameters, extensions.data(), static_cast<uint32_t>(extensions.size()), kPrepareAppendProjectorReceivers,
                            scene->rendererNodes);
     SyncFence(lightCullingCompletionFence);
     scene->visibleLights.CopyFrom(visibleLights);

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/HaloManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -110,6 +111,27 @@ void SetupCameraProjection(Camera& camera, const RenderLoopCameraMatrices& matri
     }
     device.SetViewMatrix(matrices.view);
     device.SetProjectionMatrix(matrices.projection);
+}
+
+// Halos once per view: per eye with that eye's view when both eyes draw in one pass.
+void RenderHalos(const CullResults& results, Camera& camera, ShaderPassContext& context)
+{
+    HaloManager* halos = GetHaloManager();
+    if (!halos || !halos->HasHalosToRender(results.replacementShader != nullptr))
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (device.GetRenderFlags().singlePassStereoMode == 0)
+    {
+        halos->RenderHalos(camera, context, camera.GetWorldToCameraMatrix());
+        return;
+    }
+    const int32_t previousEyes = device.GetStereoActiveEyeMask();
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        device.SetStereoActiveEyeMask(1 << eye);
+        halos->RenderHalos(camera, context, camera.GetStereoViewMatrix(static_cast<CameraEye>(eye)));
+    }
+    device.SetStereoActiveEyeMask(previousEyes);
 }
 
 // The camera's opaque or final filters between their events; the chain's
@@ -344,7 +366,7 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results,
         // Motion vectors draw once their pass exists.
         RenderLoopMarkedScope marked(device, gMotionVectorsMarker);
     }
-    // Halos draw once the halo geometry exists.
+    RenderHalos(results, *camera, passContext);
     RenderBufferManager* pool = GetRenderBufferManager();
     if (pool)
         pool->SetStereoMode(camera->GetStereoTextureMode());
