@@ -34,13 +34,13 @@ protected:
 TEST_F(TransformHierarchyChangeDispatchTest, ThirtySecondSystemIsRefusedAndIndicesAreReused)
 {
     ScopedLogCapture capture;
+    // Whatever the engine's own systems hold, new ones get indices up to 30 and the next one is refused.
     std::vector<int32_t> systems;
-    // The parent-change systems of rect transforms and of renderers hold two indices already.
-    for (int32_t i = 0; i < 29; ++i)
-        systems.push_back(Dispatch().RegisterSystem("s", 4, &Record));
+    for (int32_t index = Dispatch().RegisterSystem("s", 4, &Record); index != -1 && systems.size() < 32;
+         index = Dispatch().RegisterSystem("s", 4, &Record))
+        systems.push_back(index);
+    ASSERT_GT(systems.size(), 5u);
     EXPECT_EQ(systems.back(), 30);
-    EXPECT_EQ(capture.Count(), 0u);
-    EXPECT_EQ(Dispatch().RegisterSystem("too many", 4, &Record), -1);
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message, "TransformHierarchyChangeDispatch only supports up to 31 systems");
     const int32_t freed = systems[5];
