@@ -44,8 +44,16 @@ struct ForwardAppliedState
     const Shader* shader = nullptr;
     const Pass* pass = nullptr;
     uint32_t blockOffset = 0;
+    // The node's static and dynamic lightmap indices: their keywords and
+    // textures are set with the state, so another lightmap applies it again.
+    uint32_t lightmaps = 0;
     bool valid = false;
 };
+
+uint32_t ForwardNodeLightmaps(const RenderNode& node)
+{
+    return uint32_t(node.rendererData.lightmapIndex) | (uint32_t(node.rendererData.dynamicLightmapIndex) << 16);
+}
 
 class ForwardJobDrawer
 {
@@ -244,6 +252,7 @@ private:
         if (!apply)
         {
             const bool same = m_State.valid && m_State.material == material && m_State.shader == object.shader && m_State.pass == entry.pass &&
+                              m_State.lightmaps == ForwardNodeLightmaps(node) &&
                               ForwardLightsBlocksEqual(m_Loop.lightBlocks, m_State.blockOffset, blockOffset);
             apply = !same || m_Batch.CanJoinBatch(GetBatchGeometry(node, object.subMeshIndex), sheet, GetBatchCallbackFlags(node), node.nodeValue) != 0;
         }
@@ -251,7 +260,7 @@ private:
         if (apply)
         {
             m_Batch.FlushPending(kBatchFlushPassChange);
-            m_State = ForwardAppliedState{material, object.shader, entry.pass, blockOffset, true};
+            m_State = ForwardAppliedState{material, object.shader, entry.pass, blockOffset, ForwardNodeLightmaps(node), true};
             SetCrossFadeBit(m_Context, crossFade);
             SetWorldTransformParamsW(m_Device, mirrored);
         }

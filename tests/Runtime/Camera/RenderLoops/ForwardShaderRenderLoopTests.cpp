@@ -262,6 +262,18 @@ TEST_F(ForwardShaderRenderLoopTest, EqualObjectsBatchButAdditionalLightsDrawOneB
     EXPECT_EQ(gDraws, (Draws{"B0-1 FORWARDBASE", "0 FORWARDADD", "1 FORWARDADD"}));
 }
 
+TEST_F(ForwardShaderRenderLoopTest, ObjectsOnDifferentLightmapsDoNotShareABatch)
+{
+    SharedMaterialData* material = MakeMaterial(MakeShader({kPassTypeForwardBase}));
+    // The lightmap keywords and textures are set with the state: the second
+    // lightmap has to apply it again, not draw under the first one's.
+    AddNode(material, 2000).rendererData.lightmapIndex = 0;
+    AddNode(material, 2000).rendererData.lightmapIndex = 0;
+    AddNode(material, 2000).rendererData.lightmapIndex = 1;
+    Draw(true);
+    EXPECT_EQ(gDraws, (Draws{"B0-1 FORWARDBASE", "2 FORWARDBASE"}));
+}
+
 // Objects of queues 1999 and 2000 (150 each) around a callback node of queue 2000.
 class ForwardJobSplitTest : public ForwardShaderRenderLoopTest
 {
