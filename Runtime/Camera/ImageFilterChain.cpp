@@ -87,8 +87,6 @@ void RunImageFilter(GfxDevice& device, const ImageFilter& filter, RenderTexture*
 
 // No filters between different ends: the source copied into the destination,
 // over the camera's pixel rectangle when the camera is the last of its stack.
-// The back buffer too is drawn only where the camera is: the whole of it
-// would stretch a narrower camera's image over the others.
 void CopyWithoutImageFilters(GfxDevice& device, ShaderPassContext& context, RenderTexture* source, RenderTexture* destination)
 {
     SetImageFilterStoreFlags(device, destination);
@@ -96,7 +94,7 @@ void CopyWithoutImageFilters(GfxDevice& device, ShaderPassContext& context, Rend
     const int32_t allSlices = ImageFilterAllSlices(destination);
     const RectInt viewport = device.GetViewport();
     const Camera* camera = GetImageFilterCamera();
-    if (camera && IsImageFilterCameraLastOfStack())
+    if (destination && camera && IsImageFilterCameraLastOfStack())
     {
         device.SetViewport(RoundRectfToRectInt(camera->GetScreenViewportRect()));
         CopyForImageFilters(context, source, destination, allSlices, kBlitSetTarget | kBlitKeepViewport);
