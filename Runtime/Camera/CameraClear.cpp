@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Math/RectRounding.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -170,8 +171,8 @@ void Camera::CopyTargetIntoIntermediate()
     {
         if (!target)
             grab->SetNotFlipped(true);
-        // The image filters' plain blit comes with them; a texture copy stands in for it.
-        GetGfxDevice().CopyTexture(grab->GetTextureID(), intermediate->GetTextureID());
+        // Drawn, not copied: the grab may differ from the intermediate in samples.
+        BlitTexture(GetBlitPassContext(), grab, intermediate, -1, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), kBlitSetTarget);
         pool->ReleaseTempBuffer(grab);
     }
     if (m_State.m_ClearFlags == kCameraClearNothing)

@@ -122,6 +122,27 @@ void RunStandaloneFrameHooks()
 }
 
 
+// The stack being rendered chooses where the camera draws: the stack's
+// intermediate texture, the target texture (or explicit targets) or the back
+// buffer. A camera outside the current stack, or whose intermediate the pool
+// refuses, draws into its target texture.
+RenderTexture* ChooseCameraDrawTarget(const Camera& camera, RenderTexture* targetTexture)
+{
+    CameraStackRenderingState* state = GetRenderManager().GetCurrentCameraState();
+    if (!state || state->GetCurrentCamera() != &camera)
+        return targetTexture;
+    RenderTexture* chosen = state->GetOrCreateCameraTarget();
+    return chosen || state->GetTargetType() == kCameraStackTargetBackBuffer ? chosen : targetTexture;
+}
+
+// The stack's first camera keeps what its target holds (clear flags depth
+// or nothing): that image is copied into the stack's intermediate first.
+bool CameraCopiesTargetIntoIntermediate(const Camera& camera)
+{
+    const CameraStackRenderingState* state = GetRenderManager().GetCurrentCameraState();
+    return state && state->GetCurrentCamera() == &camera && state->IsFirstCameraClearing();
+}
+
 ShaderPropertyID CameraDepthTextureID()
 {
     return PropertyIDFromName(kCameraDepthTextureName);
@@ -219,6 +240,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     UpdateDepthTextures(depthInputs, context, renderFlags);
     if (context.keywords.IsEnabled(kCameraKeywordStereoCubemap))
         UpdateODSWorldTexture(depthInputs, context, renderFlags);
+    m_CurrentTargetTexture = ChooseCameraDrawTarget(*this, targetTexture);
 
     if (params)
         SetupRender(context, *params, renderFlags);
@@ -259,6 +281,8 @@ void Camera::DoRender(CullResults& results, SharedRendererScene* scene, int32_t 
         return;
     CameraRenderMarkedScope marked(gCameraDrawingMarker);
     CreateRenderLoopContext(*this, scene, *m_RenderLoop);
+    if (CameraCopiesTargetIntoIntermediate(*this))
+        CopyTargetIntoIntermediate();
     perform.Perform(this, results.renderingPath, &results);
     DoRenderPostCustom(renderFlags);
 }

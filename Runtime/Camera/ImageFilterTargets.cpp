@@ -1,9 +1,11 @@
 #include "Runtime/Camera/ImageFilterTargets.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 
 namespace
 {
@@ -17,6 +19,20 @@ RenderTexture* PrepareImageFilterTemporary(RenderTexture* texture)
     texture->SetName(kImageFilterTemporaryName);
     texture->SetTexelHeightSign(true);
     return texture;
+}
+
+// The stack state of the camera being rendered; a camera drawn without one
+// (no camera loop or standalone render around it) is a stack of its own that
+// draws straight into its target.
+CameraStackRenderingState* ImageFilterStackState()
+{
+    return GetImageFilterCamera() ? GetRenderManager().GetCurrentCameraState() : nullptr;
+}
+
+RenderTexture* ImageFilterCameraTargetTexture()
+{
+    const Camera* camera = GetImageFilterCamera();
+    return camera ? camera->GetTargetTexture() : nullptr;
 }
 } // namespace
 
@@ -61,23 +77,43 @@ Camera* GetImageFilterCamera()
     return GetRenderManager().GetCurrentCamera();
 }
 
-RenderTexture* GetImageFilterStackTarget(bool /*eyeAware*/)
+RenderTexture* GetImageFilterStackTarget(bool eyeAware)
 {
-    const Camera* camera = GetImageFilterCamera();
-    return camera ? camera->GetTargetTexture() : nullptr;
+    if (const CameraStackRenderingState* state = ImageFilterStackState())
+        return state->GetTargetTexture(eyeAware);
+    return ImageFilterCameraTargetTexture();
 }
 
 RenderTexture* GetOrCreateImageFilterCameraTarget()
 {
-    return GetImageFilterStackTarget(true);
+    if (CameraStackRenderingState* state = ImageFilterStackState())
+        return state->GetOrCreateCameraTarget();
+    return ImageFilterCameraTargetTexture();
 }
 
 RenderTexture* GetImageFilterFinalTarget()
 {
-    return GetImageFilterStackTarget(false);
+    const CameraStackRenderingState* state = ImageFilterStackState();
+    if (!state)
+        return ImageFilterCameraTargetTexture();
+    switch (state->GetTargetType())
+    {
+    case kCameraStackTargetBackBuffer:
+        return nullptr;
+    case kCameraStackTargetVRIntermediate:
+    case kCameraStackTargetVREyeTexture:
+    case kCameraStackTargetVRTextureArray:
+    {
+        const IVRDevice* vr = GetIVRDevice();
+        return vr ? vr->GetEyeTexture(state->GetCurrentEye()) : nullptr;
+    }
+    default:
+        return ImageFilterCameraTargetTexture();
+    }
 }
 
 bool IsImageFilterCameraLastOfStack()
 {
-    return true;
+    const CameraStackRenderingState* state = ImageFilterStackState();
+    return !state || state->IsCurrentCameraLast();
 }

@@ -1,9 +1,8 @@
 #pragma once
 // Where the image filters of the camera being rendered read and write: the
-// pooled temporaries between filters and the targets of the camera's stack.
-// Cameras render as stacks of one today, drawing straight into their target
-// texture or the back buffer; the camera stack answers these once it keeps
-// targets of its own.
+// pooled temporaries between filters and the targets of the camera's stack,
+// answered by the stack state being rendered (a camera rendered without one
+// draws straight into its target texture or the back buffer).
 #include <cstdint>
 
 class Camera;

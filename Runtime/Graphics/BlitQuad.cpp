@@ -1,14 +1,15 @@
 #include "Runtime/Graphics/BlitQuad.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
-#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
-#include "Runtime/Graphics/StaticVertexFormats.h"
 
 namespace
 {
 constexpr uint32_t kBlitQuadVertexCount = 4;
 constexpr float kBlitQuadDepth = 0.1f;
+// Position (bit 0) and the first texture coordinate (bit 4), as BlitQuadVertex lays them out.
+constexpr uint32_t kBlitQuadChannels = 0x11;
 } // namespace
 
 bool DrawBlitQuad(GfxDevice& device, bool flip, const Rectf& sourceRect)
@@ -40,8 +41,13 @@ bool DrawBlitQuad(GfxDevice& device, bool flip, const Rectf& sourceRect)
 
 void DrawBlitChunk(GfxDevice& device, uint32_t channels)
 {
-    VertexFormat* format = gVertexFormatPositionUV.GetVertexFormat();
-    if (!format)
-        return;
-    device.GetDynamicVBO().DrawChunk(format->GetVertexDeclaration(device, channels));
+    // The layout's declaration comes from the device's own cache: a shared
+    // one would outlive the device that made it.
+    static const VertexFormat layout = [] {
+        VertexChannelsInfo info;
+        BuildDefaultSingleStreamLayout(info, kBlitQuadChannels, 0);
+        return VertexFormat(info);
+    }();
+    const VertexChannelsInfo declared = layout.BuildDeclarationChannels(layout.GetKeyChannels(layout.GetDeclarationKey(channels)), nullptr);
+    device.GetDynamicVBO().DrawChunk(device.GetVertexDeclaration(declared));
 }

@@ -1,15 +1,13 @@
 #include "Runtime/Graphics/TextureBlit.h"
 #include <cstring>
-#include <utility>
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
+#include "Runtime/Graphics/BlitQuad.h"
 #include "Runtime/Graphics/BlitStereoScope.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
-#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/RectRounding.h"
 #include "Runtime/Misc/BuiltinResources.h"
@@ -31,10 +29,6 @@ constexpr const char* kTextureBlitSourceFile = "Runtime/Graphics/TextureBlit.cpp
 constexpr uint32_t kBlitKeptMaterialHideFlags = 61;
 // The used part of a padded texture is read (the texture's usage mode).
 constexpr int32_t kTextureUsagePadded = 6;
-constexpr uint32_t kBlitVertexStride = 20;
-// Position (bit 0) and the first texture coordinate (bit 4).
-constexpr uint32_t kBlitVertexChannels = 0x11;
-constexpr uint32_t kBlitQuadIndexStride = 2;
 constexpr uint32_t kBlitNoChannels = 0xFFFFFFFFu;
 
 constexpr const char* kBlitShaderNames[kBlitMaterialKindCount] = {
@@ -151,47 +145,6 @@ Rectf BlitSourceRect(const Texture* source)
         rect.height = float(source->GetDataHeight()) / float(allocatedHeight);
     }
     return rect;
-}
-
-// Four corners of the 0..1 square at z 0.1 in the dynamic vertex buffer,
-// v exchanged when flipping; false when the buffer gives no memory.
-bool WriteTextureBlitQuad(GfxDevice& device, bool flip, const Rectf& uv)
-{
-    void* memory = nullptr;
-    DynamicVBO& vbo = device.GetDynamicVBO();
-    if (!vbo.GetChunk(kBlitVertexStride, 4, kBlitQuadIndexStride, 0, kPrimitiveQuads, &memory, nullptr) || !memory)
-    {
-        if (vbo.chunkState == 1)
-            vbo.ReleaseChunk(0, 0);
-        return false;
-    }
-    float vLow = uv.y;
-    float vHigh = uv.y + uv.height;
-    if (flip)
-        std::swap(vLow, vHigh);
-    const float uLow = uv.x;
-    const float uHigh = uv.x + uv.width;
-    const float vertices[4][5] = {
-        {0.0f, 0.0f, 0.1f, uLow, vLow},
-        {0.0f, 1.0f, 0.1f, uLow, vHigh},
-        {1.0f, 1.0f, 0.1f, uHigh, vHigh},
-        {1.0f, 0.0f, 0.1f, uHigh, vLow},
-    };
-    std::memcpy(memory, vertices, sizeof(vertices));
-    vbo.ReleaseChunk(4, 0);
-    return true;
-}
-
-// Position and first texture coordinate in one stream, declared by the
-// device itself (its own cache lives and dies with it).
-void DrawTextureBlitQuad(GfxDevice& device)
-{
-    static const VertexChannelsInfo channels = [] {
-        VertexChannelsInfo layout;
-        BuildDefaultSingleStreamLayout(layout, kBlitVertexChannels, 0);
-        return layout;
-    }();
-    device.GetDynamicVBO().DrawChunk(device.GetVertexDeclaration(channels));
 }
 
 void BindBlitSource(ShaderPropertySheet& sheet, const Texture& source)
@@ -376,7 +329,7 @@ void BlitWithMaterialData(ShaderPassContext& context, Texture* source, RenderTex
         if ((flags & kBlitBindSource) && source)
             BindBlitSource(sheet, *source);
 
-        if (WriteTextureBlitQuad(device, flip, uv))
+        if (DrawBlitQuad(device, flip, uv))
         {
             const int32_t stereoMode = device.GetRenderFlags().singlePassStereoMode;
             const int32_t eyes = stereoMode == 2 || stereoMode == 3 ? 1 : (stereo.IsStereo() ? 2 : 1);
@@ -395,7 +348,7 @@ void BlitWithMaterialData(ShaderPassContext& context, Texture* source, RenderTex
                     if (channels == kBlitNoChannels)
                         continue;
                     device.SetInstanceProperties(sheet);
-                    DrawTextureBlitQuad(device);
+                    DrawBlitChunk(device, channels);
                 }
             }
         }

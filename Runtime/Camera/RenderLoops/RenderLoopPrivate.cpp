@@ -142,7 +142,9 @@ void RenderImageEffects(Camera& camera, bool opaqueOnly, ShaderPassContext& cont
     const ImageFilters& filters = camera.GetImageFilters();
     const bool anyFilter = !(opaqueOnly ? filters.GetOpaqueFilters() : filters.GetFilters()).empty();
     RenderTexture* target = opaqueOnly ? RenderImageFiltersOpaque(filters, context) : RenderImageFiltersFinal(filters, context);
-    if (anyFilter)
+    // Without filters the chain may still have copied the stack's
+    // intermediate into the real target: later drawing goes there too.
+    if (anyFilter || target != camera.GetCurrentTargetTexture())
     {
         camera.SetCurrentTargetTexture(target);
         camera.SetupRender(context, kCameraRenderSetViewport);

@@ -3,6 +3,7 @@
 #include <sstream>
 #include "Runtime/Shaders/Material.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
+#include "tests/Support/BuiltinShaderFiles.h"
 
 namespace CameraClearTests
 {
@@ -113,6 +114,9 @@ TEST_F(CameraClearTest, TheCamerasBuiltinTexturesAreNullBeforeItsDepthPass)
 }
 TEST_F(CameraClearTest, WhatTheTargetHoldsIsCopiedIntoTheIntermediateTexture)
 {
+    // A grab of another format reaches the intermediate through the plain blit.
+    const ScopedBuiltinShaders shaders;
+    ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
     enum Intermediate
     {
         kNone,
@@ -124,7 +128,7 @@ TEST_F(CameraClearTest, WhatTheTargetHoldsIsCopiedIntoTheIntermediateTexture)
     {
         Intermediate intermediate;
         uint32_t clearFlags;
-        size_t grabs, copies;
+        size_t grabs, draws;
         std::vector<std::string> clears;
     } cases[] = {
         {kNone, 3, 0, 0, {}},
@@ -164,7 +168,8 @@ TEST_F(CameraClearTest, WhatTheTargetHoldsIsCopiedIntoTheIntermediateTexture)
         {
             EXPECT_NE(grabs[0].find(" 0 0 64 32"), std::string::npos) << grabs[0];
         }
-        EXPECT_EQ(Lines({GfxDeviceOp::kCopyTexture}).size(), c.copies) << c.intermediate;
+        EXPECT_EQ(Lines({GfxDeviceOp::kDrawBuffers}).size(), c.draws) << c.intermediate << ": the grab is drawn, not copied";
+        EXPECT_TRUE(Lines({GfxDeviceOp::kCopyTexture}).empty()) << c.intermediate;
         EXPECT_EQ(Lines({GfxDeviceOp::kClear}), c.clears) << c.intermediate;
         EXPECT_EQ(RenderBufferManager::Get()->GetInUseTextureCount(), inUse) << "a grab texture goes back at once";
         camera->SetCurrentTargetTexture(nullptr);

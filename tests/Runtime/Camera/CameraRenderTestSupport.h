@@ -73,6 +73,20 @@ protected:
         }
         return lines;
     }
+    // A created 64 x 32 render texture for cameras to draw into.
+    static RenderTexture* MakeTarget(int32_t colorFormat, int32_t samples = 1)
+    {
+        RenderTexture* texture = NewRegisteredObject<RenderTexture>();
+        RenderTextureDesc desc;
+        desc.width = 64;
+        desc.height = 32;
+        desc.colorFormat = colorFormat;
+        desc.antiAliasing = samples;
+        texture->SetRenderTextureDesc(desc);
+        texture->AwakeFromLoad(4);
+        texture->Create();
+        return texture;
+    }
     static std::vector<int32_t>& Events()
     {
         static std::vector<int32_t> events;

@@ -1,7 +1,10 @@
 // Conversions on the OpenGL ES device over Mesa's software rasteriser with
 // the content's copy and conversion shaders: a 2D texture drawn into one face
 // of a cubemap, and a cubemap's faces drawn and copied into another's, read
-// back as pixels. The device's copy support is what lets them run.
+// back as pixels. The device's copy support is what lets them run. The plain
+// blit's quad, declared by this device (each test makes one of its own, so a
+// layout kept from an earlier device would draw nothing), covers a render
+// texture.
 #include <gtest/gtest.h>
 #include <GLES3/gl3.h>
 #include <array>
@@ -13,6 +16,8 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -119,5 +124,32 @@ TEST_F(TextureConvertGLESTest, ACubemapsElementGoesIntoTheElementOfAnother)
         ASSERT_TRUE(ConvertTexture(source, face, destination, face));
     for (int32_t face = 0; face < 6; ++face)
         EXPECT_EQ(FaceTexel(*destination, face), colours[face]) << "face " << face;
+}
+TEST_F(TextureConvertGLESTest, ThePlainBlitDrawsItsQuadOverTheWholeDestination)
+{
+    const Texel red{200, 10, 20, 255};
+    Texture2D* source = NewRegisteredObject<Texture2D>();
+    ASSERT_TRUE(source->InitializeStorage(kSide, kSide, kTexFormatRGBA32, 0, 1, 1));
+    for (int32_t i = 0; i < kSide * kSide; ++i)
+        std::copy(red.begin(), red.end(), source->GetPrivatePixelData()->data.data() + 4 * i);
+    source->UploadWithoutMipRebuild();
+    RenderTextureDesc desc;
+    desc.width = desc.height = kSide;
+    RenderTexture* destination = NewRegisteredObject<RenderTexture>();
+    destination->SetRenderTextureDesc(desc);
+    destination->AwakeFromLoad(4);
+    ASSERT_TRUE(destination->Create());
+    RenderTexture::SetActive(destination, 0, -1, 0, 0);
+    const ColorRGBAf black(0.0f, 0.0f, 0.0f, 1.0f);
+    device().Clear(1, &black, 1.0f, 0);
+
+    BlitTexture(GetBlitPassContext(), source, destination, -1, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), kBlitSetTarget);
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    void* native = device().GetNativeTexturePointer(destination->GetTextureID());
+    ASSERT_NE(native, nullptr);
+    const std::vector<uint8_t> bytes = ReadTextureLevel(uint32_t(reinterpret_cast<uintptr_t>(native)), GL_TEXTURE_2D, 0, kSide, kSide);
+    ASSERT_EQ(bytes.size(), size_t(4 * kSide * kSide));
+    for (size_t i = 0; i < bytes.size(); i += 4)
+        ASSERT_EQ((Texel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]}), red) << "byte " << i;
 }
 } // namespace TextureCopyGLESTesting

@@ -67,19 +67,6 @@ protected:
             ids.push_back(camera->GetInstanceID());
         return ids;
     }
-    static RenderTexture* MakeTarget(int32_t colorFormat, int32_t samples = 1)
-    {
-        RenderTexture* texture = NewRegisteredObject<RenderTexture>();
-        RenderTextureDesc desc;
-        desc.width = 64;
-        desc.height = 32;
-        desc.colorFormat = colorFormat;
-        desc.antiAliasing = samples;
-        texture->SetRenderTextureDesc(desc);
-        texture->AwakeFromLoad(4);
-        texture->Create();
-        return texture;
-    }
     static uint32_t InUse() { return RenderBufferManager::Get()->GetInUseTextureCount(); }
 };
 
