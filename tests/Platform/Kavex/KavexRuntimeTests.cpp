@@ -232,16 +232,22 @@ TEST_F(KavexRuntime, ExceptionsLandInTheNearestInvoke)
     EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "NullReferenceException");
 }
 
-__attribute__((noinline)) uint32_t MakeWeakHandleToGarbage()
+uint32_t MakeWeakHandleToGarbage()
 {
-    return KavexGCHandleNewWeak(KavexObjectNew(TestClass("Small32")), false);
+    uint32_t handle = 0;
+    MakeKavexGarbageOnOwnThread([&] { handle = KavexGCHandleNewWeak(KavexObjectNew(TestClass("Small32")), false); });
+    return handle;
 }
 
-__attribute__((noinline)) uint32_t MakeStrongHandleToGarbage()
+uint32_t MakeStrongHandleToGarbage()
 {
-    KavexObject* object = KavexObjectNew(TestClass("Small32"));
-    static_cast<Small32*>(object)->m_A = 1234;
-    return KavexGCHandleNew(object, true);
+    uint32_t handle = 0;
+    MakeKavexGarbageOnOwnThread([&] {
+        KavexObject* object = KavexObjectNew(TestClass("Small32"));
+        static_cast<Small32*>(object)->m_A = 1234;
+        handle = KavexGCHandleNew(object, true);
+    });
+    return handle;
 }
 
 TEST_F(KavexRuntime, HandlesKeepObserveAndRejectStaleNumbers)

@@ -1,9 +1,11 @@
 #pragma once
 // Starts the root domain once for a test executable (on the main thread,
-// where gtest runs the tests), and a stack scrubber for weak-handle tests.
+// where gtest runs the tests), and helpers for tests that need an object
+// collected.
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexMetadataFile.h"
@@ -59,4 +61,18 @@ __attribute__((noinline)) inline void ScrubKavexTestStack()
     volatile char area[16384];
     memset(const_cast<char*>(area), 0, sizeof(area));
     asm volatile("" : : "r"(area) : "memory");
+}
+
+// Runs make on a thread of its own that has left the collector when this
+// returns: an object only that thread pointed at is garbage for certain. The
+// caller's stack and registers can always hold a stale copy of a pointer the
+// conservative collector then keeps alive, so scrubbing alone is not enough.
+template <typename Make>
+void MakeKavexGarbageOnOwnThread(Make make)
+{
+    std::thread maker([&make] {
+        KavexThreadAttach(KavexDomainGet());
+        make();
+    });
+    maker.join();
 }

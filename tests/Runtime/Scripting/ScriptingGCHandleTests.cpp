@@ -20,9 +20,9 @@ protected:
 };
 
 // The object is reachable from nothing but the holder once this returns.
-__attribute__((noinline)) void AcquireGarbage(ScriptingGCHandle& holder, int32_t weakness)
+void AcquireGarbage(ScriptingGCHandle& holder, int32_t weakness)
 {
-    holder.Acquire(Scripting::NewObject(RecorderClass()), weakness);
+    MakeKavexGarbageOnOwnThread([&] { holder.Acquire(Scripting::NewObject(RecorderClass()), weakness); });
 }
 } // namespace
 
