@@ -10,6 +10,7 @@
 #include <vector>
 #include "Runtime/Camera/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoopData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -201,6 +202,7 @@ TEST_F(PassTest, TheDepthPassDrawsOpaqueSlotsWithTheirOwnOrInheritedShadowCaster
     EXPECT_EQ(Sorted(gDraws), (Draws{"0:2", "1:2", "4:5"})) << "queue above 2500, no caster, shadows only and forced off are not drawn";
     EXPECT_EQ(gDevice->GetBuiltinParams().vectors[bias], Vector4f(0.0f, 0.0f, 0.0f, 0.0f)) << "casters draw without bias";
     EXPECT_EQ(gJobs, 1);
+    EXPECT_FALSE(m_Context.keywords.IsEnabled(5)) << "the caster keywords are the jobs' own: \"SHADOWS_DEPTH\" stays off for the caller";
 
     // A list keeps its own entries: the render loop never lists shadows-only renderers.
     gDraws.clear();
