@@ -4,7 +4,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
@@ -21,9 +22,7 @@
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
-#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 
@@ -80,34 +79,6 @@ private:
     const ProfilerMarker& m_Marker;
 };
 
-Pass* FirstPassOfActiveSubShader(const Shader* shader)
-{
-    const RuntimeShader* form = shader ? shader->GetParsedForm() : nullptr;
-    if (!form || form->GetSubShaderCount() == 0)
-        return nullptr;
-    const int32_t active = form->activeSubShader;
-    const SubShader& subShader = form->GetSubShader(active >= 0 && active < form->GetSubShaderCount() ? active : 0);
-    return subShader.GetPassCount() > 0 ? subShader.GetPass(0) : nullptr;
-}
-
-void DrawOneNode(const RenderNode* nodes, uint32_t index, Shader* replacement, ShaderPassContext& context)
-{
-    const RenderNode& node = nodes[index];
-    GfxDevice& device = GetGfxDevice();
-    device.SetWorldMatrix(node.worldMatrix);
-    for (int32_t slot = 0; slot < node.materialCount; ++slot)
-    {
-        const SharedMaterialData* data = node.materials ? node.materials[slot].data : nullptr;
-        Shader* shader = replacement ? replacement : (data ? data->shader : nullptr);
-        Pass* pass = FirstPassOfActiveSubShader(shader);
-        if (!data || !pass)
-            continue;
-        const uint32_t channels = SharedMaterialData::ApplyPass(*data, context, shader, *pass, 0, nullptr, nullptr, nullptr);
-        if (channels != 0xFFFFFFFFu && node.drawCallback)
-            node.drawCallback(nodes, index, channels, slot);
-    }
-}
-
 // The size of a depth pass's texture: the current camera's pixel size (-1),
 // or the VR eye texture's share of the viewport for a stereo camera.
 void DepthPassTextureSize(const Camera& camera, int32_t& width, int32_t& height)
@@ -157,30 +128,6 @@ void PublishDepthPassTexture(ShaderPassContext& context, const FastPropertyName&
     context.properties.SetTexture(ShaderPropertyID{lastName.index}, texture.GetInstanceID());
 }
 } // namespace
-
-void DrawRenderNodesWithPass0(const RenderNodeQueue& queue, const uint32_t* order, uint32_t orderCount, Shader* replacement,
-                              ShaderPassContext& context)
-{
-    const RenderNode* nodes = queue.GetNodeData();
-    const uint32_t nodeCount = static_cast<uint32_t>(queue.GetNodeCount());
-    if (!order)
-    {
-        for (uint32_t i = 0; i < nodeCount; ++i)
-            DrawOneNode(nodes, i, replacement, context);
-        return;
-    }
-    for (uint32_t i = 0; i < orderCount; ++i)
-    {
-        if (order[i] < nodeCount)
-            DrawOneNode(nodes, order[i], replacement, context);
-    }
-}
-
-void DrawDepthPassNodes(const CameraDepthPassInputs& inputs, Shader* replacement, ShaderPassContext& context)
-{
-    if (inputs.nodes)
-        DrawRenderNodesWithPass0(*inputs.nodes, inputs.order, inputs.orderCount, replacement, context);
-}
 
 void Camera::UpdateDepthTextures(const CameraDepthPassInputs& inputs, ShaderPassContext& context, int32_t renderFlags)
 {
@@ -236,7 +183,8 @@ void Camera::UpdateDepthTexture(const CameraDepthPassInputs& inputs, ShaderPassC
 
     SetupRender(context, GetCameraRenderingParams(), 0);
     FireCameraEvent(*this, kCameraEventBeforeDepthTexture, context);
-    DrawDepthPassNodes(inputs, inputs.replacementShader, context);
+    if (inputs.scene)
+        RenderDepthPassForScene(*inputs.scene, ReplacementShaderContext{inputs.replacementShader, inputs.replacementTag}, false, context);
     device.SetInvertProjectionMatrix(false);
     PublishDepthPassTexture(context, gCameraDepthTextureName, gLastCameraDepthTextureName, *texture);
     FireCameraEvent(*this, kCameraEventAfterDepthTexture, context);
@@ -272,9 +220,8 @@ void Camera::RenderIntoTextureWithReplacement(const CameraDepthPassInputs& input
     device.Clear(kDepthPassClearAll, &clearColor, 1.0f, 0);
     SetupRender(context, GetCameraRenderingParams(), 0);
     FireCameraEvent(*this, eventBefore, context);
-    // Every node draws with the shader; choosing its sub-shader by the
-    // materials' "RenderType" tags comes with the replacement render loop.
-    DrawDepthPassNodes(inputs, shader, context);
+    if (inputs.scene)
+        RenderReplacementPassForScene(*inputs.scene, shader, "RenderType", context);
     device.SetInvertProjectionMatrix(false);
     if (texture)
     {

@@ -223,20 +223,15 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     InvokeRendererTypeVisibleCallbacks(results.visibleRenderersByType, visibilityInfo);
     // The results own the shared scene; their clean-up lets it go.
     SharedRendererScene* scene = results.CreateSharedRendererScene();
-    dynamic_array<uint32_t> order(kMemTempAlloc);
     if (scene)
-    {
         scene->rendererNodes.SyncDependencies();
-        SortRenderNodesByQueue(scene->rendererNodes, order);
-    }
     // Drawing only reads the shader; the pass calls take it as they find it.
     Shader* const replacementShader = const_cast<Shader*>(results.replacementShader);
 
     CameraDepthPassInputs depthInputs;
-    depthInputs.nodes = scene ? &scene->rendererNodes : nullptr;
-    depthInputs.order = order.data();
-    depthInputs.orderCount = static_cast<uint32_t>(order.size());
+    depthInputs.scene = scene;
     depthInputs.replacementShader = replacementShader;
+    depthInputs.replacementTag = results.replacementTag;
     UpdateDepthTextures(depthInputs, context, renderFlags);
     if (context.keywords.IsEnabled(kCameraKeywordStereoCubemap))
         UpdateODSWorldTexture(depthInputs, context, renderFlags);

@@ -2,7 +2,8 @@
 // The drawing orders of forward pass entries and the sort that puts them in
 // it. Opaque entries group by state (shader, lightmap, material, pass) so
 // that consecutive draws batch; transparent ones go back to front. Included
-// only by the forward loop, its tests and its benchmark.
+// only by the forward loop, its tests and its benchmark, and by the depth and
+// replacement passes, which sort their entries with the same introsort.
 #include <cstdint>
 #include <cstddef>
 #include <cstring>

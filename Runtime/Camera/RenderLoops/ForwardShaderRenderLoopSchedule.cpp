@@ -36,10 +36,6 @@ ProfilerMarker gForwardCopyDepthMarker(kForwardMarkerCategory, "RenderDeferred.C
 ProfilerMarker gMotionVectorRenderMarker(kForwardMarkerCategory, "MotionVector.Render", kForwardMarkerFlags);
 ProfilerMarker gMotionVectorJobMarker(kForwardMarkerCategory, "MotionVector.RenderJob", kForwardMarkerFlags);
 ProfilerMarker gMotionVectorSortMarker(kForwardMarkerCategory, "MotionVector.Sort", kForwardMarkerFlags);
-ProfilerMarker gDepthPassJobMarker(kForwardMarkerCategory, "DepthPass.Job", kForwardMarkerFlags);
-ProfilerMarker gReplacementPassJobMarker(kForwardMarkerCategory, "ReplacementPass.Job", kForwardMarkerFlags);
-ProfilerMarker gDepthPassSortMarker(kForwardMarkerCategory, "DepthPass.Sort", kForwardMarkerFlags);
-ProfilerMarker gReplacementPassSortMarker(kForwardMarkerCategory, "ReplacementPass.Sort", kForwardMarkerFlags);
 
 int32_t ForwardAttenuationTexture()
 {

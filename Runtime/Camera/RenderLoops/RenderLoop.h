@@ -32,11 +32,6 @@ void CreateRenderLoopContext(Camera& camera, SharedRendererScene* scene, RenderL
 // go of the scene) and empties the slot; nothing without one.
 void ReleaseRenderLoopContext(RenderLoop& loop);
 
-// The order the nodes of a culled scene draw in: by the render queue of their
-// first material slot (the slot's custom queue, else its shader's; nodes
-// without slots at the default queue), equal queues in node order.
-void SortRenderNodesByQueue(const RenderNodeQueue& nodes, dynamic_array<uint32_t>& order);
-
 // Draws the culled scene of the context's camera: the opaque and
 // transparent lists built from the scene's nodes, the opaque list through
 // the path (3 deferred shading, 2 deferred lighting, else forward), then the

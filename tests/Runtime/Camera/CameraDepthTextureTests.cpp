@@ -1,10 +1,11 @@
 // Which depth textures a camera renders for its depth texture mode, path,
 // soft particles and screen-space shadows; what the textures are and how
-// they are published; and the pass that draws the culled nodes into them.
+// they are published; and which of the culled scene's objects they draw.
 #include <sstream>
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
@@ -180,39 +181,43 @@ TEST_F(CameraDepthTextureTest, WithoutATemporaryTextureThePassIsSkippedSilently)
     EXPECT_EQ(GlobalTexture("_CameraDepthTexture"), 4242) << "the global keeps its previous value";
 }
 
-TEST_F(CameraDepthTextureTest, TheDepthPassDrawsTheCulledNodesWithTheShaderInTheirOrder)
+TEST_F(CameraDepthTextureTest, TheTexturesDrawTheCulledSceneThroughTheDepthAndTheReplacementPass)
 {
-    Material* material = NewRegisteredObject<Material>();
-    material->SetShader(MakeShader("Custom/Opaque"));
-    // The slots outlive the queue, which lets go of their material references.
-    RenderNodeMaterial slots[3][2] = {};
-    RenderNodeQueue queue;
-    for (uint32_t i = 0; i < 3; ++i)
+    // An opaque shader with a shadow caster, and one without: only the first reaches the depth texture.
+    SerializedShader stored;
+    MakePlaceholderStoredShader(stored, "Custom/Opaque", 2);
+    stored.m_SubShaders[0].m_Tags.Set("RenderType", "Opaque");
+    stored.m_SubShaders[0].m_Passes[1].m_State.m_Tags.Set("LightMode", "ShadowCaster");
+    Material* caster = Material::CreateMaterial(CreateShaderFromStoredForm(stored), 0);
+    Material* plain = Material::CreateMaterial(MakeShader("Custom/Plain"), 0);
+    MakePlaceholderStoredShader(stored, "Hidden/DepthNormals", 1);
+    stored.m_SubShaders[0].m_Tags.Set("RenderType", "Opaque");
+    Shader* depthNormals = CreateShaderFromStoredForm(stored);
+    m_Graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = PPtr<Shader>::FromInstanceID(depthNormals->GetInstanceID());
+
+    // The slots outlive the scene, which lets go of their material references.
+    RenderNodeMaterial slots[2] = {{caster->AcquireSharedData(), -1}, {plain->AcquireSharedData(), -1}};
+    SharedRendererScene* scene = NewThreadShared<SharedRendererScene>(kMemTempJobAlloc, __FILE__, __LINE__);
+    for (RenderNodeMaterial& slot : slots)
     {
-        RenderNode& node = queue.GetNodes().emplace_back();
-        node.worldMatrix.SetTranslate(Vector3f(static_cast<float>(i), 0.0f, 0.0f));
-        node.materialCount = i == 2 ? 2 : 1;
-        node.materials = slots[i];
+        RenderNode& node = scene->rendererNodes.GetNodes().emplace_back();
+        node.worldAABB = AABB(Vector3f(0.0f, 0.0f, 5.0f), Vector3f(1.0f, 1.0f, 1.0f));
+        node.materialCount = 1;
+        node.materials = &slot;
         node.drawCallback = &RecordDraw;
-        slots[i][0] = {material->AcquireSharedData(), -1};
     }
-    slots[2][1] = {nullptr, -1}; // a slot without material data draws nothing
-
-    const uint32_t order[] = {2, 0, 7};
-    DrawRenderNodesWithPass0(queue, order, 3, nullptr, m_Context);
-    EXPECT_EQ(DrawLog(), (std::vector<std::pair<uint32_t, int32_t>>{{2, 0}, {0, 0}})) << "an index past the nodes is skipped";
-    DrawLog().clear();
-
-    Camera* camera = MakeRenderingCamera();
-    camera->SetDepthTextureMode(1);
     CameraDepthPassInputs inputs;
-    inputs.nodes = &queue;
-    inputs.replacementShader = m_Shader;
-    device().SetLogging(true);
-    camera->UpdateDepthTextures(inputs, m_Context, 0);
-    device().SetLogging(false);
-    EXPECT_EQ(DrawLog(), (std::vector<std::pair<uint32_t, int32_t>>{{0, 0}, {1, 0}, {2, 0}})) << "node order without an order list";
-    EXPECT_EQ(Lines({GfxDeviceOp::kSetWorldMatrix}).size(), 3u);
-    camera->ReleaseFrameResources();
+    inputs.scene = scene;
+    Camera* camera = MakeRenderingCamera();
+    for (const int32_t mode : {1, 2})
+    {
+        DrawLog().clear();
+        camera->SetDepthTextureMode(mode);
+        camera->UpdateDepthTextures(inputs, m_Context, 0);
+        // Depth: node 0's shadow caster; depth-normals: the replacement's "Opaque" sub-shader, which the plain shader does not tag.
+        EXPECT_EQ(DrawLog(), (std::vector<std::pair<uint32_t, int32_t>>{{0, 0}})) << mode;
+        camera->ReleaseFrameResources();
+    }
+    scene->Release();
 }
 } // namespace CameraDepthTextureTests
