@@ -15,6 +15,7 @@
 #include "Runtime/Camera/CameraCullingSetup.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullScene.h"
+#include "Runtime/Camera/Culling/CullingGroupManager.h"
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -230,6 +232,14 @@ void Camera::CustomCull(const CameraCullingParameters& request, CullResults& res
     PrepareCameraLODData(*this, results);
     JobFence occlusionFence;
     CullStaticSceneOcclusion(occlusionFence, parameters, results.sceneCullingOutput);
+    const int32_t cameraID = GetInstanceID();
+    GetCullingGroupManager().CullAndSendEvents(parameters, cameraID, results.sceneCullingOutput, occlusionFence);
+    // The groups' scripts may have destroyed the camera.
+    if (!PPtr<Camera>::FromInstanceID(cameraID).Resolve())
+    {
+        SyncFence(occlusionFence);
+        return;
+    }
 
     ResolveReplacementShader(request, m_State, results);
     if (parameters.cullLights)
@@ -241,7 +251,6 @@ void Camera::CustomCull(const CameraCullingParameters& request, CullResults& res
         if (ExtractCameraCullingSetup(*this, parameters.stereo, setup))
             FillLightCullingCamera(setup, results.lightCullingCamera);
     }
-    // No culling group is registered in this build: nothing runs before the scene.
     CullScene(results, occlusionFence);
     results.valid = true;
     m_IsCulling = false;

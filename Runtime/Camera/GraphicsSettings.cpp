@@ -43,7 +43,7 @@ const char* const kDefineFieldNames[PlatformShaderDefines::kTierCount] = {"defin
 
 Type gGraphicsSettingsType;
 
-// A 32-bit keyword set stored as an array of one word.
+// A 32-bit keyword set stored as its "Array" of one word, then aligned.
 struct StoredDefineBits
 {
     dynamic_array<uint32_t> m_Words{kMemTempAlloc};
@@ -51,7 +51,8 @@ struct StoredDefineBits
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Words, "data");
+        transfer.TransferSTLStyleArray(m_Words);
+        transfer.Align();
     }
 };
 } // namespace
@@ -101,6 +102,7 @@ void PlatformShaderDefines::Transfer(TransferFunction& transfer)
         if constexpr (TransferFunction::IsReading())
             defines[tier] = bits.m_Words.empty() ? 0u : bits.m_Words[0];
     }
+    transfer.Align();
 }
 
 void BuiltinShaderSettings::CreateMaterialIfNeeded(Material*& cache, int32_t minimumPasses) const

@@ -24,11 +24,17 @@ QuarnInputLightFalloffTable::QuarnInputLightFalloffTable(MemLabelId label, int32
         std::fill(m_Values, m_Values + kLightFalloffTableSize, 0.0f);
 }
 
-QuarnInputLightFalloffTable::~QuarnInputLightFalloffTable()
+void QuarnInputLightFalloffTable::ReleaseTableData()
 {
     if (m_Values)
         FreeMemory(m_Values, kMemGI);
     m_Values = nullptr;
+}
+
+QuarnInputLightFalloffTable::~QuarnInputLightFalloffTable()
+{
+    // Not virtual here: the object is going.
+    QuarnInputLightFalloffTable::ReleaseTableData();
 }
 
 LightFalloffTableCache::~LightFalloffTableCache()

@@ -13,7 +13,12 @@ class QuarnInputLightFalloffTable : public ThreadSharedObject
 {
 public:
     QuarnInputLightFalloffTable(MemLabelId label, int32_t kind, float range);
+    // Frees the sample block and forgets it (a second call does nothing);
+    // the GI kit calls it once it has taken the curve.
+    virtual void ReleaseTableData();
+    // Releases the sample block if still held.
     ~QuarnInputLightFalloffTable() override;
+    // Null once released.
     const float* GetValues() const { return m_Values; }
     int32_t GetKind() const { return m_Kind; }
     float GetRange() const { return m_Range; }

@@ -220,8 +220,8 @@ void ReflectionProbe::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_TimeSlicingMode, "m_TimeSlicingMode", kProbeModeFlags);
     transfer.Transfer(m_Resolution, "m_Resolution");
     transfer.Transfer(m_UpdateFrequency, "m_UpdateFrequency", kProbeModeFlags);
-    transfer.Transfer(m_BoxSize, "m_BoxSize");
-    transfer.Transfer(m_BoxOffset, "m_BoxOffset");
+    transfer.Transfer(m_BoxSize, "m_BoxSize", kMathValueFlag);
+    transfer.Transfer(m_BoxOffset, "m_BoxOffset", kMathValueFlag);
     transfer.Transfer(m_NearClip, "m_NearClip");
     transfer.Transfer(m_FarClip, "m_FarClip");
     transfer.Transfer(m_ShadowDistance, "m_ShadowDistance");

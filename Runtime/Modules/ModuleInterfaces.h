@@ -193,6 +193,7 @@ struct AABB;
 
 struct CullingOutput;
 struct SceneCullingParameters;
+struct Vector4f;
 
 // Occlusion queries of scene nodes. CullIndexList filters the indices in
 // place, keeping the boxes the visibility data does not hide; count is
@@ -211,6 +212,15 @@ public:
     virtual bool QueryStaticScenePart(const SceneCullingParameters& parameters, void* workspace, int32_t part, int32_t partCount) = 0;
     virtual void MergeStaticSceneParts(const SceneCullingParameters& parameters, void* const* workspaces, int32_t partCount,
                                        CullingOutput& output) = 0;
+    // Culling-group spheres (centre, radius) against a pass's query data:
+    // bit 7 of a visible sphere's state byte set, of the others cleared.
+    // False, the bytes untouched, when the kit answers no sphere queries;
+    // the caller then tests the culling planes.
+    virtual bool CullSpheres(void* queryData, const Vector4f* spheres, uint32_t count, uint8_t* states)
+    {
+        (void)queryData, (void)spheres, (void)count, (void)states;
+        return false;
+    }
 };
 
 PhysicsModule* GetPhysicsModule();

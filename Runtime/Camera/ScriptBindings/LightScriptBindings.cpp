@@ -1,5 +1,5 @@
 #include "Runtime/Camera/ScriptBindings/LightScriptBindings.h"
-#include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/Culling/CullingGroupManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"

@@ -471,4 +471,25 @@ TEST_F(LightUtilitiesTest, FalloffTablesAreCachedByKindAndRange)
     LightFalloffTableCache::ComputeKey(1, 13.0f, b1, b2);
     EXPECT_FALSE(a1 == b1 && a2 == b2);
 }
+TEST_F(LightUtilitiesTest, AFalloffTableReleasesItsSamplesOnceAndItselfWithItsLastReference)
+{
+    QuarnInputLightFalloffTable* table = NewThreadShared<QuarnInputLightFalloffTable>(kMemGI, __FILE__, __LINE__, 2, 4.0f);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->GetValues(), nullptr);
+    EXPECT_EQ(table->GetValues()[7], 0.0f);
+    table->ReleaseTableData();
+    EXPECT_EQ(table->GetValues(), nullptr);
+    table->ReleaseTableData();
+    EXPECT_EQ(table->GetKind(), 2) << "the record outlives its samples";
+    table->Release();
+
+    // Destroyed with its samples still held: they go with it.
+    QuarnInputLightFalloffTable* held = NewThreadShared<QuarnInputLightFalloffTable>(kMemGI, __FILE__, __LINE__, 0, 1.0f);
+    ASSERT_NE(held, nullptr);
+    held->Retain();
+    held->Release();
+    EXPECT_NE(held->GetValues(), nullptr) << "a remaining reference keeps everything";
+    held->Release();
+}
+
 } // namespace LightUtilitiesTests

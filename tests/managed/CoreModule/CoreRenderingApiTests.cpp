@@ -11,19 +11,24 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/Culling/CullingGroupManager.h"
+#include "Runtime/Camera/Culling/SceneCullingTypes.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
@@ -37,6 +42,7 @@ inline constexpr const char kRenderingTestsImage[] = "CoreRenderingTests.dll";
 
 // What the culling-group listeners saw; the clearing one empties its group's callback.
 std::vector<int32_t> gCullingEventIndices;
+std::vector<std::pair<int32_t, int32_t>> gCullingEventStates;
 QuarnEngine::CullingGroup* gGroupToClear = nullptr;
 
 std::vector<QuarnEngine::Camera*> gCallbackCameras;
@@ -44,7 +50,11 @@ std::vector<QuarnEngine::Camera*> gCallbackCameras;
 struct CullingListener : KavexObject
 {
     static void Camera(QuarnEngine::Camera* camera) { gCallbackCameras.push_back(camera); }
-    static void Record(QuarnEngine::CullingGroupEvent event) { gCullingEventIndices.push_back(event.m_Index); }
+    static void Record(QuarnEngine::CullingGroupEvent event)
+    {
+        gCullingEventIndices.push_back(event.m_Index);
+        gCullingEventStates.emplace_back(event.m_PrevState, event.m_ThisState);
+    }
     static void RecordAndClear(QuarnEngine::CullingGroupEvent event)
     {
         gCullingEventIndices.push_back(event.m_Index);
@@ -351,6 +361,39 @@ TEST_F(RenderingApiTest, SendEventsStopsAsSoonAsTheCallbackIsGone)
     QuarnEngine::CullingGroup::SendEvents(group, events, 3);
     EXPECT_EQ(gCullingEventIndices, (std::vector<int32_t>{4}));
     gGroupToClear = nullptr;
+}
+
+TEST_F(RenderingApiTest, ACullingPassReachesTheManagedGroupsCallbackThroughSendEvents)
+{
+    ASSERT_NE(GetCoreScriptingClasses()->CullingGroup_SendEvents, nullptr) << "found with the managed class";
+    auto* managed = reinterpret_cast<QuarnEngine::CullingGroup*>(KavexObjectNew(CoreClass("CullingGroup")));
+    KavexClass* listener = KavexClassFromName(KavexFindImage(kRenderingTestsImage), "CoreRenderingTests", "CullingListener");
+    KavexClass* stateChanged = CommonScriptingClasses::GetClass("QuarnEngine.CoreModule.dll", "QuarnEngine", "CullingGroup/StateChanged");
+    managed->m_OnStateChanged = CorlibDelegateCreate(stateChanged, nullptr, FindKavexMethod(listener, "Record"));
+    CullingGroup* group = CreateCullingGroup(reinterpret_cast<ScriptingObjectPtr>(managed));
+    managed->m_NativePtr = group;
+    group->SetTargetCamera(3);
+    ScriptingArrayPtr spheres = Scripting::NewScriptingArray(CoreClass("Vector4"), sizeof(Vector4f), 3);
+    Vector4f* elements = Scripting::GetScriptingArrayStart<Vector4f>(spheres);
+    elements[0] = Vector4f(50, 0, 0, 1);
+    elements[1] = Vector4f(0, 0, 0, 1);
+    elements[2] = Vector4f(4, 0, 0, 1);
+    group->SetBoundingSpheres(spheres, 3);
+    const float bands[] = {2.0f};
+    group->SetDistanceBands(bands, 1);
+    SceneCullingParameters parameters;
+    const Vector3f normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int i = 0; i < 6; ++i)
+        parameters.cullingPlanes[i] = Plane(normals[i], 10.0f);
+    parameters.cullingPlaneCount = 6;
+    CullingOutput output;
+    gCullingEventIndices.clear();
+    gCullingEventStates.clear();
+    GetCullingGroupManager().CullAndSendEventsOnQueue(nullptr, parameters, 3, output, JobFence());
+    EXPECT_EQ(gCullingEventIndices, (std::vector<int32_t>{1, 2, 0})) << "visible changes first";
+    EXPECT_EQ(gCullingEventStates, (std::vector<std::pair<int32_t, int32_t>>{{0, 0x80}, {0, 0x81}, {0, 1}}));
+    managed->m_NativePtr = nullptr;
+    DestroyCullingGroup(group);
 }
 
 TEST_F(RenderingApiTest, TheCameraCallbacksFireTheirOwnDelegateOnly)
