@@ -62,13 +62,6 @@ void DrawBatchInstances(const RenderNode* nodes, uint32_t nodeIndex, uint32_t ch
     const Matrix4x4f* matrices = data->instanceData->GetMatrixArray(ShaderPropertyID{gObjectToWorldArrayName.index}, matrixCount);
     if (!matrices)
         return;
-    DrawBuffersRange range;
-    range.topology = uint32_t(info.topology);
-    range.firstIndexByte = info.firstIndexByte;
-    range.indexCount = info.indexCount;
-    range.baseVertex = uint32_t(info.baseVertex);
-    range.firstVertex = info.firstVertex;
-    range.vertexCount = info.vertexCount;
     for (int32_t i = 0; i < data->visibleCount; ++i)
     {
         const int32_t instance = data->visibleIndices[i];
@@ -76,7 +69,7 @@ void DrawBatchInstances(const RenderNode* nodes, uint32_t nodeIndex, uint32_t ch
         if (instance < 0 || instance >= matrixCount)
             continue;
         device.SetWorldMatrixAndType(matrices[instance], node.transformType);
-        device.DrawBuffers(info.indexBuffer, info.indexSize, info.streams, info.strides, info.streamCount, &range, 1, info.declaration);
+        DrawPreparedSubMesh(device, info);
     }
 }
 
