@@ -11,6 +11,7 @@
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
+#include "Runtime/Camera/RenderLoops/FlareManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -295,8 +296,8 @@ void Camera::DoRenderPostCustom(int32_t renderFlags)
 
 void Camera::RenderFlaresAndObjectCallbacks(ShaderPassContext& context, void (*preFlare)(Camera&))
 {
-    // Lens flares draw once flare layers exist; the events around them fire already.
     FireCameraEvent(*this, kCameraEventBeforeHaloAndLensFlares, context);
+    RenderCameraFlares(*this, context);
     if (preFlare)
         preFlare(*this);
     FireCameraEvent(*this, kCameraEventAfterHaloAndLensFlares, context);

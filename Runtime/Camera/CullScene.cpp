@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CullScene.h"
 #include <cstring>
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
 #include "Runtime/Camera/LightCulling.h"
@@ -143,7 +144,7 @@ void GatherVisibleRendererLists(CullResults& results)
 void CullScene(CullResults& results, const JobFence& dependsOn)
 {
     SceneCullingParameters& parameters = results.sceneCullParameters;
-    // No batch renderer group is registered: nothing to cull before the scene.
+    CullSceneBatchRendererGroups(results);
     CullSceneNodeLists(results.sceneCullingFence, dependsOn, parameters, results.sceneCullingOutput);
     GatherVisibleRendererLists(results);
 

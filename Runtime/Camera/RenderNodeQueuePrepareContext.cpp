@@ -200,7 +200,7 @@ void AddRenderNodesDefaultMainThread(PrepareBlock& block)
 RenderNodeQueuePrepareContext* BeginPrepareRenderNodeQueue(RenderNodeQueue& queue, const IndexList* visibleLists,
                                                            const RendererCullingList* rendererLists, int32_t listCount,
                                                            const LODDataArray* lodData, uint32_t extraNodeCount, int32_t flags,
-                                                           JobBatch& batch)
+                                                           JobBatch& batch, BatchRendererGroupCullingOutput* batchRendererGroups)
 {
     // Reflection-probe anchors would be brought up to date here; no probe registers one in this build.
     const uint32_t visibleCount = CountVisible(visibleLists, listCount);
@@ -216,6 +216,7 @@ RenderNodeQueuePrepareContext* BeginPrepareRenderNodeQueue(RenderNodeQueue& queu
     context->listCount = listCount;
     context->lodData = lodData;
     context->flags = flags;
+    context->batchRendererGroupOutput = batchRendererGroups;
 
     const uint32_t projectorRoom = (flags & kPrepareAppendProjectorReceivers) ? static_cast<uint32_t>(GetRegisteredProjectors().size()) : 0;
     const uint32_t nodeCount = visibleCount + extraNodeCount + projectorRoom;
@@ -323,6 +324,7 @@ bool PrepareRenderNodeQueue(const CullingOutput& output, const SceneCullingParam
         extraNodeCount += extraSources[i]->GetExtraNodeCount();
     JobBatch batch(0, JobBatch::kUnlimited);
     RenderNodeQueuePrepareContext* const context = BeginPrepareRenderNodeQueue(
-        queue, output.visible, parameters.rendererLists, output.listCount, parameters.lodDataPointer, extraNodeCount, flags, batch);
+        queue, output.visible, parameters.rendererLists, output.listCount, parameters.lodDataPointer, extraNodeCount, flags, batch,
+        output.batchRendererGroupOutput);
     return EndPrepareRenderNodeQueue(context, extraSources, extraSourceCount, batch);
 }

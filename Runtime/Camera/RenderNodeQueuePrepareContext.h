@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class JobBatch;
+struct BatchRendererGroupCullingOutput;
 struct RenderNodeQueuePrepareContext;
 
 constexpr uint32_t kMinRenderersPerPrepareBlock = 128;
@@ -106,13 +107,17 @@ struct RenderNodeQueuePrepareContext
     void* typeUserData[kRendererKindCount] = {};
     // The scene lighting snapshot; null until the render loops provide one.
     const void* lightingSnapshot = nullptr;
+    // The batch renderer groups' culling of the pass, or null.
+    BatchRendererGroupCullingOutput* batchRendererGroupOutput = nullptr;
 };
 
-// Null when nothing is visible (list 5 does not count) and no extra nodes are asked for.
+// Null when nothing is visible (list 5 does not count) and no extra nodes are
+// asked for. The lists after the six fixed ones are the batch renderer
+// groups', whose culling output the pass hands along.
 RenderNodeQueuePrepareContext* BeginPrepareRenderNodeQueue(RenderNodeQueue& queue, const IndexList* visibleLists,
                                                            const RendererCullingList* rendererLists, int32_t listCount,
                                                            const LODDataArray* lodData, uint32_t extraNodeCount, int32_t flags,
-                                                           JobBatch& batch);
+                                                           JobBatch& batch, BatchRendererGroupCullingOutput* batchRendererGroups = nullptr);
 // True when the queue's node count changed. A null context does nothing.
 bool EndPrepareRenderNodeQueue(RenderNodeQueuePrepareContext* context, RenderNodeExtraSource* const* extraSources, uint32_t extraSourceCount,
                                JobBatch& batch);

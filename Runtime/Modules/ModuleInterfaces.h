@@ -50,12 +50,30 @@ class IPhysics : public IPhysicsScenes
 {
 };
 
-// The 2D physics module: its physics scenes and the ray casts of mouse
-// events (the hit record is the module's own; callers only pass it back).
-struct PhysicsRaycastHit;
 class GameObject;
+
+// What code that casts rays on job workers (lens flares) asks of a physics
+// module around its casts: the physics scene of a game object, moved
+// transforms brought into the scenes first, and the one query option that
+// such casts need switched off while they run (read, set to 0, restored
+// after). The module's ray casts must then be safe on several workers at once.
+class IPhysicsQueries
+{
+public:
+    virtual ~IPhysicsQueries() = default;
+    // -1 when the game object has no physics scene; 0 is the module's default scene.
+    virtual int32_t GetGameObjectSceneHandle(const GameObject& /*gameObject*/) const { return 0; }
+    virtual void SyncTransforms() {}
+    virtual int32_t GetQueryOption() const { return 0; }
+    virtual void SetQueryOption(int32_t /*value*/) {}
+};
+
+// The 2D physics module: its physics scenes and the ray casts of mouse
+// events and lens flares (the hit record is the module's own; callers only
+// pass it back).
+struct PhysicsRaycastHit;
 struct Ray;
-class IPhysics2D : public IPhysicsScenes
+class IPhysics2D : public IPhysicsScenes, public IPhysicsQueries
 {
 public:
     // The first hit of a 3D ray up to the distance on the mask's layers.

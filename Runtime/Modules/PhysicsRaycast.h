@@ -4,6 +4,7 @@
 // through GetPhysicsRaycast; null while there is none.
 #include <cstdint>
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 
 class GameObject;
 struct Ray;
@@ -17,12 +18,13 @@ struct PhysicsRaycastHit
     int32_t colliderInstanceID = 0;
 };
 
-class PhysicsRaycast
+class PhysicsRaycast : public IPhysicsQueries
 {
 public:
     virtual ~PhysicsRaycast() = default;
     // The closest hit of the ray in the physics scene up to the distance, on
     // the mask's layers; trigger interaction 0 takes the scene's default.
+    // Lens flares cast from job workers, between the query calls of the base.
     virtual bool Raycast(int32_t sceneHandle, const Ray& ray, int32_t layerMask, int32_t triggerInteraction, PhysicsRaycastHit& hit,
                          float distance) = 0;
     // The game object of a hit: its rigid body's, else its collider's.

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
@@ -39,6 +40,12 @@ void CullingOutput::Release()
     }
     visible = nullptr;
     listCount = 0;
+    if (batchRendererGroupOutput)
+    {
+        SyncBatchRendererGroupJobs(*batchRendererGroupOutput);
+        ReleaseBatchRendererGroupOutput(batchRendererGroupOutput);
+    }
+    batchRendererGroupOutput = nullptr;
 }
 
 void AllocateIndexLists(const RendererCullingList* descriptors, int32_t count, CullingOutput& output)
@@ -94,7 +101,7 @@ void CullResults::Init()
     sceneCullParameters.rendererLists = rendererLists;
     sceneCullParameters.rendererListCount = kFixedRendererListCount;
     sceneCullParameters.lodDataPointer = &lodData;
-    // No batch renderer group is ever registered: the fixed lists are all.
+    // The batch renderer groups' lists join in the scene culling pass.
     AllocateIndexLists(rendererLists, kFixedRendererListCount, sceneCullingOutput);
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector3.h"
 
 struct AABB;
+struct BatchRendererGroupCullingOutput;
 struct SceneNode;
 
 // Visible indices of one renderer list; culling never writes more than capacity.
@@ -68,8 +69,11 @@ struct CullingOutput
     int32_t listCount = 0;
     uint8_t useOcclusionCulling = 0;
     void* occlusionVisibility = nullptr;
+    // The batch renderer groups' culling of the pass (one reference), or null.
+    BatchRendererGroupCullingOutput* batchRendererGroupOutput = nullptr;
 
-    // Frees every list's indices and the list array AllocateIndexLists made.
+    // Frees every list's indices and the list array AllocateIndexLists made,
+    // and drops the groups' output once their jobs are done.
     void Release();
 };
 

@@ -1,6 +1,11 @@
 #include "Runtime/Camera/RenderLoops/FlareManager.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/Format.h"
 
 namespace
 {
@@ -10,6 +15,12 @@ FlareManager* gFlareManager = nullptr;
 bool IsIndex(const std::vector<Flare>& flares, int32_t index)
 {
     return index >= 0 && static_cast<uint64_t>(index) < flares.size();
+}
+
+void OnFlareTransformsReplaced(const TransformAccess* accesses, uint32_t count)
+{
+    if (gFlareManager)
+        gFlareManager->OnTransformsReplaced(accesses, count);
 }
 } // namespace
 
@@ -73,6 +84,56 @@ const std::vector<float>* FlareManager::GetCameraBrightness(const Camera& camera
     return found != m_CameraBrightness.end() ? &found->second : nullptr;
 }
 
+void FlareManager::SetFlareTransform(Flare& flare, Transform* transform) const
+{
+    if (flare.transform == transform)
+        return;
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
+    if (dispatch && m_HierarchySystem >= 0)
+    {
+        for (Transform* changed : {flare.transform, transform})
+        {
+            if (!changed)
+                continue;
+            const TransformAccess access = changed->GetTransformAccess();
+            if (access.hierarchy)
+                dispatch->SetSystemInterested(*access.hierarchy, access.index, m_HierarchySystem, changed == transform);
+        }
+    }
+    flare.transform = transform;
+}
+
+void FlareManager::RegisterHierarchySystem()
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
+    if (!dispatch || m_HierarchySystem >= 0)
+        return;
+    const core::string name = Format("s_HierarchySystemFlareTransformReplacement%d", 0);
+    m_HierarchySystem = dispatch->RegisterSystem(name.c_str(), kHierarchyChangeTransformReplaced, &OnFlareTransformsReplaced);
+}
+
+void FlareManager::UnregisterHierarchySystem()
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
+    if (dispatch && m_HierarchySystem >= 0)
+        dispatch->UnregisterSystem(m_HierarchySystem);
+    m_HierarchySystem = -1;
+}
+
+void FlareManager::OnTransformsReplaced(const TransformAccess* accesses, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = accesses[i].hierarchy ? accesses[i].hierarchy->transforms[accesses[i].index] : nullptr;
+        GameObject* gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
+        Component* component = gameObject ? gameObject->QueryComponentByType(Light::GetClassType()) : nullptr;
+        const int32_t index = component ? static_cast<Light*>(component)->GetFlareHandle() : -1;
+        // A plain pointer update: the interest moved with the slot.
+        if (IsIndex(m_Flares, index))
+            m_Flares[index].transform = transform;
+    }
+}
+
 FlareManager* GetFlareManager()
 {
     return gFlareManager;
@@ -84,12 +145,14 @@ void InitializeFlareManager()
         return;
     void* memory = AllocateMemory(sizeof(FlareManager), alignof(FlareManager), kMemRenderer, 0, kSourceFile, __LINE__);
     gFlareManager = new (memory) FlareManager();
+    gFlareManager->RegisterHierarchySystem();
 }
 
 void CleanupFlareManager()
 {
     if (!gFlareManager)
         return;
+    gFlareManager->UnregisterHierarchySystem();
     gFlareManager->~FlareManager();
     FreeMemory(gFlareManager, kMemRenderer);
     gFlareManager = nullptr;

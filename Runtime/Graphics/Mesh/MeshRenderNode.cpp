@@ -21,6 +21,18 @@ void FillMeshRenderNodeData(MeshRenderNodeData& data, Mesh& mesh, Mesh* addition
         ++data.ownBufferCount;
 }
 
+void DrawPreparedSubMesh(GfxDevice& device, const MeshDrawInfo& info)
+{
+    DrawBuffersRange range;
+    range.topology = uint32_t(info.topology);
+    range.firstIndexByte = info.firstIndexByte;
+    range.indexCount = info.indexCount;
+    range.baseVertex = uint32_t(info.baseVertex);
+    range.firstVertex = info.firstVertex;
+    range.vertexCount = info.vertexCount;
+    device.DrawBuffers(info.indexBuffer, info.indexSize, info.streams, info.strides, info.streamCount, &range, 1, info.declaration);
+}
+
 void DrawMeshNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subMesh)
 {
     const RenderNode& node = nodes[nodeIndex];
@@ -33,14 +45,7 @@ void DrawMeshNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelM
         return;
     if (const ShaderPropertySheet* block = node.GetPropertyBlock(subMesh))
         device.SetInstanceProperties(*block);
-    DrawBuffersRange range;
-    range.topology = uint32_t(info.topology);
-    range.firstIndexByte = info.firstIndexByte;
-    range.indexCount = info.indexCount;
-    range.baseVertex = uint32_t(info.baseVertex);
-    range.firstVertex = info.firstVertex;
-    range.vertexCount = info.vertexCount;
-    device.DrawBuffers(info.indexBuffer, info.indexSize, info.streams, info.strides, info.streamCount, &range, 1, info.declaration);
+    DrawPreparedSubMesh(device, info);
 }
 
 void CleanupMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
