@@ -63,11 +63,13 @@ Sprite* LoadEngineLogo()
     return object && object->GetType()->IsDerivedFrom(Sprite::GetClassType()) ? static_cast<Sprite*>(object) : nullptr;
 }
 
-bool ListsEngineLogo(const SplashScreenSettings& settings, const Sprite& engineLogo)
+bool ListsEngineLogo(const SplashScreenSettings& settings, const Sprite* engineLogo)
 {
+    if (!engineLogo)
+        return false;
     for (const SplashScreenLogo& logo : settings.m_SplashScreenLogos)
     {
-        if (logo.m_Logo.GetInstanceID() == engineLogo.GetInstanceID())
+        if (logo.m_Logo.GetInstanceID() == engineLogo->GetInstanceID())
             return true;
     }
     return false;
@@ -97,18 +99,17 @@ void StartSplashScreen(const SplashScreenSettings& settings)
         gState.logoZoom = kDollyLogoZoom;
     }
 
-    // Without its logo the splash has nothing to draw: it only runs its time.
+    // Without its logo the splash has nothing to draw: no material is made and
+    // it runs its logos' time with nothing on the screen.
     gState.engineLogo = LoadEngineLogo();
-    if (!gState.engineLogo)
-        return;
-    if (!gState.backgroundMaterial)
+    if (gState.engineLogo && !gState.backgroundMaterial)
         gState.backgroundMaterial = CreateSplashMaterial(kBackgroundShaderName, "SplashScreen-Background");
-    if (!gState.foregroundMaterial)
+    if (gState.engineLogo && !gState.foregroundMaterial)
         gState.foregroundMaterial = CreateSplashMaterial(kForegroundShaderName, "SplashScreen-Foreground");
 
     gState.totalDuration = TotalLogoDuration(settings);
     const bool engineLogoAllowed = settings.m_ShowQuarnSplashLogo;
-    gState.engineLogoBelow = engineLogoAllowed && !ListsEngineLogo(settings, *gState.engineLogo);
+    gState.engineLogoBelow = engineLogoAllowed && !ListsEngineLogo(settings, gState.engineLogo);
     gState.logoIndex = 0;
     if (!SelectSplashScreenLogo(0) && engineLogoAllowed)
     {
@@ -162,13 +163,12 @@ void AdvanceSplashScreen()
         return;
     if (gState.state == kSplashScreenNotStarted)
     {
-        const SplashScreenSettings* settings = GetPlayerSplashScreenSettings();
-        if (!settings || !settings->GetShowSplashScreen())
+        if (!IsSplashScreenEnabled())
         {
             SetState(kSplashScreenDone);
             return;
         }
-        StartSplashScreen(*settings);
+        StartSplashScreen(*GetPlayerSplashScreenSettings());
     }
     if (gState.state == kSplashScreenDone)
         return;

@@ -368,9 +368,11 @@ TEST_F(EngineEntryTest, WithoutTheSplashScreenTheFirstFrameRunsThePlayerLoop)
 
 TEST_F(EngineEntryTest, BehindTheSplashScreenFramesOnlyLoadAndDrawUntilTheLogosAndTheLoadAreDone)
 {
-    // Without its logo among the built-in resources the splash's logos are over at its first frame.
+    // Without logos and with the engine logo off the splash's logos are over at its first frame.
     ScopedLogCapture capture;
-    SetManagerAtIndex(kManagerPlayerSettings, NewRegisteredObject<PlayerSettings>());
+    PlayerSettings* settings = NewRegisteredObject<PlayerSettings>();
+    settings->GetSplashScreenSettings().m_ShowQuarnSplashLogo = false;
+    SetManagerAtIndex(kManagerPlayerSettings, settings);
     gPlayer.sceneLoad = NewThreadShared<FakeSceneLoad>(kMemDefault, __FILE__, __LINE__);
     gPlayer.sceneLoad->Retain(); // the test's own reference
     EngineLoadFirstScene();

@@ -293,7 +293,7 @@ TEST_F(SplashScreenRenderTest, WithoutItsLogoTheSplashOnlyRunsItsTime)
     {
         double now;
         std::vector<int32_t> announced;
-    } frames[] = {{10.0, {1, 2}}, {10.25, {1, 2}}, {10.5, {1, 2, 3}}};
+    } frames[] = {{10.0, {1}}, {11.0, {1}}, {12.0, {1, 2}}, {12.25, {1, 2}}, {12.5, {1, 2, 3}}};
     for (const auto& f : frames)
     {
         Frame(f.now);
