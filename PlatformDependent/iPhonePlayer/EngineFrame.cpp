@@ -21,10 +21,11 @@ namespace
 constexpr int kDefaultTargetFrameRate = 30;
 
 // Until the first scene is active: the load advances behind the splash
-// screen; the frame in which it is done runs the first player loop.
+// screen, which is held opaque once its logos are over until the load is
+// done; the frame in which it is done runs the first player loop.
 void RunSplashFrame(EngineEntryState& state, const PlayerServices& player)
 {
-    if (!IsSplashScreenPastLogos())
+    if (!IsSplashScreenFadingOrDone())
     {
         player.updatePreloading();
         player.renderSplashFrame(true);
@@ -36,7 +37,7 @@ void RunSplashFrame(EngineEntryState& state, const PlayerServices& player)
         state.firstSceneActivationAllowed = true;
         if (operation)
             operation->SetAllowSceneActivation(true);
-        SetSplashScreenClockFrozen(true);
+        SetSplashScreenPaused(true);
     }
     player.updatePreloading();
     if (operation && !operation->IsDone())
@@ -48,7 +49,7 @@ void RunSplashFrame(EngineEntryState& state, const PlayerServices& player)
         operation->Release();
     state.firstSceneOperation = nullptr;
     state.firstSceneLoaded = true;
-    SetSplashScreenClockFrozen(false);
+    SetSplashScreenPaused(false);
     player.loop();
 }
 } // namespace
@@ -81,7 +82,7 @@ void EngineRunFrame()
 void EngineUpdateInput()
 {
     EngineEntryState& state = GetEngineEntryState();
-    if (GetPlayerServices().getPause() != kPlayerRunning || !IsSplashScreenFinished())
+    if (GetPlayerServices().getPause() != kPlayerRunning || !IsSplashScreenDone())
         return;
     if (!state.inputStarted)
     {

@@ -21,7 +21,6 @@
 
 namespace
 {
-constexpr double kMinimumSplashLogoDuration = 2.0;
 constexpr float kSplashLogoFadeTime = 0.8f;
 constexpr float kSplashLogoZoomRate = 0.05f;
 constexpr float kSplashBackgroundColorFactor = 0.5f;
@@ -68,7 +67,7 @@ bool SelectSplashScreenLogo(size_t index)
     state.currentLogo = logo;
     if (logo)
         state.currentLogoColor = kSplashWhite;
-    state.currentLogoDuration = std::max(static_cast<double>(entry.m_Duration), kMinimumSplashLogoDuration);
+    state.stepDuration = std::max(static_cast<double>(entry.m_Duration), kSplashScreenMinimumLogoDuration);
     return true;
 }
 
@@ -76,7 +75,7 @@ void SelectEngineSplashScreenLogo(const SplashScreenLogo* entry)
 {
     SplashScreenState& state = GetSplashScreenState();
     const double duration = entry ? static_cast<double>(entry->m_Duration) : 0.0;
-    state.currentLogoDuration = std::max(duration, kMinimumSplashLogoDuration);
+    state.stepDuration = std::max(duration, kSplashScreenMinimumLogoDuration);
     state.currentLogo = state.engineLogo;
     const SplashScreenSettings* settings = GetPlayerSplashScreenSettings();
     const int32_t style = settings ? settings->m_SplashScreenLogoStyle : kDefaultSplashLogoStyle;
@@ -158,7 +157,7 @@ void DrawSplashScreenLogo(const Rectf& rect, Sprite* sprite, bool zoom, bool anc
         return;
     sprite->PrepareRenderData(true);
     SplashLogoLayout layout;
-    if (!ComputeSplashLogoLayout(rect, sprite->GetBounds(false, false, false), zoom, anchorBottom, scale, state.logoAnimationZoom, now, start,
+    if (!ComputeSplashLogoLayout(rect, sprite->GetBounds(false, false, false), zoom, anchorBottom, scale, state.logoZoom, now, start,
                                  end, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()), layout))
         return;
     color.a = layout.fade;

@@ -63,6 +63,7 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {10411, "WarningSign.psd", "Texture2D", 0},
     {10403, "QuarnSplash-cube.png", "Texture2D", 0},
     {10404, "QuarnSplash-cube.png", "Sprite", 0},
+    {10753, "Sprites-Default.shader", "Shader", 0},
     {11000, "GameSkin/GameSkin.guiskin", "KavexBehaviour", 0},
     {11001, "GameSkin/box.png", "Texture2D", 0},
     {11002, "GameSkin/button active.png", "Texture2D", 0},

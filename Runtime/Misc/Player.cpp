@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/SplashScreenRender.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -28,7 +29,6 @@
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
-#include "Runtime/Misc/SplashScreen.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -110,14 +110,14 @@ void CallBeforePresentHook(int32_t presenting)
         hook(presenting);
 }
 
-// The overlay of one display: the per-display GUI first, with sRGB writes off.
+// The overlay of one display: the per-display GUI, then the splash screen, with sRGB writes off.
 void DrawDisplayOverlay(GfxDevice& device, int32_t display)
 {
     const bool sRGB = device.GetSRGBWrite();
     device.SetSRGBWrite(false);
     if (PlayerLoopDisplayHook gui = GetPlayerLoopSystemTable().hooks.perDisplayGUI)
         gui(display);
-    // The splash screen is never shown in this build: its overlay draws nothing.
+    DrawSplashScreen();
     device.SetSRGBWrite(sRGB);
 }
 } // namespace

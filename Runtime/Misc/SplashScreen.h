@@ -1,46 +1,74 @@
 #pragma once
-// The splash screen's course as the platform layer follows it while the first
-// scene loads. Nothing draws a splash screen yet: it is on when the player
-// settings ask for it, and a splash screen without logos is past its logos and
-// finished at once. Tests script the course instead.
+// The start-up splash screen's state and timeline. The first frame that
+// draws it starts it: the logos of the player settings follow each other
+// (each at least 2 seconds), then the background fades out over 0.5 seconds
+// and the splash is done. The frame driver pauses the timer while the first
+// scene finishes loading behind it. Times are seconds since start-up (the
+// shell's clock). Main thread only.
+#include <cstdint>
 #include "Runtime/Math/Color.h"
 
 class Material;
 class Sprite;
 
-// The player settings' "m_ShowQuarnSplashScreen"; false without player settings.
-bool IsSplashScreenEnabled();
-// Fading out or done.
-bool IsSplashScreenPastLogos();
-// Advances the splash screen by the time since its start (frozen time not
-// counted); true when it is done.
-bool IsSplashScreenFinished();
-// True keeps the current time; false adds the time since then to the splash
-// screen's start. A repeated value does nothing.
-void SetSplashScreenClockFrozen(bool frozen);
-bool IsSplashScreenClockFrozen();
-// Seconds the splash screen has run, frozen time not counted.
-double GetSplashScreenElapsedTime();
+enum SplashScreenStep : int32_t
+{
+    kSplashScreenNotStarted = 0,
+    kSplashScreenShowingLogos = 1,
+    kSplashScreenFadingOut = 2,
+    kSplashScreenDone = 3,
+};
 
-// What the splash screen draws with: its logo sprites, the logo shown now with
-// its time on screen and tint, the zoom strength of logos and the materials of
-// background rectangles and logo sprites. The logo selection writes the
-// current-logo fields; the splash screen sets the rest before drawing.
+// A logo shows at least this long, whatever its entry's duration.
+constexpr double kSplashScreenMinimumLogoDuration = 2.0;
+constexpr double kSplashScreenFadeOutDuration = 0.5;
+
+// The one splash screen. The logo selection (SplashScreenDrawing.h) writes
+// the current-logo fields; the timeline writes the rest.
 struct SplashScreenState
 {
-    Sprite* engineLogo = nullptr;
+    int32_t state = kSplashScreenNotStarted;
+    bool paused = false;
+    double pauseStart = 0.0;
+    // Start of the current logo or of the fade-out, and of the whole splash.
+    double stepStart = 0.0;
+    double splashStart = 0.0;
+    // Length of the current logo, 0.5 for the fade-out.
+    double stepDuration = 0.0;
+    // Every logo's time on screen together, at least 2 seconds.
+    float totalDuration = 0.0f;
+    int32_t logoIndex = 0;
     Sprite* currentLogo = nullptr;
-    double currentLogoDuration = 0.0;
     ColorRGBAf currentLogoColor{1.0f, 1.0f, 1.0f, 1.0f};
-    float logoAnimationZoom = 0.0f;
+    // The built-in logo; null when the built-in resources lack it.
+    Sprite* engineLogo = nullptr;
+    // The engine logo stays below the user logos for the whole splash.
+    bool engineLogoBelow = false;
+    float backgroundZoom = 0.0f;
+    float logoZoom = 0.0f;
+    // "SplashScreen-Background" and "SplashScreen-Foreground", kept for the process.
     Material* backgroundMaterial = nullptr;
     Material* foregroundMaterial = nullptr;
 };
 
-// The one splash-screen state; main thread.
+// The player settings' "m_ShowQuarnSplashScreen"; false without player settings.
+bool IsSplashScreenEnabled();
+// Advances a started splash and answers whether it is done; one that has not
+// started is done at once when it is disabled (it starts at its first frame).
+bool IsSplashScreenDone();
+bool IsSplashScreenFadingOrDone();
+// Pausing holds the timer; resuming moves the current step's start on by the
+// time held. Setting the current value again does nothing.
+void SetSplashScreenPaused(bool paused);
+// Starts the splash when it has not started, then moves to the next step when
+// the current one has run its time (one step per call); nothing while paused
+// or done. Each change of the state is announced to the global callbacks'
+// splash-screen list with the new state.
+void AdvanceSplashScreen();
+// Lets the engine logo's built-in sprite and texture go once it was loaded.
+void UnloadSplashScreenResources();
+
 SplashScreenState& GetSplashScreenState();
 
-// The answers of the three queries until reset (tests); the reset also
-// empties the state.
-void SetSplashScreenScriptForTests(bool enabled, bool pastLogos, bool finished);
+// Forgets the state, the materials included (tests).
 void ResetSplashScreenForTests();

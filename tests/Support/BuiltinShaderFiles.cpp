@@ -1,5 +1,6 @@
 #include "tests/Support/BuiltinShaderFiles.h"
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <vector>
 #include "Runtime/Misc/BuiltinResources.h"
@@ -7,12 +8,39 @@
 #include "tests/Support/SourceTree.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
 
+namespace
+{
+std::string ReadContentFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace
+
+BuiltinObjectSources ReadGameDefaultResourceObjects()
+{
+    const std::filesystem::path content = SourceFolder() / "game" / "content";
+    BuiltinObjectSources sources;
+    sources.objects = ReadContentFile(content / "defaultresources.json");
+    const std::regex image("\"image\": \"([^\"]+)\"");
+    for (std::sregex_iterator it(sources.objects.begin(), sources.objects.end(), image), end; it != end; ++it)
+        sources.files.emplace_back((*it)[1].str(), ReadContentFile(content / (*it)[1].str()));
+    return sources;
+}
+
 ScopedBuiltinShaders::ScopedBuiltinShaders()
     : ScopedBuiltinShaders({{71, "Internal-BlitCopy"}, {72, "Internal-ConvertTexture"}, {77, "Internal-BlitCopyDepth"}, {78, "Internal-BlitToDepth"}})
 {
 }
 
 ScopedBuiltinShaders::ScopedBuiltinShaders(std::initializer_list<std::pair<int64_t, const char*>> shaders)
+    : ScopedBuiltinShaders(shaders, BuiltinObjectSources())
+{
+}
+
+ScopedBuiltinShaders::ScopedBuiltinShaders(std::initializer_list<std::pair<int64_t, const char*>> shaders, const BuiltinObjectSources& objects)
 {
     const std::filesystem::path folder = SourceFolder() / "game" / "content" / "shaders";
     std::string entries;
@@ -31,7 +59,14 @@ ScopedBuiltinShaders::ScopedBuiltinShaders(std::initializer_list<std::pair<int64
         sources.emplace_back(file, text.str());
         entries += (entries.empty() ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"source\": \"" + file + "\"}";
     }
-    const std::string manifest = "{\"files\": [{\"name\": \"quarn default resources\", \"shaders\": [" + entries + "]}]}";
+    sources.insert(sources.end(), objects.files.begin(), objects.files.end());
+    std::string source;
+    if (!objects.objects.empty())
+    {
+        sources.emplace_back("defaultresources.json", objects.objects);
+        source = "\"source\": \"defaultresources.json\", ";
+    }
+    const std::string manifest = "{\"files\": [{\"name\": \"quarn default resources\", " + source + "\"shaders\": [" + entries + "]}]}";
     ContentBuildResult result;
     ContentError error;
     if (!m_Folder.Build(manifest, sources, 0, result, error))

@@ -12,16 +12,30 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 #include "tests/Support/ContentFolder.h"
 
 class PathNamePersistentManager;
 class PersistentManager;
+
+// The default resources' objects: a source (a JSON array, as in
+// game/content) and the files it names (images: path in the content folder,
+// bytes).
+struct BuiltinObjectSources
+{
+    std::string objects;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+// The game content's own: defaultresources.json with its images.
+BuiltinObjectSources ReadGameDefaultResourceObjects();
 
 class ScopedBuiltinShaders
 {
 public:
     // (path id, source name under game/content/shaders without ".shader.json").
     explicit ScopedBuiltinShaders(std::initializer_list<std::pair<int64_t, const char*>> shaders);
+    // With the default resources' objects of a source.
+    ScopedBuiltinShaders(std::initializer_list<std::pair<int64_t, const char*>> shaders, const BuiltinObjectSources& objects);
     // The copy, conversion and depth-copy shaders of the blit.
     ScopedBuiltinShaders();
     ~ScopedBuiltinShaders();

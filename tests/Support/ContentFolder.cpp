@@ -19,7 +19,9 @@ ContentFolder::~ContentFolder()
 
 void ContentFolder::Write(const std::string& name, const std::string& text) const
 {
-    std::ofstream out(m_Path + "/" + name, std::ios::binary | std::ios::trunc);
+    const std::filesystem::path path = m_Path + "/" + name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
 

@@ -2,6 +2,7 @@
 // the start-up stages and their failures, the frame step with and without
 // the splash screen, quit and stop, pause and focus, shutdown.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,15 +11,19 @@
 #include "Classes/MotionSensors.h"
 #include "Classes/SensorEngineCalls.h"
 #include "Platform/Sensors/ShellMotion.h"
+#include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
@@ -27,17 +32,23 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/SplashScreenRender.h"
 #include "Runtime/Math/Random/Rand.h"
 #include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/EngineCleanup.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlatformLayer.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ProcessExit.h"
 #include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Misc/SplashScreenSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
+#include "tests/Support/BuiltinShaderFiles.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
@@ -98,11 +109,16 @@ PlayerServices MakeFakePlayer()
         return async ? gPlayer.sceneLoad : nullptr;
     };
     services.updatePreloading = [] { Call("updatePreloading"); };
+    // Both render a frame, which draws the splash screen.
     services.loop = [] {
         Call("loop");
         DeliverIosPlatformEvents();
+        DrawSplashScreen();
     };
-    services.renderSplashFrame = [](bool present) { Call(present ? "renderSplashFrame present" : "renderSplashFrame"); };
+    services.renderSplashFrame = [](bool present) {
+        Call(present ? "renderSplashFrame present" : "renderSplashFrame");
+        DrawSplashScreen();
+    };
     services.cleanup = [](bool force) { return Call(force ? "cleanup force" : "cleanup"); };
     services.getPause = [] { return gPlayer.pause; };
     services.setPause = [](int32_t state, bool notify) {
@@ -121,6 +137,21 @@ PlayerServices MakeFakePlayer()
         return gPlayer.hasSettings;
     };
     return services;
+}
+
+// What the splash screen did, each entry with the shell's time: "2.5 state 3".
+std::vector<std::string> gSplashEvents;
+
+void RecordSplashEvent(const std::string& what)
+{
+    char time[32];
+    std::snprintf(time, sizeof(time), "%g ", ShellClockNow());
+    gSplashEvents.push_back(time + what);
+}
+
+void RecordSplashState(int32_t state)
+{
+    RecordSplashEvent("state " + std::to_string(state));
 }
 
 std::vector<int32_t> gExits;
@@ -337,19 +368,23 @@ TEST_F(EngineEntryTest, WithoutTheSplashScreenTheFirstFrameRunsThePlayerLoop)
 
 TEST_F(EngineEntryTest, BehindTheSplashScreenFramesOnlyLoadAndDrawUntilTheLogosAndTheLoadAreDone)
 {
-    SetSplashScreenScriptForTests(true, false, false);
+    // Without logos and with the engine logo off the splash's logos are over at its first frame.
+    ScopedLogCapture capture;
+    PlayerSettings* settings = NewRegisteredObject<PlayerSettings>();
+    settings->GetSplashScreenSettings().m_ShowQuarnSplashLogo = false;
+    SetManagerAtIndex(kManagerPlayerSettings, settings);
     gPlayer.sceneLoad = NewThreadShared<FakeSceneLoad>(kMemDefault, __FILE__, __LINE__);
     gPlayer.sceneLoad->Retain(); // the test's own reference
     EngineLoadFirstScene();
     EXPECT_FALSE(gPlayer.sceneLoad->GetAllowSceneActivation());
     EngineRunFrame();
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"loadFirstScene async", "updatePreloading", "renderSplashFrame present"}));
+    EXPECT_TRUE(IsSplashScreenFadingOrDone());
 
-    // The logos are done: activation is allowed and the splash clock holds while the load finishes.
-    SetSplashScreenScriptForTests(true, true, false);
+    // The logos are done: activation is allowed and the splash timer holds while the load finishes.
     EngineRunFrame();
     EXPECT_TRUE(gPlayer.sceneLoad->GetAllowSceneActivation());
-    EXPECT_TRUE(IsSplashScreenClockFrozen());
+    EXPECT_TRUE(GetSplashScreenState().paused);
     EngineRunFrame();
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"updatePreloading", "renderSplashFrame present", "updatePreloading",
                                                      "renderSplashFrame present"}));
@@ -359,8 +394,116 @@ TEST_F(EngineEntryTest, BehindTheSplashScreenFramesOnlyLoadAndDrawUntilTheLogosA
     EngineRunFrame();
     EngineRunFrame();
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"updatePreloading", "loop", "loop"}));
-    EXPECT_FALSE(IsSplashScreenClockFrozen());
+    EXPECT_FALSE(GetSplashScreenState().paused);
     EXPECT_EQ(gPlayer.sceneLoad->GetRefCount(), 1);
+    SetManagerAtIndex(kManagerPlayerSettings, nullptr);
+}
+
+// The splash screen's whole course on the shell's clock, as the shell runs
+// frames (the input, then the frame) every quarter second from 0 to 6: when
+// each state begins, which logo shows, when the timer holds for the first
+// scene and when input starts.
+TEST_F(EngineEntryTest, TheSplashScreenRunsItsLogosThenFadesOutAndHoldsForTheFirstScene)
+{
+    ScopedBuiltinShaders resources({{17, "Internal-ErrorShader"}, {10753, "Sprites-Default"}}, ReadGameDefaultResourceObjects());
+    ASSERT_TRUE(resources.IsReady()) << resources.Error();
+    ScopedLogCapture capture; // the missing GUI texture shader
+    Sprite* studio = NewRegisteredObject<Sprite>();
+    studio->SetName("Studio");
+    const int32_t engineLogo = GetBuiltinResourceManager().GetResourceInstanceID(Sprite::GetClassType(), "QuarnSplash-cube.png");
+    ASSERT_NE(engineLogo, 0);
+    struct Logo
+    {
+        int32_t sprite;
+        float duration;
+    };
+    const int32_t missing = 0x7ffffff0;
+    const struct
+    {
+        const char* name;
+        bool enabled, engineLogoShown;
+        std::vector<Logo> logos;
+        double loadDoneAt;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"no logos: the engine logo alone", true, true, {}, 0.0,
+         {"0 load async", "0 state 1", "0 logo QuarnSplash-cube", "2 state 2", "2 logo none", "2.5 state 3", "2.5 input"}},
+        {"no logos, the engine logo off: the background, then the fade at once", true, false, {}, 0.0,
+         {"0 load async", "0 state 1", "0 state 2", "0.5 state 3", "0.5 input"}},
+        {"a 0.5 s logo shows for 2 s, the engine logo below it", true, true, {{studio->GetInstanceID(), 0.5f}}, 0.0,
+         {"0 load async", "0 state 1", "0 logo Studio", "0 below", "2 state 2", "2 logo none", "2.5 state 3", "2.5 input"}},
+        {"the engine logo listed takes its own turn", true, true, {{studio->GetInstanceID(), 3.0f}, {engineLogo, 1.0f}}, 0.0,
+         {"0 load async", "0 state 1", "0 logo Studio", "3 logo QuarnSplash-cube", "5 state 2", "5 logo none", "5.5 state 3", "5.5 input"}},
+        {"a logo that does not resolve is an empty step", true, true, {{missing, 2.5f}}, 0.0,
+         {"0 load async", "0 state 1", "0 below", "2.5 state 2", "3 state 3", "3 input"}},
+        {"the first scene still loading holds the fade opaque", true, true, {}, 4.0,
+         {"0 load async", "0 state 1", "0 logo QuarnSplash-cube", "2 state 2", "2 logo none", "2 paused", "4 resumed", "4.5 state 3",
+          "4.5 input"}},
+        {"off: done before the first frame", false, true, {}, 0.0, {"0 load", "0 state 3", "0 input"}},
+    };
+    GlobalCallbacks::Get().splashScreenStateChanged.Register(&RecordSplashState);
+    EngineSetTimeSource(&ShellClockNow);
+    StopMotionSensors(); // the graphics start of other tests started them on a machine without sensors
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerSettings* settings = NewRegisteredObject<PlayerSettings>();
+        SplashScreenSettings& splash = settings->GetSplashScreenSettings();
+        splash.m_ShowQuarnSplashScreen = c.enabled;
+        splash.m_ShowQuarnSplashLogo = c.engineLogoShown;
+        for (const Logo& logo : c.logos)
+        {
+            SplashScreenLogo entry;
+            entry.m_Logo.SetInstanceID(logo.sprite);
+            entry.m_Duration = logo.duration;
+            splash.m_SplashScreenLogos.push_back(entry);
+        }
+        SetManagerAtIndex(kManagerPlayerSettings, settings);
+        ResetSplashScreenForTests();
+        ResetEngineEntryForTests();
+        ResetShellClockForTests();
+        gSplashEvents.clear();
+        gPlayer.calls.clear();
+        if (gPlayer.sceneLoad)
+            gPlayer.sceneLoad->Release();
+        gPlayer.sceneLoad = NewThreadShared<FakeSceneLoad>(kMemDefault, __FILE__, __LINE__);
+        gPlayer.sceneLoad->Retain();
+
+        EngineLoadFirstScene();
+        RecordSplashEvent(TakeCalls().front() == "loadFirstScene async" ? "load async" : "load");
+        const Sprite* shown = nullptr;
+        bool below = false, paused = false;
+        for (int frame = 0; frame <= 24; ++frame)
+        {
+            gPlayer.sceneLoad->done = ShellClockNow() >= c.loadDoneAt;
+            const bool inputStarted = GetEngineEntryState().inputStarted;
+            EngineUpdateInput();
+            EngineRunFrame();
+            const SplashScreenState& state = GetSplashScreenState();
+            if (state.currentLogo != shown)
+                RecordSplashEvent(std::string("logo ") + (state.currentLogo ? state.currentLogo->GetName() : "none"));
+            if (state.engineLogoBelow && !below)
+                RecordSplashEvent("below");
+            if (state.paused != paused)
+                RecordSplashEvent(state.paused ? "paused" : "resumed");
+            if (state.paused)
+            {
+                EXPECT_EQ(SplashBackgroundFade(ShellClockNow()), 1.0f) << ShellClockNow();
+            }
+            if (GetEngineEntryState().inputStarted && !inputStarted)
+                RecordSplashEvent("input");
+            shown = state.currentLogo;
+            below = state.engineLogoBelow;
+            paused = state.paused;
+            ShellClockAdvance(0.25);
+        }
+        EXPECT_EQ(gSplashEvents, c.events);
+        SetManagerAtIndex(kManagerPlayerSettings, nullptr);
+    }
+    GlobalCallbacks::Get().splashScreenStateChanged.Unregister(&RecordSplashState);
+    EngineSetTimeSource(nullptr);
+    ResetShellClockForTests();
+    ResetSplashScreenForTests();
 }
 
 TEST_F(EngineEntryTest, AQuitRequestShutsTheEngineDownAndQuitsAStopRequestEndsTheFrames)
@@ -525,7 +668,6 @@ TEST_F(EngineEntryTest, TheFramesInputReadsTheMotionSensorsIntoTheTouchFrameItPu
     SensorEngineCalls calls = GetSensorEngineCalls();
     calls.getAccelerometerFrequency = [] { return 60; };
     SetSensorEngineCalls(&calls);
-    SetSplashScreenScriptForTests(false, true, true);
     StopMotionSensors(); // the graphics start of other tests started them on a machine without sensors
     ShellUseScriptedMotion();
     StartMotionSensors();

@@ -117,18 +117,18 @@ TEST_F(SplashScreenDrawingTest, SelectionSetsLogoTimeAndTint)
     {
         m_Settings->GetSplashScreenSettings().m_SplashScreenLogoStyle = c.style;
         state.currentLogo = first;
-        state.currentLogoDuration = 9.0;
+        state.stepDuration = 9.0;
         state.currentLogoColor = red;
         EXPECT_EQ(SelectSplashScreenLogo(c.index), c.selected) << c.index;
         EXPECT_EQ(state.currentLogo, c.logo) << c.index;
-        EXPECT_EQ(state.currentLogoDuration, c.duration) << c.index;
+        EXPECT_EQ(state.stepDuration, c.duration) << c.index;
         EXPECT_TRUE(SameColor(state.currentLogoColor, c.color)) << c.index << " style " << c.style;
     }
 
     // The engine logo alone, and an entry that does not resolve while no engine logo is loaded.
     SelectEngineSplashScreenLogo(nullptr);
     EXPECT_EQ(state.currentLogo, engine);
-    EXPECT_EQ(state.currentLogoDuration, 2.0);
+    EXPECT_EQ(state.stepDuration, 2.0);
     EXPECT_TRUE(SameColor(state.currentLogoColor, black));
     state.engineLogo = nullptr;
     state.currentLogoColor = red;

@@ -1,38 +1,74 @@
-// The splash screen's course without player settings, and its clock held
-// while the first scene waits.
+// The splash screen without player settings, and its timer held while the
+// first scene waits.
 #include <gtest/gtest.h>
+#include <vector>
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/SplashScreen.h"
 #include "Runtime/Threads/TimeTicks.h"
 
 namespace
 {
 double gSplashNow = 0.0;
+std::vector<int32_t> gAnnounced;
 
-TEST(SplashScreen, OffAndDoneWithoutSettingsAndItsClockSkipsHeldTime)
+void RecordState(int32_t state)
 {
-    ResetSplashScreenForTests();
-    SetTimeSinceStartupSource([] { return gSplashNow; });
+    gAnnounced.push_back(state);
+}
+
+class SplashScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetSplashScreenForTests();
+        gSplashNow = 0.0;
+        SetTimeSinceStartupSource([] { return gSplashNow; });
+        gAnnounced.clear();
+        GlobalCallbacks::Get().splashScreenStateChanged.Register(&RecordState);
+    }
+    void TearDown() override
+    {
+        GlobalCallbacks::Get().splashScreenStateChanged.Unregister(&RecordState);
+        SetTimeSinceStartupSource(nullptr);
+        ResetSplashScreenForTests();
+    }
+};
+
+TEST_F(SplashScreenTest, WithoutSettingsItIsOffAndDoneAtOnceAnnouncedOnce)
+{
     EXPECT_FALSE(IsSplashScreenEnabled());
-    EXPECT_TRUE(IsSplashScreenPastLogos());
-    EXPECT_TRUE(IsSplashScreenFinished());
+    EXPECT_FALSE(IsSplashScreenFadingOrDone()) << "not asked yet";
+    EXPECT_TRUE(IsSplashScreenDone());
+    EXPECT_TRUE(IsSplashScreenDone());
+    EXPECT_TRUE(IsSplashScreenFadingOrDone());
+    AdvanceSplashScreen();
+    EXPECT_EQ(gAnnounced, std::vector<int32_t>{kSplashScreenDone});
+    UnloadSplashScreenResources(); // nothing was loaded
+}
 
-    gSplashNow = 1.0;
-    EXPECT_EQ(GetSplashScreenElapsedTime(), 1.0);
-    SetSplashScreenClockFrozen(true);
+TEST_F(SplashScreenTest, PausingHoldsTheFadeAndResumingMovesItsStartOnByTheTimeHeld)
+{
+    SplashScreenState& state = GetSplashScreenState();
+    state.state = kSplashScreenFadingOut;
+    state.stepStart = 1.0;
+    state.stepDuration = kSplashScreenFadeOutDuration;
+
+    gSplashNow = 1.25;
+    SetSplashScreenPaused(true);
     gSplashNow = 3.0;
-    SetSplashScreenClockFrozen(true); // repeated: the first hold counts
-    EXPECT_EQ(GetSplashScreenElapsedTime(), 1.0);
-    SetSplashScreenClockFrozen(false);
-    gSplashNow = 4.5;
-    EXPECT_EQ(GetSplashScreenElapsedTime(), 2.5);
-    SetSplashScreenClockFrozen(false);
-    EXPECT_EQ(GetSplashScreenElapsedTime(), 2.5);
+    SetSplashScreenPaused(true); // repeated: the first hold counts
+    EXPECT_FALSE(IsSplashScreenDone()) << "held";
+    gSplashNow = 4.0;
+    SetSplashScreenPaused(false);
+    EXPECT_DOUBLE_EQ(state.stepStart, 3.75);
+    SetSplashScreenPaused(false);
+    EXPECT_DOUBLE_EQ(state.stepStart, 3.75);
 
-    SetSplashScreenScriptForTests(true, false, false);
-    EXPECT_TRUE(IsSplashScreenEnabled());
-    EXPECT_FALSE(IsSplashScreenPastLogos());
-    EXPECT_FALSE(IsSplashScreenFinished());
-    SetTimeSinceStartupSource(nullptr);
-    ResetSplashScreenForTests();
+    gSplashNow = 4.2;
+    EXPECT_FALSE(IsSplashScreenDone());
+    gSplashNow = 4.25;
+    EXPECT_TRUE(IsSplashScreenDone());
+    EXPECT_EQ(gAnnounced, std::vector<int32_t>{kSplashScreenDone});
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -20,7 +21,9 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerInitEngine.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -331,6 +334,29 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsTimeManagerLoadsWithItsStepsAwak
     EXPECT_FLOAT_EQ(time.GetTimeScale(), 1.0f);
     EXPECT_FLOAT_EQ(time.GetMaximumParticleDeltaTime(), 0.03f);
     EXPECT_FLOAT_EQ(time.GetFixedRecord().inverseDeltaTime, 50.0f);
+}
+
+// The game runs without a splash screen (headless input would wait for it),
+// and its default resources hold the splash screen's engine logo: a sprite
+// over the whole of its own texture.
+TEST_F(PersistentManagerRoundTripTest, TheGameKeepsTheSplashScreenOffAndItsDefaultResourcesHoldTheEngineLogo)
+{
+    const char* data = getenv("QUARN_TEST_DATA");
+    if (!data)
+        GTEST_SKIP() << "run through ctest, which builds the Data folder first";
+    StartPlayer(data);
+    auto* settings = dynamic_cast<PlayerSettings*>(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerPlayerSettings + 1)));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->GetSplashScreenSettings().GetShowSplashScreen());
+
+    auto* logo = dynamic_cast<Sprite*>(m_Manager->LoadObject(IDOf(kDefaultResourcesName, 10404)));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_STREQ(logo->GetName(), "QuarnSplash-cube");
+    Texture2D* texture = logo->GetRenderData().texture.Resolve();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetInstanceID(), IDOf(kDefaultResourcesName, 10403));
+    EXPECT_STREQ(texture->GetName(), "QuarnSplash-cube");
+    EXPECT_EQ(logo->GetRect(), Rectf(0, 0, static_cast<float>(texture->GetDataWidth()), static_cast<float>(texture->GetDataHeight())));
 }
 
 // Each of the game's scenes holds its main camera; it loads as the camera

@@ -272,9 +272,9 @@ TEST_F(ContentBuilderTest, ManifestShadersBecomeShaderObjectsAtTheirIds)
         EXPECT_NE(m_Error.ToString().find(message), std::string::npos) << m_Error.ToString();
     }
 }
-// The game's content puts the built-in shaders and the default spot cookie
-// ("Soft.psd") into the default resources at the ids the built-in resource
-// table gives them.
+// The game's content puts the built-in shaders, the default spot cookie
+// ("Soft.psd") and the splash screen's engine logo ("QuarnSplash-cube.png")
+// into the default resources at the ids the built-in resource table gives them.
 TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
 {
     const char* content = getenv("QUARN_CONTENT_SOURCE");
@@ -290,7 +290,8 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
         objects.emplace_back(object.pathID, object.className);
     const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}, {70, "Shader"}, {71, "Shader"},
                                                                         {72, "Shader"}, {73, "Shader"}, {74, "Shader"}, {75, "Shader"},
-                                                                        {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {10001, "Texture2D"}};
+                                                                        {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {10001, "Texture2D"},
+                                                                        {10403, "Texture2D"}, {10404, "Sprite"}, {10753, "Shader"}};
     EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting
