@@ -25,6 +25,10 @@ constexpr size_t kDefaultVertexStackBytes = 1996;
 constexpr size_t kRangeStackBytes = 2015;
 
 std::mutex gDynamicVBOMutex;
+// With a render thread, buffers are made on the main thread (no command carries
+// their creation) while the render thread deletes others: both change the
+// device's buffer list.
+std::mutex gBufferListMutex;
 
 const void* DefaultVertexBytes(int32_t type)
 {
@@ -216,6 +220,7 @@ void GfxDevice::LinkBuffer(GfxBuffer* buffer)
 {
     if (buffer->next)
         UnlinkBuffer(buffer);
+    const std::lock_guard<std::mutex> lock(gBufferListMutex);
     buffer->prev = m_Buffers;
     buffer->next = m_Buffers->next;
     m_Buffers->next->prev = buffer;
@@ -224,6 +229,7 @@ void GfxDevice::LinkBuffer(GfxBuffer* buffer)
 
 void GfxDevice::UnlinkBuffer(GfxBuffer* buffer)
 {
+    const std::lock_guard<std::mutex> lock(gBufferListMutex);
     if (!buffer->next)
         return;
     buffer->prev->next = buffer->next;
@@ -233,6 +239,7 @@ void GfxDevice::UnlinkBuffer(GfxBuffer* buffer)
 
 int32_t GfxDevice::GetLinkedBufferCount() const
 {
+    const std::lock_guard<std::mutex> lock(gBufferListMutex);
     int32_t count = 0;
     for (const GfxBuffer* buffer = m_Buffers->next; buffer != m_Buffers; buffer = buffer->next)
         ++count;

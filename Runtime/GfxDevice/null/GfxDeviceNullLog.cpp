@@ -98,6 +98,7 @@ GfxNullLog::GfxNullLog() : m_Calls(kMemGfxDevice) {}
 void GfxNullLog::Add(const GfxNullLogLine& line)
 {
     const core::string& text = line.GetText();
+    const std::lock_guard<std::mutex> lock(m_Mutex);
     // Each line and its end fold into the running hash: "a" "bc" differs from "ab" "c".
     const uint64_t lineHash = XXH64(text.c_str(), text.size(), kFrameHashSeed);
     const uint64_t pair[2] = {m_RunningHash, lineHash};
@@ -114,6 +115,7 @@ void GfxNullLog::Add(const GfxNullLogLine& line)
 
 void GfxNullLog::EndFrame()
 {
+    const std::lock_guard<std::mutex> lock(m_Mutex);
     m_LastFrameHash = m_RunningHash;
     m_RunningHash = 0;
     ++m_FrameCount;

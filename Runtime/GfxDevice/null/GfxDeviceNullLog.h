@@ -6,6 +6,7 @@
 // only while logging is on; every line is folded into the frame hash.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/TriviallyRelocatable.h"
 #include "Runtime/GfxDevice/GfxDeviceOpNames.h"
@@ -70,12 +71,19 @@ public:
     void SetLogging(bool logging) { m_Logging = logging; }
     bool IsLogging() const { return m_Logging; }
     const dynamic_array<GfxDeviceCall>& GetCalls() const { return m_Calls; }
-    void Clear() { m_Calls.clear(); }
+    void Clear()
+    {
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Calls.clear();
+    }
     void SetListener(Listener listener) { m_Listener = listener; }
     uint64_t GetLastFrameHash() const { return m_LastFrameHash; }
     uint64_t GetFrameCount() const { return m_FrameCount; }
 
 private:
+    // With a render thread, calls that no command carries (buffer creation)
+    // are logged on the main thread while the render thread logs its own.
+    std::mutex m_Mutex;
     dynamic_array<GfxDeviceCall> m_Calls;
     Listener m_Listener = nullptr;
     bool m_Logging = false;
