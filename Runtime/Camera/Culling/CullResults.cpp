@@ -153,7 +153,7 @@ void CullResults::SyncFences()
     SyncFence(reflectionProbeCullingFence);
     SyncFence(reflectionProbeCompletionFence);
     for (ShadowCullingEntry& entry : shadowCullingEntries)
-        SyncFence(entry.fence);
+        SyncFence(entry.cullingFence);
 }
 
 SharedRendererScene* CullResults::CreateSharedRendererScene()
@@ -213,7 +213,7 @@ void CullResults::Cleanup()
     ReleaseSharedRendererScene();
     valid = false;
     for (ShadowCullingEntry& entry : shadowCullingEntries)
-        entry.output.Release();
+        entry.casterOutput.Release();
     sceneCullingOutput.Release();
     for (CullingExtension* extension : cullingExtensions)
         extension->Cleanup();
