@@ -98,7 +98,7 @@ int32_t CalculateShadowMapSize(const ShadowCullData& camera, int32_t lightType, 
     const int32_t minimum = lightType == kLightDirectional ? kMinDirectionalShadowMapSize : kMinLocalShadowMapSize;
     if (size < minimum)
         return minimum;
-    return std::min(size, GetMaxShadowMapSize(lightType, customResolution, resolutionShift));
+    return std::min(size, GetMaxShadowMapSize(lightType, customResolution, shift));
 }
 
 int32_t GetShadowResolutionShift(const SharedLightData& light, const QualityLevel& quality)
