@@ -17,24 +17,11 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "tests/Runtime/Camera/CameraTestSupport.h"
 #include "tests/Runtime/Camera/RendererSceneTestSupport.h"
+#include "tests/Runtime/Camera/ShadowTestSupport.h"
 
 namespace ShadowCasterCullingTests
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
-SharedLightData* NewLight(int32_t type, const Vector3f& position, const Vector3f& forward)
-{
-    SharedLightData* light = NewThreadShared<SharedLightData>(kMemTempJobAlloc, "ShadowCasterCullingTests", __LINE__);
-    light->type = type;
-    light->shadows.type = 1;
-    const Vector3f f = Normalize(forward);
-    const Vector3f helper = std::fabs(f.y) > 0.9f ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
-    const Vector3f right = Normalize(Cross(helper, f));
-    const Vector3f up = Cross(f, right);
-    light->localToWorld.SetBasisAndPosition(position, right, up, f);
-    InvertAffineMatrix(light->localToWorld, light->worldToLocal);
-    return light;
-}
 
 class ShadowCasterCullingTest : public CameraTest
 {
@@ -75,14 +62,7 @@ protected:
     {
         m_Results = std::make_unique<CullResults>();
         CullResults& results = *m_Results;
-        RendererCullingList lists[kFixedRendererListCount] = {};
-        lists[kDynamicRendererList] = {m_Boxes.data(), m_Nodes.data(), static_cast<uint32_t>(m_Nodes.size())};
-        results.SetRendererLists(lists, kFixedRendererListCount);
-        results.sceneCullParameters.renderingPath = renderingPath;
-        void* memory = AllocateMemory(sizeof(ShadowCullData), alignof(ShadowCullData), kMemTempJobAlloc, 0, "ShadowCasterCullingTests", __LINE__);
-        results.shadowRecord = new (memory) ShadowCullData();
-        SetupShadowCullData(*m_Camera, nullptr, 0, 0, shadowDistance, *results.shadowRecord);
-        results.shadowRecord->sceneParameters = &results.sceneCullParameters;
+        PrepareShadowCullResults(results, *m_Camera, m_Boxes, m_Nodes, renderingPath, 0, shadowDistance);
         return results;
     }
 
@@ -120,7 +100,7 @@ TEST_F(ShadowCasterCullingTest, NoListsForTheVertexLitPathOrWhenEveryListIsEmpty
 {
     AddCaster(Vector3f(0, 0, 10));
     CullResults& vertexLit = Prepare(0);
-    ShadowCullingEntry& first = AddLight(NewLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0)));
+    ShadowCullingEntry& first = AddLight(NewShadowedLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0)));
     CullDirectionalShadowCasters(1, vertexLit);
     EXPECT_EQ(first.casterOutput.listCount, 0);
     EXPECT_EQ(first.cullingFence, JobFence());
@@ -128,7 +108,7 @@ TEST_F(ShadowCasterCullingTest, NoListsForTheVertexLitPathOrWhenEveryListIsEmpty
     m_Nodes.clear();
     m_Boxes.clear();
     CullResults& empty = Prepare();
-    ShadowCullingEntry& second = AddLight(NewLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0)));
+    ShadowCullingEntry& second = AddLight(NewShadowedLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0)));
     CullDirectionalShadowCasters(1, empty);
     EXPECT_EQ(second.casterOutput.listCount, 0) << "nothing scheduled";
     EXPECT_EQ(second.cullingFence, JobFence()) << "the start fence";
@@ -142,7 +122,7 @@ TEST_F(ShadowCasterCullingTest, ShadowModesAndLightmapsDecideWhoCasts)
     AddCaster(Vector3f(3, 0, 10), 0.5f, 1).GetRendererData().lightmapIndex = 0;
     CullResults& results = Prepare();
     results.sceneCullParameters.excludeLightmappedShadowCasters = true;
-    SharedLightData* light = NewLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0.2f));
+    SharedLightData* light = NewShadowedLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0.2f));
     light->bakingOutput.isBaked = true;
     light->bakingOutput.lightmapBakeType = kLightBakeMixed;
     light->bakingOutput.mixedLightingMode = 2;
@@ -168,7 +148,7 @@ TEST_F(ShadowCasterCullingTest, LayerDistancesOfCameraAndLightCombine)
         AddCaster(Vector3f(0, 0, c.boxDistance), 0.5f, 1, 4);
         CullResults& results = Prepare();
         results.shadowRecord->layerCullDistances[4] = c.camera;
-        SharedLightData* light = NewLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0.1f));
+        SharedLightData* light = NewShadowedLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0.1f));
         float own[kLayerCount] = {};
         own[4] = c.light;
         light->SetExtraData(own);
@@ -191,7 +171,7 @@ TEST_F(ShadowCasterCullingTest, APointLightKeepsBoxesCloserThanItsRadius)
     AddCaster(Vector3f(6.0f, 0, 20), 1.0f);
     AddCaster(Vector3f(-4.0f, 0, 20), 1.0f);
     CullResults& results = Prepare();
-    ShadowCullingEntry& entry = AddLight(NewLight(kLightPoint, Vector3f(0, 0, 20), Vector3f(0, 0, 1)), 5.0f);
+    ShadowCullingEntry& entry = AddLight(NewShadowedLight(kLightPoint, Vector3f(0, 0, 20), Vector3f(0, 0, 1)), 5.0f);
     CullLocalLightShadowCasters(0, 1, results);
     EXPECT_EQ(Casters(entry), (std::vector<int32_t>{0, 2})) << "a box touching the sphere exactly is dropped";
 }
@@ -208,7 +188,7 @@ TEST_F(ShadowCasterCullingTest, SpotAndOverrideFrustumsTestTheWorldBoxAndTheRend
     (void)far;
     AddCaster(Vector3f(0, 8, 15));
     CullResults& results = Prepare();
-    SharedLightData* spot = NewLight(kLightSpot, Vector3f(0, 0, 10), Vector3f(0, 0, 1));
+    SharedLightData* spot = NewShadowedLight(kLightSpot, Vector3f(0, 0, 10), Vector3f(0, 0, 1));
     spot->range = 10.0f;
     spot->cotanHalfSpotAngle = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f);
     ShadowCullingEntry& spotEntry = AddLight(spot, 10.0f);
@@ -216,7 +196,7 @@ TEST_F(ShadowCasterCullingTest, SpotAndOverrideFrustumsTestTheWorldBoxAndTheRend
     EXPECT_EQ(Casters(spotEntry), (std::vector<int32_t>{0}));
 
     // An override: a box 2 wide around the light's axis from 1 to 6 ahead of it.
-    SharedLightData* overridden = NewLight(kLightPoint, Vector3f(0, 0, 10), Vector3f(0, 0, 1));
+    SharedLightData* overridden = NewShadowedLight(kLightPoint, Vector3f(0, 0, 10), Vector3f(0, 0, 1));
     overridden->shadows.useCullingMatrixOverride = true;
     Matrix4x4f flip;
     flip.SetScale(Vector3f(1, 1, -1));
@@ -240,7 +220,7 @@ TEST_F(ShadowCasterCullingTest, LightmappedCastersAreLeftOutByRule)
     };
     for (const auto& c : cases)
     {
-        SharedLightData* light = NewLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
+        SharedLightData* light = NewShadowedLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
         light->bakingOutput.isBaked = c.baked;
         light->bakingOutput.lightmapBakeType = c.baked ? kLightBakeFullyBaked : kLightBakeRealtimeOnly;
         light->bakingOutput.occlusionMaskChannel = c.channel;
@@ -274,7 +254,7 @@ TEST_F(ShadowCasterCullingTest, ListsAreCulledInBlocksOfAtLeast4096NodesAndCompa
     BlockSizes sizes;
     results.sceneCullParameters.cullingCallback = &RecordBlock;
     results.sceneCullParameters.cullingCallbackUserData = &sizes;
-    ShadowCullingEntry& entry = AddLight(NewLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0.1f)));
+    ShadowCullingEntry& entry = AddLight(NewShadowedLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0.1f)));
     CullDirectionalShadowCasters(1, results);
     const std::vector<int32_t> casters = Casters(entry);
     EXPECT_EQ(sizes.capacities, (std::vector<uint32_t>{4096, 4096, 4096}));
@@ -290,7 +270,7 @@ TEST_F(ShadowCasterCullingTest, CasterBoundsAreGatheredWhenAsked)
     AddCaster(Vector3f(2, 1, 12));
     CullResults& results = Prepare();
     results.sceneCullParameters.computeShadowCasterBounds = true;
-    ShadowCullingEntry& entry = AddLight(NewLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0.1f)));
+    ShadowCullingEntry& entry = AddLight(NewShadowedLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0.1f)));
     CullDirectionalShadowCasters(1, results);
     SyncFence(entry.cullingFence);
     EXPECT_EQ(entry.casterBounds, MinMaxAABB(Vector3f(-1.5f, -0.5f, 9.5f), Vector3f(2.5f, 1.5f, 12.5f)));

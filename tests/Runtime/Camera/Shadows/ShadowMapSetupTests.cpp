@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 #include "tests/Runtime/Camera/RenderNodeTestSupport.h"
+#include "tests/Runtime/Camera/ShadowTestSupport.h"
 
 namespace ShadowMapSetupTests
 {
@@ -124,15 +125,8 @@ TEST(ShadowCascadesTest, CountsAndSplitDistancesForEachKindOfLightAndCamera)
 
 SharedLightData* NewLight(int32_t type, const Vector3f& position, const Vector3f& forward)
 {
-    SharedLightData* light = NewThreadShared<SharedLightData>(kMemTempJobAlloc, "ShadowMapSetupTests", __LINE__);
-    light->type = type;
-    light->shadows.type = 1;
+    SharedLightData* light = NewShadowedLight(type, position, forward);
     light->range = 30.0f;
-    const Vector3f f = Normalize(forward);
-    const Vector3f helper = std::fabs(f.y) > 0.9f ? Vector3f(1, 0, 0) : Vector3f(0, 1, 0);
-    const Vector3f right = Normalize(Cross(helper, f));
-    light->localToWorld.SetBasisAndPosition(position, right, Cross(f, right), f);
-    InvertAffineMatrix(light->localToWorld, light->worldToLocal);
     return light;
 }
 
@@ -208,14 +202,7 @@ protected:
         m_Camera->GetGameObject().GetTransformPtr()->SetPosition(cameraPosition);
         m_Results = std::make_unique<CullResults>();
         CullResults& results = *m_Results;
-        RendererCullingList lists[kFixedRendererListCount] = {};
-        lists[kDynamicRendererList] = {m_Boxes.data(), m_Nodes.data(), static_cast<uint32_t>(m_Nodes.size())};
-        results.SetRendererLists(lists, kFixedRendererListCount);
-        results.sceneCullParameters.renderingPath = 1;
-        void* memory = AllocateMemory(sizeof(ShadowCullData), alignof(ShadowCullData), kMemTempJobAlloc, 0, "ShadowMapSetupTests", __LINE__);
-        results.shadowRecord = new (memory) ShadowCullData();
-        SetupShadowCullData(*m_Camera, nullptr, 0, Quality().shadowProjection, 40.0f, *results.shadowRecord);
-        results.shadowRecord->sceneParameters = &results.sceneCullParameters;
+        PrepareShadowCullResults(results, *m_Camera, m_Boxes, m_Nodes, 1, Quality().shadowProjection, 40.0f);
         results.shadowRecord->viewportWidth = 1334;
         results.shadowRecord->viewportHeight = 750;
         return results;
