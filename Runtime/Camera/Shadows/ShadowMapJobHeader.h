@@ -64,9 +64,8 @@ struct ShadowMapSplit
     float farDistance = 0.0f;
 };
 
-class ShadowMapJobHeader : public GfxDeviceAsyncCommand::Arg
+struct ShadowMapJobHeader : public GfxDeviceAsyncCommand::Arg
 {
-public:
     // Takes one reference on the light; copies the bounds and the camera data.
     ShadowMapJobHeader(MemLabelId label, SharedLightData& light, const MinMaxAABB& casterBounds, const ShadowCullData& camera);
 

@@ -7,7 +7,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class ShadowMapJobHeader;
+struct ShadowMapJobHeader;
 struct CullResults;
 struct MinMaxAABB;
 struct QualityLevel;

@@ -2,7 +2,7 @@
 // The light views of the set-up job: the cascades of a directional light,
 // the six faces of a point light, the frustum of a spot light. Internal to
 // the shadow map set-up; any thread, writing only into the header.
-class ShadowMapJobHeader;
+struct ShadowMapJobHeader;
 struct Matrix4x4f;
 struct MinMaxAABB;
 
