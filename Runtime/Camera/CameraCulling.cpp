@@ -122,15 +122,17 @@ void ResolveReplacementShader(const CameraCullingParameters& request, const Came
     results.usesReplacementShader = results.replacementShader != nullptr;
 }
 
-void SetupCameraShadowCulling(const Camera& camera, CullResults& results)
+void SetupCameraShadowCulling(const Camera& camera, const CameraCullingSetup& setup, CullResults& results)
 {
     const QualitySettings* quality = GetQualitySettings();
     const QualityLevel level = quality ? quality->GetCurrent() : QualityLevel();
     void* memory = AllocateMemory(sizeof(ShadowCullData), alignof(ShadowCullData), kMemTempJobAlloc, 0, kCameraCullingFile, __LINE__);
     results.shadowRecord = new (memory) ShadowCullData();
     const float shadowDistance = std::min(camera.GetFar(), level.shadowDistance);
-    SetupShadowCullData(camera, results.replacementShader, results.replacementTag, level.shadowProjection, shadowDistance,
+    SetupShadowCullData(camera, setup, results.replacementShader, results.replacementTag, level.shadowProjection, shadowDistance,
                         *results.shadowRecord);
+    results.shadowRecord->lodParameters = results.sceneCullParameters.lodParameters;
+    results.shadowRecord->sceneParameters = &results.sceneCullParameters;
 }
 } // namespace
 
@@ -243,12 +245,11 @@ void Camera::CustomCull(const CameraCullingParameters& request, CullResults& res
 
     ResolveReplacementShader(request, m_State, results);
     if (parameters.cullLights)
-        SetupCameraShadowCulling(*this, results);
-
-    if (parameters.cullLights)
     {
         CameraCullingSetup setup;
-        if (ExtractCameraCullingSetup(*this, parameters.stereo, setup))
+        const bool extracted = ExtractCameraCullingSetup(*this, parameters.stereo, setup);
+        SetupCameraShadowCulling(*this, setup, results);
+        if (extracted)
             FillLightCullingCamera(setup, results.lightCullingCamera);
     }
     CullScene(results, occlusionFence);

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Jobs/BlockRange.h"
@@ -108,6 +109,16 @@ void CombineGathering(void* userData)
     FreeMemory(record, kMemTempJobAlloc);
 }
 
+void CullDirectionalCasters(void* userData, size_t, size_t end)
+{
+    CullDirectionalShadowCasters(static_cast<int32_t>(end), *static_cast<CullResults*>(userData));
+}
+
+void CullLocalCasters(void* userData, size_t first, size_t end)
+{
+    CullLocalLightShadowCasters(static_cast<int32_t>(first), static_cast<int32_t>(end), *static_cast<CullResults*>(userData));
+}
+
 void StartSceneLightCulling(CullResults& results, const JobFence& dependsOn)
 {
     const SceneCullingParameters& parameters = results.sceneCullParameters;
@@ -120,6 +131,14 @@ void StartSceneLightCulling(CullResults& results, const JobFence& dependsOn)
     request.camera = results.lightCullingCamera;
     request.shadow = results.shadowRecord;
     request.dependsOn = dependsOn;
+    if (parameters.cullShadowCasters && results.shadowRecord)
+    {
+        // Local lights' casters are culled from a job: it starts from a copy of the renderer-culling fence.
+        results.shadowRecord->rendererCullingFence = results.sceneCullingFence;
+        request.directionalShadowEntriesAdded = &CullDirectionalCasters;
+        request.localShadowEntriesAdded = &CullLocalCasters;
+        request.shadowEntriesUserData = &results;
+    }
     const LightCullingTargets targets{&results.visibleLights, &results.shadowCullingEntries, &results.lightIndexRemap,
                                       &results.localLightFullShadowFlags};
     StartLightCulling(request, targets, results.lightCullingFence, results.lightCullingCompletionFence);

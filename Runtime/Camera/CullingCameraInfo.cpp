@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 
@@ -23,6 +24,25 @@ void FillCullingCameraInfo(CullingCameraInfo& info, const Camera& camera, const 
     info.farPlane = camera.GetFar();
     info.orthographic = camera.GetOrthographic() ? 1 : 0;
     info.shadowView = 0;
+}
+
+void FillCullingCameraInfoFromShadowData(CullingCameraInfo& info, const ShadowCullData& data, const Matrix4x4f& matrix)
+{
+    info = CullingCameraInfo();
+    info.kind = 1;
+    info.matrices[0] = matrix;
+    info.matrices[1] = data.projectionMatrix;
+    info.matrices[2] = data.cullingMatrix;
+    info.viewPosition[0] = data.position.x;
+    info.viewPosition[1] = data.position.y;
+    info.viewPosition[2] = data.position.z;
+    info.cameraValues[0] = data.fieldOfView;
+    info.cameraValues[1] = data.aspect;
+    info.cameraValues[2] = data.orthographicSize;
+    info.nearPlane = data.nearClip;
+    info.farPlane = data.shadowDistance;
+    info.orthographic = data.isOrthographic ? 1 : 0;
+    info.shadowView = 1;
 }
 
 void InvokeRendererTypeVisibleCallbacks(VisibleRendererList* lists, const CullingCameraInfo& info)

@@ -6,11 +6,14 @@
 #include "Runtime/Math/Matrix4x4.h"
 
 class Camera;
+struct ShadowCullData;
 struct VisibleRendererList;
 
 using CullingCameraInfo = RendererCallbackContext;
 
 void FillCullingCameraInfo(CullingCameraInfo& info, const Camera& camera, const Matrix4x4f& matrix);
+// A light's shadow view of the pass the shadow data was set up for.
+void FillCullingCameraInfoFromShadowData(CullingCameraInfo& info, const ShadowCullData& data, const Matrix4x4f& matrix);
 // Each type's visibility callbacks with its visible renderers; types whose
 // list is empty are skipped, callbacks or not.
 void InvokeRendererTypeVisibleCallbacks(VisibleRendererList* lists, const CullingCameraInfo& info);

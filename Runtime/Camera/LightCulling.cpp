@@ -57,6 +57,8 @@ struct LightCullingData
     bool hasShadow;
     LightCullingView view;
     LightCullingTargets targets;
+    void (*localShadowEntriesAdded)(void* userData, size_t first, size_t end);
+    void* shadowEntriesUserData;
     bool cullShadowCasters;
     int32_t renderingPath;
     int32_t eyeCount;
@@ -247,7 +249,13 @@ void FinishLightCulling(void* userData)
     const size_t firstLocal = out.lights.size();
     AddLocalVisibleLights(data);
     if (data.cullShadowCasters && data.renderingPath != 0 && data.targets.shadowCullingEntries)
-        AssignShadowCullingEntries(out, *data.targets.shadowCullingEntries, firstLocal, out.lights.size());
+    {
+        dynamic_array<ShadowCullingEntry>& entries = *data.targets.shadowCullingEntries;
+        const size_t firstEntry = entries.size();
+        AssignShadowCullingEntries(out, entries, firstLocal, out.lights.size());
+        if (data.localShadowEntriesAdded && entries.size() > firstEntry)
+            data.localShadowEntriesAdded(data.shadowEntriesUserData, firstEntry, entries.size());
+    }
     for (uint32_t j = 0; j < data.lightCount; ++j)
         data.lights[j]->Release();
     FreeLightCullingData(&data);
@@ -554,6 +562,8 @@ void StartLightCulling(const LightCullingRequest& request, const LightCullingTar
     if (request.shadow)
         data->shadow = *request.shadow;
     data->targets = targets;
+    data->localShadowEntriesAdded = request.localShadowEntriesAdded;
+    data->shadowEntriesUserData = request.shadowEntriesUserData;
     data->cullShadowCasters = request.cullShadowCasters;
     data->renderingPath = request.renderingPath;
 
@@ -573,19 +583,29 @@ void StartLightCulling(const LightCullingRequest& request, const LightCullingTar
             (*targets.lightIndexRemap)[i] = static_cast<int32_t>(i);
     }
     AddDirectionalLights(directional.data(), static_cast<int32_t>(directionalCount), out);
+    // The entries were reserved for every gathered light: the final step appends without moving them.
+    const size_t firstDirectionalEntry = targets.shadowCullingEntries ? targets.shadowCullingEntries->size() : 0;
     if (request.cullShadowCasters && targets.shadowCullingEntries)
         AssignShadowCullingEntries(out, *targets.shadowCullingEntries, out.lights.size() - out.directionalCount, out.lights.size());
+    const size_t endDirectionalEntry = targets.shadowCullingEntries ? targets.shadowCullingEntries->size() : 0;
     SetupLightCullingView(data->camera, data->hasShadow ? &data->shadow : nullptr, data->view);
     // No light-culling extension or realtime GI runtime is registered in this build.
+    auto cullDirectionalShadowCasters = [&]()
+    {
+        if (request.directionalShadowEntriesAdded && endDirectionalEntry > firstDirectionalEntry)
+            request.directionalShadowEntriesAdded(request.shadowEntriesUserData, firstDirectionalEntry, endDirectionalEntry);
+    };
 
     if (data->lightCount == 0)
     {
+        cullDirectionalShadowCasters();
         FinishLightCulling(data);
         return;
     }
     data->blockCount = SplitIntoBlockRangesForWorkers(data->blocks, data->lightCount, kMinimumLightsPerCullingBlock);
     ScheduleJobForEachDepends(cullingFence, &CullLightBlock, data, static_cast<uint32_t>(data->blockCount), &CompactLightBlocks,
                               request.dependsOn);
+    cullDirectionalShadowCasters();
     const JobFence culled = cullingFence;
     ScheduleJobDepends(completionFence, &FinishLightCulling, data, culled);
 }

@@ -116,6 +116,12 @@ struct LightCullingRequest
     const ShadowCullData* shadow = nullptr;
     // The culling job waits for it (the pre-culling jobs).
     JobFence dependsOn;
+    // Shadow caster culling of the new shadow entries [first, end): the
+    // directional lights' on the calling thread once light culling is
+    // scheduled, the local lights' from the final step (a job).
+    void (*directionalShadowEntriesAdded)(void* userData, size_t first, size_t end) = nullptr;
+    void (*localShadowEntriesAdded)(void* userData, size_t first, size_t end) = nullptr;
+    void* shadowEntriesUserData = nullptr;
 };
 
 struct LightCullingTargets

@@ -1,7 +1,9 @@
 #include "Runtime/Camera/ShadowCulling.h"
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCullingSetup.h"
 
 namespace
 {
@@ -97,9 +99,59 @@ float CalculateShadowCullSphereFraction(bool orthographic, float fieldOfView)
     return kOrthographicSphereFraction * (t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t));
 }
 
+namespace
+{
+// The camera's culling data the shadow view carries to caster culling and shadow maps.
+void CopyCameraCullingData(const Camera& camera, const CameraCullingSetup& setup, float shadowDistance, ShadowCullData& out)
+{
+    out.cullingMask = setup.cullingMask;
+    out.position = setup.base.position;
+    out.viewDirection = setup.viewDirection;
+    out.cullingMatrix = setup.cullingViewProjection;
+    out.projectionMatrix = camera.GetProjectionMatrix();
+    out.worldToCamera = setup.worldToCamera;
+    out.cameraToWorld = setup.cameraToWorld;
+    out.worldToClip = setup.worldToClip;
+    out.eyeWorldToClip[0] = setup.eyeWorldToClip[0];
+    out.eyeWorldToClip[1] = setup.eyeWorldToClip[1];
+    out.viewportWidth = static_cast<int32_t>(setup.screenViewport.width);
+    out.viewportHeight = static_cast<int32_t>(setup.screenViewport.height);
+    out.stereo = (setup.flags & kCameraCullingStereo) != 0;
+    out.isOrthographic = camera.GetOrthographic();
+    out.fullScreenLightRects = false;
+    out.fieldOfView = setup.base.fieldOfView;
+    out.aspect = setup.aspect;
+    out.orthographicSize = camera.GetOrthographicSize();
+    out.lodParameters.isOrthographic = out.isOrthographic;
+    out.lodParameters.cameraPosition = out.position;
+    out.lodParameters.fieldOfView = out.fieldOfView;
+    out.lodParameters.orthoSize = out.orthographicSize;
+    // The camera's planes with the far one at the shadow distance along the view.
+    std::copy(std::begin(setup.shadowCullingPlanes), std::end(setup.shadowCullingPlanes), out.cullingPlanes);
+    const Vector3f farNormal = -out.viewDirection;
+    out.cullingPlanes[kShadowPlaneFar] = Plane(farNormal, -Dot(farNormal, out.position + out.viewDirection * shadowDistance));
+    out.nearPlaneDistance = setup.nearClip;
+    out.farPlaneOffset = Dot(out.viewDirection, out.position);
+    out.nearClip = setup.nearClip;
+    out.projectionNear = setup.cullingNear;
+    out.projectionFar = setup.cullingFar;
+    std::copy(std::begin(setup.layerCullDistances), std::end(setup.layerCullDistances), out.layerCullDistances);
+    out.layerCullSpherical = setup.layerCullSpherical;
+}
+} // namespace
+
 void SetupShadowCullData(const Camera& camera, const Shader* replacementShader, int32_t replacementTag, int32_t shadowProjection,
                          float shadowDistance, ShadowCullData& out)
 {
+    CameraCullingSetup setup;
+    ExtractCameraCullingSetup(camera, false, setup);
+    SetupShadowCullData(camera, setup, replacementShader, replacementTag, shadowProjection, shadowDistance, out);
+}
+
+void SetupShadowCullData(const Camera& camera, const CameraCullingSetup& setup, const Shader* replacementShader, int32_t replacementTag,
+                         int32_t shadowProjection, float shadowDistance, ShadowCullData& out)
+{
+    CopyCameraCullingData(camera, setup, shadowDistance, out);
     out.shadowDistance = shadowDistance;
     out.replacementShader = replacementShader;
     out.replacementTag = replacementTag;

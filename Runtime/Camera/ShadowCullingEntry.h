@@ -1,7 +1,8 @@
 #pragma once
 // One shadowed light's shadow-caster culling record of a culling pass: the
 // light's index among the visible lights, the bounds of its casters (empty
-// until caster culling grows them), its own culling output and job fence.
+// until caster culling grows them), its caster lists and their job fence, and
+// the volume its casters were culled against.
 #include <cstdint>
 #include "Runtime/Camera/Culling/SceneCullingTypes.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -11,13 +12,16 @@
 struct ShadowCullingEntry
 {
     int32_t visibleLightIndex = -1;
+    // Grown only when the camera's parameters ask for caster bounds.
     MinMaxAABB casterBounds;
-    uint32_t casterCount = 0;
-    uint32_t splitCount = 0;
-    CullingOutput output;
-    JobFence fence;
+    // One list per renderer list of the camera pass, sized to its candidates.
+    CullingOutput casterOutput;
+    // When complete, the lists and the bounds are final.
+    JobFence cullingFence;
+    // The light's caster volume: planes, masks and LOD view (not the renderer lists).
+    SceneCullingParameters casterParameters;
+    // The occlusion-culling interface's shadow culler of a directional light, or null.
     void* occlusionShadowCuller = nullptr;
-    uint8_t flags = 0;
 };
 
 struct VisibleLights;

@@ -28,6 +28,16 @@ struct QualityLevel
     int32_t shadowProjection = 1;
     float shadowDistance = 150.0f;
     int32_t shadowmaskMode = 1;
+    // 0 no shadows, 1 hard only, 2 hard and soft; resolution 0 (low) to 3;
+    // 1, 2 or 4 cascades with the split fractions of the two- and
+    // four-cascade modes; how far shadow maps pull their near plane towards
+    // the light.
+    int32_t shadows = 2;
+    int32_t shadowResolution = 2;
+    int32_t shadowCascades = 4;
+    float shadowCascade2Split = 1.0f / 3.0f;
+    float shadowCascade4Split[3] = {0.06666667f, 0.2f, 0.46666667f};
+    float shadowNearPlaneOffset = 3.0f;
     // The most bones a skinned vertex may use: 1, 2, 4 (3 reads as 4), more unlimited.
     int32_t skinWeights = 4;
     // Whether realtime reflection probes refresh at all.

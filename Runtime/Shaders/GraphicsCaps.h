@@ -148,6 +148,15 @@ struct GraphicsCaps
     // Texture rows start at the top (else at the bottom, as on OpenGL ES).
     bool textureOriginIsTop = false;
     bool hasNativeShadowMap = true;
+    // Shadows: whether the device draws them at all, whether soft ones are
+    // refused, and whether point lights without depth cube maps encode depth
+    // in 8-bit colour.
+    bool hasShadows = true;
+    bool noSoftShadows = false;
+    bool pointShadowsUse8BitEncoding = false;
+    // Video memory in megabytes. No portable query exists: devices carry a
+    // fixed value so that memory-based limits match on every machine.
+    int32_t videoMemoryMB = 512;
     // Bits of the supported copy kinds; 31 all, 0 none.
     int32_t copyTextureSupport = 0;
     // Set by UpdateRenderPathSupport.

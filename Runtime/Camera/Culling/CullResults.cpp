@@ -160,7 +160,7 @@ void CullResults::SyncFences()
     SyncFence(reflectionProbeCullingFence);
     SyncFence(reflectionProbeCompletionFence);
     for (ShadowCullingEntry& entry : shadowCullingEntries)
-        SyncFence(entry.fence);
+        SyncFence(entry.cullingFence);
 }
 
 SharedRendererScene* CullResults::CreateSharedRendererScene()
@@ -220,7 +220,7 @@ void CullResults::Cleanup()
     ReleaseSharedRendererScene();
     valid = false;
     for (ShadowCullingEntry& entry : shadowCullingEntries)
-        entry.output.Release();
+        entry.casterOutput.Release();
     sceneCullingOutput.Release();
     for (CullingExtension* extension : cullingExtensions)
         extension->Cleanup();

@@ -117,6 +117,10 @@ struct SceneCullingParameters
     bool stereo = false;
     bool useShadowMask = false;
     bool cullShadowCasters = true;
+    // Shadow casters: lightmapped ones are left out by default (lights may
+    // override), and the union of each light's caster boxes is gathered.
+    bool excludeLightmappedShadowCasters = false;
+    bool computeShadowCasterBounds = false;
     bool computePerObjectData = true;
     int32_t renderingPath = 1;
     SceneCullingCallback cullingCallback = nullptr;

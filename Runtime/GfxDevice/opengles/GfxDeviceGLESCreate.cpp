@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESRenderStates.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESShell.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/ShadowCapsGLES.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -85,6 +86,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.renderer = m_Renderer;
     caps.shaderCaps = GetContextLevelInfo(level).shaderFeatures;
+    ProbeShadowCapsGLES(m_Api, caps);
 
     // The context's record and its back buffer, which the shell registers.
     m_CurrentContext = shell.getCurrentContext();

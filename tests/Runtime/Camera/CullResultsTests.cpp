@@ -85,8 +85,8 @@ TEST(CullResultsTest, SyncFencesWaitsRendererPreOcclusionLightProbeThenShadowEnt
         JobFence* fence;
         const char* name;
     };
-    const Named fences[] = {{&results.shadowCullingEntries[1].fence, "shadow 1"},
-                            {&results.shadowCullingEntries[0].fence, "shadow 0"},
+    const Named fences[] = {{&results.shadowCullingEntries[1].cullingFence, "shadow 1"},
+                            {&results.shadowCullingEntries[0].cullingFence, "shadow 0"},
                             {&results.reflectionProbeCompletionFence, "probe completion"},
                             {&results.reflectionProbeCullingFence, "probe culling"},
                             {&results.lightCullingFence, "light culling"},
@@ -145,7 +145,7 @@ TEST(CullResultsTest, DestroyingResultsWaitsForABlockedJobThenCleansUp)
     {
         CullResults results;
         results.cullingExtensions.push_back(&extension);
-        ScheduleJob(results.shadowCullingEntries.emplace_back().fence, &RunRecordedJob, &job);
+        ScheduleJob(results.shadowCullingEntries.emplace_back().cullingFence, &RunRecordedJob, &job);
         releaser = ReleaseSoonFromAnotherThread(blocked);
     }
     releaser.join();
@@ -237,12 +237,12 @@ TEST(CullResultsTest, SyncFencesWaitsForAndClearsEveryFence)
     ScheduleJob(results.reflectionProbeCullingFence, &RunRecordedJob, &jobs[4]);
     ScheduleJob(results.reflectionProbeCompletionFence, &RunRecordedJob, &jobs[5]);
     ScheduleJob(results.postCullingFence, &RunRecordedJob, &jobs[6]);
-    ScheduleJob(results.shadowCullingEntries.emplace_back().fence, &RunRecordedJob, &jobs[7]);
+    ScheduleJob(results.shadowCullingEntries.emplace_back().cullingFence, &RunRecordedJob, &jobs[7]);
     results.SyncFences();
     EXPECT_EQ(recorder.finished.size(), 8u);
     for (const JobFence* fence : {&results.sceneCullingFence, &results.preCullingFence, &results.lightCullingCompletionFence,
                                   &results.lightCullingFence, &results.reflectionProbeCullingFence, &results.reflectionProbeCompletionFence,
-                                  &results.postCullingFence, &results.shadowCullingEntries[0].fence})
+                                  &results.postCullingFence, &results.shadowCullingEntries[0].cullingFence})
         EXPECT_FALSE(fence->NamesGroup());
 }
 

@@ -316,7 +316,7 @@ TEST_F(LightCullingTest, ShadowEntriesNeedBothFlagsAndShadows)
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].visibleLightIndex, 0);
     EXPECT_EQ(entries[1].visibleLightIndex, 4);
-    EXPECT_EQ(entries[1].casterCount, 0u);
+    EXPECT_EQ(entries[1].casterOutput.listCount, 0);
 }
 
 TEST_F(LightCullingTest, ManyLightsAreCulledInBlocksInWalkOrder)
