@@ -4,17 +4,15 @@
 // thread; the light's view and projection per split, the world-to-shadow
 // matrices and the per-split caster lists computed by a job.
 #include <cstdint>
+#include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-struct ShadowMapJobHeader;
 struct CullResults;
 struct MinMaxAABB;
 struct QualityLevel;
 struct ReplacementShaderContext;
 struct RenderNode;
-struct ShadowCasterDrawItem;
-struct ShadowCasterItem;
 struct ShadowCullData;
 struct SharedLightData;
 struct VisibleLight;
