@@ -27,7 +27,7 @@ int32_t RoundUpToLanes(int32_t count)
 
 // cos(2 pi turns): the angle folded into [-1/4, 1/4] turn around a quarter
 // turn, then the odd polynomial of the sine there (error below 1e-7).
-float4 CosTurns(float4 turns)
+inline __attribute__((always_inline)) float4 CosTurns(float4 turns)
 {
     // Round to nearest with the 1.5 x 2^23 shift (exact for |turns| < 2^22).
     const float4 shift = Splat(12582912.0f);
@@ -35,13 +35,12 @@ float4 CosTurns(float4 turns)
     const float4 y = Splat(0.25f) - Abs(turns - nearest);
     const float4 z = y * Splat(kTwoPi);
     const float4 z2 = z * z;
-    float4 p = Splat(-2.5052108e-8f);
-    p = p * z2 + Splat(2.7557319e-6f);
-    p = p * z2 + Splat(-1.9841270e-4f);
-    p = p * z2 + Splat(8.3333333e-3f);
-    p = p * z2 + Splat(-1.6666667e-1f);
-    p = p * z2 + Splat(1.0f);
-    return z * p;
+    const float4 z4 = z2 * z2;
+    // The odd series to z^11 in pairs (Estrin), for a short dependency chain.
+    const float4 low = Splat(1.0f) + z2 * Splat(-1.6666667e-1f);
+    const float4 middle = Splat(8.3333333e-3f) + z2 * Splat(-1.9841270e-4f);
+    const float4 high = Splat(2.7557319e-6f) + z2 * Splat(-2.5052108e-8f);
+    return z * (low + z4 * (middle + z4 * high));
 }
 
 // Cosines and sines of first + k x step (turns) for k in [0, count), written
@@ -50,11 +49,15 @@ void SinCosTurnsTable(float firstTurns, float stepTurns, int32_t count, float* c
 {
     const float4 quarter = Splat(0.25f);
     const float4 step = Splat(stepTurns);
+    const float4 first = Splat(firstTurns);
+    const float4 four = Splat(4.0f);
+    float4 lane = Set(0.0f, 1.0f, 2.0f, 3.0f);
     for (int32_t k = 0; k < count; k += 4)
     {
-        const float4 turns = Splat(firstTurns) + Set(float(k), float(k + 1), float(k + 2), float(k + 3)) * step;
+        const float4 turns = first + lane * step;
         Store(cosines + k, CosTurns(turns));
         Store(sines + k, CosTurns(turns - quarter));
+        lane = lane + four;
     }
 }
 
@@ -251,13 +254,14 @@ void ComputeAlongLine(LineWork& work, const LineParameters& parameters, const fl
     }
 }
 
-// Writes vertices of one point: the centre in world space, the columns that
-// carry an alignment-space offset there, the point's colour and u.
+// Writes vertices of one point: its centre in world space, the world
+// vectors of half a width along alignment-space x and y, its colour and u.
+template <bool kLit>
 class LineVertexWriter
 {
 public:
-    LineVertexWriter(void* output, const Matrix4x4f& inverseAlignment, bool lit)
-        : m_Out(static_cast<uint8_t*>(output)), m_Lit(lit), m_AxisX(Load(inverseAlignment.m_Data)), m_AxisY(Load(inverseAlignment.m_Data + 4)),
+    LineVertexWriter(void* output, const Matrix4x4f& inverseAlignment)
+        : m_Out(static_cast<uint8_t*>(output)), m_AxisX(Load(inverseAlignment.m_Data)), m_AxisY(Load(inverseAlignment.m_Data + 4)),
           m_AxisZ(Load(inverseAlignment.m_Data + 8)), m_Origin(Load(inverseAlignment.m_Data + 12)), m_LaneThree(LaneThreeMask())
     {
         const Vector3f axisZ = inverseAlignment.GetAxisZ();
@@ -271,56 +275,63 @@ public:
     void BeginPoint(float x, float y, float z, float halfWidth, float sideX, float sideY, ColorRGBA color, float u)
     {
         m_Centre = m_AxisX * Splat(x) + m_AxisY * Splat(y) + m_AxisZ * Splat(z) + m_Origin;
-        m_HalfWidth = halfWidth;
+        m_HalfX = m_AxisX * Splat(halfWidth);
+        m_HalfY = m_AxisY * Splat(halfWidth);
         uint32_t bits;
         std::memcpy(&bits, &color, sizeof(bits));
         float packed;
         std::memcpy(&packed, &bits, sizeof(packed));
         m_Color = Splat(packed);
         m_U = u;
-        if (m_Lit)
+        if constexpr (kLit)
         {
             Store(m_Tangent, m_AxisX * Splat(sideY) - m_AxisY * Splat(sideX));
             m_Tangent[3] = 1.0f;
         }
     }
-    // The centre offset by half the width along the alignment-space direction.
-    void Side(float directionX, float directionY, float u, float v)
-    {
-        Write(m_Centre + m_AxisX * Splat(directionX * m_HalfWidth) + m_AxisY * Splat(directionY * m_HalfWidth), u, v);
-    }
-    void Centre() { Write(m_Centre, 0.5f, 0.5f); }
+    // Half a width from the centre along the alignment-space direction, in world space.
+    float4 Offset(float directionX, float directionY) const { return m_HalfX * Splat(directionX) + m_HalfY * Splat(directionY); }
+    float4 Centre() const { return m_Centre; }
     float U() const { return m_U; }
 
-private:
-    void Write(float4 position, float u, float v)
+    void Put(float4 position, float u, float v)
     {
         const float uv[2] = {u, v};
-        if (!m_Lit)
+        if constexpr (!kLit)
         {
             // Position and colour in one store; the colour's bits ride in lane 3.
             Store(reinterpret_cast<float*>(m_Out), Select(m_LaneThree, m_Color, position));
             std::memcpy(m_Out + 16, uv, sizeof(uv));
             m_Out += kLineVertexStride;
-            return;
         }
-        Store3(m_Out, position);
-        std::memcpy(m_Out + 12, m_Normal, sizeof(m_Normal));
-        std::memcpy(m_Out + 24, m_Tangent, sizeof(m_Tangent));
-        float color[4];
-        Store(color, m_Color);
-        std::memcpy(m_Out + 40, &color[0], 4);
-        std::memcpy(m_Out + 44, uv, sizeof(uv));
-        m_Out += kLineLitVertexStride;
+        else
+        {
+            Store3(m_Out, position);
+            std::memcpy(m_Out + 12, m_Normal, sizeof(m_Normal));
+            std::memcpy(m_Out + 24, m_Tangent, sizeof(m_Tangent));
+            float color[4];
+            Store(color, m_Color);
+            std::memcpy(m_Out + 40, &color[0], 4);
+            std::memcpy(m_Out + 44, uv, sizeof(uv));
+            m_Out += kLineLitVertexStride;
+        }
+    }
+    // The pair of a point without a rounded corner.
+    void Pair(float sideX, float sideY)
+    {
+        const float4 offset = Offset(sideX, sideY);
+        Put(m_Centre - offset, m_U, 1.0f);
+        Put(m_Centre + offset, m_U, 0.0f);
     }
 
+private:
     uint8_t* m_Out;
-    bool m_Lit;
     float4 m_AxisX, m_AxisY, m_AxisZ, m_Origin;
     float4 m_LaneThree;
     float4 m_Centre = Zero();
+    float4 m_HalfX = Zero();
+    float4 m_HalfY = Zero();
     float4 m_Color = Zero();
-    float m_HalfWidth = 0.0f;
     float m_U = 0.0f;
     float m_Normal[3];
     float m_Tangent[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -328,44 +339,57 @@ private:
 
 // A half-disc fan around the point from the positive side round to the
 // negative one: backwards (sign 1) at the start, forwards (-1) at the end.
-void WriteCap(LineVertexWriter& writer, const LineWork& work, int32_t steps, float sideX, float sideY, float sign)
+template <bool kLit>
+void WriteCap(LineVertexWriter<kLit>& writer, const LineWork& work, int32_t steps, float sideX, float sideY, float sign)
 {
     const float uStep = 1.0f / float(steps - 1);
+    // The side and the side turned a quarter further, in world space.
+    const float4 along = writer.Offset(sideX, sideY);
+    const float4 across = writer.Offset(-sideY * sign, sideX * sign);
+    const float4 centre = writer.Centre();
     for (int32_t k = 0; k < steps; ++k)
     {
         const float c = work.capCos[k];
-        const float s = work.capSin[k] * sign;
-        writer.Side(sideX * c - sideY * s, sideX * s + sideY * c, float(k) * uStep, 0.5f - 0.5f * c);
-        writer.Centre();
+        writer.Put(centre + along * Splat(c) + across * Splat(work.capSin[k]), float(k) * uStep, 0.5f - 0.5f * c);
+        writer.Put(centre, 0.5f, 0.5f);
     }
 }
 
 // The outer side turns from the incoming side to the outgoing one in
 // `vertices` steps while the inner side keeps the point's side.
-void WriteCorner(LineVertexWriter& writer, float inX, float inY, float sideX, float sideY, float turn, int32_t vertices)
+template <bool kLit>
+void WriteCorner(LineVertexWriter<kLit>& writer, float inX, float inY, float sideX, float sideY, float turn, int32_t vertices)
 {
     alignas(16) float cosines[kCornerRun];
     alignas(16) float sines[kCornerRun];
     const float step = turn / (kTwoPi * float(vertices));
     const float u = writer.U();
-    const bool towardsPositive = turn >= 0.0f;
+    // The rim at angle a is centre + along x cos a + across x sin a.
+    const float4 along = writer.Offset(inX, inY);
+    const float4 across = writer.Offset(-inY, inX);
+    const float4 centre = writer.Centre();
+    const float4 side = writer.Offset(sideX, sideY);
     for (int32_t first = 0; first <= vertices; first += kCornerRun)
     {
         const int32_t run = std::min(kCornerRun, vertices + 1 - first);
         SinCosTurnsTable(float(first) * step, step, run, cosines, sines);
-        for (int32_t k = 0; k < run; ++k)
+        if (turn >= 0.0f)
         {
-            const float rimX = inX * cosines[k] - inY * sines[k];
-            const float rimY = inX * sines[k] + inY * cosines[k];
-            if (towardsPositive)
+            // Turning towards the positive side: the negative side is outside.
+            const float4 inner = centre + side;
+            for (int32_t k = 0; k < run; ++k)
             {
-                writer.Side(-rimX, -rimY, u, 1.0f);
-                writer.Side(sideX, sideY, u, 0.0f);
+                writer.Put(centre - along * Splat(cosines[k]) - across * Splat(sines[k]), u, 1.0f);
+                writer.Put(inner, u, 0.0f);
             }
-            else
+        }
+        else
+        {
+            const float4 inner = centre - side;
+            for (int32_t k = 0; k < run; ++k)
             {
-                writer.Side(-sideX, -sideY, u, 1.0f);
-                writer.Side(rimX, rimY, u, 0.0f);
+                writer.Put(inner, u, 1.0f);
+                writer.Put(centre + along * Splat(cosines[k]) + across * Splat(sines[k]), u, 0.0f);
             }
         }
     }
@@ -381,6 +405,30 @@ float PointU(const LineWork& work, const LineParameters& parameters, int32_t i)
         return float(i);
     default:
         return work.t[i];
+    }
+}
+
+template <bool kLit>
+void WriteLineVertices(void* output, const LineWork& work, const LineParameters& parameters, const Matrix4x4f& inverseAlignment,
+                       int32_t pointCount, int32_t corners, int32_t caps, bool loop, float shadowBias)
+{
+    LineVertexWriter<kLit> writer(output, inverseAlignment);
+    const int32_t last = pointCount - 1;
+    for (int32_t i = 0; i < pointCount; ++i)
+    {
+        const float width = work.width[i];
+        const float sideX = work.sideX[i], sideY = work.sideY[i];
+        writer.BeginPoint(work.x[i], work.y[i], work.z[i] + width * shadowBias, width * 0.5f, sideX, sideY, work.color[i],
+                          PointU(work, parameters, i));
+        if (i == 0 && caps > 0)
+            WriteCap(writer, work, caps + 2, sideX, sideY, 1.0f);
+        const bool corner = corners > 0 && (loop ? i > 0 : (i > 0 && i < last));
+        if (corner)
+            WriteCorner(writer, work.segmentSideX[i], work.segmentSideY[i], sideX, sideY, work.turn[i], corners);
+        else
+            writer.Pair(sideX, sideY);
+        if (i == last && caps > 0)
+            WriteCap(writer, work, caps + 2, sideX, sideY, -1.0f);
     }
 }
 } // namespace
@@ -426,28 +474,9 @@ void BuildLineGeometry(void* output, const LineParameters& parameters, const Mat
     if (caps > 0)
         SinCosTurnsTable(0.0f, 0.5f / float(caps + 1), caps + 2, work.capCos, work.capSin);
 
-    LineVertexWriter writer(output, inverseAlignment, parameters.generateLightingData);
-    const int32_t last = pointCount - 1;
-    for (int32_t i = 0; i < pointCount; ++i)
-    {
-        const float width = work.width[i];
-        const float sideX = work.sideX[i], sideY = work.sideY[i];
-        writer.BeginPoint(work.x[i], work.y[i], work.z[i] + width * shadowBias, width * 0.5f, sideX, sideY, work.color[i],
-                          PointU(work, parameters, i));
-        if (i == 0 && caps > 0)
-            WriteCap(writer, work, caps + 2, sideX, sideY, 1.0f);
-        const bool corner = corners > 0 && (loop ? i > 0 : (i > 0 && i < last));
-        if (corner)
-        {
-            WriteCorner(writer, work.segmentSideX[i], work.segmentSideY[i], sideX, sideY, work.turn[i], corners);
-        }
-        else
-        {
-            writer.Side(-sideX, -sideY, writer.U(), 1.0f);
-            writer.Side(sideX, sideY, writer.U(), 0.0f);
-        }
-        if (i == last && caps > 0)
-            WriteCap(writer, work, caps + 2, sideX, sideY, -1.0f);
-    }
+    if (parameters.generateLightingData)
+        WriteLineVertices<true>(output, work, parameters, inverseAlignment, pointCount, corners, caps, loop, shadowBias);
+    else
+        WriteLineVertices<false>(output, work, parameters, inverseAlignment, pointCount, corners, caps, loop, shadowBias);
     FreeMemory(block, kMemTempAlloc);
 }
