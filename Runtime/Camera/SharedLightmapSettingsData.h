@@ -7,6 +7,7 @@
 // it when done.
 #include <cstdint>
 #include "Runtime/Camera/GISettings.h"
+#include "Runtime/Graphics/LightmapSceneMapping.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -29,6 +30,7 @@ struct SharedLightmapSettingsData : ThreadSharedObject
     {
         staticLightmaps = other.staticLightmaps;
         dynamicLightmaps = other.dynamicLightmaps;
+        m_SceneMapping = other.m_SceneMapping;
     }
 
     bool bakedLightingEnabled = false;
@@ -41,6 +43,9 @@ struct SharedLightmapSettingsData : ThreadSharedObject
     // 0 non-directional, 1 directional.
     int32_t directionalMode = 0;
     GISettings m_GISettings;
+    // The realtime GI mapping of the loaded scenes; empty until the lightmap
+    // settings fill it.
+    LightmapSceneMapping m_SceneMapping;
 
 protected:
     ~SharedLightmapSettingsData() override = default;

@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/CameraRender.h"
-#include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
