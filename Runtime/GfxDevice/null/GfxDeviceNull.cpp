@@ -904,6 +904,7 @@ void GfxDeviceNull::EndFrame()
 void GfxDeviceNull::PresentFrame()
 {
     ++m_Presents;
+    ++m_FenceSubmitting;
     Log(GfxNullLogLine(GfxDeviceOp::kPresentFrame));
     m_Log.EndFrame();
 }

@@ -33,6 +33,11 @@ void DrawMeshNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelM
         return;
     if (const ShaderPropertySheet* block = node.GetPropertyBlock(subMesh))
         device.SetInstanceProperties(*block);
+    DrawPreparedSubMesh(device, info);
+}
+
+void DrawPreparedSubMesh(GfxDevice& device, const MeshDrawInfo& info)
+{
     DrawBuffersRange range;
     range.topology = uint32_t(info.topology);
     range.firstIndexByte = info.firstIndexByte;

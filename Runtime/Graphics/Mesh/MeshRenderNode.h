@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
+class GfxDevice;
 class RenderNodeQueue;
 class SharedMeshData;
 class VertexFormat;
@@ -25,6 +26,9 @@ struct MeshRenderNodeData
 // mesh's streams when given). The buffer count stays 0 when the merge fails,
 // so such a node draws nothing.
 void FillMeshRenderNodeData(MeshRenderNodeData& data, Mesh& mesh, Mesh* additionalStreams);
+
+// One draw of a prepared sub-mesh (Mesh::PrepareSubMeshDraw) with the device's DrawBuffers.
+void DrawPreparedSubMesh(GfxDevice& device, const MeshDrawInfo& info);
 
 // The node callbacks of mesh renderers.
 void DrawMeshNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subMesh);
