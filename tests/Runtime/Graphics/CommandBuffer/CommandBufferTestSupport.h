@@ -3,10 +3,15 @@
 // (settings, temporary-texture pool, a pass context of the test's own), a
 // logging device, one buffer the test records into, and helpers to run it
 // and read what the device was asked.
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -15,12 +20,43 @@
 #include "tests/Support/CommandBufferRecorder.h"
 #include "tests/Support/LogCapture.h"
 
+// The null device, keeping what the log cannot show: the marker sections
+// opened and closed, whether each instance-property sheet bound "_MainTex",
+// and the texture-update blocks, which it hands to the callback as a
+// device that updates textures does.
+class CommandRecordingDevice : public GfxDeviceNull
+{
+public:
+    void BeginProfileEvent(const ProfilerMarker* marker) override { markers.push_back(std::string("begin ") + MarkerName(marker)); }
+    void EndProfileEvent(const ProfilerMarker* marker) override { markers.push_back(std::string("end ") + MarkerName(marker)); }
+    void SetInstanceProperties(const ShaderPropertySheet& sheet) override
+    {
+        mainTexBound.push_back(sheet.HasProperty(PropertyIDFromName("_MainTex")));
+        GfxDeviceNull::SetInstanceProperties(sheet);
+    }
+    void IssuePluginCustomTextureUpdate(GfxTextureUpdateCallback callback, const void* params) override
+    {
+        uint8_t block[48];
+        std::memcpy(block, params, sizeof(block));
+        callback(7, block);
+    }
+
+    std::vector<std::string> markers;
+    std::vector<bool> mainTexBound;
+
+private:
+    static const char* MarkerName(const ProfilerMarker* marker) { return marker ? marker->GetName() : "(null)"; }
+};
+
 class CommandBufferTest : public CameraRenderTest
 {
 protected:
     void SetUp() override
     {
         CameraRenderTest::SetUp();
+        m_Recording = new CommandRecordingDevice();
+        SetRealGfxDevice(m_Recording);
+        SetGfxDevice(m_Recording);
         ClearLoggedOnceMessages();
         m_Buffer = RenderingCommandBuffer::Create(kMemRenderer, "Test buffer");
         m_Record = new CommandBufferRecorder(*m_Buffer);
@@ -32,7 +68,16 @@ protected:
         m_Buffer->Release();
         ClearLoggedOnceMessages();
         CameraRenderTest::TearDown();
+        // What was made on the recording device goes while it can free it.
+        RenderTexture::ReleaseEveryRenderTexture();
+        CleanupDynamicBuffers();
+        ReleaseSkyboxBuffers();
+        SetRealGfxDevice(&CameraRenderTest::device());
+        SetGfxDevice(&CameraRenderTest::device());
+        delete m_Recording;
     }
+
+    CommandRecordingDevice& device() { return *m_Recording; }
 
     CommandBufferRecorder& Record() { return *m_Record; }
     RenderingCommandBuffer& Buffer() { return *m_Buffer; }
@@ -71,6 +116,7 @@ protected:
         return m_Buffer->AddMaterial(material->GetInstanceID());
     }
 
+    CommandRecordingDevice* m_Recording = nullptr;
     RenderingCommandBuffer* m_Buffer = nullptr;
     CommandBufferRecorder* m_Record = nullptr;
 };
