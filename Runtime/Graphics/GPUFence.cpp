@@ -130,6 +130,10 @@ GPUFence* GPUFencePool::CreateFence(int32_t poolIndex)
 
 void GPUFencePool::Update(GfxDevice& device)
 {
+    // The present of a render thread and the main thread's present timing
+    // may both poll: one update at a time, the other skips.
+    if (m_Updating.exchange(true, std::memory_order_acquire))
+        return;
     const int32_t current = m_Current.load(std::memory_order_acquire);
     AtomicStack* waiting = m_InFlight[1 - current];
     AtomicNode* node = m_InFlight[current]->PopAll();
@@ -148,6 +152,7 @@ void GPUFencePool::Update(GfxDevice& device)
         node = next;
     }
     m_Current.store(1 - current, std::memory_order_release);
+    m_Updating.store(false, std::memory_order_release);
 }
 
 void GPUFencePool::ReturnFence(GPUFence& fence)

@@ -54,7 +54,8 @@ public:
     GPUFence* CreateFence(int32_t poolIndex);
     // Looks at every fence in flight once: a fence the device reports passed
     // gets a new completion version and loses its in-flight reference; the
-    // others wait for the next update.
+    // others wait for the next update. A call while another thread updates
+    // does nothing.
     void Update(GfxDevice& device);
 
     // A fence whose last reference went.
@@ -70,6 +71,7 @@ private:
     AtomicStack* m_FreeLists[kGPUFencePoolListCount] = {};
     AtomicStack* m_InFlight[2] = {};
     std::atomic<int32_t> m_Current{0};
+    std::atomic<bool> m_Updating{false};
     std::atomic<int32_t> m_FreeCounts[kGPUFencePoolListCount] = {};
     std::atomic<int32_t> m_InFlightCount{0};
     std::atomic<int32_t> m_AllocatedCount{0};

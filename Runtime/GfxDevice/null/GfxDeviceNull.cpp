@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceErrors.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/Format.h"
@@ -907,6 +908,8 @@ void GfxDeviceNull::PresentFrame()
     ++m_FenceSubmitting;
     Log(GfxNullLogLine(GfxDeviceOp::kPresentFrame));
     m_Log.EndFrame();
+    if (GPUFencePool* fences = GetGPUFencePool())
+        fences->Update(*this);
 }
 
 bool GfxDeviceNull::HandleInvalidState()
