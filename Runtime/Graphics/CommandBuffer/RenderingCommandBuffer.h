@@ -80,6 +80,8 @@ public:
     uint8_t* AppendCommand(int32_t kind, size_t recordSize);
     // The raw code alone (tests write unknown codes with it).
     void AppendCode(int32_t code);
+    // Bytes as given at the stream end (fuzzing writes arbitrary streams with it).
+    void AppendRaw(const void* bytes, size_t size);
     // The index each object gets in its list.
     int32_t AddTexture(int32_t textureInstanceID);
     int32_t AddMaterial(int32_t materialInstanceID);

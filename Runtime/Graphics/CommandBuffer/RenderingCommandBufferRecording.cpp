@@ -22,6 +22,14 @@ void RenderingCommandBuffer::AppendCode(int32_t code)
     std::memcpy(m_Stream.data() + at, &code, sizeof(code));
 }
 
+void RenderingCommandBuffer::AppendRaw(const void* bytes, size_t size)
+{
+    const size_t at = m_Stream.size();
+    m_Stream.resize_uninitialized(at + size);
+    if (size)
+        std::memcpy(m_Stream.data() + at, bytes, size);
+}
+
 uint8_t* RenderingCommandBuffer::AppendCommand(int32_t kind, size_t recordSize)
 {
     AppendCode(kind);
