@@ -99,60 +99,75 @@ void Restore(RenderingCommandExecution& execution, const SavedDeviceState& saved
     SetupBillboardState(device, execution.context.keywords);
 }
 
-void Dispatch(RenderingCommandExecution& execution)
-{
-    switch (execution.kind)
-    {
-    case kRenderingCommandDrawRenderer:
-    case kRenderingCommandDrawMesh:
-    case kRenderingCommandDrawProcedural:
-    case kRenderingCommandDrawProceduralIndexed:
-    case kRenderingCommandDrawProceduralIndirect:
-    case kRenderingCommandDrawProceduralIndexedIndirect:
-    case kRenderingCommandDrawMeshInstanced:
-    case kRenderingCommandDrawMeshInstancedIndirect:
-    case kRenderingCommandDrawOcclusionMesh:
-        return ExecuteDrawCommand(execution);
-    case kRenderingCommandSetComputeParam:
-    case kRenderingCommandSetComputeTextureParam:
-    case kRenderingCommandSetComputeBufferParam:
-    case kRenderingCommandDispatchCompute:
-    case kRenderingCommandCopyCounterValue:
-    case kRenderingCommandSetRandomWriteBuffer:
-        return ExecuteComputeCommand(execution);
-    case kRenderingCommandCopyTexture:
-    case kRenderingCommandConvertTexture:
-    case kRenderingCommandBlit:
-    case kRenderingCommandGetTemporaryRT:
-    case kRenderingCommandReleaseTemporaryRT:
-    case kRenderingCommandIncrementUpdateCount:
-        return ExecuteTextureCommand(execution);
-    case kRenderingCommandIssuePluginEvent:
-    case kRenderingCommandBeginSample:
-    case kRenderingCommandEndSample:
-    case kRenderingCommandCreateGPUFence:
-    case kRenderingCommandWaitOnGPUFence:
-    case kRenderingCommandIssuePluginEventAndData:
-    case kRenderingCommandIssuePluginCustomBlit:
-    case kRenderingCommandIssuePluginTextureUpdate:
-    case kRenderingCommandRequestBufferAsyncReadback:
-    case kRenderingCommandRequestTextureAsyncReadback:
-        return ExecutePluginCommand(execution);
-    default:
-        break;
-    }
-    if (execution.kind >= kRenderingCommandSetSinglePassStereo && execution.kind <= kRenderingCommandSetGlobalDepthBias)
-        return ExecuteGlobalCommand(execution);
-    if (execution.kind == kRenderingCommandSetGlobalConstantBuffer)
-        return ExecuteGlobalCommand(execution);
-    ExecuteTargetCommand(execution);
-}
+using CommandGroup = void (*)(RenderingCommandExecution&);
+
+// The group that carries out each kind, by code.
+constexpr CommandGroup kGroups[kRenderingCommandKindCount] = {
+    ExecuteDrawCommand,     // DrawRenderer
+    ExecuteDrawCommand,     // DrawMesh
+    ExecuteDrawCommand,     // DrawProcedural
+    ExecuteDrawCommand,     // DrawProceduralIndexed
+    ExecuteDrawCommand,     // DrawProceduralIndirect
+    ExecuteDrawCommand,     // DrawProceduralIndexedIndirect
+    ExecuteDrawCommand,     // DrawMeshInstanced
+    ExecuteDrawCommand,     // DrawMeshInstancedIndirect
+    ExecuteDrawCommand,     // DrawOcclusionMesh
+    ExecuteComputeCommand,  // SetComputeParam
+    ExecuteComputeCommand,  // SetComputeTextureParam
+    ExecuteComputeCommand,  // SetComputeBufferParam
+    ExecuteComputeCommand,  // DispatchCompute
+    ExecuteComputeCommand,  // CopyCounterValue
+    ExecuteTargetCommand,   // SetRenderTarget
+    ExecuteTargetCommand,   // SetRTBuffers
+    ExecuteTargetCommand,   // SetRandomWriteTexture
+    ExecuteComputeCommand,  // SetRandomWriteBuffer
+    ExecuteTargetCommand,   // ClearRandomWriteTargets
+    ExecuteTargetCommand,   // SetViewport
+    ExecuteTargetCommand,   // EnableScissor
+    ExecuteTargetCommand,   // DisableScissor
+    ExecuteTextureCommand,  // CopyTexture
+    ExecuteTextureCommand,  // ConvertTexture
+    ExecuteTextureCommand,  // Blit
+    ExecuteTargetCommand,   // ClearRenderTarget
+    ExecuteTextureCommand,  // GetTemporaryRT
+    ExecuteTextureCommand,  // ReleaseTemporaryRT
+    ExecuteGlobalCommand,   // SetSinglePassStereo
+    ExecuteGlobalCommand,   // SetGlobalFloat
+    ExecuteGlobalCommand,   // SetGlobalVector
+    ExecuteGlobalCommand,   // SetGlobalMatrix
+    ExecuteGlobalCommand,   // SetGlobalTexture
+    ExecuteGlobalCommand,   // SetGlobalBuffer
+    ExecuteGlobalCommand,   // SetGlobalFloatArray
+    ExecuteGlobalCommand,   // SetGlobalVectorArray
+    ExecuteGlobalCommand,   // SetGlobalMatrixArray
+    ExecuteGlobalCommand,   // SetShaderKeyword
+    ExecuteGlobalCommand,   // SetViewProjectionMatrices
+    ExecuteGlobalCommand,   // SetGlobalDepthBias
+    ExecuteTargetCommand,   // SetShadowSamplingMode
+    ExecutePluginCommand,   // IssuePluginEvent
+    ExecutePluginCommand,   // BeginSample
+    ExecutePluginCommand,   // EndSample
+    ExecutePluginCommand,   // CreateGPUFence
+    ExecutePluginCommand,   // WaitOnGPUFence
+    ExecuteTargetCommand,   // GenerateMips
+    ExecuteTargetCommand,   // ResolveAntiAliasedSurface
+    ExecutePluginCommand,   // IssuePluginEventAndData
+    ExecutePluginCommand,   // IssuePluginCustomBlit
+    ExecutePluginCommand,   // IssuePluginTextureUpdate
+    ExecuteTargetCommand,   // SetInvertCulling
+    ExecutePluginCommand,   // RequestBufferAsyncReadback
+    ExecutePluginCommand,   // RequestTextureAsyncReadback
+    ExecuteGlobalCommand,   // SetGlobalConstantBuffer
+    ExecuteTextureCommand,  // IncrementUpdateCount
+};
 
 // The bytes after the fixed head of a variable record; false when the
 // head's count is out of range.
 bool RecordTailSize(int32_t kind, const uint8_t* head, uint64_t& tail)
 {
     tail = 0;
+    if (!HasRenderingCommandTail(kind))
+        return true;
     if (kind == kRenderingCommandSetComputeParam)
     {
         SetComputeParamRecord record;
@@ -244,8 +259,22 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
             LogOnce(Format("Unknown RenderingCommandBuffer command: %d (previous command: %s) in %s", code, PreviousName(previous), GetName()));
             break;
         }
-        const uint64_t recordAt = AlignRenderingCommandOffset(codeAt + sizeof(code), GetRenderingCommandAlignment(code));
-        const uint64_t head = GetRenderingCommandRecordSize(code);
+        if (code == kRenderingCommandSetGlobalFloat && size - codeAt >= sizeof(code) + sizeof(SetGlobalFloatRecord))
+        {
+            // The commonest command, carried out in the loop: its record
+            // follows the code directly and has a fixed size, so the next
+            // code's place does not wait on the layout table. It may run on
+            // any queue.
+            SetGlobalFloatRecord record;
+            std::memcpy(&record, stream + codeAt + sizeof(code), sizeof(record));
+            context.properties.SetFloat(ShaderPropertyID{record.nameID}, record.value);
+            previous = code;
+            offset = codeAt + sizeof(code) + sizeof(record);
+            continue;
+        }
+        const RenderingCommandLayout layout = gRenderingCommandLayouts.kinds[code];
+        const uint64_t recordAt = AlignRenderingCommandOffset(codeAt + sizeof(code), layout.alignment);
+        const uint64_t head = layout.recordSize;
         uint64_t tail = 0;
         const char* invalid = nullptr;
         if (recordAt > size || size - recordAt < head)
@@ -259,7 +288,7 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
             execution.kind = code;
             execution.record = stream + recordAt;
             execution.recordSize = size_t(head + tail);
-            Dispatch(execution);
+            kGroups[code](execution);
             invalid = execution.invalidReason;
         }
         if (invalid)

@@ -81,11 +81,21 @@ constexpr RenderingCommandKindInfo kKinds[kRenderingCommandKindCount] = {
     Kind<IncrementUpdateCountRecord>("IncrementUpdateCount", false),
 };
 
+constexpr RenderingCommandLayoutTable MakeLayouts()
+{
+    RenderingCommandLayoutTable table{};
+    for (int32_t kind = 0; kind < kRenderingCommandKindCount; ++kind)
+        table.kinds[kind] = RenderingCommandLayout{kKinds[kind].alignment, kKinds[kind].recordSize};
+    return table;
+}
+
 bool IsKnownKind(int32_t kind)
 {
     return kind >= 0 && kind < kRenderingCommandKindCount;
 }
 } // namespace
+
+constexpr RenderingCommandLayoutTable gRenderingCommandLayouts = MakeLayouts();
 
 const char* GetRenderingCommandName(int32_t kind)
 {

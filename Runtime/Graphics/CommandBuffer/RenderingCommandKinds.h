@@ -80,6 +80,26 @@ uint32_t GetRenderingCommandAlignment(int32_t kind);
 uint32_t GetRenderingCommandRecordSize(int32_t kind);
 bool IsRenderingCommandAsyncCompatible(int32_t kind);
 
+// The same alignment and record size as a table for the executor's loop,
+// indexed by a code already checked to be 0-55.
+struct RenderingCommandLayout
+{
+    uint32_t alignment;
+    uint32_t recordSize;
+};
+struct RenderingCommandLayoutTable
+{
+    RenderingCommandLayout kinds[kRenderingCommandKindCount];
+};
+extern const RenderingCommandLayoutTable gRenderingCommandLayouts;
+
+// Whether the kind's record carries a variable tail after its fixed head.
+inline bool HasRenderingCommandTail(int32_t kind)
+{
+    return kind == kRenderingCommandSetComputeParam ||
+           uint32_t(kind - kRenderingCommandSetGlobalFloatArray) <= uint32_t(kRenderingCommandSetGlobalMatrixArray - kRenderingCommandSetGlobalFloatArray);
+}
+
 inline uint64_t AlignRenderingCommandOffset(uint64_t offset, uint32_t alignment)
 {
     return (offset + alignment - 1) & ~uint64_t(alignment - 1);
