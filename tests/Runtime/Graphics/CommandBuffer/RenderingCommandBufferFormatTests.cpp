@@ -2,6 +2,7 @@
 // and queue suitability; the recorder's bytes; alignment gaps and stream
 // ends; empty streams; unknown codes; and the checks that end a buffer at a
 // record naming what is not there or not fitting the stream.
+#include <algorithm>
 #include <cstring>
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandKinds.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingPluginCallbacks.h"
@@ -325,6 +326,8 @@ TEST_F(RenderingCommandBufferFormatTest, ARecordRunningPastTheStreamEndIsRefused
         // The record cut short.
         {"Invalid RenderingCommandBuffer command: SetGlobalMatrix (the record runs past the end of the stream) in Test buffer",
          kRenderingCommandSetGlobalMatrix, 8},
+        {"Invalid RenderingCommandBuffer command: SetGlobalFloat (the record runs past the end of the stream) in Test buffer",
+         kRenderingCommandSetGlobalFloat, 4},
         // An array head claiming four floats with no bytes behind it.
         {"Invalid RenderingCommandBuffer command: SetGlobalFloatArray (the record runs past the end of the stream) in Test buffer",
          kRenderingCommandSetGlobalFloatArray, sizeof(SetGlobalArrayRecord)},
@@ -336,7 +339,7 @@ TEST_F(RenderingCommandBufferFormatTest, ARecordRunningPastTheStreamEndIsRefused
         ClearLoggedOnceMessages();
         uint8_t* record = Buffer().AppendCommand(c.kind, c.bytes);
         const int32_t head[2] = {Name("_Cut"), 4};
-        std::memcpy(record, head, sizeof(head));
+        std::memcpy(record, head, std::min(sizeof(head), c.bytes));
         ScopedLogCapture capture;
         Run();
         EXPECT_EQ(Messages(capture), std::vector<std::string>{c.message});
