@@ -177,7 +177,7 @@ TEST_F(RenderingCommandBufferFormatTest, TheRecorderWritesEveryKindInTheStreamFo
     EXPECT_EQ(capture.CountContaining("RenderingCommandBuffer command"), 0u) << "no record is refused";
     EXPECT_EQ(LinesStarting("InsertGPUFence").size(), 1u);
     EXPECT_EQ(LinesStarting("SetUserBackfaceMode").size(), 1u) << "the loop reached the end";
-    fence->Release();
+    // The pool's reference was the in-flight one; the buffer's goes with it.
     DestroyGPUFencePool();
 }
 
