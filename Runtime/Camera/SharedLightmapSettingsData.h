@@ -25,7 +25,7 @@ struct SharedLightmapSettingsData : ThreadSharedObject
     SharedLightmapSettingsData(MemLabelId label, const SharedLightmapSettingsData& other)
         : ThreadSharedObject(label), bakedLightingEnabled(other.bakedLightingEnabled), realtimeGIEnabled(other.realtimeGIEnabled),
           staticLightmaps(label), dynamicLightmaps(label), lightmapsMode(other.lightmapsMode), directionalMode(other.directionalMode),
-          m_GISettings(other.m_GISettings)
+          m_GISettings(other.m_GISettings), lightProbes(other.lightProbes)
     {
         staticLightmaps = other.staticLightmaps;
         dynamicLightmaps = other.dynamicLightmaps;
@@ -41,6 +41,8 @@ struct SharedLightmapSettingsData : ThreadSharedObject
     // 0 non-directional, 1 directional.
     int32_t directionalMode = 0;
     GISettings m_GISettings;
+    // Instance id of the scene's light probes asset (0 none).
+    int32_t lightProbes = 0;
 
 protected:
     ~SharedLightmapSettingsData() override = default;
