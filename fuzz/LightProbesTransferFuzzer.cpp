@@ -96,9 +96,17 @@ void Interpolate(const LightProbes& probes)
 
     ProbeSetLookup lookup(kMemTempAlloc);
     BuildProbeSetLookup(data, lookup);
+    // Stored offsets are not checked against the probes: a set's answer is
+    // the offset some set of its hash holds.
     for (const ProbeSetIndex& set : data.m_ProbeSets)
-        if (FindProbeSetOffset(lookup, set.m_Hash) < 0)
+    {
+        const int32_t offset = FindProbeSetOffset(lookup, set.m_Hash);
+        bool held = false;
+        for (const ProbeSetIndex& other : data.m_ProbeSets)
+            held = held || (other.m_Hash == set.m_Hash && other.m_Offset == offset);
+        if (!held)
             std::abort();
+    }
 }
 } // namespace
 

@@ -158,7 +158,7 @@ void LightProbes::RegisterClass(const char* moduleName)
     RegisterRuntimeType(desc);
 }
 
-bool LightProbes::CheckConsistency(bool readFailed)
+bool LightProbes::CheckLoadedData(bool readFailed)
 {
     const char* fault = FindLightProbeDataFault(m_Data);
     if (!fault && m_BakedCoefficients.size() != m_Data.GetProbeCount())
@@ -184,7 +184,7 @@ bool LightProbes::SetBakedData(const LightProbeData& data, const Coefficients& c
     m_Data.m_NonTetrahedralizedProbeSetIndexMap = data.m_NonTetrahedralizedProbeSetIndexMap;
     m_BakedCoefficients = coefficients;
     m_BakedLightOcclusion = occlusion;
-    const bool consistent = CheckConsistency(false);
+    const bool consistent = CheckLoadedData(false);
     FireLightProbesChanged();
     return consistent;
 }
@@ -208,7 +208,7 @@ void LightProbes::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_BakedCoefficients, "m_BakedCoefficients");
     transfer.Transfer(m_BakedLightOcclusion, "m_BakedLightOcclusion");
     if constexpr (TransferFunction::IsReading())
-        CheckConsistency(HasReadFailed(transfer));
+        CheckLoadedData(HasReadFailed(transfer));
     FireLightProbesChanged();
 }
 

@@ -50,7 +50,7 @@ public:
 
 private:
     // After a read: keeps no tetrahedralization when the data does not fit its probe count.
-    bool CheckConsistency(bool readFailed);
+    bool CheckLoadedData(bool readFailed);
 
     LightProbeData m_Data;
     Coefficients m_BakedCoefficients{kMemDynamicArray};
