@@ -26,7 +26,7 @@ struct SharedLightmapSettingsData : ThreadSharedObject
     SharedLightmapSettingsData(MemLabelId label, const SharedLightmapSettingsData& other)
         : ThreadSharedObject(label), bakedLightingEnabled(other.bakedLightingEnabled), realtimeGIEnabled(other.realtimeGIEnabled),
           staticLightmaps(label), dynamicLightmaps(label), lightmapsMode(other.lightmapsMode), directionalMode(other.directionalMode),
-          m_GISettings(other.m_GISettings)
+          m_GISettings(other.m_GISettings), lightProbes(other.lightProbes)
     {
         staticLightmaps = other.staticLightmaps;
         dynamicLightmaps = other.dynamicLightmaps;
@@ -46,6 +46,8 @@ struct SharedLightmapSettingsData : ThreadSharedObject
     // The realtime GI mapping of the loaded scenes; empty until the lightmap
     // settings fill it.
     LightmapSceneMapping m_SceneMapping;
+    // Instance id of the scene's light probes asset (0 none).
+    int32_t lightProbes = 0;
 
 protected:
     ~SharedLightmapSettingsData() override = default;
