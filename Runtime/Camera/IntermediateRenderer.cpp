@@ -22,14 +22,6 @@ constexpr float kIntermediateTransformTolerance = 1e-5f;
 constexpr uint32_t kIntermediateSettingsMask = 0x7fu << kRendererShadowModeShift;
 constexpr uint32_t kIntermediateOptionShift = 8;
 
-enum IntermediateRendererPoolIndex
-{
-    kMeshPool = 0,
-    kProceduralPool = 1,
-    kProceduralIndirectPool = 2,
-    kPoolCount = 3,
-};
-
 struct IntermediateRendererPool
 {
     const char* name;
@@ -38,7 +30,7 @@ struct IntermediateRendererPool
     uint32_t liveBlocks;
 };
 
-IntermediateRendererPool gIntermediateRendererPools[kPoolCount] = {
+IntermediateRendererPool gIntermediateRendererPools[kIntermediatePoolCount] = {
     {"MeshIntermediateRenderer", uint32_t(MeshIntermediateRenderer::kPoolBubbleSize), nullptr, 0},
     {"ProceduralIntermediateRenderer", uint32_t(ProceduralIntermediateRenderer::kPoolBubbleSize), nullptr, 0},
     {"ProceduralIndirectIntermediateRenderer", uint32_t(ProceduralIndirectIntermediateRenderer::kPoolBubbleSize), nullptr, 0},
@@ -76,27 +68,6 @@ void DestroyIntermediateRendererPools(void*)
         entry.pool = nullptr;
         entry.liveBlocks = 0;
     }
-}
-
-// Main thread only, as the lists that hold the renderers.
-void* AllocateIntermediateRendererBlock(IntermediateRendererPoolIndex index, size_t size)
-{
-    IntermediateRendererPool& entry = gIntermediateRendererPools[index];
-    if (!entry.pool)
-        return nullptr;
-    void* const block = entry.pool->Allocate(size);
-    if (block)
-        ++entry.liveBlocks;
-    return block;
-}
-
-void FreeIntermediateRendererBlock(IntermediateRendererPoolIndex index, void* block)
-{
-    IntermediateRendererPool& entry = gIntermediateRendererPools[index];
-    if (!block || !entry.pool)
-        return;
-    entry.pool->Deallocate(block);
-    --entry.liveBlocks;
 }
 
 bool AreAllFinite(const Vector3f& value)
@@ -222,16 +193,6 @@ MeshIntermediateRenderer* MeshIntermediateRenderer::Create(Mesh& mesh, int32_t s
     return new MeshIntermediateRenderer(mesh, subMesh);
 }
 
-void* MeshIntermediateRenderer::operator new(size_t size) noexcept
-{
-    return AllocateIntermediateRendererBlock(kMeshPool, size);
-}
-
-void MeshIntermediateRenderer::operator delete(void* block)
-{
-    FreeIntermediateRendererBlock(kMeshPool, block);
-}
-
 int32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
 {
     // The request outlives nothing: a mesh destroyed since has no buffers to draw.
@@ -266,16 +227,6 @@ ProceduralIntermediateRenderer* ProceduralIntermediateRenderer::Create(GfxPrimit
     return new ProceduralIntermediateRenderer(topology, vertexCount, instanceCount);
 }
 
-void* ProceduralIntermediateRenderer::operator new(size_t size) noexcept
-{
-    return AllocateIntermediateRendererBlock(kProceduralPool, size);
-}
-
-void ProceduralIntermediateRenderer::operator delete(void* block)
-{
-    FreeIntermediateRendererBlock(kProceduralPool, block);
-}
-
 int32_t ProceduralIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
 {
     const int32_t index = IntermediateRenderer::AddAsRenderNode(queue, context);
@@ -297,16 +248,6 @@ ProceduralIndirectIntermediateRenderer* ProceduralIndirectIntermediateRenderer::
     return new ProceduralIndirectIntermediateRenderer(topology, argumentsBufferID, argumentsOffset);
 }
 
-void* ProceduralIndirectIntermediateRenderer::operator new(size_t size) noexcept
-{
-    return AllocateIntermediateRendererBlock(kProceduralIndirectPool, size);
-}
-
-void ProceduralIndirectIntermediateRenderer::operator delete(void* block)
-{
-    FreeIntermediateRendererBlock(kProceduralIndirectPool, block);
-}
-
 int32_t ProceduralIndirectIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
 {
     // Looked up here, on the main thread: the draw itself may run on the render thread.
@@ -318,6 +259,26 @@ int32_t ProceduralIndirectIntermediateRenderer::AddAsRenderNode(RenderNodeQueue&
     node.customData = AllocateIntermediateNodeData(context, ProceduralIndirectNodeData{m_Topology, buffer->GetBuffer(), m_ArgumentsOffset});
     node.drawCallback = &DrawProceduralIndirectNode;
     return index;
+}
+
+void* AllocateIntermediateRendererBlock(int32_t pool, size_t size)
+{
+    if (pool < 0 || pool >= kIntermediatePoolCount || !gIntermediateRendererPools[pool].pool)
+        return nullptr;
+    IntermediateRendererPool& entry = gIntermediateRendererPools[pool];
+    void* const block = entry.pool->Allocate(size);
+    if (block)
+        ++entry.liveBlocks;
+    return block;
+}
+
+void FreeIntermediateRendererBlock(int32_t pool, void* block)
+{
+    if (pool < 0 || pool >= kIntermediatePoolCount || !block || !gIntermediateRendererPools[pool].pool)
+        return;
+    IntermediateRendererPool& entry = gIntermediateRendererPools[pool];
+    entry.pool->Deallocate(block);
+    --entry.liveBlocks;
 }
 
 IntermediateRendererPoolInfo GetIntermediateRendererPoolInfo(const char* name)

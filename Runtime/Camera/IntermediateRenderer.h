@@ -51,16 +51,35 @@ private:
     int32_t m_Layer = 0;
 };
 
+// The pools of the three kinds. Blocks are null without pools (before
+// start-up, after shutdown). Main thread only.
+enum IntermediateRendererPoolKind : int32_t
+{
+    kMeshIntermediatePool = 0,
+    kProceduralIntermediatePool = 1,
+    kProceduralIndirectIntermediatePool = 2,
+    kIntermediatePoolCount = 3,
+};
+void* AllocateIntermediateRendererBlock(int32_t pool, size_t size);
+void FreeIntermediateRendererBlock(int32_t pool, void* block);
+
+// A kind of intermediate renderer whose objects live in pool Pool.
+template <int32_t Pool>
+class PooledIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    static void* operator new(size_t size) noexcept { return AllocateIntermediateRendererBlock(Pool, size); }
+    static void operator delete(void* block) { FreeIntermediateRendererBlock(Pool, block); }
+};
+
 // A mesh's sub-mesh (clamped when drawn), drawn while the mesh lives.
-class MeshIntermediateRenderer : public IntermediateRenderer
+class MeshIntermediateRenderer : public PooledIntermediateRenderer<kMeshIntermediatePool>
 {
 public:
     static constexpr size_t kPoolBubbleSize = 320;
 
-    // Null when the pool cannot give a block (before start-up, after shutdown).
+    // Null (as for every kind) when the pool cannot give a block.
     static MeshIntermediateRenderer* Create(Mesh& mesh, int32_t subMesh);
-    static void* operator new(size_t size) noexcept;
-    static void operator delete(void* block);
 
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
     int32_t GetMeshInstanceID() const { return m_MeshInstanceID; }
@@ -74,14 +93,12 @@ private:
 };
 
 // Vertex and instance counts for DrawProcedural.
-class ProceduralIntermediateRenderer : public IntermediateRenderer
+class ProceduralIntermediateRenderer : public PooledIntermediateRenderer<kProceduralIntermediatePool>
 {
 public:
     static constexpr size_t kPoolBubbleSize = 328;
 
     static ProceduralIntermediateRenderer* Create(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount);
-    static void* operator new(size_t size) noexcept;
-    static void operator delete(void* block);
 
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
 
@@ -95,14 +112,12 @@ private:
 
 // A compute buffer (by id, looked up when the node is made) of indirect-draw
 // arguments for DrawProceduralIndirect.
-class ProceduralIndirectIntermediateRenderer : public IntermediateRenderer
+class ProceduralIndirectIntermediateRenderer : public PooledIntermediateRenderer<kProceduralIndirectIntermediatePool>
 {
 public:
     static constexpr size_t kPoolBubbleSize = 336;
 
     static ProceduralIndirectIntermediateRenderer* Create(GfxPrimitiveType topology, uint32_t argumentsBufferID, uint32_t argumentsOffset);
-    static void* operator new(size_t size) noexcept;
-    static void operator delete(void* block);
 
     // -1 (nothing drawn) once the arguments buffer is gone.
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;

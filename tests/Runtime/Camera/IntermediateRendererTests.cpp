@@ -23,6 +23,7 @@
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace IntermediateRendererTests
@@ -381,14 +382,7 @@ TEST_F(IntermediateRendererCameraTest, TheCamerasOwnRequestsAreDrawnByItAndDestr
 
 TEST_F(IntermediateRendererCameraTest, AMeshRequestDrawsItsSubMeshWhileTheMeshLivesAndHoldsItsData)
 {
-    Mesh* mesh = NewRegisteredObject<Mesh>();
-    const Vector3f corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    ASSERT_TRUE(mesh->SetVertices(corners, 4));
-    mesh->SetSubMeshCount(2, false);
-    const int32_t first[6] = {0, 1, 2, 0, 2, 3};
-    const int32_t second[3] = {1, 2, 3};
-    ASSERT_TRUE(mesh->SetIndices(first, 6, 0, kMeshTopologyTriangles, true, 0));
-    ASSERT_TRUE(mesh->SetIndices(second, 3, 1, kMeshTopologyTriangles, true, 0));
+    Mesh* mesh = MakeTwoSubMeshQuad();
     SharedMeshData* data = mesh->GetSharedMeshData();
     const int32_t references = data->GetRefCount();
 
@@ -415,5 +409,29 @@ TEST_F(IntermediateRendererCameraTest, AMeshRequestDrawsItsSubMeshWhileTheMeshLi
     EXPECT_TRUE(Lines({GfxDeviceOp::kDrawBuffers}).empty()) << "the mesh is gone";
     scene.Resize(0);
     EXPECT_EQ(LiveBlocks("MeshIntermediateRenderer"), before);
+}
+
+TEST_F(IntermediateRendererCameraTest, AnIndirectRequestDrawsFromItsArgumentsBufferWhileTheBufferLives)
+{
+    GetGraphicsCaps().shaderCaps |= kShaderCapsCompute;
+    GetGraphicsCaps().hasInstancing = true;
+    GetGraphicsCaps().hasIndirectDraw = true;
+    ComputeBuffer* arguments = new ComputeBuffer(4, 4, kComputeBufferIndirectArgs, 0);
+    ASSERT_NE(arguments->GetBuffer(), nullptr);
+    const std::string expected = "DrawNullGeometryIndirect 0 buffer#" + std::to_string(GfxDeviceNull::GetOrdinal(arguments->GetBuffer())) + " 16";
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    matrix.SetTranslate(Vector3f(0, 0, 10));
+    IntermediateRenderers& scene = GetRendererScene().GetIntermediateRenderers();
+    for (int round = 0; round < 2; ++round)
+    {
+        ProceduralIndirectIntermediateRenderer* request = ProceduralIndirectIntermediateRenderer::Create(kPrimitiveTriangles, arguments->GetID(), 16);
+        request->Initialize(matrix, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), m_Material, 0, 0, 0);
+        ASSERT_TRUE(scene.AddRenderer(request));
+    }
+    RenderFrame();
+    EXPECT_EQ(Lines({GfxDeviceOp::kDrawNullGeometryIndirect}), (std::vector<std::string>{expected, expected}));
+    delete arguments;
+    RenderFrame();
+    EXPECT_TRUE(Lines({GfxDeviceOp::kDrawNullGeometryIndirect}).empty()) << "the arguments buffer is gone";
 }
 } // namespace IntermediateRendererTests

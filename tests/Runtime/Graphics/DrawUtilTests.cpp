@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/Format.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -278,14 +279,7 @@ TEST_F(DrawUtilTest, DrawsCountVerticesTimesInstancesAsPrimitivesIndirectDrawsOn
 
 TEST_F(DrawUtilTest, MeshDrawsUnderTheMatrixThenPutTheWorldMatrixBack)
 {
-    Mesh* mesh = NewRegisteredObject<Mesh>();
-    const Vector3f corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    ASSERT_TRUE(mesh->SetVertices(corners, 4));
-    mesh->SetSubMeshCount(2, false);
-    const int32_t first[6] = {0, 1, 2, 0, 2, 3};
-    const int32_t second[3] = {1, 2, 3};
-    ASSERT_TRUE(mesh->SetIndices(first, 6, 0, kMeshTopologyTriangles, true, 0));
-    ASSERT_TRUE(mesh->SetIndices(second, 3, 1, kMeshTopologyTriangles, true, 0));
+    Mesh* mesh = MakeTwoSubMeshQuad();
 
     Matrix4x4f saved = Matrix4x4f::identity;
     saved.SetTranslate(Vector3f(1, 2, 3));
