@@ -79,7 +79,7 @@ SafeBinaryRead::SafeBinaryRead()
       m_TopArray(nullptr), m_OpenFields(kMemSerialization), m_OpenArrays(kMemSerialization), m_FieldClosed(false),
       m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_ReadNodes(nullptr), m_StoredTree(nullptr),
       m_RootNameAsked(nullptr), m_RootNameNode(kNoNode), m_StoredTreeKnown(false), m_StoredNodes(nullptr), m_StoredNodeCount(0),
-      m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization), m_NodeInfo(kMemSerialization), m_NodePositions(kMemSerialization),
+      m_InfoNodesStamp(0), m_InfoStringsStamp(0), m_NodeInfo(kMemSerialization), m_NodePositions(kMemSerialization),
       m_PlanSteps(kMemSerialization), m_PlanText(kMemSerialization), m_PlanCursor(kPlanOff), m_SeqProgram(kMemSerialization), m_ProgramSize(0),
       m_SeqPosition(0), m_SeqRunCursor(kPlanOff), m_PlanVersion(1), m_SeqVersion(0), m_PlanNameChanges(0), m_PlanConversionChanges(0),
       m_PlanLocalConversions(nullptr)
@@ -126,25 +126,22 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
 void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
 {
     const TypeTreeData* data = tree->GetData();
-    const dynamic_array<TypeTreeNode>& nodes = data->m_Nodes;
-    const dynamic_array<char>& strings = data->m_StringBuffer;
+    const dynamic_array<TypeTreeNode>& nodes = data->m_Nodes.Get();
     const uint64_t count = nodes.size();
     m_StoredTree = tree;
     m_StoredNodes = nodes.data();
     m_StoredNodeCount = count;
-    // Objects of one class come one after another with the same stored tree.
+    // Objects of one class come one after another with the same stored tree:
+    // its nodes and strings unchanged since they were described, as their
+    // stamps tell (a body changed in place or made again at a freed one's
+    // address has stamps of its own).
     m_StoredTreeKnown = true;
-    if (m_InfoNodes.size() == count && m_InfoStrings.size() == strings.size() &&
-        std::memcmp(m_InfoNodes.data(), nodes.data(), count * sizeof(TypeTreeNode)) == 0 &&
-        (strings.empty() || std::memcmp(m_InfoStrings.data(), strings.data(), strings.size()) == 0))
+    if (m_InfoNodesStamp == data->m_Nodes.GetStamp() && m_InfoStringsStamp == data->m_StringBuffer.GetStamp())
         return;
 
     m_StoredTreeKnown = false;
-    m_InfoNodes.resize(count);
-    std::memcpy(m_InfoNodes.data(), nodes.data(), count * sizeof(TypeTreeNode));
-    m_InfoStrings.resize(strings.size());
-    if (!strings.empty())
-        std::memcpy(m_InfoStrings.data(), strings.data(), strings.size());
+    m_InfoNodesStamp = data->m_Nodes.GetStamp();
+    m_InfoStringsStamp = data->m_StringBuffer.GetStamp();
     m_NodeInfo.resize(count);
     m_RootNameAsked = nullptr;
     m_PlanSteps.clear();
@@ -154,16 +151,9 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
     if (m_NodePositions.size() < count)
         m_NodePositions.resize_zeroed(count);
 
-    // Names in the tree's own buffer are taken from the copy, which lives as
-    // long as the information built from it.
-    const uintptr_t bufferStart = reinterpret_cast<uintptr_t>(strings.data());
-    auto nameOf = [&](uint32_t reference) -> const char* {
-        const char* text = data->GetString(reference);
-        const uintptr_t at = reinterpret_cast<uintptr_t>(text);
-        if (!strings.empty() && at >= bufferStart && at - bufferStart < strings.size())
-            return m_InfoStrings.data() + (at - bufferStart);
-        return text;
-    };
+    // Names point into the tree's buffer or the common table: the stamps
+    // change before either could move.
+    auto nameOf = [&](uint32_t reference) -> const char* { return data->GetString(reference); };
     // Walking backwards, nextAtDepth[d] is the closest following node of
     // depth d with no shallower node in between: the next sibling of a node
     // of depth d. Entries above `top` are always kNoSiblingIndex.

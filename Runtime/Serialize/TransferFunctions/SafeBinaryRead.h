@@ -222,7 +222,7 @@ private:
     // and kept while the following reads use a tree of the same content.
     struct StoredNodeInfo
     {
-        // Into the common string table or the reader's copy of the strings.
+        // Into the common string table or the tree's own buffer.
         const char* name;
         const char* type;
         // Most stored names a search passes differ from the asked one in
@@ -681,12 +681,12 @@ private:
     bool m_StoredTreeKnown;
     const TypeTreeNode* m_StoredNodes;
     uint64_t m_StoredNodeCount;
-    // The nodes and strings m_NodeInfo was built from: a tree of the same
-    // content (compared byte for byte) reuses it. Trees are compared, not
-    // their addresses, since a body can be changed through any tree sharing
-    // it and a freed tree's address can come back with other content.
-    dynamic_array<TypeTreeNode> m_InfoNodes;
-    dynamic_array<char> m_InfoStrings;
+    // The stamps of the nodes and strings m_NodeInfo was built from: a body
+    // whose arrays still hold them reuses it (0: none). Stamps, not
+    // addresses, since a body can be changed through any tree sharing it and
+    // a freed body's address can come back with other content.
+    uint64_t m_InfoNodesStamp;
+    uint64_t m_InfoStringsStamp;
     dynamic_array<StoredNodeInfo> m_NodeInfo;
     dynamic_array<StoredNodePosition> m_NodePositions;
     // The plan of the tree m_NodeInfo describes, dropped with it. Bounded:
