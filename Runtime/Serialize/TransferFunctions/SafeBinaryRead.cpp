@@ -515,7 +515,12 @@ void SafeBinaryRead::EndRootTransfer()
 {
     if (m_OpenFields.empty())
         return;
-    m_ClosedRoot = m_OpenFields.back();
+    // Only what GetStoredObjectEnd looks at, field by field: the record was
+    // just written in small pieces, which a block copy would stall on.
+    const OpenFieldRecord& root = m_OpenFields.back();
+    m_ClosedRoot.resumeNode = root.resumeNode;
+    m_ClosedRoot.resumePosition = root.resumePosition;
+    m_ClosedRoot.stamp = root.stamp;
     m_RootClosed = true;
     m_OpenFields.pop_back();
     m_TopField = nullptr;

@@ -663,7 +663,8 @@ private:
     dynamic_array<OpenArrayRecord> m_OpenArrays;
     bool m_FieldClosed;
     const TransferNameConversions* m_LocalConversions;
-    // The root's record as it was closed, for GetStoredObjectEnd.
+    // The root's record as it was closed, for GetStoredObjectEnd (its
+    // resumeNode, resumePosition and stamp only).
     OpenFieldRecord m_ClosedRoot;
     bool m_RootClosed;
     // Never reset: a stamp of an earlier read never matches a current one,
