@@ -38,7 +38,10 @@ void CachedReader::CopyLongBytes(void* dst, const void* src, uint64_t size)
     const uint8_t* in = static_cast<const uint8_t*>(src);
     for (uint64_t done = 0; done < size; done += kLongCopyBytes)
     {
-        const uint64_t piece = size - done < kLongCopyBytes ? size - done : kLongCopyBytes;
+        uint64_t piece = size - done < kLongCopyBytes ? size - done : kLongCopyBytes;
+        // A copy the compiler knows to be short it makes a string move of its
+        // own: hiding the length keeps the library's vector copy.
+        asm("" : "+r"(piece));
         std::memcpy(out + done, in + done, piece);
     }
 }

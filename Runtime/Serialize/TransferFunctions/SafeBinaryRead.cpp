@@ -81,7 +81,7 @@ SafeBinaryRead::SafeBinaryRead()
       m_RootNameAsked(nullptr), m_RootNameNode(kNoNode), m_StoredTreeKnown(false), m_StoredNodes(nullptr), m_StoredNodeCount(0),
       m_InfoNodesStamp(0), m_InfoStringsStamp(0), m_NodeInfo(kMemSerialization), m_NodePositions(kMemSerialization),
       m_PlanSteps(kMemSerialization), m_PlanText(kMemSerialization), m_PlanCursor(kPlanOff), m_SeqProgram(kMemSerialization), m_ProgramSize(0),
-      m_SeqPosition(0), m_SeqRunCursor(kPlanOff), m_PlanVersion(1), m_SeqVersion(0), m_PlanNameChanges(0), m_PlanConversionChanges(0),
+      m_SeqPosition(0), m_SeqRunCursor(kPlanOff), m_PlanVersion(1), m_SeqVersion(0), m_InlineMissCursor(kPlanOff), m_PlanNameChanges(0), m_PlanConversionChanges(0),
       m_PlanLocalConversions(nullptr)
 {
     m_OpenFields.reserve(kInitialStackCapacity);
@@ -109,10 +109,23 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
     m_PlanCursor = kPlanOff;
     const TypeTree* tree = oldBase.IsNull() ? nullptr : oldBase.GetTree();
     // The caches are indexed by node: only for an iterator over the tree's own nodes.
-    if (tree && oldBase.GetNodeIndex() < tree->GetNodes().size() && &tree->GetNodes()[oldBase.GetNodeIndex()] == &oldBase.GetNode() &&
-        tree->GetNodes().size() < kNoSiblingIndex)
+    const dynamic_array<TypeTreeNode>* nodes = tree ? &tree->GetNodes() : nullptr;
+    if (nodes && oldBase.GetNodeIndex() < nodes->size() && nodes->data() + oldBase.GetNodeIndex() == &oldBase.GetNode() &&
+        nodes->size() < kNoSiblingIndex)
     {
-        PrepareStoredTree(tree);
+        const TypeTreeData* data = tree->GetData();
+        if (m_InfoNodesStamp == data->m_Nodes.GetStamp() && m_InfoStringsStamp == data->m_StringBuffer.GetStamp())
+        {
+            // The tree described last, unchanged (see PrepareStoredTree).
+            m_StoredTree = tree;
+            m_StoredNodes = nodes->data();
+            m_StoredNodeCount = nodes->size();
+            m_StoredTreeKnown = true;
+        }
+        else
+        {
+            PrepareStoredTree(tree);
+        }
     }
     else
     {

@@ -434,7 +434,7 @@ private:
         // The recorded names are literals of the executable: equal addresses are
         // equal texts, and any other address takes the full path and its text test.
         if (step.constantName != name || step.constantType != typeName || step.parentIndex != parent.storedNode ||
-            step.resumeIndex != parent.resumeNode || m_Stream.IsOutOfBounds())
+            step.resumeIndex != parent.resumeNode || m_Stream.IsOutOfBounds() || m_PlanCursor == m_InlineMissCursor)
             return nullptr;
         return &step;
     }
@@ -643,7 +643,11 @@ private:
     void RaiseOutOfBounds();
     // The bounds check of SkipStoredField: bytes at position inside the
     // reader's range, else the out-of-bounds flag raised.
-    bool Fits(int64_t position, int64_t bytes);
+    bool Fits(int64_t position, int64_t bytes)
+    {
+        return (position >= 0 && m_Stream.IsInRange(static_cast<uint64_t>(position), static_cast<uint64_t>(bytes))) || FitsSlow(position, bytes);
+    }
+    bool FitsSlow(int64_t position, int64_t bytes);
     // SkipStoredField for a node of the indexed tree.
     void SkipIndexed(uint32_t index, int64_t& position, bool swap);
     // SkipIndexed for an array whose elements are passed over by their size.
@@ -710,6 +714,10 @@ private:
     // built for m_SeqVersion.
     uint64_t m_PlanVersion;
     uint64_t m_SeqVersion;
+    // The step whose inline position the program's replay just failed to
+    // find: the other inline replays of the same step would fail alike, so
+    // the call goes to the full lookup at once. kPlanOff for none.
+    uint64_t m_InlineMissCursor;
     // What the registries were when the plan was recorded.
     uint64_t m_PlanNameChanges;
     uint64_t m_PlanConversionChanges;

@@ -28,6 +28,7 @@ void SafeBinaryRead::StartPlan()
     }
     m_PlanCursor = 0;
     m_ProgramSize = 0;
+    m_InlineMissCursor = kPlanOff;
     // Values are read as stored: the program needs the running byte order.
     if (SwapsEndianness())
         return;
@@ -140,8 +141,11 @@ void SafeBinaryRead::PrepareReplayProgram()
 
 bool SafeBinaryRead::LookedUpPosition(const ReplayOp& op, int64_t& position)
 {
-    const PlanStep& step = m_PlanSteps[static_cast<uint64_t>(&op - m_SeqProgram.data())];
-    return InlinePosition(step, *m_TopField, position);
+    const uint64_t at = static_cast<uint64_t>(&op - m_SeqProgram.data());
+    if (InlinePosition(m_PlanSteps[at], *m_TopField, position))
+        return true;
+    m_InlineMissCursor = at;
+    return false;
 }
 
 void SafeBinaryRead::NoteArrayOwnerEnd(uint32_t arrayIndex, int64_t first, int32_t count, int64_t stride)
