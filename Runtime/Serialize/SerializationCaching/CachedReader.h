@@ -73,9 +73,11 @@ public:
         const uint64_t offset = static_cast<uint64_t>(position) - m_WindowStart;
         if (offset >= m_WindowLength || m_WindowLength - offset < sizeof(T))
             return false;
-        m_Cursor = m_WindowBegin + offset;
-        std::memcpy(&value, m_Cursor, sizeof(T));
-        m_Cursor += sizeof(T);
+        uint8_t* const at = m_WindowBegin + offset;
+        T read;
+        std::memcpy(&read, at, sizeof(T));
+        m_Cursor = at + sizeof(T);
+        value = read;
         return true;
     }
     // Reads size bytes at an absolute position; the cursor ends after them.

@@ -455,7 +455,7 @@ private:
     // failed: inline where both walks would read no stored data, their
     // positions known or passed over by size. The step was recorded under
     // the parent's running type, which must be the same literal.
-    bool InlinePositionFromStart(const PlanStep& step, const OpenFieldRecord& parent, int64_t& position) const;
+    bool InlinePositionFromStart(const PlanStep& step, OpenFieldRecord& parent, int64_t& position);
     static void NoteWalkedToEnd(OpenFieldRecord& parent, uint32_t from)
     {
         if (from != kNoNode && (parent.walkedFrom == kNoNode || from < parent.walkedFrom))
@@ -651,7 +651,7 @@ private:
     // SkipStoredField for a node of the indexed tree.
     void SkipIndexed(uint32_t index, int64_t& position, bool swap);
     // SkipIndexed for an array whose elements are passed over by their size.
-    void SkipArrayOfFixedElements(uint32_t index, int64_t& position, bool swap);
+    [[gnu::always_inline]] void SkipArrayOfFixedElements(uint32_t index, int64_t& position, bool swap);
     void ReadSwapped(void* out, uint32_t size, int64_t position);
 
     uint32_t m_Options;
@@ -758,11 +758,24 @@ void SafeBinaryRead::TransferBasicValueReplaying(T& value, const char* name, con
 template <class T>
 inline bool SafeBinaryRead::ReplayProgramValue(T& value, const char* name, const char* typeName)
 {
-    const ReplayOp* op = ProgramStep(name, typeName, kProgramLeaf);
+    // Everything the replay needs is loaded before the value is stored and
+    // the reader's state is written after: a value of one byte may alias
+    // any of it.
+    const uint64_t at = m_PlanCursor;
+    if (at >= m_ProgramSize)
+        return false;
+    const ReplayOp& op = m_SeqProgram[at];
+    OpenFieldRecord& parent = *m_TopField;
+    if (op.name != name || op.type != typeName || op.kind != kProgramLeaf || op.parentIndex != parent.storedNode)
+        return false;
     int64_t position = 0;
     bool inOrder = false;
-    if (!op || !ProgramPosition(*op, position, inOrder))
+    if (!ProgramPosition(op, position, inOrder))
         return false;
+    const uint32_t child = op.childIndex;
+    int64_t end = position + op.childSize;
+    if (op.childAligns)
+        end = (end + 3) & ~static_cast<int64_t>(3);
     // Bytes outside the locked block, or a reader out of bounds, take the full path.
     if constexpr (std::is_same_v<T, bool>)
     {
@@ -771,16 +784,19 @@ inline bool SafeBinaryRead::ReplayProgramValue(T& value, const char* name, const
             return false;
         value = byte != 0;
     }
-    else if (!m_Stream.TryRead(value, position))
+    else
     {
-        return false;
+        T read;
+        if (!m_Stream.TryRead(read, position))
+            return false;
+        value = read;
     }
-    AdvanceProgram(*op, position, 1, inOrder);
+    parent.resumeNode = child;
+    parent.resumePosition = position;
+    m_PlanCursor = at + 1;
     if (inOrder)
     {
-        int64_t end = position + op->childSize;
-        if (op->childAligns)
-            end = (end + 3) & ~static_cast<int64_t>(3);
+        m_SeqRunCursor = at + 1;
         m_SeqPosition = end;
     }
     m_FieldClosed = true;

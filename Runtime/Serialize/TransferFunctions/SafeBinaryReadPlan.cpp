@@ -188,14 +188,24 @@ bool SafeBinaryRead::StepAsked(const PlanStep& step, const char* name, const cha
            (typeName == step.constantType || SameName(typeName, PlanText(step.typeAt)));
 }
 
-bool SafeBinaryRead::InlinePositionFromStart(const PlanStep& step, const OpenFieldRecord& parent, int64_t& position) const
+bool SafeBinaryRead::InlinePositionFromStart(const PlanStep& step, OpenFieldRecord& parent, int64_t& position)
 {
-    if (parent.runningTypeName != step.constantOwnerType)
+    if (parent.runningTypeName != step.constantOwnerType || m_Stream.IsOutOfBounds())
         return false;
     const uint32_t resume = parent.resumeNode;
+    if (resume != kNoNode && !m_NodeInfo[resume].fixedToEnd && (parent.walkedFrom == kNoNode || resume < parent.walkedFrom))
+    {
+        // The full search looks on to the last child first: the same walk,
+        // as ReplayStep takes it. Stored counts it finds malformed leave the
+        // reader out of bounds, and the full path answers as it would.
+        uint32_t child = resume;
+        int64_t at = parent.resumePosition;
+        WalkStoredSiblings([](uint32_t, const StoredNodeInfo&) { return false; }, parent.stamp, child, at);
+        if (m_Stream.IsOutOfBounds())
+            return false;
+        NoteWalkedToEnd(parent, resume);
+    }
     const uint32_t walked = parent.walkedFrom;
-    if (resume != kNoNode && !m_NodeInfo[resume].fixedToEnd && (walked == kNoNode || resume < walked))
-        return false;
     position = parent.position + step.childOffset;
     if (step.childOffset >= 0)
         return true;
