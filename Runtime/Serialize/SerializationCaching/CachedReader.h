@@ -68,7 +68,7 @@ public:
     template <class T>
         requires((std::is_arithmetic_v<T> || std::is_enum_v<T>) &&
                  (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8))
-    bool TryRead(T& value, int64_t position)
+    [[gnu::always_inline]] bool TryRead(T& value, int64_t position)
     {
         const uint64_t offset = static_cast<uint64_t>(position) - m_WindowStart;
         if (offset >= m_WindowLength || m_WindowLength - offset < sizeof(T))
@@ -81,7 +81,7 @@ public:
         return true;
     }
     // Reads size bytes at an absolute position; the cursor ends after them.
-    void ReadBytes(void* dst, int64_t position, uint64_t size)
+    [[gnu::always_inline]] void ReadBytes(void* dst, int64_t position, uint64_t size)
     {
         const uint64_t offset = static_cast<uint64_t>(position) - m_WindowStart;
         if (offset <= m_WindowLength && m_WindowLength - offset >= size)

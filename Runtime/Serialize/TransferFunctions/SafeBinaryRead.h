@@ -24,6 +24,16 @@
 class ManagedReferencesRegistry;
 struct StreamingInfo;
 
+// Fields whose SerializeTraits Transfer is TransferSTLStyleArray over basic
+// elements followed by Align (nothing to the tolerant reader): the reader may
+// replay such a field, its array and its close as one step.
+template <class T>
+inline constexpr bool kIsBasicArrayField = false;
+template <class E, size_t A>
+inline constexpr bool kIsBasicArrayField<dynamic_array<E, A>> = kIsMemcpyArrayElement<E>;
+template <>
+inline constexpr bool kIsBasicArrayField<core::string> = true;
+
 class SafeBinaryRead
 {
     // Fields read as one stored value.
@@ -530,6 +540,12 @@ private:
     }
     template <class T>
     [[gnu::always_inline]] bool ReplayProgramValue(T& value, const char* name, const char* typeName);
+    // The program's replay of a field of kIsBasicArrayField in the stored
+    // order: the same effects as opening it, reading its array in one piece
+    // and closing it, without the field's record. False (nothing changed):
+    // take the usual path.
+    template <class Container>
+    [[gnu::always_inline]] bool ReplayProgramArrayField(Container& container, const char* name, const char* typeName);
     // TransferBasicValue past the program, out of line so that the
     // program's replay stays small enough to inline into the callers.
     template <class T>
@@ -803,6 +819,62 @@ inline bool SafeBinaryRead::ReplayProgramValue(T& value, const char* name, const
     return true;
 }
 
+template <class Container>
+inline bool SafeBinaryRead::ReplayProgramArrayField(Container& container, const char* name, const char* typeName)
+{
+    using Element = typename SerializeTraits<Container>::value_type;
+    // The field's entry, then its array's (followed by the count's and the
+    // elements' entries), both in the unbroken stored order: the field's
+    // first child begins where it does.
+    const uint64_t at = m_PlanCursor;
+    if (at + 1 >= m_ProgramSize || m_SeqRunCursor != at)
+        return false;
+    const ReplayOp& field = m_SeqProgram[at];
+    const ReplayOp& array = m_SeqProgram[at + 1];
+    OpenFieldRecord& parent = *m_TopField;
+    const char* const elementTypeName = BasicTypeString<Element>();
+    if (field.name != name || field.type != typeName || field.kind != kProgramCompound || field.where != kInStoredOrder ||
+        field.parentIndex != parent.storedNode || array.kind != kProgramArray || array.where != kInStoredOrder ||
+        array.parentIndex != field.childIndex || array.childSize != static_cast<int32_t>(sizeof(Element)) ||
+        (elementTypeName != ElementType(array) && !SameElementType(array, elementTypeName)) || m_Stream.IsOutOfBounds())
+        return false;
+    const int64_t position = m_SeqPosition;
+    int32_t count = 0;
+    if (!m_Stream.TryRead(count, position))
+        return false;
+    // Opened: the parent resumes at the field.
+    parent.resumeNode = field.childIndex;
+    parent.resumePosition = position;
+    const int64_t first = position + 4;
+    int64_t bytes = 0;
+    const int64_t objectEnd = m_ObjectPosition + m_ObjectSize;
+    m_FieldClosed = true;
+    if (count < 0 || __builtin_mul_overflow(static_cast<int64_t>(count), static_cast<int64_t>(array.childSize), &bytes) || first > objectEnd ||
+        bytes > objectEnd - first)
+    {
+        // As BeginProgramBasicArray: the flag is raised, the container left
+        // empty and the stored order broken, so the close aligns nothing.
+        RaiseOutOfBounds();
+        m_PlanCursor = at + 3;
+        m_SeqRunCursor = at + 1;
+        ResizeSerializedContainer(container, 0);
+        return true;
+    }
+    m_PlanCursor = at + 4;
+    m_SeqRunCursor = at + 4;
+    int64_t end = first + bytes;
+    if (array.childAligns)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    // Closed in the stored order: it ends where its alignment says.
+    if ((NodeOf(field.childIndex).m_MetaFlag & kAlignAfterFieldFlag) != 0)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    m_SeqPosition = end;
+    ResizeSerializedContainer(container, static_cast<uint64_t>(count));
+    if (count > 0)
+        m_Stream.ReadBytes(&container[0], first, static_cast<uint64_t>(bytes));
+    return true;
+}
+
 template <class T>
 inline bool SafeBinaryRead::ReplayDirectValue(T& value, const char* name, const char* typeName)
 {
@@ -850,6 +922,11 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
     {
         TransferBasicValue(data, name, typeName);
         return;
+    }
+    if constexpr (kIsBasicArrayField<T>)
+    {
+        if (ReplayProgramArrayField(data, name, typeName))
+            return;
     }
     ConversionFunction conversion = nullptr;
     const int32_t answer = BeginTransfer(name, typeName, &conversion, false);
