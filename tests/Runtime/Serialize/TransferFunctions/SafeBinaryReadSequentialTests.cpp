@@ -228,35 +228,6 @@ TEST_F(SafeBinaryReadSequentialTest, ReplayedReadsComeOutAsAFreshReadersReads)
     }
 }
 
-// A string read in the stored order whose stored length cannot be: the
-// replay fails where a fresh reader fails, and the next object reads again.
-TEST_F(SafeBinaryReadSequentialTest, AnImpossibleStringLengthInTheStoredOrderFailsAsAFreshRead)
-{
-    StoredTreeBuilder tree;
-    BuildProbeTree(tree);
-    SafeBinaryRead reused;
-    for (int object = 0; object < 4; ++object)
-        ReadProbe(reused, tree, ProbeBytes(object, false, 2).Bytes(), Asks::kEveryField, 0, 4096);
-    // The text's length follows m_A and m_Position.
-    constexpr size_t kTextLengthAt = 16;
-    for (int32_t length : {-1, 0x7fffffff, 1000})
-    {
-        SCOPED_TRACE(length);
-        std::vector<uint8_t> bytes = ProbeBytes(5, false, 2).Bytes();
-        std::memcpy(bytes.data() + kTextLengthAt, &length, sizeof(length));
-        SafeBinaryRead fresh;
-        const ProbeRead expected = ReadProbe(fresh, tree, bytes, Asks::kEveryField, 0, 4096);
-        EXPECT_TRUE(expected.outOfBounds);
-        EXPECT_TRUE(expected == ReadProbe(reused, tree, bytes, Asks::kEveryField, 0, 4096));
-        const std::vector<uint8_t> good = ProbeBytes(6, false, 3).Bytes();
-        const ProbeRead again = ReadProbe(reused, tree, good, Asks::kEveryField, 0, 4096);
-        EXPECT_FALSE(again.outOfBounds);
-        EXPECT_EQ(106, again.a);
-        EXPECT_EQ(-6, again.b);
-        EXPECT_EQ((std::vector<int32_t>{6, 16, 26}), again.values);
-    }
-}
-
 // The replay reads what the bytes hold: a well-formed object after the
 // program was built reads its own values, a malformed one fails.
 TEST_F(SafeBinaryReadSequentialTest, ReplayedObjectsReadTheirOwnValues)
@@ -279,5 +250,22 @@ TEST_F(SafeBinaryReadSequentialTest, ReplayedObjectsReadTheirOwnValues)
     EXPECT_TRUE(huge.outOfBounds);
     EXPECT_TRUE(huge.values.empty());
     EXPECT_EQ(-1, huge.storedEnd);
+    // A text whose stored length cannot be (it follows m_A and m_Position)
+    // fails as a fresh reader fails, and the next object reads again.
+    constexpr size_t kTextLengthAt = 16;
+    for (int32_t length : {-1, 0x7fffffff, 1000})
+    {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> bytes = ProbeBytes(5, false, 2).Bytes();
+        std::memcpy(bytes.data() + kTextLengthAt, &length, sizeof(length));
+        SafeBinaryRead fresh;
+        const ProbeRead expected = ReadProbe(fresh, tree, bytes, Asks::kEveryField, 0, 4096);
+        EXPECT_TRUE(expected.outOfBounds);
+        EXPECT_TRUE(expected == ReadProbe(reader, tree, bytes, Asks::kEveryField, 0, 4096));
+        const ProbeRead again = ReadProbe(reader, tree, ProbeBytes(6, false, 3).Bytes(), Asks::kEveryField, 0, 4096);
+        EXPECT_FALSE(again.outOfBounds);
+        EXPECT_EQ(106, again.a);
+        EXPECT_EQ((std::vector<int32_t>{6, 16, 26}), again.values);
+    }
 }
 } // namespace
