@@ -540,12 +540,15 @@ private:
     }
     template <class T>
     [[gnu::always_inline]] bool ReplayProgramValue(T& value, const char* name, const char* typeName);
-    // The program's replay of a field of kIsBasicArrayField in the stored
-    // order: the same effects as opening it, reading its array in one piece
-    // and closing it, without the field's record. False (nothing changed):
-    // take the usual path.
+    // The program's replay of a field of kIsBasicArrayField: the same
+    // effects as opening it, reading its array in one piece and closing it,
+    // without the field's record. False (nothing changed but what finding
+    // the field's position leaves, as it would again): take the usual path.
     template <class Container>
     [[gnu::always_inline]] bool ReplayProgramArrayField(Container& container, const char* name, const char* typeName);
+    // The same anywhere else than in the unbroken stored order, out of line.
+    template <class Container>
+    [[gnu::noinline]] bool ReplayProgramArrayFieldAnywhere(Container& container, const char* name, const char* typeName);
     // TransferBasicValue past the program, out of line so that the
     // program's replay stays small enough to inline into the callers.
     template <class T>
@@ -598,6 +601,9 @@ private:
     // After an array that ends its parent: the parent's next sibling is
     // found where a walk over the parent would stop (see FinishReplayedBasicArray).
     void NoteArrayOwnerEnd(uint32_t arrayIndex, int64_t first, int32_t count, int64_t stride);
+    // The same for an owner that is not on the stack, opened under grandparent.
+    void NoteArrayOwnerEndUnder(uint32_t arrayIndex, uint32_t ownerIndex, const OpenFieldRecord& grandparent, int64_t first, int32_t count,
+                                int64_t stride);
     // The replay of a direct step for a basic value (false: take the full
     // path): the same effects as opening, reading and closing the field.
     template <class T>
@@ -823,37 +829,34 @@ template <class Container>
 inline bool SafeBinaryRead::ReplayProgramArrayField(Container& container, const char* name, const char* typeName)
 {
     using Element = typename SerializeTraits<Container>::value_type;
-    // The field's entry, then its array's (followed by the count's and the
-    // elements' entries), both in the unbroken stored order: the field's
-    // first child begins where it does.
+    // In the unbroken stored order, the common case, inline: the field's
+    // first child begins where it does. Elsewhere out of line.
     const uint64_t at = m_PlanCursor;
-    if (at + 1 >= m_ProgramSize || m_SeqRunCursor != at)
+    if (at + 1 >= m_ProgramSize)
         return false;
     const ReplayOp& field = m_SeqProgram[at];
     const ReplayOp& array = m_SeqProgram[at + 1];
+    if (field.where != kInStoredOrder || array.where != kInStoredOrder || m_SeqRunCursor != at)
+        return ReplayProgramArrayFieldAnywhere(container, name, typeName);
     OpenFieldRecord& parent = *m_TopField;
     const char* const elementTypeName = BasicTypeString<Element>();
-    if (field.name != name || field.type != typeName || field.kind != kProgramCompound || field.where != kInStoredOrder ||
-        field.parentIndex != parent.storedNode || array.kind != kProgramArray || array.where != kInStoredOrder ||
-        array.parentIndex != field.childIndex || array.childSize != static_cast<int32_t>(sizeof(Element)) ||
+    if (field.name != name || field.type != typeName || field.kind != kProgramCompound || field.parentIndex != parent.storedNode ||
+        array.kind != kProgramArray || array.parentIndex != field.childIndex || array.childSize != static_cast<int32_t>(sizeof(Element)) ||
         (elementTypeName != ElementType(array) && !SameElementType(array, elementTypeName)) || m_Stream.IsOutOfBounds())
         return false;
     const int64_t position = m_SeqPosition;
     int32_t count = 0;
     if (!m_Stream.TryRead(count, position))
         return false;
-    // Opened: the parent resumes at the field.
     parent.resumeNode = field.childIndex;
     parent.resumePosition = position;
+    m_FieldClosed = true;
     const int64_t first = position + 4;
     int64_t bytes = 0;
     const int64_t objectEnd = m_ObjectPosition + m_ObjectSize;
-    m_FieldClosed = true;
     if (count < 0 || __builtin_mul_overflow(static_cast<int64_t>(count), static_cast<int64_t>(array.childSize), &bytes) || first > objectEnd ||
         bytes > objectEnd - first)
     {
-        // As BeginProgramBasicArray: the flag is raised, the container left
-        // empty and the stored order broken, so the close aligns nothing.
         RaiseOutOfBounds();
         m_PlanCursor = at + 3;
         m_SeqRunCursor = at + 1;
@@ -865,10 +868,84 @@ inline bool SafeBinaryRead::ReplayProgramArrayField(Container& container, const 
     int64_t end = first + bytes;
     if (array.childAligns)
         end = (end + 3) & ~static_cast<int64_t>(3);
-    // Closed in the stored order: it ends where its alignment says.
     if ((NodeOf(field.childIndex).m_MetaFlag & kAlignAfterFieldFlag) != 0)
         end = (end + 3) & ~static_cast<int64_t>(3);
     m_SeqPosition = end;
+    ResizeSerializedContainer(container, static_cast<uint64_t>(count));
+    if (count > 0)
+        m_Stream.ReadBytes(&container[0], first, static_cast<uint64_t>(bytes));
+    return true;
+}
+
+template <class Container>
+bool SafeBinaryRead::ReplayProgramArrayFieldAnywhere(Container& container, const char* name, const char* typeName)
+{
+    using Element = typename SerializeTraits<Container>::value_type;
+    // The field's entry, then its array's (followed by the count's and the
+    // elements' entries). Nothing is changed until the count is read.
+    const uint64_t at = m_PlanCursor;
+    if (at + 1 >= m_ProgramSize || m_Stream.IsOutOfBounds())
+        return false;
+    const ReplayOp& field = m_SeqProgram[at];
+    const ReplayOp& array = m_SeqProgram[at + 1];
+    OpenFieldRecord& parent = *m_TopField;
+    const char* const elementTypeName = BasicTypeString<Element>();
+    if (field.name != name || field.type != typeName || field.kind != kProgramCompound || field.parentIndex != parent.storedNode ||
+        array.kind != kProgramArray || array.parentIndex != field.childIndex || array.childSize != static_cast<int32_t>(sizeof(Element)) ||
+        (elementTypeName != ElementType(array) && !SameElementType(array, elementTypeName)))
+        return false;
+    int64_t position = 0;
+    bool inOrder = false;
+    if (!ProgramPosition(field, position, inOrder))
+        return false;
+    // In the unbroken stored order the array begins where the field does;
+    // else at its offset in the field.
+    const bool arrayInOrder = inOrder && array.where == kInStoredOrder;
+    int64_t arrayPosition = position;
+    if (!arrayInOrder)
+    {
+        if (array.where == kLookedUp || array.offset < 0)
+            return false;
+        arrayPosition = position + array.offset;
+    }
+    int32_t count = 0;
+    if (!m_Stream.TryRead(count, arrayPosition))
+        return false;
+    // Opened: the parent resumes at the field.
+    parent.resumeNode = field.childIndex;
+    parent.resumePosition = position;
+    if (inOrder)
+        m_SeqRunCursor = at + 1;
+    m_FieldClosed = true;
+    const int64_t first = arrayPosition + 4;
+    int64_t bytes = 0;
+    const int64_t objectEnd = m_ObjectPosition + m_ObjectSize;
+    if (count < 0 || __builtin_mul_overflow(static_cast<int64_t>(count), static_cast<int64_t>(array.childSize), &bytes) || first > objectEnd ||
+        bytes > objectEnd - first)
+    {
+        // As BeginProgramBasicArray: the flag is raised, the container left
+        // empty and the stored order broken, so the close aligns nothing.
+        RaiseOutOfBounds();
+        m_PlanCursor = at + 3;
+        ResizeSerializedContainer(container, 0);
+        return true;
+    }
+    m_PlanCursor = at + 4;
+    if (arrayInOrder)
+    {
+        m_SeqRunCursor = at + 4;
+        int64_t end = first + bytes;
+        if (array.childAligns)
+            end = (end + 3) & ~static_cast<int64_t>(3);
+        // Closed in the stored order: it ends where its alignment says.
+        if ((NodeOf(field.childIndex).m_MetaFlag & kAlignAfterFieldFlag) != 0)
+            end = (end + 3) & ~static_cast<int64_t>(3);
+        m_SeqPosition = end;
+    }
+    else
+    {
+        NoteArrayOwnerEndUnder(array.childIndex, field.childIndex, parent, first, count, array.childSize);
+    }
     ResizeSerializedContainer(container, static_cast<uint64_t>(count));
     if (count > 0)
         m_Stream.ReadBytes(&container[0], first, static_cast<uint64_t>(bytes));

@@ -150,16 +150,21 @@ bool SafeBinaryRead::LookedUpPosition(const ReplayOp& op, int64_t& position)
 
 void SafeBinaryRead::NoteArrayOwnerEnd(uint32_t arrayIndex, int64_t first, int32_t count, int64_t stride)
 {
+    const uint64_t depth = m_OpenFields.size();
+    if (depth < 2)
+        return;
+    NoteArrayOwnerEndUnder(arrayIndex, m_OpenFields[depth - 1].storedNode, m_OpenFields[depth - 2], first, count, stride);
+}
+
+void SafeBinaryRead::NoteArrayOwnerEndUnder(uint32_t arrayIndex, uint32_t ownerIndex, const OpenFieldRecord& grandparent, int64_t first,
+                                            int32_t count, int64_t stride)
+{
     // The array ends its parent: later siblings of the parent seek to where
     // a walk over it would stop instead of walking it again. Only where that
     // walk is this one (a parent laid out by its children, read whole) and
     // the parent is not an element, whose position changes with its index.
-    const uint64_t depth = m_OpenFields.size();
-    if (m_Stream.IsOutOfBounds() || depth < 2 || m_NodeInfo[arrayIndex].next != kNoSiblingIndex)
+    if (m_Stream.IsOutOfBounds() || m_NodeInfo[arrayIndex].next != kNoSiblingIndex)
         return;
-    const OpenFieldRecord& owner = m_OpenFields[depth - 1];
-    const OpenFieldRecord& grandparent = m_OpenFields[depth - 2];
-    const uint32_t ownerIndex = owner.storedNode;
     const uint32_t after = m_NodeInfo[ownerIndex].next;
     if (after == kNoSiblingIndex || !IsVariable(m_StoredNodes[ownerIndex]) || NodeOf(grandparent.storedNode).IsArray())
         return;
