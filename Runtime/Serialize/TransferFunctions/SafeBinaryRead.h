@@ -549,6 +549,21 @@ private:
     // The same anywhere else than in the unbroken stored order, out of line.
     template <class Container>
     [[gnu::noinline]] bool ReplayProgramArrayFieldAnywhere(Container& container, const char* name, const char* typeName);
+    // Whether the steps at field and array are those of a field of basic
+    // Elements under parentNode; whether count elements of stride bytes from
+    // first lie in the object (bytes: their size); where such a field closed
+    // in the stored order ends, its array's bytes ending at end.
+    template <class Element>
+    bool IsArrayFieldStep(const ReplayOp& field, const ReplayOp& array, const char* name, const char* typeName, uint32_t parentNode) const;
+    bool ArrayInObject(int64_t first, int32_t count, int32_t stride, int64_t& bytes) const;
+    // The effects of the two steps, the field at position and its array's
+    // count at arrayPosition (false, nothing changed: the count cannot be
+    // read); inOrder: the field in the unbroken stored order, arrayInOrder:
+    // its array too.
+    template <class Container>
+    [[gnu::always_inline]] bool ReplayArrayFieldSteps(Container& container, const ReplayOp& field, const ReplayOp& array, OpenFieldRecord& parent,
+                                                      int64_t position, int64_t arrayPosition, bool inOrder, bool arrayInOrder);
+    int64_t ArrayFieldEndInOrder(const ReplayOp& field, const ReplayOp& array, int64_t end) const;
     // TransferBasicValue past the program, out of line so that the
     // program's replay stays small enough to inline into the callers.
     template <class T>
@@ -825,6 +840,74 @@ inline bool SafeBinaryRead::ReplayProgramValue(T& value, const char* name, const
     return true;
 }
 
+template <class Element>
+inline bool SafeBinaryRead::IsArrayFieldStep(const ReplayOp& field, const ReplayOp& array, const char* name, const char* typeName,
+                                             uint32_t parentNode) const
+{
+    const char* const elementTypeName = BasicTypeString<Element>();
+    return field.name == name && field.type == typeName && field.kind == kProgramCompound && field.parentIndex == parentNode &&
+           array.kind == kProgramArray && array.parentIndex == field.childIndex && array.childSize == static_cast<int32_t>(sizeof(Element)) &&
+           (elementTypeName == ElementType(array) || SameElementType(array, elementTypeName));
+}
+
+inline bool SafeBinaryRead::ArrayInObject(int64_t first, int32_t count, int32_t stride, int64_t& bytes) const
+{
+    const int64_t objectEnd = m_ObjectPosition + m_ObjectSize;
+    return count >= 0 && !__builtin_mul_overflow(static_cast<int64_t>(count), static_cast<int64_t>(stride), &bytes) && first <= objectEnd &&
+           bytes <= objectEnd - first;
+}
+
+inline int64_t SafeBinaryRead::ArrayFieldEndInOrder(const ReplayOp& field, const ReplayOp& array, int64_t end) const
+{
+    // Closed in the stored order: it ends where its alignment says.
+    if (array.childAligns)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    if ((NodeOf(field.childIndex).m_MetaFlag & kAlignAfterFieldFlag) != 0)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    return end;
+}
+
+template <class Container>
+inline bool SafeBinaryRead::ReplayArrayFieldSteps(Container& container, const ReplayOp& field, const ReplayOp& array, OpenFieldRecord& parent,
+                                                  int64_t position, int64_t arrayPosition, bool inOrder, bool arrayInOrder)
+{
+    int32_t count = 0;
+    if (!m_Stream.TryRead(count, arrayPosition))
+        return false;
+    const uint64_t at = m_PlanCursor;
+    const int64_t first = arrayPosition + 4;
+    // Opened: the parent resumes at the field.
+    parent.resumeNode = field.childIndex;
+    parent.resumePosition = position;
+    if (inOrder)
+        m_SeqRunCursor = at + 1;
+    m_FieldClosed = true;
+    int64_t bytes = 0;
+    if (!ArrayInObject(first, count, array.childSize, bytes))
+    {
+        // As BeginProgramBasicArray: the flag is raised, the container left
+        // empty and the stored order broken, so the close aligns nothing.
+        RaiseOutOfBounds();
+        m_PlanCursor = at + 3;
+        ResizeSerializedContainer(container, 0);
+        return true;
+    }
+    m_PlanCursor = at + 4;
+    if (arrayInOrder)
+    {
+        m_SeqRunCursor = at + 4;
+        m_SeqPosition = ArrayFieldEndInOrder(field, array, first + bytes);
+    }
+    else
+    {
+        NoteArrayOwnerEndUnder(array.childIndex, field.childIndex, parent, first, count, array.childSize);
+    }
+    ResizeSerializedContainer(container, static_cast<uint64_t>(count));
+    if (count > 0)
+        m_Stream.ReadBytes(&container[0], first, static_cast<uint64_t>(bytes));
+    return true;
+}
+
 template <class Container>
 inline bool SafeBinaryRead::ReplayProgramArrayField(Container& container, const char* name, const char* typeName)
 {
@@ -839,42 +922,9 @@ inline bool SafeBinaryRead::ReplayProgramArrayField(Container& container, const 
     if (field.where != kInStoredOrder || array.where != kInStoredOrder || m_SeqRunCursor != at)
         return ReplayProgramArrayFieldAnywhere(container, name, typeName);
     OpenFieldRecord& parent = *m_TopField;
-    const char* const elementTypeName = BasicTypeString<Element>();
-    if (field.name != name || field.type != typeName || field.kind != kProgramCompound || field.parentIndex != parent.storedNode ||
-        array.kind != kProgramArray || array.parentIndex != field.childIndex || array.childSize != static_cast<int32_t>(sizeof(Element)) ||
-        (elementTypeName != ElementType(array) && !SameElementType(array, elementTypeName)) || m_Stream.IsOutOfBounds())
+    if (!IsArrayFieldStep<Element>(field, array, name, typeName, parent.storedNode) || m_Stream.IsOutOfBounds())
         return false;
-    const int64_t position = m_SeqPosition;
-    int32_t count = 0;
-    if (!m_Stream.TryRead(count, position))
-        return false;
-    parent.resumeNode = field.childIndex;
-    parent.resumePosition = position;
-    m_FieldClosed = true;
-    const int64_t first = position + 4;
-    int64_t bytes = 0;
-    const int64_t objectEnd = m_ObjectPosition + m_ObjectSize;
-    if (count < 0 || __builtin_mul_overflow(static_cast<int64_t>(count), static_cast<int64_t>(array.childSize), &bytes) || first > objectEnd ||
-        bytes > objectEnd - first)
-    {
-        RaiseOutOfBounds();
-        m_PlanCursor = at + 3;
-        m_SeqRunCursor = at + 1;
-        ResizeSerializedContainer(container, 0);
-        return true;
-    }
-    m_PlanCursor = at + 4;
-    m_SeqRunCursor = at + 4;
-    int64_t end = first + bytes;
-    if (array.childAligns)
-        end = (end + 3) & ~static_cast<int64_t>(3);
-    if ((NodeOf(field.childIndex).m_MetaFlag & kAlignAfterFieldFlag) != 0)
-        end = (end + 3) & ~static_cast<int64_t>(3);
-    m_SeqPosition = end;
-    ResizeSerializedContainer(container, static_cast<uint64_t>(count));
-    if (count > 0)
-        m_Stream.ReadBytes(&container[0], first, static_cast<uint64_t>(bytes));
-    return true;
+    return ReplayArrayFieldSteps(container, field, array, parent, m_SeqPosition, m_SeqPosition, true, true);
 }
 
 template <class Container>
@@ -889,10 +939,7 @@ bool SafeBinaryRead::ReplayProgramArrayFieldAnywhere(Container& container, const
     const ReplayOp& field = m_SeqProgram[at];
     const ReplayOp& array = m_SeqProgram[at + 1];
     OpenFieldRecord& parent = *m_TopField;
-    const char* const elementTypeName = BasicTypeString<Element>();
-    if (field.name != name || field.type != typeName || field.kind != kProgramCompound || field.parentIndex != parent.storedNode ||
-        array.kind != kProgramArray || array.parentIndex != field.childIndex || array.childSize != static_cast<int32_t>(sizeof(Element)) ||
-        (elementTypeName != ElementType(array) && !SameElementType(array, elementTypeName)))
+    if (!IsArrayFieldStep<Element>(field, array, name, typeName, parent.storedNode))
         return false;
     int64_t position = 0;
     bool inOrder = false;
@@ -908,48 +955,7 @@ bool SafeBinaryRead::ReplayProgramArrayFieldAnywhere(Container& container, const
             return false;
         arrayPosition = position + array.offset;
     }
-    int32_t count = 0;
-    if (!m_Stream.TryRead(count, arrayPosition))
-        return false;
-    // Opened: the parent resumes at the field.
-    parent.resumeNode = field.childIndex;
-    parent.resumePosition = position;
-    if (inOrder)
-        m_SeqRunCursor = at + 1;
-    m_FieldClosed = true;
-    const int64_t first = arrayPosition + 4;
-    int64_t bytes = 0;
-    const int64_t objectEnd = m_ObjectPosition + m_ObjectSize;
-    if (count < 0 || __builtin_mul_overflow(static_cast<int64_t>(count), static_cast<int64_t>(array.childSize), &bytes) || first > objectEnd ||
-        bytes > objectEnd - first)
-    {
-        // As BeginProgramBasicArray: the flag is raised, the container left
-        // empty and the stored order broken, so the close aligns nothing.
-        RaiseOutOfBounds();
-        m_PlanCursor = at + 3;
-        ResizeSerializedContainer(container, 0);
-        return true;
-    }
-    m_PlanCursor = at + 4;
-    if (arrayInOrder)
-    {
-        m_SeqRunCursor = at + 4;
-        int64_t end = first + bytes;
-        if (array.childAligns)
-            end = (end + 3) & ~static_cast<int64_t>(3);
-        // Closed in the stored order: it ends where its alignment says.
-        if ((NodeOf(field.childIndex).m_MetaFlag & kAlignAfterFieldFlag) != 0)
-            end = (end + 3) & ~static_cast<int64_t>(3);
-        m_SeqPosition = end;
-    }
-    else
-    {
-        NoteArrayOwnerEndUnder(array.childIndex, field.childIndex, parent, first, count, array.childSize);
-    }
-    ResizeSerializedContainer(container, static_cast<uint64_t>(count));
-    if (count > 0)
-        m_Stream.ReadBytes(&container[0], first, static_cast<uint64_t>(bytes));
-    return true;
+    return ReplayArrayFieldSteps(container, field, array, parent, position, arrayPosition, inOrder, arrayInOrder);
 }
 
 template <class T>
