@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/TypeTree.h"
+#include <atomic>
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -7,6 +8,8 @@
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Serialize/TypeTree";
+
+std::atomic<uint64_t> gTypeTreeBodyStamps{1};
 
 // The block's copy of the text, found through the table, or by walking the
 // block before the table exists.
@@ -25,6 +28,8 @@ const char* FindCommonString(const char* text)
     return nullptr;
 }
 }
+
+uint64_t NewTypeTreeBodyStamp() { return gTypeTreeBodyStamps.fetch_add(1, std::memory_order_relaxed); }
 
 bool FindCommonStringReference(const char* text, uint32_t& reference)
 {
@@ -163,7 +168,7 @@ void TypeTree::Assign(const TypeTree& other)
 
 int64_t TypeTree::AddChildNode(int64_t parent)
 {
-    dynamic_array<TypeTreeNode>& nodes = m_Data->m_Nodes;
+    dynamic_array<TypeTreeNode>& nodes = m_Data->m_Nodes.Edit();
     if (parent < 0 || static_cast<uint64_t>(parent) >= nodes.size() || nodes[parent].m_Depth == UINT8_MAX)
         return -1;
     nodes.push_back(MakeTypeTreeNode(static_cast<uint8_t>(nodes[parent].m_Depth + 1)));

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Serialize/TypeTreeBodyArray.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class TypeTreeIterator;
@@ -66,8 +67,10 @@ struct TypeTreeData
     uint32_t StoreString(const char* text);
     uint32_t StoreString(const char* text, uint64_t length);
 
-    dynamic_array<TypeTreeNode> m_Nodes;
-    dynamic_array<char> m_StringBuffer;
+    // Every change of the nodes or the strings gives them a new stamp
+    // (TypeTreeBodyArray.h): readers of the tree compare the stamps.
+    TypeTreeBodyArray<TypeTreeNode> m_Nodes;
+    TypeTreeBodyArray<char> m_StringBuffer;
     dynamic_array<int32_t> m_ByteOffsets;
     std::atomic<int32_t> m_RefCount;
     MemLabelId m_MemLabel;
@@ -107,8 +110,8 @@ public:
     TypeTreeIterator Root() const;
     TypeTreeData* GetData() const { return m_Data; }
     bool IsShared() const { return m_Data != &m_PrivateData; }
-    const dynamic_array<TypeTreeNode>& GetNodes() const { return m_Data->m_Nodes; }
-    const dynamic_array<char>& GetStringBuffer() const { return m_Data->m_StringBuffer; }
+    const dynamic_array<TypeTreeNode>& GetNodes() const { return m_Data->m_Nodes.Get(); }
+    const dynamic_array<char>& GetStringBuffer() const { return m_Data->m_StringBuffer.Get(); }
     const dynamic_array<int32_t>& GetByteOffsets() const { return m_Data->m_ByteOffsets; }
     MemLabelId GetLabel() const { return m_PrivateData.m_MemLabel; }
 

@@ -51,7 +51,7 @@ bool IsValidReference(uint32_t reference, const dynamic_array<char>& buffer)
 // resolve, and array nodes whose first two children are "size" and "data".
 bool IsValidStoredTree(const TypeTreeData& data)
 {
-    const dynamic_array<TypeTreeNode>& nodes = data.m_Nodes;
+    const dynamic_array<TypeTreeNode>& nodes = data.m_Nodes.Get();
     if (nodes.empty() || nodes[0].m_Depth != 0)
         return false;
     for (uint64_t i = 0; i < nodes.size(); ++i)

@@ -19,6 +19,33 @@ void ZeroFill(void* dst, uint64_t size)
 }
 }
 
+void CachedReader::CopyLongBytes(void* dst, const void* src, uint64_t size)
+{
+    // The C library copies long blocks with string-move instructions, which
+    // on some processors run twenty times slower when the destination lies
+    // less than a cache line after the source within a page (a float array
+    // read into a fresh buffer meets this at random). Pieces of at most
+    // kLongCopyBytes are copied with vector moves at any distance.
+    constexpr uint64_t kPage = 4096;
+    constexpr uint64_t kLine = 64;
+    const uint64_t ahead = (reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src)) & (kPage - 1);
+    if (ahead == 0 || ahead >= kLine)
+    {
+        std::memcpy(dst, src, size);
+        return;
+    }
+    uint8_t* out = static_cast<uint8_t*>(dst);
+    const uint8_t* in = static_cast<const uint8_t*>(src);
+    for (uint64_t done = 0; done < size; done += kLongCopyBytes)
+    {
+        uint64_t piece = size - done < kLongCopyBytes ? size - done : kLongCopyBytes;
+        // A copy the compiler knows to be short it makes a string move of its
+        // own: hiding the length keeps the library's vector copy.
+        asm("" : "+r"(piece));
+        std::memcpy(out + done, in + done, piece);
+    }
+}
+
 CachedReader::CachedReader()
     : m_Cursor(gNoReadBlock), m_BlockBegin(gNoReadBlock), m_BlockEnd(gNoReadBlock), m_WindowBegin(gNoReadBlock), m_WindowStart(0), m_WindowLength(0),
       m_RangeLimit(0),
@@ -214,7 +241,7 @@ void CachedReader::ReadAcrossBlocks(void* dst, uint64_t size)
             break;
         }
         const uint64_t n = available < size - done ? available : size - done;
-        std::memcpy(out + done, m_Cursor, n);
+        CopyBytes(out + done, m_Cursor, n);
         m_Cursor += n;
         done += n;
     }

@@ -37,8 +37,7 @@ public:
     {
         if (size <= static_cast<uint64_t>(m_BlockEnd - m_Cursor))
         {
-            if (size != 0)
-                std::memcpy(dst, m_Cursor, size);
+            CopyBytes(dst, m_Cursor, size);
             m_Cursor += size;
             return;
         }
@@ -69,25 +68,26 @@ public:
     template <class T>
         requires((std::is_arithmetic_v<T> || std::is_enum_v<T>) &&
                  (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8))
-    bool TryRead(T& value, int64_t position)
+    [[gnu::always_inline]] bool TryRead(T& value, int64_t position)
     {
         const uint64_t offset = static_cast<uint64_t>(position) - m_WindowStart;
         if (offset >= m_WindowLength || m_WindowLength - offset < sizeof(T))
             return false;
-        m_Cursor = m_WindowBegin + offset;
-        std::memcpy(&value, m_Cursor, sizeof(T));
-        m_Cursor += sizeof(T);
+        uint8_t* const at = m_WindowBegin + offset;
+        T read;
+        std::memcpy(&read, at, sizeof(T));
+        m_Cursor = at + sizeof(T);
+        value = read;
         return true;
     }
     // Reads size bytes at an absolute position; the cursor ends after them.
-    void ReadBytes(void* dst, int64_t position, uint64_t size)
+    [[gnu::always_inline]] void ReadBytes(void* dst, int64_t position, uint64_t size)
     {
         const uint64_t offset = static_cast<uint64_t>(position) - m_WindowStart;
         if (offset <= m_WindowLength && m_WindowLength - offset >= size)
         {
             m_Cursor = m_WindowBegin + offset;
-            if (size != 0)
-                std::memcpy(dst, m_Cursor, size);
+            CopyBytes(dst, m_Cursor, size);
             m_Cursor += size;
             return;
         }
@@ -117,7 +117,22 @@ public:
     ResourceImageGroup& GetResourceImageGroup() { return m_ResourceImageGroup; }
     void SetResourceImageGroup(const ResourceImageGroup& group) { m_ResourceImageGroup = group; }
 
+    // Copies size bytes that the reader delivers. Long copies leave the
+    // header: see CopyLongBytes.
+    static void CopyBytes(void* dst, const void* src, uint64_t size)
+    {
+        if (size > kLongCopyBytes)
+        {
+            CopyLongBytes(dst, src, size);
+            return;
+        }
+        if (size != 0)
+            std::memcpy(dst, src, size);
+    }
+
 private:
+    static constexpr uint64_t kLongCopyBytes = 2048;
+    static void CopyLongBytes(void* dst, const void* src, uint64_t size);
     uint64_t GetBlockStart() const { return m_Block < 0 ? 0 : static_cast<uint64_t>(m_Block) * m_CacheSize; }
     void ReadSlow(void* dst, uint64_t size);
     void ReadAt(void* dst, int64_t position, uint64_t size);

@@ -79,9 +79,9 @@ SafeBinaryRead::SafeBinaryRead()
       m_TopArray(nullptr), m_OpenFields(kMemSerialization), m_OpenArrays(kMemSerialization), m_FieldClosed(false),
       m_LocalConversions(nullptr), m_ClosedRoot(), m_RootClosed(false), m_NextStamp(1), m_ReadNodes(nullptr), m_StoredTree(nullptr),
       m_RootNameAsked(nullptr), m_RootNameNode(kNoNode), m_StoredTreeKnown(false), m_StoredNodes(nullptr), m_StoredNodeCount(0),
-      m_InfoNodes(kMemSerialization), m_InfoStrings(kMemSerialization), m_NodeInfo(kMemSerialization), m_NodePositions(kMemSerialization),
+      m_InfoNodesStamp(0), m_InfoStringsStamp(0), m_NodeInfo(kMemSerialization), m_NodePositions(kMemSerialization),
       m_PlanSteps(kMemSerialization), m_PlanText(kMemSerialization), m_PlanCursor(kPlanOff), m_SeqProgram(kMemSerialization), m_ProgramSize(0),
-      m_SeqPosition(0), m_SeqRunCursor(kPlanOff), m_PlanVersion(1), m_SeqVersion(0), m_PlanNameChanges(0), m_PlanConversionChanges(0),
+      m_SeqPosition(0), m_SeqRunCursor(kPlanOff), m_PlanVersion(1), m_SeqVersion(0), m_InlineMissCursor(kPlanOff), m_PlanNameChanges(0), m_PlanConversionChanges(0),
       m_PlanLocalConversions(nullptr)
 {
     m_OpenFields.reserve(kInitialStackCapacity);
@@ -109,10 +109,23 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
     m_PlanCursor = kPlanOff;
     const TypeTree* tree = oldBase.IsNull() ? nullptr : oldBase.GetTree();
     // The caches are indexed by node: only for an iterator over the tree's own nodes.
-    if (tree && oldBase.GetNodeIndex() < tree->GetNodes().size() && &tree->GetNodes()[oldBase.GetNodeIndex()] == &oldBase.GetNode() &&
-        tree->GetNodes().size() < kNoSiblingIndex)
+    const dynamic_array<TypeTreeNode>* nodes = tree ? &tree->GetNodes() : nullptr;
+    if (nodes && oldBase.GetNodeIndex() < nodes->size() && nodes->data() + oldBase.GetNodeIndex() == &oldBase.GetNode() &&
+        nodes->size() < kNoSiblingIndex)
     {
-        PrepareStoredTree(tree);
+        const TypeTreeData* data = tree->GetData();
+        if (m_InfoNodesStamp == data->m_Nodes.GetStamp() && m_InfoStringsStamp == data->m_StringBuffer.GetStamp())
+        {
+            // The tree described last, unchanged (see PrepareStoredTree).
+            m_StoredTree = tree;
+            m_StoredNodes = nodes->data();
+            m_StoredNodeCount = nodes->size();
+            m_StoredTreeKnown = true;
+        }
+        else
+        {
+            PrepareStoredTree(tree);
+        }
     }
     else
     {
@@ -126,25 +139,22 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, int64_t bytePositio
 void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
 {
     const TypeTreeData* data = tree->GetData();
-    const dynamic_array<TypeTreeNode>& nodes = data->m_Nodes;
-    const dynamic_array<char>& strings = data->m_StringBuffer;
+    const dynamic_array<TypeTreeNode>& nodes = data->m_Nodes.Get();
     const uint64_t count = nodes.size();
     m_StoredTree = tree;
     m_StoredNodes = nodes.data();
     m_StoredNodeCount = count;
-    // Objects of one class come one after another with the same stored tree.
+    // Objects of one class come one after another with the same stored tree:
+    // its nodes and strings unchanged since they were described, as their
+    // stamps tell (a body changed in place or made again at a freed one's
+    // address has stamps of its own).
     m_StoredTreeKnown = true;
-    if (m_InfoNodes.size() == count && m_InfoStrings.size() == strings.size() &&
-        std::memcmp(m_InfoNodes.data(), nodes.data(), count * sizeof(TypeTreeNode)) == 0 &&
-        (strings.empty() || std::memcmp(m_InfoStrings.data(), strings.data(), strings.size()) == 0))
+    if (m_InfoNodesStamp == data->m_Nodes.GetStamp() && m_InfoStringsStamp == data->m_StringBuffer.GetStamp())
         return;
 
     m_StoredTreeKnown = false;
-    m_InfoNodes.resize(count);
-    std::memcpy(m_InfoNodes.data(), nodes.data(), count * sizeof(TypeTreeNode));
-    m_InfoStrings.resize(strings.size());
-    if (!strings.empty())
-        std::memcpy(m_InfoStrings.data(), strings.data(), strings.size());
+    m_InfoNodesStamp = data->m_Nodes.GetStamp();
+    m_InfoStringsStamp = data->m_StringBuffer.GetStamp();
     m_NodeInfo.resize(count);
     m_RootNameAsked = nullptr;
     m_PlanSteps.clear();
@@ -154,16 +164,9 @@ void SafeBinaryRead::PrepareStoredTree(const TypeTree* tree)
     if (m_NodePositions.size() < count)
         m_NodePositions.resize_zeroed(count);
 
-    // Names in the tree's own buffer are taken from the copy, which lives as
-    // long as the information built from it.
-    const uintptr_t bufferStart = reinterpret_cast<uintptr_t>(strings.data());
-    auto nameOf = [&](uint32_t reference) -> const char* {
-        const char* text = data->GetString(reference);
-        const uintptr_t at = reinterpret_cast<uintptr_t>(text);
-        if (!strings.empty() && at >= bufferStart && at - bufferStart < strings.size())
-            return m_InfoStrings.data() + (at - bufferStart);
-        return text;
-    };
+    // Names point into the tree's buffer or the common table: the stamps
+    // change before either could move.
+    auto nameOf = [&](uint32_t reference) -> const char* { return data->GetString(reference); };
     // Walking backwards, nextAtDepth[d] is the closest following node of
     // depth d with no shallower node in between: the next sibling of a node
     // of depth d. Entries above `top` are always kNoSiblingIndex.
@@ -525,7 +528,12 @@ void SafeBinaryRead::EndRootTransfer()
 {
     if (m_OpenFields.empty())
         return;
-    m_ClosedRoot = m_OpenFields.back();
+    // Only what GetStoredObjectEnd looks at, field by field: the record was
+    // just written in small pieces, which a block copy would stall on.
+    const OpenFieldRecord& root = m_OpenFields.back();
+    m_ClosedRoot.resumeNode = root.resumeNode;
+    m_ClosedRoot.resumePosition = root.resumePosition;
+    m_ClosedRoot.stamp = root.stamp;
     m_RootClosed = true;
     m_OpenFields.pop_back();
     m_TopField = nullptr;

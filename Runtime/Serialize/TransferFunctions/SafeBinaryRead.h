@@ -24,6 +24,16 @@
 class ManagedReferencesRegistry;
 struct StreamingInfo;
 
+// Fields whose SerializeTraits Transfer is TransferSTLStyleArray over basic
+// elements followed by Align (nothing to the tolerant reader): the reader may
+// replay such a field, its array and its close as one step.
+template <class T>
+inline constexpr bool kIsBasicArrayField = false;
+template <class E, size_t A>
+inline constexpr bool kIsBasicArrayField<dynamic_array<E, A>> = kIsMemcpyArrayElement<E>;
+template <>
+inline constexpr bool kIsBasicArrayField<core::string> = true;
+
 class SafeBinaryRead
 {
     // Fields read as one stored value.
@@ -222,7 +232,7 @@ private:
     // and kept while the following reads use a tree of the same content.
     struct StoredNodeInfo
     {
-        // Into the common string table or the reader's copy of the strings.
+        // Into the common string table or the tree's own buffer.
         const char* name;
         const char* type;
         // Most stored names a search passes differ from the asked one in
@@ -434,7 +444,7 @@ private:
         // The recorded names are literals of the executable: equal addresses are
         // equal texts, and any other address takes the full path and its text test.
         if (step.constantName != name || step.constantType != typeName || step.parentIndex != parent.storedNode ||
-            step.resumeIndex != parent.resumeNode || m_Stream.IsOutOfBounds())
+            step.resumeIndex != parent.resumeNode || m_Stream.IsOutOfBounds() || m_PlanCursor == m_InlineMissCursor)
             return nullptr;
         return &step;
     }
@@ -455,7 +465,7 @@ private:
     // failed: inline where both walks would read no stored data, their
     // positions known or passed over by size. The step was recorded under
     // the parent's running type, which must be the same literal.
-    bool InlinePositionFromStart(const PlanStep& step, const OpenFieldRecord& parent, int64_t& position) const;
+    bool InlinePositionFromStart(const PlanStep& step, OpenFieldRecord& parent, int64_t& position);
     static void NoteWalkedToEnd(OpenFieldRecord& parent, uint32_t from)
     {
         if (from != kNoNode && (parent.walkedFrom == kNoNode || from < parent.walkedFrom))
@@ -530,6 +540,30 @@ private:
     }
     template <class T>
     [[gnu::always_inline]] bool ReplayProgramValue(T& value, const char* name, const char* typeName);
+    // The program's replay of a field of kIsBasicArrayField: the same
+    // effects as opening it, reading its array in one piece and closing it,
+    // without the field's record. False (nothing changed but what finding
+    // the field's position leaves, as it would again): take the usual path.
+    template <class Container>
+    [[gnu::always_inline]] bool ReplayProgramArrayField(Container& container, const char* name, const char* typeName);
+    // The same anywhere else than in the unbroken stored order, out of line.
+    template <class Container>
+    [[gnu::noinline]] bool ReplayProgramArrayFieldAnywhere(Container& container, const char* name, const char* typeName);
+    // Whether the steps at field and array are those of a field of basic
+    // Elements under parentNode; whether count elements of stride bytes from
+    // first lie in the object (bytes: their size); where such a field closed
+    // in the stored order ends, its array's bytes ending at end.
+    template <class Element>
+    bool IsArrayFieldStep(const ReplayOp& field, const ReplayOp& array, const char* name, const char* typeName, uint32_t parentNode) const;
+    bool ArrayInObject(int64_t first, int32_t count, int32_t stride, int64_t& bytes) const;
+    // The effects of the two steps, the field at position and its array's
+    // count at arrayPosition (false, nothing changed: the count cannot be
+    // read); inOrder: the field in the unbroken stored order, arrayInOrder:
+    // its array too.
+    template <class Container>
+    [[gnu::always_inline]] bool ReplayArrayFieldSteps(Container& container, const ReplayOp& field, const ReplayOp& array, OpenFieldRecord& parent,
+                                                      int64_t position, int64_t arrayPosition, bool inOrder, bool arrayInOrder);
+    int64_t ArrayFieldEndInOrder(const ReplayOp& field, const ReplayOp& array, int64_t end) const;
     // TransferBasicValue past the program, out of line so that the
     // program's replay stays small enough to inline into the callers.
     template <class T>
@@ -582,6 +616,9 @@ private:
     // After an array that ends its parent: the parent's next sibling is
     // found where a walk over the parent would stop (see FinishReplayedBasicArray).
     void NoteArrayOwnerEnd(uint32_t arrayIndex, int64_t first, int32_t count, int64_t stride);
+    // The same for an owner that is not on the stack, opened under grandparent.
+    void NoteArrayOwnerEndUnder(uint32_t arrayIndex, uint32_t ownerIndex, const OpenFieldRecord& grandparent, int64_t first, int32_t count,
+                                int64_t stride);
     // The replay of a direct step for a basic value (false: take the full
     // path): the same effects as opening, reading and closing the field.
     template <class T>
@@ -643,11 +680,15 @@ private:
     void RaiseOutOfBounds();
     // The bounds check of SkipStoredField: bytes at position inside the
     // reader's range, else the out-of-bounds flag raised.
-    bool Fits(int64_t position, int64_t bytes);
+    bool Fits(int64_t position, int64_t bytes)
+    {
+        return (position >= 0 && m_Stream.IsInRange(static_cast<uint64_t>(position), static_cast<uint64_t>(bytes))) || FitsSlow(position, bytes);
+    }
+    bool FitsSlow(int64_t position, int64_t bytes);
     // SkipStoredField for a node of the indexed tree.
     void SkipIndexed(uint32_t index, int64_t& position, bool swap);
     // SkipIndexed for an array whose elements are passed over by their size.
-    void SkipArrayOfFixedElements(uint32_t index, int64_t& position, bool swap);
+    [[gnu::always_inline]] void SkipArrayOfFixedElements(uint32_t index, int64_t& position, bool swap);
     void ReadSwapped(void* out, uint32_t size, int64_t position);
 
     uint32_t m_Options;
@@ -663,7 +704,8 @@ private:
     dynamic_array<OpenArrayRecord> m_OpenArrays;
     bool m_FieldClosed;
     const TransferNameConversions* m_LocalConversions;
-    // The root's record as it was closed, for GetStoredObjectEnd.
+    // The root's record as it was closed, for GetStoredObjectEnd (its
+    // resumeNode, resumePosition and stamp only).
     OpenFieldRecord m_ClosedRoot;
     bool m_RootClosed;
     // Never reset: a stamp of an earlier read never matches a current one,
@@ -681,12 +723,12 @@ private:
     bool m_StoredTreeKnown;
     const TypeTreeNode* m_StoredNodes;
     uint64_t m_StoredNodeCount;
-    // The nodes and strings m_NodeInfo was built from: a tree of the same
-    // content (compared byte for byte) reuses it. Trees are compared, not
-    // their addresses, since a body can be changed through any tree sharing
-    // it and a freed tree's address can come back with other content.
-    dynamic_array<TypeTreeNode> m_InfoNodes;
-    dynamic_array<char> m_InfoStrings;
+    // The stamps of the nodes and strings m_NodeInfo was built from: a body
+    // whose arrays still hold them reuses it (0: none). Stamps, not
+    // addresses, since a body can be changed through any tree sharing it and
+    // a freed body's address can come back with other content.
+    uint64_t m_InfoNodesStamp;
+    uint64_t m_InfoStringsStamp;
     dynamic_array<StoredNodeInfo> m_NodeInfo;
     dynamic_array<StoredNodePosition> m_NodePositions;
     // The plan of the tree m_NodeInfo describes, dropped with it. Bounded:
@@ -709,6 +751,10 @@ private:
     // built for m_SeqVersion.
     uint64_t m_PlanVersion;
     uint64_t m_SeqVersion;
+    // The step whose inline position the program's replay just failed to
+    // find: the other inline replays of the same step would fail alike, so
+    // the call goes to the full lookup at once. kPlanOff for none.
+    uint64_t m_InlineMissCursor;
     // What the registries were when the plan was recorded.
     uint64_t m_PlanNameChanges;
     uint64_t m_PlanConversionChanges;
@@ -749,11 +795,24 @@ void SafeBinaryRead::TransferBasicValueReplaying(T& value, const char* name, con
 template <class T>
 inline bool SafeBinaryRead::ReplayProgramValue(T& value, const char* name, const char* typeName)
 {
-    const ReplayOp* op = ProgramStep(name, typeName, kProgramLeaf);
+    // Everything the replay needs is loaded before the value is stored and
+    // the reader's state is written after: a value of one byte may alias
+    // any of it.
+    const uint64_t at = m_PlanCursor;
+    if (at >= m_ProgramSize)
+        return false;
+    const ReplayOp& op = m_SeqProgram[at];
+    OpenFieldRecord& parent = *m_TopField;
+    if (op.name != name || op.type != typeName || op.kind != kProgramLeaf || op.parentIndex != parent.storedNode)
+        return false;
     int64_t position = 0;
     bool inOrder = false;
-    if (!op || !ProgramPosition(*op, position, inOrder))
+    if (!ProgramPosition(op, position, inOrder))
         return false;
+    const uint32_t child = op.childIndex;
+    int64_t end = position + op.childSize;
+    if (op.childAligns)
+        end = (end + 3) & ~static_cast<int64_t>(3);
     // Bytes outside the locked block, or a reader out of bounds, take the full path.
     if constexpr (std::is_same_v<T, bool>)
     {
@@ -762,20 +821,141 @@ inline bool SafeBinaryRead::ReplayProgramValue(T& value, const char* name, const
             return false;
         value = byte != 0;
     }
-    else if (!m_Stream.TryRead(value, position))
+    else
     {
-        return false;
+        T read;
+        if (!m_Stream.TryRead(read, position))
+            return false;
+        value = read;
     }
-    AdvanceProgram(*op, position, 1, inOrder);
+    parent.resumeNode = child;
+    parent.resumePosition = position;
+    m_PlanCursor = at + 1;
     if (inOrder)
     {
-        int64_t end = position + op->childSize;
-        if (op->childAligns)
-            end = (end + 3) & ~static_cast<int64_t>(3);
+        m_SeqRunCursor = at + 1;
         m_SeqPosition = end;
     }
     m_FieldClosed = true;
     return true;
+}
+
+template <class Element>
+inline bool SafeBinaryRead::IsArrayFieldStep(const ReplayOp& field, const ReplayOp& array, const char* name, const char* typeName,
+                                             uint32_t parentNode) const
+{
+    const char* const elementTypeName = BasicTypeString<Element>();
+    return field.name == name && field.type == typeName && field.kind == kProgramCompound && field.parentIndex == parentNode &&
+           array.kind == kProgramArray && array.parentIndex == field.childIndex && array.childSize == static_cast<int32_t>(sizeof(Element)) &&
+           (elementTypeName == ElementType(array) || SameElementType(array, elementTypeName));
+}
+
+inline bool SafeBinaryRead::ArrayInObject(int64_t first, int32_t count, int32_t stride, int64_t& bytes) const
+{
+    const int64_t objectEnd = m_ObjectPosition + m_ObjectSize;
+    return count >= 0 && !__builtin_mul_overflow(static_cast<int64_t>(count), static_cast<int64_t>(stride), &bytes) && first <= objectEnd &&
+           bytes <= objectEnd - first;
+}
+
+inline int64_t SafeBinaryRead::ArrayFieldEndInOrder(const ReplayOp& field, const ReplayOp& array, int64_t end) const
+{
+    // Closed in the stored order: it ends where its alignment says.
+    if (array.childAligns)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    if ((NodeOf(field.childIndex).m_MetaFlag & kAlignAfterFieldFlag) != 0)
+        end = (end + 3) & ~static_cast<int64_t>(3);
+    return end;
+}
+
+template <class Container>
+inline bool SafeBinaryRead::ReplayArrayFieldSteps(Container& container, const ReplayOp& field, const ReplayOp& array, OpenFieldRecord& parent,
+                                                  int64_t position, int64_t arrayPosition, bool inOrder, bool arrayInOrder)
+{
+    int32_t count = 0;
+    if (!m_Stream.TryRead(count, arrayPosition))
+        return false;
+    const uint64_t at = m_PlanCursor;
+    const int64_t first = arrayPosition + 4;
+    // Opened: the parent resumes at the field.
+    parent.resumeNode = field.childIndex;
+    parent.resumePosition = position;
+    if (inOrder)
+        m_SeqRunCursor = at + 1;
+    m_FieldClosed = true;
+    int64_t bytes = 0;
+    if (!ArrayInObject(first, count, array.childSize, bytes))
+    {
+        // As BeginProgramBasicArray: the flag is raised, the container left
+        // empty and the stored order broken, so the close aligns nothing.
+        RaiseOutOfBounds();
+        m_PlanCursor = at + 3;
+        ResizeSerializedContainer(container, 0);
+        return true;
+    }
+    m_PlanCursor = at + 4;
+    if (arrayInOrder)
+    {
+        m_SeqRunCursor = at + 4;
+        m_SeqPosition = ArrayFieldEndInOrder(field, array, first + bytes);
+    }
+    else
+    {
+        NoteArrayOwnerEndUnder(array.childIndex, field.childIndex, parent, first, count, array.childSize);
+    }
+    ResizeSerializedContainer(container, static_cast<uint64_t>(count));
+    if (count > 0)
+        m_Stream.ReadBytes(&container[0], first, static_cast<uint64_t>(bytes));
+    return true;
+}
+
+template <class Container>
+inline bool SafeBinaryRead::ReplayProgramArrayField(Container& container, const char* name, const char* typeName)
+{
+    using Element = typename SerializeTraits<Container>::value_type;
+    // In the unbroken stored order, the common case, inline: the field's
+    // first child begins where it does. Elsewhere out of line.
+    const uint64_t at = m_PlanCursor;
+    if (at + 1 >= m_ProgramSize)
+        return false;
+    const ReplayOp& field = m_SeqProgram[at];
+    const ReplayOp& array = m_SeqProgram[at + 1];
+    if (field.where != kInStoredOrder || array.where != kInStoredOrder || m_SeqRunCursor != at)
+        return ReplayProgramArrayFieldAnywhere(container, name, typeName);
+    OpenFieldRecord& parent = *m_TopField;
+    if (!IsArrayFieldStep<Element>(field, array, name, typeName, parent.storedNode) || m_Stream.IsOutOfBounds())
+        return false;
+    return ReplayArrayFieldSteps(container, field, array, parent, m_SeqPosition, m_SeqPosition, true, true);
+}
+
+template <class Container>
+bool SafeBinaryRead::ReplayProgramArrayFieldAnywhere(Container& container, const char* name, const char* typeName)
+{
+    using Element = typename SerializeTraits<Container>::value_type;
+    // The field's entry, then its array's (followed by the count's and the
+    // elements' entries). Nothing is changed until the count is read.
+    const uint64_t at = m_PlanCursor;
+    if (at + 1 >= m_ProgramSize || m_Stream.IsOutOfBounds())
+        return false;
+    const ReplayOp& field = m_SeqProgram[at];
+    const ReplayOp& array = m_SeqProgram[at + 1];
+    OpenFieldRecord& parent = *m_TopField;
+    if (!IsArrayFieldStep<Element>(field, array, name, typeName, parent.storedNode))
+        return false;
+    int64_t position = 0;
+    bool inOrder = false;
+    if (!ProgramPosition(field, position, inOrder))
+        return false;
+    // In the unbroken stored order the array begins where the field does;
+    // else at its offset in the field.
+    const bool arrayInOrder = inOrder && array.where == kInStoredOrder;
+    int64_t arrayPosition = position;
+    if (!arrayInOrder)
+    {
+        if (array.where == kLookedUp || array.offset < 0)
+            return false;
+        arrayPosition = position + array.offset;
+    }
+    return ReplayArrayFieldSteps(container, field, array, parent, position, arrayPosition, inOrder, arrayInOrder);
 }
 
 template <class T>
@@ -825,6 +1005,11 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
     {
         TransferBasicValue(data, name, typeName);
         return;
+    }
+    if constexpr (kIsBasicArrayField<T>)
+    {
+        if (ReplayProgramArrayField(data, name, typeName))
+            return;
     }
     ConversionFunction conversion = nullptr;
     const int32_t answer = BeginTransfer(name, typeName, &conversion, false);

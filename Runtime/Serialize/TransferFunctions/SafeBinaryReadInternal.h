@@ -97,6 +97,24 @@ inline int32_t ReadCount(CachedReader& reader, int64_t position, bool swap)
 uint64_t GetConversionChanges();
 } // namespace SafeBinaryReadInternal
 
+inline void SafeBinaryRead::SkipArrayOfFixedElements(uint32_t index, int64_t& position, bool swap)
+{
+    const int32_t count = SafeBinaryReadInternal::ReadCount(m_Stream, position, swap);
+    position += 4;
+    if (count < 0)
+    {
+        RaiseOutOfBounds();
+        return;
+    }
+    // At most 2^31 elements of at most 2^31 bytes: no overflow.
+    const int64_t bytes = static_cast<int64_t>(count) * m_NodeInfo[index].elementSize;
+    if (count > 0 && !Fits(position, bytes))
+        return;
+    position += count > 0 ? bytes : 0;
+    if ((m_StoredNodes[index].m_MetaFlag & SafeBinaryReadInternal::kAlignsAfter) != 0)
+        position = (position + 3) & ~static_cast<int64_t>(3);
+}
+
 template <class Match>
 inline bool SafeBinaryRead::WalkStoredSiblings(const Match& matches, uint64_t stamp, uint32_t& child, int64_t& position)
 {
@@ -123,6 +141,15 @@ inline bool SafeBinaryRead::WalkStoredSiblings(const Match& matches, uint64_t st
         else if (info.skipSize >= 0)
         {
             position += info.skipSize;
+        }
+        else if (info.onlyArray != SafeBinaryReadInternal::kNoSiblingIndex && SafeBinaryReadInternal::IsVariable(m_StoredNodes[index]) && !m_Stream.IsOutOfBounds())
+        {
+            // A string or vector of fixed-size elements, as SkipIndexed passes it.
+            SkipArrayOfFixedElements(info.onlyArray, position, swap);
+            if (m_Stream.IsOutOfBounds())
+                return false;
+            if ((m_StoredNodes[index].m_MetaFlag & SafeBinaryReadInternal::kAlignsAfter) != 0)
+                position = (position + 3) & ~static_cast<int64_t>(3);
         }
         else
         {

@@ -28,6 +28,7 @@ void SafeBinaryRead::StartPlan()
     }
     m_PlanCursor = 0;
     m_ProgramSize = 0;
+    m_InlineMissCursor = kPlanOff;
     // Values are read as stored: the program needs the running byte order.
     if (SwapsEndianness())
         return;
@@ -140,22 +141,30 @@ void SafeBinaryRead::PrepareReplayProgram()
 
 bool SafeBinaryRead::LookedUpPosition(const ReplayOp& op, int64_t& position)
 {
-    const PlanStep& step = m_PlanSteps[static_cast<uint64_t>(&op - m_SeqProgram.data())];
-    return InlinePosition(step, *m_TopField, position);
+    const uint64_t at = static_cast<uint64_t>(&op - m_SeqProgram.data());
+    if (InlinePosition(m_PlanSteps[at], *m_TopField, position))
+        return true;
+    m_InlineMissCursor = at;
+    return false;
 }
 
 void SafeBinaryRead::NoteArrayOwnerEnd(uint32_t arrayIndex, int64_t first, int32_t count, int64_t stride)
+{
+    const uint64_t depth = m_OpenFields.size();
+    if (depth < 2)
+        return;
+    NoteArrayOwnerEndUnder(arrayIndex, m_OpenFields[depth - 1].storedNode, m_OpenFields[depth - 2], first, count, stride);
+}
+
+void SafeBinaryRead::NoteArrayOwnerEndUnder(uint32_t arrayIndex, uint32_t ownerIndex, const OpenFieldRecord& grandparent, int64_t first,
+                                            int32_t count, int64_t stride)
 {
     // The array ends its parent: later siblings of the parent seek to where
     // a walk over it would stop instead of walking it again. Only where that
     // walk is this one (a parent laid out by its children, read whole) and
     // the parent is not an element, whose position changes with its index.
-    const uint64_t depth = m_OpenFields.size();
-    if (m_Stream.IsOutOfBounds() || depth < 2 || m_NodeInfo[arrayIndex].next != kNoSiblingIndex)
+    if (m_Stream.IsOutOfBounds() || m_NodeInfo[arrayIndex].next != kNoSiblingIndex)
         return;
-    const OpenFieldRecord& owner = m_OpenFields[depth - 1];
-    const OpenFieldRecord& grandparent = m_OpenFields[depth - 2];
-    const uint32_t ownerIndex = owner.storedNode;
     const uint32_t after = m_NodeInfo[ownerIndex].next;
     if (after == kNoSiblingIndex || !IsVariable(m_StoredNodes[ownerIndex]) || NodeOf(grandparent.storedNode).IsArray())
         return;
@@ -184,14 +193,24 @@ bool SafeBinaryRead::StepAsked(const PlanStep& step, const char* name, const cha
            (typeName == step.constantType || SameName(typeName, PlanText(step.typeAt)));
 }
 
-bool SafeBinaryRead::InlinePositionFromStart(const PlanStep& step, const OpenFieldRecord& parent, int64_t& position) const
+bool SafeBinaryRead::InlinePositionFromStart(const PlanStep& step, OpenFieldRecord& parent, int64_t& position)
 {
-    if (parent.runningTypeName != step.constantOwnerType)
+    if (parent.runningTypeName != step.constantOwnerType || m_Stream.IsOutOfBounds())
         return false;
     const uint32_t resume = parent.resumeNode;
+    if (resume != kNoNode && !m_NodeInfo[resume].fixedToEnd && (parent.walkedFrom == kNoNode || resume < parent.walkedFrom))
+    {
+        // The full search looks on to the last child first: the same walk,
+        // as ReplayStep takes it. Stored counts it finds malformed leave the
+        // reader out of bounds, and the full path answers as it would.
+        uint32_t child = resume;
+        int64_t at = parent.resumePosition;
+        WalkStoredSiblings([](uint32_t, const StoredNodeInfo&) { return false; }, parent.stamp, child, at);
+        if (m_Stream.IsOutOfBounds())
+            return false;
+        NoteWalkedToEnd(parent, resume);
+    }
     const uint32_t walked = parent.walkedFrom;
-    if (resume != kNoNode && !m_NodeInfo[resume].fixedToEnd && (walked == kNoNode || resume < walked))
-        return false;
     position = parent.position + step.childOffset;
     if (step.childOffset >= 0)
         return true;

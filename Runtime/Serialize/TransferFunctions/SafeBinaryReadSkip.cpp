@@ -5,29 +5,9 @@
 
 using namespace SafeBinaryReadInternal;
 
-bool SafeBinaryRead::Fits(int64_t position, int64_t bytes)
+bool SafeBinaryRead::FitsSlow(int64_t position, int64_t bytes)
 {
-    const uint64_t at = static_cast<uint64_t>(position);
-    const uint64_t size = static_cast<uint64_t>(bytes);
-    return position >= 0 && (m_Stream.IsInRange(at, size) || m_Stream.CheckBounds(at, size));
-}
-
-void SafeBinaryRead::SkipArrayOfFixedElements(uint32_t index, int64_t& position, bool swap)
-{
-    const int32_t count = ReadCount(m_Stream, position, swap);
-    position += 4;
-    if (count < 0)
-    {
-        RaiseOutOfBounds();
-        return;
-    }
-    // At most 2^31 elements of at most 2^31 bytes: no overflow.
-    const int64_t bytes = static_cast<int64_t>(count) * m_NodeInfo[index].elementSize;
-    if (count > 0 && !Fits(position, bytes))
-        return;
-    position += count > 0 ? bytes : 0;
-    if ((m_StoredNodes[index].m_MetaFlag & kAlignsAfter) != 0)
-        position = (position + 3) & ~static_cast<int64_t>(3);
+    return position >= 0 && m_Stream.CheckBounds(static_cast<uint64_t>(position), static_cast<uint64_t>(bytes));
 }
 
 void SafeBinaryRead::SkipIndexed(uint32_t index, int64_t& position, bool swap)

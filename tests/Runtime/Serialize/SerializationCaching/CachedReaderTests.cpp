@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
@@ -260,6 +261,36 @@ TEST(CachedReader, SourceWithoutBlocksFailsWithoutDividingByZero)
     EXPECT_EQ(0u, value);
     EXPECT_TRUE(reader.IsOutOfBounds());
     EXPECT_EQ(1u, capture.Count());
+}
+
+TEST(CachedReader, LongReadsDeliverEveryByteAtAnyDistanceBetweenSourceAndDestination)
+{
+    // Long copies go in pieces when the destination lies just after the
+    // source within a page: lengths around the piece size, every distance
+    // of a cache line either side, read inline and positioned.
+    constexpr uint64_t kSize = 3 * 4096;
+    FakeBlockSource source(kSize, kSize);
+    std::vector<uint8_t> out(kSize + 2 * 4096);
+    const uintptr_t sourceAt = reinterpret_cast<uintptr_t>(source.m_Bytes.data());
+    for (uint64_t length : {2047u, 2048u, 2049u, 4096u, 6001u})
+    {
+        for (int ahead = -64; ahead <= 64; ++ahead)
+        {
+            // The destination whose page offset is `ahead` bytes after the source's.
+            const uintptr_t base = reinterpret_cast<uintptr_t>(out.data()) + 4096;
+            const uintptr_t wanted = (sourceAt + static_cast<uintptr_t>(ahead)) & 4095;
+            uint8_t* dst = reinterpret_cast<uint8_t*>(base - (base & 4095) + wanted);
+            CachedReader reader;
+            reader.InitRead(&source, 0, kSize);
+            std::fill(out.begin(), out.end(), uint8_t{0});
+            reader.Read(dst, length);
+            EXPECT_EQ(Expected(source, 0, length), std::vector<uint8_t>(dst, dst + length)) << length << " " << ahead;
+            reader.ReadBytes(dst, 1, length);
+            EXPECT_EQ(Expected(source, 1, length), std::vector<uint8_t>(dst, dst + length)) << length << " " << ahead;
+            EXPECT_EQ(0u, dst[length]) << length << " " << ahead;
+            reader.End();
+        }
+    }
 }
 
 TEST(CacheReaderBase, AddressOfMemoryIsAnErrorInTheBase)

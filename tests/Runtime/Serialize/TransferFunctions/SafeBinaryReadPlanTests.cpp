@@ -4,6 +4,7 @@
 // running type of a parent, the fields and types the class asks) is seen.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -357,6 +358,47 @@ TEST_F(SafeBinaryReadPlanTest, AClassAskingOtherFieldsOrTypesIsReadByWhatItAsks)
     tree.Tree().SetNameString(TypeTreeIterator(&tree.Tree(), tree.Tree().GetData(), 1), "m_Other");
     EXPECT_EQ(0, ReadPlanCounter<int32_t>(reader, tree, "m_Count", "int"));
     EXPECT_EQ(41, ReadPlanCounter<int32_t>(reader, tree, "m_Other", "int"));
+}
+
+TEST_F(SafeBinaryReadPlanTest, TreesWrittenInPlaceOrMadeAgainAtTheSameAddressAreReadByTheirNewLayout)
+{
+    SafeBinaryRead reader;
+    std::optional<StoredTreeBuilder> tree;
+    tree.emplace();
+    BuildPlanCounterTree(*tree);
+    const TypeTreeData* const body = tree->Tree().GetData();
+    // Each reading twice: recorded, then replayed.
+    auto readTwice = [&](int32_t expected, const char* what) {
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(expected, ReadPlanCounter<int32_t>(reader, *tree, "m_Count", "int")) << what << " pass " << pass;
+    };
+    readTwice(41, "as built");
+    // A node's name written directly: the field is gone, then back.
+    const uint32_t countName = tree->Node(1).m_FieldNameOffset;
+    tree->Node(1).m_FieldNameOffset = tree->Node(2).m_FieldNameOffset;
+    readTwice(0, "renamed node");
+    tree->Node(1).m_FieldNameOffset = countName;
+    readTwice(41, "node restored");
+    // A node's type written directly: a type nothing converts from.
+    tree->Node(1).m_TypeNameOffset = tree->Node(0).m_TypeNameOffset;
+    readTwice(0, "retyped node");
+    // The name's characters rewritten in the tree's own buffer.
+    BuildPlanCounterTree(tree.emplace());
+    readTwice(41, "built again");
+    ASSERT_EQ(0u, tree->Node(1).m_FieldNameOffset & kCommonStringReferenceBit);
+    auto nameText = [&] { return tree->Tree().GetData()->m_StringBuffer.data() + tree->Node(1).m_FieldNameOffset; };
+    ASSERT_STREQ("m_Count", nameText());
+    nameText()[2] = 'K';
+    readTwice(0, "name text rewritten");
+    nameText()[2] = 'C';
+    readTwice(41, "name text restored");
+    // Another layout made at the freed tree's address: m_Count now stands
+    // where the string's length is stored.
+    tree.reset();
+    tree.emplace();
+    ASSERT_EQ(body, tree->Tree().GetData());
+    tree->Open("Base", "Counter").Leaf("m_Other", "int", 4).Leaf("m_Count", "int", 4).Close();
+    readTwice(1, "other layout at the same address");
 }
 
 TEST_F(SafeBinaryReadPlanTest, NamesRewrittenAtTheSameAddressAreReadByTheirNewText)

@@ -7,6 +7,7 @@
 // and however the source cuts its blocks.
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/Containers/CoreString.h"
@@ -249,5 +250,22 @@ TEST_F(SafeBinaryReadSequentialTest, ReplayedObjectsReadTheirOwnValues)
     EXPECT_TRUE(huge.outOfBounds);
     EXPECT_TRUE(huge.values.empty());
     EXPECT_EQ(-1, huge.storedEnd);
+    // A text whose stored length cannot be (it follows m_A and m_Position)
+    // fails as a fresh reader fails, and the next object reads again.
+    constexpr size_t kTextLengthAt = 16;
+    for (int32_t length : {-1, 0x7fffffff, 1000})
+    {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> bytes = ProbeBytes(5, false, 2).Bytes();
+        std::memcpy(bytes.data() + kTextLengthAt, &length, sizeof(length));
+        SafeBinaryRead fresh;
+        const ProbeRead expected = ReadProbe(fresh, tree, bytes, Asks::kEveryField, 0, 4096);
+        EXPECT_TRUE(expected.outOfBounds);
+        EXPECT_TRUE(expected == ReadProbe(reader, tree, bytes, Asks::kEveryField, 0, 4096));
+        const ProbeRead again = ReadProbe(reader, tree, ProbeBytes(6, false, 3).Bytes(), Asks::kEveryField, 0, 4096);
+        EXPECT_FALSE(again.outOfBounds);
+        EXPECT_EQ(106, again.a);
+        EXPECT_EQ((std::vector<int32_t>{6, 16, 26}), again.values);
+    }
 }
 } // namespace
