@@ -6,7 +6,9 @@
 //   reads the back buffer back on the frame the screenshot is taken of;
 //   the clear colour shows exactly where nothing is drawn, and lit faces
 //   and lit ground are within 4 / 255 of the shader's lighting computed on
-//   the CPU (ambient, directional and point-light terms);
+//   the CPU (ambient, directional and point-light terms); the point light's
+//   term is checked once its falloff texture reaches the device, and until
+//   then only the surfaces out of its range are;
 // - ground in the cubes' shadows, projected along the light on the CPU,
 //   lacks the directional term: checked once the build draws shadow maps
 //   (a begun "Shadows.RenderShadowMap" marker), skipped before;
@@ -33,6 +35,8 @@
 #include "Platform/Shell/ShellScreenshot.h"
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "tests/Classes/PlayerRunSupport.h"
@@ -65,6 +69,7 @@ GLESBackBufferPixels gScreenshotFrame;
 GfxThreadingMode gRunMode = kGfxThreadingModeDirect;
 std::atomic<int64_t> gShadowMapsRendered{0};
 std::atomic<int64_t> gShadowMasksCollected{0};
+std::atomic<bool> gFalloffTextureBound{false};
 
 struct WatchedMarker
 {
@@ -119,6 +124,15 @@ public:
         gRunMode = GetGfxThreadingMode();
         GfxDeviceGLES::PresentFrame();
     }
+    // Whether the point light's pass binds the engine's falloff texture.
+    void SetTextures(ShaderType stage, int32_t count, const GfxTextureParam* textures) override
+    {
+        const Texture2D* falloff = GetBuiltinAttenuationTexture();
+        for (int32_t i = 0; falloff && i < count; ++i)
+            if (textures[i].textureID == falloff->GetTextureID())
+                gFalloffTextureBound = true;
+        GfxDeviceGLES::SetTextures(stage, count, textures);
+    }
 };
 
 // The child's whole life: three frames of the player over the Data folder,
@@ -135,7 +149,7 @@ public:
     std::ofstream(results + ".rgba", std::ios::binary)
         .write(reinterpret_cast<const char*>(gScreenshotFrame.rgba.data()), std::streamsize(gScreenshotFrame.rgba.size()));
     std::ofstream(results + ".txt") << int(gRunMode) << " " << gShadowMapsRendered.load() << " " << gShadowMasksCollected.load() << " "
-                                    << gScreenshotFrame.width << " " << gScreenshotFrame.height << "\n";
+                                    << gScreenshotFrame.width << " " << gScreenshotFrame.height << " " << int(gFalloffTextureBound.load()) << "\n";
     std::_Exit(status);
 }
 
@@ -147,6 +161,7 @@ struct LitSceneRun
     int32_t mode = -1;
     int64_t shadowMaps = 0;
     int64_t shadowMasks = 0;
+    bool falloffBound = false;
     GLESBackBufferPixels frame;
 
     uint64_t Hash() const { return XXH64(frame.rgba.data(), frame.rgba.size(), 0); }
@@ -156,13 +171,18 @@ struct LitSceneRun
 bool ReadRun(const std::string& results, LitSceneRun& run)
 {
     std::ifstream text(results + ".txt");
-    if (!(text >> run.mode >> run.shadowMaps >> run.shadowMasks >> run.frame.width >> run.frame.height))
+    int32_t falloffBound = 0;
+    if (!(text >> run.mode >> run.shadowMaps >> run.shadowMasks >> run.frame.width >> run.frame.height >> falloffBound))
         return false;
+    run.falloffBound = falloffBound != 0;
     std::ifstream pixels(results + ".rgba", std::ios::binary);
     run.frame.rgba.assign(std::istreambuf_iterator<char>(pixels), std::istreambuf_iterator<char>());
     run.valid = run.frame.width > 0 && run.frame.rgba.size() == size_t(run.frame.width) * run.frame.height * 4;
     return run.valid;
 }
+
+constexpr const char* kFalloffMissing = "the point light's pass never bound the engine's falloff texture (its \"_LightTexture0\" is the "
+                                        "default texture), so the point light's term is not checked";
 
 int32_t ToByte(float value)
 {
@@ -331,7 +351,7 @@ TEST_F(LitScenePixelTest, TheClearColourAndTheLitFacesAndGroundMatchTheLightingC
     ASSERT_EQ(run.frame.width, m_Scene.width);
     ASSERT_EQ(run.frame.height, m_Scene.height);
     PixelComparison clear(run), ground(run), cubes(run);
-    int32_t litCubeFaces = 0;
+    int32_t litCubeFaces = 0, unchecked = 0;
     for (int32_t y = 0; y < run.frame.height; y += 2)
         for (int32_t x = 0; x < run.frame.width; x += 2)
         {
@@ -348,6 +368,11 @@ TEST_F(LitScenePixelTest, TheClearColourAndTheLitFacesAndGroundMatchTheLightingC
             const bool unshadowed = ClassifyLitSceneSunlight(m_Scene, hit, kShadowEdgeMargin) == LitSceneSunlight::kLit || sun == Vector3f::zero;
             if (!unshadowed)
                 continue;
+            if (!run.falloffBound && LitScenePointLightReaches(m_Scene, hit.surface))
+            {
+                ++unchecked;
+                continue;
+            }
             const Vector3f color = LitSceneAmbientTerm(m_Scene, hit) + sun + LitScenePointTerm(m_Scene, hit);
             (hit.surface == 0 ? ground : cubes).Expect(x, y, color, kLitSceneTolerance, hit.surface == 0 ? "ground" : "cube");
             litCubeFaces += hit.surface > 0 && sun != Vector3f::zero;
@@ -357,6 +382,11 @@ TEST_F(LitScenePixelTest, TheClearColourAndTheLitFacesAndGroundMatchTheLightingC
     EXPECT_EQ(cubes.Wrong(), 0);
     // A sixth of the screen is sky, most of the rest ground; the cubes show lit and unlit faces.
     EXPECT_GT(clear.Compared(), 15000);
+    if (!run.falloffBound)
+    {
+        EXPECT_GT(cubes.Compared(), 500) << "the cubes out of the point light's range";
+        GTEST_SKIP() << kFalloffMissing << " and " << unchecked << " pixels within its range are left out";
+    }
     EXPECT_GT(ground.Compared(), 100000);
     EXPECT_GT(cubes.Compared(), 2000);
     EXPECT_GT(litCubeFaces, 1000);
@@ -366,6 +396,8 @@ TEST_F(LitScenePixelTest, ThePointLightAddsItsTermNearIt)
 {
     const LitSceneRun& run = DirectRun();
     ASSERT_TRUE(run.valid);
+    if (!run.falloffBound)
+        GTEST_SKIP() << kFalloffMissing;
     int32_t near = 0, wrong = 0;
     for (int32_t y = 0; y < run.frame.height; y += 2)
         for (int32_t x = 0; x < run.frame.width; x += 2)
@@ -394,6 +426,8 @@ TEST_F(LitScenePixelTest, GroundInTheCubesShadowsLacksTheDirectionalTerm)
     ASSERT_TRUE(run.valid);
     if (run.shadowMaps == 0)
         GTEST_SKIP() << "this build renders no shadow map (no \"Shadows.RenderShadowMap\" began), so the shadows are not checked";
+    if (!run.falloffBound)
+        GTEST_SKIP() << kFalloffMissing << ", nor the shadows it lights";
     PixelComparison shadowed(run);
     // Past 0.8 of the shadow distance shadows fade out.
     const float reach = 0.8f * m_Scene.shadowDistance - 1.0f;

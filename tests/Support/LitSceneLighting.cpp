@@ -166,6 +166,26 @@ LitSceneSunlight ClassifyLitSceneSunlight(const LitScene& scene, const LitSceneH
     return result;
 }
 
+bool LitScenePointLightReaches(const LitScene& scene, int32_t surface)
+{
+    if (surface < 0)
+        return false;
+    Vector3f center(0.0f, 0.0f, 0.0f), half(scene.groundHalfSize, 0.0f, scene.groundHalfSize);
+    if (surface > 0)
+    {
+        const LitSceneCube& cube = scene.cubes[size_t(surface - 1) / 6];
+        center = cube.center;
+        half = Vector3f(cube.size, cube.size, cube.size) * 0.5f;
+    }
+    float distanceSquared = 0.0f;
+    for (int32_t axis = 0; axis < 3; ++axis)
+    {
+        const float outside = std::max(std::fabs(scene.pointPosition[axis] - center[axis]) - half[axis], 0.0f);
+        distanceSquared += outside * outside;
+    }
+    return distanceSquared <= scene.pointRange * scene.pointRange;
+}
+
 float LitSceneCameraDistance(const LitScene& scene, const Vector3f& position)
 {
     return Magnitude(position - scene.cameraPosition);

@@ -38,5 +38,9 @@ enum class LitSceneSunlight
 // through another cube, with a world-space margin around each cube's box.
 LitSceneSunlight ClassifyLitSceneSunlight(const LitScene& scene, const LitSceneHit& hit, float margin);
 
+// Whether the point light's range touches the surface's box (the ground, a
+// cube): only those can take its additional pass.
+bool LitScenePointLightReaches(const LitScene& scene, int32_t surface);
+
 // Distance from the camera.
 float LitSceneCameraDistance(const LitScene& scene, const Vector3f& position);
