@@ -290,12 +290,9 @@ protected:
 
     void BuildScene()
     {
-        const std::string shader = ReadLitShaderSource();
-        ASSERT_FALSE(shader.empty()) << "the lit shader's source is read from the source tree";
         const fs::path content = fs::path(m_Root) / "content";
-        fs::create_directories(content / "shaders");
-        for (const auto& [name, text] : MakeLitSceneSources(m_Scene, shader))
-            std::ofstream(content / name) << text;
+        std::string error;
+        ASSERT_TRUE(WriteLitSceneContent(content.string(), m_Scene, error)) << error;
         const std::string builder = (fs::path(m_Player).parent_path() / "quarn-content").string();
         const PlayerChildRun built = SpawnPlayerChild(builder, {content.string(), Data(), "--compression", "none"}, m_Root + "/build.txt",
                                                       m_Root + "/build-errors.txt");

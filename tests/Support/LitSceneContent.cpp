@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include "tests/Support/SourceTree.h"
+#include "tools/ContentBuilder/JsonSource.h"
 
 namespace
 {
@@ -164,13 +165,40 @@ std::string LevelSource(const LitScene& scene)
     return level + "]\n";
 }
 
-const char kLitSceneManifest[] = R"({
+// The scene's files, then the game's default resources.
+std::string ManifestSource(const std::string& defaultResourcesEntry)
+{
+    return R"({
     "files": [
         {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
         {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json", "shaders": [{"id": 20, "source": "shaders/Lit-Diffuse.shader.json"}]},
-        {"name": "level0", "source": "level0.json"}
+        {"name": "level0", "source": "level0.json"},
+        )" + defaultResourcesEntry + R"(
     ]
 })";
+}
+
+constexpr const char* kLitSceneDefaultResourcesName = "quarn default resources";
+
+std::string ReadLitSceneSourceFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Every "image" file an object of the source names.
+void CollectLitSceneImages(const JsonValue& value, std::vector<std::string>& images)
+{
+    for (const JsonValue& item : value.items)
+        CollectLitSceneImages(item, images);
+    for (const JsonMember& member : value.members)
+    {
+        if (member.name == "image" && member.value.kind == JsonValue::kString)
+            images.push_back(member.value.text);
+        else
+            CollectLitSceneImages(member.value, images);
+    }
+}
 
 // Forward rendering and cascaded shadow maps on every tier.
 std::string ManagersSource(const LitScene& scene)
@@ -226,17 +254,77 @@ LitScene MakeLitSceneGrid(int32_t count)
     return scene;
 }
 
-std::string ReadLitShaderSource()
+bool ReadLitSceneGameSources(LitSceneGameSources& out, std::string& error)
 {
-    std::ifstream file(SourceFolder() / "game" / "content" / "shaders" / "Lit-Diffuse.shader.json");
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const std::filesystem::path content = SourceFolder() / "game" / "content";
+    out = LitSceneGameSources();
+    out.litShader = ReadLitSceneSourceFile(content / "shaders" / "Lit-Diffuse.shader.json");
+    JsonValue manifest;
+    ContentError parseError;
+    if (out.litShader.empty() || !ReadJsonSource((content / "manifest.json").string(), "manifest.json", manifest, parseError))
+        return (error = "the game's content is not in the source tree (" + content.string() + ")"), false;
+    const JsonValue* files = manifest.Find("files");
+    for (size_t i = 0; files && i < files->items.size(); ++i)
+    {
+        const JsonValue& entry = files->items[i];
+        const JsonValue* name = entry.Find("name");
+        const JsonValue* source = entry.Find("source");
+        if (!name || name->text != kLitSceneDefaultResourcesName || !source)
+            continue;
+        std::vector<std::string> names = {source->text};
+        std::string shaders;
+        if (const JsonValue* list = entry.Find("shaders"))
+            for (const JsonValue& shader : list->items)
+            {
+                const JsonValue* id = shader.Find("id");
+                const JsonValue* file = shader.Find("source");
+                if (!id || !file || !id->isInteger)
+                    return (error = "a default-resources shader of the game's manifest has no id or source"), false;
+                shaders += std::string(shaders.empty() ? "" : ", ") + R"({"id": )" + std::to_string(id->signedValue) + R"(, "source": ")" +
+                           file->text + R"("})";
+                names.push_back(file->text);
+            }
+        JsonValue resources;
+        if (!ReadJsonSource((content / source->text).string(), source->text, resources, parseError))
+            return (error = parseError.ToString()), false;
+        CollectLitSceneImages(resources, names);
+        out.defaultResourcesEntry = R"({"name": ")" + std::string(kLitSceneDefaultResourcesName) + R"(", "source": ")" + source->text +
+                                    R"(", "shaders": [)" + shaders + "]}";
+        for (const std::string& file : names)
+        {
+            out.defaultResourcesFiles.emplace_back(file, ReadLitSceneSourceFile(content / file));
+            if (out.defaultResourcesFiles.back().second.empty())
+                return (error = "the game's content has no " + file), false;
+        }
+        return true;
+    }
+    return (error = std::string("the game's manifest has no \"") + kLitSceneDefaultResourcesName + "\""), false;
 }
 
-std::vector<std::pair<std::string, std::string>> MakeLitSceneSources(const LitScene& scene, const std::string& litShaderSource)
+std::vector<std::pair<std::string, std::string>> MakeLitSceneSources(const LitScene& scene, const LitSceneGameSources& game)
 {
-    return {{"manifest.json", kLitSceneManifest},
-            {"globalgamemanagers.json", ManagersSource(scene)},
-            {"globalgamemanagers.assets.json", kLitScenePreload},
-            {"level0.json", LevelSource(scene)},
-            {"shaders/Lit-Diffuse.shader.json", litShaderSource}};
+    std::vector<std::pair<std::string, std::string>> files = {{"manifest.json", ManifestSource(game.defaultResourcesEntry)},
+                                                              {"globalgamemanagers.json", ManagersSource(scene)},
+                                                              {"globalgamemanagers.assets.json", kLitScenePreload},
+                                                              {"level0.json", LevelSource(scene)},
+                                                              {"shaders/Lit-Diffuse.shader.json", game.litShader}};
+    files.insert(files.end(), game.defaultResourcesFiles.begin(), game.defaultResourcesFiles.end());
+    return files;
+}
+
+bool WriteLitSceneContent(const std::string& folder, const LitScene& scene, std::string& error)
+{
+    LitSceneGameSources game;
+    if (!ReadLitSceneGameSources(game, error))
+        return false;
+    for (const auto& [name, text] : MakeLitSceneSources(scene, game))
+    {
+        const std::filesystem::path path = std::filesystem::path(folder) / name;
+        std::error_code made;
+        std::filesystem::create_directories(path.parent_path(), made);
+        std::ofstream file(path, std::ios::binary);
+        if (!file.write(text.data(), std::streamsize(text.size())))
+            return (error = "cannot write " + path.string()), false;
+    }
+    return true;
 }

@@ -6,9 +6,8 @@
 // 20 units, one cascade, low resolution, cascaded shadow maps on). The same
 // record gives the numbers tests light the scene with on the CPU.
 //
-//     const LitScene scene = MakeLitTestScene();
-//     for (const auto& [name, text] : MakeLitSceneSources(scene, ReadLitShaderSource()))
-//         write text into content/name ...
+//     WriteLitSceneContent(root + "/content", MakeLitTestScene(), error);
+//     then quarn-content root/content root/bundle/Data
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -66,11 +65,25 @@ LitScene MakeLitTestScene();
 // The same scene with a grid of count smaller cubes over the ground.
 LitScene MakeLitSceneGrid(int32_t count);
 
-// The shader source game/content/shaders/Lit-Diffuse.shader.json, read from
-// the source tree of the build; empty when it cannot be read.
-std::string ReadLitShaderSource();
+// What the scene takes from the game's content folder in the source tree
+// of the build: the lit shader's source, and the game's default resources
+// (the built-in shaders and their textures the player's own passes find).
+struct LitSceneGameSources
+{
+    std::string litShader;
+    // The default resources' entry of the game's manifest, as JSON.
+    std::string defaultResourcesEntry;
+    // The files it names, by their names in the content folder.
+    std::vector<std::pair<std::string, std::string>> defaultResourcesFiles;
+};
+// False with the reason when the game's content cannot be read.
+bool ReadLitSceneGameSources(LitSceneGameSources& out, std::string& error);
 
-// The content folder's files by name: "manifest.json", the global managers
-// and their assets (the lit shader at id 20), "level0.json" and the shader
-// under "shaders/".
-std::vector<std::pair<std::string, std::string>> MakeLitSceneSources(const LitScene& scene, const std::string& litShaderSource);
+// The content folder's files by name (some under "shaders/" and
+// "textures/"): "manifest.json", the global managers and their assets (the
+// lit shader at id 20), "level0.json", the lit shader and the game's
+// default resources.
+std::vector<std::pair<std::string, std::string>> MakeLitSceneSources(const LitScene& scene, const LitSceneGameSources& game);
+// The scene's content folder written at the path (made with its folders);
+// false with the reason when the game's content cannot be read.
+bool WriteLitSceneContent(const std::string& folder, const LitScene& scene, std::string& error);

@@ -12,7 +12,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "tests/Support/GLESBackBufferReadback.h"
 #include "tests/Support/LitSceneContent.h"
-#include "tests/Support/SourceTree.h"
 
 extern char** environ;
 
@@ -45,14 +44,10 @@ bool Spawn(const std::vector<std::string>& command, const std::string& log)
 // beside the benchmark's folder; the error, empty when built.
 std::string BuildScene(const std::string& root, int32_t cubes)
 {
-    std::ifstream shaderFile(SourceFolder() / "game" / "content" / "shaders" / "Lit-Diffuse.shader.json");
-    const std::string shader{std::istreambuf_iterator<char>(shaderFile), std::istreambuf_iterator<char>()};
-    if (shader.empty())
-        return "the lit shader's source is not found in the source tree";
     const fs::path content = fs::path(root) / "content";
-    fs::create_directories(content / "shaders");
-    for (const auto& [name, text] : MakeLitSceneSources(MakeLitSceneGrid(cubes), shader))
-        std::ofstream(content / name) << text;
+    std::string written;
+    if (!WriteLitSceneContent(content.string(), MakeLitSceneGrid(cubes), written))
+        return written;
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     const std::string builder = (program.parent_path().parent_path() / "quarn-content").string();
