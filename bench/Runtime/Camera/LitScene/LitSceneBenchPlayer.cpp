@@ -1,4 +1,5 @@
 #include "bench/Runtime/Camera/LitScene/LitSceneBenchPlayer.h"
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include "Classes/ProcessEntry.h"
 #include "Platform/Shell/ShellGLContext.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "tests/Support/GLESBackBufferReadback.h"
 #include "tests/Support/LitSceneContent.h"
@@ -79,27 +81,33 @@ void LitSceneBenchDevice::PresentFrame()
 void LitSceneBenchDevice::DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* vertexStreams, const int32_t* strides,
                                       int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
 {
-    if (m_Recording && (rangeCount != 1 || streamCount > kMaxVertexStreams))
-        ++m_Unrecorded;
-    else if (m_Recording)
+    if (m_Recording)
     {
-        LitBenchDraw& draw = m_Draws.emplace_back();
-        draw.target = m_Target;
-        draw.invertProjection = m_Invert;
-        draw.world = GetWorldMatrix();
-        draw.view = GetViewMatrix();
-        draw.projection = GetProjectionMatrix();
-        draw.programs = m_Programs;
-        draw.indices = indices;
-        draw.indexSize = indexSize;
-        for (int32_t i = 0; i < streamCount; ++i)
+        // A pass set since the last draw is kept; draws under one pass share it.
+        if (m_Passes.empty() || m_Passes.back().programs != m_Pass.programs || m_Passes.back().params != m_Pass.params ||
+            m_Passes.back().values != m_Pass.values)
+            m_Passes.push_back(m_Pass);
+        for (int32_t r = 0; r < rangeCount; ++r)
         {
-            draw.streams[i] = vertexStreams[i];
-            draw.strides[i] = strides[i];
+            LitBenchDraw& draw = m_Draws.emplace_back();
+            draw.target = m_Target;
+            draw.invertProjection = m_Invert;
+            draw.world = GetWorldMatrix();
+            draw.view = GetViewMatrix();
+            draw.projection = GetProjectionMatrix();
+            draw.pass = m_Passes.size() - 1;
+            draw.states = m_States;
+            draw.indices = indices;
+            draw.indexSize = indexSize;
+            for (int32_t i = 0; i < streamCount && i < kMaxVertexStreams; ++i)
+            {
+                draw.streams[i] = vertexStreams[i];
+                draw.strides[i] = strides[i];
+            }
+            draw.streamCount = std::min(streamCount, kMaxVertexStreams);
+            draw.range = ranges[r];
+            draw.declaration = declaration;
         }
-        draw.streamCount = streamCount;
-        draw.range = ranges[0];
-        draw.declaration = declaration;
     }
     GfxDeviceGLES::DrawBuffers(indices, indexSize, vertexStreams, strides, streamCount, ranges, rangeCount, declaration);
 }
@@ -119,8 +127,17 @@ void LitSceneBenchDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 
 void LitSceneBenchDevice::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* values)
 {
+    // Kept at every call: a recorded frame's first draw may use a pass set before it.
+    // Each stage with parameters wrote its values after the previous stage's.
+    const uint8_t* end = values;
     for (int32_t stage = 0; stage < kShaderTypeCount; ++stage)
-        m_Programs[size_t(stage)] = programs ? programs[stage] : nullptr;
+    {
+        m_Pass.programs[size_t(stage)] = programs ? programs[stage] : nullptr;
+        m_Pass.params[size_t(stage)] = params ? params[stage] : nullptr;
+        if (end && m_Pass.params[size_t(stage)])
+            end = SkipProgramValues(*m_Pass.params[size_t(stage)], end);
+    }
+    m_Pass.values.assign(values, end);
     GfxDeviceGLES::SetShadersThreadable(programs, params, values);
 }
 
@@ -130,11 +147,36 @@ void LitSceneBenchDevice::SetInvertProjectionMatrix(bool invert)
     GfxDeviceGLES::SetInvertProjectionMatrix(invert);
 }
 
+void LitSceneBenchDevice::SetBlendState(const CachedBlendState* state)
+{
+    m_States.blend = state;
+    GfxDeviceGLES::SetBlendState(state);
+}
+
+void LitSceneBenchDevice::SetRasterState(const CachedRasterState* state)
+{
+    m_States.raster = state;
+    GfxDeviceGLES::SetRasterState(state);
+}
+
+void LitSceneBenchDevice::SetDepthState(const CachedDepthState* state)
+{
+    m_States.depth = state;
+    GfxDeviceGLES::SetDepthState(state);
+}
+
+void LitSceneBenchDevice::SetStencilState(const CachedStencilState* state, int32_t stencilRef)
+{
+    m_States.stencil = state;
+    m_States.stencilRef = stencilRef;
+    GfxDeviceGLES::SetStencilState(state, stencilRef);
+}
+
 void LitSceneBenchDevice::StartRecording()
 {
     m_Draws.clear();
     m_Clears.clear();
-    m_Unrecorded = 0;
+    m_Passes.clear();
     m_Recording = true;
 }
 

@@ -18,13 +18,34 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+// Programs and their values as a pass set them while recording.
+struct LitBenchPass
+{
+    std::array<GpuProgram*, kShaderTypeCount> programs{};
+    std::array<const GpuProgramParameters*, kShaderTypeCount> params{};
+    std::vector<uint8_t> values;
+};
+
+// The render states in effect.
+struct LitBenchStates
+{
+    const CachedBlendState* blend = nullptr;
+    const CachedDepthState* depth = nullptr;
+    const CachedRasterState* raster = nullptr;
+    const CachedStencilState* stencil = nullptr;
+    int32_t stencilRef = 0;
+    bool operator==(const LitBenchStates&) const = default;
+};
+
 // One draw the device was asked for while recording, with what it drew with.
 struct LitBenchDraw
 {
     RenderTargetSetup target;
     bool invertProjection = false;
     Matrix4x4f world, view, projection;
-    std::array<GpuProgram*, kShaderTypeCount> programs{};
+    // Index of the pass in effect.
+    size_t pass = 0;
+    LitBenchStates states;
     GfxBuffer* indices = nullptr;
     uint32_t indexSize = 0;
     GfxBuffer* streams[kMaxVertexStreams] = {};
@@ -46,8 +67,8 @@ struct LitBenchClear
     int32_t stencil = 0;
 };
 
-// The player's device: records the draws and clears of a frame when asked
-// to, and knows the programs and targets last set.
+// The player's device: records the draws, clears and passes of a frame
+// when asked to.
 class LitSceneBenchDevice final : public GfxDeviceGLES
 {
 public:
@@ -59,24 +80,27 @@ public:
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* values) override;
     void SetInvertProjectionMatrix(bool invert) override;
+    void SetBlendState(const CachedBlendState* state) override;
+    void SetRasterState(const CachedRasterState* state) override;
+    void SetDepthState(const CachedDepthState* state) override;
+    void SetStencilState(const CachedStencilState* state, int32_t stencilRef) override;
 
     void StartRecording();
     void StopRecording() { m_Recording = false; }
     const std::vector<LitBenchDraw>& RecordedDraws() const { return m_Draws; }
     const std::vector<LitBenchClear>& RecordedClears() const { return m_Clears; }
-    // Draws of several ranges, which the recording does not keep.
-    int32_t UnrecordedDraws() const { return m_Unrecorded; }
-    const std::array<GpuProgram*, kShaderTypeCount>& LastPrograms() const { return m_Programs; }
+    const std::vector<LitBenchPass>& RecordedPasses() const { return m_Passes; }
 
 private:
     int32_t m_Presents = 0;
     bool m_Recording = false;
     bool m_Invert = false;
-    int32_t m_Unrecorded = 0;
     RenderTargetSetup m_Target;
-    std::array<GpuProgram*, kShaderTypeCount> m_Programs{};
+    LitBenchStates m_States;
+    LitBenchPass m_Pass;
     std::vector<LitBenchDraw> m_Draws;
     std::vector<LitBenchClear> m_Clears;
+    std::vector<LitBenchPass> m_Passes;
 };
 
 // Builds the scene of that many cubes and plays it; the work runs once,
