@@ -13,6 +13,8 @@ Type gQualitySettingsType;
 // The upload ring's size in MB and its time slice in ms stay within what a device can take.
 constexpr int32_t kMaximumUploadBufferMB = 2047;
 constexpr int32_t kMaximumUploadTimeSliceMs = 33;
+// Shadow resolutions run from 0 (low) to 3 (very high): the map size is shifted by 3 minus it.
+constexpr int32_t kMaximumShadowResolution = 3;
 } // namespace
 
 QualitySettings::QualitySettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
@@ -45,6 +47,7 @@ void QualitySettings::CheckConsistency()
     m_CurrentQuality = 0;
     m_Level.asyncUploadTimeSlice = std::clamp(m_Level.asyncUploadTimeSlice, 1, kMaximumUploadTimeSliceMs);
     m_Level.asyncUploadBufferSize = std::clamp(m_Level.asyncUploadBufferSize, 1, kMaximumUploadBufferMB);
+    m_Level.shadowResolution = std::clamp(m_Level.shadowResolution, 0, kMaximumShadowResolution);
 }
 
 template <class TransferFunction>
@@ -59,6 +62,10 @@ void QualitySettings::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(m_Level.antiAliasing, "antiAliasing");
     transfer.Transfer(m_Level.resolutionScalingFixedDPIFactor, "resolutionScalingFixedDPIFactor");
+    transfer.Transfer(m_Level.shadows, "shadows");
+    transfer.Transfer(m_Level.shadowResolution, "shadowResolution");
+    transfer.Transfer(m_Level.shadowCascades, "shadowCascades");
+    transfer.Transfer(m_Level.shadowDistance, "shadowDistance");
 }
 
 IMPLEMENT_OBJECT_TRANSFER(QualitySettings)

@@ -5,7 +5,6 @@
 // OpenGL ES device the hashes of the back buffer's pixels at each present.
 // The two runs' hashes must be equal.
 #include <gtest/gtest.h>
-#include <GLES3/gl3.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +19,9 @@
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Platform/Shell/ShellGLContext.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/GfxDevice/opengles/ContextGLES.h"
-#include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLESShell.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
+#include "tests/Support/GLESBackBufferReadback.h"
 
 namespace
 {
@@ -104,46 +101,21 @@ GfxDevice* MakeFrameHashDevice(int32_t /*deviceType*/)
 }
 
 // The player's OpenGL ES device that hashes the pixels of the shell's back
-// buffer, read back through its own framebuffer cache, before each present.
+// buffer before each present.
 class PixelHashDeviceGLES final : public GfxDeviceGLES
 {
 public:
     void PresentFrame() override
     {
-        gPresentedFrameHashes.push_back(BackBufferPixelHash());
+        gPresentedFrameHashes.push_back(ReadGLESBackBuffer(*this, m_Pixels) ? XXH64(m_Pixels.rgba.data(), m_Pixels.rgba.size(), 0) : 0);
         gPresentedFrameLines.emplace_back();
         gRunMode = GetGfxThreadingMode();
         GfxDeviceGLES::PresentFrame();
     }
 
 private:
-    uint64_t BackBufferPixelHash()
-    {
-        const RenderSurfaceBase* color = GetBackBufferColor();
-        const GLESFramebufferRegistration* registration = color ? FindFramebuffer(color) : nullptr;
-        if (!registration || color->width == 0 || color->height == 0)
-            return 0;
-        BindFramebuffer(kGLESReadFramebuffer, registration->framebuffer, GetCurrentContext());
-        m_Pixels.resize(size_t(color->width) * color->height * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, color->width, color->height, GL_RGBA, GL_UNSIGNED_BYTE, m_Pixels.data());
-        return XXH64(m_Pixels.data(), m_Pixels.size(), 0);
-    }
-
-    std::vector<uint8_t> m_Pixels;
+    GLESBackBufferPixels m_Pixels;
 };
-
-GfxDevice* MakePixelHashDevice(int32_t deviceType)
-{
-    const int32_t level = ChooseContextLevelGLES(deviceType, GetGfxDeviceGLESShell().getSelectedRenderingAPI());
-    void* memory = AllocateMemory(sizeof(PixelHashDeviceGLES), alignof(PixelHashDeviceGLES), kMemGfxDevice, 0, __FILE__, __LINE__);
-    auto* device = new (memory) PixelHashDeviceGLES();
-    if (device->Init(level))
-        return device;
-    device->~PixelHashDeviceGLES();
-    FreeMemory(device, kMemGfxDevice);
-    return nullptr;
-}
 
 // The child's whole life: the player over the Data folder, its frame hashes
 // printed and written to the file, its exit status the player's.
@@ -266,7 +238,7 @@ TEST_F(PlayerRenderThreadTest, DirectAndThreadedRunsOnTheOpenGLESDevicePresentEq
 {
     if (const char* reason = ShellGLUnavailableReason())
         GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
-    const std::vector<std::string> lines = ExpectEqualHashesOfBothRuns("pixels", &MakePixelHashDevice);
+    const std::vector<std::string> lines = ExpectEqualHashesOfBothRuns("pixels", &MakeGLESDeviceForTests<PixelHashDeviceGLES>);
     // 0 stands for a back buffer that could not be read.
     for (size_t present = 1; present < lines.size(); ++present)
         EXPECT_NE(lines[present], "0") << "present " << present - 1;

@@ -71,6 +71,20 @@ void AddStageVariant(SerializedProgram& program, uint32_t blobIndex, const Shade
     sub.m_GpuProgramType = static_cast<int8_t>(kGpuProgramTypeGLES3);
     sub.m_KeywordSet = keywords;
 }
+
+// The program's text with "#define KEYWORD 1" for each of the variant's keywords
+// after its first line (the version line, which must stay first).
+std::string DefineVariantKeywords(const std::string& text, const std::vector<std::string>& keywords)
+{
+    if (keywords.empty())
+        return text;
+    const size_t lineEnd = text.find('\n');
+    const size_t split = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+    std::string defines = lineEnd == std::string::npos ? "\n" : "";
+    for (const std::string& keyword : keywords)
+        defines += "#define " + keyword + " 1\n";
+    return text.substr(0, split) + defines + text.substr(split);
+}
 } // namespace
 
 bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, ContentError& error, GlslProgramCheck* check)
@@ -85,19 +99,6 @@ bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, C
     {
         SerializedPass& pass = asset.m_ParsedForm.m_SubShaders[program.subShader].m_Passes[program.pass];
         pass.m_ProgramMask = (1u << kShaderStageVertex) | (1u << kShaderStageFragment);
-        // Every variant shares the one text: compiled once, its lists stored with each.
-        SerializedSubProgram code;
-        code.m_GpuProgramType = static_cast<int8_t>(kGpuProgramTypeGLES3);
-        code.m_ShaderRequirements = program.requirements;
-        code.m_ProgramCode.resize(program.text.size(), true);
-        std::memcpy(code.m_ProgramCode.data(), program.text.data(), program.text.size());
-        std::string compileError;
-        if (check && check->Runs(program.requirements) && !check->Check(program.text, asset.m_Name.c_str(), code, compileError))
-        {
-            const std::string passName = pass.m_State.m_Name.empty() ? "#" + std::to_string(program.pass) : pass.m_State.m_Name.c_str();
-            error.message = "shader '" + std::string(asset.m_Name.c_str()) + "' pass '" + passName + "' does not compile: " + compileError;
-            return false;
-        }
         for (const std::vector<std::string>& variant : program.variants)
         {
             if (std::find(variant.begin(), variant.end(), "INSTANCING_ON") != variant.end())
@@ -113,6 +114,24 @@ bool WriteShaderAsset(const ShaderSource& source, std::vector<uint8_t>& bytes, C
                     return false;
                 }
                 keywords.Enable(index);
+            }
+            // Each variant is its own text: the program's, with the variant's keywords defined.
+            const std::string text = DefineVariantKeywords(program.text, variant);
+            SerializedSubProgram code;
+            code.m_GpuProgramType = static_cast<int8_t>(kGpuProgramTypeGLES3);
+            code.m_ShaderRequirements = program.requirements;
+            code.m_ProgramCode.resize(text.size(), true);
+            std::memcpy(code.m_ProgramCode.data(), text.data(), text.size());
+            std::string compileError;
+            if (check && check->Runs(program.requirements) && !check->Check(text, asset.m_Name.c_str(), code, compileError))
+            {
+                const std::string passName = pass.m_State.m_Name.empty() ? "#" + std::to_string(program.pass) : pass.m_State.m_Name.c_str();
+                std::string variantName;
+                for (const std::string& name : variant)
+                    variantName += (variantName.empty() ? "" : " ") + name;
+                error.message = "shader '" + std::string(asset.m_Name.c_str()) + "' pass '" + passName + "'" +
+                                (variantName.empty() ? "" : " variant '" + variantName + "'") + " does not compile: " + compileError;
+                return false;
             }
             entries.push_back(WriteGpuProgramBlobEntry(code, {variant, {}}, kGpuProgramBlobCurrentVersion));
             AddStageVariant(pass.progVertex, blobIndex, keywords, program.requirements);

@@ -239,8 +239,8 @@ public:
                            int32_t samples = 1);
     // Wrap and filter of the texture bound on the active unit. Filter 0
     // point, 1 bilinear, 2 trilinear (float formats without filtering take
-    // point); wrap 0 repeat, 1 clamp, 2 mirror. Nothing for multisample targets.
-    void TextureSampler(uint32_t target, uint32_t format, int32_t filter, int32_t wrap, bool mipmapped);
+    // point); wrap per axis 0 repeat, 1 clamp, 2 mirror. Nothing for multisample targets.
+    void TextureSampler(uint32_t target, uint32_t format, int32_t filter, int32_t wrapU, int32_t wrapV, int32_t wrapW, bool mipmapped);
     // One level of one image: `target` a 2D or cube-face target, or a 3D or
     // array target with `layer` its first layer; `subImage` writes into
     // storage made before (glTex*SubImage*), else the level is (re)defined.

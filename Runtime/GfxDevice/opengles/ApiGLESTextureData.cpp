@@ -66,7 +66,7 @@ int32_t ApiGLES::TextureStorage(uint32_t target, uint32_t format, int32_t mipCou
     return levels;
 }
 
-void ApiGLES::TextureSampler(uint32_t target, uint32_t format, int32_t filter, int32_t wrap, bool mipmapped)
+void ApiGLES::TextureSampler(uint32_t target, uint32_t format, int32_t filter, int32_t wrapU, int32_t wrapV, int32_t wrapW, bool mipmapped)
 {
     if (target == GL_TEXTURE_2D_MULTISAMPLE || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY)
         return;
@@ -76,11 +76,10 @@ void ApiGLES::TextureSampler(uint32_t target, uint32_t format, int32_t filter, i
     // Float formats the context cannot filter are sampled by point.
     const bool filterable = !IsFloatFormat(format) || caps->IsFormatSupported(format, FormatUsage::kLinear);
     const int32_t used = filterable && filter >= 0 && filter < 3 ? filter : 0;
-    const GLint mode = kWraps[wrap & 3];
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, mode);
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, mode);
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, kWraps[wrapU & 3]);
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, kWraps[wrapV & 3]);
     if (capsGLES->has3DTexture)
-        gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, mode);
+        gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, kWraps[wrapW & 3]);
     gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, used == 0 ? GL_NEAREST : GL_LINEAR);
     gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, kMinFilters[mipmapped ? 1 : 0][used]);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/TextureLevelsGLES.h"
 #include "Runtime/Graphics/CrunchCompression.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/TextureSamplerParams.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -232,7 +233,7 @@ void GfxDeviceGLES::SetTextures(ShaderType, int32_t count, const GfxTextureParam
     }
 }
 
-void GfxDeviceGLES::SetTextureParams(TextureID id, const GfxTextureSamplerParams&)
+void GfxDeviceGLES::SetTextureParams(TextureID id, const GfxTextureSamplerParams& params)
 {
     GLESTexture* texture = TextureIdMapGLES::Find(id);
     if (!texture)
@@ -240,6 +241,9 @@ void GfxDeviceGLES::SetTextureParams(TextureID id, const GfxTextureSamplerParams
     if (texture->name == 0)
         texture->name = m_Api.CreateTexture();
     BindOnUnit0(*this, *texture);
+    // The texture's own filter and wrap: what it samples with on a unit without a sampler object.
+    m_Api.TextureSampler(texture->target, texture->format, params.filterMode, params.wrapU, params.wrapV, params.wrapW,
+                         params.hasMipMaps != 0 && texture->mipCount > 1);
 }
 
 void GfxDeviceGLES::BeforeTextureUpdate(const GLESTexture& texture)

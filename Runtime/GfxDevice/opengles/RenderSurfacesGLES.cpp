@@ -75,7 +75,7 @@ void CreateRenderSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES& surfac
         surface.textureName = texture->name;
         // Render textures sample bilinear, clamped, until a material says otherwise.
         if (surface.dimension == 2)
-            api.TextureSampler(texture->target, surface.graphicsFormat, 1, 1, texture->mipCount > 1);
+            api.TextureSampler(texture->target, surface.graphicsFormat, 1, 1, 1, 1, texture->mipCount > 1);
         return;
     }
     if (surface.renderbufferName == 0)

@@ -87,6 +87,28 @@ TEST(GlslProgramCheck, AProgramThatDoesNotLinkStopsTheBuildNamingShaderAndPass)
     EXPECT_NE(error.message.find("error"), std::string::npos) << "the compiler's own words follow";
 }
 
+// Each variant is checked with its own keywords defined: code only one variant
+// compiles in stops the build naming that variant.
+TEST(GlslProgramCheck, AVariantThatDoesNotCompileStopsTheBuildNamingIt)
+{
+    {
+        GlslProgramCheck check;
+        if (!check.IsAvailable())
+            GTEST_SKIP() << "no OpenGL ES driver";
+    }
+    const char* const kSource = R"({"name": "Test/BrokenVariant", "subShaders": [{"passes": [{"name": "Main",
+        "keywords": [[], ["FOG_LINEAR"], ["FOG_LINEAR", "BROKEN_ON"]],
+        "program": "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n#ifdef FRAGMENT\nprecision highp float;\nlayout(location = 0) out vec4 SV_Target0;\nvoid main() {\n#ifdef FOG_LINEAR\n SV_Target0 = vec4(1.0);\n#endif\n#ifdef BROKEN_ON\n SV_Target0 = vec3(1.0);\n#endif\n}\n#endif\n"}]}]})";
+    ShaderSource source;
+    ContentError error;
+    ASSERT_TRUE(ParseShaderSource("check.shader.json", kSource, source, error)) << error.ToString();
+    GlslProgramCheck check;
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(WriteShaderAsset(source, bytes, error, &check));
+    EXPECT_EQ(error.message.rfind("shader 'Test/BrokenVariant' pass 'Main' variant 'BROKEN_ON FOG_LINEAR' does not compile: ", 0), 0u)
+        << error.message;
+}
+
 // The asset is written, and its device gone, before the fixture's device starts.
 class GlslStoredListsTest : public GLESDeviceTest
 {

@@ -516,7 +516,10 @@ TEST_F(PersistentManagerRoundTripTest, AContentShaderLoadsItsSubShadersVariantsA
         EXPECT_EQ(chosen[kShaderStageVertex], applied.state.programs[kShaderStageVertex]->GetVariant(int32_t(i)));
         EXPECT_EQ(chosen[kShaderStageFragment], applied.state.programs[kShaderStageFragment]->GetVariant(int32_t(i)));
         const std::string vertex = "program#" + std::to_string(2 * i + 1), fragment = "program#" + std::to_string(2 * i + 2);
-        const std::string code = "CreateGpuProgram 4 90:8737e3f41667ce67 ";
+        // Each variant's text is the program's with its keywords defined: "#define FOG_LINEAR 1\n"
+        // and "#define _EMISSION 1\n" make it 21 and 20 bytes longer.
+        const char* const codes[] = {"90:8737e3f41667ce67", "111:d2d0a840c0ac596d", "131:eeae5fa02eea1da8"};
+        const std::string code = std::string("CreateGpuProgram 4 ") + codes[i] + " ";
         // "_Cull" is no property of the shader: the raster state is built per draw.
         expected.insert(expected.end(), {code + vertex, code + fragment, "SetShadersThreadable null " + vertex + " " + fragment + " null null null set",
                                          "SetBlendState state#1", "SetDepthState state#2", "SetRasterState state#5", "SetStencilState state#4 0"});

@@ -87,8 +87,12 @@ TEST(ShaderAssetWriter, OneGles3BlobEntryPerVariantInOneLz4Slice)
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->m_GpuProgramType, 4);
         EXPECT_EQ(read->m_ShaderRequirements, entry == 3 ? 260 : 0);
+        // The variant's keywords are defined in its text, right after the version line.
         const std::string code(read->m_ProgramCode.begin(), read->m_ProgramCode.end());
-        EXPECT_EQ(code.rfind("#version 300 es\n#ifdef VERTEX\n", 0), 0u);
+        std::string head = "#version 300 es\n";
+        for (const char* keyword : keywords[entry])
+            head += std::string("#define ") + keyword + " 1\n";
+        EXPECT_EQ(code.rfind(head + "#ifdef VERTEX\n", 0), 0u) << code;
         for (const char* keyword : keywords[entry])
             EXPECT_TRUE(read->m_KeywordSet.IsEnabled(FindGlobalKeywordIndex(keyword))) << keyword;
         EXPECT_EQ(read->m_KeywordSet.IsEnabled(FindGlobalKeywordIndex("FOG_LINEAR")), !keywords[entry].empty());

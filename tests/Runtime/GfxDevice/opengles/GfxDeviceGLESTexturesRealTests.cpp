@@ -1,11 +1,13 @@
 // Texture uploads of the OpenGL ES device on Mesa's software rasteriser,
 // read back through a framebuffer: direct and converted uploads keep the
-// pixels, every level arrives.
+// pixels, every level arrives; a texture's sampler settings become its GL
+// filter and wrap.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <GLES3/gl3.h>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Graphics/TextureSamplerParams.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 
 namespace
@@ -64,6 +66,51 @@ TEST_F(GLESTextureUploadTest, DirectAndConvertedUploadsReadBackTheirPixels)
             EXPECT_EQ(ReadLevel(texture->name, level, size, size), expected) << upload.format << " level " << level;
             offset += static_cast<size_t>(size * size * 4);
         }
+        device().DeleteTexture(kUploadTestTexture);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+TEST_F(GLESTextureUploadTest, SamplerSettingsBecomeTheTexturesFilterAndWrap)
+{
+    const std::vector<uint8_t> rgba(84, 200);
+    const struct
+    {
+        int32_t filter, wrapU, wrapV, wrapW;
+        bool mips;
+        int32_t levels;
+        GLint minFilter, magFilter, wrapS, wrapT, wrapR;
+    } cases[] = {
+        {1, 1, 1, 1, false, 1, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+        {0, 0, 1, 2, false, 1, GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT},
+        {2, 2, 0, 0, true, 3, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_MIRRORED_REPEAT, GL_REPEAT, GL_REPEAT},
+        // Mips asked of a texture with one level would leave it incomplete.
+        {2, 1, 1, 1, true, 1, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.filter * 1000 + c.wrapU * 100 + c.wrapV * 10 + c.wrapW);
+        device().UploadTexture2D(kUploadTestTexture, 2, rgba.data(), rgba.size(), 4, 4, 8, c.levels, 0);
+        GfxTextureSamplerParams params;
+        params.filterMode = c.filter;
+        params.wrapU = c.wrapU;
+        params.wrapV = c.wrapV;
+        params.wrapW = c.wrapW;
+        params.hasMipMaps = c.mips ? 1 : 0;
+        device().SetTextureParams(kUploadTestTexture, params);
+        const GLESTexture* texture = TextureIdMapGLES::Find(kUploadTestTexture);
+        ASSERT_NE(texture, nullptr);
+        glBindTexture(GL_TEXTURE_2D, texture->name);
+        const auto parameter = [](GLenum name) {
+            GLint value = 0;
+            glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+            return value;
+        };
+        EXPECT_EQ(parameter(GL_TEXTURE_MIN_FILTER), c.minFilter);
+        EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), c.magFilter);
+        EXPECT_EQ(parameter(GL_TEXTURE_WRAP_S), c.wrapS);
+        EXPECT_EQ(parameter(GL_TEXTURE_WRAP_T), c.wrapT);
+        EXPECT_EQ(parameter(GL_TEXTURE_WRAP_R), c.wrapR);
         device().DeleteTexture(kUploadTestTexture);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
