@@ -124,8 +124,8 @@ void ReleaseDepthPassTexture(RenderTexture*& texture)
 void PublishDepthPassTexture(ShaderPassContext& context, const FastPropertyName& name, const FastPropertyName& lastName,
                              const RenderTexture& texture)
 {
-    context.properties.SetTexture(ShaderPropertyID{name.index}, texture.GetInstanceID());
-    context.properties.SetTexture(ShaderPropertyID{lastName.index}, texture.GetInstanceID());
+    context.properties.SetTexture(ShaderPropertyID{name.index}, int32_t(texture.GetTextureID()), texture.GetTextureDimension());
+    context.properties.SetTexture(ShaderPropertyID{lastName.index}, int32_t(texture.GetTextureID()), texture.GetTextureDimension());
 }
 } // namespace
 
@@ -225,8 +225,9 @@ void Camera::RenderIntoTextureWithReplacement(const CameraDepthPassInputs& input
     device.SetInvertProjectionMatrix(false);
     if (texture)
     {
-        context.properties.SetTexture(PropertyIDFromName(textureName), texture->GetInstanceID());
-        context.properties.SetTexture(PropertyIDFromName(secondTextureName), texture->GetInstanceID());
+        const int32_t id = int32_t(texture->GetTextureID());
+        context.properties.SetTexture(PropertyIDFromName(textureName), id, texture->GetTextureDimension());
+        context.properties.SetTexture(PropertyIDFromName(secondTextureName), id, texture->GetTextureDimension());
     }
     FireCameraEvent(*this, eventAfter, context);
 }

@@ -390,7 +390,9 @@ void SaveRenderState(SavedCameraRenderState& state)
     const int32_t* depth = context ? context->properties.FindTexture(CameraDepthTextureID()) : nullptr;
     const int32_t* depthNormals = context ? context->properties.FindTexture(CameraDepthNormalsTextureID()) : nullptr;
     state.depthTextureID = depth ? *depth : 0;
+    state.depthTextureDimension = depth ? context->properties.GetTextureDimension(CameraDepthTextureID()) : 0;
     state.depthNormalsTextureID = depthNormals ? *depthNormals : 0;
+    state.depthNormalsTextureDimension = depthNormals ? context->properties.GetTextureDimension(CameraDepthNormalsTextureID()) : 0;
 }
 
 void RestoreRenderState(const SavedCameraRenderState& state)
@@ -412,6 +414,6 @@ void RestoreRenderState(const SavedCameraRenderState& state)
     device.SetProjectionMatrix(state.projection);
     device.SetViewMatrix(state.view);
     device.SetWorldMatrix(state.world);
-    context.properties.SetTexture(CameraDepthTextureID(), state.depthTextureID);
-    context.properties.SetTexture(CameraDepthNormalsTextureID(), state.depthNormalsTextureID);
+    context.properties.SetTexture(CameraDepthTextureID(), state.depthTextureID, state.depthTextureDimension);
+    context.properties.SetTexture(CameraDepthNormalsTextureID(), state.depthNormalsTextureID, state.depthNormalsTextureDimension);
 }

@@ -50,7 +50,9 @@ struct SavedCameraRenderState
     Matrix4x4f view = Matrix4x4f::identity;
     Matrix4x4f projection = Matrix4x4f::identity;
     int32_t depthTextureID = 0;
+    int32_t depthTextureDimension = 0;
     int32_t depthNormalsTextureID = 0;
+    int32_t depthNormalsTextureDimension = 0;
 };
 void SaveRenderState(SavedCameraRenderState& state);
 // The saved camera becomes current again (and sets up its render again when

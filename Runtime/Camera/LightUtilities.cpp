@@ -5,6 +5,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
@@ -353,15 +354,20 @@ void SetLightColorAndTexture(const LightSettings& light, GfxBuiltinParams& param
     WriteLightVector(params, "_LightColor0", ScaledLightColor(light, fade));
     if (!sheet)
         return;
+    // Programs bind sheet textures by device id and dimension.
     int32_t texture = 0;
+    int32_t dimension = kTexDim2D;
     if (light.hasCookie)
-        texture = light.cookie;
+    {
+        texture = int32_t(light.cookieTexture.textureID);
+        dimension = light.cookieTexture.dimension;
+    }
     else if (light.type == kLightSpot)
         texture = defaults.spot;
     else if (light.type == kLightPoint)
         texture = defaults.point;
     if (texture != 0)
-        sheet->SetTexture(PropertyIDFromName("_LightTexture0"), texture);
+        sheet->SetTexture(PropertyIDFromName("_LightTexture0"), texture, dimension);
 }
 
 void SetupAdditionalLight(const LightSettings& light, GfxBuiltinParams& params, ShaderKeywordSet& keywords, ShaderPropertySheet* sheet,

@@ -125,7 +125,7 @@ void SetupForwardLights(const ForwardLightEntry* sorted, int32_t count, const Fo
                         ForwardLightsBlock& out, SphericalHarmonicsL2* outSH = nullptr);
 void AddLightToSH(const Vector3f& center, const Vector3f& extents, const LightSettings& light, SphericalHarmonicsL2& sh, float weight);
 
-// The textures a light without cookie binds (instance ids).
+// The 2D textures a light without cookie binds (device texture ids).
 struct DefaultLightTextures
 {
     int32_t spot = 0;

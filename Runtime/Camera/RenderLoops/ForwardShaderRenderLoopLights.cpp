@@ -115,7 +115,7 @@ ForwardRenderSettings GetForwardRenderSettings()
     ForwardRenderSettings settings;
     settings.ambientProbe = GetRenderSettingsAmbientProbe();
     if (const Texture2D* cookie = GetRenderSettingsSpotCookie())
-        settings.spotCookie = cookie->GetInstanceID();
+        settings.spotCookie = int32_t(cookie->GetTextureID());
     return settings;
 }
 

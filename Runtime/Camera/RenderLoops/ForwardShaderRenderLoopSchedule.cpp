@@ -42,7 +42,7 @@ ProfilerMarker gMotionVectorSortMarker(kForwardMarkerCategory, "MotionVector.Sor
 int32_t ForwardAttenuationTexture()
 {
     const Texture2D* texture = GetBuiltinAttenuationTexture();
-    return texture ? texture->GetInstanceID() : 0;
+    return texture ? int32_t(texture->GetTextureID()) : 0;
 }
 
 void ForwardRegisterPropertyNames()

@@ -65,7 +65,8 @@ void SetGlobalTexture(RenderingCommandExecution& e)
         return;
     if (r.targetType != -1 && !e.state.GetAndCheckRT(r.targetType, r.targetNameID, "SetGlobalTexture", texture))
         return;
-    e.context.properties.SetTexture(ShaderPropertyID{r.nameID}, texture ? texture->GetInstanceID() : 0);
+    e.context.properties.SetTexture(ShaderPropertyID{r.nameID}, texture ? int32_t(texture->GetTextureID()) : 0,
+                                   texture ? texture->GetTextureDimension() : 0);
 }
 
 void SetGlobalArray(RenderingCommandExecution& e)

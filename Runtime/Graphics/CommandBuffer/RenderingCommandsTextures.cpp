@@ -183,7 +183,7 @@ void GetTemporaryRT(RenderingCommandExecution& e)
         return;
     texture->SetFilterMode(r.filterMode);
     e.state.GetTemporaries().push_back(TempRTPair{r.nameID, texture});
-    e.context.properties.SetTexture(ShaderPropertyID{r.nameID}, texture->GetInstanceID());
+    e.context.properties.SetTexture(ShaderPropertyID{r.nameID}, int32_t(texture->GetTextureID()), texture->GetTextureDimension());
 }
 
 void ReleaseTemporaryRT(RenderingCommandExecution& e)

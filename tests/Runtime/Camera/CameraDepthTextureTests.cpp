@@ -147,10 +147,12 @@ TEST_F(CameraDepthTextureTest, TheTexturesAreNamedClearedAndPublishedUnderBothNa
     EXPECT_EQ(normals->GetTextureSettings().filterMode, 0);
     EXPECT_EQ(camera->GetBuiltinRenderTexture(kCameraBuiltinDepth), depth);
     EXPECT_EQ(camera->GetBuiltinRenderTexture(kCameraBuiltinDepthNormals), normals);
-    EXPECT_EQ(GlobalTexture("_CameraDepthTexture"), depth->GetInstanceID());
-    EXPECT_EQ(GlobalTexture("_LastCameraDepthTexture"), depth->GetInstanceID());
-    EXPECT_EQ(GlobalTexture("_CameraDepthNormalsTexture"), normals->GetInstanceID());
-    EXPECT_EQ(GlobalTexture("_LastCameraDepthNormalsTexture"), normals->GetInstanceID());
+    // Published as programs bind them: device texture id and dimension.
+    EXPECT_EQ(GlobalTexture("_CameraDepthTexture"), int32_t(depth->GetTextureID()));
+    EXPECT_EQ(GlobalTexture("_LastCameraDepthTexture"), int32_t(depth->GetTextureID()));
+    EXPECT_EQ(GlobalTexture("_CameraDepthNormalsTexture"), int32_t(normals->GetTextureID()));
+    EXPECT_EQ(GlobalTexture("_LastCameraDepthNormalsTexture"), int32_t(normals->GetTextureID()));
+    EXPECT_EQ(m_Context.properties.GetTextureDimension(PropertyIDFromName("_CameraDepthTexture")), kTexDim2D);
     EXPECT_EQ(Lines({GfxDeviceOp::kClear}), (std::vector<std::string>{"Clear 7 1 1 1 1 1 0", "Clear 7 0.5 0.5 1 1 1 0"}));
 
     // A second render replaces the textures: the first ones go back to the pool.

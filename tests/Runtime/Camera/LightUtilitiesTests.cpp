@@ -11,6 +11,7 @@
 #include "Runtime/Camera/LightUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -361,23 +362,29 @@ TEST_F(LightUtilitiesTest, AdditionalLightsWritePositionColourAndTexture)
         bool cookie;
         Vector4f position;
         int32_t texture;
+        int32_t dimension;
     } cases[] = {
-        {kLightSpot, false, Vector4f(1, 2, 3, 1), 11},
-        {kLightPoint, false, Vector4f(1, 2, 3, 1), 12},
-        {kLightPoint, true, Vector4f(1, 2, 3, 1), 99},
-        {kLightDirectional, false, Vector4f(0, 0, -1, 0), 0},
+        {kLightSpot, false, Vector4f(1, 2, 3, 1), 11, kTexDim2D},
+        {kLightPoint, false, Vector4f(1, 2, 3, 1), 12, kTexDim2D},
+        {kLightPoint, true, Vector4f(1, 2, 3, 1), 99, kTexDimCube},
+        {kLightDirectional, false, Vector4f(0, 0, -1, 0), 0, 0},
     };
     for (const auto& c : cases)
     {
         LightSettings light = MakeLightSettings(c.type, Vector3f(1, 2, 3));
         light.hasCookie = c.cookie;
-        light.cookie = c.cookie ? 99 : 0;
+        // The cookie binds by its device texture id and dimension, which
+        // programs bind; the instance id names no texture there.
+        light.cookie = c.cookie ? 7 : 0;
+        light.cookieTexture.textureID = c.cookie ? 99 : 0;
+        light.cookieTexture.dimension = c.cookie ? kTexDimCube : 0;
         ShaderPropertySheet sheet(kMemShader);
         SetupAdditionalLight(light, m_Params, m_Keywords, &sheet, defaults, 0.5f);
         EXPECT_EQ(BuiltinVector(m_Params, "_WorldSpaceLightPos0"), c.position) << c.type;
         EXPECT_EQ(BuiltinVector(m_Params, "_LightColor0"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f)) << c.type;
         const int32_t* texture = sheet.FindTexture(PropertyIDFromName("_LightTexture0"));
         EXPECT_EQ(texture ? *texture : 0, c.texture) << c.type;
+        EXPECT_EQ(sheet.GetTextureDimension(PropertyIDFromName("_LightTexture0")), c.dimension) << c.type;
     }
 }
 

@@ -182,7 +182,9 @@ TEST_F(RenderingCommandKindsTest, ReleasingATemporaryMovesTheLastIntoItsPlaceAnd
     EXPECT_EQ(temporaries[1].nameID, b);
     const int32_t* bound = m_Context.properties.FindTexture(ShaderPropertyID{c});
     ASSERT_NE(bound, nullptr);
-    EXPECT_EQ(*bound, temporaries[0].texture->GetInstanceID()) << "a temporary is a global texture of its name";
+    EXPECT_EQ(*bound, int32_t(temporaries[0].texture->GetTextureID())) << "a temporary is a global texture of its name";
+    EXPECT_EQ(m_Context.properties.GetTextureDimension(ShaderPropertyID{c}), temporaries[0].texture->GetTextureDimension())
+        << "bound by device id and dimension, as programs read it";
     for (const TempRTPair& pair : temporaries)
         GetRenderBufferManager()->ReleaseTempBuffer(pair.texture);
 }
