@@ -91,12 +91,6 @@ const SharedMaterialData* SlotMaterial(const RenderNode& node, const RenderObjec
     return node.materials && slot < node.materialCount ? node.materials[slot].data : nullptr;
 }
 
-bool BuildSettingsDynamicBatching()
-{
-    const BuildSettings* settings = GetBuildSettingsPtr();
-    return settings && settings->GetEnableDynamicBatching();
-}
-
 // The camera's target again (with the depth it draws with), and the viewport it had.
 class CameraTargetRestore
 {
@@ -161,7 +155,8 @@ void RenderObjectMotion(RenderLoopContext& context, const MotionVectorBuiltinPas
     loop->objects = context.opaqueObjects;
     loop->entries.reserve(loop->objects.size());
     loop->singlePassStereo = matrices.singlePassStereo;
-    loop->dynamicBatching = BuildSettingsDynamicBatching();
+    const BuildSettings* buildSettings = GetBuildSettingsPtr();
+    loop->dynamicBatching = buildSettings && buildSettings->GetEnableDynamicBatching();
     AppendMotionVectorEntries(*loop, builtin, matrices);
     ScheduleMotionVectorJobs(*loop, passContext);
 }

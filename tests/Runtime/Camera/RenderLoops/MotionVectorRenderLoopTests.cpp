@@ -16,6 +16,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -29,8 +30,8 @@
 
 namespace MotionVectorRenderLoopTests
 {
-using Lines = std::vector<std::string>;
-Lines gDraws;
+using Draws = std::vector<std::string>;
+Draws gDraws;
 constexpr int32_t kFrame = 7;
 constexpr uint32_t kLastFrameBit = 1u << 9;
 constexpr uint32_t kModeShift = 10;
@@ -61,7 +62,7 @@ public:
     }
     void BeginProfileEvent(const ProfilerMarker* marker) override
     {
-        if (std::string(marker->GetName()) == "MotionVector.RenderJob")
+        if (marker && std::string(marker->GetName()) == "MotionVector.RenderJob")
             ++jobs;
     }
     struct Quad
@@ -203,7 +204,7 @@ protected:
     {
         return GetShaderPassContext()->properties.FindTexture(GetMotionVectorPropertyIDs().motionVectorsTexture);
     }
-    static Lines Sorted(Lines lines)
+    static Draws Sorted(Draws lines)
     {
         std::sort(lines.begin(), lines.end());
         return lines;
@@ -234,7 +235,7 @@ TEST_F(MotionVectorTest, TheDepthBitsTheModeAndTheMotionDecideWhatIsDrawn)
     const struct
     {
         int32_t depthTextureMode;
-        Lines draws;
+        Draws draws;
     } cases[] = {
         {kDepthTextureDepth | kDepthTextureMotionVectors, {"1:10:1", "2:10:0", "3:10:0", "4:20:0", "8:20:1"}},
         {kDepthTextureMotionVectors, {}},
@@ -261,7 +262,7 @@ TEST_F(MotionVectorTest, WithoutSupportNothingIsDrawn)
     ASSERT_EQ(gDraws.size(), 1u);
     ASSERT_TRUE(MotionVectorsSupported());
 
-    GetGraphicsCaps().formatUsage[46] &= ~(1u << FormatUsage::kRender);
+    GetGraphicsCaps().formatUsages[46] &= ~(1u << FormatUsage::kRender);
     EXPECT_FALSE(MotionVectorsSupported()) << "no rendering into two half floats";
     Render();
     EXPECT_TRUE(gDraws.empty());
@@ -296,10 +297,19 @@ TEST_F(MotionVectorTest, ATargetOfSeveralSamplesGivesTheTextureItsOwnDepthAndThe
         uint32_t depthFormat;
         int32_t quadMark;
     } cases[] = {{1, kDepthFormatNone, 11}, {2, kDepthFormatMin24, 12}, {4, kDepthFormatMin24, 12}};
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.hasMultiSample = true;
+    for (int32_t format : {int32_t(kGraphicsFormatRGBA8UNorm), 90, 92, 94})
+    {
+        caps.formatUsages[format] |= 1u << FormatUsage::kRender;
+        for (int32_t samples : {2, 4})
+            caps.formatUsages[format] |= 1u << GetMSAAFormatUsage(samples);
+    }
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.samples);
         RenderTexture* target = MakeTarget(kGraphicsFormatRGBA8UNorm, c.samples);
+        ASSERT_EQ(target->GetSampleCount(), c.samples);
         m_Camera->SetTargetTexture(target);
         m_Camera->SetCurrentTargetTexture(target);
         InstallStack();
@@ -459,7 +469,7 @@ TEST_F(MotionVectorTest, EveryEntryIsDrawnOnceOverTheJobs)
     uint32_t perJob = 0;
     EXPECT_EQ(gDevice->jobs, static_cast<int32_t>(GetMotionVectorJobSplit(300, GetJobQueueThreadCount(), perJob)));
     EXPECT_EQ(gDraws.size(), 300u);
-    Lines unique = Sorted(gDraws);
+    Draws unique = Sorted(gDraws);
     EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end());
 }
 
@@ -550,9 +560,10 @@ protected:
     }
 
     // Two moving opaque nodes and one static, rendered through the whole
-    // driver twice; the real device keeps the second frame's calls. Shaders
-    // live on the device of the run, which makes and destroys their programs.
-    void RenderScene(GfxDevice& device, GfxDeviceNull& real)
+    // driver twice; the second frame's calls on the real device come back.
+    // Shaders and the pooled motion texture live on the device of the run,
+    // which makes and destroys them.
+    Draws RenderScene(GfxDevice& device, GfxDeviceNull& real)
     {
         SetRealGfxDevice(&real);
         SetGfxDevice(&device);
@@ -594,13 +605,17 @@ protected:
             ReleaseRenderLoopContext(loop);
             device.PresentFrame();
         }
+        device.FinishRendering();
+        const Draws lines = GfxClientTestLines(real);
         scene->Release();
         data->Release();
         state.ReleaseTextures();
+        RenderBufferManager::Get()->DestroyAll();
         DestroySingleObject(material);
         DestroySingleObject(lit);
         DestroySingleObject(builtin);
         device.FinishRendering();
+        return lines;
     }
 
     Camera* m_Camera = nullptr;
@@ -610,8 +625,7 @@ TEST_F(MotionVectorThreadedTest, TheThreadedClientGivesTheDirectRunsCallsAndFram
 {
     AsyncWatchingDevice direct;
     direct.SetLogging(true);
-    RenderScene(direct, direct);
-    const Lines expected = GfxClientTestLines(direct);
+    const Draws expected = RenderScene(direct, direct);
     size_t draws = 0;
     for (const std::string& line : expected)
         draws += line.rfind("DrawNullGeometry", 0) == 0 ? 1 : 0;
@@ -619,9 +633,8 @@ TEST_F(MotionVectorThreadedTest, TheThreadedClientGivesTheDirectRunsCallsAndFram
 
     GfxClientTestRunOf<AsyncWatchingDevice> run(kGfxThreadingModeThreaded);
     ASSERT_TRUE(run.started);
-    RenderScene(*run.client, run.real);
+    EXPECT_EQ(RenderScene(*run.client, run.real), expected);
     run.client.reset();
-    EXPECT_EQ(GfxClientTestLines(run.real), expected);
     EXPECT_EQ(run.real.GetLastFrameHash(), direct.GetLastFrameHash());
     const std::thread::id caller = std::this_thread::get_id();
     ASSERT_EQ(run.real.releases.size(), direct.releases.size());
