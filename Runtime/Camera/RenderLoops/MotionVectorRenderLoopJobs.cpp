@@ -197,7 +197,7 @@ MotionVectorPropertyIDs GetMotionVectorPropertyIDs()
                                   IDOf(gStereoPreviousViewProjectionName),
                                   IDOf(gStereoNonJitteredViewProjectionName),
                                   IDOf(gDepthBiasName),
-                                   IDOf(gMotionVectorsTextureName)};
+                                  IDOf(gMotionVectorsTextureName)};
 }
 
 void ScheduleMotionVectorJobs(MotionVectorRenderLoop& loop, const ShaderPassContext& passContext)
