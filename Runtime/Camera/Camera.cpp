@@ -260,7 +260,7 @@ void Camera::CleanupBeforeDelete()
     // A flare layer that outlives its camera can no longer find it to take it out.
     if (FlareManager* flares = GetFlareManager())
         flares->RemoveCamera(*this);
-    m_RenderEvents.ReleaseAll();
+    m_RenderEvents.ClearAll();
     // The target goes first, so that the texture's release warns only about
     // other cameras still using it.
     if (RenderTexture* target = GetTargetTexture())

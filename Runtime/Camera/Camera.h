@@ -7,7 +7,7 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Camera/CameraState.h"
-#include "Runtime/Camera/RenderLoops/RenderingEvents.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -280,6 +280,7 @@ public:
     ImageFilters& GetImageFilters();
     RenderLoop& GetRenderLoop() const { return *m_RenderLoop; }
     const RenderingEvents& GetRenderEvents() const { return m_RenderEvents; }
+    RenderingEvents& GetRenderEvents() { return m_RenderEvents; }
     PersistentShadowMaps* GetShadowMapCache() const { return m_ShadowMapCache; }
     // The temporary depth textures of the render in progress (null when none).
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }

@@ -88,7 +88,7 @@ void GatherRendererCullData(const Camera& camera, CullResults& results)
     RendererCullingList lists[kFixedRendererListCount] = {};
     GetRendererScene().GetRendererLists(lists);
     const IntermediateRenderers* own = GetIntermediateRendererManager().ListForCamera(camera.GetInstanceID());
-    lists[kCameraIntermediateRendererList] = {own->GetBoundingBoxes(), own->GetSceneNodes(), own->GetCount()};
+    lists[kCameraIntermediateRendererList] = {own->GetBounds(), own->GetNodes(), own->GetCount()};
     results.SetRendererLists(lists, kFixedRendererListCount);
 }
 

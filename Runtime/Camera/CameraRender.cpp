@@ -8,7 +8,7 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingCameraInfo.h"
-#include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/Camera/RenderLoops/FlareManager.h"
@@ -312,6 +312,8 @@ void Camera::RenderGUILayer()
         return;
     CameraRenderMarkedScope marked(gCameraGUILayerMarker);
     DrawGUILayer(*this, GetCullingMask(), GetScreenViewportRectInt());
+    if (ShaderPassContext* context = GetShaderPassContext())
+        GUILayer::RenderGUILayer(GetCullingMask(), *context, GetScreenViewportRect());
 }
 
 void Camera::StandaloneRender(int32_t renderFlags, Shader* replacementShader, const core::string& replacementTag)

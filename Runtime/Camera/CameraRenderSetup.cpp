@@ -93,10 +93,9 @@ bool CameraProjectionHasOffDiagonal(const Matrix4x4f& m)
 }
 } // namespace
 
-void FireCameraEvent(const Camera& camera, int32_t event, ShaderPassContext& /*context*/)
+void FireCameraEvent(const Camera& camera, int32_t event, ShaderPassContext& context)
 {
-    // The command-buffer system runs the event's buffers; until it exists
-    // every event's list is empty and firing only tells the listener.
+    RunCameraEvent(camera, event, context);
     if (gCameraEventListener)
         gCameraEventListener(camera, event);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Math/Vector3.h"
 
 class Camera;
@@ -50,24 +51,6 @@ enum CameraBuiltinTexture : int32_t
     kCameraBuiltinCurrentTarget = 2,
     kCameraBuiltinDepth = 3,
     kCameraBuiltinDepthNormals = 4,
-};
-
-// Camera events this code fires.
-enum CameraEvent : int32_t
-{
-    kCameraEventBeforeDepthTexture = 0,
-    kCameraEventAfterDepthTexture = 1,
-    kCameraEventBeforeDepthNormalsTexture = 2,
-    kCameraEventAfterDepthNormalsTexture = 3,
-    kCameraEventBeforeImageEffectsOpaque = 12,
-    kCameraEventAfterImageEffectsOpaque = 13,
-    kCameraEventBeforeSkybox = 14,
-    kCameraEventAfterSkybox = 15,
-    kCameraEventBeforeImageEffects = 18,
-    kCameraEventAfterImageEffects = 19,
-    kCameraEventAfterEverything = 20,
-    kCameraEventBeforeHaloAndLensFlares = 23,
-    kCameraEventAfterHaloAndLensFlares = 24,
 };
 
 // Runs the command buffers attached to the camera event (all eyes). Every

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -377,24 +378,39 @@ void LightProbeProxyVolumeManager::OnLightProbesChanged(bool worldPlaying)
             volume->dirty = true;
 }
 
-void LightProbeProxyVolumeManager::Update()
+LightProbeProxyVolumeEnvironment LightProbeProxyVolumeManager::GatherEnvironment()
 {
     LightProbeProxyVolumeEnvironment environment;
+    const LightProbes* probes = GetLightProbes();
+    environment.lightProbesPresent = probes && probes->GetProbeCount() > 0;
     if (IsGfxDeviceCreated())
         environment.supported = IsLightProbeProxyVolumeSupported(GetGfxDevice().GetRenderer(), GetGraphicsCaps());
     if (const GraphicsSettings* settings = GetGraphicsSettings())
         environment.tierEnabled = settings->GetTierSettings(GetGraphicsCaps().activeTier).enableLPPV;
     const SphericalHarmonicsL2 ambient = GetRenderSettingsAmbientProbe();
     std::copy(ambient.sh, ambient.sh + 27, environment.ambient.sh);
-    Update(environment);
+    return environment;
+}
+
+void LightProbeProxyVolumeManager::Refresh()
+{
+    Refresh(GatherEnvironment());
+}
+
+void LightProbeProxyVolumeManager::Refresh(const LightProbeProxyVolumeEnvironment& environment)
+{
+    m_RenderData.clear();
+    m_Enabled = environment.lightProbesPresent && environment.supported && environment.tierEnabled;
+}
+
+void LightProbeProxyVolumeManager::Update()
+{
+    Update(GatherEnvironment());
 }
 
 void LightProbeProxyVolumeManager::Update(const LightProbeProxyVolumeEnvironment& environment)
 {
-    if (m_Volumes.empty())
-        return;
-    m_RenderData.clear();
-    m_Enabled = environment.lightProbesPresent && environment.supported && environment.tierEnabled;
+    Refresh(environment);
     for (size_t i = 0; i < m_Volumes.size(); ++i)
     {
         LightProbeProxyVolume& volume = *m_Volumes[i];
@@ -446,9 +462,36 @@ int32_t LightProbeProxyVolumeManager::FindProxyVolumeIndex(const GameObject* gam
     return -1;
 }
 
+int32_t LightProbeProxyVolumeManager::FindProxyVolumeForRenderer(const Renderer& renderer) const
+{
+    if (!m_Enabled || renderer.GetRendererData().GetLightProbeUsage() != kLightProbeUsageProxyVolume)
+        return -1;
+    const Object* override = ResolveLoadedObject(renderer.GetLightProbeVolumeOverride().GetInstanceID());
+    const GameObject* overrideObject = override && override->Is<GameObject>() ? static_cast<const GameObject*>(override) : nullptr;
+    return FindProxyVolumeIndex(renderer.GetGameObjectPtr(), overrideObject);
+}
+
+int32_t LightProbeProxyVolumeManager::FindProxyVolumeForObject(int32_t instanceID) const
+{
+    if (!m_Enabled)
+        return -1;
+    const Object* object = ResolveLoadedObject(instanceID);
+    const GameObject* gameObject = nullptr;
+    if (object && object->Is<GameObject>())
+        gameObject = static_cast<const GameObject*>(object);
+    else if (object && object->Is<Component>())
+        gameObject = static_cast<const Component*>(object)->GetGameObjectPtr();
+    return gameObject ? FindProxyVolumeIndex(gameObject, nullptr) : -1;
+}
+
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager()
 {
     return gProxyVolumeManager;
+}
+
+void CopyProxyVolumeRecords(dynamic_array<LightProbeProxyVolumeRenderData>& destination, const LightProbeProxyVolumeManager& manager)
+{
+    destination = manager.GetRenderRecords();
 }
 
 static StaticInitCleanupEntry gProxyVolumeManagerStaticInit(&CreateProxyVolumeManager, &DestroyProxyVolumeManager, 0);

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GameObject;
+class Renderer;
 struct GraphicsCaps;
 
 enum LightProbeProxyVolumeBoundingMode : int32_t
@@ -97,10 +98,19 @@ public:
     LightProbeProxyVolumeManager(const LightProbeProxyVolumeManager&) = delete;
     LightProbeProxyVolumeManager& operator=(const LightProbeProxyVolumeManager&) = delete;
 
+    // What a refresh depends on outside the volumes, as the engine stands now.
+    static LightProbeProxyVolumeEnvironment GatherEnvironment();
+
     void Add(LightProbeProxyVolume& volume);
     // Destroys the volume's textures.
     void Remove(LightProbeProxyVolume& volume);
-    // Before every camera render, with the engine's own environment.
+    // Empties the records and decides whether volumes are in use: the scene's
+    // light probes hold probes, the device supports volumes and the current
+    // graphics tier enables them.
+    void Refresh();
+    void Refresh(const LightProbeProxyVolumeEnvironment& environment);
+    // Before every camera render, with the engine's own environment: a
+    // refresh, then every volume's box, resolution and textures and its record.
     void Update();
     void Update(const LightProbeProxyVolumeEnvironment& environment);
     // Marks the volumes that refresh on changes (every volume outside play).
@@ -112,6 +122,13 @@ public:
     const dynamic_array<LightProbeProxyVolumeRenderData>& GetRenderRecords() const { return m_RenderData; }
     // The volume index the renderer's game object (or its override object) has; -1 none or disabled.
     int32_t FindProxyVolumeIndex(const GameObject* gameObject, const GameObject* overrideObject) const;
+    // The volume a renderer with light-probe usage 2 samples: its game
+    // object's, else its override object's; -1 for other usages, without a
+    // volume or while volumes are not in use. Any thread: nothing is loaded.
+    int32_t FindProxyVolumeForRenderer(const Renderer& renderer) const;
+    // The volume of the loaded object the id names (a game object, or a
+    // component's game object); -1 without one or while not in use.
+    int32_t FindProxyVolumeForObject(int32_t instanceID) const;
 
 private:
     dynamic_array<LightProbeProxyVolume*> m_Volumes;
@@ -122,3 +139,5 @@ private:
 
 // Null before start-up and after shutdown.
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager();
+// The destination becomes a copy of the manager's records.
+void CopyProxyVolumeRecords(dynamic_array<LightProbeProxyVolumeRenderData>& destination, const LightProbeProxyVolumeManager& manager);

@@ -338,7 +338,11 @@ void SetupForwardLights(const ForwardLightEntry* sortedIn, int32_t countIn, cons
         }
     }
     else
+    {
+        if (settings.probeSH && (flags & kForwardLightsProbeSHBits) != 0)
+            sh.Add(*settings.probeSH);
         sh.GetShaderConstants(out.sh);
+    }
     if (outSH)
         *outSH = sh;
 }

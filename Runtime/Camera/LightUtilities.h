@@ -99,6 +99,8 @@ struct ForwardLightSettings
     Vector3f extents{0.0f, 0.0f, 0.0f};
     // The renderer's own values: SH constants and probe occlusion in probe mode 5.
     const ShaderPropertySheet* rendererSheet = nullptr;
+    // Probe modes 2-4: the light probes at the object, added to the lights' SH (null none).
+    const SphericalHarmonicsL2* probeSH = nullptr;
     float occlusionOffset = 0.0f;
 };
 

@@ -43,11 +43,14 @@ void ReleaseNodeReferences(RenderNode& node)
 }
 } // namespace
 
-void InterpolateLightProbes(const LightProbeContext& probes, const Vector3f& /*position*/, int32_t hint, LightProbeCoordinates& out)
+void InterpolateLightProbes(const LightProbeContext& probes, const Vector3f& position, int32_t hint, LightProbeCoordinates& out)
 {
-    // The tetrahedral search comes with loaded probe data; until then no probe is found.
     out = LightProbeCoordinates();
-    out.tetrahedronIndex = probes.probeCount > 0 ? hint : -1;
+    if (!probes.data || probes.data->GetTetrahedronCount() == 0)
+        return;
+    FindTetrahedron(*probes.data, position, hint, out);
+    out.tetrahedronIndex = hint;
+    out.isValid = 1;
 }
 
 void ResetRenderNodeLighting(RenderNode& node)

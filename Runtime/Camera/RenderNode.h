@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Camera/LightProbeData.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/AABB.h"
@@ -54,22 +55,14 @@ struct RenderNodeGeometry
     uint32_t subMeshCount;
 };
 
-// Light-probe sampling result of a node.
-struct LightProbeCoordinates
-{
-    float weights[4] = {0, 0, 0, 0};
-    // -1: none.
-    int32_t tetrahedronIndex = -1;
-    int32_t isValid = 0;
-};
-
-// The light probes a preparation samples. Empty until light probes are loaded.
+// The light probes a preparation samples: the scene's probe data, null without light probes.
 struct LightProbeContext
 {
-    int32_t probeCount = 0;
+    const LightProbeData* data = nullptr;
 };
 
-// Interpolates at the position starting from the hint tetrahedron; without probes the index is -1.
+// Finds the cell holding the position starting from the hint tetrahedron;
+// without probes or tetrahedra the index is -1 and the weights are not valid.
 void InterpolateLightProbes(const LightProbeContext& probes, const Vector3f& position, int32_t hint, LightProbeCoordinates& out);
 
 // The batching code's view of the renderer (kept beside the common block).

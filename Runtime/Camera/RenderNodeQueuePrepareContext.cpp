@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/ProjectorRendering.h"
 #include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Graphics/LOD/LODFade.h"
@@ -217,6 +218,10 @@ RenderNodeQueuePrepareContext* BeginPrepareRenderNodeQueue(RenderNodeQueue& queu
     context->lodData = lodData;
     context->flags = flags;
     context->batchRendererGroupOutput = batchRendererGroups;
+    // The builders on the workers only read the probes: nothing changes them before the preparation ends.
+    const LightProbes* const probes = GetLightProbes();
+    context->lightProbes.data = probes ? &probes->GetData() : nullptr;
+    context->lightingSnapshot = &context->lightProbes;
 
     const uint32_t projectorRoom = (flags & kPrepareAppendProjectorReceivers) ? static_cast<uint32_t>(GetRegisteredProjectors().size()) : 0;
     const uint32_t nodeCount = visibleCount + extraNodeCount + projectorRoom;

@@ -105,7 +105,8 @@ struct RenderNodeQueuePrepareContext
     BlockRange ranges[kMaxBlockRanges] = {};
     int32_t flags = 0;
     void* typeUserData[kRendererKindCount] = {};
-    // The scene lighting snapshot; null until the render loops provide one.
+    // The scene's light probes, and what the builders hand on as the lighting snapshot (it points at them).
+    LightProbeContext lightProbes;
     const void* lightingSnapshot = nullptr;
     // The batch renderer groups' culling of the pass, or null.
     BatchRendererGroupCullingOutput* batchRendererGroupOutput = nullptr;

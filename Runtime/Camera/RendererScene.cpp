@@ -258,7 +258,7 @@ void RendererScene::GetRendererLists(RendererCullingList outLists[3]) const
 {
     outLists[kStaticRendererList] = {GetBoundingBoxes(), GetSceneNodes(), GetStaticRendererCount()};
     outLists[kDynamicRendererList] = {GetDynamicBoundingBoxes(), GetDynamicSceneNodes(), GetDynamicRendererCount()};
-    outLists[kSceneIntermediateRendererList] = {m_IntermediateRenderers.GetBoundingBoxes(), m_IntermediateRenderers.GetSceneNodes(),
+    outLists[kSceneIntermediateRendererList] = {m_IntermediateRenderers.GetBounds(), m_IntermediateRenderers.GetNodes(),
                                                 m_IntermediateRenderers.GetCount()};
 }
 

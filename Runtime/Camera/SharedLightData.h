@@ -7,7 +7,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Camera/RenderLoops/RenderingEvents.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 
 class Transform;
@@ -170,7 +170,7 @@ struct SharedLightData : ThreadSharedObject, LightSettings
     // Null until extra data is set.
     const void* GetExtraData() const { return m_ExtraData; }
     // Lets go of the command buffers of every light event.
-    void ClearLightEvents() { m_LightEvents.ReleaseAll(); }
+    void ClearLightEvents() { m_LightEvents.ClearAll(); }
     RenderingEvents& GetLightEvents() { return m_LightEvents; }
     const RenderingEvents& GetLightEvents() const { return m_LightEvents; }
 

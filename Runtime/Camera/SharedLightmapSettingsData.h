@@ -7,6 +7,7 @@
 // it when done.
 #include <cstdint>
 #include "Runtime/Camera/GISettings.h"
+#include "Runtime/Graphics/LightmapSceneMapping.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -25,10 +26,11 @@ struct SharedLightmapSettingsData : ThreadSharedObject
     SharedLightmapSettingsData(MemLabelId label, const SharedLightmapSettingsData& other)
         : ThreadSharedObject(label), bakedLightingEnabled(other.bakedLightingEnabled), realtimeGIEnabled(other.realtimeGIEnabled),
           staticLightmaps(label), dynamicLightmaps(label), lightmapsMode(other.lightmapsMode), directionalMode(other.directionalMode),
-          m_GISettings(other.m_GISettings)
+          m_GISettings(other.m_GISettings), lightProbes(other.lightProbes)
     {
         staticLightmaps = other.staticLightmaps;
         dynamicLightmaps = other.dynamicLightmaps;
+        m_SceneMapping = other.m_SceneMapping;
     }
 
     bool bakedLightingEnabled = false;
@@ -41,6 +43,11 @@ struct SharedLightmapSettingsData : ThreadSharedObject
     // 0 non-directional, 1 directional.
     int32_t directionalMode = 0;
     GISettings m_GISettings;
+    // The realtime GI mapping of the loaded scenes; empty until the lightmap
+    // settings fill it.
+    LightmapSceneMapping m_SceneMapping;
+    // Instance id of the scene's light probes asset (0 none).
+    int32_t lightProbes = 0;
 
 protected:
     ~SharedLightmapSettingsData() override = default;

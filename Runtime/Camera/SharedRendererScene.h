@@ -4,13 +4,14 @@
 // and reflection probes with the per-object lists made from them by jobs.
 // It can outlive the cull results while render jobs still run; whoever drops
 // the last reference (on any thread) destroys it after both per-object jobs.
-// Light-probe proxy volumes and render settings have no manager in this
-// build, so the scene carries nothing of them; sorting groups are filled by
-// whoever groups renderers.
+// It holds a copy of the light-probe proxy volumes' records; render
+// settings have no manager in this build, so the scene carries nothing of
+// them; sorting groups are filled by whoever groups renderers.
 #include <cstdint>
 #include "Runtime/Camera/Culling/PerObjectLightCulling.h"
 #include "Runtime/Camera/Culling/PerObjectReflectionProbeCulling.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Camera/ReflectionProbeData.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -39,6 +40,8 @@ struct SharedRendererScene : ThreadSharedObject
     JobFence perObjectReflectionProbeFence;
     PerObjectLightLists perObjectLights;
     PerObjectReflectionProbeLists perObjectReflectionProbes;
+    // The proxy volumes' records as they were when the scene was made.
+    dynamic_array<LightProbeProxyVolumeRenderData> lightProbeProxyVolumes{kMemTempJobAlloc};
     // The probes as they were registered when the scene was made.
     ReflectionProbeData reflectionProbeData;
     // One reference held while the scene lives; null without lightmap settings.

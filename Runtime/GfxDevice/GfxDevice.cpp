@@ -13,6 +13,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -248,7 +249,8 @@ int32_t GfxDevice::FlushPresentIfTiming(int32_t point)
     GfxDevice& current = IsGfxDeviceCreated() ? GetGfxDevice() : *this;
     current.SyncPendingJobs();
     EndOfFrameGraphicsWork(current);
-    // The GPU fence pool is not built yet: no fence result exists.
+    if (GPUFencePool* fences = GetGPUFencePool())
+        fences->Update(current);
     return 0;
 }
 

@@ -543,7 +543,9 @@ public:
     virtual RenderSurfaceBase* AllocRenderSurfaceAlias() { return nullptr; }
     virtual void SetRenderSurfaceAlias(RenderSurfaceBase** alias, RenderSurfaceBase* real, int32_t /*value*/) { *alias = real; }
     virtual void FreeRenderSurfaceAlias(RenderSurfaceBase** alias) { *alias = nullptr; }
-    virtual void InsertGPUFence(GPUFence* /*fence*/, int32_t /*stage*/) {}
+    // Stamps the fence (Runtime/Graphics/GPUFence.h) on the queue; the two
+    // values say where, as the device reads them.
+    virtual void InsertGPUFence(GPUFence* /*fence*/, int32_t /*first*/, int32_t /*second*/) {}
     virtual void WaitOnGPUFence(GPUFence* /*fence*/, int32_t /*stage*/) {}
     virtual void InvokeDeviceCallbacks();
     virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) = 0;

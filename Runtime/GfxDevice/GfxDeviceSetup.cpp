@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientCreate.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerScriptUpdateHooks.h"
@@ -164,7 +165,7 @@ GfxDevice* InitializeGfxDevice()
         FillNullDeviceCaps();
     BuiltinShaderParamNames::Initialize();
     callbacks.gfxCapsInitialized.Invoke();
-    // No GPU fence manager or render-texture map exists yet to create here.
+    CreateGPUFencePool();
     device->SetBackBufferActive();
     SetPlayerScriptUpdateHooks(&FlushPresentAfterScriptUpdate, &FlushPresentAfterScriptLateUpdate);
     ShellGfxInitedCallback();
@@ -191,6 +192,7 @@ void DestroyGfxDevice()
     if (!gGfxDevice)
         return;
     GfxDevice* device = gGfxDevice;
+    DestroyGPUFencePool();
     // The frame's temporary buffers and every thread's dynamic buffers go while the device can delete them.
     CleanupDynamicBuffers();
     if (gRealGfxDevice == device)

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/RenderNodeMaterials.h"
@@ -129,11 +130,12 @@ void BaseRenderer::FillRenderNodeLightingData(int32_t anchorInstanceID, int32_t&
     lightProbeHint = node.lightProbeCoordinates.tetrahedronIndex;
 }
 
-void FillRenderNodeLightingDataForBatch(int32_t* lightProbeHint, int32_t anchorInstanceID, int32_t /*rendererInstanceID*/,
+void FillRenderNodeLightingDataForBatch(int32_t* lightProbeHint, int32_t anchorInstanceID, int32_t rendererInstanceID,
                                         const LightProbeContext& probes, RenderNode& node)
 {
     int32_t localHint = -1;
-    const int32_t proxyVolumeIndex = -1;
+    const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
+    const int32_t proxyVolumeIndex = volumes ? volumes->FindProxyVolumeForObject(rendererInstanceID) : -1;
     BaseRenderer::FillRenderNodeLightingData(anchorInstanceID, lightProbeHint ? *lightProbeHint : localHint, proxyVolumeIndex, probes, node);
 }
 

@@ -202,7 +202,7 @@ private:
 };
 
 // The lighting data of a node drawn for a renderer id (batches): its proxy volume
-// is looked up by the id (none registered in this build: -1); a null hint starts
-// from no tetrahedron and is not written back.
+// is the one of the object the id names (-1 without); a null hint starts from no
+// tetrahedron and is not written back.
 void FillRenderNodeLightingDataForBatch(int32_t* lightProbeHint, int32_t anchorInstanceID, int32_t rendererInstanceID,
                                         const LightProbeContext& probes, RenderNode& node);

@@ -1,39 +1,435 @@
 #include "Runtime/Graphics/LineBuilder.h"
-#include <cmath>
+#include <algorithm>
 #include <cstring>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Simd/Float4.h"
+#include "Runtime/Math/Simd/QuaternionToEulerSimd.h"
+
+using namespace math4;
 
 namespace
 {
-struct LineVertexWriter
-{
-    uint8_t* out;
-    bool lit;
-    Vector3f normal;
+const char kLineBuilderSourceFile[] = "Runtime/Graphics/LineBuilder";
+constexpr float kDegenerateSegmentSquare = 1e-6f;
+// Below this a direction in the x-y plane has no side to extrude to.
+constexpr float kFlatSquare = 1e-12f;
+constexpr float kTinySquare = 1e-30f;
+constexpr float kTwoPi = 6.28318530717958647692f;
+// The corner angles are made in runs of this many on the stack.
+constexpr int32_t kCornerRun = 32;
 
-    void Write(const Vector3f& position, const Vector3f& tangent, ColorRGBA color, float u, float v)
+int32_t RoundUpToLanes(int32_t count)
+{
+    return (count + 3) & ~3;
+}
+
+// cos(2 pi turns): the angle folded into [-1/4, 1/4] turn around a quarter
+// turn, then the odd polynomial of the sine there (error below 1e-7).
+inline __attribute__((always_inline)) float4 CosTurns(float4 turns)
+{
+    // Round to nearest with the 1.5 x 2^23 shift (exact for |turns| < 2^22).
+    const float4 shift = Splat(12582912.0f);
+    const float4 nearest = (turns + shift) - shift;
+    const float4 y = Splat(0.25f) - Abs(turns - nearest);
+    const float4 z = y * Splat(kTwoPi);
+    const float4 z2 = z * z;
+    const float4 z4 = z2 * z2;
+    // The odd series to z^11 in pairs (Estrin), for a short dependency chain.
+    const float4 low = Splat(1.0f) + z2 * Splat(-1.6666667e-1f);
+    const float4 middle = Splat(8.3333333e-3f) + z2 * Splat(-1.9841270e-4f);
+    const float4 high = Splat(2.7557319e-6f) + z2 * Splat(-2.5052108e-8f);
+    return z * (low + z4 * (middle + z4 * high));
+}
+
+// Cosines and sines of first + k x step (turns) for k in [0, count), written
+// four at a time; the arrays take a multiple of four.
+void SinCosTurnsTable(float firstTurns, float stepTurns, int32_t count, float* cosines, float* sines)
+{
+    const float4 quarter = Splat(0.25f);
+    const float4 step = Splat(stepTurns);
+    const float4 first = Splat(firstTurns);
+    const float4 four = Splat(4.0f);
+    float4 lane = Set(0.0f, 1.0f, 2.0f, 3.0f);
+    for (int32_t k = 0; k < count; k += 4)
     {
-        std::memcpy(out, &position, 12);
-        out += 12;
-        if (lit)
-        {
-            std::memcpy(out, &normal, 12);
-            const float tangentW[4] = {tangent.x, tangent.y, tangent.z, 1.0f};
-            std::memcpy(out + 12, tangentW, 16);
-            out += 28;
-        }
-        std::memcpy(out, &color, 4);
-        const float uv[2] = {u, v};
-        std::memcpy(out + 4, uv, 8);
-        out += 12;
+        const float4 turns = first + lane * step;
+        Store(cosines + k, CosTurns(turns));
+        Store(sines + k, CosTurns(turns - quarter));
+        lane = lane + four;
+    }
+}
+
+float4 LaneThreeMask()
+{
+    const uint32_t bits[4] = {0u, 0u, 0u, 0xFFFFFFFFu};
+    float lanes[4];
+    std::memcpy(lanes, bits, sizeof(lanes));
+    return Load(lanes);
+}
+
+// The working arrays, all in one temporary block. Segment s runs from point
+// s to s + 1; segmentSide[s + 1] is its unit extrusion in the x-y plane,
+// with the incoming side of the first point at [0] and the outgoing side of
+// the last point at [count].
+struct LineWork
+{
+    float* x;
+    float* y;
+    float* z;
+    float* segmentLength;
+    float* segmentSideX;
+    float* segmentSideY;
+    float* sideX;
+    float* sideY;
+    float* turn;
+    float* travelled;
+    float* t;
+    float* width;
+    ColorRGBA* color;
+    float* capCos;
+    float* capSin;
+    uint8_t* badSegments;
+
+    // capacity: a multiple of four above the point count; capSteps likewise.
+    static size_t BlockSize(int32_t capacity, int32_t capSteps)
+    {
+        const size_t floats = size_t(capacity) * 10 + size_t(capacity + 4) * 2 + size_t(capSteps) * 2;
+        return floats * sizeof(float) + size_t(capacity) * sizeof(ColorRGBA) + size_t(capacity / 4);
+    }
+
+    void Carve(uint8_t* block, int32_t capacity, int32_t capSteps)
+    {
+        float* next = reinterpret_cast<float*>(block);
+        auto take = [&next](size_t count) {
+            float* taken = next;
+            next += count;
+            return taken;
+        };
+        for (float** array : {&x, &y, &z, &segmentLength, &sideX, &sideY, &turn, &travelled, &t, &width})
+            *array = take(size_t(capacity));
+        segmentSideX = take(size_t(capacity + 4));
+        segmentSideY = take(size_t(capacity + 4));
+        capCos = take(size_t(capSteps));
+        capSin = take(size_t(capSteps));
+        color = reinterpret_cast<ColorRGBA*>(next);
+        badSegments = reinterpret_cast<uint8_t*>(color + capacity);
     }
 };
 
-Vector3f SafeNormalizeLine(const Vector3f& v, const Vector3f& fallback)
+// Every point into alignment space; the lanes past the last point repeat it.
+void TransformPoints(LineWork& work, const Matrix4x4f& m, const Vector3f* positions, int32_t count, int32_t capacity, bool loop)
 {
-    const float length = Magnitude(v);
-    return length > 1e-20f ? v / length : fallback;
+    const float* e = m.m_Data;
+    const float4 m0 = Splat(e[0]), m1 = Splat(e[1]), m2 = Splat(e[2]);
+    const float4 m4 = Splat(e[4]), m5 = Splat(e[5]), m6 = Splat(e[6]);
+    const float4 m8 = Splat(e[8]), m9 = Splat(e[9]), m10 = Splat(e[10]);
+    const float4 m12 = Splat(e[12]), m13 = Splat(e[13]), m14 = Splat(e[14]);
+    // A looped line's last point is its first one again.
+    const int32_t stored = loop ? count - 1 : count;
+    int32_t i = 0;
+    for (; i + 4 <= stored; i += 4)
+    {
+        float4 px = Load3(&positions[i]), py = Load3(&positions[i + 1]), pz = Load3(&positions[i + 2]), pw = Load3(&positions[i + 3]);
+        Transpose(px, py, pz, pw);
+        Store(work.x + i, m0 * px + m4 * py + m8 * pz + m12);
+        Store(work.y + i, m1 * px + m5 * py + m9 * pz + m13);
+        Store(work.z + i, m2 * px + m6 * py + m10 * pz + m14);
+    }
+    for (; i < capacity; ++i)
+    {
+        const int32_t clamped = i < count ? i : count - 1;
+        const Vector3f p = m.MultiplyPoint3(positions[loop && clamped == count - 1 ? 0 : clamped]);
+        work.x[i] = p.x;
+        work.y[i] = p.y;
+        work.z[i] = p.z;
+    }
+}
+
+// Lengths and sides of the segments; a segment too short (or seen end on)
+// takes the side of the last usable one, (0, 1) before any.
+void ComputeSegments(LineWork& work, int32_t count, bool loop)
+{
+    const int32_t segments = count - 1;
+    const float4 tiny = Splat(kTinySquare);
+    const float4 degenerate = Splat(kDegenerateSegmentSquare);
+    const float4 flat = Splat(kFlatSquare);
+    bool anyBad = false;
+    for (int32_t s = 0; s < segments; s += 4)
+    {
+        const float4 dx = Load(work.x + s + 1) - Load(work.x + s);
+        const float4 dy = Load(work.y + s + 1) - Load(work.y + s);
+        const float4 dz = Load(work.z + s + 1) - Load(work.z + s);
+        const float4 square = dx * dx + dy * dy + dz * dz;
+        const float4 inverse = Rsqrt(Max(square, tiny));
+        Store(work.segmentLength + s, square * inverse);
+        const float4 ux = dx * inverse, uy = dy * inverse;
+        const float4 planar = ux * ux + uy * uy;
+        const float4 planarInverse = Rsqrt(Max(planar, tiny));
+        Store(work.segmentSideX + s + 1, -uy * planarInverse);
+        Store(work.segmentSideY + s + 1, ux * planarInverse);
+        int bad = LaneMask(Less(square, degenerate)) | LaneMask(Less(planar, flat));
+        // Lanes past the last segment repeat the last point.
+        if (s + 4 > segments)
+            bad &= (1 << (segments - s)) - 1;
+        work.badSegments[s / 4] = uint8_t(bad);
+        anyBad |= bad != 0;
+    }
+    if (anyBad)
+    {
+        float lastX = 0.0f, lastY = 1.0f;
+        for (int32_t s = 0; s < segments; ++s)
+        {
+            if (work.badSegments[s / 4] & (1u << (s & 3)))
+            {
+                work.segmentSideX[s + 1] = lastX;
+                work.segmentSideY[s + 1] = lastY;
+            }
+            else
+            {
+                lastX = work.segmentSideX[s + 1];
+                lastY = work.segmentSideY[s + 1];
+            }
+        }
+    }
+    // The ends: a loop goes on around; an open line keeps its end segments' sides.
+    const int32_t first = loop ? segments : 1;
+    const int32_t last = loop ? 1 : segments;
+    work.segmentSideX[0] = work.segmentSideX[first];
+    work.segmentSideY[0] = work.segmentSideY[first];
+    work.segmentSideX[count] = work.segmentSideX[last];
+    work.segmentSideY[count] = work.segmentSideY[last];
+    for (int32_t k = count + 1; k < RoundUpToLanes(count) + 4; ++k)
+    {
+        work.segmentSideX[k] = work.segmentSideX[count];
+        work.segmentSideY[k] = work.segmentSideY[count];
+    }
+}
+
+// Each point's side (the mean of its incoming and outgoing sides, the
+// outgoing one at a reversal) and the signed angle from incoming to outgoing.
+void ComputePointSides(LineWork& work, int32_t count)
+{
+    const float4 tiny = Splat(kTinySquare);
+    const float4 degenerate = Splat(kDegenerateSegmentSquare);
+    for (int32_t i = 0; i < count; i += 4)
+    {
+        const float4 inX = Load(work.segmentSideX + i), inY = Load(work.segmentSideY + i);
+        const float4 outX = Load(work.segmentSideX + i + 1), outY = Load(work.segmentSideY + i + 1);
+        const float4 sumX = inX + outX, sumY = inY + outY;
+        const float4 square = sumX * sumX + sumY * sumY;
+        const float4 inverse = Rsqrt(Max(square, tiny));
+        const float4 reversed = Less(square, degenerate);
+        Store(work.sideX + i, Select(reversed, outX, sumX * inverse));
+        Store(work.sideY + i, Select(reversed, outY, sumY * inverse));
+        Store(work.turn + i, Atan2SIMD(inX * outY - inY * outX, inX * outX + inY * outY));
+    }
+}
+
+// Parameter, width and colour of every point; u is derived when writing.
+void ComputeAlongLine(LineWork& work, const LineParameters& parameters, const float* widthFactors, int32_t count, int32_t capacity)
+{
+    work.travelled[0] = 0.0f;
+    for (int32_t i = 1; i < count; ++i)
+        work.travelled[i] = work.travelled[i - 1] + work.segmentLength[i - 1];
+    const float total = work.travelled[count - 1];
+    const bool byIndex = parameters.textureMode == kLineTextureDistributePerSegment || parameters.textureMode == kLineTextureRepeatPerSegment;
+    const float indexScale = 1.0f / float(count - 1);
+    const float lengthScale = total > 0.0f ? 1.0f / total : 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float parameter = byIndex ? float(i) * indexScale : work.travelled[i] * lengthScale;
+        work.t[i] = parameter < 0.0f ? 0.0f : (parameter > 1.0f ? 1.0f : parameter);
+    }
+    for (int32_t i = count; i < capacity; ++i)
+        work.t[i] = work.t[count - 1];
+    for (int32_t i = 0; i < count; i += 4)
+        parameters.colorGradient.EvaluateColor32x4ByMode(work.t + i, work.color + i);
+    AnimationCurveTpl<float>::Cache cache;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float factor = widthFactors ? widthFactors[i] : 1.0f;
+        work.width[i] = parameters.widthCurve.Evaluate(work.t[i], &cache) * parameters.widthMultiplier * factor;
+    }
+}
+
+// Writes vertices of one point: its centre in world space, the world
+// vectors of half a width along alignment-space x and y, its colour and u.
+template <bool kLit>
+class LineVertexWriter
+{
+public:
+    LineVertexWriter(void* output, const Matrix4x4f& inverseAlignment)
+        : m_Out(static_cast<uint8_t*>(output)), m_AxisX(Load(inverseAlignment.m_Data)), m_AxisY(Load(inverseAlignment.m_Data + 4)),
+          m_AxisZ(Load(inverseAlignment.m_Data + 8)), m_Origin(Load(inverseAlignment.m_Data + 12)), m_LaneThree(LaneThreeMask())
+    {
+        const Vector3f axisZ = inverseAlignment.GetAxisZ();
+        const float square = axisZ.x * axisZ.x + axisZ.y * axisZ.y + axisZ.z * axisZ.z;
+        const Vector3f normal = square > kTinySquare ? axisZ * (1.0f / __builtin_sqrtf(square)) : Vector3f(0.0f, 0.0f, 1.0f);
+        m_Normal[0] = normal.x;
+        m_Normal[1] = normal.y;
+        m_Normal[2] = normal.z;
+    }
+
+    void BeginPoint(float x, float y, float z, float halfWidth, float sideX, float sideY, ColorRGBA color, float u)
+    {
+        m_Centre = m_AxisX * Splat(x) + m_AxisY * Splat(y) + m_AxisZ * Splat(z) + m_Origin;
+        m_HalfX = m_AxisX * Splat(halfWidth);
+        m_HalfY = m_AxisY * Splat(halfWidth);
+        uint32_t bits;
+        std::memcpy(&bits, &color, sizeof(bits));
+        float packed;
+        std::memcpy(&packed, &bits, sizeof(packed));
+        m_Color = Splat(packed);
+        m_U = u;
+        if constexpr (kLit)
+        {
+            Store(m_Tangent, m_AxisX * Splat(sideY) - m_AxisY * Splat(sideX));
+            m_Tangent[3] = 1.0f;
+        }
+    }
+    // Half a width from the centre along the alignment-space direction, in world space.
+    float4 Offset(float directionX, float directionY) const { return m_HalfX * Splat(directionX) + m_HalfY * Splat(directionY); }
+    float4 Centre() const { return m_Centre; }
+    float U() const { return m_U; }
+
+    void Put(float4 position, float u, float v)
+    {
+        const float uv[2] = {u, v};
+        if constexpr (!kLit)
+        {
+            // Position and colour in one store; the colour's bits ride in lane 3.
+            Store(reinterpret_cast<float*>(m_Out), Select(m_LaneThree, m_Color, position));
+            std::memcpy(m_Out + 16, uv, sizeof(uv));
+            m_Out += kLineVertexStride;
+        }
+        else
+        {
+            Store3(m_Out, position);
+            std::memcpy(m_Out + 12, m_Normal, sizeof(m_Normal));
+            std::memcpy(m_Out + 24, m_Tangent, sizeof(m_Tangent));
+            float color[4];
+            Store(color, m_Color);
+            std::memcpy(m_Out + 40, &color[0], 4);
+            std::memcpy(m_Out + 44, uv, sizeof(uv));
+            m_Out += kLineLitVertexStride;
+        }
+    }
+    // The pair of a point without a rounded corner.
+    void Pair(float sideX, float sideY)
+    {
+        const float4 offset = Offset(sideX, sideY);
+        Put(m_Centre - offset, m_U, 1.0f);
+        Put(m_Centre + offset, m_U, 0.0f);
+    }
+
+private:
+    uint8_t* m_Out;
+    float4 m_AxisX, m_AxisY, m_AxisZ, m_Origin;
+    float4 m_LaneThree;
+    float4 m_Centre = Zero();
+    float4 m_HalfX = Zero();
+    float4 m_HalfY = Zero();
+    float4 m_Color = Zero();
+    float m_U = 0.0f;
+    float m_Normal[3];
+    float m_Tangent[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// A half-disc fan around the point from the positive side round to the
+// negative one: backwards (sign 1) at the start, forwards (-1) at the end.
+template <bool kLit>
+void WriteCap(LineVertexWriter<kLit>& writer, const LineWork& work, int32_t steps, float sideX, float sideY, float sign)
+{
+    const float uStep = 1.0f / float(steps - 1);
+    // The side and the side turned a quarter further, in world space.
+    const float4 along = writer.Offset(sideX, sideY);
+    const float4 across = writer.Offset(-sideY * sign, sideX * sign);
+    const float4 centre = writer.Centre();
+    for (int32_t k = 0; k < steps; ++k)
+    {
+        const float c = work.capCos[k];
+        writer.Put(centre + along * Splat(c) + across * Splat(work.capSin[k]), float(k) * uStep, 0.5f - 0.5f * c);
+        writer.Put(centre, 0.5f, 0.5f);
+    }
+}
+
+// The outer side turns from the incoming side to the outgoing one in
+// `vertices` steps while the inner side keeps the point's side.
+template <bool kLit>
+void WriteCorner(LineVertexWriter<kLit>& writer, float inX, float inY, float sideX, float sideY, float turn, int32_t vertices)
+{
+    alignas(16) float cosines[kCornerRun];
+    alignas(16) float sines[kCornerRun];
+    const float step = turn / (kTwoPi * float(vertices));
+    const float u = writer.U();
+    // The rim at angle a is centre + along x cos a + across x sin a.
+    const float4 along = writer.Offset(inX, inY);
+    const float4 across = writer.Offset(-inY, inX);
+    const float4 centre = writer.Centre();
+    const float4 side = writer.Offset(sideX, sideY);
+    for (int32_t first = 0; first <= vertices; first += kCornerRun)
+    {
+        const int32_t run = std::min(kCornerRun, vertices + 1 - first);
+        SinCosTurnsTable(float(first) * step, step, run, cosines, sines);
+        if (turn >= 0.0f)
+        {
+            // Turning towards the positive side: the negative side is outside.
+            const float4 inner = centre + side;
+            for (int32_t k = 0; k < run; ++k)
+            {
+                writer.Put(centre - along * Splat(cosines[k]) - across * Splat(sines[k]), u, 1.0f);
+                writer.Put(inner, u, 0.0f);
+            }
+        }
+        else
+        {
+            const float4 inner = centre - side;
+            for (int32_t k = 0; k < run; ++k)
+            {
+                writer.Put(inner, u, 1.0f);
+                writer.Put(centre + along * Splat(cosines[k]) + across * Splat(sines[k]), u, 0.0f);
+            }
+        }
+    }
+}
+
+float PointU(const LineWork& work, const LineParameters& parameters, int32_t i)
+{
+    switch (parameters.textureMode)
+    {
+    case kLineTextureTile:
+        return work.travelled[i];
+    case kLineTextureRepeatPerSegment:
+        return float(i);
+    default:
+        return work.t[i];
+    }
+}
+
+template <bool kLit>
+void WriteLineVertices(void* output, const LineWork& work, const LineParameters& parameters, const Matrix4x4f& inverseAlignment,
+                       int32_t pointCount, int32_t corners, int32_t caps, bool loop, float shadowBias)
+{
+    LineVertexWriter<kLit> writer(output, inverseAlignment);
+    const int32_t last = pointCount - 1;
+    for (int32_t i = 0; i < pointCount; ++i)
+    {
+        const float width = work.width[i];
+        const float sideX = work.sideX[i], sideY = work.sideY[i];
+        writer.BeginPoint(work.x[i], work.y[i], work.z[i] + width * shadowBias, width * 0.5f, sideX, sideY, work.color[i],
+                          PointU(work, parameters, i));
+        if (i == 0 && caps > 0)
+            WriteCap(writer, work, caps + 2, sideX, sideY, 1.0f);
+        const bool corner = corners > 0 && (loop ? i > 0 : (i > 0 && i < last));
+        if (corner)
+            WriteCorner(writer, work.segmentSideX[i], work.segmentSideY[i], sideX, sideY, work.turn[i], corners);
+        else
+            writer.Pair(sideX, sideY);
+        if (i == last && caps > 0)
+            WriteCap(writer, work, caps + 2, sideX, sideY, -1.0f);
+    }
 }
 } // namespace
 
@@ -53,61 +449,34 @@ uint64_t LineVertexCount(int32_t pointCount, int32_t cornerVertices, int32_t cap
 void BuildLineGeometry(void* output, const LineParameters& parameters, const Matrix4x4f& alignment, const Matrix4x4f& inverseAlignment,
                        const Vector3f* positions, const float* widthFactors, int32_t pointCount, bool loop, float shadowBias)
 {
-    if (!output || pointCount < 2)
+    if (!output || !positions || pointCount < 2)
         return;
-    auto pointAt = [&](int32_t i) { return positions[loop && i == pointCount - 1 ? 0 : i]; };
-    // t runs by length, or by point index for the per-segment texture modes.
-    const bool byIndex = parameters.textureMode == kLineTextureDistributePerSegment || parameters.textureMode == kLineTextureRepeatPerSegment;
-    float totalLength = 0.0f;
-    for (int32_t i = 1; i < pointCount; ++i)
-        totalLength += Magnitude(pointAt(i) - pointAt(i - 1));
-    LineVertexWriter writer{static_cast<uint8_t*>(output), parameters.generateLightingData,
-                            SafeNormalizeLine(inverseAlignment.MultiplyVector3(Vector3f(0, 0, 1)), Vector3f(0, 0, 1))};
     const int32_t corners = parameters.numCornerVertices > 0 ? parameters.numCornerVertices : 0;
-    const int32_t caps = loop ? 0 : (parameters.numCapVertices > 0 ? parameters.numCapVertices : 0);
-    AnimationCurveTpl<float>::Cache cache;
-    float travelled = 0.0f;
-    for (int32_t i = 0; i < pointCount; ++i)
+    const int32_t caps = loop || parameters.numCapVertices <= 0 ? 0 : parameters.numCapVertices;
+    const uint32_t stride = parameters.generateLightingData ? kLineLitVertexStride : kLineVertexStride;
+    const int32_t capacity = RoundUpToLanes(pointCount) + 4;
+    const int32_t capSteps = caps > 0 ? RoundUpToLanes(caps + 2) : 0;
+    const size_t blockSize = LineWork::BlockSize(capacity, capSteps);
+    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(blockSize, 16, kMemTempAlloc, 0, kLineBuilderSourceFile, __LINE__));
+    if (!block)
     {
-        if (i > 0)
-            travelled += Magnitude(pointAt(i) - pointAt(i - 1));
-        float t = byIndex ? static_cast<float>(i) / static_cast<float>(pointCount - 1)
-                          : (totalLength > 0.0f ? travelled / totalLength : 0.0f);
-        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        const float factor = widthFactors ? widthFactors[i] : 1.0f;
-        const float width = parameters.widthCurve.Evaluate(t, &cache) * parameters.widthMultiplier * factor;
-        const ColorRGBA color = parameters.colorGradient.EvaluateColor32(t);
-        float u = t;
-        if (parameters.textureMode == kLineTextureTile)
-            u = t * totalLength;
-        else if (parameters.textureMode == kLineTextureRepeatPerSegment)
-            u = static_cast<float>(i);
-
-        Vector3f aligned = alignment.MultiplyPoint3(pointAt(i));
-        const Vector3f previous = alignment.MultiplyPoint3(pointAt(i > 0 ? i - 1 : i));
-        const Vector3f next = alignment.MultiplyPoint3(pointAt(i + 1 < pointCount ? i + 1 : i));
-        const Vector3f travel = next - previous;
-        const Vector3f side = SafeNormalizeLine(Vector3f(-travel.y, travel.x, 0.0f), Vector3f(0, 1, 0)) * (width * 0.5f);
-        aligned.z += width * shadowBias;
-        const Vector3f tangent = SafeNormalizeLine(inverseAlignment.MultiplyVector3(travel), Vector3f(1, 0, 0));
-        const Vector3f negative = inverseAlignment.MultiplyPoint3(aligned - side);
-        const Vector3f positive = inverseAlignment.MultiplyPoint3(aligned + side);
-        const Vector3f centre = inverseAlignment.MultiplyPoint3(aligned);
-
-        if (i == 0)
-            for (int32_t k = 0; k < caps * 2 + 4 && caps > 0; ++k)
-                writer.Write(centre, tangent, color, u, 0.5f);
-        writer.Write(negative, tangent, color, u, 1.0f);
-        writer.Write(positive, tangent, color, u, 0.0f);
-        const bool corner = loop ? i > 0 : (i > 0 && i < pointCount - 1);
-        if (corner)
-            for (int32_t k = 0; k < corners; ++k)
-            {
-                writer.Write(negative, tangent, color, u, 1.0f);
-                writer.Write(positive, tangent, color, u, 0.0f);
-            }
-        if (i == pointCount - 1)
-            for (int32_t k = 0; k < caps * 2 + 4 && caps > 0; ++k)
-                writer.Write(centre, tangent, color, u, 0.5f);
+        // The strip still has its size: degenerate triangles draw nothing.
+        std::memset(output, 0, LineVertexCount(pointCount, corners, caps, loop) * stride);
+        return;
     }
+    LineWork work;
+    work.Carve(block, capacity, capSteps);
+    TransformPoints(work, alignment, positions, pointCount, capacity, loop);
+    ComputeSegments(work, pointCount, loop);
+    ComputePointSides(work, pointCount);
+    ComputeAlongLine(work, parameters, widthFactors, pointCount, capacity);
+    // The cap's half circle in caps + 1 equal steps, shared by both ends.
+    if (caps > 0)
+        SinCosTurnsTable(0.0f, 0.5f / float(caps + 1), caps + 2, work.capCos, work.capSin);
+
+    if (parameters.generateLightingData)
+        WriteLineVertices<true>(output, work, parameters, inverseAlignment, pointCount, corners, caps, loop, shadowBias);
+    else
+        WriteLineVertices<false>(output, work, parameters, inverseAlignment, pointCount, corners, caps, loop, shadowBias);
+    FreeMemory(block, kMemTempAlloc);
 }

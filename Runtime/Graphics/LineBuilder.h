@@ -3,10 +3,12 @@
 // alignment space, offset sideways there in the x-y plane by half the width,
 // and carried back into world space. Every point gives a pair of vertices:
 // first the one on the negative side (v = 1), then the positive side (v = 0),
-// both with the point's colour and u. Rounded corners and caps add the
-// vertices LineVertexCount counts; here they repeat their point's pair (or,
-// for caps, the end point with v = 0.5), before the first pair and after the
-// last one.
+// both with the point's colour and u. A rounded corner turns the outer side
+// around the point in as many extra pairs as the corner vertex count, the
+// inner side staying put; a rounded cap is a half-disc fan of rim vertices
+// alternating with the end point (v = 0.5), before the first pair and after
+// the last one. Work runs four lanes at a time with polynomial sine, cosine
+// and arc tangent.
 #include <cstdint>
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -25,6 +27,8 @@ uint64_t LineVertexCount(int32_t pointCount, int32_t cornerVertices, int32_t cap
 // Writes exactly LineVertexCount vertices of the parameters' layout (24
 // bytes: position, colour, u v; 52 with lighting data: position, normal,
 // tangent, colour, u v). A looped line reads positions[0] for its last point.
-// widthFactors: one per point, or null for 1.
+// widthFactors: one per point, or null for 1. Segments shorter than 1e-3
+// keep the direction of the last longer one ((1, 0, 0) before any), so no
+// vertex is ever NaN. Its working arrays are one temporary block.
 void BuildLineGeometry(void* output, const LineParameters& parameters, const Matrix4x4f& alignment, const Matrix4x4f& inverseAlignment,
                        const Vector3f* positions, const float* widthFactors, int32_t pointCount, bool loop, float shadowBias);

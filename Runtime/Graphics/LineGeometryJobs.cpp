@@ -6,19 +6,14 @@
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LineBuilder.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
-#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Graphics/LineNodeDraw.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererCallbackContext.h"
-#include "Runtime/Graphics/StaticVertexFormats.h"
 
 namespace
 {
 const char kLineGeometrySourceFile[] = "Runtime/Graphics/LineGeometryJobs";
 constexpr size_t kLineRecordStackBytes = 2000;
-constexpr uint32_t kLineChannelsPlain = 0x19;
-constexpr uint32_t kLineChannelsLit = 0x1F;
 constexpr uint64_t kLineBatchMaxBytes = 0xFFFFFFFFu;
 
 // The batch block: this header (items first, as the device reads it), the
@@ -47,27 +42,6 @@ size_t AlignLineBytes(size_t value, size_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-VertexDeclaration* LineVertexDeclaration(GfxDevice& device, bool lit)
-{
-    const MeshVertexFormat& format = lit ? gVertexFormatLit : gVertexFormatPositionColorUV;
-    VertexFormat* resolved = format.GetVertexFormat();
-    return resolved ? resolved->GetVertexDeclaration(device, lit ? kLineChannelsLit : kLineChannelsPlain) : nullptr;
-}
-
-void DrawLineRecord(GfxDevice& device, const LineDrawRecord& record)
-{
-    if (record.vertexCount == 0 || !record.buffer.buffer)
-        return;
-    const uint32_t stride = record.lighting ? kLineLitVertexStride : kLineVertexStride;
-    DrawBuffersRange range;
-    range.topology = kPrimitiveTriangleStrip;
-    range.firstVertex = (record.byteOffset + stride - 1) / stride;
-    range.vertexCount = static_cast<uint32_t>(record.vertexCount);
-    GeometryJobFence fence = static_cast<GeometryJobFence>(record.geometryFence);
-    DynamicVBOChunkHandle vertices;
-    vertices.buffer = record.buffer.buffer;
-    device.DrawDynamicBuffers(vertices, stride, DynamicVBOChunkHandle(), 0, fence, &range, 1, LineVertexDeclaration(device, record.lighting != 0));
-}
 } // namespace
 
 void ComputeLineViewMatrices(Matrix4x4f& view, Matrix4x4f& inverse, const Matrix4x4f& contextView, bool orthographic, float nearValue)
@@ -186,33 +160,4 @@ int32_t AddLineTypeRenderNode(Renderer& renderer, const LineDrawRecord& record, 
     // The node holds its materials' references now: without a record copy it stays and draws nothing.
     AttachLineDrawRecord(queue.GetNodes()[index], record, kindFlags, *context.allocator);
     return index;
-}
-
-void DrawLineNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t, int32_t subMesh)
-{
-    const RenderNode& node = nodes[nodeIndex];
-    if (!node.customData)
-        return;
-    GfxDevice& device = GetGfxDevice();
-    // The vertices are in world space already.
-    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
-    if (const ShaderPropertySheet* block = node.GetPropertyBlock(subMesh))
-        device.SetInstanceProperties(*block);
-    DrawLineRecord(device, *static_cast<const LineDrawRecord*>(node.customData));
-}
-
-void DrawLineNodeBatch(const RenderNode* nodes, const uint32_t* nodeIndices, uint32_t count)
-{
-    GfxDevice& device = GetGfxDevice();
-    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const RenderNode& node = nodes[nodeIndices[i]];
-        if (!node.customData)
-            continue;
-        // A batch draws the ribbon as one piece: the block of its first material applies.
-        if (const ShaderPropertySheet* block = node.GetPropertyBlock(node.firstSubMeshBlock))
-            device.SetInstanceProperties(*block);
-        DrawLineRecord(device, *static_cast<const LineDrawRecord*>(node.customData));
-    }
 }

@@ -66,11 +66,5 @@ bool AttachLineDrawRecord(RenderNode& node, const LineDrawRecord& record, uint32
 int32_t AddLineTypeRenderNode(Renderer& renderer, const LineDrawRecord& record, uint32_t kindFlags, RenderNodeQueue& queue,
                               const RenderNodeAddContext& context);
 
-// Draw callbacks: identity world matrix, the node's custom shader properties
-// when it has any, one non-indexed triangle strip from the record's range
-// after its fence; the batched form draws several nodes.
-void DrawLineNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subMesh);
-void DrawLineNodeBatch(const RenderNode* nodes, const uint32_t* nodeIndices, uint32_t count);
-
 constexpr uint32_t kLineNodeFlags = 0xC;
 constexpr uint32_t kTrailNodeFlags = 0xA;

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
@@ -366,9 +367,12 @@ void Renderer::FillRendererNode(RenderNode& node, const RenderNodeAddContext& co
     static const LightProbeContext kNoLightProbes;
     const LightProbeContext& probes =
         context.lightingSnapshot ? *static_cast<const LightProbeContext*>(context.lightingSnapshot) : kNoLightProbes;
-    // No light probe proxy volume exists in this build.
     if (withLighting)
-        FillRenderNodeLightingData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, -1, probes, node);
+    {
+        const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
+        const int32_t volume = volumes ? volumes->FindProxyVolumeForRenderer(*this) : -1;
+        FillRenderNodeLightingData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, volume, probes, node);
+    }
     if (onWorkerThread)
         FillRenderNodeMaterialsThreaded(*this, allocator, node);
     else

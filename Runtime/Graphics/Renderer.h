@@ -122,6 +122,9 @@ public:
 
     void SetProbeAnchor(PPtr<Transform> anchor) { m_ProbeAnchor = anchor; }
     PPtr<Transform> GetProbeAnchor() const { return m_ProbeAnchor; }
+    // The object whose light-probe proxy volume the renderer samples when its own game object has none.
+    void SetLightProbeVolumeOverride(PPtr<GameObject> object) { m_LightProbeVolumeOverride = object; }
+    PPtr<GameObject> GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride; }
 
     // The renderer scene's view of the bounds: the concrete renderer's local
     // bounds; matrices and world bounds come from the renderer update manager.

@@ -1,5 +1,4 @@
 #include "Runtime/Kavex/KavexScript.h"
-#include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
@@ -16,25 +15,6 @@ constexpr int32_t kKavexScriptVersion = 5;
 constexpr uint32_t kScriptFieldFlags = 0x10;
 constexpr int32_t kAwakeFromLoadDidLoadThreaded = 2;
 
-// A Hash128 as stored: sixteen bytes, each its own "UInt8" field.
-struct StoredHash128
-{
-    static const char* GetTypeString() { return "Hash128"; }
-    Hash128& hash;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kByteNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]", "bytes[4]",  "bytes[5]",
-                                                   "bytes[6]",  "bytes[7]",  "bytes[8]",  "bytes[9]", "bytes[10]", "bytes[11]",
-                                                   "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
-        uint8_t bytes[16];
-        memcpy(bytes, &hash, sizeof(bytes));
-        for (int i = 0; i < 16; ++i)
-            transfer.Transfer(bytes[i], kByteNames[i]);
-        memcpy(&hash, bytes, sizeof(bytes));
-    }
-};
 } // namespace
 
 KavexScript::KavexScript(MemLabelId label, ObjectCreationMode mode)
@@ -139,8 +119,7 @@ void KavexScript::Transfer(TransferFunction& transfer)
     transfer.SetVersion(kKavexScriptVersion);
     TransferNamedPart(transfer);
     transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder", kScriptFieldFlags);
-    StoredHash128 hash{m_PropertiesHash};
-    transfer.Transfer(hash, "m_PropertiesHash", kScriptFieldFlags);
+    transfer.Transfer(m_PropertiesHash, "m_PropertiesHash", kScriptFieldFlags);
     transfer.Transfer(m_ClassName, "m_ClassName", kScriptFieldFlags);
     transfer.Transfer(m_Namespace, "m_Namespace", kScriptFieldFlags);
     // Written and described like the other names, so a script the player

@@ -2,6 +2,7 @@
 // 4x4 float matrix, column-major: element (row r, column c) at index r + 4c. Vectors are
 // columns multiplied on the right (p' = M p); column 3 holds the translation. A product A B
 // applies B first. Projections follow the OpenGL convention (view down -z, depth -1..1).
+#include <cstdint>
 #include "Runtime/Math/Vector3.h"
 
 struct Matrix3x3f;
@@ -122,3 +123,6 @@ enum TransformScaleKind : int
     kNonUniformScaleTransform = 2,
 };
 TransformScaleKind ClassifyMatrixScale(const Matrix4x4f& matrix, float epsilon);
+// The transform-type flags of a matrix: its scale kind in bits 0-1 and bit 2
+// (odd negative scale) when the matrix mirrors.
+uint32_t ComputeTransformType(const Matrix4x4f& matrix, float epsilon);

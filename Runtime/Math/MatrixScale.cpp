@@ -30,3 +30,13 @@ TransformScaleKind ClassifyMatrixScale(const Matrix4x4f& matrix, float epsilon)
         return kUniformScaleTransform;
     return kNonUniformScaleTransform;
 }
+
+uint32_t ComputeTransformType(const Matrix4x4f& matrix, float epsilon)
+{
+    uint32_t type = static_cast<uint32_t>(ClassifyMatrixScale(matrix, epsilon));
+    Matrix3x3f block;
+    block.FromMatrix4x4(matrix);
+    if (block.Determinant() < 0.0f)
+        type |= 1u << 2;
+    return type;
+}

@@ -176,6 +176,8 @@ struct GraphicsCaps
     bool usesReversedZBuffer = false;
     bool hasNativeRenderPass = false;
     bool hasInstancing = false;
+    // Draws whose arguments a GPU buffer holds (indirect draws).
+    bool hasIndirectDraw = false;
     // 0xFFFFFFFF when there is no limit.
     uint32_t maxInstanceCount = 0xFFFFFFFFu;
     bool hasGPUFences = false;

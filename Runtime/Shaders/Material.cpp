@@ -801,6 +801,14 @@ const ShaderPropertySheet& Material::GetProperties()
     return m_SharedData->properties;
 }
 
+ShaderPropertySheet& Material::GetPropertiesForWriting()
+{
+    EnsureBuilt();
+    UnshareSharedData();
+    m_SharedData->SetFlag(kMaterialHashesOutOfDate, true);
+    return m_SharedData->properties;
+}
+
 // Drawing
 
 uint32_t Material::ApplyPass(Pass& pass, ShaderPassContext& context, Shader* shader, int32_t passIndex, SubProgram** outPrograms)

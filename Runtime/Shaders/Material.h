@@ -114,6 +114,10 @@ public:
     Object* GetTexture(ShaderPropertyID id);
     bool HasProperty(ShaderPropertyID id);
     const ShaderPropertySheet& GetProperties();
+    // The live sheet for drawing code that writes its values straight in
+    // (the saved values stay as they are): built when it never was, made
+    // this material's own, its hashes marked out of date.
+    ShaderPropertySheet& GetPropertiesForWriting();
 
     // Applies a pass of the sub-shader for drawing: the vertex channels the
     // draw must provide, 0xFFFFFFFF when nothing was set up.

@@ -19,9 +19,10 @@ void RecordVisibilityMessage(Object* receiver, int32_t messageID, MessageData&)
     renderer.handlesAtMessages.push_back(renderer.GetSceneHandle());
 }
 
-void DrawIntoLog(const RenderNode* nodes, uint32_t nodeIndex, uint32_t, int32_t)
+void DrawIntoLog(const RenderNode* nodes, uint32_t nodeIndex, uint32_t, int32_t subMesh)
 {
     TestRenderer::GetDrawLog().push_back(nodes[nodeIndex].instanceID);
+    TestRenderer::GetSubMeshLog().push_back(subMesh);
 }
 
 void InitializeTestRendererClass()
@@ -31,6 +32,7 @@ void InitializeTestRendererClass()
     handler.RegisterMessageCallback(&gTestRendererType, kOnBecameInvisible, &RecordVisibilityMessage, nullptr);
     RegisterStandardRendererTransformUpdate(TestRenderer::kKind);
     TestRenderer::GetDrawLog().clear();
+    TestRenderer::GetSubMeshLog().clear();
 }
 
 void CleanupTestRendererClass()
@@ -78,6 +80,12 @@ int32_t TestRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAd
 }
 
 std::vector<int32_t>& TestRenderer::GetDrawLog()
+{
+    static std::vector<int32_t> log;
+    return log;
+}
+
+std::vector<int32_t>& TestRenderer::GetSubMeshLog()
 {
     static std::vector<int32_t> log;
     return log;

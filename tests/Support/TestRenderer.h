@@ -35,4 +35,6 @@ public:
 
     // The instance ids of the renderers whose nodes were drawn, in draw order.
     static std::vector<int32_t>& GetDrawLog();
+    // The sub-mesh each of those draws was asked for.
+    static std::vector<int32_t>& GetSubMeshLog();
 };

@@ -187,7 +187,8 @@ SharedRendererScene* CullResults::CreateSharedRendererScene()
     if (sceneCullParameters.computePerObjectData)
         StartPerObjectReflectionProbeCulling(scene->visibleReflectionProbes, scene->rendererNodes, scene->perObjectReflectionProbes,
                                              scene->perObjectReflectionProbeFence);
-    // Proxy volumes have no manager in this build: nothing to copy before the probes.
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        CopyProxyVolumeRecords(scene->lightProbeProxyVolumes, *volumes);
     {
         const ReflectionProbeData& probes = GetReflectionProbes().GetProbeData();
         Mutex::AutoLock lock(probes.mutex);

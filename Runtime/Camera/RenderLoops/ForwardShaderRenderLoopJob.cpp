@@ -220,6 +220,24 @@ private:
         m_Reflection.Set(info);
     }
 
+    // The node's light-probe proxy volume when the scene has volumes, set only when the volume or the GI mode changes.
+    void SetProbeVolume(const RenderNode& node)
+    {
+        const dynamic_array<LightProbeProxyVolumeRenderData>& volumes = m_Scratch.context->scene->lightProbeProxyVolumes;
+        if (volumes.empty())
+            return;
+        const int32_t index = node.lightProbeProxyVolumeIndex;
+        // Without a volume the GI mode picks between two equal default textures.
+        const int32_t giMode = index == -1 ? 0 : m_Block.lightProbeMode;
+        if (index == m_ProbeVolumeIndex && giMode == m_ProbeVolumeGIMode)
+            return;
+        m_ProbeVolumeIndex = index;
+        m_ProbeVolumeGIMode = giMode;
+        LightProbeProxyVolumeRecord record;
+        GetLightProbeProxyVolumeRecord(volumes.data(), volumes.size(), index, record);
+        m_ProbeVolume.Set(record, giMode, index != -1);
+    }
+
     void DrawEntry(const ForwardPassEntry& entry, bool scissor, const RectInt& savedScissor)
     {
         if (entry.objectIndex >= m_Loop.objects.size() || !entry.pass)
@@ -284,6 +302,7 @@ private:
             m_SH.SetSH(constants, false);
             m_ZeroSH = true;
         }
+        SetProbeVolume(node);
         SetReflectionProbes(node, object.nodeIndex);
 
         if (lightMode == kPassTypeForwardAdd)
@@ -327,6 +346,9 @@ private:
     ReflectionProbeBlendInfo m_LastReflection;
     ForwardLightsBlock m_Block;
     ForwardAppliedState m_State;
+    // The volume and GI mode the probe-volume values were last set for (the setter starts from the default record).
+    int32_t m_ProbeVolumeIndex = -1;
+    int32_t m_ProbeVolumeGIMode = 0;
     bool m_AfterAdditional = false;
     bool m_ZeroSH = false;
     bool m_ShadowKeywordsOn = false;

@@ -1,8 +1,10 @@
 // The forward loop's main-thread preparation: the loop record, each object's
 // lights as a packed block, the pass entries, and their sort as a job.
+#include <algorithm>
 #include <vector>
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderLoops/ForwardPassEntrySort.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
 #include "Runtime/Camera/ReflectionProbes.h"
@@ -46,6 +48,20 @@ int32_t ForwardObjectProbeMode(const RenderNode& node, const LightingSnapshot& l
     return ComputeLightProbeMode(input);
 }
 
+// Each light's strength from the occlusion the probes store for it, raised by the fade.
+void ApplyForwardProbeOcclusion(const LightingSnapshot& lighting, const LightProbeSample& sample, const ForwardLight* active, float fade,
+                                ForwardLightsBlock& block)
+{
+    const auto strength = [&](int32_t index) {
+        const int32_t probeLight = active[index].light ? active[index].light->bakingOutput.probeOcclusionLightIndex : -1;
+        return std::clamp(GetProbeOcclusionForLight(lighting, sample, probeLight) + fade, 0.0f, 1.0f);
+    };
+    if (block.mainLight >= 0)
+        block.mainLightOcclusion = strength(block.mainLight);
+    for (size_t i = 0; i < block.lights.size(); ++i)
+        block.occlusion[i] = strength(block.lights[i]);
+}
+
 int32_t WriteForwardObjectLights(void* userData, uint32_t objectIndex, uint8_t lightFlags, dynamic_array<uint8_t>& blocks)
 {
     ForwardLightWriterState& state = *static_cast<ForwardLightWriterState*>(userData);
@@ -79,7 +95,20 @@ int32_t WriteForwardObjectLights(void* userData, uint32_t objectIndex, uint8_t l
     settings.rendererSheet = node.GetPropertyBlock(object.subMeshIndex);
     // Realtime shadows fade only with a distance shadow mask, which this build's lightmap settings never ask for.
     settings.occlusionOffset = node.lightProbeProxyVolumeIndex != -1 ? 1.0f : 0.0f;
+    const int32_t probeMode = (flags >> kForwardLightProbeModeShift) & 7;
+    const bool interpolated = probeMode >= 2 && probeMode <= 4;
+    const LightingSnapshot& lighting = state.loop->lighting;
+    LightProbeSample sample;
+    SphericalHarmonicsL2 probeSH;
+    if (interpolated)
+    {
+        sample = GetNodeLightProbeSample(lighting, node);
+        GetSHForSample(lighting, sample, probeMode, probeSH);
+        settings.probeSH = &probeSH;
+    }
     SetupForwardLights(state.sorted.data(), static_cast<int32_t>(state.sorted.size()), state.loop->activeLights.data(), settings, state.block);
+    if (interpolated && lighting.occlusion)
+        ApplyForwardProbeOcclusion(lighting, sample, state.loop->activeLights.data(), settings.occlusionOffset, state.block);
     AppendForwardLightsBlock(state.block, blocks);
     return state.block.pixelLightCount;
 }
@@ -109,6 +138,7 @@ void CaptureForwardLighting(ForwardShaderRenderLoop& loop, const ForwardRenderSe
 {
     LightingSnapshotSource source;
     source.ambientProbe = renderSettings.ambientProbe;
+    FillLightingSnapshotProbes(source, GetLightProbes());
     CaptureLightingSnapshot(loop.lighting, source);
 }
 } // namespace

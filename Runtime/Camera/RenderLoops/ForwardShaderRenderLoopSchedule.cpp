@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -244,6 +245,11 @@ void Render(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool useShadowma
         if (clearCamera && camera)
             camera->Clear();
         ApplyForwardFogAndAmbient(device);
+        ShaderPassContext* global = GetShaderPassContext();
+        ShaderPassContext fallback;
+        ShaderPassContext& passContext = global ? *global : fallback;
+        if (camera)
+            FireCameraEvent(*camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha, passContext);
 
         if (!noDynamicBatching)
             loop.flags |= kForwardLoopDynamicBatching;
@@ -252,10 +258,10 @@ void Render(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool useShadowma
         loop.mainLightShadow = nullptr;
         loop.attenuationTexture = ForwardAttenuationTexture();
 
-        ShaderPassContext* global = GetShaderPassContext();
-        const ShaderPassContext fallback;
-        ScheduleJobs(loop, sortFence, opaque, useShadowmaskDistanceFade, global ? *global : fallback);
+        ScheduleJobs(loop, sortFence, opaque, useShadowmaskDistanceFade, passContext);
         device.SetViewMatrix(view);
+        if (camera)
+            FireCameraEvent(*camera, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha, passContext);
     }
 }
 } // namespace ForwardShaderRenderLoopSteps

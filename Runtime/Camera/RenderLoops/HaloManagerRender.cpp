@@ -2,6 +2,7 @@
 // their vertices built on geometry jobs, one strip draw for them all.
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/HaloGeometry.h"

@@ -54,22 +54,6 @@ bool NearlyEqualColors(const Vector4f& a, const Vector4f& b)
     return std::fabs(a.x - b.x) <= kPerDrawStrengthEpsilon && std::fabs(a.y - b.y) <= kPerDrawStrengthEpsilon &&
            std::fabs(a.z - b.z) <= kPerDrawStrengthEpsilon && std::fabs(a.w - b.w) <= kPerDrawStrengthEpsilon;
 }
-
-LightProbeSample NodeProbeSample(const LightingSnapshot& snapshot, const RenderNode& node)
-{
-    LightProbeSample sample;
-    const LightProbeCoordinates& prepared = node.lightProbeCoordinates;
-    if (prepared.isValid && prepared.tetrahedronIndex >= 0)
-    {
-        for (int i = 0; i < 4; ++i)
-            sample.weights[i] = prepared.weights[i];
-        sample.index = prepared.tetrahedronIndex;
-        sample.interpolated = true;
-        return sample;
-    }
-    InterpolateLightProbes(snapshot, node.worldAABB.m_Center, prepared.tetrahedronIndex, sample);
-    return sample;
-}
 } // namespace
 
 LightmapScaleOffsetSetter::LightmapScaleOffsetSetter(BatchRenderer& batch) : m_Batch(batch)
@@ -195,7 +179,7 @@ Vector4f ComputeProbesOcclusion(const RenderNode& node, int32_t probeMode, bool 
     if (probeMode == 5 && sheet)
         if (const Vector4f* custom = sheet->FindVector(BuiltinVectorPropertyID(GetBuiltinValueIndices().probesOcclusion)))
             return *custom;
-    return GetProbeOcclusion(snapshot, NodeProbeSample(snapshot, node));
+    return GetProbeOcclusion(snapshot, GetNodeLightProbeSample(snapshot, node));
 }
 
 void SetSHForNode(SHSetter& setter, const LightingSnapshot& snapshot, const RenderNode& node, int32_t probeMode, int32_t giMode,
@@ -206,7 +190,7 @@ void SetSHForNode(SHSetter& setter, const LightingSnapshot& snapshot, const Rend
     if (probeMode >= 2 && probeMode <= 4)
     {
         SphericalHarmonicsL2 probes;
-        GetSHForSample(snapshot, NodeProbeSample(snapshot, node), giMode, probes);
+        GetSHForSample(snapshot, GetNodeLightProbeSample(snapshot, node), giMode, probes);
         probes.GetShaderConstants(sh);
     }
     else if (probeMode == 5)

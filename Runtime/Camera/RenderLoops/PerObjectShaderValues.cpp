@@ -1,10 +1,13 @@
 #include "Runtime/Camera/RenderLoops/PerObjectShaderValues.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/ReflectionProbeBlending.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/RenderLoops/PerDrawSetters.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
@@ -38,57 +41,6 @@ bool SameVectors(const Vector4f* a, const Vector4f* b, int count)
     return std::memcmp(a, b, sizeof(Vector4f) * size_t(count)) == 0;
 }
 
-// Barycentric weights of p in the tetrahedron; false when degenerate.
-bool TetrahedronWeights(const Vector3f* v, const Vector3f& p, float out[4])
-{
-    const Vector3f a = v[0] - v[3], b = v[1] - v[3], c = v[2] - v[3], d = p - v[3];
-    const float det = Dot(a, Cross(b, c));
-    if (std::fabs(det) < 1e-12f)
-        return false;
-    out[0] = Dot(d, Cross(b, c)) / det;
-    out[1] = Dot(a, Cross(d, c)) / det;
-    out[2] = Dot(a, Cross(b, d)) / det;
-    out[3] = 1.0f - out[0] - out[1] - out[2];
-    return true;
-}
-
-// Barycentric weights of p projected onto the triangle; false when degenerate.
-bool TriangleWeights(const Vector3f* v, const Vector3f& p, float out[4])
-{
-    const Vector3f e0 = v[1] - v[0], e1 = v[2] - v[0], d = p - v[0];
-    const float d00 = Dot(e0, e0), d01 = Dot(e0, e1), d11 = Dot(e1, e1), d20 = Dot(d, e0), d21 = Dot(d, e1);
-    const float det = d00 * d11 - d01 * d01;
-    if (std::fabs(det) < 1e-12f)
-        return false;
-    out[1] = (d11 * d20 - d01 * d21) / det;
-    out[2] = (d00 * d21 - d01 * d20) / det;
-    out[0] = 1.0f - out[1] - out[2];
-    out[3] = 0.0f;
-    return true;
-}
-
-bool CellWeights(const LightingSnapshot& snapshot, uint32_t cell, const Vector3f& position, float weights[4])
-{
-    const LightProbeTetrahedron& t = snapshot.tetrahedra[cell];
-    const int count = t.indices[3] < 0 ? 3 : 4;
-    Vector3f corners[4];
-    for (int i = 0; i < count; ++i)
-    {
-        if (t.indices[i] < 0 || uint32_t(t.indices[i]) >= snapshot.probeCount)
-            return false;
-        corners[i] = snapshot.probePositions[t.indices[i]];
-    }
-    return count == 4 ? TetrahedronWeights(corners, position, weights) : TriangleWeights(corners, position, weights);
-}
-
-float SmallestWeight(const float weights[4], int count)
-{
-    float smallest = weights[0];
-    for (int i = 1; i < count; ++i)
-        smallest = weights[i] < smallest ? weights[i] : smallest;
-    return smallest;
-}
-
 int32_t SampleProbeCount(const LightingSnapshot& snapshot, const LightProbeSample& sample, int32_t probes[4], float weights[4])
 {
     if (!sample.interpolated)
@@ -99,9 +51,9 @@ int32_t SampleProbeCount(const LightingSnapshot& snapshot, const LightProbeSampl
         weights[0] = 1.0f;
         return 1;
     }
-    if (!snapshot.tetrahedra || sample.index < 0 || uint32_t(sample.index) >= snapshot.tetrahedronCount)
+    if (!snapshot.probeData || sample.index < 0 || uint32_t(sample.index) >= snapshot.probeData->GetTetrahedronCount())
         return 0;
-    const LightProbeTetrahedron& t = snapshot.tetrahedra[sample.index];
+    const Tetrahedron& t = snapshot.probeData->m_Tetrahedralization.m_Tetrahedra[sample.index];
     const int32_t count = t.indices[3] < 0 ? 3 : 4;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -112,16 +64,25 @@ int32_t SampleProbeCount(const LightingSnapshot& snapshot, const LightProbeSampl
 }
 } // namespace
 
+void FillLightingSnapshotProbes(LightingSnapshotSource& source, const LightProbes* probes)
+{
+    source.probeData = probes ? &probes->GetData() : nullptr;
+    source.bakedProbes = probes ? probes->GetBakedCoefficients().data() : nullptr;
+    source.occlusion = probes && !probes->GetBakedLightOcclusion().empty() ? probes->GetBakedLightOcclusion().data() : nullptr;
+    const LightProbes::Coefficients* realtime = probes ? probes->GetRealtimeCoefficients() : nullptr;
+    source.realtimeProbes = realtime && realtime->size() == probes->GetProbeCount() ? realtime->data() : nullptr;
+    source.secondCount = probes ? probes->GetTetrahedronCount() : 0;
+}
+
 void CaptureLightingSnapshot(LightingSnapshot& snapshot, const LightingSnapshotSource& source)
 {
     snapshot.ambientProbe = source.ambientProbe;
     snapshot.ambientProbe.GetShaderConstants(snapshot.ambientSH);
     snapshot.realtimeProbeScale = source.realtimeProbeScale;
-    const bool hasProbes = source.tetrahedra && source.tetrahedronCount > 0 && source.probeCount > 0;
-    snapshot.tetrahedra = hasProbes ? source.tetrahedra : nullptr;
-    snapshot.tetrahedronCount = hasProbes ? source.tetrahedronCount : 0;
-    snapshot.probeCount = hasProbes ? source.probeCount : 0;
-    snapshot.probePositions = hasProbes ? source.probePositions : nullptr;
+    const LightProbeData* data = source.probeData;
+    const bool hasProbes = data && data->GetTetrahedronCount() > 0 && data->GetProbeCount() > 0;
+    snapshot.probeData = hasProbes ? data : nullptr;
+    snapshot.probeCount = hasProbes ? data->GetProbeCount() : 0;
     snapshot.bakedProbes = hasProbes ? source.bakedProbes : nullptr;
     snapshot.occlusion = hasProbes ? source.occlusion : nullptr;
     snapshot.realtimeProbes = hasProbes ? source.realtimeProbes : nullptr;
@@ -304,48 +265,12 @@ void ProbeVolumeSetter::Write(const LightProbeProxyVolumeRecord& record, int32_t
 bool InterpolateLightProbes(const LightingSnapshot& snapshot, const Vector3f& position, int32_t hint, LightProbeSample& out)
 {
     out = LightProbeSample();
-    if (!snapshot.tetrahedra || snapshot.tetrahedronCount == 0 || !snapshot.probePositions)
+    if (!snapshot.probeData)
         return false;
-    // The hint cell first; otherwise the cell the position lies in, or failing that the nearest by its weights.
-    int32_t best = -1;
-    float bestSmallest = -INFINITY;
-    float bestWeights[4] = {};
-    const uint32_t count = snapshot.tetrahedronCount;
-    for (uint32_t step = 0; step <= count; ++step)
-    {
-        uint32_t cell = 0;
-        if (step == 0)
-        {
-            if (hint < 0 || uint32_t(hint) >= count)
-                continue;
-            cell = uint32_t(hint);
-        }
-        else
-            cell = step - 1;
-        float weights[4];
-        if (!CellWeights(snapshot, cell, position, weights))
-            continue;
-        const float smallest = SmallestWeight(weights, snapshot.tetrahedra[cell].indices[3] < 0 ? 3 : 4);
-        if (smallest > bestSmallest)
-        {
-            bestSmallest = smallest;
-            best = int32_t(cell);
-            std::memcpy(bestWeights, weights, sizeof(weights));
-        }
-        if (smallest >= -1e-5f)
-            break;
-    }
-    if (best < 0)
-        return false;
-    float total = 0.0f;
-    for (float& w : bestWeights)
-    {
-        w = w < 0.0f ? 0.0f : w;
-        total += w;
-    }
-    for (int i = 0; i < 4; ++i)
-        out.weights[i] = total > 0.0f ? bestWeights[i] / total : 0.0f;
-    out.index = best;
+    LightProbeCoordinates coordinates;
+    FindTetrahedron(*snapshot.probeData, position, hint, coordinates);
+    std::copy(coordinates.weights, coordinates.weights + 4, out.weights);
+    out.index = hint;
     out.interpolated = true;
     return true;
 }
@@ -355,6 +280,26 @@ void MakeExplicitProbeSample(int32_t probeIndex, LightProbeSample& out)
     out = LightProbeSample();
     out.index = probeIndex;
     out.interpolated = false;
+}
+
+LightProbeSample GetNodeLightProbeSample(const LightingSnapshot& snapshot, const RenderNode& node)
+{
+    LightProbeSample sample;
+    const LightProbeCoordinates& prepared = node.lightProbeCoordinates;
+    if (node.rendererData.GetLightProbeUsage() == kLightProbeUsageCustomIndex)
+    {
+        MakeExplicitProbeSample(prepared.tetrahedronIndex, sample);
+        return sample;
+    }
+    if (prepared.isValid && prepared.tetrahedronIndex >= 0)
+    {
+        std::copy(prepared.weights, prepared.weights + 4, sample.weights);
+        sample.index = prepared.tetrahedronIndex;
+        sample.interpolated = true;
+        return sample;
+    }
+    InterpolateLightProbes(snapshot, node.worldAABB.m_Center, prepared.tetrahedronIndex, sample);
+    return sample;
 }
 
 void GetProbeSH(const LightingSnapshot& snapshot, int32_t probe, int32_t giMode, SphericalHarmonicsL2& out)
@@ -403,9 +348,9 @@ float GetProbeOcclusionForLight(const LightingSnapshot& snapshot, const LightPro
         {
             const LightProbeOcclusion& occlusion = snapshot.occlusion[probes[i]];
             for (int slot = 0; slot < 4; ++slot)
-                if (occlusion.lightIndices[slot] == lightProbeIndex)
+                if (occlusion.m_ProbeOcclusionLightIndex[slot] == lightProbeIndex)
                 {
-                    value = occlusion.occlusion[slot];
+                    value = occlusion.m_Occlusion[slot];
                     break;
                 }
         }
@@ -428,10 +373,10 @@ Vector4f GetProbeOcclusion(const LightingSnapshot& snapshot, const LightProbeSam
         const LightProbeOcclusion& occlusion = snapshot.occlusion[probes[i]];
         for (int slot = 0; slot < 4; ++slot)
         {
-            const int32_t channel = occlusion.channels[slot];
+            const int32_t channel = occlusion.m_OcclusionMaskChannel[slot];
             if (channel < 0 || channel > 3)
                 continue;
-            channels[channel] += weights[i] * occlusion.occlusion[slot];
+            channels[channel] += weights[i] * occlusion.m_Occlusion[slot];
             touched[channel] = true;
         }
     }

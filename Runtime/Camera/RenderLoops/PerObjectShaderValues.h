@@ -6,6 +6,7 @@
 // writes the device's built-in block and, where the batch may instance, the
 // batch renderer's per-batch sheet; a change flushes pending draws first.
 #include <cstdint>
+#include "Runtime/Camera/LightProbeData.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Math/Vector3.h"
@@ -13,42 +14,26 @@
 
 class BatchRenderer;
 class GfxDevice;
+class LightProbes;
 struct GfxBuiltinParams;
 struct ReflectionProbeBlendInfo;
+struct RenderNode;
 struct ShaderPassContext;
 
-// One tetrahedron of the probe set: four probe indices (the fourth negative
-// for an outer cell, which has three).
-struct LightProbeTetrahedron
-{
-    int32_t indices[4] = {-1, -1, -1, -1};
-};
-
-// The occlusion a probe stores: for up to four lights their indices, their
-// occlusion and the shadow-mask channel (0-3, else none) each goes to.
-struct LightProbeOcclusion
-{
-    int32_t lightIndices[4] = {-1, -1, -1, -1};
-    float occlusion[4] = {1, 1, 1, 1};
-    int8_t channels[4] = {-1, -1, -1, -1};
-};
-static_assert(sizeof(LightProbeOcclusion) == 36, "nine 4-byte values per probe");
-
 // What a snapshot is taken from: the render settings' ambient probe, the
-// lightmap settings' realtime probe scale and light probes (null arrays
-// without a light probes asset).
+// lightmap settings' realtime probe scale and light probes (null without a
+// light probes asset): the probe data, one baked SH set per probe, the
+// occlusion (one record per probe, or null) and the realtime SH (one set per
+// probe, or null).
 struct LightingSnapshotSource
 {
     SphericalHarmonicsL2 ambientProbe{};
     float realtimeProbeScale = 1.0f;
-    const LightProbeTetrahedron* tetrahedra = nullptr;
-    uint32_t tetrahedronCount = 0;
-    uint32_t probeCount = 0;
-    const Vector3f* probePositions = nullptr;
+    const LightProbeData* probeData = nullptr;
     const SphericalHarmonicsL2* bakedProbes = nullptr;
     const LightProbeOcclusion* occlusion = nullptr;
     const SphericalHarmonicsL2* realtimeProbes = nullptr;
-    // The asset's second count (its non-empty probe sets).
+    // The asset's second count (its tetrahedra).
     uint32_t secondCount = 0;
 };
 
@@ -60,10 +45,9 @@ struct LightingSnapshot
     SphericalHarmonicsL2 ambientProbe{};
     Vector4f ambientSH[SphericalHarmonicsL2::kShaderVectorCount];
     float realtimeProbeScale = 1.0f;
-    const LightProbeTetrahedron* tetrahedra = nullptr;
-    uint32_t tetrahedronCount = 0;
+    // Null (and the arrays with it) without probes or tetrahedra.
+    const LightProbeData* probeData = nullptr;
     uint32_t probeCount = 0;
-    const Vector3f* probePositions = nullptr;
     const SphericalHarmonicsL2* bakedProbes = nullptr;
     const LightProbeOcclusion* occlusion = nullptr;
     const SphericalHarmonicsL2* realtimeProbes = nullptr;
@@ -92,6 +76,9 @@ struct LightProbeProxyVolumeRecord
     uint8_t perPixel = 1;
 };
 
+// The asset's arrays as a snapshot takes them (nothing of a null asset; no
+// realtime SH unless the buffer holds one set per probe).
+void FillLightingSnapshotProbes(LightingSnapshotSource& source, const LightProbes* probes);
 void CaptureLightingSnapshot(LightingSnapshot& snapshot, const LightingSnapshotSource& source);
 
 // "quarn_WorldTransformParams".w: -1 for mirrored objects, else 1.
@@ -160,6 +147,9 @@ private:
 // False with index -1 when the snapshot has no tetrahedra.
 bool InterpolateLightProbes(const LightingSnapshot& snapshot, const Vector3f& position, int32_t hint, LightProbeSample& out);
 void MakeExplicitProbeSample(int32_t probeIndex, LightProbeSample& out);
+// The node's probes: its custom probe index (light-probe usage 3), the cell
+// its preparation found, or failing that one searched for at its bounds' centre.
+LightProbeSample GetNodeLightProbeSample(const LightingSnapshot& snapshot, const RenderNode& node);
 void GetProbeSH(const LightingSnapshot& snapshot, int32_t probe, int32_t giMode, SphericalHarmonicsL2& out);
 void GetSHForSample(const LightingSnapshot& snapshot, const LightProbeSample& sample, int32_t giMode, SphericalHarmonicsL2& out);
 float GetProbeOcclusionForLight(const LightingSnapshot& snapshot, const LightProbeSample& sample, int32_t lightProbeIndex);

@@ -43,8 +43,8 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results,
 // The final image effects: events 18 and 19 around the camera's filters
 // (which run once image effects exist).
 void RenderFinalImageEffects(Camera& camera, ShaderPassContext& context);
-// The legacy GUI layer's draw of the elements on the culling mask into the
-// pixel rectangle (the elements draw once the GUI renderer exists).
+// Tells the listener that the camera draws its legacy GUI layer (the
+// elements themselves draw through GUILayer::RenderGUILayer).
 void DrawGUILayer(Camera& camera, uint32_t cullingMask, const RectInt& pixelRect);
 
 // What the render loops were asked, in order (tests).

@@ -1,6 +1,6 @@
 #include "Runtime/Camera/ScriptBindings/GUIElementBindings.h"
-#include "Runtime/Camera/GUIElement.h"
-#include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"

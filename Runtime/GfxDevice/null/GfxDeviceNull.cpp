@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceErrors.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/Format.h"
@@ -904,8 +905,11 @@ void GfxDeviceNull::EndFrame()
 void GfxDeviceNull::PresentFrame()
 {
     ++m_Presents;
+    ++m_FenceSubmitting;
     Log(GfxNullLogLine(GfxDeviceOp::kPresentFrame));
     m_Log.EndFrame();
+    if (GPUFencePool* fences = GetGPUFencePool())
+        fences->Update(*this);
 }
 
 bool GfxDeviceNull::HandleInvalidState()

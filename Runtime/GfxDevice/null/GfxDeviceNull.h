@@ -169,6 +169,15 @@ public:
     void ResetFrameStats() override;
     void SetGlobalDepthBias(float bias, float slopeBias) override;
     void InsertCustomMarkerCallback(GfxPluginEventFunction callback, uint64_t value) override;
+    // GPU fences and queues (GfxDeviceNullFences.cpp): one queue, whose
+    // switches are logged; a fence is stamped with the number of the frame
+    // being submitted (1 up, moved on by each present) and has passed once
+    // the GPU's last completed number reaches it. That number is as high as
+    // it goes (everything passed) until a test sets it.
+    void SetCommandBufferExecutionMode(int32_t mode) override;
+    void InsertGPUFence(GPUFence* fence, int32_t first, int32_t second) override;
+    void WaitOnGPUFence(GPUFence* fence, int32_t stage) override;
+    bool HasGPUFencePassed(uint32_t fenceValue) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* values) override;
     // The null device's buffers are CPU memory: the thread-safe writes are the plain ones.
@@ -230,6 +239,8 @@ public:
     void SetThreadSafeBufferWrites(bool enabled) { m_ThreadSafeBufferWrites = enabled; }
     // How many jobs asynchronous commands are split into (1 as the base device).
     void SetAsyncJobCount(int32_t count) { m_AsyncJobCount = count > 0 ? count : 1; }
+    void SetLastCompletedGPUFence(uint64_t value) { m_FenceCompleted = value; }
+    uint64_t GetSubmittingGPUFence() const { return m_FenceSubmitting; }
     int32_t GetAsyncJobCount(uint32_t /*itemCount*/, JobFence& /*dependsOn*/) override { return m_AsyncJobCount; }
 
     // The log: lines kept while logging is on; the listener sees every line.
@@ -282,4 +293,6 @@ private:
     int32_t m_ActiveDisplay = 0;
     int32_t m_Eye = 0;
     uint32_t m_Presents = 0;
+    uint64_t m_FenceSubmitting = 1;
+    uint64_t m_FenceCompleted = UINT64_MAX;
 };

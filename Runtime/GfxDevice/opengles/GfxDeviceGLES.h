@@ -131,6 +131,14 @@ public:
     void AcquireContext() override;
     void ReleaseContext() override;
 
+    // GPU fences over the buffer pool's frame counters (GfxDeviceGLESFences.cpp):
+    // a fence is stamped with the frame being submitted and has passed once
+    // the GPU completed that frame, or when its stamp lies beyond the frame
+    // being submitted (a stamp of another context). One queue: waits,
+    // releases and queue switches do nothing.
+    void InsertGPUFence(GPUFence* fence, int32_t first, int32_t second) override;
+    bool HasGPUFencePassed(uint32_t fenceValue) override;
+
     // Render states (GfxDeviceGLESRenderStates.cpp).
     const CachedBlendState* CreateBlendState(const BlendStateDesc& desc) override;
     const CachedDepthState* CreateDepthState(const DepthStateDesc& desc) override;

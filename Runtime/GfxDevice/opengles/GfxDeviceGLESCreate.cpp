@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESShell.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/ShadowCapsGLES.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -219,6 +220,8 @@ void GfxDeviceGLES::PresentFrame()
     }
     GetGfxDeviceGLESShell().presentFrame();
     ++m_PresentedFrames;
+    if (GPUFencePool* fences = GetGPUFencePool())
+        fences->Update(*this);
 }
 
 bool GfxDeviceGLES::IsValidState()

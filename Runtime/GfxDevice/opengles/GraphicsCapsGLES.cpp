@@ -202,6 +202,7 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     g.hasDrawBaseVertex = desktop || level == kGLESLevelES32 || E(kGL_EXT_draw_elements_base_vertex) ||
                           E(kGL_OES_draw_elements_base_vertex) || E(kGL_ARB_draw_elements_base_vertex);
     g.hasIndirectDraw = gl(kGLESLevelGL40) || es31 || E(kGL_ARB_draw_indirect);
+    caps.hasIndirectDraw = g.hasIndirectDraw;
 
     g.hasCompute = gl(kGLESLevelGL43) || es31 ||
                    (E(kGL_ARB_compute_shader) && E(kGL_ARB_shader_image_load_store) && E(kGL_ARB_shader_storage_buffer_object));

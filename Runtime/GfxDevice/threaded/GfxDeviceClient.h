@@ -398,7 +398,7 @@ public:
     RenderSurfaceBase* AllocRenderSurfaceAlias() override;
     void SetRenderSurfaceAlias(RenderSurfaceBase** alias, RenderSurfaceBase* real, int32_t value) override;
     void FreeRenderSurfaceAlias(RenderSurfaceBase** alias) override;
-    void InsertGPUFence(GPUFence* fence, int32_t stage) override;
+    void InsertGPUFence(GPUFence* fence, int32_t first, int32_t second) override;
     void WaitOnGPUFence(GPUFence* fence, int32_t stage) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     bool HasGPUFencePassed(uint32_t fenceValue) override;

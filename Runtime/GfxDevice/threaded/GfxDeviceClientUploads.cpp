@@ -1,8 +1,8 @@
 // The client's asynchronous uploads and GPU fences. A fence named by a
 // command gets one reference, which the worker drops after using it.
-#include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Graphics/GPUFence.h"
 
 void GfxDeviceClient::ProcessAsyncUploadTimeSlice(int32_t timeSliceMs, const AsyncUploadSettings* settings)
 {
@@ -27,18 +27,18 @@ void GfxDeviceClient::WaitForAsyncUpload(void* upload, void* data, const AsyncUp
     writer.Submit();
 }
 
-void GfxDeviceClient::InsertGPUFence(GPUFence* fence, int32_t stage)
+void GfxDeviceClient::InsertGPUFence(GPUFence* fence, int32_t first, int32_t second)
 {
     if (!Writes(kGfxCmd_InsertGPUFence))
-        return m_Real->InsertGPUFence(fence, stage);
+        return m_Real->InsertGPUFence(fence, first, second);
     if (!fence)
         return;
     fence->Retain();
     GfxCommandWriter writer(*m_CurrentStream);
     writer.WriteCommand(kGfxCmd_InsertGPUFence);
     writer.WritePointer(fence);
-    writer.WriteValue(stage);
-    writer.WriteValue<int32_t>(0);
+    writer.WriteValue(first);
+    writer.WriteValue(second);
     writer.Submit();
 }
 

@@ -1,10 +1,10 @@
 // The worker's asynchronous uploads and GPU fences.
 #include <cstring>
-#include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/GPUFence.h"
 
 bool GfxDeviceWorker::RunUploadCommand(GfxCommandReader& reader, int32_t id)
 {
@@ -31,11 +31,11 @@ bool GfxDeviceWorker::RunUploadCommand(GfxCommandReader& reader, int32_t id)
         case kGfxCmd_InsertGPUFence:
         {
             auto* fence = reader.ReadPointer<GPUFence>();
-            const int32_t stage = reader.ReadValue<int32_t>();
-            reader.ReadValue<int32_t>();
+            const int32_t first = reader.ReadValue<int32_t>();
+            const int32_t second = reader.ReadValue<int32_t>();
             if (fence)
             {
-                m_Device.InsertGPUFence(fence, stage);
+                m_Device.InsertGPUFence(fence, first, second);
                 fence->Release();
             }
             return true;

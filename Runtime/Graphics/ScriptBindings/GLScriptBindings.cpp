@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/ScriptBindings/GLScriptBindings.h"
 #include <algorithm>
-#include "Runtime/Camera/DrawGUITexture.h"
+#include "Runtime/Camera/RenderLayers/DrawGUITexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
@@ -82,8 +82,8 @@ void Internal_DrawTexture(const DrawTextureArguments& arguments)
     draw.rightBorder = copy.rightBorder;
     draw.topBorder = copy.topBorder;
     draw.bottomBorder = copy.bottomBorder;
-    draw.color = {ColorChannelTo8Bits(copy.color[0]), ColorChannelTo8Bits(copy.color[1]), ColorChannelTo8Bits(copy.color[2]),
-                  ColorChannelTo8Bits(copy.color[3])};
+    draw.color = ColorRGBA(ColorChannelTo8Bits(copy.color[0]), ColorChannelTo8Bits(copy.color[1]), ColorChannelTo8Bits(copy.color[2]),
+                           ColorChannelTo8Bits(copy.color[3]));
     draw.borderWidths = copy.borderWidths;
     draw.cornerRadiuses = copy.cornerRadiuses;
     draw.material = ScriptingObjectOfType<Material>(copy.material).GetPtr();

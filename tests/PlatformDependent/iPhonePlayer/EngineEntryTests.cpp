@@ -405,7 +405,7 @@ TEST_F(EngineEntryTest, BehindTheSplashScreenFramesOnlyLoadAndDrawUntilTheLogosA
 // scene and when input starts.
 TEST_F(EngineEntryTest, TheSplashScreenRunsItsLogosThenFadesOutAndHoldsForTheFirstScene)
 {
-    ScopedBuiltinShaders resources({{17, "Internal-ErrorShader"}, {10753, "Sprites-Default"}}, ReadGameDefaultResourceObjects());
+    ScopedBuiltinShaders resources({{17, "Internal-ErrorShader"}, {81, "Sprites-Default"}}, ReadGameDefaultResourceObjects());
     ASSERT_TRUE(resources.IsReady()) << resources.Error();
     ScopedLogCapture capture; // the missing GUI texture shader
     Sprite* studio = NewRegisteredObject<Sprite>();

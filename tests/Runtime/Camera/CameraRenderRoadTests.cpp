@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/CameraRender.h"
-#include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -143,12 +143,13 @@ TEST_F(CameraRenderRoadTest, ALoopRenderShowsScriptsListsEventsAndTheGUILayerInO
     m_Camera->SetDepthTextureMode(kDepthTextureDepth);
     SetSceneSkyboxMaterial(Material::CreateMaterial(CreateRuntimeShader("Sky", 1), 0));
     RenderFrame();
-    // The render loop draws the opaque objects, the skybox (events 14 and 15)
-    // and the opaque image effects (12 and 13) before the transparent ones.
+    // The render loop draws the opaque objects (events 10 and 11), the skybox
+    // (14 and 15) and the opaque image effects (12 and 13) before the
+    // transparent ones (16 and 17).
     const std::vector<std::string> expected = {
-        "OnPreCull",   "pre-cull list", "render list", "OnPreRender", "event 0",        "event 1",  "render loop", "event 14", "event 15",
-        "event 12",    "event 13",      "OnPostRender", "event 23",   "event 24",       "OnRenderObject", "event 18", "event 19",
-        "GUI layer",   "event 20"};
+        "OnPreCull", "pre-cull list", "render list", "OnPreRender",    "event 0",  "event 1",  "render loop", "event 10",
+        "event 11",  "event 14",      "event 15",    "event 12",       "event 13", "event 16", "event 17",    "OnPostRender",
+        "event 23",  "event 24",      "OnRenderObject", "event 18",    "event 19", "GUI layer", "event 20"};
     EXPECT_EQ(Road(), expected);
     EXPECT_FALSE(m_Camera->IsRendering());
     EXPECT_EQ(m_Camera->GetRenderLoop().context, nullptr) << "the frame's resources went with the render";
@@ -164,10 +165,12 @@ TEST_F(CameraRenderRoadTest, AStandaloneRenderWithAReplacementShaderTellsNoScrip
     Shader* replacement = CreateRuntimeShader("Replacement", 1);
     const Case cases[] = {
         {false,
-         {"OnPreCull", "pre-cull list", "render list", "OnPreRender", "render loop", "event 12", "event 13", "OnPostRender", "event 23", "event 24",
-          "OnRenderObject", "event 18", "event 19", "GUI layer", "event 20"}},
+         {"OnPreCull", "pre-cull list", "render list", "OnPreRender", "render loop", "event 10", "event 11", "event 12", "event 13", "event 16",
+          "event 17", "OnPostRender", "event 23", "event 24", "OnRenderObject", "event 18", "event 19", "GUI layer", "event 20"}},
         // No flares and object callbacks either: the replacement pass draws the scene alone.
-        {true, {"OnPreCull", "pre-cull list", "render list", "render loop", "event 12", "event 13", "event 18", "event 19", "event 20"}},
+        {true,
+         {"OnPreCull", "pre-cull list", "render list", "render loop", "event 10", "event 11", "event 12", "event 13", "event 16", "event 17",
+          "event 18", "event 19", "event 20"}},
     };
     for (const Case& c : cases)
     {

@@ -1,16 +1,21 @@
 // Light probe proxy volumes through a test-only volume component: cell
 // counts, boxes, support, textures and their double buffering, the sampling
-// jobs' texels, the default record and the light-probes-changed hook.
+// jobs' texels, the default record, the light-probes-changed hook and the
+// lookups renderers and render nodes make.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "tests/Runtime/Camera/LightProbeTestSupport.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
+#include "tests/Support/TestRenderer.h"
 
 namespace LightProbeProxyVolumeTests
 {
@@ -217,5 +222,94 @@ TEST_F(LightProbeProxyVolumeTest, TheDefaultRecordCoversEverything)
     EXPECT_TRUE(record.localSpace);
     EXPECT_TRUE(record.perObjectSH);
     EXPECT_EQ(&Manager().GetRenderData(7), &record);
+}
+
+// Renderers on their own game objects, with the usage and override given.
+class ProxyVolumeLookupTest : public LightProbeProxyVolumeTest
+{
+protected:
+    void RegisterTestClasses() override { TestRenderer::RegisterClass(); }
+    TestRenderer& MakeRenderer(uint32_t usage, GameObject* overrideObject = nullptr)
+    {
+        TestRenderer* renderer = NewRegisteredObject<TestRenderer>();
+        Make("Renderer")->GetGameObject().AddComponentInternal(renderer);
+        RendererData& data = renderer->GetRendererData();
+        data.flags = (data.flags & ~kRendererLightProbeUsageMask) | (usage << kRendererLightProbeUsageShift);
+        renderer->SetLightProbeVolumeOverride(PPtr<GameObject>(overrideObject));
+        return *renderer;
+    }
+    void AddVolume(GameObject& gameObject)
+    {
+        m_Components.emplace_back(new TestProxyVolumeComponent(gameObject));
+        m_Components.back()->SetEnabled(true);
+    }
+};
+
+TEST_F(ProxyVolumeLookupTest, RenderersFindTheirOwnVolumeElseTheOverridesOnlyForProxyVolumeUsage)
+{
+    GameObject& shared = *MakeVolume().record.gameObject;
+    MakeVolume();
+    TestRenderer& own = MakeRenderer(kLightProbeUsageProxyVolume, &shared);
+    AddVolume(own.GetGameObject());
+    TestRenderer& borrowing = MakeRenderer(kLightProbeUsageProxyVolume, &shared);
+    TestRenderer& without = MakeRenderer(kLightProbeUsageProxyVolume);
+    TestRenderer& blending = MakeRenderer(kLightProbeUsageBlendProbes, &shared);
+    AddVolume(blending.GetGameObject());
+    Manager().Update(EnabledEnvironment());
+    ASSERT_EQ(Manager().GetRenderRecords().size(), 4u);
+
+    const struct
+    {
+        const TestRenderer* renderer;
+        int32_t index;
+        const char* why;
+    } cases[] = {{&own, 2, "its own volume before the override's"},
+                 {&borrowing, 0, "the override's volume"},
+                 {&without, -1, "neither has one"},
+                 {&blending, -1, "blending probes samples no volume"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Manager().FindProxyVolumeForRenderer(*c.renderer), c.index) << c.why;
+
+    const struct
+    {
+        int32_t instanceID;
+        int32_t index;
+    } objects[] = {{own.GetGameObject().GetInstanceID(), 2}, {own.GetInstanceID(), 2}, {shared.GetInstanceID(), 0},
+                   {borrowing.GetInstanceID(), -1}, {blending.GetInstanceID(), 3}, {0, -1}, {987654, -1}};
+    for (const auto& c : objects)
+        EXPECT_EQ(Manager().FindProxyVolumeForObject(c.instanceID), c.index) << c.instanceID;
+
+    // Unusable volumes answer -1 everywhere, and the records stay empty.
+    LightProbeProxyVolumeEnvironment unsupported = EnabledEnvironment();
+    unsupported.supported = false;
+    Manager().Refresh(unsupported);
+    EXPECT_FALSE(Manager().IsEnabled());
+    EXPECT_TRUE(Manager().GetRenderRecords().empty());
+    EXPECT_EQ(Manager().FindProxyVolumeForRenderer(own), -1);
+    EXPECT_EQ(Manager().FindProxyVolumeForObject(shared.GetInstanceID()), -1);
+}
+
+TEST_F(ProxyVolumeLookupTest, TheEnvironmentAsksTheScenesProbesAndTheScenesCopyFollowsTheManager)
+{
+    EXPECT_FALSE(LightProbeProxyVolumeManager::GatherEnvironment().lightProbesPresent) << "no light probes";
+    LightProbes* probes = NewRegisteredObject<LightProbes>();
+    SetLightProbes(probes);
+    EXPECT_FALSE(LightProbeProxyVolumeManager::GatherEnvironment().lightProbesPresent) << "probes without positions";
+    dynamic_array<SphericalHarmonicsL2> coefficients(5, SphericalHarmonicsL2{}, kMemTempAlloc);
+    ASSERT_TRUE(probes->SetBakedData(LightProbeTesting::MakeDoublePyramid(), coefficients, dynamic_array<LightProbeOcclusion>(kMemTempAlloc)));
+    EXPECT_TRUE(LightProbeProxyVolumeManager::GatherEnvironment().lightProbesPresent);
+    SetCurrentLightmapSettingsData(nullptr);
+
+    TestProxyVolumeComponent& volume = MakeVolume(Vector3f(3, 0, 0));
+    volume.record.boundingBoxMode = kProxyVolumeAutomaticWorld;
+    Manager().Update(EnabledEnvironment());
+    dynamic_array<LightProbeProxyVolumeRenderData> copy(3, kMemTempAlloc);
+    CopyProxyVolumeRecords(copy, Manager());
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy[0].combinedTexture, Manager().GetRenderData(0).combinedTexture);
+    EXPECT_EQ(copy[0].boxCenter, Vector3f(3, 0, 0));
+    Manager().Refresh(EnabledEnvironment());
+    CopyProxyVolumeRecords(copy, Manager());
+    EXPECT_TRUE(copy.empty()) << "a refresh empties the records until the volumes are updated";
 }
 } // namespace LightProbeProxyVolumeTests

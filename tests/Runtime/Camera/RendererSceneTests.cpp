@@ -134,7 +134,7 @@ TEST_F(RendererSceneTest, CullingSeesNoStaticSlotsEveryDynamicSlotAndTheIntermed
     EXPECT_EQ(lists[kDynamicRendererList].count, 2u);
     EXPECT_EQ(lists[kDynamicRendererList].nodes, Scene().GetSceneNodes());
     EXPECT_EQ(lists[kDynamicRendererList].bounds, Scene().GetBoundingBoxes());
-    EXPECT_EQ(lists[kSceneIntermediateRendererList].nodes, Scene().GetIntermediateRenderers().GetSceneNodes());
+    EXPECT_EQ(lists[kSceneIntermediateRendererList].nodes, Scene().GetIntermediateRenderers().GetNodes());
     EXPECT_EQ(lists[kSceneIntermediateRendererList].count, 0u);
 }
 

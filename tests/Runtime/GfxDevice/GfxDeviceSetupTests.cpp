@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Misc/PlayerScriptUpdateHooks.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Support/LogCapture.h"
@@ -305,5 +306,18 @@ TEST_F(GfxDeviceSetupTest, TheInstalledNullDeviceRecordsItsCalls)
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDeviceCreated());
     DestroyGfxDevice();
+}
+
+TEST_F(GfxDeviceSetupTest, TheDeviceMakesTheGPUFencePoolAndItsDestructionFreesIt)
+{
+    EXPECT_EQ(GetGPUFencePool(), nullptr);
+    ASSERT_NE(InitializeGfxDevice(), nullptr);
+    GPUFencePool* pool = GetGPUFencePool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->GetFreeCount(0), kGPUFencesPerPoolList);
+    EXPECT_EQ(pool->GetFreeCount(1), kGPUFencesPerPoolList);
+    EXPECT_EQ(pool->GetAllocatedCount(), 2 * kGPUFencesPerPoolList);
+    DestroyGfxDevice();
+    EXPECT_EQ(GetGPUFencePool(), nullptr);
 }
 } // namespace

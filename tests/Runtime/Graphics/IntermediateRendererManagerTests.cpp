@@ -1,6 +1,7 @@
 // The per-camera draw-request lists and the map from render surfaces to
 // their render textures.
 #include <gtest/gtest.h>
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderTextureMap.h"
@@ -18,8 +19,8 @@ TEST(IntermediateRendererManager, ListsAreMadeOncePerKeyClearedAndDropped)
     EXPECT_NE(second, first);
     for (int32_t i = 0; i < 3; ++i)
     {
-        first->Add(SceneNode(), AABB());
-        second->Add(SceneNode(), AABB());
+        first->AddRenderer(ProceduralIntermediateRenderer::Create(kPrimitiveTriangles, 3, 1));
+        second->AddRenderer(ProceduralIntermediateRenderer::Create(kPrimitiveTriangles, 3, 1));
     }
     manager.ClearRenderers(7, 1);
     EXPECT_EQ(first->GetCount(), 1u);

@@ -73,7 +73,7 @@ protected:
         const BuiltinObjectSources objects = gameObjects ? ReadGameDefaultResourceObjects() : BuiltinObjectSources();
         if (spriteShader)
             m_Resources = std::make_unique<ScopedBuiltinShaders>(std::initializer_list<std::pair<int64_t, const char*>>{
-                                                                     {17, "Internal-ErrorShader"}, {10753, "Sprites-Default"}},
+                                                                     {17, "Internal-ErrorShader"}, {81, "Sprites-Default"}},
                                                                  objects);
         else
             m_Resources = std::make_unique<ScopedBuiltinShaders>(

@@ -6,12 +6,13 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/GUIElement.h"
-#include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
@@ -44,8 +45,13 @@ protected:
         GameObject* elementObject = NewGameObject();
         m_Element = NewRegisteredObject<GUITexture>();
         elementObject->AddComponentInternal(m_Element);
-        m_Element->SetScreenRect(Rectf(10, 10, 20, 20));
+        // A zero-scale transform at the origin leaves the pixel inset as the rectangle.
+        elementObject->GetTransformPtr()->SetLocalScale(Vector3f(0, 0, 1));
+        m_Element->SetPixelInset(Rectf(10, 10, 20, 20));
         elementObject->SetSelfActive(true);
+        // Hit tests see the elements of the last render.
+        ShaderPassContext context;
+        GUILayer::RenderGUILayer(~0u, context, Rectf(0, 0, 100, 100));
     }
     void TearDown() override
     {

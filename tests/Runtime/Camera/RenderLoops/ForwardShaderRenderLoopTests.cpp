@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
+#include "tests/Runtime/Camera/LightProbeTestSupport.h"
 
 namespace ForwardShaderRenderLoopTests
 {
@@ -272,6 +275,57 @@ TEST_F(ForwardShaderRenderLoopTest, ObjectsOnDifferentLightmapsDoNotShareABatch)
     AddNode(material, 2000).rendererData.lightmapIndex = 1;
     Draw(true);
     EXPECT_EQ(gDraws, (Draws{"B0-1 FORWARDBASE", "2 FORWARDBASE"}));
+}
+
+// Per draw: "quarn_SHAr", then "quarn_ProbeVolumeParams".
+std::vector<Vector4f> gProbeValues;
+void RecordProbeValues(const RenderNode*, uint32_t, uint32_t, int32_t)
+{
+    const GfxBuiltinParams& builtins = gDevice->GetBuiltinParams();
+    gProbeValues.push_back(builtins.vectors[GetBuiltinValueIndices().firstSH]);
+    gProbeValues.push_back(builtins.vectors[GetBuiltinValueIndices().firstProbeVolume + 2]);
+}
+
+TEST_F(ForwardShaderRenderLoopTest, ProbeLitObjectsGetTheirInterpolatedSHAndTheirProxyVolume)
+{
+    // The scene's probes: the double pyramid, every SH coefficient of probe p being p + 1.
+    LightProbes* probes = NewRegisteredObject<LightProbes>();
+    dynamic_array<SphericalHarmonicsL2> coefficients(kMemTempAlloc);
+    for (int p = 0; p < 5; ++p)
+    {
+        SphericalHarmonicsL2 sh;
+        for (float& value : sh.sh)
+            value = float(p + 1);
+        coefficients.push_back(sh);
+    }
+    ASSERT_TRUE(probes->SetBakedData(LightProbeTesting::MakeDoublePyramid(), coefficients, dynamic_array<LightProbeOcclusion>(kMemTempAlloc)));
+    SetLightProbes(probes);
+    LightProbeProxyVolumeRenderData volume;
+    volume.combinedTexture = 31;
+    volume.texelSize = 0.25f;
+    m_Scene->lightProbeProxyVolumes.push_back(volume);
+
+    SharedMaterialData* material = MakeMaterial(MakeShader({kPassTypeForwardBase}));
+    // Blend probes in the upper cell, sampling volume 0; then an object with neither.
+    RenderNode& lit = AddNode(material, 2000);
+    lit.rendererData.flags |= kLightProbeUsageBlendProbes << kRendererLightProbeUsageShift;
+    lit.lightProbeProxyVolumeIndex = 0;
+    lit.lightProbeCoordinates = LightProbeCoordinates{{0.25f, 0.25f, 0.25f, 0.25f}, 0, 1};
+    AddNode(material, 2000);
+    for (RenderNode& node : m_Scene->rendererNodes.GetNodes())
+    {
+        node.drawCallback = &RecordProbeValues;
+        node.nodeFlags = 0;
+    }
+    gProbeValues.clear();
+    Draw(true);
+    SetCurrentLightmapSettingsData(nullptr);
+    ASSERT_EQ(gProbeValues.size(), 4u);
+    // (c3, c1, c2, c0 - c6) of the red channel: 0.25 (1 + 2 + 3 + 4) each.
+    EXPECT_EQ(gProbeValues[0], Vector4f(2.5f, 2.5f, 2.5f, 0.0f));
+    EXPECT_EQ(gProbeValues[1], Vector4f(1.0f, 1.0f, 0.25f, 0.0f)) << "enabled, per pixel, the volume's texel";
+    EXPECT_NE(gProbeValues[2], gProbeValues[0]) << "no probes: the ambient SH";
+    EXPECT_EQ(gProbeValues[3], Vector4f(0.0f, 1.0f, 1.0f, 0.0f)) << "the default record, not enabled";
 }
 
 // Objects of queues 1999 and 2000 (150 each) around a callback node of queue 2000.

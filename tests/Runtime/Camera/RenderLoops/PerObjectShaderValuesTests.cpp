@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
+#include "tests/Runtime/Camera/LightProbeTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace PerObjectValuesTesting
@@ -164,18 +165,13 @@ TEST_F(PerObjectValuesTest, ProbeSamplesWithAndWithoutProbes)
     {
         for (float& value : baked[p].sh)
             value = float(p + 1);
-        occlusion[p].lightIndices[0] = 7;
-        occlusion[p].occlusion[0] = 0.1f * float(p);
-        occlusion[p].channels[0] = 0;
+        occlusion[p].m_ProbeOcclusionLightIndex[0] = 7;
+        occlusion[p].m_Occlusion[0] = 0.1f * float(p);
+        occlusion[p].m_OcclusionMaskChannel[0] = 0;
     }
-    LightProbeTetrahedron cell;
-    for (int i = 0; i < 4; ++i)
-        cell.indices[i] = i;
+    const LightProbeData data = LightProbeTesting::MakeTetrahedralization({positions, positions + 4}, {{0, 1, 2, 3}});
     LightingSnapshotSource source;
-    source.tetrahedra = &cell;
-    source.tetrahedronCount = 1;
-    source.probeCount = 4;
-    source.probePositions = positions;
+    source.probeData = &data;
     source.bakedProbes = baked;
     source.occlusion = occlusion;
     LightingSnapshot snapshot;

@@ -348,9 +348,11 @@ TEST_F(RenderLoopStepsTest, TheStepsRunInOrderInsideTheirDeviceMarkers)
                                              "begin RenderForwardOpaque.Render",
                                              "begin Clear",
                                              "end Clear",
+                                             "event 10",
                                              "begin RenderForward.RenderLoopJob",
                                              "draw 1/0",
                                              "end RenderForward.RenderLoopJob",
+                                             "event 11",
                                              "end RenderForwardOpaque.Render",
                                              "end Render.OpaqueGeometry",
                                              "event 14",
@@ -363,9 +365,11 @@ TEST_F(RenderLoopStepsTest, TheStepsRunInOrderInsideTheirDeviceMarkers)
                                              "event 13",
                                              "begin Render.TransparentGeometry",
                                              "begin RenderForwardAlpha.Render",
+                                             "event 16",
                                              "begin RenderForward.RenderLoopJob",
                                              "draw 0/0",
                                              "end RenderForward.RenderLoopJob",
+                                             "event 17",
                                              "end RenderForwardAlpha.Render",
                                              "end Render.TransparentGeometry"};
         if (path == 3)
@@ -382,10 +386,11 @@ TEST_F(RenderLoopStepsTest, AnExceptionInsideStillEndsTheMarkersAndPutsTheWirefr
     m_Recording->SetWireframe(false);
     EXPECT_THROW(DoRenderLoop(m_Camera->GetRenderLoop(), 1, results, nullptr), std::runtime_error);
     EXPECT_FALSE(m_Recording->GetWireframe());
-    const std::vector<std::string> expected = {"begin Render.OpaqueGeometry",       "begin RenderForwardOpaque.Render", "begin Clear",
-                                               "end Clear",                         "begin RenderForward.RenderLoopJob",
-                                               "end RenderForward.RenderLoopJob",   "end RenderForwardOpaque.Render",
-                                               "end Render.OpaqueGeometry"};
+    // The draw threw: the after-opaque event is not run.
+    const std::vector<std::string> expected = {"begin Render.OpaqueGeometry",     "begin RenderForwardOpaque.Render", "begin Clear",
+                                               "end Clear",                       "event 10",
+                                               "begin RenderForward.RenderLoopJob", "end RenderForward.RenderLoopJob",
+                                               "end RenderForwardOpaque.Render",  "end Render.OpaqueGeometry"};
     EXPECT_EQ(gSteps, expected);
 }
 
@@ -399,7 +404,7 @@ TEST_F(RenderLoopStepsTest, TheCameraLettingGoOfItsContextMidRenderLeavesItToThe
     DoRenderLoop(m_Camera->GetRenderLoop(), 1, results, nullptr);
     EXPECT_EQ(m_Camera->GetRenderLoop().context, nullptr);
     EXPECT_EQ(gSteps.back(), "end Render.TransparentGeometry");
-    EXPECT_EQ(gSteps[gSteps.size() - 4], "draw 1/0") << "the transparent list drew from the context still held";
+    EXPECT_EQ(gSteps[gSteps.size() - 5], "draw 1/0") << "the transparent list drew from the context still held";
     EXPECT_EQ(m_Scene->GetRefCount(), 1) << "the driver's reference went at the end";
 }
 

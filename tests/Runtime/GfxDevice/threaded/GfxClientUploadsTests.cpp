@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 
 namespace
@@ -19,15 +19,21 @@ TEST(GfxClientUploads, UploadSlicesWakeOneWaiterAndFencesAreHeldUntilUsed)
     EXPECT_TRUE(AsyncUploadManager::TryTakeUploadProgress());
     EXPECT_FALSE(AsyncUploadManager::TryTakeUploadProgress()) << "one wake-up is banked at most";
 
-    auto* fence = NewThreadShared<GPUFence>(kMemGfxDevice, __FILE__, __LINE__);
+    const bool ownPool = !GetGPUFencePool();
+    if (ownPool)
+        CreateGPUFencePool();
+    GPUFence* fence = GetGPUFencePool()->CreateFence(0);
     ASSERT_NE(fence, nullptr);
-    client.InsertGPUFence(fence, 0);
+    fence->Retain();
+    client.InsertGPUFence(fence, 0, 2);
     client.WaitOnGPUFence(fence, 1);
     client.FinishRendering();
-    EXPECT_EQ(fence->GetRefCount(), 1) << "the render thread dropped the references it was given";
-    client.InsertGPUFence(nullptr, 0);
+    EXPECT_EQ(fence->GetRefCount(), 2) << "the render thread dropped the references it was given (ours and the pool's stay)";
+    client.InsertGPUFence(nullptr, 0, 2);
     client.FinishRendering();
     fence->Release();
+    if (ownPool)
+        DestroyGPUFencePool();
 }
 
 int gUploadWaitCalls = 0;

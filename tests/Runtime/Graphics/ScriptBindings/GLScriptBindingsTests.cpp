@@ -3,7 +3,7 @@
 // resolve their references, convert the colour and check the pass.
 #include <cmath>
 #include <string>
-#include "Runtime/Camera/DrawGUITexture.h"
+#include "Runtime/Camera/RenderLayers/DrawGUITexture.h"
 #include "Runtime/Graphics/ImmediateModeGL.h"
 #include "Runtime/Graphics/ScriptBindings/GLScriptBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "managed/CoreModule/CoreValueTypes.h"
+#include "tests/Runtime/Camera/GUITextureTestSupport.h"
 #include "tests/Runtime/Graphics/GraphicsScriptTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
@@ -90,7 +91,7 @@ protected:
     void SetUp() override
     {
         GraphicsScriptTest::SetUp();
-        ClearGUITextureDrawsForTests();
+        m_Probe = std::make_unique<ScopedGUIDrawProbe>();
         m_Arguments.screenRect = Rectf(1, 2, 3, 4);
         m_Arguments.color[0] = 0.5f;
         m_Arguments.color[1] = -1;
@@ -103,10 +104,12 @@ protected:
     }
     void TearDown() override
     {
-        ClearGUITextureDrawsForTests();
         GraphicsScriptTest::TearDown();
+        m_Probe.reset();
     }
+    std::vector<GUIDrawProbeDevice::Draw>& Draws() { return m_Probe->Device().draws; }
 
+    std::unique_ptr<ScopedGUIDrawProbe> m_Probe;
     DrawTextureArguments m_Arguments{};
     Material* m_Material = nullptr;
 };
@@ -122,19 +125,17 @@ TEST_F(DrawTextureBindingTest, ColoursBecomeEightBitChannelsAndANegativePassDraw
         EXPECT_EQ(GraphicsBindings::ColorChannelTo8Bits(c.channel), c.expected) << c.channel;
 
     GraphicsBindings::Internal_DrawTexture(m_Arguments);
-    const auto& draws = GetGUITextureDrawsForTests();
-    ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0].color, (GUITextureColor32{128, 0, 255, 255}));
-    EXPECT_EQ(draws[0].pass, 0);
-    EXPECT_EQ(draws[1].pass, 1);
-    EXPECT_EQ(draws[0].material, m_Material);
-    EXPECT_EQ(draws[0].screenRect.width, 3.0f);
+    ASSERT_EQ(Draws().size(), 2u);
+    ASSERT_EQ(Draws()[0].vertices.size(), 4u);
+    EXPECT_EQ(Draws()[0].vertices[0].color, ColorRGBA(128, 0, 255, 255).GetUInt32());
+    EXPECT_EQ(Draws()[0].vertices[1].x - Draws()[0].vertices[0].x, 3.0f) << "the screen rectangle's width";
+    // The draw went through the given material: its values were written.
+    EXPECT_NE(m_Material->GetProperties().FindFloat(PropertyIDFromName("_Rect")), nullptr);
 
-    ClearGUITextureDrawsForTests();
+    Draws().clear();
     m_Arguments.pass = 1;
     GraphicsBindings::Internal_DrawTexture(m_Arguments);
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].pass, 1);
+    EXPECT_EQ(Draws().size(), 1u);
 }
 
 TEST_F(DrawTextureBindingTest, RefusedDrawsLogTheirErrorAndDrawNothing)
@@ -144,11 +145,13 @@ TEST_F(DrawTextureBindingTest, RefusedDrawsLogTheirErrorAndDrawNothing)
     badPass.pass = 2;
     DrawTextureArguments noTexture = m_Arguments;
     noTexture.texture = nullptr;
+    // Without a material of its own the draw takes the built-in one, which
+    // needs its shader.
     DrawTextureArguments noMaterial = m_Arguments;
     noMaterial.material = nullptr;
     for (const DrawTextureArguments* arguments : {&badPass, &noTexture, &noMaterial})
         GraphicsBindings::Internal_DrawTexture(*arguments);
-    EXPECT_TRUE(GetGUITextureDrawsForTests().empty());
+    EXPECT_TRUE(Draws().empty());
     ASSERT_EQ(capture.Count(), 3u);
     EXPECT_EQ(capture.Entry(0).message, "Invalid pass number (2) for Graphics.DrawTexture. Material=TwoPasses, npasses=2");
     EXPECT_EQ(capture.Entry(0).instanceID, m_Material->GetInstanceID());
