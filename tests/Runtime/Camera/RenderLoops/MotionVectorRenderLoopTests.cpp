@@ -32,13 +32,16 @@ namespace MotionVectorRenderLoopTests
 {
 using Draws = std::vector<std::string>;
 Draws gDraws;
+// The "_PreviousVP" x translation each draw was given.
+std::vector<float> gPreviousVPx;
 constexpr int32_t kFrame = 7;
 constexpr uint32_t kLastFrameBit = 1u << 9;
 constexpr uint32_t kModeShift = 10;
 
 // The mark of the pass applied last (each test pass carries it as its depth
 // bias), the first value handed to its programs ("_ForceNoMotion" for the
-// motion passes), the quads with the targets they went into, and the jobs.
+// motion passes) and the x translation of their second ("_PreviousVP"),
+// the quads with the targets they went into, and the jobs.
 class MotionRecordingDevice : public GfxDeviceNull
 {
 public:
@@ -51,8 +54,22 @@ public:
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* values) override
     {
         firstValue = -1.0f;
+        previousVPx = -1.0f;
         if (values)
+        {
             std::memcpy(&firstValue, values + 4, sizeof(firstValue));
+            // The global section: a u32 header (count << 16 | position) per
+            // value, a float at position 0 and a matrix at position 1.
+            uint32_t header = 0;
+            std::memcpy(&header, values, sizeof(header));
+            if (header != 0xFFFFu && (header & 0xFFFFu) == 0)
+            {
+                const uint8_t* next = values + 4 + 4 * (header >> 16);
+                std::memcpy(&header, next, sizeof(header));
+                if (header != 0xFFFFu && (header & 0xFFFFu) == 1)
+                    std::memcpy(&previousVPx, next + 4 + 12 * sizeof(float), sizeof(previousVPx));
+            }
+        }
         GfxDeviceNull::SetShadersThreadable(programs, params, values);
     }
     void ImmediateEnd() override
@@ -73,6 +90,7 @@ public:
     };
     int32_t mark = -1;
     float firstValue = -1.0f;
+    float previousVPx = -1.0f;
     std::vector<Quad> quads;
     int32_t jobs = 0;
 };
@@ -81,6 +99,7 @@ MotionRecordingDevice* gDevice = nullptr;
 // "<node>:<pass mark>:<first program value>".
 void RecordDraw(const RenderNode* nodes, uint32_t nodeIndex, uint32_t, int32_t)
 {
+    gPreviousVPx.push_back(gDevice->previousVPx);
     gDraws.push_back(std::to_string(nodes[nodeIndex].instanceID) + ":" + std::to_string(gDevice->mark) + ":" +
                      std::to_string(static_cast<int32_t>(gDevice->firstValue)));
 }
@@ -92,7 +111,7 @@ struct PassSpec
 };
 
 // A shader of one sub-shader with these passes (light mode, mark); the
-// motion-vectors passes' programs read "_ForceNoMotion" first.
+// motion-vectors passes' programs read "_ForceNoMotion", then "_PreviousVP".
 Shader* MakeShader(const char* name, const std::vector<PassSpec>& passes)
 {
     SerializedShader stored;
@@ -105,7 +124,10 @@ Shader* MakeShader(const char* name, const std::vector<PassSpec>& passes)
         pass.m_State.offsetUnits.val = static_cast<float>(passes[i].mark);
         pass.progVertex.m_SubPrograms[0].m_Channels.Bind(0, 0);
         if (passes[i].lightMode && std::string(passes[i].lightMode) == "MotionVectors")
+        {
             pass.progVertex.m_SubPrograms[0].AddVectorParam("_ForceNoMotion", 0, 0, 0, 1);
+            pass.progVertex.m_SubPrograms[0].AddMatrixParam("_PreviousVP", 16, 0, 0, 4);
+        }
     }
     return CreateShaderFromStoredForm(stored);
 }
@@ -195,6 +217,7 @@ protected:
     void Render()
     {
         gDraws.clear();
+        gPreviousVPx.clear();
         gDevice->quads.clear();
         gDevice->jobs = 0;
         DoMotionVectorRenderLoop(MakeContext());
@@ -373,6 +396,26 @@ TEST_F(MotionVectorTest, ThePreviousViewProjectionIsStoredOncePerFrameAndCamera)
     Render();
     m_Camera->RollPreviousWorldToClip();
     EXPECT_TRUE(CompareApproximately(m_Camera->GetPreviousWorldToClip(), moved, 0.0f));
+}
+
+// The built-in material's own values come before the per-draw ones: the
+// objects it draws see this frame's previous view-projection, not the one
+// the material kept from the frame before.
+TEST_F(MotionVectorTest, ObjectsOfTheBuiltinPassSeeThisFramesPreviousViewProjection)
+{
+    AddNode(m_Plain, kMotionVectorPerObject, true);
+    for (const float x : {5.0f, 9.0f})
+    {
+        SCOPED_TRACE(x);
+        Matrix4x4f previous;
+        previous.SetTranslate(Vector3f(x, 0.0f, 0.0f));
+        m_Camera->SetCurrentWorldToClip(previous);
+        m_Camera->RollPreviousWorldToClip();
+        Render();
+        ASSERT_EQ(gPreviousVPx.size(), 1u);
+        EXPECT_EQ(gPreviousVPx[0], x);
+        ReleaseRenderLoopContext(m_Camera->GetRenderLoop());
+    }
 }
 
 // The world matrix of a node rolls into its previous one only in frames
