@@ -47,6 +47,9 @@ Object* ResolveLoadedObject(int32_t instanceID);
 constexpr uint32_t kRendererKindMask = 0x3fu;
 constexpr uint32_t kRendererShadowModeShift = 6;
 constexpr uint32_t kRendererReceiveShadowsBit = 1u << 8;
+// The renderer supplies last frame's vertex positions (its motion is drawn every frame).
+constexpr uint32_t kRendererLastFramePositionsBit = 1u << 9;
+// Bits 10-11: the motion-vector generation mode.
 constexpr uint32_t kRendererMotionVectorShift = 10;
 constexpr uint32_t kRendererVisibleBit = 1u << 12;
 constexpr uint32_t kRendererReflectionProbeUsageShift = 13;

@@ -35,9 +35,6 @@ ProfilerMarker gForwardAlphaSortMarker(kForwardMarkerCategory, "RenderForwardAlp
 ProfilerMarker gForwardProjectorQueuesMarker(kForwardMarkerCategory, "RenderForward.AssignProjectorQueuesJob", kForwardMarkerFlags);
 ProfilerMarker gForwardPrepareNodesMarker(kForwardMarkerCategory, "RenderForward.PrepareRenderNodes", kForwardMarkerFlags);
 ProfilerMarker gForwardCopyDepthMarker(kForwardMarkerCategory, "RenderDeferred.CopyDepth", kForwardMarkerFlags);
-ProfilerMarker gMotionVectorRenderMarker(kForwardMarkerCategory, "MotionVector.Render", kForwardMarkerFlags);
-ProfilerMarker gMotionVectorJobMarker(kForwardMarkerCategory, "MotionVector.RenderJob", kForwardMarkerFlags);
-ProfilerMarker gMotionVectorSortMarker(kForwardMarkerCategory, "MotionVector.Sort", kForwardMarkerFlags);
 
 int32_t ForwardAttenuationTexture()
 {

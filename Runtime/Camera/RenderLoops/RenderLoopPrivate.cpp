@@ -9,6 +9,7 @@
 #include "Runtime/Camera/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -365,8 +366,8 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results,
     }
     camera->RenderSkybox(passContext);
     {
-        // Motion vectors draw once their pass exists.
         RenderLoopMarkedScope marked(device, gMotionVectorsMarker);
+        DoMotionVectorRenderLoop(context);
     }
     RenderHalos(results, *camera, passContext);
     RenderBufferManager* pool = GetRenderBufferManager();
