@@ -67,6 +67,8 @@ void ProbeShadowCapsGLES(ApiGLES& api, GraphicsCaps& caps)
     // Comparison in the sampler: core on ES 3, an extension on ES 2.
     const bool compareSampling = !gles.isES2 || HasExtension(kGL_EXT_shadow_samplers);
     caps.hasNativeShadowMap = depth && compareSampling && DepthTargetCompletes(api, GL_TEXTURE_2D, true);
+    // Comparison samplers filter linearly on every ES 3 device.
+    caps.hasShadowSoftFilter = caps.hasNativeShadowMap;
     const bool depthCubes = !gles.isES2 || HasExtension(kGL_OES_depth_texture_cube_map);
     caps.depthCubeRenderTextures = depth && depthCubes && DepthTargetCompletes(api, GL_TEXTURE_CUBE_MAP, caps.hasNativeShadowMap);
 }

@@ -88,6 +88,7 @@ TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhatShadowMapsCanBe)
     ProbeShadowCapsGLES(api, caps);
     EXPECT_TRUE(caps.hasShadows);
     EXPECT_TRUE(caps.hasNativeShadowMap);
+    EXPECT_TRUE(caps.hasShadowSoftFilter);
     EXPECT_TRUE(caps.depthCubeRenderTextures);
     GLint renderbuffer = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
@@ -103,6 +104,7 @@ TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhatShadowMapsCanBe)
     ProbeShadowCapsGLES(api, caps);
     EXPECT_FALSE(caps.hasShadows);
     EXPECT_FALSE(caps.hasNativeShadowMap);
+    EXPECT_FALSE(caps.hasShadowSoftFilter);
     EXPECT_FALSE(caps.depthCubeRenderTextures);
 }
 } // namespace
