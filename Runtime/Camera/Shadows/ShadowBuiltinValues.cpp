@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"
+#include <algorithm>
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
@@ -50,4 +51,15 @@ void SetShadowBuiltinMatrix(GfxBuiltinParams& params, int32_t index, const Matri
 {
     params.matrices[index] = value;
     params.dirty = true;
+}
+
+void SetPointShadowLightValues(GfxBuiltinParams& params, const Vector3f& position, float range, float shadowNearPlane, float bias)
+{
+    const ShadowBuiltinValues& values = GetShadowBuiltinValues();
+    SetShadowBuiltinVector(params, values.lightPositionRange, Vector4f(position, range != 0.0f ? 1.0f / range : 0.0f));
+    const float farPlane = range * 1.01f;
+    const float nearPlane = std::max(shadowNearPlane, std::min(range * 0.01f, 0.1f));
+    const float depth = nearPlane - farPlane;
+    SetShadowBuiltinVector(params, values.lightProjectionParams,
+                           Vector4f(depth != 0.0f ? farPlane / depth : 0.0f, depth != 0.0f ? farPlane * nearPlane / depth : 0.0f, bias, 0.97f));
 }

@@ -34,3 +34,8 @@ const ShadowBuiltinValues& GetShadowBuiltinValues();
 
 void SetShadowBuiltinVector(GfxBuiltinParams& params, int32_t index, const Vector4f& value);
 void SetShadowBuiltinMatrix(GfxBuiltinParams& params, int32_t index, const Matrix4x4f& value);
+
+// A point light's cube-map depth values, as casters and receivers read them:
+// "_LightPositionRange" (position, 1 / range) and "_LightProjectionParams"
+// for far = 1.01 range and near = max(shadowNearPlane, min(0.01 range, 0.1)).
+void SetPointShadowLightValues(GfxBuiltinParams& params, const Vector3f& position, float range, float shadowNearPlane, float bias);

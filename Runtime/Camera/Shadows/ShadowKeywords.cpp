@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr int32_t kSoftShadowType = 2;
 constexpr float kCascadeScaleEpsilon = 1e-6f;
 
 float ShadowTexelScale(const Matrix4x4f& worldToShadow)
@@ -22,7 +21,7 @@ float ShadowTexelScale(const Matrix4x4f& worldToShadow)
 void SetShadowKeywords(ShaderPassContext& context, int32_t lightType, int32_t shadowType, bool splitSpheres, bool screenSpace, bool softAllowed)
 {
     ShaderKeywordSet& keywords = context.keywords;
-    if (shadowType == kSoftShadowType && softAllowed)
+    if (shadowType == kShadowTypeSoft && softAllowed)
         keywords.Enable(kShadowKeywordSoft);
     else
         keywords.Disable(kShadowKeywordSoft);

@@ -4,7 +4,6 @@
 // events and the split's casters handed to the device as jobs.
 #include <algorithm>
 #include "Runtime/Camera/BatchRendererGroup.h"
-#include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Camera/DeviceMatrixUtilities.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapJobHeaderScratch.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Camera/Shadows/ShadowMapSetup.h"
+#include "Runtime/Camera/Shadows/ShadowStereoScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Billboard/BillboardBatchManager.h"
@@ -41,15 +41,12 @@ ProfilerMarker gRenderShadowMapMarker(0, "Shadows.RenderShadowMap", 8);
 ProfilerMarker gShadowSortMarker(0, "Shadows.Sort", 8);
 
 constexpr int32_t kShadowDepthBuffer16 = 1;
-constexpr int32_t kSoftShadowType = 2;
 constexpr uint32_t kClearAll = 7;
 constexpr float kSoftNormalBiasScale = 3.65f;
 constexpr int32_t kFilterPoint = 0;
 constexpr int32_t kFilterBilinear = 1;
 // Device types whose shadow maps keep the depth precision asked for (16 is Metal).
 constexpr int32_t kPreciseShadowDepthRenderers[] = {2, 13, 16, 18, 22, 23};
-// The single-pass stereo modes' keywords: side by side, instancing, multiview.
-constexpr int32_t kStereoModeKeywords[] = {kCameraKeywordSinglePassStereo, kCameraKeywordStereoInstancing, kCameraKeywordStereoMultiview};
 
 bool KeepsShadowDepthPrecision(int32_t renderer)
 {
@@ -106,22 +103,15 @@ void SetCasterLightValues(const ShadowMapJobHeader& header, GfxBuiltinParams& pa
     SetShadowBuiltinVector(params, values.worldSpaceLightPos, Vector4f(header.lightPosition, 1.0f));
     if (header.lightType != kLightPoint)
         return;
-    const float range = header.range;
-    SetShadowBuiltinVector(params, values.lightPositionRange, Vector4f(header.lightPosition, range != 0.0f ? 1.0f / range : 0.0f));
-    const float farPlane = range * 1.01f;
-    const float nearPlane = std::max(header.shadowNearPlane, std::min(range * 0.01f, 0.1f));
-    const float depth = nearPlane - farPlane;
-    SetShadowBuiltinVector(params, values.lightProjectionParams,
-                           Vector4f(depth != 0.0f ? farPlane / depth : 0.0f, depth != 0.0f ? farPlane * nearPlane / depth : 0.0f, header.bias, 0.97f));
+    SetPointShadowLightValues(params, header.lightPosition, header.range, header.shadowNearPlane, header.bias);
     SetShadowBuiltinVector(params, values.lightShadowBias, Vector4f(header.bias * ClipDepthBiasScale(), 0.0f, 0.0f, 0.0f));
 }
 
 // The soft filter of the screen-space mask widens the normal bias when every condition for it holds.
 float DirectionalNormalBias(const ShadowMapJobHeader& header)
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool softFilter = header.shadowType == kSoftShadowType && caps.hasShadowSoftFilter && header.useCascadedShadowMaps &&
-                            !caps.noSoftShadows && header.qualityShadows > 1 && header.qualityShadowDistance > 0.0f;
+    const bool softFilter =
+        header.useCascadedShadowMaps && ScreenSpaceSoftFilterApplies(header.shadowType, header.qualityShadows, header.qualityShadowDistance);
     return softFilter ? header.normalBias * kSoftNormalBiasScale : header.normalBias;
 }
 
@@ -205,36 +195,6 @@ private:
     dynamic_array<ShadowMapJobHeaderScratch*> m_Scratches;
     size_t m_First[kShadowCubeFaceCount] = {};
     size_t m_Count[kShadowCubeFaceCount] = {};
-};
-
-// Off for the map's duration, mode and keyword put back after.
-class ShadowStereoScope
-{
-public:
-    ShadowStereoScope(GfxDevice& device, ShaderPassContext& context)
-        : m_Device(device), m_Context(context), m_Mode(device.GetStereoSupport().GetSinglePassStereoMode())
-    {
-        if (m_Mode == 0)
-            return;
-        m_Device.SetSinglePassStereo(0);
-        if (m_Mode >= 1 && m_Mode <= 3)
-            m_Context.keywords.Disable(kStereoModeKeywords[m_Mode - 1]);
-    }
-    ~ShadowStereoScope()
-    {
-        if (m_Mode == 0)
-            return;
-        m_Device.SetSinglePassStereo(m_Mode);
-        if (m_Mode >= 1 && m_Mode <= 3)
-            m_Context.keywords.Enable(kStereoModeKeywords[m_Mode - 1]);
-    }
-    ShadowStereoScope(const ShadowStereoScope&) = delete;
-    ShadowStereoScope& operator=(const ShadowStereoScope&) = delete;
-
-private:
-    GfxDevice& m_Device;
-    ShaderPassContext& m_Context;
-    int32_t m_Mode;
 };
 
 class ShadowMapDrawing
@@ -380,7 +340,7 @@ RenderTexture* RenderLightShadowMap(ShadowMapJobHeader& header, ShaderPassContex
     if (!map)
         return nullptr;
     map->SetName("Shadowmap");
-    const bool filtered = header.format == kGraphicsFormatShadowAuto && (UsesCascadedShadowMaps() || header.light->shadows.type == kSoftShadowType);
+    const bool filtered = header.format == kGraphicsFormatShadowAuto && (UsesCascadedShadowMaps() || header.light->shadows.type == kShadowTypeSoft);
     map->SetFilterMode(filtered ? kFilterBilinear : kFilterPoint);
     if (!map->IsCreated() && !map->Create())
     {

@@ -11,6 +11,7 @@
 
 class Camera;
 class RenderTexture;
+class Shader;
 struct Matrix4x4f;
 struct ShaderPassContext;
 struct ShadowMapJobHeader;
@@ -27,6 +28,10 @@ enum ShadowKeyword : int32_t
     kShadowKeywordSplitSpheres = 9,
     kShadowKeywordSingleCascade = 10,
 };
+
+// A light's shadow type: none, hard, soft.
+inline constexpr int32_t kShadowTypeHard = 1;
+inline constexpr int32_t kShadowTypeSoft = 2;
 
 // Render-target flags every shadow map target is made active with.
 inline constexpr uint32_t kShadowMapTargetFlags = 12;
@@ -60,3 +65,11 @@ void ClearShadowKeywords(ShaderPassContext& context);
 // when screen-space shadows are off in the graphics settings.
 RenderTexture* RenderScreenSpaceShadows(Camera& camera, const SharedLightData& light, RenderTexture* shadowMap, int32_t shadowType,
                                         bool splitSpheres, ShaderPassContext& context, uint32_t targetFlags);
+
+// Whether the screen-space mask filters a shadow of this type softly: soft
+// shadows, the quality level's shadows above hard-only with a positive
+// distance, and a device that allows soft shadows and filters comparisons.
+bool ScreenSpaceSoftFilterApplies(int32_t shadowType, int32_t qualityShadows, float qualityShadowDistance);
+// The screen-space shadow shader's pass for the filter, found by its
+// "ShadowmapFilter" tag; pass 0 when the wanted one is missing.
+int32_t SelectScreenSpaceShadowPass(const Shader& shader, bool soft, bool inverseProjection);
