@@ -38,6 +38,7 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {76, "Internal-ODSWorldTexture.shader", "Shader", 0},
     {77, "Internal-BlitCopyDepth.shader", "Shader", 0},
     {78, "Internal-BlitToDepth.shader", "Shader", 0},
+    {79, "Internal-ScreenSpaceShadows.shader", "Shader", 0},
     {300, "Internal-Skinning.compute", "ComputeShader", 0},
     {301, "Internal-BlendShape.compute", "ComputeShader", 0},
     {10001, "Soft.psd", "Texture2D", 0},

@@ -187,7 +187,8 @@ TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-ConvertTexture.shader.json", 1}, {"Internal-CubeBlend.shader.json", 1},
                                                                    {"Internal-CubeCopy.shader.json", 1}, {"Internal-CubeBlur.shader.json", 1},
                                                                    {"Internal-ODSWorldTexture.shader.json", 1}, {"Internal-BlitCopyDepth.shader.json", 1},
-                                                                   {"Internal-BlitToDepth.shader.json", 1}};
+                                                                   {"Internal-BlitToDepth.shader.json", 1},
+                                                                   {"Internal-ScreenSpaceShadows.shader.json", 4}};
     for (const auto& [file, passes] : expected)
     {
         SCOPED_TRACE(file);
