@@ -3,6 +3,7 @@
 // shader, each pixel's world position rebuilt from the camera depth texture
 // and a far-plane ray, its cascade picked and its shadow map sample taken.
 // Receivers then read the mask at their screen position.
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraState.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -39,31 +40,31 @@ constexpr int32_t kMaskColorFormat = 8;
 constexpr uint32_t kClearColor = 1;
 constexpr int32_t kKeywordStereoCubemap = 63;
 
-Material* gScreenSpaceShadowMaterial = nullptr;
+// Held by reference: a material destroyed elsewhere is made again.
+PPtr<Material> gScreenSpaceShadowMaterial;
 
 void ForgetScreenSpaceShadowMaterial(void*)
 {
-    gScreenSpaceShadowMaterial = nullptr;
+    gScreenSpaceShadowMaterial = PPtr<Material>();
 }
 
-// The active sub-shader of the shader's runtime form, null without one.
-const SubShader* ActiveSubShader(const Shader& shader, int32_t& index)
+Material* ScreenSpaceShadowMaterial(const GraphicsSettings* settings)
 {
-    const RuntimeShader* form = shader.GetParsedForm();
-    index = form ? form->activeSubShader : -1;
-    if (!form || index < 0 || index >= form->GetSubShaderCount())
-        return nullptr;
-    return &form->GetSubShader(index);
+    Material* material = gScreenSpaceShadowMaterial.Resolve();
+    if (settings)
+        settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).CreateMaterialIfNeeded(material, 1);
+    gScreenSpaceShadowMaterial = material;
+    return material;
 }
 
 // The pass the tag value names in the active sub-shader, -1 when none does.
 int32_t FindFilterPass(const Shader& shader, const char* value)
 {
-    int32_t active = 0;
-    const SubShader* found = ActiveSubShader(shader, active);
-    if (!found)
+    const RuntimeShader* form = shader.GetParsedForm();
+    const int32_t active = shader.GetActiveSubShaderIndex();
+    if (!form || active < 0 || active >= form->GetSubShaderCount())
         return -1;
-    const SubShader& subShader = *found;
+    const SubShader& subShader = form->GetSubShader(active);
     const ShaderTagID tag = ShaderTags::TagNameToId("ShadowmapFilter");
     const ShaderTagID wanted = ShaderTags::TagNameToId(value);
     for (int32_t i = 0; i < subShader.GetPassCount(); ++i)
@@ -159,10 +160,9 @@ RenderTexture* RenderScreenSpaceShadows(Camera& camera, const SharedLightData& l
                                         bool splitSpheres, ShaderPassContext& context, uint32_t targetFlags)
 {
     const GraphicsSettings* settings = GetGraphicsSettings();
-    if (settings)
-        settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).CreateMaterialIfNeeded(gScreenSpaceShadowMaterial, 1);
+    Material* material = ScreenSpaceShadowMaterial(settings);
     const bool enabled = settings && settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Mode != 0;
-    Shader* shader = gScreenSpaceShadowMaterial ? gScreenSpaceShadowMaterial->GetShader() : nullptr;
+    Shader* shader = material ? material->GetShader() : nullptr;
     RenderBufferManager* pool = GetRenderBufferManager();
     if (!enabled || !shader || !pool)
     {
@@ -192,17 +192,15 @@ RenderTexture* RenderScreenSpaceShadows(Camera& camera, const SharedLightData& l
     ClearWithStereoSupport(kClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 0.0f), 1.0f, 0, context);
     LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
 
-    gScreenSpaceShadowMaterial->SetTexture(PropertyIDFromName("_ShadowMapTexture"), shadowMap);
+    material->SetTexture(PropertyIDFromName("_ShadowMapTexture"), shadowMap);
     if (keywords.IsEnabled(kKeywordStereoCubemap))
-        gScreenSpaceShadowMaterial->SetTexture(PropertyIDFromName("_ODSWorldTexture"), camera.GetODSWorldTexture());
+        material->SetTexture(PropertyIDFromName("_ODSWorldTexture"), camera.GetODSWorldTexture());
     FireLightEvent(light, kLightEventBeforeScreenspaceMask, kShadowPassMaskAll, context);
 
     const QualityLevel* quality = GetQualitySettings() ? &GetQualitySettings()->GetCurrent() : nullptr;
     const bool soft = quality && ScreenSpaceSoftFilterApplies(shadowType, quality->shadows, quality->shadowDistance);
     const int32_t pass = SelectScreenSpaceShadowPass(*shader, soft, UsesInverseProjection(camera));
-    int32_t subShader = 0;
-    ActiveSubShader(*shader, subShader);
-    const uint32_t channels = gScreenSpaceShadowMaterial->SetPass(pass, context, subShader);
+    const uint32_t channels = material->SetPass(pass, context, shader->GetActiveSubShaderIndex());
     Vector3f rays[4];
     FarPlaneRays(camera, rays);
     DrawMaskQuad(device, channels, rays);

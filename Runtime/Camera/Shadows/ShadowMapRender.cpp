@@ -43,6 +43,7 @@ ProfilerMarker gShadowSortMarker(0, "Shadows.Sort", 8);
 constexpr int32_t kShadowDepthBuffer16 = 1;
 constexpr uint32_t kClearAll = 7;
 constexpr float kSoftNormalBiasScale = 3.65f;
+constexpr int32_t kShadowSamplingCompareDepths = 0;
 constexpr int32_t kFilterPoint = 0;
 constexpr int32_t kFilterBilinear = 1;
 // Device types whose shadow maps keep the depth precision asked for (16 is Metal).
@@ -335,8 +336,13 @@ RenderTexture* RenderLightShadowMap(ShadowMapJobHeader& header, ShaderPassContex
     RenderBufferManager* pool = GetRenderBufferManager();
     if (!pool || !header.light)
         return nullptr;
-    RenderTexture* map = pool->GetTempBuffer(header.width, header.height, 1, uint32_t(ShadowMapDepthBufferCode(header, device)), header.format,
-                                             header.isCubemap ? kTempBufferCube : 0u, 1, 0);
+    RenderTextureDesc desc = MakeTempBufferDesc(header.width, header.height, 1, uint32_t(ShadowMapDepthBufferCode(header, device)), header.format,
+                                                header.isCubemap ? kTempBufferCube : 0u, 1, 0);
+    // A comparison map samples by comparing depths, as its creation makes it:
+    // asked for so, a map given back is found again by the next one.
+    if (header.format == kGraphicsFormatShadowAuto)
+        desc.shadowSamplingMode = kShadowSamplingCompareDepths;
+    RenderTexture* map = pool->GetTempBufferFromDesc(desc);
     if (!map)
         return nullptr;
     map->SetName("Shadowmap");

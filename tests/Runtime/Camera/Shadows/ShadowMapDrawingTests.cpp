@@ -17,6 +17,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"
 #include "Runtime/Camera/Shadows/ShadowMapJobHeaderScratch.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
+#include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Shaders/Material.h"
@@ -28,6 +29,7 @@
 #include "tests/Runtime/Camera/ShadowTestSupport.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace ShadowMapDrawingTests
@@ -421,6 +423,109 @@ TEST_F(ShadowDrawingTest, ReceiversGetTheCascadeValuesAndTheKeywordsOfTheirLight
     ClearShadowKeywords(m_Context);
     for (int32_t bit = kShadowKeywordDepth; bit <= kShadowKeywordSingleCascade; ++bit)
         EXPECT_FALSE(m_Context.keywords.IsEnabled(bit)) << bit;
+}
+
+// A point light's six faces of casters drawn two frames running, straight
+// on the null device and through the threaded client: the real device sees
+// the same calls and the same frame hash (the first frame, which makes the
+// programs, is left out).
+// The lines a recording client passes on: it drops a projection inversion
+// equal to its mirror (each cube face activates the map anew) and waits for
+// its jobs on its own side.
+std::vector<std::string> ClientComparableLines(const GfxDeviceNull& device)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : GfxClientTestLines(device))
+        if (line.rfind("SetInvertProjectionMatrix", 0) != 0 && line != "SyncPendingJobs")
+            lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ShadowDrawingTest, TheThreadedClientDrawsTheSameShadowMapAsTheDirectDevice)
+{
+    struct Case
+    {
+        int32_t lightType;
+        int32_t splits;
+        size_t draws; // in the second frame: two sub-meshes per split a caster touches
+        bool sameFrameHash;
+    };
+    // Cascades share one activation of the map, so nothing is left out and
+    // the frames hash alike; cube faces repeat the inversion the client drops.
+    const Case cases[] = {
+        {kLightDirectional, 2, 2 * (2 + 1 + 1 + 0), true},
+        {kLightPoint, 6, 2 * (6 + 2 + 2 + 1), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "light " << c.lightType);
+        const auto drawTwoFrames = [this, &c](GfxDevice& device, GfxDeviceNull& real)
+        {
+            SetRealGfxDevice(&real);
+            SetGfxDevice(&device);
+            // Both runs number their maps from the first texture id.
+            ResetTextureIDsForTests();
+            SerializedShader stored;
+            MakePlaceholderStoredShader(stored, "Caster", 1);
+            stored.m_SubShaders[0].m_Passes[0].m_State.m_Tags.Set("LightMode", "SHADOWCASTER");
+            Shader* shader = CreateShaderFromStoredForm(stored);
+            Material* material = Material::CreateMaterial(shader, 0);
+            SharedMaterialData* data = material->AcquireSharedData();
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                if (frame == 1)
+                {
+                    device.FinishRendering();
+                    real.ClearLoggedCalls();
+                }
+                ShadowMapJobHeader& header = MakeHeader(c.lightType);
+                if (c.lightType == kLightDirectional)
+                {
+                    header.cascadeColumns = header.splitsComputed = c.splits;
+                    header.splits[1] = header.splits[0];
+                    header.width = 64 * c.splits;
+                }
+                for (uint8_t mask : {0x3F, 0x05, 0x22, 0x10})
+                {
+                    AddCaster(header, mask, 2, mask == 0x22 ? 2u : 1u);
+                    header.drawItems.back().materialData = header.drawItems[header.drawItems.size() - 2].materialData = data;
+                    header.drawItems.back().shader = header.drawItems[header.drawItems.size() - 2].shader = shader;
+                }
+                RenderTexture* map = RenderLightShadowMap(header, m_Context, 0);
+                ASSERT_NE(map, nullptr);
+                GetRenderBufferManager()->ReleaseTempBuffer(map);
+                RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+                device.PresentFrame();
+            }
+            // The maps and programs go with the device that made them.
+            GetRenderBufferManager()->DestroyAll();
+            data->Release();
+            DestroySingleObject(material);
+            DestroySingleObject(shader);
+            device.FinishRendering();
+            SetRealGfxDevice(&this->device());
+            SetGfxDevice(&this->device());
+        };
+        GfxDeviceNull direct;
+        direct.SetLogging(true);
+        drawTwoFrames(direct, direct);
+        const std::vector<std::string> expected = ClientComparableLines(direct);
+        size_t draws = 0;
+        for (const std::string& line : expected)
+            draws += line.rfind("DrawNullGeometry", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(draws, c.draws) << "each caster's two sub-meshes in each split it touches";
+
+        GfxClientTestRunOf<GfxDeviceNull> run(kGfxThreadingModeThreaded);
+        ASSERT_TRUE(run.started);
+        drawTwoFrames(*run.client, run.real);
+        run.client.reset();
+        EXPECT_EQ(ClientComparableLines(run.real), expected);
+        if (c.sameFrameHash)
+        {
+            EXPECT_EQ(GfxClientTestLines(run.real).size() + 2, GfxClientTestLines(direct).size()) << "only the two syncs of the surfaces' release";
+            EXPECT_EQ(run.real.GetLastFrameHash(), direct.GetLastFrameHash());
+        }
+    }
 }
 
 class ScreenSpaceShadowTest : public ShadowDrawingTest
