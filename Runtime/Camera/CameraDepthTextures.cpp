@@ -19,6 +19,7 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/MaterialSavedProperties.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -124,8 +125,9 @@ void ReleaseDepthPassTexture(RenderTexture*& texture)
 void PublishDepthPassTexture(ShaderPassContext& context, const FastPropertyName& name, const FastPropertyName& lastName,
                              const RenderTexture& texture)
 {
-    context.properties.SetTexture(ShaderPropertyID{name.index}, texture.GetInstanceID());
-    context.properties.SetTexture(ShaderPropertyID{lastName.index}, texture.GetInstanceID());
+    // Samplers find the device texture with its dimension and texel size.
+    SetSheetTexture(context.properties, ShaderPropertyID{name.index}, &texture);
+    SetSheetTexture(context.properties, ShaderPropertyID{lastName.index}, &texture);
 }
 } // namespace
 
@@ -225,8 +227,8 @@ void Camera::RenderIntoTextureWithReplacement(const CameraDepthPassInputs& input
     device.SetInvertProjectionMatrix(false);
     if (texture)
     {
-        context.properties.SetTexture(PropertyIDFromName(textureName), texture->GetInstanceID());
-        context.properties.SetTexture(PropertyIDFromName(secondTextureName), texture->GetInstanceID());
+        SetSheetTexture(context.properties, PropertyIDFromName(textureName), texture);
+        SetSheetTexture(context.properties, PropertyIDFromName(secondTextureName), texture);
     }
     FireCameraEvent(*this, eventAfter, context);
 }

@@ -66,7 +66,7 @@ ShaderTextureBinding MakeShadowMapBinding(RenderTexture* texture)
     ShaderTextureBinding binding;
     if (!texture)
         return binding;
-    binding.textureID = texture->GetInstanceID();
+    binding.textureID = int32_t(texture->GetTextureID());
     binding.dimension = texture->GetTextureDimension();
     const float width = static_cast<float>(texture->GetDataWidth());
     const float height = static_cast<float>(texture->GetDataHeight());
@@ -299,7 +299,9 @@ bool SetShadowReceiverValues(const ForwardShaderRenderLoop& loop, const VisibleL
     const ShadowBuiltinValues& values = GetShadowBuiltinValues();
     for (int32_t i = 0; i < 4; ++i)
         SetShadowBuiltinMatrix(builtins, values.firstWorldToShadow + i, worldToShadow[i]);
-    context.properties.SetTexture(PropertyIDFromName("_ShadowMapTexture"), shadowMap.textureID);
+    // With its dimension and texel size, as a sampler finds it.
+    FastTexturePropertyName name(PropertyIDFromName("_ShadowMapTexture"));
+    context.properties.SetTextureBinding(name, &shadowMap);
     const SharedLightData& settings = *light.light;
     if (settings.type == kLightPoint)
         SetPointShadowLightValues(builtins, settings.GetPosition(), settings.range, settings.shadows.nearPlane, settings.shadows.bias);

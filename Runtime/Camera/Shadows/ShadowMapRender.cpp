@@ -342,6 +342,10 @@ RenderTexture* RenderLightShadowMap(ShadowMapJobHeader& header, ShaderPassContex
     // asked for so, a map given back is found again by the next one.
     if (header.format == kGraphicsFormatShadowAuto)
         desc.shadowSamplingMode = kShadowSamplingCompareDepths;
+    // Receivers find their texel through the world-to-shadow matrices (and
+    // cube faces by direction), made from the splits' own projections: the
+    // map is drawn without the flip of the pool's temporaries.
+    desc.flags &= ~uint32_t(kRenderTextureInvertProjectionWhenActive);
     RenderTexture* map = pool->GetTempBufferFromDesc(desc);
     if (!map)
         return nullptr;

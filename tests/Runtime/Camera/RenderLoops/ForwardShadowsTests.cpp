@@ -14,7 +14,10 @@
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"
 #include "Runtime/Camera/Shadows/ShadowLightEvents.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "tests/Runtime/Camera/Shadows/ShadowMapJobTest.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 
@@ -192,7 +195,7 @@ TEST_F(ForwardShadowsTest, ACachedShadowMapIsTakenInsteadOfRenderingItAgain)
         ASSERT_NE(cached, nullptr);
         ASSERT_NE(cached->shadowMap, nullptr);
         EXPECT_STREQ(cached->shadowMap->GetName(), type == kLightDirectional ? "Screenspace ShadowMap" : "Shadowmap");
-        EXPECT_EQ(RecordOf(opaque, light).shadowMap.textureID, cached->shadowMap->GetInstanceID());
+        EXPECT_EQ(RecordOf(opaque, light).shadowMap.textureID, int32_t(cached->shadowMap->GetTextureID()));
 
         // A later list of the same camera (the transparent one, another pass) draws with the cached map.
         ForwardShaderRenderLoop& later = NewLoop();
@@ -201,7 +204,7 @@ TEST_F(ForwardShadowsTest, ACachedShadowMapIsTakenInsteadOfRenderingItAgain)
         const ForwardShadowRecord& record = RecordOf(later, light);
         EXPECT_EQ(record.job, nullptr);
         EXPECT_EQ(record.cachedShadowMap, cached);
-        EXPECT_EQ(record.shadowMap.textureID, cached->shadowMap->GetInstanceID());
+        EXPECT_EQ(record.shadowMap.textureID, int32_t(cached->shadowMap->GetTextureID()));
         PersistentShadowMaps::Clear(m_Cache);
         ReleaseAll();
     }
@@ -252,6 +255,7 @@ TEST_F(ForwardShadowsTest, ReceiverValuesFadeTowardsTheShadowDistance)
     visible.light = light;
     ShaderTextureBinding map;
     map.textureID = 42;
+    map.dimension = kTexDim2D;
     map.texelSize = Vector4f(1.0f / 64.0f, 1.0f / 32.0f, 64.0f, 32.0f);
     Matrix4x4f matrices[4];
     for (int i = 0; i < 4; ++i)
@@ -283,6 +287,12 @@ TEST_F(ForwardShadowsTest, ReceiverValuesFadeTowardsTheShadowDistance)
             EXPECT_FLOAT_EQ(value.w, c.expected.w) << c.what;
         }
     }
+    // A two-dimensional sampler finds the map, and its texel size beside it.
+    const ShaderValueLookup sampled = LookupShaderTexture(&m_Context.properties, nullptr, nullptr, PropertyIDFromName("_ShadowMapTexture"), kTexDim2D);
+    EXPECT_EQ(sampled.textureID, 42u);
+    const Vector4f* texelSize = m_Context.properties.FindVector(PropertyIDFromName("_ShadowMapTexture_TexelSize"));
+    ASSERT_NE(texelSize, nullptr);
+    EXPECT_EQ(*texelSize, map.texelSize);
     EXPECT_EQ(builtins.matrices[values.firstWorldToShadow + 3].GetPosition(), Vector3f(3, 0, 0));
     EXPECT_EQ(builtins.vectors[values.firstShadowOffset + 1], Vector4f(0.5f / 64.0f, -0.5f / 32.0f, 0, 0));
     EXPECT_EQ(builtins.vectors[values.firstShadowOffset + 2], Vector4f(-0.5f / 64.0f, 0.5f / 32.0f, 0, 0));

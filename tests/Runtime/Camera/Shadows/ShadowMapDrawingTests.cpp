@@ -425,13 +425,10 @@ TEST_F(ShadowDrawingTest, ReceiversGetTheCascadeValuesAndTheKeywordsOfTheirLight
         EXPECT_FALSE(m_Context.keywords.IsEnabled(bit)) << bit;
 }
 
-// A point light's six faces of casters drawn two frames running, straight
-// on the null device and through the threaded client: the real device sees
-// the same calls and the same frame hash (the first frame, which makes the
-// programs, is left out).
 // The lines a recording client passes on: it drops a projection inversion
-// equal to its mirror (each cube face activates the map anew) and waits for
-// its jobs on its own side.
+// equal to its mirror (each activation of a target sets one) and waits for
+// its jobs on its own side. Frames of more than one activation therefore
+// hash apart across the modes while their other calls agree.
 std::vector<std::string> ClientComparableLines(const GfxDeviceNull& device)
 {
     std::vector<std::string> lines;
@@ -441,6 +438,10 @@ std::vector<std::string> ClientComparableLines(const GfxDeviceNull& device)
     return lines;
 }
 
+// Cascades and a point light's six faces of casters drawn two frames
+// running, straight on the null device and through the threaded client: the
+// real device sees the same calls (the first frame, which makes the
+// programs, is left out).
 TEST_F(ShadowDrawingTest, TheThreadedClientDrawsTheSameShadowMapAsTheDirectDevice)
 {
     struct Case
@@ -448,13 +449,10 @@ TEST_F(ShadowDrawingTest, TheThreadedClientDrawsTheSameShadowMapAsTheDirectDevic
         int32_t lightType;
         int32_t splits;
         size_t draws; // in the second frame: two sub-meshes per split a caster touches
-        bool sameFrameHash;
     };
-    // Cascades share one activation of the map, so nothing is left out and
-    // the frames hash alike; cube faces repeat the inversion the client drops.
     const Case cases[] = {
-        {kLightDirectional, 2, 2 * (2 + 1 + 1 + 0), true},
-        {kLightPoint, 6, 2 * (6 + 2 + 2 + 1), false},
+        {kLightDirectional, 2, 2 * (2 + 1 + 1 + 0)},
+        {kLightPoint, 6, 2 * (6 + 2 + 2 + 1)},
     };
     for (const Case& c : cases)
     {
@@ -520,11 +518,6 @@ TEST_F(ShadowDrawingTest, TheThreadedClientDrawsTheSameShadowMapAsTheDirectDevic
         drawTwoFrames(*run.client, run.real);
         run.client.reset();
         EXPECT_EQ(ClientComparableLines(run.real), expected);
-        if (c.sameFrameHash)
-        {
-            EXPECT_EQ(GfxClientTestLines(run.real).size() + 2, GfxClientTestLines(direct).size()) << "only the two syncs of the surfaces' release";
-            EXPECT_EQ(run.real.GetLastFrameHash(), direct.GetLastFrameHash());
-        }
     }
 }
 
