@@ -291,7 +291,7 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
         objects.emplace_back(object.pathID, object.className);
     const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}, {70, "Shader"}, {71, "Shader"},
                                                                         {72, "Shader"}, {73, "Shader"}, {74, "Shader"}, {75, "Shader"},
-                                                                        {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {10001, "Texture2D"},
+                                                                        {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {79, "Shader"}, {10001, "Texture2D"},
                                                                         {10403, "Texture2D"}, {10404, "Sprite"}, {10753, "Shader"}};
     EXPECT_EQ(objects, expected);
 }
