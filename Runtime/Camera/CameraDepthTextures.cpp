@@ -19,6 +19,7 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/MaterialSavedProperties.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -124,8 +125,9 @@ void ReleaseDepthPassTexture(RenderTexture*& texture)
 void PublishDepthPassTexture(ShaderPassContext& context, const FastPropertyName& name, const FastPropertyName& lastName,
                              const RenderTexture& texture)
 {
-    context.properties.SetTexture(ShaderPropertyID{name.index}, int32_t(texture.GetTextureID()), texture.GetTextureDimension());
-    context.properties.SetTexture(ShaderPropertyID{lastName.index}, int32_t(texture.GetTextureID()), texture.GetTextureDimension());
+    // Samplers find the device texture with its dimension and texel size.
+    SetSheetTexture(context.properties, ShaderPropertyID{name.index}, &texture);
+    SetSheetTexture(context.properties, ShaderPropertyID{lastName.index}, &texture);
 }
 } // namespace
 
@@ -225,9 +227,8 @@ void Camera::RenderIntoTextureWithReplacement(const CameraDepthPassInputs& input
     device.SetInvertProjectionMatrix(false);
     if (texture)
     {
-        const int32_t id = int32_t(texture->GetTextureID());
-        context.properties.SetTexture(PropertyIDFromName(textureName), id, texture->GetTextureDimension());
-        context.properties.SetTexture(PropertyIDFromName(secondTextureName), id, texture->GetTextureDimension());
+        SetSheetTexture(context.properties, PropertyIDFromName(textureName), texture);
+        SetSheetTexture(context.properties, PropertyIDFromName(secondTextureName), texture);
     }
     FireCameraEvent(*this, eventAfter, context);
 }

@@ -233,6 +233,8 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     depthInputs.scene = scene;
     depthInputs.replacementShader = replacementShader;
     depthInputs.replacementTag = results.replacementTag;
+    // The screen-space shadow mask of a shadowed directional light reads the depth texture.
+    depthInputs.shadowedDirectionalLight = results.visibleLights.anyDirectionalShadows != 0;
     UpdateDepthTextures(depthInputs, context, renderFlags);
     if (context.keywords.IsEnabled(kCameraKeywordStereoCubemap))
         UpdateODSWorldTexture(depthInputs, context, renderFlags);

@@ -19,7 +19,8 @@ struct ShadowMapRecord
     RenderTexture* shadowMap = nullptr;
     Matrix4x4f worldToShadow[kMaxShadowCascades] = {};
     Vector4f splitSpheres[kMaxShadowCascades] = {};
-    Vector4f splitDistances{0.0f, 0.0f, 0.0f, 0.0f};
+    // The cascades' start distances and the last one's end.
+    float splitDistances[kMaxShadowCascades + 1] = {};
     int32_t cascadeCount = 1;
 };
 

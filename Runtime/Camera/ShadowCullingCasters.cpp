@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Camera/Culling/SceneNodeCulling.h"
@@ -312,8 +313,12 @@ void ScheduleCasterLists(ShadowCullingEntry& entry, const VisibleLight& light, c
 }
 
 // Batch renderer groups cull their own instances for each directional shadow
-// view; no group registry exists in this build, so a light's groups output stays null.
-void CullShadowCasterBatchRendererGroups(ShadowCullingEntry&) {}
+// view, against the light's caster planes (null output without groups).
+void CullShadowCasterBatchRendererGroups(ShadowCullingEntry& entry)
+{
+    const SceneCullingParameters& caster = entry.casterParameters;
+    entry.casterOutput.batchRendererGroupOutput = CullBatchRendererGroups(caster.cullingPlaneCount, caster.cullingPlanes, caster.lodParameters);
+}
 
 bool CanCullCasters(const CullResults& results)
 {

@@ -148,6 +148,9 @@ struct GraphicsCaps
     // Texture rows start at the top (else at the bottom, as on OpenGL ES).
     bool textureOriginIsTop = false;
     bool hasNativeShadowMap = true;
+    // Shadow maps can be sampled with filtered depth comparison, as the
+    // screen-space mask's soft filter needs.
+    bool hasShadowSoftFilter = false;
     // Shadows: whether the device draws them at all, whether soft ones are
     // refused, and whether point lights without depth cube maps encode depth
     // in 8-bit colour.

@@ -7,24 +7,18 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
 #include "Classes/ProcessEntry.h"
-#include "Platform/Shell/ShellGLContext.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
-#include "tests/Classes/PlayerRunSupport.h"
-#include "tests/Support/PNGReader.h"
+#include "tests/Classes/ContentScenePixelSupport.h"
 
 namespace
 {
-namespace fs = std::filesystem;
-
 const char* const kMeshPixelManifest = R"({
     "files": [
         {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
@@ -112,45 +106,17 @@ GfxDevice* MakeDrawCountingDevice(int32_t)
     std::_Exit(status);
 }
 
-class MeshPixelTest : public ::testing::Test
+class MeshPixelTest : public ContentScenePixelTest
 {
 protected:
-    void SetUp() override
+    std::string BuildMeshScene()
     {
-        const char* player = std::getenv("QUARN_PLAYER");
-        if (!player)
-            GTEST_SKIP() << "QUARN_PLAYER names the built player";
-        if (const char* reason = ShellGLUnavailableReason())
-            GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
-        m_Player = player;
-        char pattern[] = "/tmp/quarn-mesh-pixels-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Root = pattern;
+        return BuildScene({{"manifest.json", kMeshPixelManifest},
+                           {"globalgamemanagers.json", kMeshPixelManagers},
+                           {"globalgamemanagers.assets.json", kMeshPixelPreload},
+                           {"level0.json", kMeshPixelLevel},
+                           {"shaders/UnlitColor.shader.json", kUnlitColorShader}});
     }
-    void TearDown() override
-    {
-        if (!m_Root.empty())
-            fs::remove_all(m_Root);
-    }
-    std::string BuildScene()
-    {
-        const fs::path content = fs::path(m_Root) / "content";
-        fs::create_directories(content / "shaders");
-        std::ofstream(content / "manifest.json") << kMeshPixelManifest;
-        std::ofstream(content / "globalgamemanagers.json") << kMeshPixelManagers;
-        std::ofstream(content / "globalgamemanagers.assets.json") << kMeshPixelPreload;
-        std::ofstream(content / "level0.json") << kMeshPixelLevel;
-        std::ofstream(content / "shaders" / "UnlitColor.shader.json") << kUnlitColorShader;
-        const fs::path data = fs::path(m_Root) / "bundle" / "Data";
-        const std::string builder = (fs::path(m_Player).parent_path() / "quarn-content").string();
-        const PlayerChildRun built =
-            SpawnPlayerChild(builder, {content.string(), data.string(), "--compression", "none"}, m_Root + "/build.txt", m_Root + "/build-errors.txt");
-        EXPECT_EQ(built.status, 0) << built.output << built.errors;
-        return data.string();
-    }
-
-    std::string m_Player;
-    std::string m_Root;
 };
 
 // The shader lives with the global managers, as the game keeps its shaders:
@@ -158,18 +124,9 @@ protected:
 // finds it already loaded.
 TEST_F(MeshPixelTest, TheClearColourFillsTheCornersAndTheQuadTheCentre)
 {
-    const std::string data = BuildScene();
-    const std::string shot = m_Root + "/frame.png";
-    // Mesa's software rasteriser, the same on every machine.
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    const PlayerChildRun run = SpawnPlayerChild(m_Player, {"--frames", "3", "--screenshot-at", "2", shot, data}, m_Root + "/stdout");
-    ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_NE(run.output.find("Screenshot " + shot), std::string::npos) << run.output;
+    const std::string data = BuildMeshScene();
     PNGPicture picture;
-    std::string error;
-    ASSERT_TRUE(ReadPNGForTests(shot, picture, error)) << error;
-    ASSERT_TRUE(picture.rgba8);
+    ASSERT_NO_FATAL_FAILURE(Screenshot(data, picture));
     auto expectPixel = [&](uint32_t x, uint32_t y, int r, int g, int b) {
         const uint8_t* pixel = picture.pixels.data() + (size_t(y) * picture.width + x) * 4;
         SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
@@ -185,7 +142,7 @@ TEST_F(MeshPixelTest, TheClearColourFillsTheCornersAndTheQuadTheCentre)
 
 TEST_F(MeshPixelTest, OnTheNullDeviceTheSceneDrawsOneQuadOfSixIndicesAFrame)
 {
-    const std::string data = BuildScene();
+    const std::string data = BuildMeshScene();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The loading frames present too, so there are at least as many presents as frames.
     EXPECT_EXIT(RunPlayerCountingDraws(data), ::testing::ExitedWithCode(0), "frames ([3-9]|[1-9][0-9]+), others 0");

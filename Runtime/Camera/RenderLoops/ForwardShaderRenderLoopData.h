@@ -12,11 +12,21 @@
 #include "Runtime/Camera/RenderLoops/PerObjectShaderValues.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/SphericalHarmonics.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Camera;
 class GfxDevice;
+class RenderTexture;
+struct CullResults;
+struct GfxBuiltinParams;
+struct ShadowCullData;
+struct ShadowMapJobHeader;
+struct ShadowMapRecord;
 struct SharedLightmapSettingsData;
 struct VisibleLight;
 
@@ -69,9 +79,37 @@ ForwardRenderSettings GetForwardRenderSettings();
 // Fog and ambient of the render settings into the device's values.
 void ApplyForwardFogAndAmbient(GfxDevice& device);
 
-// Shadows of the forward loop: none are collected yet, so receivers get no
-// shadow state and the loop clears the shadow keywords it meets set.
-bool CollectForwardShadowLights(bool opaque, bool& localLightShadows);
+// One shadowed light of a list: the receivers' bounds gathered during
+// preparation, then the shadow map (or, for a directional light, its
+// screen-space mask) the receivers sample and its matrices.
+struct ForwardShadowRecord
+{
+    const VisibleLight* light = nullptr;
+    // Texture id 0: no map.
+    ShaderTextureBinding shadowMap;
+    // A stereo mask given back after the list, when releaseMask is set.
+    RenderTexture* temporaryMask = nullptr;
+    Matrix4x4f worldToShadow[4] = {};
+    MinMaxAABB receiverBounds;
+    const ShadowMapRecord* cachedShadowMap = nullptr;
+    // One reference held.
+    ShadowMapJobHeader* job = nullptr;
+    uint8_t releaseMask = 0;
+};
+
+// Empty bounds: the minimum at +infinity, the maximum at -infinity.
+MinMaxAABB EmptyShadowReceiverBounds();
+// The union of the bounds and the box.
+void GrowShadowReceiverBounds(MinMaxAABB& bounds, const AABB& box);
+// Shadows supported by the device and on in the quality level with a positive distance.
+bool ShouldCollectShadows(const Camera* camera);
+// Grows the light's record by the bounds, or appends one unless a local
+// light lies wholly beyond the shadow distance.
+void AddShadowReceiver(const AABB& receiverBounds, const VisibleLight& light, const Matrix4x4f& worldToCamera,
+                       dynamic_array<ForwardShadowRecord>& shadowedLights, float shadowDistance);
+// Whether the bounds meet the camera's shadow-receiving volume: its receiver
+// sphere when there is one, else its shadow frustum.
+bool InShadowReceiverVolume(const ShadowCullData& cullingData, const AABB& bounds);
 
 class ForwardShaderRenderLoop : public GfxDeviceAsyncCommand::Arg
 {
@@ -83,6 +121,12 @@ public:
     // One reference held (null without lightmap settings).
     SharedLightmapSettingsData* lightmapSettingsData;
     const VisibleLight* mainLightShadow = nullptr;
+    // The main directional light's shadow and the other shadowed lights'.
+    ForwardShadowRecord mainLightShadowRecord;
+    dynamic_array<ForwardShadowRecord> shadowedLights;
+    MinMaxAABB mainReceiverBounds = EmptyShadowReceiverBounds();
+    // The main light the receivers met while gathering.
+    const VisibleLight* mainLightMet = nullptr;
     int32_t spotCookie = 0;
     int32_t attenuationTexture = 0;
     dynamic_array<RenderObjectData> objects;
@@ -137,11 +181,36 @@ uint32_t GetEndForwardCallbackNode(const RenderNodeQueue& queue);
 // A callback node's render queue (its node value, published by its writer).
 int32_t GetForwardCallbackNodeQueue(const RenderNode& node);
 
+// The shadow-map jobs of the gathered lights; the main light kept for
+// shadows (cached or with a job), or null.
+const VisibleLight* CreateShadowJobs(ForwardShaderRenderLoop& loop, const VisibleLight* mainLight, CullResults& results);
+// Before the draws: every gathered light's shadow map (and a directional
+// light's mask) rendered or taken from the camera's cache, the fade values
+// set, and the camera set up again when anything casts shadows.
+void RenderForwardShadows(ForwardShaderRenderLoop& loop, const VisibleLight* mainLight, bool opaque, uint32_t cameraSetupFlags,
+                          const ShadowCullData& cullingData, ShaderPassContext& context);
+void RenderShadowRecord(ForwardShaderRenderLoop& loop, ForwardShadowRecord& record, bool softShadows, ShaderPassContext& context);
+// The directional light's screen-space mask from its shadow map, or null.
+RenderTexture* CollectMainLightShadows(ForwardShaderRenderLoop& loop, const ShadowMapRecord& shadowMap, const VisibleLight& light,
+                                       ShaderPassContext& context);
+// The receivers' values of the light's map; false, nothing set, without a texture.
+bool SetShadowReceiverValues(const ForwardShaderRenderLoop& loop, const VisibleLight& light, const ShaderTextureBinding& shadowMap,
+                             const Matrix4x4f worldToShadow[4], ShaderPassContext& context, GfxBuiltinParams& builtins);
+// Per draw: the receiver values and shadow keywords of the record, or the
+// keywords cleared; shadowKeywordsOn tells whether they are set.
+void SetupShadowReceiver(const ForwardShaderRenderLoop& loop, const VisibleLight& light, const ForwardShadowRecord& record, bool isDirectional,
+                         ShaderPassContext& context, GfxBuiltinParams& builtins, bool& shadowKeywordsOn);
+// The record of the light: the main one's or one of the shadowed lights', null without.
+const ForwardShadowRecord* FindForwardShadowRecord(const ForwardShaderRenderLoop& loop, const VisibleLight* light);
+// After the list: stereo masks given back and the jobs' references dropped.
+void ReleaseForwardShadows(ForwardShaderRenderLoop& loop);
+void ReleaseShadowJobs(ForwardShaderRenderLoop& loop);
+
 namespace ForwardShaderRenderLoopSteps
 {
 // Hands the creator's reference on the loop to the device at its end.
-void Render(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool useShadowmaskDistanceFade, bool noDynamicBatching, bool clearCamera,
-            bool opaque, uint32_t cameraSetupFlags);
+void Render(ForwardShaderRenderLoop& loop, JobFence& sortFence, const VisibleLight* mainLightForShadows, bool useShadowmaskDistanceFade,
+            bool noDynamicBatching, bool clearCamera, bool opaque, uint32_t cameraSetupFlags);
 void ScheduleJobs(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool opaque, bool useShadowmaskDistanceFade,
                   const ShaderPassContext& passContext);
 } // namespace ForwardShaderRenderLoopSteps

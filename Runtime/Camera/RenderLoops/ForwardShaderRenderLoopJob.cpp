@@ -10,7 +10,10 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
 #include "Runtime/Camera/RenderLoops/PerDrawSetters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/Shadows/ShadowMapRendering.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -21,8 +24,6 @@ namespace
 ProfilerMarker gForwardRenderLoopJobMarker(0, "RenderForward.RenderLoopJob", 8);
 
 // Built-in keyword bits (the global keyword table's order).
-constexpr int32_t kForwardKeywordShadowsDepth = 5;
-constexpr int32_t kForwardKeywordShadowsSingleCascade = 10;
 constexpr int32_t kForwardKeywordInstancing = 25;
 constexpr int32_t kForwardKeywordProceduralInstancing = 26;
 
@@ -47,6 +48,8 @@ struct ForwardAppliedState
     // The node's static and dynamic lightmap indices: their keywords and
     // textures are set with the state, so another lightmap applies it again.
     uint32_t lightmaps = 0;
+    // Receivers and others of one light block differ in their shadow state.
+    bool receivesShadows = false;
     bool valid = false;
 };
 
@@ -79,7 +82,7 @@ public:
             DrawEntry(m_Loop.passEntries[e], scissor, savedScissor);
         m_Batch.End();
         ClearInstancingKeywords();
-        ClearShadowKeywords();
+        ClearShadowKeywordsIfSet();
         RestoreScissor(scissor, savedScissor);
         if (m_Scratch.isLastJob)
             RunCallbacksWhile([this](int32_t queue) { return queue < m_Scratch.endQueue; });
@@ -118,13 +121,41 @@ private:
         m_Context.keywords.Disable(kForwardKeywordProceduralInstancing);
     }
 
-    void ClearShadowKeywords()
+    void ClearShadowKeywordsIfSet()
     {
         if (!m_ShadowKeywordsOn)
             return;
-        for (int32_t bit = kForwardKeywordShadowsDepth; bit <= kForwardKeywordShadowsSingleCascade; ++bit)
-            m_Context.keywords.Disable(bit);
+        ClearShadowKeywords(m_Context);
         m_ShadowKeywordsOn = false;
+    }
+
+    // The draw receives shadows: the loop collected some and the node
+    // receives them inside the camera's shadow-receiving volume.
+    bool ReceivesShadows(const RenderNode& node) const
+    {
+        return (m_Loop.flags & kForwardLoopShadowsCollected) != 0 && (node.rendererData.flags & kRendererReceiveShadowsBit) != 0 &&
+               InShadowReceiverVolume(m_Scratch.context->shadowCullingData, node.worldAABB);
+    }
+
+    const VisibleLight* VisibleAt(int32_t index) const
+    {
+        const dynamic_array<VisibleLight>& visible = m_Scratch.context->scene->visibleLights.lights;
+        return index >= 0 && static_cast<size_t>(index) < visible.size() ? &visible[size_t(index)] : nullptr;
+    }
+
+    // The light's shadow state for the draw, or the shadow keywords off; true when set.
+    bool SetLightShadows(bool receives, const VisibleLight* visible)
+    {
+        const ForwardShadowRecord* record =
+            receives && visible && visible->light && visible->light->shadows.type != 0 ? FindForwardShadowRecord(m_Loop, visible) : nullptr;
+        if (!record || record->shadowMap.textureID == 0)
+        {
+            ClearShadowKeywordsIfSet();
+            return false;
+        }
+        SetupShadowReceiver(m_Loop, *visible, *record, visible->light->type == kLightDirectional, m_Context, m_Batch.GetBuiltins(),
+                            m_ShadowKeywordsOn);
+        return m_ShadowKeywordsOn;
     }
 
     void RestoreScissor(bool enabled, const RectInt& rect)
@@ -156,9 +187,10 @@ private:
     }
 
     // Each light of the block on top of the base pass, drawn at once in its screen rectangle.
-    void DrawAdditionalLights(const RenderObjectData& object, const SharedMaterialData& material, Pass& pass, int32_t passIndex, bool scissor,
-                              const RectInt& savedScissor)
+    void DrawAdditionalLights(const RenderObjectData& object, const RenderNode& node, const SharedMaterialData& material, Pass& pass, int32_t passIndex,
+                              bool scissor, const RectInt& savedScissor)
     {
+        const bool receives = ReceivesShadows(node);
         const dynamic_array<VisibleLight>& visible = m_Scratch.context->scene->visibleLights.lights;
         const RectInt target(0, 0, m_Scratch.targetWidth, m_Scratch.targetHeight);
         const int32_t count = std::min<int32_t>(m_Block.pixelLightCount, static_cast<int32_t>(m_Block.lights.size()));
@@ -176,8 +208,7 @@ private:
             const bool local = light->type != kLightDirectional;
             if (local && static_cast<size_t>(index) < visible.size())
                 SetLightScissorRect(visible[index].screenRects, 0, target, false, m_Device);
-            // No shadow maps are collected for additional lights.
-            ClearShadowKeywords();
+            SetLightShadows(receives, VisibleAt(index));
             m_Batch.ApplyShaderPassAndDraw(m_Context, material, object.shader, pass, passIndex, object.nodeIndex, object.subMeshIndex, nullptr, false);
             if (local)
                 RestoreScissor(scissor, savedScissor);
@@ -196,9 +227,8 @@ private:
         else if (lightMode == kPassTypeForwardBase)
         {
             SetupVertexAndMainLights(m_Block, active, builtins, m_Context.keywords, &m_Context.properties, m_Defaults);
-            // No screen-space shadow of the main light is collected.
+            SetLightShadows(ReceivesShadows(node), VisibleAt(m_Block.mainLight));
             SetShadowmaskChannel(ActiveLight(m_Block.mainLight));
-            ClearShadowKeywords();
         }
         else if (lightMode == kPassTypeAlways)
         {
@@ -270,7 +300,7 @@ private:
         if (!apply)
         {
             const bool same = m_State.valid && m_State.material == material && m_State.shader == object.shader && m_State.pass == entry.pass &&
-                              m_State.lightmaps == ForwardNodeLightmaps(node) &&
+                              m_State.lightmaps == ForwardNodeLightmaps(node) && m_State.receivesShadows == ReceivesShadows(node) &&
                               ForwardLightsBlocksEqual(m_Loop.lightBlocks, m_State.blockOffset, blockOffset);
             apply = !same || m_Batch.CanJoinBatch(GetBatchGeometry(node, object.subMeshIndex), sheet, GetBatchCallbackFlags(node), node.nodeValue) != 0;
         }
@@ -278,7 +308,7 @@ private:
         if (apply)
         {
             m_Batch.FlushPending(kBatchFlushPassChange);
-            m_State = ForwardAppliedState{material, object.shader, entry.pass, blockOffset, ForwardNodeLightmaps(node), true};
+            m_State = ForwardAppliedState{material, object.shader, entry.pass, blockOffset, ForwardNodeLightmaps(node), ReceivesShadows(node), true};
             SetCrossFadeBit(m_Context, crossFade);
             SetWorldTransformParamsW(m_Device, mirrored);
         }
@@ -307,7 +337,7 @@ private:
 
         if (lightMode == kPassTypeForwardAdd)
         {
-            DrawAdditionalLights(object, *material, pass, passIndex, scissor, savedScissor);
+            DrawAdditionalLights(object, node, *material, pass, passIndex, scissor, savedScissor);
             m_State.valid = false;
             return;
         }

@@ -124,9 +124,3 @@ void ApplyForwardFogAndAmbient(GfxDevice& device)
     if (ShaderPassContext* context = GetShaderPassContext())
         SetupRenderSettingsFogAndAmbient(device, *context);
 }
-
-bool CollectForwardShadowLights(bool /*opaque*/, bool& localLightShadows)
-{
-    localLightShadows = false;
-    return false;
-}

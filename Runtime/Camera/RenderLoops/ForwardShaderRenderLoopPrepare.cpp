@@ -8,7 +8,9 @@
 #include "Runtime/Camera/RenderLoops/ForwardPassEntrySort.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
 #include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -22,10 +24,11 @@ constexpr int32_t kForwardVertexLitPath = 0;
 // The camera has no opaque sort mode of its own yet: the default.
 constexpr int32_t kForwardOpaqueSortMode = 0;
 
-// What the light block writer reads per object.
+// What the light block writer reads per object; the shadow receivers it
+// meets are gathered into the loop's records.
 struct ForwardLightWriterState
 {
-    const ForwardShaderRenderLoop* loop;
+    ForwardShaderRenderLoop* loop;
     const SharedRendererScene* scene;
     const RenderNode* nodes;
     uint32_t nodeCount;
@@ -33,7 +36,58 @@ struct ForwardLightWriterState
     int32_t pixelLightCount;
     std::vector<ForwardLightEntry> sorted;
     ForwardLightsBlock block;
+    bool collectShadows;
+    bool localLightShadows;
+    float shadowDistance;
 };
+
+const VisibleLight* BlockVisibleLight(const SharedRendererScene& scene, int32_t index)
+{
+    const dynamic_array<VisibleLight>& lights = scene.visibleLights.lights;
+    if (index < 0 || static_cast<size_t>(index) >= lights.size() || !lights[size_t(index)].light)
+        return nullptr;
+    return &lights[size_t(index)];
+}
+
+bool ForwardAddPassUsesShadows(const RenderObjectData& object)
+{
+    const RuntimeShader* form = object.shader ? object.shader->GetParsedForm() : nullptr;
+    return form && object.subShaderIndex >= 0 && object.subShaderIndex < form->GetSubShaderCount() &&
+           form->GetSubShader(object.subShaderIndex).forwardAddUsesShadows;
+}
+
+// The object's shadowed lights grow their receivers by its bounds: its main
+// light the main receivers (or, once another main light was met, its own
+// record), its shadowed per-pixel local lights their records.
+void GatherShadowReceiver(ForwardLightWriterState& state, const RenderObjectData& object, const RenderNode& node)
+{
+    ForwardShaderRenderLoop& loop = *state.loop;
+    const RenderLoopContext& context = *loop.context;
+    if (!state.collectShadows || (node.rendererData.flags & kRendererReceiveShadowsBit) == 0 ||
+        !InShadowReceiverVolume(context.shadowCullingData, node.worldAABB))
+        return;
+    const Matrix4x4f& worldToCamera = context.shadowCullingData.worldToCamera;
+    const VisibleLight* main = BlockVisibleLight(*state.scene, state.block.mainLight);
+    if (main && main->light->shadows.type != 0)
+    {
+        if (loop.mainLightMet && loop.mainLightMet != main)
+            AddShadowReceiver(node.worldAABB, *main, worldToCamera, loop.shadowedLights, state.shadowDistance);
+        else
+        {
+            GrowShadowReceiverBounds(loop.mainReceiverBounds, node.worldAABB);
+            loop.mainLightMet = main;
+        }
+    }
+    if (!state.localLightShadows || !ForwardAddPassUsesShadows(object))
+        return;
+    const int32_t count = std::min<int32_t>(state.block.pixelLightCount, static_cast<int32_t>(state.block.lights.size()));
+    for (int32_t k = 0; k < count; ++k)
+    {
+        const VisibleLight* light = BlockVisibleLight(*state.scene, state.block.lights[size_t(k)]);
+        if (light && light != loop.mainLightMet && light->light->shadows.type != 0 && light->needsShadowCulling && !light->light->IsAreaLight())
+            AddShadowReceiver(node.worldAABB, *light, worldToCamera, loop.shadowedLights, state.shadowDistance);
+    }
+}
 
 int32_t ForwardObjectProbeMode(const RenderNode& node, const LightingSnapshot& lighting, bool realtimeGI)
 {
@@ -110,6 +164,7 @@ int32_t WriteForwardObjectLights(void* userData, uint32_t objectIndex, uint8_t l
     if (interpolated && lighting.occlusion)
         ApplyForwardProbeOcclusion(lighting, sample, state.loop->activeLights.data(), settings.occlusionOffset, state.block);
     AppendForwardLightsBlock(state.block, blocks);
+    GatherShadowReceiver(state, object, node);
     return state.block.pixelLightCount;
 }
 
@@ -169,10 +224,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
     const bool vertexLit = results.renderingPath == kForwardVertexLitPath;
     if (vertexLit)
         pixelLightCount = 0;
-    // The vertex-lit path has no shadows; the others receive the lights' shadows once they are collected.
-    bool localLightShadows = false;
-    if (opaque && !vertexLit && CollectForwardShadowLights(opaque, localLightShadows))
-        loop->flags |= kForwardLoopShadowsCollected;
+    // The vertex-lit path and transparent lists receive no shadows.
+    const bool collectShadows = opaque && !vertexLit && ShouldCollectShadows(context.camera);
 
     SharedRendererScene& scene = *context.scene;
     SyncFence(scene.perObjectLightFence);
@@ -180,7 +233,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
     FillForwardActiveLights(scene.visibleLights, loop->activeLights);
 
     ForwardLightWriterState writer{loop, &scene, context.nodes->GetNodeData(), static_cast<uint32_t>(context.nodes->GetNodeCount()),
-                                   renderSettings, pixelLightCount, {}, {}};
+                                   renderSettings, pixelLightCount, {}, {}, collectShadows, collectShadows, level.shadowDistance};
     ForwardPassEntryBuildSettings build;
     build.forceVertexLit = vertexLit;
     build.softVegetation = level.softVegetation;
@@ -196,6 +249,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
     loop->sortOpaque = opaque;
     JobFence sortFence;
     ScheduleJob(sortFence, &SortForwardLoopEntries, loop);
+    const VisibleLight* mainLightForShadows = collectShadows ? CreateShadowJobs(*loop, loop->mainLightMet, results) : nullptr;
 
-    ForwardShaderRenderLoopSteps::Render(*loop, sortFence, level.shadowmaskMode == 0, noDynamicBatching, clearCamera, opaque, cameraSetupFlags);
+    ForwardShaderRenderLoopSteps::Render(*loop, sortFence, mainLightForShadows, level.shadowmaskMode == 0, noDynamicBatching, clearCamera, opaque,
+                                         cameraSetupFlags);
 }

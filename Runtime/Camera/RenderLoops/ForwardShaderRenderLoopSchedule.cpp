@@ -26,7 +26,6 @@ constexpr int32_t kForwardNoInstancingCameraType = 4;
 
 ProfilerMarker gForwardOpaqueRenderMarker(kForwardMarkerCategory, "RenderForwardOpaque.Render", kForwardMarkerFlags);
 ProfilerMarker gForwardAlphaRenderMarker(kForwardMarkerCategory, "RenderForwardAlpha.Render", kForwardMarkerFlags);
-ProfilerMarker gForwardCollectShadowsMarker(kForwardMarkerCategory, "RenderForwardOpaque.CollectShadows", kForwardMarkerFlags);
 // Registered for the profiler's list; no step of this build emits them.
 ProfilerMarker gForwardOpaquePrepareMarker(kForwardMarkerCategory, "RenderForwardOpaque.Prepare", kForwardMarkerFlags);
 ProfilerMarker gForwardOpaqueSortMarker(kForwardMarkerCategory, "RenderForwardOpaque.Sort", kForwardMarkerFlags);
@@ -55,8 +54,8 @@ struct ForwardShaderRenderLoopStaticInit
 } // namespace
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label, RenderLoopContext& renderContext, SharedLightmapSettingsData* lightmapSettings)
-    : Arg(label), context(&renderContext), lightmapSettingsData(lightmapSettings), objects(label), lightBlockOffsets(label), lightBlocks(label),
-      passEntries(label), activeLights(label)
+    : Arg(label), context(&renderContext), lightmapSettingsData(lightmapSettings), shadowedLights(label), objects(label), lightBlockOffsets(label),
+      lightBlocks(label), passEntries(label), activeLights(label)
 {
     if (lightmapSettingsData)
         lightmapSettingsData->Retain();
@@ -64,6 +63,8 @@ ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label, RenderLoopCon
 
 ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
 {
+    // A loop that never reached its clean-up still lets go of its shadow jobs.
+    ReleaseShadowJobs(*this);
     if (lightmapSettingsData)
         lightmapSettingsData->Release();
 }
@@ -225,8 +226,8 @@ void ScheduleJobs(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool opaqu
                         &loop, dependency);
 }
 
-void Render(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool useShadowmaskDistanceFade, bool noDynamicBatching, bool clearCamera,
-            bool opaque, uint32_t /*cameraSetupFlags*/)
+void Render(ForwardShaderRenderLoop& loop, JobFence& sortFence, const VisibleLight* mainLightForShadows, bool useShadowmaskDistanceFade,
+            bool noDynamicBatching, bool clearCamera, bool opaque, uint32_t cameraSetupFlags)
 {
     GfxDevice& device = GetGfxDevice();
     // The creator's reference goes to the device at the end, also when a draw throws.
@@ -234,10 +235,19 @@ void Render(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool useShadowma
     {
         GfxDevice& device;
         ForwardShaderRenderLoop& loop;
-        ~LoopHandOver() { device.ReleaseAsyncCommandArg(&loop); }
+        ~LoopHandOver()
+        {
+            ReleaseForwardShadows(loop);
+            device.ReleaseAsyncCommandArg(&loop);
+        }
     } handOver{device, loop};
     {
         RenderLoopMarkedScope marked(device, opaque ? gForwardOpaqueRenderMarker : gForwardAlphaRenderMarker);
+        ShaderPassContext* global = GetShaderPassContext();
+        ShaderPassContext fallback;
+        ShaderPassContext& passContext = global ? *global : fallback;
+        loop.attenuationTexture = ForwardAttenuationTexture();
+        RenderForwardShadows(loop, mainLightForShadows, opaque, cameraSetupFlags, loop.context->shadowCullingData, passContext);
         // The view the camera's render set (a cubemap face or a stand-alone render sets its own).
         const Matrix4x4f view = device.GetViewMatrix();
         device.SetViewMatrix(view);
@@ -255,8 +265,7 @@ void Render(ForwardShaderRenderLoop& loop, JobFence& sortFence, bool useShadowma
             loop.flags |= kForwardLoopDynamicBatching;
         if (!camera || camera->GetCameraType() != kForwardNoInstancingCameraType)
             loop.flags |= kForwardLoopInstancing;
-        loop.mainLightShadow = nullptr;
-        loop.attenuationTexture = ForwardAttenuationTexture();
+        loop.mainLightShadow = mainLightForShadows;
 
         ScheduleJobs(loop, sortFence, opaque, useShadowmaskDistanceFade, passContext);
         device.SetViewMatrix(view);

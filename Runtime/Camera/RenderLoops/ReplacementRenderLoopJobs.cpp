@@ -9,7 +9,9 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoopData.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -28,11 +30,6 @@ ProfilerMarker gDepthPassSortMarker(kPassMarkerCategory, "DepthPass.Sort", kPass
 ProfilerMarker gReplacementPassSortMarker(kPassMarkerCategory, "ReplacementPass.Sort", kPassMarkerFlags);
 
 // Built-in keyword bits (the global keyword table's order).
-constexpr int32_t kCasterKeywordShadowsDepth = 5;
-constexpr int32_t kCasterKeywordShadowsScreen = 6;
-constexpr int32_t kCasterKeywordShadowsCube = 7;
-constexpr int32_t kCasterKeywordShadowsSoft = 8;
-constexpr int32_t kCasterKeywordShadowsSplitSpheres = 9;
 constexpr int32_t kPassKeywordInstancing = 25;
 constexpr int32_t kPassKeywordProceduralInstancing = 26;
 // The stable-fit shadow projection selects cascades by split spheres.
@@ -59,14 +56,7 @@ int32_t LightShadowBiasIndex()
 // spheres under the stable-fit projection.
 void SetDirectionalCasterKeywords(ShaderPassContext& context, int32_t shadowProjection)
 {
-    context.keywords.Disable(kCasterKeywordShadowsSoft);
-    if (shadowProjection == kShadowProjectionStableFit)
-        context.keywords.Enable(kCasterKeywordShadowsSplitSpheres);
-    else
-        context.keywords.Disable(kCasterKeywordShadowsSplitSpheres);
-    context.keywords.Enable(kCasterKeywordShadowsDepth);
-    context.keywords.Disable(kCasterKeywordShadowsScreen);
-    context.keywords.Disable(kCasterKeywordShadowsCube);
+    SetShadowKeywords(context, kLightDirectional, kShadowTypeHard, shadowProjection == kShadowProjectionStableFit, false, true);
 }
 
 void ClearPassInstancingKeywords(ShaderPassContext& context)

@@ -3,6 +3,7 @@
 // nodes prepared, and the set-up job scheduled.
 #include <cmath>
 #include <limits>
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightCulling.h"
@@ -54,8 +55,16 @@ int32_t SelectPointShadowFormat(const GraphicsCaps& caps)
 // The light's casters are final and every view of them has been told.
 void FinishCasterCulling(CullResults& results, ShadowCullingEntry& entry, const SharedLightData& light)
 {
-    // A point or spot light's batch renderer groups would be culled for the
-    // light here; no group registry exists in this build.
+    // Directional views culled their batch renderer groups with the casters;
+    // a point or spot light's are culled here, against its caster planes.
+    CullingOutput& casters = entry.casterOutput;
+    if (light.type != kLightDirectional && !casters.batchRendererGroupOutput)
+    {
+        const SceneCullingParameters& planes = entry.casterParameters;
+        casters.batchRendererGroupOutput = CullBatchRendererGroups(planes.cullingPlaneCount, planes.cullingPlanes, planes.lodParameters);
+    }
+    if (casters.batchRendererGroupOutput)
+        SyncBatchRendererGroupJobs(*casters.batchRendererGroupOutput);
     WaitForFence(entry.cullingFence);
     GlobalCallbacks::Get().afterRendererCulling.Invoke(entry.casterOutput, results.rendererLists);
     // Other lights' caster jobs may still read the renderers' bounds: they end before the bounds move.

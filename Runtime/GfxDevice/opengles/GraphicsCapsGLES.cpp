@@ -154,6 +154,12 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     }
     caps.glesMajorVersion = g.majorVersion;
     caps.glesMinorVersion = g.minorVersion;
+    // GL clips depth from -1 to 1 and keeps render textures the way up they
+    // are drawn: projections are made for that range and never flipped, so
+    // depth textures and shadow maps hold the depths receivers compute, where
+    // they compute them.
+    caps.usesClipDepthMinusOneToOne = true;
+    caps.renderTexturesUnflipped = true;
     level = std::min(level, AllowedLevel(level, g.majorVersion, g.minorVersion));
     g.level = level;
     g.isES = IsGLESLevelES(level);

@@ -2,6 +2,8 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
+#include "Runtime/Graphics/RenderTextureDesc.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
@@ -63,10 +65,19 @@ void ProbeShadowCapsGLES(ApiGLES& api, GraphicsCaps& caps)
         !gl.glCheckFramebufferStatus || !gl.glBindFramebuffer)
         return;
     const bool depth = gles.hasDepthTexture && DepthTargetCompletes(api, GL_TEXTURE_2D, false);
+    caps.hasDepthTexture = depth;
     caps.hasShadows = depth;
     // Comparison in the sampler: core on ES 3, an extension on ES 2.
     const bool compareSampling = !gles.isES2 || HasExtension(kGL_EXT_shadow_samplers);
     caps.hasNativeShadowMap = depth && compareSampling && DepthTargetCompletes(api, GL_TEXTURE_2D, true);
+    // Comparison samplers filter linearly on every ES 3 device.
+    caps.hasShadowSoftFilter = caps.hasNativeShadowMap;
     const bool depthCubes = !gles.isES2 || HasExtension(kGL_OES_depth_texture_cube_map);
     caps.depthCubeRenderTextures = depth && depthCubes && DepthTargetCompletes(api, GL_TEXTURE_CUBE_MAP, caps.hasNativeShadowMap);
+    // The depth and shadow-map render textures are made and sampled as probed.
+    constexpr uint32_t kDepthTargetUsage = kGLESUsageRender | kGLESUsageSample;
+    uint32_t& depthUsage = caps.formatUsages[kGraphicsFormatDepthAuto];
+    uint32_t& shadowUsage = caps.formatUsages[kGraphicsFormatShadowAuto];
+    depthUsage = depth ? depthUsage | kDepthTargetUsage : depthUsage & ~kDepthTargetUsage;
+    shadowUsage = caps.hasNativeShadowMap ? shadowUsage | kDepthTargetUsage : shadowUsage & ~kDepthTargetUsage;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What shadow maps can be on this GL ES context, asked of the driver: the
-// shared capabilities the shadow code reads (shadows at all, depth
-// comparison, depth cube maps, the largest render texture).
+// shared capabilities the shadow code reads (depth textures, shadows at all,
+// depth comparison, depth cube maps, the largest render texture) and the
+// render and sample support of the depth and shadow-map formats.
 class ApiGLES;
 struct GraphicsCaps;
 

@@ -6,10 +6,12 @@
 #include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -147,12 +149,13 @@ TEST_F(CameraDepthTextureTest, TheTexturesAreNamedClearedAndPublishedUnderBothNa
     EXPECT_EQ(normals->GetTextureSettings().filterMode, 0);
     EXPECT_EQ(camera->GetBuiltinRenderTexture(kCameraBuiltinDepth), depth);
     EXPECT_EQ(camera->GetBuiltinRenderTexture(kCameraBuiltinDepthNormals), normals);
-    // Published as programs bind them: device texture id and dimension.
     EXPECT_EQ(GlobalTexture("_CameraDepthTexture"), int32_t(depth->GetTextureID()));
     EXPECT_EQ(GlobalTexture("_LastCameraDepthTexture"), int32_t(depth->GetTextureID()));
     EXPECT_EQ(GlobalTexture("_CameraDepthNormalsTexture"), int32_t(normals->GetTextureID()));
     EXPECT_EQ(GlobalTexture("_LastCameraDepthNormalsTexture"), int32_t(normals->GetTextureID()));
-    EXPECT_EQ(m_Context.properties.GetTextureDimension(PropertyIDFromName("_CameraDepthTexture")), kTexDim2D);
+    // A two-dimensional sampler finds the device texture.
+    EXPECT_EQ(LookupShaderTexture(&m_Context.properties, nullptr, nullptr, PropertyIDFromName("_CameraDepthTexture"), kTexDim2D).textureID,
+              depth->GetTextureID());
     EXPECT_EQ(Lines({GfxDeviceOp::kClear}), (std::vector<std::string>{"Clear 7 1 1 1 1 1 0", "Clear 7 0.5 0.5 1 1 1 0"}));
 
     // A second render replaces the textures: the first ones go back to the pool.

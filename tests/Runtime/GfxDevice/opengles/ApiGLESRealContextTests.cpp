@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/ShadowCapsGLES.h"
+#include "Runtime/Graphics/RenderTextureDesc.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/Support/RealGLContext.h"
 
@@ -84,11 +85,20 @@ TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhatShadowMapsCanBe)
     api.Init(level);
     GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_EQ(caps.videoMemoryMB, 512) << "fixed: no portable query";
-    caps.hasShadows = caps.hasNativeShadowMap = caps.depthCubeRenderTextures = false;
+    EXPECT_TRUE(caps.usesClipDepthMinusOneToOne) << "GL clips depth from -1 to 1";
+    EXPECT_TRUE(caps.renderTexturesUnflipped);
+    caps.hasDepthTexture = caps.hasShadows = caps.hasNativeShadowMap = caps.depthCubeRenderTextures = false;
     ProbeShadowCapsGLES(api, caps);
+    EXPECT_TRUE(caps.hasDepthTexture);
     EXPECT_TRUE(caps.hasShadows);
     EXPECT_TRUE(caps.hasNativeShadowMap);
+    EXPECT_TRUE(caps.hasShadowSoftFilter);
     EXPECT_TRUE(caps.depthCubeRenderTextures);
+    for (uint32_t format : {uint32_t(kGraphicsFormatDepthAuto), uint32_t(kGraphicsFormatShadowAuto)})
+    {
+        EXPECT_TRUE(caps.IsFormatSupported(format, FormatUsage::kRender)) << format;
+        EXPECT_TRUE(caps.IsFormatSupported(format, FormatUsage::kSample)) << format;
+    }
     GLint renderbuffer = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
     EXPECT_EQ(caps.maxRenderTextureSize, renderbuffer);
@@ -101,8 +111,11 @@ TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhatShadowMapsCanBe)
 
     GetGraphicsCapsGLES().hasDepthTexture = false;
     ProbeShadowCapsGLES(api, caps);
+    EXPECT_FALSE(caps.hasDepthTexture);
     EXPECT_FALSE(caps.hasShadows);
     EXPECT_FALSE(caps.hasNativeShadowMap);
+    EXPECT_FALSE(caps.hasShadowSoftFilter);
     EXPECT_FALSE(caps.depthCubeRenderTextures);
+    EXPECT_FALSE(caps.IsFormatSupported(kGraphicsFormatShadowAuto, FormatUsage::kRender));
 }
 } // namespace
