@@ -200,13 +200,15 @@ void CollectLitSceneImages(const JsonValue& value, std::vector<std::string>& ima
     }
 }
 
-// Forward rendering and cascaded shadow maps on every tier.
+// Forward rendering and cascaded shadow maps on every tier, the sun's
+// shadows gathered by the built-in screen-space mask shader.
 std::string ManagersSource(const LitScene& scene)
 {
     const std::string tier = R"({"renderingPath": 1, "useCascadedShadowMaps": true})";
     return R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
-    {"id": 7, "class": "GraphicsSettings", "fields": {"m_TierSettings_Tier1": )" +
+    {"id": 7, "class": "GraphicsSettings", "fields": {
+        "m_ScreenSpaceShadows": {"m_Mode": 1, "m_Shader": {"file": "quarn default resources", "ref": 83}}, "m_TierSettings_Tier1": )" +
            tier + R"(, "m_TierSettings_Tier2": )" + tier + R"(, "m_TierSettings_Tier3": )" + tier + R"(}},
     {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"], "m_GraphicsAPIs": [11, 8]}},
     {"id": 12, "class": "QualitySettings", "fields": {"shadows": 1, "shadowResolution": 0, "shadowCascades": 1, "shadowDistance": )" +

@@ -255,9 +255,6 @@ void Render(ForwardShaderRenderLoop& loop, JobFence& sortFence, const VisibleLig
         if (clearCamera && camera)
             camera->Clear();
         ApplyForwardFogAndAmbient(device);
-        ShaderPassContext* global = GetShaderPassContext();
-        ShaderPassContext fallback;
-        ShaderPassContext& passContext = global ? *global : fallback;
         if (camera)
             FireCameraEvent(*camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha, passContext);
 

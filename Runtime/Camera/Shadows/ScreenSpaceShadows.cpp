@@ -4,6 +4,7 @@
 // and a far-plane ray, its cascade picked and its shadow map sample taken.
 // Receivers then read the mask at their screen position.
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraState.h"
 #include "Runtime/Camera/GraphicsSettings.h"

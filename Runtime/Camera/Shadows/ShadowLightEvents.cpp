@@ -15,11 +15,11 @@ uint32_t GetShadowPassMask(int32_t lightType)
     return kShadowPassMaskCascades;
 }
 
-void FireLightEvent(const SharedLightData& light, int32_t event, uint32_t passMask, ShaderPassContext& /*context*/)
+void FireLightEvent(const SharedLightData& light, int32_t event, uint32_t passMask, ShaderPassContext& context)
 {
-    // The command-buffer system runs the event's buffers whose masks meet
-    // passMask; until it exists every event's list is empty and firing only
-    // tells the listener.
+    // Shadow drawing has no node queue of its own: the buffers' renderer
+    // entries get one of the execution's.
+    RunLightEvent(light, event, passMask, context, nullptr);
     if (gLightEventListener)
         gLightEventListener(light, event, passMask);
 }

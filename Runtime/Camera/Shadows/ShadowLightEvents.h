@@ -5,26 +5,16 @@
 // screen-space mask. A buffer runs at an event when its mask meets the mask
 // the event runs with.
 #include <cstdint>
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 
 struct ShaderPassContext;
 struct SharedLightData;
 
-enum LightEvent : int32_t
-{
-    kLightEventBeforeShadowMap = 0,
-    kLightEventAfterShadowMap = 1,
-    kLightEventBeforeScreenspaceMask = 2,
-    kLightEventAfterScreenspaceMask = 3,
-    kLightEventBeforeShadowMapPass = 4,
-    kLightEventAfterShadowMapPass = 5,
-};
-
 // Shadow pass masks: bits 0-5 the cube faces, 6-9 the cascades, 10 a spot light's map.
 inline constexpr uint32_t kShadowPassMaskCubeFaces = 0x3Fu;
-inline constexpr uint32_t kShadowPassMaskFirstCascade = 0x40u;
+inline constexpr uint32_t kShadowPassMaskFirstCascade = ShadowPassMaskCascade(0);
 inline constexpr uint32_t kShadowPassMaskCascades = 0x3C0u;
-inline constexpr uint32_t kShadowPassMaskSpot = 0x400u;
-inline constexpr uint32_t kShadowPassMaskAll = 0xFFFFFFFFu;
+inline constexpr uint32_t kShadowPassMaskAll = kRenderingEventMaskAll;
 
 // The mask of a light's whole shadow map: the faces of a point light, the
 // spot map of a spot light, the cascades of any other.
