@@ -41,6 +41,7 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {79, "Internal-GUITexture.shader", "Shader", 0},
     {80, "Internal-GUIRoundedRect.shader", "Shader", 0},
     {81, "Sprites-Default.shader", "Shader", 0},
+    {82, "Internal-BlitCopyWithDepth.shader", "Shader", 0},
     {300, "Internal-Skinning.compute", "ComputeShader", 0},
     {301, "Internal-BlendShape.compute", "ComputeShader", 0},
     {10001, "Soft.psd", "Texture2D", 0},
