@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderCameras.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
+#include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Runtime/Graphics/ScriptableRenderLoop/ScriptablePipelineTestSupport.h"
 #include "tests/Support/BuiltinShaderFiles.h"
@@ -142,6 +143,23 @@ TEST_F(ScriptableRenderContextTest, TheEntryTakesTheAssetTheContextAndTheCameras
     EXPECT_EQ(context.GetRenderCallbackData(), &userData);
     EXPECT_EQ(GetIntermediateRendererManager().ListForCamera(a->GetInstanceID())->GetCount(), 0u);
     EXPECT_EQ(GetIntermediateRendererManager().ListForCamera(b->GetInstanceID())->GetCount(), 0u);
+}
+
+TEST_F(ScriptableRenderContextTest, ACameraThePipelineDestroysIsNotTouchedAfterwards)
+{
+    InstallPipelineAsset();
+    Camera* kept = MakeCamera(0.0f, true, "Kept");
+    Camera* destroyed = MakeCamera(1.0f, true, "Destroyed");
+    GetIntermediateRendererManager().ListForCamera(kept->GetInstanceID())->AddRenderer(ProceduralIntermediateRenderer::Create(kPrimitiveTriangles, 3, 1));
+    GameObject* doomed = &destroyed->GetGameObject();
+    const int32_t destroyedID = destroyed->GetInstanceID();
+    m_Invoker.onRender = [&](size_t) { DestroyObjectUnchecked(doomed, 0); };
+    Camera* cameras[] = {kept, destroyed};
+    ScriptableRenderContext context;
+    RenderWithScriptablePipeline(context, cameras, 2, nullptr, nullptr);
+    ASSERT_EQ(m_Invoker.renders.size(), 1u);
+    EXPECT_EQ(Object::IDToPointer(destroyedID), nullptr) << "the camera went during the render";
+    EXPECT_EQ(GetIntermediateRendererManager().ListForCamera(kept->GetInstanceID())->GetCount(), 0u);
 }
 
 TEST_F(ScriptableRenderContextTest, WithoutScriptingNothingIsInvoked)
