@@ -468,7 +468,11 @@ Shader* LoadErrorShader()
 
 Shader* GetErrorShader()
 {
-    return PPtr<Shader>::FromInstanceID(gErrorShaderInstanceID).Resolve();
+    // Only what is in memory: materials ask for it while a shader is being
+    // destroyed under the object registry's lock, where a load from disk
+    // would take the persistent manager's lock in the wrong order.
+    Object* kept = Object::IDToPointer(gErrorShaderInstanceID);
+    return kept && kept->Is<Shader>() ? static_cast<Shader*>(kept) : nullptr;
 }
 
 void ForgetBuiltinErrorShaderForTests()
