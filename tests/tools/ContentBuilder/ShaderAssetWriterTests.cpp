@@ -194,7 +194,9 @@ TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-BlitToDepth.shader.json", 1}, {"Internal-GUITexture.shader.json", 1},
                                                                    {"Internal-GUIRoundedRect.shader.json", 1}, {"Sprites-Default.shader.json", 1},
                                                                    {"Internal-MotionVectors.shader.json", 3},
-                                                                   {"Internal-ScreenSpaceShadows.shader.json", 4}};
+                                                                   {"Internal-ScreenSpaceShadows.shader.json", 4},
+                                                                   {"Internal-DeferredShading.shader.json", 2}, {"Internal-PrePassLighting.shader.json", 2},
+                                                                   {"Internal-CombineDepthNormals.shader.json", 1}, {"Internal-DepthNormalsTexture.shader.json", 1}};
     for (const auto& [file, passes] : expected)
     {
         SCOPED_TRACE(file);
