@@ -43,6 +43,7 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {81, "Sprites-Default.shader", "Shader", 0},
     {82, "Internal-MotionVectors.shader", "Shader", 0},
     {83, "Internal-ScreenSpaceShadows.shader", "Shader", 0},
+    {84, "Internal-BlitCopyWithDepth.shader", "Shader", 0},
     {85, "Internal-DeferredShading.shader", "Shader", 0},
     {86, "Internal-PrePassLighting.shader", "Shader", 0},
     {87, "Internal-CombineDepthNormals.shader", "Shader", 0},

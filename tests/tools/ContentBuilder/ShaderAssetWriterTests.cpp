@@ -195,6 +195,7 @@ TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-GUIRoundedRect.shader.json", 1}, {"Sprites-Default.shader.json", 1},
                                                                    {"Internal-MotionVectors.shader.json", 3},
                                                                    {"Internal-ScreenSpaceShadows.shader.json", 4},
+                                                                   {"Internal-BlitCopyWithDepth.shader.json", 1},
                                                                    {"Internal-DeferredShading.shader.json", 2}, {"Internal-PrePassLighting.shader.json", 2},
                                                                    {"Internal-CombineDepthNormals.shader.json", 1}, {"Internal-DepthNormalsTexture.shader.json", 1}};
     for (const auto& [file, passes] : expected)
@@ -301,9 +302,9 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
                                                                         {72, "Shader"}, {73, "Shader"}, {74, "Shader"}, {75, "Shader"},
                                                                         {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {79, "Shader"},
                                                                         {80, "Shader"}, {81, "Shader"}, {82, "Shader"}, {83, "Shader"},
-                                                                        {85, "Shader"}, {86, "Shader"}, {87, "Shader"}, {88, "Shader"},
-                                                                        {10001, "Texture2D"}, {10211, "Mesh"}, {10212, "Mesh"}, {10213, "Mesh"},
-                                                                        {10403, "Texture2D"}, {10404, "Sprite"}};
+                                                                        {84, "Shader"}, {85, "Shader"}, {86, "Shader"}, {87, "Shader"},
+                                                                        {88, "Shader"}, {10001, "Texture2D"}, {10211, "Mesh"}, {10212, "Mesh"},
+                                                                        {10213, "Mesh"}, {10403, "Texture2D"}, {10404, "Sprite"}};
     EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting
