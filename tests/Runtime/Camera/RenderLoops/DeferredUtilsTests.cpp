@@ -18,7 +18,9 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Camera/PersistentShadowMaps.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
+#include "tests/Runtime/Camera/Shadows/ShadowMapJobTest.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 
 namespace DeferredUtilsTests
@@ -403,5 +405,75 @@ TEST_F(DeferredUtilsTest, DepthNormalsComeFromTheGBufferOnlyWithTheCombineShader
         ASSERT_NE(id, nullptr) << name;
         EXPECT_EQ(*id, int32_t(texture->GetTextureID())) << name;
     }
+}
+
+class DeferredLightListTest : public ShadowMapJobTest
+{
+protected:
+    VisibleLight& AddUnculledLight(int32_t type, bool onScreen)
+    {
+        SharedLightData* light = NewShadowMapTestLight(type, Vector3f(0, 2, 10), Vector3f(0, -1, 0.1f));
+        light->instanceID = int32_t(100 + m_Lights.size());
+        m_Lights.push_back(light);
+        light->Retain();
+        VisibleLight& record = m_Results->visibleLights.lights.emplace_back();
+        record.light = light;
+        record.castsShadowsInView = onScreen;
+        return record;
+    }
+};
+
+TEST_F(DeferredLightListTest, TheMainLightAndTheLightsOnScreenGetRecordsWithCachedMapsOrShadowJobs)
+{
+    AddCaster(Vector3f(0, 0, 10));
+    PersistentShadowMaps* cache = PersistentShadowMaps::Create();
+    const MinMaxAABB receivers(Vector3f(-5, -5, 5), Vector3f(5, 5, 15));
+    for (const int32_t shadows : {2, 0})
+    {
+        SCOPED_TRACE(shadows);
+        Quality().shadows = shadows;
+        ReleaseAll();
+        Prepare();
+        m_Results->visibleLights.lights.reserve(4);
+        SharedLightData* sun = NewShadowMapTestLight(kLightDirectional, Vector3f(0, 5, 10), Vector3f(0, -1, 0.1f));
+        sun->instanceID = 99;
+        AddLight(sun);
+        m_Results->visibleLights.hasMainLight = true;
+        const VisibleLight& cachedSpot = AddUnculledLight(kLightSpot, true);
+        AddUnculledLight(kLightPoint, false);
+        const VisibleLight& point = AddUnculledLight(kLightPoint, true);
+        ShadowMapRecord kept;
+        PersistentShadowMaps::Add(cache, kept, cachedSpot.light->instanceID);
+
+        DeferredShadowedLights list;
+        BuildDeferredShadowedLights(list, m_Results->visibleLights, *m_Results, cache, receivers);
+        EXPECT_EQ(list.mainLight.light, &m_Results->visibleLights.lights[0]);
+        EXPECT_EQ(list.mainLight.cachedShadowMap, nullptr);
+        EXPECT_EQ(list.mainLight.shadowJob != nullptr, shadows != 0) << "a job only with the quality's shadows on";
+        ASSERT_EQ(list.count, 2) << "the light off screen is not drawn";
+        EXPECT_EQ(list.lights[0].light, &cachedSpot);
+        EXPECT_EQ(list.lights[0].cachedShadowMap, PersistentShadowMaps::Find(cache, cachedSpot.light->instanceID));
+        EXPECT_EQ(list.lights[0].shadowJob, nullptr);
+        EXPECT_EQ(list.lights[1].light, &point);
+        EXPECT_EQ(list.lights[1].cachedShadowMap, nullptr);
+        EXPECT_EQ(list.lights[1].shadowJob, nullptr) << "no shadow culling record";
+
+        ReleaseDeferredShadowedLights(list);
+        EXPECT_EQ(list.count, 0);
+        EXPECT_EQ(list.lights, nullptr);
+        EXPECT_EQ(list.mainLight.light, nullptr);
+        PersistentShadowMaps::Clear(cache);
+    }
+    PersistentShadowMaps::Destroy(cache);
+
+    // No visible lights: nothing to draw and nothing allocated.
+    ReleaseAll();
+    Prepare();
+    DeferredShadowedLights none;
+    BuildDeferredShadowedLights(none, m_Results->visibleLights, *m_Results, nullptr, receivers);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(none.lights, nullptr);
+    EXPECT_EQ(none.mainLight.light, nullptr);
+    ReleaseDeferredShadowedLights(none);
 }
 } // namespace DeferredUtilsTests
