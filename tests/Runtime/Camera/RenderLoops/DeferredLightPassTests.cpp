@@ -422,6 +422,29 @@ TEST_F(DeferredLightPassTest, AMapRenderedNowIsKeptForForwardReceiversUnlessADir
         EXPECT_EQ(SampledShadowTexture(), int32_t(kept->shadowMap->GetTextureID()));
     }
 
+    // Screen-space shadows off: a directional light gets no mask and draws unshadowed, its map given back.
+    maskSettings.m_Mode = 0;
+    {
+        PersistentShadowMaps::Clear(m_Cache);
+        Prepare();
+        VisibleLight& sun = AddLight(NewShadowMapTestLight(kLightDirectional, Vector3f(0, 5, 10), Vector3f(0, -1, 0.1f)));
+        sun.intersectsNearPlane = sun.intersectsFarPlane = 1;
+        sun.cullingMask = 0xFFFFFFFFu;
+        DeferredShadowedLight entry;
+        entry.light = &sun;
+        entry.shadowJob = PrepareJob(sun);
+        ASSERT_NE(entry.shadowJob, nullptr);
+        const uint32_t inUseBefore = GetRenderBufferManager()->GetInUseTextureCount();
+        DeferredLightPassState pass = MakePass();
+        pass.forwardShadowReceivers = true;
+        RenderDeferredLight(entry, pass);
+        const ShaderKeywordSet& keywords = GetShaderPassContext()->keywords;
+        for (const int32_t keyword : {kShadowKeywordScreen, kShadowKeywordDepth, kShadowKeywordSoft})
+            EXPECT_FALSE(keywords.IsEnabled(keyword)) << keyword;
+        EXPECT_EQ(PersistentShadowMaps::Find(m_Cache, sun.light->instanceID), nullptr);
+        EXPECT_EQ(GetRenderBufferManager()->GetInUseTextureCount(), inUseBefore);
+    }
+
     // A light the cache already holds keeps its first record; the second map goes back. (Clearing the
     // cache gives its textures back.)
     Tier().useCascadedShadowMaps = true;
