@@ -75,3 +75,4 @@ void DrawFullScreenQuadForEye(GfxDevice& device, const Camera& camera, uint32_t 
     const EyeQuadScope scope(device, eye);
     DrawQuadCorners(device, camera, channels, rect, static_cast<CameraEye>(eye), depth);
 }
+
