@@ -115,7 +115,8 @@ void LitSceneBenchDevice::DrawBuffers(GfxBuffer* indices, uint32_t indexSize, Gf
 void LitSceneBenchDevice::Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil)
 {
     if (m_Recording)
-        m_Clears.push_back({m_Draws.size(), m_Target, m_Invert, clearFlags, color ? *color : ColorRGBAf(0, 0, 0, 0), depth, stencil});
+        m_Clears.push_back(
+            {m_Draws.size(), m_Target, m_Invert, m_States.scissor, clearFlags, color ? *color : ColorRGBAf(0, 0, 0, 0), depth, stencil});
     GfxDeviceGLES::Clear(clearFlags, color, depth, stencil);
 }
 
@@ -170,6 +171,18 @@ void LitSceneBenchDevice::SetStencilState(const CachedStencilState* state, int32
     m_States.stencil = state;
     m_States.stencilRef = stencilRef;
     GfxDeviceGLES::SetStencilState(state, stencilRef);
+}
+
+void LitSceneBenchDevice::SetScissorRect(const RectInt& rect)
+{
+    m_States.scissor = {true, rect};
+    GfxDeviceGLES::SetScissorRect(rect);
+}
+
+void LitSceneBenchDevice::DisableScissor()
+{
+    m_States.scissor = {};
+    GfxDeviceGLES::DisableScissor();
 }
 
 void LitSceneBenchDevice::StartRecording()

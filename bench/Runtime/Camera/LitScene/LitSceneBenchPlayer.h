@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
 
 // Programs and their values as a pass set them while recording.
 struct LitBenchPass
@@ -24,6 +25,14 @@ struct LitBenchPass
     std::array<GpuProgram*, kShaderTypeCount> programs{};
     std::array<const GpuProgramParameters*, kShaderTypeCount> params{};
     std::vector<uint8_t> values;
+};
+
+// The scissor in effect (the forward loop's additional lights draw in their screen rectangles).
+struct LitBenchScissor
+{
+    bool enabled = false;
+    RectInt rect{0, 0, 0, 0};
+    bool operator==(const LitBenchScissor&) const = default;
 };
 
 // The render states in effect.
@@ -34,6 +43,7 @@ struct LitBenchStates
     const CachedRasterState* raster = nullptr;
     const CachedStencilState* stencil = nullptr;
     int32_t stencilRef = 0;
+    LitBenchScissor scissor;
     bool operator==(const LitBenchStates&) const = default;
 };
 
@@ -61,6 +71,7 @@ struct LitBenchClear
     size_t beforeDraw = 0;
     RenderTargetSetup target;
     bool invertProjection = false;
+    LitBenchScissor scissor;
     uint32_t flags = 0;
     ColorRGBAf color;
     float depth = 1.0f;
@@ -84,6 +95,8 @@ public:
     void SetRasterState(const CachedRasterState* state) override;
     void SetDepthState(const CachedDepthState* state) override;
     void SetStencilState(const CachedStencilState* state, int32_t stencilRef) override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
 
     void StartRecording();
     void StopRecording() { m_Recording = false; }

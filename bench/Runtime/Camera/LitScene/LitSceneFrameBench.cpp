@@ -5,12 +5,13 @@
 // loop's base and additional light passes) against a plain loop that issues
 // the frame's very draws and clears, recorded on the device, with the state
 // set once per run of draws that share a target, camera, pass (programs and
-// their values) and render states: the same meshes, programs and targets;
-// per draw only the world matrix and the draw. In the same run: each
-// iteration one player frame (the time) and one plain frame (the counter
-// "PlainLoopMs"). Goal: the player's frame at most 1.5 times the plain
-// loop's. Both include glFinish. Counters: the player's draws per frame (the
-// device's count) and the plain loop's, and its runs.
+// their values), render states and scissor: the same meshes, programs and
+// targets; per draw only the world matrix and the draw. The plain frame's
+// pixels must equal the player's, else the benchmark fails. In the same
+// run: each iteration one player frame (the time) and one plain frame (the
+// counter "PlainLoopMs"). Goal: the player's frame at most 1.5 times the
+// plain loop's. Both include glFinish. Counters: the player's draws per
+// frame (the device's count) and the plain loop's, and its runs.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <vector>
 #include "Runtime/Misc/Player.h"
 #include "bench/Runtime/Camera/LitScene/LitSceneBenchPlayer.h"
+#include "tests/Support/GLESBackBufferReadback.h"
 
 namespace
 {
@@ -65,6 +67,13 @@ public:
             if (i == 0 || !SameRun(m_Draws[i - 1], m_Draws[i]))
                 m_RunStarts.push_back(i);
         m_RunStarts.push_back(m_Draws.size());
+        // A fair baseline draws the very frame: its pixels are the player's.
+        GLESBackBufferPixels player, plain;
+        ReadGLESBackBuffer(device, player);
+        Frame();
+        ReadGLESBackBuffer(device, plain);
+        if (player.rgba.empty() || player.rgba != plain.rgba)
+            return (error = "the plain loop's frame is not the player's"), false;
         return true;
     }
 
@@ -86,19 +95,22 @@ public:
                 const LitBenchClear& c = m_Clears[clear];
                 device.SetRenderTargets(c.target);
                 device.SetInvertProjectionMatrix(c.invertProjection);
+                SetScissor(c.scissor);
                 device.Clear(c.flags, &c.color, c.depth, c.stencil);
             }
             const LitBenchDraw& head = m_Draws[first];
             const LitBenchPass& pass = m_Passes[head.pass];
             device.SetRenderTargets(head.target);
             device.SetInvertProjectionMatrix(head.invertProjection);
-            device.SetViewMatrix(head.view);
+            // The view folds the projection in effect into the view-projection matrix: projection first.
             device.SetProjectionMatrix(head.projection);
+            device.SetViewMatrix(head.view);
             device.SetShadersThreadable(pass.programs.data(), pass.params.data(), pass.values.empty() ? nullptr : pass.values.data());
             device.SetBlendState(head.states.blend);
             device.SetDepthState(head.states.depth);
             device.SetRasterState(head.states.raster);
             device.SetStencilState(head.states.stencil, head.states.stencilRef);
+            SetScissor(head.states.scissor);
             for (size_t i = first; i < end; ++i)
             {
                 const LitBenchDraw& draw = m_Draws[i];
@@ -111,6 +123,14 @@ public:
     }
 
 private:
+    void SetScissor(const LitBenchScissor& scissor)
+    {
+        if (scissor.enabled)
+            m_Device->SetScissorRect(scissor.rect);
+        else
+            m_Device->DisableScissor();
+    }
+
     LitSceneBenchDevice* m_Device = nullptr;
     size_t m_PlayerDraws = 0;
     std::vector<LitBenchDraw> m_Draws;
