@@ -1,0 +1,64 @@
+#pragma once
+// The deferred shading path: the opaque objects' surfaces drawn into the
+// G-buffer by device jobs, reflections and lights added on top, the lit
+// image left in the camera target. What cannot be drawn this way (no
+// deferred sub-shader, lighting the G-buffer cannot hold) goes back to the
+// driver's forward list. Also what both deferred paths share: the textures
+// they hand back and the tests they make of each object.
+#include <cstdint>
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class GfxDevice;
+class RenderTexture;
+class Shader;
+struct ColorRGBAf;
+struct CachedStencilState;
+struct CullResults;
+struct RenderNode;
+
+// What a deferred path hands back to the driver for drawing more objects into the depth.
+struct DeferredPathOutputs
+{
+    // G-buffer target 0 or the normals buffer, or a depth texture of its own.
+    RenderTexture* depthTarget = nullptr;
+    RenderTexture* depthNormalsTexture = nullptr;
+    // depthTarget is such a depth texture: bound by itself.
+    bool separateDepth = false;
+};
+
+// The opaque pass of rendering path 3. opaque is read; forward receives
+// what must be drawn forward afterwards. Nothing is drawn and nothing
+// handed back without the deferred shading material.
+void DoDeferredShadingLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& forward,
+                           CullResults& results, DeferredPathOutputs& outputs);
+
+// ---- Shared by both deferred paths ----
+
+// The pass groups a deferred path draws objects with.
+inline constexpr int32_t kDeferredShadingPassGroup = 4;
+inline constexpr int32_t kDeferredLightingPassGroup = 3;
+// The object's sub-shader: the one chosen for it, else the shader's first
+// for the path's pass group; -1 when it has none.
+int32_t DeferredObjectSubShader(const RenderObjectData& object, int32_t passGroup);
+// Whether the object draws the pass (its light mode is the path's and the material does not disable it).
+bool IsDeferredPassApplicable(const RenderNode& node, const RenderObjectData& object, int32_t passType, int32_t lightMode);
+
+// A shadow receiver in range: the node receives shadows and its view depth
+// is within the shadow distance, or beyond it by less than its bounds'
+// extent along the view axis (the third row of worldToCamera).
+bool IsDeferredShadowReceiverInRange(const RenderObjectData& object, const RenderNode& node, const Matrix4x4f& worldToCamera, float shadowDistance);
+
+// Near objects first in coarse steps: opaque sort mode 1, or 0 when the GPU
+// does not remove hidden surfaces itself.
+bool UseDeferredDistanceSort();
+// The render settings' ambient colour, linearised in linear colour space
+// (alpha kept).
+ColorRGBAf DeferredAmbientColor();
+// Sets "quarn_ShadowFadeCenterAndType" from the context's shadow data and
+// returns the lightmap fade values (x, y, 1, 1).
+Vector4f SetupDeferredShadowFade(const RenderLoopContext& context);
+
+// What every G-buffer draw writes to the stencil: the reference with mask
+// 0xCF (bits 4 and 5 are kept), compare Always, replace on pass.
+const CachedStencilState* CreateGBufferStencilState(GfxDevice& device);
