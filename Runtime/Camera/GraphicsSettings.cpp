@@ -5,12 +5,14 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderVariantWarmUp.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderProgramBlob.h"
 #include "Runtime/Utilities/Format.h"
@@ -122,6 +124,48 @@ void BuiltinShaderSettings::CreateMaterialIfNeeded(Material*& cache, int32_t min
         cache = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
     else if (cache->GetShader() != shader)
         cache->SetShader(shader);
+}
+
+namespace
+{
+// The built-in shaders effects 0-5 draw with when their setting names none.
+const char* const kBuiltinEffectShaderNames[] = {
+    "Hidden/Internal-DeferredShading",  "Hidden/Internal-DeferredReflections", "Hidden/Internal-PrePassLighting",
+    "Hidden/Internal-ScreenSpaceShadows", "Hidden/Internal-DepthNormalsTexture", "Hidden/Internal-MotionVectors",
+};
+} // namespace
+
+Shader* ResolveBuiltinShader(int32_t type)
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    if (!settings || type < 0 || type >= kBuiltinShaderTypeCount)
+        return nullptr;
+    const BuiltinShaderSettings& setting = settings->GetBuiltinShaderSettings(type);
+    if (setting.m_Mode == 0)
+        return nullptr;
+    Shader* shader = setting.m_Shader.Resolve();
+    if (!shader && setting.m_Shader.IsNull() && type < int32_t(sizeof(kBuiltinEffectShaderNames) / sizeof(kBuiltinEffectShaderNames[0])))
+    {
+        const char* name = kBuiltinEffectShaderNames[type];
+        const ScriptMapper* mapper = GetScriptMapper();
+        shader = mapper ? mapper->FindShader(name) : nullptr;
+        if (!shader)
+            shader = FindBuiltinShaderByName(name);
+    }
+    return shader && shader->IsSupported() ? shader : nullptr;
+}
+
+Material* GetBuiltinShaderMaterial(int32_t type, PPtr<Material>& cache, int32_t minimumPasses)
+{
+    Shader* shader = ResolveBuiltinShader(type);
+    if (!shader)
+        return nullptr;
+    BuiltinShaderSettings setting = GetGraphicsSettings()->GetBuiltinShaderSettings(type);
+    setting.m_Shader = PPtr<Shader>(shader);
+    Material* material = cache.Resolve();
+    setting.CreateMaterialIfNeeded(material, minimumPasses);
+    cache = PPtr<Material>(material);
+    return material && material->GetShader() == shader ? material : nullptr;
 }
 
 GraphicsSettings::GraphicsSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}

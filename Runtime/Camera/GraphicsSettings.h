@@ -44,6 +44,18 @@ struct BuiltinShaderSettings
     void CreateMaterialIfNeeded(Material*& cache, int32_t minimumPasses) const;
 };
 
+// The kept material of built-in effect `type`, made or given the shader
+// anew: the setting's shader, or, when it names none, the effect's own
+// built-in shader ("Hidden/Internal-DeferredShading",
+// "Hidden/Internal-DeferredReflections", "Hidden/Internal-PrePassLighting",
+// "Hidden/Internal-ScreenSpaceShadows", "Hidden/Internal-DepthNormalsTexture",
+// "Hidden/Internal-MotionVectors" for types 0-5). Null (the cache kept) when
+// there are no graphics settings, the effect is off or its shader is
+// missing, unsupported or has fewer than minimumPasses passes.
+Material* GetBuiltinShaderMaterial(int32_t type, PPtr<Material>& cache, int32_t minimumPasses);
+// The shader that material is made from; null as above (passes not counted).
+Shader* ResolveBuiltinShader(int32_t type);
+
 struct TierGraphicsSettings
 {
     int32_t renderingPath = 0;

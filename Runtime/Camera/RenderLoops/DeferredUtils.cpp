@@ -75,3 +75,49 @@ void DrawFullScreenQuadForEye(GfxDevice& device, const Camera& camera, uint32_t 
     const EyeQuadScope scope(device, eye);
     DrawQuadCorners(device, camera, channels, rect, static_cast<CameraEye>(eye), depth);
 }
+
+// ---- interfaces, bodies follow ----
+void LoadLightVolumeMeshes() {}
+const LightVolumeMeshIDs& GetLightVolumeMeshIDs()
+{
+    static const LightVolumeMeshIDs ids;
+    return ids;
+}
+void DrawLightVolume(GfxDevice&, const Camera&, const VisibleLight&, const Matrix4x4f&, const Matrix4x4f&, bool, uint32_t) {}
+void BuildDeferredShadowedLights(DeferredShadowedLights& out, const VisibleLights&, CullResults&, const PersistentShadowMaps*, const MinMaxAABB&)
+{
+    out = DeferredShadowedLights();
+}
+void ReleaseDeferredShadowedLights(DeferredShadowedLights& list)
+{
+    list = DeferredShadowedLights();
+}
+bool CopyDepthToTexture(GfxDevice&, CameraStackRenderingState&, uint32_t, RenderTexture*&, int32_t&, bool&)
+{
+    return false;
+}
+RenderTexture* RenderBasePassDepth(RenderLoopContext&, const dynamic_array<RenderObjectData>&, const uint32_t*, ShaderPassContext&)
+{
+    return nullptr;
+}
+void RenderForwardObjectsDepth(RenderLoopContext&, RenderTexture*, const dynamic_array<RenderObjectData>&, RenderSurfaceBase*, RenderSurfaceBase*, bool) {}
+RenderTexture* CreateDepthNormalsFromGBuffer()
+{
+    return nullptr;
+}
+Texture* SetLightCookie(const SharedLightData&, ShaderPropertySheet&)
+{
+    return nullptr;
+}
+LayerStencilBits MakeLayerStencilBits(uint32_t)
+{
+    return LayerStencilBits();
+}
+uint32_t GetLightCullingExcludedLayers(const VisibleLights&)
+{
+    return 0;
+}
+uint32_t LayersToStencilBits(uint32_t, const LayerStencilBits&)
+{
+    return 0;
+}
