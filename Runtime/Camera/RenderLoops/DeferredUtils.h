@@ -58,6 +58,8 @@ struct LightVolumeMeshIDs
 // Loads each mesh while its id is unset.
 void LoadLightVolumeMeshes();
 const LightVolumeMeshIDs& GetLightVolumeMeshIDs();
+// Replaces the kept ids (0 entries load again); tests.
+void SetLightVolumeMeshIDs(const LightVolumeMeshIDs& ids);
 
 // A point light's screen height (first eye) above this takes the finer sphere.
 inline constexpr float kFineLightSphereScreenHeight = 0.25f;
@@ -70,6 +72,8 @@ inline constexpr float kFineLightSphereScreenHeight = 0.25f;
 // cotangent of half the spot angle.
 void DrawLightVolume(GfxDevice& device, const Camera& camera, const VisibleLight& light, const Matrix4x4f& lightToWorld,
                      const Matrix4x4f& worldToLight, bool fullScreen, uint32_t channels);
+// The world matrix of a point light's sphere or a spot light's pyramid.
+Matrix4x4f CalculateLightVolumeMatrix(const SharedLightData& light, const Matrix4x4f& lightToWorld);
 
 // ---- The lights a deferred pass draws ----
 
@@ -138,7 +142,7 @@ RenderTexture* CreateDepthNormalsFromGBuffer();
 Texture* SetLightCookie(const SharedLightData& light, ShaderPropertySheet& propertySheet);
 
 // Stencil bits 0-3 for the layers lights exclude: the table maps each layer
-// to its bit, or -1.
+// to the number of its bit (0-3), or -1.
 inline constexpr int32_t kLayerStencilLayerCount = 32;
 inline constexpr int32_t kLayerStencilBitCount = 4;
 struct LayerStencilBits

@@ -746,6 +746,13 @@ void GfxDeviceNull::ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBas
     Log(Surface(line, dst));
 }
 
+void GfxDeviceNull::ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst)
+{
+    GfxNullLogLine line(GfxDeviceOp::kResolveDepthSurface);
+    Surface(line, src);
+    Log(Surface(line, dst));
+}
+
 void GfxDeviceNull::DiscardContents(RenderSurfaceHandle& surface)
 {
     if (surface.object)
