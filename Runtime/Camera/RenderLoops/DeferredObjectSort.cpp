@@ -4,9 +4,6 @@ namespace
 {
 constexpr uint32_t kDeferredStencilGeometry = 128;
 constexpr uint32_t kDeferredStencilUnlightmapped = 64;
-constexpr uint16_t kFirstNoLightmap = 0xFFFE;
-// Below this probe mode an object reads no light probes.
-constexpr int32_t kFirstProbeLitMode = 2;
 constexpr uint32_t kStencilLayerBits = 0xFu;
 
 enum DeferredFlushReason : uint32_t
@@ -32,7 +29,7 @@ void SortDeferredObjects(RenderObjectData* objects, size_t count, const Deferred
 uint32_t MakeDeferredStencilReference(int32_t probeMode, uint16_t staticLightmapIndex, uint32_t layerBit)
 {
     uint32_t reference = kDeferredStencilGeometry | (layerBit & kStencilLayerBits);
-    if (probeMode < kFirstProbeLitMode && staticLightmapIndex >= kFirstNoLightmap)
+    if (probeMode < kDeferredFirstProbeLitMode && staticLightmapIndex >= kDeferredFirstNoLightmap)
         reference |= kDeferredStencilUnlightmapped;
     return reference;
 }

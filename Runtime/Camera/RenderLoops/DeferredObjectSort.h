@@ -65,6 +65,11 @@ struct DeferredObjectLess
 // Sorts the objects in place (every node index must name one of the nodes).
 void SortDeferredObjects(RenderObjectData* objects, size_t count, const DeferredSortSettings& settings);
 
+// Static lightmap indices from this one on mean no lightmap.
+inline constexpr uint16_t kDeferredFirstNoLightmap = 0xFFFE;
+// From this probe mode on an object reads light probes.
+inline constexpr int32_t kDeferredFirstProbeLitMode = 2;
+
 // The G-buffer stencil reference of an object: 128 (deferred geometry),
 // 64 more when it is lit without a lightmap (no static lightmap, probe mode
 // below 2), and its layer's bit (0 when the layer has none).

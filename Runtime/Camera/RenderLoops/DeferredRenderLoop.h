@@ -7,15 +7,18 @@
 // they hand back and the tests they make of each object.
 #include <cstdint>
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxDevice;
+class Material;
 class RenderTexture;
-class Shader;
 struct ColorRGBAf;
 struct CachedStencilState;
 struct CullResults;
+struct LightingSnapshot;
 struct RenderNode;
+struct SharedMaterialData;
 
 // What a deferred path hands back to the driver for drawing more objects into the depth.
 struct DeferredPathOutputs
@@ -41,9 +44,12 @@ inline constexpr int32_t kDeferredLightingPassGroup = 3;
 // The object's sub-shader: the one chosen for it, else the shader's first
 // for the path's pass group; -1 when it has none.
 int32_t DeferredObjectSubShader(const RenderObjectData& object, int32_t passGroup);
-// Whether the object draws the pass (its light mode is the path's and the material does not disable it).
-bool IsDeferredPassApplicable(const RenderNode& node, const RenderObjectData& object, int32_t passType, int32_t lightMode);
+// Whether an object draws a pass of that type: it is the path's light mode
+// (named lightModeName) and the material does not disable it.
+bool IsDeferredPassApplicable(const SharedMaterialData& material, int32_t passType, int32_t lightMode, const char* lightModeName);
 
+// The node's light-probe mode (its "GI mode": 2 and above read light probes).
+int32_t GetDeferredNodeProbeMode(const RenderNode& node, const LightingSnapshot& lighting, bool realtimeGI);
 // A shadow receiver in range: the node receives shadows and its view depth
 // is within the shadow distance, or beyond it by less than its bounds'
 // extent along the view axis (the third row of worldToCamera).
@@ -55,9 +61,15 @@ bool UseDeferredDistanceSort();
 // The render settings' ambient colour, linearised in linear colour space
 // (alpha kept).
 ColorRGBAf DeferredAmbientColor();
-// Sets "quarn_ShadowFadeCenterAndType" from the context's shadow data and
-// returns the lightmap fade values (x, y, 1, 1).
+// Sets "quarn_ShadowFadeCenterAndType" and "quarn_LightmapFade" (the fade
+// values' x and y, then 1, 1) from the context's shadow data; returns the
+// fade values the light pass reads.
 Vector4f SetupDeferredShadowFade(const RenderLoopContext& context);
+// "quarn_Ambient" from DeferredAmbientColor.
+void SetDeferredAmbient(GfxDevice& device);
+// The kept material of the graphics settings' deferred shading shader
+// (lights, then the final pass); null when it is off or missing.
+Material* GetDeferredShadingMaterial();
 
 // What every G-buffer draw writes to the stencil: the reference with mask
 // 0xCF (bits 4 and 5 are kept), compare Always, replace on pass.

@@ -194,7 +194,8 @@ TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-BlitToDepth.shader.json", 1}, {"Internal-GUITexture.shader.json", 1},
                                                                    {"Internal-GUIRoundedRect.shader.json", 1}, {"Sprites-Default.shader.json", 1},
                                                                    {"Internal-MotionVectors.shader.json", 3},
-                                                                   {"Internal-ScreenSpaceShadows.shader.json", 4}};
+                                                                   {"Internal-ScreenSpaceShadows.shader.json", 4},
+                                                                   {"Internal-DeferredReflections.shader.json", 2}};
     for (const auto& [file, passes] : expected)
     {
         SCOPED_TRACE(file);
@@ -299,7 +300,8 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
                                                                         {72, "Shader"}, {73, "Shader"}, {74, "Shader"}, {75, "Shader"},
                                                                         {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {79, "Shader"},
                                                                         {80, "Shader"}, {81, "Shader"}, {82, "Shader"}, {83, "Shader"},
-                                                                        {10001, "Texture2D"}, {10403, "Texture2D"}, {10404, "Sprite"}};
+                                                                        {89, "Shader"}, {10001, "Texture2D"}, {10403, "Texture2D"}, {10404, "Sprite"},
+                                                                        {10202, "Mesh"}};
     EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting
