@@ -5,9 +5,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/Math/FrustumCorners.h"
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
-#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -60,11 +60,6 @@ void ComputeShadowCullingPlanes(const Matrix4x4f& cullingViewProjection, const V
     out[5] = Plane(normal, -Dot(normal, position + viewDirection * distance));
 }
 } // namespace
-
-bool IsScriptableRenderPipelineActive()
-{
-    return !GetCurrentRenderPipelineName().empty();
-}
 
 bool ExtractCameraCullingSetup(const Camera& camera, bool stereoRequested, CameraCullingSetup& out)
 {

@@ -79,9 +79,6 @@ struct CameraCullingSetup
     uint32_t flags = 0;
 };
 
-// A scriptable render pipeline is active (one names the pipeline shaders run under).
-bool IsScriptableRenderPipelineActive();
-
 // False, with the set-up untouched, when the camera's normalised viewport is
 // empty (width or height at most 1e-5) or lies wholly outside 0..1.
 bool ExtractCameraCullingSetup(const Camera& camera, bool stereoRequested, CameraCullingSetup& out);

@@ -21,6 +21,8 @@
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderCameras.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
@@ -330,6 +332,14 @@ void Camera::StandaloneCustomRender(int32_t renderFlags, Shader* replacementShad
     if (m_IsStandaloneRendering)
         return;
     m_IsStandaloneRendering = true;
+    if (IsScriptableRenderPipelineActive())
+    {
+        // The pipeline renders the camera its own way.
+        Camera* self = this;
+        RenderCamerasWithScriptablePipeline(&self, 1);
+        m_IsStandaloneRendering = false;
+        return;
+    }
     UpdateSceneBeforeCameraRender();
     // The callback table has no list for standalone renders yet, so only the frame hooks run.
     if (GetCameraType() != kCameraTypePreview)

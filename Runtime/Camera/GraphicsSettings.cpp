@@ -225,6 +225,11 @@ Material* GraphicsSettings::GetDefaultSpriteMaterial() const
     return m_SpritesDefaultMaterial.Resolve();
 }
 
+Object* GraphicsSettings::GetRenderPipeline() const
+{
+    return PPtr<Object>::FromInstanceID(m_CustomRenderPipeline.instanceID).Resolve();
+}
+
 void GraphicsSettings::SelectShaderDefinesForCurrentPlatform()
 {
     if (!IsGfxDeviceCreated())

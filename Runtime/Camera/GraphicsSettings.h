@@ -2,7 +2,7 @@
 // The project-wide rendering configuration (manager slot 6): the shader of
 // each built-in effect, the shaders always included and the collections
 // warmed up before the first scene, the default sprite material, the render
-// pipeline asset (none is active on this platform), the transparency sort,
+// pipeline asset, the transparency sort,
 // three tiers of per-hardware settings, shader defines per shader platform
 // and the light-intensity flags.
 #include "Runtime/BaseClasses/GameManager.h"
@@ -121,8 +121,10 @@ public:
     const dynamic_array<PPtr<Shader>>& GetAlwaysIncludedShaders() const { return m_AlwaysIncludedShaders; }
     dynamic_array<PPtr<Shader>>& GetAlwaysIncludedShaders() { return m_AlwaysIncludedShaders; }
     Material* GetDefaultSpriteMaterial() const;
-    // The custom render pipeline asset: none is active on this platform.
-    Object* GetRenderPipeline() const { return nullptr; }
+    // The custom render pipeline asset (loaded on use); null when none is set
+    // or it is gone.
+    Object* GetRenderPipeline() const;
+    void SetRenderPipeline(Object* asset) { m_CustomRenderPipeline.instanceID = asset ? asset->GetInstanceID() : 0; }
 
     const TierGraphicsSettings& GetTierSettings(int32_t tier) const { return m_TierSettings[ClampTier(tier)]; }
     TierGraphicsSettings& GetTierSettings(int32_t tier) { return m_TierSettings[ClampTier(tier)]; }

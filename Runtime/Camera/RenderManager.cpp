@@ -7,6 +7,8 @@
 #include "Runtime/Camera/RenderLoops/FlareManager.h"
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderCameras.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -257,6 +259,23 @@ void RenderManager::ApplyPendingChanges()
 
 void RenderManager::RenderCameraList(const CameraIDList& cameras, bool onscreen, int32_t displayIndex)
 {
+    if (IsScriptableRenderPipelineActive())
+    {
+        // The list's enabled cameras go to the pipeline in one call.
+        dynamic_array<Camera*> handed(kMemTempAlloc);
+        for (int32_t id : cameras)
+        {
+            Camera* camera = ResolveCamera(id);
+            if (camera && camera->GetEnabled() && !(onscreen && displayIndex != 0))
+                handed.push_back(camera);
+        }
+        m_RenderingCameras = true;
+        if (!handed.empty())
+            RenderCamerasWithScriptablePipeline(handed.data(), static_cast<uint32_t>(handed.size()));
+        m_RenderingCameras = false;
+        ApplyPendingChanges();
+        return;
+    }
     const CameraRenderCalls& calls = GetCameraRenderCalls();
     m_RenderingCameras = true;
     CameraStackList stacks;

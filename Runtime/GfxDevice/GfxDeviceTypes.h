@@ -27,16 +27,17 @@ enum GfxPrimitiveType : int32_t
     kPrimitivePoints = 5,
 };
 
-// The program stage a texture, sampler or program belongs to.
+// The program stage a texture, sampler or program belongs to: the index of
+// the stage in a pass's program arrays, as a stored pass numbers its
+// programs (0 is no draw stage).
 enum ShaderType : int32_t
 {
-    kShaderVertex = 0,
-    kShaderFragment,
-    kShaderHull,
-    kShaderDomain,
-    kShaderGeometry,
-    kShaderSurface,
-    kShaderTypeCount,
+    kShaderVertex = 1,
+    kShaderFragment = 2,
+    kShaderGeometry = 3,
+    kShaderHull = 4,
+    kShaderDomain = 5,
+    kShaderTypeCount = 6,
 };
 
 // One draw of a DrawBuffers call (32 bytes).

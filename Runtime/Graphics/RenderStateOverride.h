@@ -21,8 +21,8 @@ struct RenderStateOverride
 {
     uint32_t flags = 0;
     const CachedBlendState* blend = nullptr;
-    const CachedRasterState* raster = nullptr;
     const CachedDepthState* depth = nullptr;
+    const CachedRasterState* raster = nullptr;
     const CachedStencilState* stencil = nullptr;
     int32_t stencilRef = 0;
 };

@@ -43,6 +43,7 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {81, "Sprites-Default.shader", "Shader", 0},
     {82, "Internal-MotionVectors.shader", "Shader", 0},
     {83, "Internal-ScreenSpaceShadows.shader", "Shader", 0},
+    {84, "Internal-BlitCopyWithDepth.shader", "Shader", 0},
     {89, "Internal-DeferredReflections.shader", "Shader", 0},
     {300, "Internal-Skinning.compute", "ComputeShader", 0},
     {301, "Internal-BlendShape.compute", "ComputeShader", 0},

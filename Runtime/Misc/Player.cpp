@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderCameras.h"
 #include "Runtime/Graphics/SplashScreenRender.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -222,7 +223,8 @@ void PlayerRenderFrame(bool present)
 
     device.FlushPresentIfTiming(0);
     device.SetBackBufferActive();
-    // No scriptable render pipeline is active in this build.
+    // Draw requests live for one frame, also those of cameras that did not render.
+    ClearAllIntermediateRenderers();
     gPlayer.frameRendered = true;
     if (present)
     {

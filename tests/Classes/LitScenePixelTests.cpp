@@ -10,8 +10,9 @@
 //   term is checked once its falloff texture reaches the device, and until
 //   then only the surfaces out of its range are;
 // - ground in the cubes' shadows, projected along the light on the CPU,
-//   lacks the directional term: checked once the build draws shadow maps
-//   (a begun "Shadows.RenderShadowMap" marker), skipped before;
+//   lacks the directional term, but for the share that comes back where
+//   shadows fade towards the shadow distance: checked once the build draws
+//   shadow maps (a begun "Shadows.RenderShadowMap" marker), skipped before;
 // - two runs straight on the device and one behind the render thread read
 //   back equal frames;
 // - the built quarn-player's screenshot of that frame holds the very pixels
@@ -58,6 +59,9 @@ constexpr int32_t kLitSceneTolerance = 4;
 // World units kept clear of every shadow's edge (the low-resolution map's
 // texels are a few hundredths of a unit).
 constexpr float kShadowEdgeMargin = 0.2f;
+// World units of a lit cube face kept clear of the face's own edges (about
+// four of the shadow map's texels).
+constexpr float kOwnEdgeMargin = 0.1f;
 // Pixels kept clear of every surface's edge.
 constexpr float kSurfaceEdgeMargin = 1.5f;
 
@@ -76,11 +80,11 @@ struct WatchedMarker
     const char* name;
     std::atomic<int64_t>* count;
 };
-// A shadow map drawn, a screen-space mask made (by the shadow code and by the forward loop).
+// A shadow map drawn, a screen-space mask made (whoever asks for it: the
+// forward loop's own marker encloses the same mask's).
 const WatchedMarker kWatchedMarkers[] = {
     {"Shadows.RenderShadowMap", &gShadowMapsRendered},
     {"Shadows.CollectShadows", &gShadowMasksCollected},
-    {"RenderForwardOpaque.CollectShadows", &gShadowMasksCollected},
 };
 ProfilerEventCallbackNode gWatchNodes[16];
 bool gMarkersWatched = false;
@@ -365,6 +369,11 @@ TEST_F(LitScenePixelTest, TheClearColourAndTheLitFacesAndGroundMatchTheLightingC
             const bool unshadowed = ClassifyLitSceneSunlight(m_Scene, hit, kShadowEdgeMargin) == LitSceneSunlight::kLit || sun == Vector3f::zero;
             if (!unshadowed)
                 continue;
+            // Along a lit face's own edges the map's texels may hold the depth
+            // of the face beyond the edge; where the light grazes the face,
+            // its points there lie deeper than that depth by more than the bias.
+            if (hit.surface > 0 && sun != Vector3f::zero && LitSceneEdgeDistance(m_Scene, hit) < kOwnEdgeMargin)
+                continue;
             if (!run.falloffBound && LitScenePointLightReaches(m_Scene, hit.surface))
             {
                 ++unchecked;
@@ -426,20 +435,27 @@ TEST_F(LitScenePixelTest, GroundInTheCubesShadowsLacksTheDirectionalTerm)
     if (!run.falloffBound)
         GTEST_SKIP() << kFalloffMissing << ", nor the shadows it lights";
     PixelComparison shadowed(run);
-    // Past 0.8 of the shadow distance shadows fade out.
-    const float reach = 0.8f * m_Scene.shadowDistance - 1.0f;
+    int32_t whole = 0;
     for (int32_t y = 0; y < run.frame.height; y += 2)
         for (int32_t x = 0; x < run.frame.width; x += 2)
         {
             LitSceneHit hit;
             if (!WhollyOnOneSurface(m_Scene, x, y, hit) || hit.surface < 0 ||
-                ClassifyLitSceneSunlight(m_Scene, hit, kShadowEdgeMargin) != LitSceneSunlight::kShadowed ||
-                LitSceneCameraDistance(m_Scene, hit.position) > reach || LitSceneDirectionalTerm(m_Scene, hit) == Vector3f::zero)
+                ClassifyLitSceneSunlight(m_Scene, hit, kShadowEdgeMargin) != LitSceneSunlight::kShadowed)
                 continue;
-            shadowed.Expect(x, y, LitSceneAmbientTerm(m_Scene, hit) + LitScenePointTerm(m_Scene, hit), kLitSceneTolerance, "shadowed");
+            const Vector3f sun = LitSceneDirectionalTerm(m_Scene, hit);
+            if (sun == Vector3f::zero)
+                continue;
+            // Towards the shadow distance the faded share of the term comes back.
+            const float fade = LitSceneShadowFade(m_Scene, hit.position);
+            whole += fade == 0.0f;
+            shadowed.Expect(x, y, LitSceneAmbientTerm(m_Scene, hit) + LitScenePointTerm(m_Scene, hit) + sun * fade, kLitSceneTolerance, "shadowed");
         }
     EXPECT_EQ(shadowed.Wrong(), 0) << "screen-space masks made: " << run.shadowMasks;
-    EXPECT_GT(shadowed.Compared(), 2000);
+    // The four cubes' shadows beside them, 0.2 units clear of their edges,
+    // cover about 410 of the sampled pixels, 280 of them still unfaded.
+    EXPECT_GT(shadowed.Compared(), 350);
+    EXPECT_GT(whole, 250);
 }
 
 TEST_F(LitScenePixelTest, TheFrameIsTheSameInTwoRunsAndStraightOnTheDeviceAndBehindTheRenderThread)

@@ -10,6 +10,11 @@
 namespace
 {
 constexpr float kLitDegreesToRadians = 3.14159265358979f / 180.0f;
+// The shadow sphere ahead of a perspective camera, as a share of the shadow
+// distance, at a 180 degree field of view and at 0.
+constexpr float kShadowSphereShareAtNoView = 0.4f;
+// Shadows fade over this share of the shadow distance, at the sphere's rim.
+constexpr float kShadowFadeShare = 0.2f;
 // The engine's attenuation texture: this many texels of 16-bit falloff, the last one 0.
 constexpr int32_t kAttenuationTexels = 1024;
 
@@ -75,6 +80,18 @@ Vector3f CameraAxis(const LitScene& scene, int32_t axis)
     Matrix4x4f rotation;
     QuaternionToMatrix(scene.cameraRotation, rotation);
     return Vector3f(rotation.m_Data[4 * axis], rotation.m_Data[4 * axis + 1], rotation.m_Data[4 * axis + 2]);
+}
+
+// The box of a surface (0 the ground, flat; else its cube) as centre and half extents.
+void SurfaceBox(const LitScene& scene, int32_t surface, Vector3f& center, Vector3f& half)
+{
+    center = Vector3f(0.0f, 0.0f, 0.0f);
+    half = Vector3f(scene.groundHalfSize, 0.0f, scene.groundHalfSize);
+    if (surface <= 0)
+        return;
+    const LitSceneCube& cube = scene.cubes[size_t(surface - 1) / 6];
+    center = cube.center;
+    half = Vector3f(cube.size, cube.size, cube.size) * 0.5f;
 }
 
 float AttenuationTexel(int32_t index)
@@ -166,17 +183,35 @@ LitSceneSunlight ClassifyLitSceneSunlight(const LitScene& scene, const LitSceneH
     return result;
 }
 
+float LitSceneShadowFade(const LitScene& scene, const Vector3f& position)
+{
+    const float ahead = kShadowSphereShareAtNoView * std::clamp(1.0f - scene.fieldOfView / 180.0f, 0.0f, 1.0f) * scene.shadowDistance;
+    const float radius = scene.shadowDistance - ahead;
+    const float fadeLength = kShadowFadeShare * scene.shadowDistance;
+    const float fromCenter = Magnitude(position - (scene.cameraPosition + CameraAxis(scene, 2) * ahead));
+    return std::clamp((fromCenter - (radius - fadeLength)) / fadeLength, 0.0f, 1.0f);
+}
+
+float LitSceneEdgeDistance(const LitScene& scene, const LitSceneHit& hit)
+{
+    if (hit.surface < 0)
+        return 0.0f;
+    Vector3f center, half;
+    SurfaceBox(scene, hit.surface, center, half);
+    // Along the surface's two axes (the ones its normal does not point along).
+    float distance = std::numeric_limits<float>::infinity();
+    for (int32_t axis = 0; axis < 3; ++axis)
+        if (std::fabs(hit.normal[axis]) < 0.5f)
+            distance = std::min(distance, half[axis] - std::fabs(hit.position[axis] - center[axis]));
+    return std::max(distance, 0.0f);
+}
+
 bool LitScenePointLightReaches(const LitScene& scene, int32_t surface)
 {
     if (surface < 0)
         return false;
-    Vector3f center(0.0f, 0.0f, 0.0f), half(scene.groundHalfSize, 0.0f, scene.groundHalfSize);
-    if (surface > 0)
-    {
-        const LitSceneCube& cube = scene.cubes[size_t(surface - 1) / 6];
-        center = cube.center;
-        half = Vector3f(cube.size, cube.size, cube.size) * 0.5f;
-    }
+    Vector3f center, half;
+    SurfaceBox(scene, surface, center, half);
     float distanceSquared = 0.0f;
     for (int32_t axis = 0; axis < 3; ++axis)
     {
@@ -184,9 +219,4 @@ bool LitScenePointLightReaches(const LitScene& scene, int32_t surface)
         distanceSquared += outside * outside;
     }
     return distanceSquared <= scene.pointRange * scene.pointRange;
-}
-
-float LitSceneCameraDistance(const LitScene& scene, const Vector3f& position)
-{
-    return Magnitude(position - scene.cameraPosition);
 }

@@ -2,8 +2,9 @@
 // The lit test scene lit on the CPU the way its shader lights it: the
 // surface a pixel's ray meets first, the ambient, directional and
 // point-light terms there (the point light's falloff read from the
-// engine's 1024-texel attenuation texture with bilinear filtering), and
-// whether the directional light reaches the point past the cubes.
+// engine's 1024-texel attenuation texture with bilinear filtering),
+// whether the directional light reaches the point past the cubes, and how
+// far its shadows have faded there.
 #include <cstdint>
 #include "Runtime/Math/Vector3.h"
 
@@ -38,9 +39,15 @@ enum class LitSceneSunlight
 // through another cube, with a world-space margin around each cube's box.
 LitSceneSunlight ClassifyLitSceneSunlight(const LitScene& scene, const LitSceneHit& hit, float margin);
 
+// How much of a shadow has faded out at the point: 0 where shadows are whole,
+// 1 where none is left. With one stable-fit cascade the shadows cover a
+// sphere q S ahead of the camera, of radius (1 - q) S (S the shadow distance,
+// q = 0.4 (1 - field of view / 180)), and fade over its outer 0.2 S.
+float LitSceneShadowFade(const LitScene& scene, const Vector3f& position);
+
+// How far the hit point lies from the nearest edge of the surface it is on.
+float LitSceneEdgeDistance(const LitScene& scene, const LitSceneHit& hit);
+
 // Whether the point light's range touches the surface's box (the ground, a
 // cube): only those can take its additional pass.
 bool LitScenePointLightReaches(const LitScene& scene, int32_t surface);
-
-// Distance from the camera.
-float LitSceneCameraDistance(const LitScene& scene, const Vector3f& position);

@@ -103,7 +103,7 @@ void GfxDeviceClient::NoteStagePrograms(GpuProgram* const* programs)
     for (int stage = 0; stage < GfxClientStreamContext::kStageCount; ++stage)
     {
         if (programs[stage] && programs[stage]->GetProgramType() == kGpuProgramTypeFeedingHullAndDomain)
-            context.stageHasProgram[1] = context.stageHasProgram[2] = 1;
+            context.stageHasProgram[kShaderHull] = context.stageHasProgram[kShaderDomain] = 1;
     }
     context.stageStateValid = true;
 }

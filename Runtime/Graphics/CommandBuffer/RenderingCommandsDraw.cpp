@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandExecution.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandRecords.h"
+#include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
@@ -292,16 +293,16 @@ void DrawProceduralKind(RenderingCommandExecution& e)
                 break;
             // Without an index buffer the index count is the vertex count.
             if (indexBuffer)
-                device.DrawNullGeometryIndexed(topology, indexBuffer, draw.count, draw.instanceCount, 0);
+                DrawProceduralIndexed(topology, indexBuffer, draw.count, draw.instanceCount, 0);
             else
-                device.DrawNullGeometry(topology, draw.count, draw.instanceCount);
+                DrawProcedural(topology, draw.count, draw.instanceCount);
             break;
         default:
             // Without an index buffer the indexed kind draws as the plain one.
-            if (indexBuffer && args)
-                device.DrawNullGeometryIndexedIndirect(topology, indexBuffer, uint32_t(draw.argsBuffer), uint32_t(draw.argsOffset));
-            else if (args)
-                device.DrawNullGeometryIndirect(topology, args, uint32_t(draw.argsOffset));
+            if (indexBuffer)
+                DrawProceduralIndexedIndirect(topology, indexBuffer, args ? uint32_t(draw.argsBuffer) : 0u, uint32_t(draw.argsOffset));
+            else
+                DrawProceduralIndirect(topology, args, uint32_t(draw.argsOffset));
             break;
         }
     });

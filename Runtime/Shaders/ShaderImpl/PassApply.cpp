@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxGenericHash.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/Graphics/RenderStateOverride.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/RenderStateOverrides.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderImpl/PassProgramValues.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
@@ -116,19 +116,7 @@ uint32_t Pass::Apply(int32_t stateKey, const ShaderPropertySheet* material, cons
         drawState->BuildStateObjects(device, material, &context.properties, objects);
     int32_t stencilRef = TruncateStateValue(drawState->ReadValue(drawState->stencilRef, material, &context.properties), INT32_MIN, INT32_MAX);
     if (stateOverride)
-    {
-        if (stateOverride->flags & kRenderStateOverrideBlend)
-            objects.blend = stateOverride->blend;
-        if (stateOverride->flags & kRenderStateOverrideRaster)
-            objects.raster = stateOverride->raster;
-        if (stateOverride->flags & kRenderStateOverrideDepth)
-            objects.depth = stateOverride->depth;
-        if (stateOverride->flags & kRenderStateOverrideStencil)
-        {
-            objects.stencil = stateOverride->stencil;
-            stencilRef = stateOverride->stencilRef;
-        }
-    }
+        ApplyRenderStateOverrides(*stateOverride, objects, stencilRef);
     device.SetBlendState(objects.blend);
     device.SetDepthState(objects.depth);
     device.SetRasterState(objects.raster);

@@ -5,12 +5,38 @@
 #include <cmath>
 #include "Runtime/Camera/CameraCullingSetup.h"
 #include "Runtime/Camera/LightCulling.h"
-#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Platform/Kavex/KavexApi.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Camera/CameraTestSupport.h"
+#include "tests/Support/KavexManagerTestSupport.h"
 
 namespace CameraCullingSetupTests
 {
 using CameraCullingSetupTest = CameraTest;
+
+// Scripting up and the graphics settings naming a pipeline asset with its managed object.
+void ActivateScriptablePipeline()
+{
+    ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+    StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}});
+    GraphicsSettings* settings = NewRegisteredObject<GraphicsSettings>();
+    SetManagerAtIndex(kManagerGraphicsSettings, settings);
+    KavexBehaviour* asset = NewRegisteredObject<KavexBehaviour>();
+    KavexClass* assetClass = KavexClassFromName(KavexFindImage("QuarnEngine.CoreModule.dll"), "QuarnEngine.Rendering", "RenderPipelineAsset");
+    asset->SetCachedScriptingObject(reinterpret_cast<ScriptingObjectPtr>(KavexObjectNew(assetClass)));
+    settings->SetRenderPipeline(asset);
+    ASSERT_TRUE(IsScriptableRenderPipelineActive());
+}
+
+void DeactivateScriptablePipeline()
+{
+    SetManagerAtIndex(kManagerGraphicsSettings, nullptr);
+    SetManagerAtIndex(kManagerKavexManager, nullptr);
+}
 
 bool MatricesNear(const Matrix4x4f& a, const Matrix4x4f& b, float tolerance = 1e-4f)
 {
@@ -114,9 +140,9 @@ TEST_F(CameraCullingSetupTest, TheShadowDistanceIsTheFarClipUnderAScriptablePipe
     EXPECT_EQ(setup.shadowFarDistance, 80.0f);
 
     camera->SetFar(400.0f);
-    SetCurrentRenderPipelineName("TestPipeline");
+    ActivateScriptablePipeline();
     ASSERT_TRUE(ExtractCameraCullingSetup(*camera, false, setup));
-    SetCurrentRenderPipelineName("");
+    DeactivateScriptablePipeline();
     EXPECT_EQ(setup.shadowFarDistance, 400.0f);
     EXPECT_NE(setup.flags & kCameraCullingFullShadowDistance, 0u);
     EXPECT_EQ(setup.flags & (kCameraCullingAlwaysA | kCameraCullingAlwaysB), kCameraCullingAlwaysA | kCameraCullingAlwaysB);

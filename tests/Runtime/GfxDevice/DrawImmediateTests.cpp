@@ -32,7 +32,8 @@ protected:
     void BindPass()
     {
         m_Fragment = device().CreateGpuProgram(1, "fragment", nullptr);
-        GpuProgram* programs[kShaderTypeCount] = {nullptr, m_Fragment};
+        GpuProgram* programs[kShaderTypeCount] = {};
+        programs[kShaderFragment] = m_Fragment;
         device().SetShadersThreadable(programs, nullptr, nullptr);
     }
     // Draws through the device, noting each chunk as it is drawn.

@@ -139,7 +139,8 @@ TEST_F(GfxDeviceTest, TheNthCreationOfAKindFails)
     EXPECT_EQ(device().CreateGpuProgram(1, "x", nullptr), nullptr);
     GpuProgram* program = device().CreateGpuProgram(1, "x", nullptr);
     ASSERT_NE(program, nullptr);
-    GpuProgram* programs[kShaderTypeCount] = {program};
+    GpuProgram* programs[kShaderTypeCount] = {};
+    programs[kShaderVertex] = program;
     device().SetShadersThreadable(programs, nullptr, nullptr);
     EXPECT_TRUE(device().IsShaderActive(kShaderVertex));
     EXPECT_FALSE(device().IsShaderActive(kShaderFragment));

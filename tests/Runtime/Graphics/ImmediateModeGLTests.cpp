@@ -42,7 +42,8 @@ protected:
         SetLastSetPass(1, channels);
         if (!m_FragmentProgram)
             m_FragmentProgram = device().CreateGpuProgram(1, "immediate", nullptr);
-        GpuProgram* programs[kShaderTypeCount] = {nullptr, m_FragmentProgram};
+        GpuProgram* programs[kShaderTypeCount] = {};
+        programs[kShaderFragment] = m_FragmentProgram;
         device().SetShadersThreadable(programs, nullptr, nullptr);
     }
     // The immediate draws: the chunk's topology and vertex count of each.

@@ -195,6 +195,7 @@ TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-GUIRoundedRect.shader.json", 1}, {"Sprites-Default.shader.json", 1},
                                                                    {"Internal-MotionVectors.shader.json", 3},
                                                                    {"Internal-ScreenSpaceShadows.shader.json", 4},
+                                                                   {"Internal-BlitCopyWithDepth.shader.json", 1},
                                                                    {"Internal-DeferredReflections.shader.json", 2}};
     for (const auto& [file, passes] : expected)
     {
@@ -299,7 +300,7 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
     const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}, {70, "Shader"}, {71, "Shader"},
                                                                         {72, "Shader"}, {73, "Shader"}, {74, "Shader"}, {75, "Shader"},
                                                                         {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {79, "Shader"},
-                                                                        {80, "Shader"}, {81, "Shader"}, {82, "Shader"}, {83, "Shader"},
+                                                                        {80, "Shader"}, {81, "Shader"}, {82, "Shader"}, {83, "Shader"}, {84, "Shader"},
                                                                         {89, "Shader"}, {10001, "Texture2D"}, {10403, "Texture2D"}, {10404, "Sprite"},
                                                                         {10202, "Mesh"}};
     EXPECT_EQ(objects, expected);

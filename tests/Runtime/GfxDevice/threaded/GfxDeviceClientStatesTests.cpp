@@ -308,7 +308,8 @@ TEST(GfxDeviceClientStates, ShadersReachTheRealDeviceWithTheirPackedValues)
             variant->InstallGpuProgram(client->CreateGpuProgram(1, "program", nullptr));
             ShaderPropertySheet material;
             material.SetVector(PropertyIDFromName("_ClientTint"), Vector4f(3.0f, 0.0f, 0.0f, 0.0f));
-            SubProgram* stages[6] = {variant, nullptr, nullptr, nullptr, nullptr, nullptr};
+            SubProgram* stages[6] = {};
+            stages[kShaderVertex] = variant;
 
             client->SetShadersMainThread(stages, &material, nullptr);
             EXPECT_TRUE(client->IsShaderActive(kShaderVertex));

@@ -80,7 +80,7 @@ public:
         m_Params.MakeReady();
         m_Variant->SetParameters(m_Params);
         m_Variant->InstallGpuProgram(client->CreateGpuProgram(1, "program", nullptr));
-        stages[0] = m_Variant;
+        stages[kShaderVertex] = m_Variant;
     }
     ~DisplayListTestRun()
     {

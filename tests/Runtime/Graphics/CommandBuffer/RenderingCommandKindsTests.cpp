@@ -3,6 +3,7 @@
 // keywords and built-in values, temporary render textures and blits.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
@@ -119,6 +120,21 @@ TEST_F(RenderingCommandKindsTest, MaterialKeywordsHoldForTheDrawOnlyAndAnIndexed
     EXPECT_EQ(LinesStarting("DrawNullGeometry"), (std::vector<std::string>{"DrawNullGeometry 0 6 1", "DrawNullGeometry 0 6 1"}))
         << "both passes, the index count as the vertex count";
     EXPECT_TRUE(m_Context.keywords == before) << "the material's keywords are gone after the draw";
+}
+
+TEST_F(RenderingCommandKindsTest, ProceduralQuadsBecomeIndexedTrianglesOnADeviceWithoutQuads)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool hadQuads = caps.hasNativeQuads;
+    caps.hasNativeQuads = false;
+    Record().DrawProcedural(ListMaterial(1), 0, kPrimitiveQuads, 8);
+    Run();
+    caps.hasNativeQuads = hadQuads;
+    EXPECT_TRUE(LinesStarting("DrawNullGeometry ").empty());
+    const std::vector<std::string> indexed = LinesStarting("DrawNullGeometryIndexed ");
+    ASSERT_EQ(indexed.size(), 1u);
+    EXPECT_EQ(indexed[0].rfind("DrawNullGeometryIndexed 0 ", 0), 0u) << indexed[0];
+    EXPECT_NE(indexed[0].find(" 12 1 0"), std::string::npos) << "two quads as twelve indices: " << indexed[0];
 }
 
 TEST_F(RenderingCommandKindsTest, DrawMeshInstancedWithAMaterialWithoutInstancingLogsOnceAndDrawsNothing)

@@ -1,6 +1,0 @@
-#include "Runtime/Graphics/RenderPipelineDefaultMaterials.h"
-
-Material* GetRenderPipelineDefaultMaterial(int32_t)
-{
-    return nullptr;
-}

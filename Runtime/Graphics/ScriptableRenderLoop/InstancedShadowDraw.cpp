@@ -1,0 +1,44 @@
+#include "Runtime/Graphics/ScriptableRenderLoop/InstancedShadowDraw.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/InstancingPerDrawLayout.h"
+#include "Runtime/Graphics/Mesh/MeshRenderNode.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderLayoutAnalysis.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace
+{
+constexpr uint32_t kInstancingMatrixBits =
+    kInstancingObjectToWorld | kInstancingWorldToObject | kInstancingPreviousMatrix | kInstancingPreviousMatrixInverse;
+// Light probe usage 4 (custom probe values) in bits 15-17 of the renderer flags.
+constexpr uint32_t kCustomProbeUsageFlags = 0x20000u;
+// Batch renderer groups' nodes: kind 13, and 15 which shares its bits.
+constexpr uint32_t kGroupKindMask = 0x3du;
+constexpr uint32_t kGroupKindBits = 0xdu;
+
+// An index outside the shader's sub-shaders allows nothing.
+bool SubShaderAllowsBatching(const Shader& shader, int32_t subShaderIndex)
+{
+    const RuntimeShader* form = shader.GetParsedForm();
+    if (!form || subShaderIndex < 0 || subShaderIndex >= form->GetSubShaderCount())
+        return false;
+    return form->GetSubShader(subShaderIndex).tags.Find(gShaderTagDisableBatching) != gShaderTagTrue;
+}
+} // namespace
+
+bool NodeAllowsInstancedShadowDraw(const RenderNode& node, const Shader& shader, int32_t subShaderIndex, int32_t subMesh)
+{
+    if (!SubShaderAllowsBatching(shader, subShaderIndex))
+        return false;
+    if (node.GetPropertyBlock(subMesh))
+        return false;
+    const uint32_t flags = node.rendererData.flags;
+    if ((flags & kRendererLightProbeUsageMask) == kCustomProbeUsageFlags)
+        return false;
+    if ((flags & kGroupKindMask) == kGroupKindBits && (shader.GetConstantBufferLayout().instancingPerDrawMask & kInstancingMatrixBits) != 0)
+        return true;
+    const uint32_t kind = flags & kRendererKindMask;
+    const bool standardDraw = node.drawCallback == &DrawMeshNode && !node.batchDrawCallback;
+    return standardDraw && (kind == kRendererMesh || kind == kRendererIntermediate);
+}
