@@ -19,6 +19,7 @@ struct LayerStencilBits;
 struct RenderLoopContext;
 struct RenderSurfaceBase;
 struct ShaderPassContext;
+struct SharedLightData;
 
 // The deferred shading G-buffer: targets 0-4; target 3 is where lighting
 // accumulates (an HDR camera's own target).
@@ -36,9 +37,11 @@ struct DeferredLightPassState
     RenderLoopContext* context = nullptr;
     // The lighting material (deferred shading or legacy).
     Material* material = nullptr;
-    // The current quality level's shadows and shadowProjection.
+    // The current quality level's shadows, shadowProjection, shadowDistance and shadowmaskMode.
     int32_t qualityShadows = 0;
     int32_t qualityShadowProjection = 0;
+    float qualityShadowDistance = 0.0f;
+    int32_t qualityShadowmaskMode = 0;
     // What lights are drawn into (deferred shading: G-buffer target 3).
     RenderTexture* target = nullptr;
     RenderTexture* cameraTarget = nullptr;
@@ -75,6 +78,13 @@ void RenderPrePassLights(RenderLoopContext& context, const DeferredShadowedLight
 // One light of the pass.
 void RenderDeferredLight(const DeferredShadowedLight& light, DeferredLightPassState& pass);
 void RenderPrePassLight(const DeferredShadowedLight& light, DeferredLightPassState& pass);
+
+// "quarn_WorldToLight" of a light in the pass: a point light's world-to-light
+// matrix; for directional lights that matrix scaled by 1 / cookie size
+// (x, y; z dropped) and moved by 0.5; for spot lights scaled by (-0.5, -0.5,
+// 1), projected with the spot angle out to the range and moved by 0.5.
+// False (out untouched) for the area types.
+bool CalculateDeferredWorldToLight(const SharedLightData& light, Matrix4x4f& out);
 
 // Pass 0 of the stencil-write material applied with colour writes off, no
 // culling, depth LessEqual without writes, and a stencil that inverts bit 4

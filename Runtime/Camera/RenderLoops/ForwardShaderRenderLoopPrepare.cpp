@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 
 namespace
 {

@@ -196,6 +196,8 @@ TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-MotionVectors.shader.json", 3},
                                                                    {"Internal-ScreenSpaceShadows.shader.json", 4},
                                                                    {"Internal-BlitCopyWithDepth.shader.json", 1},
+                                                                   {"Internal-DeferredShading.shader.json", 2}, {"Internal-PrePassLighting.shader.json", 2},
+                                                                   {"Internal-CombineDepthNormals.shader.json", 1}, {"Internal-DepthNormalsTexture.shader.json", 1},
                                                                    {"Internal-DeferredReflections.shader.json", 2}};
     for (const auto& [file, passes] : expected)
     {
@@ -282,8 +284,8 @@ TEST_F(ContentBuilderTest, ManifestShadersBecomeShaderObjectsAtTheirIds)
     }
 }
 // The game's content puts the built-in shaders, the default spot cookie
-// ("Soft.psd") and the splash screen's engine logo ("QuarnSplash-cube.png")
-// into the default resources at the ids the built-in resource table gives them.
+// ("Soft.psd"), the light-volume meshes and the splash screen's engine logo
+// ("QuarnSplash-cube.png") into the default resources at the ids the built-in resource table gives them.
 TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
 {
     const char* content = getenv("QUARN_CONTENT_SOURCE");
@@ -300,9 +302,11 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
     const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}, {70, "Shader"}, {71, "Shader"},
                                                                         {72, "Shader"}, {73, "Shader"}, {74, "Shader"}, {75, "Shader"},
                                                                         {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {79, "Shader"},
-                                                                        {80, "Shader"}, {81, "Shader"}, {82, "Shader"}, {83, "Shader"}, {84, "Shader"},
-                                                                        {89, "Shader"}, {10001, "Texture2D"}, {10403, "Texture2D"}, {10404, "Sprite"},
-                                                                        {10202, "Mesh"}};
+                                                                        {80, "Shader"}, {81, "Shader"}, {82, "Shader"}, {83, "Shader"},
+                                                                        {84, "Shader"}, {85, "Shader"}, {86, "Shader"}, {87, "Shader"},
+                                                                        {88, "Shader"}, {89, "Shader"}, {10001, "Texture2D"}, {10202, "Mesh"},
+                                                                        {10211, "Mesh"}, {10212, "Mesh"}, {10213, "Mesh"}, {10403, "Texture2D"},
+                                                                        {10404, "Sprite"}};
     EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting
