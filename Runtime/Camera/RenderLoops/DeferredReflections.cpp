@@ -45,7 +45,6 @@ constexpr int32_t kReflectionsTextureKind = 14;
 constexpr int32_t kReflectionsPass = 0;
 constexpr int32_t kToEmissivePass = 1;
 constexpr int32_t kKeywordLightProbeSH = 16;
-constexpr int32_t kReflectionsFilterPoint = 0;
 constexpr uint32_t kReflectionsClearColor = 1;
 // In front of the near plane by a little, so the quad is never clipped by it.
 constexpr float kQuadNearScale = 1.001f;
@@ -328,12 +327,8 @@ RenderTexture* RenderDeferredReflections(DeferredRenderLoop& loop, RenderTexture
     RenderLoopMarkedScope marked(device, gReflectionsMarker);
     Camera& camera = *loop.context->camera;
     const uint32_t format = DeferredTargetFormat(uint32_t(Camera::GetDefaultColorFormat(camera.IsTargetFloat())), DeferredTargetIsSRGB(cameraTarget));
-    RenderTexture* reflections = stack->GetTemporaryBuiltinTexture(kReflectionsTextureKind, -1, -1, kDepthFormatNone, int32_t(format), 0, 1);
+    RenderTexture* reflections = MakeDeferredStackTexture(*stack, kReflectionsTextureKind, int32_t(format), kReflectionsName);
     if (!reflections)
-        return nullptr;
-    reflections->SetName(kReflectionsName);
-    reflections->SetFilterMode(kReflectionsFilterPoint);
-    if (!RenderTexture::CreateIfNeeded(reflections))
         return nullptr;
     RenderSurfaceBase* color = reflections->GetColorSurface();
     RenderTexture::SetActiveMRT(1, &color, depth, reflections, 0, -1, 0, 0);

@@ -66,12 +66,6 @@ ProfilerMarker gCombineDepthNormalsMarker(kDeferredMarkerCategory, "RenderDeferr
 // Kept for the life of the process (made again when destroyed).
 PPtr<Material> gDeferredShadingMaterial;
 
-ShaderPassContext& PassContextOr(ShaderPassContext& fallback)
-{
-    ShaderPassContext* global = GetShaderPassContext();
-    return global ? *global : fallback;
-}
-
 void SetBuiltinVectorByName(GfxDevice& device, const char* name, const Vector4f& value)
 {
     int32_t index = -1;
@@ -80,37 +74,6 @@ void SetBuiltinVectorByName(GfxDevice& device, const char* name, const Vector4f&
     GfxBuiltinParams& params = device.GetBuiltinParamsForWrite();
     params.vectors[index] = value;
     params.dirty = true;
-}
-
-// The keywords and the stencil flag of the pass context as the path found them.
-class PassContextRestore
-{
-public:
-    explicit PassContextRestore(ShaderPassContext& context)
-        : m_Context(context), m_Keywords(context.keywords), m_StencilStateEnabled(context.stencilStateEnabled)
-    {
-    }
-    bool StencilStateEnabled() const { return m_StencilStateEnabled; }
-    ~PassContextRestore()
-    {
-        m_Context.keywords = m_Keywords;
-        m_Context.stencilStateEnabled = m_StencilStateEnabled;
-    }
-    PassContextRestore(const PassContextRestore&) = delete;
-    PassContextRestore& operator=(const PassContextRestore&) = delete;
-
-private:
-    ShaderPassContext& m_Context;
-    ShaderKeywordSet m_Keywords;
-    bool m_StencilStateEnabled;
-};
-
-void CaptureDeferredLighting(LightingSnapshot& snapshot)
-{
-    LightingSnapshotSource source;
-    source.ambientProbe = GetRenderSettingsAmbientProbe();
-    FillLightingSnapshotProbes(source, GetLightProbes());
-    CaptureLightingSnapshot(snapshot, source);
 }
 
 // Mixed shadow-mask lighting needs a fifth target, else lightmapped objects go forward.
@@ -124,34 +87,6 @@ int32_t ChooseShadowMaskMode(const VisibleLights& lights)
 bool HasSubtractiveMainLight(const VisibleLights& lights)
 {
     return lights.hasMainLight && !lights.lights.empty() && lights.lights[0].bakeCategory == kLightBakeMixedSubtractive;
-}
-
-bool MainLightHasDirectionalShadows(const DeferredShadowedLights& lights)
-{
-    const VisibleLight* main = lights.mainLight.light;
-    return main && main->light && main->light->type == kLightDirectional && main->light->shadows.type != 0;
-}
-
-void GrowReceiverBounds(MinMaxAABB& bounds)
-{
-    if (!(bounds.m_Min.x <= bounds.m_Max.x))
-        return;
-    const Vector3f margin(kReceiverBoundsMargin, kReceiverBoundsMargin, kReceiverBoundsMargin);
-    bounds.m_Min -= margin;
-    bounds.m_Max += margin;
-}
-
-RenderSurfaceBase* CameraDepthSurface(const Camera& camera, RenderTexture* cameraTarget)
-{
-    if (camera.HasExplicitTargetBuffers() && camera.GetTargetDepthBuffer())
-        return camera.GetTargetDepthBuffer();
-    return cameraTarget ? cameraTarget->GetDepthSurface() : GetGfxDevice().GetBackBufferDepthSurface();
-}
-
-void BindCameraTarget(RenderTexture* cameraTarget, RenderSurfaceBase* depth)
-{
-    RenderSurfaceBase* color = cameraTarget ? cameraTarget->GetColorSurface() : GetGfxDevice().GetBackBufferColorSurface();
-    RenderTexture::SetActiveMRT(1, &color, depth, cameraTarget, 0, -1, 0, 0);
 }
 
 // The depth (a texture's or the depth surface's own id) as the scene's
@@ -190,7 +125,7 @@ void RenderDeferredFinalPass(Camera& camera, Material& material, RenderTexture* 
     GfxDevice& device = GetGfxDevice();
     RenderLoopMarkedScope marked(device, gFinalPassMarker);
     device.SetUserBackfaceMode(false);
-    BindCameraTarget(cameraTarget, depth);
+    BindDeferredCameraTarget(cameraTarget, depth);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     material.SetFloat(PropertyIDFromName("_StencilNonBackground"), float(kStencilNonBackground));
@@ -265,6 +200,59 @@ DeferredRenderLoopScratch::~DeferredRenderLoopScratch()
 {
     // A job that never ran still lets go of its context.
     ReleaseAfterJob();
+}
+
+ShaderPassContext& DeferredPassContext(ShaderPassContext& fallback)
+{
+    ShaderPassContext* global = GetShaderPassContext();
+    return global ? *global : fallback;
+}
+
+DeferredPassContextRestore::DeferredPassContextRestore(ShaderPassContext& context)
+    : m_Context(context), m_Keywords(context.keywords), m_StencilStateEnabled(context.stencilStateEnabled)
+{
+}
+
+DeferredPassContextRestore::~DeferredPassContextRestore()
+{
+    m_Context.keywords = m_Keywords;
+    m_Context.stencilStateEnabled = m_StencilStateEnabled;
+}
+
+void CaptureDeferredLighting(LightingSnapshot& snapshot)
+{
+    LightingSnapshotSource source;
+    source.ambientProbe = GetRenderSettingsAmbientProbe();
+    FillLightingSnapshotProbes(source, GetLightProbes());
+    CaptureLightingSnapshot(snapshot, source);
+}
+
+bool DeferredMainLightHasDirectionalShadows(const DeferredShadowedLights& lights)
+{
+    const VisibleLight* main = lights.mainLight.light;
+    return main && main->light && main->light->type == kLightDirectional && main->light->shadows.type != 0;
+}
+
+void GrowDeferredReceiverBounds(MinMaxAABB& bounds)
+{
+    if (!(bounds.m_Min.x <= bounds.m_Max.x))
+        return;
+    const Vector3f margin(kReceiverBoundsMargin, kReceiverBoundsMargin, kReceiverBoundsMargin);
+    bounds.m_Min -= margin;
+    bounds.m_Max += margin;
+}
+
+RenderSurfaceBase* DeferredCameraDepthSurface(const Camera& camera, RenderTexture* cameraTarget)
+{
+    if (camera.HasExplicitTargetBuffers() && camera.GetTargetDepthBuffer())
+        return camera.GetTargetDepthBuffer();
+    return cameraTarget ? cameraTarget->GetDepthSurface() : GetGfxDevice().GetBackBufferDepthSurface();
+}
+
+void BindDeferredCameraTarget(RenderTexture* cameraTarget, RenderSurfaceBase* depth)
+{
+    RenderSurfaceBase* color = cameraTarget ? cameraTarget->GetColorSurface() : GetGfxDevice().GetBackBufferColorSurface();
+    RenderTexture::SetActiveMRT(1, &color, depth, cameraTarget, 0, -1, 0, 0);
 }
 
 int32_t DeferredObjectSubShader(const RenderObjectData& object, int32_t passGroup)
@@ -359,8 +347,8 @@ void DoDeferredShadingLoop(RenderLoopContext& context, const dynamic_array<Rende
         return;
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext fallback;
-    ShaderPassContext& passContext = PassContextOr(fallback);
-    const PassContextRestore restore(passContext);
+    ShaderPassContext& passContext = DeferredPassContext(fallback);
+    const DeferredPassContextRestore restore(passContext);
     Material* material = GetDeferredShadingMaterial();
     CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraState();
     Camera& camera = *context.camera;
@@ -429,20 +417,20 @@ void DoDeferredShadingLoop(RenderLoopContext& context, const dynamic_array<Rende
         return;
     }
     outputs.depthTarget = gBuffer.targets[0];
-    GrowReceiverBounds(loop->receiverBounds);
+    GrowDeferredReceiverBounds(loop->receiverBounds);
 
     BuildDeferredShadowedLights(hold.lights, scene.visibleLights, results, context.shadowMapCache, loop->receiverBounds);
     hold.lightsBuilt = true;
-    RenderSurfaceBase* const depth = CameraDepthSurface(camera, cameraTarget);
+    RenderSurfaceBase* const depth = DeferredCameraDepthSurface(camera, cameraTarget);
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool depthBit = (camera.GetDepthTextureMode() & kDepthTextureDepth) != 0;
-    if (caps.canSampleDeferredDepth && (MainLightHasDirectionalShadows(hold.lights) || depthBit))
+    if (caps.canSampleDeferredDepth && (DeferredMainLightHasDirectionalShadows(hold.lights) || depthBit))
     {
         RenderLoopMarkedScope marked(device, gForwardObjectsToDepthMarker);
         RenderTexture* colorTarget = gBuffer.targets[0];
         RenderForwardObjectsDepth(context, colorTarget, forward, colorTarget->GetColorSurface(), depth, depthBit);
         if (hdr)
-            BindCameraTarget(cameraTarget, depth);
+            BindDeferredCameraTarget(cameraTarget, depth);
     }
     RenderTexture* copiedDepth = nullptr;
     int32_t copiedDepthID = 0;
@@ -482,7 +470,7 @@ void DoDeferredShadingLoop(RenderLoopContext& context, const dynamic_array<Rende
         RenderLoopMarkedScope marked(device, gCombineDepthNormalsMarker);
         outputs.depthNormalsTexture = CreateDepthNormalsFromGBuffer();
     }
-    BindCameraTarget(cameraTarget, depth);
+    BindDeferredCameraTarget(cameraTarget, depth);
     device.SetViewMatrix(context.sorting.worldToCamera);
     device.SetUserBackfaceMode(false);
     SetWorldTransformParamsW(device, false);

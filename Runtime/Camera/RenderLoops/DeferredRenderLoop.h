@@ -10,14 +10,22 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+#include "Runtime/Shaders/ShaderKeywordSet.h"
+
+class Camera;
+class CameraStackRenderingState;
 class GfxDevice;
 class Material;
 class RenderTexture;
 struct ColorRGBAf;
 struct CachedStencilState;
 struct CullResults;
+struct DeferredShadowedLights;
 struct LightingSnapshot;
+struct MinMaxAABB;
 struct RenderNode;
+struct RenderSurfaceBase;
+struct ShaderPassContext;
 struct SharedMaterialData;
 
 // What a deferred path hands back to the driver for drawing more objects into the depth.
@@ -70,6 +78,39 @@ void SetDeferredAmbient(GfxDevice& device);
 // The kept material of the graphics settings' deferred shading shader
 // (lights, then the final pass); null when it is off or missing.
 Material* GetDeferredShadingMaterial();
+
+// The global shader pass context, else the fallback.
+ShaderPassContext& DeferredPassContext(ShaderPassContext& fallback);
+// The keywords and the stencil flag of the pass context as a path found
+// them, put back on every exit.
+class DeferredPassContextRestore
+{
+public:
+    explicit DeferredPassContextRestore(ShaderPassContext& context);
+    ~DeferredPassContextRestore();
+    DeferredPassContextRestore(const DeferredPassContextRestore&) = delete;
+    DeferredPassContextRestore& operator=(const DeferredPassContextRestore&) = delete;
+    bool StencilStateEnabled() const { return m_StencilStateEnabled; }
+
+private:
+    ShaderPassContext& m_Context;
+    ShaderKeywordSet m_Keywords;
+    bool m_StencilStateEnabled;
+};
+// The scene's lighting snapshot from the render settings and light probes.
+void CaptureDeferredLighting(LightingSnapshot& snapshot);
+// The main light is directional and casts shadows.
+bool DeferredMainLightHasDirectionalShadows(const DeferredShadowedLights& lights);
+// 0.01 more on every side, once some receiver extended the bounds.
+void GrowDeferredReceiverBounds(MinMaxAABB& bounds);
+// The camera's own depth buffer, else its target's (or the back buffer's).
+RenderSurfaceBase* DeferredCameraDepthSurface(const Camera& camera, RenderTexture* cameraTarget);
+// The camera target (null: the back buffer) with that depth.
+void BindDeferredCameraTarget(RenderTexture* cameraTarget, RenderSurfaceBase* depth);
+
+// The stack's texture of that kind at the camera's size, without depth,
+// named, point filtered and created; null when it cannot be made.
+RenderTexture* MakeDeferredStackTexture(CameraStackRenderingState& stack, int32_t kind, int32_t format, const char* name);
 
 // What every G-buffer draw writes to the stencil: the reference with mask
 // 0xCF (bits 4 and 5 are kept), compare Always, replace on pass.

@@ -36,12 +36,7 @@ const char kGBufferName[] = "Deferred GBuffer";
 
 RenderTexture* MakeGBufferTarget(CameraStackRenderingState& stack, int32_t target, uint32_t format)
 {
-    RenderTexture* texture = stack.GetTemporaryBuiltinTexture(kGBufferKinds[target], -1, -1, kDepthFormatNone, int32_t(format), 0, 1);
-    if (!texture)
-        return nullptr;
-    texture->SetName(kGBufferName);
-    texture->SetFilterMode(kGBufferFilterPoint);
-    return RenderTexture::CreateIfNeeded(texture);
+    return MakeDeferredStackTexture(stack, kGBufferKinds[target], int32_t(format), kGBufferName);
 }
 
 void BindTargets(RenderTexture* const* targets, int32_t count, RenderSurfaceBase* depth)
@@ -129,6 +124,16 @@ void ScheduleGBufferJobs(DeferredRenderLoop& loop, JobFence& prepareFence, const
                             &loop, prepareFence);
 }
 } // namespace
+
+RenderTexture* MakeDeferredStackTexture(CameraStackRenderingState& stack, int32_t kind, int32_t format, const char* name)
+{
+    RenderTexture* texture = stack.GetTemporaryBuiltinTexture(kind, -1, -1, kDepthFormatNone, format, 0, 1);
+    if (!texture)
+        return nullptr;
+    texture->SetName(name);
+    texture->SetFilterMode(kGBufferFilterPoint);
+    return RenderTexture::CreateIfNeeded(texture);
+}
 
 uint32_t DeferredTargetFormat(uint32_t format, bool sRGB)
 {
