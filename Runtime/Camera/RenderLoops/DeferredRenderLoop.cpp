@@ -374,6 +374,9 @@ void DoDeferredShadingLoop(RenderLoopContext& context, const dynamic_array<Rende
     for (uint32_t i = 0; i < count; ++i)
         loop->indices[i] = i;
     loop->sortSettings = DeferredSortSettings{context.nodes->GetNodeData(), UseDeferredDistanceSort(), false};
+    // The prepare job appends to the driver's list on a worker: the list's
+    // block (a main-thread temporary) is made large enough here.
+    forward.reserve(forward.size() + count);
     JobFence sortFence;
     ScheduleJob(sortFence, &SortDeferredLoopObjects, loop);
 

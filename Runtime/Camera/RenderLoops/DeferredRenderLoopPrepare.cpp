@@ -54,7 +54,7 @@ void PrepareDeferredObjects(void* userData)
     dynamic_array<RenderObjectData>& forward = *loop.forwardList;
     const uint32_t count = static_cast<uint32_t>(loop.indices.size());
 
-    forward.reserve(forward.size() + count);
+    // The main thread reserved room for every object: appending never reallocates here.
     loop.hasForwardShadowReceivers = 0;
     loop.marks.resize_zeroed(count, 0);
     uint32_t layers = 0;

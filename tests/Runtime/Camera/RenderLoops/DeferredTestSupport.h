@@ -9,12 +9,14 @@
 #include <vector>
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
+#include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -154,6 +156,12 @@ protected:
     void SetUp() override
     {
         CameraRenderTest::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        m_SavedCaps = {caps.hasDeferredShading, caps.maxMRTs, caps.canSampleDeferredDepth};
+        // Shaders keep their deferred passes only where the device can draw them.
+        caps.hasDeferredShading = true;
+        // No light-volume meshes here: ids that name no object, so none is looked up.
+        SetLightVolumeMeshIDs(LightVolumeMeshIDs{kNoMeshID, kNoMeshID, kNoMeshID});
         CreateShaderPassContext();
         RecordedDraws().clear();
         m_Recorder = new DeferredRecordingDevice();
@@ -174,6 +182,11 @@ protected:
             data->Release();
         CameraRenderTest::TearDown();
         DestroyShaderPassContext();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasDeferredShading = m_SavedCaps.hasDeferredShading;
+        caps.maxMRTs = m_SavedCaps.maxMRTs;
+        caps.canSampleDeferredDepth = m_SavedCaps.canSampleDeferredDepth;
+        SetLightVolumeMeshIDs(LightVolumeMeshIDs());
         SetRealGfxDevice(&device());
         SetGfxDevice(&device());
         RecordingDevice() = nullptr;
@@ -253,6 +266,13 @@ protected:
         return lines;
     }
 
+    static constexpr int32_t kNoMeshID = 0x7FFFFFF0;
+    struct SavedCaps
+    {
+        bool hasDeferredShading;
+        int32_t maxMRTs;
+        bool canSampleDeferredDepth;
+    } m_SavedCaps{};
     DeferredRecordingDevice* m_Recorder = nullptr;
     Camera* m_Camera = nullptr;
     SharedRendererScene* m_Scene = nullptr;
