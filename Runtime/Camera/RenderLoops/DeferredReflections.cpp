@@ -284,6 +284,16 @@ void DrawProbe(GfxDevice& device, const Camera& camera, const Vector3f& cameraPo
 }
 } // namespace
 
+void ForgetDeferredReflectionsMaterial()
+{
+    gReflectionsMaterial = PPtr<Material>();
+}
+
+void SetReflectionProbeBoxMeshID(int32_t instanceID)
+{
+    gProbeBoxMeshID = instanceID;
+}
+
 Material* GetDeferredReflectionsMaterial()
 {
     return GetBuiltinShaderMaterial(kBuiltinShaderDeferredReflections, gReflectionsMaterial, 1);

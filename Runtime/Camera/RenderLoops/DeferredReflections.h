@@ -29,6 +29,12 @@ RenderTexture* RenderDeferredReflections(DeferredRenderLoop& loop, RenderTexture
 void RenderReflectionsToEmissive(DeferredRenderLoop& loop, RenderTexture* reflections, RenderTexture* emissionTarget, RenderSurfaceBase* depth,
                                  ShaderPassContext& passContext);
 
+// Lets go of the kept reflections material (made again on next use).
+void ForgetDeferredReflectionsMaterial();
+// Replaces the kept instance id of the probe-box mesh "Cube.fbx" (0: it is
+// looked up again); tests.
+void SetReflectionProbeBoxMeshID(int32_t instanceID);
+
 // Less important probes first; of equal importance the larger box first
 // (a missing probe: importance 1, no size).
 bool ReflectionProbeLess(const ReflectionProbe* a, const ReflectionProbe* b);

@@ -334,6 +334,13 @@ const CachedStencilState* CreateGBufferStencilState(GfxDevice& device)
     return device.CreateStencilState(desc);
 }
 
+void ForgetDeferredPathMaterials()
+{
+    gDeferredShadingMaterial = PPtr<Material>();
+    ForgetDeferredReflectionsMaterial();
+    ForgetDeferredLightingMaterials();
+}
+
 Material* GetDeferredShadingMaterial()
 {
     return GetBuiltinShaderMaterial(kBuiltinShaderDeferred, gDeferredShadingMaterial, kDeferredShadingMinimumPasses);

@@ -112,6 +112,11 @@ void BindDeferredCameraTarget(RenderTexture* cameraTarget, RenderSurfaceBase* de
 // named, point filtered and created; null when it cannot be made.
 RenderTexture* MakeDeferredStackTexture(CameraStackRenderingState& stack, int32_t kind, int32_t format, const char* name);
 
+// Lets go of every kept material of the deferred paths (the lighting,
+// reflections and light-pass materials; made again on next use); tests
+// whose objects are all destroyed between them.
+void ForgetDeferredPathMaterials();
+
 // What every G-buffer draw writes to the stencil: the reference with mask
 // 0xCF (bits 4 and 5 are kept), compare Always, replace on pass.
 const CachedStencilState* CreateGBufferStencilState(GfxDevice& device);

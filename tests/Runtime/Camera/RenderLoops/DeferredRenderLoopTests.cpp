@@ -20,62 +20,6 @@ namespace DeferredRenderLoopTests
 {
 using namespace DeferredTestSupport;
 
-constexpr int32_t kDeferredMark = 5;
-constexpr int32_t kForwardMark = 1;
-constexpr uint32_t kClearColorOnly = 1;
-constexpr uint32_t kClearEverything = 7;
-
-class DeferredShadingTest : public DeferredPathTest
-{
-protected:
-    void SetUp() override
-    {
-        DeferredPathTest::SetUp();
-        m_Graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader =
-            PPtr<Shader>(MakeMarkedShader("Hidden/Internal-DeferredShading", {{nullptr, 30}, {nullptr, 31}}));
-        m_Deferred = MakeMaterial(MakeMarkedShader("Deferred", {{"Deferred", kDeferredMark}, {"ForwardBase", kForwardMark}}));
-        m_ForwardOnly = MakeMaterial(MakeMarkedShader("ForwardOnly", {{"ForwardBase", kForwardMark}}));
-    }
-    // The path over the context's opaque list.
-    void Run()
-    {
-        m_Forward.clear();
-        Forget();
-        RenderLoopContext& context = Context();
-        DoDeferredShadingLoop(context, context.opaqueObjects, m_Forward, m_Results, m_Outputs);
-    }
-    // The instance ids of the nodes handed back for forward drawing.
-    std::vector<int32_t> ForwardNodes() const
-    {
-        std::vector<int32_t> ids;
-        for (const RenderObjectData& object : m_Forward)
-            ids.push_back(m_Scene->rendererNodes.GetNodes()[object.nodeIndex].instanceID);
-        return ids;
-    }
-    // The G-buffer draws "<node>:<mark>:<stencil reference>".
-    std::vector<std::string> GBufferDraws() const
-    {
-        std::vector<std::string> draws;
-        for (const std::string& draw : Draws())
-        {
-            if (draw.find(":" + std::to_string(kDeferredMark) + ":") != std::string::npos)
-                draws.push_back(draw);
-        }
-        return draws;
-    }
-    void UseShadowMaskLight(int32_t maxTargets)
-    {
-        GetGraphicsCaps().maxMRTs = maxTargets;
-        m_Scene->visibleLights.directionalMixedShadowmask = 1;
-    }
-
-    SharedMaterialData* m_Deferred = nullptr;
-    SharedMaterialData* m_ForwardOnly = nullptr;
-    dynamic_array<RenderObjectData> m_Forward{kMemTempAlloc};
-    CullResults m_Results;
-    DeferredPathOutputs m_Outputs;
-};
-
 TEST_F(DeferredShadingTest, TheGBufferTargetsAreNamedFormattedAndClearedForTheCamera)
 {
     struct Case

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
@@ -74,12 +76,16 @@ public:
     void ImmediateEnd() override
     {
         draws.push_back(Current(true));
+        // The quad reaches the buffers' draw: not a draw of its own.
+        m_InQuad = true;
         GfxDeviceNull::ImmediateEnd();
+        m_InQuad = false;
     }
     void DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* streams, const int32_t* strides, int32_t streamCount,
                      const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override
     {
-        draws.push_back(Current(false));
+        if (!m_InQuad)
+            draws.push_back(Current(false));
         GfxDeviceNull::DrawBuffers(indices, indexSize, streams, strides, streamCount, ranges, rangeCount, declaration);
     }
     void BeginProfileEvent(const ProfilerMarker* marker) override
@@ -109,6 +115,9 @@ public:
     std::vector<ClearCall> clears;
     std::vector<Draw> draws;
     std::vector<std::string> markers;
+
+private:
+    bool m_InQuad = false;
 };
 
 struct PassSpec
@@ -162,6 +171,7 @@ protected:
         caps.hasDeferredShading = true;
         // No light-volume meshes here: ids that name no object, so none is looked up.
         SetLightVolumeMeshIDs(LightVolumeMeshIDs{kNoMeshID, kNoMeshID, kNoMeshID});
+        ForgetDeferredPathMaterials();
         CreateShaderPassContext();
         RecordedDraws().clear();
         m_Recorder = new DeferredRecordingDevice();
@@ -187,6 +197,8 @@ protected:
         caps.maxMRTs = m_SavedCaps.maxMRTs;
         caps.canSampleDeferredDepth = m_SavedCaps.canSampleDeferredDepth;
         SetLightVolumeMeshIDs(LightVolumeMeshIDs());
+        // Instance ids start again with the next test: no kept material may name one.
+        ForgetDeferredPathMaterials();
         SetRealGfxDevice(&device());
         SetGfxDevice(&device());
         RecordingDevice() = nullptr;
@@ -280,4 +292,64 @@ protected:
     std::vector<SharedMaterialData*> m_Materials;
     std::vector<std::unique_ptr<RenderNodeMaterial>> m_Slots;
 };
+
+inline constexpr int32_t kDeferredMark = 5;
+inline constexpr int32_t kForwardMark = 1;
+inline constexpr uint32_t kClearColorOnly = 1;
+inline constexpr uint32_t kClearEverything = 7;
+
+// The deferred shading path with its lighting shader (marks 30, 31), over
+// objects of a deferred material (its deferred pass marked 5) and of a
+// forward-only one (marked 1).
+class DeferredShadingTest : public DeferredPathTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredPathTest::SetUp();
+        m_Graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader =
+            PPtr<Shader>(MakeMarkedShader("Hidden/Internal-DeferredShading", {{nullptr, 30}, {nullptr, 31}}));
+        m_Deferred = MakeMaterial(MakeMarkedShader("Deferred", {{"Deferred", kDeferredMark}, {"ForwardBase", kForwardMark}}));
+        m_ForwardOnly = MakeMaterial(MakeMarkedShader("ForwardOnly", {{"ForwardBase", kForwardMark}}));
+    }
+    // The path over the context's opaque list.
+    void Run()
+    {
+        m_Forward.clear();
+        Forget();
+        RenderLoopContext& context = Context();
+        DoDeferredShadingLoop(context, context.opaqueObjects, m_Forward, m_Results, m_Outputs);
+    }
+    // The instance ids of the nodes handed back for forward drawing.
+    std::vector<int32_t> ForwardNodes() const
+    {
+        std::vector<int32_t> ids;
+        for (const RenderObjectData& object : m_Forward)
+            ids.push_back(m_Scene->rendererNodes.GetNodes()[object.nodeIndex].instanceID);
+        return ids;
+    }
+    // The G-buffer draws "<node>:<mark>:<stencil reference>".
+    std::vector<std::string> GBufferDraws() const
+    {
+        std::vector<std::string> draws;
+        for (const std::string& draw : Draws())
+        {
+            if (draw.find(":" + std::to_string(kDeferredMark) + ":") != std::string::npos)
+                draws.push_back(draw);
+        }
+        return draws;
+    }
+    void UseShadowMaskLight(int32_t maxTargets)
+    {
+        GetGraphicsCaps().maxMRTs = maxTargets;
+        m_Scene->visibleLights.directionalMixedShadowmask = 1;
+    }
+
+    SharedMaterialData* m_Deferred = nullptr;
+    SharedMaterialData* m_ForwardOnly = nullptr;
+    dynamic_array<RenderObjectData> m_Forward{kMemTempAlloc};
+    CullResults m_Results;
+    DeferredPathOutputs m_Outputs;
+};
+
 } // namespace DeferredTestSupport
