@@ -169,6 +169,8 @@ protected:
         m_SavedCaps = {caps.hasDeferredShading, caps.maxMRTs, caps.canSampleDeferredDepth};
         // Shaders keep their deferred passes only where the device can draw them.
         caps.hasDeferredShading = true;
+        // The depth textures the deferred paths copy or draw depth into.
+        caps.formatUsages[kDeferredDepthFormat] = ~0u;
         // No light-volume meshes here: ids that name no object, so none is looked up.
         SetLightVolumeMeshIDs(LightVolumeMeshIDs{kNoMeshID, kNoMeshID, kNoMeshID});
         ForgetDeferredPathMaterials();
