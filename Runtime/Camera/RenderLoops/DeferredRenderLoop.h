@@ -39,8 +39,9 @@ struct DeferredPathOutputs
 };
 
 // The opaque pass of rendering path 3. opaque is read; forward receives
-// what must be drawn forward afterwards. Nothing is drawn and nothing
-// handed back without the deferred shading material.
+// what must be drawn forward afterwards. Without the deferred shading
+// material (or a G-buffer) nothing could be lit: the camera is cleared and
+// every object handed forward.
 void DoDeferredShadingLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& forward,
                            CullResults& results, DeferredPathOutputs& outputs);
 
