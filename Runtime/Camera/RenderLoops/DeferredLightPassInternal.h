@@ -8,6 +8,7 @@ class RenderTexture;
 struct CachedStencilState;
 struct DeferredLightPassState;
 struct DeferredShadowedLight;
+struct StencilStateDesc;
 
 // The shadow texture a light's draw samples, and whether the pass gives it
 // back to the temporary pool once the light is drawn.
@@ -32,5 +33,7 @@ void SetDeferredLightStencil(GfxDevice& device, uint32_t layerBits, int32_t bake
 // Back faces culled with LessEqual, or front faces with Greater for a
 // volume the near plane cuts; depth never written.
 void SetDeferredLightRasterAndDepth(GfxDevice& device, bool insideVolume);
+// An enabled stencil test, the same on both faces.
+StencilStateDesc MakeLightPassStencil(uint8_t readMask, uint8_t writeMask, uint8_t compare, uint8_t pass, uint8_t fail, uint8_t depthFail);
 // The stencil test off (read and write masks 0xFF, Always, Keep).
 const CachedStencilState* CreateDisabledDeferredStencil(GfxDevice& device);

@@ -15,19 +15,6 @@ namespace
 constexpr uint8_t kStencilAllBits = 0xFF;
 constexpr int32_t kStencilBakeSubtractive = 1;
 
-StencilStateDesc MakeStencil(uint8_t readMask, uint8_t writeMask, uint8_t compare, uint8_t pass, uint8_t fail, uint8_t depthFail)
-{
-    StencilStateDesc desc;
-    desc.stencilEnable = 1;
-    desc.readMask = readMask;
-    desc.writeMask = writeMask;
-    desc.stencilFuncFront = desc.stencilFuncBack = compare;
-    desc.stencilPassOpFront = desc.stencilPassOpBack = pass;
-    desc.stencilFailOpFront = desc.stencilFailOpBack = fail;
-    desc.stencilZFailOpFront = desc.stencilZFailOpBack = depthFail;
-    return desc;
-}
-
 void SetRaster(GfxDevice& device, int32_t cullMode)
 {
     RasterStateDesc desc;
@@ -44,6 +31,19 @@ void SetDepth(GfxDevice& device, uint8_t compare)
     device.SetDepthState(device.CreateDepthState(desc));
 }
 } // namespace
+
+StencilStateDesc MakeLightPassStencil(uint8_t readMask, uint8_t writeMask, uint8_t compare, uint8_t pass, uint8_t fail, uint8_t depthFail)
+{
+    StencilStateDesc desc;
+    desc.stencilEnable = 1;
+    desc.readMask = readMask;
+    desc.writeMask = writeMask;
+    desc.stencilFuncFront = desc.stencilFuncBack = compare;
+    desc.stencilPassOpFront = desc.stencilPassOpBack = pass;
+    desc.stencilFailOpFront = desc.stencilFailOpBack = fail;
+    desc.stencilZFailOpFront = desc.stencilZFailOpBack = depthFail;
+    return desc;
+}
 
 uint32_t SetupStencilMarkPass(GfxDevice& device, ShaderPassContext& passContext, uint32_t layerBits, int32_t baseReference)
 {
@@ -64,7 +64,7 @@ uint32_t SetupStencilMarkPass(GfxDevice& device, ShaderPassContext& passContext,
     SetDepth(device, kFuncLessEqual);
     const uint8_t compare = layerBits != 0 ? kFuncNotEqual : kFuncAlways;
     const StencilStateDesc stencil =
-        MakeStencil(kStencilAllBits, kStencilLightVolumeMark, compare, kStencilOpKeep, kStencilOpKeep, kStencilOpInvert);
+        MakeLightPassStencil(kStencilAllBits, kStencilLightVolumeMark, compare, kStencilOpKeep, kStencilOpKeep, kStencilOpInvert);
     device.SetStencilState(device.CreateStencilState(stencil), int32_t(layerBits) | baseReference);
     return channels;
 }
@@ -88,13 +88,13 @@ void SetDeferredLightStencil(GfxDevice& device, uint32_t layerBits, int32_t bake
     uint8_t readMask = uint8_t(layerBits | uint32_t(reference));
     if (!marking)
     {
-        const StencilStateDesc desc = MakeStencil(readMask, kStencilAllBits, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep);
+        const StencilStateDesc desc = MakeLightPassStencil(readMask, kStencilAllBits, kFuncEqual, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep);
         device.SetStencilState(device.CreateStencilState(desc), reference);
         return;
     }
     // The mark is cleared wherever the draw reaches, lit or not, for the next light.
     readMask |= kStencilLightVolumeMark;
-    const StencilStateDesc desc = MakeStencil(readMask, kStencilLightVolumeMark, kFuncEqual, kStencilOpZero, kStencilOpZero, kStencilOpZero);
+    const StencilStateDesc desc = MakeLightPassStencil(readMask, kStencilLightVolumeMark, kFuncEqual, kStencilOpZero, kStencilOpZero, kStencilOpZero);
     device.SetStencilState(device.CreateStencilState(desc), reference + kStencilLightVolumeMark);
 }
 
@@ -106,7 +106,7 @@ void SetDeferredLightRasterAndDepth(GfxDevice& device, bool insideVolume)
 
 const CachedStencilState* CreateDisabledDeferredStencil(GfxDevice& device)
 {
-    StencilStateDesc desc = MakeStencil(kStencilAllBits, kStencilAllBits, kFuncAlways, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep);
+    StencilStateDesc desc = MakeLightPassStencil(kStencilAllBits, kStencilAllBits, kFuncAlways, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep);
     desc.stencilEnable = 0;
     return device.CreateStencilState(desc);
 }

@@ -95,9 +95,10 @@ struct DeferredShadowedLights
     DeferredShadowedLight mainLight;
 };
 
-// Records for every visible light; a light that casts shadows in view takes
-// its map from the camera's cache, or, with a shadow culling record and the
-// quality level's shadows on, a shadow job culled against receiverBounds.
+// Records for the main light and every other visible light that casts
+// shadows in view (the lights on screen); each takes its map from the
+// camera's cache, or, with a shadow culling record and the quality level's
+// shadows on, a shadow job culled against receiverBounds.
 void BuildDeferredShadowedLights(DeferredShadowedLights& out, const VisibleLights& visibleLights, CullResults& cullResults,
                                  const PersistentShadowMaps* shadowMapCache, const MinMaxAABB& receiverBounds);
 // Waits for each job's set-up, drops its reference and frees the array.
