@@ -48,6 +48,7 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {86, "Internal-PrePassLighting.shader", "Shader", 0},
     {87, "Internal-CombineDepthNormals.shader", "Shader", 0},
     {88, "Internal-DepthNormalsTexture.shader", "Shader", 0},
+    {89, "Internal-DeferredReflections.shader", "Shader", 0},
     {300, "Internal-Skinning.compute", "ComputeShader", 0},
     {301, "Internal-BlendShape.compute", "ComputeShader", 0},
     {10001, "Soft.psd", "Texture2D", 0},

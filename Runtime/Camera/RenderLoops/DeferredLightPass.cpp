@@ -222,4 +222,9 @@ void RenderPrePassLights(RenderLoopContext& context, const DeferredShadowedLight
     }
 }
 
+void ForgetDeferredLightingMaterials()
+{
+    ForgetLightingMaterials(nullptr);
+}
+
 static StaticInitCleanupEntry gDeferredLightPassStaticInit(nullptr, &ForgetLightingMaterials, 0);

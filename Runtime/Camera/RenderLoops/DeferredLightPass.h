@@ -94,3 +94,7 @@ bool CalculateDeferredWorldToLight(const SharedLightData& light, Matrix4x4f& out
 uint32_t SetupStencilMarkPass(GfxDevice& device, ShaderPassContext& passContext, uint32_t layerBits, int32_t baseReference);
 // Colour writes back on for every channel of every target.
 void RestoreColorWrites(GfxDevice& device);
+
+// Lets go of the kept lighting materials (made again on next use); tests
+// whose objects are all destroyed between them.
+void ForgetDeferredLightingMaterials();

@@ -7,19 +7,25 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
@@ -34,6 +40,10 @@ constexpr uint16_t kRenderLoopMarkerFlags = 8;
 constexpr uint32_t kRendererShadowsOnlyBits = (1u << 6) | (1u << 7);
 constexpr int32_t kRenderLoopPathDeferredLighting = 2;
 constexpr int32_t kRenderLoopPathDeferredShading = 3;
+// Camera set-up flags after drawing into the depth textures: the viewport,
+// and after the transparent pass also bit 5.
+constexpr int32_t kDepthTexturesSetupAfterDeferred = 4;
+constexpr int32_t kDepthTexturesSetupAfterTransparent = 36;
 
 ProfilerMarker gOpaqueGeometryMarker(kRenderLoopMarkerCategory, "Render.OpaqueGeometry", kRenderLoopMarkerFlags);
 ProfilerMarker gTransparentGeometryMarker(kRenderLoopMarkerCategory, "Render.TransparentGeometry", kRenderLoopMarkerFlags);
@@ -153,12 +163,84 @@ void RenderImageEffects(Camera& camera, bool opaqueOnly, ShaderPassContext& cont
     FireCameraEvent(camera, opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects, context);
 }
 
-void RenderForwardObjectsAfterDeferred(RenderLoopContext& context, CullResults& results, dynamic_array<RenderObjectData>& forwardList)
+// The scene fog off while it lives, put back on every exit.
+class RenderLoopFogOff
+{
+public:
+    explicit RenderLoopFogOff(bool active) : m_Settings(active ? GetRenderSettings() : nullptr), m_Fog(m_Settings && m_Settings->GetUseFog())
+    {
+        if (m_Fog)
+            m_Settings->SetUseFog(false);
+    }
+    ~RenderLoopFogOff()
+    {
+        if (m_Fog)
+            m_Settings->SetUseFog(true);
+    }
+    RenderLoopFogOff(const RenderLoopFogOff&) = delete;
+    RenderLoopFogOff& operator=(const RenderLoopFogOff&) = delete;
+
+private:
+    RenderSettings* m_Settings;
+    bool m_Fog;
+};
+
+RenderSurfaceBase* RenderLoopCameraDepth(const Camera& camera)
+{
+    if (camera.HasExplicitTargetBuffers() && camera.GetTargetDepthBuffer())
+        return camera.GetTargetDepthBuffer();
+    const RenderTexture* target = camera.GetCurrentTargetTexture();
+    return target ? target->GetDepthSurface() : GetGfxDevice().GetBackBufferDepthSurface();
+}
+
+// The texture's colour with the camera target's depth.
+void BindWithCameraDepth(RenderTexture& texture, const Camera& camera)
+{
+    RenderSurfaceBase* color = texture.GetColorSurface();
+    RenderTexture::SetActiveMRT(1, &color, RenderLoopCameraDepth(camera), &texture, 0, -1, 0, 0);
+}
+
+// More objects into the deferred path's depth target and depth-normals
+// texture, for the camera's depth-texture modes.
+void RenderForwardObjectsIntoDepthTextures(RenderLoopContext& context, const DeferredPathOutputs& outputs, const dynamic_array<RenderObjectData>& list,
+                                           bool afterDeferred, int32_t setupFlags, ShaderPassContext& passContext)
+{
+    if (!outputs.depthTarget || list.empty() || !context.camera || !context.scene)
+        return;
+    Camera& camera = *context.camera;
+    GfxDevice& device = GetGfxDevice();
+    const int32_t mode = camera.GetDepthTextureMode();
+    if (!afterDeferred && GetGraphicsCaps().canSampleDeferredDepth && (mode & kDepthTextureDepth) != 0)
+    {
+        RenderLoopMarkedScope marked(device, gForwardIntoDepthMarker);
+        if (outputs.separateDepth)
+            RenderTexture::SetActive(outputs.depthTarget, 0, -1, 0, 0);
+        else
+            BindWithCameraDepth(*outputs.depthTarget, camera);
+        RenderDepthPassForList(list, *context.scene, ReplacementShaderContext(), false, passContext);
+        camera.SetupRender(passContext, setupFlags);
+    }
+    Shader* depthNormals = outputs.depthNormalsTexture && (mode & kDepthTextureDepthNormals) != 0 ? ResolveBuiltinShader(kBuiltinShaderDepthNormals)
+                                                                                                   : nullptr;
+    if (depthNormals)
+    {
+        RenderLoopMarkedScope marked(device, gForwardIntoDepthNormalsMarker);
+        BindWithCameraDepth(*outputs.depthNormalsTexture, camera);
+        RenderReplacementPassForList(list, *context.scene, depthNormals, "RenderType", passContext);
+        camera.SetupRender(passContext, setupFlags);
+    }
+}
+
+// What the deferred pass handed back: forward, then into the depth textures
+// (the deferred shading path without fog, which its lights already hold).
+void RenderForwardObjectsAfterDeferred(int32_t renderingPath, RenderLoopContext& context, CullResults& results, const DeferredPathOutputs& outputs,
+                                       dynamic_array<RenderObjectData>& forwardList, ShaderPassContext& passContext)
 {
     if (forwardList.empty())
         return;
+    const RenderLoopFogOff fogOff(renderingPath == kRenderLoopPathDeferredShading);
     DoForwardShaderRenderLoop(context, forwardList, results, true, true, false, 128);
-    // No deferred path makes a depth target yet, so nothing draws into depth textures after it.
+    RenderForwardObjectsIntoDepthTextures(context, outputs, forwardList, true, kDepthTexturesSetupAfterDeferred, passContext);
 }
 } // namespace
 
@@ -347,17 +429,18 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results,
 
     SetupSortingParameters(context, results.replacementShader != nullptr);
     BuildRenderObjectLists(context, results.replacementShader, results.replacementTag);
+    DeferredPathOutputs deferredOutputs;
 
     {
         RenderLoopMarkedScope marked(device, gOpaqueGeometryMarker);
         if (renderingPath == kRenderLoopPathDeferredShading || renderingPath == kRenderLoopPathDeferredLighting)
         {
-            // The deferred paths hand back every opaque entry to draw forward
-            // until they draw their own; they clear the camera as a deferred pass would.
             dynamic_array<RenderObjectData> forwardList(kMemTempAlloc);
-            forwardList = context.opaqueObjects;
-            camera->Clear();
-            RenderForwardObjectsAfterDeferred(context, results, forwardList);
+            if (renderingPath == kRenderLoopPathDeferredShading)
+                DoDeferredShadingLoop(context, context.opaqueObjects, forwardList, results, deferredOutputs);
+            else
+                DoDeferredLightingLoop(context, context.opaqueObjects, forwardList, results, deferredOutputs);
+            RenderForwardObjectsAfterDeferred(renderingPath, context, results, deferredOutputs, forwardList, passContext);
         }
         else
         {
@@ -380,6 +463,8 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results,
     {
         RenderLoopMarkedScope marked(device, gTransparentGeometryMarker);
         DoForwardShaderRenderLoop(context, context.transparentObjects, results, false, false, false, 0);
+        RenderForwardObjectsIntoDepthTextures(context, deferredOutputs, context.transparentObjects, false, kDepthTexturesSetupAfterTransparent,
+                                              passContext);
     }
     SetupCameraProjection(*camera, matrices);
 }
