@@ -6,6 +6,8 @@
 class ProfilerMarker;
 
 constexpr int kShadowProfilerMarkerCount = 11;
+// The index of a shadow-set marker that code outside this unit samples.
+constexpr int kShadowMarkerExtractCasters = 2;
 constexpr int kRenderLoopProfilerMarkerCount = 7;
 const ProfilerMarker& GetShadowProfilerMarker(int index);
 const ProfilerMarker& GetRenderLoopProfilerMarker(int index);

@@ -37,8 +37,6 @@ namespace
 {
 const char kShadowMapRenderFile[] = "Runtime/Camera/Shadows/ShadowMapRender";
 ProfilerMarker gRenderShadowMapMarker(0, "Shadows.RenderShadowMap", 8);
-// Registered for the profiler's list; the job sorts run unmarked.
-ProfilerMarker gShadowSortMarker(0, "Shadows.Sort", 8);
 
 constexpr int32_t kShadowDepthBuffer16 = 1;
 constexpr uint32_t kClearAll = 7;

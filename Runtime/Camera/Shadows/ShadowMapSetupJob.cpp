@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapSetup.h"
 #include "Runtime/Camera/Shadows/ShadowMapSplits.h"
 #include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Modules/RenderingProfilerMarkers.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -16,7 +17,6 @@
 namespace
 {
 ProfilerMarker gShadowSetupJobMarker(0, "Shadows.PrepareJob", 8);
-ProfilerMarker gShadowExtractCastersMarker(0, "Shadows.ExtractCasters", 8);
 
 MinMaxAABB EmptyShadowBounds()
 {
@@ -119,7 +119,7 @@ void ShadowMapSetupJob(void* userData)
     MinMaxAABB focus = EmptyShadowBounds();
     MinMaxAABB outside = EmptyShadowBounds();
     {
-        ProfilerAutoSample extract(gShadowExtractCastersMarker);
+        ProfilerAutoSample extract(GetShadowProfilerMarker(kShadowMarkerExtractCasters));
         const ReplacementShaderContext replacement{header.camera.replacementShader, header.camera.replacementTag};
         const RenderNode* nodes = header.casterQueue.GetNodeData();
         const uint32_t nodeCount = static_cast<uint32_t>(header.casterQueue.GetNodeCount());
