@@ -19,18 +19,20 @@ constexpr int64_t kFirstRuntimeInstanceIDCounter = -10;
 constexpr uint32_t kInstanceIDMapBuckets = 65536;
 
 // Instance ids are handed out two apart, runtime ones downwards and loaded
-// ones upwards. Eight neighbouring ids / 2 share a group of neighbouring
-// buckets, so objects made together fill a few cache lines and a new id stops
-// at its first probe; the groups themselves are scattered by a multiplicative
-// scramble. Were they laid out in id order, the scene's thousands of
-// long-lived objects would form one unbroken run of full buckets, and every
-// new id of a later sweep through that run would probe its whole length. The
-// table picks the bucket from the hash word divided by its probing unit.
+// ones upwards. Thirty-two neighbouring ids / 2 share a group of neighbouring
+// buckets, so objects made together fill a dozen adjacent cache lines that
+// the processor streams in, and a new id usually stops at its first probe;
+// the groups themselves are scattered by a multiplicative scramble. Were they
+// laid out in id order, the scene's thousands of long-lived objects would form
+// one unbroken run of full buckets, and every new id of a later sweep through
+// that run would probe its whole length; a full group is left within nine
+// probes. The table picks the bucket from the hash word divided by its
+// probing unit.
 struct InstanceIDHash
 {
     static constexpr uint32_t kUnit = core::hash_set_support::BucketLayout<std::pair<const int32_t, Object*>>::kUnit;
     static_assert(kUnit >= 4, "the two low bits of the word stay clear");
-    static constexpr uint32_t kGroupBits = 3;
+    static constexpr uint32_t kGroupBits = 5;
     static constexpr uint32_t kGroupMask = (1u << kGroupBits) - 1;
     static constexpr uint32_t kScramble = 0x9E3779B1u;
     uint32_t operator()(int32_t instanceID) const
