@@ -19,16 +19,28 @@ constexpr int64_t kFirstRuntimeInstanceIDCounter = -10;
 constexpr uint32_t kInstanceIDMapBuckets = 65536;
 
 // Instance ids are handed out two apart, runtime ones downwards and loaded
-// ones upwards, so id / 2 as the bucket puts objects made together in
-// neighbouring buckets: a new id finds its bucket never used since the last
-// rehash and stops at once, and destroyed objects' tombstones lie behind the
-// ids being handed out instead of across the probes of every new one. The
-// table picks the bucket from the hash word divided by its probing unit.
+// ones upwards. Thirty-two neighbouring ids / 2 share a group of neighbouring
+// buckets, so objects made together fill a dozen adjacent cache lines that
+// the processor streams in, and a new id usually stops at its first probe;
+// the groups themselves are scattered by a multiplicative scramble. Were they
+// laid out in id order, the scene's thousands of long-lived objects would form
+// one unbroken run of full buckets, and every new id of a later sweep through
+// that run would probe its whole length; a full group is left within nine
+// probes. The table picks the bucket from the hash word divided by its
+// probing unit.
 struct InstanceIDHash
 {
     static constexpr uint32_t kUnit = core::hash_set_support::BucketLayout<std::pair<const int32_t, Object*>>::kUnit;
     static_assert(kUnit >= 4, "the two low bits of the word stay clear");
-    uint32_t operator()(int32_t instanceID) const { return static_cast<uint32_t>(instanceID) * (kUnit / 2); }
+    static constexpr uint32_t kGroupBits = 5;
+    static constexpr uint32_t kGroupMask = (1u << kGroupBits) - 1;
+    static constexpr uint32_t kScramble = 0x9E3779B1u;
+    uint32_t operator()(int32_t instanceID) const
+    {
+        const uint32_t neighbour = static_cast<uint32_t>(instanceID) >> 1;
+        const uint32_t group = (neighbour >> kGroupBits) * kScramble;
+        return ((group << kGroupBits) | (neighbour & kGroupMask)) * kUnit;
+    }
 };
 using InstanceIDMap = core::hash_map<int32_t, Object*, InstanceIDHash>;
 // The registered objects of one class, in no particular order: each object

@@ -1,7 +1,8 @@
 // Cloning a 100-object prefab (20 game objects four levels deep, each with a
 // transform and three components holding values and references into and out
 // of the prefab), against the same 100 objects written to bytes and read back
-// into existing objects of their classes.
+// into existing objects of their classes. The registry also holds the
+// long-lived objects of a loaded scene, as it does when a game clones.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <vector>
@@ -62,6 +63,8 @@ namespace
 constexpr int kGameObjects = 20;
 constexpr int kPartsPerObject = 3;
 constexpr int kObjects = kGameObjects * (2 + kPartsPerObject);
+// Registered before the prefab, with neighbouring ids, and never destroyed.
+constexpr int kSceneObjects = 10000;
 // Children per game object by depth: 1 root, 3, 6, 10 game objects.
 constexpr int kLevelSizes[] = {1, 3, 6, 10};
 
@@ -100,6 +103,8 @@ const Prefab& GetPrefab()
     static Prefab prefab;
     if (prefab.root)
         return prefab;
+    for (int i = 0; i < kSceneObjects; ++i)
+        NewRegisteredObject<GameObject>()->SetName("Scene");
     GameObject* outside = MakeGameObject(nullptr);
     std::vector<GameObject*> gameObjects;
     std::vector<GameObject*> previousLevel;
