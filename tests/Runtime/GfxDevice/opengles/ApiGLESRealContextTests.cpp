@@ -89,8 +89,10 @@ TEST_F(ApiGLESRealContextTest, BuffersAreMadeClearedAndDeletedWithoutGLErrors)
     EXPECT_TRUE(api.CheckError("buffers", "test", 1));
 }
 
-// Depth maps, comparison sampling and depth cube maps on the driver; none without depth textures.
-TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhatShadowMapsCanBe)
+// Depth maps, comparison sampling and depth cube maps on the driver, none without depth textures; and
+// which half and float colour formats can be rendered to. (One test: a further real-context test in this
+// suite makes the leak checker's tracer of the sanitizer build crash on the driver's thread-local data.)
+TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhatShadowMapsAndFloatColourTargetsCanBe)
 {
     QUARN_REQUIRE_REAL_GL();
     ApiGLES api;
@@ -125,17 +127,10 @@ TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhatShadowMapsCanBe)
     EXPECT_FALSE(caps.hasShadowSoftFilter);
     EXPECT_FALSE(caps.depthCubeRenderTextures);
     EXPECT_FALSE(caps.IsFormatSupported(kGraphicsFormatShadowAuto, FormatUsage::kRender));
-}
-// The half and float colour formats (HDR targets, light buffers) render as framebuffers on the driver
-// answer, whatever the extension tables said; the HDR default follows.
-TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhichFloatColourFormatsRender)
-{
-    QUARN_REQUIRE_REAL_GL();
-    ApiGLES api;
-    int32_t level = kGLESLevelES30;
-    api.Init(level);
+
+    // The half and float colour formats (HDR targets, light buffers) render as framebuffers on the driver
+    // answer, whatever the extension tables said; the HDR default follows.
     ASSERT_TRUE(HasExtension(kGL_EXT_color_buffer_float)) << "Mesa renders to float colour buffers";
-    GraphicsCaps& caps = GetGraphicsCaps();
     constexpr uint32_t kRenderBits = kGLESUsageRender | kGLESUsageBlend | kGLESUsageMSAA4x;
     // Half RGBA not claimed, float RGB (which no ES framebuffer takes) claimed.
     caps.formatUsages[48] &= ~kGLESUsageRender;
