@@ -91,7 +91,7 @@ DeferredLightPassState MakePassState(RenderLoopContext& context, Material& mater
     }
     pass.worldToCamera = device.GetViewMatrix();
     pass.projection = device.GetProjectionMatrix();
-    pass.hdr = context.camera && context.camera->GetHDR();
+    pass.hdr = context.camera && IsDeferredCameraHDR(*context.camera);
     pass.passContext = &passContext;
     return pass;
 }
@@ -151,7 +151,7 @@ void RenderDeferredLights(RenderLoopContext& context, const DeferredShadowedLigh
         return;
     GfxDevice& device = GetGfxDevice();
     RenderLoopMarkedScope marked(device, gDeferredLightingMarker);
-    Material* material = GetBuiltinShaderMaterial(kBuiltinShaderDeferred, gDeferredLightingMaterial, kDeferredLightingPasses);
+    Material* material = GetDeferredLightingMaterial(false);
     if (!material)
         return;
     if (RenderTexture* normals = gBuffer[2])
@@ -185,7 +185,7 @@ void RenderPrePassLights(RenderLoopContext& context, const DeferredShadowedLight
         return;
     GfxDevice& device = GetGfxDevice();
     RenderLoopMarkedScope marked(device, gPrePassLightingMarker);
-    Material* material = GetBuiltinShaderMaterial(kBuiltinShaderLegacyDeferred, gPrePassLightingMaterial, kPrePassLightingPasses);
+    Material* material = GetDeferredLightingMaterial(true);
     if (!material)
         return;
     if (GetGraphicsCaps().canSampleDeferredDepth && depthTexture)
@@ -220,6 +220,13 @@ void RenderPrePassLights(RenderLoopContext& context, const DeferredShadowedLight
             MakeFakeLightBuffer(pass, lightBuffer);
         FireCameraEvent(*context.camera, kCameraEventAfterLighting, *passContext);
     }
+}
+
+Material* GetDeferredLightingMaterial(bool legacy)
+{
+    if (legacy)
+        return GetBuiltinShaderMaterial(kBuiltinShaderLegacyDeferred, gPrePassLightingMaterial, kPrePassLightingPasses);
+    return GetBuiltinShaderMaterial(kBuiltinShaderDeferred, gDeferredLightingMaterial, kDeferredLightingPasses);
 }
 
 void ForgetDeferredLightingMaterials()

@@ -95,6 +95,10 @@ uint32_t SetupStencilMarkPass(GfxDevice& device, ShaderPassContext& passContext,
 // Colour writes back on for every channel of every target.
 void RestoreColorWrites(GfxDevice& device);
 
+// The lighting material of the deferred shading path, or of the legacy path;
+// null without its built-in shader.
+Material* GetDeferredLightingMaterial(bool legacy);
+
 // Lets go of the kept lighting materials (made again on next use); tests
 // whose objects are all destroyed between them.
 void ForgetDeferredLightingMaterials();

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoopData.h"
+#include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -336,7 +337,8 @@ RenderTexture* RenderDeferredReflections(DeferredRenderLoop& loop, RenderTexture
     GfxDevice& device = GetGfxDevice();
     RenderLoopMarkedScope marked(device, gReflectionsMarker);
     Camera& camera = *loop.context->camera;
-    const uint32_t format = DeferredTargetFormat(uint32_t(Camera::GetDefaultColorFormat(camera.IsTargetFloat())), DeferredTargetIsSRGB(cameraTarget));
+    const uint32_t format =
+        DeferredTargetFormat(uint32_t(Camera::GetDefaultColorFormat(IsDeferredCameraHDR(camera))), DeferredTargetIsSRGB(cameraTarget));
     RenderTexture* reflections = MakeDeferredStackTexture(*stack, kReflectionsTextureKind, int32_t(format), kReflectionsName);
     if (!reflections)
         return nullptr;
@@ -394,7 +396,7 @@ void RenderReflectionsToEmissive(DeferredRenderLoop& loop, RenderTexture* reflec
     GfxDevice& device = GetGfxDevice();
     RenderLoopMarkedScope marked(device, gToEmissiveMarker);
     Camera& camera = *loop.context->camera;
-    if (camera.IsTargetFloat())
+    if (IsDeferredCameraHDR(camera))
         SetBlend(*material, kReflectionBlendOne, kReflectionBlendOne);
     else
         SetBlend(*material, kReflectionBlendDstColor, kReflectionBlendZero);

@@ -18,6 +18,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoopData.h"
+#include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -414,7 +415,7 @@ void DoDeferredShadingLoop(RenderLoopContext& context, const dynamic_array<Rende
         loop->flags |= kDeferredLoopReflections;
     passContext.stencilStateEnabled = false;
 
-    const bool hdr = camera.IsTargetFloat();
+    const bool hdr = IsDeferredCameraHDR(camera);
     RenderSurfaceBase* const customDepth = camera.HasExplicitTargetBuffers() ? camera.GetTargetDepthBuffer() : nullptr;
     DeferredGBuffer gBuffer;
     RenderGBuffer(*loop, cameraTarget, gBuffer, hdr, hold.prepareFence, *prepare, customDepth, passContext);

@@ -57,8 +57,6 @@ int32_t DeferredObjectSubShader(const RenderObjectData& object, int32_t passGrou
 // (named lightModeName) and the material does not disable it.
 bool IsDeferredPassApplicable(const SharedMaterialData& material, int32_t passType, int32_t lightMode, const char* lightModeName);
 
-// The node's light-probe mode (its "GI mode": 2 and above read light probes).
-int32_t GetDeferredNodeProbeMode(const RenderNode& node, const LightingSnapshot& lighting, bool realtimeGI);
 // A shadow receiver in range: the node receives shadows and its view depth
 // is within the shadow distance, or beyond it by less than its bounds'
 // extent along the view axis (the third row of worldToCamera).

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -103,7 +104,7 @@ int32_t DeferredObjectDrawer::Draw(const RenderObjectData& object, int32_t subSh
         return 0;
     const LightingSnapshot& lighting = *m_Setup.lighting;
     const ShaderPropertySheet* sheet = node.GetPropertyBlock(object.subMeshIndex);
-    const int32_t probeMode = GetDeferredNodeProbeMode(node, lighting, m_Setup.context->scene->realtimeGIEnabled);
+    const int32_t probeMode = GetRenderNodeProbeMode(node, lighting, m_Setup.context->scene->realtimeGIEnabled);
     m_LightmapST.Set(node);
     m_LODFade.Set(node.lodFade, node.lodFadeMode);
     SetSHForNode(m_SH, lighting, node, probeMode, probeMode, sheet);

@@ -3,7 +3,6 @@
 // forward, with the shadow receivers' bounds and the layers that get stencil
 // bits.
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoopData.h"
-#include "Runtime/Camera/LightUtilities.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 
@@ -21,19 +20,6 @@ bool NeedsForwardLighting(const DeferredRenderLoopScratch& prepare, const Render
     return lightmap != kNoLightmap && prepare.shadowMaskMode == kDeferredShadowMaskForward;
 }
 } // namespace
-
-int32_t GetDeferredNodeProbeMode(const RenderNode& node, const LightingSnapshot& lighting, bool realtimeGI)
-{
-    LightProbeModeInput input;
-    input.usage = static_cast<int32_t>(node.rendererData.GetLightProbeUsage());
-    input.staticLightmapIndex = node.rendererData.lightmapIndex;
-    input.realtimeLightmapIndex = node.rendererData.dynamicLightmapIndex;
-    input.lodMask = node.lodMask;
-    input.probesAvailable = (lighting.flags & LightingSnapshot::kHasProbes) != 0;
-    input.probeDataAvailable = (lighting.flags & LightingSnapshot::kHasProbeSets) != 0;
-    input.realtimeGI = realtimeGI;
-    return ComputeLightProbeMode(input);
-}
 
 void SortDeferredLoopObjects(void* userData)
 {
@@ -73,7 +59,7 @@ void PrepareDeferredObjects(void* userData)
             GrowShadowReceiverBounds(loop.receiverBounds, node.worldAABB);
         const int32_t subShader = DeferredObjectSubShader(object, kDeferredShadingPassGroup);
         // The driver's forward loop chooses its own sub-shader: the entry goes as it came.
-        const bool forwardLit = subShader == -1 || NeedsForwardLighting(prepare, node, GetDeferredNodeProbeMode(node, loop.lighting, realtimeGI));
+        const bool forwardLit = subShader == -1 || NeedsForwardLighting(prepare, node, GetRenderNodeProbeMode(node, loop.lighting, realtimeGI));
         if (forwardLit)
         {
             forward.push_back(object);

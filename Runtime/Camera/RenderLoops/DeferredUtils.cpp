@@ -54,6 +54,11 @@ void DrawQuadCorners(GfxDevice& device, const Camera& camera, uint32_t channels,
 }
 } // namespace
 
+bool IsDeferredCameraHDR(const Camera& camera)
+{
+    return camera.IsTargetFloat();
+}
+
 void DrawFullScreenQuad(GfxDevice& device, const Camera& camera, uint32_t channels, const Rectf& viewportRect, float depth)
 {
     if (device.GetRenderFlags().singlePassStereoMode == 0)

@@ -29,6 +29,12 @@ struct ShadowMapRecord;
 struct VisibleLight;
 struct VisibleLights;
 
+// Whether a deferred pass lights the camera in HDR: its current target has a
+// floating-point format (HDR asked for, allowed by the tier and renderable).
+// The G-buffer, the reflections, the light buffers, their clears and the
+// lighting blend all ask this, so none of them treats an LDR target as HDR.
+bool IsDeferredCameraHDR(const Camera& camera);
+
 // The eye of DrawFullScreenQuadForEye that is not one of a stereo pair.
 inline constexpr int32_t kFullScreenQuadMonoEye = 2;
 

@@ -67,6 +67,11 @@ bool ReadForwardLightsBlock(const dynamic_array<uint8_t>& blocks, uint32_t offse
 // light and strength, both last-light fades (strengths and fades within 1e-6).
 bool ForwardLightsBlocksEqual(const dynamic_array<uint8_t>& blocks, uint32_t a, uint32_t b);
 
+// A node's light-probe mode (its "GI mode": 2 and above read light probes)
+// from its renderer's probe usage, its lightmaps and LOD, and what the
+// scene's probes offer. The forward and deferred loops both ask it.
+int32_t GetRenderNodeProbeMode(const RenderNode& node, const LightingSnapshot& lighting, bool realtimeGI);
+
 // What the loop reads of the scene's render settings: the ambient probe in
 // use and the spot cookie's instance id (0 without one).
 struct ForwardRenderSettings

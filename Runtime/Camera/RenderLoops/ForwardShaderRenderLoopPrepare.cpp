@@ -90,19 +90,6 @@ void GatherShadowReceiver(ForwardLightWriterState& state, const RenderObjectData
     }
 }
 
-int32_t ForwardObjectProbeMode(const RenderNode& node, const LightingSnapshot& lighting, bool realtimeGI)
-{
-    LightProbeModeInput input;
-    input.usage = static_cast<int32_t>((node.rendererData.flags >> 15) & 7u);
-    input.staticLightmapIndex = node.rendererData.lightmapIndex;
-    input.realtimeLightmapIndex = node.rendererData.dynamicLightmapIndex;
-    input.lodMask = node.lodMask;
-    input.probesAvailable = (lighting.flags & LightingSnapshot::kHasProbes) != 0;
-    input.probeDataAvailable = (lighting.flags & LightingSnapshot::kHasProbeSets) != 0;
-    input.realtimeGI = realtimeGI;
-    return ComputeLightProbeMode(input);
-}
-
 // Each light's strength from the occlusion the probes store for it, raised by the fade.
 void ApplyForwardProbeOcclusion(const LightingSnapshot& lighting, const LightProbeSample& sample, const ForwardLight* active, float fade,
                                 ForwardLightsBlock& block)
@@ -122,7 +109,7 @@ int32_t WriteForwardObjectLights(void* userData, uint32_t objectIndex, uint8_t l
     ForwardLightWriterState& state = *static_cast<ForwardLightWriterState*>(userData);
     const RenderObjectData& object = state.loop->objects[objectIndex];
     const RenderNode& node = state.nodes[object.nodeIndex];
-    const uint8_t flags = lightFlags | static_cast<uint8_t>(ForwardObjectProbeMode(node, state.loop->lighting, state.scene->realtimeGIEnabled)
+    const uint8_t flags = lightFlags | static_cast<uint8_t>(GetRenderNodeProbeMode(node, state.loop->lighting, state.scene->realtimeGIEnabled)
                                                             << kForwardLightProbeModeShift);
     // The node's lights, most important first; none when the lists were not made.
     state.sorted.clear();
@@ -198,6 +185,19 @@ void CaptureForwardLighting(ForwardShaderRenderLoop& loop, const ForwardRenderSe
     CaptureLightingSnapshot(loop.lighting, source);
 }
 } // namespace
+
+int32_t GetRenderNodeProbeMode(const RenderNode& node, const LightingSnapshot& lighting, bool realtimeGI)
+{
+    LightProbeModeInput input;
+    input.usage = static_cast<int32_t>(node.rendererData.GetLightProbeUsage());
+    input.staticLightmapIndex = node.rendererData.lightmapIndex;
+    input.realtimeLightmapIndex = node.rendererData.dynamicLightmapIndex;
+    input.lodMask = node.lodMask;
+    input.probesAvailable = (lighting.flags & LightingSnapshot::kHasProbes) != 0;
+    input.probeDataAvailable = (lighting.flags & LightingSnapshot::kHasProbeSets) != 0;
+    input.realtimeGI = realtimeGI;
+    return ComputeLightProbeMode(input);
+}
 
 void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectData>& list, CullResults& results, bool opaque,
                                bool noDynamicBatching, bool clearCamera, uint32_t cameraSetupFlags)

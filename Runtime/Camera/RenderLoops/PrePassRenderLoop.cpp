@@ -149,7 +149,7 @@ void RenderPrePassFinalPass(PrePassState& state, const dynamic_array<RenderObjec
     BindDeferredCameraTarget(cameraTarget, DeferredCameraDepthSurface(camera, cameraTarget));
     camera.Clear();
     // No light buffer reads as no light: zero for HDR, one for the LDR encoding.
-    const Texture* noLight = camera.IsTargetFloat() ? static_cast<const Texture*>(GetBuiltinBlackTexture())
+    const Texture* noLight = IsDeferredCameraHDR(camera) ? static_cast<const Texture*>(GetBuiltinBlackTexture())
                                                     : static_cast<const Texture*>(GetBuiltinWhiteTexture());
     SetSheetTexture(passContext.properties, PropertyIDFromName("_LightBuffer"), lightBuffer ? static_cast<const Texture*>(lightBuffer) : noLight);
     if (!lightBuffer)

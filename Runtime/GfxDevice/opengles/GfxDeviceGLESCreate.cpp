@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
 #include "Runtime/GfxDevice/GfxResourceReload.h"
+#include "Runtime/GfxDevice/opengles/ColorFormatCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextRecordsGLES.h"
@@ -88,6 +89,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     caps.renderer = m_Renderer;
     caps.shaderCaps = GetContextLevelInfo(level).shaderFeatures;
     ProbeShadowCapsGLES(m_Api, caps);
+    ProbeColorFormatCapsGLES(m_Api, caps);
 
     // The context's record and its back buffer, which the shell registers.
     m_CurrentContext = shell.getCurrentContext();

@@ -184,7 +184,14 @@ void FillFormatUsagesGLES(const GraphicsCapsGLES& gles, GraphicsCaps& caps)
     }
     const uint32_t ldr = 8;
     caps.defaultFormats[kDefaultFormatLDR] = ldr;
-    caps.defaultFormats[kDefaultFormatHDR] = (caps.formatUsages[48] & kGLESUsageRender)   ? 48u
-                                             : (caps.formatUsages[52] & kGLESUsageRender) ? 52u
-                                                                                          : ldr;
+    caps.defaultFormats[kDefaultFormatHDR] = SelectDefaultHDRFormatGLES(caps);
+}
+
+uint32_t SelectDefaultHDRFormatGLES(const GraphicsCaps& caps)
+{
+    if (caps.formatUsages[48] & kGLESUsageRender)
+        return 48u;
+    if (caps.formatUsages[52] & kGLESUsageRender)
+        return 52u;
+    return caps.defaultFormats[kDefaultFormatLDR];
 }

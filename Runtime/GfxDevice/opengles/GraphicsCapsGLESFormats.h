@@ -1,5 +1,7 @@
 #pragma once
 // The per-format usage masks and default formats of an OpenGL ES context.
+#include <cstdint>
+
 struct GraphicsCaps;
 struct GraphicsCapsGLES;
 
@@ -24,3 +26,5 @@ enum GLESFormatUsage : unsigned
 
 // From the level, the extension sets and the answers already in `gles`.
 void FillFormatUsagesGLES(const GraphicsCapsGLES& gles, GraphicsCaps& caps);
+// Half-float RGBA where it renders, else float RGBA, else the LDR default.
+uint32_t SelectDefaultHDRFormatGLES(const GraphicsCaps& caps);

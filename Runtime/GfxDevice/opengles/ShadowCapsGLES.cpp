@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/ShadowCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/FramebufferProbeGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
@@ -8,49 +9,25 @@
 
 namespace
 {
-constexpr GLsizei kProbeSize = 16;
-
 // True when a depth texture of the target, made as the shadow code makes its
 // maps (optionally comparing against the stored depth), completes a framebuffer
 // as its only attachment.
 bool DepthTargetCompletes(ApiGLES& api, GLenum target, bool compare)
 {
     const GLEntryPoints& gl = api.gl;
-    uint32_t texture = api.CreateTexture();
-    api.BindTextureOnActiveUnit(texture, target);
+    uint32_t texture = CreateProbeTextureGLES(api, target);
     const GLenum faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
     const GLenum firstFace = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D;
     const GLenum internalFormat = GetGraphicsCapsGLES().isES2 ? GL_DEPTH_COMPONENT : GL_DEPTH_COMPONENT24;
     for (GLenum face = 0; face < faces; ++face)
-        gl.glTexImage2D(firstFace + face, 0, static_cast<GLint>(internalFormat), kProbeSize, kProbeSize, 0, GL_DEPTH_COMPONENT,
-                        GL_UNSIGNED_INT, nullptr);
-    gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexImage2D(firstFace + face, 0, static_cast<GLint>(internalFormat), kProbeTextureSizeGLES, kProbeTextureSizeGLES, 0,
+                        GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     if (compare)
     {
         gl.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         gl.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     }
-    const bool accepted = !gl.glGetError || gl.glGetError() == GL_NO_ERROR;
-
-    GLESObjectPair framebuffer = api.CreateFramebuffer();
-    api.BindFramebuffer(kGLESFramebufferDraw, framebuffer);
-    gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, firstFace, texture, 0);
-    // A framebuffer without colour needs its draw buffer off on ES 3.
-    if (gl.glDrawBuffers)
-    {
-        const GLenum none = GL_NONE;
-        gl.glDrawBuffers(1, &none);
-    }
-    const bool complete = accepted && gl.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, firstFace, 0, 0);
-    api.DeleteFramebuffer(framebuffer);
-    api.DeleteTexture(texture);
-    if (gl.glGetError)
-        while (gl.glGetError() != GL_NO_ERROR)
-        {
-        }
-    return complete;
+    return TextureCompletesFramebufferGLES(api, texture, firstFace, true);
 }
 } // namespace
 
@@ -61,8 +38,7 @@ void ProbeShadowCapsGLES(ApiGLES& api, GraphicsCaps& caps)
     // Shadow maps are render textures: the renderbuffer limit bounds them as any other.
     if (gles.maxRenderTextureSize > 0)
         caps.maxRenderTextureSize = gles.maxRenderTextureSize;
-    if (!gl.glGenTextures || !gl.glTexImage2D || !gl.glTexParameteri || !gl.glGenFramebuffers || !gl.glFramebufferTexture2D ||
-        !gl.glCheckFramebufferStatus || !gl.glBindFramebuffer)
+    if (!CanProbeFramebuffersGLES(gl))
         return;
     const bool depth = gles.hasDepthTexture && DepthTargetCompletes(api, GL_TEXTURE_2D, false);
     caps.hasDepthTexture = depth;

@@ -3,7 +3,8 @@
 // lighting draw's stencil, culling and depth test; the layers a light
 // leaves unlit; the light's matrix; its shadows, hard where the quality
 // allows no soft ones, and which rendered maps the camera keeps; and the
-// legacy path's light buffer when no light was drawn.
+// legacy path's light buffer when no light was drawn; HDR lighting (light
+// buffers cleared to 0, lights added up) only for a float camera target.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -153,6 +154,9 @@ protected:
     }
     void TearDown() override
     {
+        ForgetDeferredLightingMaterials();
+        m_Camera->SetCurrentTargetTexture(nullptr);
+        m_Camera->SetTargetTexture(nullptr);
         SetLightVolumeMeshIDs(m_Saved);
         PersistentShadowMaps::Clear(m_Cache);
         PersistentShadowMaps::Destroy(m_Cache);
@@ -199,6 +203,30 @@ protected:
         return visible;
     }
     float MaterialFloat(const char* name) { return m_Material->GetFloat(PropertyIDFromName(name)); }
+    // Both paths' lighting shaders (two passes each).
+    void UseLightingShaders()
+    {
+        for (const int32_t type : {kBuiltinShaderDeferred, kBuiltinShaderLegacyDeferred})
+        {
+            m_Graphics->GetBuiltinShaderSettings(type).m_Mode = 1;
+            m_Graphics->GetBuiltinShaderSettings(type).m_Shader = PPtr<Shader>(CreateRuntimeShader("Lighting", 2));
+        }
+    }
+    // The camera asking for HDR or not, drawing into a float (HDR format) or 8-bit target.
+    RenderTexture* UseTarget(bool hdr, bool floatTarget)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.formatUsages[kHDRFormat] |= 1u << FormatUsage::kRender;
+        caps.defaultFormats[kDefaultFormatHDR] = kHDRFormat;
+        RenderTexture* target = MakeTarget(floatTarget ? kHDRFormat : 8);
+        m_Camera->SetHDR(hdr);
+        m_Camera->SetTargetTexture(target);
+        m_Camera->SetCurrentTargetTexture(target);
+        ShaderPassContext setup;
+        m_Camera->SetupRender(setup, 0);
+        EXPECT_EQ(m_Camera->IsTargetFloat(), floatTarget);
+        return target;
+    }
     // The device texture the lighting material samples as its shadow map; 0 for none.
     int32_t SampledShadowTexture()
     {
@@ -206,6 +234,7 @@ protected:
         return id ? *id : 0;
     }
 
+    static constexpr int32_t kHDRFormat = 48;
     LightPassDevice* m_Recorder = nullptr;
     std::unique_ptr<CameraStackRenderingState> m_Stack;
     SharedRendererScene* m_Scene = nullptr;
@@ -468,28 +497,63 @@ TEST_F(DeferredLightPassTest, AMapRenderedNowIsKeptForForwardReceiversUnlessADir
     EXPECT_EQ(GetRenderBufferManager()->GetInUseTextureCount(), inUseBefore);
 }
 
-TEST_F(DeferredLightPassTest, ALegacySceneWithoutLightsGetsAClearedFakeLightBuffer)
+// A legacy scene without lights still gets a cleared 16 x 16 "Fake Light Buffer".
+TEST_F(DeferredLightPassTest, LightsAddUpInHDROnlyWhenTheCameraTargetIsFloatAndALegacySceneWithoutLightsGetsAFakeLightBuffer)
 {
-    m_Graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Mode = 1;
-    m_Graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader = PPtr<Shader>(CreateRuntimeShader("Legacy lighting", 2));
-    for (const bool hdr : {false, true})
+    UseLightingShaders();
+    const struct
     {
-        SCOPED_TRACE(hdr);
-        m_Camera->SetHDR(hdr);
-        m_Recorder->clears.clear();
-        DeferredShadowedLights none;
-        RenderTexture* lightBuffer = nullptr;
-        RenderPrePassLights(*m_Camera->GetRenderLoop().context, none, nullptr, nullptr, nullptr, lightBuffer, Vector4f(0, 0, 1, 1), m_Layers,
-                            false, nullptr);
-        ASSERT_NE(lightBuffer, nullptr);
-        EXPECT_STREQ(lightBuffer->GetName(), "Fake Light Buffer");
-        EXPECT_EQ(lightBuffer->GetRenderTextureDesc().width, 16);
-        EXPECT_EQ(lightBuffer->GetRenderTextureDesc().height, 16);
-        EXPECT_EQ(lightBuffer->GetRenderTextureDesc().colorFormat, 8);
-        ASSERT_FALSE(m_Recorder->clears.empty());
-        const float value = hdr ? 0.0f : 1.0f;
-        EXPECT_EQ(m_Recorder->clears.back(), ColorRGBAf(value, value, value, value));
-        EXPECT_TRUE(m_Recorder->draws.empty());
+        bool hdr, floatTarget;
+        // Light buffers cleared to no light (0 added up, 1 multiplied), the light buffer's format, the blend.
+        float clear;
+        int32_t lightBufferFormat;
+        float source, destination;
+    } cases[] = {
+        {false, false, 1.0f, 8, float(kBlendDstColor), float(kBlendZero)},
+        {true, false, 1.0f, 8, float(kBlendDstColor), float(kBlendZero)},
+        {false, true, 0.0f, kHDRFormat, float(kBlendOne), float(kBlendOne)},
+        {true, true, 0.0f, kHDRFormat, float(kBlendOne), float(kBlendOne)},
+    };
+    const VisibleLight visible = MakeVisible(kLightPoint, true, true, 0, 0xFFFFFFFFu);
+    DeferredShadowedLight entry;
+    entry.light = &visible;
+    DeferredShadowedLights one;
+    one.count = 1;
+    one.lights = &entry;
+    const ColorRGBAf clears[2] = {ColorRGBAf(0, 0, 0, 0), ColorRGBAf(1, 1, 1, 1)};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "HDR " << c.hdr << ", float target " << c.floatTarget);
+        RenderTexture* target = UseTarget(c.hdr, c.floatTarget);
+        RenderLoopContext& context = *m_Camera->GetRenderLoop().context;
+        for (const bool withLight : {false, true})
+        {
+            // A frame of its own: the stack's light buffer is made again.
+            m_Stack = std::make_unique<CameraStackRenderingState>();
+            m_Stack->SetupForSingleCamera(*m_Camera);
+            m_Recorder->clears.clear();
+            m_Recorder->draws.clear();
+            RenderTexture* lightBuffer = nullptr;
+            RenderPrePassLights(context, withLight ? one : DeferredShadowedLights(), target, nullptr, nullptr, lightBuffer, Vector4f(0, 0, 1, 1),
+                                m_Layers, false, nullptr);
+            ASSERT_NE(lightBuffer, nullptr);
+            EXPECT_STREQ(lightBuffer->GetName(), withLight ? "Light Buffer" : "Fake Light Buffer");
+            EXPECT_EQ(lightBuffer->GetRenderTextureDesc().colorFormat, withLight ? c.lightBufferFormat : 8);
+            ASSERT_FALSE(m_Recorder->clears.empty());
+            EXPECT_EQ(m_Recorder->clears.front(), clears[c.clear == 1.0f ? 1 : 0]) << "with a light " << withLight;
+            if (!withLight)
+            {
+                EXPECT_EQ(lightBuffer->GetRenderTextureDesc().width, 16);
+                EXPECT_EQ(lightBuffer->GetRenderTextureDesc().height, 16);
+                EXPECT_TRUE(m_Recorder->draws.empty());
+            }
+        }
+        RenderTexture* const noGBuffer[kDeferredGBufferTargetCount] = {};
+        RenderDeferredLights(context, one, target, noGBuffer, Vector4f(0, 0, 1, 1), m_Layers, false, nullptr);
+        Material* lighting = GetDeferredLightingMaterial(false);
+        ASSERT_NE(lighting, nullptr);
+        EXPECT_EQ(lighting->GetFloat(PropertyIDFromName("_SrcBlend")), c.source);
+        EXPECT_EQ(lighting->GetFloat(PropertyIDFromName("_DstBlend")), c.destination);
     }
 }
 } // namespace DeferredLightPassTests

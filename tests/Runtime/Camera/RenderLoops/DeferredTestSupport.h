@@ -3,7 +3,9 @@
 // shaders of marked passes (the mark is the pass's depth bias), nodes whose
 // draws are recorded with the pass mark and stencil reference they were
 // drawn under, and a device that records clears with their targets, quads
-// and mesh draws with the states around them, and the markers, in order.
+// and mesh draws with the states around them, and the markers in order with
+// the number of node draws made before each.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,13 @@
 
 namespace DeferredTestSupport
 {
+// "<node>:<pass mark>:<stencil reference>" per node drawn.
+inline std::vector<std::string>& RecordedDraws()
+{
+    static std::vector<std::string> draws;
+    return draws;
+}
+
 class DeferredRecordingDevice : public GfxDeviceNull
 {
 public:
@@ -90,8 +99,10 @@ public:
     }
     void BeginProfileEvent(const ProfilerMarker* marker) override
     {
-        if (marker)
-            markers.emplace_back(marker->GetName());
+        if (!marker)
+            return;
+        markers.emplace_back(marker->GetName());
+        markerNodeDraws.push_back(RecordedDraws().size());
     }
     Draw Current(bool quad)
     {
@@ -102,6 +113,7 @@ public:
         clears.clear();
         draws.clear();
         markers.clear();
+        markerNodeDraws.clear();
     }
     size_t CountMarker(const char* name) const
     {
@@ -110,11 +122,23 @@ public:
             count += marker == name ? 1 : 0;
         return count;
     }
+    // How many nodes were drawn when the marker first began; SIZE_MAX when it never did.
+    size_t NodeDrawsAtMarker(const char* name) const
+    {
+        for (size_t i = 0; i < markers.size(); ++i)
+        {
+            if (markers[i] == name)
+                return markerNodeDraws[i];
+        }
+        return SIZE_MAX;
+    }
 
     int32_t mark = -1, cull = -1, depthFunc = -1, stencilRef = -1, stencilReadMask = -1, forceCull = -1;
     std::vector<ClearCall> clears;
     std::vector<Draw> draws;
     std::vector<std::string> markers;
+    // The number of node draws recorded when each marker began.
+    std::vector<size_t> markerNodeDraws;
 
 private:
     bool m_InQuad = false;
@@ -142,12 +166,6 @@ inline Shader* MakeMarkedShader(const char* name, const std::vector<PassSpec>& p
     return CreateShaderFromStoredForm(stored);
 }
 
-// "<node>:<pass mark>:<stencil reference>" per node drawn.
-inline std::vector<std::string>& RecordedDraws()
-{
-    static std::vector<std::string> draws;
-    return draws;
-}
 inline DeferredRecordingDevice*& RecordingDevice()
 {
     static DeferredRecordingDevice* device = nullptr;

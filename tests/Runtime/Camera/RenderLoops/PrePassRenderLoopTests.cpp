@@ -3,13 +3,17 @@
 // (with the G-buffer stencil) and then their final passes, in the deferred
 // order with the canvas sub-order; the normals buffer's clear for the
 // camera's clear flags; the depth texture each device type makes; the light
-// buffer the final pass reads when no light was drawn.
+// buffer the final pass reads when no light was drawn; through the whole
+// loop, a forward object drawn after the lighting, whose shadows make the
+// light pass keep the map it rendered in the camera's store.
 #include <algorithm>
+#include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "tests/Runtime/Camera/RenderLoops/DeferredTestSupport.h"
+#include "tests/Runtime/Camera/Shadows/ShadowMapJobTest.h"
 
 namespace PrePassRenderLoopTests
 {
@@ -156,5 +160,109 @@ TEST_F(PrePassTest, WithoutLightsTheFinalPassReadsAClearedSixteenTexelLightBuffe
     ASSERT_NE(clear, m_Recorder->clears.end());
     EXPECT_EQ(clear->red, 1.0f) << "no light in the LDR encoding";
     EXPECT_EQ(DrawsOf(kFinalMark).size(), 1u);
+}
+// The driver over the legacy path, with a shadowed spot light whose caster
+// stands before the objects.
+class PrePassShadowsTest : public PrePassTest
+{
+protected:
+    void SetUp() override
+    {
+        PrePassTest::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        m_SavedShadowCaps = {caps.hasDepthTexture, caps.hasNativeShadowMap, caps.hasShadows};
+        caps.hasDepthTexture = caps.hasNativeShadowMap = caps.hasShadows = true;
+        caps.formatUsages[kGraphicsFormatShadowAuto] = ~0u;
+        caps.videoMemoryMB = 512;
+        Quality().shadows = 2;
+        Quality().shadowResolution = 3;
+        Quality().shadowCascades = 1;
+        Quality().shadowProjection = 1;
+        m_Camera->SetAspect(1.0f);
+        m_Camera->SetFar(100.0f);
+        m_Casters = std::make_unique<ShadowCasterScene>();
+        m_Casters->AddCaster(Vector3f(0, 0, 10));
+        m_Casters->Prepare(m_Results, *m_Camera, kDeferredLightingPath, Quality().shadowProjection, 40.0f);
+        m_Light = NewShadowMapTestLight(kLightSpot, Vector3f(0, 5, 10), Vector3f(0, -1, 0.1f));
+        VisibleLight& light = ShadowCasterScene::AddLight(m_Results, m_Light);
+        light.intersectsNearPlane = light.intersectsFarPlane = 1;
+        light.castsShadowsInView = 1;
+        light.cullingMask = 0xFFFFFFFFu;
+        m_Scene->visibleLights.CopyFrom(m_Results.visibleLights);
+    }
+    void TearDown() override
+    {
+        m_Results.Cleanup();
+        m_Light->Release();
+        m_Casters.reset();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasDepthTexture = m_SavedShadowCaps.hasDepthTexture;
+        caps.hasNativeShadowMap = m_SavedShadowCaps.hasNativeShadowMap;
+        caps.hasShadows = m_SavedShadowCaps.hasShadows;
+        PrePassTest::TearDown();
+    }
+    // The whole camera loop on the legacy path, storing into the camera's cache.
+    void RunLoop()
+    {
+        Forget();
+        Context();
+        DoRenderLoop(m_Camera->GetRenderLoop(), kDeferredLightingPath, m_Results, m_Camera->GetShadowMapCache());
+    }
+    // Where the node's first draw under the pass mark is in the recorded draws; their count when there is none.
+    size_t DrawIndex(int32_t node, int32_t mark) const
+    {
+        const std::string prefix = std::to_string(node) + ":" + std::to_string(mark) + ":";
+        return size_t(std::find_if(Draws().begin(), Draws().end(), [&](const std::string& draw) { return draw.rfind(prefix, 0) == 0; }) -
+                      Draws().begin());
+    }
+
+    static constexpr int32_t kDeferredLightingPath = 2;
+    struct
+    {
+        bool hasDepthTexture, hasNativeShadowMap, hasShadows;
+    } m_SavedShadowCaps{};
+    std::unique_ptr<ShadowCasterScene> m_Casters;
+    SharedLightData* m_Light = nullptr;
+};
+
+TEST_F(PrePassShadowsTest, AForwardObjectIsDrawnAfterTheLightingAndAsAReceiverKeepsTheLightsMap)
+{
+    const struct
+    {
+        bool receives;
+        bool kept;
+    } cases[] = {{true, true}, {false, false}};
+    AddNode(m_Legacy).rendererData.flags |= kRendererReceiveShadowsBit;
+    RenderNode& forwardOnly = AddNode(m_ForwardOnly);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.receives);
+        if (c.receives)
+            forwardOnly.rendererData.flags |= kRendererReceiveShadowsBit;
+        else
+            forwardOnly.rendererData.flags &= ~kRendererReceiveShadowsBit;
+        PersistentShadowMaps::Clear(m_Camera->GetShadowMapCache());
+        InstallStack();
+        RunLoop();
+
+        // Node 0 is lit through the light buffer; node 1 is drawn by its forward pass after the lights and the final passes.
+        EXPECT_EQ(DrawsOf(kBaseMark), (std::vector<std::string>{"0:192"}));
+        EXPECT_EQ(DrawsOf(kFinalMark).size(), 1u);
+        EXPECT_EQ(DrawsOf(kForwardMark).size(), 1u) << "only the object without a legacy sub-shader is drawn forward";
+        const size_t lights = m_Recorder->NodeDrawsAtMarker("RenderPrePass.Light");
+        ASSERT_NE(lights, SIZE_MAX) << "the light was drawn";
+        EXPECT_LE(lights, DrawIndex(0, kFinalMark));
+        EXPECT_LT(DrawIndex(0, kFinalMark), DrawIndex(1, kForwardMark));
+        EXPECT_LT(DrawIndex(1, kForwardMark), Draws().size());
+
+        const ShadowMapRecord* kept = PersistentShadowMaps::Find(m_Camera->GetShadowMapCache(), m_Light->instanceID);
+        ASSERT_EQ(kept != nullptr, c.kept);
+        if (kept)
+        {
+            ASSERT_NE(kept->shadowMap, nullptr);
+            EXPECT_STREQ(kept->shadowMap->GetName(), "Shadowmap");
+        }
+        ReleaseRenderLoopContext(m_Camera->GetRenderLoop());
+    }
 }
 } // namespace PrePassRenderLoopTests

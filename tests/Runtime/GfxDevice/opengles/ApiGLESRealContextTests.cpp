@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <GLES3/gl3.h>
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/ColorFormatCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
 #include "Runtime/GfxDevice/opengles/ShadowCapsGLES.h"
 #include "Runtime/Graphics/RenderTextureDesc.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -26,6 +28,17 @@ protected:
         BuildGLESExtensionSets(nullptr, 0);
     }
 };
+
+// No GL error and no framebuffer or texture left bound.
+void ExpectProbesLeftNothingBehind(ApiGLES& api)
+{
+    EXPECT_TRUE(api.CheckError("probe", "test", 1)) << "the probes leave no error behind";
+    GLint framebuffer = -1, texture = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    EXPECT_EQ(framebuffer, 0);
+    EXPECT_EQ(texture, 0);
+}
 
 TEST_F(ApiGLESRealContextTest, AnES3LevelFillsItsEntryPointsAndLeavesLaterLevelsEmpty)
 {
@@ -76,8 +89,10 @@ TEST_F(ApiGLESRealContextTest, BuffersAreMadeClearedAndDeletedWithoutGLErrors)
     EXPECT_TRUE(api.CheckError("buffers", "test", 1));
 }
 
-// Depth maps, comparison sampling and depth cube maps on the driver; none without depth textures.
-TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhatShadowMapsCanBe)
+// Depth maps, comparison sampling and depth cube maps on the driver, none without depth textures; and
+// which half and float colour formats can be rendered to. (One test: a further real-context test in this
+// suite makes the leak checker's tracer of the sanitizer build crash on the driver's thread-local data.)
+TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhatShadowMapsAndFloatColourTargetsCanBe)
 {
     QUARN_REQUIRE_REAL_GL();
     ApiGLES api;
@@ -102,12 +117,7 @@ TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhatShadowMapsCanBe)
     GLint renderbuffer = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
     EXPECT_EQ(caps.maxRenderTextureSize, renderbuffer);
-    EXPECT_TRUE(api.CheckError("probe", "test", 1)) << "the probes leave no error behind";
-    GLint framebuffer = -1, texture = -1;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    EXPECT_EQ(framebuffer, 0);
-    EXPECT_EQ(texture, 0);
+    ExpectProbesLeftNothingBehind(api);
 
     GetGraphicsCapsGLES().hasDepthTexture = false;
     ProbeShadowCapsGLES(api, caps);
@@ -117,5 +127,28 @@ TEST_F(ApiGLESRealContextTest, TheDriverAnswersWhatShadowMapsCanBe)
     EXPECT_FALSE(caps.hasShadowSoftFilter);
     EXPECT_FALSE(caps.depthCubeRenderTextures);
     EXPECT_FALSE(caps.IsFormatSupported(kGraphicsFormatShadowAuto, FormatUsage::kRender));
+
+    // The half and float colour formats (HDR targets, light buffers) render as framebuffers on the driver
+    // answer, whatever the extension tables said; the HDR default follows.
+    ASSERT_TRUE(HasExtension(kGL_EXT_color_buffer_float)) << "Mesa renders to float colour buffers";
+    constexpr uint32_t kRenderBits = kGLESUsageRender | kGLESUsageBlend | kGLESUsageMSAA4x;
+    // Half RGBA not claimed, float RGB (which no ES framebuffer takes) claimed.
+    caps.formatUsages[48] &= ~kGLESUsageRender;
+    caps.formatUsages[51] |= kRenderBits;
+    caps.defaultFormats[kDefaultFormatHDR] = caps.defaultFormats[kDefaultFormatLDR];
+    ProbeColorFormatCapsGLES(api, caps);
+    for (const uint32_t format : {45u, 46u, 48u, 49u, 50u, 52u, 74u})
+        EXPECT_TRUE(caps.IsFormatSupported(format, FormatUsage::kRender)) << format;
+    EXPECT_EQ(caps.formatUsages[51] & kRenderBits, 0u) << "float RGB never completes a framebuffer";
+    EXPECT_TRUE(caps.IsFormatSupported(51, FormatUsage::kSample)) << "sampling is not the probe's to change";
+    EXPECT_EQ(caps.defaultFormats[kDefaultFormatHDR], 48u);
+    ExpectProbesLeftNothingBehind(api);
+
+    // A clamped context keeps what its tables refused: half RGBA stays off, the default falls to float RGBA.
+    GetGraphicsCapsGLES().forceClamped = true;
+    caps.formatUsages[48] &= ~kGLESUsageRender;
+    ProbeColorFormatCapsGLES(api, caps);
+    EXPECT_FALSE(caps.IsFormatSupported(48, FormatUsage::kRender));
+    EXPECT_EQ(caps.defaultFormats[kDefaultFormatHDR], 52u);
 }
 } // namespace
