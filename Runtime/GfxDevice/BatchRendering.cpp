@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeBatch.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/BatchVertexLayout.h"
@@ -49,11 +50,19 @@ bool SameBatchedFormats(const SharedMeshData& a, const SharedMeshData& b, uint32
     return true;
 }
 
+// A dynamic batch draws with the material's values alone: a node whose
+// property block changes them draws by itself, which applies the block.
+bool HasPropertyBlock(const RenderNode& node, int32_t subMesh)
+{
+    return node.GetPropertyBlock(subMesh) != nullptr;
+}
+
 // The first mesh's tests for joining a dynamic batch.
-bool CanStartDynamicBatch(const RenderNode& node, const SubMesh& sub, const BatchRenderingSettings& settings, uint32_t mask)
+bool CanStartDynamicBatch(const RenderNode& node, const BatchInstanceData& item, const SubMesh& sub, const BatchRenderingSettings& settings,
+                          uint32_t mask)
 {
     const SharedMeshData& mesh = *node.rendererData.mesh;
-    return settings.dynamicBatching && mesh.m_GPUVertexBuffer && sub.topology != kPrimitiveLineStrip &&
+    return settings.dynamicBatching && mesh.m_GPUVertexBuffer && sub.topology != kPrimitiveLineStrip && !HasPropertyBlock(node, item.subMesh) &&
            sub.indexCount + (IsStrip(sub.topology) ? 1 : 0) < kDynamicBatchMaxIndices && !node.rendererData.additionalStreams &&
            !IsMirrored(node) && IsVertexLayoutDynamicBatchable(mesh.GetChannels()) &&
            BatchRendering::CanDynamicBatch(mesh, mask, sub.vertexCount, sub.baseVertex);
@@ -113,7 +122,8 @@ DynamicRun DynamicBatchRun(const RenderNode* nodes, const BatchInstanceData* ite
     for (run.end = first + 1; run.end < count; ++run.end)
     {
         const RenderNode& next = nodes[items[run.end].nodeIndex];
-        if (next.staticBatchPieceCount != 0 || IsMirrored(next) || next.rendererData.additionalStreams)
+        if (next.staticBatchPieceCount != 0 || IsMirrored(next) || next.rendererData.additionalStreams ||
+            HasPropertyBlock(next, items[run.end].subMesh))
             break;
         const SubMesh* nextSub = ItemSubMesh(next, items[run.end].subMesh);
         if (!nextSub)
@@ -194,7 +204,7 @@ void BatchRendering::RenderNodes(GfxDevice& device, RenderNodeQueue& queue, cons
             i = end;
             continue;
         }
-        if (CanStartDynamicBatch(node, *sub, settings, mask))
+        if (CanStartDynamicBatch(node, items[i], *sub, settings, mask))
         {
             const DynamicRun run = DynamicBatchRun(nodes, items, i, itemCount, mask);
             if (run.indices == 0 || run.vertices == 0)
@@ -214,6 +224,38 @@ void BatchRendering::RenderNodes(GfxDevice& device, RenderNodeQueue& queue, cons
             node.drawCallback(nodes, items[i].nodeIndex, channelMask, items[i].subMesh);
         ++i;
     }
+}
+
+void DrawMeshNodeBatch(RenderNodeQueue& queue, const void* batchArgument, const void*)
+{
+    if (!batchArgument)
+        return;
+    const BatchRendererBatch& batch = *static_cast<const BatchRendererBatch*>(batchArgument);
+    const uint32_t drawCount = GetBatchDrawCount(batch);
+    if (drawCount == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const uint32_t channelMask = batch.passResult;
+    if (batch.instancer)
+    {
+        InstancedDrawContext context;
+        context.setup = SetUpInstancedMesh;
+        context.setupContext = &device;
+        context.queue = &queue;
+        batch.instancer->RenderInstances(device, queue.GetNodeData(), batch.records, batch.recordCount, channelMask, context);
+        return;
+    }
+    // The batch renderer hands over nodes of the queue only.
+    dynamic_array<BatchInstanceData> items(kMemTempAlloc);
+    items.resize_uninitialized(drawCount);
+    for (uint32_t i = 0; i < drawCount; ++i)
+    {
+        items[i] = BatchInstanceData();
+        GetBatchDraw(batch, i, items[i].nodeIndex, items[i].subMesh);
+    }
+    BatchRenderingSettings settings;
+    settings.dynamicBatching = batch.dynamicBatching;
+    BatchRendering::RenderNodes(device, queue, items.data(), uint32_t(items.size()), settings, channelMask);
 }
 
 void BatchRendering::DrawStaticBatch(GfxDevice& device, const Matrix4x4f& world, const RenderNode* nodes, const BatchInstanceData* items,

@@ -82,6 +82,13 @@ uint32_t TransformBatchVertices(uint8_t* destination, const DynamicBatchItem& it
 uint32_t FillBatchChannelMask(uint32_t channelMask);
 } // namespace BatchRendering
 
+// The batch slot of mesh renderers' nodes (a RenderNodeBatchDrawCallback):
+// the batch renderer's run of draws (a BatchRendererBatch) instanced with the
+// per-instance values it collected when it instances, else through
+// RenderNodes with its dynamic batching choice; the pass result is the
+// shader's channel mask.
+void DrawMeshNodeBatch(RenderNodeQueue& queue, const void* batch, const void* passResult);
+
 // Position, normal and tangent absent or float 3, 3, 4 from offset 0 of
 // stream 0; the other channels 3 to 11 following in stream 0 without gaps,
 // their total size a multiple of 4.

@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeBatch.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LineBuilder.h"
@@ -138,19 +139,19 @@ void PrepareLineGeometryJobs(BaseRenderer** renderers, int32_t count, const Rend
         FreeMemory(records, kMemTempAlloc);
 }
 
-bool AttachLineDrawRecord(RenderNode& node, const LineDrawRecord& record, uint32_t kindFlags, PerThreadPageAllocator& allocator)
+bool AttachLineDrawRecord(RenderNode& node, const LineDrawRecord& record, PerThreadPageAllocator& allocator)
 {
     void* copy = allocator.Allocate(sizeof(LineDrawRecord));
     if (copy)
         std::memcpy(copy, &record, sizeof(LineDrawRecord));
     node.customData = copy;
     node.drawCallback = &DrawLineNode;
-    node.nodeFlags = (record.lighting ? 1u : 0u) | kindFlags;
+    node.batchDrawCallback = &DrawLineNodeBatchCallback;
+    node.nodeFlags = kBatchNodeMayDynamicBatch;
     return copy != nullptr;
 }
 
-int32_t AddLineTypeRenderNode(Renderer& renderer, const LineDrawRecord& record, uint32_t kindFlags, RenderNodeQueue& queue,
-                              const RenderNodeAddContext& context)
+int32_t AddLineTypeRenderNode(Renderer& renderer, const LineDrawRecord& record, RenderNodeQueue& queue, const RenderNodeAddContext& context)
 {
     if (record.vertexCount == 0 || !context.allocator)
         return -1;
@@ -158,6 +159,6 @@ int32_t AddLineTypeRenderNode(Renderer& renderer, const LineDrawRecord& record, 
     if (index < 0)
         return index;
     // The node holds its materials' references now: without a record copy it stays and draws nothing.
-    AttachLineDrawRecord(queue.GetNodes()[index], record, kindFlags, *context.allocator);
+    AttachLineDrawRecord(queue.GetNodes()[index], record, *context.allocator);
     return index;
 }

@@ -57,14 +57,13 @@ struct LineGeometryRoad
 void PrepareLineGeometryJobs(BaseRenderer** renderers, int32_t count, const RendererCallbackContext& context, const LineGeometryRoad& road);
 
 // Gives a node whose renderer part is filled a copy of the record (from the
-// node pages), the line draw callback and flag byte lighting | kindFlags.
-// Without page memory the node keeps no copy and draws nothing; false then.
-bool AttachLineDrawRecord(RenderNode& node, const LineDrawRecord& record, uint32_t kindFlags, PerThreadPageAllocator& allocator);
+// node pages), the line draw and batch-draw callbacks and the callback flags
+// of a node that joins batches and never draws instanced (its strip is in
+// world space already, with nothing per instance). Without page memory the
+// node keeps no copy and draws nothing; false then.
+bool AttachLineDrawRecord(RenderNode& node, const LineDrawRecord& record, PerThreadPageAllocator& allocator);
 
 // The node of a line-type renderer: none while the record holds no
 // vertices; else the renderer's common node with the record attached.
-int32_t AddLineTypeRenderNode(Renderer& renderer, const LineDrawRecord& record, uint32_t kindFlags, RenderNodeQueue& queue,
-                              const RenderNodeAddContext& context);
+int32_t AddLineTypeRenderNode(Renderer& renderer, const LineDrawRecord& record, RenderNodeQueue& queue, const RenderNodeAddContext& context);
 
-constexpr uint32_t kLineNodeFlags = 0xC;
-constexpr uint32_t kTrailNodeFlags = 0xA;

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/LineNodeDraw.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeBatch.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineGeometryJobs.h"
@@ -75,9 +76,14 @@ void DrawLineNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t, int32_t
     DrawLineRanges(device, *record, &range, 1);
 }
 
-void DrawLineNodeBatch(const RenderNode* nodes, uint32_t nodeCount, const LineNodeBatchEntry* entries, uint32_t count)
+namespace
 {
-    if (!nodes || !entries || count == 0)
+// One device call per run of nodes that share a buffer, layout, fence and
+// property block; entryAt(i) gives the i-th (node index, sub-mesh).
+template <class EntryAt>
+void DrawLineEntries(const RenderNode* nodes, uint32_t nodeCount, uint32_t count, EntryAt entryAt)
+{
+    if (!nodes || count == 0)
         return;
     DrawBuffersRange stackRanges[kLineBatchStackRanges - 1];
     DrawBuffersRange* ranges = count < kLineBatchStackRanges
@@ -93,7 +99,7 @@ void DrawLineNodeBatch(const RenderNode* nodes, uint32_t nodeCount, const LineNo
     int32_t runLength = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const LineNodeBatchEntry& entry = entries[i];
+        const LineNodeBatchEntry entry = entryAt(i);
         if (entry.nodeIndex >= nodeCount)
             continue;
         const RenderNode& node = nodes[entry.nodeIndex];
@@ -120,4 +126,24 @@ void DrawLineNodeBatch(const RenderNode* nodes, uint32_t nodeCount, const LineNo
         DrawLineRanges(device, *runRecord, ranges, runLength);
     if (ranges != stackRanges)
         FreeMemory(ranges, kMemTempAlloc);
+}
+} // namespace
+
+void DrawLineNodeBatch(const RenderNode* nodes, uint32_t nodeCount, const LineNodeBatchEntry* entries, uint32_t count)
+{
+    if (!entries)
+        return;
+    DrawLineEntries(nodes, nodeCount, count, [entries](uint32_t i) { return entries[i]; });
+}
+
+void DrawLineNodeBatchCallback(RenderNodeQueue& queue, const void* batchArgument, const void*)
+{
+    if (!batchArgument)
+        return;
+    const BatchRendererBatch& batch = *static_cast<const BatchRendererBatch*>(batchArgument);
+    DrawLineEntries(queue.GetNodeData(), uint32_t(queue.GetNodeCount()), GetBatchDrawCount(batch), [&batch](uint32_t i) {
+        LineNodeBatchEntry entry;
+        GetBatchDraw(batch, i, entry.nodeIndex, entry.subMesh);
+        return entry;
+    });
 }

@@ -6,6 +6,7 @@
 // one triangle strip after the record's geometry fence.
 #include <cstdint>
 
+class RenderNodeQueue;
 struct RenderNode;
 
 // One node of a batch and the sub-mesh it draws.
@@ -25,3 +26,7 @@ void DrawLineNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelM
 // call. Batches of 63 nodes and more take their range array from temporary
 // memory; entries past the nodes are skipped.
 void DrawLineNodeBatch(const RenderNode* nodes, uint32_t nodeCount, const LineNodeBatchEntry* entries, uint32_t count);
+// The batch slot of line-type nodes (a RenderNodeBatchDrawCallback): the
+// batch renderer's run of draws (a BatchRendererBatch) as DrawLineNodeBatch
+// draws them. The strips never draw instanced.
+void DrawLineNodeBatchCallback(RenderNodeQueue& queue, const void* batch, const void* passResult);

@@ -286,7 +286,7 @@ void LineRenderer::AwakeFromLoad(int32_t mode)
 
 int32_t LineRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
 {
-    return AddLineTypeRenderNode(*this, m_DrawRecord, kLineNodeFlags, queue, context);
+    return AddLineTypeRenderNode(*this, m_DrawRecord, queue, context);
 }
 
 void LineRenderer::PrepareGeometryJobs(BaseRenderer** renderers, int32_t count, const RendererCallbackContext& context)

@@ -6,7 +6,7 @@
 namespace
 {
 template <class LineType>
-void AddLineTypeNodesOfKind(PrepareBlock& block, RendererKind kind, uint32_t kindFlags, bool onWorkerThread)
+void AddLineTypeNodesOfKind(PrepareBlock& block, RendererKind kind, bool onWorkerThread)
 {
     RenderNodeQueuePrepareContext& context = *block.context;
     const bool withLighting = (context.flags & kPrepareLightingForExtraSources) != 0;
@@ -37,7 +37,7 @@ void AddLineTypeNodesOfKind(PrepareBlock& block, RendererKind kind, uint32_t kin
         renderer.FillRenderNodeForBatch(node, add, onWorkerThread, withLighting);
         node.lodMask = sceneNode.lodMask;
         // Out of page memory the node stays (it holds its materials) and draws nothing.
-        AttachLineDrawRecord(node, record, kindFlags, block.allocator);
+        AttachLineDrawRecord(node, record, block.allocator);
         ++block.outputIndex;
         ++block.position;
     }
@@ -46,20 +46,20 @@ void AddLineTypeNodesOfKind(PrepareBlock& block, RendererKind kind, uint32_t kin
 
 void AddLineRendererNodesMainThread(PrepareBlock& block)
 {
-    AddLineTypeNodesOfKind<LineRenderer>(block, kRendererLine, kLineNodeFlags, false);
+    AddLineTypeNodesOfKind<LineRenderer>(block, kRendererLine, false);
 }
 
 void AddLineRendererNodesThreaded(PrepareBlock& block)
 {
-    AddLineTypeNodesOfKind<LineRenderer>(block, kRendererLine, kLineNodeFlags, true);
+    AddLineTypeNodesOfKind<LineRenderer>(block, kRendererLine, true);
 }
 
 void AddTrailRendererNodesMainThread(PrepareBlock& block)
 {
-    AddLineTypeNodesOfKind<TrailRenderer>(block, kRendererTrail, kTrailNodeFlags, false);
+    AddLineTypeNodesOfKind<TrailRenderer>(block, kRendererTrail, false);
 }
 
 void AddTrailRendererNodesThreaded(PrepareBlock& block)
 {
-    AddLineTypeNodesOfKind<TrailRenderer>(block, kRendererTrail, kTrailNodeFlags, true);
+    AddLineTypeNodesOfKind<TrailRenderer>(block, kRendererTrail, true);
 }

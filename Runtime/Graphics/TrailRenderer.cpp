@@ -396,7 +396,7 @@ void TrailRenderer::SetRecordingInterest(bool interested)
 
 int32_t TrailRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
 {
-    return AddLineTypeRenderNode(*this, m_DrawRecord, kTrailNodeFlags, queue, context);
+    return AddLineTypeRenderNode(*this, m_DrawRecord, queue, context);
 }
 
 void TrailRenderer::PrepareGeometryJobs(BaseRenderer** renderers, int32_t count, const RendererCallbackContext& context)

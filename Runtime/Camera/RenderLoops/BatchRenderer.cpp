@@ -36,6 +36,18 @@ const void* GetBatchGeometry(const RenderNode& node, int32_t subMesh)
     return geometries[index].mesh;
 }
 
+uint32_t GetBatchDrawCount(const BatchRendererBatch& batch)
+{
+    return batch.records && batch.recordsPerDraw != 0 ? (batch.recordCount + batch.recordsPerDraw - 1) / batch.recordsPerDraw : 0;
+}
+
+void GetBatchDraw(const BatchRendererBatch& batch, uint32_t draw, uint32_t& nodeIndex, int32_t& subMesh)
+{
+    const InstanceRecord& record = batch.records[size_t(draw) * batch.recordsPerDraw];
+    nodeIndex = record.NodeIndex();
+    subMesh = record.SubMesh();
+}
+
 uint32_t GetBatchCallbackFlags(const RenderNode& node)
 {
     return node.batchDrawCallback ? node.nodeFlags : node.nodeFlags & ~kBatchNodeMayInstance;

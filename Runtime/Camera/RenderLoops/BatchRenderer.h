@@ -5,6 +5,7 @@
 // or one instanced draw. Setters of per-draw built-in values flush what is
 // pending before they change a value the pending draws would read.
 #include <cstdint>
+#include "Runtime/Camera/RenderNodeBatch.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -20,12 +21,6 @@ struct RenderNode;
 struct RenderStateOverride;
 struct ShaderPassContext;
 struct SharedMaterialData;
-
-// Node callback flags (RenderNode::nodeFlags) the batch renderer reads.
-constexpr uint32_t kBatchNodeMayDynamicBatch = 1u << 0;
-constexpr uint32_t kBatchNodeMayInstance = 1u << 1;
-constexpr uint32_t kBatchNodeMayInstanceProcedurally = 1u << 2;
-constexpr uint32_t kBatchNodeMayInstanceAlone = 1u << 3;
 
 // Built-in groups an instanced layout may collect per instance (bits of
 // InstancingBatcher::GetBuiltinMask).
@@ -53,25 +48,6 @@ struct BatchRendererStats
     uint32_t lastFlushReason = kBatchFlushNone;
     uint32_t singleDraws = 0;
     uint32_t batchDraws = 0;
-};
-
-// What a node's batch-draw callback is handed (as its batch argument; the
-// pass result is the third argument).
-struct BatchRendererBatch
-{
-    uint32_t passResult = 0;
-    // recordCount 16-byte records; while instancing, each draw's first record
-    // (node, sub-mesh) is followed by its per-instance built-in vectors.
-    const InstanceRecord* records = nullptr;
-    uint32_t recordCount = 0;
-    uint32_t recordsPerDraw = 1;
-    bool dynamicBatching = false;
-    bool singlePass = true;
-    // Bits 2-3 of the instancing flags.
-    uint8_t instancingFlags = 0;
-    // Null when not instancing.
-    const InstancingBatcher* instancer = nullptr;
-    void* userData = nullptr;
 };
 
 class BatchRenderer

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/Mesh/MeshRendererNodes.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -207,6 +208,7 @@ void MeshRenderer::FillMeshNode(RenderNode& node, PerThreadPageAllocator& alloca
         FillMeshRenderNodeData(*data, mesh, streams);
     node.customData = data;
     node.drawCallback = &DrawMeshNode;
+    node.batchDrawCallback = &DrawMeshNodeBatch;
     node.cleanupCallback = &CleanupMeshNode;
 }
 

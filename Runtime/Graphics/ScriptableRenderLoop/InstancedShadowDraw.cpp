@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/InstancedShadowDraw.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Graphics/InstancingPerDrawLayout.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Shaders/Shader.h"
@@ -39,6 +40,7 @@ bool NodeAllowsInstancedShadowDraw(const RenderNode& node, const Shader& shader,
     if ((flags & kGroupKindMask) == kGroupKindBits && (shader.GetConstantBufferLayout().instancingPerDrawMask & kInstancingMatrixBits) != 0)
         return true;
     const uint32_t kind = flags & kRendererKindMask;
-    const bool standardDraw = node.drawCallback == &DrawMeshNode && !node.batchDrawCallback;
+    // Mesh renderers' nodes batch through the standard mesh batch slot; intermediate ones have none.
+    const bool standardDraw = node.drawCallback == &DrawMeshNode && (!node.batchDrawCallback || node.batchDrawCallback == &DrawMeshNodeBatch);
     return standardDraw && (kind == kRendererMesh || kind == kRendererIntermediate);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -219,13 +220,16 @@ TEST_F(GfxDeviceTest, BatchingChoosesPerMeshBetweenDynamicBatchesAndOwnDraws)
         int emptyNode;    // -1 none: a node whose mesh has no sub-meshes
         size_t batches;
         std::vector<std::string> ownDraws;
+        int blockNode = -1; // -1 none: a node with a property block for its sub-mesh
     } cases[] = {
         {"301 vertices", 301, 0x1, -1, -1, 0, {"0:0", "1:0"}},
         {"150 vertices with 6 channels", 150, 0x7B, -1, -1, 1, {}},
         {"150 vertices with 7 channels", 150, 0xFB, -1, -1, 0, {"0:0", "1:0"}},
         {"a mirrored node between batches", 4, 0x1, 2, -1, 2, {"2:0"}},
         {"an item without sub-meshes", 4, 0x1, -1, 1, 1, {}},
+        {"a node with a property block between batches", 4, 0x1, -1, -1, 2, {"2:0"}, 2},
     };
+    ShaderPropertySheet block;
     for (const Case& c : cases)
     {
         BatchRecordingDevice recorder;
@@ -233,7 +237,7 @@ TEST_F(GfxDeviceTest, BatchingChoosesPerMeshBetweenDynamicBatchesAndOwnDraws)
             BatchScene scene(recorder);
             BatchMeshShape shape;
             shape.vertices = c.vertices;
-            const size_t nodes = c.mirroredNode >= 0 ? 5 : c.emptyNode >= 0 ? 3 : 2;
+            const size_t nodes = c.mirroredNode >= 0 || c.blockNode >= 0 ? 5 : c.emptyNode >= 0 ? 3 : 2;
             for (size_t n = 0; n < nodes; ++n)
             {
                 SharedMeshData* mesh = scene.AddMesh(shape);
@@ -242,6 +246,8 @@ TEST_F(GfxDeviceTest, BatchingChoosesPerMeshBetweenDynamicBatchesAndOwnDraws)
                 RenderNode& node = scene.AddNode(mesh);
                 if (int(n) == c.mirroredNode)
                     node.transformType = kTransformOddNegativeScale;
+                if (int(n) == c.blockNode)
+                    node.propertyBlock = &block;
             }
             scene.Render(c.channelMask);
         }

@@ -3,7 +3,9 @@
 // the per-type callback to the drawn node.
 #include <gtest/gtest.h>
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeBatch.h"
 #include "Runtime/Graphics/LineBuilder.h"
+#include "Runtime/Graphics/LineNodeDraw.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -269,7 +271,8 @@ TEST_F(LineRendererTest, ANodeCopiesTheRecordAndDrawsOneStripAfterTheFence)
     const RenderNode& node = queue.GetNodes()[1];
     ASSERT_NE(node.customData, nullptr);
     EXPECT_NE(node.customData, &line->GetDrawRecord()) << "a copy";
-    EXPECT_EQ(node.nodeFlags, 0xCu);
+    EXPECT_EQ(node.nodeFlags, kBatchNodeMayDynamicBatch) << "joins batches, never instanced";
+    EXPECT_EQ(node.batchDrawCallback, &DrawLineNodeBatchCallback);
     ASSERT_NE(node.drawCallback, nullptr);
 
     device().SetLogging(true);

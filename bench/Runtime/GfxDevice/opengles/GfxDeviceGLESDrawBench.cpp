@@ -13,16 +13,15 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
-#include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "bench/Runtime/GfxDevice/opengles/GLESBenchDevice.h"
+#include "bench/Runtime/GfxDevice/opengles/GLESBenchMaterial.h"
+#include "bench/Runtime/GfxDevice/opengles/GLESBenchObjectModel.h"
 
 namespace
 {
@@ -86,16 +85,11 @@ void CountDeviceGLCalls(GLEntryPoints& gl)
 #undef QUARN_DRAW_BENCH_COUNT
 }
 
-SerializedSubProgram DrawBenchSubProgram()
+void AddDrawBenchParameters(SerializedSubProgram& sub)
 {
-    SerializedSubProgram sub;
-    sub.m_GpuProgramType = static_cast<int8_t>(kGpuProgramTypeGLES3);
-    sub.m_ProgramCode.resize(std::strlen(kDrawBenchProgram), true);
-    std::memcpy(sub.m_ProgramCode.data(), kDrawBenchProgram, std::strlen(kDrawBenchProgram));
     sub.AddMatrixParam("quarn_ObjectToWorld", 0, 0, 0, 4);
     sub.AddMatrixParam("quarn_MatrixVP", 4, 0, 0, 4);
     sub.AddVectorParam("_Color", 8, 0, 0, 4);
-    return sub;
 }
 
 struct DrawBenchWorld
@@ -121,33 +115,20 @@ struct DrawBenchWorld
         device = GetGLESBenchDevice();
         if (!device)
             return;
-        InitializeBaseObjectModule();
-        if (!StartObjectModelClasses(nullptr))
+        if (!StartGLESBenchObjectModel())
         {
             device = nullptr;
             return;
         }
         SetRealGfxDevice(device);
         SetGfxDevice(device);
-        const GLEntryPoints& gl = device->GetApi().gl;
-        gl.glGenRenderbuffers(1, &renderbuffer);
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kDrawBenchTarget, kDrawBenchTarget);
-        gl.glGenFramebuffers(1, &framebuffer);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        const GLESBenchTarget target = MakeGLESBenchTarget(*device, kDrawBenchTarget);
+        framebuffer = target.framebuffer;
+        renderbuffer = target.renderbuffer;
 
         for (int32_t i = 0; i < 2; ++i)
         {
-            SerializedShader stored;
-            stored.m_Name = i == 0 ? "Bench/DrawA" : "Bench/DrawB";
-            SerializedPass& pass = stored.m_SubShaders.emplace_back().m_Passes.emplace_back();
-            pass.m_ProgramMask = (1u << kShaderStageVertex) | (1u << kShaderStageFragment);
-            pass.m_State.culling = SerializedShaderFloatValue(0.0f);
-            pass.progVertex.m_SubPrograms.push_back(DrawBenchSubProgram());
-            pass.progFragment.m_SubPrograms.push_back(DrawBenchSubProgram());
-            Shader* shader = CreateShaderFromStoredForm(stored);
-            materials[i] = shader ? Material::CreateMaterial(shader, 0) : nullptr;
+            materials[i] = MakeGLESBenchMaterial(i == 0 ? "Bench/DrawA" : "Bench/DrawB", kDrawBenchProgram, &AddDrawBenchParameters);
             if (!materials[i])
             {
                 device = nullptr;

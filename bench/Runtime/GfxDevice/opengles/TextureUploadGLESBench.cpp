@@ -26,9 +26,9 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "bench/Runtime/GfxDevice/opengles/GLESBenchDevice.h"
+#include "bench/Runtime/GfxDevice/opengles/GLESBenchObjectModel.h"
 
 namespace
 {
@@ -51,8 +51,7 @@ UploadBenchSetup& Setup()
         made.device = GetGLESBenchDevice();
         if (!made.device)
             return made;
-        InitializeBaseObjectModule();
-        if (!StartObjectModelClasses(nullptr))
+        if (!StartGLESBenchObjectModel())
         {
             made.device = nullptr;
             return made;

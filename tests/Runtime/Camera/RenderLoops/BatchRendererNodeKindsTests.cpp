@@ -1,7 +1,8 @@
 // Mesh, line and trail nodes through the batch renderer on the null device:
-// none has a batch callback, so each draws alone through its own draw
-// callback, after the node's world matrix, with the pass's channel mask,
-// and never with the instanced variant of a pass (no instance data reaches it).
+// nodes of one kind in a row draw through their batch slot as one device
+// draw, a lone node through its own draw callback after its world matrix;
+// only mesh nodes take the instanced variant of a pass (a line's strip has
+// nothing per instance), and only inside a batch.
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineGeometryJobs.h"
+#include "Runtime/Graphics/LineNodeDraw.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -58,13 +60,13 @@ protected:
         node.nodeFlags = kBatchNodeMayDynamicBatch | kBatchNodeMayInstance;
         node.worldMatrix.SetTranslate(Vector3f(x, 0, 0));
     }
-    // A line-type node over four world-space vertices of a filled buffer.
-    void AddLineNode(uint32_t kindFlags)
+    // A line-type node over four world-space vertices of a filled buffer, from byteOffset on.
+    void AddLineNode(uint32_t byteOffset = 0)
     {
         if (!m_LineBuffer)
         {
             GfxBufferDesc desc;
-            desc.size = 4 * kLineVertexStride;
+            desc.size = 16 * kLineVertexStride;
             desc.stride = kLineVertexStride;
             desc.target = kGfxBufferTargetVertex;
             m_LineBuffer = m_Scope.Device().CreateBuffer(desc);
@@ -72,9 +74,10 @@ protected:
         LineDrawRecord record;
         record.buffer.buffer = m_LineBuffer;
         record.vertexCount = 4;
+        record.byteOffset = byteOffset;
         RenderNode& node = m_Queue.GetNodes().emplace_back();
         node.worldMatrix.SetTranslate(Vector3f(5, 0, 0));
-        ASSERT_TRUE(AttachLineDrawRecord(node, record, kindFlags, m_Allocator));
+        ASSERT_TRUE(AttachLineDrawRecord(node, record, m_Allocator));
     }
     // The logged world matrices (by their x translation) and draws, in order.
     std::vector<std::string> Drawn()
@@ -98,6 +101,32 @@ protected:
         return lines;
     }
 
+    // The first vertex of each range of the logged draws of one vertex stream.
+    std::vector<uint32_t> DrawnFirstVertices()
+    {
+        std::vector<uint32_t> firstVertices;
+        for (const GfxDeviceCall& call : m_Scope.Device().GetLoggedCalls())
+        {
+            if (call.op != GfxDeviceOp::kDrawBuffers)
+                continue;
+            // Op, index buffer, index size, stream count, the stream and its stride, range count, 8 values per range.
+            std::istringstream words(call.line.c_str());
+            std::string word;
+            for (int i = 0; i < 6; ++i)
+                words >> word;
+            uint32_t ranges = 0;
+            words >> ranges;
+            for (uint32_t r = 0; r < ranges; ++r)
+            {
+                uint32_t values[8] = {};
+                for (uint32_t& value : values)
+                    words >> value;
+                firstVertices.push_back(values[4]);
+            }
+        }
+        return firstVertices;
+    }
+
     // The vertex programs the device was last given, as logged.
     std::string LastProgramsLine()
     {
@@ -114,13 +143,16 @@ protected:
     GfxBuffer* m_LineBuffer = nullptr;
 };
 
-TEST_F(BatchRendererNodeKindsTest, EachNodeDrawsAloneThroughItsOwnCallback)
+TEST_F(BatchRendererNodeKindsTest, NodesOfOneKindInARowDrawAsOneBatchedDraw)
 {
     m_Allocator.SetPageAllocator(m_Queue.GetAllocator());
     AddMeshNode(2);
-    AddLineNode(kLineNodeFlags);
-    AddLineNode(kTrailNodeFlags);
     AddMeshNode(3);
+    AddMeshNode(4);
+    AddLineNode();
+    AddLineNode();
+    AddLineNode();
+    AddMeshNode(6);
     BatchRendererStats stats;
     BatchRenderer batch(&stats, m_Queue, true, false, false);
     // Position only; bit 0 also lets the pass batch.
@@ -132,14 +164,40 @@ TEST_F(BatchRendererNodeKindsTest, EachNodeDrawsAloneThroughItsOwnCallback)
         batch.Add(i, 0);
     batch.End();
     m_Scope.Device().SetLogging(false);
-    // Lines draw their world-space strip under the identity (the null device
-    // logs dynamic buffers as buffers).
-    const std::vector<std::string> expected = {"world x 2", "DrawBuffers", "world x 5", "world x 0", "DrawBuffers",
-                                               "world x 5", "world x 0",   "DrawBuffers", "world x 3", "DrawBuffers"};
+    // The three quads as one dynamic batch in world space, the three strips
+    // as one draw of three ranges, both under the identity; the last quad
+    // alone under its own matrix (the null device logs dynamic buffers as buffers).
+    const std::vector<std::string> expected = {"world x 0", "DrawBuffers", "world x 0", "DrawBuffers", "world x 6", "DrawBuffers"};
     EXPECT_EQ(Drawn(), expected);
-    EXPECT_EQ(stats.singleDraws, 4u);
-    EXPECT_EQ(stats.batchDraws, 0u);
+    EXPECT_EQ(stats.singleDraws, 1u);
+    EXPECT_EQ(stats.batchDraws, 2u);
 }
+TEST_F(BatchRendererNodeKindsTest, TheLineBatchSlotReadsTheFirstRecordOfEachDrawOfTheQueue)
+{
+    m_Allocator.SetPageAllocator(m_Queue.GetAllocator());
+    AddLineNode(0);
+    AddLineNode(96);
+    AddLineNode(200);
+    // Two values follow each draw's record; the last draw names no node of the queue.
+    std::vector<InstanceRecord> records;
+    for (const uint32_t node : {2u, 0u, 7u})
+    {
+        records.push_back(InstanceRecord::ForNode(node, 0));
+        records.push_back(InstanceRecord::ForNode(1, 0));
+        records.push_back(InstanceRecord::ForNode(1, 0));
+    }
+    BatchRendererBatch batch;
+    batch.records = records.data();
+    batch.recordCount = uint32_t(records.size());
+    batch.recordsPerDraw = 3;
+    m_Scope.Device().SetLogging(true);
+    DrawLineNodeBatchCallback(m_Queue, &batch, &batch.passResult);
+    m_Scope.Device().SetLogging(false);
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"world x 0", "DrawBuffers"}));
+    // 200 bytes rounded up to 24-byte vertices, then node 0.
+    EXPECT_EQ(DrawnFirstVertices(), (std::vector<uint32_t>{9, 0}));
+}
+
 void DrawNodeKindsNothing(const RenderNode*, uint32_t, uint32_t, int32_t) {}
 void RecordNodeKindsBatch(RenderNodeQueue&, const void*, const void*) {}
 
@@ -193,14 +251,17 @@ struct InstancingPassFixture
     SharedMaterialData* material = nullptr;
 };
 
-TEST_F(BatchRendererNodeKindsTest, InstancingMaterialDrawsNodesWithoutBatchCallbackPlain)
+TEST_F(BatchRendererNodeKindsTest, InstancingMaterialInstancesOnlyNodesWhoseBatchSlotCan)
 {
     GetGraphicsCaps().hasInstancing = true;
     ScopedInstancingGlobals globals(InstancingGlobalsFor(kGfxRendererNull));
     m_Allocator.SetPageAllocator(m_Queue.GetAllocator());
     AddMeshNode(2);
-    AddLineNode(kTrailNodeFlags);
-    AddLineNode(kLineNodeFlags);
+    AddLineNode();
+    // A node that asks for every instanced draw but has no batch slot.
+    RenderNode& single = m_Queue.GetNodes().emplace_back();
+    single.drawCallback = &DrawNodeKindsNothing;
+    single.nodeFlags = kBatchNodeMayDynamicBatch | kBatchNodeMayInstance | kBatchNodeMayInstanceProcedurally | kBatchNodeMayInstanceAlone;
     // A node with the mesh's flags and a batch callback takes the instanced variant.
     RenderNode& batching = m_Queue.GetNodes().emplace_back();
     batching.drawCallback = &DrawNodeKindsNothing;
@@ -226,9 +287,9 @@ TEST_F(BatchRendererNodeKindsTest, InstancingMaterialDrawsNodesWithoutBatchCallb
         uint32_t node;
         bool instanced;
     } cases[] = {
-        {"mesh node", 0, false},
-        {"trail node", 1, false},
-        {"line node", 2, false},
+        {"mesh node", 0, true},
+        {"line-type node", 1, false},
+        {"node without a batch callback", 2, false},
         {"node with a batch callback", 3, true},
     };
     for (const auto& c : cases)

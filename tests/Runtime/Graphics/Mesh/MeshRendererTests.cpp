@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -186,6 +187,8 @@ TEST_F(MeshRendererTest, BatchedPreparationDefersUploadsOnWorkersAndFlagsTheNode
     const RenderNode* nodes = m_Queue.GetNodeData();
     EXPECT_EQ(nodes[0].nodeFlags, 3u);
     EXPECT_EQ(nodes[1].nodeFlags, 1u);
+    EXPECT_EQ(nodes[0].batchDrawCallback, &DrawMeshNodeBatch);
+    EXPECT_EQ(nodes[1].batchDrawCallback, &DrawMeshNodeBatch);
     EXPECT_NE(static_cast<const MeshRenderNodeData*>(nodes[0].customData)->additionalStreams, nullptr);
     EXPECT_EQ(static_cast<const MeshRenderNodeData*>(nodes[1].customData)->additionalStreams, nullptr);
 

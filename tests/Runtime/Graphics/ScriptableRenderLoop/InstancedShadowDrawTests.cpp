@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/RenderStateOverride.h"
@@ -54,6 +55,7 @@ TEST_F(InstancedShadowDrawTest, NodesDrawInstancedByKindCallbackBlocksAndShader)
     enum Callback
     {
         kMeshNode,
+        kMeshBatchSlot,
         kOtherDraw,
         kOwnBatch,
     };
@@ -76,6 +78,7 @@ TEST_F(InstancedShadowDrawTest, NodesDrawInstancedByKindCallbackBlocksAndShader)
     };
     const Case cases[] = {
         {"a mesh renderer", 1, kMeshNode, kNoBlock, plain, 0, 0, true},
+        {"a mesh renderer through the mesh batch slot", 1, kMeshBatchSlot, kNoBlock, plain, 0, 0, true},
         {"an intermediate renderer", 12, kMeshNode, kNoBlock, plain, 0, 0, true},
         {"a skinned mesh", 2, kMeshNode, kNoBlock, plain, 0, 0, false},
         {"a mesh renderer with its own draw", 1, kOtherDraw, kNoBlock, plain, 0, 0, false},
@@ -99,7 +102,7 @@ TEST_F(InstancedShadowDrawTest, NodesDrawInstancedByKindCallbackBlocksAndShader)
         RenderNode node;
         node.rendererData.flags = c.flags;
         node.drawCallback = c.callback == kOtherDraw ? &DrawSomethingElse : &DrawMeshNode;
-        node.batchDrawCallback = c.callback == kOwnBatch ? &BatchItself : nullptr;
+        node.batchDrawCallback = c.callback == kOwnBatch ? &BatchItself : c.callback == kMeshBatchSlot ? &DrawMeshNodeBatch : nullptr;
         if (c.blocks == kWholeBlock)
             node.propertyBlock = &block;
         if (c.blocks == kSecondSubMeshBlock)
