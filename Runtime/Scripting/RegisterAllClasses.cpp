@@ -32,6 +32,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
+#include "Runtime/Graphics/LOD/LODGroup.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -76,7 +77,7 @@ constexpr ClassListRow kClassList[] = {
 #undef QUARN_CLASS
 
 constexpr int32_t kClassListCount = static_cast<int32_t>(sizeof(kClassList) / sizeof(kClassList[0]));
-static_assert(kClassListCount == 92);
+static_assert(kClassListCount == 93);
 
 constexpr Type MakeNotBuiltRecord(const char* moduleName, const char* className, int32_t persistentTypeID)
 {
