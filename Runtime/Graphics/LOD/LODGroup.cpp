@@ -100,7 +100,7 @@ void LODGroup::AddToManager()
         }
     }
     GetLODGroupManager().AddLODGroup(group);
-    TellRenderers(&group);
+    TellRenderers(group, &group);
 }
 
 void LODGroup::RemoveFromManager()
@@ -110,24 +110,22 @@ void LODGroup::RemoveFromManager()
     if (LODGroupManager* manager = GetLODGroupManagerPtr())
         manager->RemoveLODGroup(m_Description);
     m_Description.recordIndex = 0;
-    TellRenderers(nullptr);
+    TellRenderers(m_Description, nullptr);
     for (LODGroupLevel& level : m_Description.lods)
         level.renderers.clear();
 }
 
-void LODGroup::TellRenderers(LODGroupDescription* group)
+void LODGroup::TellRenderers(const LODGroupDescription& listed, LODGroupDescription* group)
 {
-    for (int32_t i = 0; i < m_Description.lodCount; ++i)
-        for (BaseRenderer* listed : m_Description.lods[i].renderers)
-            static_cast<Renderer*>(listed)->SetLODGroup(group);
+    for (int32_t i = 0; i < listed.lodCount; ++i)
+        for (BaseRenderer* renderer : listed.lods[i].renderers)
+            static_cast<Renderer*>(renderer)->SetLODGroup(group);
 }
 
 void LODGroup::OnRecordMoved(LODGroupDescription& group)
 {
     // The renderers' scene nodes carry the record index: write them again.
-    for (int32_t i = 0; i < group.lodCount; ++i)
-        for (BaseRenderer* listed : group.lods[i].renderers)
-            static_cast<Renderer*>(listed)->SetLODGroup(&group);
+    TellRenderers(group, &group);
 }
 
 template <class TransferFunction>

@@ -59,8 +59,8 @@ protected:
 
 private:
     static void OnRecordMoved(LODGroupDescription& group);
-    // Every renderer the description lists, as a renderer.
-    void TellRenderers(LODGroupDescription* group);
+    // Gives every renderer that listed names the group (null: none).
+    static void TellRenderers(const LODGroupDescription& listed, LODGroupDescription* group);
 
     Vector3f m_LocalReferencePoint = Vector3f(0, 0, 0);
     float m_Size = 1.0f;
