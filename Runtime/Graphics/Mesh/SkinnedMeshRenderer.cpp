@@ -165,16 +165,18 @@ bool SkinnedMeshRenderer::Deform()
     const uint32_t vertexCount = mesh->GetVertexCount();
     if (boneCount == 0 || !shared.HasBoneWeights() || vertexCount == 0 || !mesh->GetVertexData().GetDataPointer())
         return false;
-    if (m_DeformedSourceID != mesh->GetInstanceID())
+    // The deformation reads the pose of every bone index it meets (the mesh
+    // keeps its largest index until its weights change).
+    if (mesh->GetMaxBoneIndex() >= boneCount)
     {
-        // The kernels read the pose of every index they meet unchecked.
-        if (mesh->GetMaxBoneIndex() >= boneCount)
-        {
-            LogEntry entry = MakeLogEntry("Bone index is not within the number of bones.", kLogModeError, kSkinnedMeshRendererFile, __LINE__);
-            entry.instanceID = GetInstanceID();
-            SubmitLogEntry(entry);
-            return false;
-        }
+        LogEntry entry = MakeLogEntry("Bone index is not within the number of bones.", kLogModeError, kSkinnedMeshRendererFile, __LINE__);
+        entry.instanceID = GetInstanceID();
+        SubmitLogEntry(entry);
+        return false;
+    }
+    // A new mesh, or a copy someone destroyed, takes a fresh copy.
+    if (m_DeformedSourceID != mesh->GetInstanceID() || !GetDeformedMesh())
+    {
         DestroyDeformedMesh();
         Mesh* copy = NewRegisteredObject<Mesh>(kMemBaseObject);
         if (!copy || !CopySerializedState(*mesh, *copy))
