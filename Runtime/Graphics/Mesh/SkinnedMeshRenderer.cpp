@@ -225,6 +225,9 @@ bool SkinnedMeshRenderer::Deform()
             Vector3f normal(0, 0, 0);
             for (int32_t k = 0; k < influences.count; ++k)
             {
+                // Stored data may hold any index: one outside the poses moves nothing.
+                if (uint32_t(influences.bone[k]) >= uint32_t(boneCount))
+                    continue;
                 const Matrix4x4f& pose = data->cachedPose[influences.bone[k]];
                 position = position + pose.MultiplyPoint3(positions[v]) * influences.weight[k];
                 if (withNormals)
