@@ -165,6 +165,11 @@ bool SkinnedMeshRenderer::Deform()
     const uint32_t vertexCount = mesh->GetVertexCount();
     if (boneCount == 0 || !shared.HasBoneWeights() || vertexCount == 0 || !mesh->GetVertexData().GetDataPointer())
         return false;
+    // Without a pose for every bind pose (too few bones, or no bones and no
+    // animation to pose them) the mesh is drawn at rest rather than collapsed.
+    const bool posed = m_Skin.HasBoneTransforms() ? int32_t(m_Skin.GetBones().size()) >= boneCount : GetSkinPoseHook() != nullptr;
+    if (!posed)
+        return false;
     // The deformation reads the pose of every bone index it meets (the mesh
     // keeps its largest index until its weights change).
     if (mesh->GetMaxBoneIndex() >= boneCount)

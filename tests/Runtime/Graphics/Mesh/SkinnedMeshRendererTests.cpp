@@ -114,13 +114,26 @@ TEST_F(SkinnedMeshRendererTest, EachFrameTheCopyFollowsTheBonesInTheRenderersSpa
         EXPECT_EQ(source[size_t(i)], rest[i]) << "the shared mesh stays at rest";
 }
 
-TEST_F(SkinnedMeshRendererTest, AMeshWithoutBindPosesOrWithBonesPastThemIsDrawnAsItIs)
+TEST_F(SkinnedMeshRendererTest, WithoutBindPosesBonesForThemOrIndicesInsideThemTheMeshDrawsAtRest)
 {
     m_Mesh->GetSharedMeshData()->GetBindPoses().clear();
     EXPECT_FALSE(m_Renderer->Deform());
     EXPECT_EQ(m_Renderer->GetDeformedMesh(), nullptr);
 
+    // One bone for two bind poses, and no bones without an animation to pose them.
+    m_Mesh->GetSharedMeshData()->GetBindPoses().resize_filled(2, Matrix4x4f::identity);
+    dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+    bones.push_back(PPtr<Transform>(m_BoneA));
+    m_Renderer->GetSkin().SetBones(bones);
+    EXPECT_FALSE(m_Renderer->Deform());
+    m_Renderer->GetSkin().SetBones(dynamic_array<PPtr<Transform>>(kMemTempAlloc));
+    EXPECT_FALSE(m_Renderer->Deform());
+    EXPECT_EQ(m_Renderer->GetDeformedMesh(), nullptr);
+    bones.push_back(PPtr<Transform>(m_BoneB));
+    m_Renderer->GetSkin().SetBones(bones);
+
     // Weights naming bone 1 with a single bind pose would read past the poses.
+    m_Mesh->GetSharedMeshData()->GetBindPoses().clear();
     m_Mesh->GetSharedMeshData()->GetBindPoses().resize_filled(1, Matrix4x4f::identity);
     ScopedLogCapture log;
     EXPECT_FALSE(m_Renderer->Deform());
